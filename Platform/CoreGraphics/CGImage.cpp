@@ -1,0 +1,245 @@
+#include "CoreGraphics/CGImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "Foundation/NSData.h"
+
+OBJC_IMPLEMENTATION(CGDataProvider) { CFRegisterTypeIDForClass(cls); }
+OBJC_IMPLEMENTATION(CGImage) { CFRegisterTypeIDForClass(cls); }
+
+bool CGImageSizeIsAcceptable(long width, long height) {
+    if (width <= 0 || height <= 0) return false;
+    if (static_cast<size_t>(width) > kCGMaxImageSide || static_cast<size_t>(height) > kCGMaxImageSide) return false;
+    return static_cast<size_t>(width) * static_cast<size_t>(height) <= kCGMaxImagePixels;
+}
+
+CGPixelRGBA CGPixelFromARGB32(uint32_t p) {
+    uint32_t a = p >> 24;
+    if (a == 0) return {};
+    auto un = [a](uint32_t c) { return static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a)); };
+    return {un((p >> 16) & 0xFF), un((p >> 8) & 0xFF), un(p & 0xFF), static_cast<uint8_t>(a)};
+}
+
+uint32_t CGPixelToARGB32(CGPixelRGBA s) {
+    auto pre = [a = s.a](uint32_t c) { return (c * a + 127) / 255; };
+    return (uint32_t(s.a) << 24) | (pre(s.r) << 16) | (pre(s.g) << 8) | pre(s.b);
+}
+
+namespace {
+
+Ref<CGImage> blank(size_t w, size_t h, CGImageAlphaInfo alpha) {
+    if (!CGImageSizeIsAcceptable(static_cast<long>(w), static_cast<long>(h))) return nil;
+    Ref<CGImage> img = CGImage::alloc();
+    img->width = w;
+    img->height = h;
+    try {
+        img->pixels = std::make_shared<std::vector<uint32_t>>(w * h, 0u);
+    } catch (const std::bad_alloc&) {
+        return nil;
+    }
+    img->alphaInfo = alpha;
+    img->colorSpace = CGColorSpaceCreateDeviceRGB();
+    return img;
+}
+
+}  // namespace
+
+Ref<CGDataProvider> CGDataProviderCreateWithCFData(NSData* data) {
+    if (!data) return nil;
+    Ref<CGDataProvider> p = CGDataProvider::alloc();
+    p->data = data;
+    return p;
+}
+Ref<NSData> CGDataProviderCopyData(CGDataProviderRef provider) {
+    return provider && provider->data ? NSData::dataWithBytes(provider->data->bytes(), provider->data->length()) : nil;
+}
+
+Ref<CGImage> CGImageCreateWithARGB32(size_t width, size_t height, const uint32_t* pixels, size_t stride,
+                                     CGImageAlphaInfo reportedAlpha) {
+    if (!pixels || stride < width * 4) return nil;
+    auto img = blank(width, height, reportedAlpha);
+    if (!img) return nil;
+    auto* out = img->pixels->data();
+    for (size_t y = 0; y < height; ++y)
+        std::memcpy(out + y * width, reinterpret_cast<const uint8_t*>(pixels) + y * stride, width * 4);
+    return img;
+}
+
+Ref<CGImage> CGImageCreateWithRGBA8(size_t width, size_t height, const uint8_t* rgba, bool opaque) {
+    if (!rgba) return nil;
+    auto img = blank(width, height, opaque ? kCGImageAlphaNoneSkipFirst : kCGImageAlphaPremultipliedFirst);
+    if (!img) return nil;
+    auto* out = img->pixels->data();
+    for (size_t i = 0, n = width * height; i < n; ++i) {
+        const uint8_t* s = rgba + i * 4;
+        out[i] = CGPixelToARGB32({s[0], s[1], s[2], opaque ? uint8_t(255) : s[3]});
+    }
+    return img;
+}
+
+Ref<CGImage> CGImageCreate(size_t width, size_t height, size_t bitsPerComponent, size_t bitsPerPixel,
+                           size_t bytesPerRow, CGColorSpaceRef space, uint32_t bitmapInfo, CGDataProviderRef provider,
+                           const CGFloat* decode, bool shouldInterpolate, CGColorRenderingIntent intent) {
+    if (!provider || !provider->data || bitsPerComponent != 8) return nil;
+    if (!CGImageSizeIsAcceptable(static_cast<long>(width), static_cast<long>(height))) return nil;
+    uint32_t alpha = bitmapInfo & kCGBitmapAlphaInfoMask;
+    uint32_t order = bitmapInfo & kCGBitmapByteOrderMask;
+    size_t bytesPerPixel = bitsPerPixel / 8;
+    if (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) return nil;
+    if (bytesPerRow < width * bytesPerPixel) return nil;
+    if (provider->data->length() < bytesPerRow * (height - 1) + width * bytesPerPixel) return nil;
+    CGColorSpaceModel model = CGColorSpaceGetModel(space);
+    if (bitsPerPixel == 8 && !(alpha == kCGImageAlphaOnly || (alpha == kCGImageAlphaNone && model == kCGColorSpaceModelMonochrome)))
+        return nil;
+    if (bitsPerPixel != 8 && model != kCGColorSpaceModelRGB) return nil;
+    bool opaque = alpha == kCGImageAlphaNone || alpha == kCGImageAlphaNoneSkipFirst || alpha == kCGImageAlphaNoneSkipLast;
+    auto img = blank(width, height, static_cast<CGImageAlphaInfo>(alpha));
+    if (!img) return nil;
+    img->shouldInterpolate = shouldInterpolate;
+    if (space) img->colorSpace = space;
+    const uint8_t* src = provider->data->bytes();
+    auto* out = img->pixels->data();
+    bool alphaFirst = alpha == kCGImageAlphaFirst || alpha == kCGImageAlphaPremultipliedFirst ||
+                      alpha == kCGImageAlphaNoneSkipFirst;
+    bool premultiplied = alpha == kCGImageAlphaPremultipliedFirst || alpha == kCGImageAlphaPremultipliedLast;
+    for (size_t y = 0; y < height; ++y) {
+        const uint8_t* row = src + y * bytesPerRow;
+        for (size_t x = 0; x < width; ++x) {
+            const uint8_t* s = row + x * bytesPerPixel;
+            uint8_t r, g, b, a;
+            if (bitsPerPixel == 8) {
+                if (alpha == kCGImageAlphaOnly) out[y * width + x] = uint32_t(s[0]) << 24;
+                else out[y * width + x] = 0xFF000000u | (uint32_t(s[0]) << 16) | (uint32_t(s[0]) << 8) | s[0];
+                continue;
+            }
+            if (bitsPerPixel == 24) {
+                out[y * width + x] = 0xFF000000u | (uint32_t(s[0]) << 16) | (uint32_t(s[1]) << 8) | s[2];
+                continue;
+            }
+            uint32_t w = order == kCGBitmapByteOrder32Little
+                             ? (uint32_t(s[3]) << 24 | uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0])
+                             : (uint32_t(s[0]) << 24 | uint32_t(s[1]) << 16 | uint32_t(s[2]) << 8 | s[3]);
+            if (alphaFirst) { a = w >> 24; r = w >> 16; g = w >> 8; b = w; }
+            else { r = w >> 24; g = w >> 16; b = w >> 8; a = w; }
+            if (opaque) a = 255;
+            if (premultiplied || opaque) {
+                r = std::min(r, a); g = std::min(g, a); b = std::min(b, a);
+                out[y * width + x] = uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+            } else {
+                out[y * width + x] = CGPixelToARGB32({r, g, b, a});
+            }
+        }
+    }
+    return img;
+}
+
+Ref<CGImage> CGImageMaskCreate(size_t width, size_t height, size_t bitsPerComponent, size_t bitsPerPixel,
+                               size_t bytesPerRow, CGDataProviderRef provider, const CGFloat* decode,
+                               bool shouldInterpolate) {
+    auto img = CGImageCreate(width, height, bitsPerComponent, bitsPerPixel, bytesPerRow, CGColorSpaceCreateDeviceGray(),
+                             kCGImageAlphaNone, provider, decode, shouldInterpolate, kCGRenderingIntentDefault);
+    if (img) img->isMask = true;
+    return img;
+}
+
+size_t CGImageGetWidth(CGImageRef image) { return image ? image->width : 0; }
+size_t CGImageGetHeight(CGImageRef image) { return image ? image->height : 0; }
+size_t CGImageGetBitsPerComponent(CGImageRef image) { return image ? 8 : 0; }
+size_t CGImageGetBitsPerPixel(CGImageRef image) { return image ? 32 : 0; }
+size_t CGImageGetBytesPerRow(CGImageRef image) { return image ? image->width * 4 : 0; }
+CGImageAlphaInfo CGImageGetAlphaInfo(CGImageRef image) { return image ? image->alphaInfo : kCGImageAlphaNone; }
+uint32_t CGImageGetBitmapInfo(CGImageRef image) {
+    return image ? (static_cast<uint32_t>(image->alphaInfo) | kCGBitmapByteOrder32Little) : 0;
+}
+CGColorSpaceRef CGImageGetColorSpace(CGImageRef image) { return image && !image->isMask ? image->colorSpace.get() : nullptr; }
+bool CGImageIsMask(CGImageRef image) { return image && image->isMask; }
+bool CGImageGetShouldInterpolate(CGImageRef image) { return image && image->shouldInterpolate; }
+
+Ref<CGDataProvider> CGImageGetDataProvider(CGImageRef image) {
+    if (!image) return nil;
+    return CGDataProviderCreateWithCFData(NSData::dataWithBytes(image->pixels->data(), image->pixels->size() * 4));
+}
+
+Ref<CGImage> CGImageCreateCopy(CGImageRef image) { return CGImageCreateCopyWithColorSpace(image, image ? image->colorSpace.get() : nullptr); }
+
+Ref<CGImage> CGImageCreateCopyWithColorSpace(CGImageRef image, CGColorSpaceRef space) {
+    if (!image || !space) return nil;
+    Ref<CGImage> img = CGImage::alloc();
+    img->width = image->width;
+    img->height = image->height;
+    img->pixels = image->pixels;  // pixels are never changed after creation, so they are shared
+    img->alphaInfo = image->alphaInfo;
+    img->colorSpace = space;
+    img->isMask = image->isMask;
+    img->shouldInterpolate = image->shouldInterpolate;
+    return img;
+}
+
+Ref<CGImage> CGImageCreateWithImageInRect(CGImageRef image, CGRect rect) {
+    if (!image || CGRectIsNull(rect)) return nil;
+    CGRect bounds = CGRectMake(0, 0, double(image->width), double(image->height));
+    CGRect r = CGRectIntersection(CGRectIntegral(rect), bounds);
+    if (CGRectIsEmpty(r)) return nil;
+    size_t x0 = size_t(r.origin.x), y0 = size_t(r.origin.y), w = size_t(r.size.width), h = size_t(r.size.height);
+    auto img = blank(w, h, image->alphaInfo);
+    if (!img) return nil;
+    img->colorSpace = image->colorSpace;
+    img->isMask = image->isMask;
+    for (size_t y = 0; y < h; ++y)
+        std::memcpy(img->pixels->data() + y * w, image->pixels->data() + (y0 + y) * image->width + x0, w * 4);
+    return img;
+}
+
+Ref<CGImage> CGImageCreateWithMask(CGImageRef image, CGImageRef mask) {
+    if (!image || !mask) return nil;
+    auto img = blank(image->width, image->height, kCGImageAlphaPremultipliedFirst);
+    if (!img) return nil;
+    img->colorSpace = image->colorSpace;
+    for (size_t y = 0; y < image->height; ++y) {
+        size_t my = std::min(mask->height - 1, y * mask->height / image->height);
+        for (size_t x = 0; x < image->width; ++x) {
+            size_t mx = std::min(mask->width - 1, x * mask->width / image->width);
+            uint32_t m = mask->pixel(mx, my);
+            uint32_t level;  // 0...255, how much of the image shows
+            if (mask->isMask) level = 255 - (m & 0xFF);
+            else if (mask->alphaInfo == kCGImageAlphaOnly) level = m >> 24;
+            else {
+                CGPixelRGBA g = CGPixelFromARGB32(m);
+                level = (uint32_t(g.r) * 77 + uint32_t(g.g) * 150 + uint32_t(g.b) * 29) >> 8;
+                level = level * (m >> 24) / 255;
+            }
+            uint32_t p = image->pixel(x, y);
+            auto sc = [level](uint32_t c) { return (c * level + 127) / 255; };
+            (*img->pixels)[y * image->width + x] =
+                sc(p >> 24) << 24 | sc((p >> 16) & 0xFF) << 16 | sc((p >> 8) & 0xFF) << 8 | sc(p & 0xFF);
+        }
+    }
+    return img;
+}
+
+CGImageRef CGImageRetain(CGImageRef image) { return static_cast<CGImageRef>(objc_retain(image)); }
+void CGImageRelease(CGImageRef image) { objc_release(image); }
+CFTypeID CGImageGetTypeID() { return CFRegisterTypeIDForClass(CGImage::class_()); }
+
+CGPixelRGBA CGImageGetPixelRGBA(CGImageRef image, size_t x, size_t y) {
+    if (!image || x >= image->width || y >= image->height) return {};
+    return CGPixelFromARGB32(image->pixel(x, y));
+}
+
+std::vector<uint8_t> CGImageCopyRGBA8(CGImageRef image) {
+    std::vector<uint8_t> out;
+    if (!image) return out;
+    out.resize(image->width * image->height * 4);
+    const uint32_t* p = image->pixels->data();
+    for (size_t i = 0, n = image->width * image->height; i < n; ++i) {
+        CGPixelRGBA s = CGPixelFromARGB32(p[i]);
+        out[i * 4] = s.r;
+        out[i * 4 + 1] = s.g;
+        out[i * 4 + 2] = s.b;
+        out[i * 4 + 3] = s.a;
+    }
+    return out;
+}

@@ -1,0 +1,131 @@
+// NSFileManager: the file system through the platform's API. Failures answer NO or nil and an
+// NSError in NSCocoaErrorDomain with the platform's codes, the path under NSFilePathErrorKey and the
+// system error (NSPOSIXErrorDomain, errno) under NSUnderlyingErrorKey.
+#pragma once
+
+#include <functional>
+
+#include "Foundation/NSDictionary.h"
+#include "Foundation/NSURL.h"
+
+class NSError;
+class NSDate;
+
+// NSCocoaErrorDomain codes of file operations.
+enum : long {
+    NSFileNoSuchFileError = 4,
+    NSFileLockingError = 255,
+    NSFileReadUnknownError = 256,
+    NSFileReadNoPermissionError = 257,
+    NSFileReadInvalidFileNameError = 258,
+    NSFileReadCorruptFileError = 259,
+    NSFileReadNoSuchFileError = 260,
+    NSFileReadInapplicableStringEncodingError = 261,
+    NSFileReadTooLargeError = 263,
+    NSFileWriteUnknownError = 512,
+    NSFileWriteNoPermissionError = 513,
+    NSFileWriteInvalidFileNameError = 514,
+    NSFileWriteFileExistsError = 516,
+    NSFileWriteInapplicableStringEncodingError = 517,
+    NSFileWriteOutOfSpaceError = 640,
+    NSFileWriteVolumeReadOnlyError = 642,
+    NSExecutableNotLoadableError = 3584,
+    NSExecutableLoadError = 3587,
+    NSExecutableLinkError = 3588,
+};
+
+// Keys of attributesOfItemAtPath and values of NSFileType.
+extern NSString* const NSFileType;
+extern NSString* const NSFileSize;
+extern NSString* const NSFileModificationDate;
+extern NSString* const NSFileCreationDate;
+extern NSString* const NSFilePosixPermissions;
+extern NSString* const NSFileReferenceCount;
+extern NSString* const NSFileSystemNumber;
+extern NSString* const NSFileSystemFileNumber;
+extern NSString* const NSFileOwnerAccountID;
+extern NSString* const NSFileGroupOwnerAccountID;
+extern NSString* const NSFileTypeDirectory;
+extern NSString* const NSFileTypeRegular;
+extern NSString* const NSFileTypeSymbolicLink;
+extern NSString* const NSFileTypeSocket;
+extern NSString* const NSFileTypeCharacterSpecial;
+extern NSString* const NSFileTypeBlockSpecial;
+extern NSString* const NSFileTypeUnknown;
+
+namespace objc {
+enum class FileOp { Read, Write, Remove, Copy, Move, CreateDirectory, List };
+// The platform's error for a failed file operation on `path` with the system error `err` (errno).
+Ref<NSError> fileError(FileOp op, std::string_view path, int err);
+// An NSCocoaErrorDomain error with a code, a path and an optional description.
+Ref<NSError> cocoaError(long code, std::string_view path, std::string_view description = {});
+}  // namespace objc
+
+// The temporary folder ($TMPDIR, else /tmp/), always with a trailing "/".
+Ref<NSString> NSTemporaryDirectory();
+Ref<NSString> NSHomeDirectory();
+
+class NSFileManager : public NSObject {
+    OBJC_CLASS(NSFileManager, NSObject)
+public:
+    static NSFileManager* defaultManager();
+
+    Ref<NSURL> temporaryDirectory() const;  // directory file URL of NSTemporaryDirectory()
+    Ref<NSString> currentDirectoryPath() const;
+    bool changeCurrentDirectoryPath(NSString* path);
+
+    bool fileExistsAtPath(NSString* path) const;
+    bool fileExistsAtPath(NSString* path, bool* isDirectory) const;
+    bool isReadableFileAtPath(NSString* path) const;
+    bool isWritableFileAtPath(NSString* path) const;
+    bool isExecutableFileAtPath(NSString* path) const;
+    bool isDeletableFileAtPath(NSString* path) const;
+
+    // Without intermediates, the parent must exist; an existing folder is an error unless
+    // intermediates are asked for (as the platform does). Attributes may hold NSFilePosixPermissions.
+    bool createDirectoryAtPath(NSString* path, bool withIntermediateDirectories, NSDictionary* attributes,
+                               Ref<NSError>* error = nullptr);
+    bool createDirectoryAtURL(NSURL* url, bool withIntermediateDirectories, NSDictionary* attributes,
+                              Ref<NSError>* error = nullptr);
+    // Writes the file (replacing one that exists); nil contents make an empty file.
+    bool createFileAtPath(NSString* path, NSData* contents, NSDictionary* attributes = nullptr);
+    Ref<NSData> contentsAtPath(NSString* path) const;  // nil when unreadable
+    bool contentsEqualAtPath(NSString* a, NSString* b) const;
+
+    // Removes a file, link or folder with all it holds.
+    bool removeItemAtPath(NSString* path, Ref<NSError>* error = nullptr);
+    bool removeItemAtURL(NSURL* url, Ref<NSError>* error = nullptr);
+    // Fails with NSFileWriteFileExistsError when the destination exists; folders copy recursively,
+    // keeping permissions and symbolic links.
+    bool copyItemAtPath(NSString* src, NSString* dst, Ref<NSError>* error = nullptr);
+    bool copyItemAtURL(NSURL* src, NSURL* dst, Ref<NSError>* error = nullptr);
+    // Fails when the destination exists; moves across file systems by copying.
+    bool moveItemAtPath(NSString* src, NSString* dst, Ref<NSError>* error = nullptr);
+    bool moveItemAtURL(NSURL* src, NSURL* dst, Ref<NSError>* error = nullptr);
+    bool createSymbolicLinkAtPath(NSString* path, NSString* destination, Ref<NSError>* error = nullptr);
+    Ref<NSString> destinationOfSymbolicLinkAtPath(NSString* path, Ref<NSError>* error = nullptr);
+
+    // The names in a folder, sorted by name (the platform's order is unspecified; sorting keeps
+    // results stable). "." and ".." are not listed.
+    Ref<NSArray> contentsOfDirectoryAtPath(NSString* path, Ref<NSError>* error = nullptr) const;
+    // URLs of the folder's entries, sorted by name; hidden names left out when skipHidden.
+    Ref<NSArray> contentsOfDirectoryAtURL(NSURL* url, bool skipHiddenFiles = false,
+                                          Ref<NSError>* error = nullptr) const;
+    // Every path below the folder, relative to it, recursively: sorted by name in each folder,
+    // each folder listed before what it holds. Symbolic links are listed, not followed.
+    Ref<NSArray> subpathsOfDirectoryAtPath(NSString* path, Ref<NSError>* error = nullptr) const;
+    // The same, nil on error (the platform's subpathsAtPath:).
+    Ref<NSArray> subpathsAtPath(NSString* path) const;
+    // Walks the folder in subpathsOfDirectoryAtPath's order; the block gets each relative path and
+    // whether it is a folder, and answers NO to stop; a folder answered with skipDescendants set
+    // is not entered. Returns NO when the folder cannot be read.
+    bool enumerateAtPath(NSString* path,
+                         const std::function<bool(NSString* relativePath, bool isDirectory, bool* skipDescendants)>& block) const;
+
+    // NSFileType, NSFileSize, NSFileModificationDate, NSFileCreationDate (the status change time),
+    // NSFilePosixPermissions, NSFileReferenceCount, NSFileOwnerAccountID, NSFileGroupOwnerAccountID,
+    // NSFileSystemNumber, NSFileSystemFileNumber. Symbolic links are not followed.
+    Ref<NSDictionary> attributesOfItemAtPath(NSString* path, Ref<NSError>* error = nullptr) const;
+    // Understands NSFilePosixPermissions and NSFileModificationDate.
+    bool setAttributes(NSDictionary* attributes, NSString* path, Ref<NSError>* error = nullptr);
+};

@@ -1,0 +1,345 @@
+// NSJSONSerialization: a direct writer into one growing buffer, and a reader over nlohmann's SAX
+// parser that builds the Foundation objects as the text is read (members in order, number kinds kept).
+#include "Foundation/NSJSONSerialization.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "Foundation/NSData.h"
+#include "Foundation/NSDictionary.h"
+#include "Foundation/NSValue.h"
+
+OBJC_IMPLEMENTATION(NSJSONSerialization) {}
+
+namespace {
+
+constexpr size_t kMaxDepth = 512;
+
+Ref<NSError> makeError(long code, std::string_view description, std::string_view detail) {
+    Ref<NSString> desc = NSStr(description), dbg = NSStr(detail);
+    return NSError::errorWithDomain(NSCocoaErrorDomain, code,
+                                    NSDictionary::dictionaryWithPairs(
+                                        {{NSLocalizedDescriptionKey, desc.get()}, {NSDebugDescriptionErrorKey, dbg.get()}}));
+}
+
+constexpr std::string_view kWriteFailed = "The data couldn’t be written because it isn’t in the correct format.";
+constexpr std::string_view kReadFailed = "The data couldn’t be read because it isn’t in the correct format.";
+
+// Writing ------------------------------------------------------------------------------------------
+
+void appendDouble(std::string& out, double d, bool isFloat) {
+    char buf[64];
+    std::to_chars_result r = isFloat ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(d))
+                                     : std::to_chars(buf, buf + sizeof buf, d);
+    out.append(buf, r.ptr);
+}
+
+void appendInteger(std::string& out, long long v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void appendUnsigned(std::string& out, unsigned long long v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void appendJSONString(std::string& out, std::string_view s, bool escapeSlash) {
+    static const char* const hex = "0123456789abcdef";
+    out += '"';
+    size_t run = 0;  // start of the pending run of characters that need no escape
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        const char* esc = nullptr;
+        char uesc[7];
+        switch (c) {
+        case '"': esc = "\\\""; break;
+        case '\\': esc = "\\\\"; break;
+        case '/': if (escapeSlash) esc = "\\/"; break;
+        case '\b': esc = "\\b"; break;
+        case '\f': esc = "\\f"; break;
+        case '\n': esc = "\\n"; break;
+        case '\r': esc = "\\r"; break;
+        case '\t': esc = "\\t"; break;
+        default:
+            if (c < 0x20) {
+                uesc[0] = '\\'; uesc[1] = 'u'; uesc[2] = '0'; uesc[3] = '0';
+                uesc[4] = hex[c >> 4]; uesc[5] = hex[c & 15]; uesc[6] = 0;
+                esc = uesc;
+            }
+        }
+        if (esc) {
+            out.append(s.data() + run, i - run);
+            out += esc;
+            run = i + 1;
+        }
+    }
+    out.append(s.data() + run, s.size() - run);
+    out += '"';
+}
+
+struct Writer {
+    unsigned long options;
+    std::string out;
+    std::string failure;  // the first problem met
+
+    bool pretty() const { return options & NSJSONWritingPrettyPrinted; }
+    void newline(size_t depth) {
+        out += '\n';
+        out.append(depth * 2, ' ');
+    }
+    bool fail(std::string why) {
+        if (failure.empty()) failure = std::move(why);
+        return false;
+    }
+
+    bool write(id obj, size_t depth) {
+        if (depth > kMaxDepth) return fail("Too many nested arrays or dictionaries in JSON write");
+        if (!obj) return fail("Invalid type in JSON write (nil)");
+        if (auto* s = dynamic_cast<NSString*>(obj)) {
+            appendJSONString(out, s->utf8(), !(options & NSJSONWritingWithoutEscapingSlashes));
+            return true;
+        }
+        if (auto* n = dynamic_cast<NSNumber*>(obj)) return writeNumber(n);
+        if (dynamic_cast<NSNull*>(obj)) {
+            out += "null";
+            return true;
+        }
+        if (auto* a = dynamic_cast<NSArray*>(obj)) return writeArray(a, depth);
+        if (auto* d = dynamic_cast<NSDictionary*>(obj)) return writeDictionary(d, depth);
+        return fail(std::string("Invalid type in JSON write (") + objc::class_getName(objc::object_getClass(obj)) + ")");
+    }
+
+    bool writeNumber(NSNumber* n) {
+        switch (n->kind()) {
+        case NSNumber::Kind::Bool: out += n->boolValue() ? "true" : "false"; return true;
+        case NSNumber::Kind::Signed: appendInteger(out, n->longLongValue()); return true;
+        case NSNumber::Kind::Unsigned: appendUnsigned(out, n->unsignedLongLongValue()); return true;
+        case NSNumber::Kind::Double:
+        case NSNumber::Kind::Float: {
+            double d = n->doubleValue();
+            if (std::isnan(d)) return fail("Invalid number value (NaN) in JSON write");
+            if (std::isinf(d)) return fail("Invalid number value (infinite) in JSON write");
+            appendDouble(out, d, n->kind() == NSNumber::Kind::Float);
+            return true;
+        }
+        }
+        return true;
+    }
+
+    bool writeArray(NSArray* a, size_t depth) {
+        out += '[';
+        if (pretty() && a->empty()) {
+            out += '\n';
+            newline(depth);
+        }
+        bool first = true;
+        for (auto& item : a->items()) {
+            if (!first) out += ',';
+            first = false;
+            if (pretty()) newline(depth + 1);
+            if (!write(item.get(), depth + 1)) return false;
+        }
+        if (pretty() && !a->empty()) newline(depth);
+        out += ']';
+        return true;
+    }
+
+    bool writeDictionary(NSDictionary* d, size_t depth) {
+        std::vector<std::pair<NSString*, id>> members;
+        members.reserve(d->count());
+        bool badKey = false;
+        d->forEach([&](id key, id value) {
+            auto* k = dynamic_cast<NSString*>(key);
+            if (!k) badKey = true;
+            members.emplace_back(k, value);
+        });
+        if (badKey) return fail("Invalid (non-string) key in JSON dictionary");
+        if (options & NSJSONWritingSortedKeys)
+            std::stable_sort(members.begin(), members.end(),
+                             [](const auto& a, const auto& b) { return a.first->utf8() < b.first->utf8(); });
+        out += '{';
+        if (pretty() && members.empty()) {
+            out += '\n';
+            newline(depth);
+        }
+        bool first = true;
+        bool escapeSlash = !(options & NSJSONWritingWithoutEscapingSlashes);
+        for (auto& [k, v] : members) {
+            if (!first) out += ',';
+            first = false;
+            if (pretty()) newline(depth + 1);
+            appendJSONString(out, k->utf8(), escapeSlash);
+            out += pretty() ? " : " : ":";
+            if (!write(v, depth + 1)) return false;
+        }
+        if (pretty() && !members.empty()) newline(depth);
+        out += '}';
+        return true;
+    }
+};
+
+bool isContainer(id obj) { return dynamic_cast<NSArray*>(obj) || dynamic_cast<NSDictionary*>(obj); }
+
+// Reading ------------------------------------------------------------------------------------------
+
+using json = nlohmann::json;
+
+class Builder : public nlohmann::json_sax<json> {
+public:
+    explicit Builder(unsigned long options) : options_(options) {}
+
+    Ref<objc_object> root;
+    std::string failure;
+
+    bool null() override { return add(NSNull::null()); }
+    bool boolean(bool v) override { return add(NSNumber::numberWithBool(v)); }
+    bool number_integer(number_integer_t v) override { return add(NSNumber::numberWithLongLong(v).get()); }
+    bool number_unsigned(number_unsigned_t v) override {
+        if (v <= static_cast<number_unsigned_t>(INT64_MAX))
+            return add(NSNumber::numberWithLongLong(static_cast<long long>(v)).get());
+        return add(NSNumber::numberWithUnsignedLongLong(v).get());
+    }
+    bool number_float(number_float_t v, const string_t&) override {
+        if (!std::isfinite(v)) {
+            failure = "Number wider than a double in JSON text";
+            return false;
+        }
+        return add(NSNumber::numberWithDouble(v).get());
+    }
+    bool string(string_t& v) override {
+        if (options_ & NSJSONReadingMutableLeaves) return add(NSMutableString::stringWithString(v).get());
+        return add(NSStr(v).get());
+    }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override {
+        if (stack_.size() >= kMaxDepth) return tooDeep();
+        Frame f;
+        f.dict = NSMutableDictionary::dictionary();
+        stack_.push_back(std::move(f));
+        return true;
+    }
+    bool key(string_t& k) override {
+        stack_.back().key = NSStr(k);
+        return true;
+    }
+    bool end_object() override {
+        Frame f = std::move(stack_.back());
+        stack_.pop_back();
+        if (options_ & NSJSONReadingMutableContainers) return add(f.dict.get());
+        Ref<NSDictionary> d = NSDictionary::dictionaryWithDictionary(f.dict);
+        return add(d.get());
+    }
+    bool start_array(std::size_t) override {
+        if (stack_.size() >= kMaxDepth) return tooDeep();
+        Frame f;
+        f.isArray = true;
+        stack_.push_back(std::move(f));
+        return true;
+    }
+    bool end_array() override {
+        Frame f = std::move(stack_.back());
+        stack_.pop_back();
+        Ref<NSArray> a = NSArray::arrayWithVector(std::move(f.items));
+        if (options_ & NSJSONReadingMutableContainers) {
+            Ref<NSMutableArray> m = NSMutableArray::arrayWithArray(a);
+            return add(m.get());
+        }
+        return add(a.get());
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+        std::string what = ex.what();
+        // Drop the library's "[json.exception.parse_error.101] " tag.
+        if (what.starts_with("[json.exception")) {
+            size_t close = what.find("] ");
+            if (close != std::string::npos) what.erase(0, close + 2);
+        }
+        if (failure.empty()) failure = what;
+        return false;
+    }
+
+private:
+    struct Frame {
+        bool isArray = false;
+        NSArray::Items items;
+        Ref<NSMutableDictionary> dict;
+        Ref<NSString> key;
+    };
+
+    bool tooDeep() {
+        failure = "Too many nested arrays or dictionaries (more than 512 levels)";
+        return false;
+    }
+
+    bool add(id value) {
+        if (stack_.empty()) {
+            root = value;
+            return true;
+        }
+        Frame& f = stack_.back();
+        if (f.isArray) f.items.emplace_back(value);
+        else f.dict->setObject(value, f.key.get());
+        return true;
+    }
+
+    unsigned long options_;
+    std::vector<Frame> stack_;
+};
+
+}  // namespace
+
+std::string NSJSONSerialization::stringWithJSONObject(id obj, NSJSONWritingOptions options, Ref<NSError>* error) {
+    if (error) *error = nullptr;
+    if (!(options & NSJSONWritingFragmentsAllowed) && !isContainer(obj)) {
+        if (error)
+            *error = makeError(NSPropertyListWriteInvalidError, kWriteFailed, "Invalid top-level type in JSON write");
+        return {};
+    }
+    Writer w{options, {}, {}};
+    if (!w.write(obj, 0)) {
+        if (error) *error = makeError(NSPropertyListWriteInvalidError, kWriteFailed, w.failure);
+        return {};
+    }
+    return std::move(w.out);
+}
+
+Ref<NSData> NSJSONSerialization::dataWithJSONObject(id obj, NSJSONWritingOptions options, Ref<NSError>* error) {
+    Ref<NSError> err;
+    std::string text = stringWithJSONObject(obj, options, &err);
+    if (err) {
+        if (error) *error = err;
+        return nullptr;
+    }
+    if (error) *error = nullptr;
+    return NSData::dataWithVector(std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+bool NSJSONSerialization::isValidJSONObject(id obj) {
+    if (!isContainer(obj)) return false;
+    Writer w{0, {}, {}};
+    return w.write(obj, 0);
+}
+
+Ref<objc_object> NSJSONSerialization::JSONObjectWithData(NSData* data, NSJSONReadingOptions options,
+                                                         Ref<NSError>* error) {
+    if (error) *error = nullptr;
+    auto failWith = [&](const std::string& detail) -> Ref<objc_object> {
+        if (error) *error = makeError(NSPropertyListReadCorruptError, kReadFailed, detail);
+        return nullptr;
+    };
+    if (!data) return failWith("No data to parse (nil)");
+    if (data->length() == 0) return failWith("Unable to parse empty data");
+    std::string_view text = data->view();
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+
+    Builder builder(options);
+    bool ok = json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
+    if (!ok || !builder.root) return failWith(builder.failure.empty() ? "Invalid JSON text" : builder.failure);
+    if (!(options & NSJSONReadingFragmentsAllowed) && !isContainer(builder.root))
+        return failWith("JSON text did not start with array or object and option to allow fragments not set");
+    return builder.root;
+}

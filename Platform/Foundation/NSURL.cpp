@@ -1,0 +1,656 @@
+#include "Foundation/NSURL.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "Foundation/NSError.h"
+#include "Foundation/NSValue.h"
+
+using objc::URLParts;
+
+namespace {
+
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Characters a URL reference may hold unencoded: unreserved, gen-delims and sub-delims.
+bool isURLChar(char c) {
+    if (isAlpha(c) || isDigit(c)) return true;
+    return std::strchr("-._~:/?#[]@!$&'()*+,;=", c) != nullptr && c != '\0';
+}
+
+// Every character allowed (by `allowed`) or a valid "%XX" escape.
+bool validEncoded(std::string_view s, const std::function<bool(char)>& allowed) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '%') {
+            if (i + 2 >= s.size()) return false;
+            if (!isHex(s[i + 1]) || !isHex(s[i + 2])) return false;
+            i += 2;
+        } else if (!allowed(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool validScheme(std::string_view s) {
+    if (s.empty() || !isAlpha(s[0])) return false;
+    for (char c : s)
+        if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return false;
+    return true;
+}
+
+// The decoded text; the text as it is when it does not decode to UTF-8.
+std::string decoded(std::string_view s) {
+    Ref<NSString> d = NSStr(s)->stringByRemovingPercentEncoding();
+    return d ? d->utf8() : std::string(s);
+}
+
+std::string encoded(std::string_view s, NSCharacterSet* set) {
+    return NSStr(s)->stringByAddingPercentEncodingWithAllowedCharacters(set)->utf8();
+}
+
+// RFC 3986 section 5.2.4.
+std::string removeDotSegments(std::string_view in) {
+    std::string input(in), out;
+    while (!input.empty()) {
+        if (input.starts_with("../")) input.erase(0, 3);
+        else if (input.starts_with("./")) input.erase(0, 2);
+        else if (input.starts_with("/./")) input.erase(0, 2);
+        else if (input == "/.") input = "/";
+        else if (input.starts_with("/../") || input == "/..") {
+            input = input == "/.." ? std::string("/") : input.substr(3);
+            size_t slash = out.rfind('/');
+            out.erase(slash == std::string::npos ? 0 : slash);
+        } else if (input == "." || input == "..") input.clear();
+        else {
+            size_t start = input[0] == '/' ? 1 : 0;
+            size_t next = input.find('/', start);
+            if (next == std::string::npos) next = input.size();
+            out += input.substr(0, next);
+            input.erase(0, next);
+        }
+    }
+    return out;
+}
+
+URLParts resolve(const URLParts& b, const URLParts& r) {
+    URLParts t;
+    if (!r.scheme.empty()) {
+        t = r;
+        t.path = removeDotSegments(r.path);
+        return t;
+    }
+    if (r.hasAuthority) {
+        t = r;
+        t.path = removeDotSegments(r.path);
+    } else {
+        if (r.path.empty()) {
+            t.path = b.path;
+            t.hasQuery = r.hasQuery ? true : b.hasQuery;
+            t.query = r.hasQuery ? r.query : b.query;
+        } else {
+            if (r.path[0] == '/') {
+                t.path = removeDotSegments(r.path);
+            } else {
+                std::string merged;
+                if (b.hasAuthority && b.path.empty()) merged = "/" + r.path;
+                else {
+                    size_t slash = b.path.rfind('/');
+                    merged = (slash == std::string::npos ? std::string() : b.path.substr(0, slash + 1)) + r.path;
+                }
+                t.path = removeDotSegments(merged);
+            }
+            t.hasQuery = r.hasQuery;
+            t.query = r.query;
+        }
+        t.hasAuthority = b.hasAuthority;
+        t.hasUser = b.hasUser;
+        t.hasPassword = b.hasPassword;
+        t.user = b.user;
+        t.password = b.password;
+        t.host = b.host;
+        t.port = b.port;
+        t.emptyPort = b.emptyPort;
+    }
+    t.scheme = b.scheme;
+    t.hasFragment = r.hasFragment;
+    t.fragment = r.fragment;
+    return t;
+}
+
+bool isDirectoryOnDisk(const std::string& p) {
+    struct stat st{};
+    return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
+// URLParts ---------------------------------------------------------------------------------------
+
+bool URLParts::parse(std::string_view text, URLParts& out) {
+    out = URLParts();
+    if (text.empty()) return false;
+    if (!validEncoded(text, isURLChar)) return false;
+    std::string_view rest = text;
+    if (size_t hash = rest.find('#'); hash != std::string_view::npos) {
+        out.hasFragment = true;
+        out.fragment = std::string(rest.substr(hash + 1));
+        rest = rest.substr(0, hash);
+        if (out.fragment.find_first_of("#[]") != std::string::npos) return false;
+    }
+    if (size_t q = rest.find('?'); q != std::string_view::npos) {
+        out.hasQuery = true;
+        out.query = std::string(rest.substr(q + 1));
+        rest = rest.substr(0, q);
+        if (out.query.find_first_of("[]") != std::string::npos) return false;
+    }
+    size_t colon = rest.find(':'), slash = rest.find('/');
+    if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash)) {
+        if (!validScheme(rest.substr(0, colon))) return false;
+        out.scheme = std::string(rest.substr(0, colon));
+        rest = rest.substr(colon + 1);
+    }
+    if (rest.starts_with("//")) {
+        out.hasAuthority = true;
+        rest = rest.substr(2);
+        size_t end = rest.find('/');
+        std::string_view auth = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+        if (size_t at = auth.rfind('@'); at != std::string_view::npos) {
+            std::string_view info = auth.substr(0, at);
+            auth = auth.substr(at + 1);
+            out.hasUser = true;
+            if (size_t c = info.find(':'); c != std::string_view::npos) {
+                out.user = std::string(info.substr(0, c));
+                out.hasPassword = true;
+                out.password = std::string(info.substr(c + 1));
+            } else {
+                out.user = std::string(info);
+            }
+            if ((out.user + out.password).find_first_of("[]@") != std::string::npos) return false;
+        }
+        std::string_view portText;
+        bool hasPort = false;
+        if (!auth.empty() && auth[0] == '[') {
+            size_t close = auth.find(']');
+            if (close == std::string_view::npos) return false;
+            out.host = std::string(auth.substr(0, close + 1));
+            std::string_view after = auth.substr(close + 1);
+            if (!after.empty()) {
+                if (after[0] != ':') return false;
+                hasPort = true;
+                portText = after.substr(1);
+            }
+        } else {
+            size_t c = auth.rfind(':');
+            if (c != std::string_view::npos) {
+                hasPort = true;
+                portText = auth.substr(c + 1);
+                auth = auth.substr(0, c);
+            }
+            out.host = std::string(auth);
+            if (out.host.find_first_of("[]:") != std::string::npos) return false;
+        }
+        if (hasPort) {
+            if (portText.empty()) {
+                out.emptyPort = true;
+            } else {
+                long v = 0;
+                for (char c : portText) {
+                    if (!isDigit(c)) return false;
+                    v = v * 10 + (c - '0');
+                    if (v > INT_MAX) return false;
+                }
+                out.port = v;
+            }
+        }
+    }
+    out.path = std::string(rest);
+    if (out.path.find_first_of("[]") != std::string::npos) return false;
+    return true;
+}
+
+std::string URLParts::text() const {
+    std::string s;
+    if (!scheme.empty()) s += scheme + ":";
+    if (hasAuthority) {
+        s += "//";
+        if (hasUser) s += user;
+        if (hasPassword) s += ":" + password;
+        if (hasUser || hasPassword) s += "@";
+        s += host;
+        if (port) s += ":" + std::to_string(*port);
+        else if (emptyPort) s += ":";
+    }
+    s += path;
+    if (hasQuery) s += "?" + query;
+    if (hasFragment) s += "#" + fragment;
+    return s;
+}
+
+// NSURL ------------------------------------------------------------------------------------------
+
+OBJC_IMPLEMENTATION(NSURL) {
+    objc::addMethod(cls, sel::isEqual, [](NSURL* self, id other) {
+        auto* o = dynamic_cast<NSURL*>(other);
+        return o && self->isEqualToURL(o);
+    });
+    objc::addMethod(cls, sel::hash, [](NSURL* self) -> unsigned long {
+        return std::hash<std::string>{}(self->absoluteString()->utf8());
+    });
+    objc::addMethod(cls, sel::description, [](NSURL* self) -> Ref<NSString> {
+        if (!self->base_) return NSStr(self->relative_);
+        return NSStr(self->relative_ + " -- " + self->base_->abs_.text());
+    });
+    objc::addMethod(cls, sel::copy, [](NSURL* self) -> Ref<NSObject> { return Ref<NSObject>(self); });
+}
+
+Ref<NSURL> NSURL::make(URLParts parts, std::string relative, NSURL* base) {
+    auto url = NSURL::alloc();
+    url->abs_ = std::move(parts);
+    url->relative_ = std::move(relative);
+    url->base_ = base;
+    return url;
+}
+
+Ref<NSURL> NSURL::URLWithString(std::string_view text) { return URLWithString(text, nullptr); }
+Ref<NSURL> NSURL::URLWithString(NSString* text) { return text ? URLWithString(text->utf8(), nullptr) : nullptr; }
+Ref<NSURL> NSURL::URLWithString(NSString* text, NSURL* base) {
+    return text ? URLWithString(text->utf8(), base) : nullptr;
+}
+
+Ref<NSURL> NSURL::URLWithString(std::string_view text, NSURL* base) {
+    URLParts r;
+    if (!URLParts::parse(text, r)) return nullptr;
+    // A reference with its own scheme does not need the base.
+    if (!base || !r.scheme.empty()) return make(std::move(r), std::string(text), nullptr);
+    return make(resolve(base->abs_, r), std::string(text), base);
+}
+
+Ref<NSURL> NSURL::fileURLWithPath(std::string_view path) {
+    std::string p(path);
+    if (p.empty() || p[0] != '/') {
+        std::error_code ec;
+        std::string cwd = std::filesystem::current_path(ec).string();
+        p = p.empty() ? cwd : cwd + "/" + p;
+    }
+    return fileURLWithPath(path, p.ends_with('/') || isDirectoryOnDisk(p));
+}
+Ref<NSURL> NSURL::fileURLWithPath(NSString* path) { return fileURLWithPath(path ? path->utf8() : std::string()); }
+Ref<NSURL> NSURL::fileURLWithPath(NSString* path, bool isDirectory) {
+    return fileURLWithPath(path ? std::string_view(path->utf8()) : std::string_view(), isDirectory);
+}
+
+Ref<NSURL> NSURL::fileURLWithPath(std::string_view path, bool isDirectory) {
+    std::string p(path);
+    if (p.empty() || p[0] != '/') {
+        std::error_code ec;
+        std::string cwd = std::filesystem::current_path(ec).string();
+        if (cwd.empty()) cwd = "/";
+        p = p.empty() ? cwd : (cwd.ends_with('/') ? cwd : cwd + "/") + p;
+    }
+    if (isDirectory && !p.ends_with('/')) p += '/';
+    URLParts parts;
+    parts.scheme = "file";
+    parts.hasAuthority = true;
+    parts.path = encoded(p, NSCharacterSet::URLPathAllowedCharacterSet());
+    std::string text = parts.text();
+    return make(std::move(parts), std::move(text), nullptr);
+}
+
+Ref<NSURL> NSURL::fileURLWithPathComponents(NSArray* components) {
+    if (!components || !components->count()) return nullptr;
+    return fileURLWithPath(NSString::pathWithComponents(components));
+}
+
+Ref<NSString> NSURL::absoluteString() const { return NSStr(base_ ? abs_.text() : relative_); }
+Ref<NSString> NSURL::relativeString() const { return NSStr(relative_); }
+Ref<NSURL> NSURL::absoluteURL() const {
+    if (!base_) return Ref<NSURL>(const_cast<NSURL*>(this));
+    std::string text = abs_.text();
+    return make(abs_, text, nullptr);
+}
+
+Ref<NSString> NSURL::scheme() const { return abs_.scheme.empty() ? nullptr : NSStr(abs_.scheme); }
+
+Ref<NSString> NSURL::host() const {
+    if (!abs_.hasAuthority || abs_.host.empty()) return nullptr;
+    std::string h = abs_.host;
+    if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+    return NSStr(decoded(h));
+}
+
+Ref<NSNumber> NSURL::port() const { return abs_.port ? NSInt(*abs_.port) : nullptr; }
+Ref<NSString> NSURL::user() const { return abs_.hasUser ? NSStr(decoded(abs_.user)) : nullptr; }
+Ref<NSString> NSURL::password() const { return abs_.hasPassword ? NSStr(decoded(abs_.password)) : nullptr; }
+
+Ref<NSString> NSURL::path() const {
+    std::string p = decoded(abs_.path);
+    if (p.size() > 1 && p.back() == '/') p.pop_back();
+    return NSStr(p);
+}
+
+Ref<NSString> NSURL::relativePath() const {
+    if (!base_) return path();
+    URLParts r;
+    URLParts::parse(relative_, r);
+    std::string p = decoded(r.path);
+    if (p.size() > 1 && p.back() == '/') p.pop_back();
+    return NSStr(p);
+}
+
+Ref<NSString> NSURL::query() const { return abs_.hasQuery ? NSStr(abs_.query) : nullptr; }
+Ref<NSString> NSURL::fragment() const { return abs_.hasFragment ? NSStr(abs_.fragment) : nullptr; }
+Ref<NSString> NSURL::lastPathComponent() const { return path()->lastPathComponent(); }
+Ref<NSString> NSURL::pathExtension() const { return path()->pathExtension(); }
+Ref<NSArray> NSURL::pathComponents() const { return path()->pathComponents(); }
+bool NSURL::hasDirectoryPath() const { return abs_.path.ends_with('/'); }
+bool NSURL::isFileURL() const { return iequals(abs_.scheme, "file"); }
+
+Ref<NSURL> NSURL::withPath(std::string encodedPath) const {
+    URLParts parts = abs_;
+    parts.path = std::move(encodedPath);
+    std::string text = parts.text();
+    return make(std::move(parts), std::move(text), nullptr);
+}
+
+Ref<NSURL> NSURL::URLByAppendingPathComponent(NSString* component) const {
+    return URLByAppendingPathComponent(component ? std::string_view(component->utf8()) : std::string_view());
+}
+
+Ref<NSURL> NSURL::URLByAppendingPathComponent(std::string_view component) const {
+    if (isFileURL()) {
+        std::string p = path()->utf8();
+        std::string full = p.ends_with('/') ? p + std::string(component) : p + "/" + std::string(component);
+        return URLByAppendingPathComponent(component, component.ends_with('/') || isDirectoryOnDisk(full));
+    }
+    return URLByAppendingPathComponent(component, component.ends_with('/'));
+}
+
+Ref<NSURL> NSURL::URLByAppendingPathComponent(std::string_view component, bool isDirectory) const {
+    std::string p = abs_.path;
+    std::string c = encoded(component, NSCharacterSet::URLPathAllowedCharacterSet());
+    while (c.starts_with('/')) c.erase(0, 1);
+    if (p.empty()) p = abs_.hasAuthority ? "/" : "";
+    else if (!p.ends_with('/')) p += '/';
+    p += c;
+    if (isDirectory && !p.ends_with('/')) p += '/';
+    return withPath(std::move(p));
+}
+
+Ref<NSURL> NSURL::URLByAppendingPathExtension(std::string_view ext) const {
+    std::string p = abs_.path;
+    bool dir = p.size() > 1 && p.ends_with('/');
+    if (dir) p.pop_back();
+    if (p.empty() || p == "/" || ext.empty()) return withPath(abs_.path);
+    p += "." + encoded(ext, NSCharacterSet::URLPathAllowedCharacterSet());
+    if (dir) p += '/';
+    return withPath(std::move(p));
+}
+
+Ref<NSURL> NSURL::URLByDeletingLastPathComponent() const {
+    std::string p = abs_.path;
+    if (p.empty()) return withPath(abs_.hasAuthority ? "/../" : "../");
+    if (p == "/") return withPath("/../");
+    if (p.ends_with('/')) p.pop_back();
+    std::string last = p.substr(p.rfind('/') == std::string::npos ? 0 : p.rfind('/') + 1);
+    if (last == "..") return withPath(p + "/../");
+    size_t slash = p.rfind('/');
+    if (slash == std::string::npos) return withPath("./");
+    return withPath(p.substr(0, slash + 1));
+}
+
+Ref<NSURL> NSURL::URLByDeletingPathExtension() const {
+    std::string p = abs_.path;
+    bool dir = p.size() > 1 && p.ends_with('/');
+    if (dir) p.pop_back();
+    size_t start = p.rfind('/');
+    start = start == std::string::npos ? 0 : start + 1;
+    size_t dot = p.rfind('.');
+    if (dot == std::string::npos || dot <= start || dot + 1 == p.size()) return withPath(abs_.path);
+    p.erase(dot);
+    if (dir) p += '/';
+    return withPath(std::move(p));
+}
+
+Ref<NSURL> NSURL::URLByStandardizingPath() const {
+    if (!abs_.path.starts_with('/')) return withPath(abs_.path);
+    std::string p = removeDotSegments(abs_.path);
+    if (p.empty()) p = "/";
+    return withPath(std::move(p));
+}
+
+bool NSURL::isEqualToURL(NSURL* other) const {
+    // Two URLs are equal when their absolute texts are.
+    return other && (other == this || absoluteString()->utf8() == other->absoluteString()->utf8());
+}
+
+// NSURLQueryItem ---------------------------------------------------------------------------------
+
+OBJC_IMPLEMENTATION(NSURLQueryItem) {
+    objc::addMethod(cls, sel::isEqual, [](NSURLQueryItem* self, id other) {
+        auto* o = dynamic_cast<NSURLQueryItem*>(other);
+        return o && objc::isEqual(self->name_, o->name_) && objc::isEqual(self->value_, o->value_);
+    });
+    objc::addMethod(cls, sel::hash, [](NSURLQueryItem* self) -> unsigned long {
+        return objc::hashOf(self->name_) * 31 + objc::hashOf(self->value_);
+    });
+    objc::addMethod(cls, sel::description, [](NSURLQueryItem* self) -> Ref<NSString> {
+        return NSString::stringWithFormat("<NSURLQueryItem %p> {name = %@, value = %@}", self, self->name_.get(),
+                                          self->value_.get());
+    });
+}
+
+Ref<NSURLQueryItem> NSURLQueryItem::queryItemWithName(NSString* name, NSString* value) {
+    auto item = NSURLQueryItem::alloc();
+    item->name_ = name ? Ref<NSString>(name) : NSStr("");
+    item->value_ = value;
+    return item;
+}
+
+// NSURLComponents --------------------------------------------------------------------------------
+
+OBJC_IMPLEMENTATION(NSURLComponents) {
+    objc::addMethod(cls, sel::description, [](NSURLComponents* self) -> Ref<NSString> {
+        return NSString::stringWithFormat("<NSURLComponents %p> %s", self, self->p_.text());
+    });
+    objc::addMethod(cls, sel::isEqual, [](NSURLComponents* self, id other) {
+        auto* o = dynamic_cast<NSURLComponents*>(other);
+        return o && o->p_.text() == self->p_.text();
+    });
+}
+
+Ref<NSURLComponents> NSURLComponents::components() { return NSURLComponents::alloc(); }
+
+Ref<NSURLComponents> NSURLComponents::componentsWithString(std::string_view text) {
+    URLParts p;
+    if (!URLParts::parse(text, p)) return nullptr;
+    auto c = NSURLComponents::alloc();
+    c->p_ = std::move(p);
+    return c;
+}
+
+Ref<NSURLComponents> NSURLComponents::componentsWithURL(NSURL* url, bool resolvingAgainstBaseURL) {
+    if (!url) return nullptr;
+    auto c = NSURLComponents::alloc();
+    if (resolvingAgainstBaseURL || !url->base_) c->p_ = url->abs_;
+    else URLParts::parse(url->relative_, c->p_);
+    return c;
+}
+
+Ref<NSString> NSURLComponents::string() const {
+    // An authority needs an absolute or empty path; without one the path may not start with "//".
+    if (p_.hasAuthority && !p_.path.empty() && p_.path[0] != '/') return nullptr;
+    if (!p_.hasAuthority && p_.path.starts_with("//")) return nullptr;
+    return NSStr(p_.text());
+}
+
+Ref<NSURL> NSURLComponents::URL() const {
+    Ref<NSString> s = string();
+    if (!s) return nullptr;
+    if (s->utf8().empty()) return NSURL::make(p_, "", nullptr);
+    return NSURL::URLWithString(s->utf8());
+}
+
+namespace {
+void updateAuthority(URLParts& p) {
+    p.hasAuthority = !p.host.empty() || p.hasUser || p.hasPassword || p.port.has_value() || p.hasAuthority;
+}
+}  // namespace
+
+Ref<NSString> NSURLComponents::scheme() const { return p_.scheme.empty() ? nullptr : NSStr(p_.scheme); }
+void NSURLComponents::setScheme(NSString* scheme) {
+    if (scheme && !validScheme(scheme->utf8()))
+        NSException::raise(NSInvalidArgumentException, "Invalid characters in scheme: %@", scheme);
+    p_.scheme = scheme ? scheme->utf8() : std::string();
+}
+
+Ref<NSString> NSURLComponents::user() const { return p_.hasUser ? NSStr(decoded(p_.user)) : nullptr; }
+void NSURLComponents::setUser(NSString* user) {
+    p_.hasUser = user != nullptr;
+    p_.user = user ? encoded(user->utf8(), NSCharacterSet::URLUserAllowedCharacterSet()) : std::string();
+    updateAuthority(p_);
+}
+
+Ref<NSString> NSURLComponents::password() const { return p_.hasPassword ? NSStr(decoded(p_.password)) : nullptr; }
+void NSURLComponents::setPassword(NSString* password) {
+    p_.hasPassword = password != nullptr;
+    p_.password = password ? encoded(password->utf8(), NSCharacterSet::URLPasswordAllowedCharacterSet()) : std::string();
+    if (p_.hasPassword) p_.hasUser = true;
+    updateAuthority(p_);
+}
+
+Ref<NSString> NSURLComponents::host() const {
+    if (!p_.hasAuthority) return nullptr;
+    std::string h = p_.host;
+    if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+    return NSStr(decoded(h));
+}
+Ref<NSString> NSURLComponents::percentEncodedHost() const { return p_.hasAuthority ? NSStr(p_.host) : nullptr; }
+void NSURLComponents::setHost(NSString* host) {
+    if (!host) {
+        p_.host.clear();
+        p_.hasAuthority = p_.hasUser || p_.hasPassword || p_.port.has_value();
+        return;
+    }
+    std::string h = host->utf8();
+    if (h.find(':') != std::string::npos && !h.starts_with('[')) h = "[" + h + "]";  // IPv6
+    p_.host = encoded(h, NSCharacterSet::URLHostAllowedCharacterSet());
+    p_.hasAuthority = true;
+}
+
+Ref<NSNumber> NSURLComponents::port() const { return p_.port ? NSInt(*p_.port) : nullptr; }
+void NSURLComponents::setPort(NSNumber* port) {
+    if (port && port->longLongValue() < 0)
+        NSException::raise(NSInvalidArgumentException, "Invalid port: %@", port);
+    if (port) p_.port = port->integerValue();
+    else p_.port.reset();
+    p_.emptyPort = false;
+    updateAuthority(p_);
+}
+
+Ref<NSString> NSURLComponents::path() const { return NSStr(decoded(p_.path)); }
+void NSURLComponents::setPath(NSString* path) {
+    p_.path = path ? encoded(path->utf8(), NSCharacterSet::URLPathAllowedCharacterSet()) : std::string();
+}
+Ref<NSString> NSURLComponents::percentEncodedPath() const { return NSStr(p_.path); }
+void NSURLComponents::setPercentEncodedPath(NSString* path) {
+    std::string p = path ? path->utf8() : std::string();
+    NSCharacterSet* allowed = NSCharacterSet::URLPathAllowedCharacterSet();
+    if (!validEncoded(p, [&](char c) { return c == ';' || allowed->characterIsMember(static_cast<unsigned char>(c)); }))
+        NSException::raise(NSInvalidArgumentException, "Invalid characters in percentEncodedPath: %s", p);
+    p_.path = p;
+}
+
+Ref<NSString> NSURLComponents::query() const { return p_.hasQuery ? NSStr(decoded(p_.query)) : nullptr; }
+void NSURLComponents::setQuery(NSString* query) {
+    p_.hasQuery = query != nullptr;
+    p_.query = query ? encoded(query->utf8(), NSCharacterSet::URLQueryAllowedCharacterSet()) : std::string();
+}
+Ref<NSString> NSURLComponents::percentEncodedQuery() const { return p_.hasQuery ? NSStr(p_.query) : nullptr; }
+void NSURLComponents::setPercentEncodedQuery(NSString* query) {
+    if (!query) {
+        p_.hasQuery = false;
+        p_.query.clear();
+        return;
+    }
+    NSCharacterSet* allowed = NSCharacterSet::URLQueryAllowedCharacterSet();
+    if (!validEncoded(query->utf8(), [&](char c) { return allowed->characterIsMember(static_cast<unsigned char>(c)); }))
+        NSException::raise(NSInvalidArgumentException, "Invalid characters in percentEncodedQuery: %@", query);
+    p_.hasQuery = true;
+    p_.query = query->utf8();
+}
+
+Ref<NSString> NSURLComponents::fragment() const { return p_.hasFragment ? NSStr(decoded(p_.fragment)) : nullptr; }
+void NSURLComponents::setFragment(NSString* fragment) {
+    p_.hasFragment = fragment != nullptr;
+    p_.fragment = fragment ? encoded(fragment->utf8(), NSCharacterSet::URLFragmentAllowedCharacterSet()) : std::string();
+}
+
+Ref<NSArray> NSURLComponents::queryItems() const {
+    if (!p_.hasQuery) return nullptr;
+    NSArray::Items items;
+    if (p_.query.empty()) return NSArray::arrayWithVector(std::move(items));
+    size_t i = 0;
+    while (i <= p_.query.size()) {
+        size_t amp = p_.query.find('&', i);
+        if (amp == std::string::npos) amp = p_.query.size();
+        std::string_view piece = std::string_view(p_.query).substr(i, amp - i);
+        size_t eq = piece.find('=');
+        if (eq == std::string_view::npos)
+            items.push_back(NSURLQueryItem::queryItemWithName(NSStr(decoded(piece)), nullptr));
+        else
+            items.push_back(NSURLQueryItem::queryItemWithName(NSStr(decoded(piece.substr(0, eq))),
+                                                              NSStr(decoded(piece.substr(eq + 1)))));
+        i = amp + 1;
+    }
+    return NSArray::arrayWithVector(std::move(items));
+}
+
+void NSURLComponents::setQueryItems(NSArray* items) {
+    if (!items) {
+        p_.hasQuery = false;
+        p_.query.clear();
+        return;
+    }
+    NSCharacterSet* q = NSCharacterSet::URLQueryAllowedCharacterSet();
+    auto encode = [&](NSString* s, bool isName) {
+        std::string out;
+        for (char32_t c : objc::utf::toScalars(s ? s->utf8() : std::string())) {
+            bool keep = q->characterIsMember(c) && c != '&' && !(isName && c == '=');
+            if (keep) objc::utf::appendScalar(out, c);
+            else {
+                std::string one;
+                objc::utf::appendScalar(one, c);
+                out += encoded(one, nullptr);
+            }
+        }
+        return out;
+    };
+    std::string query;
+    bool first = true;
+    for (NSURLQueryItem* item : items->of<NSURLQueryItem>()) {
+        if (!first) query += '&';
+        first = false;
+        query += encode(item->name(), true);
+        if (item->value()) query += "=" + encode(item->value(), false);
+    }
+    p_.hasQuery = true;
+    p_.query = std::move(query);
+}

@@ -1,0 +1,196 @@
+#include "Foundation/NSURLRequest.h"
+
+#include "Foundation/NSData.h"
+#include "Foundation/NSDictionary.h"
+#include "Foundation/NSURL.h"
+
+namespace objc::http {
+
+bool HeaderList::sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (std::tolower(x) != std::tolower(y)) return false;
+    }
+    return true;
+}
+
+const std::string* HeaderList::find(std::string_view name) const {
+    for (auto& f : fields_)
+        if (sameName(f.first, name)) return &f.second;
+    return nullptr;
+}
+
+void HeaderList::set(std::string_view name, std::string_view value) {
+    for (auto& f : fields_)
+        if (sameName(f.first, name)) { f.second = value; return; }
+    fields_.emplace_back(std::string(name), std::string(value));
+}
+
+void HeaderList::add(std::string_view name, std::string_view value) {
+    for (auto& f : fields_)
+        if (sameName(f.first, name)) {
+            f.second += ",";
+            f.second += value;
+            return;
+        }
+    fields_.emplace_back(std::string(name), std::string(value));
+}
+
+void HeaderList::remove(std::string_view name) {
+    std::erase_if(fields_, [&](const Field& f) { return sameName(f.first, name); });
+}
+
+Ref<NSDictionary> HeaderList::dictionary() const {
+    auto d = NSMutableDictionary::dictionary();
+    for (auto& f : fields_) d->setObject(NSStr(f.second), NSStr(f.first));
+    return d;
+}
+
+HeaderList HeaderList::fromDictionary(NSDictionary* dict) {
+    HeaderList out;
+    if (!dict) return out;
+    dict->forEach([&](id k, id v) {
+        auto* key = dynamic_cast<NSString*>(k);
+        auto* value = dynamic_cast<NSString*>(v);
+        if (key && value) out.set(key->utf8(), value->utf8());
+    });
+    return out;
+}
+
+}  // namespace objc::http
+
+// NSURLRequest -----------------------------------------------------------------------------------
+
+Ref<NSURLRequest> NSURLRequest::requestWithURL(NSURL* url) {
+    return alloc()->initWithURL(url, NSURLRequestUseProtocolCachePolicy, NSURLRequestDefaultTimeoutInterval);
+}
+
+Ref<NSURLRequest> NSURLRequest::requestWithURL(NSURL* url, NSURLRequestCachePolicy policy, NSTimeInterval timeout) {
+    return alloc()->initWithURL(url, policy, timeout);
+}
+
+Ref<NSURLRequest> NSURLRequest::initWithURL(NSURL* url, NSURLRequestCachePolicy policy, NSTimeInterval timeout) {
+    return objc::send(this, sel::initWithURL_cachePolicy_timeoutInterval, url, static_cast<unsigned long>(policy), timeout);
+}
+
+Ref<NSDictionary> NSURLRequest::allHTTPHeaderFields() const {
+    if (headers_.empty()) return nullptr;
+    return headers_.dictionary();
+}
+
+Ref<NSString> NSURLRequest::valueForHTTPHeaderField(std::string_view field) const {
+    const std::string* v = headers_.find(field);
+    return v ? NSStr(*v) : nullptr;
+}
+
+Ref<NSString> NSURLRequest::valueForHTTPHeaderField(NSString* field) const {
+    return field ? valueForHTTPHeaderField(std::string_view(field->utf8())) : nullptr;
+}
+
+void NSURLRequest::copyFieldsFrom(const NSURLRequest& o) {
+    url_ = o.url_;
+    method_ = o.method_;
+    headers_ = o.headers_;
+    body_ = o.body_;
+    timeout_ = o.timeout_;
+    policy_ = o.policy_;
+}
+
+Ref<NSURLRequest> NSURLRequest::copyRequest() const {
+    auto r = NSURLRequest::alloc();
+    r->copyFieldsFrom(*this);
+    return r;
+}
+
+Ref<NSMutableURLRequest> NSURLRequest::mutableCopyRequest() const {
+    auto r = NSMutableURLRequest::alloc();
+    r->copyFieldsFrom(*this);
+    return r;
+}
+
+OBJC_IMPLEMENTATION(NSURLRequest) {
+    objc::addMethod(cls, sel::init, [](NSURLRequest* self) -> Ref<NSObject> {
+        return objc::send(self, sel::initWithURL_cachePolicy_timeoutInterval, nullptr,
+                          static_cast<unsigned long>(NSURLRequestUseProtocolCachePolicy), NSURLRequestDefaultTimeoutInterval);
+    });
+    objc::addMethod(cls, sel::initWithURL_cachePolicy_timeoutInterval,
+              [](NSURLRequest* self, NSURL* url, unsigned long policy, double timeout) -> Ref<NSURLRequest> {
+                  self->url_ = url;
+                  self->method_ = "GET"_ns;
+                  self->policy_ = static_cast<NSURLRequestCachePolicy>(policy);
+                  self->timeout_ = timeout;
+                  return self;
+              });
+    objc::addMethod(cls, sel::URL, [](NSURLRequest* self) { return Ref<NSURL>(self->url_); });
+    objc::addMethod(cls, sel::HTTPMethod, [](NSURLRequest* self) { return Ref<NSString>(self->method_); });
+    objc::addMethod(cls, sel::allHTTPHeaderFields, [](NSURLRequest* self) { return self->allHTTPHeaderFields(); });
+    objc::addMethod(cls, sel::valueForHTTPHeaderField,
+              [](NSURLRequest* self, NSString* field) { return self->valueForHTTPHeaderField(field); });
+    objc::addMethod(cls, sel::HTTPBody, [](NSURLRequest* self) { return Ref<NSData>(self->body_); });
+    objc::addMethod(cls, sel::timeoutInterval, [](NSURLRequest* self) { return self->timeout_; });
+    objc::addMethod(cls, sel::cachePolicy, [](NSURLRequest* self) { return static_cast<unsigned long>(self->policy_); });
+    // An immutable request is its own copy.
+    objc::addMethod(cls, sel::copy, [](NSURLRequest* self) { return Ref<NSObject>(self); });
+    objc::addMethod(cls, sel::mutableCopy, [](NSURLRequest* self) { return Ref<NSObject>(self->mutableCopyRequest()); });
+    objc::addMethod(cls, sel::description, [](NSURLRequest* self) {
+        return NSString::stringWithFormat("<%s: %p> { URL: %@ }", objc::class_getName(objc::object_getClass(self)),
+                                          static_cast<const void*>(self),
+                                          self->url_ ? Ref<NSString>(self->url_->absoluteString()) : Ref<NSString>());
+    });
+}
+
+// NSMutableURLRequest ----------------------------------------------------------------------------
+
+Ref<NSMutableURLRequest> NSMutableURLRequest::requestWithURL(NSURL* url) {
+    return objc::ref_cast<NSMutableURLRequest>(
+        alloc()->initWithURL(url, NSURLRequestUseProtocolCachePolicy, NSURLRequestDefaultTimeoutInterval));
+}
+
+Ref<NSMutableURLRequest> NSMutableURLRequest::requestWithURL(NSURL* url, NSURLRequestCachePolicy policy,
+                                                             NSTimeInterval timeout) {
+    return objc::ref_cast<NSMutableURLRequest>(alloc()->initWithURL(url, policy, timeout));
+}
+
+void NSMutableURLRequest::setURL(NSURL* url) { url_ = url; }
+
+void NSMutableURLRequest::setHTTPMethod(NSString* method) { objc::send(this, sel::setHTTPMethod, method); }
+void NSMutableURLRequest::setHTTPMethod(std::string_view method) { setHTTPMethod(NSStr(method).get()); }
+
+void NSMutableURLRequest::setValueForHTTPHeaderField(NSString* value, NSString* field) {
+    objc::send(this, sel::setValue_forHTTPHeaderField, value, field);
+}
+void NSMutableURLRequest::setValueForHTTPHeaderField(std::string_view value, std::string_view field) {
+    setValueForHTTPHeaderField(NSStr(value).get(), NSStr(field).get());
+}
+void NSMutableURLRequest::addValueForHTTPHeaderField(NSString* value, NSString* field) {
+    objc::send(this, sel::addValue_forHTTPHeaderField, value, field);
+}
+void NSMutableURLRequest::addValueForHTTPHeaderField(std::string_view value, std::string_view field) {
+    addValueForHTTPHeaderField(NSStr(value).get(), NSStr(field).get());
+}
+
+void NSMutableURLRequest::setAllHTTPHeaderFields(NSDictionary* fields) {
+    headers_ = objc::http::HeaderList::fromDictionary(fields);
+}
+
+void NSMutableURLRequest::setHTTPBody(NSData* body) {
+    // The body is kept as it is now: later changes to a mutable buffer do not reach the request.
+    body_ = body ? NSData::dataWithBytes(body->bytes(), body->length()) : nullptr;
+}
+
+OBJC_IMPLEMENTATION(NSMutableURLRequest) {
+    objc::addMethod(cls, sel::copy, [](NSMutableURLRequest* self) { return Ref<NSObject>(self->copyRequest()); });
+    objc::addMethod(cls, sel::setHTTPMethod, [](NSMutableURLRequest* self, NSString* method) {
+        self->method_ = (method && method->length() > 0) ? NSString::stringWithString(method) : Ref<NSString>("GET"_ns);
+    });
+    objc::addMethod(cls, sel::setValue_forHTTPHeaderField, [](NSMutableURLRequest* self, NSString* value, NSString* field) {
+        if (!field) return;
+        if (!value) self->headers_.remove(field->utf8());
+        else self->headers_.set(field->utf8(), value->utf8());
+    });
+    objc::addMethod(cls, sel::addValue_forHTTPHeaderField, [](NSMutableURLRequest* self, NSString* value, NSString* field) {
+        if (!field || !value) return;
+        self->headers_.add(field->utf8(), value->utf8());
+    });
+}

@@ -1,0 +1,84 @@
+// The URL-loading machinery shared by NSURLSession.cpp and NSURLSessionEngine.cpp (not installed for
+// other code).
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Foundation/NSURLSession.h"
+
+struct NSURLSession::State {
+    std::mutex m;
+    Ref<NSURLSessionConfiguration> config;
+    Ref<NSObject> delegate;  // strong until the session is invalidated
+    Ref<NSOperationQueue> queue;
+    Ref<NSString> description;
+    std::vector<Weak<NSURLSessionTask>> tasks;
+    unsigned long nextIdentifier = 0;
+    long inFlight = 0;  // tasks resumed (or cancelled) and not yet completed
+    bool shared = false;
+    bool invalidated = false;
+    bool invalidationSent = false;
+};
+
+namespace objc::urlsession {
+
+enum class BodyKind { None, Data, File };
+
+struct TaskState {
+    std::mutex m;
+    unsigned long identifier = 0;
+    Ref<NSURLSession> session;       // held until the task completes
+    Weak<NSURLSession> sessionWeak;
+    Ref<NSOperationQueue> queue;     // the session's delegate queue
+    Ref<NSURLSessionConfiguration> config;
+    Ref<NSURLRequest> original, current;
+    NSURLSessionCompletionHandler handler;
+    Ref<NSURLResponse> response;
+    Ref<NSError> error;
+    Ref<NSString> description;
+    NSURLSessionTaskState state = NSURLSessionTaskStateSuspended;
+    bool started = false;    // resumed (or cancelled) once
+    bool finished = false;   // completion handed to the queue
+    bool cancelled = false;
+    bool inEngine = false;   // handed to the loading thread
+    std::vector<std::pair<long, NSURLSessionTask::StateObserver>> observers;
+    long nextObserver = 0;
+
+    // The body: set when the task is made, read by the loading thread.
+    BodyKind bodyKind = BodyKind::None;
+    Ref<NSData> bodyData;
+    std::string bodyPath;
+
+    std::atomic<long long> sent{0}, received{0}, expectedSend{0}, expectedReceive{-1};
+};
+
+// Completes the task once: records the outcome, moves the state to completed (observers hear it on
+// this thread), and queues the completion handler (or the delegate messages) on the delegate queue.
+void finishTask(NSURLSessionTask* task, Ref<NSData> data, Ref<NSURLResponse> response, Ref<NSError> error);
+void finishTaskWithError(NSURLSessionTask* task, long code);
+void notifyState(NSURLSessionTask* task, TaskState& st, NSURLSessionTaskState state);
+
+Ref<NSObject> sessionDelegate(NSURLSession* session);
+void taskStarted(NSURLSession* session);
+void taskEnded(NSURLSession* session);
+
+// The loading thread: one curl multi handle driving every network task of the process.
+class Engine {
+public:
+    static Engine& shared();
+    void start(NSURLSessionTask* task);  // takes a strong reference until the task completes
+    void cancel(NSURLSessionTask* task);
+    void setPaused(NSURLSessionTask* task, bool paused);
+
+    struct Impl;
+
+private:
+    Engine();
+    Impl* impl_;
+};
+
+}  // namespace objc::urlsession

@@ -1,0 +1,167 @@
+// The object runtime's basic types: objects, classes, selectors, strong and weak references.
+//
+// Every platform object derives from objc_object. Objects are reference counted intrusively:
+// Ref<T> is a strong reference (retain on copy, release on destruction), Weak<T> a zeroing weak
+// reference. Raw pointers (T*, id) are borrowed references, as arguments of messages are.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+struct objc_object;
+struct objc_class;
+struct objc_selector;
+
+using id = objc_object*;
+using Class = objc_class*;
+using SEL = const objc_selector*;
+
+#define OBJC_EXPORT __attribute__((visibility("default")))
+
+namespace objc {
+
+struct WeakControl;
+
+enum ObjectFlags : uint32_t {
+    kImmortal = 1u << 0,      // classes, literals, singletons: retain and release do nothing
+    kDeallocating = 1u << 1,  // the last strong reference is gone
+    kHasAssociations = 1u << 2,
+};
+
+OBJC_EXPORT void dispose(objc_object* obj);  // runs when the strong count reaches zero
+
+}  // namespace objc
+
+struct OBJC_EXPORT objc_object {
+    Class isa = nullptr;
+    std::atomic<uint32_t> rc_{1};
+    std::atomic<uint32_t> flags_{0};
+    std::atomic<objc::WeakControl*> weak_{nullptr};
+
+    objc_object() = default;
+    objc_object(const objc_object&) = delete;
+    objc_object& operator=(const objc_object&) = delete;
+    virtual ~objc_object();
+
+    bool isImmortal() const { return flags_.load(std::memory_order_relaxed) & objc::kImmortal; }
+    void makeImmortal() { flags_.fetch_or(objc::kImmortal, std::memory_order_relaxed); }
+    uint32_t retainCount() const { return rc_.load(std::memory_order_relaxed); }
+};
+
+inline id objc_retain(id obj) {
+    if (obj && !(obj->flags_.load(std::memory_order_relaxed) & (objc::kImmortal | objc::kDeallocating)))
+        obj->rc_.fetch_add(1, std::memory_order_relaxed);
+    return obj;
+}
+
+inline void objc_release(id obj) {
+    if (!obj || (obj->flags_.load(std::memory_order_relaxed) & (objc::kImmortal | objc::kDeallocating))) return;
+    if (obj->rc_.fetch_sub(1, std::memory_order_acq_rel) == 1) objc::dispose(obj);
+}
+
+namespace objc {
+
+// A strong reference. Converts implicitly to and from the raw pointer, as object references do in
+// the platform's language; constructing from a raw pointer retains it.
+template <class T>
+class Ref {
+public:
+    Ref() noexcept = default;
+    Ref(std::nullptr_t) noexcept {}
+    Ref(T* p) : p_(p) { objc_retain(p_); }
+    Ref(const Ref& o) : p_(o.p_) { objc_retain(p_); }
+    Ref(Ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(const Ref<U>& o) : p_(o.get()) { objc_retain(p_); }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(Ref<U>&& o) noexcept : p_(o.release()) {}
+    ~Ref() { objc_release(p_); }
+
+    Ref& operator=(const Ref& o) { Ref(o).swap(*this); return *this; }
+    Ref& operator=(Ref&& o) noexcept { Ref(std::move(o)).swap(*this); return *this; }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref& operator=(const Ref<U>& o) { Ref(o).swap(*this); return *this; }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref& operator=(Ref<U>&& o) { Ref(std::move(o)).swap(*this); return *this; }
+    Ref& operator=(T* p) { Ref(p).swap(*this); return *this; }
+    Ref& operator=(std::nullptr_t) { Ref().swap(*this); return *this; }
+
+    // Takes over a reference that is already owned (the result of alloc, a +1 result).
+    static Ref adopt(T* p) noexcept { Ref r; r.p_ = p; return r; }
+    T* release() noexcept { T* p = p_; p_ = nullptr; return p; }
+
+    T* get() const noexcept { return p_; }
+    T* operator->() const noexcept { return p_; }
+    T& operator*() const noexcept { return *p_; }
+    operator T*() const noexcept { return p_; }
+    void swap(Ref& o) noexcept { std::swap(p_, o.p_); }
+
+private:
+    T* p_ = nullptr;
+};
+
+// Unchecked downcast of a strong reference (the platform's "as!" on object types).
+template <class T, class U>
+Ref<T> ref_cast(Ref<U> r) { return Ref<T>::adopt(static_cast<T*>(r.release())); }
+
+// Checked downcast: nil when the object is not of the C++ type T.
+template <class T, class U>
+T* dyn(U* p) { return dynamic_cast<T*>(p); }
+template <class T, class U>
+Ref<T> dyn(const Ref<U>& r) { return Ref<T>(dynamic_cast<T*>(r.get())); }
+
+// Zeroing weak references ------------------------------------------------------------------------
+
+OBJC_EXPORT WeakControl* weakControlFor(id obj);
+OBJC_EXPORT void weakControlRetain(WeakControl* c);
+OBJC_EXPORT void weakControlRelease(WeakControl* c);
+// Returns a +1 reference to the object, or null once it has started deallocating.
+OBJC_EXPORT id weakLoadRetained(WeakControl* c);
+
+class WeakBase {
+public:
+    WeakBase() = default;
+    explicit WeakBase(id obj) : c_(obj ? weakControlFor(obj) : nullptr) {}
+    WeakBase(const WeakBase& o) : c_(o.c_) { if (c_) weakControlRetain(c_); }
+    WeakBase(WeakBase&& o) noexcept : c_(o.c_) { o.c_ = nullptr; }
+    WeakBase& operator=(const WeakBase& o) {
+        if (o.c_) weakControlRetain(o.c_);
+        if (c_) weakControlRelease(c_);
+        c_ = o.c_;
+        return *this;
+    }
+    WeakBase& operator=(WeakBase&& o) noexcept { std::swap(c_, o.c_); return *this; }
+    ~WeakBase() { if (c_) weakControlRelease(c_); }
+
+protected:
+    id loadRetained() const { return c_ ? weakLoadRetained(c_) : nullptr; }
+    WeakControl* c_ = nullptr;
+};
+
+template <class T>
+class Weak : public WeakBase {
+public:
+    Weak() = default;
+    Weak(std::nullptr_t) {}
+    Weak(T* p) : WeakBase(p) {}
+    Weak(const Ref<T>& r) : WeakBase(r.get()) {}
+    Weak& operator=(T* p) { *this = Weak(p); return *this; }
+    Weak& operator=(const Weak&) = default;
+    Weak(const Weak&) = default;
+
+    // The object while it lives, else nil. The result keeps it alive while used.
+    Ref<T> lock() const { return Ref<T>::adopt(static_cast<T*>(loadRetained())); }
+    bool expired() const { return !lock(); }
+};
+
+}  // namespace objc
+
+using objc::Ref;
+using objc::Weak;
+
+constexpr std::nullptr_t nil = nullptr;
+constexpr bool YES = true;
+constexpr bool NO = false;

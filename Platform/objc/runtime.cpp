@@ -1,0 +1,552 @@
+#include "objc/runtime.h"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace objc {
+
+namespace {
+
+std::recursive_mutex& runtimeLock() {
+    static auto* m = new std::recursive_mutex;
+    return *m;
+}
+
+// Bumped whenever a method table gains a selector; caches of an older epoch are rebuilt.
+std::atomic<uint64_t> gEpoch{1};
+
+}  // namespace
+
+// Selectors -----------------------------------------------------------------------------------
+
+SEL sel_registerName(std::string_view name) {
+    static std::mutex m;
+    static auto* table = new std::unordered_map<std::string, objc_selector*>;
+    std::lock_guard<std::mutex> g(m);
+    auto it = table->find(std::string(name));
+    if (it != table->end()) return it->second;
+    auto* key = new std::string(name);
+    auto* s = new objc_selector{key->c_str()};
+    table->emplace(*key, s);
+    return s;
+}
+
+ImpBase::~ImpBase() = default;
+
+bool sameSignature(const char* a, const char* b) { return a == b || std::strcmp(a, b) == 0; }
+
+static std::string demangle(const char* n) {
+    int status = 0;
+    char* d = abi::__cxa_demangle(n, nullptr, nullptr, &status);
+    std::string r = (status == 0 && d) ? d : n;
+    free(d);
+    return r;
+}
+
+static std::string methodText(id self, SEL sel) {
+    bool isClass = self && self->isa && self->isa->isMeta;
+    Class c = isClass ? static_cast<Class>(self) : object_getClass(self);
+    return std::string(isClass ? "+[" : "-[") + class_getName(c) + " " + sel_getName(sel) + "]";
+}
+
+void signatureMismatch(id self, SEL sel, IMP imp, const char* wanted) {
+    raise("NSInvalidArgumentException", methodText(self, sel) + ": sent as " + demangle(wanted) +
+                                             " but implemented as " + demangle(imp->sig));
+}
+
+// Exceptions -----------------------------------------------------------------------------------
+
+static std::atomic<RaiseHandler> gRaiseHandler{nullptr};
+void setRaiseHandler(RaiseHandler h) { gRaiseHandler.store(h); }
+void raise(const char* name, const std::string& reason) {
+    if (auto h = gRaiseHandler.load()) h(name, reason);
+    throw Exception(nullptr, name, reason);
+}
+
+std::string pointerText(const void* p) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
+    return buf;
+}
+
+// Class data and method caches -----------------------------------------------------------------
+
+namespace {
+
+struct CacheEntry {
+    std::atomic<SEL> sel{nullptr};
+    std::atomic<Method> method{nullptr};
+};
+
+struct Cache {
+    uint64_t epoch;
+    uint32_t mask;
+    uint32_t used = 0;
+    std::unique_ptr<CacheEntry[]> entries;
+    Cache(uint64_t e, uint32_t capacity) : epoch(e), mask(capacity - 1), entries(new CacheEntry[capacity]) {}
+};
+
+inline uint32_t selHash(SEL s) { return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(s) >> 4) * 2654435761u); }
+
+// Retired caches stay readable for a grace period, since a reader may still be probing one.
+struct Graveyard {
+    std::vector<std::pair<std::chrono::steady_clock::time_point, Cache*>> items;
+    void retire(Cache* c) {
+        auto now = std::chrono::steady_clock::now();
+        items.emplace_back(now, c);
+        if (items.size() > 256) {
+            auto cutoff = now - std::chrono::seconds(5);
+            std::erase_if(items, [&](auto& it) {
+                if (it.first < cutoff) { delete it.second; return true; }
+                return false;
+            });
+        }
+    }
+};
+Graveyard& graveyard() {
+    static auto* g = new Graveyard;
+    return *g;
+}
+
+}  // namespace
+
+struct ClassData {
+    std::unordered_map<SEL, Method> methods;
+    std::vector<Method> order;
+    std::vector<Protocol*> protocols;
+    std::atomic<Cache*> cache{nullptr};
+};
+
+namespace {
+
+struct Registry {
+    std::vector<Class> order;
+    std::unordered_map<std::string, Class> byName;
+    std::unordered_map<const ClassSpec*, Class> inProgress;
+    std::unordered_map<std::string, Protocol*> protocols;
+};
+Registry& registry() {
+    static auto* r = new Registry;
+    return *r;
+}
+
+Method findOwn(Class c, SEL sel) {
+    auto it = c->data->methods.find(sel);
+    return it == c->data->methods.end() ? nullptr : it->second;
+}
+
+Method findInherited(Class c, SEL sel) {
+    for (; c; c = c->superclass)
+        if (Method m = findOwn(c, sel)) return m;
+    return nullptr;
+}
+
+Class makeClassRecord(std::string_view name, Class super, bool meta) {
+    auto* c = new objc_class;
+    c->makeImmortal();
+    c->name = std::string(name);
+    c->isMeta = meta;
+    c->superclass = super;
+    c->data = new ClassData;
+    return c;
+}
+
+// Makes the class and metaclass pair; the caller holds the runtime lock.
+Class makeClassPair(std::string_view name, Class super, Factory factory, std::string imagePath) {
+    Class cls = makeClassRecord(name, super, false);
+    Class meta = makeClassRecord(name, nullptr, true);
+    cls->isa = meta;
+    if (super) {
+        meta->superclass = super->isa;
+        Class rootMeta = super->isa;
+        while (rootMeta->superclass && rootMeta->superclass->isMeta) rootMeta = rootMeta->superclass;
+        meta->isa = rootMeta;
+    } else {
+        meta->superclass = cls;  // class objects answer the root class's instance methods
+        meta->isa = meta;
+    }
+    cls->factory = factory ? factory : (super ? super->factory : nullptr);
+    cls->imagePath = std::move(imagePath);
+    meta->imagePath = cls->imagePath;
+    return cls;
+}
+
+void addToRegistry(Class cls) {
+    auto& r = registry();
+    r.order.push_back(cls);
+    if (!r.byName.emplace(cls->name, cls).second)
+        std::fprintf(stderr, "objc: class %s is implemented twice; the first one is used for lookups\n",
+                     cls->name.c_str());
+}
+
+}  // namespace
+
+// Images -------------------------------------------------------------------------------------
+
+std::string imagePathForAddress(const void* addr) {
+    Dl_info info{};
+    if (!dladdr(addr, &info) || !info.dli_fname) return {};
+    std::string path = info.dli_fname;
+    // The main program may be reported by the name it was started with (or an empty name).
+    static void* mainHandle = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
+    void* h = dlopen(info.dli_fname[0] ? info.dli_fname : nullptr, RTLD_LAZY | RTLD_NOLOAD);
+    bool isMain = !info.dli_fname[0] || (h && h == mainHandle);
+    if (h) dlclose(h);
+    if (isMain) {
+        char buf[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n > 0) return std::string(buf, static_cast<size_t>(n));
+    }
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real)) return real;
+    return path;
+}
+
+namespace {
+
+struct PendingItem {
+    enum Kind { ClassItem, CategoryItem, LoadItem } kind;
+    Class (*classFn)();
+    const char* name;
+    void (*attach)(Class);
+    void (*load)(Class);
+    std::string image;
+};
+
+struct Pending {
+    std::vector<PendingItem> registrations;  // classes and category attachments
+    std::vector<PendingItem> loads;          // class and category load functions
+    std::atomic<bool> any{false};
+};
+Pending& pending() {
+    static auto* p = new Pending;
+    return *p;
+}
+
+void enqueue(PendingItem item, bool isLoad) {
+    std::lock_guard<std::recursive_mutex> g(runtimeLock());
+    auto& p = pending();
+    (isLoad ? p.loads : p.registrations).push_back(std::move(item));
+    p.any.store(true, std::memory_order_release);
+}
+
+}  // namespace
+
+void enqueueClass(Class (*classFn)(), const void* anchor) {
+    enqueue({PendingItem::ClassItem, classFn, nullptr, nullptr, nullptr, imagePathForAddress(anchor)}, false);
+}
+
+void enqueueCategory(Class (*classFn)(), const char* name, void (*attach)(Class), void (*load)(Class),
+                     const void* anchor) {
+    std::string image = imagePathForAddress(anchor);
+    if (attach) enqueue({PendingItem::CategoryItem, classFn, name, attach, nullptr, image}, false);
+    if (load) enqueue({PendingItem::CategoryItem, classFn, name, nullptr, load, image}, true);
+}
+
+void enqueueLoad(Class (*classFn)(), void (*load)(Class), const void* anchor) {
+    enqueue({PendingItem::LoadItem, classFn, nullptr, nullptr, load, imagePathForAddress(anchor)}, true);
+}
+
+void registerPendingImages() {
+    auto& p = pending();
+    if (!p.any.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::recursive_mutex> g(runtimeLock());
+    while (!p.registrations.empty()) {
+        auto items = std::move(p.registrations);
+        p.registrations.clear();
+        // All classes first, then categories, so a category of a class later in the list attaches.
+        for (auto& it : items)
+            if (it.kind == PendingItem::ClassItem) it.classFn();
+        for (auto& it : items)
+            if (it.kind == PendingItem::CategoryItem) it.attach(it.classFn());
+    }
+    p.any.store(!p.loads.empty(), std::memory_order_release);
+}
+
+void loadImages() {
+    registerPendingImages();
+    std::vector<PendingItem> loads;
+    {
+        std::lock_guard<std::recursive_mutex> g(runtimeLock());
+        loads = std::move(pending().loads);
+        pending().loads.clear();
+        pending().any.store(!pending().registrations.empty(), std::memory_order_release);
+    }
+    // Per image, in the order images appeared: class loads, then category loads.
+    std::vector<std::string> images;
+    for (auto& it : loads)
+        if (std::find(images.begin(), images.end(), it.image) == images.end()) images.push_back(it.image);
+    for (auto& image : images) {
+        for (auto& it : loads)
+            if (it.image == image && it.kind == PendingItem::LoadItem) it.load(it.classFn());
+        for (auto& it : loads)
+            if (it.image == image && it.kind == PendingItem::CategoryItem) it.load(it.classFn());
+    }
+    // Loads may have opened more images.
+    if (pending().any.load(std::memory_order_acquire)) loadImages();
+}
+
+// Class registry -------------------------------------------------------------------------------
+
+Class registerClass(std::atomic<Class>& slot, const ClassSpec& spec) {
+    std::lock_guard<std::recursive_mutex> g(runtimeLock());
+    if (Class c = slot.load(std::memory_order_acquire)) return c;
+    auto& r = registry();
+    if (auto it = r.inProgress.find(&spec); it != r.inProgress.end()) return it->second;
+    Class super = spec.superclass ? spec.superclass() : nullptr;
+    Class cls = makeClassPair(spec.name, super, spec.factory, imagePathForAddress(spec.imageAnchor));
+    r.inProgress[&spec] = cls;
+    addToRegistry(cls);
+    if (spec.registerMethods) spec.registerMethods(cls);
+    r.inProgress.erase(&spec);
+    slot.store(cls, std::memory_order_release);
+    return cls;
+}
+
+Class objc_getClass(std::string_view name) {
+    registerPendingImages();
+    std::lock_guard<std::recursive_mutex> g(runtimeLock());
+    auto& r = registry();
+    auto it = r.byName.find(std::string(name));
+    return it == r.byName.end() ? nullptr : it->second;
+}
+
+Class objc_getMetaClass(std::string_view name) {
+    Class c = objc_getClass(name);
+    return c ? c->isa : nullptr;
+}
+
+std::vector<Class> objc_getClassList() {
+    registerPendingImages();
+    std::lock_guard<std::recursive_mutex> g(runtimeLock());
+    return registry().order;
+}
+
+const char* class_getImageName(Class c) {
+    if (!c) return nullptr;
+    return c->imagePath.empty() ? nullptr : c->imagePath.c_str();
+}
+
+bool class_isSubclassOf(Class c, Class ancestor) {
+    for (; c; c = c->superclass)
+        if (c == ancestor) return true;
+    return false;
+}
+
+Class objc_allocateClassPair(Class superclass, std::string_view name) {
+    std::lock_guard<std::recursive_mutex> g(runtimeLock());
+    if (registry().byName.count(std::string(name))) return nullptr;
+    return makeClassPair(name, superclass, nullptr, superclass ? superclass->imagePath : std::string());
+}
+
+void objc_registerClassPair(Class cls) {
+    std::lock_guard<std::recursive_mutex> g(runtimeLock());
+    addToRegistry(cls);
+}
+
+// Method tables --------------------------------------------------------------------------------
+
+Method class_getOwnMethod(Class c, SEL sel) {
+    if (!c || !sel) return nullptr;
+    std::lock_guard<std::recursive_mutex> g(runtimeLock());
+    return findOwn(c, sel);
+}
+
+Method class_getInstanceMethod(Class c, SEL sel) {
+    if (!c || !sel) return nullptr;
+    registerPendingImages();
+    std::lock_guard<std::recursive_mutex> g(runtimeLock());
+    return findInherited(c, sel);
+}
+
+Method class_getClassMethod(Class c, SEL sel) {
+    if (!c) return nullptr;
+    return class_getInstanceMethod(c->isMeta ? c : c->isa, sel);
+}
+
+std::vector<Method> class_copyMethodList(Class c) {
+    if (!c) return {};
+    std::lock_guard<std::recursive_mutex> g(runtimeLock());
+    return c->data->order;
+}
+
+IMP class_getMethodImplementation(Class c, SEL sel) { return c ? lookUpImp(c, sel) : nullptr; }
+
+static Method insertMethod(Class c, SEL sel, IMP imp, std::string_view types) {
+    auto* m = new objc_method(sel, std::string(types), imp);
+    c->data->methods[sel] = m;
+    c->data->order.push_back(m);
+    gEpoch.fetch_add(1, std::memory_order_acq_rel);
+    return m;
+}
+
+bool class_addMethod(Class c, SEL sel, IMP imp, std::string_view types) {
+    if (!c || !sel || !imp) return false;
+    std::lock_guard<std::recursive_mutex> g(runtimeLock());
+    if (findOwn(c, sel)) return false;
+    insertMethod(c, sel, imp, types);
+    return true;
+}
+
+IMP class_replaceMethod(Class c, SEL sel, IMP imp, std::string_view types) {
+    if (!c || !sel || !imp) return nullptr;
+    std::lock_guard<std::recursive_mutex> g(runtimeLock());
+    if (Method m = findOwn(c, sel)) return m->imp.exchange(imp, std::memory_order_acq_rel);
+    insertMethod(c, sel, imp, types);
+    return nullptr;
+}
+
+IMP method_setImplementation(Method m, IMP imp) {
+    if (!m || !imp) return nullptr;
+    return m->imp.exchange(imp, std::memory_order_acq_rel);
+}
+
+void method_exchangeImplementations(Method a, Method b) {
+    if (!a || !b) return;
+    std::lock_guard<std::recursive_mutex> g(runtimeLock());
+    IMP ia = a->imp.load(std::memory_order_acquire);
+    IMP ib = b->imp.load(std::memory_order_acquire);
+    a->imp.store(ib, std::memory_order_release);
+    b->imp.store(ia, std::memory_order_release);
+}
+
+bool class_respondsToSelector(Class c, SEL sel) { return c && sel && lookUpImp(c, sel) != nullptr; }
+
+// Messaging --------------------------------------------------------------------------------------
+
+static Method cacheProbe(Cache* cache, SEL sel, bool& hit) {
+    uint32_t i = selHash(sel) & cache->mask;
+    for (uint32_t n = 0; n <= cache->mask; ++n, i = (i + 1) & cache->mask) {
+        SEL s = cache->entries[i].sel.load(std::memory_order_acquire);
+        if (s == sel) {
+            hit = true;
+            return cache->entries[i].method.load(std::memory_order_relaxed);
+        }
+        if (!s) break;
+    }
+    hit = false;
+    return nullptr;
+}
+
+static Method lookUpSlow(Class c, SEL sel) {
+    registerPendingImages();
+    std::lock_guard<std::recursive_mutex> g(runtimeLock());
+    Method m = findInherited(c, sel);
+    uint64_t epoch = gEpoch.load(std::memory_order_acquire);
+    Cache* cache = c->data->cache.load(std::memory_order_acquire);
+    if (cache && cache->epoch != epoch) {
+        graveyard().retire(cache);
+        cache = nullptr;
+    }
+    if (!cache || (cache->used + 1) * 4 > (cache->mask + 1) * 3) {
+        uint32_t cap = cache ? (cache->mask + 1) * 2 : 16;
+        auto* grown = new Cache(epoch, cap);
+        if (cache) {
+            for (uint32_t i = 0; i <= cache->mask; ++i) {
+                SEL s = cache->entries[i].sel.load(std::memory_order_relaxed);
+                if (!s) continue;
+                uint32_t j = selHash(s) & grown->mask;
+                while (grown->entries[j].sel.load(std::memory_order_relaxed)) j = (j + 1) & grown->mask;
+                grown->entries[j].method.store(cache->entries[i].method.load(std::memory_order_relaxed),
+                                               std::memory_order_relaxed);
+                grown->entries[j].sel.store(s, std::memory_order_relaxed);
+                ++grown->used;
+            }
+            graveyard().retire(cache);
+        }
+        cache = grown;
+        c->data->cache.store(cache, std::memory_order_release);
+    }
+    bool hit = false;
+    cacheProbe(cache, sel, hit);
+    if (!hit) {
+        uint32_t j = selHash(sel) & cache->mask;
+        while (cache->entries[j].sel.load(std::memory_order_relaxed)) j = (j + 1) & cache->mask;
+        cache->entries[j].method.store(m, std::memory_order_relaxed);
+        cache->entries[j].sel.store(sel, std::memory_order_release);
+        ++cache->used;
+    }
+    return m;
+}
+
+IMP lookUpImp(Class c, SEL sel) {
+    Cache* cache = c->data->cache.load(std::memory_order_acquire);
+    if (cache && cache->epoch == gEpoch.load(std::memory_order_acquire)) {
+        bool hit = false;
+        Method m = cacheProbe(cache, sel, hit);
+        if (hit) return m ? m->imp.load(std::memory_order_acquire) : nullptr;
+    }
+    Method m = lookUpSlow(c, sel);
+    return m ? m->imp.load(std::memory_order_acquire) : nullptr;
+}
+
+void unrecognizedSelector(id self, SEL sel) {
+    static SEL dnr = sel_registerName("doesNotRecognizeSelector:");
+    if (sel != dnr) {
+        if (IMP imp = lookUpImp(self->isa, dnr)) Imp<void(SEL)>{imp}(self, dnr, sel);
+    }
+    bool isClass = self->isa->isMeta;
+    raise("NSInvalidArgumentException", methodText(self, sel) + ": unrecognized selector sent to " +
+                                             (isClass ? "class " : "instance ") + pointerText(self));
+}
+
+// Protocols ----------------------------------------------------------------------------------
+
+Protocol* objc_getProtocol(std::string_view name) {
+    std::lock_guard<std::recursive_mutex> g(runtimeLock());
+    auto& ps = registry().protocols;
+    auto it = ps.find(std::string(name));
+    return it == ps.end() ? nullptr : it->second;
+}
+
+Protocol* objc_registerProtocol(std::string_view name, std::vector<SEL> required, std::vector<SEL> optional,
+                                std::vector<Protocol*> inherited) {
+    std::lock_guard<std::recursive_mutex> g(runtimeLock());
+    auto& ps = registry().protocols;
+    if (auto it = ps.find(std::string(name)); it != ps.end()) return it->second;
+    auto* p = new Protocol;
+    p->makeImmortal();
+    p->name = std::string(name);
+    p->required = std::move(required);
+    p->optional = std::move(optional);
+    p->inherited = std::move(inherited);
+    ps.emplace(p->name, p);
+    return p;
+}
+
+void class_addProtocol(Class c, Protocol* p) {
+    if (!c || !p) return;
+    std::lock_guard<std::recursive_mutex> g(runtimeLock());
+    auto& v = c->data->protocols;
+    if (std::find(v.begin(), v.end(), p) == v.end()) v.push_back(p);
+}
+
+static bool protocolIncludes(Protocol* have, Protocol* want) {
+    if (have == want) return true;
+    for (Protocol* q : have->inherited)
+        if (protocolIncludes(q, want)) return true;
+    return false;
+}
+
+bool class_conformsToProtocol(Class c, Protocol* p) {
+    if (!p) return false;
+    registerPendingImages();
+    std::lock_guard<std::recursive_mutex> g(runtimeLock());
+    for (; c; c = c->superclass)
+        for (Protocol* q : c->data->protocols)
+            if (protocolIncludes(q, p)) return true;
+    return false;
+}
+
+}  // namespace objc

@@ -1,0 +1,87 @@
+#include "Services/CommandLine.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vantora::services::cli {
+
+bool Flags::isOn(const std::string& name) const {
+    return std::find(switches.begin(), switches.end(), name) != switches.end();
+}
+
+bool parse(int argc, char** argv, const std::vector<std::string>& valued, const std::vector<std::string>& switches,
+           Flags& out, std::string& error) {
+    auto known = [](const std::vector<std::string>& list, const std::string& n) {
+        return std::find(list.begin(), list.end(), n) != list.end();
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (!arg.starts_with("--")) {
+            error = "unexpected argument: " + arg;
+            return false;
+        }
+        std::string name = arg.substr(2), value;
+        bool inlineValue = false;
+        if (auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+            inlineValue = true;
+        }
+        if (known(switches, name) && !inlineValue) {
+            out.switches.push_back(name);
+            continue;
+        }
+        if (!known(valued, name)) {
+            error = "unknown option: --" + name;
+            return false;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= argc) {
+                error = "--" + name + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        out.values[name] = value;
+    }
+    return true;
+}
+
+bool parseInteger(const std::string& text, long long min, long long max, long long& out) {
+    if (text.empty() || text.size() > 18) return false;
+    size_t i = text[0] == '-' ? 1 : 0;
+    if (i == text.size()) return false;
+    for (size_t k = i; k < text.size(); ++k)
+        if (text[k] < '0' || text[k] > '9') return false;
+    long long v = std::stoll(text);
+    if (v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+std::string apiKey(const Flags& flags) {
+    if (flags.has("api-key")) return flags.values.at("api-key");
+    const char* env = std::getenv("VANTORA_API_KEY");
+    return env ? env : "";
+}
+
+void blockStopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void waitForStopSignal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    int sig = 0;
+    sigwait(&set, &sig);
+}
+
+}  // namespace vantora::services::cli

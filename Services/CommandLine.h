@@ -1,0 +1,30 @@
+// Command-line handling shared by the service commands.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vantora::services::cli {
+
+struct Flags {
+    std::map<std::string, std::string> values;  // "--name value" or "--name=value"
+    std::vector<std::string> switches;          // "--name" alone, for the names listed as switches
+    bool has(const std::string& name) const { return values.count(name) != 0; }
+    bool isOn(const std::string& name) const;
+};
+
+// Parses argv; names not in `valued` or `switches` are errors. False with a message on error.
+bool parse(int argc, char** argv, const std::vector<std::string>& valued, const std::vector<std::string>& switches,
+           Flags& out, std::string& error);
+bool parseInteger(const std::string& text, long long min, long long max, long long& out);
+
+// The API key from --api-key, else from the VANTORA_API_KEY environment variable.
+std::string apiKey(const Flags& flags);
+
+// Blocks SIGINT and SIGTERM in this thread and every thread started after it; call first in main.
+void blockStopSignals();
+// Waits for SIGINT or SIGTERM.
+void waitForStopSignal();
+
+}  // namespace vantora::services::cli

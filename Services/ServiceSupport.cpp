@@ -1,0 +1,270 @@
+#include "Services/ServiceSupport.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+
+namespace vantora::services {
+
+LogSink stderrLog() {
+    return [](std::string_view line) {
+        static std::mutex m;
+        std::lock_guard lock(m);
+        std::cerr << line << '\n';
+    };
+}
+
+LogSink silentLog() {
+    return [](std::string_view) {};
+}
+
+}  // namespace vantora::services
+
+namespace vantora::services::detail {
+
+void sendJSON(httplib::Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+
+void sendError(httplib::Response& res, int status, std::string_view message, const json& extra) {
+    json error = extra.is_object() ? extra : json::object();
+    error["message"] = std::string(message);
+    sendJSON(res, status, json{{"error", error}});
+}
+
+std::string sha256Hex(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+    static const char* const hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        out.push_back(hex[digest[i] >> 4]);
+        out.push_back(hex[digest[i] & 15]);
+    }
+    return out;
+}
+
+bool isSHA256Hex(std::string_view text) {
+    return text.size() == 64 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool constantTimeEquals(std::string_view a, std::string_view b) {
+    // The length is not secret; the contents are.
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+static void randomBytes(unsigned char* out, size_t n) {
+    if (RAND_bytes(out, static_cast<int>(n)) == 1) return;
+    // The generator failed (no entropy source): fall back to the C++ one rather than stop the service.
+    static std::mutex m;
+    static std::random_device rd;
+    std::lock_guard lock(m);
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(rd());
+}
+
+std::string randomHex(size_t bytes) {
+    std::vector<unsigned char> buf(bytes);
+    randomBytes(buf.data(), bytes);
+    static const char* const hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : buf) {
+        out.push_back(hex[b >> 4]);
+        out.push_back(hex[b & 15]);
+    }
+    return out;
+}
+
+std::string randomUUID() {
+    unsigned char b[16];
+    randomBytes(b, sizeof b);
+    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
+    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
+    char text[37];
+    std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
+                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    return text;
+}
+
+bool isSafeSegment(std::string_view s) {
+    if (s.empty() || s.size() > 200 || s.front() == '.') return false;
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+    });
+}
+
+std::string header(const httplib::Request& req, const char* name) {
+    return req.has_header(name) ? req.get_header_value(name) : std::string();
+}
+
+std::string mediaType(const httplib::Request& req) {
+    std::string type = header(req, "Content-Type");
+    if (auto semi = type.find(';'); semi != std::string::npos) type.resize(semi);
+    while (!type.empty() && std::isspace(static_cast<unsigned char>(type.back()))) type.pop_back();
+    size_t start = 0;
+    while (start < type.size() && std::isspace(static_cast<unsigned char>(type[start]))) ++start;
+    type.erase(0, start);
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+    return type;
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    if (ec) {
+        if (error) *error = "cannot create the folder: " + ec.message();
+        return false;
+    }
+    std::string temp = path + ".partial-" + randomHex(6);
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            if (error) *error = "cannot create the file";
+            return false;
+        }
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            if (error) *error = "cannot write the file";
+            out.close();
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    fs::rename(temp, path, ec);
+    if (ec) {
+        if (error) *error = "cannot move the file into place: " + ec.message();
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+RequestRecord recordOf(const httplib::Request& req, const httplib::Response& res) {
+    RequestRecord r;
+    r.method = req.method;
+    r.path = req.path;
+    r.hadApiKey = req.has_header("X-Lumen-Api-Key") || req.has_param("apiKey");
+    r.hadAuthToken = req.has_header("X-Auth-Token");
+    r.clientID = header(req, "x-vantora-lumen-client");
+    r.contentType = header(req, "Content-Type");
+    r.blobType = header(req, "x-ms-blob-type");
+    r.bodySize = req.body.size();
+    r.status = res.status;
+    return r;
+}
+
+bool readMilliseconds(const json& value, long long max, long long& out) {
+    if (!value.is_number_integer() && !value.is_number_unsigned()) return false;
+    long long v = value.is_number_unsigned() ? static_cast<long long>(std::min<uint64_t>(value.get<uint64_t>(), INT64_MAX))
+                                             : value.get<long long>();
+    if (v < 0) return false;
+    out = std::min(v, max);
+    return true;
+}
+
+bool readMilliseconds(const std::string& text, long long max, long long& out) {
+    if (text.empty() || text.size() > 12 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    out = std::min(std::stoll(text), max);
+    return true;
+}
+
+// The server thread -------------------------------------------------------------------------------
+
+ServerThread::ServerThread(std::string serviceName, LogSink log)
+    : name_(std::move(serviceName)), log_(log ? std::move(log) : stderrLog()), server_(std::make_unique<httplib::Server>()) {
+    // Runner calls wait for replies while the library polls: leave room for both.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // Runs before the answer is written, so a caller that got its answer finds the record.
+    server_->set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (recorder_) recorder_(recordOf(req, res));
+        // The path only: queries may carry the API key, and headers are never logged.
+        this->log("[" + name_ + "] " + req.method + " " + req.path + " -> " + std::to_string(res.status));
+    });
+    server_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+        std::string what = "internal error";
+        try {
+            if (ep) std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+            what = std::string("internal error: ") + e.what();
+        } catch (...) {
+        }
+        sendError(res, 500, what);
+    });
+    server_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        if (res.status == 404) sendError(res, 404, "no such resource");
+        else if (res.status == 405) sendError(res, 405, "method not allowed");
+        else if (res.status == 413) sendError(res, 413, "body too large");
+        else if (res.status == 400) sendError(res, 400, "malformed request");
+        else return httplib::Server::HandlerResponse::Unhandled;
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+}
+
+ServerThread::~ServerThread() { stop(); }
+
+void ServerThread::log(std::string_view line) const {
+    if (log_) log_(line);
+}
+
+bool ServerThread::start(const std::string& host, int port, std::string* error) {
+    if (running_) {
+        if (error) *error = "already running";
+        return false;
+    }
+    if (port < 0 || port > 65535) {
+        if (error) *error = "port out of range: " + std::to_string(port);
+        return false;
+    }
+    int bound = port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
+    if (bound <= 0) {
+        if (error) *error = "cannot listen on " + host + ":" + std::to_string(port);
+        return false;
+    }
+    host_ = host;
+    port_ = bound;
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() only takes effect once the loop runs, so wait for it before answering.
+    for (int i = 0; i < 10000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!server_->is_running()) {
+        if (error) *error = "the server did not start";
+        if (thread_.joinable()) thread_.join();
+        return false;
+    }
+    running_ = true;
+    return true;
+}
+
+void ServerThread::stop() {
+    if (!running_.exchange(false)) return;
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace vantora::services::detail

@@ -1,0 +1,51 @@
+// NSObject(KZT): what every captured object answers. Registration for the dump notification, the
+// answer to it, the object's identity text, the opt-out from serialisation, and the override test.
+// All are runtime methods, so the extensions of subclasses override them (views skip serialisation
+// without a superview; scroll views add capture-phase observers to their set-up).
+#pragma once
+
+#include <functional>
+
+// The complete notification type: selector signatures canonicalise object pointers by their class.
+#include "Foundation/NSNotification.h"
+
+struct NSObject_KZT {
+    struct sel {
+        // Registers the receiver for KZTDumpTriggeredNotification unless it already is.
+        static inline const objc::Sel<void()> kzt_setUpObservation{"kzt_setUpObservation"};
+        // The dump observer's token, created on first use (kept under this getter's selector).
+        static inline const objc::Sel<Ref<NSObject>()> kzt_dumpObserver{"kzt_dumpObserver"};
+        // Hands the receiver to the notification's object (the supplementary dumper) with serialize:.
+        static inline const objc::Sel<void(NSNotification*)> kzt_dump{"kzt_dump:"};
+        // "%p" of the receiver: "0x" and lower-case hex.
+        static inline const objc::Sel<Ref<NSString>()> kzt_id{"kzt_id"};
+        static inline const objc::Sel<bool()> kzt_shouldSkipSerialization{"kzt_shouldSkipSerialization"};
+        // Class operation: whether the object's class answers the selector with another
+        // implementation than the reference class's.
+        static inline const objc::Sel<bool(id, SEL, Class)> checkIfObject_overridesSelector_comparingToClass{
+            "checkIfObject:overridesSelector:comparingToClass:"};
+        // What the supplementary dumper answers: records the object passed.
+        static inline const objc::Sel<void(id)> serialize{"serialize:"};
+    };
+};
+
+// C++ faces of the messages above.
+inline void kzt_setUpObservation(id object) { objc::send(object, NSObject_KZT::sel::kzt_setUpObservation); }
+inline Ref<NSString> kzt_id(id object) { return objc::send(object, NSObject_KZT::sel::kzt_id); }
+inline bool kzt_shouldSkipSerialization(id object) {
+    return objc::send(object, NSObject_KZT::sel::kzt_shouldSkipSerialization);
+}
+OBJC_EXPORT bool KZTCheckIfObjectOverridesSelector(id object, SEL selector, Class referenceClass);
+
+// The observation pattern shared by every capture observer: one block observer of the default
+// centre per object and getter, for the notification `name`, any sender, no queue (it runs on the
+// posting thread, inside the post). The block holds the object weakly and calls `action` with the
+// object and the notification while the object lives; afterwards a post does nothing for it. The
+// centre's token is kept as the object's associated object under `getterKey` (retained), created
+// once and never removed. Returns the token.
+using KZTObserverAction = std::function<void(id object, NSNotification* notification)>;
+OBJC_EXPORT Ref<NSObject> KZTObserverFor(id object, SEL getterKey, NSString* name, KZTObserverAction action);
+
+// Whether the object already holds the observer of that getter (what the set-up operations test
+// before they call the getter).
+OBJC_EXPORT bool KZTHasObserver(id object, SEL getterKey);

@@ -1,0 +1,35 @@
+// NSThread(KZT): the application's name and the test whether a call came from the application's
+// own code, read from a call stack in the platform's line format.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "Foundation/NSThread.h"
+
+struct NSThread_KZT {
+    struct sel {
+        // Class operation: the main bundle's CFBundleName; kept once found, looked up again while
+        // it is missing.
+        static inline const objc::Sel<Ref<NSString>()> kzt_appName{"kzt_appName"};
+        // Class operation: whether the call-stack lines (innermost first) show a call from the
+        // application's image. At most four lines are read; a line naming "main", "???" or the
+        // library's image says nothing; the first other line decides by its image name.
+        static inline const objc::Sel<bool(NSArray*)> kzt_isUserCall{"kzt_isUserCall:"};
+    };
+};
+
+inline Ref<NSString> kzt_appName() { return objc::send(NSThread::class_(), NSThread_KZT::sel::kzt_appName); }
+inline bool kzt_isUserCall(NSArray* lines) {
+    return objc::send(NSThread::class_(), NSThread_KZT::sel::kzt_isUserCall, lines);
+}
+
+// kzt_isUserCall: with the current thread's call stack, whose first line is this function (in the
+// library) and whose next lines are the caller's frames. A replacement of a platform setter calls
+// it directly, so that the setter's caller is within the four lines read.
+OBJC_EXPORT bool KZTIsUserCall();
+
+namespace kzt {
+// The pieces of a line split at spaces and tabs, empty pieces dropped.
+OBJC_EXPORT std::vector<std::string_view> componentsSeparatedByWhitespaces(std::string_view line);
+}  // namespace kzt

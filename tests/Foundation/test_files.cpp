@@ -1,0 +1,243 @@
+// NSFileManager, and the file reading and writing of NSData and NSString, in a scratch folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "Foundation/NSData.h"
+#include "Foundation/NSDate.h"
+#include "Foundation/NSError.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSValue.h"
+
+namespace {
+
+std::string s(const Ref<NSString>& v) { return v ? v->utf8() : std::string("<nil>"); }
+
+std::string joined(NSArray* a) {
+    if (!a) return "<nil>";
+    std::string out;
+    for (NSString* c : a->of<NSString>()) out += (out.empty() ? "" : ",") + c->utf8();
+    return out;
+}
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = NSTemporaryDirectory()->utf8() + "files-test-XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl.data()));
+        root = NSStr(tmpl);
+    }
+    void TearDown() override {
+        if (!root) return;
+        ::chmod(p("locked").c_str(), 0755);
+        fm->removeItemAtPath(root);
+    }
+    std::string p(std::string_view rel) const { return root->stringByAppendingPathComponent(rel)->utf8(); }
+    Ref<NSString> ns(std::string_view rel) const { return NSStr(p(rel)); }
+    void write(std::string_view rel, std::string_view text) {
+        ASSERT_TRUE(NSData::dataWithString(text)->writeToFile(ns(rel), false));
+    }
+    std::string read(std::string_view rel) {
+        std::ifstream in(p(rel));
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static void expectError(const Ref<NSError>& e, long code, const std::string& path) {
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->domain()->isEqualToString("NSCocoaErrorDomain"));
+        EXPECT_EQ(e->code(), code);
+        EXPECT_EQ(s(Ref<NSString>(e->userInfo()->get<NSString>(NSFilePathErrorKey))), path);
+    }
+
+    NSFileManager* fm = NSFileManager::defaultManager();
+    Ref<NSString> root;
+};
+
+}  // namespace
+
+TEST(TemporaryDirectory, FollowsTMPDIRWithATrailingSlash) {
+    const char* old = getenv("TMPDIR");
+    std::string saved = old ? old : "";
+    setenv("TMPDIR", "/var/tmp", 1);
+    EXPECT_EQ(s(NSTemporaryDirectory()), "/var/tmp/");
+    EXPECT_EQ(s(NSFileManager::defaultManager()->temporaryDirectory()->absoluteString()), "file:///var/tmp/");
+    unsetenv("TMPDIR");
+    EXPECT_EQ(s(NSTemporaryDirectory()), "/tmp/");
+    if (old) setenv("TMPDIR", saved.c_str(), 1);
+}
+
+TEST_F(FilesTest, CreateListAndWalkFolders) {
+    Ref<NSError> error;
+    EXPECT_TRUE(fm->createDirectoryAtPath(ns("a/b/c"), true, nullptr, &error)) << s(error ? error->description() : nullptr);
+    EXPECT_TRUE(fm->createDirectoryAtPath(ns("a/b/c"), true, nullptr, &error));  // existing is fine with intermediates
+    EXPECT_FALSE(fm->createDirectoryAtPath(ns("a/b/c"), false, nullptr, &error));
+    expectError(error, NSFileWriteFileExistsError, p("a/b/c"));
+    EXPECT_FALSE(fm->createDirectoryAtPath(ns("x/y"), false, nullptr, &error));
+    expectError(error, NSFileNoSuchFileError, p("x/y"));
+    EXPECT_TRUE(fm->createDirectoryAtURL(NSURL::fileURLWithPath(ns("u"), true), false, nullptr, &error));
+
+    write("a/z.txt", "z");
+    write("a/b.txt", "b");
+    write("a/b/c/deep.txt", "deep");
+    bool isDir = false;
+    EXPECT_TRUE(fm->fileExistsAtPath(ns("a/b"), &isDir));
+    EXPECT_TRUE(isDir);
+    EXPECT_TRUE(fm->fileExistsAtPath(ns("a/z.txt"), &isDir));
+    EXPECT_FALSE(isDir);
+    EXPECT_FALSE(fm->fileExistsAtPath(ns("nope")));
+
+    EXPECT_EQ(joined(fm->contentsOfDirectoryAtPath(ns("a"))), "b,b.txt,z.txt");
+    // Sorted in each folder, a folder before what it holds.
+    EXPECT_EQ(joined(fm->subpathsOfDirectoryAtPath(ns("a"))), "b,b/c,b/c/deep.txt,b.txt,z.txt");
+    EXPECT_FALSE(fm->subpathsOfDirectoryAtPath(ns("missing"), &error));
+    expectError(error, NSFileReadNoSuchFileError, p("missing"));
+
+    std::vector<std::string> seen;
+    fm->enumerateAtPath(ns("a"), [&](NSString* rel, bool dir, bool* skip) {
+        seen.push_back(rel->utf8() + (dir ? "/" : ""));
+        if (rel->isEqualToString("b/c")) *skip = true;
+        return true;
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"b/", "b/c/", "b.txt", "z.txt"}));
+}
+
+TEST_F(FilesTest, CopyMoveAndRemove) {
+    Ref<NSError> error;
+    fm->createDirectoryAtPath(ns("src/sub"), true, nullptr);
+    write("src/one.txt", "1");
+    write("src/sub/two.txt", "2");
+    ::chmod(p("src/sub/two.txt").c_str(), 0600);
+
+    EXPECT_TRUE(fm->copyItemAtPath(ns("src"), ns("dst"), &error));
+    EXPECT_EQ(read("dst/sub/two.txt"), "2");
+    struct stat st{};
+    ASSERT_EQ(::stat(p("dst/sub/two.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // permissions travel with the copy
+
+    // Copying onto an existing item fails and leaves it alone.
+    write("dst/one.txt", "changed");
+    EXPECT_FALSE(fm->copyItemAtPath(ns("src/one.txt"), ns("dst/one.txt"), &error));
+    expectError(error, NSFileWriteFileExistsError, p("dst/one.txt"));
+    EXPECT_EQ(read("dst/one.txt"), "changed");
+    EXPECT_FALSE(fm->copyItemAtURL(NSURL::fileURLWithPath(ns("src")), NSURL::fileURLWithPath(ns("dst")), &error));
+    EXPECT_EQ(error->code(), NSFileWriteFileExistsError);
+    EXPECT_FALSE(fm->copyItemAtPath(ns("nothing"), ns("other"), &error));
+    expectError(error, NSFileReadNoSuchFileError, p("nothing"));
+
+    EXPECT_TRUE(fm->moveItemAtPath(ns("dst"), ns("moved"), &error));
+    EXPECT_FALSE(fm->fileExistsAtPath(ns("dst")));
+    EXPECT_EQ(read("moved/one.txt"), "changed");
+    EXPECT_FALSE(fm->moveItemAtPath(ns("moved"), ns("src"), &error));
+    EXPECT_EQ(error->code(), NSFileWriteFileExistsError);
+
+    EXPECT_TRUE(fm->removeItemAtURL(NSURL::fileURLWithPath(ns("moved")), &error));
+    EXPECT_FALSE(fm->fileExistsAtPath(ns("moved")));
+    EXPECT_FALSE(fm->removeItemAtPath(ns("moved"), &error));
+    expectError(error, NSFileNoSuchFileError, p("moved"));
+    auto* underlying = error->userInfo()->get<NSError>(NSUnderlyingErrorKey);
+    ASSERT_TRUE(underlying);
+    EXPECT_TRUE(underlying->domain()->isEqualToString("NSPOSIXErrorDomain"));
+    EXPECT_EQ(underlying->code(), ENOENT);
+}
+
+TEST_F(FilesTest, UnreadableAndUnwritablePlaces) {
+    Ref<NSError> error;
+    // sysfs refuses new files to everyone, root included.
+    if (fm->fileExistsAtPath("/sys/kernel"_ns)) {
+        for (unsigned long options : {0ul, static_cast<unsigned long>(NSDataWritingAtomic)}) {
+            EXPECT_FALSE(NSData::dataWithString("x")->writeToFile("/sys/kernel/vantora-test"_ns, options, &error));
+            expectError(error, NSFileWriteNoPermissionError, "/sys/kernel/vantora-test");
+        }
+    }
+    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not stop root";
+    write("secret.txt", "s");
+    ::chmod(p("secret.txt").c_str(), 0);
+    EXPECT_FALSE(NSData::dataWithContentsOfFile(ns("secret.txt"), &error));
+    expectError(error, NSFileReadNoPermissionError, p("secret.txt"));
+    ::chmod(p("secret.txt").c_str(), 0644);
+
+    fm->createDirectoryAtPath(ns("locked"), false, nullptr);
+    write("locked/inside.txt", "i");
+    ::chmod(p("locked").c_str(), 0555);
+    EXPECT_FALSE(NSData::dataWithString("x")->writeToFile(ns("locked/new.txt"), NSDataWritingAtomic, &error));
+    expectError(error, NSFileWriteNoPermissionError, p("locked/new.txt"));
+    EXPECT_FALSE(fm->removeItemAtPath(ns("locked/inside.txt"), &error));
+    EXPECT_EQ(error->code(), NSFileWriteNoPermissionError);
+}
+
+TEST_F(FilesTest, AtomicWritesReplaceContentAndLeaveNoTemporaryFile) {
+    Ref<NSError> error;
+    write("data.bin", "old content that is longer");
+    ::chmod(p("data.bin").c_str(), 0640);
+    Ref<NSData> data = NSData::dataWithString("new");
+    EXPECT_TRUE(data->writeToURL(NSURL::fileURLWithPath(ns("data.bin")), NSDataWritingAtomic, &error));
+    EXPECT_EQ(read("data.bin"), "new");
+    EXPECT_EQ(joined(fm->contentsOfDirectoryAtPath(root)), "data.bin");
+    struct stat st{};
+    ::stat(p("data.bin").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replaced file's permissions are kept
+
+    // Without overwriting, an existing file is an error and stays as it was.
+    EXPECT_FALSE(data->writeToFile(ns("data.bin"), NSDataWritingWithoutOverwriting | NSDataWritingAtomic, &error));
+    EXPECT_EQ(error->code(), NSFileWriteFileExistsError);
+    // A missing folder fails, and again nothing is left behind.
+    EXPECT_FALSE(data->writeToFile(ns("no/such/file"), NSDataWritingAtomic, &error));
+    expectError(error, NSFileNoSuchFileError, p("no/such/file"));
+    EXPECT_EQ(joined(fm->contentsOfDirectoryAtPath(root)), "data.bin");
+    // Only file URLs can be written.
+    EXPECT_FALSE(data->writeToURL(NSURL::URLWithString("https://h/x"), 0, &error));
+    EXPECT_TRUE(error);
+}
+
+TEST_F(FilesTest, StringsReadAndWriteInAnEncoding) {
+    Ref<NSError> error;
+    Ref<NSString> text = NSStr("héllo\n");
+    EXPECT_TRUE(text->writeToURL(NSURL::fileURLWithPath(ns("t.txt")), true, NSUTF8StringEncoding, &error));
+    EXPECT_EQ(s(NSString::stringWithContentsOfFile(ns("t.txt"), NSUTF8StringEncoding, &error)), "héllo\n");
+    write("bad.txt", "\xFF\xFE\xFD");
+    EXPECT_FALSE(NSString::stringWithContentsOfFile(ns("bad.txt"), NSUTF8StringEncoding, &error));
+    EXPECT_EQ(error->code(), NSFileReadInapplicableStringEncodingError);
+    EXPECT_FALSE(NSString::stringWithContentsOfFile(ns("none.txt"), NSUTF8StringEncoding, &error));
+    expectError(error, NSFileReadNoSuchFileError, p("none.txt"));
+    EXPECT_FALSE(NSData::dataWithContentsOfFile(root, &error));  // a folder is not a file
+    EXPECT_TRUE(error);
+    Ref<NSData> read = NSData::dataWithContentsOfURL(NSURL::fileURLWithPath(ns("t.txt")), &error);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->length(), 7u);
+}
+
+TEST_F(FilesTest, AttributesAndFileCreation) {
+    Ref<NSError> error;
+    EXPECT_TRUE(fm->createFileAtPath(ns("f.txt"), NSData::dataWithString("12345"),
+                                     NSDictionary::dictionaryWithPairs({{NSFilePosixPermissions, NSInt(0600)}})));
+    Ref<NSDictionary> attrs = fm->attributesOfItemAtPath(ns("f.txt"), &error);
+    ASSERT_TRUE(attrs);
+    EXPECT_EQ(attrs->get<NSNumber>(NSFileSize)->longLongValue(), 5);
+    EXPECT_EQ(attrs->get<NSNumber>(NSFilePosixPermissions)->intValue(), 0600);
+    EXPECT_EQ(attrs->objectForKey(NSFileType), NSFileTypeRegular);
+    auto* modified = attrs->get<NSDate>(NSFileModificationDate);
+    ASSERT_TRUE(modified);
+    EXPECT_LT(std::abs(modified->timeIntervalSince1970() - static_cast<double>(time(nullptr))), 600.0);
+
+    Ref<NSDate> when = NSDate::dateWithTimeIntervalSince1970(1000000000.5);
+    EXPECT_TRUE(fm->setAttributes(NSDictionary::dictionaryWithPairs({{NSFilePosixPermissions, NSInt(0644)},
+                                                                      {NSFileModificationDate, when}}),
+                                  ns("f.txt"), &error));
+    attrs = fm->attributesOfItemAtPath(ns("f.txt"));
+    EXPECT_EQ(attrs->get<NSNumber>(NSFilePosixPermissions)->intValue(), 0644);
+    EXPECT_DOUBLE_EQ(attrs->get<NSDate>(NSFileModificationDate)->timeIntervalSince1970(), 1000000000.5);
+    EXPECT_EQ(fm->attributesOfItemAtPath(root)->objectForKey(NSFileType), NSFileTypeDirectory);
+    EXPECT_FALSE(fm->attributesOfItemAtPath(ns("none"), &error));
+    EXPECT_EQ(error->code(), NSFileReadNoSuchFileError);
+
+    EXPECT_EQ(fm->contentsAtPath(ns("f.txt"))->view(), "12345");
+    EXPECT_FALSE(fm->contentsAtPath(ns("none")));
+    EXPECT_TRUE(fm->createSymbolicLinkAtPath(ns("link"), ns("f.txt")));
+    EXPECT_EQ(fm->attributesOfItemAtPath(ns("link"))->objectForKey(NSFileType), NSFileTypeSymbolicLink);
+    EXPECT_EQ(s(fm->destinationOfSymbolicLinkAtPath(ns("link"))), p("f.txt"));
+}

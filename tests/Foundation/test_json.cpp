@@ -1,0 +1,275 @@
+// NSJSONSerialization: writing (order, number kinds, escaping, options, rejections), reading (kinds,
+// order, mutability, malformed text), and an independent reading by python's json module.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "Foundation/NSData.h"
+#include "Foundation/NSDictionary.h"
+#include "Foundation/NSJSONSerialization.h"
+#include "Foundation/NSValue.h"
+#include "python_reader.h"
+
+namespace {
+
+std::string write(id obj, unsigned long options = 0, Ref<NSError>* error = nullptr) {
+    Ref<NSData> data = NSJSONSerialization::dataWithJSONObject(obj, options, error);
+    return data ? std::string(data->view()) : std::string("<nil>");
+}
+
+Ref<objc_object> read(std::string_view text, unsigned long options = 0, Ref<NSError>* error = nullptr) {
+    Ref<NSData> data = NSData::dataWithString(text);
+    return NSJSONSerialization::JSONObjectWithData(data, options, error);
+}
+
+Ref<NSDictionary> dict(std::initializer_list<std::pair<id, id>> pairs) { return NSDictionary::dictionaryWithPairs(pairs); }
+
+TEST(JSONWrite, CompactTextTable) {
+    Ref<NSString> slashy = NSStr("a/b\"c\\\n\t\x01\xC3\xA9");
+    struct Case {
+        Ref<objc_object> obj;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {dict({{"b"_ns, NSInt(1)}, {"a"_ns, NSInt(2)}, {"c"_ns, NSInt(3)}}), R"({"b":1,"a":2,"c":3})"},
+        {NSArray::of(NSBool(true), NSBool(false), NSInt(1), NSInt(0), NSInt(-5)), "[true,false,1,0,-5]"},
+        {NSArray::of(NSDouble(1.5), NSDouble(0.1), NSDouble(60.0), NSDouble(29.97), NSDouble(1e300),
+                     NSDouble(-2.5e-7)),
+         "[1.5,0.1,60,29.97,1e+300,-2.5e-07]"},
+        {NSArray::of(NSNumber::numberWithFloat(0.1f), NSUInt(18446744073709551615UL),
+                     NSNumber::numberWithLongLong(std::numeric_limits<long long>::min())),
+         "[0.1,18446744073709551615,-9223372036854775808]"},
+        {NSArray::of(slashy), "[\"a\\/b\\\"c\\\\\\n\\t\\u0001\xC3\xA9\"]"},
+        {NSArray::of(NSNull::null(), ""_ns), "[null,\"\"]"},
+        {dict({{"a"_ns, NSArray::array()}, {"b"_ns, NSDictionary::dictionary()}}), R"({"a":[],"b":{}})"},
+        {NSArray::of(NSArray::of(NSArray::of(dict({{"k"_ns, "v"_ns}})))), R"([[[{"k":"v"}]]])"},
+    };
+    for (const auto& c : cases) {
+        Ref<NSError> error;
+        EXPECT_EQ(write(c.obj, 0, &error), c.expected);
+        EXPECT_FALSE(error);
+        EXPECT_TRUE(NSJSONSerialization::isValidJSONObject(c.obj)) << c.expected;
+    }
+}
+
+TEST(JSONWrite, Options) {
+    Ref<NSDictionary> d = dict({{"path"_ns, "a/b"_ns}, {"list"_ns, NSArray::of(NSInt(1), NSInt(2))},
+                                {"empty"_ns, NSArray::array()}, {"b"_ns, NSDictionary::dictionary()}});
+    EXPECT_EQ(write(d, NSJSONWritingWithoutEscapingSlashes), R"({"path":"a/b","list":[1,2],"empty":[],"b":{}})");
+    EXPECT_EQ(write(d, NSJSONWritingSortedKeys), R"({"b":{},"empty":[],"list":[1,2],"path":"a\/b"})");
+    EXPECT_EQ(write(d, NSJSONWritingPrettyPrinted),
+              "{\n"
+              "  \"path\" : \"a\\/b\",\n"
+              "  \"list\" : [\n"
+              "    1,\n"
+              "    2\n"
+              "  ],\n"
+              "  \"empty\" : [\n\n  ],\n"
+              "  \"b\" : {\n\n  }\n"
+              "}");
+    // Fragments only with the option.
+    EXPECT_EQ(write("frag"_ns, NSJSONWritingFragmentsAllowed), "\"frag\"");
+    EXPECT_EQ(write(NSInt(5), NSJSONWritingFragmentsAllowed), "5");
+    EXPECT_EQ(write(NSNull::null(), NSJSONWritingFragmentsAllowed), "null");
+}
+
+TEST(JSONWrite, RejectsWhatJSONCannotHold) {
+    Ref<NSObject> plain = NSObject::new_();
+    Ref<NSData> bytes = NSData::dataWithString("x");
+    struct Case {
+        Ref<objc_object> obj;
+        const char* detail;  // part of the error's debug description
+    };
+    const Case cases[] = {
+        {NSArray::of(plain), "Invalid type in JSON write (NSObject)"},
+        {dict({{"a"_ns, bytes}}), "Invalid type in JSON write (NSData)"},
+        {NSArray::of(NSDouble(std::nan(""))), "NaN"},
+        {NSArray::of(NSDouble(INFINITY)), "infinite"},
+        {dict({{"k"_ns, NSArray::of(NSDouble(-INFINITY))}}), "infinite"},
+        {dict({{NSInt(1), "v"_ns}}), "(non-string) key"},
+        {"fragment"_ns, "top-level"},
+        {NSInt(3), "top-level"},
+        {nullptr, "top-level"},
+    };
+    for (const auto& c : cases) {
+        Ref<NSError> error;
+        Ref<NSData> data = NSJSONSerialization::dataWithJSONObject(c.obj, 0, &error);
+        EXPECT_FALSE(data) << c.detail;
+        ASSERT_TRUE(error) << c.detail;
+        EXPECT_TRUE(error->domain()->isEqualToString(NSCocoaErrorDomain));
+        EXPECT_EQ(error->code(), NSPropertyListWriteInvalidError);
+        auto* debug = error->userInfo()->get<NSString>(NSDebugDescriptionErrorKey);
+        ASSERT_TRUE(debug);
+        EXPECT_TRUE(debug->containsString(c.detail)) << debug->utf8();
+        EXPECT_FALSE(NSJSONSerialization::isValidJSONObject(c.obj)) << c.detail;
+    }
+    // Without an error pointer the failure is still just nil.
+    EXPECT_FALSE(NSJSONSerialization::dataWithJSONObject(NSArray::of(plain), 0, nullptr));
+}
+
+TEST(JSONWrite, CyclicGraphFailsInsteadOfOverflowing) {
+    Ref<NSMutableArray> a = NSMutableArray::array();
+    a->addObject(a);
+    Ref<NSError> error;
+    EXPECT_FALSE(NSJSONSerialization::dataWithJSONObject(a, 0, &error));
+    EXPECT_TRUE(error);
+    a->removeAllObjects();  // break the cycle
+}
+
+TEST(JSONRead, KindsOrderAndValues) {
+    Ref<NSError> error;
+    Ref<objc_object> obj = read(R"({"z":1,"a":60,"b":60.0,"c":29.97,"d":true,"e":false,"f":null,)"
+                                R"("g":"x\/y\u00e9\ud83d\ude00","h":[1,[2]],"big":18446744073709551615,)"
+                                R"("neg":-9223372036854775808,"exp":1e2})",
+                                0, &error);
+    ASSERT_TRUE(obj) << (error ? error->localizedDescription()->utf8() : "");
+    EXPECT_FALSE(error);
+    auto* d = objc::dyn<NSDictionary>(obj.get());
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(objc::isKindOf<NSMutableDictionary>(d));
+    EXPECT_EQ(d->allKeys()->componentsJoinedByString(",")->utf8(), "z,a,b,c,d,e,f,g,h,big,neg,exp");
+
+    auto num = [&](const char* key) { return d->get<NSNumber>(NSStr(key)); };
+    EXPECT_EQ(num("z")->kind(), NSNumber::Kind::Signed);
+    EXPECT_EQ(num("a")->kind(), NSNumber::Kind::Signed);
+    EXPECT_EQ(num("a")->longLongValue(), 60);
+    EXPECT_EQ(num("b")->kind(), NSNumber::Kind::Double);
+    EXPECT_EQ(num("b")->doubleValue(), 60.0);
+    EXPECT_EQ(num("c")->kind(), NSNumber::Kind::Double);
+    EXPECT_EQ(num("c")->doubleValue(), 29.97);
+    EXPECT_TRUE(num("d")->isBoolean());
+    EXPECT_TRUE(num("d")->boolValue());
+    EXPECT_TRUE(num("e")->isBoolean());
+    EXPECT_EQ(num("d"), NSBool(true));  // the shared boolean
+    EXPECT_FALSE(num("z")->isBoolean());
+    EXPECT_TRUE(objc::isKindOf<NSNull>(d->objectForKey("f"_ns)));
+    EXPECT_EQ(d->get<NSString>("g"_ns)->utf8(), "x/y\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(num("big")->kind(), NSNumber::Kind::Unsigned);
+    EXPECT_EQ(num("big")->unsignedLongLongValue(), 18446744073709551615ULL);
+    EXPECT_EQ(num("neg")->longLongValue(), std::numeric_limits<long long>::min());
+    EXPECT_EQ(num("exp")->kind(), NSNumber::Kind::Double);
+    auto* h = d->get<NSArray>("h"_ns);
+    ASSERT_TRUE(h);
+    EXPECT_FALSE(objc::isKindOf<NSMutableArray>(h));
+    EXPECT_EQ(h->count(), 2u);
+}
+
+TEST(JSONRead, MutableContainersLeavesAndFragments) {
+    Ref<objc_object> m = read(R"({"a":[1,{"b":"s"}]})", NSJSONReadingMutableContainers);
+    auto* d = objc::dyn<NSMutableDictionary>(m.get());
+    ASSERT_TRUE(d);
+    auto* a = d->get<NSMutableArray>("a"_ns);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(objc::isKindOf<NSMutableDictionary>(a->objectAtIndex(1)));
+    a->addObject("more"_ns);  // really mutable
+    EXPECT_EQ(a->count(), 3u);
+
+    Ref<objc_object> leaves = read(R"(["s"])", NSJSONReadingMutableLeaves);
+    EXPECT_TRUE(objc::isKindOf<NSMutableString>(objc::dyn<NSArray>(leaves.get())->objectAtIndex(0)));
+
+    Ref<objc_object> s = read("\"frag\"", NSJSONReadingFragmentsAllowed);
+    ASSERT_TRUE(objc::dyn<NSString>(s.get()));
+    EXPECT_EQ(objc::dyn<NSString>(s.get())->utf8(), "frag");
+    Ref<objc_object> n = read(" 42 ", NSJSONReadingFragmentsAllowed);
+    ASSERT_TRUE(objc::dyn<NSNumber>(n.get()));
+    EXPECT_EQ(objc::dyn<NSNumber>(n.get())->longLongValue(), 42);
+    EXPECT_TRUE(read("\xEF\xBB\xBF[1]"));  // byte-order mark
+}
+
+TEST(JSONRead, MalformedTextGivesAnError) {
+    const char* cases[] = {
+        "", " ", "{", "[1,]", R"({"a" 1})", "tru", "[1] x", R"({"a":1}garbage)", "\"frag\"", "5", "null",
+        "[\"\xFF\"]", "[01]", "{'a':1}", "[NaN]", "[\"a\nb\"]", "[1e999]", "{\"a\":}",
+    };
+    for (const char* text : cases) {
+        Ref<NSError> error;
+        EXPECT_FALSE(read(text, 0, &error)) << text;
+        ASSERT_TRUE(error) << text;
+        EXPECT_TRUE(error->domain()->isEqualToString(NSCocoaErrorDomain));
+        EXPECT_EQ(error->code(), NSPropertyListReadCorruptError) << text;
+        auto* debug = error->userInfo()->get<NSString>(NSDebugDescriptionErrorKey);
+        ASSERT_TRUE(debug) << text;
+        EXPECT_FALSE(debug->utf8().empty()) << text;
+    }
+    Ref<NSError> error;
+    EXPECT_FALSE(NSJSONSerialization::JSONObjectWithData(nullptr, 0, &error));
+    EXPECT_TRUE(error);
+    // The message tells where the text went wrong.
+    read("[1,\n2,\n@]", 0, &error);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->userInfo()->get<NSString>(NSDebugDescriptionErrorKey)->containsString("line 3"))
+        << error->userInfo()->get<NSString>(NSDebugDescriptionErrorKey)->utf8();
+}
+
+TEST(JSONRead, DeepNestingIsRejectedNotOverflowed) {
+    std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    Ref<NSError> error;
+    EXPECT_FALSE(read(deep, 0, &error));
+    EXPECT_TRUE(error);
+    std::string fine = std::string(500, '[') + std::string(500, ']');
+    EXPECT_TRUE(read(fine));
+}
+
+TEST(JSON, RoundTripKeepsEverything) {
+    Ref<NSDictionary> original =
+        dict({{"name"_ns, "Vantora \"capture\" / 1"_ns},
+              {"counts"_ns, NSArray::of(NSInt(0), NSInt(-1), NSUInt(18446744073709551615UL), NSDouble(0.1),
+                                        NSDouble(1e-300), NSDouble(123456789.125))},
+              {"flags"_ns, NSArray::of(NSBool(true), NSBool(false), NSNull::null())},
+              {"nested"_ns, dict({{"z"_ns, dict({})}, {"a"_ns, NSArray::array()}})}});
+    Ref<NSError> error;
+    Ref<objc_object> back = read(write(original), 0, &error);
+    ASSERT_TRUE(back) << error->localizedDescription()->utf8();
+    EXPECT_TRUE(objc::isEqual(original, back));
+    EXPECT_EQ(write(back), write(original));
+}
+
+TEST(JSON, LargeDocumentRoundTrip) {
+    Ref<NSMutableArray> rows = NSMutableArray::array();
+    for (int i = 0; i < 50000; ++i)
+        rows->addObject(dict({{"id"_ns, NSInt(i)}, {"name"_ns, NSStr("row " + std::to_string(i))},
+                              {"ratio"_ns, NSDouble(i / 7.0)}, {"ok"_ns, NSBool(i % 2)}}));
+    std::string text = write(rows);
+    EXPECT_GT(text.size(), 2'000'000u);
+    Ref<objc_object> back = read(text);
+    ASSERT_TRUE(back);
+    auto* arr = objc::dyn<NSArray>(back.get());
+    ASSERT_EQ(arr->count(), 50000u);
+    auto* last = arr->at<NSDictionary>(49999);
+    EXPECT_EQ(last->get<NSNumber>("ratio"_ns)->doubleValue(), 49999 / 7.0);
+    EXPECT_TRUE(last->get<NSNumber>("ok"_ns)->isBoolean());
+}
+
+TEST(JSON, PythonReadsWhatWeWrite) {
+    Ref<NSDictionary> d =
+        dict({{"zeta"_ns, NSInt(1)}, {"alpha"_ns, NSDouble(29.97)}, {"whole"_ns, NSDouble(60.0)},
+              {"flag"_ns, NSBool(true)}, {"none"_ns, NSNull::null()},
+              {"text"_ns, NSStr("sl/ash \"q\" \xC3\xA9 \x01")}, {"list"_ns, NSArray::of(NSInt(-3), NSBool(false))}});
+    std::string out = testsupport::runPython(R"(
+import json, sys
+d = json.load(open(sys.argv[1], encoding='utf-8'))
+assert list(d.keys()) == ['zeta', 'alpha', 'whole', 'flag', 'none', 'text', 'list'], list(d.keys())
+assert d['zeta'] == 1 and type(d['zeta']) is int
+assert d['alpha'] == 29.97 and type(d['alpha']) is float
+assert d['whole'] == 60
+assert d['flag'] is True and d['none'] is None
+assert d['text'] == 'sl/ash "q" \u00e9 \x01', repr(d['text'])
+assert d['list'] == [-3, False] and d['list'][1] is False
+print('OK')
+)",
+                                             write(d));
+    EXPECT_EQ(out, "OK\n");
+
+    // And what python writes, we read.
+    std::string pyText = testsupport::runPython(
+        "import json\nprint(json.dumps({'b': [1, 2.5, True, None], 'a': 'x\\u00e9'}), end='')\n", "");
+    Ref<objc_object> back = read(pyText);
+    ASSERT_TRUE(back) << pyText;
+    auto* d2 = objc::dyn<NSDictionary>(back.get());
+    EXPECT_EQ(d2->allKeys()->componentsJoinedByString(",")->utf8(), "b,a");
+    EXPECT_EQ(d2->get<NSString>("a"_ns)->utf8(), "x\xC3\xA9");
+    EXPECT_TRUE(d2->get<NSArray>("b"_ns)->at<NSNumber>(2)->isBoolean());
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// The notification centre: block and target observers, filters, removal, re-entrancy, queues.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Foundation/NSNotification.h"
+#include "Foundation/NSOperationQueue.h"
+#include "Foundation/NSRunLoop.h"
+#include "Foundation/NSThread.h"
+#include "Foundation/dispatch.h"
+
+namespace {
+
+class NoteTarget : public NSObject {
+    OBJC_CLASS(NoteTarget, NSObject)
+public:
+    struct sel : NSObject::sel {
+        static inline const objc::Sel<void(NSNotification*)> handle{"handleNote:"};
+    };
+    static inline int received = 0;  // counted across instances, so a freed target can be checked
+    Ref<NSNotification> last;
+};
+
+// A fresh centre per test, so that tests do not see each other's observers.
+class NotificationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        center_ = NSNotificationCenter::new_();
+        NoteTarget::received = 0;
+    }
+    void TearDown() override { objc::runloop::drain(); }
+    Ref<NSNotificationCenter> center_;
+};
+
+}  // namespace
+
+OBJC_IMPLEMENTATION(NoteTarget) {
+    objc::addMethod(cls, sel::handle, [](NoteTarget* self, NSNotification* n) {
+        ++received;
+        self->last = n;
+    });
+}
+
+TEST_F(NotificationTest, BlockRunsSynchronouslyOnThePostingThread) {
+    std::atomic<int> calls{0};
+    std::atomic<bool> onPoster{false};
+    std::thread::id poster;
+    center_->addObserverForName("Ping"_ns, nullptr, nullptr, [&](NSNotification* n) {
+        ++calls;
+        onPoster = std::this_thread::get_id() == poster && n->name()->isEqualToString("Ping"_ns);
+    });
+    std::thread t([&] {
+        poster = std::this_thread::get_id();
+        center_->postNotificationName("Ping"_ns, nullptr);
+        EXPECT_EQ(calls.load(), 1);  // already ran, inside the post
+    });
+    t.join();
+    EXPECT_TRUE(onPoster);
+    center_->postNotificationName("Other"_ns, nullptr);
+    EXPECT_EQ(calls.load(), 1);
+}
+
+TEST_F(NotificationTest, NameMatchesByTextNotIdentity) {
+    int calls = 0;
+    center_->addObserverForName(NSStr("Built" "Name"), nullptr, nullptr, [&](NSNotification*) { ++calls; });
+    center_->postNotificationName(NSString::stringWithFormat("%s%s", "Built", "Name"), nullptr);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(NotificationTest, ObjectFilter) {
+    auto a = NSObject::new_(), b = NSObject::new_();
+    struct Case {
+        const char* what;
+        id observed;
+        id posted;
+        bool delivered;
+    } cases[] = {
+        {"any sender, posted by a", nullptr, a, true},
+        {"any sender, posted without object", nullptr, nullptr, true},
+        {"sender a, posted by a", a, a, true},
+        {"sender a, posted by b", a, b, false},
+        {"sender a, posted without object", a, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto center = NSNotificationCenter::new_();
+        int calls = 0;
+        id seen = nullptr;
+        center->addObserverForName("N"_ns, c.observed, nullptr, [&](NSNotification* n) {
+            ++calls;
+            seen = n->object();
+        });
+        center->postNotificationName("N"_ns, c.posted);
+        EXPECT_EQ(calls, c.delivered ? 1 : 0);
+        if (c.delivered) {
+            EXPECT_EQ(seen, c.posted);
+        }
+    }
+}
+
+TEST_F(NotificationTest, FreedFilterObjectDoesNotMatchANewcomerAtItsAddress) {
+    int calls = 0;
+    id address;
+    {
+        auto gone = NSObject::new_();
+        address = gone.get();
+        center_->addObserverForName("N"_ns, gone, nullptr, [&](NSNotification*) { ++calls; });
+    }
+    // Whatever lives at that address now (maybe nothing) is not the observed sender.
+    center_->postNotificationName("N"_ns, address);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(NotificationTest, NilNameObservesEveryNameInRegistrationOrder) {
+    std::vector<std::string> order;
+    center_->addObserverForName("A"_ns, nullptr, nullptr, [&](NSNotification*) { order.push_back("named 1"); });
+    center_->addObserverForName(nullptr, nullptr, nullptr,
+                                [&](NSNotification* n) { order.push_back("any:" + n->name()->utf8()); });
+    center_->addObserverForName("A"_ns, nullptr, nullptr, [&](NSNotification*) { order.push_back("named 2"); });
+    center_->postNotificationName("A"_ns, nullptr);
+    center_->postNotificationName("B"_ns, nullptr);
+    EXPECT_EQ(order, (std::vector<std::string>{"named 1", "any:A", "named 2", "any:B"}));
+}
+
+TEST_F(NotificationTest, UserInfoAndPostedNotificationObjectReachTheObserver) {
+    Ref<NSNotification> seen;
+    center_->addObserverForName("Info"_ns, nullptr, nullptr, [&](NSNotification* n) { seen = n; });
+    auto info = NSDictionary::dictionaryWithPairs({{"k"_ns, "v"_ns}});
+    auto note = NSNotification::notificationWithName("Info"_ns, nullptr, info);
+    center_->postNotification(note);
+    EXPECT_EQ(seen.get(), note.get());
+    EXPECT_EQ(seen->userInfo(), info.get());
+}
+
+TEST_F(NotificationTest, RemovalByTokenTargetAndFilter) {
+    int blockCalls = 0;
+    Ref<NSObject> token = center_->addObserverForName("N"_ns, nullptr, nullptr, [&](NSNotification*) { ++blockCalls; });
+    auto target = NoteTarget::new_();
+    center_->addObserver(target, NoteTarget::sel::handle, "N"_ns, nullptr);
+    center_->addObserver(target, NoteTarget::sel::handle, "M"_ns, nullptr);
+    EXPECT_EQ(center_->observerCount(), 3u);
+
+    center_->postNotificationName("N"_ns, nullptr);
+    EXPECT_EQ(blockCalls, 1);
+    EXPECT_EQ(NoteTarget::received, 1);
+
+    center_->removeObserver(token);
+    center_->removeObserver(target, "N"_ns, nullptr);  // only the "N" registration
+    center_->postNotificationName("N"_ns, nullptr);
+    center_->postNotificationName("M"_ns, nullptr);
+    EXPECT_EQ(blockCalls, 1);
+    EXPECT_EQ(NoteTarget::received, 2);
+
+    center_->removeObserver(target);
+    center_->postNotificationName("M"_ns, nullptr);
+    EXPECT_EQ(NoteTarget::received, 2);
+    EXPECT_EQ(center_->observerCount(), 0u);
+}
+
+TEST_F(NotificationTest, ObserverMayRemoveAddAndPostDuringAPost) {
+    std::vector<std::string> order;
+    Ref<NSObject> self, later;
+    self = center_->addObserverForName("N"_ns, nullptr, nullptr, [&](NSNotification*) {
+        order.push_back("self-removing");
+        center_->removeObserver(self);
+        center_->removeObserver(later);  // registered after us: must not run in this post
+        center_->addObserverForName("N"_ns, nullptr, nullptr, [&](NSNotification*) { order.push_back("added"); });
+        center_->postNotificationName("Nested"_ns, nullptr);
+    });
+    center_->addObserverForName("Nested"_ns, nullptr, nullptr, [&](NSNotification*) { order.push_back("nested"); });
+    later = center_->addObserverForName("N"_ns, nullptr, nullptr, [&](NSNotification*) { order.push_back("later"); });
+    center_->postNotificationName("N"_ns, nullptr);
+    EXPECT_EQ(order, (std::vector<std::string>{"self-removing", "nested"}));
+    order.clear();
+    center_->postNotificationName("N"_ns, nullptr);
+    EXPECT_EQ(order, (std::vector<std::string>{"added"}));
+}
+
+TEST_F(NotificationTest, FreedObserversAreHarmless) {
+    int blockCalls = 0;
+    {
+        auto target = NoteTarget::new_();
+        center_->addObserver(target, NoteTarget::sel::handle, "N"_ns, nullptr);
+        Weak<NoteTarget> weak(target);
+        center_->addObserverForName("N"_ns, nullptr, nullptr, [weak, &blockCalls](NSNotification* n) {
+            if (auto t = weak.lock()) ++blockCalls;
+        });
+        center_->postNotificationName("N"_ns, nullptr);
+        EXPECT_EQ(NoteTarget::received, 1);
+        EXPECT_EQ(blockCalls, 1);
+    }
+    // The registrations stay (as the platform keeps them) but reach nothing.
+    center_->postNotificationName("N"_ns, nullptr);
+    EXPECT_EQ(NoteTarget::received, 1);
+    EXPECT_EQ(blockCalls, 1);
+}
+
+TEST_F(NotificationTest, ObserverDoesNotKeepItsTargetAlive) {
+    Weak<NoteTarget> weak;
+    {
+        auto target = NoteTarget::new_();
+        weak = target.get();
+        center_->addObserver(target, NoteTarget::sel::handle, "N"_ns, target);
+    }
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(NotificationTest, QueueObserversRunOnTheirQueue) {
+    bool mainRan = false;
+    center_->addObserverForName("N"_ns, nullptr, NSOperationQueue::mainQueue(),
+                                [&](NSNotification*) { mainRan = NSThread::isMainThread(); });
+    auto serial = NSOperationQueue::new_();
+    serial->setMaxConcurrentOperationCount(1);
+    std::atomic<bool> serialRan{false}, serialOffMain{false};
+    Ref<NSNotification> seen;
+    center_->addObserverForName("N"_ns, nullptr, serial, [&](NSNotification* n) {
+        seen = n;
+        serialOffMain = !NSThread::isMainThread();
+        serialRan = true;
+    });
+    auto sender = NSObject::new_();
+    center_->postNotificationName("N"_ns, sender);
+    EXPECT_FALSE(mainRan);  // queued, not run inside the post
+    serial->waitUntilAllOperationsAreFinished();
+    EXPECT_TRUE(serialRan);
+    EXPECT_TRUE(serialOffMain);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->object(), sender.get());
+    objc::runloop::drain();
+    EXPECT_TRUE(mainRan);
+}
+
+TEST_F(NotificationTest, ConcurrentPostsAndRegistrations) {
+    std::atomic<long> calls{0};
+    for (int i = 0; i < 100; ++i)
+        center_->addObserverForName("N"_ns, nullptr, nullptr, [&](NSNotification*) { ++calls; });
+    std::vector<std::thread> threads;
+    std::vector<Ref<NSObject>> tokens[4];
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                center_->postNotificationName("N"_ns, nullptr);
+                tokens[t].push_back(center_->addObserverForName("Other"_ns, nullptr, nullptr, [](NSNotification*) {}));
+                if (i % 2) center_->removeObserver(tokens[t][i / 2]);
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(calls.load(), 4 * 200 * 100);
+    EXPECT_EQ(center_->observerCount(), 100u + 4 * 100);
+}
+
+TEST_F(NotificationTest, DefaultCenterIsShared) {
+    EXPECT_EQ(NSNotificationCenter::defaultCenter(), NSNotificationCenter::defaultCenter());
+    int calls = 0;
+    Ref<NSObject> token = NSNotificationCenter::defaultCenter()->addObserverForName(
+        "conc.DefaultCenterIsShared"_ns, nullptr, nullptr, [&](NSNotification*) { ++calls; });
+    NSNotificationCenter::defaultCenter()->postNotificationName("conc.DefaultCenterIsShared"_ns, nullptr);
+    NSNotificationCenter::defaultCenter()->removeObserver(token);
+    NSNotificationCenter::defaultCenter()->postNotificationName("conc.DefaultCenterIsShared"_ns, nullptr);
+    EXPECT_EQ(calls, 1);
+}

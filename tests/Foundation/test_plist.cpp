@@ -1,0 +1,207 @@
+// NSPropertyListSerialization: XML text, binary form, read-back by python's plistlib, round trips
+// with number kinds kept, and errors.
+#include <gtest/gtest.h>
+
+#include "Foundation/NSData.h"
+#include "Foundation/NSDate.h"
+#include "Foundation/NSDictionary.h"
+#include "Foundation/NSPropertyListSerialization.h"
+#include "Foundation/NSValue.h"
+#include "python_reader.h"
+
+namespace {
+
+Ref<NSDictionary> dict(std::initializer_list<std::pair<id, id>> pairs) { return NSDictionary::dictionaryWithPairs(pairs); }
+
+Ref<NSDictionary> sample() {
+    Ref<NSData> bytes = NSData::dataWithString(std::string("\x00\x01\xFFplist", 8));
+    return dict({{"name"_ns, "A & <B>"_ns},
+                 {"count"_ns, NSInt(3)},
+                 {"negative"_ns, NSInt(-42)},
+                 {"ratio"_ns, NSDouble(0.1)},
+                 {"whole"_ns, NSDouble(60.0)},
+                 {"yes"_ns, NSBool(true)},
+                 {"no"_ns, NSBool(false)},
+                 {"bytes"_ns, bytes},
+                 {"when"_ns, NSDate::dateWithTimeIntervalSince1970(1700000000.0)},
+                 {"list"_ns, NSArray::of("x"_ns, NSInt(1), NSArray::array())},
+                 {"empty"_ns, NSDictionary::dictionary()}});
+}
+
+constexpr const char* kPythonCheck = R"(
+import plistlib, sys, datetime
+d = plistlib.load(open(sys.argv[1], 'rb'))
+assert list(d.keys()) == ['name', 'count', 'negative', 'ratio', 'whole', 'yes', 'no', 'bytes', 'when', 'list', 'empty'], list(d.keys())
+assert d['name'] == 'A & <B>'
+assert d['count'] == 3 and type(d['count']) is int
+assert d['negative'] == -42
+assert d['ratio'] == 0.1 and type(d['ratio']) is float
+assert d['whole'] == 60.0 and type(d['whole']) is float
+assert d['yes'] is True and d['no'] is False
+assert d['bytes'] == b'\x00\x01\xffplist'
+when = d['when']
+if when.tzinfo is None: when = when.replace(tzinfo=datetime.timezone.utc)
+assert when.timestamp() == 1700000000, when
+assert d['list'] == ['x', 1, []]
+assert d['empty'] == {}
+print('OK')
+)";
+
+TEST(PropertyList, XMLText) {
+    Ref<NSDictionary> d = dict({{"name"_ns, "a<b>&c"_ns},
+                                {"count"_ns, NSInt(7)},
+                                {"max"_ns, NSUInt(18446744073709551615UL)},
+                                {"ratio"_ns, NSDouble(0.1)},
+                                {"whole"_ns, NSDouble(60.0)},
+                                {"on"_ns, NSBool(true)},
+                                {"data"_ns, NSData::dataWithString("hi")},
+                                {"list"_ns, NSArray::of("x"_ns, NSArray::array())},
+                                {"empty"_ns, NSDictionary::dictionary()}});
+    Ref<NSError> error;
+    Ref<NSData> data = NSPropertyListSerialization::dataWithPropertyList(d, NSPropertyListXMLFormat_v1_0, 0, &error);
+    ASSERT_TRUE(data);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(data->view(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+              "<plist version=\"1.0\">\n"
+              "<dict>\n"
+              "\t<key>name</key>\n"
+              "\t<string>a&lt;b&gt;&amp;c</string>\n"
+              "\t<key>count</key>\n"
+              "\t<integer>7</integer>\n"
+              "\t<key>max</key>\n"
+              "\t<integer>18446744073709551615</integer>\n"
+              "\t<key>ratio</key>\n"
+              "\t<real>0.1</real>\n"
+              "\t<key>whole</key>\n"
+              "\t<real>60</real>\n"
+              "\t<key>on</key>\n"
+              "\t<true/>\n"
+              "\t<key>data</key>\n"
+              "\t<data>\n"
+              "\taGk=\n"
+              "\t</data>\n"
+              "\t<key>list</key>\n"
+              "\t<array>\n"
+              "\t\t<string>x</string>\n"
+              "\t\t<array/>\n"
+              "\t</array>\n"
+              "\t<key>empty</key>\n"
+              "\t<dict/>\n"
+              "</dict>\n"
+              "</plist>\n");
+}
+
+TEST(PropertyList, PythonReadsBothFormats) {
+    for (auto format : {NSPropertyListXMLFormat_v1_0, NSPropertyListBinaryFormat_v1_0}) {
+        Ref<NSError> error;
+        Ref<NSData> data = NSPropertyListSerialization::dataWithPropertyList(sample(), format, 0, &error);
+        ASSERT_TRUE(data) << format;
+        EXPECT_EQ(testsupport::runPython(kPythonCheck, data->view()), "OK\n") << "format " << format;
+    }
+}
+
+TEST(PropertyList, RoundTripKeepsKindsOrderAndFormat) {
+    for (auto format : {NSPropertyListXMLFormat_v1_0, NSPropertyListBinaryFormat_v1_0}) {
+        Ref<NSData> data = NSPropertyListSerialization::dataWithPropertyList(sample(), format, 0, nullptr);
+        ASSERT_TRUE(data);
+        NSPropertyListFormat found = 0;
+        Ref<NSError> error;
+        Ref<objc_object> back = NSPropertyListSerialization::propertyListWithData(data, NSPropertyListImmutable, &found, &error);
+        ASSERT_TRUE(back) << (error ? error->localizedDescription()->utf8() : "");
+        EXPECT_EQ(found, format);
+        auto* d = objc::dyn<NSDictionary>(back.get());
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(objc::isKindOf<NSMutableDictionary>(d));
+        EXPECT_EQ(d->allKeys()->componentsJoinedByString(",")->utf8(),
+                  "name,count,negative,ratio,whole,yes,no,bytes,when,list,empty");
+        EXPECT_EQ(d->get<NSNumber>("count"_ns)->kind(), NSNumber::Kind::Signed);
+        EXPECT_EQ(d->get<NSNumber>("negative"_ns)->longLongValue(), -42);
+        EXPECT_EQ(d->get<NSNumber>("ratio"_ns)->doubleValue(), 0.1);
+        EXPECT_TRUE(d->get<NSNumber>("whole"_ns)->isFloatingPoint());
+        EXPECT_TRUE(d->get<NSNumber>("yes"_ns)->isBoolean());
+        EXPECT_EQ(d->get<NSData>("bytes"_ns)->view(), std::string_view("\x00\x01\xFFplist", 8));
+        ASSERT_TRUE(d->get<NSDate>("when"_ns));
+        EXPECT_EQ(d->get<NSDate>("when"_ns)->timeIntervalSince1970(), 1700000000.0);
+        EXPECT_EQ(d->get<NSArray>("list"_ns)->count(), 3u);
+        EXPECT_TRUE(objc::isEqual(d->get<NSArray>("list"_ns), NSArray::of("x"_ns, NSInt(1), NSArray::array())));
+    }
+}
+
+TEST(PropertyList, MutabilityOptions) {
+    Ref<NSData> data = NSPropertyListSerialization::dataWithPropertyList(
+        dict({{"a"_ns, NSArray::of("s"_ns)}}), NSPropertyListBinaryFormat_v1_0, 0, nullptr);
+    Ref<objc_object> containers = NSPropertyListSerialization::propertyListWithData(data, NSPropertyListMutableContainers);
+    auto* d = objc::dyn<NSMutableDictionary>(containers.get());
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(objc::isKindOf<NSMutableArray>(d->objectForKey("a"_ns)));
+    EXPECT_FALSE(objc::isKindOf<NSMutableString>(d->get<NSArray>("a"_ns)->objectAtIndex(0)));
+    Ref<objc_object> leaves =
+        NSPropertyListSerialization::propertyListWithData(data, NSPropertyListMutableContainersAndLeaves);
+    EXPECT_TRUE(objc::isKindOf<NSMutableString>(objc::dyn<NSDictionary>(leaves.get())->get<NSArray>("a"_ns)->objectAtIndex(0)));
+}
+
+TEST(PropertyList, ReadsWhatPythonWrites) {
+    for (const char* fmt : {"FMT_XML", "FMT_BINARY"}) {
+        std::string script = std::string("import plistlib, sys\nsys.stdout.buffer.write(plistlib.dumps(") +
+                             "{'b': [1, 2.5, True], 'a': 'x', 'n': -7}, fmt=plistlib." + fmt + "))\n";
+        std::string bytes = testsupport::runPython(script, "");
+        Ref<objc_object> back =
+            NSPropertyListSerialization::propertyListWithData(NSData::dataWithString(bytes), 0, nullptr, nullptr);
+        ASSERT_TRUE(back) << fmt;
+        auto* d = objc::dyn<NSDictionary>(back.get());
+        EXPECT_EQ(d->get<NSString>("a"_ns)->utf8(), "x");
+        EXPECT_EQ(d->get<NSNumber>("n"_ns)->longLongValue(), -7);
+        EXPECT_EQ(d->get<NSArray>("b"_ns)->at<NSNumber>(1)->doubleValue(), 2.5);
+        EXPECT_TRUE(d->get<NSArray>("b"_ns)->at<NSNumber>(2)->isBoolean());
+    }
+}
+
+TEST(PropertyList, WriteErrors) {
+    Ref<NSObject> plain = NSObject::new_();
+    const Ref<objc_object> invalid[] = {
+        NSArray::of(plain),
+        dict({{NSInt(1), "v"_ns}}),
+        dict({{"k"_ns, NSArray::of(NSNull::null())}}),
+        nullptr,
+    };
+    for (auto& obj : invalid) {
+        for (auto format : {NSPropertyListXMLFormat_v1_0, NSPropertyListBinaryFormat_v1_0}) {
+            Ref<NSError> error;
+            EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyList(obj, format, 0, &error));
+            ASSERT_TRUE(error);
+            EXPECT_TRUE(error->domain()->isEqualToString(NSCocoaErrorDomain));
+            EXPECT_EQ(error->code(), NSPropertyListWriteInvalidError);
+            EXPECT_FALSE(NSPropertyListSerialization::propertyListIsValidForFormat(obj, format));
+        }
+    }
+    Ref<NSError> error;
+    EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyList(sample(), NSPropertyListOpenStepFormat, 0, &error));
+    EXPECT_TRUE(error);
+    EXPECT_TRUE(NSPropertyListSerialization::propertyListIsValidForFormat(sample(), NSPropertyListBinaryFormat_v1_0));
+}
+
+TEST(PropertyList, ReadErrors) {
+    Ref<NSData> good = NSPropertyListSerialization::dataWithPropertyList(sample(), NSPropertyListBinaryFormat_v1_0, 0, nullptr);
+    std::string truncated(good->view().substr(0, good->length() / 2));
+    std::string corrupt(good->view());
+    corrupt[corrupt.size() - 10] = '\x7F';  // the offset table points nowhere
+    const std::string cases[] = {
+        "", "garbage", "<?xml version=\"1.0\"?><plist><dict><key>a</key></plist>", "bplist00", truncated,
+    };
+    for (const auto& bytes : cases) {
+        Ref<NSError> error;
+        EXPECT_FALSE(NSPropertyListSerialization::propertyListWithData(NSData::dataWithString(bytes), 0, nullptr, &error))
+            << bytes.size();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), NSPropertyListReadCorruptError);
+    }
+    // Damaged binary data must not crash; it may or may not still parse.
+    NSPropertyListSerialization::propertyListWithData(NSData::dataWithString(corrupt), 0, nullptr, nullptr);
+    Ref<NSError> error;
+    EXPECT_FALSE(NSPropertyListSerialization::propertyListWithData(nullptr, 0, nullptr, &error));
+    EXPECT_TRUE(error);
+}
+
+}  // namespace

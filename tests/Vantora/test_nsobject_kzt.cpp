@@ -1,0 +1,198 @@
+// NSObject(KZT): registration for the dump notification, identity text, opt-out, override test,
+// and the shared observation pattern.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Foundation/NSError.h"
+#include "Foundation/NSNotification.h"
+#include "KZTNotifications.h"
+#include "NSObject+KZT.h"
+
+// Stands for the supplementary dumper: records every object it is asked to serialise.
+class KZTRegTestDumper : public NSObject {
+    OBJC_CLASS(KZTRegTestDumper, NSObject)
+public:
+    std::vector<const void*> received;
+    size_t countOf(const void* object) const { return std::count(received.begin(), received.end(), object); }
+};
+OBJC_IMPLEMENTATION(KZTRegTestDumper) {
+    objc::addMethod(cls, NSObject_KZT::sel::serialize,
+                    [](KZTRegTestDumper* self, id object) { self->received.push_back(object); });
+}
+
+namespace {
+struct RegSel {
+    static inline const objc::Sel<int()> probe{"reg_probe"};
+    static inline const objc::Sel<int()> absent{"reg_absent"};
+};
+}  // namespace
+
+class KZTRegBase : public NSObject {
+    OBJC_CLASS(KZTRegBase, NSObject)
+};
+class KZTRegInheriting : public KZTRegBase {
+    OBJC_CLASS(KZTRegInheriting, KZTRegBase)
+};
+class KZTRegOverriding : public KZTRegBase {
+    OBJC_CLASS(KZTRegOverriding, KZTRegBase)
+};
+OBJC_IMPLEMENTATION(KZTRegBase) { objc::addMethod(cls, RegSel::probe, [](id) { return 1; }); }
+OBJC_IMPLEMENTATION(KZTRegInheriting) {}
+OBJC_IMPLEMENTATION(KZTRegOverriding) { objc::addMethod(cls, RegSel::probe, [](id) { return 2; }); }
+
+namespace {
+
+void postDump(id object) {
+    NSNotificationCenter::defaultCenter()->postNotificationName(KZTDumpTriggeredNotification, object);
+}
+
+}  // namespace
+
+TEST(NSObjectKZT, SetUpObservationTwiceRegistersOneObserver) {
+    auto center = NSNotificationCenter::defaultCenter();
+    auto object = NSObject::new_();
+    size_t before = center->observerCount();
+
+    kzt_setUpObservation(object);
+    Ref<objc_object> token = objc::objc_getAssociatedObject(object, NSObject_KZT::sel::kzt_dumpObserver);
+    kzt_setUpObservation(object);
+
+    EXPECT_EQ(center->observerCount(), before + 1);
+    ASSERT_NE(token, nullptr);
+    // The getter answers the kept token, and the token stays the same.
+    EXPECT_EQ(objc::send(object.get(), NSObject_KZT::sel::kzt_dumpObserver).get(), token.get());
+    EXPECT_EQ(objc::objc_getAssociatedObject(object, NSObject_KZT::sel::kzt_dumpObserver).get(), token.get());
+
+    auto dumper = KZTRegTestDumper::new_();
+    postDump(dumper);
+    EXPECT_EQ(dumper->countOf(object.get()), 1u);
+    postDump(dumper);
+    EXPECT_EQ(dumper->countOf(object.get()), 2u);
+}
+
+TEST(NSObjectKZT, DumpWithoutObjectRecordsNothing) {
+    auto object = NSObject::new_();
+    kzt_setUpObservation(object);
+    EXPECT_NO_THROW(postDump(nil));
+    // Sent directly, too.
+    EXPECT_NO_THROW(objc::send(object.get(), NSObject_KZT::sel::kzt_dump,
+                               NSNotification::notificationWithName(KZTDumpTriggeredNotification, nil).get()));
+}
+
+TEST(NSObjectKZT, FreedObjectIsSkippedByLaterPosts) {
+    auto dumper = KZTRegTestDumper::new_();
+    Weak<NSObject> weak;
+    const void* address = nullptr;
+    {
+        auto object = NSObject::new_();
+        kzt_setUpObservation(object);
+        weak = object.get();
+        address = object.get();
+        postDump(dumper);
+        EXPECT_EQ(dumper->countOf(address), 1u);
+    }
+    ASSERT_TRUE(weak.expired()) << "the observer must not keep its object alive";
+    size_t before = dumper->received.size();
+    EXPECT_NO_THROW(postDump(dumper));
+    // Whatever else is registered in the process may answer; the freed object does not.
+    EXPECT_EQ(std::count(dumper->received.begin() + static_cast<long>(before), dumper->received.end(), address), 0);
+}
+
+TEST(NSObjectKZT, DumpToAnObjectThatCannotSerializeRaises) {
+    auto object = NSObject::new_();
+    auto note = NSNotification::notificationWithName(KZTDumpTriggeredNotification, NSObject::new_().get());
+    EXPECT_THROW(objc::send(object.get(), NSObject_KZT::sel::kzt_dump, note.get()), objc::Exception);
+}
+
+TEST(NSObjectKZT, IdentityIsTheAddressText) {
+    auto a = NSObject::new_(), b = NSObject::new_();
+    Ref<NSString> first = kzt_id(a);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->utf8(), kzt_id(a)->utf8());
+    EXPECT_EQ(first->utf8(), objc::pointerText(a.get()));
+    EXPECT_EQ(first->utf8(), NSString::stringWithFormat("%p", static_cast<const void*>(a.get()))->utf8());
+    EXPECT_TRUE(first->hasPrefix("0x"));
+    EXPECT_EQ(first->utf8(), first->lowercaseString()->utf8());
+    EXPECT_NE(first->utf8(), kzt_id(b)->utf8());
+    EXPECT_FALSE(kzt_shouldSkipSerialization(a));
+}
+
+TEST(NSObjectKZT, OverrideTest) {
+    auto base = KZTRegBase::new_();
+    auto inheriting = KZTRegInheriting::new_();
+    auto overriding = KZTRegOverriding::new_();
+    Class baseClass = KZTRegBase::class_();
+    EXPECT_FALSE(KZTCheckIfObjectOverridesSelector(inheriting, RegSel::probe, baseClass));
+    EXPECT_TRUE(KZTCheckIfObjectOverridesSelector(overriding, RegSel::probe, baseClass));
+    // Against a reference class that only inherits the method.
+    EXPECT_TRUE(KZTCheckIfObjectOverridesSelector(overriding, RegSel::probe, KZTRegInheriting::class_()));
+    // The object's own class as reference: NO, without looking at any method (none exists here).
+    EXPECT_FALSE(KZTCheckIfObjectOverridesSelector(base, RegSel::absent, baseClass));
+}
+
+TEST(NSObjectKZT, OverrideTestReportsMissingMethods) {
+    struct Case {
+        id object;
+        Class reference;
+        const char* reason;
+    };
+    auto overriding = KZTRegOverriding::new_();
+    auto plain = NSObject::new_();
+    const Case cases[] = {
+        {overriding, KZTRegBase::class_(), nullptr},  // control: both present
+        {plain, KZTRegBase::class_(), "Invalid parameter not satisfying: objectMethod"},
+        {overriding, NSObject::class_(), "Invalid parameter not satisfying: referenceMethod"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason ? c.reason : "control");
+        if (!c.reason) {
+            EXPECT_NO_THROW(KZTCheckIfObjectOverridesSelector(c.object, RegSel::probe, c.reference));
+            continue;
+        }
+        try {
+            KZTCheckIfObjectOverridesSelector(c.object, RegSel::probe, c.reference);
+            ADD_FAILURE() << "no exception";
+        } catch (const objc::Exception& e) {
+            EXPECT_EQ(e.name, "NSInternalInconsistencyException");
+            EXPECT_EQ(e.reason, c.reason);
+        }
+    }
+}
+
+// The generic pattern: one observer per object and getter, the action gets the live object.
+TEST(NSObjectKZT, ObserverPatternKeepsOneTokenPerGetter) {
+    static const objc::Sel<Ref<NSObject>()> firstGetter{"reg_firstObserver"}, secondGetter{"reg_secondObserver"};
+    NSString* name = "KZTRegistrationTestNotification"_ns;
+    auto center = NSNotificationCenter::defaultCenter();
+    auto object = NSObject::new_();
+    int firstCalls = 0, secondCalls = 0;
+    id seen = nil;
+    size_t before = center->observerCount();
+
+    EXPECT_FALSE(KZTHasObserver(object, firstGetter));
+    Ref<NSObject> token = KZTObserverFor(object, firstGetter, name, [&](id o, NSNotification* n) {
+        ++firstCalls;
+        seen = o;
+        EXPECT_EQ(n->name(), name);
+    });
+    EXPECT_TRUE(KZTHasObserver(object, firstGetter));
+    // A second request under the same getter keeps the first observer and its action.
+    Ref<NSObject> again = KZTObserverFor(object, firstGetter, name, [&](id, NSNotification*) { firstCalls += 100; });
+    EXPECT_EQ(again.get(), token.get());
+    KZTObserverFor(object, secondGetter, name, [&](id, NSNotification*) { ++secondCalls; });
+    EXPECT_EQ(center->observerCount(), before + 2);
+
+    center->postNotificationName(name, NSObject::new_().get());  // any sender
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(secondCalls, 1);
+    EXPECT_EQ(seen, object.get());
+
+    object = nil;  // freed: the observers stay registered and do nothing
+    center->postNotificationName(name, nil);
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(secondCalls, 1);
+    EXPECT_EQ(center->observerCount(), before + 2);
+}
