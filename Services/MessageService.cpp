@@ -99,7 +99,8 @@ struct MessageService::State {
             return nullptr;
         }
         Session& s = it->second;
-        if (s.clientID.empty()) s.clientID = client;
+        if (s.clientID.empty())
+            s.clientID = client;
         else if (s.clientID != client) {
             sendError(res, 403, "client identifier does not match the session's");
             return nullptr;
@@ -133,7 +134,8 @@ struct MessageService::State {
         o.key = c.key;
         o.state = c.state;
         o.replyJSON = c.replyJSON;
-        o.status = c.state == CommandState::Replied ? CommandOutcome::Status::Replied : CommandOutcome::Status::TimedOut;
+        o.status =
+            c.state == CommandState::Replied ? CommandOutcome::Status::Replied : CommandOutcome::Status::TimedOut;
         return o;
     }
 
@@ -178,17 +180,20 @@ static json commandJSON(const Command& c) {
 
 void MessageService::State::install() {
     auto& s = server.server();
-    s.Post(kSessionsPath, [this](const httplib::Request& req, httplib::Response& res) { handleCreateSession(req, res); });
+    s.Post(kSessionsPath,
+           [this](const httplib::Request& req, httplib::Response& res) { handleCreateSession(req, res); });
     s.Get(R"(/api/messages/sessions/([^/]+)/([^/]+))",
           [this](const httplib::Request& req, httplib::Response& res) { handlePoll(req, res); });
     s.Post(R"(/api/messages/sessions/([^/]+)/([^/]+))",
            [this](const httplib::Request& req, httplib::Response& res) { handleReply(req, res); });
-    s.Get("/runner/sessions", [this](const httplib::Request& req, httplib::Response& res) { handleRunnerSessions(req, res); });
+    s.Get("/runner/sessions",
+          [this](const httplib::Request& req, httplib::Response& res) { handleRunnerSessions(req, res); });
     s.Post(R"(/runner/sessions/([^/]+)/commands)",
            [this](const httplib::Request& req, httplib::Response& res) { handleRunnerCommand(req, res); });
     s.Get(R"(/runner/commands/([^/]+))",
           [this](const httplib::Request& req, httplib::Response& res) { handleRunnerCommandState(req, res); });
-    s.Get("/runner/replies", [this](const httplib::Request& req, httplib::Response& res) { handleRunnerReply(req, res); });
+    s.Get("/runner/replies",
+          [this](const httplib::Request& req, httplib::Response& res) { handleRunnerReply(req, res); });
     server.setRecorder([this](const RequestRecord& r) {
         std::lock_guard lock(m);
         records.push_back(r);
@@ -215,8 +220,7 @@ void MessageService::State::handlePoll(const httplib::Request& req, httplib::Res
     if (!s) return;
     ++s->polls;
     auto hold = std::min(options.pollHold, kMaxPollHold);
-    if (hold.count() > 0)
-        changed.wait_for(lock, hold, [&] { return stopping || !sessions[sessionID].queue.empty(); });
+    if (hold.count() > 0) changed.wait_for(lock, hold, [&] { return stopping || !sessions[sessionID].queue.empty(); });
     if (stopping) {
         sendError(res, 503, "the service is stopping");
         return;
@@ -261,14 +265,20 @@ void MessageService::State::handleReply(const httplib::Request& req, httplib::Re
     }
     std::string key = sessionID + "/" + channel;
     const char* problem = nullptr;
-    if (!envelope.is_object()) problem = "the reply must be a JSON object";
-    else if (!envelope.contains("name") || !envelope["name"].is_string()) problem = "the reply has no \"name\" text";
-    else if (!envelope.contains("key") || !envelope["key"].is_string()) problem = "the reply has no \"key\" text";
-    else if (envelope["key"].get<std::string>() != key) problem = "the reply's \"key\" does not match its channel";
+    if (!envelope.is_object())
+        problem = "the reply must be a JSON object";
+    else if (!envelope.contains("name") || !envelope["name"].is_string())
+        problem = "the reply has no \"name\" text";
+    else if (!envelope.contains("key") || !envelope["key"].is_string())
+        problem = "the reply has no \"key\" text";
+    else if (envelope["key"].get<std::string>() != key)
+        problem = "the reply's \"key\" does not match its channel";
     else if (!envelope.contains("protocolVersion") || envelope["protocolVersion"] != "1.0")
         problem = "the reply's \"protocolVersion\" must be \"1.0\"";
-    else if (!envelope.contains("nextPath") || !envelope["nextPath"].is_string()) problem = "the reply has no \"nextPath\" text";
-    else if (!envelope.contains("payload")) problem = "the reply has no \"payload\" (null stands for none)";
+    else if (!envelope.contains("nextPath") || !envelope["nextPath"].is_string())
+        problem = "the reply has no \"nextPath\" text";
+    else if (!envelope.contains("payload"))
+        problem = "the reply has no \"payload\" (null stands for none)";
     if (problem) {
         sendError(res, 400, problem);
         return;
@@ -286,7 +296,8 @@ void MessageService::State::handleReply(const httplib::Request& req, httplib::Re
     std::string text = envelope.dump();
     if (!options.storeDir.empty()) {
         std::string error;
-        if (!detail::writeFileAtomically(options.storeDir + "/replies/" + sessionID + "/" + channel + ".json", text, &error)) {
+        if (!detail::writeFileAtomically(options.storeDir + "/replies/" + sessionID + "/" + channel + ".json", text,
+                                         &error)) {
             sendError(res, 500, "cannot keep the reply: " + error);
             return;
         }
@@ -346,7 +357,8 @@ void MessageService::State::handleRunnerCommand(const httplib::Request& req, htt
     }
     bool explicitPath = false;
     if (body.contains("replyPath")) {
-        if (body["replyPath"] == "explicit") explicitPath = true;
+        if (body["replyPath"] == "explicit")
+            explicitPath = true;
         else if (body["replyPath"] != "channel") {
             sendError(res, 400, "\"replyPath\" must be \"channel\" or \"explicit\"");
             return;
@@ -368,7 +380,8 @@ void MessageService::State::handleRunnerCommand(const httplib::Request& req, htt
     }
     CommandOutcome o = waitLocked(lock, c, std::chrono::milliseconds(timeoutMs), true);
     if (o.status == CommandOutcome::Status::Replied) {
-        sendJSON(res, 200, json{{"commandId", o.commandID}, {"key", o.key}, {"reply", json::parse(o.replyJSON, nullptr, false)}});
+        sendJSON(res, 200,
+                 json{{"commandId", o.commandID}, {"key", o.key}, {"reply", json::parse(o.replyJSON, nullptr, false)}});
     } else {
         sendError(res, o.status == CommandOutcome::Status::Stopped ? 503 : 504, o.message,
                   json{{"commandId", o.commandID}, {"state", commandStateName(o.state)}});
@@ -395,9 +408,11 @@ void MessageService::State::handleRunnerCommandState(const httplib::Request& req
             sendError(res, 410, "the command was withdrawn before delivery", commandJSON(*c));
             return;
         }
-        changed.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return stopping || c->state == CommandState::Replied; });
+        changed.wait_for(lock, std::chrono::milliseconds(waitMs),
+                         [&] { return stopping || c->state == CommandState::Replied; });
         if (c->state != CommandState::Replied) {
-            sendError(res, stopping ? 503 : 504, stopping ? "the service is stopping" : "no reply yet", commandJSON(*c));
+            sendError(res, stopping ? 503 : 504, stopping ? "the service is stopping" : "no reply yet",
+                      commandJSON(*c));
             return;
         }
     }

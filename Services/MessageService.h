@@ -41,8 +41,8 @@ namespace vantora::services {
 struct MessageServiceOptions {
     std::string apiKey;  // required
     std::string host = "127.0.0.1";
-    int port = 0;                    // 0: any free port
-    std::string storeDir;            // when set, every reply is also written to <dir>/replies/<session>/<channel>.json
+    int port = 0;          // 0: any free port
+    std::string storeDir;  // when set, every reply is also written to <dir>/replies/<session>/<channel>.json
     long long delayBetweenPolls = 100;  // milliseconds, sent in the session reply
     // How long an empty poll is held open waiting for a command before the empty answer (0: answer
     // at once). Capped at 15 s, below the library's poll time-out.

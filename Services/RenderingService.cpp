@@ -46,8 +46,8 @@ struct RenderingService::State {
     }
 
     bool hasAPIKey(const httplib::Request& req) const {
-        std::string key = req.has_header("X-Lumen-Api-Key") ? req.get_header_value("X-Lumen-Api-Key")
-                                                             : req.get_param_value("apiKey");
+        std::string key =
+            req.has_header("X-Lumen-Api-Key") ? req.get_header_value("X-Lumen-Api-Key") : req.get_param_value("apiKey");
         return !key.empty() && detail::constantTimeEquals(key, options.apiKey);
     }
 
@@ -96,12 +96,8 @@ struct RenderingService::State {
         }
         res.status = fault.status;
         switch (fault.body) {
-        case UploadFault::Body::Error:
-            sendError(res, fault.status, "injected fault");
-            break;
-        case UploadFault::Body::NoHash:
-            sendJSON(res, fault.status, json{{"hashFormat", "sha256"}});
-            break;
+        case UploadFault::Body::Error: sendError(res, fault.status, "injected fault"); break;
+        case UploadFault::Body::NoHash: sendJSON(res, fault.status, json{{"hashFormat", "sha256"}}); break;
         case UploadFault::Body::NotJSON:
             res.set_content("<html>not json" + (hash.empty() ? std::string() : " " + hash) + "</html>", "text/html");
             break;
@@ -109,9 +105,7 @@ struct RenderingService::State {
         return true;
     }
 
-    std::string resourcePath(const std::string& hash) const {
-        return options.storeDir + "/resources/sha256/" + hash;
-    }
+    std::string resourcePath(const std::string& hash) const { return options.storeDir + "/resources/sha256/" + hash; }
 
     void install();
     void handleRenderInfo(const httplib::Request& req, httplib::Response& res);
@@ -124,13 +118,16 @@ struct RenderingService::State {
 
 void RenderingService::State::install() {
     auto& s = server.server();
-    s.Get("/api/sessions/renderinfo", [this](const httplib::Request& q, httplib::Response& r) { handleRenderInfo(q, r); });
+    s.Get("/api/sessions/renderinfo",
+          [this](const httplib::Request& q, httplib::Response& r) { handleRenderInfo(q, r); });
     s.Put(R"(/api/resources/sha256/([^/]+))",
           [this](const httplib::Request& q, httplib::Response& r) { handleResourceUpload(q, r); });
     s.Get(R"(/api/resources/sha256/([^/]+))",
           [this](const httplib::Request& q, httplib::Response& r) { handleResourceRead(q, r); });
-    s.Put(R"(/results/([^/]+)/([^/]+))", [this](const httplib::Request& q, httplib::Response& r) { handleResultUpload(q, r); });
-    s.Get(R"(/results/([^/]+)/([^/]+))", [this](const httplib::Request& q, httplib::Response& r) { handleResultRead(q, r); });
+    s.Put(R"(/results/([^/]+)/([^/]+))",
+          [this](const httplib::Request& q, httplib::Response& r) { handleResultUpload(q, r); });
+    s.Get(R"(/results/([^/]+)/([^/]+))",
+          [this](const httplib::Request& q, httplib::Response& r) { handleResultRead(q, r); });
     s.Post("/admin/faults", [this](const httplib::Request& q, httplib::Response& r) { handleFaults(q, r); });
     s.Post("/admin/rotate-token", [this](const httplib::Request& q, httplib::Response& r) {
         if (!checkAPIKey(q, r)) return;
@@ -230,7 +227,8 @@ void RenderingService::State::handleResultUpload(const httplib::Request& req, ht
         sendError(res, 400, "unsafe results address");
         return;
     }
-    if (req.body.size() < kPNGSignature.size() || std::string_view(req.body).substr(0, kPNGSignature.size()) != kPNGSignature) {
+    if (req.body.size() < kPNGSignature.size() ||
+        std::string_view(req.body).substr(0, kPNGSignature.size()) != kPNGSignature) {
         sendError(res, 400, "the body is not a PNG image");
         return;
     }
@@ -277,17 +275,23 @@ void RenderingService::State::handleFaults(const httplib::Request& req, httplib:
         f.count = body["count"].get<int>();
     }
     std::string kind = body.value("body", std::string("error"));
-    if (kind == "error") f.body = UploadFault::Body::Error;
-    else if (kind == "no-hash") f.body = UploadFault::Body::NoHash;
-    else if (kind == "not-json") f.body = UploadFault::Body::NotJSON;
+    if (kind == "error")
+        f.body = UploadFault::Body::Error;
+    else if (kind == "no-hash")
+        f.body = UploadFault::Body::NoHash;
+    else if (kind == "not-json")
+        f.body = UploadFault::Body::NotJSON;
     else {
         sendError(res, 400, "\"body\" must be \"error\", \"no-hash\" or \"not-json\"");
         return;
     }
     std::string target = body.value("target", std::string("any"));
-    if (target == "any") f.target = UploadFault::Target::Any;
-    else if (target == "resources") f.target = UploadFault::Target::Resources;
-    else if (target == "results") f.target = UploadFault::Target::Results;
+    if (target == "any")
+        f.target = UploadFault::Target::Any;
+    else if (target == "resources")
+        f.target = UploadFault::Target::Resources;
+    else if (target == "results")
+        f.target = UploadFault::Target::Results;
     else {
         sendError(res, 400, "\"target\" must be \"resources\", \"results\" or \"any\"");
         return;
@@ -299,7 +303,8 @@ void RenderingService::State::handleFaults(const httplib::Request& req, httplib:
 
 // The public face -----------------------------------------------------------------------------------
 
-RenderingService::RenderingService(RenderingServiceOptions options) : state_(std::make_unique<State>(std::move(options))) {
+RenderingService::RenderingService(RenderingServiceOptions options)
+    : state_(std::make_unique<State>(std::move(options))) {
     state_->install();
 }
 

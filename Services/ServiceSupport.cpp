@@ -57,8 +57,8 @@ std::string sha256Hex(std::string_view bytes) {
 }
 
 bool isSHA256Hex(std::string_view text) {
-    return text.size() == 64 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return text.size() == 64 && std::all_of(text.begin(), text.end(),
+                                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 bool constantTimeEquals(std::string_view a, std::string_view b) {
@@ -179,8 +179,9 @@ RequestRecord recordOf(const httplib::Request& req, const httplib::Response& res
 
 bool readMilliseconds(const json& value, long long max, long long& out) {
     if (!value.is_number_integer() && !value.is_number_unsigned()) return false;
-    long long v = value.is_number_unsigned() ? static_cast<long long>(std::min<uint64_t>(value.get<uint64_t>(), INT64_MAX))
-                                             : value.get<long long>();
+    long long v = value.is_number_unsigned()
+                      ? static_cast<long long>(std::min<uint64_t>(value.get<uint64_t>(), INT64_MAX))
+                      : value.get<long long>();
     if (v < 0) return false;
     out = std::min(v, max);
     return true;
@@ -197,9 +198,20 @@ bool readMilliseconds(const std::string& text, long long max, long long& out) {
 // The server thread -------------------------------------------------------------------------------
 
 ServerThread::ServerThread(std::string serviceName, LogSink log)
-    : name_(std::move(serviceName)), log_(log ? std::move(log) : stderrLog()), server_(std::make_unique<httplib::Server>()) {
+    : name_(std::move(serviceName)),
+      log_(log ? std::move(log) : stderrLog()),
+      server_(std::make_unique<httplib::Server>()) {
     // Runner calls wait for replies while the library polls: leave room for both.
     server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // A body without a length would be read until the client closes the connection: refuse it at once.
+    server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        bool bodyMethod = req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
+        if (!bodyMethod || req.has_header("Content-Length") || req.has_header("Transfer-Encoding"))
+            return httplib::Server::HandlerResponse::Unhandled;
+        res.set_header("Connection", "close");
+        sendError(res, 411, "a Content-Length header is required");
+        return httplib::Server::HandlerResponse::Handled;
+    });
     // Runs before the answer is written, so a caller that got its answer finds the record.
     server_->set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (recorder_) recorder_(recordOf(req, res));
@@ -216,15 +228,21 @@ ServerThread::ServerThread(std::string serviceName, LogSink log)
         }
         sendError(res, 500, what);
     });
-    server_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        if (res.status == 404) sendError(res, 404, "no such resource");
-        else if (res.status == 405) sendError(res, 405, "method not allowed");
-        else if (res.status == 413) sendError(res, 413, "body too large");
-        else if (res.status == 400) sendError(res, 400, "malformed request");
-        else return httplib::Server::HandlerResponse::Unhandled;
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    server_->set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            if (res.status == 404)
+                sendError(res, 404, "no such resource");
+            else if (res.status == 405)
+                sendError(res, 405, "method not allowed");
+            else if (res.status == 413)
+                sendError(res, 413, "body too large");
+            else if (res.status == 400)
+                sendError(res, 400, "malformed request");
+            else
+                return httplib::Server::HandlerResponse::Unhandled;
+            return httplib::Server::HandlerResponse::Handled;
+        }));
 }
 
 ServerThread::~ServerThread() { stop(); }

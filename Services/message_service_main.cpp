@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
     cli::blockStopSignals();
     cli::Flags flags;
     std::string error;
-    if (!cli::parse(argc, argv, {"host", "port", "api-key", "store", "delay-between-polls", "poll-hold"}, {"quiet", "help"},
-                    flags, error) ||
+    if (!cli::parse(argc, argv, {"host", "port", "api-key", "store", "delay-between-polls", "poll-hold"},
+                    {"quiet", "help"}, flags, error) ||
         flags.isOn("help")) {
         if (!error.empty()) std::cerr << "vantora-message-service: " << error << '\n';
         std::cerr << "usage: vantora-message-service [--host H] [--port N] [--api-key K] [--store DIR]\n"

@@ -40,6 +40,9 @@ enum CGBitmapInfo : uint32_t {
     kCGBitmapByteOrder32Big = 4u << 12,
 };
 constexpr uint32_t kCGBitmapByteOrder32Host = kCGBitmapByteOrder32Little;
+// Alpha info and byte order combine into one bitmap info value, as on the platform.
+constexpr uint32_t operator|(CGImageAlphaInfo a, CGBitmapInfo b) { return uint32_t(a) | uint32_t(b); }
+constexpr uint32_t operator|(CGBitmapInfo b, CGImageAlphaInfo a) { return uint32_t(a) | uint32_t(b); }
 
 enum CGInterpolationQuality : int32_t {
     kCGInterpolationDefault = 0,

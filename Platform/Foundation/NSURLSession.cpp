@@ -130,10 +130,20 @@ void finishTask(NSURLSessionTask* task, Ref<NSData> data, Ref<NSURLResponse> res
         st.session = nullptr;
         queue = st.queue;
     }
+    // Released once the completion is queued: the queued block keeps the process busy from then on.
+    std::unique_ptr<objc::dispatch::OutstandingWork> work;
+    {
+        std::lock_guard lock(st.m);
+        work = std::move(st.work);
+    }
     notifyState(task, st, NSURLSessionTaskStateCompleted);
-    Ref<NSObject> delegate = session ? sessionDelegate(session) : nullptr;
+    // The delegate (and the session, for its messages) are taken along only for a task without a
+    // handler, so that the session can go as soon as the app lets it go.
+    Ref<NSObject> delegate = (session && !handler) ? sessionDelegate(session) : nullptr;
+    Ref<NSURLSession> sessionForDelegate = delegate ? session : nullptr;
     Ref<NSURLSessionTask> keep(task);
-    queue->addOperationWithBlock([handler = std::move(handler), data, response, error, keep, session, delegate]() mutable {
+    queue->addOperationWithBlock([handler = std::move(handler), data, response, error, keep,
+                                  session = sessionForDelegate, delegate]() mutable {
         if (handler) {
             handler(data, response, error);
             handler = nullptr;  // what the handler holds goes now, on this queue

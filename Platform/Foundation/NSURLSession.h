@@ -154,7 +154,7 @@ public:
 
     // Starts (or continues) the transfer; only a suspended task moves.
     void resume() { objc::send(this, sel::resume); }
-    // Pauses the transfer of a running task (its time-outs keep running).
+    // Pauses the transfer of a running task (the idle time-out rests meanwhile; the resource one runs).
     void suspend() { objc::send(this, sel::suspend); }
     // Stops the task: its completion runs once with NSURLErrorCancelled. No effect once completed.
     void cancel() { objc::send(this, sel::cancel); }

@@ -512,6 +512,7 @@ void Engine::start(NSURLSessionTask* task) {
         std::lock_guard lock(t->st->m);
         t->request = t->st->current;
         t->st->inEngine = true;
+        if (!t->st->work) t->st->work = std::make_unique<objc::dispatch::OutstandingWork>();
     }
     Impl* impl = impl_;
     impl->post([impl, t = std::shared_ptr<Transfer>(std::move(t))] {

@@ -2,6 +2,10 @@
 // other code).
 #pragma once
 
+#include <memory>
+
+#include "Foundation/dispatch.h"
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -54,6 +58,10 @@ struct TaskState {
     std::string bodyPath;
 
     std::atomic<long long> sent{0}, received{0}, expectedSend{0}, expectedReceive{-1};
+
+    // Held while the transfer is on the loading thread, so that virtual time does not jump past a
+    // reply that is still on its way.
+    std::unique_ptr<objc::dispatch::OutstandingWork> work;
 };
 
 // Completes the task once: records the outcome, moves the state to completed (observers hear it on

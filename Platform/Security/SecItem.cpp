@@ -56,9 +56,10 @@ const Column kTextColumns[] = {
 };
 
 bool isAccessibility(NSString* value) {
-    for (NSString* known : {kSecAttrAccessibleWhenUnlocked, kSecAttrAccessibleAfterFirstUnlock,
-                            kSecAttrAccessibleWhenUnlockedThisDeviceOnly, kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly,
-                            kSecAttrAccessibleWhenPasscodeSetThisDeviceOnly})
+    for (NSString* known :
+         {kSecAttrAccessibleWhenUnlocked, kSecAttrAccessibleAfterFirstUnlock,
+          kSecAttrAccessibleWhenUnlockedThisDeviceOnly, kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly,
+          kSecAttrAccessibleWhenPasscodeSetThisDeviceOnly})
         if (value->isEqualToString(known)) return true;
     return false;
 }
@@ -88,39 +89,51 @@ OSStatus readRequest(NSDictionary* dict, bool requireClass, bool allowData, bool
         if (status != errSecSuccess) return;
         if (isKey(key, kSecClass)) {
             auto* cls = objc::dyn<NSString>(value);
-            if (!requireClass || !cls) status = errSecParam;
-            else if (cls->isEqualToString(kSecClassGenericPassword)) out.hasClass = true;
+            if (!requireClass || !cls)
+                status = errSecParam;
+            else if (cls->isEqualToString(kSecClassGenericPassword))
+                out.hasClass = true;
             else if (cls->isEqualToString(kSecClassInternetPassword) || cls->isEqualToString(kSecClassCertificate) ||
                      cls->isEqualToString(kSecClassKey) || cls->isEqualToString(kSecClassIdentity))
                 status = errSecUnimplemented;
-            else status = errSecParam;
+            else
+                status = errSecParam;
             return;
         }
         for (const Column& c : kTextColumns) {
             if (!isKey(key, c.key)) continue;
             auto* text = objc::dyn<NSString>(value);
-            if (!text || (c.key == kSecAttrAccessible && !isAccessibility(text))) status = errSecParam;
-            else out.text.emplace_back(c.name, text->utf8());
+            if (!text || (c.key == kSecAttrAccessible && !isAccessibility(text)))
+                status = errSecParam;
+            else
+                out.text.emplace_back(c.name, text->utf8());
             return;
         }
         if (isKey(key, kSecValueData)) {
             auto* data = objc::dyn<NSData>(value);
-            if (!allowData || !data) status = errSecParam;
-            else out.data = data->vector();
+            if (!allowData || !data)
+                status = errSecParam;
+            else
+                out.data = data->vector();
             return;
         }
         if (isKey(key, kSecReturnData) || isKey(key, kSecReturnAttributes)) {
             auto* flag = objc::dyn<NSNumber>(value);
-            if (!allowResults || !flag) status = errSecParam;
-            else (isKey(key, kSecReturnData) ? out.returnData : out.returnAttributes) = flag->boolValue();
+            if (!allowResults || !flag)
+                status = errSecParam;
+            else
+                (isKey(key, kSecReturnData) ? out.returnData : out.returnAttributes) = flag->boolValue();
             out.hasReturnOrLimit = true;
             return;
         }
         if (isKey(key, kSecMatchLimit)) {
             auto* limit = objc::dyn<NSString>(value);
-            if (!allowResults || !limit) status = errSecParam;
-            else if (limit->isEqualToString(kSecMatchLimitAll)) out.limitAll = true;
-            else if (!limit->isEqualToString(kSecMatchLimitOne)) status = errSecParam;
+            if (!allowResults || !limit)
+                status = errSecParam;
+            else if (limit->isEqualToString(kSecMatchLimitAll))
+                out.limitAll = true;
+            else if (!limit->isEqualToString(kSecMatchLimitOne))
+                status = errSecParam;
             out.hasReturnOrLimit = true;
             return;
         }
@@ -181,14 +194,19 @@ private:
 
 class Statement {
 public:
-    Statement(sqlite3* db, const std::string& sql) { ok_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &st_, nullptr) == SQLITE_OK; }
+    Statement(sqlite3* db, const std::string& sql) {
+        ok_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &st_, nullptr) == SQLITE_OK;
+    }
     Statement(const Statement&) = delete;
     ~Statement() { sqlite3_finalize(st_); }
     bool ok() const { return ok_; }
     sqlite3_stmt* get() const { return st_; }
-    void bindText(int i, const std::string& s) { sqlite3_bind_text(st_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT); }
+    void bindText(int i, const std::string& s) {
+        sqlite3_bind_text(st_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    }
     void bindBlob(int i, const std::vector<uint8_t>& b) {
-        sqlite3_bind_blob(st_, i, b.empty() ? "" : static_cast<const void*>(b.data()), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(st_, i, b.empty() ? "" : static_cast<const void*>(b.data()), static_cast<int>(b.size()),
+                          SQLITE_TRANSIENT);
     }
     void bindDouble(int i, double d) { sqlite3_bind_double(st_, i, d); }
 
@@ -271,7 +289,8 @@ OSStatus SecItemAdd(NSDictionary* attributes, Ref<objc_object>* result) {
     if (result && (r.returnData || r.returnAttributes)) {
         Statement back(db.handle(), std::string(kSelectColumns) + " WHERE rowid = ?1");
         sqlite3_bind_int64(back.get(), 1, sqlite3_last_insert_rowid(db.handle()));
-        if (back.ok() && sqlite3_step(back.get()) == SQLITE_ROW) *result = resultOfRow(back.get(), r.returnData, r.returnAttributes);
+        if (back.ok() && sqlite3_step(back.get()) == SQLITE_ROW)
+            *result = resultOfRow(back.get(), r.returnData, r.returnAttributes);
     }
     return errSecSuccess;
 }
@@ -282,21 +301,26 @@ OSStatus SecItemCopyMatching(NSDictionary* query, Ref<objc_object>* result) {
     if (OSStatus s = readRequest(query, true, false, true, r)) return s;
     Database db;
     if (OSStatus s = db.open()) return s;
-    Statement select(db.handle(), kSelectColumns + whereClause(r, 1) + " ORDER BY rowid" + (r.limitAll ? "" : " LIMIT 1"));
+    Statement select(db.handle(),
+                     kSelectColumns + whereClause(r, 1) + " ORDER BY rowid" + (r.limitAll ? "" : " LIMIT 1"));
     if (!select.ok()) return errSecIO;
     bindMatches(select, r, 1);
     auto all = NSMutableArray::array();
     int rc;
     while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
         Ref<objc_object> item = resultOfRow(select.get(), r.returnData, r.returnAttributes);
-        if (item) all->addObject(item);
-        else all->addObject(NSNull::null());  // counted, though nothing was asked for
+        if (item)
+            all->addObject(item);
+        else
+            all->addObject(NSNull::null());  // counted, though nothing was asked for
     }
     if (OSStatus s = statusOfStep(rc)) return s;
     if (all->count() == 0) return errSecItemNotFound;
     if (result && (r.returnData || r.returnAttributes)) {
-        if (r.limitAll) *result = Ref<objc_object>(all.get());
-        else *result = all->objectAtIndex(0);
+        if (r.limitAll)
+            *result = Ref<objc_object>(all.get());
+        else
+            *result = all->objectAtIndex(0);
     }
     return errSecSuccess;
 }

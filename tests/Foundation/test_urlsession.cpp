@@ -84,7 +84,7 @@ struct Recorded {
 class LocalServer {
 public:
     LocalServer() {
-        server_.set_keep_alive_max_count(100);
+        server_.set_keep_alive_max_count(1);  // each answer closes its connection, so stop() never waits for idle ones
         port_ = server_.bind_to_any_port("127.0.0.1");
     }
     ~LocalServer() { stop(); }
@@ -505,6 +505,7 @@ TEST(URLSessionFailures, WaitingForConnectivityReachesAServerThatComesUpLater) {
     // The first attempts find nothing listening; then the server starts on that port.
     std::this_thread::sleep_for(300ms);
     httplib::Server late;
+    late.set_keep_alive_max_count(1);
     late.Get("/up", [](const httplib::Request&, httplib::Response& res) { res.set_content("up", "text/plain"); });
     ASSERT_TRUE(late.bind_to_port("127.0.0.1", port));
     std::thread t([&] { late.listen_after_bind(); });
@@ -613,6 +614,31 @@ TEST_F(URLSessionTest, StatesMoveFromSuspendedToRunningToCompleted) {
     EXPECT_EQ(c.calls, 1);
     std::lock_guard lock(sm);
     EXPECT_EQ(states, (std::vector<long>{NSURLSessionTaskStateRunning, NSURLSessionTaskStateCompleted}));
+}
+
+TEST_F(URLSessionTest, SuspendAndResumeARunningTask) {
+    std::vector<long> states;
+    std::mutex sm;
+    Completion c;
+    auto task = session->dataTaskWithURL(server.URL("/hold"), c.handler());
+    task->addStateObserver([&](NSURLSessionTask*, NSURLSessionTaskState s) {
+        std::lock_guard lock(sm);
+        states.push_back(s);
+    });
+    c.task = task;
+    task->resume();
+    ASSERT_TRUE(server.waitForRequests(1));
+    task->suspend();
+    EXPECT_EQ(task->state(), NSURLSessionTaskStateSuspended);
+    task->resume();
+    EXPECT_EQ(task->state(), NSURLSessionTaskStateRunning);
+    server.release();
+    ASSERT_TRUE(c.wait());
+    ASSERT_FALSE(c.error);
+    EXPECT_EQ(c.data->view(), "late");
+    std::lock_guard lock(sm);
+    EXPECT_EQ(states, (std::vector<long>{NSURLSessionTaskStateRunning, NSURLSessionTaskStateSuspended,
+                                         NSURLSessionTaskStateRunning, NSURLSessionTaskStateCompleted}));
 }
 
 TEST_F(URLSessionTest, GetAllTasksListsTheUnfinishedOnes) {

@@ -102,7 +102,8 @@ TEST(ServiceCommands, RenderingServiceKeepsUploadsInItsStore) {
     std::string token = bodyOf(info)["accessToken"];
     // SHA-256 of "abc".
     std::string hash = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-    auto up = cl.Put("/api/resources/sha256/" + hash, httplib::Headers{{"X-Auth-Token", token}}, "abc", "x-vantora-vhs/ios");
+    auto up =
+        cl.Put("/api/resources/sha256/" + hash, httplib::Headers{{"X-Auth-Token", token}}, "abc", "x-vantora-vhs/ios");
     ASSERT_TRUE(up);
     EXPECT_EQ(up->status, 201);
     EXPECT_TRUE(std::filesystem::exists(store + "/resources/sha256/" + hash));

@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -6,8 +10,8 @@
 #include <regex>
 #include <thread>
 
-#include "Services/MessageService.h"
 #include "ServiceTestSupport.h"
+#include "Services/MessageService.h"
 
 using namespace vantora::services;
 using namespace vantora::services::testing;
@@ -58,7 +62,10 @@ protected:
         return std::string(kSessions) + "/" + session + "/" + uuid;
     }
     static json envelope(const std::string& name, const std::string& key, json payload) {
-        return json{{"name", name}, {"nextPath", "http://127.0.0.1/next"}, {"key", key}, {"protocolVersion", "1.0"},
+        return json{{"name", name},
+                    {"nextPath", "http://127.0.0.1/next"},
+                    {"key", key},
+                    {"protocolVersion", "1.0"},
                     {"payload", payload}};
     }
 
@@ -181,7 +188,8 @@ TEST_F(MessageServiceTest, ReplyOnTheResponseChannelReachesTheWaitingRunner) {
     auto runnerCall = std::async(std::launch::async, [&] {
         auto c = client();
         return c->Post("/runner/sessions/" + session + "/commands", runner(),
-                       R"({"name":"TAKE_SCREENSHOT","payload":{"deviceList":[]},"timeoutMs":30000})", "application/json");
+                       R"({"name":"TAKE_SCREENSHOT","payload":{"deviceList":[]},"timeoutMs":30000})",
+                       "application/json");
     });
 
     std::string uuid = "5B9E43C1-2F7A-4C1D-9E11-0123456789AB";
@@ -224,7 +232,8 @@ TEST_F(MessageServiceTest, ExplicitReplyPathIsAnAbsoluteAddressOnThisServer) {
     std::string last = nextPath.substr(prefix.size());
 
     json reply = envelope("TAKE_SNAPSHOT", session + "/" + last, nullptr);
-    auto posted = client()->Post(nextPath.substr(nextPath.find(kSessions)), library(), reply.dump(), "application/json");
+    auto posted =
+        client()->Post(nextPath.substr(nextPath.find(kSessions)), library(), reply.dump(), "application/json");
     ASSERT_TRUE(posted);
     EXPECT_EQ(posted->status, 200) << posted->body;
     auto outcome = service->waitForReply(queued.commandID, std::chrono::milliseconds(10000));
@@ -253,11 +262,19 @@ TEST_F(MessageServiceTest, ChannelRequestsAreCheckedAndRefusedWithAReason) {
         int status;
         std::string message;
     } cases[] = {
-        {"poll without client header", "GET", channel(session, "D"), {}, "", "", 400, "missing x-vantora-lumen-client header"},
+        {"poll without client header",
+         "GET",
+         channel(session, "D"),
+         {},
+         "",
+         "",
+         400,
+         "missing x-vantora-lumen-client header"},
         {"poll of unknown session", "GET", channel("NO-SUCH-SESSION", "D"), library(), "", "", 404, "unknown session"},
         {"poll by another client", "GET", channel(other, "D"), library(), "", "", 403,
          "client identifier does not match the session's"},
-        {"poll on a dot channel", "GET", channel(session, "..hidden"), library(), "", "", 400, "malformed channel address"},
+        {"poll on a dot channel", "GET", channel(session, "..hidden"), library(), "", "", 400,
+         "malformed channel address"},
         {"reply as text", "POST", replyPath, library(), good.dump(), "text/plain", 415,
          "a reply must be sent as application/json"},
         {"reply not JSON", "POST", replyPath, library(), "{\"name\":", "application/json", 400,
@@ -269,14 +286,28 @@ TEST_F(MessageServiceTest, ChannelRequestsAreCheckedAndRefusedWithAReason) {
         {"reply for another key", "POST", replyPath, library(), envelope("TAKE_SNAPSHOT", "x/y", 1).dump(),
          "application/json", 400, "the reply's \"key\" does not match its channel"},
         {"reply of another protocol", "POST", replyPath, library(),
-         [&] { json e = good; e["protocolVersion"] = "2.0"; return e.dump(); }(), "application/json", 400,
-         "the reply's \"protocolVersion\" must be \"1.0\""},
+         [&] {
+             json e = good;
+             e["protocolVersion"] = "2.0";
+             return e.dump();
+         }(),
+         "application/json", 400, "the reply's \"protocolVersion\" must be \"1.0\""},
         {"reply without payload", "POST", replyPath, library(),
-         [&] { json e = good; e.erase("payload"); return e.dump(); }(), "application/json", 400,
-         "the reply has no \"payload\" (null stands for none)"},
+         [&] {
+             json e = good;
+             e.erase("payload");
+             return e.dump();
+         }(),
+         "application/json", 400, "the reply has no \"payload\" (null stands for none)"},
         {"reply naming another command", "POST", replyPath, library(), envelope("TAKE_SCREENSHOT", key, 1).dump(),
          "application/json", 400, "the reply's \"name\" is not the name of the command sent on this channel"},
-        {"reply without client header", "POST", replyPath, {}, good.dump(), "application/json", 400,
+        {"reply without client header",
+         "POST",
+         replyPath,
+         {},
+         good.dump(),
+         "application/json",
+         400,
          "missing x-vantora-lumen-client header"},
     };
     for (const auto& c : cases) {
@@ -302,8 +333,9 @@ TEST_F(MessageServiceTest, RunnerCallsNeedTheAPIKey) {
     httplib::Headers wrong{{"X-Lumen-Api-Key", "nope"}};
     EXPECT_EQ(cl->Get("/runner/sessions", wrong)->status, 401);
     EXPECT_EQ(cl->Get("/runner/sessions")->status, 401);
-    EXPECT_EQ(cl->Post("/runner/sessions/" + session + "/commands", wrong, R"({"name":"X"})", "application/json")->status,
-              401);
+    EXPECT_EQ(
+        cl->Post("/runner/sessions/" + session + "/commands", wrong, R"({"name":"X"})", "application/json")->status,
+        401);
     EXPECT_EQ(cl->Get("/runner/replies?key=a/b", wrong)->status, 401);
     EXPECT_EQ(service->sessions()[0].queued, 0u);
 
@@ -341,8 +373,8 @@ TEST_F(MessageServiceTest, MalformedRunnerCommandsAreRefused) {
 TEST_F(MessageServiceTest, UnansweredCommandTimesOutAndIsWithdrawnIfUndelivered) {
     start();
     std::string session = createSession();
-    auto r = client()->Post("/runner/sessions/" + session + "/commands", runner(), R"({"name":"TAKE_SNAPSHOT","timeoutMs":20})",
-                            "application/json");
+    auto r = client()->Post("/runner/sessions/" + session + "/commands", runner(),
+                            R"({"name":"TAKE_SNAPSHOT","timeoutMs":20})", "application/json");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 504);
     EXPECT_EQ(errorMessage(r), "no reply within 20 ms");
@@ -426,6 +458,39 @@ TEST_F(MessageServiceTest, TheAPIKeyNeverReachesTheLog) {
     EXPECT_TRUE(records[0].clientID.empty());
     EXPECT_FALSE(records.back().hadApiKey);
     EXPECT_EQ(records.back().clientID, kClient);
+}
+
+// Sends raw bytes and returns the status line of the answer.
+std::string rawStatusLine(int port, const std::string& request) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return "<no connection>";
+    send(fd, request.data(), request.size(), 0);
+    std::string answer;
+    char buf[256];
+    ssize_t n;
+    while (answer.find("\r\n") == std::string::npos && (n = recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, n);
+    close(fd);
+    return answer.substr(0, answer.find("\r\n"));
+}
+
+TEST_F(MessageServiceTest, BodyWithoutALengthIsRefusedAtOnce) {
+    start();
+    // Without the length the server could only read until the client gives up.
+    EXPECT_EQ(rawStatusLine(service->port(),
+                            "POST /api/messages/sessions HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "X-Lumen-Api-Key: " +
+                                kKey + "\r\n\r\n"),
+              "HTTP/1.1 411 Length Required");
+    EXPECT_TRUE(service->sessions().empty());
+    EXPECT_EQ(rawStatusLine(service->port(),
+                            "POST /api/messages/sessions HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Length: 0\r\nX-Lumen-Api-Key: " +
+                                kKey + "\r\n\r\n"),
+              "HTTP/1.1 200 OK");
 }
 
 TEST(MessageServiceStart, RefusesToStartWithoutAnAPIKey) {

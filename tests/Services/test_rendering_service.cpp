@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Services/RenderingService.h"
 #include "ServiceTestSupport.h"
+#include "Services/RenderingService.h"
 
 using namespace vantora::services;
 using namespace vantora::services::testing;
@@ -65,7 +65,8 @@ protected:
         return r ? bodyOf(r) : json();
     }
     httplib::Headers upload() const {
-        return {{"X-Auth-Token", service->accessToken()}, {"Accept", "application/json"},
+        return {{"X-Auth-Token", service->accessToken()},
+                {"Accept", "application/json"},
                 {"x-vantora-lumen-client", "vantora-ios/2.3.41"}};
     }
     httplib::Result putResource(const std::string& hash, const std::string& body, const char* type = kPackage) {
@@ -145,9 +146,16 @@ TEST_F(RenderingServiceTest, UploadRefusesWhatItCannotVerify) {
         int status;
         std::string message;
     } cases[] = {
-        {"digest of other bytes", otherHash, kBody, upload(), kPackage, 400, "the body's SHA-256 does not match the address"},
-        {"upper-case digest", [&] { std::string h = hash; for (auto& ch : h) ch = static_cast<char>(toupper(ch)); return h; }(),
-         kBody, upload(), kPackage, 400, "the address must end in a SHA-256 digest of 64 lower-case hexadecimal digits"},
+        {"digest of other bytes", otherHash, kBody, upload(), kPackage, 400,
+         "the body's SHA-256 does not match the address"},
+        {"upper-case digest",
+         [&] {
+             std::string h = hash;
+             for (auto& ch : h) ch = static_cast<char>(toupper(ch));
+             return h;
+         }(),
+         kBody, upload(), kPackage, 400,
+         "the address must end in a SHA-256 digest of 64 lower-case hexadecimal digits"},
         {"short digest", hash.substr(0, 63), kBody, upload(), kPackage, 400,
          "the address must end in a SHA-256 digest of 64 lower-case hexadecimal digits"},
         {"empty body", sha256Of(""), "", upload(), kPackage, 400, "the body is empty"},
@@ -155,7 +163,13 @@ TEST_F(RenderingServiceTest, UploadRefusesWhatItCannotVerify) {
          "a resource must be sent as x-vantora-vhs/ios"},
         {"no token", hash, kBody, {{"Accept", "application/json"}}, kPackage, 401, "missing X-Auth-Token header"},
         {"wrong token", hash, kBody, {{"X-Auth-Token", "0000"}}, kPackage, 403, "access token not accepted"},
-        {"API key instead of token", hash, kBody, {{"X-Lumen-Api-Key", kKey}}, kPackage, 401, "missing X-Auth-Token header"},
+        {"API key instead of token",
+         hash,
+         kBody,
+         {{"X-Lumen-Api-Key", kKey}},
+         kPackage,
+         401,
+         "missing X-Auth-Token header"},
     };
     for (const auto& c : cases) {
         auto r = cl->Put("/api/resources/sha256/" + c.hash, c.headers, c.body, c.type);
@@ -249,13 +263,23 @@ TEST_F(RenderingServiceTest, ScreenshotIsKeptAtTheResultsAddress) {
         std::string message;
     } cases[] = {
         {"not a PNG", "/results/R1/a.png", headers, "GIF89a....", "image/png", 400, "the body is not a PNG image"},
-        {"no blob type", "/results/R1/a.png", {{"X-Auth-Token", info["accessToken"]}}, kPNG, "image/png", 400,
+        {"no blob type",
+         "/results/R1/a.png",
+         {{"X-Auth-Token", info["accessToken"]}},
+         kPNG,
+         "image/png",
+         400,
          "x-ms-blob-type must be BlockBlob"},
         {"JPEG type", "/results/R1/a.png", headers, kPNG, "image/jpeg", 415, "a screenshot must be sent as image/png"},
         {"hidden file name", "/results/R1/.profile", headers, kPNG, "image/png", 400, "unsafe results address"},
         // Decoded, the address leaves the results folder and so names nothing the service serves.
         {"escaped separator", "/results/R1/..%2F..%2Fescape.png", headers, kPNG, "image/png", 404, "no such resource"},
-        {"no token", "/results/R1/a.png", {{"x-ms-blob-type", "BlockBlob"}}, kPNG, "image/png", 401,
+        {"no token",
+         "/results/R1/a.png",
+         {{"x-ms-blob-type", "BlockBlob"}},
+         kPNG,
+         "image/png",
+         401,
          "missing X-Auth-Token header"},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,469 @@
+// The font catalogue (a private fontconfig configuration), CTFont and CGFont.
+#include "CoreText/CTFont.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <set>
+
+#include "CoreText/CTFontCatalog_internal.h"
+#include "Foundation/NSArray.h"
+#include "Foundation/NSError.h"
+#include "Foundation/NSURL.h"
+
+NSString* const kCTFontManagerErrorDomain = "com.apple.CoreText.CTFontManagerErrorDomain"_ns;
+
+namespace {
+
+struct Alias {
+    const char* name;
+    const char* family;
+    const char* fullName;
+    CTSystemFace face;
+};
+
+// The platform's font names and the pinned faces they stand for.
+const Alias kAliases[] = {
+    {".SFUI-Regular", ".AppleSystemUIFont", "System Font Regular", CTSystemFace::Regular},
+    {".SFUI-Medium", ".AppleSystemUIFont", "System Font Medium", CTSystemFace::Regular},
+    {".SFUI-Semibold", ".AppleSystemUIFont", "System Font Semibold", CTSystemFace::Bold},
+    {".SFUI-Bold", ".AppleSystemUIFont", "System Font Bold", CTSystemFace::Bold},
+    {".SFUI-Heavy", ".AppleSystemUIFont", "System Font Heavy", CTSystemFace::Bold},
+    {".SFUI-Black", ".AppleSystemUIFont", "System Font Black", CTSystemFace::Bold},
+    {".SFUI-RegularItalic", ".AppleSystemUIFont", "System Font Regular Italic", CTSystemFace::Italic},
+    {".SFUI-BoldItalic", ".AppleSystemUIFont", "System Font Bold Italic", CTSystemFace::BoldItalic},
+    {".SFUI-Light", ".AppleSystemUIFont", "System Font Light", CTSystemFace::Light},
+    {".SFUI-Thin", ".AppleSystemUIFont", "System Font Thin", CTSystemFace::Light},
+    {".SFUI-Ultralight", ".AppleSystemUIFont", "System Font Ultralight", CTSystemFace::Light},
+    {".SFUIMono-Regular", ".AppleSystemUIFontMonospaced", "System Font Monospaced Regular", CTSystemFace::Mono},
+    {".SFUIMono-Light", ".AppleSystemUIFontMonospaced", "System Font Monospaced Light", CTSystemFace::Mono},
+    {".SFUIMono-Thin", ".AppleSystemUIFontMonospaced", "System Font Monospaced Thin", CTSystemFace::Mono},
+    {".SFUIMono-Medium", ".AppleSystemUIFontMonospaced", "System Font Monospaced Medium", CTSystemFace::Mono},
+    {".SFUIMono-Semibold", ".AppleSystemUIFontMonospaced", "System Font Monospaced Semibold", CTSystemFace::MonoBold},
+    {".SFUIMono-Bold", ".AppleSystemUIFontMonospaced", "System Font Monospaced Bold", CTSystemFace::MonoBold},
+    {"Helvetica", "Helvetica", "Helvetica", CTSystemFace::Regular},
+    {"Helvetica-Bold", "Helvetica", "Helvetica Bold", CTSystemFace::Bold},
+    {"Helvetica-Oblique", "Helvetica", "Helvetica Oblique", CTSystemFace::Italic},
+    {"Helvetica-BoldOblique", "Helvetica", "Helvetica Bold Oblique", CTSystemFace::BoldItalic},
+    {"HelveticaNeue", "Helvetica Neue", "Helvetica Neue", CTSystemFace::Regular},
+    {"HelveticaNeue-Medium", "Helvetica Neue", "Helvetica Neue Medium", CTSystemFace::Regular},
+    {"HelveticaNeue-Bold", "Helvetica Neue", "Helvetica Neue Bold", CTSystemFace::Bold},
+    {"HelveticaNeue-Italic", "Helvetica Neue", "Helvetica Neue Italic", CTSystemFace::Italic},
+    {"Menlo-Regular", "Menlo", "Menlo Regular", CTSystemFace::Mono},
+    {"Menlo-Bold", "Menlo", "Menlo Bold", CTSystemFace::MonoBold},
+    {"Courier", "Courier", "Courier", CTSystemFace::Mono},
+};
+
+const char* const kPinnedFiles[] = {
+    "DejaVuSans.ttf",          "DejaVuSans-Bold.ttf",          "DejaVuSans-Oblique.ttf",
+    "DejaVuSans-BoldOblique.ttf", "DejaVuSans-ExtraLight.ttf", "DejaVuSansMono.ttf",
+    "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf",   "DejaVuSansMono-BoldOblique.ttf",
+    "DejaVuSerif.ttf",         "DejaVuSerif-Bold.ttf",         "DejaVuSerif-Italic.ttf",
+    "DejaVuSerif-BoldItalic.ttf",
+};
+
+struct Catalog {
+    FcConfig* config = nullptr;
+    FT_Library ft = nullptr;
+    std::deque<CTFontFace> faces;
+    std::set<std::string> files;
+    unsigned generation = 0;
+};
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string patternString(FcPattern* p, const char* key) {
+    FcChar8* v = nullptr;
+    if (FcPatternGetString(p, key, 0, &v) == FcResultMatch && v) return reinterpret_cast<const char*>(v);
+    return {};
+}
+
+int patternInt(FcPattern* p, const char* key, int fallback) {
+    int v = 0;
+    if (FcPatternGetInteger(p, key, 0, &v) == FcResultMatch) return v;
+    double d = 0;
+    if (FcPatternGetDouble(p, key, 0, &d) == FcResultMatch) return static_cast<int>(d);
+    return fallback;
+}
+
+void readMetrics(Catalog& cat, CTFontFace& face) {
+    FT_Face ftFace = nullptr;
+    if (FT_New_Face(cat.ft, face.file.c_str(), face.index, &ftFace) != 0) return;
+    face.unitsPerEm = ftFace->units_per_EM ? ftFace->units_per_EM : 2048;
+    face.ascender = ftFace->ascender;
+    face.descender = ftFace->descender;
+    face.lineGap = std::max(0, ftFace->height - (ftFace->ascender - ftFace->descender));
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ftFace, FT_SFNT_OS2)); os2 && os2->version >= 2) {
+        face.capHeight = os2->sCapHeight;
+        face.xHeight = os2->sxHeight;
+    }
+    auto glyphHeight = [&](FT_ULong ch) -> int {
+        FT_UInt g = FT_Get_Char_Index(ftFace, ch);
+        if (!g || FT_Load_Glyph(ftFace, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return 0;
+        return static_cast<int>(ftFace->glyph->metrics.horiBearingY);
+    };
+    if (!face.capHeight) face.capHeight = glyphHeight('H');
+    if (!face.xHeight) face.xHeight = glyphHeight('x');
+    FT_Done_Face(ftFace);
+}
+
+// Adds every face of a file; returns how many were added.
+int addFile(Catalog& cat, const std::string& path, bool application) {
+    int count = 0, faces = 1;
+    for (int i = 0; i < faces; ++i) {
+        FcPattern* p = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), i, nullptr, &faces);
+        if (!p) break;
+        CTFontFace f;
+        f.file = path;
+        f.index = i;
+        f.family = patternString(p, FC_FAMILY);
+        f.style = patternString(p, FC_STYLE);
+        f.fullName = patternString(p, FC_FULLNAME);
+        f.postScriptName = patternString(p, FC_POSTSCRIPT_NAME);
+        f.weight = patternInt(p, FC_WEIGHT, FC_WEIGHT_REGULAR);
+        f.slant = patternInt(p, FC_SLANT, FC_SLANT_ROMAN);
+        f.monospace = patternInt(p, FC_SPACING, FC_PROPORTIONAL) >= FC_MONO;
+        f.application = application;
+        FcPatternDestroy(p);
+        if (f.family.empty()) continue;
+        if (f.fullName.empty()) f.fullName = f.family + (f.style.empty() ? "" : " " + f.style);
+        if (f.postScriptName.empty()) f.postScriptName = f.fullName;
+        readMetrics(cat, f);
+        cat.faces.push_back(std::move(f));
+        ++count;
+    }
+    if (count) {
+        FcConfigAppFontAddFile(cat.config, reinterpret_cast<const FcChar8*>(path.c_str()));
+        cat.files.insert(path);
+        ++cat.generation;
+    }
+    return count;
+}
+
+Catalog& catalog() {
+    static Catalog* cat = [] {
+        auto* c = new Catalog();
+        c->config = FcConfigCreate();
+        FT_Init_FreeType(&c->ft);
+        const char* dir = std::getenv("VANTORA_SYSTEM_FONT_DIR");
+        std::string folder = dir && *dir ? dir : "/usr/share/fonts/truetype/dejavu";
+        for (const char* name : kPinnedFiles) addFile(*c, folder + "/" + name, false);
+        return c;
+    }();
+    return *cat;
+}
+
+const CTFontFace* findFace(std::string_view name, bool ignoreCase) {
+    Catalog& cat = catalog();
+    std::string key = ignoreCase ? lower(name) : std::string(name);
+    auto eq = [&](const std::string& s) { return ignoreCase ? lower(s) == key : s == key; };
+    for (auto& f : cat.faces)
+        if (eq(f.postScriptName)) return &f;
+    for (auto& f : cat.faces)
+        if (eq(f.fullName)) return &f;
+    for (auto& f : cat.faces)
+        if (eq(f.family)) return CTFontCatalogFaceForFamily(f.family, false, false);
+    return nullptr;
+}
+
+bool isBold(const CTFontFace& f) { return f.weight >= FC_WEIGHT_DEMIBOLD; }
+bool isItalic(const CTFontFace& f) { return f.slant != FC_SLANT_ROMAN; }
+
+}  // namespace
+
+namespace ct {
+std::recursive_mutex& lock() {
+    static auto* m = new std::recursive_mutex();
+    return *m;
+}
+FcConfig* config() {
+    std::lock_guard g(lock());
+    return catalog().config;
+}
+unsigned generation() {
+    std::lock_guard g(lock());
+    return catalog().generation;
+}
+}  // namespace ct
+
+// Catalogue -----------------------------------------------------------------------------------------
+
+const CTFontFace* CTFontCatalogSystemFace(CTSystemFace which) {
+    std::lock_guard g(ct::lock());
+    struct Want {
+        const char* family;
+        bool bold, italic;
+    };
+    Want w{"DejaVu Sans", false, false};
+    switch (which) {
+        case CTSystemFace::Regular: break;
+        case CTSystemFace::Bold: w.bold = true; break;
+        case CTSystemFace::Italic: w.italic = true; break;
+        case CTSystemFace::BoldItalic: w.bold = w.italic = true; break;
+        case CTSystemFace::Light:
+            for (auto& f : catalog().faces)
+                if (f.postScriptName == "DejaVuSans-ExtraLight") return &f;
+            break;
+        case CTSystemFace::Mono: w.family = "DejaVu Sans Mono"; break;
+        case CTSystemFace::MonoBold: w.family = "DejaVu Sans Mono"; w.bold = true; break;
+    }
+    if (const CTFontFace* f = CTFontCatalogFaceForFamily(w.family, w.bold, w.italic)) return f;
+    // Without the pinned files, any face stands in (there may be none at all).
+    return catalog().faces.empty() ? nullptr : &catalog().faces.front();
+}
+
+const CTFontFace* CTFontCatalogFaceForFamily(std::string_view family, bool bold, bool italic) {
+    std::lock_guard g(ct::lock());
+    const CTFontFace* best = nullptr;
+    int bestScore = 1 << 30;
+    for (auto& f : catalog().faces) {
+        if (f.family != family) continue;
+        // Exact traits first; among equals the weight nearest regular (or bold).
+        int score = (isBold(f) != bold ? 1000 : 0) + (isItalic(f) != italic ? 2000 : 0) +
+                    std::abs(f.weight - (bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR));
+        if (score < bestScore) {
+            bestScore = score;
+            best = &f;
+        }
+    }
+    return best;
+}
+
+bool CTFontCatalogLookUp(std::string_view name, CTFontNameInfo* out) {
+    std::lock_guard g(ct::lock());
+    if (name.empty()) return false;
+    for (const Alias& a : kAliases) {
+        if (name == a.name) {
+            const CTFontFace* face = CTFontCatalogSystemFace(a.face);
+            if (!face) return false;
+            if (out) *out = {face, a.name, a.family, a.fullName};
+            return true;
+        }
+    }
+    const CTFontFace* face = findFace(name, false);
+    if (!face) face = findFace(name, true);
+    if (!face) return false;
+    if (out) *out = {face, face->postScriptName, face->family, face->fullName};
+    return true;
+}
+
+std::vector<std::string> CTFontCatalogFamilyNames() {
+    std::lock_guard g(ct::lock());
+    std::set<std::string> names;
+    for (auto& f : catalog().faces) names.insert(f.family);
+    for (const Alias& a : kAliases)
+        if (a.family[0] != '.') names.insert(a.family);
+    return {names.begin(), names.end()};
+}
+
+std::vector<std::string> CTFontCatalogFontNamesForFamily(std::string_view family) {
+    std::lock_guard g(ct::lock());
+    std::set<std::string> names;
+    for (auto& f : catalog().faces)
+        if (f.family == family) names.insert(f.postScriptName);
+    for (const Alias& a : kAliases)
+        if (family == a.family) names.insert(a.name);
+    return {names.begin(), names.end()};
+}
+
+bool CTFontManagerRegisterFontFile(std::string_view path, Ref<NSError>* error) {
+    std::lock_guard g(ct::lock());
+    auto fail = [&](CTFontManagerError code, const char* what) {
+        if (error)
+            *error = NSError::errorWithDescription(kCTFontManagerErrorDomain, code,
+                                                   std::string(what) + ": " + std::string(path));
+        return false;
+    };
+    struct stat st{};
+    if (path.empty() || ::stat(std::string(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return fail(kCTFontManagerErrorFileNotFound, "The file could not be found");
+    Catalog& cat = catalog();
+    if (cat.files.count(std::string(path))) return fail(kCTFontManagerErrorAlreadyRegistered, "The file is already registered");
+    if (addFile(cat, std::string(path), true) == 0)
+        return fail(kCTFontManagerErrorInvalidFontData, "The file does not hold a font");
+    return true;
+}
+
+bool CTFontManagerRegisterFontsForURL(NSURL* url, CTFontManagerScope, Ref<NSError>* error) {
+    if (!url || !url->isFileURL()) {
+        if (error)
+            *error = NSError::errorWithDescription(kCTFontManagerErrorDomain, kCTFontManagerErrorFileNotFound,
+                                                   "The file could not be found");
+        return false;
+    }
+    return CTFontManagerRegisterFontFile(url->path()->utf8(), error);
+}
+
+Ref<NSArray> CTFontManagerCopyAvailableFontFamilyNames() {
+    Ref<NSMutableArray> out = NSMutableArray::array();
+    for (auto& n : CTFontCatalogFamilyNames()) out->addObject(NSStr(n));
+    return out;
+}
+
+Ref<NSArray> CTFontManagerCopyAvailablePostScriptNames() {
+    std::lock_guard g(ct::lock());
+    std::set<std::string> names;
+    for (auto& f : catalog().faces) names.insert(f.postScriptName);
+    Ref<NSMutableArray> out = NSMutableArray::array();
+    for (auto& n : names) out->addObject(NSStr(n));
+    return out;
+}
+
+// CTFont ------------------------------------------------------------------------------------------
+
+void CTFont::setup(const CTFontNameInfo& info, CGFloat pointSize) {
+    face = info.face;
+    size = pointSize > 0 ? pointSize : 12;
+    postScriptName = info.postScriptName;
+    family = info.family;
+    fullName = info.fullName;
+}
+
+namespace {
+CGFloat scaled(const CTFont* f, int units) {
+    if (!f->face || !f->face->unitsPerEm) return 0;
+    return f->size * units / f->face->unitsPerEm;
+}
+}  // namespace
+
+CGFloat CTFont::ascent() const { return scaled(this, face ? face->ascender : 0); }
+CGFloat CTFont::descent() const { return -scaled(this, face ? face->descender : 0); }
+CGFloat CTFont::leading() const { return scaled(this, face ? face->lineGap : 0); }
+CGFloat CTFont::capHeight() const { return scaled(this, face ? face->capHeight : 0); }
+CGFloat CTFont::xHeight() const { return scaled(this, face ? face->xHeight : 0); }
+uint32_t CTFont::symbolicTraits() const {
+    if (!face) return 0;
+    uint32_t t = 0;
+    if (isBold(*face)) t |= kCTFontTraitBold;
+    if (isItalic(*face)) t |= kCTFontTraitItalic;
+    if (face->monospace) t |= kCTFontTraitMonoSpace;
+    if (family.starts_with(".AppleSystemUIFont")) t |= kCTFontTraitUIOptimized;
+    return t;
+}
+
+OBJC_IMPLEMENTATION(CTFont) {
+    objc::addMethod(cls, sel::isEqual, [](CTFont* self, id other) {
+        auto* o = dynamic_cast<CTFont*>(other);
+        return o && o->face == self->face && o->size == self->size && o->postScriptName == self->postScriptName;
+    });
+    objc::addMethod(cls, sel::hash, [](CTFont* self) {
+        return std::hash<std::string>{}(self->postScriptName) ^ std::hash<double>{}(self->size);
+    });
+    objc::addMethod(cls, sel::copy, [](CTFont* self) -> Ref<NSObject> { return Ref<NSObject>(self); });
+    objc::addMethod(cls, sel::description, [](CTFont* self) {
+        return NSString::stringWithFormat("<%s: %p> font-family: \"%s\"; font-weight: %s; font-style: %s; font-size: %.2fpt",
+                                          objc::class_getName(objc::object_getClass(self)), static_cast<const void*>(self),
+                                          self->family, (self->symbolicTraits() & kCTFontTraitBold) ? "bold" : "normal",
+                                          (self->symbolicTraits() & kCTFontTraitItalic) ? "italic" : "normal", self->size);
+    });
+}
+
+CFTypeID CTFontGetTypeID() { return CFRegisterTypeIDForClass(CTFont::class_()); }
+
+Ref<CTFont> CTFontCreateWithNameIfAvailable(NSString* name, CGFloat size) {
+    CTFontNameInfo info;
+    if (!name || !CTFontCatalogLookUp(name->utf8(), &info)) return nullptr;
+    Ref<CTFont> f = objc::ref_cast<CTFont>(CTFont::alloc()->init());
+    f->setup(info, size);
+    return f;
+}
+
+Ref<CTFont> CTFontCreateWithName(NSString* name, CGFloat size, const CGAffineTransform*) {
+    if (Ref<CTFont> f = CTFontCreateWithNameIfAvailable(name, size)) return f;
+    return CTFontCreateWithNameIfAvailable(".SFUI-Regular"_ns, size);
+}
+
+Ref<CTFont> CTFontCreateWithGraphicsFont(CGFontRef font, CGFloat size, const CGAffineTransform*, id) {
+    if (!font || !font->face) return nullptr;
+    Ref<CTFont> f = objc::ref_cast<CTFont>(CTFont::alloc()->init());
+    f->setup({font->face, font->postScriptName, font->family, font->fullName}, size);
+    return f;
+}
+
+Ref<CTFont> CTFontCreateCopyWithAttributes(CTFontRef font, CGFloat size, const CGAffineTransform*, id) {
+    if (!font) return nullptr;
+    Ref<CTFont> f = objc::ref_cast<CTFont>(CTFont::alloc()->init());
+    f->setup({font->face, font->postScriptName, font->family, font->fullName}, size > 0 ? size : font->size);
+    return f;
+}
+
+Ref<CTFont> CTFontCreateCopyWithSymbolicTraits(CTFontRef font, CGFloat size, const CGAffineTransform*, uint32_t value,
+                                               uint32_t mask) {
+    if (!font || !font->face) return nullptr;
+    uint32_t traits = (font->symbolicTraits() & ~mask) | (value & mask);
+    bool bold = traits & kCTFontTraitBold, italic = traits & kCTFontTraitItalic;
+    const CTFontFace* face = CTFontCatalogFaceForFamily(font->face->family, bold, italic);
+    if (!face || isBold(*face) != bold || isItalic(*face) != italic) return nullptr;
+    Ref<CTFont> f = objc::ref_cast<CTFont>(CTFont::alloc()->init());
+    f->setup({face, face->postScriptName, face->family, face->fullName}, size > 0 ? size : font->size);
+    return f;
+}
+
+Ref<CGFont> CTFontCopyGraphicsFont(CTFontRef font, id* attributes) {
+    if (attributes) *attributes = nullptr;
+    if (!font) return nullptr;
+    Ref<CGFont> g = objc::ref_cast<CGFont>(CGFont::alloc()->init());
+    g->face = font->face;
+    g->postScriptName = font->postScriptName;
+    g->family = font->family;
+    g->fullName = font->fullName;
+    return g;
+}
+
+Ref<NSString> CTFontCopyPostScriptName(CTFontRef font) { return font ? NSStr(font->postScriptName) : nullptr; }
+Ref<NSString> CTFontCopyFamilyName(CTFontRef font) { return font ? NSStr(font->family) : nullptr; }
+Ref<NSString> CTFontCopyFullName(CTFontRef font) { return font ? NSStr(font->fullName) : nullptr; }
+Ref<NSString> CTFontCopyDisplayName(CTFontRef font) { return CTFontCopyFullName(font); }
+CGFloat CTFontGetSize(CTFontRef font) { return font ? font->size : 0; }
+CGFloat CTFontGetAscent(CTFontRef font) { return font ? font->ascent() : 0; }
+CGFloat CTFontGetDescent(CTFontRef font) { return font ? font->descent() : 0; }
+CGFloat CTFontGetLeading(CTFontRef font) { return font ? font->leading() : 0; }
+CGFloat CTFontGetCapHeight(CTFontRef font) { return font ? font->capHeight() : 0; }
+CGFloat CTFontGetXHeight(CTFontRef font) { return font ? font->xHeight() : 0; }
+unsigned CTFontGetUnitsPerEm(CTFontRef font) { return font && font->face ? font->face->unitsPerEm : 0; }
+uint32_t CTFontGetSymbolicTraits(CTFontRef font) { return font ? font->symbolicTraits() : 0; }
+
+// CGFont --------------------------------------------------------------------------------------------
+
+OBJC_IMPLEMENTATION(CGFont) {
+    objc::addMethod(cls, sel::isEqual, [](CGFont* self, id other) {
+        auto* o = dynamic_cast<CGFont*>(other);
+        return o && o->face == self->face && o->postScriptName == self->postScriptName;
+    });
+    objc::addMethod(cls, sel::hash, [](CGFont* self) { return std::hash<std::string>{}(self->postScriptName); });
+    objc::addMethod(cls, sel::description, [](CGFont* self) {
+        return NSString::stringWithFormat("<CGFont (%p): %s>", static_cast<const void*>(self), self->postScriptName);
+    });
+}
+
+CFTypeID CGFontGetTypeID() { return CFRegisterTypeIDForClass(CGFont::class_()); }
+
+Ref<CGFont> CGFontCreateWithFontName(NSString* name) {
+    CTFontNameInfo info;
+    if (!name || !CTFontCatalogLookUp(name->utf8(), &info)) return nullptr;
+    Ref<CGFont> g = objc::ref_cast<CGFont>(CGFont::alloc()->init());
+    g->face = info.face;
+    g->postScriptName = info.postScriptName;
+    g->family = info.family;
+    g->fullName = info.fullName;
+    return g;
+}
+
+Ref<NSString> CGFontCopyFullName(CGFontRef font) { return font ? NSStr(font->fullName) : nullptr; }
+Ref<NSString> CGFontCopyPostScriptName(CGFontRef font) { return font ? NSStr(font->postScriptName) : nullptr; }
+int CGFontGetUnitsPerEm(CGFontRef font) { return font && font->face ? font->face->unitsPerEm : 0; }
+CGFontRef CGFontRetain(CGFontRef font) { return static_cast<CGFontRef>(objc_retain(font)); }
+void CGFontRelease(CGFontRef font) { objc_release(font); }

@@ -1,0 +1,463 @@
+// The text engine: attributed strings laid out with Pango over the catalogue's private fontconfig
+// configuration, drawn with pangocairo through the context's cairo drawing hook.
+#include "CoreText/CTTextEngine.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "CoreText/CTFontCatalog_internal.h"
+#include "Foundation/NSAttributedString.h"
+#include "Foundation/NSValue.h"
+
+namespace {
+
+// The messages read from attribute values (answered by the toolkit's classes).
+namespace msg {
+const objc::Sel<Ref<CGColor>()> CGColor_{"CGColor"};
+const objc::Sel<long()> alignment{"alignment"};
+const objc::Sel<long()> lineBreakMode{"lineBreakMode"};
+const objc::Sel<CGFloat()> lineSpacing{"lineSpacing"};
+const objc::Sel<CGFloat()> headIndent{"headIndent"};
+const objc::Sel<CGFloat()> firstLineHeadIndent{"firstLineHeadIndent"};
+const objc::Sel<CGFloat()> lineHeightMultiple{"lineHeightMultiple"};
+const objc::Sel<CGSize()> shadowOffset{"shadowOffset"};
+const objc::Sel<CGFloat()> shadowBlurRadius{"shadowBlurRadius"};
+const objc::Sel<Ref<NSObject>()> shadowColor{"shadowColor"};
+const objc::Sel<Ref<NSObject>()> image{"image"};
+const objc::Sel<CGRect()> bounds{"bounds"};
+const objc::Sel<Ref<CGImage>()> CGImage_{"CGImage"};
+const objc::Sel<CGSize()> size{"size"};
+}  // namespace msg
+
+template <class R, class... A>
+bool answers(id obj, const objc::Sel<R(A...)>& s) {
+    return obj && objc::class_respondsToSelector(objc::object_getClass(obj), s.sel());
+}
+
+template <class R>
+R ask(id obj, const objc::Sel<R()>& s, R fallback) {
+    if (!answers(obj, s)) return fallback;
+    try {
+        return objc::send(obj, s);
+    } catch (const objc::Exception&) {
+        return fallback;
+    }
+}
+
+double number(id value, double fallback = 0) {
+    if (auto* n = dynamic_cast<NSNumber*>(value)) return n->doubleValue();
+    return fallback;
+}
+
+struct Engine {
+    PangoFontMap* fontMap = nullptr;
+    PangoContext* context = nullptr;
+    unsigned generation = ~0u;
+};
+
+PangoContext* pangoContext() {
+    static Engine* e = new Engine();
+    unsigned gen = ct::generation();
+    if (!e->fontMap) {
+        e->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        if (!e->fontMap) e->fontMap = pango_cairo_font_map_new();
+        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(e->fontMap), 72.0);
+    }
+    if (gen != e->generation) {
+        if (PANGO_IS_FC_FONT_MAP(e->fontMap)) {
+            pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(e->fontMap), ct::config());
+            pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(e->fontMap));
+        }
+        if (e->context) g_object_unref(e->context);
+        e->context = pango_font_map_create_context(e->fontMap);
+        cairo_font_options_t* opts = cairo_font_options_create();
+        cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_subpixel_order(opts, CAIRO_SUBPIXEL_ORDER_DEFAULT);
+        pango_cairo_context_set_font_options(e->context, opts);
+        cairo_font_options_destroy(opts);
+        pango_cairo_context_set_resolution(e->context, 72.0);
+        pango_context_set_round_glyph_positions(e->context, FALSE);
+        e->generation = gen;
+    }
+    return e->context;
+}
+
+PangoFontDescription* describe(CTFont* font) {
+    PangoFontDescription* d = pango_font_description_new();
+    const CTFontFace* face = font ? font->face : nullptr;
+    if (face) {
+        pango_font_description_set_family(d, face->family.c_str());
+        pango_font_description_set_weight(d, static_cast<PangoWeight>(FcWeightToOpenType(face->weight)));
+        pango_font_description_set_style(d, face->slant == FC_SLANT_ITALIC   ? PANGO_STYLE_ITALIC
+                                             : face->slant == FC_SLANT_OBLIQUE ? PANGO_STYLE_OBLIQUE
+                                                                               : PANGO_STYLE_NORMAL);
+    }
+    pango_font_description_set_absolute_size(d, (font ? font->size : 12) * PANGO_SCALE);
+    return d;
+}
+
+guint16 channel(CGFloat v) { return static_cast<guint16>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5); }
+
+void insert(PangoAttrList* list, PangoAttribute* a, guint start, guint end) {
+    a->start_index = start;
+    a->end_index = end;
+    pango_attr_list_insert(list, a);
+}
+
+void addColor(PangoAttrList* list, CGColor* color, bool background, guint s, guint e) {
+    CGColorRGBA c = CGColorGetRGBA(color);
+    if (background) {
+        insert(list, pango_attr_background_new(channel(c.r), channel(c.g), channel(c.b)), s, e);
+        insert(list, pango_attr_background_alpha_new(std::max<guint16>(1, channel(c.a))), s, e);
+    } else {
+        insert(list, pango_attr_foreground_new(channel(c.r), channel(c.g), channel(c.b)), s, e);
+        insert(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(c.a))), s, e);
+    }
+}
+
+struct RunInfo {
+    guint start = 0, end = 0;  // bytes
+    Ref<NSDictionary> attrs;
+    Ref<CTFont> font;
+    Ref<CGColor> color;
+};
+
+struct AttachmentInfo {
+    guint byte = 0;
+    CGRect bounds;  // y: offset of the bottom from the baseline, upwards
+    Ref<CGImage> image;
+};
+
+struct LineInfo {
+    PangoLayoutLine* line = nullptr;
+    double x = 0, top = 0, baseline = 0, width = 0, height = 0;  // points, layout coordinates
+};
+
+struct Layout {
+    PangoLayout* layout = nullptr;
+    std::vector<RunInfo> runs;
+    std::vector<AttachmentInfo> attachments;
+    std::vector<LineInfo> lines;  // the lines that are shown
+    double indent = 0;            // shift of the whole layout (head indent)
+    bool truncated = false;
+    ~Layout() {
+        if (layout) g_object_unref(layout);
+    }
+    const RunInfo* runAtByte(guint byte) const {
+        for (auto& r : runs)
+            if (byte >= r.start && byte < r.end) return &r;
+        return nullptr;
+    }
+};
+
+std::vector<guint> utf16ToBytes(const std::string& text) {
+    std::vector<guint> map;
+    map.reserve(text.size() + 1);
+    size_t i = 0;
+    while (i < text.size()) {
+        auto b = static_cast<unsigned char>(text[i]);
+        size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
+        map.push_back(static_cast<guint>(i));
+        if (n == 4) map.push_back(static_cast<guint>(i));  // a surrogate pair
+        i += n;
+    }
+    map.push_back(static_cast<guint>(text.size()));
+    return map;
+}
+
+void fillLines(Layout& l, long maxLines) {
+    l.lines.clear();
+    PangoLayoutIter* it = pango_layout_get_iter(l.layout);
+    do {
+        if (maxLines > 0 && static_cast<long>(l.lines.size()) >= maxLines) break;
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        LineInfo li;
+        li.line = pango_layout_iter_get_line_readonly(it);
+        li.x = logical.x / double(PANGO_SCALE);
+        li.top = logical.y / double(PANGO_SCALE);
+        li.width = logical.width / double(PANGO_SCALE);
+        li.height = logical.height / double(PANGO_SCALE);
+        li.baseline = pango_layout_iter_get_baseline(it) / double(PANGO_SCALE);
+        l.lines.push_back(li);
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+}
+
+std::unique_ptr<Layout> build(NSAttributedString* text, const CTTextLayoutParams& p) {
+    auto out = std::make_unique<Layout>();
+    PangoContext* ctx = pangoContext();
+    out->layout = pango_layout_new(ctx);
+    PangoLayout* layout = out->layout;
+    std::string utf8 = text ? text->string()->utf8() : std::string();
+    // Line and paragraph separators of the platform break lines too.
+    pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
+    std::vector<guint> map = utf16ToBytes(utf8);
+
+    Ref<CTFont> defaultFont = p.defaultFont ? Ref<CTFont>(p.defaultFont) : CTFontCreateWithName(".SFUI-Regular"_ns, 12, nullptr);
+    PangoFontDescription* baseDesc = describe(defaultFont);
+    pango_layout_set_font_description(layout, baseDesc);
+    pango_font_description_free(baseDesc);
+
+    PangoAttrList* list = pango_attr_list_new();
+    unsigned long pos = 0;
+    id paragraph = nullptr;
+    if (text) {
+        for (const auto& run : text->runs()) {
+            guint s = map[std::min<size_t>(pos, map.size() - 1)];
+            guint e = map[std::min<size_t>(pos + run.length, map.size() - 1)];
+            NSDictionary* a = run.attributes;
+            if (pos == 0) paragraph = a->objectForKey(NSParagraphStyleAttributeName);
+            RunInfo info{s, e, a, CTTextFontFromValue(a->objectForKey(NSFontAttributeName)), nullptr};
+            if (!info.font) info.font = defaultFont;
+            PangoFontDescription* d = describe(info.font);
+            insert(list, pango_attr_font_desc_new(d), s, e);
+            pango_font_description_free(d);
+
+            info.color = CTTextColorFromValue(a->objectForKey(NSForegroundColorAttributeName));
+            if (!info.color) info.color = p.defaultColor ? Ref<CGColor>(p.defaultColor) : CGColorCreateGenericGray(0, 1);
+            double strokeWidth = number(a->objectForKey(NSStrokeWidthAttributeName));
+            if (strokeWidth > 0) {
+                // Outline only: the fill is made invisible, the outline pass draws the glyphs.
+                insert(list, pango_attr_foreground_new(0, 0, 0), s, e);
+                insert(list, pango_attr_foreground_alpha_new(1), s, e);
+            } else {
+                addColor(list, info.color, false, s, e);
+            }
+            if (Ref<CGColor> bg = CTTextColorFromValue(a->objectForKey(NSBackgroundColorAttributeName)))
+                addColor(list, bg, true, s, e);
+            if (double kern = number(a->objectForKey(NSKernAttributeName)); kern != 0)
+                insert(list, pango_attr_letter_spacing_new(static_cast<int>(kern * PANGO_SCALE)), s, e);
+            if (long u = static_cast<long>(number(a->objectForKey(NSUnderlineStyleAttributeName))); u & 0xff) {
+                insert(list, pango_attr_underline_new((u & 0xf) == NSUnderlineStyleDouble ? PANGO_UNDERLINE_DOUBLE
+                                                                                           : PANGO_UNDERLINE_SINGLE),
+                       s, e);
+                if (Ref<CGColor> uc = CTTextColorFromValue(a->objectForKey(NSUnderlineColorAttributeName))) {
+                    CGColorRGBA c = CGColorGetRGBA(uc);
+                    insert(list, pango_attr_underline_color_new(channel(c.r), channel(c.g), channel(c.b)), s, e);
+                }
+            }
+            if (long st = static_cast<long>(number(a->objectForKey(NSStrikethroughStyleAttributeName))); st & 0xff) {
+                insert(list, pango_attr_strikethrough_new(TRUE), s, e);
+                if (Ref<CGColor> sc = CTTextColorFromValue(a->objectForKey(NSStrikethroughColorAttributeName))) {
+                    CGColorRGBA c = CGColorGetRGBA(sc);
+                    insert(list, pango_attr_strikethrough_color_new(channel(c.r), channel(c.g), channel(c.b)), s, e);
+                }
+            }
+            if (double rise = number(a->objectForKey(NSBaselineOffsetAttributeName)); rise != 0)
+                insert(list, pango_attr_rise_new(static_cast<int>(rise * PANGO_SCALE)), s, e);
+            if (id attachment = a->objectForKey(NSAttachmentAttributeName)) {
+                for (unsigned long i = pos; i < pos + run.length; ++i) {
+                    guint b = map[i];
+                    if (b + 3 > utf8.size() || utf8.compare(b, 3, "\xEF\xBF\xBC") != 0) continue;
+                    AttachmentInfo ai;
+                    ai.byte = b;
+                    Ref<NSObject> image = ask<Ref<NSObject>>(attachment, msg::image, nullptr);
+                    ai.image = ask<Ref<CGImage>>(image, msg::CGImage_, nullptr);
+                    CGRect bounds = ask<CGRect>(attachment, msg::bounds, CGRectZero);
+                    if (bounds.size.width <= 0 || bounds.size.height <= 0)
+                        bounds.size = ask<CGSize>(image, msg::size, CGSizeZero);
+                    ai.bounds = bounds;
+                    PangoRectangle logical{0, static_cast<int>(-(bounds.size.height + bounds.origin.y) * PANGO_SCALE),
+                                           static_cast<int>(bounds.size.width * PANGO_SCALE),
+                                           static_cast<int>(bounds.size.height * PANGO_SCALE)};
+                    insert(list, pango_attr_shape_new(&logical, &logical), b, b + 3);
+                    out->attachments.push_back(ai);
+                }
+            }
+            out->runs.push_back(std::move(info));
+            pos += run.length;
+        }
+    }
+    pango_layout_set_attributes(layout, list);
+    pango_attr_list_unref(list);
+
+    // Paragraph settings.
+    long alignment = p.alignment >= 0 ? p.alignment : ask<long>(paragraph, msg::alignment, NSTextAlignmentNatural);
+    long breakMode = p.lineBreakMode >= 0 ? p.lineBreakMode : ask<long>(paragraph, msg::lineBreakMode, NSLineBreakByWordWrapping);
+    double spacing = ask<CGFloat>(paragraph, msg::lineSpacing, 0.0);
+    double head = ask<CGFloat>(paragraph, msg::headIndent, 0.0);
+    double first = ask<CGFloat>(paragraph, msg::firstLineHeadIndent, 0.0);
+    double multiple = ask<CGFloat>(paragraph, msg::lineHeightMultiple, 0.0);
+    pango_layout_set_alignment(layout, alignment == NSTextAlignmentCenter  ? PANGO_ALIGN_CENTER
+                                       : alignment == NSTextAlignmentRight ? PANGO_ALIGN_RIGHT
+                                                                           : PANGO_ALIGN_LEFT);
+    pango_layout_set_justify(layout, alignment == NSTextAlignmentJustified);
+    if (spacing > 0) pango_layout_set_spacing(layout, static_cast<int>(spacing * PANGO_SCALE));
+    if (multiple > 0) pango_layout_set_line_spacing(layout, static_cast<float>(multiple));
+    out->indent = std::max(0.0, head);
+    if (first - head != 0) pango_layout_set_indent(layout, static_cast<int>((first - head) * PANGO_SCALE));
+    bool wraps = p.wraps && p.width > 0;
+    if (wraps) {
+        pango_layout_set_width(layout, static_cast<int>(std::max(1.0, p.width - out->indent) * PANGO_SCALE));
+        pango_layout_set_wrap(layout, breakMode == NSLineBreakByCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    } else if (p.width > 0 && breakMode >= NSLineBreakByTruncatingHead) {
+        // One line truncated to the width.
+        pango_layout_set_width(layout, static_cast<int>(p.width * PANGO_SCALE));
+    }
+
+    // How many lines are shown.
+    long maxLines = p.numberOfLines > 0 ? p.numberOfLines : 0;
+    if (p.height > 0) {
+        fillLines(*out, 0);
+        long fit = 0;
+        for (auto& li : out->lines)
+            if (li.top + li.height <= p.height + 0.01) ++fit;
+        fit = std::max(1L, fit);
+        if (maxLines == 0 || fit < maxLines) maxLines = fit;
+    }
+    PangoEllipsizeMode ellipsis = breakMode == NSLineBreakByTruncatingHead     ? PANGO_ELLIPSIZE_START
+                                  : breakMode == NSLineBreakByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                  : breakMode == NSLineBreakByTruncatingTail   ? PANGO_ELLIPSIZE_END
+                                                                               : PANGO_ELLIPSIZE_NONE;
+    if (ellipsis == PANGO_ELLIPSIZE_NONE && p.truncatesLastVisibleLine) ellipsis = PANGO_ELLIPSIZE_END;
+    if (ellipsis != PANGO_ELLIPSIZE_NONE && pango_layout_get_width(layout) > 0) {
+        pango_layout_set_ellipsize(layout, ellipsis);
+        if (maxLines > 0) pango_layout_set_height(layout, static_cast<int>(-maxLines));
+        else if (wraps) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);  // wraps freely: nothing to cut
+    }
+    fillLines(*out, 0);
+    long total = static_cast<long>(out->lines.size());
+    out->truncated = pango_layout_is_ellipsized(layout) || (maxLines > 0 && total > maxLines);
+    if (maxLines > 0 && total > maxLines) out->lines.resize(static_cast<size_t>(maxLines));
+    return out;
+}
+
+CTTextMetrics metricsOf(const Layout& l, NSAttributedString* text) {
+    CTTextMetrics m;
+    if (!text || text->length() == 0 || l.lines.empty()) return m;
+    double width = 0;
+    for (auto& li : l.lines) width = std::max(width, li.width);
+    // Lines are measured without the alignment offset; the head indent adds to the width.
+    m.size.width = width + l.indent;
+    m.size.height = l.lines.back().top + l.lines.back().height;
+    m.firstBaseline = l.lines.front().baseline;
+    m.lastBaseline = l.lines.back().baseline;
+    m.lineCount = static_cast<long>(l.lines.size());
+    m.truncated = l.truncated;
+    return m;
+}
+
+// Runs of a line with their start x (layout coordinates, points).
+template <class F>
+void forEachRun(const Layout& l, const LineInfo& li, F&& f) {
+    double x = li.x;
+    for (GSList* r = li.line->runs; r; r = r->next) {
+        auto* run = static_cast<PangoGlyphItem*>(r->data);
+        int w = pango_glyph_string_get_width(run->glyphs);
+        f(run, x, l.runAtByte(static_cast<guint>(run->item->offset)));
+        x += w / double(PANGO_SCALE);
+    }
+}
+
+void drawLayout(cairo_t* cr, const Layout& l, CGPoint origin) {
+    double ox = origin.x + l.indent, oy = origin.y;
+    // Shadows: each run's glyphs offset by its shadow, in the shadow's colour (no blur).
+    for (auto& li : l.lines) {
+        forEachRun(l, li, [&](PangoGlyphItem* run, double x, const RunInfo* info) {
+            if (!info) return;
+            id shadow = info->attrs->objectForKey(NSShadowAttributeName);
+            if (!shadow || !answers(shadow, msg::shadowOffset)) return;
+            CGSize off = ask<CGSize>(shadow, msg::shadowOffset, CGSizeZero);
+            Ref<NSObject> colorObj = ask<Ref<NSObject>>(shadow, msg::shadowColor, nullptr);
+            Ref<CGColor> color = CTTextColorFromValue(colorObj);
+            CGColorRGBA c = color ? CGColorGetRGBA(color) : CGColorRGBA{0, 0, 0, 1.0 / 3.0};
+            double rise = number(info->attrs->objectForKey(NSBaselineOffsetAttributeName));
+            cairo_save(cr);
+            cairo_move_to(cr, ox + x + off.width, oy + li.baseline - rise + off.height);
+            pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
+            cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+            cairo_fill(cr);
+            cairo_restore(cr);
+        });
+    }
+    // The text itself, with backgrounds and decorations.
+    for (auto& li : l.lines) {
+        cairo_move_to(cr, ox + li.x, oy + li.baseline);
+        pango_cairo_show_layout_line(cr, li.line);
+    }
+    // Outlines.
+    for (auto& li : l.lines) {
+        forEachRun(l, li, [&](PangoGlyphItem* run, double x, const RunInfo* info) {
+            if (!info) return;
+            double sw = number(info->attrs->objectForKey(NSStrokeWidthAttributeName));
+            if (sw == 0) return;
+            Ref<CGColor> color = CTTextColorFromValue(info->attrs->objectForKey(NSStrokeColorAttributeName));
+            if (!color) color = info->color;
+            CGColorRGBA c = CGColorGetRGBA(color);
+            double rise = number(info->attrs->objectForKey(NSBaselineOffsetAttributeName));
+            cairo_save(cr);
+            cairo_move_to(cr, ox + x, oy + li.baseline - rise);
+            pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
+            cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+            cairo_set_line_width(cr, std::fabs(sw) * info->font->size / 100.0);
+            cairo_stroke(cr);
+            cairo_restore(cr);
+        });
+    }
+}
+
+}  // namespace
+
+Ref<CTFont> CTTextFontFromValue(id value) {
+    if (!value) return nullptr;
+    if (auto* f = dynamic_cast<CTFont*>(value)) return f;
+    if (auto* s = dynamic_cast<NSString*>(value)) return CTFontCreateWithNameIfAvailable(s, 12);
+    if (auto* g = dynamic_cast<CGFont*>(value)) return CTFontCreateWithGraphicsFont(g, 12, nullptr, nullptr);
+    return nullptr;
+}
+
+Ref<CGColor> CTTextColorFromValue(id value) {
+    if (!value) return nullptr;
+    if (auto* c = dynamic_cast<CGColor*>(value)) return c;
+    return ask<Ref<CGColor>>(value, msg::CGColor_, nullptr);
+}
+
+CTTextMetrics CTTextMeasure(NSAttributedString* text, const CTTextLayoutParams& params) {
+    std::lock_guard g(ct::lock());
+    if (!text || text->length() == 0) return {};
+    auto layout = build(text, params);
+    return metricsOf(*layout, text);
+}
+
+CTTextMetrics CTTextDraw(CGContextRef context, NSAttributedString* text, CGPoint origin, const CTTextLayoutParams& params) {
+    std::lock_guard g(ct::lock());
+    if (!text || text->length() == 0) return {};
+    auto layout = build(text, params);
+    CTTextMetrics m = metricsOf(*layout, text);
+    if (!context) return m;
+    CGContextDrawWithCairo(context, [&](cairo_t* cr, CGFloat alpha) {
+        cairo_save(cr);
+        if (alpha < 1) cairo_push_group(cr);
+        drawLayout(cr, *layout, origin);
+        if (alpha < 1) {
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, alpha);
+        }
+        cairo_restore(cr);
+    });
+    // Attachment images, upright in the downward-growing space.
+    for (auto& a : layout->attachments) {
+        if (!a.image) continue;
+        int lineIndex = 0, xPango = 0;
+        pango_layout_index_to_line_x(layout->layout, static_cast<int>(a.byte), FALSE, &lineIndex, &xPango);
+        if (lineIndex < 0 || lineIndex >= static_cast<int>(layout->lines.size())) continue;
+        PangoRectangle pos;
+        pango_layout_index_to_pos(layout->layout, static_cast<int>(a.byte), &pos);
+        const LineInfo& li = layout->lines[static_cast<size_t>(lineIndex)];
+        double x = origin.x + layout->indent + pos.x / double(PANGO_SCALE);
+        double bottom = origin.y + li.baseline - a.bounds.origin.y;
+        CGContextSaveGState(context);
+        CGContextTranslateCTM(context, x, bottom);
+        CGContextScaleCTM(context, 1, -1);
+        CGContextDrawImage(context, CGRectMake(0, 0, a.bounds.size.width, a.bounds.size.height), a.image);
+        CGContextRestoreGState(context);
+    }
+    return m;
+}

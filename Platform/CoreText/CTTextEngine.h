@@ -1,0 +1,90 @@
+// The text engine: lays out and draws attributed strings with Pango (on the catalogue's fonts)
+// into Core Graphics contexts. The toolkit's string drawing and text layers call it.
+//
+// Coordinates: the engine works in the context's user space and takes y to grow downwards, as in
+// the toolkit's contexts (image contexts and view drawing flip the bitmap once). A caller drawing
+// into an unflipped context flips around the text rectangle first.
+//
+// Attributes read (the values are read through runtime messages, so any class answering them will
+// do): NSFont (a CTFont or subclass; a font name string is looked up), NSColor, NSBackgroundColor,
+// NSUnderlineColor, NSStrikethroughColor, NSStrokeColor (a CGColor, or an object answering
+// "CGColor"), NSKern (a number; other values such as NSNull count as 0), NSUnderline and
+// NSStrikethrough (style numbers: single, thick and double are drawn), NSStrokeWidth (percent of
+// the font size; positive draws the outline alone, negative fills and outlines), NSShadow (an
+// object answering shadowOffset, shadowBlurRadius and shadowColor: the shadow is drawn offset,
+// without blur), NSParagraphStyle (an object answering alignment, lineBreakMode, lineSpacing,
+// headIndent, firstLineHeadIndent, lineHeightMultiple; the style of the first character applies to
+// the whole text), NSBaselineOffset, NSAttachment on U+FFFC (an object answering image and bounds;
+// the image, an object answering CGImage and size, is drawn inline).
+//
+// Missing attributes take the defaults: the system font (DejaVu Sans) at 12 points, black text.
+#pragma once
+
+#include "CoreGraphics/CGContext.h"
+#include "CoreText/CTFont.h"
+
+class NSAttributedString;
+class NSDictionary;
+
+// The platform's string-drawing options.
+enum NSStringDrawingOptions : long {
+    NSStringDrawingUsesLineFragmentOrigin = 1 << 0,
+    NSStringDrawingUsesFontLeading = 1 << 1,
+    NSStringDrawingUsesDeviceMetrics = 1 << 3,
+    NSStringDrawingTruncatesLastVisibleLine = 1 << 5,
+};
+
+// Text alignment and line break modes (the platform's values).
+enum NSTextAlignment : long {
+    NSTextAlignmentLeft = 0,
+    NSTextAlignmentCenter = 1,
+    NSTextAlignmentRight = 2,
+    NSTextAlignmentJustified = 3,
+    NSTextAlignmentNatural = 4,
+};
+enum NSLineBreakMode : long {
+    NSLineBreakByWordWrapping = 0,
+    NSLineBreakByCharWrapping = 1,
+    NSLineBreakByClipping = 2,
+    NSLineBreakByTruncatingHead = 3,
+    NSLineBreakByTruncatingTail = 4,
+    NSLineBreakByTruncatingMiddle = 5,
+};
+
+struct CTTextLayoutParams {
+    // Lines wrap at this width when > 0 and wrapping is on; 0 means unlimited.
+    CGFloat width = 0;
+    // Lines that do not fit wholly within this height are dropped (at least one line is kept)
+    // when > 0; 0 means unlimited.
+    CGFloat height = 0;
+    bool wraps = true;
+    // At most this many lines when > 0.
+    long numberOfLines = 0;
+    // Truncate the last visible line with an ellipsis when lines were dropped, even when the
+    // paragraph style's line break mode is not a truncating one.
+    bool truncatesLastVisibleLine = false;
+    // Overrides of the paragraph style when >= 0.
+    long alignment = -1;
+    long lineBreakMode = -1;
+    // Default font (nil: system font at 12) and colour (nil: black) for runs without one.
+    CTFont* defaultFont = nullptr;
+    CGColor* defaultColor = nullptr;
+};
+
+struct CTTextMetrics {
+    CGSize size;                 // the used width and height of the laid-out lines
+    CGFloat firstBaseline = 0;   // distance from the top to the first line's baseline
+    CGFloat lastBaseline = 0;
+    long lineCount = 0;
+    bool truncated = false;      // lines were dropped or a line was ellipsised
+};
+
+// Measures the text as it would be drawn.
+OBJC_EXPORT CTTextMetrics CTTextMeasure(NSAttributedString* text, const CTTextLayoutParams& params);
+// Draws the text with its top-left corner at origin, in a box of params.width (for alignment).
+OBJC_EXPORT CTTextMetrics CTTextDraw(CGContextRef context, NSAttributedString* text, CGPoint origin,
+                                    const CTTextLayoutParams& params);
+
+// The font and colour that the engine uses for an attribute value (nil when it cannot be used).
+OBJC_EXPORT Ref<CTFont> CTTextFontFromValue(id value);
+OBJC_EXPORT Ref<CGColor> CTTextColorFromValue(id value);

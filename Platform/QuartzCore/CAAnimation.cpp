@@ -1,0 +1,506 @@
+// Animations, their timing and interpolation, the layer's animation messages, and transactions.
+#include "QuartzCore/CAAnimation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Foundation/NSArray.h"
+#include "Foundation/NSDictionary.h"
+#include "Foundation/NSValue.h"
+#include "Foundation/dispatch.h"
+#include "QuartzCore/CALayer_internal.h"
+
+NSString* const kCAMediaTimingFunctionLinear = NSString::literal("linear");
+NSString* const kCAMediaTimingFunctionEaseIn = NSString::literal("easeIn");
+NSString* const kCAMediaTimingFunctionEaseOut = NSString::literal("easeOut");
+NSString* const kCAMediaTimingFunctionEaseInEaseOut = NSString::literal("easeInEaseOut");
+NSString* const kCAMediaTimingFunctionDefault = NSString::literal("default");
+NSString* const kCAFillModeForwards = NSString::literal("forwards");
+NSString* const kCAFillModeBackwards = NSString::literal("backwards");
+NSString* const kCAFillModeBoth = NSString::literal("both");
+NSString* const kCAFillModeRemoved = NSString::literal("removed");
+
+// Timing functions ---------------------------------------------------------------------------------
+
+OBJC_IMPLEMENTATION(CAMediaTimingFunction) {}
+
+Ref<CAMediaTimingFunction> CAMediaTimingFunction::functionWithControlPoints(float x1, float y1, float x2, float y2) {
+    Ref<CAMediaTimingFunction> f = objc::ref_cast<CAMediaTimingFunction>(alloc()->NSObject::init());
+    f->c1x = x1;
+    f->c1y = y1;
+    f->c2x = x2;
+    f->c2y = y2;
+    return f;
+}
+
+Ref<CAMediaTimingFunction> CAMediaTimingFunction::functionWithName(NSString* name) {
+    std::string n = name ? name->utf8() : "";
+    if (n == "easeIn") return functionWithControlPoints(0.42f, 0, 1, 1);
+    if (n == "easeOut") return functionWithControlPoints(0, 0, 0.58f, 1);
+    if (n == "easeInEaseOut") return functionWithControlPoints(0.42f, 0, 0.58f, 1);
+    if (n == "default") return functionWithControlPoints(0.25f, 0.1f, 0.25f, 1);
+    return functionWithControlPoints(0, 0, 1, 1);
+}
+
+double CAMediaTimingFunction::evaluate(double t) const {
+    t = std::clamp(t, 0.0, 1.0);
+    auto bez = [](double a, double b, double s) {
+        double u = 1 - s;
+        return 3 * u * u * s * a + 3 * u * s * s * b + s * s * s;
+    };
+    // Solve x(s) = t by bisection (x is monotonic for control x in [0, 1]).
+    double lo = 0, hi = 1, s = t;
+    for (int i = 0; i < 60; ++i) {
+        s = (lo + hi) / 2;
+        if (bez(c1x, c2x, s) < t) lo = s;
+        else hi = s;
+    }
+    return bez(c1y, c2y, s);
+}
+
+// Animations ---------------------------------------------------------------------------------------
+
+double CAAnimation::activeDuration() const {
+    double cycle = effectiveDuration() * (autoreverses ? 2 : 1);
+    if (std::isinf(repeatCount)) return std::numeric_limits<double>::infinity();
+    return cycle * (repeatCount > 0 ? repeatCount : 1);
+}
+
+bool CAAnimation::progressAt(double now, double begin, double* progress) const {
+    double local = (now - begin) * (speed != 0 ? speed : 1) + timeOffset;
+    double d = effectiveDuration();
+    double active = activeDuration();
+    std::string fill = fillMode ? fillMode->utf8() : "removed";
+    bool back = fill == "backwards" || fill == "both", fwd = fill == "forwards" || fill == "both";
+    double t;
+    if (local < 0) {
+        if (!back) return false;
+        t = 0;
+    } else if (local >= active) {
+        if (!fwd) return false;
+        double reps = repeatCount > 0 ? repeatCount : 1;
+        double frac = reps - std::floor(reps);
+        if (autoreverses) t = frac > 0 ? std::min(1.0, 2 * frac) : 0;
+        else t = frac > 0 ? frac : 1;
+    } else {
+        double cycle = autoreverses ? 2 * d : d;
+        double c = std::fmod(local, cycle);
+        t = c / d;
+        if (t > 1) t = 2 - t;
+    }
+    *progress = timingFunction ? timingFunction->evaluate(t) : t;
+    return true;
+}
+
+void CAAnimation::copyFieldsTo(CAAnimation* o) const {
+    o->duration = duration;
+    o->beginTime = beginTime;
+    o->timeOffset = timeOffset;
+    o->repeatCount = repeatCount;
+    o->speed = speed;
+    o->autoreverses = autoreverses;
+    o->removedOnCompletion = removedOnCompletion;
+    o->fillMode = fillMode;
+    o->timingFunction = timingFunction;
+    o->delegate = delegate;
+}
+
+void CAPropertyAnimation::copyFieldsTo(CAAnimation* o) const {
+    CAAnimation::copyFieldsTo(o);
+    if (auto* p = dynamic_cast<CAPropertyAnimation*>(o)) {
+        p->keyPath = keyPath;
+        p->additive = additive;
+        p->cumulative = cumulative;
+    }
+}
+
+void CABasicAnimation::copyFieldsTo(CAAnimation* o) const {
+    CAPropertyAnimation::copyFieldsTo(o);
+    if (auto* b = dynamic_cast<CABasicAnimation*>(o)) {
+        b->fromValue = fromValue;
+        b->toValue = toValue;
+        b->byValue = byValue;
+    }
+}
+
+void CAAnimationGroup::copyFieldsTo(CAAnimation* o) const {
+    CAAnimation::copyFieldsTo(o);
+    if (auto* g = dynamic_cast<CAAnimationGroup*>(o)) g->animations = animations;
+}
+
+OBJC_IMPLEMENTATION(CAAnimation) {
+    objc::addMethod(cls, NSObject::sel::copy, [](CAAnimation* self) -> Ref<NSObject> {
+        Ref<objc_object> obj = objc::allocInstance(objc::object_getClass(self));
+        Ref<NSObject> copy = objc::ref_cast<NSObject>(obj)->init();
+        if (auto* a = objc::dyn<CAAnimation>(copy.get())) self->copyFieldsTo(a);
+        return copy;
+    });
+}
+OBJC_IMPLEMENTATION(CAPropertyAnimation) {}
+OBJC_IMPLEMENTATION(CABasicAnimation) {}
+OBJC_IMPLEMENTATION(CAAnimationGroup) {}
+
+Ref<CAAnimation> CAAnimation::animation() { return objc::ref_cast<CAAnimation>(alloc()->NSObject::init()); }
+Ref<CAPropertyAnimation> CAPropertyAnimation::animationWithKeyPath(NSString* keyPath) {
+    auto a = objc::ref_cast<CAPropertyAnimation>(alloc()->NSObject::init());
+    a->keyPath = keyPath;
+    return a;
+}
+Ref<CABasicAnimation> CABasicAnimation::animationWithKeyPath(NSString* keyPath) {
+    auto a = objc::ref_cast<CABasicAnimation>(alloc()->NSObject::init());
+    a->keyPath = keyPath;
+    return a;
+}
+Ref<CAAnimationGroup> CAAnimationGroup::animation() {
+    return objc::ref_cast<CAAnimationGroup>(alloc()->NSObject::init());
+}
+
+// Interpolation ------------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<double> structDoubles(NSValue* v) {
+    std::vector<double> out(v->bytes().size() / sizeof(double));
+    std::memcpy(out.data(), v->bytes().data(), out.size() * sizeof(double));
+    return out;
+}
+
+Ref<NSValue> valueFromDoubles(NSValue* like, const std::vector<double>& d) {
+    return NSValue::valueWithBytes(d.data(), d.size() * sizeof(double), like->objCType());
+}
+
+bool isStruct(NSValue* v) {
+    return v && !objc::isKindOf<NSNumber>(v) && v->objCType()[0] == '{' && v->bytes().size() % sizeof(double) == 0;
+}
+
+}  // namespace
+
+Ref<NSObject> CAInterpolateValues(id from, id to, double t) {
+    auto* fn = objc::dyn<NSNumber>(from);
+    auto* tn = objc::dyn<NSNumber>(to);
+    if (fn && tn) return NSNumber::numberWithDouble(fn->doubleValue() + (tn->doubleValue() - fn->doubleValue()) * t);
+    auto* fv = objc::dyn<NSValue>(from);
+    auto* tv = objc::dyn<NSValue>(to);
+    if (isStruct(fv) && isStruct(tv) && std::string(fv->objCType()) == tv->objCType()) {
+        auto a = structDoubles(fv), b = structDoubles(tv);
+        for (size_t i = 0; i < a.size(); ++i) a[i] += (b[i] - a[i]) * t;
+        return valueFromDoubles(fv, a);
+    }
+    auto* fc = objc::dyn<CGColor>(from);
+    auto* tc = objc::dyn<CGColor>(to);
+    if (fc || tc) {
+        CGColorRGBA a = CGColorGetRGBA(fc), b = CGColorGetRGBA(tc);
+        if (!fc) a = {b.r, b.g, b.b, 0};
+        if (!tc) b = {a.r, a.g, a.b, 0};
+        return CGColorCreateGenericRGB(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+                                       a.a + (b.a - a.a) * t);
+    }
+    return Ref<NSObject>(static_cast<NSObject*>(t < 0.5 ? from : to));
+}
+
+Ref<NSObject> CAAddValues(id from, id by) {
+    auto* fn = objc::dyn<NSNumber>(from);
+    auto* bn = objc::dyn<NSNumber>(by);
+    if (fn && bn) return NSNumber::numberWithDouble(fn->doubleValue() + bn->doubleValue());
+    auto* fv = objc::dyn<NSValue>(from);
+    auto* bv = objc::dyn<NSValue>(by);
+    if (isStruct(fv) && isStruct(bv) && std::string(fv->objCType()) == bv->objCType()) {
+        if (fv->holds<CATransform3D>())
+            return NSValue::valueWithCATransform3D(CATransform3DConcat(fv->CATransform3DValue(), bv->CATransform3DValue()));
+        auto a = structDoubles(fv), b = structDoubles(bv);
+        for (size_t i = 0; i < a.size(); ++i) a[i] += b[i];
+        return valueFromDoubles(fv, a);
+    }
+    auto* fc = objc::dyn<CGColor>(from);
+    auto* bc = objc::dyn<CGColor>(by);
+    if (fc && bc) {
+        CGColorRGBA a = CGColorGetRGBA(fc), b = CGColorGetRGBA(bc);
+        return CGColorCreateGenericRGB(a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a);
+    }
+    return Ref<NSObject>(static_cast<NSObject*>(by ? by : from));
+}
+
+// Key paths of layers --------------------------------------------------------------------------------
+
+namespace ca {
+
+namespace {
+
+// Index of a member of a structure value named by the rest of a key path, or -1.
+int memberIndex(NSValue* v, const std::string& rest) {
+    if (v->holds<CGPoint>()) return rest == "x" ? 0 : rest == "y" ? 1 : -1;
+    if (v->holds<CGSize>()) return rest == "width" ? 0 : rest == "height" ? 1 : -1;
+    if (v->holds<CGRect>()) {
+        static const char* const names[] = {"origin.x", "origin.y", "size.width", "size.height"};
+        for (int i = 0; i < 4; ++i)
+            if (rest == names[i]) return i;
+    }
+    return -1;
+}
+
+void splitPath(NSString* keyPath, std::string& first, std::string& rest) {
+    const std::string& s = keyPath->utf8();
+    size_t dot = s.find('.');
+    first = s.substr(0, dot);
+    rest = dot == std::string::npos ? "" : s.substr(dot + 1);
+}
+
+}  // namespace
+
+Ref<NSObject> layerValueForKeyPath(CALayer* layer, NSString* keyPath) {
+    if (!keyPath) return nullptr;
+    std::string first, rest;
+    splitPath(keyPath, first, rest);
+    Ref<NSObject> v = objc::send(layer, NSObject::sel::valueForKey, NSStr(first).get());
+    if (rest.empty()) return v;
+    auto* val = objc::dyn<NSValue>(v.get());
+    if (!val) return nullptr;
+    if (val->holds<CATransform3D>()) {
+        CATransform3D t = val->CATransform3DValue();
+        if (rest == "rotation" || rest == "rotation.z") return NSNumber::numberWithDouble(std::atan2(t.m12, t.m11));
+        if (rest == "scale" || rest == "scale.x") return NSNumber::numberWithDouble(std::hypot(t.m11, t.m12));
+        if (rest == "scale.y") return NSNumber::numberWithDouble(std::hypot(t.m21, t.m22));
+        if (rest == "translation.x") return NSNumber::numberWithDouble(t.m41);
+        if (rest == "translation.y") return NSNumber::numberWithDouble(t.m42);
+        return nullptr;
+    }
+    if (rest == "origin" && val->holds<CGRect>()) return NSValue::valueWithCGPoint(val->CGRectValue().origin);
+    if (rest == "size" && val->holds<CGRect>()) return NSValue::valueWithCGSize(val->CGRectValue().size);
+    int i = memberIndex(val, rest);
+    if (i < 0) return nullptr;
+    return NSNumber::numberWithDouble(structDoubles(val)[size_t(i)]);
+}
+
+void setLayerValueForKeyPath(CALayer* layer, NSString* keyPath, id value) {
+    if (!keyPath) return;
+    std::string first, rest;
+    splitPath(keyPath, first, rest);
+    Ref<NSString> key = NSStr(first);
+    if (rest.empty()) {
+        objc::send(layer, NSObject::sel::setValue_forKey, value, key.get());
+        return;
+    }
+    Ref<NSObject> cur = objc::send(layer, NSObject::sel::valueForKey, key.get());
+    auto* val = objc::dyn<NSValue>(cur.get());
+    auto* num = objc::dyn<NSNumber>(value);
+    if (!val) return;
+    if (val->holds<CATransform3D>()) {
+        CATransform3D t = val->CATransform3DValue();
+        double n = num ? num->doubleValue() : 0;
+        if (rest == "rotation" || rest == "rotation.z") t = CATransform3DRotate(t, n, 0, 0, 1);
+        else if (rest == "scale") t = CATransform3DScale(t, n, n, 1);
+        else if (rest == "scale.x") t = CATransform3DScale(t, n, 1, 1);
+        else if (rest == "scale.y") t = CATransform3DScale(t, 1, n, 1);
+        else if (rest == "translation.x") t = CATransform3DTranslate(t, n, 0, 0);
+        else if (rest == "translation.y") t = CATransform3DTranslate(t, 0, n, 0);
+        else return;
+        objc::send(layer, NSObject::sel::setValue_forKey, static_cast<id>(NSValue::valueWithCATransform3D(t).get()), key.get());
+        return;
+    }
+    auto d = structDoubles(val);
+    if (val->holds<CGRect>() && (rest == "origin" || rest == "size")) {
+        auto* pv = objc::dyn<NSValue>(value);
+        if (!pv || pv->bytes().size() != 2 * sizeof(double)) return;
+        auto sub = structDoubles(pv);
+        size_t at = rest == "origin" ? 0 : 2;
+        d[at] = sub[0];
+        d[at + 1] = sub[1];
+    } else {
+        int i = memberIndex(val, rest);
+        if (i < 0 || !num) return;
+        d[size_t(i)] = num->doubleValue();
+    }
+    objc::send(layer, NSObject::sel::setValue_forKey, static_cast<id>(valueFromDoubles(val, d).get()), key.get());
+}
+
+namespace {
+
+void applyOne(CAAnimation* anim, double begin, CALayer* target, double now) {
+    if (auto* group = objc::dyn<CAAnimationGroup>(anim)) {
+        double prog;
+        if (!group->progressAt(now, begin, &prog) || !group->animations) return;
+        double local = std::clamp((now - begin) * (group->speed != 0 ? group->speed : 1) + group->timeOffset, 0.0,
+                                  group->activeDuration());
+        for (id obj : *group->animations)
+            if (auto* child = objc::dyn<CAAnimation>(obj)) applyOne(child, child->beginTime, target, local);
+        return;
+    }
+    auto* basic = objc::dyn<CABasicAnimation>(anim);
+    if (!basic || !basic->keyPath) return;
+    double t;
+    if (!basic->progressAt(now, begin, &t)) return;
+    Ref<NSObject> current = layerValueForKeyPath(target, basic->keyPath);
+    Ref<NSObject> from = basic->fromValue, to = basic->toValue;
+    if (from && !to) to = basic->byValue ? CAAddValues(from, basic->byValue) : current;
+    else if (!from && to) from = basic->byValue ? current : current;
+    else if (!from && !to) {
+        from = current;
+        to = basic->byValue ? CAAddValues(current, basic->byValue) : current;
+    }
+    Ref<NSObject> v = CAInterpolateValues(from, to, t);
+    if (basic->additive) v = CAAddValues(current, v);
+    if (!v && !objc::dyn<CGColor>(current.get()) && current) return;
+    setLayerValueForKeyPath(target, basic->keyPath, v);
+}
+
+}  // namespace
+
+void applyAnimations(CALayer* model, CALayer* target, double now) {
+    auto entries = model->tree->animations;
+    for (auto& e : entries) applyOne(e.animation, e.begin, target, now);
+}
+
+}  // namespace ca
+
+// The layer's animation messages -------------------------------------------------------------------
+
+namespace {
+
+using LS = CALayer::sel;
+
+void finishIfDone(const Weak<CALayer>& weakLayer, CAAnimation* anim, double end) {
+    Ref<CALayer> layer = weakLayer.lock();
+    if (!layer || !layer->tree) return;
+    if (CACurrentMediaTime() + 1e-9 < end) return;
+    auto& list = layer->tree->animations;
+    auto it = std::find_if(list.begin(), list.end(), [&](const CALayer::AnimationEntry& e) { return e.animation.get() == anim; });
+    if (it == list.end()) return;
+    Ref<CAAnimation> keep = it->animation;
+    if (anim->removedOnCompletion) list.erase(it);
+    if (anim->delegate && objc::send(anim->delegate.get(), NSObject::sel::respondsToSelector,
+                                     CAAnimation::sel::animationDidStop_finished.sel()))
+        objc::send(anim->delegate.get(), CAAnimation::sel::animationDidStop_finished, anim, true);
+}
+
+}  // namespace
+
+OBJC_CATEGORY(CALayer, Animations) {
+    objc::addMethod(cls, LS::addAnimation_forKey, [](CALayer* self, CAAnimation* anim, NSString* key) {
+        if (!anim) return;
+        if (self->tree && self->tree->isPresentation) return;
+        Ref<CAAnimation> copy = anim->copyAnimation();
+        double now = CACurrentMediaTime();
+        double begin = copy->beginTime > 0 ? copy->beginTime : now;
+        copy->beginTime = begin;
+        auto& list = self->t().animations;
+        if (key)
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [&](const CALayer::AnimationEntry& e) { return e.key && e.key->isEqualToString(key->utf8()); }),
+                       list.end());
+        list.push_back({key ? NSStr(key->utf8()) : nullptr, copy, begin});
+        double speed = copy->speed != 0 ? std::fabs(copy->speed) : 1;
+        double end = begin + copy->activeDuration() / speed;
+        if (!std::isfinite(end)) return;
+        CATransaction::noteAnimationEnd(end);
+        Weak<CALayer> weak(self);
+        double delay = std::max(0.0, end - now);
+        dispatch_after(dispatch_time(DISPATCH_TIME_NOW, int64_t(std::ceil(delay * 1e9))), dispatch_get_main_queue(),
+                       [weak, copy, end] { finishIfDone(weak, copy, end); });
+    });
+    objc::addMethod(cls, LS::animationForKey, [](CALayer* self, NSString* key) -> Ref<CAAnimation> {
+        if (!self->tree || !key) return nullptr;
+        for (auto& e : self->tree->animations)
+            if (e.key && e.key->isEqualToString(key->utf8())) return e.animation;
+        return nullptr;
+    });
+    objc::addMethod(cls, LS::animationKeys, [](CALayer* self) -> Ref<NSArray> {
+        if (!self->tree || self->tree->animations.empty()) return nullptr;
+        NSArray::Items keys;
+        for (auto& e : self->tree->animations)
+            if (e.key) keys.push_back(Ref<objc_object>(e.key.get()));
+        if (keys.empty()) return nullptr;
+        return NSArray::arrayWithVector(std::move(keys));
+    });
+    objc::addMethod(cls, LS::removeAnimationForKey, [](CALayer* self, NSString* key) {
+        if (!self->tree || !key) return;
+        auto& list = self->tree->animations;
+        std::vector<Ref<CAAnimation>> removed;
+        for (auto it = list.begin(); it != list.end();) {
+            if (it->key && it->key->isEqualToString(key->utf8())) {
+                removed.push_back(it->animation);
+                it = list.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto& a : removed)
+            if (a->delegate && objc::send(a->delegate.get(), NSObject::sel::respondsToSelector,
+                                          CAAnimation::sel::animationDidStop_finished.sel()))
+                objc::send(a->delegate.get(), CAAnimation::sel::animationDidStop_finished, a.get(), false);
+    });
+    objc::addMethod(cls, LS::removeAllAnimations, [](CALayer* self) {
+        if (!self->tree) return;
+        auto list = std::move(self->tree->animations);
+        self->tree->animations.clear();
+        for (auto& e : list)
+            if (e.animation->delegate && objc::send(e.animation->delegate.get(), NSObject::sel::respondsToSelector,
+                                                    CAAnimation::sel::animationDidStop_finished.sel()))
+                objc::send(e.animation->delegate.get(), CAAnimation::sel::animationDidStop_finished, e.animation.get(), false);
+    });
+}
+
+// Transactions -------------------------------------------------------------------------------------
+
+namespace {
+
+struct TransactionFrame {
+    bool disableActions = false;
+    double duration = 0.25;
+    Ref<CAMediaTimingFunction> timing;
+    std::function<void()> completion;
+    double lastEnd = 0;
+};
+
+std::vector<TransactionFrame>& frames() {
+    thread_local std::vector<TransactionFrame> f;
+    return f;
+}
+
+}  // namespace
+
+OBJC_IMPLEMENTATION(CATransaction) {}
+
+void CATransaction::begin() {
+    TransactionFrame f;
+    if (!frames().empty()) {
+        f.disableActions = frames().back().disableActions;
+        f.duration = frames().back().duration;
+        f.timing = frames().back().timing;
+    }
+    frames().push_back(std::move(f));
+}
+
+void CATransaction::commit() {
+    if (frames().empty()) return;
+    TransactionFrame f = std::move(frames().back());
+    frames().pop_back();
+    if (!frames().empty()) frames().back().lastEnd = std::max(frames().back().lastEnd, f.lastEnd);
+    if (!f.completion) return;
+    double delay = std::max(0.0, f.lastEnd - CACurrentMediaTime());
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, int64_t(std::ceil(delay * 1e9))), dispatch_get_main_queue(),
+                   std::move(f.completion));
+}
+
+void CATransaction::flush() {}
+bool CATransaction::disableActions() { return !frames().empty() && frames().back().disableActions; }
+void CATransaction::setDisableActions(bool v) {
+    if (!frames().empty()) frames().back().disableActions = v;
+}
+double CATransaction::animationDuration() { return frames().empty() ? 0.25 : frames().back().duration; }
+void CATransaction::setAnimationDuration(double d) {
+    if (!frames().empty()) frames().back().duration = d;
+}
+Ref<CAMediaTimingFunction> CATransaction::animationTimingFunction() {
+    return frames().empty() ? nullptr : frames().back().timing;
+}
+void CATransaction::setAnimationTimingFunction(CAMediaTimingFunction* f) {
+    if (!frames().empty()) frames().back().timing = f;
+}
+void CATransaction::setCompletionBlock(std::function<void()> block) {
+    if (!frames().empty()) frames().back().completion = std::move(block);
+}
+void CATransaction::noteAnimationEnd(double endTime) {
+    if (!frames().empty()) frames().back().lastEnd = std::max(frames().back().lastEnd, endTime);
+}

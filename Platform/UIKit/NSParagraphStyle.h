@@ -1,0 +1,70 @@
+// NSParagraphStyle and NSMutableParagraphStyle: paragraph attributes of text.
+//
+// encodeWithCoder: writes the values that differ from the default style: "NSAlignment",
+// "NSLineBreakMode", "NSBaseWritingDirection" (integers) and "NSLineSpacing", "NSParagraphSpacing",
+// "NSParagraphSpacingBefore", "NSHeadIndent", "NSFirstLineHeadIndent", "NSTailIndent",
+// "NSMinimumLineHeight", "NSMaximumLineHeight", "NSLineHeightMultiple" (doubles).
+#pragma once
+
+#include "CoreText/CTTextEngine.h"
+#include "Foundation/NSString.h"
+
+enum NSWritingDirection : long {
+    NSWritingDirectionNatural = -1,
+    NSWritingDirectionLeftToRight = 0,
+    NSWritingDirectionRightToLeft = 1,
+};
+
+class OBJC_EXPORT NSParagraphStyle : public NSObject {
+    OBJC_CLASS(NSParagraphStyle, NSObject)
+public:
+    struct Values {
+        long alignment = NSTextAlignmentNatural;
+        long lineBreakMode = NSLineBreakByWordWrapping;
+        long baseWritingDirection = NSWritingDirectionNatural;
+        CGFloat lineSpacing = 0, paragraphSpacing = 0, paragraphSpacingBefore = 0, headIndent = 0,
+                firstLineHeadIndent = 0, tailIndent = 0, minimumLineHeight = 0, maximumLineHeight = 0,
+                lineHeightMultiple = 0;
+        friend bool operator==(const Values&, const Values&) = default;
+    };
+
+    struct sel : NSObject::sel {
+        static inline const objc::Sel<long()> alignment{"alignment"};
+        static inline const objc::Sel<long()> lineBreakMode{"lineBreakMode"};
+        static inline const objc::Sel<long()> baseWritingDirection{"baseWritingDirection"};
+        static inline const objc::Sel<CGFloat()> lineSpacing{"lineSpacing"};
+        static inline const objc::Sel<CGFloat()> paragraphSpacing{"paragraphSpacing"};
+        static inline const objc::Sel<CGFloat()> paragraphSpacingBefore{"paragraphSpacingBefore"};
+        static inline const objc::Sel<CGFloat()> headIndent{"headIndent"};
+        static inline const objc::Sel<CGFloat()> firstLineHeadIndent{"firstLineHeadIndent"};
+        static inline const objc::Sel<CGFloat()> tailIndent{"tailIndent"};
+        static inline const objc::Sel<CGFloat()> minimumLineHeight{"minimumLineHeight"};
+        static inline const objc::Sel<CGFloat()> maximumLineHeight{"maximumLineHeight"};
+        static inline const objc::Sel<CGFloat()> lineHeightMultiple{"lineHeightMultiple"};
+    };
+
+    static NSParagraphStyle* defaultParagraphStyle();
+    const Values& values() const { return v_; }
+
+protected:
+    Values v_;
+};
+
+class OBJC_EXPORT NSMutableParagraphStyle : public NSParagraphStyle {
+    OBJC_CLASS(NSMutableParagraphStyle, NSParagraphStyle)
+public:
+    static Ref<NSMutableParagraphStyle> paragraphStyle();
+    void setAlignment(long v) { v_.alignment = v; }
+    void setLineBreakMode(long v) { v_.lineBreakMode = v; }
+    void setBaseWritingDirection(long v) { v_.baseWritingDirection = v; }
+    void setLineSpacing(CGFloat v) { v_.lineSpacing = v; }
+    void setParagraphSpacing(CGFloat v) { v_.paragraphSpacing = v; }
+    void setParagraphSpacingBefore(CGFloat v) { v_.paragraphSpacingBefore = v; }
+    void setHeadIndent(CGFloat v) { v_.headIndent = v; }
+    void setFirstLineHeadIndent(CGFloat v) { v_.firstLineHeadIndent = v; }
+    void setTailIndent(CGFloat v) { v_.tailIndent = v; }
+    void setMinimumLineHeight(CGFloat v) { v_.minimumLineHeight = v; }
+    void setMaximumLineHeight(CGFloat v) { v_.maximumLineHeight = v; }
+    void setLineHeightMultiple(CGFloat v) { v_.lineHeightMultiple = v; }
+    void setValues(const Values& v) { v_ = v; }
+};

@@ -1,0 +1,33 @@
+// NSTextAttachment.
+#include "UIKit/NSTextAttachment.h"
+
+#include "Foundation/NSKeyedArchiver.h"
+#include "Foundation/NSValue.h"
+#include "UIKit/UIImage.h"
+
+Ref<NSTextAttachment> NSTextAttachment::textAttachmentWithImage(UIImage* image) {
+    Ref<NSTextAttachment> a = objc::ref_cast<NSTextAttachment>(alloc()->init());
+    a->setImage(image);
+    return a;
+}
+
+Ref<NSAttributedString> NSTextAttachment::attributedStringWithAttachment(NSTextAttachment* attachment) {
+    if (!attachment) return NSAttributedString::attributedString(""_ns);
+    return NSAttributedString::attributedString(NSStr("\xEF\xBF\xBC"),
+                                                NSDictionary::dictionaryWithPairs({{NSAttachmentAttributeName, attachment}}));
+}
+
+Ref<UIImage> NSTextAttachment::image() { return objc::send(this, sel::image); }
+void NSTextAttachment::setImage(UIImage* image) { objc::send(this, sel::setImage, image); }
+
+OBJC_IMPLEMENTATION(NSTextAttachment) {
+    objc::addMethod(cls, sel::image, [](NSTextAttachment* self) { return self->image_; });
+    objc::addMethod(cls, sel::setImage, [](NSTextAttachment* self, UIImage* image) { self->image_ = image; });
+    objc::addMethod(cls, sel::bounds, [](NSTextAttachment* self) { return self->bounds_; });
+    objc::addMethod(cls, sel::setBounds, [](NSTextAttachment* self, CGRect r) { self->bounds_ = r; });
+    objc::addMethod(cls, NSCoding::encodeWithCoder, [](NSTextAttachment* self, NSCoder* coder) {
+        if (self->image_) coder->encodeObject(self->image_, "NSTextAttachmentImage"_ns);
+        if (!(self->bounds_ == CGRectZero))
+            coder->encodeObject(NSValue::valueWithCGRect(self->bounds_), "NSTextAttachmentBounds"_ns);
+    });
+}

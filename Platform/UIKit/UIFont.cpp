@@ -1,0 +1,158 @@
+// UIFont: system fonts, names, text styles, application fonts.
+#include "UIKit/UIFont.h"
+
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSError.h"
+#include "Foundation/NSKeyedArchiver.h"
+#include "Foundation/NSLog.h"
+
+NSString* const UIFontTextStyleLargeTitle = "UICTFontTextStyleTitle0"_ns;
+NSString* const UIFontTextStyleTitle1 = "UICTFontTextStyleTitle1"_ns;
+NSString* const UIFontTextStyleTitle2 = "UICTFontTextStyleTitle2"_ns;
+NSString* const UIFontTextStyleTitle3 = "UICTFontTextStyleTitle3"_ns;
+NSString* const UIFontTextStyleHeadline = "UICTFontTextStyleHeadline"_ns;
+NSString* const UIFontTextStyleBody = "UICTFontTextStyleBody"_ns;
+NSString* const UIFontTextStyleCallout = "UICTFontTextStyleCallout"_ns;
+NSString* const UIFontTextStyleSubheadline = "UICTFontTextStyleSubhead"_ns;
+NSString* const UIFontTextStyleFootnote = "UICTFontTextStyleFootnote"_ns;
+NSString* const UIFontTextStyleCaption1 = "UICTFontTextStyleCaption1"_ns;
+NSString* const UIFontTextStyleCaption2 = "UICTFontTextStyleCaption2"_ns;
+
+namespace {
+
+Ref<UIFont> byName(std::string_view name, CGFloat size, CGFloat weight = 0, bool hasWeight = false) {
+    CTFontNameInfo info;
+    if (!CTFontCatalogLookUp(name, &info)) return nullptr;
+    Ref<UIFont> f = UIFont::fontWithInfo(info, size);
+    f->hasWeight = hasWeight;
+    f->weight = weight;
+    return f;
+}
+
+const char* weightSuffix(UIFontWeight w) {
+    if (w <= -0.7) return "Ultralight";
+    if (w <= -0.5) return "Thin";
+    if (w <= -0.2) return "Light";
+    if (w < 0.15) return "Regular";
+    if (w < 0.27) return "Medium";
+    if (w < 0.35) return "Semibold";
+    if (w < 0.5) return "Bold";
+    if (w < 0.6) return "Heavy";
+    return "Black";
+}
+
+}  // namespace
+
+Ref<UIFont> UIFont::fontWithInfo(const CTFontNameInfo& info, CGFloat size) {
+    Ref<UIFont> f = objc::ref_cast<UIFont>(alloc()->init());
+    f->setup(info, size);
+    return f;
+}
+
+Ref<UIFont> UIFont::fontWithName(NSString* name, CGFloat size) {
+    return name ? byName(name->utf8(), size) : nullptr;
+}
+
+Ref<UIFont> UIFont::systemFontOfSize(CGFloat size) { return systemFontOfSize(size, UIFontWeightRegular); }
+
+Ref<UIFont> UIFont::systemFontOfSize(CGFloat size, UIFontWeight weight) {
+    return byName(std::string(".SFUI-") + weightSuffix(weight), size, weight, true);
+}
+
+Ref<UIFont> UIFont::boldSystemFontOfSize(CGFloat size) { return systemFontOfSize(size, UIFontWeightBold); }
+
+Ref<UIFont> UIFont::italicSystemFontOfSize(CGFloat size) { return byName(".SFUI-RegularItalic", size); }
+
+Ref<UIFont> UIFont::monospacedSystemFontOfSize(CGFloat size, UIFontWeight weight) {
+    std::string suffix = weightSuffix(weight);
+    if (suffix == "Ultralight") suffix = "Thin";
+    if (suffix == "Heavy" || suffix == "Black") suffix = "Bold";
+    return byName(".SFUIMono-" + suffix, size, weight, true);
+}
+
+Ref<UIFont> UIFont::monospacedDigitSystemFontOfSize(CGFloat size, UIFontWeight weight) {
+    return systemFontOfSize(size, weight);
+}
+
+Ref<UIFont> UIFont::preferredFontForTextStyle(NSString* style) {
+    struct Entry {
+        NSString* style;
+        CGFloat size;
+        UIFontWeight weight;
+    };
+    const Entry table[] = {
+        {UIFontTextStyleLargeTitle, 34, 0}, {UIFontTextStyleTitle1, 28, 0},   {UIFontTextStyleTitle2, 22, 0},
+        {UIFontTextStyleTitle3, 20, 0},     {UIFontTextStyleHeadline, 17, UIFontWeightSemibold},
+        {UIFontTextStyleBody, 17, 0},       {UIFontTextStyleCallout, 16, 0},  {UIFontTextStyleSubheadline, 15, 0},
+        {UIFontTextStyleFootnote, 13, 0},   {UIFontTextStyleCaption1, 12, 0}, {UIFontTextStyleCaption2, 11, 0},
+    };
+    for (const Entry& e : table)
+        if (style && style->isEqualToString(e.style)) return systemFontOfSize(e.size, e.weight);
+    return systemFontOfSize(17);
+}
+
+Ref<NSArray> UIFont::familyNames() { return CTFontManagerCopyAvailableFontFamilyNames(); }
+
+Ref<NSArray> UIFont::fontNamesForFamilyName(NSString* family) {
+    Ref<NSMutableArray> out = NSMutableArray::array();
+    if (!family) return out;
+    for (auto& n : CTFontCatalogFontNamesForFamily(family->utf8())) out->addObject(NSStr(n));
+    return out;
+}
+
+OBJC_IMPLEMENTATION(UIFontDescriptor) {}
+
+OBJC_IMPLEMENTATION(UIFont) {
+    objc::addMethod(cls, sel::fontName, [](UIFont* self) { return NSStr(self->postScriptName); });
+    objc::addMethod(cls, sel::familyName, [](UIFont* self) { return NSStr(self->family); });
+    objc::addMethod(cls, sel::pointSize, [](UIFont* self) { return self->size; });
+    objc::addMethod(cls, sel::ascender, [](UIFont* self) { return self->ascent(); });
+    objc::addMethod(cls, sel::descender, [](UIFont* self) { return -self->descent(); });
+    objc::addMethod(cls, sel::capHeight, [](UIFont* self) { return self->CTFont::capHeight(); });
+    objc::addMethod(cls, sel::xHeight, [](UIFont* self) { return self->CTFont::xHeight(); });
+    objc::addMethod(cls, sel::leading, [](UIFont* self) { return self->CTFont::leading(); });
+    objc::addMethod(cls, sel::lineHeight, [](UIFont* self) {
+        return self->ascent() + self->descent() + self->CTFont::leading();
+    });
+    objc::addMethod(cls, sel::fontWithSize, [](UIFont* self, CGFloat size) -> Ref<UIFont> {
+        Ref<UIFont> f = fontWithInfo({self->face, self->postScriptName, self->family, self->fullName}, size);
+        f->hasWeight = self->hasWeight;
+        f->weight = self->weight;
+        return f;
+    });
+    objc::addMethod(cls, sel::fontDescriptor, [](UIFont* self) -> Ref<UIFontDescriptor> {
+        Ref<UIFontDescriptor> d = objc::ref_cast<UIFontDescriptor>(UIFontDescriptor::alloc()->init());
+        d->postScriptName = self->postScriptName;
+        d->family = self->family;
+        d->pointSize = self->size;
+        d->symbolicTraits = self->symbolicTraits();
+        return d;
+    });
+    objc::addMethod(cls, NSCoding::encodeWithCoder, [](UIFont* self, NSCoder* coder) {
+        coder->encodeObject(NSStr(self->postScriptName), "UIFontName"_ns);
+        coder->encodeObject(NSStr(self->family), "UIFontFamilyName"_ns);
+        coder->encodeDouble(self->size, "UIFontPointSize"_ns);
+        coder->encodeInteger(static_cast<long>(self->symbolicTraits()), "UIFontTraits"_ns);
+        coder->encodeBool(self->family.starts_with(".AppleSystemUIFont"), "UISystemFont"_ns);
+    });
+}
+
+long UIFontRegisterApplicationFonts() {
+    NSBundle* bundle = NSBundle::mainBundle();
+    if (!bundle) return 0;
+    auto* list = dynamic_cast<NSArray*>(bundle->objectForInfoDictionaryKey("UIAppFonts"_ns));
+    if (!list) return 0;
+    long count = 0;
+    for (auto& item : list->items()) {
+        auto* rel = dynamic_cast<NSString*>(item.get());
+        if (!rel) continue;
+        std::string path = rel->isAbsolutePath() ? rel->utf8() : bundle->bundlePath()->utf8() + "/" + rel->utf8();
+        Ref<NSError> error;
+        if (CTFontManagerRegisterFontFile(path, &error)) {
+            ++count;
+        } else if (error && error->code() != kCTFontManagerErrorAlreadyRegistered) {
+            NSLog("UIAppFonts: could not register %@: %@", rel, error->localizedDescription());
+        }
+    }
+    return count;
+}

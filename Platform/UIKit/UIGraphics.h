@@ -1,0 +1,84 @@
+// The toolkit's graphics contexts: the per-thread stack of current contexts, bitmap image contexts
+// and the image renderer.
+//
+// Image contexts use the toolkit's coordinates: origin at the top-left corner, y growing
+// downwards, one unit per point; the bitmap has size * scale pixels (rounded up). A scale of 0
+// means the main screen's scale, UIGraphicsGetMainScreenScale() (3 until a screen model sets it).
+// An empty size, a negative or non-finite size or scale, or a bitmap beyond CoreGraphics' caps
+// makes no context: the begin functions then push an empty entry, so that
+// UIGraphicsGetCurrentContext() answers nil, UIGraphicsGetImageFromCurrentImageContext() nil, and
+// the matching end removes it.
+#pragma once
+
+#include <functional>
+
+#include "CoreGraphics/CGContext.h"
+#include "Foundation/NSData.h"
+
+class UIImage;
+
+OBJC_EXPORT CGContextRef UIGraphicsGetCurrentContext();
+OBJC_EXPORT void UIGraphicsPushContext(CGContextRef context);
+OBJC_EXPORT void UIGraphicsPopContext();  // does nothing on an empty stack
+
+OBJC_EXPORT void UIGraphicsBeginImageContext(CGSize size);  // opaque NO, scale 1
+OBJC_EXPORT void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, CGFloat scale);
+// An image of the current context when it is an image context, else nil.
+OBJC_EXPORT Ref<UIImage> UIGraphicsGetImageFromCurrentImageContext();
+// Pops the current context when it is an image context.
+OBJC_EXPORT void UIGraphicsEndImageContext();
+
+// The scale used for scale 0 and for choosing @2x/@3x resources.
+OBJC_EXPORT CGFloat UIGraphicsGetMainScreenScale();
+OBJC_EXPORT void UIGraphicsSetMainScreenScale(CGFloat scale);
+
+// A flipped, scaled bitmap context as image contexts make (nil as described above); not pushed.
+OBJC_EXPORT Ref<CGContext> UIGraphicsCreateImageContext(CGSize size, bool opaque, CGFloat scale);
+
+// Small drawing helpers of the toolkit, into the current context.
+OBJC_EXPORT void UIRectFill(CGRect rect);
+OBJC_EXPORT void UIRectFrame(CGRect rect);
+OBJC_EXPORT void UIRectClip(CGRect rect);
+
+class OBJC_EXPORT UIGraphicsImageRendererFormat : public NSObject {
+    OBJC_CLASS(UIGraphicsImageRendererFormat, NSObject)
+public:
+    static Ref<UIGraphicsImageRendererFormat> defaultFormat();  // main screen scale, not opaque
+    static Ref<UIGraphicsImageRendererFormat> preferredFormat() { return defaultFormat(); }
+    CGFloat scale = 0;
+    bool opaque = false;
+    long preferredRange = 0;
+};
+
+class OBJC_EXPORT UIGraphicsImageRendererContext : public NSObject {
+    OBJC_CLASS(UIGraphicsImageRendererContext, NSObject)
+public:
+    CGContextRef CGContext() const { return context_; }
+    UIGraphicsImageRendererFormat* format() const { return format_; }
+    Ref<UIImage> currentImage() const;
+    void fillRect(CGRect rect);
+    void strokeRect(CGRect rect);
+    void clipToRect(CGRect rect);
+
+    Ref<CGContext> context_;
+    Ref<UIGraphicsImageRendererFormat> format_;
+};
+
+class OBJC_EXPORT UIGraphicsImageRenderer : public NSObject {
+    OBJC_CLASS(UIGraphicsImageRenderer, NSObject)
+public:
+    using Actions = std::function<void(UIGraphicsImageRendererContext*)>;
+    static Ref<UIGraphicsImageRenderer> rendererWithSize(CGSize size, UIGraphicsImageRendererFormat* format = nullptr);
+    static Ref<UIGraphicsImageRenderer> rendererWithBounds(CGRect bounds, UIGraphicsImageRendererFormat* format = nullptr);
+
+    // The context is current (pushed) while actions run. nil when no context can be made.
+    Ref<UIImage> imageWithActions(const Actions& actions);
+    Ref<NSData> PNGDataWithActions(const Actions& actions);
+    Ref<NSData> JPEGDataWithCompressionQuality(CGFloat quality, const Actions& actions);
+    UIGraphicsImageRendererFormat* format() const { return format_; }
+    bool allowsImageOutput() const { return true; }
+
+private:
+    CGRect bounds_;
+    Ref<UIGraphicsImageRendererFormat> format_;
+};

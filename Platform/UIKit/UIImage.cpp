@@ -1,0 +1,398 @@
+// UIImage: bitmaps with scale and orientation, named images, symbol artwork, drawing, archiving.
+#include "UIKit/UIImage.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSKeyedArchiver.h"
+#include "ImageIO/ImageIO.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIGraphics.h"
+
+namespace {
+
+bool fileExists(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The scale named by a file name's "@2x"/"@3x" suffix (before the extension), else 1.
+CGFloat scaleFromName(std::string_view path) {
+    size_t slash = path.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    std::string_view stem = dot == std::string_view::npos ? name : name.substr(0, dot);
+    for (int s = 2; s <= 3; ++s)
+        if (stem.ends_with("@" + std::to_string(s) + "x")) return s;
+    return 1;
+}
+
+std::mutex gNamedLock;
+std::unordered_map<std::string, Ref<UIImage>>& namedCache() {
+    static auto* m = new std::unordered_map<std::string, Ref<UIImage>>();
+    return *m;
+}
+
+// Symbol artwork ---------------------------------------------------------------------------------
+// Each draws into a 20 x 20 box (top-left origin), black, with round-capped 2-point lines.
+
+using Art = std::function<void(CGContextRef)>;
+
+void stroke(CGContextRef c) { CGContextStrokePath(c); }
+void fill(CGContextRef c) { CGContextFillPath(c); }
+
+void starPath(CGContextRef c) {
+    for (int i = 0; i < 10; ++i) {
+        double r = (i % 2 == 0) ? 9 : 3.8;
+        double a = -M_PI / 2 + i * M_PI / 5;
+        double x = 10 + r * std::cos(a), y = 10.6 + r * std::sin(a);
+        if (i == 0) CGContextMoveToPoint(c, x, y);
+        else CGContextAddLineToPoint(c, x, y);
+    }
+    CGContextClosePath(c);
+}
+
+void heartPath(CGContextRef c) {
+    CGContextMoveToPoint(c, 10, 17.5);
+    CGContextAddCurveToPoint(c, 3, 12.5, 1.5, 9, 2, 6.5);
+    CGContextAddCurveToPoint(c, 2.5, 3, 7.5, 1.8, 10, 5.5);
+    CGContextAddCurveToPoint(c, 12.5, 1.8, 17.5, 3, 18, 6.5);
+    CGContextAddCurveToPoint(c, 18.5, 9, 17, 12.5, 10, 17.5);
+    CGContextClosePath(c);
+}
+
+void polyline(CGContextRef c, std::initializer_list<CGPoint> pts) {
+    bool first = true;
+    for (CGPoint p : pts) {
+        if (first) CGContextMoveToPoint(c, p.x, p.y);
+        else CGContextAddLineToPoint(c, p.x, p.y);
+        first = false;
+    }
+}
+
+const std::map<std::string, Art>& symbolArt() {
+    static const auto* m = new std::map<std::string, Art>{
+        {"star", [](CGContextRef c) { CGContextSetLineWidth(c, 1.5); starPath(c); stroke(c); }},
+        {"star.fill", [](CGContextRef c) { starPath(c); fill(c); }},
+        {"heart", [](CGContextRef c) { CGContextSetLineWidth(c, 1.5); heartPath(c); stroke(c); }},
+        {"heart.fill", [](CGContextRef c) { heartPath(c); fill(c); }},
+        {"chevron.right", [](CGContextRef c) { polyline(c, {{7, 3}, {14, 10}, {7, 17}}); stroke(c); }},
+        {"chevron.left", [](CGContextRef c) { polyline(c, {{13, 3}, {6, 10}, {13, 17}}); stroke(c); }},
+        {"checkmark", [](CGContextRef c) { polyline(c, {{3, 10.5}, {8, 15.5}, {17, 4.5}}); stroke(c); }},
+        {"xmark", [](CGContextRef c) {
+             polyline(c, {{4, 4}, {16, 16}});
+             polyline(c, {{16, 4}, {4, 16}});
+             stroke(c);
+         }},
+        {"plus", [](CGContextRef c) {
+             polyline(c, {{10, 3}, {10, 17}});
+             polyline(c, {{3, 10}, {17, 10}});
+             stroke(c);
+         }},
+        {"minus", [](CGContextRef c) { polyline(c, {{3, 10}, {17, 10}}); stroke(c); }},
+        {"gear", [](CGContextRef c) {
+             for (int i = 0; i < 8; ++i) {
+                 double a = i * M_PI / 4;
+                 polyline(c, {{10 + 6 * std::cos(a), 10 + 6 * std::sin(a)}, {10 + 9 * std::cos(a), 10 + 9 * std::sin(a)}});
+             }
+             CGContextSetLineWidth(c, 2.5);
+             stroke(c);
+             CGContextSetLineWidth(c, 2);
+             CGContextAddEllipseInRect(c, CGRectMake(4, 4, 12, 12));
+             stroke(c);
+             CGContextAddEllipseInRect(c, CGRectMake(8, 8, 4, 4));
+             fill(c);
+         }},
+        {"house", [](CGContextRef c) {
+             polyline(c, {{2, 10}, {10, 2.5}, {18, 10}});
+             polyline(c, {{4.5, 8}, {4.5, 17.5}, {15.5, 17.5}, {15.5, 8}});
+             stroke(c);
+         }},
+        {"person", [](CGContextRef c) {
+             CGContextSetLineWidth(c, 1.5);
+             CGContextAddEllipseInRect(c, CGRectMake(6.5, 2, 7, 7));
+             stroke(c);
+             CGContextMoveToPoint(c, 2.5, 18);
+             CGContextAddCurveToPoint(c, 3, 11, 17, 11, 17.5, 18);
+             CGContextClosePath(c);
+             stroke(c);
+         }},
+        {"magnifyingglass", [](CGContextRef c) {
+             CGContextAddEllipseInRect(c, CGRectMake(2, 2, 11, 11));
+             stroke(c);
+             polyline(c, {{11.5, 11.5}, {18, 18}});
+             CGContextSetLineWidth(c, 2.5);
+             stroke(c);
+         }},
+        {"trash", [](CGContextRef c) {
+             CGContextSetLineWidth(c, 1.5);
+             polyline(c, {{2.5, 4.5}, {17.5, 4.5}});
+             polyline(c, {{7.5, 4.5}, {7.5, 2}, {12.5, 2}, {12.5, 4.5}});
+             polyline(c, {{4.5, 4.5}, {5.5, 18}, {14.5, 18}, {15.5, 4.5}});
+             polyline(c, {{8.3, 8}, {8.3, 15}});
+             polyline(c, {{11.7, 8}, {11.7, 15}});
+             stroke(c);
+         }},
+        {"square.and.arrow.up", [](CGContextRef c) {
+             CGContextSetLineWidth(c, 1.5);
+             polyline(c, {{7, 7.5}, {4, 7.5}, {4, 18}, {16, 18}, {16, 7.5}, {13, 7.5}});
+             polyline(c, {{10, 12}, {10, 1.5}});
+             polyline(c, {{6.5, 5}, {10, 1.5}, {13.5, 5}});
+             stroke(c);
+         }},
+        {"info.circle", [](CGContextRef c) {
+             CGContextSetLineWidth(c, 1.5);
+             CGContextAddEllipseInRect(c, CGRectMake(1.5, 1.5, 17, 17));
+             stroke(c);
+             CGContextAddEllipseInRect(c, CGRectMake(9, 5, 2, 2));
+             fill(c);
+             CGContextSetLineWidth(c, 2);
+             polyline(c, {{10, 8.5}, {10, 15}});
+             stroke(c);
+         }},
+    };
+    return *m;
+}
+
+}  // namespace
+
+Ref<UIImage> UIImage::imageWithCGImage(CGImageRef image, CGFloat scale, UIImageOrientation orientation) {
+    if (!image) return nullptr;
+    Ref<UIImage> img = objc::ref_cast<UIImage>(alloc()->init());
+    img->cg_ = image;
+    img->scale_ = scale > 0 && std::isfinite(scale) ? scale : 1;
+    img->orientation_ = orientation;
+    return img;
+}
+
+Ref<UIImage> UIImage::imageWithData(NSData* data, CGFloat scale) {
+    if (!data || data->length() == 0) return nullptr;
+    Ref<::CGImage> cg = ImageIODecode(data);
+    return cg ? imageWithCGImage(cg, scale, UIImageOrientationUp) : nullptr;
+}
+
+Ref<UIImage> UIImage::imageWithContentsOfFile(NSString* path) {
+    if (!path) return nullptr;
+    Ref<NSData> data = NSData::dataWithContentsOfFile(path);
+    return data ? imageWithData(data, scaleFromName(path->utf8())) : nullptr;
+}
+
+void UIImage::clearNamedCache() {
+    std::lock_guard g(gNamedLock);
+    namedCache().clear();
+}
+
+Ref<UIImage> UIImage::imageNamed(NSString* name) {
+    if (!name || name->length() == 0) return nullptr;
+    std::string key = name->utf8();
+    NSBundle* bundle = NSBundle::mainBundle();
+    if (!bundle) return nullptr;
+    std::string root = bundle->bundlePath()->utf8();
+    std::lock_guard g(gNamedLock);
+    if (auto it = namedCache().find(root + "\n" + key); it != namedCache().end()) return it->second;
+
+    std::vector<std::string> candidates;
+    std::string lower = name->lowercaseString()->utf8();
+    bool hasExtension = lower.ends_with(".png") || lower.ends_with(".jpg") || lower.ends_with(".jpeg");
+    int screen = static_cast<int>(std::lround(UIGraphicsGetMainScreenScale()));
+    for (const std::string& dir : {root + "/Assets/", root + "/"}) {
+        if (hasExtension) {
+            candidates.push_back(dir + key);
+            continue;
+        }
+        candidates.push_back(dir + key + "@" + std::to_string(screen) + "x.png");
+        for (int s = 3; s >= 2; --s)
+            if (s != screen) candidates.push_back(dir + key + "@" + std::to_string(s) + "x.png");
+        candidates.push_back(dir + key + ".png");
+        candidates.push_back(dir + key + ".jpg");
+    }
+    for (const std::string& path : candidates) {
+        if (!fileExists(path)) continue;
+        Ref<UIImage> img = imageWithContentsOfFile(NSStr(path));
+        if (!img) continue;
+        namedCache()[root + "\n" + key] = img;
+        return img;
+    }
+    return nullptr;
+}
+
+Ref<UIImage> UIImage::systemImageNamed(NSString* name, CGFloat pointSize) {
+    if (!name) return nullptr;
+    auto it = symbolArt().find(name->utf8());
+    if (it == symbolArt().end()) return nullptr;
+    CGFloat factor = pointSize > 0 ? pointSize / 17.0 : 1.0;
+    CGFloat side = 20 * factor;
+    CGFloat scale = UIGraphicsGetMainScreenScale();
+    Ref<CGContext> c = UIGraphicsCreateImageContext(CGSizeMake(side, side), false, scale);
+    if (!c) return nullptr;
+    CGContextScaleCTM(c, factor, factor);
+    Ref<CGColor> black = CGColorCreateGenericGray(0, 1);
+    CGContextSetFillColorWithColor(c, black);
+    CGContextSetStrokeColorWithColor(c, black);
+    CGContextSetLineWidth(c, 2);
+    CGContextSetLineCap(c, kCGLineCapRound);
+    CGContextSetLineJoin(c, kCGLineJoinRound);
+    it->second(c);
+    Ref<UIImage> img = imageWithCGImage(CGBitmapContextCreateImage(c), scale, UIImageOrientationUp);
+    if (!img) return nullptr;
+    img->symbol_ = true;
+    img->symbolName_ = name->utf8();
+    img->renderingMode_ = UIImageRenderingModeAlwaysTemplate;
+    return img;
+}
+
+Ref<UIImage> UIImage::animatedImageWithImages(NSArray* images, double duration) {
+    if (!images || images->count() == 0) return nullptr;
+    auto* first = dynamic_cast<UIImage*>(images->firstObject());
+    if (!first) return nullptr;
+    Ref<UIImage> img = first->clone();
+    img->images_ = NSArray::arrayWithArray(images);
+    img->duration_ = duration;
+    return img;
+}
+
+Ref<UIImage> UIImage::clone() const {
+    Ref<UIImage> img = objc::ref_cast<UIImage>(alloc()->init());
+    img->cg_ = cg_;
+    img->scale_ = scale_;
+    img->orientation_ = orientation_;
+    img->renderingMode_ = renderingMode_;
+    img->symbol_ = symbol_;
+    img->symbolName_ = symbolName_;
+    img->capInsets_ = capInsets_;
+    img->resizingMode_ = resizingMode_;
+    img->images_ = images_;
+    img->duration_ = duration_;
+    return img;
+}
+
+void UIImage::drawImpl(CGRect rect, CGBlendMode mode, CGFloat alpha) {
+    CGContextRef c = UIGraphicsGetCurrentContext();
+    if (!c || !cg_ || rect.size.width <= 0 || rect.size.height <= 0) return;
+    CGContextSaveGState(c);
+    CGContextSetBlendMode(c, mode);
+    CGContextSetAlpha(c, alpha);
+    // Upright in the toolkit's downward-growing space.
+    auto drawPart = [&](CGImageRef part, CGRect dst) {
+        if (!part || dst.size.width <= 0 || dst.size.height <= 0) return;
+        CGContextSaveGState(c);
+        CGContextTranslateCTM(c, dst.origin.x, dst.origin.y + dst.size.height);
+        CGContextScaleCTM(c, 1, -1);
+        CGContextDrawImage(c, CGRectMake(0, 0, dst.size.width, dst.size.height), part);
+        CGContextRestoreGState(c);
+    };
+    UIEdgeInsets in = capInsets_;
+    bool sliced = in.top > 0 || in.left > 0 || in.bottom > 0 || in.right > 0;
+    CGSize sz = CGSizeMake(cg_->width / scale_, cg_->height / scale_);
+    if (!sliced || in.left + in.right >= sz.width || in.top + in.bottom >= sz.height) {
+        drawPart(cg_, rect);
+    } else {
+        // Nine parts: corners at their size, edges and centre stretched.
+        double xs[4] = {0, in.left, sz.width - in.right, sz.width};
+        double ys[4] = {0, in.top, sz.height - in.bottom, sz.height};
+        double dx[4] = {rect.origin.x, rect.origin.x + in.left, rect.origin.x + rect.size.width - in.right,
+                        rect.origin.x + rect.size.width};
+        double dy[4] = {rect.origin.y, rect.origin.y + in.top, rect.origin.y + rect.size.height - in.bottom,
+                        rect.origin.y + rect.size.height};
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                CGRect src = CGRectMake(xs[col] * scale_, ys[row] * scale_, (xs[col + 1] - xs[col]) * scale_,
+                                        (ys[row + 1] - ys[row]) * scale_);
+                if (src.size.width <= 0 || src.size.height <= 0) continue;
+                Ref<::CGImage> part = CGImageCreateWithImageInRect(cg_, src);
+                drawPart(part, CGRectMake(dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]));
+            }
+    }
+    CGContextRestoreGState(c);
+}
+
+OBJC_IMPLEMENTATION(UIImage) {
+    objc::addMethod(cls, sel::size, [](UIImage* self) {
+        if (!self->cg_) return CGSizeZero;
+        CGSize s = CGSizeMake(self->cg_->width / self->scale_, self->cg_->height / self->scale_);
+        bool sideways = self->orientation_ == UIImageOrientationLeft || self->orientation_ == UIImageOrientationRight ||
+                        self->orientation_ == UIImageOrientationLeftMirrored ||
+                        self->orientation_ == UIImageOrientationRightMirrored;
+        return sideways ? CGSizeMake(s.height, s.width) : s;
+    });
+    objc::addMethod(cls, sel::scale, [](UIImage* self) { return self->scale_; });
+    objc::addMethod(cls, sel::CGImage, [](UIImage* self) { return self->cg_; });
+    objc::addMethod(cls, sel::imageOrientation, [](UIImage* self) { return self->orientation_; });
+    objc::addMethod(cls, sel::renderingMode, [](UIImage* self) { return self->renderingMode_; });
+    objc::addMethod(cls, sel::isSymbolImage, [](UIImage* self) { return self->symbol_; });
+    objc::addMethod(cls, sel::capInsets, [](UIImage* self) { return self->capInsets_; });
+    objc::addMethod(cls, sel::resizingMode, [](UIImage* self) { return self->resizingMode_; });
+    objc::addMethod(cls, sel::images, [](UIImage* self) { return self->images_; });
+    objc::addMethod(cls, sel::duration, [](UIImage* self) { return self->duration_; });
+    objc::addMethod(cls, sel::imageWithRenderingMode, [](UIImage* self, long mode) -> Ref<UIImage> {
+        if (mode == self->renderingMode_) return self;
+        Ref<UIImage> img = self->clone();
+        img->renderingMode_ = std::clamp(mode, 0L, 2L);
+        return img;
+    });
+    objc::addMethod(cls, sel::resizableImageWithCapInsets, [](UIImage* self, UIEdgeInsets insets, long mode) -> Ref<UIImage> {
+        Ref<UIImage> img = self->clone();
+        img->capInsets_ = insets;
+        img->resizingMode_ = mode;
+        return img;
+    });
+    objc::addMethod(cls, sel::imageWithTintColor, [](UIImage* self, UIColor* color) -> Ref<UIImage> {
+        if (!self->cg_ || !color) return self;
+        CGSize sz = CGSizeMake(self->cg_->width / self->scale_, self->cg_->height / self->scale_);
+        Ref<CGContext> c = UIGraphicsCreateImageContext(sz, false, self->scale_);
+        if (!c) return nullptr;
+        // The image's coverage, filled with the colour.
+        CGContextSaveGState(c);
+        CGContextTranslateCTM(c, 0, sz.height);
+        CGContextScaleCTM(c, 1, -1);
+        CGContextClipToMask(c, CGRectMake(0, 0, sz.width, sz.height), self->cg_);
+        CGContextSetFillColorWithColor(c, color->CGColor());
+        CGContextFillRect(c, CGRectMake(0, 0, sz.width, sz.height));
+        CGContextRestoreGState(c);
+        Ref<UIImage> img = self->clone();
+        img->cg_ = CGBitmapContextCreateImage(c);
+        img->renderingMode_ = UIImageRenderingModeAlwaysOriginal;
+        return img;
+    });
+    objc::addMethod(cls, sel::drawAtPoint, [](UIImage* self, CGPoint p) {
+        CGSize s = objc::send(self, sel::size);
+        self->drawImpl(CGRectMake(p.x, p.y, s.width, s.height), kCGBlendModeNormal, 1);
+    });
+    objc::addMethod(cls, sel::drawInRect, [](UIImage* self, CGRect r) { self->drawImpl(r, kCGBlendModeNormal, 1); });
+    objc::addMethod(cls, sel::drawInRect_blendMode_alpha, [](UIImage* self, CGRect r, int mode, CGFloat alpha) {
+        self->drawImpl(r, CGBlendMode(mode), alpha);
+    });
+    objc::addMethod(cls, sel::description, [](UIImage* self) {
+        CGSize s = objc::send(self, sel::size);
+        std::string sym = self->symbol_ ? " symbol(system: " + self->symbolName_ + ")" : "";
+        return NSStr("<UIImage:" + objc::pointerText(self) + " anonymous {" + CGFloatText(s.width) + ", " +
+                     CGFloatText(s.height) + "} renderingMode=" + std::to_string(self->renderingMode_) + sym + ">");
+    });
+    objc::addMethod(cls, NSCoding::encodeWithCoder, [](UIImage* self, NSCoder* coder) {
+        if (Ref<NSData> png = UIImagePNGRepresentation(self)) coder->encodeObject(png, "UIImageData"_ns);
+        coder->encodeDouble(self->scale_, "UIImageScale"_ns);
+        if (self->renderingMode_ != UIImageRenderingModeAutomatic)
+            coder->encodeInteger(self->renderingMode_, "UIImageRenderingMode"_ns);
+        if (self->orientation_ != UIImageOrientationUp) coder->encodeInteger(self->orientation_, "UIImageOrientation"_ns);
+        if (self->symbol_) coder->encodeObject(NSStr(self->symbolName_), "UISymbolImageName"_ns);
+    });
+}
+
+Ref<NSData> UIImagePNGRepresentation(UIImage* image) {
+    if (!image) return nullptr;
+    Ref<CGImage> cg = image->CGImage();
+    return cg ? ImageIOEncodePNG(cg) : nullptr;
+}
+
+Ref<NSData> UIImageJPEGRepresentation(UIImage* image, CGFloat quality) {
+    if (!image) return nullptr;
+    Ref<CGImage> cg = image->CGImage();
+    return cg ? ImageIOEncodeJPEG(cg, std::clamp(quality, 0.0, 1.0)) : nullptr;
+}

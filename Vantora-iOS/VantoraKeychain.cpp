@@ -1,0 +1,55 @@
+#include "VantoraKeychain.h"
+
+#include "Foundation/NSProcessInfo.h"
+#include "KeychainAccess.h"
+#include "VantoraConstants.h"
+
+VantoraKeychain::VantoraKeychain()
+    : apiKey_{VANTORA_API_KEY}, serverURL_{VANTORA_SERVER_URL}, proxyURL_{VANTORA_PROXY_URL} {}
+
+OBJC_IMPLEMENTATION(VantoraKeychain) {
+    objc::addMethod(cls, sel::apiKey, [](VantoraKeychain* self) { return self->apiKey_.wrappedValue(); });
+    objc::addMethod(cls, sel::serverURL, [](VantoraKeychain* self) { return self->serverURL_.wrappedValue(); });
+    objc::addMethod(cls, sel::proxyURL, [](VantoraKeychain* self) { return self->proxyURL_.wrappedValue(); });
+    objc::addMethod(cls, sel::setApiKey, [](VantoraKeychain* self, NSString* v) { self->apiKey_.setWrappedValue(v); });
+    objc::addMethod(cls, sel::setServerURL,
+                    [](VantoraKeychain* self, NSString* v) { self->serverURL_.setWrappedValue(v); });
+    objc::addMethod(cls, sel::setProxyURL,
+                    [](VantoraKeychain* self, NSString* v) { self->proxyURL_.setWrappedValue(v); });
+}
+
+const KeychainAccess& VantoraKeychain::keychain() {
+    // Made once per process (thread-safe); only the derived handle is kept.
+    static const KeychainAccess* const shared = new KeychainAccess(
+        KeychainAccess(kServiceName).accessibility(KeychainAccess::Accessibility::AfterFirstUnlockThisDeviceOnly));
+    return *shared;
+}
+
+Ref<NSString> VantoraKeychain::KeychainBacked::wrappedValue() const { return keychain().getString(key->utf8()); }
+
+void VantoraKeychain::KeychainBacked::setWrappedValue(NSString* value) const {
+    keychain().setString(value, key->utf8());
+}
+
+Ref<NSMutableDictionary> VantoraKeychain::resolveSettings(SettingsClient client) {
+    return resolveSettings(client, NSProcessInfo::processInfo()->environment());
+}
+
+Ref<NSMutableDictionary> VantoraKeychain::resolveSettings(SettingsClient client, NSDictionary* environment) {
+    auto settings = NSMutableDictionary::dictionaryWithDictionary(environment);
+    auto store = VantoraKeychain::new_();
+    auto text = [&](NSString* key) { return objc::dyn<NSString>(settings->objectForKey(key)); };
+    if (settings->objectForKey(VANTORA_API_KEY)) {
+        if (client == SettingsClient::Messenger) {
+            store->setApiKey(text(VANTORA_API_KEY));
+            store->setServerURL(text(VANTORA_SERVER_URL));
+            store->setProxyURL(text(VANTORA_PROXY_URL));
+        }
+        return settings;
+    }
+    // A nil value removes the entry.
+    settings->setValueForKeyString(store->apiKey(), VANTORA_API_KEY->utf8());
+    settings->setValueForKeyString(store->serverURL(), VANTORA_SERVER_URL->utf8());
+    settings->setValueForKeyString(store->proxyURL(), VANTORA_PROXY_URL->utf8());
+    return settings;
+}

@@ -1,0 +1,605 @@
+#include "VantoraMessenger.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "Foundation/NSJSONSerialization.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSThread.h"
+#include "Foundation/NSURLRequest.h"
+#include "Foundation/NSUUID.h"
+#include "Foundation/NSValue.h"
+#include "Foundation/dispatch.h"
+#include "NSString+Wexa.h"
+#include "VantoraConstants.h"
+
+namespace {
+
+NSString* const kDomain = "VantoraMessenger"_ns;
+NSString* const kBadSessionID = "BADF00D"_ns;
+NSString* const kProtocolVersion = "1.0"_ns;
+
+using S = VantoraMessenger::sel;
+using D = VantoraMessengerDelegateSel;
+
+// A string value of a JSON object, nil when absent or of another type.
+NSString* textFor(NSDictionary* dict, NSString* key) { return dict ? dict->get<NSString>(key) : nullptr; }
+
+Ref<NSString> jsonText(id object) {
+    Ref<NSError> error;
+    std::string text = NSJSONSerialization::stringWithJSONObject(object, 0, &error);
+    if (error) return nullptr;
+    return NSStr(text);
+}
+
+Ref<NSString> debugText(NSError* error) {
+    Ref<NSString> text = objc::send(error, NSObject::sel::debugDescription);
+    return text ? text : NSStr("(null)");
+}
+
+Ref<NSError> messengerError(long code, std::string_view description) {
+    return NSError::errorWithDescription(kDomain, code, description);
+}
+
+// The delegate's advertiseSessionInfo:, on the main queue.
+void publish(VantoraMessenger* messenger, NSString* text) {
+    Weak<VantoraMessenger> weak(messenger);
+    Ref<NSString> copy = text;
+    dispatch_async(dispatch_get_main_queue(), [weak, copy] {
+        Ref<VantoraMessenger> self = weak.lock();
+        if (!self) return;
+        Ref<NSObject> delegate = self->delegate();
+        if (delegate && delegate->respondsToSelector(D::advertiseSessionInfo))
+            objc::send(delegate.get(), D::advertiseSessionInfo, copy.get());
+    });
+}
+
+// Sleeps on the process clock (virtual time in tests).
+void sleepMilliseconds(uint64_t ms) {
+    if (ms == 0) return;
+    dispatch_semaphore_t never = dispatch_semaphore_create(0);
+    dispatch_semaphore_wait(never, dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(ms * NSEC_PER_MSEC)));
+}
+
+long statusOf(NSURLResponse* response) {
+    auto* http = dynamic_cast<NSHTTPURLResponse*>(response);
+    return http ? http->statusCode() : -1;
+}
+
+}  // namespace
+
+objc::Protocol* VantoraMessengerDelegateProtocol() {
+    static objc::Protocol* const protocol = [] {
+        if (objc::Protocol* existing = objc::objc_getProtocol("VantoraMessengerDelegate")) return existing;
+        std::vector<objc::Protocol*> inherited;
+        if (objc::Protocol* base = objc::objc_getProtocol("NSObject")) inherited.push_back(base);
+        return objc::objc_registerProtocol("VantoraMessengerDelegate",
+                                           {D::advertiseSessionInfo.sel(), D::didReceiveMessageNamed_payload_completionHandler.sel()},
+                                           {}, inherited);
+    }();
+    return protocol;
+}
+
+struct VantoraMessenger::State {
+    std::mutex m;
+    Weak<objc_object> delegate;
+    uint64_t delayBetweenPolls = 0;
+    Ref<NSString> clientID, apiKey, sessionID, channelID;
+    Ref<NSURL> baseURL;
+    Ref<NSURLSession> session;
+    double sessionRetryDelay = VantoraMessenger::kSessionRetryInitialSeconds;
+
+    template <class T>
+    Ref<T> read(const Ref<T>& field) {
+        std::lock_guard lock(m);
+        return field;
+    }
+    template <class T>
+    void write(Ref<T>& field, T* value) {
+        std::lock_guard lock(m);
+        field = value;
+    }
+};
+
+VantoraMessenger::VantoraMessenger() : st_(std::make_unique<State>()) {}
+VantoraMessenger::~VantoraMessenger() = default;
+
+uint64_t VantoraMessenger::effectivePollDelayMilliseconds() {
+    return std::max<uint64_t>(delayBetweenPolls(), kMinimumPollDelayMilliseconds);
+}
+
+OBJC_IMPLEMENTATION(VantoraMessenger) {
+    VantoraMessengerDelegateProtocol();
+
+    // Class messages ------------------------------------------------------------------------------
+
+    objc::addClassMethod(cls, sel::messengerWithSettings, [](Class self, NSDictionary* settings) {
+        auto* apiKey = settings ? settings->get<NSString>(VANTORA_API_KEY) : nullptr;
+        auto* server = settings ? settings->get<NSString>(VANTORA_SERVER_URL) : nullptr;
+        auto* proxy = settings ? settings->get<NSString>(VANTORA_PROXY_URL) : nullptr;
+        Ref<NSURL> serverURL = server ? NSURL::URLWithString(server) : nullptr;
+        Ref<NSURL> proxyURL = proxy ? NSURL::URLWithString(proxy) : nullptr;
+        return objc::send(self, sel::messengerWithAPIKey_baseURL_proxyURL, apiKey, serverURL.get(), proxyURL.get());
+    });
+
+    objc::addClassMethod(cls, sel::messengerWithAPIKey_baseURL_proxyURL,
+                         [](Class self, NSString* apiKey, NSURL* baseURL, NSURL* proxyURL) {
+        auto messenger = VantoraMessenger::new_();
+        State& st = *messenger->st_;
+        st.apiKey = apiKey ? NSString::stringWithString(apiKey) : nullptr;
+        Ref<NSURL> server = baseURL ? Ref<NSURL>(baseURL) : NSURL::URLWithString(kDefaultServerURL);
+        st.baseURL = server->URLByAppendingPathComponent(kSessionsPath);
+        Ref<NSURLSessionConfiguration> config = objc::send(self, sel::configWithProxyURL, proxyURL);
+        st.session = NSURLSession::sessionWithConfiguration(config, nullptr, nullptr);
+        st.session->setSessionDescription("VantoraMessenger"_ns);
+        return messenger;
+    });
+
+    objc::addClassMethod(cls, sel::configWithProxyURL, [](Class, NSURL* proxyURL) {
+        auto config = NSURLSessionConfiguration::ephemeralSessionConfiguration();
+        config->setWaitsForConnectivity(true);
+        config->setRequestCachePolicy(NSURLRequestReloadIgnoringLocalAndRemoteCacheData);
+        if (!proxyURL) return config;
+        Ref<NSString> host = proxyURL->host();
+        Ref<NSNumber> port = proxyURL->port();
+        if (!host || host->length() == 0 || !port) {
+            // A proxy needs both; without them the connection goes direct.
+            NSLog("[Vantora] Proxy URL without host or port ignored");
+            return config;
+        }
+        auto proxy = NSMutableDictionary::dictionary();
+        proxy->setObject(NSNumber::numberWithBool(true), kCFNetworkProxiesHTTPEnable);
+        proxy->setObject(host, kCFNetworkProxiesHTTPProxy);
+        proxy->setObject(port, kCFNetworkProxiesHTTPPort);
+        proxy->setObject(NSNumber::numberWithBool(true), kCFNetworkProxiesHTTPSEnable);
+        proxy->setObject(host, kCFNetworkProxiesHTTPSProxy);
+        proxy->setObject(port, kCFNetworkProxiesHTTPSPort);
+        if (Ref<NSString> user = proxyURL->user()) proxy->setObject(user, kCFProxyUsernameKey);
+        if (Ref<NSString> password = proxyURL->password()) proxy->setObject(password, kCFProxyPasswordKey);
+        config->setConnectionProxyDictionary(proxy);
+        return config;
+    });
+
+    // Properties ----------------------------------------------------------------------------------
+
+    objc::addMethod(cls, sel::delegate, [](VantoraMessenger* self) {
+        Ref<objc_object> d;
+        {
+            std::lock_guard lock(self->st_->m);
+            d = self->st_->delegate.lock();
+        }
+        return objc::ref_cast<NSObject>(std::move(d));
+    });
+    objc::addMethod(cls, sel::setDelegate, [](VantoraMessenger* self, id delegate) {
+        State& st = *self->st_;
+        bool first;
+        {
+            std::lock_guard lock(st.m);
+            first = !st.delegate.lock();
+            st.delegate = Weak<objc_object>(delegate);
+        }
+        if (!first) return;
+        Ref<NSString> key = self->apiKey();
+        if (key && key->length() > 0) {
+            objc::send(self, sel::createSession);
+        } else {
+            auto error = NSError::errorWithDomain(
+                kDomain, -1,
+                NSDictionary::dictionaryWithPairs(
+                    {{NSLocalizedDescriptionKey, NSString::stringWithFormat("%@ was not set", VANTORA_API_KEY)}}));
+            objc::send(self, sel::advertiseError, error.get());
+        }
+    });
+    objc::addMethod(cls, sel::delayBetweenPolls, [](VantoraMessenger* self) {
+        std::lock_guard lock(self->st_->m);
+        return self->st_->delayBetweenPolls;
+    });
+    objc::addMethod(cls, sel::setDelayBetweenPolls, [](VantoraMessenger* self, uint64_t ms) {
+        std::lock_guard lock(self->st_->m);
+        self->st_->delayBetweenPolls = ms;
+    });
+    objc::addMethod(cls, sel::clientID, [](VantoraMessenger* self) { return self->st_->read(self->st_->clientID); });
+    objc::addMethod(cls, sel::setClientID, [](VantoraMessenger* self, NSString* clientID) {
+        self->st_->write<NSString>(self->st_->clientID, clientID);
+    });
+    objc::addMethod(cls, sel::apiKey, [](VantoraMessenger* self) { return self->st_->read(self->st_->apiKey); });
+    objc::addMethod(cls, sel::baseURL, [](VantoraMessenger* self) { return self->st_->read(self->st_->baseURL); });
+    objc::addMethod(cls, sel::URLSession, [](VantoraMessenger* self) { return self->st_->read(self->st_->session); });
+    objc::addMethod(cls, sel::sessionID, [](VantoraMessenger* self) { return self->st_->read(self->st_->sessionID); });
+    objc::addMethod(cls, sel::channelID, [](VantoraMessenger* self) { return self->st_->read(self->st_->channelID); });
+
+    // Publishing: storing the channel publishes the session information (once there is a session).
+    objc::addMethod(cls, sel::setChannelID, [](VantoraMessenger* self, NSString* channel) {
+        State& st = *self->st_;
+        Ref<NSString> sessionID;
+        uint64_t delay;
+        {
+            std::lock_guard lock(st.m);
+            st.channelID = channel ? NSString::stringWithString(channel) : nullptr;
+            sessionID = st.sessionID;
+            delay = st.delayBetweenPolls;
+        }
+        if (!sessionID) return;
+        auto info = NSDictionary::dictionaryWithPairs({{"sessionId"_ns, sessionID.get()},
+                                                       {"delayBetweenPolls"_ns, NSNumber::numberWithUnsignedLongLong(delay)},
+                                                       {"nextPath"_ns, channel ? channel : ""_ns}});
+        if (Ref<NSString> text = jsonText(info)) publish(self, text);
+    });
+
+    // Session -------------------------------------------------------------------------------------
+
+    objc::addMethod(cls, sel::createSession, [](VantoraMessenger* self) {
+        NSLog("[Vantora] Creating session");
+        Ref<NSMutableURLRequest> request = objc::send(self, sel::post_toURL, nullptr, self->baseURL().get());
+        Ref<NSURLSession> session = self->URLSession();
+        if (!request || !session || session->isInvalidated()) return;
+        Ref<VantoraMessenger> strong(self);
+        auto task = session->dataTaskWithRequest(request, [strong](NSData* data, NSURLResponse* response, NSError* error) {
+            VantoraMessenger* self = strong.get();
+            State& st = *self->st_;
+            Ref<NSError> failure;
+            Ref<NSObject> result =
+                objc::send(self, sel::resultFromData_response_NSURLError_error, data, response, error, &failure);
+            auto* reply = objc::dyn<NSDictionary>(result.get());
+            if (result && !reply) failure = messengerError(-2, "The session reply is not a JSON object");
+            if (failure) {
+                objc::send(self, sel::advertiseError, failure.get());
+                // A service that is down or failing may come back; a refused key will not.
+                long status = statusOf(response);
+                if (error || status >= 500) {
+                    double delay;
+                    {
+                        std::lock_guard lock(st.m);
+                        delay = st.sessionRetryDelay;
+                        st.sessionRetryDelay = std::min(delay * 2, kSessionRetryMaxSeconds);
+                    }
+                    Weak<VantoraMessenger> weak(self);
+                    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(delay * NSEC_PER_SEC)),
+                                   dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [weak] {
+                                       if (Ref<VantoraMessenger> again = weak.lock())
+                                           objc::send(again.get(), sel::createSession);
+                                   });
+                }
+                return;
+            }
+            NSString* sessionID = textFor(reply, "sessionId"_ns);
+            uint64_t delay = 0;
+            id rawDelay = reply->objectForKey("delayBetweenPolls"_ns);
+            if (auto* number = objc::dyn<NSNumber>(rawDelay)) {
+                long long v = number->longLongValue();
+                delay = v > 0 ? static_cast<uint64_t>(v) : 0;
+            } else if (auto* text = objc::dyn<NSString>(rawDelay)) {
+                long long v = text->longLongValue();
+                delay = v > 0 ? static_cast<uint64_t>(v) : 0;
+            }
+            {
+                std::lock_guard lock(st.m);
+                st.sessionID = sessionID ? NSString::stringWithString(sessionID) : Ref<NSString>(kBadSessionID);
+                st.delayBetweenPolls = delay;
+                st.sessionRetryDelay = kSessionRetryInitialSeconds;
+            }
+            Ref<NSString> channel = objc::send(self, sel::generateNextChannelID);
+            NSLog("[Vantora] sessionID: %@", self->sessionID());
+            NSLog("[Vantora] delayBetweenPolls(milliseconds): %@", NSNumber::numberWithUnsignedLongLong(delay));
+            objc::send(self, sel::startPollingOnChannel, channel.get());
+        });
+        task->resume();
+    });
+
+    objc::addMethod(cls, sel::generateNextChannelID, [](VantoraMessenger* self) {
+        Ref<NSString> sessionID = self->sessionID();
+        Ref<NSURL> url = self->baseURL()
+                             ->URLByAppendingPathComponent(sessionID ? sessionID->utf8() : std::string("BADF00D"))
+                             ->URLByAppendingPathComponent(NSUUID::UUID()->UUIDString()->utf8());
+        return url->absoluteString();
+    });
+
+    // Polling -------------------------------------------------------------------------------------
+
+    objc::addMethod(cls, sel::startPollingOnChannel, [](VantoraMessenger* self, NSString* channel) {
+        objc::send(self, sel::setChannelID, channel);
+        objc::send(self, sel::pollChannel);
+        NSLog("[Vantora] Start polling on %@", channel);
+    });
+
+    objc::addMethod(cls, sel::stopPolling, [](VantoraMessenger* self) {
+        NSLog("[Vantora] Stop polling on %@", self->channelID());
+        objc::send(self, sel::setChannelID, nullptr);
+    });
+
+    objc::addMethod(cls, sel::pollChannel, [](VantoraMessenger* self) {
+        Ref<NSString> channel = self->channelID();
+        if (!channel) return;  // polling rests
+        Ref<NSURLSession> session = self->URLSession();
+        if (!session || session->isInvalidated()) return;
+        Ref<NSURL> url = NSURL::URLWithString(channel);
+        Ref<NSMutableURLRequest> request = objc::send(self, sel::get, url.get());
+        if (!request) return;
+        NSLog("[Vantora] GET %@", url ? url->lastPathComponent() : Ref<NSString>(channel));
+        Ref<VantoraMessenger> strong(self);
+        auto task = session->dataTaskWithRequest(request, [strong](NSData* data, NSURLResponse* response, NSError* error) {
+            VantoraMessenger* self = strong.get();
+            Ref<NSError> failure;
+            Ref<NSObject> result =
+                objc::send(self, sel::resultFromData_response_NSURLError_error, data, response, error, &failure);
+            if (auto* message = objc::dyn<NSDictionary>(result.get())) {
+                objc::send(self, sel::handleIncomingMessage, message);
+                return;
+            }
+            // No message (an error, an empty answer, or JSON that is not an object): poll again later.
+            Weak<VantoraMessenger> weak(self);
+            dispatch_after(
+                dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(self->effectivePollDelayMilliseconds() * NSEC_PER_MSEC)),
+                dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [weak] {
+                    if (Ref<VantoraMessenger> again = weak.lock()) objc::send(again.get(), sel::pollChannel);
+                });
+        });
+        task->resume();
+    });
+
+    objc::addMethod(cls, sel::handleIncomingMessage, [](VantoraMessenger* self, NSDictionary* message) {
+        NSLog("[Vantora] Got message: %@", message);
+        Ref<NSString> channel = self->channelID();
+        Ref<NSString> replyChannel = textFor(message, "nextPath"_ns);
+        if (!replyChannel) replyChannel = channel ? channel->stringByAppendingString("-response") : NSStr("-response");
+        Ref<NSString> name = textFor(message, "name"_ns);
+        if (!name) {
+            // Not a command: treated as an empty poll, so that the channel does not fall silent.
+            NSLog("[Vantora] Ignoring a message without a name");
+            Weak<VantoraMessenger> weak(self);
+            dispatch_after(
+                dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(self->effectivePollDelayMilliseconds() * NSEC_PER_MSEC)),
+                dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [weak] {
+                    if (Ref<VantoraMessenger> again = weak.lock()) objc::send(again.get(), sel::pollChannel);
+                });
+            return;
+        }
+        Ref<NSObject> payload(static_cast<NSObject*>(message->objectForKey("payload"_ns)));
+        objc::send(self, sel::stopPolling);
+        Weak<VantoraMessenger> weak(self);
+        dispatch_async(dispatch_get_main_queue(), [weak, name, payload, replyChannel] {
+            Ref<VantoraMessenger> self = weak.lock();
+            if (!self) return;
+            Ref<NSString> next = objc::send(self.get(), sel::generateNextChannelID);
+            auto answered = std::make_shared<std::atomic<bool>>(false);
+            VantoraReplyHandler completion = [self, name, replyChannel, next, answered](id reply) {
+                if (answered->exchange(true)) {
+                    NSLog("[Vantora] Reply to %@ already sent; later reply dropped", name);
+                    return;
+                }
+                objc::send(self.get(), sel::sendResponse_named_toChannel_nextChannelID, reply, name.get(),
+                           replyChannel.get(), next.get());
+            };
+            Ref<NSObject> delegate = self->delegate();
+            try {
+                if (delegate && delegate->respondsToSelector(D::didReceiveMessageNamed_payload_completionHandler)) {
+                    objc::send(delegate.get(), D::didReceiveMessageNamed_payload_completionHandler, name.get(),
+                               static_cast<id>(payload.get()), completion);
+                } else {
+                    // Nobody to run the command: the runner still gets an answer.
+                    completion(NSDictionary::dictionaryWithPairs(
+                        {{"error"_ns, NSDictionary::dictionaryWithPairs({{"message"_ns, "No command handler"_ns}})}}));
+                }
+            } catch (const objc::Exception& e) {
+                // A command that raised must not stop the channel.
+                NSLog("[Vantora] Command %@ raised: %s", name, e.reason);
+            }
+            objc::send(self.get(), sel::startPollingOnChannel, next.get());
+        });
+    });
+
+    // Replies -------------------------------------------------------------------------------------
+
+    objc::addMethod(cls, sel::sendResponse_named_toChannel_nextChannelID,
+                    [](VantoraMessenger* self, id reply, NSString* name, NSString* replyChannel, NSString* next) {
+        auto envelope = NSMutableDictionary::dictionary();
+        envelope->setObject(name ? name : ""_ns, "name"_ns);
+        envelope->setObject(next ? next : ""_ns, "nextPath"_ns);
+        envelope->setObject(VantoraChannelKey(replyChannel ? replyChannel : ""_ns), "key"_ns);
+        envelope->setObject(kProtocolVersion, "protocolVersion"_ns);
+        envelope->setObject(reply ? reply : NSNull::null(), "payload"_ns);
+        if (!NSJSONSerialization::isValidJSONObject(envelope)) {
+            // The runner waits for an answer: send one that says what went wrong.
+            NSLog("[Vantora] Error Encoding JSON");
+            envelope->setObject(NSDictionary::dictionaryWithPairs({{"error"_ns, NSDictionary::dictionaryWithPairs(
+                                                                                    {{"message"_ns, "The reply could not be encoded as JSON"_ns}})}}),
+                                "payload"_ns);
+        }
+        Ref<NSError> error;
+        bool sent = objc::send(self, sel::postMessageSynchronously_toChannel_error, envelope.get(), replyChannel, &error);
+        if (!sent && error) objc::send(self, sel::advertiseError, error.get());
+    });
+
+    objc::addMethod(cls, sel::postMessageSynchronously_toChannel_error,
+                    [](VantoraMessenger* self, NSDictionary* message, NSString* channel, Ref<NSError>* outError) {
+        NSLog("[Vantora] Sending message %@ on %@", message, channel);
+        if (outError) *outError = nullptr;
+        Ref<NSURL> url = channel ? NSURL::URLWithString(channel) : nullptr;
+        if (!url) {
+            if (outError) *outError = objc::urlerror::make(NSURLErrorBadURL, nullptr);
+            return false;
+        }
+        Ref<NSMutableURLRequest> request = objc::send(self, sel::post_toURL, static_cast<id>(message), url.get());
+        if (!request) {
+            if (outError) *outError = messengerError(-2, "The message could not be encoded as JSON");
+            return false;
+        }
+        Ref<NSURLSession> session = self->URLSession();
+        if (!session || session->isInvalidated()) {
+            if (outError) *outError = objc::urlerror::make(NSURLErrorCancelled, url);
+            return false;
+        }
+        struct Outcome {
+            Ref<NSError> error;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        Ref<VantoraMessenger> strong(self);
+        Ref<NSDictionary> kept(message);
+        auto run = [&] {
+            dispatch_semaphore_t done = dispatch_semaphore_create(0);
+            auto task = session->dataTaskWithRequest(
+                request, [strong, kept, outcome, done](NSData*, NSURLResponse* response, NSError* error) {
+                    Ref<NSError> failure = objc::send(strong.get(), sel::errorFromResponse_NSURLError, response, error);
+                    Ref<NSURL> where = response ? Ref<NSURL>(response->URL()) : nullptr;
+                    if (failure) {
+                        outcome->error = failure;
+                        NSLog("[Vantora] Couldn't send message %@ to: %@", kept, where);
+                    } else {
+                        NSLog("[Vantora] Sent message %@ to: %@", kept, where);
+                    }
+                    dispatch_semaphore_signal(done);
+                });
+            task->resume();
+            dispatch_semaphore_wait(done, DISPATCH_TIME_FOREVER);
+        };
+        if (NSThread::isMainThread()) run();
+        else dispatch_sync(dispatch_get_main_queue(), run);
+        if (outError) *outError = outcome->error;
+        return !outcome->error;
+    });
+
+    objc::addMethod(cls, sel::advertiseError, [](VantoraMessenger* self, NSError* error) {
+        auto info = NSDictionary::dictionaryWithPairs({{"error"_ns, debugText(error).get()}});
+        if (Ref<NSString> text = jsonText(info)) publish(self, text);
+    });
+
+    // Requests and answers ------------------------------------------------------------------------
+
+    objc::addMethod(cls, sel::get, [](VantoraMessenger* self, NSURL* url) -> Ref<NSMutableURLRequest> {
+        return objc::send(self, sel::requestWithURL_method_body, url, "GET"_ns, nullptr);
+    });
+    objc::addMethod(cls, sel::post_toURL, [](VantoraMessenger* self, id body, NSURL* url) -> Ref<NSMutableURLRequest> {
+        return objc::send(self, sel::requestWithURL_method_body, url, "POST"_ns, body);
+    });
+    objc::addMethod(cls, sel::requestWithURL_method_body,
+                    [](VantoraMessenger* self, NSURL* url, NSString* method, id body) -> Ref<NSMutableURLRequest> {
+        auto request = NSMutableURLRequest::requestWithURL(url, NSURLRequestReloadIgnoringLocalCacheData, kRequestTimeout);
+        request->setHTTPMethod(method);
+        if (Ref<NSString> clientID = self->clientID())
+            request->setValueForHTTPHeaderField(clientID, "x-vantora-lumen-client"_ns);
+        if (method && method->isEqualToString("POST")) {
+            if (body) {
+                Ref<NSError> error;
+                Ref<NSData> data = NSJSONSerialization::dataWithJSONObject(body, 0, &error);
+                if (!data) {
+                    NSLog("[Vantora] Error Encoding JSON");
+                    return nullptr;
+                }
+                request->setValueForHTTPHeaderField("application/json"_ns, "Content-Type"_ns);
+                request->setHTTPBody(data);
+            } else {
+                request->setValueForHTTPHeaderField(self->apiKey(), "X-Lumen-Api-Key"_ns);
+                request->setTimeoutInterval(kSessionRequestTimeout);
+            }
+        }
+        return request;
+    });
+
+    objc::addMethod(cls, sel::errorFromResponse_NSURLError,
+                    [](VantoraMessenger*, NSURLResponse* response, NSError* error) -> Ref<NSError> {
+        if (error) {
+            Ref<NSURL> where = response ? Ref<NSURL>(response->URL()) : nullptr;
+            if (!where && error->userInfo()) where = error->userInfo()->get<NSURL>(NSURLErrorFailingURLErrorKey);
+            NSLog("[Vantora] error : %@ on %@", error->description(), where ? where->lastPathComponent() : nullptr);
+            return error;
+        }
+        long status = statusOf(response);
+        if (status != 200) return NSError::errorWithDomain(kDomain, status, nullptr);
+        return nullptr;
+    });
+
+    objc::addMethod(cls, sel::resultFromData_response_NSURLError_error,
+                    [](VantoraMessenger* self, NSData* data, NSURLResponse* response, NSError* transport,
+                       Ref<NSError>* outError) -> Ref<NSObject> {
+        if (outError) *outError = nullptr;
+        Ref<NSError> error = objc::send(self, sel::errorFromResponse_NSURLError, response, transport);
+        if (error) {
+            if (outError) *outError = error;
+            return nullptr;
+        }
+        Ref<NSError> parseError;
+        Ref<objc_object> result = NSJSONSerialization::JSONObjectWithData(data ? data : NSData::data().get(), 0, &parseError);
+        if (!result) {
+            if (!parseError) parseError = messengerError(-2, "The answer is not JSON");
+            NSLog("[Vantora] Error Parsing JSON: %@", parseError);
+            if (outError) *outError = parseError;
+            return nullptr;
+        }
+        return objc::ref_cast<NSObject>(std::move(result));
+    });
+
+    // The runner-side pair ------------------------------------------------------------------------
+
+    objc::addMethod(cls, sel::sendMessage_payload_channel_error,
+                    [](VantoraMessenger* self, NSString* name, NSDictionary* payload, NSString* channel,
+                       Ref<NSError>* outError) -> Ref<NSObject> {
+        if (outError) *outError = nullptr;
+        Ref<NSString> target = channel ? Ref<NSString>(channel) : self->channelID();
+        if (!target) target = NSStr("");
+        Ref<NSString> responseChannel = target->stringByAppendingString("-response");
+        auto message = NSDictionary::dictionaryWithPairs(
+            {{"name"_ns, name ? name : ""_ns},
+             {"protocolVersion"_ns, kProtocolVersion},
+             {"nextPath"_ns, responseChannel.get()},
+             {"key"_ns, VantoraChannelKey(target).get()},
+             {"payload"_ns, payload ? static_cast<id>(payload) : static_cast<id>(NSDictionary::dictionary().get())}});
+        Ref<NSError> error;
+        if (!objc::send(self, sel::postMessageSynchronously_toChannel_error, message.get(), target.get(), &error)) {
+            if (outError) *outError = error;
+            return nullptr;
+        }
+        Ref<NSDictionary> answer = objc::send(self, sel::activeWait_timeout_error, responseChannel.get(), kActiveWaitTimeout, &error);
+        if (!answer) {
+            if (outError) *outError = error;
+            return nullptr;
+        }
+        return Ref<NSObject>(static_cast<NSObject*>(answer->objectForKey("payload"_ns)));
+    });
+
+    objc::addMethod(cls, sel::activeWait_timeout_error,
+                    [](VantoraMessenger* self, NSString* address, double timeout, Ref<NSError>* outError) -> Ref<NSDictionary> {
+        NSLog("[Vantora] waiting for response on %@", address);
+        if (outError) *outError = nullptr;
+        dispatch_time_t deadline = dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(timeout * NSEC_PER_SEC));
+        Ref<NSURL> url = address ? NSURL::URLWithString(address) : nullptr;
+        Ref<NSMutableURLRequest> request = objc::send(self, sel::get, url.get());
+        Ref<NSURLSession> session = self->URLSession();
+        Ref<NSDictionary> result;
+        Ref<NSError> failure;
+        if (!url || !request || !session || session->isInvalidated()) failure = objc::urlerror::make(NSURLErrorBadURL, url);
+        while (!failure && !result) {
+            sleepMilliseconds(self->effectivePollDelayMilliseconds());
+            struct Pass {
+                Ref<NSObject> result;
+                Ref<NSError> error;
+            };
+            auto pass = std::make_shared<Pass>();
+            dispatch_semaphore_t done = dispatch_semaphore_create(0);
+            Ref<VantoraMessenger> strong(self);
+            auto task = session->dataTaskWithRequest(request, [strong, pass, done](NSData* data, NSURLResponse* response, NSError* error) {
+                pass->result = objc::send(strong.get(), sel::resultFromData_response_NSURLError_error, data, response, error,
+                                          &pass->error);
+                dispatch_semaphore_signal(done);
+            });
+            task->resume();
+            if (dispatch_semaphore_wait(done, deadline) != 0) {
+                task->cancel();
+                failure = messengerError(NSURLErrorTimedOut, "Polling timed out");
+                break;
+            }
+            if (pass->error) {
+                if (pass->error->code() == 404) continue;
+                failure = pass->error;
+            } else if (auto* dict = objc::dyn<NSDictionary>(pass->result.get())) {
+                result = dict;
+            } else {
+                failure = messengerError(-2, "The answer is not a JSON object");
+            }
+        }
+        objc::send(self, sel::setChannelID, result ? textFor(result, "nextPath"_ns) : nullptr);
+        NSLog("[Vantora] Got message %@", result);
+        if (outError) *outError = failure;
+        return result;
+    });
+}

@@ -1,0 +1,148 @@
+// VantoraMessenger: the library's HTTP channel to the outside test runner.
+//
+// It opens one session with the message service (POST <server>/api/messages/sessions with the
+// "X-Lumen-Api-Key" header), publishes the session information through its delegate, polls a channel
+// address for one command at a time, hands each command to the delegate on the main queue, and posts
+// the delegate's reply to the reply channel. It has no thread of its own: its steps run on the
+// completion queue of its URL session, on the high-priority global queue for timed re-polls, and on
+// the main queue wherever the delegate is involved.
+//
+// Published texts (JSON, through advertiseSessionInfo:):
+//   {"sessionId", "delayBetweenPolls", "nextPath"}  the session and the channel polled ("" while none)
+//   {"error": <the error's debug description>}      a missing API key, a failed session or reply
+//
+// Beyond the bare protocol, the messenger guards against a few faults of the service or the delegate:
+//   - a poll answer without a "name" text (or not a JSON object) counts as an empty poll: polling goes
+//     on after the delay instead of resting for good;
+//   - a reply that cannot be encoded as JSON is replaced by {"error": {"message": ...}}, so the runner
+//     always gets an answer;
+//   - the delay between empty polls is never shorter than kMinimumPollDelayMilliseconds, so a session
+//     reply without "delayBetweenPolls" does not make a tight request loop;
+//   - a session request that fails with a transport error or a 5xx status is tried again with a
+//     growing pause (kSessionRetryInitialSeconds doubling up to kSessionRetryMaxSeconds); the error
+//     stays published meanwhile. A refused key (any other status) is final.
+// The API key only travels in the "X-Lumen-Api-Key" header of the session request; no log line or
+// address holds it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "Foundation/NSDictionary.h"
+#include "Foundation/NSURLSession.h"
+
+class NSURLRequest;
+class NSMutableURLRequest;
+class NSURLSessionConfiguration;
+
+// The delegate's side: a runtime protocol named "VantoraMessengerDelegate" with two required messages.
+using VantoraReplyHandler = std::function<void(id reply)>;
+struct VantoraMessengerDelegateSel {
+    // Publishes one JSON text: the session information or an error.
+    static inline const objc::Sel<void(NSString*)> advertiseSessionInfo{"advertiseSessionInfo:"};
+    // Runs one command (payload nil when the message has none) and calls the handler once with the
+    // reply (or nil), on any thread, at any later time.
+    static inline const objc::Sel<void(NSString*, id, VantoraReplyHandler)> didReceiveMessageNamed_payload_completionHandler{
+        "didReceiveMessageNamed:payload:completionHandler:"};
+};
+// The protocol, registered on first use.
+objc::Protocol* VantoraMessengerDelegateProtocol();
+
+class VantoraMessenger : public NSObject {
+    OBJC_CLASS(VantoraMessenger, NSObject)
+public:
+    static constexpr const char* kDefaultServerURL = "https://lumen.vantora.io/";
+    static constexpr const char* kSessionsPath = "api/messages/sessions";
+    static constexpr uint64_t kMinimumPollDelayMilliseconds = 100;
+    static constexpr double kSessionRetryInitialSeconds = 1.0;
+    static constexpr double kSessionRetryMaxSeconds = 60.0;
+    static constexpr double kRequestTimeout = 20.0;
+    static constexpr double kSessionRequestTimeout = 30.0;
+    static constexpr double kActiveWaitTimeout = 180.0;
+
+    struct sel : NSObject::sel {
+        // Class messages.
+        static inline const objc::Sel<Ref<VantoraMessenger>(NSDictionary*)> messengerWithSettings{"messengerWithSettings:"};
+        static inline const objc::Sel<Ref<VantoraMessenger>(NSString*, NSURL*, NSURL*)> messengerWithAPIKey_baseURL_proxyURL{
+            "messengerWithAPIKey:baseURL:proxyURL:"};
+        static inline const objc::Sel<Ref<NSURLSessionConfiguration>(NSURL*)> configWithProxyURL{"configWithProxyURL:"};
+
+        // Properties.
+        static inline const objc::Sel<Ref<NSObject>()> delegate{"delegate"};
+        static inline const objc::Sel<void(id)> setDelegate{"setDelegate:"};
+        static inline const objc::Sel<uint64_t()> delayBetweenPolls{"delayBetweenPolls"};
+        static inline const objc::Sel<void(uint64_t)> setDelayBetweenPolls{"setDelayBetweenPolls:"};
+        static inline const objc::Sel<Ref<NSString>()> clientID{"clientID"};
+        static inline const objc::Sel<void(NSString*)> setClientID{"setClientID:"};
+        static inline const objc::Sel<Ref<NSString>()> apiKey{"apiKey"};
+        static inline const objc::Sel<Ref<NSURL>()> baseURL{"baseURL"};
+        static inline const objc::Sel<Ref<NSURLSession>()> URLSession{"URLSession"};
+        static inline const objc::Sel<Ref<NSString>()> sessionID{"sessionID"};
+        static inline const objc::Sel<Ref<NSString>()> channelID{"channelID"};
+        static inline const objc::Sel<void(NSString*)> setChannelID{"setChannelID:"};
+
+        // Steps.
+        static inline const objc::Sel<void()> createSession{"createSession"};
+        static inline const objc::Sel<void(NSString*)> startPollingOnChannel{"startPollingOnChannel:"};
+        static inline const objc::Sel<void()> pollChannel{"pollChannel"};
+        static inline const objc::Sel<void()> stopPolling{"stopPolling"};
+        static inline const objc::Sel<void(NSDictionary*)> handleIncomingMessage{"handleIncomingMessage:"};
+        static inline const objc::Sel<void(id, NSString*, NSString*, NSString*)> sendResponse_named_toChannel_nextChannelID{
+            "sendResponse:named:toChannel:nextChannelID:"};
+        static inline const objc::Sel<bool(NSDictionary*, NSString*, Ref<NSError>*)> postMessageSynchronously_toChannel_error{
+            "postMessageSynchronously:toChannel:error:"};
+        static inline const objc::Sel<void(NSError*)> advertiseError{"advertiseError:"};
+        static inline const objc::Sel<Ref<NSString>()> generateNextChannelID{"generateNextChannelID"};
+
+        // Requests and answers.
+        static inline const objc::Sel<Ref<NSMutableURLRequest>(NSURL*)> get{"get:"};
+        static inline const objc::Sel<Ref<NSMutableURLRequest>(id, NSURL*)> post_toURL{"post:toURL:"};
+        static inline const objc::Sel<Ref<NSMutableURLRequest>(NSURL*, NSString*, id)> requestWithURL_method_body{
+            "requestWithURL:method:body:"};
+        static inline const objc::Sel<Ref<NSError>(NSURLResponse*, NSError*)> errorFromResponse_NSURLError{
+            "errorFromResponse:NSURLError:"};
+        static inline const objc::Sel<Ref<NSObject>(NSData*, NSURLResponse*, NSError*, Ref<NSError>*)>
+            resultFromData_response_NSURLError_error{"resultFromData:response:NSURLError:error:"};
+
+        // The runner-side pair (nothing in the library calls them).
+        static inline const objc::Sel<Ref<NSObject>(NSString*, NSDictionary*, NSString*, Ref<NSError>*)>
+            sendMessage_payload_channel_error{"sendMessage:payload:channel:error:"};
+        static inline const objc::Sel<Ref<NSDictionary>(NSString*, double, Ref<NSError>*)> activeWait_timeout_error{
+            "activeWait:timeout:error:"};
+    };
+
+    // C++ faces of the messages.
+    static Ref<VantoraMessenger> messengerWithSettings(NSDictionary* settings) {
+        return objc::send(class_(), sel::messengerWithSettings, settings);
+    }
+    static Ref<VantoraMessenger> messengerWithAPIKey(NSString* apiKey, NSURL* baseURL, NSURL* proxyURL) {
+        return objc::send(class_(), sel::messengerWithAPIKey_baseURL_proxyURL, apiKey, baseURL, proxyURL);
+    }
+    static Ref<NSURLSessionConfiguration> configWithProxyURL(NSURL* proxyURL) {
+        return objc::send(class_(), sel::configWithProxyURL, proxyURL);
+    }
+    Ref<NSObject> delegate() { return objc::send(this, sel::delegate); }
+    void setDelegate(id delegate) { objc::send(this, sel::setDelegate, delegate); }
+    uint64_t delayBetweenPolls() { return objc::send(this, sel::delayBetweenPolls); }
+    Ref<NSString> clientID() { return objc::send(this, sel::clientID); }
+    void setClientID(NSString* clientID) { objc::send(this, sel::setClientID, clientID); }
+    Ref<NSString> apiKey() { return objc::send(this, sel::apiKey); }
+    Ref<NSURL> baseURL() { return objc::send(this, sel::baseURL); }
+    Ref<NSURLSession> URLSession() { return objc::send(this, sel::URLSession); }
+    Ref<NSString> sessionID() { return objc::send(this, sel::sessionID); }
+    Ref<NSString> channelID() { return objc::send(this, sel::channelID); }
+    Ref<NSObject> sendMessage(NSString* name, NSDictionary* payload, NSString* channel, Ref<NSError>* error) {
+        return objc::send(this, sel::sendMessage_payload_channel_error, name, payload, channel, error);
+    }
+
+    // The pause before the next re-poll: delayBetweenPolls, but at least the minimum.
+    uint64_t effectivePollDelayMilliseconds();
+
+    struct State;  // the properties and the bookkeeping, behind one lock
+    VantoraMessenger();
+    ~VantoraMessenger() override;
+
+private:
+    std::unique_ptr<State> st_;
+};

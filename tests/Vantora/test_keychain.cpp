@@ -1,0 +1,465 @@
+// The platform keychain (SecItem over SQLite) and the library's settings kept in it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "Foundation/NSLog.h"
+#include "Foundation/NSValue.h"
+#include "KeychainAccess.h"
+#include "Security/Security.h"
+#include "VantoraConstants.h"
+#include "VantoraKeychain.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for the life of the object, then puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Every test gets its own keychain database in a fresh folder.
+class KeychainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::path(TEST_BINARY_DIR) / ("keychain-" + std::to_string(getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        path = (folder / "Keychains" / "keychain-2.db").string();
+        env.emplace("KEYCHAIN_PATH", path);
+    }
+    void TearDown() override {
+        env.reset();
+        fs::remove_all(folder);
+    }
+
+    static Ref<NSMutableDictionary> item(const char* service, const char* account) {
+        auto q = NSMutableDictionary::dictionary();
+        q->setObject(kSecClassGenericPassword, kSecClass);
+        if (service) q->setObject(NSStr(service), kSecAttrService);
+        if (account) q->setObject(NSStr(account), kSecAttrAccount);
+        return q;
+    }
+    static Ref<NSMutableDictionary> with(Ref<NSMutableDictionary> d, NSString* key, id value) {
+        d->setObject(value, key);
+        return d;
+    }
+    static std::string dataText(id obj) {
+        auto* d = objc::dyn<NSData>(obj);
+        return d ? std::string(d->view()) : "<not data>";
+    }
+
+    fs::path folder;
+    std::string path;
+    std::optional<ScopedEnv> env;
+};
+
+TEST_F(KeychainTest, AddCopyUpdateDeleteOneItem) {
+    EXPECT_EQ(SecItemAdd(with(item("svc", "acct"), kSecValueData, NSData::dataWithString("one")), nullptr),
+              errSecSuccess);
+    EXPECT_EQ(SecItemAdd(with(item("svc", "acct"), kSecValueData, NSData::dataWithString("two")), nullptr),
+              errSecDuplicateItem);
+
+    Ref<objc_object> result;
+    EXPECT_EQ(SecItemCopyMatching(with(item("svc", "acct"), kSecReturnData, NSBool(true)), &result), errSecSuccess);
+    EXPECT_EQ(dataText(result), "one");
+
+    auto changes = NSMutableDictionary::dictionary();
+    changes->setObject(NSData::dataWithString("three"), kSecValueData);
+    EXPECT_EQ(SecItemUpdate(item("svc", "acct"), changes), errSecSuccess);
+    EXPECT_EQ(SecItemUpdate(item("svc", "other"), changes), errSecItemNotFound);
+    EXPECT_EQ(SecItemCopyMatching(with(item("svc", "acct"), kSecReturnData, NSBool(true)), &result), errSecSuccess);
+    EXPECT_EQ(dataText(result), "three");
+
+    EXPECT_EQ(SecItemDelete(item("svc", "acct")), errSecSuccess);
+    EXPECT_EQ(SecItemDelete(item("svc", "acct")), errSecItemNotFound);
+    EXPECT_EQ(SecItemCopyMatching(with(item("svc", "acct"), kSecReturnData, NSBool(true)), &result),
+              errSecItemNotFound);
+    EXPECT_FALSE(result);
+}
+
+TEST_F(KeychainTest, ItemsAreKeptApartByServiceAndAccount) {
+    struct Item {
+        const char* service;
+        const char* account;
+        const char* value;
+    } items[] = {{"a", "x", "ax"}, {"a", "y", "ay"}, {"b", "x", "bx"}, {"a' OR '1'='1", "x", "quoted"}};
+    for (const auto& i : items)
+        ASSERT_EQ(SecItemAdd(with(item(i.service, i.account), kSecValueData, NSData::dataWithString(i.value)), nullptr),
+                  errSecSuccess);
+    for (const auto& i : items) {
+        Ref<objc_object> r;
+        EXPECT_EQ(SecItemCopyMatching(with(item(i.service, i.account), kSecReturnData, NSBool(true)), &r),
+                  errSecSuccess);
+        EXPECT_EQ(dataText(r), i.value);
+    }
+    // Everything of service "a", as an array in insertion order.
+    Ref<objc_object> all;
+    auto q = with(with(item("a", nullptr), kSecReturnData, NSBool(true)), kSecMatchLimit, kSecMatchLimitAll);
+    ASSERT_EQ(SecItemCopyMatching(q, &all), errSecSuccess);
+    auto* list = objc::dyn<NSArray>(all.get());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 2u);
+    EXPECT_EQ(dataText(list->objectAtIndex(0)), "ax");
+    EXPECT_EQ(dataText(list->objectAtIndex(1)), "ay");
+    // Deleting by service removes both of its items and nothing else.
+    EXPECT_EQ(SecItemDelete(item("a", nullptr)), errSecSuccess);
+    Ref<objc_object> r;
+    EXPECT_EQ(SecItemCopyMatching(with(item("b", "x"), kSecReturnData, NSBool(true)), &r), errSecSuccess);
+    EXPECT_EQ(SecItemCopyMatching(with(item("a' OR '1'='1", "x"), kSecReturnData, NSBool(true)), &r), errSecSuccess);
+}
+
+TEST_F(KeychainTest, AttributesComeBackWhenAsked) {
+    auto add = with(with(item("svc", "acct"), kSecValueData, NSData::dataWithString("v")), kSecAttrAccessible,
+                    kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly);
+    Ref<objc_object> added;
+    ASSERT_EQ(SecItemAdd(with(add, kSecReturnAttributes, NSBool(true)), &added), errSecSuccess);
+    auto* attrs = objc::dyn<NSDictionary>(added.get());
+    ASSERT_TRUE(attrs);
+    EXPECT_TRUE(attrs->get<NSString>(kSecAttrService)->isEqualToString("svc"));
+    EXPECT_TRUE(attrs->get<NSString>(kSecAttrAccount)->isEqualToString("acct"));
+    EXPECT_TRUE(
+        attrs->get<NSString>(kSecAttrAccessible)->isEqualToString(kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly));
+    EXPECT_FALSE(attrs->objectForKey(kSecValueData));
+
+    Ref<objc_object> both;
+    auto q = with(with(item("svc", "acct"), kSecReturnAttributes, NSBool(true)), kSecReturnData, NSBool(true));
+    ASSERT_EQ(SecItemCopyMatching(q, &both), errSecSuccess);
+    EXPECT_EQ(dataText(objc::dyn<NSDictionary>(both.get())->objectForKey(kSecValueData)), "v");
+
+    // Without a result kind the call only says whether the item exists.
+    Ref<objc_object> none;
+    EXPECT_EQ(SecItemCopyMatching(item("svc", "acct"), &none), errSecSuccess);
+    EXPECT_FALSE(none);
+}
+
+TEST_F(KeychainTest, MalformedQueriesAreRefused) {
+    struct Case {
+        const char* what;
+        Ref<NSMutableDictionary> query;
+        OSStatus status;
+    } cases[] = {
+        {"no class",
+         [] {
+             auto d = NSMutableDictionary::dictionary();
+             d->setObject(NSStr("s"), kSecAttrService);
+             return d;
+         }(),
+         errSecParam},
+        {"unknown class", with(item("s", "a"), kSecClass, NSStr("nope")), errSecParam},
+        {"internet password", with(item("s", "a"), kSecClass, kSecClassInternetPassword), errSecUnimplemented},
+        {"service not text", with(item(nullptr, "a"), kSecAttrService, NSInt(3)), errSecParam},
+        {"unknown accessibility", with(item("s", "a"), kSecAttrAccessible, NSStr("always")), errSecParam},
+        {"unknown key", with(item("s", "a"), NSStr("frobnicate"), NSStr("x")), errSecParam},
+        {"match on data", with(item("s", "a"), kSecValueData, NSData::dataWithString("x")), errSecParam},
+        {"limit not a constant", with(item("s", "a"), kSecMatchLimit, NSInt(1)), errSecParam},
+    };
+    for (const auto& c : cases) {
+        Ref<objc_object> r;
+        EXPECT_EQ(SecItemCopyMatching(c.query, &r), c.status) << c.what;
+    }
+    EXPECT_EQ(SecItemAdd(nullptr, nullptr), errSecParam);
+    EXPECT_EQ(SecItemAdd(with(item("s", "a"), kSecValueData, NSStr("text, not data")), nullptr), errSecParam);
+    EXPECT_EQ(SecItemDelete(with(item("s", "a"), kSecReturnData, NSBool(true))), errSecParam);
+    EXPECT_EQ(SecItemUpdate(item("s", "a"), NSDictionary::dictionary()), errSecParam);
+    EXPECT_EQ(SecItemUpdate(item("s", "a"), item("s", "b")), errSecParam);  // the class cannot change
+    EXPECT_TRUE(SecCopyErrorMessageString(errSecItemNotFound, nullptr)->containsString("could not be found"));
+}
+
+TEST_F(KeychainTest, DatabaseFileIsOwnerOnly) {
+    ASSERT_FALSE(fs::exists(path));
+    {
+        // Whatever the process's umask.
+        mode_t old = umask(0);
+        SecItemAdd(with(item("s", "a"), kSecValueData, NSData::dataWithString("v")), nullptr);
+        umask(old);
+    }
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(security::keychainDatabasePath(), path);
+
+    // A file that already exists with wider permissions is narrowed on use.
+    chmod(path.c_str(), 0644);
+    Ref<objc_object> r;
+    SecItemCopyMatching(item("s", "a"), &r);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(KeychainTest, WithoutKeychainPathTheDatabaseLivesInTheHomeFolder) {
+    std::string home = (folder / "home").string();
+    ScopedEnv h("HOME", home);
+    ScopedEnv k("KEYCHAIN_PATH", std::nullopt);
+    EXPECT_EQ(security::keychainDatabasePath(), home + "/Library/Keychains/keychain-2.db");
+    ASSERT_EQ(SecItemAdd(with(item("s", "a"), kSecValueData, NSData::dataWithString("v")), nullptr), errSecSuccess);
+    EXPECT_TRUE(fs::exists(home + "/Library/Keychains/keychain-2.db"));
+}
+
+TEST_F(KeychainTest, UnusableLocationReadsAsNoItem) {
+    // The database's folder is a plain file: nothing can be kept.
+    fs::create_directories(folder);
+    { std::ofstream(folder / "Keychains") << "in the way"; }
+    Ref<objc_object> r;
+    EXPECT_EQ(SecItemCopyMatching(with(item("s", "a"), kSecReturnData, NSBool(true)), &r), errSecNotAvailable);
+    KeychainAccess access("s");
+    EXPECT_FALSE(access.getString("a"));
+    access.setString(NSStr("ignored"), "a");  // reports nothing
+    EXPECT_FALSE(access.getString("a"));
+}
+
+// The library's settings ------------------------------------------------------------------------------
+
+TEST_F(KeychainTest, SettingsWriteReadAndNilDeletes) {
+    auto k = VantoraKeychain::new_();
+    EXPECT_FALSE(k->apiKey());
+    k->setApiKey(nil);  // nothing to delete: no effect, no report
+    EXPECT_FALSE(k->apiKey());
+
+    k->setApiKey(NSStr("key-1"));
+    k->setServerURL(NSStr("https://example.test/"));
+    EXPECT_TRUE(k->apiKey()->isEqualToString("key-1"));
+    EXPECT_TRUE(k->serverURL()->isEqualToString("https://example.test/"));
+    EXPECT_FALSE(k->proxyURL());
+    k->setApiKey(NSStr("key-2"));  // replaces
+    EXPECT_TRUE(k->apiKey()->isEqualToString("key-2"));
+    k->setApiKey(nil);
+    EXPECT_FALSE(k->apiKey());
+    EXPECT_TRUE(k->serverURL()->isEqualToString("https://example.test/"));
+
+    // The item is the library's: its service, the setting's name as account, after first unlock on
+    // this device only.
+    auto q = item(VantoraKeychain::kServiceName, "VANTORA_SERVER_URL");
+    q->setObject(NSBool(true), kSecReturnAttributes);
+    Ref<objc_object> attrs;
+    ASSERT_EQ(SecItemCopyMatching(q, &attrs), errSecSuccess);
+    EXPECT_TRUE(objc::dyn<NSDictionary>(attrs.get())
+                    ->get<NSString>(kSecAttrAccessible)
+                    ->isEqualToString(kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly));
+}
+
+TEST_F(KeychainTest, InstancesShareTheItems) {
+    auto a = VantoraKeychain::new_();
+    auto b = VantoraKeychain::new_();
+    a->setProxyURL(NSStr("http://user:pw@proxy.test:8080"));
+    ASSERT_TRUE(b->proxyURL());
+    EXPECT_TRUE(b->proxyURL()->isEqualToString("http://user:pw@proxy.test:8080"));
+    b->setProxyURL(nil);
+    EXPECT_FALSE(a->proxyURL());
+}
+
+TEST_F(KeychainTest, AccessorsAreRuntimeMessages) {
+    // Another part of the library may replace them; what it installs is what callers reach.
+    auto k = VantoraKeychain::new_();
+    Class cls = VantoraKeychain::class_();
+    for (SEL s : {VantoraKeychain::sel::apiKey.sel(), VantoraKeychain::sel::serverURL.sel(),
+                  VantoraKeychain::sel::proxyURL.sel(), VantoraKeychain::sel::setApiKey.sel(),
+                  VantoraKeychain::sel::setServerURL.sel(), VantoraKeychain::sel::setProxyURL.sel()})
+        EXPECT_TRUE(k->respondsToSelector(s)) << objc::sel_getName(s);
+    EXPECT_TRUE(objc::objc_getClass("VantoraKeychain") == cls);
+}
+
+TEST_F(KeychainTest, ValuesNeverReachTheLog) {
+    auto k = VantoraKeychain::new_();
+    k->setApiKey(NSStr("secret-api-key-7f3a"));
+    k->apiKey();
+    k->setApiKey(nil);
+    VantoraKeychain::resolveSettings(
+        VantoraKeychain::SettingsClient::Messenger,
+        NSDictionary::dictionaryWithPairs({{VANTORA_API_KEY, NSStr("secret-api-key-7f3a")}}));
+    EXPECT_FALSE(objc::log::contains("secret-api-key-7f3a"));
+}
+
+// Settings resolution ------------------------------------------------------------------------------
+
+struct Settings {
+    const char* api;
+    const char* server;
+    const char* proxy;
+};
+
+Ref<NSDictionary> environmentWith(Settings s) {
+    auto env = NSMutableDictionary::dictionary();
+    env->setObject(NSStr("/home/app"), NSStr("HOME"));
+    if (s.api) env->setObject(NSStr(s.api), VANTORA_API_KEY);
+    if (s.server) env->setObject(NSStr(s.server), VANTORA_SERVER_URL);
+    if (s.proxy) env->setObject(NSStr(s.proxy), VANTORA_PROXY_URL);
+    return env;
+}
+
+std::string valueOf(NSDictionary* d, NSString* key) {
+    auto* s = objc::dyn<NSString>(d->objectForKey(key));
+    return s ? s->utf8() : "<none>";
+}
+
+std::string stored(Ref<NSString> s) { return s ? s->utf8() : "<none>"; }
+
+TEST_F(KeychainTest, SettingsResolutionCases) {
+    using Client = VantoraKeychain::SettingsClient;
+    struct Case {
+        const char* what;
+        Client client;
+        Settings keychainBefore;
+        Settings environment;
+        Settings settingsAfter;  // the resolved dictionary ("<none>" when absent)
+        Settings keychainAfter;
+    } cases[] = {
+        {"messenger with key, no proxy: stored proxy deleted",
+         Client::Messenger,
+         {"old", "https://old/", "http://proxy:1"},
+         {"new", "https://new/", nullptr},
+         {"new", "https://new/", nullptr},
+         {"new", "https://new/", nullptr}},
+        {"messenger with key only: server and proxy deleted",
+         Client::Messenger,
+         {"old", "https://old/", "http://p:1"},
+         {"new", nullptr, nullptr},
+         {"new", nullptr, nullptr},
+         {"new", nullptr, nullptr}},
+        {"messenger without key: keychain fills, env server dropped",
+         Client::Messenger,
+         {"kept", nullptr, "http://p:2"},
+         {nullptr, "https://env/", nullptr},
+         {"kept", nullptr, "http://p:2"},
+         {"kept", nullptr, "http://p:2"}},
+        {"uploader without key: keychain fills, env server dropped",
+         Client::Uploader,
+         {"kept", nullptr, nullptr},
+         {nullptr, "https://env/", nullptr},
+         {"kept", nullptr, nullptr},
+         {"kept", nullptr, nullptr}},
+        {"uploader without key: keychain server replaces env's",
+         Client::Uploader,
+         {"kept", "https://kc/", nullptr},
+         {nullptr, "https://env/", "http://envproxy:3"},
+         {"kept", "https://kc/", nullptr},
+         {"kept", "https://kc/", nullptr}},
+        {"either without key and empty keychain: nothing",
+         Client::Uploader,
+         {nullptr, nullptr, nullptr},
+         {nullptr, nullptr, nullptr},
+         {nullptr, nullptr, nullptr},
+         {nullptr, nullptr, nullptr}},
+        {"uploader with key: environment as it is, keychain untouched",
+         Client::Uploader,
+         {"kc", "https://kc/", "http://kc:1"},
+         {"env", nullptr, "http://env:2"},
+         {"env", nullptr, "http://env:2"},
+         {"kc", "https://kc/", "http://kc:1"}},
+    };
+    for (const auto& c : cases) {
+        auto k = VantoraKeychain::new_();
+        k->setApiKey(c.keychainBefore.api ? NSStr(c.keychainBefore.api).get() : nil);
+        k->setServerURL(c.keychainBefore.server ? NSStr(c.keychainBefore.server).get() : nil);
+        k->setProxyURL(c.keychainBefore.proxy ? NSStr(c.keychainBefore.proxy).get() : nil);
+
+        Ref<NSDictionary> env = environmentWith(c.environment);
+        Ref<NSMutableDictionary> settings = VantoraKeychain::resolveSettings(c.client, env);
+        auto text = [](const char* s) { return std::string(s ? s : "<none>"); };
+        EXPECT_EQ(valueOf(settings, VANTORA_API_KEY), text(c.settingsAfter.api)) << c.what;
+        EXPECT_EQ(valueOf(settings, VANTORA_SERVER_URL), text(c.settingsAfter.server)) << c.what;
+        EXPECT_EQ(valueOf(settings, VANTORA_PROXY_URL), text(c.settingsAfter.proxy)) << c.what;
+        EXPECT_EQ(valueOf(settings, NSStr("HOME")), "/home/app") << c.what;
+        EXPECT_EQ(stored(k->apiKey()), text(c.keychainAfter.api)) << c.what;
+        EXPECT_EQ(stored(k->serverURL()), text(c.keychainAfter.server)) << c.what;
+        EXPECT_EQ(stored(k->proxyURL()), text(c.keychainAfter.proxy)) << c.what;
+        // The caller's environment is a copy's source only.
+        EXPECT_EQ(env->count(), 1u + (c.environment.api != nullptr) + (c.environment.server != nullptr) +
+                                    (c.environment.proxy != nullptr))
+            << c.what;
+    }
+}
+
+TEST_F(KeychainTest, UploaderWithKeyNeverOpensTheKeychain) {
+    VantoraKeychain::resolveSettings(VantoraKeychain::SettingsClient::Uploader,
+                                     environmentWith({"env", "https://s/", nullptr}));
+    EXPECT_FALSE(fs::exists(path));
+    VantoraKeychain::resolveSettings(VantoraKeychain::SettingsClient::Uploader,
+                                     environmentWith({nullptr, nullptr, nullptr}));
+    EXPECT_TRUE(fs::exists(path));
+}
+
+TEST_F(KeychainTest, ProcessEnvironmentIsTheDefaultSource) {
+    ScopedEnv api("VANTORA_API_KEY", "from-process");
+    ScopedEnv server("VANTORA_SERVER_URL", std::nullopt);
+    ScopedEnv proxy("VANTORA_PROXY_URL", std::nullopt);
+    auto settings = VantoraKeychain::resolveSettings(VantoraKeychain::SettingsClient::Messenger);
+    EXPECT_EQ(valueOf(settings, VANTORA_API_KEY), "from-process");
+    EXPECT_EQ(stored(VantoraKeychain::new_()->apiKey()), "from-process");
+}
+
+// Persistence across processes: this test binary, run again with a filter, is the other process.
+
+int runChild(const std::string& action, const std::string& keychainPath, std::string* output) {
+    std::string cmd = "VANTORA_KEYCHAIN_CHILD='" + action + "' KEYCHAIN_PATH='" + keychainPath +
+                      "' OBJC_LOG_QUIET=1 '" + fs::read_symlink("/proc/self/exe").string() +
+                      "' --gtest_filter=KeychainChild.Act 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) *output += buf;
+    int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(KeychainChild, Act) {
+    const char* action = std::getenv("VANTORA_KEYCHAIN_CHILD");
+    if (!action) GTEST_SKIP() << "runs only as the other process of the persistence test";
+    auto k = VantoraKeychain::new_();
+    std::string a = action;
+    if (a == "write") {
+        k->setApiKey(NSStr("written-by-child"));
+        k->setServerURL(NSStr("https://child.test/"));
+    } else if (a == "check-and-clear") {
+        ASSERT_TRUE(k->apiKey());
+        EXPECT_TRUE(k->apiKey()->isEqualToString("written-by-parent"));
+        EXPECT_FALSE(k->serverURL());
+        k->setApiKey(nil);
+    } else {
+        FAIL() << "unknown action " << a;
+    }
+}
+
+TEST_F(KeychainTest, ValuesOutliveTheProcessThatWroteThem) {
+    std::string out;
+    ASSERT_EQ(runChild("write", path, &out), 0) << out;
+    ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    auto k = VantoraKeychain::new_();
+    EXPECT_EQ(stored(k->apiKey()), "written-by-child");
+    EXPECT_EQ(stored(k->serverURL()), "https://child.test/");
+
+    k->setApiKey(NSStr("written-by-parent"));
+    k->setServerURL(nil);
+    out.clear();
+    ASSERT_EQ(runChild("check-and-clear", path, &out), 0) << out;
+    ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_FALSE(k->apiKey());
+}
+
+}  // namespace

@@ -1,0 +1,583 @@
+// The runner message channel against the local message service (and, for faults the service does not
+// make, a small scripted HTTP server), both on 127.0.0.1 with a port chosen by the system.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Foundation/Clock.h"
+#include "Foundation/NSJSONSerialization.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSRunLoop.h"
+#include "Foundation/NSThread.h"
+#include "Foundation/NSValue.h"
+#include "NSString+Wexa.h"
+#include "Services/MessageService.h"
+#include "VantoraConstants.h"
+#include "VantoraMessenger.h"
+
+using namespace std::chrono_literals;
+using json = nlohmann::json;
+namespace svc = vantora::services;
+
+namespace {
+
+constexpr double kWait = 10.0;  // bound of every run-loop wait; a healthy run takes milliseconds
+constexpr const char* kAPIKey = "secret-key-7d1f";
+constexpr const char* kClientID = "vantora-ios/2.3.41";
+
+}  // namespace
+
+// A delegate standing in for the command view: keeps what it is given, answers with a scripted reply.
+class MessengerTestDelegate : public NSObject {
+    OBJC_CLASS(MessengerTestDelegate, NSObject)
+public:
+    struct Command {
+        std::string name;
+        Ref<NSObject> payload;
+        bool onMainThread = false;
+        std::string publishedAtHandOff;  // the last published text when the command arrived
+    };
+    std::mutex m;
+    std::vector<std::string> published;
+    std::vector<Command> commands;
+    std::function<void(NSString*, id, VantoraReplyHandler)> responder;
+
+    std::vector<std::string> publishedTexts() {
+        std::lock_guard lock(m);
+        return published;
+    }
+    size_t commandCount() {
+        std::lock_guard lock(m);
+        return commands.size();
+    }
+    // The last published session information (a JSON object with "sessionId"), or null.
+    json lastSessionInfo() {
+        auto texts = publishedTexts();
+        for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+            json j = json::parse(*it, nullptr, false);
+            if (j.is_object() && j.contains("sessionId")) return j;
+        }
+        return json();
+    }
+};
+
+OBJC_IMPLEMENTATION(MessengerTestDelegate) {
+    objc::class_addProtocol(cls, VantoraMessengerDelegateProtocol());
+    objc::addMethod(cls, VantoraMessengerDelegateSel::advertiseSessionInfo, [](MessengerTestDelegate* self, NSString* text) {
+        std::lock_guard lock(self->m);
+        self->published.push_back(text ? text->utf8() : std::string("<nil>"));
+    });
+    objc::addMethod(cls, VantoraMessengerDelegateSel::didReceiveMessageNamed_payload_completionHandler,
+                    [](MessengerTestDelegate* self, NSString* name, id payload, VantoraReplyHandler completion) {
+        {
+            std::lock_guard lock(self->m);
+            self->commands.push_back({name->utf8(), Ref<NSObject>(static_cast<NSObject*>(payload)), NSThread::isMainThread(),
+                                      self->published.empty() ? "" : self->published.back()});
+        }
+        if (self->responder) self->responder(name, payload, completion);
+        else completion(nullptr);
+    });
+}
+
+namespace {
+
+json parse(const std::string& text) { return json::parse(text, nullptr, false); }
+
+// A messenger talking to the server at `url`, with its URL session shut when the test ends.
+struct MessengerHandle {
+    Ref<VantoraMessenger> messenger;
+    Ref<MessengerTestDelegate> delegate = MessengerTestDelegate::new_();
+    MessengerHandle(const char* apiKey, const std::string& url) {
+        messenger = VantoraMessenger::messengerWithAPIKey(apiKey ? NSStr(apiKey).get() : nullptr,
+                                                          NSURL::URLWithString(url), nullptr);
+    }
+    void start() {
+        messenger->setDelegate(delegate);
+        messenger->setClientID(NSStr(kClientID));
+    }
+    ~MessengerHandle() {
+        objc::send(messenger.get(), VantoraMessenger::sel::setChannelID, nullptr);
+        messenger->URLSession()->invalidateAndCancel();
+        objc::runloop::runFor(0.05);
+    }
+};
+
+// The local message service with a short delay between polls.
+class MessengerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        svc::MessageServiceOptions options;
+        options.apiKey = kAPIKey;
+        options.delayBetweenPolls = 50;
+        options.log = svc::silentLog();
+        service = std::make_unique<svc::MessageService>(options);
+        std::string error;
+        ASSERT_TRUE(service->start(&error)) << error;
+    }
+    // A service stops only once the client's idle keep-alive connections time out: stop each in the
+    // background and wait for all of them once, at the end of the suite.
+    void TearDown() override {
+        auto* s = service.release();
+        stopping().emplace_back([s] {
+            s->stop();
+            delete s;
+        });
+    }
+    static void TearDownTestSuite() {
+        for (auto& t : stopping()) t.join();
+        stopping().clear();
+    }
+    static std::vector<std::thread>& stopping() {
+        static std::vector<std::thread> threads;
+        return threads;
+    }
+
+    // Pumps the main run loop until the messenger polls a channel.
+    std::string waitForChannel(MessengerTestDelegate* delegate) {
+        std::string channel;
+        objc::runloop::runUntil(
+            [&] {
+                json info = delegate->lastSessionInfo();
+                if (info.is_object() && info["nextPath"].is_string()) channel = info["nextPath"].get<std::string>();
+                return !channel.empty();
+            },
+            kWait);
+        return channel;
+    }
+
+    // Sends a command from a runner thread while the main run loop turns; returns the outcome.
+    svc::CommandOutcome runCommand(const std::string& sessionID, const std::string& name, const std::string& payload,
+                                   bool explicitReplyPath = false) {
+        svc::CommandOutcome outcome;
+        std::atomic<bool> done{false};
+        std::thread runner([&] {
+            outcome = service->sendCommand(sessionID, name, payload, 8s, explicitReplyPath);
+            done = true;
+        });
+        objc::runloop::runUntil([&] { return done.load(); }, kWait);
+        runner.join();
+        return outcome;
+    }
+
+    std::unique_ptr<svc::MessageService> service;
+};
+
+TEST_F(MessengerTest, SessionRequestCarriesTheKeyAndLaterRequestsTheClient) {
+    objc::log::clear();
+    MessengerHandle h(kAPIKey, service->serverURL());
+    h.start();
+    std::string channel = waitForChannel(h.delegate);
+    ASSERT_FALSE(channel.empty());
+    ASSERT_TRUE(objc::runloop::runUntil([&] {
+        for (auto& r : service->requests()) if (r.method == "GET") return true;
+        return false;
+    }, kWait));
+
+    auto requests = service->requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].path, "/api/messages/sessions");
+    EXPECT_TRUE(requests[0].hadApiKey);
+    EXPECT_EQ(requests[0].clientID, "");  // the delegate was set before the client identifier
+    for (size_t i = 1; i < requests.size(); ++i) {
+        EXPECT_FALSE(requests[i].hadApiKey) << requests[i].path;
+        EXPECT_EQ(requests[i].clientID, kClientID) << requests[i].path;
+    }
+
+    // The published information names the service's session and the channel address polled.
+    auto sessions = service->sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    json info = h.delegate->lastSessionInfo();
+    EXPECT_EQ(info["sessionId"], sessions[0].sessionID);
+    EXPECT_EQ(info["delayBetweenPolls"], 50);
+    std::string prefix = service->serverURL() + "api/messages/sessions/" + sessions[0].sessionID + "/";
+    ASSERT_EQ(channel.rfind(prefix, 0), 0u) << channel;
+    std::string uuid = channel.substr(prefix.size());
+    EXPECT_EQ(uuid.size(), 36u);
+    EXPECT_EQ(NSStr(uuid)->uppercaseString()->utf8(), uuid);
+
+    // The key is in no log line and in no address.
+    for (auto& line : objc::log::lines()) EXPECT_EQ(line.find(kAPIKey), std::string::npos) << line;
+    EXPECT_EQ(channel.find(kAPIKey), std::string::npos);
+}
+
+TEST_F(MessengerTest, CommandReachesTheDelegateAndTheReplyEnvelopeTheService) {
+    struct Case {
+        const char* label;
+        bool explicitReplyPath;
+    };
+    for (const Case& c : {Case{"reply on channel-response", false}, Case{"reply on the given nextPath", true}}) {
+        SCOPED_TRACE(c.label);
+        MessengerHandle h(kAPIKey, service->serverURL());
+        h.delegate->responder = [](NSString* name, id payload, VantoraReplyHandler done) {
+            done(NSDictionary::dictionaryWithPairs({{"echo"_ns, name}, {"payload"_ns, payload}}));
+        };
+        h.start();
+        std::string first = waitForChannel(h.delegate);
+        ASSERT_FALSE(first.empty());
+        std::string sessionID = h.delegate->lastSessionInfo()["sessionId"];
+
+        svc::CommandOutcome outcome = runCommand(sessionID, "TAKE_SNAPSHOT", R"({"name":"home"})", c.explicitReplyPath);
+        ASSERT_EQ(outcome.status, svc::CommandOutcome::Status::Replied) << outcome.message;
+
+        ASSERT_EQ(h.delegate->commandCount(), 1u);
+        auto& command = h.delegate->commands[0];
+        EXPECT_EQ(command.name, "TAKE_SNAPSHOT");
+        EXPECT_TRUE(command.onMainThread);
+        EXPECT_EQ(parse(command.publishedAtHandOff)["nextPath"], "");  // polling stopped during the hand-off
+        auto* payload = objc::dyn<NSDictionary>(command.payload.get());
+        ASSERT_NE(payload, nullptr);
+        EXPECT_EQ(objc::describe(payload->objectForKey("name"_ns)), "home");
+
+        json envelope = parse(outcome.replyJSON);
+        EXPECT_EQ(envelope["name"], "TAKE_SNAPSHOT");
+        EXPECT_EQ(envelope["key"], outcome.key);
+        EXPECT_EQ(envelope["protocolVersion"], "1.0");
+        EXPECT_EQ(envelope["payload"], (json{{"echo", "TAKE_SNAPSHOT"}, {"payload", {{"name", "home"}}}}));
+        if (!c.explicitReplyPath) {
+            // The key is the session, "/", the channel's UUID and "-response".
+            EXPECT_EQ(outcome.key, sessionID + "/" + first.substr(first.rfind('/') + 1) + "-response");
+        }
+
+        // Polling resumes on the envelope's next channel, which is published.
+        std::string next = envelope["nextPath"];
+        EXPECT_NE(next, first);
+        ASSERT_TRUE(objc::runloop::runUntil([&] { return h.delegate->lastSessionInfo()["nextPath"] == next; }, kWait));
+        std::string nextPath = next.substr(service->serverURL().size() - 1);
+        ASSERT_TRUE(objc::runloop::runUntil([&] {
+            for (auto& r : service->requests()) if (r.method == "GET" && r.path == nextPath) return true;
+            return false;
+        }, kWait));
+    }
+}
+
+TEST_F(MessengerTest, RepliesOfEveryKindAreAnswered) {
+    struct Case {
+        const char* label;
+        std::function<Ref<NSObject>()> reply;
+        json expected;  // the envelope's payload
+    };
+    const Case cases[] = {
+        {"nil reply", [] { return Ref<NSObject>(); }, json(nullptr)},
+        {"array reply", [] { return Ref<NSObject>(NSArray::of("a"_ns, NSNumber::numberWithInt(2))); }, json{"a", 2}},
+        {"reply that is not JSON",
+         [] {
+             return Ref<NSObject>(NSDictionary::dictionaryWithPairs({{"rect"_ns, NSValue::valueWithCGRect({{0, 0}, {1, 1}})}}));
+         },
+         json{{"error", {{"message", "The reply could not be encoded as JSON"}}}}},
+    };
+    MessengerHandle h(kAPIKey, service->serverURL());
+    h.start();
+    ASSERT_FALSE(waitForChannel(h.delegate).empty());
+    std::string sessionID = h.delegate->lastSessionInfo()["sessionId"];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto reply = c.reply;
+        h.delegate->responder = [reply](NSString*, id, VantoraReplyHandler done) { done(reply()); };
+        svc::CommandOutcome outcome = runCommand(sessionID, "PRE_TAKE_SCREENSHOT", "");
+        ASSERT_EQ(outcome.status, svc::CommandOutcome::Status::Replied) << outcome.message;
+        EXPECT_EQ(parse(outcome.replyJSON)["payload"], c.expected);
+    }
+    // A reply sent later from another thread, after polling went on, arrives too.
+    h.delegate->responder = [](NSString*, id, VantoraReplyHandler done) {
+        std::thread([done] {
+            std::this_thread::sleep_for(20ms);
+            done("late"_ns);
+        }).detach();
+    };
+    svc::CommandOutcome outcome = runCommand(sessionID, "TAKE_SCREENSHOT", "");
+    ASSERT_EQ(outcome.status, svc::CommandOutcome::Status::Replied) << outcome.message;
+    EXPECT_EQ(parse(outcome.replyJSON)["payload"], "late");
+}
+
+TEST_F(MessengerTest, WithoutAnAPIKeyTheErrorIsPublishedAndNothingIsSent) {
+    for (const char* key : {static_cast<const char*>(nullptr), ""}) {
+        MessengerHandle h(key, service->serverURL());
+        h.start();
+        ASSERT_TRUE(objc::runloop::runUntil([&] { return !h.delegate->publishedTexts().empty(); }, kWait));
+        json published = parse(h.delegate->publishedTexts()[0]);
+        ASSERT_TRUE(published["error"].is_string());
+        std::string text = published["error"];
+        EXPECT_NE(text.find("VANTORA_API_KEY was not set"), std::string::npos) << text;
+        EXPECT_NE(text.find("VantoraMessenger"), std::string::npos) << text;
+        EXPECT_NE(text.find("-1"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(service->requests().empty());
+}
+
+TEST_F(MessengerTest, ARefusedKeyIsPublished) {
+    MessengerHandle h("not-the-key", service->serverURL());
+    h.start();
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return !h.delegate->publishedTexts().empty(); }, kWait));
+    std::string text = parse(h.delegate->publishedTexts()[0])["error"];
+    EXPECT_NE(text.find("Code=401"), std::string::npos) << text;
+    EXPECT_EQ(text.find("not-the-key"), std::string::npos) << text;
+}
+
+TEST_F(MessengerTest, ASecondDelegateDoesNotStartAnotherSession) {
+    MessengerHandle h(kAPIKey, service->serverURL());
+    h.start();
+    ASSERT_FALSE(waitForChannel(h.delegate).empty());
+    auto other = MessengerTestDelegate::new_();
+    h.messenger->setDelegate(other);
+    EXPECT_EQ(h.messenger->delegate().get(), static_cast<NSObject*>(other.get()));
+    objc::runloop::runFor(0.2);
+    EXPECT_EQ(service->sessions().size(), 1u);
+}
+
+// A scripted server: each route answers from a queue of (status, body), the last entry repeating.
+class ScriptedServer {
+public:
+    struct Answer {
+        int status;
+        std::string body;
+    };
+    ScriptedServer() {
+        server_.set_keep_alive_max_count(1);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+            Answer a;
+            {
+                std::lock_guard lock(m_);
+                seen_.push_back(req.method + " " + req.path);
+                auto& queue = req.method == "POST" && req.path == "/api/messages/sessions" ? sessions_
+                              : req.method == "POST"                                       ? replies_
+                                                                                           : polls_;
+                a = queue.front();
+                if (queue.size() > 1) queue.pop_front();
+            }
+            cv_.notify_all();
+            res.status = a.status;
+            if (!a.body.empty()) res.set_content(a.body, "application/json");
+        };
+        server_.Post(".*", handler);
+        server_.Get(".*", handler);
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~ScriptedServer() {
+        server_.stop();
+        thread_.join();
+    }
+    void script(std::deque<Answer> sessions, std::deque<Answer> polls, std::deque<Answer> replies = {{200, "{}"}}) {
+        std::lock_guard lock(m_);
+        sessions_ = std::move(sessions);
+        polls_ = std::move(polls);
+        replies_ = std::move(replies);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    std::vector<std::string> seen() {
+        std::lock_guard lock(m_);
+        return seen_;
+    }
+    size_t count(const std::string& prefix) {
+        size_t n = 0;
+        for (auto& s : seen()) n += s.rfind(prefix, 0) == 0;
+        return n;
+    }
+    bool waitFor(const std::string& prefix, size_t n, std::chrono::milliseconds bound = 10s) {
+        std::unique_lock lock(m_);
+        return cv_.wait_for(lock, bound, [&] {
+            size_t k = 0;
+            for (auto& s : seen_) k += s.rfind(prefix, 0) == 0;
+            return k >= n;
+        });
+    }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<Answer> sessions_{{200, R"({"sessionId":"S1","delayBetweenPolls":100})"}}, polls_{{204, ""}}, replies_{{200, "{}"}};
+    std::vector<std::string> seen_;
+};
+
+TEST(MessengerFaults, PollAnswersWithoutACommandLeadToTheNextPoll) {
+    struct Case {
+        const char* label;
+        ScriptedServer::Answer first;
+    };
+    const Case cases[] = {
+        {"404", {404, R"({"error":{"message":"no"}})"}},
+        {"500", {500, ""}},
+        {"not JSON", {200, "<html>"}},
+        {"an object without a name", {200, R"({"payload":{}})"}},
+        {"a name that is not text", {200, R"({"name":7})"}},
+        {"an array", {200, "[1,2]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScriptedServer server;
+        server.script({{200, R"({"sessionId":"S1","delayBetweenPolls":100})"}}, {c.first, {204, ""}});
+        MessengerHandle h(kAPIKey, server.url());
+        h.start();
+        ASSERT_TRUE(objc::runloop::runUntil([&] { return server.count("GET /api/messages/sessions/S1/") >= 3; }, kWait));
+        EXPECT_EQ(h.delegate->commandCount(), 0u);
+        // Only session information was published, for the one channel.
+        std::string channel;
+        for (auto& text : h.delegate->publishedTexts()) {
+            json j = parse(text);
+            ASSERT_TRUE(j.contains("sessionId")) << text;
+            if (channel.empty()) channel = j["nextPath"];
+            EXPECT_EQ(j["nextPath"], channel);
+        }
+        auto seen = server.seen();
+        for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], seen[1]);
+    }
+}
+
+TEST(MessengerFaults, SessionReplyWithoutKeysUsesThePlaceholderSession) {
+    ScriptedServer server;
+    server.script({{200, "{}"}}, {{204, ""}});
+    MessengerHandle h(kAPIKey, server.url());
+    h.start();
+    ASSERT_TRUE(server.waitFor("GET /api/messages/sessions/BADF00D/", 2));
+    EXPECT_EQ(h.messenger->delayBetweenPolls(), 0u);
+    EXPECT_EQ(h.messenger->effectivePollDelayMilliseconds(), VantoraMessenger::kMinimumPollDelayMilliseconds);
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return h.delegate->lastSessionInfo().is_object(); }, kWait));
+    EXPECT_EQ(h.delegate->lastSessionInfo()["sessionId"], "BADF00D");
+    EXPECT_EQ(h.delegate->lastSessionInfo()["delayBetweenPolls"], 0);
+}
+
+TEST(MessengerFaults, AFailedSessionIsPublishedAndTriedAgain) {
+    ScriptedServer server;
+    server.script({{500, R"({"error":{"message":"down"}})"}, {200, R"({"sessionId":"S2","delayBetweenPolls":100})"}},
+                  {{204, ""}});
+    MessengerHandle h(kAPIKey, server.url());
+    h.start();
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return h.delegate->lastSessionInfo().is_object(); }, kWait));
+    auto texts = h.delegate->publishedTexts();
+    std::string error = parse(texts.front())["error"];
+    EXPECT_NE(error.find("Code=500"), std::string::npos) << error;
+    EXPECT_EQ(h.delegate->lastSessionInfo()["sessionId"], "S2");
+    EXPECT_EQ(server.count("POST /api/messages/sessions"), 2u);
+}
+
+TEST(MessengerFaults, AFailedReplyIsPublished) {
+    ScriptedServer server;
+    server.script({{200, R"({"sessionId":"S3","delayBetweenPolls":100})"}}, {{200, R"({"name":"GO"})"}, {204, ""}},
+                  {{500, ""}});
+    MessengerHandle h(kAPIKey, server.url());
+    h.start();
+    ASSERT_TRUE(objc::runloop::runUntil([&] {
+        for (auto& t : h.delegate->publishedTexts())
+            if (parse(t).contains("error")) return true;
+        return false;
+    }, kWait));
+    EXPECT_EQ(h.delegate->commandCount(), 1u);
+    EXPECT_EQ(server.count("POST /api/messages/sessions/S3/"), 1u);  // the command is not repeated
+    std::string error;
+    for (auto& t : h.delegate->publishedTexts())
+        if (parse(t).contains("error")) error = parse(t)["error"];
+    EXPECT_NE(error.find("Code=500"), std::string::npos) << error;
+}
+
+// An empty poll is followed by the next one exactly delayBetweenPolls later (virtual time).
+TEST(MessengerFaults, AnEmptyPollIsReArmedAfterTheDelay) {
+    ScriptedServer server;
+    server.script({{200, R"({"sessionId":"S4","delayBetweenPolls":500})"}}, {{204, ""}});
+    objc::clock::VirtualScope virtualTime;
+    MessengerHandle h(kAPIKey, server.url());
+    h.start();
+    ASSERT_TRUE(server.waitFor("GET ", 1));
+    // Wait until the poll's completion has run (and so scheduled the next poll).
+    Ref<NSURLSession> session = h.messenger->URLSession();
+    for (int i = 0; i < 2000; ++i) {
+        std::mutex m;
+        std::condition_variable cv;
+        long pending = -1;
+        session->getAllTasksWithCompletionHandler([&](NSArray* tasks) {
+            std::lock_guard lock(m);
+            pending = static_cast<long>(tasks->count());
+            cv.notify_all();
+        });
+        std::unique_lock lock(m);
+        cv.wait_for(lock, 5s, [&] { return pending >= 0; });
+        if (pending == 0) break;
+        lock.unlock();
+        std::this_thread::sleep_for(2ms);
+    }
+    session->delegateQueue()->waitUntilAllOperationsAreFinished();
+    objc::clock::advance(499ms);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(server.count("GET "), 1u);
+    objc::clock::advance(1ms);
+    EXPECT_TRUE(server.waitFor("GET ", 2));
+}
+
+TEST(Messenger, ProxyConfiguration) {
+    struct Case {
+        const char* proxy;
+        bool hasDictionary;
+        bool hasCredentials;
+    };
+    const Case cases[] = {
+        {nullptr, false, false},
+        {"http://proxy.local:3128", true, false},
+        {"http://user:pa55@proxy.local:3128", true, true},
+        {"http://proxy.local", false, false},  // no port: no proxy
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proxy ? c.proxy : "none");
+        Ref<NSURLSessionConfiguration> config =
+            VantoraMessenger::configWithProxyURL(c.proxy ? NSURL::URLWithString(c.proxy).get() : nullptr);
+        EXPECT_TRUE(config->isEphemeral());
+        EXPECT_TRUE(config->waitsForConnectivity());
+        EXPECT_EQ(config->requestCachePolicy(), NSURLRequestReloadIgnoringLocalAndRemoteCacheData);
+        NSDictionary* proxy = config->connectionProxyDictionary();
+        ASSERT_EQ(proxy != nullptr && proxy->count() > 0, c.hasDictionary);
+        if (!c.hasDictionary) continue;
+        EXPECT_EQ(objc::describe(proxy->objectForKey(kCFNetworkProxiesHTTPProxy)), "proxy.local");
+        EXPECT_EQ(objc::describe(proxy->objectForKey(kCFNetworkProxiesHTTPSProxy)), "proxy.local");
+        EXPECT_EQ(proxy->get<NSNumber>(kCFNetworkProxiesHTTPPort)->longLongValue(), 3128);
+        EXPECT_EQ(proxy->get<NSNumber>(kCFNetworkProxiesHTTPSPort)->longLongValue(), 3128);
+        EXPECT_TRUE(proxy->get<NSNumber>(kCFNetworkProxiesHTTPEnable)->boolValue());
+        EXPECT_TRUE(proxy->get<NSNumber>(kCFNetworkProxiesHTTPSEnable)->boolValue());
+        EXPECT_EQ(proxy->objectForKey(kCFProxyUsernameKey) != nullptr, c.hasCredentials);
+        if (c.hasCredentials) {
+            EXPECT_EQ(objc::describe(proxy->objectForKey(kCFProxyUsernameKey)), "user");
+            EXPECT_EQ(objc::describe(proxy->objectForKey(kCFProxyPasswordKey)), "pa55");
+        }
+    }
+}
+
+TEST(Messenger, SettingsAndFactory) {
+    auto settings = NSDictionary::dictionaryWithPairs({{VANTORA_API_KEY, "k"_ns},
+                                                       {VANTORA_SERVER_URL, "http://127.0.0.1:9/base/"_ns}});
+    Ref<VantoraMessenger> m = VantoraMessenger::messengerWithSettings(settings);
+    EXPECT_EQ(m->apiKey()->utf8(), "k");
+    EXPECT_EQ(m->baseURL()->absoluteString()->utf8(), "http://127.0.0.1:9/base/api/messages/sessions");
+    EXPECT_EQ(m->URLSession()->sessionDescription()->utf8(), "VantoraMessenger");
+    Ref<VantoraMessenger> fallback = VantoraMessenger::messengerWithSettings(NSDictionary::dictionary());
+    EXPECT_EQ(fallback->baseURL()->absoluteString()->utf8(),
+              std::string(VantoraMessenger::kDefaultServerURL) + "api/messages/sessions");
+    EXPECT_TRUE(objc::class_conformsToProtocol(MessengerTestDelegate::class_(), VantoraMessengerDelegateProtocol()));
+    m->URLSession()->invalidateAndCancel();
+    fallback->URLSession()->invalidateAndCancel();
+}
+
+TEST(Messenger, ChannelKey) {
+    struct Case {
+        const char* channel;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"http://h:1/api/messages/sessions/S/U-1-response", "S/U-1-response"},
+        {"S/U", "S/U"},
+        {"single", "single"},
+        {"", ""},
+        {"a/b/c", "b/c"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VantoraChannelKey(NSStr(c.channel))->utf8(), c.key) << c.channel;
+}
+
+}  // namespace

@@ -1,0 +1,563 @@
+// The rendering-service uploader against the local rendering service on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Foundation/NSDate.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSRunLoop.h"
+#include "Foundation/NSThread.h"
+#include "Foundation/NSURLRequest.h"
+#include "Foundation/NSValue.h"
+#include "Services/RenderingService.h"
+#include "VantoraUploader.h"
+
+namespace fs = std::filesystem;
+namespace svc = vantora::services;
+
+namespace {
+
+constexpr double kWait = 10.0;
+constexpr const char* kAPIKey = "render-key-93c2";
+constexpr const char* kClientID = "vantora-ios/2.3.41";
+const std::string kPNG("\x89PNG\r\n\x1a\n-test-image", 19);
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What one completion brought.
+template <class T>
+struct Outcome {
+    std::atomic<bool> done{false};
+    Ref<T> value;
+    Ref<NSError> error;
+    bool onMainThread = false;
+};
+
+}  // namespace
+
+// An image standing in for a screenshot: its size, a crop that records the rectangle, PNG bytes.
+class UploaderTestImage : public NSObject {
+    OBJC_CLASS(UploaderTestImage, NSObject)
+public:
+    CGSize size{100, 100};
+    std::string png;
+    std::optional<CGRect> cropped;  // the rectangle asked for
+};
+
+OBJC_IMPLEMENTATION(UploaderTestImage) {
+    objc::addMethod(cls, VantoraUploader::ImageSel::size, [](UploaderTestImage* self) { return self->size; });
+    objc::addMethod(cls, VantoraUploader::ImageSel::vantora_cropRect, [](UploaderTestImage* self, CGRect rect) {
+        self->cropped = rect;
+        auto image = UploaderTestImage::new_();
+        image->size = rect.size;
+        image->png = self->png + "-cropped";
+        return Ref<NSObject>(image.get());
+    });
+    objc::addMethod(cls, VantoraUploader::ImageSel::pngData,
+                    [](UploaderTestImage* self) { return NSData::dataWithString(self->png); });
+}
+
+namespace {
+
+class UploaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("vantora-uploader-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "files");
+        svc::RenderingServiceOptions options;
+        options.apiKey = kAPIKey;
+        options.storeDir = (dir / "store").string();
+        options.maxImageHeight = 200;
+        options.log = svc::silentLog();
+        service = std::make_unique<svc::RenderingService>(options);
+        std::string error;
+        ASSERT_TRUE(service->start(&error)) << error;
+        uploader = makeUploader(kAPIKey);
+    }
+    // A service stops only once the client's idle keep-alive connections time out: stop each in the
+    // background and wait for all of them once, at the end of the suite.
+    void TearDown() override {
+        for (auto& u : made) u->session()->invalidateAndCancel();
+        auto* s = service.release();
+        stopping().emplace_back([s, d = dir] {
+            s->stop();
+            delete s;
+            fs::remove_all(d);
+        });
+    }
+    static void TearDownTestSuite() {
+        for (auto& t : stopping()) t.join();
+        stopping().clear();
+    }
+    static std::vector<std::thread>& stopping() {
+        static std::vector<std::thread> threads;
+        return threads;
+    }
+
+    Ref<VantoraUploader> makeUploader(const char* key) {
+        auto u = VantoraUploader::uploaderWithAPIKey(NSStr(key), NSStr(service->serverURL()), nullptr);
+        u->setClientID(NSStr(kClientID));
+        made.push_back(u);
+        return u;
+    }
+
+    Ref<NSURL> file(const std::string& name, const std::string& bytes) {
+        fs::path p = dir / "files" / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return NSURL::fileURLWithPath(p.string());
+    }
+
+    Ref<NSDictionary> renderInfo(VantoraUploader* u) {
+        Outcome<NSDictionary> o;
+        u->getRenderingInfo([&](NSDictionary* info, NSError* error) {
+            o.value = info;
+            o.error = error;
+            o.done = true;
+        });
+        objc::runloop::runUntil([&] { return o.done.load(); }, kWait);
+        return o.value;
+    }
+
+    void waitFor(std::atomic<bool>& done) { EXPECT_TRUE(objc::runloop::runUntil([&] { return done.load(); }, kWait)); }
+
+    Outcome<NSString> upload(NSURL* url, NSDictionary* info, long type) {
+        Outcome<NSString> o;
+        uploader->uploadResource(url, info, type, [&](NSString* result, NSError* error) {
+            o.value = result;
+            o.error = error;
+            o.done = true;
+        });
+        waitFor(o.done);
+        return Outcome<NSString>{false, o.value, o.error};
+    }
+
+    size_t count(const std::string& method, const std::string& pathPrefix) {
+        size_t n = 0;
+        for (auto& r : service->requests()) n += r.method == method && r.path.rfind(pathPrefix, 0) == 0;
+        return n;
+    }
+
+    fs::path dir;
+    std::unique_ptr<svc::RenderingService> service;
+    Ref<VantoraUploader> uploader;
+    std::vector<Ref<VantoraUploader>> made;
+};
+
+TEST_F(UploaderTest, RenderInformationIsFetchedOnceWithTheKeyInAHeader) {
+    Ref<NSDictionary> info = renderInfo(uploader);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(objc::describe(info->objectForKey("accessToken"_ns)), service->accessToken());
+    auto requests = service->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/api/sessions/renderinfo");
+    EXPECT_TRUE(requests[0].hadApiKey);
+    EXPECT_EQ(requests[0].clientID, kClientID);
+
+    // The cached answer comes at once, on the calling thread, without a request.
+    bool answered = false;
+    NSDictionary* again = nullptr;
+    uploader->getRenderingInfo([&](NSDictionary* i, NSError* e) {
+        answered = true;
+        again = i;
+        EXPECT_EQ(e, nullptr);
+    });
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(again, info.get());
+    EXPECT_EQ(service->requests().size(), 1u);
+}
+
+TEST_F(UploaderTest, ARefusedKeyGivesTheStatusWithoutTheKey) {
+    Ref<VantoraUploader> wrong = makeUploader("not-the-render-key");
+    Outcome<NSDictionary> o;
+    wrong->getRenderingInfo([&](NSDictionary* info, NSError* error) {
+        o.value = info;
+        o.error = error;
+        o.done = true;
+    });
+    waitFor(o.done);
+    EXPECT_EQ(o.value, nullptr);
+    ASSERT_NE(o.error, nullptr);
+    EXPECT_EQ(o.error->domain()->utf8(), "VantoraUploader");
+    EXPECT_EQ(o.error->code(), 401);
+    std::string text = objc::describe(o.error->userInfo());
+    EXPECT_NE(text.find("renderinfo"), std::string::npos) << text;
+    EXPECT_EQ(text.find("not-the-render-key"), std::string::npos) << text;
+    EXPECT_EQ(wrong->renderingInfo(), nullptr);
+}
+
+TEST_F(UploaderTest, PackagesAreUploadedByDigest) {
+    std::string bytes(3 * 1024 * 1024 + 17, 'v');
+    Ref<NSURL> package = file("one.vhs", bytes);
+    Outcome<NSDictionary> o;
+    uploader->uploadVHS(package, [&](NSDictionary* map, NSError* error) {
+        o.value = map;
+        o.error = error;
+        o.done = true;
+    });
+    waitFor(o.done);
+    ASSERT_EQ(o.error, nullptr) << objc::describe(o.error);
+    Ref<NSString> digest = VantoraUploader::sha256HashStringFromData(NSData::dataWithString(bytes));
+    auto* vhs = o.value->get<NSDictionary>("vhs"_ns);
+    ASSERT_NE(vhs, nullptr);
+    EXPECT_EQ(objc::describe(vhs->objectForKey("hash"_ns)), digest->utf8());
+    EXPECT_EQ(objc::describe(vhs->objectForKey("hashFormat"_ns)), "sha256");
+    EXPECT_EQ(objc::describe(vhs->objectForKey("contentType"_ns)), "x-vantora-vhs/ios");
+    EXPECT_EQ(o.value->get<NSArray>("resources"_ns)->count(), 0u);
+    EXPECT_EQ(readFile(service->resourcePath(digest->utf8())), bytes);
+
+    svc::RequestRecord put;
+    for (auto& r : service->requests())
+        if (r.method == "PUT") put = r;
+    EXPECT_EQ(put.path, "/api/resources/sha256/" + digest->utf8());
+    EXPECT_EQ(put.contentType, "x-vantora-vhs/ios");
+    EXPECT_TRUE(put.hadAuthToken);
+    EXPECT_FALSE(put.hadApiKey);
+    EXPECT_EQ(put.clientID, kClientID);
+    EXPECT_EQ(put.bodySize, bytes.size());
+}
+
+TEST_F(UploaderTest, ABatchGivesTheResourceMapOnTheMainQueue) {
+    auto files = NSArray::of(file("main.vhs", "package"), file("a.bin", "first"), file("b.bin", "second"));
+    auto names = NSArray::of("main"_ns, "extra-a"_ns, "extra-b"_ns);
+    Outcome<NSDictionary> o;
+    uploader->uploadVHSFiles(files, names, [&](NSDictionary* map, NSError* error) {
+        o.value = map;
+        o.error = error;
+        o.onMainThread = NSThread::isMainThread();
+        o.done = true;
+    });
+    waitFor(o.done);
+    ASSERT_EQ(o.error, nullptr) << objc::describe(o.error);
+    EXPECT_TRUE(o.onMainThread);
+    auto hashOf = [](const char* text) { return VantoraUploader::sha256HashStringFromData(NSData::dataWithString(text))->utf8(); };
+    EXPECT_EQ(objc::describe(o.value->get<NSDictionary>("vhs"_ns)->objectForKey("hash"_ns)), hashOf("package"));
+    auto* resources = o.value->get<NSDictionary>("resources"_ns);
+    ASSERT_EQ(resources->count(), 2u);
+    EXPECT_EQ(objc::describe(resources->get<NSDictionary>("extra-a"_ns)->objectForKey("hash"_ns)), hashOf("first"));
+    EXPECT_EQ(objc::describe(resources->get<NSDictionary>("extra-b"_ns)->objectForKey("hash"_ns)), hashOf("second"));
+    EXPECT_EQ(objc::describe(resources->get<NSDictionary>("extra-b"_ns)->objectForKey("contentType"_ns)), "x-vantora-vhs/ios");
+    EXPECT_EQ(objc::describe(o.value->get<NSDictionary>("metadata"_ns)->objectForKey("platformName"_ns)), "ios");
+    EXPECT_EQ(count("PUT", "/api/resources/sha256/"), 3u);
+}
+
+TEST_F(UploaderTest, RetryStatusesAreTriedOnceMore) {
+    struct Case {
+        int status;
+        int failures;
+        long expectedCode;  // 0: success
+        size_t puts;
+    };
+    const Case cases[] = {
+        {404, 1, 0, 2}, {500, 1, 0, 2}, {502, 1, 0, 2}, {504, 1, 0, 2},
+        {500, 2, 500, 2},  // the second failure is final
+        {403, 1, 403, 1},  // not a retry status (the token did not change either)
+        {400, 1, 400, 1},
+    };
+    Ref<NSDictionary> info = renderInfo(uploader);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        size_t before = count("PUT", "/api/resources/");
+        service->injectFault({svc::UploadFault::Body::Error, svc::UploadFault::Target::Resources, c.status, c.failures});
+        ++n;
+        Ref<NSURL> package = file("retry" + std::to_string(n) + ".vhs", "payload-" + std::to_string(n));
+        auto o = upload(package, info, VantoraResourceTypeVHS);
+        EXPECT_EQ(count("PUT", "/api/resources/") - before, c.puts);
+        if (c.expectedCode == 0) {
+            EXPECT_EQ(o.error, nullptr) << objc::describe(o.error);
+            EXPECT_NE(o.value, nullptr);
+            continue;
+        }
+        ASSERT_NE(o.error, nullptr);
+        EXPECT_EQ(o.error->domain()->utf8(), "VantoraUploader");
+        EXPECT_EQ(o.error->code(), c.expectedCode);
+        auto* request = o.error->userInfo()->get<NSDictionary>("request"_ns);
+        auto* response = o.error->userInfo()->get<NSDictionary>("response"_ns);
+        ASSERT_NE(request, nullptr);
+        ASSERT_NE(response, nullptr);
+        EXPECT_EQ(objc::describe(request->objectForKey("method"_ns)), "PUT");
+        EXPECT_NE(objc::describe(request->objectForKey("URL"_ns)).find("/resources/sha256/"), std::string::npos);
+        EXPECT_EQ(objc::describe(request->get<NSDictionary>("Header"_ns)->objectForKey("X-Auth-Token"_ns)), "<masked>");
+        EXPECT_NE(objc::describe(response->objectForKey("body"_ns)).find("injected fault"), std::string::npos);
+        // Each failed attempt is in the history.
+        EXPECT_EQ(uploader->uploadDurationHistory()->count(), c.puts);
+    }
+}
+
+TEST_F(UploaderTest, UploadAnswersWithoutAHashAreErrors) {
+    Ref<NSDictionary> info = renderInfo(uploader);
+    for (auto body : {svc::UploadFault::Body::NoHash, svc::UploadFault::Body::NotJSON}) {
+        service->injectFault({body, svc::UploadFault::Target::Resources, 201, 1});
+        auto o = upload(file("nohash.vhs", "bytes"), info, VantoraResourceTypeVHS);
+        ASSERT_NE(o.error, nullptr);
+        EXPECT_EQ(o.error->code(), -3);
+        EXPECT_EQ(objc::describe(o.error->userInfo()->objectForKey(NSDebugDescriptionErrorKey)), "Upload Error - no hash in response");
+        EXPECT_EQ(o.value, nullptr);
+    }
+}
+
+TEST_F(UploaderTest, LocalFailuresHaveTheirOwnErrors) {
+    Ref<NSDictionary> info = renderInfo(uploader);
+    fs::create_directories(dir / "files" / "folder.vhs");
+    auto noService = NSDictionary::dictionaryWithPairs({{"accessToken"_ns, "t"_ns}});
+    struct Case {
+        const char* label;
+        Ref<NSURL> url;
+        Ref<NSDictionary> info;
+        long type;
+        const char* debug;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"missing file", NSURL::fileURLWithPath((dir / "files" / "missing.vhs").string()), info, 0,
+         "Upload Error - file doesn't exist at specified path", "Upload Error - file doesn't exist at specified path"},
+        {"unreadable file", NSURL::fileURLWithPath((dir / "files" / "folder.vhs").string()), info, 0,
+         "Upload Error - no resource found", "Upload Error - no resource found"},
+        {"empty file", file("empty.vhs", ""), info, 0, "Upload Error - resource data is empty",
+         "Upload Error - resource data length is 0"},
+        {"no serviceUrl", file("ok.vhs", "x"), noService, 0, "Upload Error - render info is wrong",
+         "Upload Error - render info is wrong"},
+        {"no resultsUrl", file("ok.png", kPNG), noService, 1, "Upload Error - render info is wrong",
+         "Upload Error - render info is wrong"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto o = upload(c.url, c.info, c.type);
+        ASSERT_NE(o.error, nullptr);
+        EXPECT_EQ(o.error->domain()->utf8(), "VantoraUploader");
+        EXPECT_EQ(o.error->code(), -2);
+        EXPECT_EQ(objc::describe(o.error->userInfo()->objectForKey(NSDebugDescriptionErrorKey)), c.debug);
+        EXPECT_EQ(o.error->localizedDescription()->utf8(), c.description);
+    }
+    EXPECT_EQ(count("PUT", "/"), 0u);
+
+    Outcome<NSDictionary> batch;
+    uploader->uploadVHSFiles(NSArray::array(), NSArray::array(), [&](NSDictionary* map, NSError* error) {
+        batch.value = map;
+        batch.error = error;
+        batch.done = true;
+    });
+    waitFor(batch.done);
+    ASSERT_NE(batch.error, nullptr);
+    EXPECT_EQ(batch.error->code(), -2);
+    EXPECT_EQ(batch.error->localizedDescription()->utf8(), "Upload Error - no VHS to upload");
+}
+
+TEST_F(UploaderTest, ScreenshotsGoToTheResultsAddressCroppedToTheTallestImage) {
+    struct Case {
+        const char* name;
+        double height;
+        bool cropped;
+    };
+    const Case cases[] = {{"shot one.png", 300, true}, {"exact.png", 200, false}, {"small.png", 50, false}};
+    std::vector<std::string> addresses;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = UploaderTestImage::new_();
+        image->size = {100, c.height};
+        image->png = kPNG;
+        Ref<NSURL> url = file(c.name, kPNG);
+        Outcome<NSString> o;
+        uploader->uploadScreenshot(image, url, [&](NSString* address, NSError* error) {
+            o.value = address;
+            o.error = error;
+            o.done = true;
+        });
+        waitFor(o.done);
+        ASSERT_EQ(o.error, nullptr) << objc::describe(o.error);
+        std::string address = o.value->utf8();
+        addresses.push_back(address);
+        std::string encoded = NSStr(c.name)
+                                  ->stringByAddingPercentEncodingWithAllowedCharacters(NSCharacterSet::URLPathAllowedCharacterSet())
+                                  ->utf8();
+        EXPECT_EQ(address.rfind(service->serverURL() + "results/", 0), 0u) << address;
+        EXPECT_TRUE(address.ends_with("/" + encoded)) << address;
+        EXPECT_EQ(image->cropped.has_value(), c.cropped);
+        if (c.cropped) {
+            EXPECT_EQ(image->cropped->size.height, 200);
+            EXPECT_EQ(image->cropped->size.width, 100);
+        }
+        std::string onDisk = readFile(url->path()->utf8());
+        EXPECT_EQ(onDisk, c.cropped ? kPNG + "-cropped" : kPNG);
+    }
+    // Every upload gets its own random folder.
+    EXPECT_NE(addresses[0].substr(0, addresses[0].rfind('/')), addresses[1].substr(0, addresses[1].rfind('/')));
+    for (auto& r : service->requests()) {
+        if (r.method != "PUT") continue;
+        EXPECT_EQ(r.blobType, "BlockBlob");
+        EXPECT_EQ(r.contentType, "image/png");
+    }
+}
+
+TEST_F(UploaderTest, ARotatedTokenIsFetchedAgain) {
+    Ref<NSDictionary> info = renderInfo(uploader);
+    service->rotateAccessToken();
+    Outcome<NSDictionary> o;
+    uploader->uploadVHS(file("after-rotation.vhs", "rotated"), [&](NSDictionary* map, NSError* error) {
+        o.value = map;
+        o.error = error;
+        o.done = true;
+    });
+    waitFor(o.done);
+    EXPECT_EQ(o.error, nullptr) << objc::describe(o.error);
+    EXPECT_EQ(count("GET", "/api/sessions/renderinfo"), 2u);
+    EXPECT_EQ(objc::describe(uploader->renderingInfo()->objectForKey("accessToken"_ns)), service->accessToken());
+}
+
+TEST(Uploader, RetryRule) {
+    auto uploader = VantoraUploader::uploaderWithAPIKey("k"_ns, "http://127.0.0.1:9/"_ns, nullptr);
+    auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString("http://127.0.0.1:9/api/resources/sha256/ab"));
+    auto fileURL = NSURL::fileURLWithPath("/tmp/x.vhs");
+    auto response = [](long status) {
+        return NSHTTPURLResponse::alloc()->initWithURL(NSURL::URLWithString("http://127.0.0.1:9/"), status, "HTTP/1.1"_ns, nullptr);
+    };
+    struct Case {
+        const char* label;
+        Ref<NSURLResponse> response;
+        Ref<NSError> error;
+        long attemptsLeft;
+        double secondsAgo;
+        bool retry;
+    };
+    const Case cases[] = {
+        {"201 is success", response(201), nullptr, 1, 0, false},
+        {"404 retried", response(404), nullptr, 1, 0, true},
+        {"403 not retried", response(403), nullptr, 1, 0, false},
+        {"no attempts left", response(500), nullptr, 0, 0, false},
+        {"lost connection after 10 s", nullptr, objc::urlerror::make(NSURLErrorNetworkConnectionLost, nullptr), 1, 10, true},
+        {"lost connection after 95 s", nullptr, objc::urlerror::make(NSURLErrorNetworkConnectionLost, nullptr), 1, 95, false},
+        {"unparsable answer", nullptr, objc::urlerror::make(NSURLErrorCannotParseResponse, nullptr), 1, 0, true},
+        {"time-out", nullptr, objc::urlerror::make(NSURLErrorTimedOut, nullptr), 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        bool retry = objc::send(
+            uploader.get(), VantoraUploader::sel::shouldRetryResourceUploadWithResponse_error_attemptsLeft_request_uploadStartedAt_fileURL,
+            c.response.get(), c.error.get(), c.attemptsLeft, static_cast<NSURLRequest*>(request.get()),
+            NSDate::dateWithTimeIntervalSinceNow(-c.secondsAgo).get(), fileURL.get());
+        EXPECT_EQ(retry, c.retry) << c.label;
+    }
+    // Failed attempts 1 and 2 are recorded, and a transport error carries them.
+    auto history = uploader->uploadDurationHistory();
+    std::string first = objc::describe(history->objectForKey("Attempt_1"_ns));
+    EXPECT_EQ(first.rfind("URL:<http://127.0.0.1:9/api/resources/sha256/ab> fileURL:<file:///tmp/x.vhs> Duration:<", 0), 0u) << first;
+    EXPECT_NE(history->objectForKey("Attempt_2"_ns), nullptr);
+    Ref<NSError> transport = objc::urlerror::make(NSURLErrorNetworkConnectionLost, nullptr);
+    Ref<NSError> extended = objc::send(uploader.get(), VantoraUploader::sel::errorFromResponse_data_request_NSURLError, nullptr,
+                                       nullptr, static_cast<NSURLRequest*>(request.get()), transport.get());
+    EXPECT_EQ(extended->code(), NSURLErrorNetworkConnectionLost);
+    EXPECT_EQ(extended->domain()->utf8(), NSURLErrorDomain->utf8());
+    auto* kept = extended->userInfo()->get<NSDictionary>(KZTResourceUploadDurationHistory);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->count(), 2u);
+    uploader->session()->invalidateAndCancel();
+}
+
+TEST(Uploader, UploadRequests) {
+    auto bytes = NSData::dataWithString("abc");
+    struct Case {
+        const char* label;
+        long type;
+        Ref<NSDictionary> info;
+        const char* url;  // nullptr: no request
+        bool upgrade;
+    };
+    const Case cases[] = {
+        {"package", 0,
+         NSDictionary::dictionaryWithPairs({{"serviceUrl"_ns, "http://h.test/api"_ns}, {"accessToken"_ns, "tok"_ns}}),
+         "http://h.test/api/resources/sha256/ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad?render-id=NONE",
+         false},
+        {"package over https", 0, NSDictionary::dictionaryWithPairs({{"serviceUrl"_ns, "https://h.test/api"_ns}}),
+         "https://h.test/api/resources/sha256/ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad?render-id=NONE",
+         true},
+        {"screenshot without a file name", 1, NSDictionary::dictionaryWithPairs({{"resultsUrl"_ns, "http://h.test/r/__filename__"_ns}}),
+         "http://h.test/r/__filename__", false},
+        {"screenshot", 1,
+         NSDictionary::dictionaryWithPairs({{"resultsUrl"_ns, "http://h.test/r/fixed/__filename__"_ns}, {"fileName"_ns, "a b.png"_ns}}),
+         "http://h.test/r/fixed/a%20b.png", false},
+        {"package without serviceUrl", 0, NSDictionary::dictionary(), nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Ref<NSMutableURLRequest> request = VantoraUploader::resourceRequestFrom(bytes, c.type, c.info, "client"_ns);
+        if (!c.url) {
+            EXPECT_EQ(request, nullptr);
+            continue;
+        }
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ(request->URL()->absoluteString()->utf8(), c.url);
+        EXPECT_EQ(request->HTTPMethod()->utf8(), "PUT");
+        EXPECT_EQ(request->timeoutInterval(), 180);
+        EXPECT_EQ(request->valueForHTTPHeaderField("Content-Type")->utf8(), c.type == 0 ? "x-vantora-vhs/ios" : "image/png");
+        EXPECT_EQ(request->valueForHTTPHeaderField("Accept")->utf8(), "application/json");
+        EXPECT_EQ(request->valueForHTTPHeaderField("x-vantora-lumen-client")->utf8(), "client");
+        EXPECT_EQ(request->valueForHTTPHeaderField("X-Auth-Token") != nullptr, c.info->objectForKey("accessToken"_ns) != nullptr);
+        EXPECT_EQ(request->valueForHTTPHeaderField("Upgrade") != nullptr, c.upgrade);
+        EXPECT_EQ(request->valueForHTTPHeaderField("x-ms-blob-type") != nullptr, c.type == 1);
+    }
+    // "__random__" differs for every request.
+    auto info = NSDictionary::dictionaryWithPairs({{"resultsUrl"_ns, "http://h.test/__random__/x"_ns}});
+    auto a = VantoraUploader::resourceRequestFrom(bytes, 1, info, nullptr);
+    auto b = VantoraUploader::resourceRequestFrom(bytes, 1, info, nullptr);
+    EXPECT_NE(a->URL()->absoluteString()->utf8(), b->URL()->absoluteString()->utf8());
+    EXPECT_EQ(a->URL()->absoluteString()->utf8().find("__random__"), std::string::npos);
+}
+
+TEST(Uploader, Digests) {
+    EXPECT_EQ(VantoraUploader::sha256HashStringFromData(NSData::data())->utf8(),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(VantoraUploader::sha256HashStringFromData(NSData::dataWithString("abc"))->utf8(),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(Uploader, UploadDecision) {
+    struct Case {
+        const char* skip;
+        const char* screenshotDir;
+        const char* marqueeDir;
+        const char* screenshotOnly;
+        bool snapshot;
+        bool screenshot;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, true, true},
+        {"YES", nullptr, nullptr, nullptr, false, false},
+        {"NO", nullptr, nullptr, nullptr, true, true},
+        {nullptr, "/tmp/s", nullptr, nullptr, true, false},
+        {nullptr, nullptr, "/tmp/m", nullptr, true, true},
+        {nullptr, nullptr, "/tmp/m", "YES", false, true},
+        {nullptr, nullptr, nullptr, "YES", true, true},
+    };
+    auto set = [](const char* name, const char* value) {
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    };
+    auto uploader = VantoraUploader::uploaderWithAPIKey("k"_ns, nullptr, nullptr);
+    for (const Case& c : cases) {
+        set("KZT_SKIP_UPLOAD", c.skip);
+        set("SCREENSHOT_DIR", c.screenshotDir);
+        set("MARQUEE_DIR", c.marqueeDir);
+        set("KZT_SCREENSHOT_ONLY", c.screenshotOnly);
+        EXPECT_EQ(uploader->shouldUploadMessage("TAKE_SNAPSHOT"_ns), c.snapshot);
+        EXPECT_EQ(uploader->shouldUploadMessage("PRE_TAKE_SCREENSHOT"_ns), c.snapshot);
+        EXPECT_EQ(uploader->shouldUploadMessage("TAKE_SCREENSHOT"_ns), c.screenshot);
+    }
+    for (const char* name : {"KZT_SKIP_UPLOAD", "SCREENSHOT_DIR", "MARQUEE_DIR", "KZT_SCREENSHOT_ONLY"}) ::unsetenv(name);
+    EXPECT_EQ(uploader->baseURL()->absoluteString()->utf8(), VantoraUploader::kDefaultServerURL);
+    EXPECT_EQ(uploader->session()->sessionDescription()->utf8(), "VantoraUploader");
+    EXPECT_TRUE(uploader->session()->configuration()->waitsForConnectivity());
+    uploader->session()->invalidateAndCancel();
+}
+
+}  // namespace
