@@ -203,6 +203,9 @@ ServerThread::ServerThread(std::string serviceName, LogSink log)
       server_(std::make_unique<httplib::Server>()) {
     // Runner calls wait for replies while the library polls: leave room for both.
     server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // An idle keep-alive connection holds its worker until this time-out, and stop() waits for the
+    // workers: keep it short so that a service stops promptly.
+    server_->set_keep_alive_timeout(1);
     // A body without a length would be read until the client closes the connection: refuse it at once.
     server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
         bool bodyMethod = req.method == "POST" || req.method == "PUT" || req.method == "PATCH";

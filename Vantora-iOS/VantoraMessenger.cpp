@@ -355,7 +355,9 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
                 });
             return;
         }
-        Ref<NSObject> payload(static_cast<NSObject*>(message->objectForKey("payload"_ns)));
+        // A JSON null payload counts as none.
+        id rawPayload = message->objectForKey("payload"_ns);
+        Ref<NSObject> payload(objc::isKindOf<NSNull>(rawPayload) ? nullptr : static_cast<NSObject*>(rawPayload));
         objc::send(self, sel::stopPolling);
         Weak<VantoraMessenger> weak(self);
         dispatch_async(dispatch_get_main_queue(), [weak, name, payload, replyChannel] {

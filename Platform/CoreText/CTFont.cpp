@@ -18,6 +18,7 @@
 #include "CoreText/CTFontCatalog_internal.h"
 #include "Foundation/NSArray.h"
 #include "Foundation/NSError.h"
+#include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSURL.h"
 
 NSString* const kCTFontManagerErrorDomain = "com.apple.CoreText.CTFontManagerErrorDomain"_ns;
@@ -363,6 +364,14 @@ OBJC_IMPLEMENTATION(CTFont) {
         return std::hash<std::string>{}(self->postScriptName) ^ std::hash<double>{}(self->size);
     });
     objc::addMethod(cls, sel::copy, [](CTFont* self) -> Ref<NSObject> { return Ref<NSObject>(self); });
+    // The toolkit's font archive form (UIFont inherits it).
+    objc::addMethod(cls, NSCoding::encodeWithCoder, [](CTFont* self, NSCoder* coder) {
+        coder->encodeObject(NSStr(self->postScriptName), "UIFontName"_ns);
+        coder->encodeObject(NSStr(self->family), "UIFontFamilyName"_ns);
+        coder->encodeDouble(self->size, "UIFontPointSize"_ns);
+        coder->encodeInteger(static_cast<long>(self->symbolicTraits()), "UIFontTraits"_ns);
+        coder->encodeBool(self->family.starts_with(".AppleSystemUIFont"), "UISystemFont"_ns);
+    });
     objc::addMethod(cls, sel::description, [](CTFont* self) {
         return NSString::stringWithFormat("<%s: %p> font-family: \"%s\"; font-weight: %s; font-style: %s; font-size: %.2fpt",
                                           objc::class_getName(objc::object_getClass(self)), static_cast<const void*>(self),

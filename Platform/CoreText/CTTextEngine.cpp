@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "CoreText/CTFontCatalog_internal.h"
 #include "Foundation/NSAttributedString.h"
@@ -88,7 +89,7 @@ PangoContext* pangoContext() {
     return e->context;
 }
 
-PangoFontDescription* describe(CTFont* font) {
+PangoFontDescription* describe(CTFont* font, CGFloat scale = 1) {
     PangoFontDescription* d = pango_font_description_new();
     const CTFontFace* face = font ? font->face : nullptr;
     if (face) {
@@ -98,7 +99,8 @@ PangoFontDescription* describe(CTFont* font) {
                                              : face->slant == FC_SLANT_OBLIQUE ? PANGO_STYLE_OBLIQUE
                                                                                : PANGO_STYLE_NORMAL);
     }
-    pango_font_description_set_absolute_size(d, (font ? font->size : 12) * PANGO_SCALE);
+    double size = (font ? font->size : 12) * (scale > 0 ? scale : 1);
+    pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
     return d;
 }
 
@@ -144,7 +146,9 @@ struct Layout {
     std::vector<RunInfo> runs;
     std::vector<AttachmentInfo> attachments;
     std::vector<LineInfo> lines;  // the lines that are shown
-    double indent = 0;            // shift of the whole layout (head indent)
+    double indent = 0;            // shift of the whole layout (head indent, alignment of unwrapped text)
+    double headIndent = 0;
+    double fontScale = 1;
     bool truncated = false;
     ~Layout() {
         if (layout) g_object_unref(layout);
@@ -192,6 +196,7 @@ void fillLines(Layout& l, long maxLines) {
 
 std::unique_ptr<Layout> build(NSAttributedString* text, const CTTextLayoutParams& p) {
     auto out = std::make_unique<Layout>();
+    out->fontScale = p.fontScale > 0 ? p.fontScale : 1;
     PangoContext* ctx = pangoContext();
     out->layout = pango_layout_new(ctx);
     PangoLayout* layout = out->layout;
@@ -201,7 +206,7 @@ std::unique_ptr<Layout> build(NSAttributedString* text, const CTTextLayoutParams
     std::vector<guint> map = utf16ToBytes(utf8);
 
     Ref<CTFont> defaultFont = p.defaultFont ? Ref<CTFont>(p.defaultFont) : CTFontCreateWithName(".SFUI-Regular"_ns, 12, nullptr);
-    PangoFontDescription* baseDesc = describe(defaultFont);
+    PangoFontDescription* baseDesc = describe(defaultFont, p.fontScale);
     pango_layout_set_font_description(layout, baseDesc);
     pango_font_description_free(baseDesc);
 
@@ -216,7 +221,7 @@ std::unique_ptr<Layout> build(NSAttributedString* text, const CTTextLayoutParams
             if (pos == 0) paragraph = a->objectForKey(NSParagraphStyleAttributeName);
             RunInfo info{s, e, a, CTTextFontFromValue(a->objectForKey(NSFontAttributeName)), nullptr};
             if (!info.font) info.font = defaultFont;
-            PangoFontDescription* d = describe(info.font);
+            PangoFontDescription* d = describe(info.font, p.fontScale);
             insert(list, pango_attr_font_desc_new(d), s, e);
             pango_font_description_free(d);
 
@@ -291,7 +296,7 @@ std::unique_ptr<Layout> build(NSAttributedString* text, const CTTextLayoutParams
     pango_layout_set_justify(layout, alignment == NSTextAlignmentJustified);
     if (spacing > 0) pango_layout_set_spacing(layout, static_cast<int>(spacing * PANGO_SCALE));
     if (multiple > 0) pango_layout_set_line_spacing(layout, static_cast<float>(multiple));
-    out->indent = std::max(0.0, head);
+    out->indent = out->headIndent = std::max(0.0, head);
     if (first - head != 0) pango_layout_set_indent(layout, static_cast<int>((first - head) * PANGO_SCALE));
     bool wraps = p.wraps && p.width > 0;
     if (wraps) {
@@ -323,6 +328,14 @@ std::unique_ptr<Layout> build(NSAttributedString* text, const CTTextLayoutParams
         else if (wraps) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);  // wraps freely: nothing to cut
     }
     fillLines(*out, 0);
+    // Unwrapped text aligned within a given width: Pango aligns only within a wrapping width.
+    if (p.width > 0 && pango_layout_get_width(layout) < 0 &&
+        (alignment == NSTextAlignmentCenter || alignment == NSTextAlignmentRight)) {
+        double widest = 0;
+        for (auto& li : out->lines) widest = std::max(widest, li.width);
+        double room = std::max(0.0, p.width - widest);
+        out->indent += alignment == NSTextAlignmentCenter ? room / 2 : room;
+    }
     long total = static_cast<long>(out->lines.size());
     out->truncated = pango_layout_is_ellipsized(layout) || (maxLines > 0 && total > maxLines);
     if (maxLines > 0 && total > maxLines) out->lines.resize(static_cast<size_t>(maxLines));
@@ -335,7 +348,7 @@ CTTextMetrics metricsOf(const Layout& l, NSAttributedString* text) {
     double width = 0;
     for (auto& li : l.lines) width = std::max(width, li.width);
     // Lines are measured without the alignment offset; the head indent adds to the width.
-    m.size.width = width + l.indent;
+    m.size.width = width + l.headIndent;
     m.size.height = l.lines.back().top + l.lines.back().height;
     m.firstBaseline = l.lines.front().baseline;
     m.lastBaseline = l.lines.back().baseline;
@@ -396,7 +409,7 @@ void drawLayout(cairo_t* cr, const Layout& l, CGPoint origin) {
             cairo_move_to(cr, ox + x, oy + li.baseline - rise);
             pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
             cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-            cairo_set_line_width(cr, std::fabs(sw) * info->font->size / 100.0);
+            cairo_set_line_width(cr, std::fabs(sw) * info->font->size * l.fontScale / 100.0);
             cairo_stroke(cr);
             cairo_restore(cr);
         });

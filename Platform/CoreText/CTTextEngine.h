@@ -15,7 +15,8 @@
 // without blur), NSParagraphStyle (an object answering alignment, lineBreakMode, lineSpacing,
 // headIndent, firstLineHeadIndent, lineHeightMultiple; the style of the first character applies to
 // the whole text), NSBaselineOffset, NSAttachment on U+FFFC (an object answering image and bounds;
-// the image, an object answering CGImage and size, is drawn inline).
+// the image, an object answering CGImage and size, is drawn inline). NSObliqueness, NSExpansion,
+// NSLigature and NSLink are carried but change nothing in the drawing; shadows have no blur.
 //
 // Missing attributes take the defaults: the system font (DejaVu Sans) at 12 points, black text.
 #pragma once
@@ -66,6 +67,8 @@ struct CTTextLayoutParams {
     // Overrides of the paragraph style when >= 0.
     long alignment = -1;
     long lineBreakMode = -1;
+    // Every font size is multiplied by this (the shrinking of text to fit a width).
+    CGFloat fontScale = 1;
     // Default font (nil: system font at 12) and colour (nil: black) for runs without one.
     CTFont* defaultFont = nullptr;
     CGColor* defaultColor = nullptr;

@@ -324,7 +324,7 @@ OBJC_IMPLEMENTATION(NSAttributedString) {
             putVarint(info, run.length);
             putVarint(info, index);
         }
-        coder->encodeObject(distinct, "NSAttributes"_ns);
+        coder->encodeObject(NSArray::arrayWithArray(distinct), "NSAttributes"_ns);
         coder->encodeObject(NSData::dataWithVector(std::move(info)), "NSAttributeInfo"_ns);
     });
     objc::addMethod(cls, NSCoding::initWithCoder, [](NSAttributedString* self, NSCoder* coder) -> Ref<NSObject> {

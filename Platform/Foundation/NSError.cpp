@@ -21,9 +21,16 @@ NSString* const NSUnknownKeyException = "NSUnknownKeyException"_ns;
 NSString* const NSMallocException = "NSMallocException"_ns;
 
 OBJC_IMPLEMENTATION(NSError) {
+    // "Error Domain=D Code=N "description" UserInfo={key=value, ...}", as the platform prints it.
     objc::addMethod(cls, sel::description, [](NSError* self) {
-        return NSString::stringWithFormat("Error Domain=%@ Code=%ld \"%@\"", self->domain_.get(), self->code_,
-                                          self->localizedDescription().get());
+        std::string info;
+        if (self->userInfo_)
+            self->userInfo_->forEach([&](id k, id v) {
+                if (!info.empty()) info += ", ";
+                info += objc::describe(k) + "=" + objc::describe(v);
+            });
+        return NSString::stringWithFormat("Error Domain=%@ Code=%ld \"%@\" UserInfo={%s}", self->domain_.get(),
+                                          self->code_, self->localizedDescription().get(), info.c_str());
     });
 }
 

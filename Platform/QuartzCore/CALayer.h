@@ -271,3 +271,6 @@ OBJC_EXPORT double CACurrentMediaTime();
 // own coordinate space (its bounds origin at the bitmap's top-left corner, its position and
 // transform ignored; its opacity, shadow and mask applied).
 OBJC_EXPORT Ref<CGImage> CALayerRenderToImage(CALayer* layer, CGSize size, CGFloat scale);
+
+// The animation classes complete the types that the layer's inline members use.
+#include "QuartzCore/CAAnimation.h"

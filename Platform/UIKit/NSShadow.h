@@ -7,7 +7,7 @@
 #include "CoreGraphics/CGGeometry.h"
 #include "objc/NSObject.h"
 
-class UIColor;
+#include "UIKit/UIColor.h"
 
 class OBJC_EXPORT NSShadow : public NSObject {
     OBJC_CLASS(NSShadow, NSObject)

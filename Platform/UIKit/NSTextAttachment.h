@@ -8,7 +8,7 @@
 #include "CoreGraphics/CGGeometry.h"
 #include "Foundation/NSAttributedString.h"
 
-class UIImage;
+#include "UIKit/UIImage.h"
 
 class OBJC_EXPORT NSTextAttachment : public NSObject {
     OBJC_CLASS(NSTextAttachment, NSObject)

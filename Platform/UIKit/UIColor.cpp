@@ -148,7 +148,7 @@ Ref<UIColor> UIColor::colorWithPatternImage(UIImage* image) {
     if (!image || !image->CGImage()) return nullptr;
     const CGFloat alpha = 1;
     Ref<CGColorSpace> space = CGColorSpaceCreatePattern(nullptr);
-    Ref<CGColor> cg = CGColorCreateWithPattern(space, CGPatternCreateWithImage(image->CGImage()), &alpha);
+    Ref<::CGColor> cg = CGColorCreateWithPattern(space, CGPatternCreateWithImage(image->CGImage()), &alpha);
     Ref<UIColor> c = make(cg);
     if (c) c->pattern_ = image;
     return c;

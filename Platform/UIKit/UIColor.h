@@ -25,7 +25,7 @@
 #include "CoreGraphics/CGColor.h"
 #include "Foundation/NSString.h"
 
-class UIImage;
+#include "UIKit/UIImage.h"
 class NSCoder;
 
 // The fixed and system colours: C++ name, then the platform's selector name.

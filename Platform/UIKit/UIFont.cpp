@@ -128,13 +128,6 @@ OBJC_IMPLEMENTATION(UIFont) {
         d->symbolicTraits = self->symbolicTraits();
         return d;
     });
-    objc::addMethod(cls, NSCoding::encodeWithCoder, [](UIFont* self, NSCoder* coder) {
-        coder->encodeObject(NSStr(self->postScriptName), "UIFontName"_ns);
-        coder->encodeObject(NSStr(self->family), "UIFontFamilyName"_ns);
-        coder->encodeDouble(self->size, "UIFontPointSize"_ns);
-        coder->encodeInteger(static_cast<long>(self->symbolicTraits()), "UIFontTraits"_ns);
-        coder->encodeBool(self->family.starts_with(".AppleSystemUIFont"), "UISystemFont"_ns);
-    });
 }
 
 long UIFontRegisterApplicationFonts() {

@@ -12,8 +12,9 @@
 // title2 22, title3 20, headline 17 (semibold), body 17, callout 16, subheadline 15, footnote 13,
 // caption1 12, caption2 11.
 //
-// encodeWithCoder: writes "UIFontName" (string), "UIFontFamilyName" (string), "UIFontPointSize"
-// (double), "UIFontTraits" (integer symbolic traits) and "UISystemFont" (boolean).
+// encodeWithCoder: (inherited from CTFont) writes "UIFontName" (string), "UIFontFamilyName"
+// (string), "UIFontPointSize" (double), "UIFontTraits" (integer symbolic traits) and "UISystemFont"
+// (boolean).
 #pragma once
 
 #include "CoreText/CTFont.h"

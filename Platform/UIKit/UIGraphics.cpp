@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "CoreGraphics/CGGeometry+Functions.h"
 #include "ImageIO/ImageIO.h"
 #include "UIKit/UIImage.h"
 

@@ -60,7 +60,7 @@ public:
     void strokeRect(CGRect rect);
     void clipToRect(CGRect rect);
 
-    Ref<CGContext> context_;
+    Ref<::CGContext> context_;
     Ref<UIGraphicsImageRendererFormat> format_;
 };
 

@@ -207,10 +207,11 @@ Ref<UIImage> UIImage::imageNamed(NSString* name) {
             candidates.push_back(dir + key);
             continue;
         }
-        candidates.push_back(dir + key + "@" + std::to_string(screen) + "x.png");
-        for (int s = 3; s >= 2; --s)
-            if (s != screen) candidates.push_back(dir + key + "@" + std::to_string(s) + "x.png");
-        candidates.push_back(dir + key + ".png");
+        // The screen's scale first, then the others from the highest down; scale 1 is "<name>.png".
+        std::vector<int> order{std::clamp(screen, 1, 3)};
+        for (int s = 3; s >= 1; --s)
+            if (s != order.front()) order.push_back(s);
+        for (int s : order) candidates.push_back(dir + key + (s == 1 ? std::string() : "@" + std::to_string(s) + "x") + ".png");
         candidates.push_back(dir + key + ".jpg");
     }
     for (const std::string& path : candidates) {
@@ -343,7 +344,8 @@ OBJC_IMPLEMENTATION(UIImage) {
         img->resizingMode_ = mode;
         return img;
     });
-    objc::addMethod(cls, sel::imageWithTintColor, [](UIImage* self, UIColor* color) -> Ref<UIImage> {
+    objc::addMethod(cls, sel::imageWithTintColor, [](UIImage* self, id colorObj) -> Ref<UIImage> {
+        auto* color = dynamic_cast<UIColor*>(colorObj);
         if (!self->cg_ || !color) return self;
         CGSize sz = CGSizeMake(self->cg_->width / self->scale_, self->cg_->height / self->scale_);
         Ref<CGContext> c = UIGraphicsCreateImageContext(sz, false, self->scale_);
@@ -383,6 +385,10 @@ OBJC_IMPLEMENTATION(UIImage) {
         if (self->orientation_ != UIImageOrientationUp) coder->encodeInteger(self->orientation_, "UIImageOrientation"_ns);
         if (self->symbol_) coder->encodeObject(NSStr(self->symbolName_), "UISymbolImageName"_ns);
     });
+}
+
+Ref<UIImage> UIImage::imageWithTintColor(UIColor* color) {
+    return objc::send(this, sel::imageWithTintColor, static_cast<id>(color));
 }
 
 Ref<NSData> UIImagePNGRepresentation(UIImage* image) {

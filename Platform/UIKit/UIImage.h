@@ -3,9 +3,9 @@
 //
 // imageNamed: looks in the main bundle's "Assets" folder, then in the bundle folder itself. A name
 // with an extension (".png", ".jpg", ".jpeg") is taken as the file name, scale 1 unless the name
-// ends in "@2x"/"@3x". Otherwise "<name>@<S>x.png" for the main screen scale S
-// (UIGraphicsGetMainScreenScale, rounded), then the other scales from the highest down, then
-// "<name>.png", "<name>.jpg"; the scale comes from the file name's suffix. Results are cached by
+// ends in "@2x"/"@3x". Otherwise the PNG for the main screen scale S (UIGraphicsGetMainScreenScale,
+// rounded; "<name>@<S>x.png", or "<name>.png" for 1), then the other scales from the highest down,
+// then "<name>.jpg"; the scale comes from the file name's suffix. Results are cached by
 // name, as the platform does; nil when nothing is found.
 //
 // systemImageNamed: draws our own vector artwork for: star, star.fill, heart, heart.fill,
@@ -62,7 +62,8 @@ public:
         static inline const objc::Sel<long()> resizingMode{"resizingMode"};
         static inline const objc::Sel<Ref<NSArray>()> images{"images"};
         static inline const objc::Sel<double()> duration{"duration"};
-        static inline const objc::Sel<Ref<UIImage>(UIColor*)> imageWithTintColor{"imageWithTintColor:"};
+        // The argument is a UIColor (typed id here so that this header stays below UIColor.h).
+        static inline const objc::Sel<Ref<UIImage>(id)> imageWithTintColor{"imageWithTintColor:"};
         static inline const objc::Sel<Ref<UIImage>(UIEdgeInsets, long)> resizableImageWithCapInsets{
             "resizableImageWithCapInsets:resizingMode:"};
         static inline const objc::Sel<void(CGPoint)> drawAtPoint{"drawAtPoint:"};
@@ -94,7 +95,7 @@ public:
     UIImageResizingMode resizingMode() { return UIImageResizingMode(objc::send(this, sel::resizingMode)); }
     Ref<NSArray> images() { return objc::send(this, sel::images); }
     double duration() { return objc::send(this, sel::duration); }
-    Ref<UIImage> imageWithTintColor(UIColor* color) { return objc::send(this, sel::imageWithTintColor, color); }
+    Ref<UIImage> imageWithTintColor(UIColor* color);
     Ref<UIImage> resizableImageWithCapInsets(UIEdgeInsets insets, UIImageResizingMode mode = UIImageResizingModeTile) {
         return objc::send(this, sel::resizableImageWithCapInsets, insets, long(mode));
     }

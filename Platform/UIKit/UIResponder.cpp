@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "UIKit/UIKeyCommand.h"
+
 namespace {
 
 // The first responder. Changes happen on the main thread; the lock only keeps readers on other
@@ -47,6 +49,50 @@ OBJC_IMPLEMENTATION(UIResponder) {
         if (current && !objc::send(current.get(), sel::resignFirstResponder)) return NO;
         setFirstResponder(self);
         return YES;
+    });
+
+    // Key commands added with addKeyCommand: (nil when none).
+    objc::addMethod(cls, sel::keyCommands, [](UIResponder* self) -> Ref<NSArray> {
+        if (!self->keyCommands_ || self->keyCommands_->count() == 0) return nil;
+        return NSArray::arrayWithArray(self->keyCommands_);
+    });
+    objc::addMethod(cls, sel::addKeyCommand, [](UIResponder* self, id command) {
+        if (!command) return;
+        if (!self->keyCommands_) self->keyCommands_ = NSMutableArray::array();
+        if (self->keyCommands_->indexOfObjectIdenticalTo(command) == NSNotFound) self->keyCommands_->addObject(command);
+    });
+    objc::addMethod(cls, sel::removeKeyCommand, [](UIResponder* self, id command) {
+        if (self->keyCommands_ && command) self->keyCommands_->removeObjectIdenticalTo(command);
+    });
+
+    // Touches go up the chain until a responder handles them.
+    objc::addMethod(cls, sel::touchesBegan_withEvent, [](UIResponder* self, NSSet* touches, UIEvent* event) {
+        if (Ref<UIResponder> next = objc::send(self, sel::nextResponder))
+            objc::send(next.get(), sel::touchesBegan_withEvent, touches, event);
+    });
+    objc::addMethod(cls, sel::touchesMoved_withEvent, [](UIResponder* self, NSSet* touches, UIEvent* event) {
+        if (Ref<UIResponder> next = objc::send(self, sel::nextResponder))
+            objc::send(next.get(), sel::touchesMoved_withEvent, touches, event);
+    });
+    objc::addMethod(cls, sel::touchesEnded_withEvent, [](UIResponder* self, NSSet* touches, UIEvent* event) {
+        if (Ref<UIResponder> next = objc::send(self, sel::nextResponder))
+            objc::send(next.get(), sel::touchesEnded_withEvent, touches, event);
+    });
+    objc::addMethod(cls, sel::touchesCancelled_withEvent, [](UIResponder* self, NSSet* touches, UIEvent* event) {
+        if (Ref<UIResponder> next = objc::send(self, sel::nextResponder))
+            objc::send(next.get(), sel::touchesCancelled_withEvent, touches, event);
+    });
+
+    objc::addMethod(cls, sel::canPerformAction_withSender, [](UIResponder* self, SEL action, id) {
+        return action && objc::send(self, NSObject::sel::respondsToSelector, action);
+    });
+    objc::addMethod(cls, sel::targetForAction_withSender, [](UIResponder* self, SEL action, id sender) -> Ref<NSObject> {
+        Ref<UIResponder> r(self);
+        for (int guard = 0; r && guard < 10000; ++guard) {
+            if (objc::send(r.get(), sel::canPerformAction_withSender, action, sender)) return Ref<NSObject>(r.get());
+            r = objc::send(r.get(), sel::nextResponder);
+        }
+        return nil;
     });
 
     // Resigning asks canResignFirstResponder; a responder that is not first resigns trivially.

@@ -95,6 +95,7 @@ namespace {
 
 using Sym = uint32_t;
 constexpr Sym kNoSym = 0;
+constexpr Sym kObjective = ~0u;  // `basic` argument for the regular objective's rows
 constexpr double kEps = 1e-8;         // coefficients and constants below this are zero
 constexpr uint32_t kNoOwner = ~0u;
 
@@ -155,6 +156,9 @@ struct Solver::Impl {
     std::vector<SymInfo> syms{SymInfo{}};
     std::vector<std::unique_ptr<Row>> rows = std::vector<std::unique_ptr<Row>>(1);
     std::vector<std::vector<Sym>> cols{{}};
+    std::vector<uint32_t> colLimit{32};
+    std::vector<uint32_t> stamps{0};
+    uint32_t stampPass = 0;
     std::vector<Sym> freeSyms;
 
     std::vector<Level> levels;  // highest priority first
@@ -169,6 +173,12 @@ struct Solver::Impl {
     std::vector<Sym> infeasible;
 
     std::vector<Cell> scratch;
+    std::vector<Sym> gained;
+    // Bland's rule needs the smallest symbol whose reduced cost is lexicographically negative.
+    // Scanning the objective for it after every change would cost its whole length; instead every
+    // symbol whose objective coefficient changes is pushed here (a min-heap) and checked when it
+    // reaches the top. Entries that no longer qualify are dropped there.
+    std::vector<Sym> candidates;
 
     // ----- symbols ---------------------------------------------------------------------------
 
@@ -182,6 +192,8 @@ struct Solver::Impl {
             syms.emplace_back();
             rows.emplace_back();
             cols.emplace_back();
+            colLimit.push_back(32);
+            stamps.push_back(0);
         }
         syms[s] = SymInfo{kind, owner};
         return s;
@@ -200,19 +212,29 @@ struct Solver::Impl {
 
     // Marks row `basic` as holding `s` in the column index (no-op for rows outside the tableau).
     void noteColumn(Sym s, Sym basic) {
-        if (basic == kNoSym) return;
+        if (basic == kNoSym || basic == kObjective) return;
         auto& col = cols[s];
         col.push_back(basic);
-        if (col.size() > 64 && (col.size() & (col.size() - 1)) == 0) compactColumn(s);
+        if (col.size() > colLimit[s]) compactColumn(s);
     }
 
-    // Drops stale and duplicate entries from a column.
+    // Drops stale and duplicate entries from a column (linear: duplicates are found by stamping
+    // each basic symbol with the pass number). The next compaction waits until the column has
+    // doubled, so that pushes stay amortised constant.
     void compactColumn(Sym s) {
         auto& col = cols[s];
-        std::sort(col.begin(), col.end());
-        col.erase(std::unique(col.begin(), col.end()), col.end());
-        col.erase(std::remove_if(col.begin(), col.end(), [&](Sym b) { return !rows[b] || !rows[b]->contains(s); }),
-                  col.end());
+        if (++stampPass == 0) {
+            std::fill(stamps.begin(), stamps.end(), 0);
+            stampPass = 1;
+        }
+        size_t write = 0;
+        for (Sym b : col) {
+            if (stamps[b] == stampPass || !rows[b] || !rows[b]->contains(s)) continue;
+            stamps[b] = stampPass;
+            col[write++] = b;
+        }
+        col.resize(write);
+        colLimit[s] = static_cast<uint32_t>(2 * write + 32);
     }
 
     void addCell(Row& row, Sym basic, Sym s, double coef) {
@@ -241,7 +263,7 @@ struct Solver::Impl {
                 double c = k * b->coef;
                 if (!nearZero(c)) {
                     scratch.push_back(Cell{b->sym, c});
-                    noteColumn(b->sym, basic);
+                    if (basic != kNoSym) gained.push_back(b->sym);
                 }
                 ++b;
             } else {
@@ -252,6 +274,15 @@ struct Solver::Impl {
             }
         }
         row.cells.swap(scratch);
+        // Noted only now: a column compaction checks that the row really holds the symbol.
+        if (basic == kObjective) {
+            // Every coefficient it changed may have changed sign: see `candidates`.
+            gained.clear();
+            for (const Cell& c : other.cells) touch(c.sym);
+            return;
+        }
+        for (Sym s : gained) noteColumn(s, basic);
+        gained.clear();
     }
 
     // Replaces s in row by its expression `other`. Returns whether the row held s.
@@ -266,22 +297,22 @@ struct Solver::Impl {
 
     // Replaces s everywhere (rows, objectives) by `other`, which is s's new row.
     void substituteEverywhere(Sym s, const Row& other) {
+        // Duplicates are harmless here: a row substituted once no longer holds s.
         std::vector<Sym> col;
         col.swap(cols[s]);
-        std::sort(col.begin(), col.end());
-        col.erase(std::unique(col.begin(), col.end()), col.end());
+        colLimit[s] = 32;
         for (Sym b : col) {
             Row* row = rows[b].get();
             if (!row || b == s) continue;
             if (substitute(*row, b, s, other) && restricted(b) && row->constant < -kEps) infeasible.push_back(b);
         }
-        for (Level& level : levels) substitute(level.objective, kNoSym, s, other);
+        for (Level& level : levels) substitute(level.objective, kObjective, s, other);
         if (artificial) substitute(*artificial, kNoSym, s, other);
     }
 
     void installRow(Sym basic, std::unique_ptr<Row> row) {
-        for (const Cell& c : row->cells) noteColumn(c.sym, basic);
-        rows[basic] = std::move(row);
+        rows[basic] = std::move(row);  // first: a column compaction checks the row
+        for (const Cell& c : rows[basic]->cells) noteColumn(c.sym, basic);
     }
 
     // Rewrites `0 = row` (row not in the tableau) as `subject = ...`.
@@ -321,21 +352,54 @@ struct Solver::Impl {
     // objective += k * s, with s substituted when basic.
     void addToObjective(Row& objective, Sym s, double k) {
         if (const Row* r = rows[s].get())
-            addRow(objective, kNoSym, *r, k);
-        else
-            addCell(objective, kNoSym, s, k);
+            addRow(objective, kObjective, *r, k);
+        else {
+            addCell(objective, kObjective, s, k);
+            touch(s);
+        }
     }
 
     // ----- optimisation ----------------------------------------------------------------------
 
     size_t iterationCap() const { return 50000 + 50 * rows.size(); }
 
+    bool lexNegative(Sym s) const {
+        for (const Level& l : levels) {
+            double c = l.objective.coefficient(s);
+            if (c < -kEps) return true;
+            if (c > kEps) return false;
+        }
+        return false;
+    }
+
+    void touch(Sym s) {
+        if (!pivotable(s) || rows[s] || !lexNegative(s)) return;
+        candidates.push_back(s);
+        std::push_heap(candidates.begin(), candidates.end(), std::greater<Sym>());
+    }
+
+    // All symbols of the objective, after a change that is not a row operation (a level gone).
+    void touchAll() {
+        for (const Level& l : levels)
+            for (const Cell& c : l.objective.cells) touch(c.sym);
+    }
+
+    Sym regularEntering() {
+        while (!candidates.empty()) {
+            Sym s = candidates.front();
+            if (pivotable(s) && !rows[s] && lexNegative(s)) return s;
+            std::pop_heap(candidates.begin(), candidates.end(), std::greater<Sym>());
+            candidates.pop_back();
+        }
+        return kNoSym;
+    }
+
     // Primal simplex over the given objective rows (highest first). Bland's rule.
-    SolverStatus optimize(const std::vector<Row*>& objs) {
+    SolverStatus optimize(const std::vector<Row*>& objs, bool regular = false) {
         for (size_t iteration = 0;; ++iteration) {
             if (iteration > iterationCap()) return SolverStatus::IterationLimit;
-            Sym entering = kNoSym;
-            for (size_t l = 0; l < objs.size(); ++l) {
+            Sym entering = regular ? regularEntering() : kNoSym;
+            for (size_t l = 0; !regular && l < objs.size(); ++l) {
                 for (const Cell& c : objs[l]->cells) {
                     if (entering != kNoSym && c.sym >= entering) break;
                     if (c.coef >= -kEps || !pivotable(c.sym)) continue;
@@ -351,9 +415,8 @@ struct Solver::Impl {
 
             Sym leaving = kNoSym;
             double best = std::numeric_limits<double>::infinity();
-            compactColumn(entering);
-            for (Sym b : cols[entering]) {
-                if (!restricted(b)) continue;
+            for (Sym b : cols[entering]) {  // stale entries read 0; duplicates do not matter
+                if (!restricted(b) || !rows[b]) continue;
                 double a = rows[b]->coefficient(entering);
                 if (a >= -kEps) continue;
                 double ratio = rows[b]->constant / -a;
@@ -374,7 +437,7 @@ struct Solver::Impl {
         return objs;
     }
 
-    SolverStatus optimizeRegular() { return optimize(regularObjectives()); }
+    SolverStatus optimizeRegular() { return optimize(regularObjectives(), true); }
 
     // Dual simplex: restores feasibility after constants changed, keeping optimality. On
     // failure `failedRow` is the basic symbol of a row that cannot be made non-negative.
@@ -404,8 +467,7 @@ struct Solver::Impl {
             }
             if (entering == kNoSym) {
                 if (failedRow) *failedRow = leaving;
-                infeasible.clear();
-                return SolverStatus::Unsatisfiable;
+                return SolverStatus::Unsatisfiable;  // the list stays: the caller repairs
             }
             pivot(entering, leaving);
         }
@@ -643,7 +705,10 @@ struct Solver::Impl {
     void dropLevelUser(double priority) {
         for (auto it = levels.begin(); it != levels.end(); ++it) {
             if (it->priority != priority) continue;
-            if (--it->users == 0) levels.erase(it);
+            if (--it->users == 0) {
+                levels.erase(it);
+                touchAll();
+            }
             return;
         }
     }
@@ -702,21 +767,28 @@ struct Solver::Impl {
             row.constant += d;
             if (restricted(b) && row.constant < -kEps) infeasible.push_back(b);
         };
-        // The row `0 = c + ... + mu*m` with c + delta equals the old one with m + delta/mu.
+        // The row `0 = c + delta + ... + mu*m` is the old row read at m + delta/mu: the new
+        // system is the old one with m replaced by (m + delta/mu), and the tableau follows by the
+        // same substitution. Either error of an optional constraint can play the part of m.
         if (rows[rec.marker]) {
             if (syms[rec.marker].kind == Kind::Dummy) return nearZero(delta);
-            bump(rec.marker, delta / rec.markerSign);
+            bump(rec.marker, -delta / rec.markerSign);
             return true;
         }
         if (rec.other != kNoSym && rows[rec.other]) {
-            bump(rec.other, delta / rec.otherSign);
+            bump(rec.other, -delta / rec.otherSign);
             return true;
         }
         double d = delta / rec.markerSign;
         compactColumn(rec.marker);
-        for (Sym b : cols[rec.marker]) bump(b, -rows[b]->coefficient(rec.marker) * d);
-        for (Level& l : levels) l.objective.constant -= l.objective.coefficient(rec.marker) * d;
+        for (Sym b : cols[rec.marker]) bump(b, rows[b]->coefficient(rec.marker) * d);
+        for (Level& l : levels) l.objective.constant += l.objective.coefficient(rec.marker) * d;
         return true;
+    }
+
+    void collectInfeasibleRows() {
+        for (Sym b = 1; b < rows.size(); ++b)
+            if (rows[b] && restricted(b) && rows[b]->constant < -kEps) infeasible.push_back(b);
     }
 
     double valueOf(Sym s) const {
@@ -840,6 +912,7 @@ SolverStatus Solver::setConstant(ConstraintId id, double constant, SolverResult*
     // Put the previous constant back; the original system is feasible, so this succeeds.
     impl_->shiftConstant(*rec, -delta);
     rec->spec.expression.constant = old;
+    impl_->collectInfeasibleRows();
     impl_->dualOptimize(nullptr);
     impl_->optimizeRegular();
     return report(s, std::move(conflicts));
@@ -928,6 +1001,7 @@ void Solver::reset() {
     }
     for (auto& v : impl_->vars) v.edit = ConstraintId{};
     impl_->levels.clear();
+    impl_->candidates.clear();
     impl_->infeasible.clear();
 }
 
@@ -937,6 +1011,29 @@ size_t Solver::rowCount() const {
     size_t n = 0;
     for (const auto& r : impl_->rows) n += r ? 1 : 0;
     return n;
+}
+
+std::string Solver::verify() const {
+    const Impl& t = *impl_;
+    std::ostringstream why;
+    auto checkRow = [&](const Row& row, Sym basic, const char* what) {
+        for (size_t i = 0; i < row.cells.size(); ++i) {
+            const Cell& c = row.cells[i];
+            if (i > 0 && row.cells[i - 1].sym >= c.sym) why << what << " " << basic << ": cells out of order\n";
+            if (nearZero(c.coef)) why << what << " " << basic << ": zero coefficient\n";
+            if (t.rows[c.sym]) why << what << " " << basic << ": basic symbol " << c.sym << " used as parameter\n";
+            if (t.syms[c.sym].kind == Kind::Free) why << what << " " << basic << ": freed symbol " << c.sym << "\n";
+            if (basic != kNoSym && std::find(t.cols[c.sym].begin(), t.cols[c.sym].end(), basic) == t.cols[c.sym].end())
+                why << what << " " << basic << ": missing from column of " << c.sym << "\n";
+        }
+    };
+    for (Sym b = 1; b < t.rows.size(); ++b) {
+        if (!t.rows[b]) continue;
+        checkRow(*t.rows[b], b, "row");
+        if (t.restricted(b) && t.rows[b]->constant < -kEps) why << "row " << b << ": infeasible\n";
+    }
+    for (const auto& level : t.levels) checkRow(level.objective, kNoSym, "objective");
+    return why.str();
 }
 
 std::string Solver::dump() const {

@@ -157,6 +157,9 @@ public:
 
     size_t constraintCount() const;
     size_t rowCount() const;
+    // Checks the tableau's invariants (no basic symbol used as a parameter, feasibility, sorted
+    // rows, complete column index); answers what is wrong, or an empty string.
+    std::string verify() const;
     // A readable dump of the tableau, for debugging.
     std::string dump() const;
 

@@ -1,0 +1,65 @@
+// The UI-test control socket: a process that drives the app from outside (a UI test, the runner)
+// sends JSON lines over a Unix stream socket and reads one JSON line back for each.
+//
+// The app listens when the environment variable VANTORA_UITEST_SOCKET names a path (UIApplicationMain
+// starts the server before the app delegate runs; a stale socket file at the path is replaced).
+// Requests, one JSON object a line, answered in order on the same connection:
+//
+//   {"id": any, "cmd": "ping"}                                  -> {"pid": n}
+//   {"id", "cmd": "query", "identifier": "x" | "label": "y"}    -> {"element": {"class", "identifier",
+//        "label", "value" (null when nil), "hidden", "visible", "isAccessibilityElement",
+//        "frame": {"x", "y", "width", "height"} (screen points)}}
+//   {"id", "cmd": "tap", "identifier" | "label" | "x" and "y"}  -> {"received": class name, "activated"}
+//   {"id", "cmd": "type", "text": "...", optional "identifier" | "label"}   -> {}
+//   {"id", "cmd": "key", "input": "k" (or up/down/left/right/escape),
+//        "modifiers": ["command", "shift", ...] or a number}   -> {"handled": bool}
+//   {"id", "cmd": "screenshot"}      posts UIApplicationUserDidTakeScreenshotNotification -> {}
+//   {"id", "cmd": "background"} / {"cmd": "foreground"}    the app and scene lifecycle -> {"state": n}
+//   {"id", "cmd": "render", "path": "/tmp/x.png"}  -> {"path", "width", "height"} (pixels);
+//        without "path" the PNG comes back as base64 text in "png"
+//   {"id", "cmd": "tree"}            -> {"tree": the view and layer tree (ScreenInspector)}
+//   {"id", "cmd": "terminate"}       ends the main run loop after answering -> {}
+//
+// Every answer carries the request's "id" (null when it had none) and "ok": true, or "ok": false
+// with "error": a text saying what was wrong. A line that is not a JSON object, lacks "cmd" or
+// names an unknown command gets such an error line and the connection stays open. The work runs on
+// the main queue; when the main thread does not take it within the server's time-out (10 s by
+// default) the answer is an error and the late work is dropped.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "objc/objc.h"
+
+namespace host {
+
+inline constexpr const char* kControlSocketVariable = "VANTORA_UITEST_SOCKET";
+
+// Answers one request line. Must run on the main thread (the server calls it there).
+OBJC_EXPORT std::string handleControlRequest(std::string_view line);
+
+class OBJC_EXPORT ControlServer {
+public:
+    ControlServer();
+    ~ControlServer();
+    ControlServer(const ControlServer&) = delete;
+    ControlServer& operator=(const ControlServer&) = delete;
+
+    // Listens at the path on a background thread; false and an error text when it cannot.
+    bool start(const std::string& path, std::string* error = nullptr);
+    // Stops listening, closes the connections and removes the socket file. Safe to call twice.
+    void stop();
+    bool isRunning() const;
+    const std::string& path() const;
+    void setMainThreadTimeout(double seconds);
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace host

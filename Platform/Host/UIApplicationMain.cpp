@@ -1,0 +1,285 @@
+#include "Host/UIApplicationMain.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSError.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSNotification.h"
+#include "Foundation/NSObject+Foundation.h"
+#include "Foundation/NSProcessInfo.h"
+#include "Foundation/NSRunLoop.h"
+#include "Foundation/NSThread.h"
+#include "Foundation/NSUUID.h"
+#include "Host/ControlServer.h"
+#include "Host/DeviceProfileEnvironment.h"
+#include "Host/ScreenInspector.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIScene.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIStoryboard.h"
+#include "UIKit/UIWindow.h"
+
+namespace host {
+
+namespace {
+
+using AD = UIApplicationDelegateSels;
+using SD = UISceneDelegateSels;
+
+// What the host keeps alive while the app runs.
+struct HostState {
+    Ref<NSObject> appDelegate;
+    std::vector<Ref<NSObject>> sceneDelegates;
+    std::vector<Ref<UIWindow>> windows;  // windows the host made
+    ControlServer control;
+    Ref<NSTimer> frameTimer;
+};
+HostState& state() {
+    static HostState* s = new HostState();  // outlives static destruction: threads may still answer
+    return *s;
+}
+
+int gSignalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    char b = 1;
+    [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &b, 1);
+}
+
+void installSignalHandlers() {
+    if (gSignalPipe[0] >= 0) return;
+    if (::pipe2(gSignalPipe, O_CLOEXEC) != 0) return;
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    std::thread([] {
+        char b;
+        while (true) {
+            ssize_t n = ::read(gSignalPipe[0], &b, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            objc::runloop::stop();
+        }
+    }).detach();
+}
+
+bool responds(id obj, SEL s) { return obj && objc::class_respondsToSelector(objc::object_getClass(obj), s); }
+
+template <class Sig, class... P>
+void sendIfAnswered(id obj, const objc::Sel<Sig>& s, P&&... args) {
+    if (responds(obj, s.sel())) objc::send(obj, s, std::forward<P>(args)...);
+}
+
+Ref<NSObject> makeObjectOfClass(NSString* className, const char* role) {
+    if (!className) return nullptr;
+    Class cls = UIClassFromStoryboardName(className->utf8());
+    if (!cls) {
+        NSException::raise(NSInvalidArgumentException, "Unable to instantiate the %s %@: no class of that name", role,
+                           className);
+    }
+    return ref_cast<NSObject>(objc::send(objc::allocInstance(cls).get(), NSObject::sel::init));
+}
+
+std::vector<Ref<UIWindowScene>> connectedScenes() {
+    std::vector<Ref<UIWindowScene>> out;
+    if (Ref<NSSet> set = UIApplication::sharedApplication()->connectedScenes())
+        for (id s : set->items())
+            if (auto* ws = objc::dyn<UIWindowScene>(s)) out.emplace_back(ws);
+    return out;
+}
+
+bool hasSceneDelegates() {
+    for (auto& s : connectedScenes())
+        if (s->delegate()) return true;
+    return false;
+}
+
+Ref<UIWindowScene> makeScene() {
+    Ref<UISceneSession> session = ref_cast<UISceneSession>(objc::send(UISceneSession::alloc().get(), NSObject::sel::init));
+    session->role_ = UIWindowSceneSessionRoleApplication;
+    session->identifier_ = NSUUID::UUID()->UUIDString();
+    Ref<UIWindowScene> scene = ref_cast<UIWindowScene>(objc::send(
+        UIWindowScene::alloc().get(), UIScene::sel::initWithSession_connectionOptions, session.get(), static_cast<id>(nullptr)));
+    UIApplication::sharedApplication()->connectScene(scene);
+    return scene;
+}
+
+// The first configuration of the application role in the manifest, or nil.
+NSDictionary* sceneConfiguration(NSDictionary* info) {
+    auto* manifest = info ? info->get<NSDictionary>("UIApplicationSceneManifest"_ns) : nullptr;
+    auto* configs = manifest ? manifest->get<NSDictionary>("UISceneConfigurations"_ns) : nullptr;
+    auto* roles = configs ? configs->get<NSArray>(UIWindowSceneSessionRoleApplication) : nullptr;
+    return roles && roles->count() ? roles->at<NSDictionary>(0) : nullptr;
+}
+
+// The storyboard's initial controller in a new key window of the scene.
+void showInitialController(NSString* storyboardName, UIWindowScene* scene, NSObject* delegate) {
+    Ref<UIStoryboard> storyboard = UIStoryboard::storyboardWithName(storyboardName, NSBundle::mainBundle());
+    if (!storyboard) return;
+    Ref<NSObject> controller = storyboard->instantiateInitialViewController();
+    if (!controller) {
+        NSLog("Host: the storyboard %@ has no initial view controller", storyboardName);
+        return;
+    }
+    Ref<UIWindow> window = UIWindow::alloc()->initWithWindowScene(scene);
+    window->setRootViewController(controller.get());
+    if (delegate && responds(delegate, objc::sel_registerName("setWindow:"))) delegate->setValueForKey(window, "window"_ns);
+    state().windows.push_back(window);
+    window->makeKeyAndVisible();
+}
+
+bool sceneHasWindow(UIWindowScene* scene) {
+    Ref<NSArray> windows = scene->windows();
+    return windows && windows->count() > 0;
+}
+
+void connectScene(UIWindowScene* scene, NSDictionary* config, NSDictionary* info) {
+    NSString* delegateName = config ? config->get<NSString>("UISceneDelegateClassName"_ns) : nullptr;
+    Ref<NSObject> delegate = makeObjectOfClass(delegateName, "scene delegate");
+    if (delegate) {
+        state().sceneDelegates.push_back(delegate);
+        scene->setDelegate(delegate);
+        sendIfAnswered(delegate.get(), SD::scene_willConnectToSession_options, static_cast<id>(scene),
+                       static_cast<id>(scene->session().get()), static_cast<id>(nullptr));
+    }
+    NSString* storyboard = config ? config->get<NSString>("UISceneStoryboardFile"_ns)
+                                  : (info ? info->get<NSString>("UIMainStoryboardFile"_ns) : nullptr);
+    if (storyboard && !sceneHasWindow(scene)) showInitialController(storyboard, scene, delegate);
+}
+
+void runLaunch(NSString* principalClassName, NSString* delegateClassName) {
+    // The application and its delegate.
+    Class appClass = principalClassName ? UIClassFromStoryboardName(principalClassName->utf8()) : UIApplication::class_();
+    if (!appClass || !objc::class_isSubclassOf(appClass, UIApplication::class_()))
+        NSException::raise(NSInvalidArgumentException, "Unable to instantiate the UIApplication subclass instance. No class named %@ is loaded.",
+                           principalClassName);
+    Ref<UIApplication> app = ref_cast<UIApplication>(objc::send(objc::allocInstance(appClass).get(), NSObject::sel::init));
+    UIApplication::setSharedApplication(app);
+    app->state_ = UIApplicationStateInactive;
+
+    Ref<NSObject> delegate = makeObjectOfClass(delegateClassName, "application delegate");
+    state().appDelegate = delegate;
+    if (delegate) app->setDelegate(delegate);
+
+    NSDictionary* info = NSBundle::mainBundle() ? NSBundle::mainBundle()->infoDictionary().get() : nullptr;
+    Ref<NSDictionary> keepInfo(info);
+    NSDictionary* config = sceneConfiguration(info);
+
+    // An app without a manifest has its scene before launching, so that its windows find it.
+    Ref<UIWindowScene> scene;
+    if (!config) scene = makeScene();
+
+    Ref<NSDictionary> options = NSDictionary::dictionary();
+    sendIfAnswered(delegate.get(), AD::application_willFinishLaunchingWithOptions, static_cast<id>(app.get()), options.get());
+    sendIfAnswered(delegate.get(), AD::application_didFinishLaunchingWithOptions, static_cast<id>(app.get()), options.get());
+    NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationDidFinishLaunchingNotification, app);
+
+    if (!scene) scene = makeScene();
+    connectScene(scene, config, info);
+    enterForeground();
+    updateScreen();
+}
+
+void terminate() {
+    UIApplication* app = UIApplication::sharedApplication();
+    sendIfAnswered(state().appDelegate.get(), AD::applicationWillTerminate, static_cast<id>(app));
+    NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationWillTerminateNotification, app);
+}
+
+}  // namespace
+
+std::vector<std::string> insertLibraries(const char* list) {
+    std::vector<std::string> failed;
+    if (!list) list = std::getenv("DYLD_INSERT_LIBRARIES");
+    if (!list || !*list) return failed;
+    std::string_view rest(list);
+    while (!rest.empty()) {
+        size_t colon = rest.find(':');
+        std::string path(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (path.empty()) continue;
+        if (!::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL)) {
+            const char* why = ::dlerror();
+            NSLog("Host: could not load inserted library %s: %s", path, why ? why : "unknown error");
+            failed.push_back(path);
+        }
+    }
+    return failed;
+}
+
+void enterBackground() {
+    UIApplication* app = UIApplication::sharedApplication();
+    if (app->applicationState() == UIApplicationStateBackground) return;
+    bool scenes = hasSceneDelegates();
+    if (app->applicationState() == UIApplicationStateActive) {
+        for (auto& s : connectedScenes()) sendIfAnswered(s->delegate().get(), SD::sceneWillResignActive, static_cast<id>(s.get()));
+        if (!scenes) sendIfAnswered(app->delegate().get(), AD::applicationWillResignActive, static_cast<id>(app));
+        app->setApplicationStateValue(UIApplicationStateInactive);
+    }
+    for (auto& s : connectedScenes()) sendIfAnswered(s->delegate().get(), SD::sceneDidEnterBackground, static_cast<id>(s.get()));
+    if (!scenes) sendIfAnswered(app->delegate().get(), AD::applicationDidEnterBackground, static_cast<id>(app));
+    app->setApplicationStateValue(UIApplicationStateBackground);
+}
+
+void enterForeground() {
+    UIApplication* app = UIApplication::sharedApplication();
+    if (app->applicationState() == UIApplicationStateActive) return;
+    bool scenes = hasSceneDelegates();
+    if (app->applicationState() == UIApplicationStateBackground) {
+        for (auto& s : connectedScenes()) sendIfAnswered(s->delegate().get(), SD::sceneWillEnterForeground, static_cast<id>(s.get()));
+        if (!scenes) sendIfAnswered(app->delegate().get(), AD::applicationWillEnterForeground, static_cast<id>(app));
+        app->setApplicationStateValue(UIApplicationStateInactive);
+    } else {
+        // Launch: the scene comes to the foreground for the first time.
+        for (auto& s : connectedScenes()) sendIfAnswered(s->delegate().get(), SD::sceneWillEnterForeground, static_cast<id>(s.get()));
+    }
+    for (auto& s : connectedScenes()) sendIfAnswered(s->delegate().get(), SD::sceneDidBecomeActive, static_cast<id>(s.get()));
+    if (!scenes) sendIfAnswered(app->delegate().get(), AD::applicationDidBecomeActive, static_cast<id>(app));
+    app->setApplicationStateValue(UIApplicationStateActive);
+}
+
+void terminateApplication() { objc::runloop::stop(); }
+
+}  // namespace host
+
+int UIApplicationMain(int argc, char** argv, NSString* principalClassName, NSString* delegateClassName) {
+    using namespace host;
+    objc::thread::setMainThreadToCurrent();
+    auto args = NSMutableArray::array();
+    for (int i = 0; i < argc; ++i) args->addObject(NSStr(argv[i] ? argv[i] : ""));
+    NSProcessInfo::processInfo()->setArguments(args);
+    try {
+        DeviceProfile profile = deviceProfileFromEnvironment();
+        UIScreen::configureMainScreen(profile);
+        insertLibraries();
+        objc::loadImages();
+        UIFontRegisterApplicationFonts();
+        installSignalHandlers();
+        if (const char* socket = std::getenv(kControlSocketVariable); socket && *socket) {
+            std::string error;
+            if (!state().control.start(socket, &error)) NSLog("Host: the UI-test control socket did not start: %s", error);
+        }
+        runLaunch(principalClassName, delegateClassName);
+        state().frameTimer = NSTimer::scheduledTimerWithTimeInterval(0.05, true, [](NSTimer*) { updateScreen(); });
+        objc::runloop::runMainLoopForever();
+        state().frameTimer->invalidate();
+        terminate();
+    } catch (const objc::Exception& e) {
+        NSLog("*** Terminating app due to uncaught exception '%s', reason: '%s'", e.name, e.reason);
+        state().control.stop();
+        return 1;
+    }
+    state().control.stop();
+    return 0;
+}

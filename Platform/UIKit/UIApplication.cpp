@@ -1,0 +1,146 @@
+#include "UIKit/UIApplication.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "Foundation/NSNotification.h"
+#include "Foundation/NSObject+Foundation.h"
+#include "UIKit/UIScene.h"
+#include "UIKit/UIWindow.h"
+
+NSString* const UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification"_ns;
+NSString* const UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification"_ns;
+NSString* const UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification"_ns;
+NSString* const UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification"_ns;
+NSString* const UIApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification"_ns;
+NSString* const UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification"_ns;
+NSString* const UIApplicationUserDidTakeScreenshotNotification = "UIApplicationUserDidTakeScreenshotNotification"_ns;
+NSString* const UIApplicationDidReceiveMemoryWarningNotification = "UIApplicationDidReceiveMemoryWarningNotification"_ns;
+
+namespace {
+
+Ref<UIApplication>& sharedSlot() {
+    static auto* r = new Ref<UIApplication>;
+    return *r;
+}
+
+void post(NSString* name, id object) { NSNotificationCenter::defaultCenter()->postNotificationName(name, object); }
+
+}  // namespace
+
+UIApplication* UIApplication::sharedApplication() {
+    Ref<UIApplication>& slot = sharedSlot();
+    if (!slot) slot = ref_cast<UIApplication>(objc::send(alloc().get(), NSObject::sel::init));
+    return slot.get();
+}
+
+void UIApplication::setSharedApplication(UIApplication* app) { sharedSlot() = app; }
+
+UIWindow* UIApplication::keyWindow() { return objc::send(this, sel::keyWindow); }
+
+void UIApplication::connectScene(UIWindowScene* scene) {
+    if (!scene) return;
+    for (auto& s : scenes_)
+        if (s.get() == scene) return;
+    scenes_.emplace_back(scene);
+    post(UISceneWillConnectNotification, scene);
+}
+
+void UIApplication::disconnectScene(UIWindowScene* scene) {
+    Ref<UIWindowScene> keep(scene);
+    scenes_.erase(std::remove_if(scenes_.begin(), scenes_.end(), [&](const Ref<UIWindowScene>& s) { return s.get() == scene; }),
+                  scenes_.end());
+    if (scene) scene->setActivationStateValue(UISceneActivationStateUnattached);
+}
+
+void UIApplication::setApplicationStateValue(long state) {
+    long old = state_;
+    if (old == state) return;
+    if (old == UIApplicationStateActive) post(UIApplicationWillResignActiveNotification, this);
+    if (old == UIApplicationStateBackground) post(UIApplicationWillEnterForegroundNotification, this);
+    state_ = state;
+    long sceneState = state == UIApplicationStateActive     ? UISceneActivationStateForegroundActive
+                      : state == UIApplicationStateInactive ? UISceneActivationStateForegroundInactive
+                                                            : UISceneActivationStateBackground;
+    std::vector<Ref<UIWindowScene>> scenes = scenes_;
+    for (auto& s : scenes) s->setActivationStateValue(sceneState);
+    if (state == UIApplicationStateActive) post(UIApplicationDidBecomeActiveNotification, this);
+    if (state == UIApplicationStateBackground) post(UIApplicationDidEnterBackgroundNotification, this);
+}
+
+void UIApplication::simulateUserScreenshot() { post(UIApplicationUserDidTakeScreenshotNotification, this); }
+
+OBJC_IMPLEMENTATION(UIApplication) {
+    objc::addClassMethod(cls, sel::sharedApplication, [](id) { return UIApplication::sharedApplication(); });
+    objc::addMethod(cls, sel::applicationState, [](UIApplication* self) { return self->state_; });
+    // Windows of the application, back to front: by level, then in the order they were made.
+    objc::addMethod(cls, sel::windows, [](UIApplication*) -> Ref<NSArray> {
+        std::vector<Ref<UIWindow>> ws = UIWindow::allWindows();
+        std::stable_sort(ws.begin(), ws.end(),
+                         [](const Ref<UIWindow>& a, const Ref<UIWindow>& b) { return a->windowLevel_ < b->windowLevel_; });
+        NSArray::Items items(ws.begin(), ws.end());
+        return NSArray::arrayWithVector(std::move(items));
+    });
+    objc::addMethod(cls, sel::keyWindow, [](UIApplication*) { return UIWindow::keyWindowValue(); });
+    objc::addMethod(cls, sel::connectedScenes, [](UIApplication* self) -> Ref<NSSet> {
+        NSArray::Items items(self->scenes_.begin(), self->scenes_.end());
+        return NSSet::setWithArray(NSArray::arrayWithVector(std::move(items)));
+    });
+    objc::addMethod(cls, sel::openSessions, [](UIApplication* self) -> Ref<NSSet> {
+        NSArray::Items items;
+        for (auto& s : self->scenes_)
+            if (s->session_) items.emplace_back(s->session_.get());
+        return NSSet::setWithArray(NSArray::arrayWithVector(std::move(items)));
+    });
+    objc::addMethod(cls, sel::delegate, [](UIApplication* self) { return self->delegate_.lock(); });
+    objc::addMethod(cls, sel::setDelegate, [](UIApplication* self, id d) { self->delegate_ = static_cast<NSObject*>(d); });
+    objc::addMethod(cls, sel::supportsMultipleScenes, [](UIApplication*) { return NO; });
+    objc::addMethod(cls, sel::canOpenURL, [](UIApplication*, NSURL*) { return NO; });
+    objc::addMethod(cls, sel::openURL_options_completionHandler,
+                    [](UIApplication*, NSURL*, NSDictionary*, std::function<void(bool)> done) {
+                        if (done) done(NO);
+                    });
+    objc::addMethod(cls, sel::isIgnoringInteractionEvents, [](UIApplication*) { return NO; });
+    // Target-action: a nil target means the first responder's chain (or the key window's).
+    objc::addMethod(cls, sel::sendAction_to_from_forEvent,
+                    [](UIApplication*, SEL action, id target, id sender, UIEvent* event) -> bool {
+                        if (!action) return NO;
+                        Ref<NSObject> receiver;
+                        if (target) {
+                            receiver = static_cast<NSObject*>(target);
+                            if (!objc::send(receiver.get(), NSObject::sel::respondsToSelector, action)) return NO;
+                        } else {
+                            Ref<UIResponder> start = UIResponder::currentFirstResponder();
+                            if (!start) start = Ref<UIResponder>(static_cast<UIResponder*>(UIWindow::keyWindowValue()));
+                            if (!start) start = Ref<UIResponder>(UIApplication::sharedApplication());
+                            receiver = objc::send(start.get(), UIResponder::sel::targetForAction_withSender, action, sender);
+                            if (!receiver) return NO;
+                        }
+                        objc::performSelector(receiver.get(), action, {sender, static_cast<id>(event)});
+                        return YES;
+                    });
+    objc::addMethod(cls, sel::sendEvent, [](UIApplication*, UIEvent* event) {
+        if (!event || event->touches_.empty()) return;
+        if (Ref<NSObject> w = event->touches_.front()->window_.lock()) objc::send(w.get(), UIWindow::sel::sendEvent, event);
+    });
+    objc::addMethod(cls, sel::statusBarFrame, [](UIApplication*) -> CGRect {
+        UIWindow* key = UIWindow::keyWindowValue();
+        auto* scene = key ? objc::dyn<UIWindowScene>(key->scene_.lock().get()) : nullptr;
+        return scene ? scene->statusBarManager()->statusBarFrame() : CGRectZero;
+    });
+    objc::addMethod(cls, sel::statusBarOrientation, [](UIApplication*) -> long {
+        UIWindow* key = UIWindow::keyWindowValue();
+        auto* scene = key ? objc::dyn<UIWindowScene>(key->scene_.lock().get()) : nullptr;
+        return scene ? scene->interfaceOrientation() : long(UIInterfaceOrientationPortrait);
+    });
+    objc::addMethod(cls, sel::isStatusBarHidden, [](UIApplication*) -> bool {
+        UIWindow* key = UIWindow::keyWindowValue();
+        auto* scene = key ? objc::dyn<UIWindowScene>(key->scene_.lock().get()) : nullptr;
+        return scene ? scene->statusBarManager()->isStatusBarHidden() : false;
+    });
+    objc::addMethod(cls, UIResponder::sel::nextResponder, [](UIApplication* self) -> Ref<UIResponder> {
+        Ref<NSObject> d = self->delegate_.lock();
+        auto* r = objc::dyn<UIResponder>(d.get());
+        return r && r != self ? Ref<UIResponder>(r) : nullptr;
+    });
+}

@@ -1,0 +1,62 @@
+// UIEvent and UITouch: the minimal event model. A tap is a touch that begins and ends at one point;
+// the window finds the view under it (hitTest:withEvent:) and sends the touch messages through the
+// runtime (UIWindow sendEvent:). Views are held as plain objects here so that this header stays
+// below the view classes; UIView's header gives the typed accessors.
+#pragma once
+
+#include "Foundation/NSDictionary.h"
+#include "UIKit/UIGeometry.h"
+
+enum UITouchPhase : long {
+    UITouchPhaseBegan = 0,
+    UITouchPhaseMoved = 1,
+    UITouchPhaseStationary = 2,
+    UITouchPhaseEnded = 3,
+    UITouchPhaseCancelled = 4,
+};
+
+enum UIEventType : long { UIEventTypeTouches = 0, UIEventTypeMotion = 1, UIEventTypeRemoteControl = 2, UIEventTypePresses = 3 };
+
+class OBJC_EXPORT UITouch : public NSObject {
+    OBJC_CLASS(UITouch, NSObject)
+public:
+    struct sel : NSObject::sel {
+        static inline const objc::Sel<Ref<NSObject>()> view{"view"};
+        static inline const objc::Sel<Ref<NSObject>()> window{"window"};
+        static inline const objc::Sel<long()> phase{"phase"};
+        static inline const objc::Sel<unsigned long()> tapCount{"tapCount"};
+        static inline const objc::Sel<double()> timestamp{"timestamp"};
+        // The view argument may be nil (window coordinates).
+        static inline const objc::Sel<CGPoint(id)> locationInView{"locationInView:"};
+        static inline const objc::Sel<CGPoint(id)> previousLocationInView{"previousLocationInView:"};
+    };
+
+    CGPoint locationInView(id view) { return objc::send(this, sel::locationInView, view); }
+    long phase() { return objc::send(this, sel::phase); }
+
+    // Stored values; the window sets them as the touch moves through its phases.
+    Weak<NSObject> view_, window_;
+    CGPoint locationInWindow_{}, previousLocationInWindow_{};
+    long phase_ = UITouchPhaseBegan;
+    unsigned long tapCount_ = 1;
+    double timestamp_ = 0;
+};
+
+class OBJC_EXPORT UIEvent : public NSObject {
+    OBJC_CLASS(UIEvent, NSObject)
+public:
+    struct sel : NSObject::sel {
+        static inline const objc::Sel<long()> type{"type"};
+        static inline const objc::Sel<long()> subtype{"subtype"};
+        static inline const objc::Sel<double()> timestamp{"timestamp"};
+        static inline const objc::Sel<Ref<NSSet>()> allTouches{"allTouches"};
+        static inline const objc::Sel<Ref<NSSet>(id)> touchesForView{"touchesForView:"};
+        static inline const objc::Sel<Ref<NSSet>(id)> touchesForWindow{"touchesForWindow:"};
+    };
+
+    Ref<NSSet> allTouches() { return objc::send(this, sel::allTouches); }
+
+    long type_ = UIEventTypeTouches;
+    double timestamp_ = 0;
+    std::vector<Ref<UITouch>> touches_;
+};

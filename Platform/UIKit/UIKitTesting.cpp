@@ -1,0 +1,27 @@
+#include "UIKit/UIKitTesting.h"
+
+#include "UIKit/UIApplication.h"
+
+namespace UIKitTesting {
+
+TestWindow makeWindow(const DeviceProfile& profile) {
+    UIScreen::configureMainScreen(profile);
+    TestWindow t;
+    t.scene = UIWindowScene::makeConnectedScene();
+    t.window = ref_cast<UIWindow>(objc::send(UIWindow::alloc().get(), UIWindow::sel::initWithWindowScene,
+                                             static_cast<NSObject*>(t.scene.get())));
+    t.window->makeKeyAndVisible();
+    return t;
+}
+
+void reset() {
+    for (auto& w : UIWindow::allWindows()) {
+        if (!w->isHidden()) w->setHidden(true);
+    }
+    UIApplication* app = UIApplication::sharedApplication();
+    std::vector<Ref<UIWindowScene>> scenes = app->scenes_;
+    for (auto& s : scenes) app->disconnectScene(s);
+    UIScreen::configureMainScreen(DeviceProfile{});
+}
+
+}  // namespace UIKitTesting

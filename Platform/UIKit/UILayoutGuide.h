@@ -1,0 +1,46 @@
+// UILayoutGuide: a rectangle that takes part in Auto Layout without being a view. A view owns its
+// guides: the ones added with addLayoutGuide:, and the system guides it makes on first request (safe
+// area, layout margins, readable content). layoutFrame is the solved rectangle in the owning view's
+// coordinates (for the system guides, the view's bounds inset by the guide's insets).
+#pragma once
+
+#include "Foundation/NSString.h"
+#include "UIKit/NSLayoutAnchor.h"
+#include "UIKit/UIGeometry.h"
+
+class UIView;
+
+class OBJC_EXPORT UILayoutGuide : public NSObject {
+    OBJC_CLASS(UILayoutGuide, NSObject)
+public:
+    // The kinds of guide.
+    enum Kind { Custom, SafeArea, Margins, ReadableContent };
+
+    struct sel : NSObject::sel, NSLayoutAnchorSels {
+        static inline const objc::Sel<UIView*()> owningView{"owningView"};
+        static inline const objc::Sel<void(UIView*)> setOwningView{"setOwningView:"};
+        static inline const objc::Sel<CGRect()> layoutFrame{"layoutFrame"};
+        static inline const objc::Sel<Ref<NSString>()> identifier{"identifier"};
+        static inline const objc::Sel<void(NSString*)> setIdentifier{"setIdentifier:"};
+    };
+
+    UIView* owningView();
+    CGRect layoutFrame() { return objc::send(this, sel::layoutFrame); }
+    Ref<NSString> identifier() { return objc::send(this, sel::identifier); }
+    void setIdentifier(NSString* s) { objc::send(this, sel::setIdentifier, s); }
+    Ref<NSLayoutXAxisAnchor> leadingAnchor() { return objc::send(this, sel::leadingAnchor); }
+    Ref<NSLayoutXAxisAnchor> trailingAnchor() { return objc::send(this, sel::trailingAnchor); }
+    Ref<NSLayoutXAxisAnchor> leftAnchor() { return objc::send(this, sel::leftAnchor); }
+    Ref<NSLayoutXAxisAnchor> rightAnchor() { return objc::send(this, sel::rightAnchor); }
+    Ref<NSLayoutYAxisAnchor> topAnchor() { return objc::send(this, sel::topAnchor); }
+    Ref<NSLayoutYAxisAnchor> bottomAnchor() { return objc::send(this, sel::bottomAnchor); }
+    Ref<NSLayoutDimension> widthAnchor() { return objc::send(this, sel::widthAnchor); }
+    Ref<NSLayoutDimension> heightAnchor() { return objc::send(this, sel::heightAnchor); }
+    Ref<NSLayoutXAxisAnchor> centerXAnchor() { return objc::send(this, sel::centerXAnchor); }
+    Ref<NSLayoutYAxisAnchor> centerYAnchor() { return objc::send(this, sel::centerYAnchor); }
+
+    Kind kind_ = Custom;
+    Weak<UIView> owner_;
+    Ref<NSString> identifier_;
+    CGRect solvedFrame_{};  // the last frame the engine gave a custom guide, in the owner's coordinates
+};

@@ -1,0 +1,81 @@
+// UINavigationController: a stack of controllers with a navigation bar.
+//
+// Its view (a UILayoutContainerView) holds a UINavigationTransitionView filling it, which holds the
+// top controller's view inside a UIViewControllerWrapperView, and the navigation bar above them (a
+// real subview: views can be inserted below it). The bar sits under the status bar area (at the
+// view's top safe-area inset, 44 points tall) unless hidden. Each child's view fills the container
+// (or starts below the bar when the child's edgesForExtendedLayout leaves out the top edge); the
+// child's safe area reaches at least the bar's bottom (the controller's content overlay).
+//
+// Push and pop exchange the top view at once and send the appearance callbacks (old willDisappear, new
+// willAppear, then on the next main-queue turn old didDisappear, new didAppear), the delegate's
+// navigationController:willShowViewController:animated: before and ...didShow... after (sent only when
+// the delegate answers them), and keep the bar's items (one navigation item per controller) in step.
+// Pushing a controller that is already in a stack raises; popping the root does nothing and answers nil.
+#pragma once
+
+#include "UIKit/UINavigationBar.h"
+#include "UIKit/UIViewController.h"
+
+class UINavigationBar;
+
+class OBJC_EXPORT UINavigationController : public UIViewController {
+    OBJC_CLASS(UINavigationController, UIViewController)
+public:
+    ~UINavigationController() override;
+
+    struct sel : UIViewController::sel {
+        static inline const objc::Sel<Ref<UINavigationController>(UIViewController*)> initWithRootViewController{
+            "initWithRootViewController:"};
+        static inline const objc::Sel<Ref<UINavigationController>(Class, Class)> initWithNavigationBarClass_toolbarClass{
+            "initWithNavigationBarClass:toolbarClass:"};
+        static inline const objc::Sel<Ref<NSArray>()> viewControllers{"viewControllers"};
+        static inline const objc::Sel<void(NSArray*)> setViewControllers{"setViewControllers:"};
+        static inline const objc::Sel<void(NSArray*, bool)> setViewControllers_animated{"setViewControllers:animated:"};
+        static inline const objc::Sel<UIViewController*()> topViewController{"topViewController"};
+        static inline const objc::Sel<UIViewController*()> visibleViewController{"visibleViewController"};
+        static inline const objc::Sel<void(UIViewController*, bool)> pushViewController_animated{"pushViewController:animated:"};
+        static inline const objc::Sel<Ref<UIViewController>(bool)> popViewControllerAnimated{"popViewControllerAnimated:"};
+        static inline const objc::Sel<Ref<NSArray>(bool)> popToRootViewControllerAnimated{"popToRootViewControllerAnimated:"};
+        static inline const objc::Sel<Ref<NSArray>(UIViewController*, bool)> popToViewController_animated{
+            "popToViewController:animated:"};
+        static inline const objc::Sel<UINavigationBar*()> navigationBar{"navigationBar"};
+        static inline const objc::Sel<bool()> isNavigationBarHidden{"isNavigationBarHidden"};
+        static inline const objc::Sel<void(bool)> setNavigationBarHidden{"setNavigationBarHidden:"};
+        static inline const objc::Sel<void(bool, bool)> setNavigationBarHidden_animated{"setNavigationBarHidden:animated:"};
+        static inline const objc::Sel<bool()> isToolbarHidden{"isToolbarHidden"};
+        static inline const objc::Sel<void(bool)> setToolbarHidden{"setToolbarHidden:"};
+        static inline const objc::Sel<void(bool, bool)> setToolbarHidden_animated{"setToolbarHidden:animated:"};
+        static inline const objc::Sel<Ref<NSObject>()> delegate{"delegate"};
+        static inline const objc::Sel<void(id)> setDelegate{"setDelegate:"};
+        // The delegate's (sent when it answers them).
+        static inline const objc::Sel<void(UINavigationController*, UIViewController*, bool)>
+            navigationController_willShowViewController_animated{"navigationController:willShowViewController:animated:"};
+        static inline const objc::Sel<void(UINavigationController*, UIViewController*, bool)>
+            navigationController_didShowViewController_animated{"navigationController:didShowViewController:animated:"};
+    };
+
+    Ref<UINavigationController> initWithRootViewController(UIViewController* root) {
+        return objc::send(this, sel::initWithRootViewController, root);
+    }
+    Ref<NSArray> viewControllers() { return objc::send(this, sel::viewControllers); }
+    void setViewControllers(NSArray* vcs, bool animated = false) { objc::send(this, sel::setViewControllers_animated, vcs, animated); }
+    UIViewController* topViewController() { return objc::send(this, sel::topViewController); }
+    UIViewController* visibleViewController() { return objc::send(this, sel::visibleViewController); }
+    void pushViewController(UIViewController* vc, bool animated) { objc::send(this, sel::pushViewController_animated, vc, animated); }
+    Ref<UIViewController> popViewControllerAnimated(bool animated) { return objc::send(this, sel::popViewControllerAnimated, animated); }
+    Ref<NSArray> popToRootViewControllerAnimated(bool animated) { return objc::send(this, sel::popToRootViewControllerAnimated, animated); }
+    UINavigationBar* navigationBar() { return objc::send(this, sel::navigationBar); }
+    bool isNavigationBarHidden() { return objc::send(this, sel::isNavigationBarHidden); }
+    void setNavigationBarHidden(bool h, bool animated = false) { objc::send(this, sel::setNavigationBarHidden_animated, h, animated); }
+
+    // The height of the bar area.
+    static constexpr CGFloat kBarHeight = 44;
+
+    Class navigationBarClass_ = nullptr;
+    Ref<UINavigationBar> navigationBar_;
+    Ref<UIView> transitionView_, wrapperView_;
+    Weak<NSObject> delegate_;
+    Weak<UIViewController> shownTop_;  // the controller whose view is in the wrapper
+    bool navigationBarHidden_ = false, toolbarHidden_ = true;
+};

@@ -1,0 +1,138 @@
+// UIPresentationController and its kinds: the object that manages one modal presentation. It holds
+// the presented and presenting controllers, the container view (a UITransitionView over the window,
+// or over the presentation context's view), and answers the presented view's frame.
+//
+// frameOfPresentedViewInContainerView: the container's bounds (UIPresentationController); the page
+// sheet of this system for UISheetPresentationController (full width, from 10 points below the
+// container's top safe-area inset to the bottom); a form sheet is 540 x 620 points centred, clipped to
+// the container; a popover is its preferred content size (320 x 480 by default) next to the source
+// rectangle. The transition calls presentationTransitionWillBegin, presentationTransitionDidEnd:,
+// dismissalTransitionWillBegin, dismissalTransitionDidEnd: and containerViewWillLayoutSubviews through
+// the runtime, so subclasses override them; a custom subclass that put the presented view into the
+// container itself (with constraints) keeps it there: the transition only adds the view when it has
+// no superview.
+#pragma once
+
+#include "UIKit/UIView.h"
+#include "UIKit/UIViewController.h"
+
+class UIView;
+class UIColor;
+
+enum UIPopoverArrowDirection : unsigned long {
+    UIPopoverArrowDirectionUp = 1 << 0,
+    UIPopoverArrowDirectionDown = 1 << 1,
+    UIPopoverArrowDirectionLeft = 1 << 2,
+    UIPopoverArrowDirectionRight = 1 << 3,
+    UIPopoverArrowDirectionAny = 15,
+    UIPopoverArrowDirectionUnknown = ~0ul,
+};
+
+class OBJC_EXPORT UIPresentationController : public NSObject {
+    OBJC_CLASS(UIPresentationController, NSObject)
+public:
+    ~UIPresentationController() override;
+
+    struct sel : NSObject::sel {
+        static inline const objc::Sel<Ref<UIPresentationController>(UIViewController*, UIViewController*)>
+            initWithPresentedViewController_presentingViewController{
+                "initWithPresentedViewController:presentingViewController:"};
+        static inline const objc::Sel<UIViewController*()> presentedViewController{"presentedViewController"};
+        static inline const objc::Sel<UIViewController*()> presentingViewController{"presentingViewController"};
+        static inline const objc::Sel<UIView*()> containerView{"containerView"};
+        static inline const objc::Sel<UIView*()> presentedView{"presentedView"};
+        static inline const objc::Sel<CGRect()> frameOfPresentedViewInContainerView{"frameOfPresentedViewInContainerView"};
+        static inline const objc::Sel<long()> presentationStyle{"presentationStyle"};
+        static inline const objc::Sel<long()> adaptivePresentationStyle{"adaptivePresentationStyle"};
+        static inline const objc::Sel<bool()> shouldRemovePresentersView{"shouldRemovePresentersView"};
+        static inline const objc::Sel<bool()> shouldPresentInFullscreen{"shouldPresentInFullscreen"};
+        static inline const objc::Sel<Ref<NSObject>()> delegate{"delegate"};
+        static inline const objc::Sel<void(id)> setDelegate{"setDelegate:"};
+        static inline const objc::Sel<Ref<UITraitCollection>()> traitCollection{"traitCollection"};
+        static inline const objc::Sel<void()> presentationTransitionWillBegin{"presentationTransitionWillBegin"};
+        static inline const objc::Sel<void(bool)> presentationTransitionDidEnd{"presentationTransitionDidEnd:"};
+        static inline const objc::Sel<void()> dismissalTransitionWillBegin{"dismissalTransitionWillBegin"};
+        static inline const objc::Sel<void(bool)> dismissalTransitionDidEnd{"dismissalTransitionDidEnd:"};
+        static inline const objc::Sel<void()> containerViewWillLayoutSubviews{"containerViewWillLayoutSubviews"};
+        static inline const objc::Sel<void()> containerViewDidLayoutSubviews{"containerViewDidLayoutSubviews"};
+        // The delegate's (UIAdaptivePresentationControllerDelegate), sent when it responds.
+        static inline const objc::Sel<long(UIPresentationController*, UITraitCollection*)>
+            adaptivePresentationStyleForPresentationController_traitCollection{
+                "adaptivePresentationStyleForPresentationController:traitCollection:"};
+        static inline const objc::Sel<long(UIPresentationController*)> adaptivePresentationStyleForPresentationController{
+            "adaptivePresentationStyleForPresentationController:"};
+        static inline const objc::Sel<void(UIPresentationController*)> presentationControllerWillDismiss{
+            "presentationControllerWillDismiss:"};
+        static inline const objc::Sel<void(UIPresentationController*)> presentationControllerDidDismiss{
+            "presentationControllerDidDismiss:"};
+        // The transitioning delegate's.
+        static inline const objc::Sel<Ref<UIPresentationController>(UIViewController*, UIViewController*, UIViewController*)>
+            presentationControllerForPresentedViewController_presentingViewController_sourceViewController{
+                "presentationControllerForPresentedViewController:presentingViewController:sourceViewController:"};
+    };
+
+    Ref<UIPresentationController> initWithPresentedViewController(UIViewController* presented, UIViewController* presenting) {
+        return objc::send(this, sel::initWithPresentedViewController_presentingViewController, presented, presenting);
+    }
+    UIViewController* presentedViewController() { return objc::send(this, sel::presentedViewController); }
+    UIViewController* presentingViewController() { return objc::send(this, sel::presentingViewController); }
+    UIView* containerView() { return objc::send(this, sel::containerView); }
+    UIView* presentedView() { return objc::send(this, sel::presentedView); }
+    CGRect frameOfPresentedViewInContainerView() { return objc::send(this, sel::frameOfPresentedViewInContainerView); }
+    long presentationStyle() { return objc::send(this, sel::presentationStyle); }
+    Ref<NSObject> delegate() { return objc::send(this, sel::delegate); }
+    void setDelegate(id d) { objc::send(this, sel::setDelegate, d); }
+
+    Weak<UIViewController> presented_;  // the presented controller holds this object
+    Weak<UIViewController> presenting_;
+    Ref<UIView> containerView_;
+    Weak<NSObject> delegate_;
+    long style_ = UIModalPresentationFullScreen;  // the resolved style this controller presents with
+};
+
+class OBJC_EXPORT UISheetPresentationController : public UIPresentationController {
+    OBJC_CLASS(UISheetPresentationController, UIPresentationController)
+public:
+    struct sel : UIPresentationController::sel {
+        static inline const objc::Sel<bool()> prefersGrabberVisible{"prefersGrabberVisible"};
+        static inline const objc::Sel<void(bool)> setPrefersGrabberVisible{"setPrefersGrabberVisible:"};
+        static inline const objc::Sel<CGFloat()> preferredCornerRadius{"preferredCornerRadius"};
+        static inline const objc::Sel<void(CGFloat)> setPreferredCornerRadius{"setPreferredCornerRadius:"};
+    };
+    bool prefersGrabberVisible_ = false;
+    CGFloat preferredCornerRadius_ = 10;
+};
+
+class OBJC_EXPORT UIPopoverPresentationController : public UIPresentationController {
+    OBJC_CLASS(UIPopoverPresentationController, UIPresentationController)
+public:
+    ~UIPopoverPresentationController() override;
+
+    struct sel : UIPresentationController::sel {
+        static inline const objc::Sel<UIView*()> sourceView{"sourceView"};
+        static inline const objc::Sel<void(UIView*)> setSourceView{"setSourceView:"};
+        static inline const objc::Sel<CGRect()> sourceRect{"sourceRect"};
+        static inline const objc::Sel<void(CGRect)> setSourceRect{"setSourceRect:"};
+        static inline const objc::Sel<Ref<NSObject>()> barButtonItem{"barButtonItem"};
+        static inline const objc::Sel<void(id)> setBarButtonItem{"setBarButtonItem:"};
+        static inline const objc::Sel<Ref<UIColor>()> backgroundColor{"backgroundColor"};
+        static inline const objc::Sel<void(UIColor*)> setBackgroundColor{"setBackgroundColor:"};
+        static inline const objc::Sel<unsigned long()> permittedArrowDirections{"permittedArrowDirections"};
+        static inline const objc::Sel<void(unsigned long)> setPermittedArrowDirections{"setPermittedArrowDirections:"};
+        static inline const objc::Sel<unsigned long()> arrowDirection{"arrowDirection"};
+    };
+    Weak<UIView> sourceView_;
+    CGRect sourceRect_{};
+    Ref<NSObject> barButtonItem_;
+    Ref<UIColor> backgroundColor_;
+    unsigned long permittedArrowDirections_ = UIPopoverArrowDirectionAny;
+    unsigned long arrowDirection_ = UIPopoverArrowDirectionUnknown;
+};
+
+namespace uikit {
+// The style a presentation resolves to: automatic becomes the page sheet; the delegate's adaptive
+// style (when it answers one other than none) replaces it for sheets and popovers on compact widths.
+OBJC_EXPORT long resolvedPresentationStyle(UIViewController* presented);
+// Whether the style takes the presenting controller's view off screen.
+OBJC_EXPORT bool styleRemovesPresenter(long style);
+}  // namespace uikit

@@ -1,0 +1,110 @@
+// UIScene and UIWindowScene: the application's connected scenes (UIApplication connectedScenes).
+//
+// A window scene lists its windows (weakly, in the order they joined), has a screen, a status bar
+// manager, an interface orientation (portrait by default) and traits. Its private runtime method
+// "_safeAreaInsetsForInterfaceOrientation:" answers the device profile's insets for the orientation;
+// windows read it for their safe areas, so replacing it changes layout.
+#pragma once
+
+#include <vector>
+
+#include "Foundation/NSDictionary.h"
+#include "UIKit/UIResponder.h"
+#include "UIKit/UIStatusBarManager.h"
+#include "UIKit/UITraitCollection.h"
+
+class UIWindow;
+class UIScreen;
+
+enum UISceneActivationState : long {
+    UISceneActivationStateUnattached = -1,
+    UISceneActivationStateForegroundActive = 0,
+    UISceneActivationStateForegroundInactive = 1,
+    UISceneActivationStateBackground = 2,
+};
+
+OBJC_EXPORT extern NSString* const UIWindowSceneSessionRoleApplication;
+OBJC_EXPORT extern NSString* const UISceneWillConnectNotification;
+OBJC_EXPORT extern NSString* const UISceneDidActivateNotification;
+OBJC_EXPORT extern NSString* const UISceneWillDeactivateNotification;
+OBJC_EXPORT extern NSString* const UISceneDidEnterBackgroundNotification;
+OBJC_EXPORT extern NSString* const UISceneWillEnterForegroundNotification;
+
+class OBJC_EXPORT UISceneSession : public NSObject {
+    OBJC_CLASS(UISceneSession, NSObject)
+public:
+    struct sel : NSObject::sel {
+        static inline const objc::Sel<Ref<NSString>()> role{"role"};
+        static inline const objc::Sel<Ref<NSString>()> persistentIdentifier{"persistentIdentifier"};
+        static inline const objc::Sel<NSObject*()> scene{"scene"};
+        static inline const objc::Sel<Ref<NSObject>()> configuration{"configuration"};
+    };
+    Ref<NSString> role_, identifier_;
+    Weak<NSObject> scene_;
+    Ref<NSObject> configuration_;
+};
+
+class OBJC_EXPORT UIScene : public UIResponder {
+    OBJC_CLASS(UIScene, UIResponder)
+public:
+    struct sel : UIResponder::sel {
+        static inline const objc::Sel<Ref<UIScene>(UISceneSession*, id)> initWithSession_connectionOptions{
+            "initWithSession:connectionOptions:"};
+        static inline const objc::Sel<Ref<UISceneSession>()> session{"session"};
+        static inline const objc::Sel<long()> activationState{"activationState"};
+        static inline const objc::Sel<Ref<NSObject>()> delegate{"delegate"};
+        static inline const objc::Sel<void(id)> setDelegate{"setDelegate:"};
+        static inline const objc::Sel<Ref<NSString>()> title{"title"};
+        static inline const objc::Sel<void(NSString*)> setTitle{"setTitle:"};
+    };
+
+    Ref<UISceneSession> session() { return objc::send(this, sel::session); }
+    long activationState() { return objc::send(this, sel::activationState); }
+    Ref<NSObject> delegate() { return objc::send(this, sel::delegate); }
+    void setDelegate(id d) { objc::send(this, sel::setDelegate, d); }
+    // The host moves scenes between states; the scene's notifications are posted.
+    void setActivationStateValue(long state);
+
+    Ref<UISceneSession> session_;
+    Ref<NSObject> delegate_;
+    Ref<NSString> title_;
+    long activationState_ = UISceneActivationStateUnattached;
+};
+
+class OBJC_EXPORT UIWindowScene : public UIScene {
+    OBJC_CLASS(UIWindowScene, UIScene)
+public:
+    struct sel : UIScene::sel {
+        static inline const objc::Sel<Ref<NSArray>()> windows{"windows"};
+        static inline const objc::Sel<UIWindow*()> keyWindow{"keyWindow"};
+        static inline const objc::Sel<UIScreen*()> screen{"screen"};
+        static inline const objc::Sel<UIStatusBarManager*()> statusBarManager{"statusBarManager"};
+        static inline const objc::Sel<long()> interfaceOrientation{"interfaceOrientation"};
+        static inline const objc::Sel<Ref<UITraitCollection>()> traitCollection{"traitCollection"};
+        static inline const objc::Sel<UIScreen*()> coordinateSpace{"coordinateSpace"};
+        static inline const objc::Sel<UIEdgeInsets(long)> _safeAreaInsetsForInterfaceOrientation{
+            "_safeAreaInsetsForInterfaceOrientation:"};
+    };
+
+    Ref<NSArray> windows() { return objc::send(this, sel::windows); }
+    UIWindow* keyWindow();
+    UIScreen* screen();
+    UIStatusBarManager* statusBarManager() { return objc::send(this, sel::statusBarManager); }
+    long interfaceOrientation() { return objc::send(this, sel::interfaceOrientation); }
+    Ref<UITraitCollection> traitCollection() { return objc::send(this, sel::traitCollection); }
+    UIEdgeInsets safeAreaInsetsForInterfaceOrientation(long o) {
+        return objc::send(this, sel::_safeAreaInsetsForInterfaceOrientation, o);
+    }
+    // The host rotates the interface; windows of the scene lay out again.
+    void setInterfaceOrientationValue(long orientation);
+
+    // A new scene with a session of the application role, connected to the application and active.
+    static Ref<UIWindowScene> makeConnectedScene();
+
+    std::vector<Weak<UIWindow>> windows_;  // in the order they joined
+    Ref<UIStatusBarManager> statusBarManager_;
+    long interfaceOrientation_ = 1;
+    void addWindow(UIWindow* w);
+    void removeWindow(UIWindow* w);
+    std::vector<Ref<UIWindow>> liveWindows();
+};

@@ -1,0 +1,100 @@
+#include "UIKit/UIScreen.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "Foundation/NSProcessInfo.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UITraitCollection.h"
+
+namespace {
+
+std::mutex& profileLock() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+DeviceProfile& profileSlot() {
+    static auto* p = new DeviceProfile;
+    return *p;
+}
+
+}  // namespace
+
+UIEdgeInsets DeviceProfile::safeAreaInsets(long orientation) const {
+    switch (orientation) {
+        case UIInterfaceOrientationPortraitUpsideDown: return safeAreaPortraitUpsideDown;
+        case UIInterfaceOrientationLandscapeLeft: return safeAreaLandscapeLeft;
+        case UIInterfaceOrientationLandscapeRight: return safeAreaLandscapeRight;
+        default: return safeAreaPortrait;
+    }
+}
+
+CGFloat DeviceProfile::statusBarHeight(long orientation) const {
+    bool landscape = orientation == UIInterfaceOrientationLandscapeLeft || orientation == UIInterfaceOrientationLandscapeRight;
+    return landscape ? statusBarHeightLandscape : statusBarHeightPortrait;
+}
+
+const DeviceProfile& UIScreen::deviceProfile() {
+    std::lock_guard<std::mutex> g(profileLock());
+    return profileSlot();
+}
+
+void UIScreen::configureMainScreen(const DeviceProfile& profile) {
+    {
+        std::lock_guard<std::mutex> g(profileLock());
+        profileSlot() = profile;
+    }
+    UIGraphicsSetMainScreenScale(profile.scale);
+    NSOperatingSystemVersion v;
+    const char* s = profile.systemVersion.c_str();
+    char* end = nullptr;
+    v.majorVersion = std::strtol(s, &end, 10);
+    if (end && *end == '.') v.minorVersion = std::strtol(end + 1, &end, 10);
+    if (end && *end == '.') v.patchVersion = std::strtol(end + 1, &end, 10);
+    NSProcessInfo::processInfo()->setOperatingSystemVersion(v);
+}
+
+Ref<UITraitCollection> UIScreen::traitCollection() { return objc::send(this, sel::traitCollection); }
+
+UIScreen* UIScreen::mainScreen() {
+    static UIScreen* screen = [] {
+        Ref<UIScreen> s = ref_cast<UIScreen>(objc::send(alloc().get(), NSObject::sel::init));
+        s->makeImmortal();
+        return s.release();
+    }();
+    return screen;
+}
+
+OBJC_IMPLEMENTATION(UIScreen) {
+    objc::addClassMethod(cls, sel::mainScreen, [](id) { return UIScreen::mainScreen(); });
+    objc::addMethod(cls, sel::bounds, [](UIScreen*) {
+        CGSize s = UIScreen::deviceProfile().size;
+        return CGRectMake(0, 0, s.width, s.height);
+    });
+    objc::addMethod(cls, sel::nativeBounds, [](UIScreen*) {
+        const DeviceProfile& p = UIScreen::deviceProfile();
+        return CGRectMake(0, 0, p.size.width * p.scale, p.size.height * p.scale);
+    });
+    objc::addMethod(cls, sel::scale, [](UIScreen*) { return UIScreen::deviceProfile().scale; });
+    objc::addMethod(cls, sel::nativeScale, [](UIScreen*) { return UIScreen::deviceProfile().scale; });
+    objc::addMethod(cls, sel::brightness, [](UIScreen*) { return CGFloat(0.5); });
+    objc::addMethod(cls, sel::coordinateSpace, [](UIScreen* self) { return self; });
+    objc::addMethod(cls, sel::traitCollection, [](UIScreen*) {
+        const DeviceProfile& p = UIScreen::deviceProfile();
+        UITraitCollection::Values v;
+        v.userInterfaceIdiom = p.idiom;
+        v.userInterfaceStyle = UIUserInterfaceStyleLight;
+        v.displayScale = p.scale;
+        bool pad = p.idiom == UIUserInterfaceIdiomPad;
+        v.horizontalSizeClass = pad ? UIUserInterfaceSizeClassRegular : UIUserInterfaceSizeClassCompact;
+        v.verticalSizeClass = UIUserInterfaceSizeClassRegular;
+        v.layoutDirection = UITraitEnvironmentLayoutDirectionLeftToRight;
+        v.preferredContentSizeCategory = "UICTContentSizeCategoryL";
+        v.forceTouchCapability = 1;
+        v.displayGamut = 1;
+        v.accessibilityContrast = 0;
+        v.userInterfaceLevel = 0;
+        v.legibilityWeight = 0;
+        return UITraitCollection::withValues(v);
+    });
+}

@@ -1,0 +1,142 @@
+// UIScrollView: a view whose bounds origin is the content offset.
+//
+// contentOffset is bounds.origin; setting it (setContentOffset:, or setContentOffset:animated: which
+// applies at once) moves the bounds and sends the delegate scrollViewDidScroll: when it answers it.
+// Offsets are not clamped (code may scroll beyond the content). Subviews are laid out in content
+// coordinates; contentLayoutGuide is the content area (its size is contentSize; constraints from
+// content to it, or to the scroll view's edges, size the content: when contentSize was not set, the
+// frame of the content layout guide after layout gives it) and frameLayoutGuide the scroll view's
+// frame.
+//
+// adjustedContentInset = contentInset + the safe-area insets that contentInsetAdjustmentBehavior lets
+// through: automatic (0) adds the top and bottom safe area always and the left and right ones when the
+// content scrolls horizontally; scrollableAxes (1) adds top and bottom when the content scrolls
+// vertically (taller than the bounds, or alwaysBounceVertical) and left and right when it scrolls
+// horizontally (wider, or alwaysBounceHorizontal); never (2) adds none; always (3) adds all four. A
+// change sends adjustedContentInsetDidChange (and the delegate's
+// scrollViewDidChangeAdjustedContentInset:).
+// The first layout in a window puts the offset at the resting position -adjustedContentInset.top
+// (and -left), unless the offset was set before.
+#pragma once
+
+#include "UIKit/UIView.h"
+
+enum UIScrollViewContentInsetAdjustmentBehavior : long {
+    UIScrollViewContentInsetAdjustmentAutomatic = 0,
+    UIScrollViewContentInsetAdjustmentScrollableAxes = 1,
+    UIScrollViewContentInsetAdjustmentNever = 2,
+    UIScrollViewContentInsetAdjustmentAlways = 3,
+};
+
+enum UIScrollViewIndicatorStyle : long { UIScrollViewIndicatorStyleDefault = 0, UIScrollViewIndicatorStyleBlack = 1, UIScrollViewIndicatorStyleWhite = 2 };
+
+class OBJC_EXPORT UIScrollView : public UIView {
+    OBJC_CLASS(UIScrollView, UIView)
+public:
+    struct sel : UIView::sel {
+        static inline const objc::Sel<CGSize()> contentSize{"contentSize"};
+        static inline const objc::Sel<void(CGSize)> setContentSize{"setContentSize:"};
+        static inline const objc::Sel<CGPoint()> contentOffset{"contentOffset"};
+        static inline const objc::Sel<void(CGPoint)> setContentOffset{"setContentOffset:"};
+        static inline const objc::Sel<void(CGPoint, bool)> setContentOffset_animated{"setContentOffset:animated:"};
+        static inline const objc::Sel<UIEdgeInsets()> contentInset{"contentInset"};
+        static inline const objc::Sel<void(UIEdgeInsets)> setContentInset{"setContentInset:"};
+        static inline const objc::Sel<UIEdgeInsets()> adjustedContentInset{"adjustedContentInset"};
+        static inline const objc::Sel<void()> adjustedContentInsetDidChange{"adjustedContentInsetDidChange"};
+        static inline const objc::Sel<long()> contentInsetAdjustmentBehavior{"contentInsetAdjustmentBehavior"};
+        static inline const objc::Sel<void(long)> setContentInsetAdjustmentBehavior{"setContentInsetAdjustmentBehavior:"};
+        static inline const objc::Sel<bool()> automaticallyAdjustsScrollIndicatorInsets{"automaticallyAdjustsScrollIndicatorInsets"};
+        static inline const objc::Sel<void(bool)> setAutomaticallyAdjustsScrollIndicatorInsets{
+            "setAutomaticallyAdjustsScrollIndicatorInsets:"};
+        static inline const objc::Sel<UIEdgeInsets()> scrollIndicatorInsets{"scrollIndicatorInsets"};
+        static inline const objc::Sel<void(UIEdgeInsets)> setScrollIndicatorInsets{"setScrollIndicatorInsets:"};
+        static inline const objc::Sel<UIEdgeInsets()> verticalScrollIndicatorInsets{"verticalScrollIndicatorInsets"};
+        static inline const objc::Sel<void(UIEdgeInsets)> setVerticalScrollIndicatorInsets{"setVerticalScrollIndicatorInsets:"};
+        static inline const objc::Sel<UIEdgeInsets()> horizontalScrollIndicatorInsets{"horizontalScrollIndicatorInsets"};
+        static inline const objc::Sel<void(UIEdgeInsets)> setHorizontalScrollIndicatorInsets{
+            "setHorizontalScrollIndicatorInsets:"};
+        static inline const objc::Sel<bool()> showsVerticalScrollIndicator{"showsVerticalScrollIndicator"};
+        static inline const objc::Sel<void(bool)> setShowsVerticalScrollIndicator{"setShowsVerticalScrollIndicator:"};
+        static inline const objc::Sel<bool()> showsHorizontalScrollIndicator{"showsHorizontalScrollIndicator"};
+        static inline const objc::Sel<void(bool)> setShowsHorizontalScrollIndicator{"setShowsHorizontalScrollIndicator:"};
+        static inline const objc::Sel<long()> indicatorStyle{"indicatorStyle"};
+        static inline const objc::Sel<void(long)> setIndicatorStyle{"setIndicatorStyle:"};
+        static inline const objc::Sel<bool()> bounces{"bounces"};
+        static inline const objc::Sel<void(bool)> setBounces{"setBounces:"};
+        static inline const objc::Sel<bool()> alwaysBounceVertical{"alwaysBounceVertical"};
+        static inline const objc::Sel<void(bool)> setAlwaysBounceVertical{"setAlwaysBounceVertical:"};
+        static inline const objc::Sel<bool()> alwaysBounceHorizontal{"alwaysBounceHorizontal"};
+        static inline const objc::Sel<void(bool)> setAlwaysBounceHorizontal{"setAlwaysBounceHorizontal:"};
+        static inline const objc::Sel<bool()> isScrollEnabled{"isScrollEnabled"};
+        static inline const objc::Sel<void(bool)> setScrollEnabled{"setScrollEnabled:"};
+        static inline const objc::Sel<bool()> isPagingEnabled{"isPagingEnabled"};
+        static inline const objc::Sel<void(bool)> setPagingEnabled{"setPagingEnabled:"};
+        static inline const objc::Sel<bool()> isDirectionalLockEnabled{"isDirectionalLockEnabled"};
+        static inline const objc::Sel<void(bool)> setDirectionalLockEnabled{"setDirectionalLockEnabled:"};
+        static inline const objc::Sel<bool()> scrollsToTop{"scrollsToTop"};
+        static inline const objc::Sel<void(bool)> setScrollsToTop{"setScrollsToTop:"};
+        static inline const objc::Sel<bool()> isDragging{"isDragging"};
+        static inline const objc::Sel<bool()> isTracking{"isTracking"};
+        static inline const objc::Sel<bool()> isDecelerating{"isDecelerating"};
+        static inline const objc::Sel<long()> keyboardDismissMode{"keyboardDismissMode"};
+        static inline const objc::Sel<void(long)> setKeyboardDismissMode{"setKeyboardDismissMode:"};
+        static inline const objc::Sel<CGFloat()> zoomScale{"zoomScale"};
+        static inline const objc::Sel<void(CGFloat)> setZoomScale{"setZoomScale:"};
+        static inline const objc::Sel<void(CGFloat, bool)> setZoomScale_animated{"setZoomScale:animated:"};
+        static inline const objc::Sel<CGFloat()> minimumZoomScale{"minimumZoomScale"};
+        static inline const objc::Sel<void(CGFloat)> setMinimumZoomScale{"setMinimumZoomScale:"};
+        static inline const objc::Sel<CGFloat()> maximumZoomScale{"maximumZoomScale"};
+        static inline const objc::Sel<void(CGFloat)> setMaximumZoomScale{"setMaximumZoomScale:"};
+        static inline const objc::Sel<void(CGRect, bool)> scrollRectToVisible_animated{"scrollRectToVisible:animated:"};
+        static inline const objc::Sel<void()> flashScrollIndicators{"flashScrollIndicators"};
+        static inline const objc::Sel<UILayoutGuide*()> contentLayoutGuide{"contentLayoutGuide"};
+        static inline const objc::Sel<UILayoutGuide*()> frameLayoutGuide{"frameLayoutGuide"};
+        static inline const objc::Sel<Ref<NSObject>()> delegate{"delegate"};
+        static inline const objc::Sel<void(id)> setDelegate{"setDelegate:"};
+        static inline const objc::Sel<Ref<NSObject>()> refreshControl{"refreshControl"};
+        static inline const objc::Sel<void(id)> setRefreshControl{"setRefreshControl:"};
+        // The delegate's (UIScrollViewDelegate), sent when it answers them.
+        static inline const objc::Sel<void(UIScrollView*)> scrollViewDidScroll{"scrollViewDidScroll:"};
+        static inline const objc::Sel<void(UIScrollView*)> scrollViewDidZoom{"scrollViewDidZoom:"};
+        static inline const objc::Sel<void(UIScrollView*)> scrollViewDidEndScrollingAnimation{
+            "scrollViewDidEndScrollingAnimation:"};
+        static inline const objc::Sel<void(UIScrollView*)> scrollViewDidChangeAdjustedContentInset{
+            "scrollViewDidChangeAdjustedContentInset:"};
+        static inline const objc::Sel<UIView*(UIScrollView*)> viewForZoomingInScrollView{"viewForZoomingInScrollView:"};
+    };
+
+    CGSize contentSize() { return objc::send(this, sel::contentSize); }
+    void setContentSize(CGSize s) { objc::send(this, sel::setContentSize, s); }
+    CGPoint contentOffset() { return objc::send(this, sel::contentOffset); }
+    void setContentOffset(CGPoint p) { objc::send(this, sel::setContentOffset, p); }
+    void setContentOffset(CGPoint p, bool animated) { objc::send(this, sel::setContentOffset_animated, p, animated); }
+    UIEdgeInsets contentInset() { return objc::send(this, sel::contentInset); }
+    void setContentInset(UIEdgeInsets i) { objc::send(this, sel::setContentInset, i); }
+    UIEdgeInsets adjustedContentInset() { return objc::send(this, sel::adjustedContentInset); }
+    long contentInsetAdjustmentBehavior() { return objc::send(this, sel::contentInsetAdjustmentBehavior); }
+    void setContentInsetAdjustmentBehavior(long b) { objc::send(this, sel::setContentInsetAdjustmentBehavior, b); }
+    Ref<NSObject> delegate() { return objc::send(this, sel::delegate); }
+    void setDelegate(id d) { objc::send(this, sel::setDelegate, d); }
+    bool isScrollEnabled() { return objc::send(this, sel::isScrollEnabled); }
+    void setScrollEnabled(bool e) { objc::send(this, sel::setScrollEnabled, e); }
+    void scrollRectToVisible(CGRect r, bool animated) { objc::send(this, sel::scrollRectToVisible_animated, r, animated); }
+
+    // The adjusted inset as the behaviour gives it for the current safe area.
+    UIEdgeInsets computeAdjustedInset();
+    // Sends adjustedContentInsetDidChange when the adjusted inset changed since the last check.
+    void refreshAdjustedInset();
+
+    CGSize contentSize_{};
+    UIEdgeInsets contentInset_{}, lastAdjusted_{}, scrollIndicatorInsets_{}, verticalIndicatorInsets_{}, horizontalIndicatorInsets_{};
+    Weak<NSObject> delegate_;
+    Ref<NSObject> refreshControl_;
+    Ref<UILayoutGuide> contentGuide_, frameGuide_;
+    long behavior_ = UIScrollViewContentInsetAdjustmentAutomatic;
+    long indicatorStyle_ = 0, keyboardDismissMode_ = 0;
+    CGFloat zoomScale_ = 1, minimumZoomScale_ = 1, maximumZoomScale_ = 1;
+    bool contentSizeSet_ = false, offsetSet_ = false, restingApplied_ = false;
+    bool automaticallyAdjustsIndicators_ = true;
+    bool showsVertical_ = true, showsHorizontal_ = true, bounces_ = true, alwaysBounceVertical_ = false,
+         alwaysBounceHorizontal_ = false, scrollEnabled_ = true, pagingEnabled_ = false, directionalLock_ = false,
+         scrollsToTop_ = true;
+};

@@ -1,0 +1,735 @@
+#include "UIKit/UIStoryboard.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <pugixml.hpp>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "Foundation/NSError.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSObject+Foundation.h"
+#include "Foundation/NSValue.h"
+#include "UIKit/NSLayoutConstraint.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIView.h"
+
+struct UIStoryboard::Document {
+    pugi::xml_document xml;
+    std::string source;  // the file path, for messages
+};
+
+struct UINibDecoder::Element {
+    std::shared_ptr<UIStoryboard::Document> doc;  // keeps the node alive
+    pugi::xml_node node;
+    std::string className;
+};
+
+namespace {
+
+// Elements that are not objects of their own.
+bool isStructural(std::string_view name) {
+    return name == "connections" || name == "subviews" || name == "constraints" || name == "objects" ||
+           name == "segues" || name == "prototypes";
+}
+// Children of a controller that describe one of its own objects rather than its view.
+bool isControllerItem(std::string_view name) { return name == "navigationItem" || name == "tabBarItem"; }
+
+bool isReserved(std::string_view key) {
+    return key == "id" || key == "class" || key == "customModule" || key == "storyboardIdentifier" || key == "userLabel" ||
+           key == "customClass";
+}
+
+const char* defaultClassFor(std::string_view element) {
+    static const std::map<std::string_view, const char*> table = {
+        {"viewController", "UIViewController"},
+        {"navigationController", "UINavigationController"},
+        {"tableViewController", "UITableViewController"},
+        {"collectionViewController", "UICollectionViewController"},
+        {"tabBarController", "UITabBarController"},
+        {"splitViewController", "UISplitViewController"},
+        {"view", "UIView"},
+        {"label", "UILabel"},
+        {"button", "UIButton"},
+        {"imageView", "UIImageView"},
+        {"scrollView", "UIScrollView"},
+        {"tableView", "UITableView"},
+        {"collectionView", "UICollectionView"},
+        {"textField", "UITextField"},
+        {"textView", "UITextView"},
+        {"switch", "UISwitch"},
+        {"slider", "UISlider"},
+        {"stackView", "UIStackView"},
+        {"segmentedControl", "UISegmentedControl"},
+        {"activityIndicatorView", "UIActivityIndicatorView"},
+        {"navigationBar", "UINavigationBar"},
+        {"toolbar", "UIToolbar"},
+        {"tabBar", "UITabBar"},
+        {"object", "NSObject"},
+    };
+    auto it = table.find(element);
+    return it == table.end() ? nullptr : it->second;
+}
+
+[[noreturn]] void fail(const std::string& reason) { NSException::raise(NSInvalidArgumentException, "%s", reason); }
+
+// Values --------------------------------------------------------------------------------------------
+
+std::vector<double> numbers(std::string_view text, bool* ok) {
+    std::vector<double> out;
+    std::string s(text);
+    for (char& c : s)
+        if (c == ',' || c == '{' || c == '}') c = ' ';
+    std::istringstream in(s);
+    std::string word;
+    *ok = true;
+    while (in >> word) {
+        char* end = nullptr;
+        double v = std::strtod(word.c_str(), &end);
+        if (end == word.c_str() || *end != '\0') {
+            *ok = false;
+            return {};
+        }
+        out.push_back(v);
+    }
+    return out;
+}
+
+std::optional<double> number(std::string_view text) {
+    bool ok;
+    auto v = numbers(text, &ok);
+    if (!ok || v.size() != 1) return std::nullopt;
+    return v[0];
+}
+
+std::optional<bool> boolean(std::string_view t) {
+    if (t == "YES" || t == "true" || t == "1" || t == "yes") return true;
+    if (t == "NO" || t == "false" || t == "0" || t == "no") return false;
+    return std::nullopt;
+}
+
+const std::map<std::string_view, long>* enumTable(std::string_view key) {
+    static const std::map<std::string_view, std::map<std::string_view, long>> tables = {
+        {"contentMode",
+         {{"scaleToFill", 0}, {"scaleAspectFit", 1}, {"scaleAspectFill", 2}, {"redraw", 3}, {"center", 4}, {"top", 5},
+          {"bottom", 6}, {"left", 7}, {"right", 8}, {"topLeft", 9}, {"topRight", 10}, {"bottomLeft", 11},
+          {"bottomRight", 12}}},
+        {"textAlignment", {{"left", 0}, {"center", 1}, {"right", 2}, {"justified", 3}, {"natural", 4}}},
+        {"lineBreakMode",
+         {{"byWordWrapping", 0}, {"wordWrap", 0}, {"byCharWrapping", 1}, {"charWrap", 1}, {"byClipping", 2}, {"clip", 2},
+          {"byTruncatingHead", 3}, {"headTruncation", 3}, {"byTruncatingTail", 4}, {"tailTruncation", 4},
+          {"byTruncatingMiddle", 5}, {"middleTruncation", 5}}},
+        {"axis", {{"horizontal", 0}, {"vertical", 1}}},
+        {"distribution",
+         {{"fill", 0}, {"fillEqually", 1}, {"fillProportionally", 2}, {"equalSpacing", 3}, {"equalCentering", 4}}},
+        {"alignment",
+         {{"fill", 0}, {"leading", 1}, {"top", 1}, {"firstBaseline", 2}, {"center", 3}, {"trailing", 4}, {"bottom", 4},
+          {"lastBaseline", 5}}},
+        {"largeTitleDisplayMode", {{"automatic", 0}, {"always", 1}, {"never", 2}}},
+        {"modalPresentationStyle",
+         {{"fullScreen", 0}, {"pageSheet", 1}, {"formSheet", 2}, {"currentContext", 3}, {"custom", 4},
+          {"overFullScreen", 5}, {"overCurrentContext", 6}, {"popover", 7}, {"none", -1}, {"automatic", -2}}},
+    };
+    auto it = tables.find(key);
+    return it == tables.end() ? nullptr : &it->second;
+}
+
+unsigned long autoresizingBits(std::string_view text, bool* ok) {
+    static const std::map<std::string_view, unsigned long> bits = {
+        {"flexibleLeftMargin", 1}, {"flexibleWidth", 2},   {"flexibleRightMargin", 4},
+        {"flexibleTopMargin", 8},  {"flexibleHeight", 16}, {"flexibleBottomMargin", 32},
+    };
+    unsigned long mask = 0;
+    std::istringstream in{std::string(text)};
+    std::string word;
+    *ok = true;
+    while (in >> word) {
+        auto it = bits.find(word);
+        if (it == bits.end()) {
+            *ok = false;
+            return 0;
+        }
+        mask |= it->second;
+    }
+    return mask;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+Ref<UIColor> colorFrom(std::string_view text) {
+    if (text.starts_with("#") && (text.size() == 7 || text.size() == 9)) {
+        double c[4] = {0, 0, 0, 1};
+        for (size_t i = 0; i < (text.size() - 1) / 2; ++i) {
+            int hi = hexDigit(text[1 + 2 * i]), lo = hexDigit(text[2 + 2 * i]);
+            if (hi < 0 || lo < 0) return nullptr;
+            c[i] = (hi * 16 + lo) / 255.0;
+        }
+        return UIColor::colorWithRed(c[0], c[1], c[2], c[3]);
+    }
+    bool ok;
+    auto v = numbers(text, &ok);
+    if (ok && (v.size() == 3 || v.size() == 4)) return UIColor::colorWithRed(v[0], v[1], v[2], v.size() == 4 ? v[3] : 1);
+    if (ok && v.size() == 2) return UIColor::colorWithWhite(v[0], v[1]);
+    std::string name(text);
+    if (!name.ends_with("Color")) name += "Color";
+    return UIColor::namedSystemColor(name);
+}
+
+Ref<UIFont> fontFrom(std::string_view text) {
+    size_t space = text.rfind(' ');
+    if (space == std::string_view::npos) return nullptr;
+    auto size = number(text.substr(space + 1));
+    if (!size) return nullptr;
+    std::string_view name = text.substr(0, space);
+    if (name == "system") return UIFont::systemFontOfSize(*size);
+    if (name == "boldSystem") return UIFont::boldSystemFontOfSize(*size);
+    if (name == "italicSystem") return UIFont::italicSystemFontOfSize(*size);
+    return UIFont::fontWithName(NSStr(name), *size);
+}
+
+bool isColorKey(std::string_view key) { return key.ends_with("Color") || key.ends_with("color"); }
+bool isImageKey(std::string_view key) {
+    return key.find("image") != std::string_view::npos || key.find("Image") != std::string_view::npos;
+}
+
+// The object for an object-typed argument or decodeObjectForKey:.
+Ref<NSObject> objectValue(std::string_view key, std::string_view text, bool forSetter) {
+    if (isColorKey(key)) {
+        Ref<UIColor> c = colorFrom(text);
+        if (!c) fail("Storyboard: \"" + std::string(text) + "\" is not a colour (key " + std::string(key) + ")");
+        return c;
+    }
+    if (isImageKey(key)) {
+        Ref<UIImage> image = UIImage::imageNamed(NSStr(text));
+        if (!image) NSLog("Storyboard: could not load the image \"%s\" (key %s)", std::string(text), std::string(key));
+        return image;
+    }
+    if (key == "font") {
+        Ref<UIFont> f = fontFrom(text);
+        if (!f) fail("Storyboard: \"" + std::string(text) + "\" is not a font (key font)");
+        return f;
+    }
+    if (!forSetter) {
+        bool ok;
+        auto v = numbers(text, &ok);
+        if (ok && v.size() == 4 && (key == "frame" || key == "bounds")) return NSValue::valueWithCGRect(CGRectMake(v[0], v[1], v[2], v[3]));
+        if (ok && v.size() == 2 && key == "center") return NSValue::valueWithCGPoint(CGPointMake(v[0], v[1]));
+    }
+    return NSStr(text);
+}
+
+// The boxed value of an attribute for a setter whose argument has the type t.
+Ref<objc_object> valueForSetter(const std::type_info& t, std::string_view key, std::string_view text) {
+    auto bad = [&](const char* what) -> Ref<objc_object> {
+        fail("Storyboard: \"" + std::string(text) + "\" is not " + what + " (key " + std::string(key) + ")");
+    };
+    if (t == typeid(id) || t == typeid(Ref<objc_object>)) return objectValue(key, text, true);
+    if (t == typeid(bool)) {
+        auto b = boolean(text);
+        return b ? Ref<objc_object>(NSBool(*b)) : bad("a boolean");
+    }
+    if (t == typeid(double) || t == typeid(float)) {
+        auto v = number(text);
+        return v ? Ref<objc_object>(NSNumber::numberWithDouble(*v)) : bad("a number");
+    }
+    if (t == typeid(int) || t == typeid(long) || t == typeid(long long) || t == typeid(unsigned) ||
+        t == typeid(unsigned long) || t == typeid(unsigned long long)) {
+        if (auto v = number(text)) return NSNumber::numberWithLongLong(static_cast<long long>(std::llround(*v)));
+        if (key == "autoresizingMask") {
+            bool ok;
+            unsigned long mask = autoresizingBits(text, &ok);
+            return ok ? Ref<objc_object>(NSUInt(mask)) : bad("an autoresizing mask");
+        }
+        if (const auto* table = enumTable(key)) {
+            auto it = table->find(text);
+            if (it != table->end()) return NSInt(it->second);
+        }
+        return bad("a number or a known case name");
+    }
+    bool ok;
+    auto v = numbers(text, &ok);
+    if (!ok) return bad("a list of numbers");
+    if (t == typeid(CGRect)) return v.size() == 4 ? Ref<objc_object>(NSValue::valueWithCGRect(CGRectMake(v[0], v[1], v[2], v[3]))) : bad("a rectangle");
+    if (t == typeid(CGPoint)) return v.size() == 2 ? Ref<objc_object>(NSValue::valueWithCGPoint(CGPointMake(v[0], v[1]))) : bad("a point");
+    if (t == typeid(CGSize)) return v.size() == 2 ? Ref<objc_object>(NSValue::valueWithCGSize(CGSizeMake(v[0], v[1]))) : bad("a size");
+    if (t == typeid(UIEdgeInsets))
+        return v.size() == 4 ? Ref<objc_object>(NSValue::valueWithUIEdgeInsets(UIEdgeInsets{v[0], v[1], v[2], v[3]})) : bad("edge insets");
+    if (t == typeid(NSDirectionalEdgeInsets))
+        return v.size() == 4 ? Ref<objc_object>(NSValue::valueWithDirectionalEdgeInsets(NSDirectionalEdgeInsets{v[0], v[1], v[2], v[3]}))
+                             : bad("edge insets");
+    return bad("of a type a storyboard can give");
+}
+
+std::string setterName(std::string_view key) {
+    std::string s = "set" + std::string(key) + ":";
+    s[3] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[3])));
+    return s;
+}
+
+void applyAttribute(NSObject* obj, std::string_view key, std::string_view text) {
+    SEL setter = objc::sel_registerName(setterName(key));
+    IMP imp = objc::lookUpImp(objc::object_getClass(obj), setter);
+    if (imp && imp->argTypes.size() == 1) {
+        objc::performSelector(obj, setter, {static_cast<id>(valueForSetter(*imp->argTypes[0], key, text).get())});
+        return;
+    }
+    obj->setValueForKey(objectValue(key, text, true), NSStr(key));
+}
+
+void applyAttributes(NSObject* obj, pugi::xml_node node) {
+    if (auto frame = node.attribute("frame")) applyAttribute(obj, "frame", frame.value());
+    for (pugi::xml_attribute a : node.attributes()) {
+        std::string_view key = a.name();
+        if (isReserved(key) || key == "frame") continue;
+        applyAttribute(obj, key, a.value());
+    }
+}
+
+long attributeCode(std::string_view name) {
+    static const std::map<std::string_view, long> table = {
+        {"left", NSLayoutAttributeLeft},
+        {"right", NSLayoutAttributeRight},
+        {"top", NSLayoutAttributeTop},
+        {"bottom", NSLayoutAttributeBottom},
+        {"leading", NSLayoutAttributeLeading},
+        {"trailing", NSLayoutAttributeTrailing},
+        {"width", NSLayoutAttributeWidth},
+        {"height", NSLayoutAttributeHeight},
+        {"centerX", NSLayoutAttributeCenterX},
+        {"centerY", NSLayoutAttributeCenterY},
+        {"lastBaseline", NSLayoutAttributeLastBaseline},
+        {"baseline", NSLayoutAttributeBaseline},
+        {"firstBaseline", NSLayoutAttributeFirstBaseline},
+        {"leftMargin", NSLayoutAttributeLeftMargin},
+        {"rightMargin", NSLayoutAttributeRightMargin},
+        {"topMargin", NSLayoutAttributeTopMargin},
+        {"bottomMargin", NSLayoutAttributeBottomMargin},
+        {"leadingMargin", NSLayoutAttributeLeadingMargin},
+        {"trailingMargin", NSLayoutAttributeTrailingMargin},
+        {"centerXWithinMargins", NSLayoutAttributeCenterXWithinMargins},
+        {"centerYWithinMargins", NSLayoutAttributeCenterYWithinMargins},
+        {"notAnAttribute", NSLayoutAttributeNotAnAttribute},
+        {"", NSLayoutAttributeNotAnAttribute},
+    };
+    auto it = table.find(name);
+    if (it == table.end()) fail("Storyboard: unknown layout attribute \"" + std::string(name) + "\"");
+    return it->second;
+}
+
+unsigned long controlEvents(std::string_view name) {
+    static const std::map<std::string_view, unsigned long> table = {
+        {"touchDown", 1ul << 0},           {"touchDownRepeat", 1ul << 1},    {"touchDragInside", 1ul << 2},
+        {"touchDragOutside", 1ul << 3},    {"touchDragEnter", 1ul << 4},     {"touchDragExit", 1ul << 5},
+        {"touchUpInside", 1ul << 6},       {"touchUpOutside", 1ul << 7},     {"touchCancel", 1ul << 8},
+        {"valueChanged", 1ul << 12},       {"primaryActionTriggered", 1ul << 13}, {"editingDidBegin", 1ul << 16},
+        {"editingChanged", 1ul << 17},     {"editingDidEnd", 1ul << 18},     {"editingDidEndOnExit", 1ul << 19},
+        {"allTouchEvents", 0x0FFFul},      {"allEditingEvents", 0xF0000ul}, {"allEvents", 0xFFFFFFFFul},
+    };
+    if (name.empty()) return 1ul << 6;
+    auto it = table.find(name);
+    if (it != table.end()) return it->second;
+    if (auto v = number(name)) return static_cast<unsigned long>(*v);
+    fail("Storyboard: unknown control event \"" + std::string(name) + "\"");
+}
+
+// Instantiation ---------------------------------------------------------------------------------------
+
+const char kNibRootViewKey = 0;   // the controller's view, until its loadView
+const char kSceneObjectsKey = 0;  // the scene's other objects, kept beside the controller
+
+const objc::Sel<void()> kLoadView{"loadView"};
+const objc::Sel<void(id)> kSetView{"setView:"};
+
+// The storyboard's part of UIViewController's loadView: the scene's view, when it has one.
+void installLoadViewHook() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Class vc = objc::objc_getClass("UIViewController");
+        Method m = vc ? objc::class_getInstanceMethod(vc, kLoadView.sel()) : nullptr;
+        if (!m) return;
+        objc::Imp<void()> previous(objc::method_getImplementation(m));
+        objc::method_setImplementation(m, objc::makeImp<void>([previous](id self, SEL cmd) {
+            Ref<objc_object> root = objc::objc_getAssociatedObject(self, &kNibRootViewKey);
+            if (!root) {
+                previous(self, cmd);
+                return;
+            }
+            objc::objc_setAssociatedObject(self, &kNibRootViewKey, nullptr, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+            objc::send(self, kSetView, root.get());
+        }));
+    });
+}
+
+struct Builder {
+    UIStoryboard* storyboard;
+    std::shared_ptr<UIStoryboard::Document> doc;
+    std::map<std::string, Ref<NSObject>> byId;
+    std::map<pugi::xml_node_struct*, Ref<NSObject>> byNode;
+    std::set<std::string> constrained;
+    std::vector<std::pair<pugi::xml_node, UIView*>> constraintLists;
+    std::vector<Ref<NSObject>> sceneObjects;
+    std::string rootViewId;
+
+    Ref<NSObject> make(pugi::xml_node node, bool isView) {
+        std::string className = node.attribute("class").value();
+        if (className.empty()) className = node.attribute("customClass").value();
+        if (className.empty()) {
+            const char* d = defaultClassFor(node.name());
+            if (!d) fail("Storyboard: element <" + std::string(node.name()) + "> names no class");
+            className = d;
+        }
+        Class cls = UIClassFromStoryboardName(className);
+        if (!cls) {
+            NSLog("Unknown class %s in Interface Builder file.", className);
+            fail("Unknown class " + className + " in Interface Builder file.");
+        }
+        auto coder = UINibDecoder::alloc();
+        coder->element_ = std::make_shared<UINibDecoder::Element>(UINibDecoder::Element{doc, node, className});
+        coder->storyboard_ = storyboard;
+        Ref<objc_object> raw = objc::allocInstance(cls);
+        Ref<NSObject> obj;
+        if (objc::class_respondsToSelector(cls, NSCoding::initWithCoder.sel()))
+            obj = objc::send(raw.get(), NSCoding::initWithCoder, static_cast<NSCoder*>(coder.get()));
+        else
+            obj = objc::send(raw.get(), NSObject::sel::init);
+        if (!obj) fail("Storyboard: initWithCoder: of " + className + " answered nil");
+        applyAttributes(obj, node);
+        std::string id = node.attribute("id").value();
+        if (isView && !id.empty() && id != rootViewId && constrained.count(id) &&
+            !node.attribute("translatesAutoresizingMaskIntoConstraints"))
+            if (auto* v = objc::dyn<UIView>(obj.get())) v->setTranslatesAutoresizingMaskIntoConstraints(false);
+        if (!id.empty()) byId[id] = obj;
+        byNode[node.internal_object()] = obj;
+        return obj;
+    }
+
+    Ref<NSObject> makeView(pugi::xml_node node) {
+        Ref<NSObject> obj = make(node, true);
+        auto* view = objc::dyn<UIView>(obj.get());
+        for (pugi::xml_node sub : node.child("subviews").children()) {
+            if (sub.type() != pugi::node_element) continue;
+            Ref<NSObject> child = makeView(sub);
+            if (!view) fail("Storyboard: " + std::string(objc::class_getName(obj->isa)) + " is not a view and cannot hold subviews");
+            if (auto* cv = objc::dyn<UIView>(child.get())) view->addSubview(cv);
+            else fail("Storyboard: " + std::string(objc::class_getName(child->isa)) + " in <subviews> is not a view");
+        }
+        if (auto cs = node.child("constraints")) constraintLists.emplace_back(cs, view);
+        return obj;
+    }
+
+    NSObject* object(std::string_view id, std::string_view what) {
+        auto it = byId.find(std::string(id));
+        if (it == byId.end()) fail("Storyboard: " + std::string(what) + " names \"" + std::string(id) + "\", which is no object of the scene");
+        return it->second.get();
+    }
+
+    // "id" or "id.guideKey".
+    id item(std::string_view text) {
+        if (text.empty()) return nullptr;
+        size_t dot = text.find('.');
+        NSObject* base = object(text.substr(0, dot), "a constraint");
+        if (dot == std::string_view::npos) return base;
+        Ref<NSObject> guide = base->valueForKey(NSStr(text.substr(dot + 1)));
+        if (!guide) fail("Storyboard: \"" + std::string(text) + "\" is no layout guide");
+        return guide.release();  // kept by the view that owns it
+    }
+
+    void makeConstraints() {
+        for (auto& [list, holder] : constraintLists) {
+            for (pugi::xml_node c : list.children("constraint")) {
+                id first = item(c.attribute("firstItem").value());
+                if (!first) fail("Storyboard: a constraint needs firstItem");
+                id second = item(c.attribute("secondItem").value());
+                long a1 = attributeCode(c.attribute("firstAttribute").value());
+                long a2 = second ? attributeCode(c.attribute("secondAttribute").as_string(c.attribute("firstAttribute").value()))
+                                 : NSLayoutAttributeNotAnAttribute;
+                std::string_view rel = c.attribute("relation").as_string("equal");
+                long relation = rel == "lessThanOrEqual" ? NSLayoutRelationLessThanOrEqual
+                                : rel == "greaterThanOrEqual" ? NSLayoutRelationGreaterThanOrEqual
+                                : rel == "equal" ? NSLayoutRelationEqual
+                                                 : (fail("Storyboard: unknown relation \"" + std::string(rel) + "\""), 0L);
+                Ref<NSLayoutConstraint> constraint = NSLayoutConstraint::constraintWithItem(
+                    first, a1, relation, second, a2, c.attribute("multiplier").as_double(1), c.attribute("constant").as_double(0));
+                if (auto p = c.attribute("priority")) constraint->setPriority(p.as_float());
+                if (auto ident = c.attribute("identifier")) objc::send(constraint.get(), NSLayoutConstraint::sel::setIdentifier, NSStr(ident.value()).get());
+                if (holder) holder->addConstraint(constraint);
+                if (auto ident = c.attribute("id")) byId[ident.value()] = constraint;
+            }
+        }
+    }
+
+    void connect(pugi::xml_node scene) {
+        pugi::xpath_node_set sets = scene.select_nodes(".//connections");
+        for (const pugi::xpath_node& xn : sets) {
+            pugi::xml_node conns = xn.node();
+            auto owner = byNode.find(conns.parent().internal_object());
+            if (owner == byNode.end()) fail("Storyboard: <connections> outside an object");
+            NSObject* source = owner->second.get();
+            for (pugi::xml_node c : conns.children()) {
+                std::string_view kind = c.name();
+                if (kind == "outlet") {
+                    std::string property = c.attribute("property").value();
+                    NSObject* dest = object(c.attribute("destination").value(), "outlet " + property);
+                    source->setValueForKey(dest, NSStr(property));
+                } else if (kind == "outletCollection") {
+                    std::string property = c.attribute("property").value();
+                    auto list = NSMutableArray::array();
+                    std::istringstream ids{std::string(c.attribute("destination").value())};
+                    std::string one;
+                    while (ids >> one) list->addObject(object(one, "outlet collection " + property));
+                    source->setValueForKey(list, NSStr(property));
+                } else if (kind == "action") {
+                    addAction(source, c);
+                } else if (c.type() == pugi::node_element) {
+                    fail("Storyboard: unknown connection <" + std::string(kind) + ">");
+                }
+            }
+        }
+    }
+
+    void addAction(NSObject* control, pugi::xml_node c) {
+        std::string selector = c.attribute("selector").value();
+        if (selector.empty()) fail("Storyboard: an action needs a selector");
+        NSObject* target = object(c.attribute("destination").value(), "action " + selector);
+        unsigned long events = controlEvents(c.attribute("event").as_string(c.attribute("eventType").value()));
+        SEL add = objc::sel_registerName("addTarget:action:forControlEvents:");
+        IMP imp = objc::lookUpImp(objc::object_getClass(control), add);
+        if (!imp || imp->argTypes.size() != 3)
+            fail("Storyboard: " + std::string(objc::class_getName(control->isa)) + " takes no actions (it is not a control)");
+        SEL action = objc::sel_registerName(selector);
+        if (*imp->argTypes[2] == typeid(long))
+            objc::sendNamed<void, id, SEL, long>(control, add, target, action, static_cast<long>(events));
+        else
+            objc::sendNamed<void, id, SEL, unsigned long>(control, add, target, action, events);
+    }
+
+    Ref<NSObject> instantiate(pugi::xml_node scene) {
+        pugi::xml_node controllerNode;
+        for (pugi::xml_node n : scene.children())
+            if (n.type() == pugi::node_element && std::string_view(n.name()) != "objects") {
+                controllerNode = n;
+                break;
+            }
+        if (!controllerNode) fail("Storyboard: the scene has no view controller");
+        for (const pugi::xpath_node& xn : scene.select_nodes(".//constraint")) {
+            for (const char* attr : {"firstItem", "secondItem"}) {
+                std::string_view text = xn.node().attribute(attr).value();
+                if (!text.empty() && text.find('.') == std::string_view::npos) constrained.insert(std::string(text));
+            }
+        }
+        pugi::xml_node viewNode;
+        for (pugi::xml_node n : controllerNode.children())
+            if (n.type() == pugi::node_element && !isStructural(n.name()) && !isControllerItem(n.name())) {
+                viewNode = n;
+                break;
+            }
+        rootViewId = viewNode.attribute("id").value();
+
+        Ref<NSObject> controller = make(controllerNode, false);
+        for (pugi::xml_node n : controllerNode.children())
+            if (isControllerItem(n.name())) {
+                Ref<NSObject> itemObj = controller->valueForKey(NSStr(n.name()));
+                if (!itemObj) continue;
+                applyAttributes(itemObj, n);
+                if (auto id = n.attribute("id")) byId[id.value()] = itemObj;
+                byNode[n.internal_object()] = itemObj;
+            }
+        for (pugi::xml_node n : scene.child("objects").children())
+            if (n.type() == pugi::node_element) sceneObjects.push_back(make(n, false));
+        Ref<NSObject> rootView = viewNode ? makeView(viewNode) : nullptr;
+        makeConstraints();
+        connect(scene);
+        if (!sceneObjects.empty())
+            objc::objc_setAssociatedObject(controller, &kSceneObjectsKey, NSArray::arrayWithVector(
+                                               NSArray::Items(sceneObjects.begin(), sceneObjects.end())),
+                                           objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+        if (rootView) {
+            installLoadViewHook();
+            Class vc = objc::objc_getClass("UIViewController");
+            if (vc && objc::isKindOf(controller.get(), vc) && objc::class_respondsToSelector(vc, kLoadView.sel()))
+                objc::objc_setAssociatedObject(controller, &kNibRootViewKey, rootView, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+            else
+                objc::send(controller.get(), kSetView, rootView.get());
+        }
+        return controller;
+    }
+};
+
+std::string sceneIdentifier(pugi::xml_node scene) {
+    if (auto a = scene.attribute("identifier")) return a.value();
+    for (pugi::xml_node n : scene.children())
+        if (n.type() == pugi::node_element && std::string_view(n.name()) != "objects")
+            return n.attribute("storyboardIdentifier").value();
+    return {};
+}
+
+// The attribute a coder key names: the attribute itself, or for a "UI"-prefixed key ("UIFrame",
+// "UIBackgroundColor") the attribute of the rest with a lower-case first letter. `attrName` gets
+// the attribute's name.
+std::string attributeText(UINibDecoder* self, NSString* key, bool* found, std::string* attrName = nullptr) {
+    *found = false;
+    if (!key || !self->element_) return {};
+    std::string name = key->utf8();
+    pugi::xml_attribute a = self->element_->node.attribute(name.c_str());
+    if (!a && name.size() > 2 && name.starts_with("UI") && std::isupper(static_cast<unsigned char>(name[2]))) {
+        name = name.substr(2);
+        name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+        a = self->element_->node.attribute(name.c_str());
+    }
+    if (!a) return {};
+    *found = true;
+    if (attrName) *attrName = name;
+    return a.value();
+}
+
+// A number for a typed decode: the text as a number, a case name of the key's enumeration, or a
+// boolean word.
+double decodedNumber(UINibDecoder* self, NSString* key) {
+    bool found;
+    std::string name;
+    std::string text = attributeText(self, key, &found, &name);
+    if (!found) return 0;
+    if (auto v = number(text)) return *v;
+    if (const auto* table = enumTable(name)) {
+        auto it = table->find(text);
+        if (it != table->end()) return static_cast<double>(it->second);
+    }
+    if (auto b = boolean(text)) return *b ? 1 : 0;
+    return 0;
+}
+
+}  // namespace
+
+Class UIClassFromStoryboardName(std::string_view name) {
+    if (name.empty()) return nullptr;
+    if (Class c = objc::objc_getClass(name)) return c;
+    size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos) return objc::objc_getClass(name.substr(dot + 1));
+    return nullptr;
+}
+
+OBJC_IMPLEMENTATION(UIStoryboard) {
+    objc::addClassMethod(cls, sel::storyboardWithName_bundle, [](id, NSString* name, NSBundle* bundle) -> Ref<UIStoryboard> {
+        if (!name) return nullptr;
+        NSBundle* b = bundle ? bundle : NSBundle::mainBundle();
+        Ref<NSString> path = b ? b->pathForResource(name, "storyboard"_ns) : nullptr;
+        if (!path) {
+            NSLog("Could not find a storyboard named '%@' in bundle %@", name, b ? b->bundlePath().get() : nullptr);
+            return nullptr;
+        }
+        auto doc = std::make_shared<UIStoryboard::Document>();
+        doc->source = path->utf8();
+        pugi::xml_parse_result r = doc->xml.load_file(path->UTF8String());
+        if (!r || !doc->xml.child("storyboard")) {
+            NSLog("Storyboard %@ could not be read: %s", path.get(), r ? std::string("no <storyboard> element") : std::string(r.description()));
+            return nullptr;
+        }
+        auto sb = UIStoryboard::alloc();
+        sb->doc_ = doc;
+        sb->name_ = name;
+        sb->bundle_ = b;
+        return ref_cast<UIStoryboard>(objc::send(sb.get(), NSObject::sel::init));
+    });
+    objc::addMethod(cls, sel::instantiateViewControllerWithIdentifier, [](UIStoryboard* self, NSString* identifier) -> Ref<NSObject> {
+        std::string wanted = identifier ? identifier->utf8() : std::string();
+        for (pugi::xml_node scene : self->doc_->xml.child("storyboard").children("scene"))
+            if (sceneIdentifier(scene) == wanted) {
+                Builder b{self, self->doc_, {}, {}, {}, {}, {}, {}};
+                return b.instantiate(scene);
+            }
+        NSException::raise(NSInvalidArgumentException, "Storyboard (%@) doesn't contain a view controller with identifier '%s'",
+                           static_cast<id>(self), wanted);
+    });
+    objc::addMethod(cls, sel::instantiateInitialViewController, [](UIStoryboard* self) -> Ref<NSObject> {
+        pugi::xml_node root = self->doc_->xml.child("storyboard");
+        std::string initial = root.attribute("initialScene").value();
+        for (pugi::xml_node scene : root.children("scene"))
+            if (initial.empty() || sceneIdentifier(scene) == initial) {
+                Builder b{self, self->doc_, {}, {}, {}, {}, {}, {}};
+                return b.instantiate(scene);
+            }
+        if (!initial.empty())
+            NSException::raise(NSInvalidArgumentException, "Storyboard (%@) names the initial scene '%s', which it does not contain",
+                               static_cast<id>(self), initial);
+        return nullptr;
+    });
+}
+
+Ref<UIStoryboard> UIStoryboard::storyboardWithName(NSString* name, NSBundle* bundle) {
+    return objc::send(static_cast<id>(class_()), sel::storyboardWithName_bundle, name, bundle);
+}
+
+Ref<UIStoryboard> UIStoryboard::storyboardWithXMLString(std::string_view xml, NSBundle* bundle, std::string* error) {
+    auto doc = std::make_shared<Document>();
+    doc->source = "<string>";
+    pugi::xml_parse_result r = doc->xml.load_buffer(xml.data(), xml.size());
+    if (!r || !doc->xml.child("storyboard")) {
+        if (error) *error = r ? "no <storyboard> element" : r.description();
+        return nullptr;
+    }
+    auto sb = UIStoryboard::alloc();
+    sb->doc_ = doc;
+    sb->bundle_ = bundle ? bundle : NSBundle::mainBundle();
+    return ref_cast<UIStoryboard>(objc::send(sb.get(), NSObject::sel::init));
+}
+
+Ref<NSArray> UIStoryboard::sceneIdentifiers() const {
+    auto out = NSMutableArray::array();
+    if (doc_)
+        for (pugi::xml_node scene : doc_->xml.child("storyboard").children("scene")) out->addObject(NSStr(sceneIdentifier(scene)));
+    return out;
+}
+
+OBJC_IMPLEMENTATION(UINibDecoder) {
+    using S = NSCoder::sel;
+    objc::addMethod(cls, S::allowsKeyedCoding, [](UINibDecoder*) { return true; });
+    objc::addMethod(cls, S::requiresSecureCoding, [](UINibDecoder*) { return false; });
+    objc::addMethod(cls, S::containsValueForKey, [](UINibDecoder* self, NSString* key) {
+        bool found;
+        attributeText(self, key, &found);
+        return found || (key && (key->isEqualToString("UIClassName") || key->isEqualToString("UIObjectIdentifier")));
+    });
+    objc::addMethod(cls, S::decodeObjectForKey, [](UINibDecoder* self, NSString* key) -> Ref<NSObject> {
+        if (!key || !self->element_) return nullptr;
+        if (key->isEqualToString("UIClassName")) return NSStr(self->element_->className);
+        if (key->isEqualToString("UIObjectIdentifier")) return NSStr(self->element_->node.attribute("id").value());
+        if (self->decoded_)
+            if (id known = self->decoded_->objectForKey(key)) return Ref<NSObject>(static_cast<NSObject*>(known));
+        bool found;
+        std::string name;
+        std::string text = attributeText(self, key, &found, &name);
+        if (!found) return nullptr;
+        Ref<NSObject> value = objectValue(name, text, false);
+        if (!value) return nullptr;
+        if (!self->decoded_) self->decoded_ = NSMutableDictionary::dictionary();
+        self->decoded_->setObject(value, key);
+        return value;
+    });
+    objc::addMethod(cls, S::decodeBoolForKey, [](UINibDecoder* self, NSString* key) {
+        bool found;
+        std::string text = attributeText(self, key, &found);
+        return found && boolean(text).value_or(false);
+    });
+    auto numberFor = [](UINibDecoder* self, NSString* key) { return decodedNumber(self, key); };
+    objc::addMethod(cls, S::decodeIntForKey, [numberFor](UINibDecoder* self, NSString* key) { return static_cast<int>(numberFor(self, key)); });
+    objc::addMethod(cls, S::decodeInt32ForKey, [numberFor](UINibDecoder* self, NSString* key) { return static_cast<int>(numberFor(self, key)); });
+    objc::addMethod(cls, S::decodeInt64ForKey, [numberFor](UINibDecoder* self, NSString* key) { return static_cast<long long>(numberFor(self, key)); });
+    objc::addMethod(cls, S::decodeIntegerForKey, [numberFor](UINibDecoder* self, NSString* key) { return static_cast<long>(numberFor(self, key)); });
+    objc::addMethod(cls, S::decodeDoubleForKey, [numberFor](UINibDecoder* self, NSString* key) { return numberFor(self, key); });
+    objc::addMethod(cls, S::decodeFloatForKey, [numberFor](UINibDecoder* self, NSString* key) { return static_cast<float>(numberFor(self, key)); });
+    objc::addMethod(cls, S::decodeBytesForKey_returnedLength, [](UINibDecoder*, NSString*, unsigned long* length) -> const uint8_t* {
+        if (length) *length = 0;
+        return nullptr;
+    });
+}

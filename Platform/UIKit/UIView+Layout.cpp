@@ -1,0 +1,835 @@
+// UIView's layout: constraints, the Auto Layout engine of a hierarchy, layout passes, intrinsic and
+// fitting sizes, layout guides, safe areas and margins.
+//
+// The engine of a hierarchy lives on its top view. At each layout pass whose hierarchy changed
+// (constraints, frames of translated views, intrinsic sizes, margins, safe areas), the engine is
+// brought up to date with the active constraints: items are the views those constraints name, their
+// ancestors up to the top view, and the guides they name. The top view is fixed at its bounds;
+// views that translate their autoresizing mask take part through the constraints that stand for it.
+// Only what changed reaches the solver (it keeps its solution between passes).
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "Foundation/NSLog.h"
+#include "UIKit/Layout/LayoutEngine.h"
+#include "UIKit/UIView_internal.h"
+#include "UIKit/UIWindow.h"
+
+namespace uikit {
+
+namespace {
+
+using S = UIView::sel;
+thread_local bool gApplyingEngineFrames = false;
+
+struct ApplyingScope {
+    bool saved;
+    ApplyingScope() : saved(gApplyingEngineFrames) { gApplyingEngineFrames = true; }
+    ~ApplyingScope() { gApplyingEngineFrames = saved; }
+};
+
+layout::Insets insetsOf(UIEdgeInsets i) { return {i.top, i.left, i.bottom, i.right}; }
+bool differs(double a, double b) { return std::fabs(a - b) > 1e-6; }
+bool differs(CGRect a, layout::Rect b) {
+    return differs(a.origin.x, b.x) || differs(a.origin.y, b.y) || differs(a.size.width, b.width) ||
+           differs(a.size.height, b.height);
+}
+float clampPriority(float p) { return std::clamp(p, 1.0f, 1000.0f); }
+
+std::string itemText(id item) {
+    if (!item) return "nil";
+    std::string s = std::string(objc::class_getName(objc::object_getClass(item))) + ":" + objc::pointerText(item);
+    if (auto* g = objc::dyn<UILayoutGuide>(item); g && g->identifier_) s += "'" + g->identifier_->utf8() + "'";
+    return s;
+}
+
+}  // namespace
+
+struct EngineHost {
+    struct Item {
+        Weak<NSObject> ref;
+        layout::ItemId id;
+        layout::ItemId owner;  // guides: the owner's item when made
+        bool seen = false;
+        bool isGuide = false;
+        bool hasIntrinsic = false;
+        bool heightForWidth = false;
+        layout::Size intrinsic{-2, -2};
+        double hug[2] = {-1, -1}, resist[2] = {-1, -1};
+    };
+    struct Cons {
+        Weak<NSLayoutConstraint> ref;
+        layout::LayoutConstraintId id;
+        bool seen = false;
+    };
+
+    layout::LayoutEngine engine;
+    std::unordered_map<objc_object*, Item> items;
+    std::unordered_map<uint32_t, objc_object*> objectByIndex;
+    std::unordered_map<NSLayoutConstraint*, Cons> constraints;
+    std::unordered_map<uint32_t, NSLayoutConstraint*> constraintByIndex;
+    NSLayoutConstraint* pending = nullptr;  // the constraint being added (named in a conflict report)
+
+    EngineHost() {
+        engine.setLogHandler([](const std::string& message) { NSLogv(message); });
+        engine.setDescriber([this](layout::LayoutConstraintId cid) { return describe(cid); });
+    }
+
+    Item* find(id object) {
+        auto it = items.find(object);
+        if (it == items.end()) return nullptr;
+        if (it->second.ref.lock().get() != object || !engine.hasItem(it->second.id)) return nullptr;
+        return &it->second;
+    }
+
+    Item& make(id object, layout::ItemId id, bool isGuide) {
+        Item& it = items[object];
+        it = Item{};
+        it.ref = static_cast<NSObject*>(object);
+        it.id = id;
+        it.isGuide = isGuide;
+        objectByIndex[id.index] = object;
+        return it;
+    }
+
+    std::string describe(layout::LayoutConstraintId cid) {
+        auto c = constraintByIndex.find(cid.index);
+        if (c != constraintByIndex.end()) {
+            auto e = constraints.find(c->second);
+            if (e != constraints.end() && e->second.id == cid)
+                if (Ref<NSLayoutConstraint> k = e->second.ref.lock())
+                    return objc::send(k.get(), NSObject::sel::description)->utf8();
+        }
+        if (pending && engine.origin(cid) == layout::ConstraintOrigin::Explicit)
+            return objc::send(pending, NSObject::sel::description)->utf8();
+        const layout::LayoutConstraint* r = engine.constraint(cid);
+        if (!r) return {};
+        auto object = [&](layout::ItemId i) -> id {
+            auto o = objectByIndex.find(i.index);
+            return o == objectByIndex.end() ? nullptr : o->second;
+        };
+        static const char* kinds[] = {"NSLayoutConstraint", "NSContentSizeLayoutConstraint",
+                                      "NSContentSizeLayoutConstraint", "NSAutoresizingMaskLayoutConstraint",
+                                      "NSLayoutConstraint", "NSLayoutConstraint"};
+        std::string s = "<" + std::string(kinds[static_cast<int>(engine.origin(cid))]) + ":" +
+                        objc::pointerText(reinterpret_cast<void*>(uintptr_t(cid.index) << 4)) + " " +
+                        itemText(object(r->firstItem)) + "." + layout::attributeName(r->firstAttribute) + " " +
+                        (r->relation == layout::Relation::Equal ? "==" : r->relation == layout::Relation::LessThanOrEqual ? "<=" : ">=") + " ";
+        if (engine.hasItem(r->secondItem) && r->secondAttribute != layout::Attribute::NotAnAttribute) {
+            if (r->multiplier != 1) s += CGFloatText(r->multiplier) + "*";
+            s += itemText(object(r->secondItem)) + "." + layout::attributeName(r->secondAttribute);
+            if (r->constant > 0) s += " + " + CGFloatText(r->constant);
+            if (r->constant < 0) s += " - " + CGFloatText(-r->constant);
+        } else {
+            s += CGFloatText(r->constant);
+        }
+        if (r->priority < 1000) s += " @" + CGFloatText(r->priority);
+        return s + "   (active)>";
+    }
+
+    void clear() {
+        for (auto& [o, it] : items)
+            if (engine.hasItem(it.id)) engine.removeItem(it.id);
+        items.clear();
+        objectByIndex.clear();
+        constraints.clear();
+        constraintByIndex.clear();
+    }
+};
+
+void EngineHostDeleter::operator()(EngineHost* h) const { delete h; }
+
+// ------------------------------------------------------------------------------------------------
+
+void markLayoutDirty(UIView* view) {
+    if (!view || gApplyingEngineFrames) return;
+    view->rootView()->lay().engineDirty = true;
+}
+
+void discardEngine(UIView* root) {
+    if (root && root->lay_) {
+        root->lay_->host.reset();
+        root->lay_->engineDirty = true;
+    }
+}
+
+UIView* viewOfItem(id item) {
+    if (auto* v = objc::dyn<UIView>(item)) return v;
+    if (auto* g = objc::dyn<UILayoutGuide>(item)) return g->owner_.lock().get();
+    return nullptr;
+}
+
+UIView* nearestCommonAncestor(UIView* a, UIView* b) {
+    if (!a) return b;
+    if (!b) return a;
+    std::unordered_set<UIView*> up;
+    for (UIView* v = a; v; v = v->superview_) up.insert(v);
+    for (UIView* v = b; v; v = v->superview_)
+        if (up.count(v)) return v;
+    return nullptr;
+}
+
+namespace {
+
+void collect(UIView* v, std::vector<UIView*>& out) {
+    out.push_back(v);
+    for (auto& s : v->subviews_) collect(s.get(), out);
+}
+
+bool isMarginAttribute(long a) { return a >= NSLayoutAttributeLeftMargin && a <= NSLayoutAttributeCenterYWithinMargins; }
+bool isBaselineAttribute(long a) { return a == NSLayoutAttributeLastBaseline || a == NSLayoutAttributeFirstBaseline; }
+
+// Brings the engine up to date with the hierarchy under root. Answers whether it holds anything.
+bool sync(UIView* root, EngineHost& h, bool fitting) {
+    std::vector<UIView*> views;
+    collect(root, views);
+    std::unordered_set<UIView*> inTree(views.begin(), views.end());
+
+    struct Use {
+        NSLayoutConstraint* c;
+        Ref<NSObject> first, second;
+    };
+    std::vector<Use> active;
+    std::unordered_set<UIView*> part;
+    std::vector<UILayoutGuide*> guides;
+    std::unordered_set<UILayoutGuide*> guideSet;
+    std::unordered_set<UIView*> baselineViews;
+    for (UIView* v : views) {
+        if (!v->lay_) continue;
+        for (auto& c : v->lay_->constraints) {
+            Ref<NSObject> i1 = c->first_.lock(), i2 = c->second_.lock();
+            auto ok = [&](NSObject* item) {
+                if (!item) return true;
+                UIView* ov = viewOfItem(item);
+                return ov && inTree.count(ov) > 0;
+            };
+            if (!i1 || !ok(i1) || !ok(i2)) continue;
+            for (auto [item, attr] : {std::pair{i1.get(), c->firstAttr_}, std::pair{i2.get(), c->secondAttr_}}) {
+                if (!item) continue;
+                UIView* ov = viewOfItem(item);
+                part.insert(ov);
+                if (auto* g = objc::dyn<UILayoutGuide>(item)) {
+                    if (guideSet.insert(g).second) guides.push_back(g);
+                } else {
+                    if (isMarginAttribute(attr)) ov->lay().usesMarginAttributes = true;
+                    if (isBaselineAttribute(attr)) baselineViews.insert(ov);
+                }
+            }
+            active.push_back({c.get(), i1, i2});
+        }
+    }
+    for (auto& [o, it] : h.items) it.seen = false;
+    for (auto& [c, e] : h.constraints) e.seen = false;
+    if (active.empty()) {
+        h.clear();
+        return false;
+    }
+    std::vector<UIView*> chain(part.begin(), part.end());
+    for (UIView* v : chain)
+        for (UIView* s = v->superview_; s && inTree.count(s) && v != root; s = s->superview_) part.insert(s);
+    part.insert(root);
+
+    layout::LayoutEngine& e = h.engine;
+    for (UIView* v : views) {
+        if (!part.count(v)) continue;
+        EngineHost::Item* it = h.find(v);
+        if (!it) it = &h.make(v, e.addItem(), false);
+        it->seen = true;
+        layout::ItemId id = it->id;
+        UIView* sup = v == root ? nullptr : v->superview_;
+        EngineHost::Item* supItem = sup ? h.find(sup) : nullptr;
+        layout::ItemId superId = supItem ? supItem->id : layout::ItemId{};
+        e.setParent(id, superId);
+        bool tamic = v->lay_ ? v->lay_->translatesAutoresizing : true;
+        if (v == root) {
+            if (fitting) {
+                e.clearAutoresizing(id);
+            } else {
+                CGRect b = objc::send(v, S::bounds);
+                e.setAutoresizingFrame(id, {}, layout::Rect{0, 0, b.size.width, b.size.height}, 0,
+                                       layout::Size{b.size.width, b.size.height});
+            }
+        } else if (tamic) {
+            unsigned mask = sup->autoresizesSubviews_ ? unsigned(v->autoresizingMask_) : 0;
+            CGRect f = objc::send(v, S::frame);
+            CGRect sb = objc::send(sup, S::bounds);
+            e.setAutoresizingFrame(id, superId, layout::Rect{f.origin.x, f.origin.y, f.size.width, f.size.height}, mask,
+                                   layout::Size{sb.size.width, sb.size.height});
+        } else {
+            e.clearAutoresizing(id);
+        }
+        if (!tamic || (v == root && fitting)) {
+            CGSize s = objc::send(v, S::intrinsicContentSize);
+            layout::Size size{s.width, s.height};
+            if (!it->hasIntrinsic || differs(size.width, it->intrinsic.width) || differs(size.height, it->intrinsic.height)) {
+                e.setIntrinsicContentSize(id, size);
+                it->intrinsic = size;
+                it->hasIntrinsic = true;
+            }
+            for (long axis = 0; axis < 2; ++axis) {
+                double hug = objc::send(v, S::contentHuggingPriorityForAxis, axis);
+                double resist = objc::send(v, S::contentCompressionResistancePriorityForAxis, axis);
+                if (hug != it->hug[axis]) {
+                    e.setContentHuggingPriority(id, layout::Axis(axis), hug);
+                    it->hug[axis] = hug;
+                }
+                if (resist != it->resist[axis]) {
+                    e.setContentCompressionResistancePriority(id, layout::Axis(axis), resist);
+                    it->resist[axis] = resist;
+                }
+            }
+            if (!it->heightForWidth && objc::send(v, S::_needsDoubleUpdateConstraintsPass)) {
+                Weak<UIView> weak(v);
+                e.setHeightForWidth(id, [weak](double w) -> double {
+                    Ref<UIView> view = weak.lock();
+                    return view ? objc::send(view.get(), S::_intrinsicHeightForWidth, w) : layout::kNoIntrinsicMetric;
+                });
+                it->heightForWidth = true;
+            }
+        } else if (it->hasIntrinsic) {
+            e.setIntrinsicContentSize(id, layout::Size{layout::kNoIntrinsicMetric, layout::kNoIntrinsicMetric});
+            it->hasIntrinsic = false;
+            it->intrinsic = {-2, -2};
+        }
+        if (v->lay_ && v->lay_->usesMarginAttributes)
+            e.setLayoutMargins(id, insetsOf(objc::send(v, S::layoutMargins)));
+        if (baselineViews.count(v)) {
+            double first = objc::send(v, S::_firstBaselineOffsetFromTop);
+            double last = objc::send(v, S::_baselineOffsetFromBottom);
+            e.setBaselineOffsets(id, first >= 0 ? std::optional<double>(first) : std::nullopt,
+                                 last >= 0 ? std::optional<double>(last) : std::nullopt);
+        }
+    }
+
+    for (UILayoutGuide* g : guides) {
+        UIView* owner = g->owner_.lock().get();
+        EngineHost::Item* ownerItem = h.find(owner);
+        if (!ownerItem) continue;
+        layout::ItemId oid = ownerItem->id;
+        EngineHost::Item* gi = h.find(g);
+        if (gi && gi->owner != oid) {
+            if (g->kind_ != UILayoutGuide::Margins && e.hasItem(gi->id)) e.removeItem(gi->id);
+            gi = nullptr;
+        }
+        switch (g->kind_) {
+            case UILayoutGuide::SafeArea:
+            case UILayoutGuide::ReadableContent: {
+                layout::Insets ins = insetsOf(guideInsets(owner, g->kind_));
+                if (!gi) gi = &h.make(g, e.addGuide(oid, ins), true);
+                else e.setGuideInsets(gi->id, ins);
+                break;
+            }
+            case UILayoutGuide::Margins: {
+                e.setLayoutMargins(oid, insetsOf(objc::send(owner, S::layoutMargins)));
+                layout::ItemId mid = e.marginsGuide(oid);
+                if (!gi || !(gi->id == mid)) gi = &h.make(g, mid, true);
+                break;
+            }
+            case UILayoutGuide::Custom:
+                if (!gi) gi = &h.make(g, e.addItem(), true);
+                e.setParent(gi->id, oid);
+                break;
+        }
+        gi->owner = oid;
+        gi->seen = true;
+    }
+
+    // Items that left: their constraints go with them.
+    for (auto it = h.items.begin(); it != h.items.end();) {
+        if (!it->second.seen) {
+            if (e.hasItem(it->second.id)) e.removeItem(it->second.id);
+            h.objectByIndex.erase(it->second.id.index);
+            it = h.items.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    for (Use& u : active) {
+        NSLayoutConstraint* c = u.c;
+        EngineHost::Item* a = h.find(u.first.get());
+        EngineHost::Item* b = u.second ? h.find(u.second.get()) : nullptr;
+        if (!a || (u.second && !b)) continue;
+        layout::LayoutConstraint spec;
+        spec.firstItem = a->id;
+        spec.firstAttribute = layout::Attribute(int(c->firstAttr_));
+        spec.relation = layout::Relation(int8_t(std::clamp(c->relation_, -1L, 1L)));
+        spec.secondItem = b ? b->id : layout::ItemId{};
+        spec.secondAttribute = b ? layout::Attribute(int(c->secondAttr_)) : layout::Attribute::NotAnAttribute;
+        spec.multiplier = c->multiplier_;
+        spec.constant = c->constant_;
+        spec.priority = clampPriority(c->priority_);
+        auto found = h.constraints.find(c);
+        EngineHost::Cons* entry =
+            found != h.constraints.end() && found->second.ref.lock().get() == c ? &found->second : nullptr;
+        const layout::LayoutConstraint* cur = entry ? e.constraint(entry->id) : nullptr;
+        if (cur && cur->firstItem == spec.firstItem && cur->secondItem == spec.secondItem) {
+            if (cur->constant != spec.constant || e.isBroken(entry->id)) e.setConstant(entry->id, spec.constant);
+            if (e.constraint(entry->id) && e.constraint(entry->id)->priority != spec.priority)
+                e.setPriority(entry->id, spec.priority);
+        } else {
+            if (cur) e.removeConstraint(entry->id);
+            EngineHost::Cons& n = h.constraints[c];
+            n.ref = c;
+            n.id = layout::LayoutConstraintId{};
+            h.pending = c;
+            n.id = e.addConstraint(spec);
+            h.pending = nullptr;
+            h.constraintByIndex[n.id.index] = c;
+            entry = &n;
+        }
+        entry->seen = true;
+    }
+    for (auto it = h.constraints.begin(); it != h.constraints.end();) {
+        if (!it->second.seen) {
+            if (e.hasConstraint(it->second.id)) e.removeConstraint(it->second.id);
+            it = h.constraints.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    e.layout();
+    return true;
+}
+
+// Marks the superviews of views whose solved frame differs from their frame, and stores the solved
+// frames of custom guides.
+void markChangedFrames(UIView* root, EngineHost& h) {
+    for (auto& [object, it] : h.items) {
+        if (object == root) continue;
+        layout::Rect f = h.engine.frameInParent(it.id);
+        if (it.isGuide) {
+            if (auto* g = objc::dyn<UILayoutGuide>(object)) g->solvedFrame_ = CGRectMake(f.x, f.y, f.width, f.height);
+            continue;
+        }
+        auto* v = static_cast<UIView*>(object);
+        if (v->superview_ && differs(objc::send(v, S::frame), f) && v->superview_->layer_)
+            v->superview_->layer_->setNeedsLayout();
+    }
+}
+
+}  // namespace
+
+namespace {
+// The tops of the hierarchies whose layout pass is running on this thread (a layoutIfNeeded from
+// inside layoutSubviews lays out the subtree without starting the pass again).
+thread_local std::vector<UIView*> gActivePasses;
+}  // namespace
+
+void layoutIfNeededFrom(UIView* view) {
+    UIView* root = view->rootView();
+    if (std::find(gActivePasses.begin(), gActivePasses.end(), root) == gActivePasses.end()) {
+        runLayoutPass(root);
+        return;
+    }
+    UIViewLayoutState& L = root->lay();
+    if (L.engineDirty && L.host) {
+        L.engineDirty = false;
+        if (sync(root, *L.host, false)) markChangedFrames(root, *L.host);
+    }
+    if (view->layer_) view->layer_->layoutIfNeeded();
+}
+
+void runLayoutPass(UIView* root) {
+    if (!root) return;
+    Ref<UIView> keep(root);
+    gActivePasses.push_back(root);
+    struct Pop {
+        ~Pop() { gActivePasses.pop_back(); }
+    } pop;
+    for (int round = 0; round < 4; ++round) {
+        objc::send(root, S::updateConstraintsIfNeeded);
+        UIViewLayoutState& L = root->lay();
+        if (L.engineDirty) {
+            L.engineDirty = false;
+            if (!L.host) L.host.reset(new EngineHost);
+            EngineHost& h = *L.host;
+            if (sync(root, h, false)) markChangedFrames(root, h);
+        }
+        if (root->layer_) root->layer_->layoutIfNeeded();
+        if (!refreshSafeAreas(root)) break;
+    }
+}
+
+void applyEngineFrames(UIView* view) {
+    UIView* root = view->rootView();
+    EngineHost* h = root->lay_ ? root->lay_->host.get() : nullptr;
+    if (!h) return;
+    std::vector<Ref<UIView>> subs = view->subviews_;
+    for (auto& s : subs) {
+        EngineHost::Item* it = h->find(s.get());
+        if (!it) continue;
+        layout::Rect f = h->engine.frameInParent(it->id);
+        if (!differs(objc::send(s.get(), S::frame), f)) continue;
+        ApplyingScope scope;
+        objc::send(s.get(), S::setFrame, CGRectMake(f.x, f.y, f.width, f.height));
+    }
+}
+
+void dropConstraintsLeavingWith(UIView* moved, UIView* oldSuperview) {
+    std::vector<UIView*> views;
+    collect(moved, views);
+    std::unordered_set<UIView*> leaving(views.begin(), views.end());
+    for (UIView* a = oldSuperview; a; a = a->superview_) {
+        if (!a->lay_) continue;
+        auto& cs = a->lay_->constraints;
+        for (auto it = cs.begin(); it != cs.end();) {
+            NSLayoutConstraint* c = it->get();
+            Ref<NSObject> i1 = c->first_.lock(), i2 = c->second_.lock();
+            bool goes = (i1 && leaving.count(viewOfItem(i1))) || (i2 && leaving.count(viewOfItem(i2)));
+            if (goes) {
+                c->container_ = nullptr;
+                it = cs.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+CGSize fittingSize(UIView* view, CGSize target, float horizontal, float vertical) {
+    objc::send(view, S::updateConstraintsIfNeeded);
+    EngineHost h;
+    if (!sync(view, h, true)) {
+        CGSize i = objc::send(view, S::intrinsicContentSize);
+        CGRect b = objc::send(view, S::bounds);
+        return CGSizeMake(i.width >= 0 ? i.width : b.size.width, i.height >= 0 ? i.height : b.size.height);
+    }
+    EngineHost::Item* it = h.find(view);
+    if (!it) return CGSizeZero;
+    layout::Size s = h.engine.fittingSize(it->id, layout::Size{target.width, target.height}, horizontal, vertical);
+    return CGSizeMake(s.width, s.height);
+}
+
+// Safe areas and margins ----------------------------------------------------------------------------
+
+UIEdgeInsets computeSafeAreaInsets(UIView* v) {
+    UIWindow* w = v->windowValue();
+    if (!w) return {};
+    if (static_cast<UIView*>(w) == v) return w->windowSafeAreaInsets();
+    UIEdgeInsets wi = objc::send(static_cast<UIView*>(w), S::safeAreaInsets);
+    CGRect r = objc::send(v, S::convertRect_toView, objc::send(v, S::bounds), static_cast<UIView*>(w));
+    CGRect safe = UIEdgeInsetsInsetRect(objc::send(static_cast<UIView*>(w), S::bounds), wi);
+    auto clamp = [](double x, double hi) { return std::clamp(x, 0.0, std::max(0.0, hi)); };
+    UIEdgeInsets out{clamp(safe.origin.y - r.origin.y, r.size.height), clamp(safe.origin.x - r.origin.x, r.size.width),
+                     clamp((r.origin.y + r.size.height) - (safe.origin.y + safe.size.height), r.size.height),
+                     clamp((r.origin.x + r.size.width) - (safe.origin.x + safe.size.width), r.size.width)};
+    static const objc::Sel<UIEdgeInsets()> additional{"additionalSafeAreaInsets"};
+    if (Ref<NSObject> vc = v->viewDelegate_.lock()) {
+        if (objc::send(vc.get(), NSObject::sel::respondsToSelector, additional.sel())) {
+            UIEdgeInsets a = objc::send(vc.get(), additional);
+            out.top += a.top;
+            out.left += a.left;
+            out.bottom += a.bottom;
+            out.right += a.right;
+        }
+    }
+    return out;
+}
+
+UIEdgeInsets effectiveLayoutMargins(UIView* v) {
+    UIViewLayoutState& L = v->lay();
+    UIEdgeInsets m = L.rawMargins;
+    if (L.insetsMarginsFromSafeArea) {
+        UIEdgeInsets sa = objc::send(v, S::safeAreaInsets);
+        m.top += sa.top;
+        m.left += sa.left;
+        m.bottom += sa.bottom;
+        m.right += sa.right;
+    }
+    if (L.preservesSuperviewMargins && v->superview_) {
+        UIEdgeInsets sm = objc::send(v->superview_, S::layoutMargins);
+        CGRect f = objc::send(v, S::frame);
+        CGRect sb = objc::send(v->superview_, S::bounds);
+        m.left = std::max(m.left, sm.left - (f.origin.x - sb.origin.x));
+        m.top = std::max(m.top, sm.top - (f.origin.y - sb.origin.y));
+        m.right = std::max(m.right, sm.right - ((sb.origin.x + sb.size.width) - (f.origin.x + f.size.width)));
+        m.bottom = std::max(m.bottom, sm.bottom - ((sb.origin.y + sb.size.height) - (f.origin.y + f.size.height)));
+    }
+    if (L.marginsFollowReadable) {
+        CGRect b = objc::send(v, S::bounds);
+        double avail = b.size.width - m.left - m.right;
+        if (avail > 672) {
+            double extra = (avail - 672) / 2;
+            m.left += extra;
+            m.right += extra;
+        }
+    }
+    return m;
+}
+
+UIEdgeInsets guideInsets(UIView* v, UILayoutGuide::Kind kind) {
+    switch (kind) {
+        case UILayoutGuide::SafeArea: return objc::send(v, S::safeAreaInsets);
+        case UILayoutGuide::Margins: return objc::send(v, S::layoutMargins);
+        case UILayoutGuide::ReadableContent: {
+            UIEdgeInsets m = objc::send(v, S::layoutMargins);
+            CGRect b = objc::send(v, S::bounds);
+            double avail = b.size.width - m.left - m.right;
+            if (avail > 672) {
+                double extra = (avail - 672) / 2;
+                m.left += extra;
+                m.right += extra;
+            }
+            return m;
+        }
+        case UILayoutGuide::Custom: break;
+    }
+    return {};
+}
+
+bool refreshSafeAreas(UIView* root) {
+    bool changed = false;
+    std::vector<UIView*> views;
+    collect(root, views);
+    for (UIView* v : views) {
+        UIViewLayoutState& L = v->lay();
+        UIEdgeInsets sa = objc::send(v, S::safeAreaInsets);
+        if (sa != L.lastSafeArea) {
+            L.lastSafeArea = sa;
+            objc::send(v, S::safeAreaInsetsDidChange);
+            changed = true;
+            if (v->layer_) v->layer_->setNeedsLayout();
+        }
+        UIEdgeInsets m = objc::send(v, S::layoutMargins);
+        if (!L.safeAreaKnown) {
+            L.safeAreaKnown = true;
+            L.lastMargins = m;
+        } else if (m != L.lastMargins) {
+            L.lastMargins = m;
+            objc::send(v, S::layoutMarginsDidChange);
+            changed = true;
+            if (v->layer_) v->layer_->setNeedsLayout();
+        }
+    }
+    if (changed) root->lay().engineDirty = true;
+    return changed;
+}
+
+// The messages ------------------------------------------------------------------------------------
+
+void registerLayoutMethods(Class cls) {
+    objc::addMethod(cls, S::setNeedsLayout, [](UIView* self) {
+        if (self->layer_) self->layer_->setNeedsLayout();
+    });
+    objc::addMethod(cls, S::layoutIfNeeded, [](UIView* self) { layoutIfNeededFrom(self); });
+    objc::addMethod(cls, S::layoutSubviews, [](UIView* self) { applyEngineFrames(self); });
+    // The layer's layout: the controller hears of it around layoutSubviews.
+    objc::addMethod(cls, CALayer::sel::layoutSublayersOfLayer, [](UIView* self, CALayer* layer) {
+        if (layer != self->layer_.get()) return;
+        static const objc::Sel<void()> willLayout{"viewWillLayoutSubviews"}, didLayout{"viewDidLayoutSubviews"};
+        Ref<NSObject> vc = self->viewDelegate_.lock();
+        if (vc && objc::send(vc.get(), NSObject::sel::respondsToSelector, willLayout.sel())) objc::send(vc.get(), willLayout);
+        objc::send(self, S::layoutSubviews);
+        if (vc && objc::send(vc.get(), NSObject::sel::respondsToSelector, didLayout.sel())) objc::send(vc.get(), didLayout);
+    });
+    objc::addMethod(cls, S::sizeThatFits, [](UIView* self, CGSize) { return objc::send(self, S::bounds).size; });
+    objc::addMethod(cls, S::sizeToFit, [](UIView* self) {
+        CGRect f = objc::send(self, S::frame);
+        f.size = objc::send(self, S::sizeThatFits, objc::send(self, S::bounds).size);
+        objc::send(self, S::setFrame, f);
+    });
+
+    // Constraints.
+    objc::addMethod(cls, S::constraints, [](UIView* self) -> Ref<NSArray> {
+        NSArray::Items items;
+        if (self->lay_)
+            for (auto& c : self->lay_->constraints) items.emplace_back(c.get());
+        return NSArray::arrayWithVector(std::move(items));
+    });
+    objc::addMethod(cls, S::addConstraint, [](UIView* self, NSLayoutConstraint* c) {
+        if (!c) return;
+        Ref<NSLayoutConstraint> keep(c);
+        if (Ref<UIView> old = c->container_.lock()) {
+            if (old.get() == self) return;
+            auto& cs = old->lay().constraints;
+            cs.erase(std::remove_if(cs.begin(), cs.end(), [&](const Ref<NSLayoutConstraint>& k) { return k.get() == c; }),
+                     cs.end());
+            markLayoutDirty(old);
+        }
+        self->lay().constraints.push_back(keep);
+        c->container_ = self;
+        markLayoutDirty(self);
+        if (self->layer_) self->layer_->setNeedsLayout();
+    });
+    objc::addMethod(cls, S::addConstraints, [](UIView* self, NSArray* cs) {
+        if (!cs) return;
+        for (auto* c : cs->of<NSLayoutConstraint>()) objc::send(self, S::addConstraint, c);
+    });
+    objc::addMethod(cls, S::removeConstraint, [](UIView* self, NSLayoutConstraint* c) {
+        if (!c || !self->lay_) return;
+        auto& cs = self->lay_->constraints;
+        auto it = std::find_if(cs.begin(), cs.end(), [&](const Ref<NSLayoutConstraint>& k) { return k.get() == c; });
+        if (it == cs.end()) return;
+        Ref<NSLayoutConstraint> keep(c);
+        cs.erase(it);
+        if (c->container_.lock().get() == self) c->container_ = nullptr;
+        markLayoutDirty(self);
+        if (self->layer_) self->layer_->setNeedsLayout();
+    });
+    objc::addMethod(cls, S::removeConstraints, [](UIView* self, NSArray* cs) {
+        if (!cs) return;
+        for (auto* c : cs->of<NSLayoutConstraint>()) objc::send(self, S::removeConstraint, c);
+    });
+    objc::addMethod(cls, S::translatesAutoresizingMaskIntoConstraints,
+                    [](UIView* self) { return self->lay_ ? self->lay_->translatesAutoresizing : true; });
+    objc::addMethod(cls, S::setTranslatesAutoresizingMaskIntoConstraints, [](UIView* self, bool t) {
+        self->lay().translatesAutoresizing = t;
+        markLayoutDirty(self);
+    });
+    objc::addMethod(cls, S::updateConstraints, [](UIView*) {});
+    objc::addMethod(cls, S::updateConstraintsIfNeeded, [](UIView* self) {
+        std::vector<Ref<UIView>> subs = self->subviews_;
+        for (auto& s : subs) objc::send(s.get(), S::updateConstraintsIfNeeded);
+        if (self->lay().needsUpdateConstraints) {
+            self->lay().needsUpdateConstraints = false;
+            objc::send(self, S::updateConstraints);
+            markLayoutDirty(self);
+        }
+    });
+    objc::addMethod(cls, S::setNeedsUpdateConstraints, [](UIView* self) {
+        self->lay().needsUpdateConstraints = true;
+        markLayoutDirty(self);
+        if (self->layer_) self->layer_->setNeedsLayout();
+    });
+    objc::addMethod(cls, S::needsUpdateConstraints,
+                    [](UIView* self) { return self->lay_ ? self->lay_->needsUpdateConstraints : true; });
+    objc::addMethod(cls, S::intrinsicContentSize,
+                    [](UIView*) { return CGSizeMake(UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric); });
+    objc::addMethod(cls, S::invalidateIntrinsicContentSize, [](UIView* self) {
+        markLayoutDirty(self);
+        if (self->superview_ && self->superview_->layer_) self->superview_->layer_->setNeedsLayout();
+    });
+    objc::addMethod(cls, S::contentHuggingPriorityForAxis, [](UIView* self, long axis) {
+        return self->lay_ ? self->lay_->hugging[axis ? 1 : 0] : 250.0f;
+    });
+    objc::addMethod(cls, S::setContentHuggingPriority_forAxis, [](UIView* self, float p, long axis) {
+        self->lay().hugging[axis ? 1 : 0] = p;
+        markLayoutDirty(self);
+    });
+    objc::addMethod(cls, S::contentCompressionResistancePriorityForAxis, [](UIView* self, long axis) {
+        return self->lay_ ? self->lay_->compression[axis ? 1 : 0] : 750.0f;
+    });
+    objc::addMethod(cls, S::setContentCompressionResistancePriority_forAxis, [](UIView* self, float p, long axis) {
+        self->lay().compression[axis ? 1 : 0] = p;
+        markLayoutDirty(self);
+    });
+    objc::addMethod(cls, S::systemLayoutSizeFittingSize, [](UIView* self, CGSize target) {
+        return objc::send(self, S::systemLayoutSizeFittingSize_priorities, target, UILayoutPriorityFittingSizeLevel,
+                          UILayoutPriorityFittingSizeLevel);
+    });
+    objc::addMethod(cls, S::systemLayoutSizeFittingSize_priorities,
+                    [](UIView* self, CGSize target, float h, float v) { return fittingSize(self, target, h, v); });
+    objc::addMethod(cls, S::alignmentRectInsets, [](UIView*) { return UIEdgeInsetsZero; });
+    objc::addMethod(cls, S::hasAmbiguousLayout, [](UIView*) { return NO; });
+    objc::addMethod(cls, S::_needsDoubleUpdateConstraintsPass, [](UIView*) { return NO; });
+    objc::addMethod(cls, S::_intrinsicHeightForWidth, [](UIView* self, CGFloat w) {
+        return objc::send(self, S::sizeThatFits, CGSizeMake(w, 1e9)).height;
+    });
+    objc::addMethod(cls, S::_firstBaselineOffsetFromTop, [](UIView*) { return CGFloat(-1); });
+    objc::addMethod(cls, S::_baselineOffsetFromBottom, [](UIView*) { return CGFloat(-1); });
+
+    // Guides.
+    objc::addMethod(cls, S::addLayoutGuide, [](UIView* self, UILayoutGuide* g) {
+        if (!g) return;
+        g->owner_ = self;
+        g->kind_ = UILayoutGuide::Custom;
+        auto& gs = self->lay().guides;
+        if (std::none_of(gs.begin(), gs.end(), [&](const Ref<UILayoutGuide>& k) { return k.get() == g; }))
+            gs.emplace_back(g);
+        markLayoutDirty(self);
+    });
+    objc::addMethod(cls, S::removeLayoutGuide, [](UIView* self, UILayoutGuide* g) {
+        if (!g || !self->lay_) return;
+        Ref<UILayoutGuide> keep(g);
+        auto& gs = self->lay_->guides;
+        gs.erase(std::remove_if(gs.begin(), gs.end(), [&](const Ref<UILayoutGuide>& k) { return k.get() == g; }), gs.end());
+        for (UIView* a = self; a; a = a->superview_) {
+            if (!a->lay_) continue;
+            auto& cs = a->lay_->constraints;
+            for (auto it = cs.begin(); it != cs.end();) {
+                if ((*it)->first_.lock().get() == g || (*it)->second_.lock().get() == g) {
+                    (*it)->container_ = nullptr;
+                    it = cs.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        if (g->owner_.lock().get() == self) g->owner_ = nullptr;
+        markLayoutDirty(self);
+    });
+    objc::addMethod(cls, S::layoutGuides, [](UIView* self) -> Ref<NSArray> {
+        NSArray::Items items;
+        if (self->lay_) {
+            for (auto& g : self->lay_->guides) items.emplace_back(g.get());
+            for (auto* g : {self->lay_->safeAreaGuide.get(), self->lay_->marginsGuide.get(), self->lay_->readableGuide.get()})
+                if (g) items.emplace_back(g);
+        }
+        return NSArray::arrayWithVector(std::move(items));
+    });
+    auto systemGuide = [](UIView* self, Ref<UILayoutGuide>& slot, UILayoutGuide::Kind kind, NSString* identifier) {
+        if (!slot) {
+            slot = ref_cast<UILayoutGuide>(objc::send(UILayoutGuide::alloc().get(), NSObject::sel::init));
+            slot->kind_ = kind;
+            slot->owner_ = self;
+            slot->identifier_ = identifier;
+        }
+        return slot.get();
+    };
+    objc::addMethod(cls, S::safeAreaLayoutGuide, [systemGuide](UIView* self) {
+        return systemGuide(self, self->lay().safeAreaGuide, UILayoutGuide::SafeArea, "UIViewSafeAreaLayoutGuide"_ns);
+    });
+    objc::addMethod(cls, S::layoutMarginsGuide, [systemGuide](UIView* self) {
+        return systemGuide(self, self->lay().marginsGuide, UILayoutGuide::Margins, "UIViewLayoutMarginsGuide"_ns);
+    });
+    objc::addMethod(cls, S::readableContentGuide, [systemGuide](UIView* self) {
+        return systemGuide(self, self->lay().readableGuide, UILayoutGuide::ReadableContent, "UIViewReadableContentGuide"_ns);
+    });
+
+    // Safe area and margins.
+    objc::addMethod(cls, S::safeAreaInsets, [](UIView* self) { return computeSafeAreaInsets(self); });
+    objc::addMethod(cls, S::safeAreaInsetsDidChange, [](UIView*) {});
+    objc::addMethod(cls, S::layoutMarginsDidChange, [](UIView*) {});
+    objc::addMethod(cls, S::layoutMargins, [](UIView* self) { return effectiveLayoutMargins(self); });
+    objc::addMethod(cls, S::setLayoutMargins, [](UIView* self, UIEdgeInsets m) {
+        UIViewLayoutState& L = self->lay();
+        if (L.rawMargins == m) return;
+        L.rawMargins = m;
+        markLayoutDirty(self);
+        if (self->layer_) self->layer_->setNeedsLayout();
+        L.lastMargins = objc::send(self, S::layoutMargins);
+        L.safeAreaKnown = true;
+        objc::send(self, S::layoutMarginsDidChange);
+    });
+    objc::addMethod(cls, S::_rawLayoutMargins, [](UIView* self) { return self->lay().rawMargins; });
+    objc::addMethod(cls, S::directionalLayoutMargins, [](UIView* self) {
+        UIEdgeInsets m = objc::send(self, S::layoutMargins);
+        return NSDirectionalEdgeInsets{m.top, m.left, m.bottom, m.right};
+    });
+    objc::addMethod(cls, S::setDirectionalLayoutMargins, [](UIView* self, NSDirectionalEdgeInsets d) {
+        objc::send(self, S::setLayoutMargins, UIEdgeInsets{d.top, d.leading, d.bottom, d.trailing});
+    });
+    objc::addMethod(cls, S::preservesSuperviewLayoutMargins, [](UIView* self) { return self->lay().preservesSuperviewMargins; });
+    objc::addMethod(cls, S::setPreservesSuperviewLayoutMargins, [](UIView* self, bool p) {
+        self->lay().preservesSuperviewMargins = p;
+        markLayoutDirty(self);
+    });
+    objc::addMethod(cls, S::insetsLayoutMarginsFromSafeArea, [](UIView* self) { return self->lay().insetsMarginsFromSafeArea; });
+    objc::addMethod(cls, S::setInsetsLayoutMarginsFromSafeArea, [](UIView* self, bool i) {
+        self->lay().insetsMarginsFromSafeArea = i;
+        markLayoutDirty(self);
+    });
+    objc::addMethod(cls, S::layoutMarginsFollowReadableWidth, [](UIView* self) { return self->lay().marginsFollowReadable; });
+    objc::addMethod(cls, S::setLayoutMarginsFollowReadableWidth, [](UIView* self, bool f) {
+        self->lay().marginsFollowReadable = f;
+        markLayoutDirty(self);
+    });
+
+    NSLayoutAnchorAddGetters(cls, true);
+}
+
+}  // namespace uikit

@@ -1,0 +1,284 @@
+#include "UIKit/UIWindow.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "Foundation/NSNotification.h"
+#include "Foundation/NSObject+Foundation.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIScene.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIView_internal.h"
+
+NSString* const UIWindowDidBecomeVisibleNotification = "UIWindowDidBecomeVisibleNotification"_ns;
+NSString* const UIWindowDidBecomeHiddenNotification = "UIWindowDidBecomeHiddenNotification"_ns;
+NSString* const UIWindowDidBecomeKeyNotification = "UIWindowDidBecomeKeyNotification"_ns;
+NSString* const UIWindowDidResignKeyNotification = "UIWindowDidResignKeyNotification"_ns;
+
+namespace {
+
+using S = UIWindow::sel;
+
+struct Registry {
+    std::vector<Weak<UIWindow>> windows;
+    Weak<UIWindow> key;
+    uint64_t serial = 0;
+};
+Registry& registry() {
+    static auto* r = new Registry;
+    return *r;
+}
+
+void post(NSString* name, id object) { NSNotificationCenter::defaultCenter()->postNotificationName(name, object); }
+
+const objc::Sel<Ref<NSObject>()> viewOfController{"view"};
+
+bool isLandscape(long o) { return o == UIInterfaceOrientationLandscapeLeft || o == UIInterfaceOrientationLandscapeRight; }
+
+// The root view controller's view fills the window, at the back.
+void installRootView(UIWindow* self) {
+    NSObject* vc = self->rootViewController_.get();
+    if (!vc || self->rootViewInstalled_) return;
+    if (!objc::send(vc, NSObject::sel::respondsToSelector, viewOfController.sel())) return;
+    Ref<UIView> view = objc::dyn<UIView>(objc::send(vc, viewOfController));
+    if (!view) return;
+    self->rootViewInstalled_ = true;
+    objc::send(view.get(), UIView::sel::setFrame, objc::send(static_cast<UIView*>(self), UIView::sel::bounds));
+    objc::send(view.get(), UIView::sel::setAutoresizingMask,
+               static_cast<unsigned long>(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight));
+    objc::send(static_cast<UIView*>(self), UIView::sel::insertSubview_atIndex, view.get(), 0L);
+}
+
+// Sends the touches of an event to their views by phase.
+void deliver(UIEvent* event) {
+    std::vector<Ref<UITouch>> touches = event->touches_;
+    for (auto& t : touches) {
+        Ref<NSObject> view = t->view_.lock();
+        if (!view) continue;
+        Ref<NSSet> set = NSSet::setWithObjects({t.get()});
+        switch (t->phase_) {
+            case UITouchPhaseBegan: objc::send(view.get(), UIResponder::sel::touchesBegan_withEvent, set.get(), event); break;
+            case UITouchPhaseMoved: objc::send(view.get(), UIResponder::sel::touchesMoved_withEvent, set.get(), event); break;
+            case UITouchPhaseEnded: objc::send(view.get(), UIResponder::sel::touchesEnded_withEvent, set.get(), event); break;
+            case UITouchPhaseCancelled:
+                objc::send(view.get(), UIResponder::sel::touchesCancelled_withEvent, set.get(), event);
+                break;
+            default: break;
+        }
+    }
+}
+
+}  // namespace
+
+Ref<UIWindow> UIWindow::initWithWindowScene(UIWindowScene* scene) {
+    return objc::send(this, sel::initWithWindowScene, static_cast<NSObject*>(scene));
+}
+UIWindowScene* UIWindow::windowScene() { return static_cast<UIWindowScene*>(objc::send(this, sel::windowScene)); }
+void UIWindow::setWindowScene(UIWindowScene* scene) { objc::send(this, sel::setWindowScene, static_cast<NSObject*>(scene)); }
+UIScreen* UIWindow::screen() { return static_cast<UIScreen*>(objc::send(this, sel::screen)); }
+
+UIWindow* UIWindow::keyWindowValue() { return registry().key.lock().get(); }
+
+std::vector<Ref<UIWindow>> UIWindow::allWindows() {
+    std::vector<Ref<UIWindow>> out;
+    auto& ws = registry().windows;
+    ws.erase(std::remove_if(ws.begin(), ws.end(), [](const Weak<UIWindow>& w) { return w.expired(); }), ws.end());
+    for (auto& w : ws)
+        if (Ref<UIWindow> l = w.lock()) out.push_back(l);
+    return out;
+}
+
+void UIWindow::layoutAndDisplayAllWindows() {
+    for (auto& w : allWindows()) {
+        if (w->isHidden()) continue;
+        w->layoutIfNeeded();
+        UIView::displayLayerTreeIfNeeded(w->layer_);
+    }
+}
+
+UIEdgeInsets UIWindow::windowSafeAreaInsets() {
+    auto* scene = objc::dyn<UIWindowScene>(scene_.lock().get());
+    if (!scene) return {};
+    long o = scene->interfaceOrientation();
+    UIEdgeInsets ins = scene->safeAreaInsetsForInterfaceOrientation(o);
+    if (UIStatusBarManager* bar = scene->statusBarManager(); bar && !bar->isStatusBarHidden())
+        ins.top = std::max(ins.top, bar->defaultStatusBarHeightInOrientation(o));
+    CGRect ref = sceneReferenceBounds();
+    if (isLandscape(o) && ref.size.width < ref.size.height) std::swap(ref.size.width, ref.size.height);
+    CGRect wf = objc::send(static_cast<UIView*>(this), UIView::sel::frame);
+    auto edge = [](double inset, double overlap, bool beyond, double extent) {
+        if (beyond) return std::min(inset, extent);
+        return std::clamp(overlap, 0.0, std::max(0.0, extent));
+    };
+    double refMaxX = ref.origin.x + ref.size.width, refMaxY = ref.origin.y + ref.size.height;
+    double wMaxX = wf.origin.x + wf.size.width, wMaxY = wf.origin.y + wf.size.height;
+    UIEdgeInsets out;
+    out.top = edge(ins.top, ref.origin.y + ins.top - wf.origin.y, wf.origin.y <= ref.origin.y, wf.size.height);
+    out.left = edge(ins.left, ref.origin.x + ins.left - wf.origin.x, wf.origin.x <= ref.origin.x, wf.size.width);
+    out.bottom = edge(ins.bottom, wMaxY - (refMaxY - ins.bottom), wMaxY >= refMaxY, wf.size.height);
+    out.right = edge(ins.right, wMaxX - (refMaxX - ins.right), wMaxX >= refMaxX, wf.size.width);
+    return out;
+}
+
+UIView* UIWindow::tapAtPoint(CGPoint point) {
+    UIView* hit = objc::send(static_cast<UIView*>(this), UIView::sel::hitTest_withEvent, point, static_cast<UIEvent*>(nullptr));
+    if (!hit) return nullptr;
+    Ref<UIView> keep(hit);
+    Ref<UITouch> touch = ref_cast<UITouch>(objc::send(UITouch::alloc().get(), NSObject::sel::init));
+    touch->view_ = static_cast<NSObject*>(hit);
+    touch->window_ = static_cast<NSObject*>(this);
+    touch->locationInWindow_ = touch->previousLocationInWindow_ = point;
+    Ref<UIEvent> event = ref_cast<UIEvent>(objc::send(UIEvent::alloc().get(), NSObject::sel::init));
+    event->touches_.push_back(touch);
+    touch->phase_ = UITouchPhaseBegan;
+    objc::send(this, sel::sendEvent, event.get());
+    touch->phase_ = UITouchPhaseEnded;
+    objc::send(this, sel::sendEvent, event.get());
+    return hit;
+}
+
+OBJC_IMPLEMENTATION(UIWindow) {
+    objc::addMethod(cls, UIView::sel::initWithFrame, [](UIWindow* self, CGRect frame) -> Ref<UIView> {
+        Ref<UIView> r = objc::sendSuper(self, UIWindow::class_(), UIView::sel::initWithFrame, frame);
+        if (!r) return nil;
+        if (self->layer_) self->layer_->setHidden(true);
+        Registry& reg = registry();
+        if (!self->serial_) {
+            self->serial_ = ++reg.serial;
+            reg.windows.emplace_back(self);
+        }
+        return r;
+    });
+    objc::addMethod(cls, sel::initWithWindowScene, [](UIWindow* self, NSObject* scene) -> Ref<UIWindow> {
+        Ref<UIView> r = objc::send(self, UIView::sel::initWithFrame, CGRectZero);
+        if (!r) return nil;
+        objc::send(self, sel::setWindowScene, scene);
+        objc::send(static_cast<UIView*>(self), UIView::sel::setFrame, objc::send(self, sel::_sceneReferenceBounds));
+        return Ref<UIWindow>(self);
+    });
+    objc::addMethod(cls, sel::windowScene, [](UIWindow* self) -> NSObject* { return self->scene_.lock().get(); });
+    objc::addMethod(cls, sel::setWindowScene, [](UIWindow* self, NSObject* scene) {
+        Ref<NSObject> old = self->scene_.lock();
+        if (old.get() == scene) return;
+        if (auto* o = objc::dyn<UIWindowScene>(old.get())) o->removeWindow(self);
+        self->scene_ = scene;
+        if (auto* n = objc::dyn<UIWindowScene>(scene)) n->addWindow(self);
+        uikit::markLayoutDirty(self);
+        if (self->layer_) self->layer_->setNeedsLayout();
+    });
+    objc::addMethod(cls, sel::screen, [](UIWindow* self) -> NSObject* {
+        if (auto* s = objc::dyn<UIWindowScene>(self->scene_.lock().get())) return s->screen();
+        return UIScreen::mainScreen();
+    });
+    objc::addMethod(cls, sel::windowLevel, [](UIWindow* self) { return self->windowLevel_; });
+    objc::addMethod(cls, sel::setWindowLevel, [](UIWindow* self, double l) { self->windowLevel_ = l; });
+    objc::addMethod(cls, sel::rootViewController, [](UIWindow* self) { return self->rootViewController_; });
+    objc::addMethod(cls, sel::setRootViewController, [](UIWindow* self, id vc) {
+        if (self->rootViewController_.get() == vc) return;
+        if (NSObject* old = self->rootViewController_.get()) {
+            if (self->rootViewInstalled_ && objc::send(old, NSObject::sel::respondsToSelector, viewOfController.sel())) {
+                Ref<UIView> v = objc::dyn<UIView>(objc::send(old, viewOfController));
+                if (v && v->superview_ == self) objc::send(v.get(), UIView::sel::removeFromSuperview);
+            }
+        }
+        self->rootViewController_ = static_cast<NSObject*>(vc);
+        self->rootViewInstalled_ = false;
+        if (!objc::send(static_cast<UIView*>(self), UIView::sel::isHidden)) installRootView(self);
+    });
+
+    // Key window.
+    objc::addMethod(cls, sel::isKeyWindow, [](UIWindow* self) { return registry().key.lock().get() == self; });
+    objc::addMethod(cls, sel::canBecomeKeyWindow, [](UIWindow*) { return YES; });
+    objc::addMethod(cls, sel::becomeKeyWindow, [](UIWindow*) {});
+    objc::addMethod(cls, sel::resignKeyWindow, [](UIWindow*) {});
+    objc::addMethod(cls, sel::makeKeyWindow, [](UIWindow* self) {
+        Registry& reg = registry();
+        Ref<UIWindow> old = reg.key.lock();
+        if (old.get() == self) return;
+        Ref<UIWindow> keep(self);
+        reg.key = self;
+        if (old) {
+            objc::send(old.get(), sel::resignKeyWindow);
+            post(UIWindowDidResignKeyNotification, old.get());
+        }
+        objc::send(self, sel::becomeKeyWindow);
+        post(UIWindowDidBecomeKeyNotification, self);
+    });
+    objc::addMethod(cls, sel::makeKeyAndVisible, [](UIWindow* self) {
+        objc::send(static_cast<UIView*>(self), UIView::sel::setHidden, false);
+        objc::send(self, sel::makeKeyWindow);
+    });
+    objc::addMethod(cls, UIView::sel::setHidden, [](UIWindow* self, bool hidden) {
+        bool was = objc::send(static_cast<UIView*>(self), UIView::sel::isHidden);
+        objc::sendSuper(self, UIWindow::class_(), UIView::sel::setHidden, hidden);
+        if (was && !hidden) {
+            if (auto* scene = objc::dyn<UIWindowScene>(self->scene_.lock().get())) scene->addWindow(self);
+            installRootView(self);
+            if (self->layer_) self->layer_->setNeedsLayout();
+            post(UIWindowDidBecomeVisibleNotification, self);
+        } else if (!was && hidden) {
+            Registry& reg = registry();
+            if (reg.key.lock().get() == self) {
+                reg.key = nullptr;
+                objc::send(self, sel::resignKeyWindow);
+                post(UIWindowDidResignKeyNotification, self);
+            }
+            post(UIWindowDidBecomeHiddenNotification, self);
+        }
+    });
+
+    // The scene's reference bounds: the screen's bounds in portrait.
+    objc::addMethod(cls, sel::_sceneReferenceBounds, [](UIWindow* self) -> CGRect {
+        UIScreen* screen = static_cast<UIScreen*>(objc::send(self, sel::screen));
+        CGRect b = screen ? screen->bounds() : CGRectZero;
+        if (b.size.width > b.size.height) std::swap(b.size.width, b.size.height);
+        return b;
+    });
+    objc::addMethod(cls, sel::_isHostedInAnotherProcess, [](UIWindow*) { return NO; });
+
+    // Traits: the scene's, else the screen's.
+    objc::addMethod(cls, UIView::sel::traitCollection, [](UIWindow* self) -> Ref<UITraitCollection> {
+        if (auto* s = objc::dyn<UIWindowScene>(self->scene_.lock().get())) return s->traitCollection();
+        return UIScreen::mainScreen()->traitCollection();
+    });
+
+    // The responder chain goes on to the scene, then the application.
+    objc::addMethod(cls, UIResponder::sel::nextResponder, [](UIWindow* self) -> Ref<UIResponder> {
+        if (Ref<NSObject> s = self->scene_.lock())
+            if (auto* r = objc::dyn<UIResponder>(s.get())) return Ref<UIResponder>(r);
+        return Ref<UIResponder>(UIApplication::sharedApplication());
+    });
+
+    // Events.
+    objc::addMethod(cls, sel::sendEvent, [](UIWindow*, UIEvent* event) {
+        if (event) deliver(event);
+    });
+    objc::addMethod(cls, sel::handleKeyInput_modifierFlags, [](UIWindow* self, NSString* input, long flags) -> bool {
+        Ref<UIResponder> start = UIResponder::currentFirstResponder();
+        auto* firstView = objc::dyn<UIView>(start.get());
+        if (!start || (firstView && firstView->windowValue() != self)) start = Ref<UIResponder>(self);
+        // The first command of the chain that matches.
+        Ref<UIKeyCommand> match;
+        int guard = 0;
+        for (Ref<UIResponder> r = start; r && !match && guard < 10000; r = r->nextResponder(), ++guard) {
+            Ref<NSArray> commands = objc::send(r.get(), UIResponder::sel::keyCommands);
+            if (!commands) continue;
+            for (auto* c : commands->of<UIKeyCommand>()) {
+                auto* k = objc::dyn<UIKeyCommand>(static_cast<NSObject*>(c));
+                if (!k) continue;
+                Ref<NSString> in = k->input();
+                if (in && input && in->isEqualToString(input) && k->modifierFlags() == flags) {
+                    match = k;
+                    break;
+                }
+            }
+        }
+        if (!match) return NO;
+        SEL action = match->action();
+        Ref<NSObject> target = objc::send(start.get(), UIResponder::sel::targetForAction_withSender, action,
+                                          static_cast<id>(match.get()));
+        if (!target) return NO;
+        objc::performSelector(target.get(), action, {static_cast<id>(match.get())});
+        return YES;
+    });
+}

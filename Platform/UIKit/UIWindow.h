@@ -1,0 +1,98 @@
+// UIWindow: the root of a view hierarchy shown on a screen, attached to a window scene.
+//
+// Key window. One window of the application is key. makeKeyWindow (and makeKeyAndVisible, which
+// first shows the window with setHidden:NO) sends resignKeyWindow to the previous key window and
+// then becomeKeyWindow to the new one, both through the runtime, and posts
+// UIWindowDidResignKeyNotification / UIWindowDidBecomeKeyNotification. Hiding the key window makes it
+// resign. Showing a window posts UIWindowDidBecomeVisibleNotification, hiding it
+// UIWindowDidBecomeHiddenNotification.
+//
+// Scene. A window belongs to its window scene (setWindowScene:, a runtime method), which lists it
+// weakly: releasing the window takes it out of the scene. initWithWindowScene: sends initWithFrame:,
+// then setWindowScene:, then takes its frame from "_sceneReferenceBounds" (the private runtime
+// method, by default the screen's bounds in portrait), so replacing that method changes the frame of
+// new windows and the window's safe area.
+//
+// Safe area. The window's insets are those of "_safeAreaInsetsForInterfaceOrientation:" of its scene
+// (the top one at least the status-bar height "defaultStatusBarHeightInOrientation:" while the bar
+// shows), applied to the edges of the scene reference bounds: an edge of the window at or beyond
+// the matching edge of the reference bounds takes the whole inset, an edge inside it takes what is
+// left of the inset there.
+//
+// Root view controller. setRootViewController: (runtime) keeps the object; when it answers `view`,
+// its view fills the window (flexible width and height) and is inserted at the back (index 0),
+// at once when the window is visible or when it is next shown. The old root's view leaves.
+//
+// Events. handleKeyInput:modifierFlags: walks the responder chain from the first responder (when it
+// is in this window, else from the window), finds the first key command (keyCommands) with that input
+// and those flags, and sends its action with the command as sender to the first responder of the chain
+// that can perform it. tapAtPoint: hit-tests and sends touchesBegan/touchesEnded through sendEvent:.
+#pragma once
+
+#include "UIKit/UIView.h"
+
+class UIWindowScene;
+class UIScreen;
+
+OBJC_EXPORT extern NSString* const UIWindowDidBecomeVisibleNotification;
+OBJC_EXPORT extern NSString* const UIWindowDidBecomeHiddenNotification;
+OBJC_EXPORT extern NSString* const UIWindowDidBecomeKeyNotification;
+OBJC_EXPORT extern NSString* const UIWindowDidResignKeyNotification;
+
+class OBJC_EXPORT UIWindow : public UIView {
+    OBJC_CLASS(UIWindow, UIView)
+public:
+    struct sel : UIView::sel {
+        static inline const objc::Sel<Ref<UIWindow>(NSObject*)> initWithWindowScene{"initWithWindowScene:"};
+        static inline const objc::Sel<NSObject*()> windowScene{"windowScene"};  // a UIWindowScene
+        static inline const objc::Sel<void(NSObject*)> setWindowScene{"setWindowScene:"};
+        static inline const objc::Sel<NSObject*()> screen{"screen"};  // a UIScreen
+        static inline const objc::Sel<double()> windowLevel{"windowLevel"};
+        static inline const objc::Sel<void(double)> setWindowLevel{"setWindowLevel:"};
+        static inline const objc::Sel<Ref<NSObject>()> rootViewController{"rootViewController"};
+        static inline const objc::Sel<void(id)> setRootViewController{"setRootViewController:"};
+        static inline const objc::Sel<bool()> isKeyWindow{"isKeyWindow"};
+        static inline const objc::Sel<bool()> canBecomeKeyWindow{"canBecomeKeyWindow"};
+        static inline const objc::Sel<void()> makeKeyWindow{"makeKeyWindow"};
+        static inline const objc::Sel<void()> makeKeyAndVisible{"makeKeyAndVisible"};
+        static inline const objc::Sel<void()> becomeKeyWindow{"becomeKeyWindow"};
+        static inline const objc::Sel<void()> resignKeyWindow{"resignKeyWindow"};
+        static inline const objc::Sel<CGRect()> _sceneReferenceBounds{"_sceneReferenceBounds"};
+        static inline const objc::Sel<void(UIEvent*)> sendEvent{"sendEvent:"};
+        static inline const objc::Sel<bool(NSString*, long)> handleKeyInput_modifierFlags{"handleKeyInput:modifierFlags:"};
+        // Private platform names the view-debugging tools read.
+        static inline const objc::Sel<bool()> _isHostedInAnotherProcess{"_isHostedInAnotherProcess"};
+    };
+
+    Ref<UIWindow> initWithWindowScene(UIWindowScene* scene);
+    UIWindowScene* windowScene();
+    void setWindowScene(UIWindowScene* scene);
+    UIScreen* screen();
+    double windowLevel() { return objc::send(this, sel::windowLevel); }
+    void setWindowLevel(double l) { objc::send(this, sel::setWindowLevel, l); }
+    Ref<NSObject> rootViewController() { return objc::send(this, sel::rootViewController); }
+    void setRootViewController(id vc) { objc::send(this, sel::setRootViewController, vc); }
+    bool isKeyWindow() { return objc::send(this, sel::isKeyWindow); }
+    void makeKeyWindow() { objc::send(this, sel::makeKeyWindow); }
+    void makeKeyAndVisible() { objc::send(this, sel::makeKeyAndVisible); }
+    CGRect sceneReferenceBounds() { return objc::send(this, sel::_sceneReferenceBounds); }
+    void sendEvent(UIEvent* e) { objc::send(this, sel::sendEvent, e); }
+    bool handleKeyInput(NSString* input, long flags) { return objc::send(this, sel::handleKeyInput_modifierFlags, input, flags); }
+
+    // A tap at a point of the window: a touch that begins and ends there. Answers the view hit.
+    UIView* tapAtPoint(CGPoint point);
+    // The window's safe-area insets as described above (what safeAreaInsets answers for the window).
+    UIEdgeInsets windowSafeAreaInsets();
+    // Layout, then display, of every visible window of the application (the host's per-frame pass).
+    static void layoutAndDisplayAllWindows();
+    // The application's key window, or nil.
+    static UIWindow* keyWindowValue();
+    // Every live window in creation order.
+    static std::vector<Ref<UIWindow>> allWindows();
+
+    Weak<NSObject> scene_;
+    Ref<NSObject> rootViewController_;
+    double windowLevel_ = 0;
+    bool rootViewInstalled_ = false;
+    uint64_t serial_ = 0;
+};

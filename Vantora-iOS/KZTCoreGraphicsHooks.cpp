@@ -1,0 +1,227 @@
+#include "KZTCoreGraphicsHooks.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSNotification.h"
+#include "KZTDrawingRecorder.h"
+#include "KZTRebind.h"
+#include "UIKit/UIBezierPath.h"
+#include "UIKit/UIColor.h"
+
+void (*kzt_originalCGContextDrawPath)(CGContextRef, CGPathDrawingMode) = nullptr;
+void (*kzt_originalCGContextFillPath)(CGContextRef) = nullptr;
+void (*kzt_originalCGContextStrokePath)(CGContextRef) = nullptr;
+void (*kzt_originalCGContextSaveGState)(CGContextRef) = nullptr;
+void (*kzt_originalCGContextRestoreGState)(CGContextRef) = nullptr;
+void (*kzt_originalCGContextSetFillColorWithColor)(CGContextRef, CGColorRef) = nullptr;
+void (*kzt_originalCGContextSetStrokeColorWithColor)(CGContextRef, CGColorRef) = nullptr;
+void (*kzt_originalCGContextSetLineWidth)(CGContextRef, CGFloat) = nullptr;
+void (*kzt_originalCGContextSetLineJoin)(CGContextRef, CGLineJoin) = nullptr;
+void (*kzt_originalCGContextSetMiterLimit)(CGContextRef, CGFloat) = nullptr;
+void (*kzt_originalCGContextSetShouldAntialias)(CGContextRef, bool) = nullptr;
+void (*kzt_originalCGContextSetAllowsAntialiasing)(CGContextRef, bool) = nullptr;
+void (*kzt_originalCGContextSetRenderingIntent)(CGContextRef, CGColorRenderingIntent) = nullptr;
+void (*kzt_originalCGContextClip)(CGContextRef) = nullptr;
+void (*kzt_originalCGContextEOClip)(CGContextRef) = nullptr;
+void (*kzt_originalCGContextClipToRect)(CGContextRef, CGRect) = nullptr;
+void (*kzt_originalCGContextClipToRects)(CGContextRef, const CGRect*, size_t) = nullptr;
+void (*kzt_originalCGContextClipToMask)(CGContextRef, CGRect, CGImageRef) = nullptr;
+void (*kzt_originalCGContextEOFillPath)(CGContextRef) = nullptr;
+
+namespace {
+
+// The real function: the one the rebinding saved, or, for a replacement called directly before
+// any installation, the CoreGraphics definition itself (looked up by name, never through this
+// library's own imports, which the installation repoints at the replacements).
+template <class F>
+F real(F saved, const char* name) {
+    if (saved) return saved;
+    return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+}
+#define KZT_CALL_REAL(name, ...) real(kzt_original##name, #name)(__VA_ARGS__)
+
+// A replacement records only while a recording is in progress for this very context.
+Ref<KZTDrawing> recordedState(CGContextRef c) {
+    if (!c) return nil;
+    Ref<CGContext> recorded = KZTDrawingRecorder::currentContext();
+    if (!recorded || recorded.get() != c) return nil;
+    return KZTDrawingRecorder::currentDrawing();
+}
+
+bool isRecording(CGContextRef c) {
+    if (!c) return false;
+    Ref<CGContext> recorded = KZTDrawingRecorder::currentContext();
+    return recorded && recorded.get() == c;
+}
+
+// The current path is taken before the real call, which consumes it.
+void recordPathDrawing(CGContextRef c, int32_t mode) {
+    Ref<KZTDrawing> state = recordedState(c);
+    if (!state) return;
+    Ref<CGPath> path = CGContextCopyPath(c);
+    if (!path) return;
+    state->setPath(UIBezierPath::bezierPathWithCGPath(path), mode);
+    KZTDrawingRecorder::addCurrentDrawing();
+}
+
+void recordPathClip(CGContextRef c, bool evenOdd) {
+    Ref<KZTDrawing> state = recordedState(c);
+    if (!state) return;
+    Ref<CGPath> path = CGContextCopyPath(c);
+    if (!path) return;
+    state->addClip(KZTClipState::make(UIBezierPath::bezierPathWithCGPath(path), evenOdd, nil, nil));
+}
+
+// The lowest bit of a boolean argument, as the flag is kept.
+bool lowestBit(bool value) {
+    unsigned char raw;
+    std::memcpy(&raw, &value, 1);
+    return raw & 1;
+}
+
+}  // namespace
+
+void kzt_CGContextDrawPath(CGContextRef c, CGPathDrawingMode mode) {
+    recordPathDrawing(c, mode);
+    KZT_CALL_REAL(CGContextDrawPath, c, mode);
+}
+
+void kzt_CGContextFillPath(CGContextRef c) {
+    recordPathDrawing(c, kCGPathFill);
+    KZT_CALL_REAL(CGContextFillPath, c);
+}
+
+void kzt_CGContextEOFillPath(CGContextRef c) {
+    recordPathDrawing(c, kCGPathEOFill);
+    KZT_CALL_REAL(CGContextEOFillPath, c);
+}
+
+void kzt_CGContextStrokePath(CGContextRef c) {
+    recordPathDrawing(c, kCGPathStroke);
+    KZT_CALL_REAL(CGContextStrokePath, c);
+}
+
+void kzt_CGContextSaveGState(CGContextRef c) {
+    if (isRecording(c)) KZTDrawingRecorder::saveCurrentState();
+    KZT_CALL_REAL(CGContextSaveGState, c);
+}
+
+void kzt_CGContextRestoreGState(CGContextRef c) {
+    if (isRecording(c)) KZTDrawingRecorder::restoreState();
+    KZT_CALL_REAL(CGContextRestoreGState, c);
+}
+
+void kzt_CGContextSetFillColorWithColor(CGContextRef c, CGColorRef color) {
+    if (Ref<KZTDrawing> state = recordedState(c)) state->setFillColor(UIColor::colorWithCGColor(color));
+    KZT_CALL_REAL(CGContextSetFillColorWithColor, c, color);
+}
+
+void kzt_CGContextSetStrokeColorWithColor(CGContextRef c, CGColorRef color) {
+    if (Ref<KZTDrawing> state = recordedState(c)) state->setStrokeColor(UIColor::colorWithCGColor(color));
+    KZT_CALL_REAL(CGContextSetStrokeColorWithColor, c, color);
+}
+
+void kzt_CGContextSetLineWidth(CGContextRef c, CGFloat width) {
+    if (Ref<KZTDrawing> state = recordedState(c)) state->setLineWidth(width);
+    KZT_CALL_REAL(CGContextSetLineWidth, c, width);
+}
+
+void kzt_CGContextSetLineJoin(CGContextRef c, CGLineJoin join) {
+    if (Ref<KZTDrawing> state = recordedState(c)) state->setLineJoin(join);
+    KZT_CALL_REAL(CGContextSetLineJoin, c, join);
+}
+
+void kzt_CGContextSetMiterLimit(CGContextRef c, CGFloat limit) {
+    if (Ref<KZTDrawing> state = recordedState(c)) state->setMiterLimit(limit);
+    KZT_CALL_REAL(CGContextSetMiterLimit, c, limit);
+}
+
+void kzt_CGContextSetShouldAntialias(CGContextRef c, bool shouldAntialias) {
+    bool flag = lowestBit(shouldAntialias);
+    if (Ref<KZTDrawing> state = recordedState(c)) state->setShouldAntialias(flag);
+    KZT_CALL_REAL(CGContextSetShouldAntialias, c, flag);
+}
+
+void kzt_CGContextSetAllowsAntialiasing(CGContextRef c, bool allowsAntialiasing) {
+    bool flag = lowestBit(allowsAntialiasing);
+    if (Ref<KZTDrawing> state = recordedState(c)) state->setAllowsAntialiasing(flag);
+    KZT_CALL_REAL(CGContextSetAllowsAntialiasing, c, flag);
+}
+
+void kzt_CGContextSetRenderingIntent(CGContextRef c, CGColorRenderingIntent intent) {
+    if (Ref<KZTDrawing> state = recordedState(c)) state->setColorRenderingIntent(intent);
+    KZT_CALL_REAL(CGContextSetRenderingIntent, c, intent);
+}
+
+void kzt_CGContextClip(CGContextRef c) {
+    recordPathClip(c, false);
+    KZT_CALL_REAL(CGContextClip, c);
+}
+
+void kzt_CGContextEOClip(CGContextRef c) {
+    recordPathClip(c, true);
+    KZT_CALL_REAL(CGContextEOClip, c);
+}
+
+void kzt_CGContextClipToRect(CGContextRef c, CGRect rect) {
+    if (Ref<KZTDrawing> state = recordedState(c))
+        state->addClip(KZTClipState::make(nil, false, NSArray::of(NSStringFromCGRect(rect).get()), nil));
+    KZT_CALL_REAL(CGContextClipToRect, c, rect);
+}
+
+void kzt_CGContextClipToRects(CGContextRef c, const CGRect* rects, size_t count) {
+    if (Ref<KZTDrawing> state = recordedState(c)) {
+        Ref<NSMutableArray> texts = NSMutableArray::array();
+        for (size_t i = 0; rects && i < count; ++i) texts->addObject(NSStringFromCGRect(rects[i]));
+        state->addClip(KZTClipState::make(nil, false, texts, nil));
+    }
+    KZT_CALL_REAL(CGContextClipToRects, c, rects, count);
+}
+
+void kzt_CGContextClipToMask(CGContextRef c, CGRect rect, CGImageRef mask) {
+    if (Ref<KZTDrawing> state = recordedState(c))
+        state->addClip(KZTClipState::make(nil, false, NSArray::of(NSStringFromCGRect(rect).get()), mask));
+    KZT_CALL_REAL(CGContextClipToMask, c, rect, mask);
+}
+
+#undef KZT_CALL_REAL
+
+void kzt_hookCoreGraphics() {
+#define KZT_ENTRY(name) \
+    {#name, reinterpret_cast<void*>(&kzt_##name), reinterpret_cast<void**>(&kzt_original##name)}
+    const kzt_rebinding table[] = {
+        KZT_ENTRY(CGContextDrawPath),
+        KZT_ENTRY(CGContextFillPath),
+        KZT_ENTRY(CGContextStrokePath),
+        KZT_ENTRY(CGContextSaveGState),
+        KZT_ENTRY(CGContextRestoreGState),
+        KZT_ENTRY(CGContextSetFillColorWithColor),
+        KZT_ENTRY(CGContextSetStrokeColorWithColor),
+        KZT_ENTRY(CGContextSetLineWidth),
+        KZT_ENTRY(CGContextSetLineJoin),
+        KZT_ENTRY(CGContextSetMiterLimit),
+        KZT_ENTRY(CGContextSetShouldAntialias),
+        KZT_ENTRY(CGContextSetAllowsAntialiasing),
+        KZT_ENTRY(CGContextSetRenderingIntent),
+        KZT_ENTRY(CGContextClip),
+        KZT_ENTRY(CGContextEOClip),
+        KZT_ENTRY(CGContextClipToRect),
+        KZT_ENTRY(CGContextClipToRects),
+        KZT_ENTRY(CGContextClipToMask),
+        KZT_ENTRY(CGContextEOFillPath),
+    };
+#undef KZT_ENTRY
+    if (kzt_rebind_symbols(table, sizeof table / sizeof table[0]) != 0) return;
+
+    // Images that load later (bundles) are rebound as they load.
+    static std::once_flag observing;
+    std::call_once(observing, [] {
+        static Ref<NSObject> token = NSNotificationCenter::defaultCenter()->addObserverForName(
+            NSBundleDidLoadNotification, nil, nil, [](NSNotification*) { kzt_rebind_apply_to_new_images(); });
+    });
+}

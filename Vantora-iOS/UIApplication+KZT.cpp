@@ -1,0 +1,25 @@
+#include "UIApplication+KZT.h"
+
+#include "UIKit/UIScene.h"
+#include "UIKit/UIWindow.h"
+#include "UIView+KZT.h"
+
+OBJC_CATEGORY(UIApplication, KZT) {
+    objc::addMethod(cls, UIApplication_KZT::sel::kzt_allScrollViews, [](UIApplication* self) -> Ref<NSArray> {
+        auto list = NSMutableArray::array();
+        Ref<NSSet> scenes = self->connectedScenes();
+        Ref<NSArray> ordered = scenes ? scenes->allObjects() : nil;
+        if (ordered) {
+            for (id scene : *ordered) {
+                if (!objc::isKindOf<UIWindowScene>(scene)) continue;
+                if (objc::send(scene, UIScene::sel::activationState) != 0) continue;  // foreground active
+                Ref<NSArray> windows = objc::send(scene, UIWindowScene::sel::windows);
+                if (!windows) continue;
+                for (auto* window : windows->of<UIView>())
+                    if (Ref<NSArray> views = objc::send(window, UIView_KZT::sel::kzt_allScrollViews))
+                        list->addObjectsFromArray(views);
+            }
+        }
+        return NSArray::arrayWithArray(list);
+    });
+}

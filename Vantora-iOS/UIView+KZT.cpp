@@ -1,0 +1,715 @@
+#include "UIView+KZT.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+
+#include "CALayer+KZT.h"
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "CoreGraphics/CGPath.h"
+#include "Foundation/NSData.h"
+#include "Foundation/NSError.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSNotification.h"
+#include "Foundation/NSUUID.h"
+#include "Foundation/NSValue.h"
+#include "ImageIO/ImageIO.h"
+#include "KZTNotifications.h"
+#include "Foundation/NSKeyedArchiver.h"
+#include "KZT_Swizzle.h"
+#include "NSObject+KZT.h"
+#include "UIBezierPath+KZT.h"
+#include "UIImage+KZT.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UIImage.h"
+#include "UIViewController+KZT.h"
+#include "UIView+VantoraCommon.h"
+
+NSString* const KZTInitialTintColorPropertyName = "kztInitialTintColor"_ns;
+NSString* const KZTLayoutMarginsPropertyName = "kztLayoutMargins"_ns;
+NSString* const KZTLayoutMarginsFollowReadableWidthPropertyName = "kztLayoutMarginsFollowReadableWidth"_ns;
+NSString* const KZTPreservesSuperviewLayoutMarginsPropertyName = "kztPreservesSuperviewLayoutMargins"_ns;
+NSString* const KZTInsetsLayoutMarginsFromSafeAreaPropertyName = "kztInsetsLayoutMarginsFromSafeArea"_ns;
+NSString* const KZTLayerShadowPathEncodedStringPropertyName = "kztLayerShadowPathEncodedString"_ns;
+NSString* const KZTTranslatesAutoresizingMaskPropertyName = "kztTranslatesAutoresizingMaskIntoConstraints"_ns;
+NSString* const KZTSemanticContentAttributePropertyName = "kztSemanticContentAttribute"_ns;
+NSString* const KZTLayersTreePropertyName = "kztLayersTree"_ns;
+NSString* const KZTDeprioritizedConstraintsPropertyName = "kztDeprioritizedConstraints"_ns;
+NSString* const KZTMaskViewImagePropertyName = "kztMaskViewImage"_ns;
+NSString* const KZTDrawRectImagePropertyName = "kztDrawRectImage"_ns;
+NSString* const KZTFramePropertyName = "frame"_ns;
+NSString* const KZTBoundsPropertyName = "bounds"_ns;
+
+using S = UIView_KZT::sel;
+using PS = KZTObjectProtocol::sel;
+using VS = UIView::sel;
+
+namespace {
+
+// Messages of neighbouring parts, known by name: they are answered only where those parts exist.
+struct Neighbour {
+    // The window's capture flags and the frame it had before a capture resize (window hooks).
+    static inline const objc::Sel<bool()> kzt_isSnapshot{"kzt_isSnapshot"};
+    static inline const objc::Sel<CGRect()> kzt_originalFrame{"kzt_originalFrame"};
+    // The content offset a scroll view records for the capture (scroll-view extension).
+    static inline const objc::Sel<void(NSValue*)> setKztContentOffset{"setKztContentOffset:"};
+    // UIScrollView and UIImageView, by name.
+    static inline const objc::Sel<bool()> isScrollEnabled{"isScrollEnabled"};
+    static inline const objc::Sel<Ref<UIImage>()> image{"image"};
+    // The text of a KZTCommonSelector.
+    static inline const objc::Sel<Ref<NSString>()> selector{"selector"};
+};
+
+bool responds(id object, SEL selector) {
+    return object && objc::send(object, NSObject::sel::respondsToSelector, selector);
+}
+
+Ref<NSObject> associated(id object, SEL key) {
+    return objc::ref_cast<NSObject>(objc::objc_getAssociatedObject(object, key));
+}
+
+// Key-value coding of a key that the platform keeps private.
+Ref<NSObject> valueForKey(id object, NSString* key) { return objc::send(object, NSObject::sel::valueForKey, key); }
+
+std::string ownClassName(id object) { return objc::class_getName(objc::object_getClass(object)); }
+
+// Custom-drawing classes ------------------------------------------------------------------------
+
+std::vector<Class> gCustomDrawingClasses;
+
+bool isSystemClass(Class cls) {
+    try {
+        NSBundle* bundle = NSBundle::bundleForClass(cls);
+        Ref<NSString> path = bundle ? bundle->resourcePath() : nil;
+        return path && (path->containsString("System/Library/Frameworks") ||
+                        path->containsString("System/Library/PrivateFrameworks"));
+    } catch (const objc::Exception& e) {
+        Ref<objc_object> reason = e.object ? e.object : Ref<objc_object>(NSStr(e.reason));
+        NSLog("error in calling [NSBundle bundleForClass:] %@", reason.get());
+        return false;
+    }
+}
+
+std::vector<Class> findCustomDrawingClasses() {
+    std::vector<Class> found;
+    Class view = UIView::class_();
+    IMP (*drawImp)(Class) = [](Class c) { return objc::class_getMethodImplementation(c, VS::drawRect.sel()); };
+    for (Class cls : objc::objc_getClassList()) {
+        if (cls == view || !objc::class_isSubclassOf(cls, view) || objc::class_isMetaClass(cls)) continue;
+        if (isSystemClass(cls)) continue;
+        Class systemBase = cls->superclass;
+        while (systemBase && systemBase != view && !isSystemClass(systemBase)) systemBase = systemBase->superclass;
+        if (!systemBase) continue;
+        if (drawImp(cls) != drawImp(systemBase)) found.push_back(cls);
+    }
+    return found;
+}
+
+bool isCustomDrawingClass(Class cls) {
+    for (Class c : gCustomDrawingClasses)
+        if (c == cls) return true;
+    return false;
+}
+
+// Observers ---------------------------------------------------------------------------------------
+
+void setUp(id self, const objc::Sel<Ref<NSObject>()>& getter) {
+    if (!KZTHasObserver(self, getter.sel())) objc::send(self, getter);
+}
+
+Ref<NSObject> observer(id self, const objc::Sel<Ref<NSObject>()>& getter, NSString* name,
+                       const objc::Sel<void()>& action) {
+    return KZTObserverFor(self, getter.sel(), name,
+                          [&action](id object, NSNotification*) { objc::send(object, action); });
+}
+
+// Accessibility identifiers -------------------------------------------------------------------
+
+// The identifier a view had before the library first tagged it in the current capture; kept until
+// the revert notification gives it back (an absent identifier is kept as NSNull).
+const objc::Sel<Ref<NSObject>()> kOriginalIdentifierKey{"kzt_originalAccessibilityIdentifier"};
+
+CGRect windowRect(UIView* view) {
+    UIView* window = objc::send(view, VS::window);
+    if (window == view) return objc::send(view, VS::bounds);
+    UIView* superview = objc::send(view, VS::superview);
+    if (!superview) return CGRectZero;
+    return objc::send(superview, VS::convertRect_toView, objc::send(view, VS::frame), window);
+}
+
+void tag(UIView* view) {
+    objc::send(view, S::kzt_setUpRevertAccessibilityIdentifierObservation);
+    if (!associated(view, kOriginalIdentifierKey.sel())) {
+        Ref<NSString> current = view->accessibilityIdentifier();
+        objc::objc_setAssociatedObject(view, kOriginalIdentifierKey.sel(),
+                                       current ? static_cast<id>(current.get()) : static_cast<id>(NSNull::null()),
+                                       objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+    }
+    view->setAccessibilityIdentifier(NSString::stringWithFormat("Zrb_%@", NSUUID::UUID()->UUIDString().get()));
+}
+
+// Description annotation ------------------------------------------------------------------------
+
+std::once_flag gDescriptionOnce;
+objc::IMP gAnnotatedDescription = nullptr;
+objc::Imp<Ref<NSString>()> gPlainDescription;
+
+// Values ------------------------------------------------------------------------------------------
+
+Ref<NSObject> boxedRect(CGRect r) { return NSValue::valueWithCGRect(r); }
+
+Ref<NSObject> layersTreeIfAny(UIView* view) {
+    if (objc::send(view, S::kzt_isUtilityView) || objc::send(view, S::kzt_hasFinalLayers)) return nil;
+    CALayer* layer = view->layer();
+    Ref<NSArray> all = layer ? objc::send(layer, CALayer_KZT::sel::kzt_allSublayers) : nil;
+    objc::send(view, S::setKzt_sublayersBeforeWindowResize, all.get());
+    return objc::send(view, S::kzt_layersTree);
+}
+
+Ref<NSObject> shadowPathTextIfAny(UIView* view) {
+    CALayer* layer = view->layer();
+    if (!layer || CGPathIsEmpty(layer->shadowPath()) || objc::send(view, S::kzt_isUtilityView)) return nil;
+    return kzt_encodedStringFromCGPath(layer->shadowPath());
+}
+
+Ref<NSDictionary> collect(UIView* view, bool lightweight) {
+    auto result = NSMutableDictionary::dictionary();
+    if (lightweight && !KZTIsVisibleView(view)) return result;
+    Class cls = objc::object_getClass(view);
+    Ref<NSArray> list = lightweight ? objc::send(cls, PS::kzt_lightweightPropertyDescriptions)
+                                    : objc::send(cls, S::kzt_frameAndBoundsPropertyDescriptions);
+    if (lightweight && responds(view, PS::kzt_instanceMethodsResultsDescriptions.sel())) {
+        Ref<NSArray> computed = objc::send(view, PS::kzt_instanceMethodsResultsDescriptions);
+        if (computed) list = list ? list->arrayByAddingObjectsFromArray(computed) : computed;
+    }
+    if (list) {
+        for (auto* entry : list->of<NSDictionary>()) {
+            if (!entry) continue;
+            Ref<NSDictionary> record = KZTSerializedPropertyRecord(entry, view);
+            if (!record) continue;
+            auto* name = entry->get<NSString>(KZTPropertyNameKey);
+            result->setObject(record, NSString::stringWithFormat("%p.%@", static_cast<const void*>(view), name));
+        }
+    }
+    for (UIView* sub : view->subviews()->of<UIView>())
+        result->addEntriesFromDictionary(collect(sub, lightweight));
+    return result;
+}
+
+// Scroll views ------------------------------------------------------------------------------------
+
+bool isInstanceOfNamedClass(id object, const char* name) {
+    Class cls = objc::objc_getClass(name);
+    return cls && objc::isKindOf(object, cls);
+}
+
+bool scrollViewIsOnScreen(UIView* scrollView) {
+    UIView* window = objc::send(scrollView, VS::window);
+    CGRect r = window ? objc::send(scrollView, VS::convertRect_toView, objc::send(scrollView, VS::bounds), window)
+                      : CGRectZero;
+    CGPoint c{CGRectGetMidX(r), CGRectGetMidY(r)};
+    const CGPoint points[] = {c,
+                              {c.x + 100, c.y + 100},
+                              {c.x - 100, c.y - 100},
+                              {CGRectGetMinX(r), CGRectGetMinY(r)},
+                              {CGRectGetMinX(r), CGRectGetMaxY(r)},
+                              {CGRectGetMaxX(r), CGRectGetMinY(r)},
+                              {CGRectGetMaxX(r), CGRectGetMaxY(r)}};
+    bool duringSnapshot = responds(window, Neighbour::kzt_isSnapshot.sel()) && objc::send(window, Neighbour::kzt_isSnapshot);
+    std::vector<UIView*> seen;
+    for (CGPoint p : points) {
+        UIView* hit = window ? window->hitTest(p, nullptr) : nullptr;
+        if (!hit || std::find(seen.begin(), seen.end(), hit) != seen.end()) continue;
+        if (hit == scrollView || hit->isDescendantOfView(scrollView)) return true;
+        bool covers = duringSnapshot ? KZTIsOpaqueView(hit) : KZTIsVisibleView(hit);
+        if (!covers) return true;
+        seen.push_back(hit);
+    }
+    return false;
+}
+
+// Constraints -------------------------------------------------------------------------------------
+
+void restoreConstraints(UIView* view) {
+    Ref<NSDictionary> service = objc::send(view, S::kzt_serviceConstraints);
+    Ref<NSDictionary> lowered = objc::send(view, S::kzt_deprioritizedConstraints);
+    if (service || lowered) {
+        for (auto* c : view->constraints()->of<NSLayoutConstraint>()) {
+            Ref<NSString> cid = kzt_id(c);
+            if (service && service->objectForKey(cid)) view->removeConstraint(c);
+            if (lowered) {
+                if (auto* priority = lowered->get<NSNumber>(cid))
+                    objc::send(c, NSLayoutConstraint::sel::setPriority, static_cast<float>(priority->integerValue()));
+            }
+        }
+        // Both tables are done with once applied: a later restore must not apply stale priorities,
+        // nor a constraint made later at a reused address take another one's priority.
+        objc::send(view, S::setKzt_serviceConstraints, static_cast<NSDictionary*>(nullptr));
+        objc::send(view, S::setKzt_deprioritizedConstraints, static_cast<NSDictionary*>(nullptr));
+    }
+    for (UIView* sub : view->subviews()->of<UIView>()) restoreConstraints(sub);
+    view->layoutIfNeeded();
+}
+
+// Stale layers ------------------------------------------------------------------------------------
+
+// Every layer in the layer trees of the view's direct subviews, as they are now.
+std::unordered_set<CALayer*> subviewLayers(UIView* view) {
+    std::unordered_set<CALayer*> layers;
+    for (UIView* sub : view->subviews()->of<UIView>()) {
+        if (Ref<NSArray> all = KZTAllSublayersOfLayer(sub->layer()))
+            for (auto* l : all->of<CALayer>()) layers.insert(l);
+    }
+    return layers;
+}
+
+bool isVisibleWithAlpha(UIView* view, double minimumAlpha) {
+    for (UIView* v = view; v; v = objc::send(v, VS::superview)) {
+        if (v->isHidden() || v->alpha() < minimumAlpha || CGRectIsEmpty(v->frame())) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const std::vector<Class>& KZTCustomDrawingClasses() { return gCustomDrawingClasses; }
+
+Ref<NSDictionary> KZTSerializedPropertyRecord(NSDictionary* description, id object) {
+    Class dumper = objc::objc_getClass("KZTSupplementaryDumper");
+    if (!dumper || !description) return nil;
+    SEL sel = KZTSupplementaryDumperSerializing::serializeProperty_object_error.sel();
+    if (!objc::send(static_cast<id>(dumper), NSObject::sel::respondsToSelector, sel)) return nil;
+    Ref<NSError> error;
+    return objc::send(static_cast<id>(dumper), KZTSupplementaryDumperSerializing::serializeProperty_object_error,
+                      description, object, &error);
+}
+
+Ref<NSData> KZTCurrentContextPNGData() {
+    CGContextRef context = UIGraphicsGetCurrentContext();
+    if (!context) return nil;
+    Ref<CGImage> image = CGBitmapContextCreateImage(context);
+    if (!image) return nil;
+    auto data = NSMutableData::data();
+    Ref<CGImageDestination> destination = CGImageDestinationCreateWithData(data, kUTTypePNG, 1, nullptr);
+    if (!destination) return nil;
+    CGImageDestinationAddImage(destination, image, nullptr);
+    if (!CGImageDestinationFinalize(destination)) {
+        // A failed encoding leaves a truncated file: no image rather than a broken one.
+        NSLog("Failed to write Image");
+        return nil;
+    }
+    return data;
+}
+
+// Load hook ---------------------------------------------------------------------------------------
+
+static objc::Imp<void()> gPreviousTintColorDidChange;
+static objc::Imp<Ref<UIView>(CGRect)> gPreviousInitWithFrame;
+static objc::Imp<Ref<UIView>(NSCoder*)> gPreviousInitWithCoder;
+
+OBJC_CATEGORY_LOAD(UIView, KZT) {
+    gPreviousTintColorDidChange = KZTReplaceMethodWithBlock(cls, VS::tintColorDidChange, [](UIView* self) {
+        if (self->tintAdjustmentMode() != UIViewTintAdjustmentModeDimmed)
+            objc::send(self, S::setKzt_initialTintColor, self->tintColor().get());
+        gPreviousTintColorDidChange(self, VS::tintColorDidChange.sel());
+    });
+    gPreviousInitWithFrame = KZTReplaceMethodWithBlock(cls, VS::initWithFrame, [](UIView* self, CGRect frame) {
+        kzt_setUpObservation(self);
+        return gPreviousInitWithFrame(self, VS::initWithFrame.sel(), frame);
+    });
+    gPreviousInitWithCoder = KZTReplaceMethodWithBlock(cls, VS::initWithCoder, [](UIView* self, NSCoder* coder) {
+        kzt_setUpObservation(self);
+        return gPreviousInitWithCoder(self, VS::initWithCoder.sel(), coder);
+    });
+
+    gCustomDrawingClasses = findCustomDrawingClasses();
+    for (Class drawing : gCustomDrawingClasses) {
+        auto previous = std::make_shared<objc::Imp<void(CGRect)>>();
+        *previous = KZTReplaceMethodWithBlock(drawing, VS::drawRect, [previous](UIView* self, CGRect rect) {
+            Ref<NSData> before = KZTCurrentContextPNGData();
+            (*previous)(self, VS::drawRect.sel(), rect);
+            Ref<NSData> after = KZTCurrentContextPNGData();
+            if (after && !(before && before->isEqualToData(after)))
+                objc::send(self, S::kzt_setDrawRectImage, after->base64EncodedString().get());
+        });
+    }
+}
+
+// Methods -----------------------------------------------------------------------------------------
+
+OBJC_CATEGORY(UIView, KZT) {
+    objc::class_addProtocol(cls, KZTObjectProtocol::protocol());
+
+    // Per-view state.
+    auto retained = [](id self, SEL key, id value) {
+        objc::objc_setAssociatedObject(self, key, value, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+    };
+    auto copied = [](id self, SEL key, id value) {
+        objc::objc_setAssociatedObject(self, key, value, objc::OBJC_ASSOCIATION_COPY_NONATOMIC);
+    };
+    objc::addMethod(cls, S::kzt_initialTintColor, [](UIView* self) {
+        return objc::ref_cast<UIColor>(objc::objc_getAssociatedObject(self, S::kzt_initialTintColor.sel()));
+    });
+    objc::addMethod(cls, S::setKzt_initialTintColor,
+                    [retained](UIView* self, UIColor* c) { retained(self, S::kzt_initialTintColor.sel(), c); });
+    objc::addMethod(cls, S::kzt_drawRectImage, [](UIView* self) {
+        return objc::ref_cast<NSString>(objc::objc_getAssociatedObject(self, S::kzt_drawRectImage.sel()));
+    });
+    objc::addMethod(cls, S::kzt_setDrawRectImage,
+                    [retained](UIView* self, NSString* s) { retained(self, S::kzt_drawRectImage.sel(), s); });
+    objc::addMethod(cls, S::kzt_deprioritizedConstraints, [](UIView* self) {
+        return objc::ref_cast<NSDictionary>(objc::objc_getAssociatedObject(self, S::kzt_deprioritizedConstraints.sel()));
+    });
+    objc::addMethod(cls, S::setKzt_deprioritizedConstraints, [retained](UIView* self, NSDictionary* d) {
+        retained(self, S::kzt_deprioritizedConstraints.sel(), d);
+    });
+    objc::addMethod(cls, S::kzt_serviceConstraints, [](UIView* self) {
+        return objc::ref_cast<NSDictionary>(objc::objc_getAssociatedObject(self, S::kzt_serviceConstraints.sel()));
+    });
+    objc::addMethod(cls, S::setKzt_serviceConstraints,
+                    [retained](UIView* self, NSDictionary* d) { retained(self, S::kzt_serviceConstraints.sel(), d); });
+    objc::addMethod(cls, S::kzt_sublayersBeforeWindowResize, [](UIView* self) {
+        return objc::ref_cast<NSArray>(objc::objc_getAssociatedObject(self, S::kzt_sublayersBeforeWindowResize.sel()));
+    });
+    objc::addMethod(cls, S::setKzt_sublayersBeforeWindowResize, [copied](UIView* self, NSArray* a) {
+        copied(self, S::kzt_sublayersBeforeWindowResize.sel(), a);
+    });
+    objc::addMethod(cls, S::kzt_layersIDs, [copied](UIView* self) -> Ref<NSArray> {
+        if (auto ids = objc::ref_cast<NSArray>(objc::objc_getAssociatedObject(self, S::kzt_layersIDs.sel()))) return ids;
+        Ref<NSArray> ids = objc::send(self->layer(), CALayer_KZT::sel::kzt_allLayersIDs);
+        if (!ids) ids = NSArray::array();
+        copied(self, S::kzt_layersIDs.sel(), ids);
+        return ids;
+    });
+
+    objc::addMethod(cls, S::kzt_isUtilityView, [](UIView* self) -> bool {
+        static const char* const names[] = {"UIVisualEffectView",  "UINavigationTransitionView",
+                                            "UILayoutContainerView", "UIDimmingView",
+                                            "UITransitionView",    "UIDropShadowView",
+                                            "UIViewControllerWrapperView", "UITableViewCellContentView"};
+        std::string name = ownClassName(self);
+        if (name.starts_with("_")) return true;
+        for (const char* n : names)
+            if (name == n) return true;
+        return false;
+    });
+    objc::addMethod(cls, S::kzt_hasFinalLayers, [](UIView* self) -> bool {
+        std::string name = ownClassName(self);
+        return name == "UIDatePicker" || name == "UISearchBar";
+    });
+
+    // Registration and capture phases.
+    objc::addMethod(cls, NSObject_KZT::sel::kzt_setUpObservation, [](UIView* self) {
+        objc::sendSuper(self, UIView::class_(), NSObject_KZT::sel::kzt_setUpObservation);
+        if (objc::send(self, S::kzt_isUtilityView) || objc::send(self, S::kzt_hasFinalLayers)) return;
+        if (!isCustomDrawingClass(objc::object_getClass(self))) return;
+        objc::send(self, S::kzt_setUpWindowDidResizeObservation);
+        objc::send(self, S::kzt_setUpWindowDidResizeToOriginalFrameObservation);
+    });
+    objc::addMethod(cls, S::kzt_setUpPreCaptureObservation, [](UIView* self) { setUp(self, S::kzt_preCaptureObserver); });
+    objc::addMethod(cls, S::kzt_setUpPostCaptureObservation, [](UIView* self) { setUp(self, S::kzt_postCaptureObserver); });
+    objc::addMethod(cls, S::kzt_setUpWindowDidResizeObservation,
+                    [](UIView* self) { setUp(self, S::kzt_windowDidResizeObserver); });
+    objc::addMethod(cls, S::kzt_setUpWindowDidResizeToOriginalFrameObservation,
+                    [](UIView* self) { setUp(self, S::kzt_windowDidResizeToOriginalFrameObserver); });
+    objc::addMethod(cls, S::kzt_setUpRevertAccessibilityIdentifierObservation,
+                    [](UIView* self) { setUp(self, S::kzt_revertAccessibilityIdentifierObserver); });
+    objc::addMethod(cls, S::kzt_preCaptureObserver, [](UIView* self) {
+        return observer(self, S::kzt_preCaptureObserver, KZTPreCaptureNotification, S::kzt_preCapture);
+    });
+    objc::addMethod(cls, S::kzt_postCaptureObserver, [](UIView* self) {
+        return observer(self, S::kzt_postCaptureObserver, KZTPostCaptureNotification, S::kzt_postCapture);
+    });
+    objc::addMethod(cls, S::kzt_windowDidResizeObserver, [](UIView* self) {
+        return observer(self, S::kzt_windowDidResizeObserver, KZTWindowDidResizeNotification, S::kzt_windowDidResize);
+    });
+    objc::addMethod(cls, S::kzt_windowDidResizeToOriginalFrameObserver, [](UIView* self) {
+        return observer(self, S::kzt_windowDidResizeToOriginalFrameObserver,
+                        KZTWindowDidResizeToOriginalFrameNotification, S::kzt_windowDidResizeToOriginalFrame);
+    });
+    // One revert observer per view. It gives back the identifier the view had before it was first
+    // tagged since the last revert, once, and forgets it: identifiers that the application sets
+    // later are left alone.
+    objc::addMethod(cls, S::kzt_revertAccessibilityIdentifierObserver, [](UIView* self) {
+        return KZTObserverFor(self, S::kzt_revertAccessibilityIdentifierObserver.sel(),
+                              KZTRevertAccessibilityIdentifierNotification, [](id object, NSNotification*) {
+                                  Ref<NSObject> original = associated(object, kOriginalIdentifierKey.sel());
+                                  if (!original) return;
+                                  auto* view = static_cast<UIView*>(object);
+                                  view->setAccessibilityIdentifier(objc::dyn<NSString>(original.get()));
+                                  objc::objc_setAssociatedObject(object, kOriginalIdentifierKey.sel(), nullptr,
+                                                                 objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+                              });
+    });
+    objc::addMethod(cls, S::kzt_preCapture, [](UIView*) {});
+    objc::addMethod(cls, S::kzt_postCapture, [](UIView*) {});
+    objc::addMethod(cls, S::kzt_windowDidResize, [](UIView* self) { objc::send(self, S::kzt_filterSublayersIfNeeded); });
+    objc::addMethod(cls, S::kzt_windowDidResizeToOriginalFrame, [](UIView* self) {
+        self->setNeedsDisplay();
+        self->drawViewHierarchyInRect(self->frame(), YES);
+        objc::send(self, S::kzt_windowDidResize);
+    });
+    objc::addMethod(cls, NSObject_KZT::sel::kzt_shouldSkipSerialization,
+                    [](UIView* self) -> bool { return objc::send(self, VS::superview) == nullptr; });
+
+    // Temporary accessibility identifiers.
+    objc::addMethod(cls, S::kzt_needsUpdateAccessibilityIdentifierInRect, [](UIView* self, CGRect rect) -> bool {
+        CGRect own = windowRect(self);
+        if (!CGRectEqualToRect(rect, own) && !CGRectIntersectsRect(rect, own)) return NO;
+        Ref<NSString> identifier = self->accessibilityIdentifier();
+        if (identifier && identifier->length() > 0) return NO;
+        return !objc::send(self, S::kzt_isUtilityView);
+    });
+    objc::addMethod(cls, S::kzt_updateAccessibilityIdentifierIfNeededInRects, [](UIView* self, NSArray* rects) {
+        if (rects) {
+            for (auto* text : rects->of<NSString>()) {
+                if (objc::send(self, S::kzt_needsUpdateAccessibilityIdentifierInRect, CGRectFromString(text))) tag(self);
+            }
+        }
+        for (UIView* sub : self->subviews()->of<UIView>())
+            objc::send(sub, S::kzt_updateAccessibilityIdentifierIfNeededInRects, rects);
+    });
+    objc::addMethod(cls, S::kzt_updateAccessibilityIdentifierToOffscreenViews, [](UIView* self) {
+        UIView* window = objc::send(self, VS::window);
+        CGRect saved = responds(window, Neighbour::kzt_originalFrame.sel())
+                           ? objc::send(window, Neighbour::kzt_originalFrame)
+                           : CGRectZero;
+        Ref<NSString> identifier = self->accessibilityIdentifier();
+        if (!CGRectIntersectsRect(windowRect(self), saved) && !(identifier && identifier->hasPrefix("Zrb_")))
+            tag(self);
+        for (UIView* sub : self->subviews()->of<UIView>())
+            objc::send(sub, S::kzt_updateAccessibilityIdentifierToOffscreenViews);
+    });
+
+    objc::addMethod(cls, S::kzt_findViewWithSelector, [](UIView* self, id selector) -> UIView* {
+        if (!responds(selector, Neighbour::selector.sel())) return nullptr;
+        Ref<NSString> text = objc::send(selector, Neighbour::selector);
+        Ref<NSString> identifier = self->accessibilityIdentifier();
+        if (identifier && text && identifier->isEqualToString(text)) return self;
+        for (UIView* sub : self->subviews()->of<UIView>())
+            if (UIView* found = objc::send(sub, S::kzt_findViewWithSelector, selector)) return found;
+        return nullptr;
+    });
+
+    // Constraints.
+    objc::addClassMethod(cls, S::kzt_constraintsBetweenFirstView_andSecondView_withAttribute,
+                         [](Class, UIView* first, UIView* second, long attribute) -> Ref<NSSet> {
+                             auto result = NSMutableSet::set();
+                             bool dimension = attribute == NSLayoutAttributeWidth || attribute == NSLayoutAttributeHeight;
+                             long wanted = dimension ? NSLayoutAttributeNotAnAttribute : attribute;
+                             Ref<NSArray> constraints = first ? first->constraints() : nil;
+                             if (!constraints) return result;
+                             for (auto* c : constraints->of<NSLayoutConstraint>()) {
+                                 if (objc::send(c, NSLayoutConstraint::sel::firstAttribute) != attribute) continue;
+                                 if (objc::send(c, NSLayoutConstraint::sel::secondAttribute) != wanted) continue;
+                                 if (!dimension) {
+                                     Ref<NSObject> a = objc::send(c, NSLayoutConstraint::sel::firstItem);
+                                     Ref<NSObject> b = objc::send(c, NSLayoutConstraint::sel::secondItem);
+                                     if (a.get() != second && b.get() != second) continue;
+                                 }
+                                 result->addObject(c);
+                             }
+                             return result;
+                         });
+    objc::addMethod(cls, S::kzt_restoreSubviewsConstraintsIfNeeded, [](UIView* self) { restoreConstraints(self); });
+
+    // Redraw and synopsis.
+    objc::addMethod(cls, S::kzt_recursiveSetNeedsDisplay, [](UIView* self) {
+        self->setNeedsDisplay();
+        for (UIView* sub : self->subviews()->of<UIView>()) objc::send(sub, S::kzt_recursiveSetNeedsDisplay);
+    });
+    objc::addMethod(cls, S::kzt_usesCustomDrawing, [](UIView* self) -> bool {
+        if (isCustomDrawingClass(objc::object_getClass(self))) return true;
+        for (UIView* sub : self->subviews()->of<UIView>())
+            if (objc::send(sub, S::kzt_usesCustomDrawing)) return true;
+        return false;
+    });
+    objc::addMethod(cls, S::kzt_recursiveDescription, [](UIView* self) -> Ref<NSString> {
+        objc::Method description = objc::class_getOwnMethod(UIView::class_(), NSObject::sel::description.sel());
+        if (!description) return nil;
+        std::call_once(gDescriptionOnce, [] {
+            gAnnotatedDescription = objc::imp_implementationWithBlock(NSObject::sel::description, [](UIView* view) {
+                Ref<NSString> plain = gPlainDescription(view, NSObject::sel::description.sel());
+                return objc::send(view, S::kzt_descriptionFromDescription, plain.get());
+            });
+        });
+        gPlainDescription = objc::Imp<Ref<NSString>()>(objc::method_setImplementation(description, gAnnotatedDescription));
+        Ref<NSString> result;
+        try {
+            result = objc::dyn<NSString>(valueForKey(self, "recursiveDescription"_ns));
+        } catch (const objc::Exception& e) {
+            result = e.object ? objc::send(e.object.get(), NSObject::sel::debugDescription) : NSStr(e.reason);
+        }
+        objc::method_setImplementation(description, gPlainDescription.raw());
+        return result;
+    });
+    objc::addMethod(cls, S::kzt_descriptionFromDescription, [](UIView* self, NSString* text) -> Ref<NSString> {
+        Ref<NSString> out = text;
+        Ref<NSObject> controller = valueForKey(self, "_viewDelegate"_ns);
+        if (controller) {
+            out = NSString::stringWithFormat("[%@:%p] %@", NSStr(ownClassName(controller)).get(),
+                                             static_cast<const void*>(controller.get()), out.get());
+            using VC = UIViewController::sel;
+            UIViewController* parent = objc::send(controller.get(), VC::parentViewController);
+            if (parent && objc::send(controller.get(), VC::isViewLoaded) && objc::send(parent, VC::isViewLoaded)) {
+                Ref<UIView> view = objc::send(controller.get(), VC::view);
+                Ref<UIView> parentView = objc::send(parent, VC::view);
+                CGRect f = view->frame(), b = parentView->bounds();
+                if (f.origin.x + f.size.width > b.size.width || f.origin.y + f.size.height > b.size.height)
+                    out = NSString::stringWithFormat("* OVERLAP! %@", out.get());
+                else if (CGRectIsEmpty(f))
+                    out = NSString::stringWithFormat("* ZERORECT! %@", out.get());
+            }
+        }
+        if (!KZTIsVisibleView(self)) out = NSString::stringWithFormat("XX (%@)", out.get());
+        return out;
+    });
+
+    // Descriptions.
+    objc::addClassMethod(cls, PS::kzt_propertyDescriptions, [](Class) -> Ref<NSArray> {
+        using T = NSString* const;
+        auto d = [](NSString* name, NSString* runtime, NSString* logical, NSString* format) {
+            return KZTPropertyDescription(name, runtime, logical, format);
+        };
+        T b = KZTLogicalPropertyTypeBool;
+        return NSArray::of(
+            d(KZTInitialTintColorPropertyName, "UIColor"_ns, KZTLogicalPropertyTypeColor, KZTPropertyFormatColor),
+            d(KZTLayoutMarginsPropertyName, "UIEdgeInsets"_ns, KZTLogicalPropertyTypeInsets, KZTPropertyFormatCGf4),
+            d(KZTLayoutMarginsFollowReadableWidthPropertyName, "bool"_ns, b, KZTPropertyFormatBool),
+            d(KZTPreservesSuperviewLayoutMarginsPropertyName, "bool"_ns, b, KZTPropertyFormatBool),
+            d(KZTInsetsLayoutMarginsFromSafeAreaPropertyName, "bool"_ns, b, KZTPropertyFormatBool),
+            d(KZTLayerShadowPathEncodedStringPropertyName, "NSString"_ns, KZTLogicalPropertyTypeString, kUTTypePlainText),
+            d(KZTTranslatesAutoresizingMaskPropertyName, "bool"_ns, b, KZTPropertyFormatBool),
+            d(KZTSemanticContentAttributePropertyName, "UISemanticContentAttribute"_ns, KZTLogicalPropertyTypeEnum,
+              KZTPropertyFormatInteger),
+            d(KZTLayersTreePropertyName, "NSDictionary"_ns, KZTLogicalPropertyTypeCustom, KZTPropertyFormatCustom),
+            d(KZTDeprioritizedConstraintsPropertyName, "NSDictionary"_ns, KZTLogicalPropertyTypeCustom,
+              KZTPropertyFormatCustom),
+            d(KZTMaskViewImagePropertyName, "NSDictionary"_ns, KZTLogicalPropertyTypeCustom, KZTPropertyFormatCustom));
+    });
+    objc::addClassMethod(cls, PS::kzt_lightweightPropertyDescriptions, [](Class self) -> Ref<NSArray> {
+        Ref<NSArray> responder = objc::sendSuper(self, objc::object_getClass(UIView::class_()), PS::kzt_propertyDescriptions);
+        return KZTAppendPropertyDescriptions(
+            responder,
+            {KZTPropertyDescription(KZTFramePropertyName, "CGRect"_ns, KZTLogicalPropertyTypeRect, KZTPropertyFormatCGf4),
+             KZTPropertyDescription(KZTBoundsPropertyName, "CGRect"_ns, KZTLogicalPropertyTypeRect, KZTPropertyFormatCGf4),
+             KZTPropertyDescription(KZTLayersTreePropertyName, "NSDictionary"_ns, KZTLogicalPropertyTypeCustom,
+                                    KZTPropertyFormatCustom),
+             KZTPropertyDescription(KZTLayerShadowPathEncodedStringPropertyName, "NSString"_ns,
+                                    KZTLogicalPropertyTypeString, kUTTypePlainText),
+             KZTPropertyDescription(KZTDrawRectImagePropertyName, "NSString"_ns, KZTLogicalPropertyTypeString,
+                                    kUTTypePlainText)});
+    });
+    objc::addClassMethod(cls, S::kzt_frameAndBoundsPropertyDescriptions, [](Class) -> Ref<NSArray> {
+        return NSArray::of(
+            KZTPropertyDescription(KZTFramePropertyName, "CGRect"_ns, KZTLogicalPropertyTypeRect, KZTPropertyFormatCGf4),
+            KZTPropertyDescription(KZTBoundsPropertyName, "CGRect"_ns, KZTLogicalPropertyTypeRect, KZTPropertyFormatCGf4));
+    });
+    objc::addClassMethod(cls, PS::kzt_valueForPropertyWithName_onObject,
+                         [](Class self, NSString* name, id object) -> Ref<NSObject> {
+                             auto* view = static_cast<UIView*>(object);
+                             if (view) {
+                                 if (name == KZTInitialTintColorPropertyName)
+                                     return objc::send(view, S::kzt_initialTintColor);
+                                 if (name == KZTLayoutMarginsPropertyName) return valueForKey(view, "_rawLayoutMargins"_ns);
+                                 if (name == KZTLayoutMarginsFollowReadableWidthPropertyName)
+                                     return valueForKey(view, "layoutMarginsFollowReadableWidth"_ns);
+                                 if (name == KZTPreservesSuperviewLayoutMarginsPropertyName)
+                                     return NSBool(view->preservesSuperviewLayoutMargins());
+                                 if (name == KZTInsetsLayoutMarginsFromSafeAreaPropertyName)
+                                     return NSBool(view->insetsLayoutMarginsFromSafeArea());
+                                 if (name == KZTLayerShadowPathEncodedStringPropertyName) {
+                                     if (Ref<NSObject> text = shadowPathTextIfAny(view)) return text;
+                                 } else if (name == KZTTranslatesAutoresizingMaskPropertyName) {
+                                     return NSBool(view->translatesAutoresizingMaskIntoConstraints());
+                                 } else if (name == KZTSemanticContentAttributePropertyName) {
+                                     return NSInt(objc::send(view, VS::semanticContentAttribute));
+                                 } else if (name == KZTLayersTreePropertyName) {
+                                     if (Ref<NSObject> tree = layersTreeIfAny(view)) return tree;
+                                 } else if (name == KZTDrawRectImagePropertyName) {
+                                     if (Ref<NSObject> image = objc::send(view, S::kzt_drawRectImage)) return image;
+                                 } else if (name == KZTDeprioritizedConstraintsPropertyName) {
+                                     return objc::send(view, S::kzt_deprioritizedConstraints);
+                                 } else if (name == KZTMaskViewImagePropertyName) {
+                                     Ref<UIView> mask = view->maskView();
+                                     if (!mask || !isInstanceOfNamedClass(mask, "UIImageView")) return nil;
+                                     return kzt_dictionaryForControlFrom(objc::send(mask.get(), Neighbour::image).get());
+                                 }
+                             }
+                             return objc::send(self, PS::kzt_valueForLightweightPropertyWithName_onObject, name, object);
+                         });
+    objc::addClassMethod(cls, PS::kzt_valueForLightweightPropertyWithName_onObject,
+                         [](Class self, NSString* name, id object) -> Ref<NSObject> {
+                             auto* view = static_cast<UIView*>(object);
+                             if (name == KZTFramePropertyName) return boxedRect(view ? view->frame() : CGRectZero);
+                             if (name == KZTBoundsPropertyName) return boxedRect(view ? view->bounds() : CGRectZero);
+                             return KZTBaseValueForProperty(self, UIView::class_(), name, object);
+                         });
+
+    objc::addClassMethod(cls, S::isVisibleView, [](Class, UIView* view) -> bool {
+        return !view || isVisibleWithAlpha(view, static_cast<double>(0.01f));
+    });
+    objc::addClassMethod(cls, S::kzt_isOpaqueView, [](Class, UIView* view) -> bool {
+        return !view || isVisibleWithAlpha(view, static_cast<double>(0.8f));
+    });
+
+    objc::addMethod(cls, S::kzt_recursiveLightweightProperties, [](UIView* self) { return collect(self, true); });
+    objc::addMethod(cls, S::kzt_recursiveFrameAndBoundsProperties, [](UIView* self) { return collect(self, false); });
+
+    objc::addMethod(cls, S::kzt_allScrollViews, [](UIView* self) -> Ref<NSArray> {
+        auto list = NSMutableArray::array();
+        for (const char* name : {"UIPickerTableView", "_UIInterfaceActionGroupHeaderScrollView",
+                                 "_UIInterfaceActionRepresentationsSequenceView"})
+            if (isInstanceOfNamedClass(self, name)) return list;
+        if (isInstanceOfNamedClass(self, "UIScrollView") && objc::send(self, Neighbour::isScrollEnabled)) {
+            bool engine = objc::send(self, UIView_VantoraCommon::sel::vantora_isEngineScrollView);
+            if (!scrollViewIsOnScreen(self) && !engine) return list;
+            if (responds(self, Neighbour::setKztContentOffset.sel())) {
+                CGPoint offset = objc::send(self, VS::bounds).origin;
+                objc::send(self, Neighbour::setKztContentOffset, NSValue::valueWithCGPoint(offset).get());
+            }
+            list->addObject(self);
+        }
+        for (UIView* sub : self->subviews()->of<UIView>())
+            if (Ref<NSArray> inner = objc::send(sub, S::kzt_allScrollViews)) list->addObjectsFromArray(inner);
+        return list;
+    });
+
+    // Layers.
+    objc::addMethod(cls, S::kzt_layersTree, [](UIView* self) { return KZTLayerDescription(self->layer(), self, NO); });
+    objc::addMethod(cls, S::kzt_subviewContainsLayer, [](UIView* self, CALayer* layer) -> bool {
+        if (!layer) return NO;
+        Ref<NSString> wanted = kzt_id(layer);
+        for (UIView* sub : self->subviews()->of<UIView>()) {
+            Ref<NSArray> ids = objc::send(sub, S::kzt_layersIDs);
+            if (ids && ids->containsObject(wanted)) return YES;
+        }
+        return NO;
+    });
+    objc::addMethod(cls, S::kzt_filterSublayersIfNeeded, [](UIView* self) {
+        Ref<NSArray> before = objc::send(self, S::kzt_sublayersBeforeWindowResize);
+        if (!before) return;
+        // The layers of subviews belong to them, not to this view's drawing code: never removed.
+        std::unordered_set<CALayer*> owned = subviewLayers(self);
+        auto own = [&](NSArray* layers) {
+            return layers->filteredArray([&](id l) { return !owned.contains(static_cast<CALayer*>(l)); });
+        };
+        Ref<NSArray> now = objc::send(self->layer(), CALayer_KZT::sel::kzt_allSublayers);
+        if (!now) return;
+        objc::send(KZTLayersFilter::class_(), KZTLayersFilter::sel::filterLayersAfterWindowResize_withLayersBeforeResize,
+                   own(now).get(), own(before).get());
+    });
+}
+
+OBJC_IMPLEMENTATION(KZTLayersFilter) {
+    objc::addClassMethod(cls, sel::filterLayersAfterWindowResize_withLayersBeforeResize,
+                         [](Class, NSArray* now, NSArray* before) {
+                             if (!before || !now || now->count() == 0 || now->count() == before->count()) return;
+                             std::vector<Ref<CALayer>> stale;
+                             for (auto* layer : before->of<CALayer>())
+                                 if (now->indexOfObjectIdenticalTo(layer) != NSNotFound) stale.emplace_back(layer);
+                             for (auto it = stale.rbegin(); it != stale.rend(); ++it) (*it)->removeFromSuperlayer();
+                         });
+}

@@ -1,0 +1,27 @@
+#include "UIView+VantoraCommon.h"
+
+#include "UIViewController+KZT.h"
+#include "UIView+KZT.h"
+
+const char* const KZTEngineScrollViewClassName = "FlutterSemanticsScrollView";
+
+using S = UIView_VantoraCommon::sel;
+
+OBJC_CATEGORY(UIView, VantoraCommon) {
+    objc::addMethod(cls, S::vantora_allScrollViews, [](UIView* self) -> Ref<NSArray> {
+        auto answers = [self](SEL s) { return objc::send(self, NSObject::sel::respondsToSelector, s); };
+        if (answers(UIView_KZT::sel::kzt_allScrollViews.sel())) return objc::send(self, UIView_KZT::sel::kzt_allScrollViews);
+        if (answers(S::qum_allScrollViews.sel())) return objc::send(self, S::qum_allScrollViews);
+        return NSArray::array();
+    });
+    objc::addMethod(cls, S::vantora_findViewController, [](UIView* self) -> Ref<NSObject> {
+        Ref<UIResponder> next = objc::send(self, UIResponder::sel::nextResponder);
+        if (!next) return nil;
+        if (Class vc = objc::objc_getClass("UIViewController"); vc && objc::isKindOf(next.get(), vc)) return next;
+        if (objc::isKindOf(next.get(), UIView::class_())) return objc::send(next.get(), S::vantora_findViewController);
+        return nil;
+    });
+    objc::addMethod(cls, S::vantora_isEngineScrollView, [](UIView* self) -> bool {
+        return std::string_view(objc::class_getName(objc::object_getClass(self))) == KZTEngineScrollViewClassName;
+    });
+}

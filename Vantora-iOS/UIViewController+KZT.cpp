@@ -1,0 +1,230 @@
+#include "UIViewController+KZT.h"
+
+#include "Foundation/NSValue.h"
+#include "KZTNotifications.h"
+#include "Foundation/NSKeyedArchiver.h"
+#include "KZT_Swizzle.h"
+#include "NSObject+KZT.h"
+#include "UIKit/UIPresentationController.h"
+#include "UIKit/UITraitCollection.h"
+#include "UIResponder+KZT.h"
+
+NSString* const KZTCurrentAdaptivePresentationStylePropertyName = "kztCurrentAdaptivePresentationStyle"_ns;
+NSString* const KZTActualModalPresentationStylePropertyName = "kztActualModalPresentationStyle"_ns;
+NSString* const KZTUserInterfaceStylePropertyName = "kztUserInterfaceStyle"_ns;
+NSString* const KZTEdgesForExtendedLayoutPropertyName = "kztEdgesForExtendedLayout"_ns;
+NSString* const KZTNavigationItemPropertyName = "kztNavigationItem"_ns;
+NSString* const KZTTopLayoutGuidePropertyName = "kztTopLayoutGuide"_ns;
+NSString* const KZTBottomLayoutGuidePropertyName = "kztBottomLayoutGuide"_ns;
+NSString* const KZTPopoverSourceViewPropertyName = "kztPopoverSourceView"_ns;
+NSString* const KZTPopoverSourceRectPropertyName = "kztPopoverSourceRect"_ns;
+NSString* const KZTPopoverBackgroundColorPropertyName = "kztPopoverBackgroundColor"_ns;
+NSString* const KZTPopoverArrowDirectionPropertyName = "kztPopoverArrowDirection"_ns;
+NSString* const KZTCanBecomeFirstResponderPropertyName = "kztCanBecomeFirstResponder"_ns;
+
+using S = UIViewController_KZT::sel;
+using VC = UIViewController::sel;
+using WS = UIWindow_KZTVisibleControllers::sel;
+using PS = KZTObjectProtocol::sel;
+
+namespace {
+
+Ref<NSObject> valueForKey(id object, NSString* key) { return objc::send(object, NSObject::sel::valueForKey, key); }
+
+bool responds(id object, SEL selector) {
+    return object && objc::send(object, NSObject::sel::respondsToSelector, selector);
+}
+
+// The window that holds the controller's view now, or nil (the view is not loaded for that).
+UIView* windowOfView(UIViewController* vc) {
+    Ref<UIView> view = objc::send(vc, VC::viewIfLoaded);
+    return view ? objc::send(view.get(), UIView::sel::window) : nullptr;
+}
+
+Ref<NSPointerArray> visibleList(UIView* window) {
+    return window ? objc::send(window, WS::kzt_visibleViewControllersPointers) : nil;
+}
+
+// Removes the first entry that is the controller.
+void removeFirst(NSPointerArray* list, UIViewController* vc) {
+    for (unsigned long i = 0; i < list->count(); ++i) {
+        if (list->pointerAtIndex(i).get() == vc) {
+            list->removePointerAtIndex(i);
+            return;
+        }
+    }
+}
+
+Ref<NSObject> captureObserver(UIViewController* vc, const objc::Sel<Ref<NSObject>()>& getter, NSString* name,
+                              const objc::Sel<void()>& action) {
+    return KZTObserverFor(vc, getter.sel(), name, [&action](id object, NSNotification*) { objc::send(object, action); });
+}
+
+objc::Imp<void(bool)> gPreviousViewDidAppear, gPreviousViewWillDisappear;
+objc::Imp<Ref<UIViewController>(NSString*, NSBundle*)> gPreviousInitWithNibName;
+objc::Imp<Ref<UIViewController>(NSCoder*)> gPreviousInitWithCoder;
+objc::Imp<void(long)> gPreviousSetModalPresentationStyle;
+
+}  // namespace
+
+// The window's list. Added only when the window's own extension does not provide it.
+OBJC_CATEGORY(UIWindow, KZTVisibleControllers) {
+    if (!objc::class_getOwnMethod(cls, WS::kzt_visibleViewControllersPointers.sel())) {
+        objc::addMethod(cls, WS::kzt_visibleViewControllersPointers, [](UIWindow* self) -> Ref<NSPointerArray> {
+            SEL key = WS::kzt_visibleViewControllersPointers.sel();
+            if (auto list = objc::ref_cast<NSPointerArray>(objc::objc_getAssociatedObject(self, key))) return list;
+            Ref<NSPointerArray> list = NSPointerArray::weakObjectsPointerArray();
+            objc::objc_setAssociatedObject(self, key, list, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+            return list;
+        });
+    }
+    if (!objc::class_getOwnMethod(cls, WS::kzt_visibleViewControllers.sel())) {
+        objc::addMethod(cls, WS::kzt_visibleViewControllers, [](UIWindow* self) -> Ref<NSArray> {
+            Ref<NSPointerArray> list = objc::send(self, WS::kzt_visibleViewControllersPointers);
+            return list ? list->allObjects() : NSArray::array();
+        });
+    }
+}
+
+OBJC_CATEGORY_LOAD(UIViewController, KZT) {
+    gPreviousViewDidAppear = KZTReplaceMethodWithBlock(cls, VC::viewDidAppear, [](UIViewController* self, bool animated) {
+        objc::send(self, S::kzt_viewDidAppear);
+        gPreviousViewDidAppear(self, VC::viewDidAppear.sel(), animated);
+    });
+    gPreviousViewWillDisappear =
+        KZTReplaceMethodWithBlock(cls, VC::viewWillDisappear, [](UIViewController* self, bool animated) {
+            objc::send(self, S::kzt_viewWillDisappear);
+            gPreviousViewWillDisappear(self, VC::viewWillDisappear.sel(), animated);
+        });
+    gPreviousInitWithNibName = KZTReplaceMethodWithBlock(
+        cls, VC::initWithNibName_bundle, [](UIViewController* self, NSString* name, NSBundle* bundle) {
+            kzt_setUpObservation(self);
+            return gPreviousInitWithNibName(self, VC::initWithNibName_bundle.sel(), name, bundle);
+        });
+    gPreviousInitWithCoder = KZTReplaceMethodWithBlock(cls, VC::initWithCoder, [](UIViewController* self, NSCoder* coder) {
+        kzt_setUpObservation(self);
+        return gPreviousInitWithCoder(self, VC::initWithCoder.sel(), coder);
+    });
+    gPreviousSetModalPresentationStyle =
+        KZTReplaceMethodWithBlock(cls, VC::setModalPresentationStyle, [](UIViewController* self, long style) {
+            objc::send(self, S::kzt_willSetModalPresentationStyle, style);
+            gPreviousSetModalPresentationStyle(self, VC::setModalPresentationStyle.sel(), style);
+        });
+}
+
+OBJC_CATEGORY(UIViewController, KZT) {
+    objc::class_addProtocol(cls, KZTObjectProtocol::protocol());
+
+    // A controller that appears again without having disappeared moves to the end rather than
+    // being listed twice, so that a single disappearance takes it off the list.
+    objc::addMethod(cls, S::kzt_viewDidAppear, [](UIViewController* self) {
+        Ref<NSPointerArray> list = visibleList(windowOfView(self));
+        if (!list) return;
+        for (unsigned long i = list->count(); i-- > 0;)
+            if (list->pointerAtIndex(i).get() == self) list->removePointerAtIndex(i);
+        list->addPointer(self);
+    });
+    objc::addMethod(cls, S::kzt_viewWillDisappear, [](UIViewController* self) {
+        if (Ref<NSPointerArray> list = visibleList(windowOfView(self))) removeFirst(list, self);
+        if (objc::send(self, VC::isBeingDismissed))
+            objc::send(self, S::setKzt_actualModalPresentationStyle, static_cast<NSNumber*>(nullptr));
+    });
+    objc::addMethod(cls, S::kzt_willSetModalPresentationStyle, [](UIViewController* self, long) {
+        if (!objc::send(self, VC::presentingViewController)) return;
+        if (objc::send(self, S::kzt_actualModalPresentationStyle)) return;
+        Ref<NSNumber> style = objc::dyn<NSNumber>(valueForKey(self, "_modalPresentationStyle"_ns));
+        if (style) objc::send(self, S::setKzt_actualModalPresentationStyle, style.get());
+    });
+    objc::addMethod(cls, S::kzt_actualModalPresentationStyle, [](UIViewController* self) {
+        return objc::ref_cast<NSNumber>(objc::objc_getAssociatedObject(self, S::kzt_actualModalPresentationStyle.sel()));
+    });
+    objc::addMethod(cls, S::setKzt_actualModalPresentationStyle, [](UIViewController* self, NSNumber* style) {
+        objc::objc_setAssociatedObject(self, S::kzt_actualModalPresentationStyle.sel(), style,
+                                       objc::OBJC_ASSOCIATION_COPY_NONATOMIC);
+    });
+
+    objc::addMethod(cls, S::kzt_setUpPreCaptureObservation, [](UIViewController* self) {
+        if (!KZTHasObserver(self, S::kzt_preCaptureObserver.sel())) objc::send(self, S::kzt_preCaptureObserver);
+    });
+    objc::addMethod(cls, S::kzt_setUpPostCaptureObservation, [](UIViewController* self) {
+        if (!KZTHasObserver(self, S::kzt_postCaptureObserver.sel())) objc::send(self, S::kzt_postCaptureObserver);
+    });
+    objc::addMethod(cls, S::kzt_preCaptureObserver, [](UIViewController* self) {
+        return captureObserver(self, S::kzt_preCaptureObserver, KZTPreCaptureNotification, S::kzt_preCapture);
+    });
+    objc::addMethod(cls, S::kzt_postCaptureObserver, [](UIViewController* self) {
+        return captureObserver(self, S::kzt_postCaptureObserver, KZTPostCaptureNotification, S::kzt_postCapture);
+    });
+    objc::addMethod(cls, S::kzt_preCapture, [](UIViewController*) {});
+    objc::addMethod(cls, S::kzt_postCapture, [](UIViewController*) {});
+
+    objc::addClassMethod(cls, PS::kzt_propertyDescriptions, [](Class self) -> Ref<NSArray> {
+        auto d = [](NSString* name, NSString* runtime, NSString* logical, NSString* format) {
+            return KZTPropertyDescription(name, runtime, logical, format);
+        };
+        NSString* const style = "UIModalPresentationStyle"_ns;
+        return KZTAppendPropertyDescriptions(
+            KZTBasePropertyDescriptions(self, UIViewController::class_()),
+            {d(KZTCurrentAdaptivePresentationStylePropertyName, style, KZTLogicalPropertyTypeEnum, KZTPropertyFormatInteger),
+             d(KZTActualModalPresentationStylePropertyName, style, KZTLogicalPropertyTypeEnum, KZTPropertyFormatInteger),
+             d(KZTUserInterfaceStylePropertyName, "UIUserInterfaceStyle"_ns, KZTLogicalPropertyTypeEnum,
+               KZTPropertyFormatInteger),
+             d(KZTEdgesForExtendedLayoutPropertyName, "UIRectEdge"_ns, KZTLogicalPropertyTypeEnum, KZTPropertyFormatInteger),
+             d(KZTNavigationItemPropertyName, nil, KZTLogicalPropertyTypeObjectInfo, KZTPropertyFormatObjectInfo),
+             d(KZTTopLayoutGuidePropertyName, nil, KZTLogicalPropertyTypeObjectInfo, KZTPropertyFormatObjectInfo),
+             d(KZTBottomLayoutGuidePropertyName, nil, KZTLogicalPropertyTypeObjectInfo, KZTPropertyFormatObjectInfo),
+             d(KZTPopoverSourceViewPropertyName, nil, KZTLogicalPropertyTypeObjectInfo, KZTPropertyFormatObjectInfo),
+             d(KZTPopoverSourceRectPropertyName, "CGRect"_ns, KZTLogicalPropertyTypeRect, KZTPropertyFormatCGf4),
+             d(KZTPopoverBackgroundColorPropertyName, "UIColor"_ns, KZTLogicalPropertyTypeColor, KZTPropertyFormatColor),
+             d(KZTPopoverArrowDirectionPropertyName, "UIPopoverArrowDirection"_ns, KZTLogicalPropertyTypeObjectInfo,
+               KZTPropertyFormatInteger),
+             d(KZTCanBecomeFirstResponderPropertyName, "bool"_ns, KZTLogicalPropertyTypeBool, KZTPropertyFormatBool)});
+    });
+
+    objc::addClassMethod(cls, PS::kzt_valueForPropertyWithName_onObject,
+                         [](Class self, NSString* name, id object) -> Ref<NSObject> {
+                             auto* vc = static_cast<UIViewController*>(object);
+                             if (!vc) return KZTBaseValueForProperty(self, UIViewController::class_(), name, object);
+                             if (name == KZTCurrentAdaptivePresentationStylePropertyName) {
+                                 UIViewController* presenting = objc::send(vc, VC::presentingViewController);
+                                 auto controller = objc::ref_cast<UIPresentationController>(
+                                     presenting ? valueForKey(presenting, "_presentationController"_ns) : nil);
+                                 Ref<NSObject> delegate =
+                                     controller ? objc::send(controller.get(), UIPresentationController::sel::delegate) : nil;
+                                 const auto& ask = UIPresentationController::sel::
+                                     adaptivePresentationStyleForPresentationController_traitCollection;
+                                 if (!responds(delegate, ask.sel())) return nil;
+                                 return NSInt(objc::send(delegate.get(), ask, controller.get(),
+                                                         UITraitCollection::currentTraitCollection().get()));
+                             }
+                             if (name == KZTActualModalPresentationStylePropertyName)
+                                 return objc::send(vc, S::kzt_actualModalPresentationStyle);
+                             if (name == KZTUserInterfaceStylePropertyName)
+                                 return NSInt(objc::send(vc, VC::overrideUserInterfaceStyle));
+                             if (name == KZTEdgesForExtendedLayoutPropertyName)
+                                 return NSNumber::numberWithUnsignedInteger(objc::send(vc, VC::edgesForExtendedLayout));
+                             if (name == KZTNavigationItemPropertyName)
+                                 return Ref<NSObject>(objc::send(vc, VC::navigationItem).get());
+                             if (name == KZTTopLayoutGuidePropertyName && responds(vc, VC::topLayoutGuide.sel()))
+                                 return valueForKey(vc, "_topLayoutGuide"_ns);
+                             if (name == KZTBottomLayoutGuidePropertyName && responds(vc, VC::bottomLayoutGuide.sel()))
+                                 return valueForKey(vc, "_bottomLayoutGuide"_ns);
+                             if (objc::send(vc, VC::modalPresentationStyle) == UIModalPresentationPopover) {
+                                 using PP = UIPopoverPresentationController::sel;
+                                 Ref<UIPopoverPresentationController> popover = objc::send(vc, VC::popoverPresentationController);
+                                 if (name == KZTPopoverSourceRectPropertyName)
+                                     return NSValue::valueWithCGRect(popover ? objc::send(popover.get(), PP::sourceRect)
+                                                                             : CGRectZero);
+                                 if (name == KZTPopoverSourceViewPropertyName)
+                                     return Ref<NSObject>(popover ? objc::send(popover.get(), PP::sourceView) : nullptr);
+                                 if (name == KZTPopoverBackgroundColorPropertyName)
+                                     return popover ? objc::send(popover.get(), PP::backgroundColor) : nil;
+                                 if (name == KZTPopoverArrowDirectionPropertyName)
+                                     return NSNumber::numberWithUnsignedInteger(
+                                         popover ? objc::send(popover.get(), PP::arrowDirection) : 0);
+                             }
+                             if (name == KZTCanBecomeFirstResponderPropertyName)
+                                 return NSBool(objc::send(vc, UIResponder::sel::canBecomeFirstResponder));
+                             return KZTBaseValueForProperty(self, UIViewController::class_(), name, object);
+                         });
+}

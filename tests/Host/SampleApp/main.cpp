@@ -1,0 +1,138 @@
+// A small app for the host's end-to-end tests, launched from its app folder (SampleApp.app) with
+// UIApplicationMain. Its scene delegate (named "SampleApp.SampleSceneDelegate" in Info.plist, found by
+// the part after the ".") shows a window with:
+//   "sample_label"   a view whose accessibility value says what happened ("ready", "tapped", "key")
+//   "sample_button"  a view that sets the label's value to "tapped" when touched
+//   "sample_text"    a responder that takes typed text as its accessibility value
+//   "offscreen_probe" a 2 x 2 element at (-4, -2), hidden, with the value "session-info"
+// The window answers the key command Command-K by setting the label's value to "key".
+// Every step of the lifecycle is appended to the file named by HOST_TEST_LOG, and the delegate
+// records whether the inserted library's load function ran before it (HOST_TEST_INSERTED_LOADED).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Foundation/NSString.h"
+#include "Host/UIApplicationMain.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIKeyCommand.h"
+#include "UIKit/UIScene.h"
+#include "UIKit/UIWindow.h"
+
+namespace {
+
+void record(const std::string& line) {
+    const char* path = std::getenv("HOST_TEST_LOG");
+    if (!path) return;
+    if (FILE* f = std::fopen(path, "a")) {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+}
+
+Weak<UIView> gLabel;
+
+void setLabelValue(const char* value) {
+    if (Ref<UIView> label = gLabel.lock()) objc::send(label.get(), UIView::sel::setAccessibilityValue, NSStr(value).get());
+}
+
+}  // namespace
+
+class SampleAppDelegate : public UIResponder {
+    OBJC_CLASS(SampleAppDelegate, UIResponder)
+};
+
+class SampleSceneDelegate : public UIResponder {
+    OBJC_CLASS(SampleSceneDelegate, UIResponder)
+public:
+    Ref<UIWindow> window_;
+};
+
+class SampleButton : public UIView {
+    OBJC_CLASS(SampleButton, UIView)
+};
+
+class SampleTextView : public UIView {
+    OBJC_CLASS(SampleTextView, UIView)
+};
+
+class SampleWindow : public UIWindow {
+    OBJC_CLASS(SampleWindow, UIWindow)
+};
+
+static const objc::Sel<Ref<NSObject>()> kWindow{"window"};
+static const objc::Sel<void(id)> kSetWindow{"setWindow:"};
+static const objc::Sel<void(NSString*)> kInsertText{"insertText:"};
+static const objc::Sel<void(id)> kSampleKey{"sampleKey:"};
+
+OBJC_IMPLEMENTATION(SampleAppDelegate) {
+    objc::addMethod(cls, UIApplicationDelegateSels::application_didFinishLaunchingWithOptions, [](SampleAppDelegate*, id, NSDictionary*) {
+        const char* inserted = std::getenv("HOST_TEST_INSERTED_LOADED");
+        record(std::string("delegate didFinishLaunching inserted=") + (inserted ? inserted : "no"));
+        return true;
+    });
+    objc::addMethod(cls, UIApplicationDelegateSels::applicationWillTerminate, [](SampleAppDelegate*, id) { record("delegate willTerminate"); });
+}
+
+OBJC_IMPLEMENTATION(SampleSceneDelegate) {
+    objc::addMethod(cls, kWindow, [](SampleSceneDelegate* self) { return Ref<NSObject>(self->window_.get()); });
+    objc::addMethod(cls, kSetWindow, [](SampleSceneDelegate* self, id w) { self->window_ = static_cast<UIWindow*>(w); });
+    objc::addMethod(cls, UISceneDelegateSels::scene_willConnectToSession_options, [](SampleSceneDelegate* self, id scene, id, id) {
+        record("scene willConnect");
+        Ref<UIWindow> window = SampleWindow::alloc()->initWithWindowScene(static_cast<UIWindowScene*>(scene));
+        window->setBackgroundColor(UIColor::whiteColor());
+
+        Ref<UIView> label = UIView::alloc()->initWithFrame(CGRectMake(20, 100, 200, 40));
+        label->setBackgroundColor(UIColor::blueColor());
+        label->setAccessibilityIdentifier("sample_label"_ns);
+        label->setIsAccessibilityElement(true);
+        objc::send(label.get(), UIView::sel::setAccessibilityValue, "ready"_ns);
+        window->addSubview(label);
+        gLabel = label.get();
+
+        Ref<UIView> button = SampleButton::alloc()->initWithFrame(CGRectMake(20, 200, 120, 44));
+        button->setBackgroundColor(UIColor::redColor());
+        button->setAccessibilityIdentifier("sample_button"_ns);
+        window->addSubview(button);
+
+        Ref<UIView> text = SampleTextView::alloc()->initWithFrame(CGRectMake(20, 300, 200, 40));
+        text->setAccessibilityIdentifier("sample_text"_ns);
+        window->addSubview(text);
+
+        Ref<UIView> probe = UIView::alloc()->initWithFrame(CGRectMake(-4, -2, 2, 2));
+        probe->setAccessibilityIdentifier("offscreen_probe"_ns);
+        probe->setIsAccessibilityElement(true);
+        objc::send(probe.get(), UIView::sel::setAccessibilityValue, "session-info"_ns);
+        probe->setHidden(true);
+        window->addSubview(probe);
+
+        self->window_ = window;
+        window->makeKeyAndVisible();
+    });
+    objc::addMethod(cls, UISceneDelegateSels::sceneDidBecomeActive, [](SampleSceneDelegate*, id) { record("scene didBecomeActive"); });
+    objc::addMethod(cls, UISceneDelegateSels::sceneDidEnterBackground, [](SampleSceneDelegate*, id) { record("scene didEnterBackground"); });
+    objc::addMethod(cls, UISceneDelegateSels::sceneWillEnterForeground, [](SampleSceneDelegate*, id) { record("scene willEnterForeground"); });
+}
+
+OBJC_IMPLEMENTATION(SampleButton) {
+    objc::addMethod(cls, UIResponder::sel::touchesEnded_withEvent, [](SampleButton*, NSSet*, UIEvent*) { setLabelValue("tapped"); });
+}
+
+OBJC_IMPLEMENTATION(SampleTextView) {
+    objc::addMethod(cls, UIResponder::sel::canBecomeFirstResponder, [](SampleTextView*) { return true; });
+    objc::addMethod(cls, kInsertText, [](SampleTextView* self, NSString* text) {
+        Ref<NSString> old = objc::send(self, UIView::sel::accessibilityValue);
+        Ref<NSString> now = old ? old->stringByAppendingString(text->utf8()) : Ref<NSString>(text);
+        objc::send(self, UIView::sel::setAccessibilityValue, now.get());
+    });
+}
+
+OBJC_IMPLEMENTATION(SampleWindow) {
+    objc::addMethod(cls, UIResponder::sel::keyCommands, [](SampleWindow*) -> Ref<NSArray> {
+        return NSArray::of(UIKeyCommand::keyCommandWithInput("k"_ns, UIKeyModifierCommand, kSampleKey.sel()));
+    });
+    objc::addMethod(cls, kSampleKey, [](SampleWindow*, id) { setLabelValue("key"); });
+}
+
+int main(int argc, char** argv) { return UIApplicationMain(argc, argv, nullptr, "SampleAppDelegate"_ns); }

@@ -1,0 +1,189 @@
+// The control socket's requests, answered in process and over a real socket.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "Foundation/NSNotification.h"
+#include "Foundation/NSRunLoop.h"
+#include "Host/ControlServer.h"
+#include "Host/DeviceProfileEnvironment.h"
+#include "HostTestSupport.h"
+#include "UIKit/UIApplication.h"
+
+using namespace host_test;
+
+namespace {
+
+Ref<NSObject> ask(const std::string& line) { return parseJSON(host::handleControlRequest(line)); }
+bool ok(id answer) { return member(answer, "ok") == static_cast<id>(NSBool(true)); }
+
+struct BadRequest {
+    const char* line;
+    const char* errorContains;
+    bool idEchoed;
+};
+
+class MalformedRequests : public ::testing::TestWithParam<BadRequest> {};
+
+TEST_P(MalformedRequests, GetAnErrorAnswer) {
+    host::ScreenHarness screen;
+    Ref<NSObject> a = ask(GetParam().line);
+    EXPECT_FALSE(ok(a)) << GetParam().line;
+    EXPECT_NE(str(member(a, "error")).find(GetParam().errorContains), std::string::npos) << str(member(a, "error"));
+    if (GetParam().idEchoed) EXPECT_EQ(num(member(a, "id")), 9);
+    else EXPECT_EQ(member(a, "id"), static_cast<id>(NSNull::null()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MalformedRequests,
+    ::testing::Values(BadRequest{"not json", "malformed request", false}, BadRequest{"[1, 2]", "not a JSON object", false},
+                      BadRequest{R"({"id": 9})", "\"cmd\" must be a string", true},
+                      BadRequest{R"({"id": 9, "cmd": 4})", "\"cmd\" must be a string", true},
+                      BadRequest{R"({"id": 9, "cmd": "fly"})", "unknown command \"fly\"", true},
+                      BadRequest{R"({"id": 9, "cmd": "query"})", "needs \"identifier\" or \"label\"", true},
+                      BadRequest{R"({"id": 9, "cmd": "query", "identifier": "ghost"})", "no element with identifier \"ghost\"", true},
+                      BadRequest{R"({"id": 9, "cmd": "tap"})", "tap needs", true},
+                      BadRequest{R"({"id": 9, "cmd": "type"})", "type needs \"text\"", true},
+                      BadRequest{R"({"id": 9, "cmd": "key", "input": "k", "modifiers": ["hyper"]})", "unknown modifier", true},
+                      BadRequest{R"({"id": 9, "cmd": "render", "path": "/nonexistent/dir/x.png"})", "could not write", true}));
+
+class Control : public ::testing::Test {
+protected:
+    Control() : screen(*host::knownDeviceProfile("iPhone 14 Pro")) {
+        controller = ref_cast<HostScreenController>(HostScreenController::new_());
+        screen.showViewController(controller);
+    }
+    host::ScreenHarness screen;
+    Ref<HostScreenController> controller;
+};
+
+TEST_F(Control, QueryAnswersTheElement) {
+    Ref<NSObject> a = ask(R"({"id": "q1", "cmd": "query", "identifier": "probe"})");
+    ASSERT_TRUE(ok(a)) << str(member(a, "error"));
+    EXPECT_EQ(str(member(a, "id")), "q1");
+    id e = member(a, "element");
+    EXPECT_EQ(str(member(e, "value")), "session-info");
+    EXPECT_EQ(member(e, "hidden"), static_cast<id>(NSBool(true)));
+    EXPECT_EQ(num(member(member(e, "frame"), "x")), -4);
+    EXPECT_EQ(num(member(member(e, "frame"), "height")), 2);
+    Ref<NSObject> byLabel = ask(R"({"id": 2, "cmd": "query", "label": "Hello"})");
+    EXPECT_EQ(str(member(member(byLabel, "element"), "identifier")), "greeting");
+    EXPECT_EQ(member(member(byLabel, "element"), "value"), static_cast<id>(NSNull::null()));
+}
+
+TEST_F(Control, TapTypeAndKey) {
+    EXPECT_TRUE(ok(ask(R"({"id": 1, "cmd": "tap", "identifier": "tap_target"})")));
+    EXPECT_EQ(controller->tapTarget_->taps_, 1);
+    EXPECT_TRUE(ok(ask(R"({"id": 2, "cmd": "tap", "x": 70, "y": 142})")));  // screen point inside it
+    EXPECT_EQ(controller->tapTarget_->taps_, 2);
+    EXPECT_TRUE(ok(ask(R"({"id": 3, "cmd": "type", "text": "hi", "identifier": "text_target"})")));
+    EXPECT_EQ(screen.query(host::ElementQuery::withIdentifier("text_target")).value, "hi");
+    Ref<NSObject> key = ask(R"({"id": 4, "cmd": "key", "input": "k", "modifiers": ["command"]})");
+    EXPECT_TRUE(ok(key));
+    EXPECT_EQ(member(key, "handled"), static_cast<id>(NSBool(true)));
+    EXPECT_EQ(controller->textTarget_->keys_, 1);
+}
+
+TEST_F(Control, RenderToAFileAndAsBase64) {
+    std::string path = tempPath("render.png");
+    Ref<NSObject> a = ask(R"({"id": 1, "cmd": "render", "path": ")" + path + R"("})");
+    ASSERT_TRUE(ok(a)) << str(member(a, "error"));
+    EXPECT_EQ(num(member(a, "width")), 1179);
+    EXPECT_EQ(num(member(a, "height")), 2556);
+    EXPECT_EQ(pngSize(NSData::dataWithContentsOfFile(NSStr(path))), (std::pair<uint32_t, uint32_t>{1179, 2556}));
+
+    Ref<NSObject> b = ask(R"({"id": 2, "cmd": "render"})");
+    ASSERT_TRUE(ok(b));
+    Ref<NSData> png = NSData::dataWithBase64EncodedString(str(member(b, "png")));
+    EXPECT_EQ(pngSize(png), (std::pair<uint32_t, uint32_t>{1179, 2556}));
+}
+
+TEST_F(Control, TreeScreenshotAndLifecycle) {
+    Ref<NSObject> tree = ask(R"({"id": 1, "cmd": "tree"})");
+    ASSERT_TRUE(ok(tree));
+    NSArray* size = array(member(member(member(tree, "tree"), "screen"), "size"));
+    ASSERT_TRUE(size);
+    EXPECT_EQ(num(size->objectAtIndex(0)), 393);
+    EXPECT_EQ(array(member(member(tree, "tree"), "windows"))->count(), 1u);
+
+    std::vector<std::string> seen;
+    auto center = NSNotificationCenter::defaultCenter();
+    std::vector<Ref<NSObject>> tokens;
+    for (NSString* name : {UIApplicationUserDidTakeScreenshotNotification, UIApplicationWillResignActiveNotification,
+                           UIApplicationDidEnterBackgroundNotification, UIApplicationWillEnterForegroundNotification,
+                           UIApplicationDidBecomeActiveNotification})
+        tokens.push_back(center->addObserverForName(name, nullptr, nullptr, [&seen](NSNotification* n) { seen.push_back(n->name()->utf8()); }));
+
+    EXPECT_TRUE(ok(ask(R"({"id": 2, "cmd": "screenshot"})")));
+    Ref<NSObject> bg = ask(R"({"id": 3, "cmd": "background"})");
+    EXPECT_EQ(num(member(bg, "state")), UIApplicationStateBackground);
+    Ref<NSObject> bg2 = ask(R"({"id": 4, "cmd": "background"})");  // already there: nothing posted
+    EXPECT_EQ(num(member(bg2, "state")), UIApplicationStateBackground);
+    Ref<NSObject> fg = ask(R"({"id": 5, "cmd": "foreground"})");
+    EXPECT_EQ(num(member(fg, "state")), UIApplicationStateActive);
+    for (auto& t : tokens) center->removeObserver(t);
+    EXPECT_EQ(seen, (std::vector<std::string>{"UIApplicationUserDidTakeScreenshotNotification", "UIApplicationWillResignActiveNotification",
+                                              "UIApplicationDidEnterBackgroundNotification",
+                                              "UIApplicationWillEnterForegroundNotification", "UIApplicationDidBecomeActiveNotification"}));
+}
+
+// A client on another thread; the main thread runs the run loop that answers it.
+TEST(ControlSocket, MalformedLineGetsAnErrorAndTheNextRequestWorks) {
+    host::ScreenHarness screen(DeviceProfile{}, false);
+    host::ControlServer server;
+    std::string path = tempPath("control.sock");
+    std::string error;
+    ASSERT_TRUE(server.start(path, &error)) << error;
+
+    std::atomic<bool> done{false};
+    std::string received;
+    std::thread client([&] {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            std::string out = "{{{ garbage\n{\"id\": 2, \"cmd\": \"ping\"}\n";
+            [[maybe_unused]] ssize_t n = ::write(fd, out.data(), out.size());
+            char buf[4096];
+            while (std::count(received.begin(), received.end(), '\n') < 2) {
+                ssize_t r = ::read(fd, buf, sizeof buf);
+                if (r <= 0) break;
+                received.append(buf, size_t(r));
+            }
+        }
+        ::close(fd);
+        done = true;
+    });
+    objc::runloop::runUntil([&] { return done.load(); }, 20);
+    client.join();
+    server.stop();
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_NE(::access(path.c_str(), F_OK), 0);  // the socket file is gone
+
+    size_t nl = received.find('\n');
+    ASSERT_NE(nl, std::string::npos) << received;
+    Ref<NSObject> first = parseJSON(received.substr(0, nl));
+    Ref<NSObject> second = parseJSON(received.substr(nl + 1, received.find('\n', nl + 1) - nl - 1));
+    EXPECT_FALSE(ok(first));
+    EXPECT_NE(str(member(first, "error")).find("malformed request"), std::string::npos);
+    EXPECT_TRUE(ok(second));
+    EXPECT_EQ(num(member(second, "id")), 2);
+    EXPECT_EQ(num(member(second, "pid")), getpid());
+}
+
+TEST(ControlSocket, RefusesAPathItCannotUse) {
+    host::ControlServer server;
+    std::string error;
+    EXPECT_FALSE(server.start("/nonexistent/dir/control.sock", &error));
+    EXPECT_NE(error.find("cannot listen"), std::string::npos);
+    EXPECT_FALSE(server.start(std::string(200, 'x'), &error));
+    EXPECT_NE(error.find("too long"), std::string::npos);
+}
+
+}  // namespace

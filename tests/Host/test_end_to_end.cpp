@@ -1,0 +1,241 @@
+// End to end: the sample app runs in its own process under the host, on a chosen device, with a
+// library inserted and a missing one listed; the vantora-uitest client drives it through the
+// control socket as a UI-test process does.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "Host/ControlServer.h"
+#include "Host/DeviceProfileEnvironment.h"
+#include "HostTestSupport.h"
+
+extern char** environ;
+
+using namespace host_test;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string shellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct ClientResult {
+    int status = -1;
+    std::string out;
+};
+
+// Runs the client with the arguments; its answer line and exit status.
+ClientResult client(const std::string& socket, const std::string& args) {
+    std::string cmd = shellQuote(UITEST_CLIENT_PATH) + " --socket " + shellQuote(socket) + " --wait 20 " + args + " 2>&1";
+    ClientResult r;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    return r;
+}
+
+// The sample app, started with the environment of a device plus the test's variables.
+struct App {
+    pid_t pid = -1;
+    std::string dir, socket, log, err;
+
+    explicit App(const DeviceProfile& profile, const std::map<std::string, std::string>& extra = {}) {
+        dir = tempPath("");
+        socket = dir + "ui.sock";
+        log = dir + "app.log";
+        err = dir + "stderr.txt";
+        std::map<std::string, std::string> vars = host::environmentForDeviceProfile(profile);
+        vars[host::kControlSocketVariable] = socket;
+        vars["DYLD_INSERT_LIBRARIES"] = std::string(INSERTED_LIBRARY_PATH) + ":/nonexistent/libHostMissing.so";
+        vars["HOST_TEST_LOG"] = log;
+        for (auto& [k, v] : extra) vars[k] = v;
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string kv(*e);
+            std::string key = kv.substr(0, kv.find('='));
+            if (key.starts_with("SIMULATOR_") || vars.count(key) || key == "NSBUNDLE_MAIN_PATH" || key == "OBJC_LOG_QUIET") continue;
+            env.push_back(kv);
+        }
+        for (auto& [k, v] : vars) env.push_back(k + "=" + v);
+        std::vector<char*> envp;
+        for (auto& s : env) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        std::string path = SAMPLE_APP_PATH;
+        char* argv[] = {path.data(), nullptr};
+        if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // Waits (bounded) for the process to end; its exit status, or -1 when it had to be killed.
+    int wait(double seconds = 20) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (pid > 0) {
+            int st = 0;
+            pid_t r = waitpid(pid, &st, WNOHANG);
+            if (r == pid) {
+                pid = -1;
+                return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            }
+            if (std::chrono::steady_clock::now() > deadline) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        return -1;
+    }
+
+    ~App() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            wait(10);
+        }
+    }
+};
+
+Ref<NSObject> answer(const ClientResult& r) { return parseJSON(r.out); }
+
+class EndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { app = new App(*host::knownDeviceProfile("iPhone 14 Pro")); }
+    static void TearDownTestSuite() {
+        delete app;
+        app = nullptr;
+    }
+    static App* app;
+};
+App* EndToEnd::app = nullptr;
+
+TEST_F(EndToEnd, ReadsAnAccessibilityValueAndRendersTheScreenThroughTheClient) {
+    ASSERT_GT(app->pid, 0);
+    ClientResult q = client(app->socket, "query --id sample_label");
+    ASSERT_EQ(q.status, 0) << q.out << readFile(app->err);
+    Ref<NSObject> a = answer(q);
+    EXPECT_EQ(str(member(member(a, "element"), "value")), "ready");
+
+    ClientResult probe = client(app->socket, "query --id offscreen_probe");
+    ASSERT_EQ(probe.status, 0) << probe.out;
+    Ref<NSObject> probeAnswer = answer(probe);
+    id element = member(probeAnswer, "element");
+    EXPECT_EQ(str(member(element, "value")), "session-info");
+    EXPECT_EQ(num(member(member(element, "frame"), "x")), -4);
+    EXPECT_EQ(member(element, "hidden"), static_cast<id>(NSBool(true)));
+
+    std::string png = app->dir + "screen.png";
+    ClientResult r = client(app->socket, "render --out " + shellQuote(png));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(pngSize(NSData::dataWithContentsOfFile(NSStr(png))), (std::pair<uint32_t, uint32_t>{1179, 2556}));
+}
+
+TEST_F(EndToEnd, TapTypeAndKeyChangeTheApp) {
+    ASSERT_EQ(client(app->socket, "tap --id sample_button").status, 0);
+    EXPECT_EQ(str(member(member(answer(client(app->socket, "query --id sample_label")), "element"), "value")), "tapped");
+    ASSERT_EQ(client(app->socket, "type hello --id sample_text").status, 0);
+    EXPECT_EQ(str(member(member(answer(client(app->socket, "query --id sample_text")), "element"), "value")), "hello");
+    ClientResult key = client(app->socket, "key k --modifiers command");
+    ASSERT_EQ(key.status, 0) << key.out;
+    EXPECT_EQ(str(member(member(answer(client(app->socket, "query --id sample_label")), "element"), "value")), "key");
+}
+
+TEST_F(EndToEnd, BackgroundAndForegroundReachTheSceneDelegate) {
+    EXPECT_EQ(num(member(answer(client(app->socket, "background")), "state")), 2);
+    EXPECT_EQ(num(member(answer(client(app->socket, "foreground")), "state")), 0);
+    std::string log = readFile(app->log);
+    EXPECT_NE(log.find("scene didEnterBackground\nscene willEnterForeground\nscene didBecomeActive"), std::string::npos) << log;
+}
+
+TEST_F(EndToEnd, AnErrorAnswerKeepsTheAppRunning) {
+    ClientResult bad = client(app->socket, "raw " + shellQuote("{not json"));
+    EXPECT_EQ(bad.status, 1) << bad.out;
+    EXPECT_NE(str(member(answer(bad), "error")).find("malformed request"), std::string::npos);
+    ClientResult unknown = client(app->socket, "query --id no_such_element");
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(client(app->socket, "ping").status, 0);
+}
+
+TEST_F(EndToEnd, InsertedLibraryLoadsBeforeTheDelegateAndAMissingOneIsLogged) {
+    ASSERT_EQ(client(app->socket, "ping").status, 0);  // launched
+    std::string log = readFile(app->log);
+    size_t inserted = log.find("inserted library loaded\n");
+    size_t delegate = log.find("delegate didFinishLaunching inserted=1\n");
+    ASSERT_NE(inserted, std::string::npos) << log;
+    ASSERT_NE(delegate, std::string::npos) << log;
+    EXPECT_LT(inserted, delegate);
+    EXPECT_LT(delegate, log.find("scene willConnect"));
+    EXPECT_NE(readFile(app->err).find("could not load inserted library /nonexistent/libHostMissing.so"), std::string::npos);
+}
+
+TEST(EndToEndLifecycle, TerminateAndSignalsEndTheAppCleanly) {
+    {
+        App app(*host::knownDeviceProfile("iPhone SE (3rd generation)"));
+        ASSERT_EQ(client(app.socket, "ping").status, 0);
+        EXPECT_EQ(client(app.socket, "terminate").status, 0);
+        EXPECT_EQ(app.wait(), 0);
+        EXPECT_NE(readFile(app.log).find("delegate willTerminate"), std::string::npos);
+    }
+    {
+        App app(DeviceProfile{});
+        ASSERT_EQ(client(app.socket, "ping").status, 0);
+        kill(app.pid, SIGTERM);
+        EXPECT_EQ(app.wait(), 0);
+        EXPECT_NE(readFile(app.log).find("delegate willTerminate"), std::string::npos);
+        EXPECT_NE(::access(app.socket.c_str(), F_OK), 0);  // the socket file is removed
+    }
+}
+
+// The same executable with another app folder as its main bundle: the scene manifest names a
+// storyboard and no scene delegate, so the host shows the storyboard's initial controller.
+TEST(EndToEndStoryboard, TheManifestsStoryboardFillsTheSceneWindow) {
+    App app(*host::knownDeviceProfile("iPhone SE (3rd generation)"),
+            {{"NSBUNDLE_MAIN_PATH", std::string(TEST_SOURCE_DIR) + "/Host/fixtures/StoryboardApp.app"}});
+    ClientResult q = client(app.socket, "query --id storyboard_view");
+    ASSERT_EQ(q.status, 0) << q.out << readFile(app.err);
+    Ref<NSObject> a = answer(q);
+    EXPECT_EQ(str(member(member(a, "element"), "value")), "from storyboard");
+    EXPECT_EQ(num(member(member(member(a, "element"), "frame"), "y")), 60);
+    Ref<NSObject> tree = answer(client(app.socket, "tree"));
+    NSArray* windows = array(member(member(tree, "tree"), "windows"));
+    ASSERT_TRUE(windows && windows->count() == 1) << client(app.socket, "tree").out;
+    EXPECT_EQ(str(member(windows->objectAtIndex(0), "rootViewController")), "UIViewController");
+    EXPECT_EQ(member(windows->objectAtIndex(0), "keyWindow"), static_cast<id>(NSBool(true)));
+    std::string png = app.dir + "storyboard.png";
+    ASSERT_EQ(client(app.socket, "render --out " + shellQuote(png)).status, 0);
+    EXPECT_EQ(pngSize(NSData::dataWithContentsOfFile(NSStr(png))), (std::pair<uint32_t, uint32_t>{750, 1334}));
+    EXPECT_EQ(client(app.socket, "terminate").status, 0);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+TEST(EndToEndClient, UsageErrorsAndAMissingSocket) {
+    EXPECT_EQ(client("/nonexistent/none.sock", "query").status, 2);
+    ClientResult r = client("/nonexistent/none.sock", "--wait 0 ping");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("cannot connect"), std::string::npos) << r.out;
+}
+
+}  // namespace

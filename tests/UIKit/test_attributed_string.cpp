@@ -1,0 +1,165 @@
+// Attributed strings: runs, UTF-16 ranges, edits, enumeration, archives read back independently.
+#include "UIKitFixture.h"
+
+#include "Foundation/NSError.h"
+#include "Foundation/NSKeyedArchiver.h"
+#include "Foundation/NSValue.h"
+
+namespace {
+
+using uikit_test::runPython;
+
+Ref<NSDictionary> attrs(std::initializer_list<std::pair<id, id>> pairs) { return NSDictionary::dictionaryWithPairs(pairs); }
+
+// The runs as "length:value-of-key" pieces, for compact comparisons.
+std::string runsOf(NSAttributedString* s, NSString* key) {
+    std::string out;
+    for (auto& r : s->runs()) {
+        id v = r.attributes->objectForKey(key);
+        out += std::to_string(r.length) + ":" + (v ? objc::describe(v) : "-") + " ";
+    }
+    return out;
+}
+
+TEST(AttributedString, PlainStringHasOneRunOverUTF16Length) {
+    // "é" is one UTF-16 unit, the emoji two.
+    auto s = NSAttributedString::attributedString(NSStr("h\xC3\xA9\xF0\x9F\x98\x80!"), attrs({{"k"_ns, NSInt(1)}}));
+    EXPECT_EQ(s->length(), 5u);
+    NSRange r;
+    NSDictionary* d = s->attributesAtIndex(4, &r);
+    EXPECT_EQ(r, NSMakeRange(0, 5));
+    EXPECT_TRUE(objc::isEqual(d->objectForKey("k"_ns), NSInt(1)));
+    EXPECT_THROW(s->attributesAtIndex(5, nullptr), objc::Exception);
+}
+
+TEST(AttributedString, EditsSplitAndMergeRuns) {
+    auto s = NSMutableAttributedString::attributedString(NSStr("abcdefgh"));
+    s->addAttribute("c"_ns, NSInt(1), NSMakeRange(2, 3));
+    EXPECT_EQ(runsOf(s, "c"_ns), "2:- 3:1 3:- ");
+    s->addAttribute("c"_ns, NSInt(1), NSMakeRange(5, 3));  // equal neighbours merge
+    EXPECT_EQ(runsOf(s, "c"_ns), "2:- 6:1 ");
+    s->removeAttribute("c"_ns, NSMakeRange(0, 8));
+    EXPECT_EQ(s->runs().size(), 1u);
+    s->setAttributes(attrs({{"d"_ns, NSInt(2)}}), NSMakeRange(1, 1));
+    EXPECT_EQ(runsOf(s, "d"_ns), "1:- 1:2 6:- ");
+    s->addAttributes(attrs({{"e"_ns, NSInt(3)}}), NSMakeRange(0, 2));
+    NSRange r;
+    NSDictionary* d = s->attributesAtIndex(1, &r);
+    EXPECT_EQ(r, NSMakeRange(1, 1));
+    EXPECT_EQ(d->count(), 2u);
+    EXPECT_THROW(s->addAttribute("c"_ns, NSInt(1), NSMakeRange(7, 2)), objc::Exception);
+    EXPECT_THROW(s->addAttribute("c"_ns, nullptr, NSMakeRange(0, 1)), objc::Exception);
+}
+
+TEST(AttributedString, TextEditsKeepAttributesInPlace) {
+    auto s = NSMutableAttributedString::attributedString(NSStr("Hello World"));
+    s->addAttribute("w"_ns, NSInt(1), NSMakeRange(6, 5));
+    // A plain replacement takes the attributes of the first replaced character.
+    s->replaceCharactersInRange(NSMakeRange(6, 5), NSStr("Wörld!"));
+    EXPECT_EQ(s->string()->utf8(), "Hello Wörld!");
+    EXPECT_EQ(runsOf(s, "w"_ns), "6:- 6:1 ");
+    // Insertion at the start takes no attributes; appending an attributed string keeps its own.
+    s->insertAttributedString(NSAttributedString::attributedString(NSStr(">> ")), 0);
+    s->appendAttributedString(NSAttributedString::attributedString(NSStr("?"), attrs({{"q"_ns, NSInt(9)}})));
+    EXPECT_EQ(s->string()->utf8(), ">> Hello Wörld!?");
+    EXPECT_EQ(runsOf(s, "w"_ns), "9:- 6:1 1:- ");
+    s->deleteCharactersInRange(NSMakeRange(0, 3));
+    EXPECT_EQ(s->length(), 13u);
+    NSRange r;
+    EXPECT_TRUE(objc::isEqual(s->attributeAtIndex("w"_ns, 7, &r), NSInt(1)));
+    EXPECT_EQ(r, NSMakeRange(6, 6));
+    // Appending the string to itself reads the source before changing it.
+    s->appendAttributedString(s);
+    EXPECT_EQ(s->length(), 26u);
+}
+
+TEST(AttributedString, EnumerationClipsRangesAndCanReverseAndStop) {
+    auto s = NSMutableAttributedString::attributedString(NSStr("0123456789"));
+    s->addAttribute("a"_ns, NSInt(1), NSMakeRange(0, 4));
+    s->addAttribute("b"_ns, NSInt(2), NSMakeRange(2, 4));  // runs: [0,2) [2,4) [4,6) [6,10)
+    std::vector<NSRange> seen;
+    s->enumerateAttributesInRange(NSMakeRange(1, 8), 0, [&](NSDictionary*, NSRange r, bool*) { seen.push_back(r); });
+    EXPECT_EQ(seen, (std::vector<NSRange>{{1, 1}, {2, 2}, {4, 2}, {6, 3}}));
+
+    // By one attribute: runs with the same value join.
+    std::vector<std::pair<bool, NSRange>> byA;
+    s->enumerateAttribute("a"_ns, NSMakeRange(0, 10), NSAttributedStringEnumerationReverse,
+                          [&](id v, NSRange r, bool*) { byA.push_back({v != nullptr, r}); });
+    ASSERT_EQ(byA.size(), 2u);
+    EXPECT_EQ(byA[0], (std::pair<bool, NSRange>{false, {4, 6}}));
+    EXPECT_EQ(byA[1], (std::pair<bool, NSRange>{true, {0, 4}}));
+
+    int calls = 0;
+    s->enumerateAttributesInRange(NSMakeRange(0, 10), 0, [&](NSDictionary*, NSRange, bool* stop) {
+        ++calls;
+        *stop = true;
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_THROW(s->enumerateAttribute("a"_ns, NSMakeRange(5, 6), 0, [](id, NSRange, bool*) {}), objc::Exception);
+}
+
+TEST(AttributedString, SubstringEqualityAndCopies) {
+    auto s = NSMutableAttributedString::attributedString(NSStr("abcdef"));
+    s->addAttribute("x"_ns, NSInt(1), NSMakeRange(1, 2));
+    Ref<NSAttributedString> sub = s->attributedSubstringFromRange(NSMakeRange(2, 3));
+    EXPECT_EQ(sub->string()->utf8(), "cde");
+    EXPECT_EQ(runsOf(sub, "x"_ns), "1:1 2:- ");
+
+    Ref<NSObject> copy = s->copy();
+    Ref<NSObject> mcopy = s->mutableCopy();
+    EXPECT_EQ(objc::object_getClass(copy), NSAttributedString::class_());
+    EXPECT_EQ(objc::object_getClass(mcopy), NSMutableAttributedString::class_());
+    EXPECT_TRUE(s->isEqual(copy));
+    EXPECT_TRUE(objc::isEqual(copy, mcopy));
+    // Copies are independent of later edits.
+    s->addAttribute("x"_ns, NSInt(2), NSMakeRange(0, 1));
+    EXPECT_FALSE(s->isEqual(copy));
+    auto* m = static_cast<NSMutableAttributedString*>(mcopy.get());
+    m->replaceCharactersInRange(NSMakeRange(0, 1), NSStr("A"));
+    EXPECT_EQ(static_cast<NSAttributedString*>(copy.get())->string()->utf8(), "abcdef");
+}
+
+TEST(AttributedString, DescriptionListsRuns) {
+    auto s = NSMutableAttributedString::attributedString(NSStr("ab"));
+    s->addAttribute("k"_ns, NSInt(7), NSMakeRange(1, 1));
+    EXPECT_EQ(s->description()->utf8(), "a{\n}b{\n    k = 7;\n}");
+}
+
+TEST(AttributedString, KeyedArchiveHasThePlatformFormReadableByPlistlib) {
+    auto s = NSMutableAttributedString::attributedString(NSStr("ab\xF0\x9F\x98\x80" "cd"));  // length 6
+    s->addAttribute("k"_ns, NSInt(1), NSMakeRange(0, 2));
+    s->addAttribute("k"_ns, NSInt(2), NSMakeRange(2, 2));
+    s->addAttribute("k"_ns, NSInt(1), NSMakeRange(4, 2));  // same dictionary as the first run
+    Ref<NSError> error;
+    Ref<NSData> data = NSKeyedArchiver::archivedDataWithRootObject(s, false, &error);
+    ASSERT_TRUE(data) << (error ? error->localizedDescription()->utf8() : "");
+    std::string out = runPython(data, std::string(uikit_test::kArchivePrelude) + R"PY(
+print(cls(root))
+print(obj(root['NSString']))
+attrs = obj(root['NSAttributes'])
+print(cls(attrs), len(attrs['NS.objects']))
+info = obj(root['NSAttributeInfo'])
+print(list(info))
+)PY");
+    EXPECT_EQ(out, "NSMutableAttributedString\nab\xF0\x9F\x98\x80" "cd\nNSArray 2\n[2, 0, 2, 1, 2, 0]\n");
+
+    // One run: the dictionary itself, no run table.
+    Ref<NSData> single =
+        NSKeyedArchiver::archivedDataWithRootObject(NSAttributedString::attributedString(NSStr("x"), attrs({{"k"_ns, NSInt(5)}})), false);
+    out = runPython(single, std::string(uikit_test::kArchivePrelude) + R"PY(
+d = obj(root['NSAttributes'])
+print(cls(root), cls(d), [obj(k) for k in d['NS.keys']], 'NSAttributeInfo' in root)
+)PY");
+    EXPECT_EQ(out, "NSAttributedString NSDictionary ['k'] False\n");
+}
+
+TEST(AttributedString, ArchiveRoundTripsThroughTheUnarchiver) {
+    auto s = NSMutableAttributedString::attributedString(NSStr("one two"));
+    s->addAttribute("k"_ns, NSStr("v"), NSMakeRange(4, 3));
+    Ref<NSData> data = NSKeyedArchiver::archivedDataWithRootObject(s, false);
+    Ref<objc_object> back = NSKeyedUnarchiver::unarchiveObjectWithData(data);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(objc::isEqual(back, s));
+}
+
+}  // namespace

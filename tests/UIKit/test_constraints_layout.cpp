@@ -1,0 +1,492 @@
+// Auto Layout through views: a table of layout cases with the frames they must give, autoresizing,
+// safe areas fed by the scene's private query, conflicts, fitting sizes and constraint bookkeeping.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "Foundation/NSLog.h"
+#include "UIKit/UIKitTesting.h"
+#include "UIKit/UIView.h"
+#include "UIKit/UIWindow.h"
+
+namespace {
+
+Ref<UIView> makeView(CGRect r = CGRectZero) { return UIView::alloc()->initWithFrame(r); }
+
+Ref<UIView> autoView(UIView* parent) {
+    Ref<UIView> v = makeView();
+    v->setTranslatesAutoresizingMaskIntoConstraints(false);
+    parent->addSubview(v);
+    return v;
+}
+
+void activate(std::initializer_list<NSLayoutConstraint*> cs) {
+    for (auto* c : cs) c->setActive(true);
+}
+
+NSLayoutConstraint* withPriority(Ref<NSLayoutConstraint> c, float p) {
+    c->setPriority(p);
+    return c.release();  // kept alive by activation below (the test activates at once)
+}
+
+}  // namespace
+
+// A view with an intrinsic size.
+class KZTSizedView : public UIView {
+    OBJC_CLASS(KZTSizedView, UIView)
+public:
+    CGSize intrinsic{UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric};
+};
+OBJC_IMPLEMENTATION(KZTSizedView) {
+    objc::addMethod(cls, sel::intrinsicContentSize, [](KZTSizedView* self) { return self->intrinsic; });
+}
+
+// A multi-line label stand-in: `chars` characters 10 points wide, lines 20 points high, wrapping at
+// the width layout gives it.
+class KZTWrapView : public UIView {
+    OBJC_CLASS(KZTWrapView, UIView)
+public:
+    int chars = 0;
+    int heightQueries = 0;
+};
+OBJC_IMPLEMENTATION(KZTWrapView) {
+    objc::addMethod(cls, sel::intrinsicContentSize,
+                    [](KZTWrapView* self) { return CGSizeMake(self->chars * 10.0, 20.0); });
+    objc::addMethod(cls, sel::_needsDoubleUpdateConstraintsPass, [](KZTWrapView*) { return YES; });
+    objc::addMethod(cls, sel::_intrinsicHeightForWidth, [](KZTWrapView* self, CGFloat w) {
+        ++self->heightQueries;
+        if (w <= 0) return 20.0;
+        return std::ceil(self->chars * 10.0 / w) * 20.0;
+    });
+}
+
+class ConstraintLayout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t = UIKitTesting::makeWindow();
+        container = makeView(CGRectMake(0, 0, 300, 400));
+        t.window->addSubview(container);
+    }
+    void TearDown() override { UIKitTesting::reset(); }
+    UIKitTesting::TestWindow t;
+    Ref<UIView> container;
+};
+
+struct LayoutCase {
+    const char* name;
+    // Builds the views and constraints inside the container; answers the views to check in order.
+    std::function<std::vector<Ref<UIView>>(UIView* c)> build;
+    std::vector<CGRect> expected;
+};
+
+TEST_F(ConstraintLayout, TableOfCases) {
+    const LayoutCase cases[] = {
+        {"equalities",
+         [](UIView* c) {
+             auto v = autoView(c);
+             activate({v->leadingAnchor()->constraintEqualToAnchor(c->leadingAnchor(), 20),
+                       v->topAnchor()->constraintEqualToAnchor(c->topAnchor(), 30),
+                       v->widthAnchor()->constraintEqualToConstant(100), v->heightAnchor()->constraintEqualToConstant(50)});
+             return std::vector<Ref<UIView>>{v};
+         },
+         {CGRectMake(20, 30, 100, 50)}},
+        {"edges",
+         [](UIView* c) {
+             auto v = autoView(c);
+             activate({v->leadingAnchor()->constraintEqualToAnchor(c->leadingAnchor(), 10),
+                       v->trailingAnchor()->constraintEqualToAnchor(c->trailingAnchor(), -10),
+                       v->topAnchor()->constraintEqualToAnchor(c->topAnchor(), 10),
+                       c->bottomAnchor()->constraintEqualToAnchor(v->bottomAnchor(), 10)});
+             return std::vector<Ref<UIView>>{v};
+         },
+         {CGRectMake(10, 10, 280, 380)}},
+        {"centres",
+         [](UIView* c) {
+             auto v = autoView(c);
+             activate({v->centerXAnchor()->constraintEqualToAnchor(c->centerXAnchor()),
+                       v->centerYAnchor()->constraintEqualToAnchor(c->centerYAnchor()),
+                       v->widthAnchor()->constraintEqualToConstant(100), v->heightAnchor()->constraintEqualToConstant(100)});
+             return std::vector<Ref<UIView>>{v};
+         },
+         {CGRectMake(100, 150, 100, 100)}},
+        {"multipliers",
+         [](UIView* c) {
+             auto v = autoView(c);
+             activate({v->leftAnchor()->constraintEqualToAnchor(c->leftAnchor()),
+                       v->topAnchor()->constraintEqualToAnchor(c->topAnchor()),
+                       v->widthAnchor()->constraintEqualToAnchor(c->widthAnchor(), 0.5, 0),
+                       NSLayoutConstraint::constraintWithItem(v, NSLayoutAttributeHeight, NSLayoutRelationEqual, c,
+                                                              NSLayoutAttributeHeight, 0.25, 0)});
+             return std::vector<Ref<UIView>>{v};
+         },
+         {CGRectMake(0, 0, 150, 100)}},
+        {"inequalities beat an optional wish",
+         [](UIView* c) {
+             auto v = autoView(c);
+             activate({v->leftAnchor()->constraintEqualToAnchor(c->leftAnchor()),
+                       v->topAnchor()->constraintEqualToAnchor(c->topAnchor()),
+                       v->heightAnchor()->constraintEqualToConstant(10),
+                       v->widthAnchor()->constraintGreaterThanOrEqualToConstant(200),
+                       v->widthAnchor()->constraintLessThanOrEqualToConstant(250),
+                       withPriority(v->widthAnchor()->constraintEqualToConstant(400), 500)});
+             return std::vector<Ref<UIView>>{v};
+         },
+         {CGRectMake(0, 0, 250, 10)}},
+        {"higher priority wins",
+         [](UIView* c) {
+             auto v = autoView(c);
+             activate({v->leftAnchor()->constraintEqualToAnchor(c->leftAnchor()),
+                       v->topAnchor()->constraintEqualToAnchor(c->topAnchor()),
+                       v->heightAnchor()->constraintEqualToConstant(10),
+                       withPriority(v->widthAnchor()->constraintEqualToConstant(200), 250),
+                       withPriority(v->widthAnchor()->constraintEqualToConstant(100), 750)});
+             return std::vector<Ref<UIView>>{v};
+         },
+         {CGRectMake(0, 0, 100, 10)}},
+        {"hugging: the view that hugs harder keeps its intrinsic width",
+         [](UIView* c) {
+             auto a = ref_cast<KZTSizedView>(KZTSizedView::alloc()->init());
+             auto b = ref_cast<KZTSizedView>(KZTSizedView::alloc()->init());
+             a->intrinsic = CGSizeMake(50, 20);
+             b->intrinsic = CGSizeMake(60, 20);
+             for (auto* v : {static_cast<UIView*>(a), static_cast<UIView*>(b)}) {
+                 v->setTranslatesAutoresizingMaskIntoConstraints(false);
+                 c->addSubview(v);
+             }
+             a->setContentHuggingPriority(251, UILayoutConstraintAxisHorizontal);
+             activate({a->leadingAnchor()->constraintEqualToAnchor(c->leadingAnchor()),
+                       b->leadingAnchor()->constraintEqualToAnchor(a->trailingAnchor()),
+                       b->trailingAnchor()->constraintEqualToAnchor(c->trailingAnchor()),
+                       a->topAnchor()->constraintEqualToAnchor(c->topAnchor()),
+                       b->topAnchor()->constraintEqualToAnchor(c->topAnchor())});
+             return std::vector<Ref<UIView>>{a, b};
+         },
+         {CGRectMake(0, 0, 50, 20), CGRectMake(50, 0, 250, 20)}},
+        {"compression: the view that resists harder keeps its intrinsic width",
+         [](UIView* c) {
+             auto a = ref_cast<KZTSizedView>(KZTSizedView::alloc()->init());
+             auto b = ref_cast<KZTSizedView>(KZTSizedView::alloc()->init());
+             a->intrinsic = b->intrinsic = CGSizeMake(200, 20);
+             for (auto* v : {static_cast<UIView*>(a), static_cast<UIView*>(b)}) {
+                 v->setTranslatesAutoresizingMaskIntoConstraints(false);
+                 c->addSubview(v);
+             }
+             a->setContentCompressionResistancePriority(751, UILayoutConstraintAxisHorizontal);
+             activate({a->leadingAnchor()->constraintEqualToAnchor(c->leadingAnchor()),
+                       b->leadingAnchor()->constraintEqualToAnchor(a->trailingAnchor()),
+                       b->trailingAnchor()->constraintEqualToAnchor(c->trailingAnchor()),
+                       a->topAnchor()->constraintEqualToAnchor(c->topAnchor()),
+                       b->topAnchor()->constraintEqualToAnchor(c->topAnchor())});
+             return std::vector<Ref<UIView>>{a, b};
+         },
+         {CGRectMake(0, 0, 200, 20), CGRectMake(200, 0, 100, 20)}},
+        {"multi-line text wraps at the width it gets (second pass)",
+         [](UIView* c) {
+             auto w = ref_cast<KZTWrapView>(KZTWrapView::alloc()->init());
+             w->chars = 45;
+             w->setTranslatesAutoresizingMaskIntoConstraints(false);
+             c->addSubview(w);
+             auto below = autoView(c);
+             activate({w->leadingAnchor()->constraintEqualToAnchor(c->leadingAnchor()),
+                       w->trailingAnchor()->constraintEqualToAnchor(c->trailingAnchor()),
+                       w->topAnchor()->constraintEqualToAnchor(c->topAnchor()),
+                       below->topAnchor()->constraintEqualToAnchor(w->bottomAnchor(), 5),
+                       below->leadingAnchor()->constraintEqualToAnchor(c->leadingAnchor()),
+                       below->widthAnchor()->constraintEqualToConstant(10),
+                       below->heightAnchor()->constraintEqualToConstant(10)});
+             return std::vector<Ref<UIView>>{w, below};
+         },
+         {CGRectMake(0, 0, 300, 40), CGRectMake(0, 45, 10, 10)}},
+        {"a translated subview of a constrained view follows its mask",
+         [](UIView* c) {
+             auto parent = autoView(c);
+             parent->setFrame(CGRectMake(0, 0, 100, 100));
+             Ref<UIView> child = makeView(CGRectMake(0, 0, 50, 50));
+             child->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+             parent->addSubview(child);
+             activate({parent->leadingAnchor()->constraintEqualToAnchor(c->leadingAnchor(), 10),
+                       parent->trailingAnchor()->constraintEqualToAnchor(c->trailingAnchor(), -10),
+                       parent->topAnchor()->constraintEqualToAnchor(c->topAnchor()),
+                       parent->heightAnchor()->constraintEqualToConstant(100),
+                       child->heightAnchor()->constraintEqualToConstant(50)});
+             return std::vector<Ref<UIView>>{parent, child};
+         },
+         {CGRectMake(10, 0, 280, 100), CGRectMake(0, 0, 230, 50)}},
+        {"margins guide: margins plus the safe area the container gets from the window",
+         [](UIView* c) {
+             auto v = autoView(c);
+             UILayoutGuide* g = c->layoutMarginsGuide();
+             activate({v->leadingAnchor()->constraintEqualToAnchor(g->leadingAnchor()),
+                       v->trailingAnchor()->constraintEqualToAnchor(g->trailingAnchor()),
+                       v->topAnchor()->constraintEqualToAnchor(g->topAnchor()),
+                       v->bottomAnchor()->constraintEqualToAnchor(g->bottomAnchor())});
+             return std::vector<Ref<UIView>>{v};
+         },
+         {CGRectMake(8, 55, 284, 337)}},
+        {"margin attributes",
+         [](UIView* c) {
+             auto v = autoView(c);
+             c->setInsetsLayoutMarginsFromSafeArea(false);
+             c->setLayoutMargins(UIEdgeInsetsMake(5, 6, 7, 8));
+             activate({NSLayoutConstraint::constraintWithItem(v, NSLayoutAttributeLeading, NSLayoutRelationEqual, c,
+                                                              NSLayoutAttributeLeadingMargin, 1, 0),
+                       NSLayoutConstraint::constraintWithItem(v, NSLayoutAttributeTop, NSLayoutRelationEqual, c,
+                                                              NSLayoutAttributeTopMargin, 1, 0),
+                       NSLayoutConstraint::constraintWithItem(c, NSLayoutAttributeTrailingMargin, NSLayoutRelationEqual, v,
+                                                              NSLayoutAttributeTrailing, 1, 0),
+                       v->heightAnchor()->constraintEqualToConstant(10)});
+             return std::vector<Ref<UIView>>{v};
+         },
+         {CGRectMake(6, 5, 286, 10)}},
+        {"safe-area guide",
+         [](UIView* c) {
+             auto v = autoView(c);
+             UILayoutGuide* g = c->safeAreaLayoutGuide();
+             activate({v->leadingAnchor()->constraintEqualToAnchor(g->leadingAnchor()),
+                       v->trailingAnchor()->constraintEqualToAnchor(g->trailingAnchor()),
+                       v->topAnchor()->constraintEqualToAnchor(g->topAnchor()),
+                       v->heightAnchor()->constraintEqualToConstant(10)});
+             return std::vector<Ref<UIView>>{v};
+         },
+         {CGRectMake(0, 47, 300, 10)}},
+        {"custom layout guide between two views",
+         [](UIView* c) {
+             Ref<UILayoutGuide> g = ref_cast<UILayoutGuide>(UILayoutGuide::alloc()->init());
+             c->addLayoutGuide(g);
+             auto a = autoView(c);
+             auto b = autoView(c);
+             activate({g->leadingAnchor()->constraintEqualToAnchor(a->trailingAnchor()),
+                       g->trailingAnchor()->constraintEqualToAnchor(b->leadingAnchor()),
+                       g->widthAnchor()->constraintEqualToConstant(40), g->topAnchor()->constraintEqualToAnchor(c->topAnchor()),
+                       g->heightAnchor()->constraintEqualToConstant(1),
+                       a->leadingAnchor()->constraintEqualToAnchor(c->leadingAnchor()),
+                       b->trailingAnchor()->constraintEqualToAnchor(c->trailingAnchor()),
+                       a->widthAnchor()->constraintEqualToAnchor(b->widthAnchor()),
+                       a->topAnchor()->constraintEqualToAnchor(c->topAnchor()), b->topAnchor()->constraintEqualToAnchor(c->topAnchor()),
+                       a->heightAnchor()->constraintEqualToConstant(10), b->heightAnchor()->constraintEqualToConstant(10)});
+             return std::vector<Ref<UIView>>{a, b};
+         },
+         {CGRectMake(0, 0, 130, 10), CGRectMake(170, 0, 130, 10)}},
+    };
+    for (const auto& k : cases) {
+        SetUp();
+        std::vector<Ref<UIView>> views = k.build(container);
+        t.window->layoutIfNeeded();
+        ASSERT_EQ(views.size(), k.expected.size()) << k.name;
+        for (size_t i = 0; i < views.size(); ++i)
+            EXPECT_EQ(views[i]->frame(), k.expected[i])
+                << k.name << " view " << i << ": " << NSStringFromCGRect(views[i]->frame())->utf8();
+        TearDown();
+    }
+}
+
+TEST_F(ConstraintLayout, ConstantChangesAndDeactivationReSolve) {
+    auto v = autoView(container);
+    Ref<NSLayoutConstraint> width = v->widthAnchor()->constraintEqualToConstant(100);
+    activate({v->leftAnchor()->constraintEqualToAnchor(container->leftAnchor()),
+              v->topAnchor()->constraintEqualToAnchor(container->topAnchor()), width,
+              v->heightAnchor()->constraintEqualToConstant(10)});
+    EXPECT_TRUE(width->isActive());
+    EXPECT_EQ(container->constraints()->count(), 2u) << "installed on the nearest common ancestor";
+    EXPECT_EQ(v->constraints()->count(), 2u) << "constant-only constraints live on the view itself";
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(v->frame().size.width, 100);
+    width->setConstant(140);
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(v->frame().size.width, 140);
+    Ref<NSLayoutConstraint> wide = v->widthAnchor()->constraintEqualToConstant(200);
+    wide->setPriority(500);
+    wide->setActive(true);
+    width->setPriority(250);  // required to optional on an active constraint
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(v->frame().size.width, 200);
+    wide->setActive(false);
+    EXPECT_FALSE(wide->isActive());
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(v->frame().size.width, 140);
+    // Removing the view deactivates the constraints that mention it.
+    v->removeFromSuperview();
+    EXPECT_EQ(container->constraints()->count(), 0u);
+    EXPECT_TRUE(width->isActive()) << "constraints installed on the view itself stay";
+}
+
+TEST_F(ConstraintLayout, ActivationWithoutCommonAncestorRaises) {
+    Ref<UIView> loose = makeView();
+    Ref<NSLayoutConstraint> c = loose->leadingAnchor()->constraintEqualToAnchor(container->leadingAnchor());
+    try {
+        c->setActive(true);
+        FAIL() << "expected an exception";
+    } catch (const objc::Exception& e) {
+        EXPECT_EQ(e.name, "NSGenericException");
+        EXPECT_NE(e.reason.find("because they have no common ancestor"), std::string::npos) << e.reason;
+    }
+    EXPECT_FALSE(c->isActive());
+    EXPECT_THROW(NSLayoutConstraint::constraintWithItem(container, NSLayoutAttributeLeft, NSLayoutRelationEqual, nil,
+                                                        NSLayoutAttributeNotAnAttribute, 1, 10),
+                 objc::Exception);
+}
+
+TEST_F(ConstraintLayout, UnsatisfiableConstraintsBreakOneAndLog) {
+    objc::log::clear();
+    auto v = autoView(container);
+    Ref<NSLayoutConstraint> first = v->widthAnchor()->constraintEqualToConstant(100);
+    Ref<NSLayoutConstraint> second = v->widthAnchor()->constraintEqualToConstant(200);
+    second->setIdentifier("second"_ns);
+    activate({v->leftAnchor()->constraintEqualToAnchor(container->leftAnchor()),
+              v->topAnchor()->constraintEqualToAnchor(container->topAnchor()),
+              v->heightAnchor()->constraintEqualToConstant(10), first, second});
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(v->frame(), CGRectMake(0, 0, 100, 10));
+    std::string log;
+    for (auto& l : objc::log::lines()) log += l + "\n";
+    EXPECT_NE(log.find("Unable to simultaneously satisfy constraints."), std::string::npos) << log;
+    auto breaking = log.find("Will attempt to recover by breaking constraint");
+    ASSERT_NE(breaking, std::string::npos) << log;
+    EXPECT_NE(log.find("'second' UIView:0x", breaking), std::string::npos) << "names the broken constraint: " << log;
+    EXPECT_NE(log.find("<NSLayoutConstraint:" + objc::pointerText(first.get())), std::string::npos) << log;
+    // Later passes neither log again nor loop.
+    objc::log::clear();
+    v->setNeedsLayout();
+    t.window->layoutIfNeeded();
+    EXPECT_FALSE(objc::log::contains("Unable to simultaneously satisfy constraints."));
+    EXPECT_TRUE(second->isActive());
+}
+
+TEST_F(ConstraintLayout, FittingSizeFromConstraintsAndIntrinsicSizes) {
+    Ref<UIView> cell = makeView(CGRectMake(0, 0, 10, 10));
+    auto w = ref_cast<KZTWrapView>(KZTWrapView::alloc()->init());
+    w->chars = 25;
+    w->setTranslatesAutoresizingMaskIntoConstraints(false);
+    cell->addSubview(w);
+    activate({w->leadingAnchor()->constraintEqualToAnchor(cell->leadingAnchor(), 10),
+              w->trailingAnchor()->constraintEqualToAnchor(cell->trailingAnchor(), -10),
+              w->topAnchor()->constraintEqualToAnchor(cell->topAnchor(), 5),
+              w->bottomAnchor()->constraintEqualToAnchor(cell->bottomAnchor(), -5)});
+    // Free width: one line of 250 points.
+    EXPECT_EQ(cell->systemLayoutSizeFittingSize(UILayoutFittingCompressedSize), CGSizeMake(270, 30));
+    // Width held at 120 (100 for the text): three lines.
+    EXPECT_EQ(cell->systemLayoutSizeFittingSize(CGSizeMake(120, 0), UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel),
+              CGSizeMake(120, 70));
+    EXPECT_EQ(cell->frame(), CGRectMake(0, 0, 10, 10)) << "measuring leaves the view alone";
+}
+
+TEST_F(ConstraintLayout, ClassicAutoresizingOnSuperviewResize) {
+    struct Case {
+        unsigned long mask;
+        CGRect expected;
+    } cases[] = {
+        {UIViewAutoresizingNone, CGRectMake(10, 20, 100, 50)},
+        {UIViewAutoresizingFlexibleWidth, CGRectMake(10, 20, 200, 50)},
+        {UIViewAutoresizingFlexibleLeftMargin, CGRectMake(110, 20, 100, 50)},
+        {UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin, CGRectMake(15, 20, 100, 50)},
+        {UIViewAutoresizingFlexibleHeight, CGRectMake(10, 20, 100, 250)},
+        {UIViewAutoresizingFlexibleTopMargin, CGRectMake(10, 220, 100, 50)},
+        {UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight, CGRectMake(10, 20, 200, 250)},
+    };
+    for (auto& k : cases) {
+        Ref<UIView> parent = makeView(CGRectMake(0, 0, 300, 400));
+        Ref<UIView> child = makeView(CGRectMake(10, 20, 100, 50));
+        child->setAutoresizingMask(k.mask);
+        parent->addSubview(child);
+        parent->setFrame(CGRectMake(0, 0, 400, 600));
+        EXPECT_EQ(child->frame(), k.expected) << "mask " << k.mask;
+    }
+    // A zero-frame child of a zero-size container grows to fill it.
+    Ref<UIView> holder = makeView();
+    Ref<UIView> fill = makeView();
+    fill->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    holder->addSubview(fill);
+    holder->setBounds(CGRectMake(0, 0, 120, 80));
+    EXPECT_EQ(fill->frame(), CGRectMake(0, 0, 120, 80));
+    // Turning autoresizesSubviews off keeps the frames.
+    holder->setAutoresizesSubviews(false);
+    holder->setBounds(CGRectMake(0, 0, 10, 10));
+    EXPECT_EQ(fill->frame(), CGRectMake(0, 0, 120, 80));
+}
+
+TEST_F(ConstraintLayout, LayoutBeforeTheViewIsInAWindow) {
+    Ref<UIView> root = makeView(CGRectMake(0, 0, 200, 200));
+    auto v = autoView(root);
+    activate({v->leadingAnchor()->constraintEqualToAnchor(root->leadingAnchor(), 50),
+              v->trailingAnchor()->constraintEqualToAnchor(root->trailingAnchor(), -50),
+              v->topAnchor()->constraintEqualToAnchor(root->topAnchor(), 50),
+              v->heightAnchor()->constraintEqualToAnchor(v->widthAnchor())});
+    v->layoutIfNeeded();
+    EXPECT_EQ(v->bounds(), CGRectMake(0, 0, 100, 100));
+    // The same hierarchy keeps working after it joins a window.
+    container->addSubview(root);
+    root->setFrame(CGRectMake(0, 0, 300, 300));
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(v->frame(), CGRectMake(50, 50, 200, 200));
+}
+
+// Safe areas come from the scene's private query, so replacing it changes layout.
+TEST_F(ConstraintLayout, SafeAreaFollowsTheSceneQueryAndItsReplacement) {
+    auto v = autoView(t.window);
+    UILayoutGuide* g = t.window->safeAreaLayoutGuide();
+    activate({v->topAnchor()->constraintEqualToAnchor(g->topAnchor()), v->bottomAnchor()->constraintEqualToAnchor(g->bottomAnchor()),
+              v->leadingAnchor()->constraintEqualToAnchor(g->leadingAnchor()),
+              v->trailingAnchor()->constraintEqualToAnchor(g->trailingAnchor())});
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(t.window->safeAreaInsets(), UIEdgeInsetsMake(47, 0, 34, 0));
+    EXPECT_EQ(v->frame(), CGRectMake(0, 47, 390, 763));
+    EXPECT_EQ(container->safeAreaInsets(), UIEdgeInsetsMake(47, 0, 0, 0));
+
+    Method m = objc::class_getInstanceMethod(UIWindowScene::class_(), UIWindowScene::sel::_safeAreaInsetsForInterfaceOrientation);
+    ASSERT_NE(m, nullptr);
+    IMP previous = objc::method_getImplementation(m);
+    int calls = 0;
+    objc::method_setImplementation(m, objc::imp_implementationWithBlock(
+                                          UIWindowScene::sel::_safeAreaInsetsForInterfaceOrientation,
+                                          [&calls, previous](UIWindowScene* self, long o) {
+                                              ++calls;
+                                              UIEdgeInsets i = objc::Imp<UIEdgeInsets(long)>(previous)(
+                                                  self, UIWindowScene::sel::_safeAreaInsetsForInterfaceOrientation, o);
+                                              i.top = 100;
+                                              i.bottom = 20;
+                                              return i;
+                                          }));
+    t.window->setNeedsLayout();
+    t.window->layoutIfNeeded();
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(v->frame(), CGRectMake(0, 100, 390, 724));
+    objc::method_setImplementation(m, previous);
+
+    // The status bar's default height is a floor for the top inset.
+    Method bar = objc::class_getInstanceMethod(UIStatusBarManager::class_(),
+                                               UIStatusBarManager::sel::defaultStatusBarHeightInOrientation);
+    IMP barPrevious = objc::method_getImplementation(bar);
+    objc::method_setImplementation(bar, objc::imp_implementationWithBlock(
+                                            UIStatusBarManager::sel::defaultStatusBarHeightInOrientation,
+                                            [](UIStatusBarManager*, long) { return CGFloat(60); }));
+    t.window->setNeedsLayout();
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(v->frame(), CGRectMake(0, 60, 390, 750));
+    objc::method_setImplementation(bar, barPrevious);
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(v->frame(), CGRectMake(0, 47, 390, 763));
+}
+
+TEST_F(ConstraintLayout, SceneReferenceBoundsReplacementSizesNewWindowsAndTheirSafeArea) {
+    Method m = objc::class_getInstanceMethod(UIWindow::class_(), UIWindow::sel::_sceneReferenceBounds);
+    ASSERT_NE(m, nullptr);
+    IMP previous = objc::method_getImplementation(m);
+    objc::method_setImplementation(m, objc::imp_implementationWithBlock(UIWindow::sel::_sceneReferenceBounds,
+                                                                        [previous](UIWindow* self) {
+                                                                            CGRect r = objc::Imp<CGRect()>(previous)(
+                                                                                self, UIWindow::sel::_sceneReferenceBounds);
+                                                                            r.size = CGSizeMake(375, 667);
+                                                                            return r;
+                                                                        }));
+    Ref<UIWindow> w = ref_cast<UIWindow>(objc::send(UIWindow::alloc().get(), UIWindow::sel::initWithWindowScene,
+                                                    static_cast<NSObject*>(t.scene.get())));
+    EXPECT_EQ(w->frame(), CGRectMake(0, 0, 375, 667));
+    EXPECT_EQ(w->safeAreaInsets(), UIEdgeInsetsMake(47, 0, 34, 0));
+    // The old window (390 x 844) now reaches beyond the reference bottom: the whole inset applies,
+    // and a window whose bottom lies inside the unsafe strip gets what is left of it.
+    w->setFrame(CGRectMake(0, 0, 375, 650));
+    EXPECT_EQ(w->safeAreaInsets(), UIEdgeInsetsMake(47, 0, 17, 0));
+    objc::method_setImplementation(m, previous);
+}

@@ -1,0 +1,170 @@
+// Replaced controller and control methods catch the toolkit's own calls and an app subclass's calls to
+// super; replaced initialisers see the controller before the platform's initialiser runs.
+#include "Foundation/NSKeyedArchiver.h"
+#include "Foundation/NSValue.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIScrollView.h"
+#include "UIKit/UIWindow.h"
+#include "test_controller_support.h"
+
+namespace {
+
+using V = UIViewController::sel;
+
+template <class Sig>
+struct Replacement {
+    Method method;
+    IMP previous;
+    template <class F>
+    Replacement(Class cls, const objc::Sel<Sig>& sel, F&& block)
+        : method(objc::class_getInstanceMethod(cls, sel)),
+          previous(objc::method_setImplementation(method, objc::imp_implementationWithBlock(sel, std::forward<F>(block)))) {}
+    ~Replacement() { objc::method_setImplementation(method, previous); }
+    objc::Imp<Sig> prev() const { return objc::Imp<Sig>(previous); }
+};
+
+struct InitSeen {
+    std::string cls;
+    bool nibNameAlreadySet;
+    bool navigationItemMade;
+};
+
+}  // namespace
+
+// An app controller whose designated initialiser override calls super.
+class KZTAppController : public UIViewController {
+    OBJC_CLASS(KZTAppController, UIViewController)
+public:
+    bool ranOwnInit = false;
+};
+OBJC_IMPLEMENTATION(KZTAppController) {
+    objc::addMethod(cls, V::initWithNibName_bundle, [](KZTAppController* self, NSString* n, NSBundle* b) -> Ref<UIViewController> {
+        Ref<UIViewController> me = objc::sendSuper(self, KZTAppController::class_(), V::initWithNibName_bundle, n, b);
+        if (me) self->ranOwnInit = true;
+        return me;
+    });
+}
+
+using ControllerHooks = ControllerTest;
+
+TEST_F(ControllerHooks, ReplacedInitialisersSeeEveryControllerBeforeThePlatformInitialiser) {
+    std::vector<InitSeen> seen;
+    Replacement<Ref<UIViewController>(NSString*, NSBundle*)>* nibPtr = nullptr;
+    Replacement<Ref<UIViewController>(NSString*, NSBundle*)> nib(
+        UIViewController::class_(), V::initWithNibName_bundle, [&](UIViewController* self, NSString* n, NSBundle* b) {
+            seen.push_back({objc::class_getName(objc::object_getClass(self)), self->nibName_ != nullptr, self->navigationItem_ != nullptr});
+            return nibPtr->prev()(self, V::initWithNibName_bundle, n, b);
+        });
+    nibPtr = &nib;
+    Replacement<Ref<UIViewController>(NSCoder*)>* coderPtr = nullptr;
+    Replacement<Ref<UIViewController>(NSCoder*)> coder(UIViewController::class_(), V::initWithCoder,
+                                                       [&](UIViewController* self, NSCoder* c) {
+                                                           seen.push_back({"coder:" + std::string(objc::class_getName(objc::object_getClass(self))), false, false});
+                                                           return coderPtr->prev()(self, V::initWithCoder, c);
+                                                       });
+    coderPtr = &coder;
+
+    Ref<UIViewController> plain = UIViewController::alloc()->init();                   // init -> initWithNibName:nil bundle:nil
+    Ref<UIViewController> named = UIViewController::alloc()->initWithNibName("Main"_ns, nullptr);
+    auto app = ref_cast<KZTAppController>(KZTAppController::alloc()->init());          // the app's override calls super
+    Ref<UINavigationController> nav = UINavigationController::alloc()->initWithRootViewController(LogVC::make("A"));
+    Ref<UIViewController> decoded = objc::send(UIViewController::alloc().get(), V::initWithCoder, static_cast<NSCoder*>(nullptr));
+
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[0].cls, "UIViewController");
+    EXPECT_EQ(seen[1].cls, "UIViewController");
+    EXPECT_FALSE(seen[1].nibNameAlreadySet) << "the replacement runs before the platform stores the nib name";
+    EXPECT_EQ(named->nibName_->utf8(), "Main");
+    EXPECT_EQ(seen[2].cls, "KZTAppController");
+    EXPECT_TRUE(app->ranOwnInit);
+    EXPECT_EQ(seen[3].cls, "LogVC");  // the argument is made first
+    EXPECT_EQ(seen[4].cls, "UINavigationController") << "initWithRootViewController: goes through initWithNibName:bundle:";
+    EXPECT_EQ(seen[5].cls, "coder:UIViewController");
+    for (auto& s : seen) EXPECT_FALSE(s.navigationItemMade);
+}
+
+TEST_F(ControllerHooks, HooksOnCallbacksCatchThePlatformsCallsAndSubclassSuperCalls) {
+    std::vector<std::string> calls;
+    auto name = [](UIViewController* vc) {
+        auto* l = dynamic_cast<LogVC*>(vc);
+        return l ? l->name : std::string(objc::class_getName(objc::object_getClass(vc)));
+    };
+    Replacement<void()>* loadPtr = nullptr;
+    Replacement<void()> load(UIViewController::class_(), V::viewDidLoad, [&](UIViewController* self) {
+        calls.push_back("load:" + name(self));
+        loadPtr->prev()(self, V::viewDidLoad);
+    });
+    loadPtr = &load;
+    Replacement<void(bool)>* appearPtr = nullptr;
+    Replacement<void(bool)> appear(UIViewController::class_(), V::viewDidAppear, [&](UIViewController* self, bool a) {
+        calls.push_back("didAppear:" + name(self));
+        appearPtr->prev()(self, V::viewDidAppear, a);
+    });
+    appearPtr = &appear;
+    Replacement<void(bool)>* willPtr = nullptr;
+    Replacement<void(bool)> will(UIViewController::class_(), V::viewWillDisappear, [&](UIViewController* self, bool a) {
+        calls.push_back("willDisappear:" + name(self));
+        willPtr->prev()(self, V::viewWillDisappear, a);
+    });
+    willPtr = &will;
+
+    Ref<UIViewController> plain = UIViewController::alloc()->init();
+    Ref<UINavigationController> nav = UINavigationController::alloc()->initWithRootViewController(plain);
+    t.window->setRootViewController(nav);
+    pump();
+    nav->pushViewController(LogVC::make("B"), false);  // LogVC calls super in each callback
+    pump();
+    EXPECT_EQ(controller_test::joined(calls),
+              "load:UINavigationController load:UIViewController didAppear:UINavigationController didAppear:UIViewController "
+              "load:B willDisappear:UIViewController didAppear:B");
+}
+
+TEST_F(ControllerHooks, PresentationAndDismissalGoThroughTheRuntime) {
+    std::vector<std::string> calls;
+    using Present = void(UIViewController*, bool, UIViewController::Completion);
+    Replacement<Present>* pPtr = nullptr;
+    Replacement<Present> present(UIViewController::class_(), V::presentViewController_animated_completion,
+                                 [&](UIViewController* self, UIViewController* vc, bool a, UIViewController::Completion c) {
+                                     calls.push_back("present");
+                                     pPtr->prev()(self, V::presentViewController_animated_completion, vc, a, std::move(c));
+                                 });
+    pPtr = &present;
+    Replacement<void(long)>* stylePtr = nullptr;
+    Replacement<void(long)> style(UIViewController::class_(), V::setModalPresentationStyle, [&](UIViewController* self, long s) {
+        Ref<NSObject> before = self->valueForKey("_modalPresentationStyle"_ns);
+        calls.push_back("style:" + std::to_string(static_cast<NSNumber*>(before.get())->integerValue()) + "->" + std::to_string(s));
+        stylePtr->prev()(self, V::setModalPresentationStyle, s);
+    });
+    stylePtr = &style;
+
+    Ref<UIViewController> root = UIViewController::alloc()->init();
+    t.window->setRootViewController(root);
+    Ref<UIViewController> shown = UIViewController::alloc()->init();
+    shown->setModalPresentationStyle(UIModalPresentationFormSheet);
+    objc::send(root.get(), V::showViewController_sender, shown.get(), static_cast<id>(nullptr));  // not in a navigation stack
+    pump();
+    shown->setModalPresentationStyle(UIModalPresentationOverFullScreen);  // changed while presented: reads back as set
+    EXPECT_EQ(shown->modalPresentationStyle(), UIModalPresentationOverFullScreen);
+    EXPECT_EQ(controller_test::joined(calls), "style:-2->2 present style:2->5");
+}
+
+TEST_F(ControllerHooks, LayoutSubviewsHookCatchesControlsAndScrollViewsCallingSuper) {
+    std::vector<std::string> classes;
+    Replacement<void()>* ptr = nullptr;
+    Replacement<void()> layout(UIView::class_(), UIView::sel::layoutSubviews, [&](UIView* self) {
+        classes.push_back(objc::class_getName(objc::object_getClass(self)));
+        ptr->prev()(self, UIView::sel::layoutSubviews);
+    });
+    ptr = &layout;
+    Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeSystem);
+    b->setTitle("Go"_ns, UIControlStateNormal);
+    b->setFrame(CGRectMake(0, 0, 100, 40));
+    Ref<UIScrollView> s = ref_cast<UIScrollView>(UIScrollView::alloc()->initWithFrame(CGRectMake(0, 100, 100, 100)));
+    t.window->addSubview(b);
+    t.window->addSubview(s);
+    t.window->layoutIfNeeded();
+    auto has = [&](const char* n) { return std::find(classes.begin(), classes.end(), n) != classes.end(); };
+    EXPECT_TRUE(has("UIButton"));
+    EXPECT_TRUE(has("UIScrollView"));
+    EXPECT_TRUE(has("UIWindow"));
+}

@@ -1,0 +1,192 @@
+// The navigation controller: the stack, the bar's items, title and back button, layout of the bar
+// and the top view, the delegate, bar button item taps, containment callbacks.
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "Foundation/NSError.h"
+#include "UIKit/UIWindow.h"
+#include "test_controller_support.h"
+
+namespace {
+
+using V = UIViewController::sel;
+using N = UINavigationController::sel;
+
+Ref<UINavigationController> navWith(UIViewController* root) {
+    return UINavigationController::alloc()->initWithRootViewController(root);
+}
+
+CGPoint centerInWindow(UIView* v) {
+    CGRect b = v->bounds();
+    return v->convertPointToView(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr);
+}
+
+}  // namespace
+
+// Reads the navigation bar's frame from viewDidLoad, as screens do.
+class KZTBarReader : public UIViewController {
+    OBJC_CLASS(KZTBarReader, UIViewController)
+public:
+    CGFloat barMaxY = -1;
+};
+OBJC_IMPLEMENTATION(KZTBarReader) {
+    objc::addMethod(cls, V::viewDidLoad, [](KZTBarReader* self) {
+        objc::sendSuper(self, KZTBarReader::class_(), V::viewDidLoad);
+        if (UINavigationController* nav = self->navigationController()) self->barMaxY = CGRectGetMaxY(nav->navigationBar()->frame());
+    });
+}
+
+// Logs the navigation delegate's calls and the actions of bar button items.
+class KZTNavListener : public NSObject {
+    OBJC_CLASS(KZTNavListener, NSObject)
+public:
+    std::vector<std::string> calls;
+};
+OBJC_IMPLEMENTATION(KZTNavListener) {
+    objc::addMethod(cls, N::navigationController_willShowViewController_animated,
+                    [](KZTNavListener* self, UINavigationController*, UIViewController* vc, bool) {
+                        self->calls.push_back("willShow:" + static_cast<LogVC*>(vc)->name);
+                    });
+    objc::addMethod(cls, N::navigationController_didShowViewController_animated,
+                    [](KZTNavListener* self, UINavigationController*, UIViewController* vc, bool) {
+                        self->calls.push_back("didShow:" + static_cast<LogVC*>(vc)->name);
+                    });
+    objc::addMethod(cls, objc::Sel<void(id)>{"itemTapped:"}, [](KZTNavListener* self, id sender) {
+        self->calls.push_back(std::string("tapped:") + objc::class_getName(objc::object_getClass(sender)));
+    });
+}
+
+using Navigation = ControllerTest;
+
+TEST_F(Navigation, TheBarFollowsTheStackWithTitlesAndBackItems) {
+    auto a = LogVC::make("A"), b = LogVC::make("B");
+    a->setTitle("First"_ns);
+    EXPECT_EQ(a->navigationItem()->title()->utf8(), "First") << "the title sets the navigation item's";
+    EXPECT_EQ(a->navigationItem().get(), a->navigationItem().get());
+    auto nav = navWith(a);
+    t.window->setRootViewController(nav);
+    pump();
+    b->navigationItem()->setTitle("Second"_ns);
+    nav->pushViewController(b, false);
+    pump();
+    UINavigationBar* bar = nav->navigationBar();
+    ASSERT_EQ(bar->items()->count(), 2u);
+    EXPECT_EQ(bar->topItem(), b->navigationItem().get());
+    EXPECT_EQ(bar->backItem(), a->navigationItem().get());
+    UILabel* title = objc::send(bar, UINavigationBar::sel::_titleLabel);
+    EXPECT_EQ(title->text()->utf8(), "Second");
+    UIButton* back = objc::send(bar, UINavigationBar::sel::_backButton);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->currentTitle()->utf8(), "First");
+    EXPECT_EQ(nav->topViewController(), b.get());
+    EXPECT_EQ(nav->visibleViewController(), b.get());
+    EXPECT_EQ(b->navigationController(), nav.get());
+    EXPECT_EQ(b->parentViewController(), static_cast<UIViewController*>(nav.get()));
+    // Renaming the top item shows at once; hiding the back button removes it.
+    b->setTitle("Renamed"_ns);
+    EXPECT_EQ(title->text()->utf8(), "Renamed");
+    objc::send(b->navigationItem().get(), UINavigationItem::sel::setHidesBackButton, true);
+    EXPECT_EQ(objc::send(bar, UINavigationBar::sel::_backButton), nullptr);
+}
+
+TEST_F(Navigation, BarAndTopViewLayoutWithSafeAreaOverlay) {
+    auto reader = ref_cast<KZTBarReader>(KZTBarReader::alloc()->init());
+    auto a = LogVC::make("A");
+    auto nav = navWith(a);
+    t.window->setRootViewController(nav);
+    t.window->layoutIfNeeded();
+    pump();
+    CGFloat top = t.window->safeAreaInsets().top;
+    CGRect wb = t.window->bounds();
+    UINavigationBar* bar = nav->navigationBar();
+    EXPECT_EQ(bar->superview(), nav->view()) << "the bar is a real subview of the controller's view";
+    EXPECT_EQ(bar->frame(), CGRectMake(0, top, wb.size.width, 44));
+    EXPECT_EQ(a->view()->frame(), wb) << "content extends under the bar by default";
+    UIEdgeInsets overlay = objc::send(a.get(), V::_contentOverlayInsets);
+    EXPECT_EQ(overlay.top, top + 44);
+    UIEdgeInsets o2, add;
+    EXPECT_TRUE(uikit::controllerSafeAreaAdjustments(a->view(), &o2, &add));
+    EXPECT_EQ(o2, overlay);
+
+    objc::send(reader.get(), V::setEdgesForExtendedLayout, static_cast<unsigned long>(UIRectEdgeNone));
+    nav->pushViewController(reader, false);
+    pump();
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(reader->barMaxY, top + 44) << "the bar's frame is readable in a pushed controller's viewDidLoad";
+    EXPECT_EQ(reader->view()->frame(), CGRectMake(0, top + 44, wb.size.width, wb.size.height - top - 44));
+    EXPECT_EQ(static_cast<UIEdgeInsets>(objc::send(reader.get(), V::_contentOverlayInsets)).top, 0);
+
+    nav->setNavigationBarHidden(true);
+    t.window->layoutIfNeeded();
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(reader->view()->frame(), wb) << "without the bar the content fills the view";
+}
+
+TEST_F(Navigation, StackEdgesAndErrors) {
+    auto a = LogVC::make("A"), b = LogVC::make("B"), c = LogVC::make("C");
+    auto nav = navWith(a);
+    t.window->setRootViewController(nav);
+    pump();
+    take();
+    EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr) << "popping the root does nothing";
+    EXPECT_EQ(nav->popToRootViewControllerAnimated(true), nullptr);
+    pump();
+    EXPECT_EQ(take(), "");
+    EXPECT_THROW(nav->pushViewController(a, false), objc::Exception) << "already in the stack";
+    EXPECT_THROW(nav->pushViewController(nullptr, false), objc::Exception);
+    EXPECT_THROW(nav->pushViewController(navWith(LogVC::make("X")), false), objc::Exception);
+    nav->pushViewController(b, false);
+    pump();
+    take();
+    // Replacing the stack: leavers get will/didMove(nil), the newcomer becomes the top and appears.
+    nav->setViewControllers(NSArray::of(c.get()), false);
+    pump();
+    EXPECT_EQ(take(),
+              "A:willMove(nil) B:willMove(nil) C:willMove(UINavigationController) C:load B:willDisappear C:willAppear "
+              "B:didDisappear C:didAppear A:didMove(nil) B:didMove(nil) C:didMove(UINavigationController)");
+    EXPECT_EQ(nav->viewControllers()->count(), 1u);
+    EXPECT_EQ(a->parentViewController(), nullptr);
+    EXPECT_EQ(nav->navigationBar()->items()->count(), 1u);
+}
+
+TEST_F(Navigation, DelegateAndIsMovingFlags) {
+    auto a = LogVC::make("A"), b = LogVC::make("B");
+    auto nav = navWith(a);
+    Ref<KZTNavListener> listener = ref_cast<KZTNavListener>(KZTNavListener::new_());
+    objc::send(nav.get(), N::setDelegate, static_cast<id>(listener.get()));
+    t.window->setRootViewController(nav);
+    pump();
+    nav->pushViewController(b, true);
+    EXPECT_TRUE(b->isMovingToParentViewController());
+    pump();
+    EXPECT_FALSE(b->isMovingToParentViewController());
+    nav->popViewControllerAnimated(true);
+    EXPECT_TRUE(b->isMovingFromParentViewController());
+    EXPECT_FALSE(a->isMovingToParentViewController());
+    pump();
+    EXPECT_EQ(controller_test::joined(listener->calls), "willShow:B didShow:B willShow:A didShow:A");
+}
+
+TEST_F(Navigation, TapsOnTheBackButtonAndOnBarButtonItems) {
+    auto a = LogVC::make("A"), b = LogVC::make("B");
+    auto nav = navWith(a);
+    t.window->setRootViewController(nav);
+    Ref<KZTNavListener> listener = ref_cast<KZTNavListener>(KZTNavListener::new_());
+    Ref<UIBarButtonItem> item = UIBarButtonItem::itemWithTitle("Add"_ns, UIBarButtonItemStylePlain, listener,
+                                                               objc::sel_registerName("itemTapped:"));
+    b->navigationItem()->setRightBarButtonItem(item);
+    nav->pushViewController(b, false);
+    pump();
+    t.window->layoutIfNeeded();
+    UINavigationBar* bar = nav->navigationBar();
+    ASSERT_EQ(bar->rightViews_.size(), 1u);
+    UIView* right = bar->rightViews_[0];
+    EXPECT_GT(right->frame().origin.x, bar->bounds().size.width / 2) << "right items sit at the trailing edge";
+    t.window->tapAtPoint(centerInWindow(right));
+    EXPECT_EQ(controller_test::joined(listener->calls), "tapped:UIBarButtonItem") << "the item is the sender";
+
+    UIButton* back = objc::send(bar, UINavigationBar::sel::_backButton);
+    ASSERT_TRUE(back);
+    t.window->tapAtPoint(centerInWindow(back));
+    pump();
+    EXPECT_EQ(nav->topViewController(), a.get()) << "the back button pops";
+    EXPECT_EQ(bar->items()->count(), 1u);
+}

@@ -1,0 +1,202 @@
+// UIControl and UIButton: target-action (weak targets, argument counts, the responder chain, taps
+// through the window), per-state values, layout of the title and image, intrinsic size.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UIKitTesting.h"
+#include "UIKit/UIViewController.h"
+#include "UIKit/UIWindow.h"
+
+namespace {
+
+using C = UIControl::sel;
+using B = UIButton::sel;
+
+template <class Sig>
+struct Replacement {
+    Method method;
+    IMP previous;
+    template <class F>
+    Replacement(Class cls, const objc::Sel<Sig>& sel, F&& block)
+        : method(objc::class_getInstanceMethod(cls, sel)),
+          previous(objc::method_setImplementation(method, objc::imp_implementationWithBlock(sel, std::forward<F>(block)))) {}
+    ~Replacement() { objc::method_setImplementation(method, previous); }
+    objc::Imp<Sig> prev() const { return objc::Imp<Sig>(previous); }
+};
+
+const objc::Sel<void()> noArgs{"noArgs"};
+const objc::Sel<void(id)> withSender{"withSender:"};
+const objc::Sel<void(id, UIEvent*)> withEvent{"withSender:event:"};
+
+Ref<UIImage> solidImage(CGSize size, UIColor* color) {
+    UIGraphicsBeginImageContextWithOptions(size, false, 1);
+    color->setFill();
+    UIRectFill(CGRectMake(0, 0, size.width, size.height));
+    Ref<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+}
+
+}  // namespace
+
+class KZTActionTarget : public UIResponder {
+    OBJC_CLASS(KZTActionTarget, UIResponder)
+public:
+    std::vector<std::string> calls;
+};
+OBJC_IMPLEMENTATION(KZTActionTarget) {
+    objc::addMethod(cls, noArgs, [](KZTActionTarget* self) { self->calls.push_back("noArgs"); });
+    objc::addMethod(cls, withSender, [](KZTActionTarget* self, id sender) {
+        self->calls.push_back(std::string("withSender:") + objc::class_getName(objc::object_getClass(sender)));
+    });
+    objc::addMethod(cls, withEvent, [](KZTActionTarget* self, id sender, UIEvent* event) {
+        self->calls.push_back(std::string("withEvent:") + (sender ? "sender" : "nil") + "," + (event ? "event" : "nil"));
+    });
+}
+
+// A screen whose controller answers an action sent to no target (the responder chain).
+class KZTChainController : public UIViewController {
+    OBJC_CLASS(KZTChainController, UIViewController)
+public:
+    int taps = 0;
+};
+OBJC_IMPLEMENTATION(KZTChainController) {
+    objc::addMethod(cls, withSender, [](KZTChainController* self, id) { ++self->taps; });
+}
+
+class ButtonTest : public ::testing::Test {
+protected:
+    void SetUp() override { t = UIKitTesting::makeWindow(); }
+    void TearDown() override { UIKitTesting::reset(); }
+    UIView* place(UIView* v, CGRect frame) {
+        v->setFrame(frame);
+        t.window->addSubview(v);
+        t.window->layoutIfNeeded();
+        return v;
+    }
+    UIKitTesting::TestWindow t;
+};
+
+TEST_F(ButtonTest, TapSendsTouchUpInsideToTargetsWithTheRightArguments) {
+    Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeSystem);
+    b->setTitle("Go"_ns, UIControlStateNormal);
+    place(b, CGRectMake(50, 200, 100, 44));
+    Ref<KZTActionTarget> target = ref_cast<KZTActionTarget>(KZTActionTarget::new_());
+    b->addTarget(target, noArgs, UIControlEventTouchUpInside);
+    b->addTarget(target, withSender, UIControlEventTouchUpInside);
+    b->addTarget(target, withEvent, UIControlEventTouchUpInside);
+    b->addTarget(target, withSender, UIControlEventValueChanged);  // merged with the registration above
+    EXPECT_EQ(objc::send(b.get(), C::allControlEvents), static_cast<unsigned long>(UIControlEventTouchUpInside | UIControlEventValueChanged));
+    std::vector<std::string> sent;
+    Replacement<void(SEL, id, UIEvent*)>* ptr = nullptr;
+    Replacement<void(SEL, id, UIEvent*)> hook(UIControl::class_(), C::sendAction_to_forEvent, [&](UIControl* self, SEL a, id to, UIEvent* e) {
+        sent.push_back(objc::sel_getName(a));
+        ptr->prev()(self, C::sendAction_to_forEvent, a, to, e);
+    });
+    ptr = &hook;
+    EXPECT_EQ(t.window->tapAtPoint(CGPointMake(100, 222)), b.get());
+    EXPECT_EQ(target->calls, (std::vector<std::string>{"noArgs", "withSender:UIButton", "withEvent:sender,event"}));
+    EXPECT_EQ(sent, (std::vector<std::string>{"noArgs", "withSender:", "withSender:event:"})) << "each action goes through sendAction:to:forEvent:";
+    EXPECT_FALSE(b->isHighlighted()) << "the highlight ends with the touch";
+
+    target->calls.clear();
+    b->sendActionsForControlEvents(UIControlEventValueChanged);
+    EXPECT_EQ(target->calls, (std::vector<std::string>{"withSender:UIButton"}));
+
+    // Disabled controls ignore taps; removed registrations stop.
+    target->calls.clear();
+    b->setEnabled(false);
+    t.window->tapAtPoint(CGPointMake(100, 222));
+    EXPECT_TRUE(target->calls.empty());
+    b->setEnabled(true);
+    b->removeTarget(target, nullptr, UIControlEventTouchUpInside);
+    t.window->tapAtPoint(CGPointMake(100, 222));
+    EXPECT_TRUE(target->calls.empty());
+}
+
+TEST_F(ButtonTest, TargetsAreWeakAndNilTargetsUseTheResponderChain) {
+    Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeCustom);
+    Ref<KZTActionTarget> target = ref_cast<KZTActionTarget>(KZTActionTarget::new_());
+    b->addTarget(target, withSender, UIControlEventTouchUpInside);
+    EXPECT_EQ(objc::send(b.get(), C::allTargets)->count(), 1u);
+    Weak<KZTActionTarget> weak(target);
+    target = nullptr;
+    EXPECT_TRUE(weak.expired()) << "the control does not keep its target";
+    EXPECT_EQ(objc::send(b.get(), C::allTargets)->count(), 0u);
+    b->sendActionsForControlEvents(UIControlEventTouchUpInside);  // nothing to call, no failure
+
+    auto vc = ref_cast<KZTChainController>(KZTChainController::alloc()->init());
+    t.window->setRootViewController(vc);
+    b->addTarget(nullptr, withSender, UIControlEventPrimaryActionTriggered);
+    b->setFrame(CGRectMake(0, 300, 80, 40));
+    vc->view()->addSubview(b);
+    t.window->layoutIfNeeded();
+    t.window->tapAtPoint(CGPointMake(40, 320));
+    EXPECT_EQ(vc->taps, 1) << "a button's tap also triggers its primary action, found up the chain";
+}
+
+TEST_F(ButtonTest, PerStateValuesFallBackToNormal) {
+    Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeSystem);
+    ASSERT_TRUE(b->titleLabel());
+    ASSERT_TRUE(b->imageView()) << "the parts exist from the initialiser on";
+    b->setTitle("Normal"_ns, UIControlStateNormal);
+    b->setTitle("Selected"_ns, UIControlStateSelected);
+    b->setTitleColor(UIColor::redColor(), UIControlStateHighlighted);
+    EXPECT_EQ(b->titleForState(UIControlStateHighlighted)->utf8(), "Normal");
+    EXPECT_EQ(b->currentTitle()->utf8(), "Normal");
+    b->setSelected(true);
+    EXPECT_EQ(b->state(), static_cast<unsigned long>(UIControlStateSelected));
+    EXPECT_EQ(b->currentTitle()->utf8(), "Selected");
+    EXPECT_EQ(b->titleLabel()->text()->utf8(), "Selected");
+    b->setSelected(false);
+    b->setHighlighted(true);
+    EXPECT_EQ(b->titleLabel()->textColor().get(), UIColor::redColor().get());
+    b->setHighlighted(false);
+    EXPECT_TRUE(objc::send(b->titleLabel()->textColor().get(), NSObject::sel::isEqual, static_cast<id>(b->tintColor().get())))
+        << "a system button's title is in its tint";
+    Ref<UIButton> custom = UIButton::buttonWithType(UIButtonTypeCustom);
+    custom->setTitle("x"_ns, UIControlStateNormal);
+    EXPECT_EQ(custom->titleLabel()->textColor().get(), UIColor::whiteColor().get());
+    Ref<UIButton> close = UIButton::buttonWithType(UIButtonTypeClose);
+    EXPECT_TRUE(close->imageForState(UIControlStateNormal));
+    EXPECT_EQ(objc::send(close.get(), B::buttonType), UIButtonTypeClose);
+    EXPECT_EQ(objc::send(b.get(), B::configuration), nullptr);
+}
+
+TEST_F(ButtonTest, LayoutOfImageAndTitleAndIntrinsicSize) {
+    Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeCustom);
+    b->setImage(solidImage(CGSizeMake(20, 20), UIColor::blueColor()), UIControlStateNormal);
+    b->setTitle("Title"_ns, UIControlStateNormal);
+    objc::send(b.get(), B::setContentEdgeInsets, UIEdgeInsetsMake(5, 10, 5, 10));
+    CGSize title = b->titleLabel()->intrinsicContentSize();
+    CGSize intrinsic = b->intrinsicContentSize();
+    EXPECT_EQ(intrinsic, CGSizeMake(20 + title.width + 20, std::max<CGFloat>(20, title.height) + 10));
+    place(b, CGRectMake(0, 100, 200, 60));
+    CGRect image = b->imageView()->frame(), label = b->titleLabel()->frame();
+    CGFloat total = 20 + title.width;
+    EXPECT_EQ(image.origin.x, std::round(10 + (180 - total) / 2)) << "centred together";
+    EXPECT_EQ(label.origin.x, image.origin.x + 20) << "the title follows the image";
+    EXPECT_EQ(image.origin.y, 20);
+
+    // Left alignment and edge insets set from inside layoutSubviews do not loop.
+    objc::send(b.get(), C::setContentHorizontalAlignment, static_cast<long>(UIControlContentHorizontalAlignmentLeft));
+    objc::send(b.get(), B::setTitleEdgeInsets, UIEdgeInsetsMake(0, 8, 0, 0));
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(b->imageView()->frame().origin.x, 10);
+    EXPECT_EQ(b->titleLabel()->frame().origin.x, 10 + 20 + 8);
+
+    // A part that the app lays out with constraints is left alone.
+    b->imageView()->setTranslatesAutoresizingMaskIntoConstraints(false);
+    b->imageView()->setFrame(CGRectMake(1, 2, 3, 4));
+    b->setNeedsLayout();
+    objc::send(static_cast<UIView*>(b.get()), UIView::sel::layoutSubviews);
+    EXPECT_EQ(b->imageView()->frame(), CGRectMake(1, 2, 3, 4));
+
+    Ref<UIButton> empty = UIButton::buttonWithType(UIButtonTypeCustom);
+    EXPECT_EQ(empty->intrinsicContentSize(), CGSizeMake(30, 34));
+}

@@ -1,0 +1,167 @@
+// UILabel: intrinsic sizes from the text engine (one line, several lines with the layout engine's
+// second pass, line limits), attributed text, and drawing through drawTextInRect: (pixels).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "QuartzCore/CALayer.h"
+#include "UIKit/NSStringDrawing.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIKitTesting.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIWindow.h"
+#include "UIKitFixture.h"
+
+namespace {
+
+using L = UILabel::sel;
+
+template <class Sig>
+struct Replacement {
+    Method method;
+    IMP previous;
+    template <class F>
+    Replacement(Class cls, const objc::Sel<Sig>& sel, F&& block)
+        : method(objc::class_getInstanceMethod(cls, sel)),
+          previous(objc::method_setImplementation(method, objc::imp_implementationWithBlock(sel, std::forward<F>(block)))) {}
+    ~Replacement() { objc::method_setImplementation(method, previous); }
+    objc::Imp<Sig> prev() const { return objc::Imp<Sig>(previous); }
+};
+
+Ref<UILabel> label(NSString* text) {
+    Ref<UILabel> l = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
+    l->setText(text);
+    return l;
+}
+
+// The size the string-drawing messages give the text in the system font of 17 points.
+CGSize measured(NSString* text, CGFloat width) {
+    Ref<NSAttributedString> s = NSAttributedString::attributedString(
+        text, NSDictionary::dictionaryWithPairs({{NSFontAttributeName, UIFont::systemFontOfSize(17).get()}}));
+    CGRect r = UIStringDrawing::boundingRect(s, CGSizeMake(width, 1e7), NSStringDrawingUsesLineFragmentOrigin);
+    return CGSizeMake(std::ceil(r.size.width - 1e-6), std::ceil(r.size.height - 1e-6));
+}
+
+const char* kLong = "The quick brown fox jumps over the lazy dog and keeps running through the long grass of the field";
+
+}  // namespace
+
+class LabelTest : public ::testing::Test {
+protected:
+    void SetUp() override { t = UIKitTesting::makeWindow(); }
+    void TearDown() override { UIKitTesting::reset(); }
+    UIKitTesting::TestWindow t;
+};
+
+TEST_F(LabelTest, DefaultsAndAttributedText) {
+    Ref<UILabel> l = label("Hi"_ns);
+    EXPECT_EQ(objc::send(l->font().get(), UIFont::sel::pointSize), 17);
+    EXPECT_EQ(l->numberOfLines(), 1);
+    EXPECT_FALSE(l->isUserInteractionEnabled());
+    EXPECT_TRUE(objc::send(l->textColor().get(), NSObject::sel::isEqual, static_cast<id>(UIColor::labelColor().get())));
+    Ref<NSAttributedString> at = l->attributedText();
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->string()->utf8(), "Hi");
+    EXPECT_TRUE(at->attributeAtIndex(NSFontAttributeName, 0)) << "the label's font shows in its attributed text";
+
+    Ref<NSAttributedString> red = NSAttributedString::attributedString(
+        "Red"_ns, NSDictionary::dictionaryWithPairs({{NSForegroundColorAttributeName, UIColor::redColor().get()}}));
+    l->setAttributedText(red);
+    EXPECT_EQ(l->text()->utf8(), "Red");
+    EXPECT_EQ(l->attributedText()->attributeAtIndex(NSForegroundColorAttributeName, 0), static_cast<id>(UIColor::redColor().get()));
+    l->setText(nullptr);
+    EXPECT_EQ(l->text(), nullptr);
+    EXPECT_EQ(l->intrinsicContentSize(), CGSizeZero);
+}
+
+TEST_F(LabelTest, IntrinsicSizeOneLineAndLineLimits) {
+    struct Case {
+        long lines;
+        CGFloat preferredWidth;
+        int expectedLines;  // 0: one unwrapped line
+    } cases[] = {{1, 0, 0}, {1, 120, 0}, {0, 120, -1}, {2, 120, 2}};
+    CGSize oneLine = measured(NSStr(kLong), 1e7);
+    CGFloat lineHeight = measured("X"_ns, 1e7).height;
+    for (const Case& c : cases) {
+        Ref<UILabel> l = label(NSStr(kLong));
+        l->setNumberOfLines(c.lines);
+        l->setPreferredMaxLayoutWidth(c.preferredWidth);
+        CGSize s = l->intrinsicContentSize();
+        if (c.expectedLines == 0) {
+            EXPECT_EQ(s, oneLine) << "one line ignores the preferred width";
+        } else if (c.expectedLines < 0) {
+            EXPECT_EQ(s.height, measured(NSStr(kLong), 120).height);
+            EXPECT_LE(s.width, 120);
+            EXPECT_GT(s.height, 3 * lineHeight);
+        } else {
+            EXPECT_NEAR(s.height, c.expectedLines * lineHeight, 1.0) << "limited to the number of lines";
+        }
+    }
+    // sizeToFit: the text's size.
+    Ref<UILabel> l = label("Hello"_ns);
+    l->sizeToFit();
+    EXPECT_EQ(l->frame().size, measured("Hello"_ns, 1e7));
+}
+
+TEST_F(LabelTest, MultiLineLabelTakesItsHeightFromTheWidthLayoutGives) {
+    Ref<UIView> container = UIView::alloc()->initWithFrame(CGRectMake(0, 100, 200, 600));
+    t.window->addSubview(container);
+    Ref<UILabel> l = label(NSStr(kLong));
+    l->setNumberOfLines(0);
+    l->setTranslatesAutoresizingMaskIntoConstraints(false);
+    container->addSubview(l);
+    using A = NSLayoutAnchor::sel;
+    NSLayoutConstraint::activateConstraints(NSArray::of(
+        objc::send(l->leadingAnchor().get(), A::constraintEqualToAnchor, container->leadingAnchor().get()),
+        objc::send(l->trailingAnchor().get(), A::constraintEqualToAnchor, container->trailingAnchor().get()),
+        objc::send(l->topAnchor().get(), A::constraintEqualToAnchor_constant, container->topAnchor().get(), 10.0)));
+    t.window->layoutIfNeeded();
+    CGRect f = l->frame();
+    EXPECT_EQ(f.size.width, 200);
+    EXPECT_EQ(f.origin.y, 10);
+    EXPECT_EQ(f.size.height, measured(NSStr(kLong), 200).height) << "wrapped at the solved width";
+    EXPECT_GT(f.size.height, 2 * measured("X"_ns, 1e7).height);
+
+    // A narrower container makes it taller.
+    container->setFrame(CGRectMake(0, 100, 120, 600));
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(l->frame().size.height, measured(NSStr(kLong), 120).height);
+}
+
+TEST_F(LabelTest, DrawingGoesThroughDrawTextInRectAndPaintsTheText) {
+    std::vector<CGRect> drawn;
+    int rectCalls = 0;
+    Replacement<void(CGRect)>* ptr = nullptr;
+    Replacement<void(CGRect)> hook(UILabel::class_(), L::drawTextInRect, [&](UILabel* self, CGRect r) {
+        drawn.push_back(r);
+        ptr->prev()(self, L::drawTextInRect, r);
+    });
+    ptr = &hook;
+    Replacement<CGRect(CGRect, long)>* rptr = nullptr;
+    Replacement<CGRect(CGRect, long)> rectHook(UILabel::class_(), L::textRectForBounds_limitedToNumberOfLines,
+                                               [&](UILabel* self, CGRect b, long n) {
+                                                   ++rectCalls;
+                                                   return rptr->prev()(self, L::textRectForBounds_limitedToNumberOfLines, b, n);
+                                               });
+    rptr = &rectHook;
+    Ref<UILabel> l = label("MMMM"_ns);
+    l->setFont(UIFont::boldSystemFontOfSize(30));
+    l->setTextColor(UIColor::redColor());
+    l->setTextAlignment(NSTextAlignmentCenter);
+    l->setFrame(CGRectMake(0, 0, 200, 100));
+    t.window->addSubview(l);
+    l->intrinsicContentSize();
+    EXPECT_GT(rectCalls, 0) << "measuring asks textRectForBounds:limitedToNumberOfLines:";
+    UIView::displayLayerTreeIfNeeded(l->layer());
+    ASSERT_EQ(drawn.size(), 1u);
+    CGRect text = drawn[0];
+    EXPECT_EQ(text.size.width, 200);
+    EXPECT_NEAR(text.origin.y + text.size.height / 2, 50, 1.0) << "vertically centred";
+    Ref<CGImage> image = CALayerRenderToImage(l->layer(), CGSizeMake(200, 100), 1);
+    auto red = [](CGPixelRGBA p) { return p.a > 200 && p.r > 200 && p.g < 60 && p.b < 60; };
+    EXPECT_GT(uikit_test::countPixels(image, CGRectMake(0, 0, 200, 100), red), 100);
+    EXPECT_EQ(uikit_test::countPixels(image, CGRectMake(0, 0, 40, 100), red), 0) << "centred text leaves the left edge blank";
+    EXPECT_EQ(uikit_test::countPixels(image, CGRectMake(0, 0, 200, 20), red), 0) << "and the top";
+}

@@ -1,0 +1,441 @@
+// Image contexts and the context stack, paths, fonts and text drawing with the pinned fonts.
+#include "UIKitFixture.h"
+
+#include <cmath>
+
+#include "Foundation/NSError.h"
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "Foundation/NSKeyedArchiver.h"
+#include "Foundation/NSValue.h"
+
+namespace {
+
+using uikit_test::countPixels;
+
+bool isRed(CGPixelRGBA p) { return p.r > 200 && p.g < 60 && p.b < 60 && p.a > 200; }
+bool isBlue(CGPixelRGBA p) { return p.b > 200 && p.r < 60 && p.g < 60 && p.a > 200; }
+bool isInk(CGPixelRGBA p) { return p.a > 100; }
+
+// The bounding box (pixels) of the pixels satisfying pred, or a null-size rect.
+template <class P>
+CGRect inkBox(CGImageRef img, P pred) {
+    long minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+    for (size_t y = 0; y < img->height; ++y)
+        for (size_t x = 0; x < img->width; ++x)
+            if (pred(CGImageGetPixelRGBA(img, x, y))) {
+                minX = std::min(minX, long(x));
+                maxX = std::max(maxX, long(x));
+                minY = std::min(minY, long(y));
+                maxY = std::max(maxY, long(y));
+            }
+    if (maxX < 0) return CGRectZero;
+    return CGRectMake(minX, minY, maxX - minX + 1, maxY - minY + 1);
+}
+
+// Graphics contexts ----------------------------------------------------------------------------
+
+TEST(UIGraphics, ImageContextIsTopLeftAndScaled) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(10, 8), false, 2);
+    CGContextRef c = UIGraphicsGetCurrentContext();
+    ASSERT_TRUE(c);
+    UIColor::redColor()->setFill();
+    UIRectFill(CGRectMake(0, 0, 5, 2));  // top-left quarter strip
+    Ref<UIImage> img = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    EXPECT_EQ(UIGraphicsGetCurrentContext(), nullptr);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->size(), CGSizeMake(10, 8));
+    EXPECT_EQ(img->scale(), 2);
+    ASSERT_EQ(CGImageGetWidth(img->CGImage()), 20u);
+    EXPECT_TRUE(isRed(CGImageGetPixelRGBA(img->CGImage(), 1, 1)));
+    EXPECT_TRUE(isRed(CGImageGetPixelRGBA(img->CGImage(), 9, 3)));
+    EXPECT_EQ(CGImageGetPixelRGBA(img->CGImage(), 10, 1).a, 0);  // right of the strip
+    EXPECT_EQ(CGImageGetPixelRGBA(img->CGImage(), 1, 4).a, 0);   // below it
+}
+
+TEST(UIGraphics, PushAndPopNestAndEmptySizesMakeNoContext) {
+    EXPECT_EQ(UIGraphicsGetCurrentContext(), nullptr);
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(4, 4), true, 1);
+    CGContextRef outer = UIGraphicsGetCurrentContext();
+    ASSERT_TRUE(outer);
+    Ref<CGContext> other = UIGraphicsCreateImageContext(CGSizeMake(2, 2), false, 1);
+    UIGraphicsPushContext(other);
+    EXPECT_EQ(UIGraphicsGetCurrentContext(), other.get());
+    EXPECT_EQ(UIGraphicsGetImageFromCurrentImageContext(), nullptr);  // pushed, not an image context
+    UIGraphicsEndImageContext();                                      // not an image context: stays
+    EXPECT_EQ(UIGraphicsGetCurrentContext(), other.get());
+    UIGraphicsPopContext();
+    EXPECT_EQ(UIGraphicsGetCurrentContext(), outer);
+
+    // Contexts that cannot be made: nothing current, no image, and the end pops the empty entry.
+    const CGSize bad[] = {{0, 10}, {10, 0}, {-1, 5}, {100000, 100000}, {NAN, 1}, {1, INFINITY}};
+    for (CGSize s : bad) {
+        UIGraphicsBeginImageContextWithOptions(s, false, 1);
+        EXPECT_EQ(UIGraphicsGetCurrentContext(), nullptr);
+        EXPECT_EQ(UIGraphicsGetImageFromCurrentImageContext(), nullptr);
+        UIGraphicsEndImageContext();
+        EXPECT_EQ(UIGraphicsGetCurrentContext(), outer);
+    }
+    EXPECT_EQ(UIGraphicsCreateImageContext(CGSizeMake(10, 10), false, -2), nullptr);
+    UIGraphicsEndImageContext();
+    EXPECT_EQ(UIGraphicsGetCurrentContext(), nullptr);
+    UIGraphicsPopContext();  // on an empty stack: harmless
+    UIGraphicsEndImageContext();
+}
+
+TEST(UIGraphics, RendererMakesImagesAndPNGData) {
+    auto format = UIGraphicsImageRendererFormat::defaultFormat();
+    format->scale = 1;
+    auto renderer = UIGraphicsImageRenderer::rendererWithSize(CGSizeMake(6, 6), format);
+    CGContextRef seen = nullptr;
+    Ref<UIImage> img = renderer->imageWithActions([&](UIGraphicsImageRendererContext* ctx) {
+        seen = UIGraphicsGetCurrentContext();
+        UIColor::blueColor()->setFill();
+        ctx->fillRect(CGRectMake(3, 3, 3, 3));
+    });
+    EXPECT_EQ(UIGraphicsGetCurrentContext(), nullptr);
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(isBlue(CGImageGetPixelRGBA(img->CGImage(), 4, 4)));
+    EXPECT_EQ(CGImageGetPixelRGBA(img->CGImage(), 1, 1).a, 0);
+    Ref<NSData> png = renderer->PNGDataWithActions([](UIGraphicsImageRendererContext*) {});
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->view().substr(1, 3), "PNG");
+    EXPECT_EQ(UIGraphicsImageRenderer::rendererWithSize(CGSizeZero)->imageWithActions(nullptr), nullptr);
+}
+
+// Paths ------------------------------------------------------------------------------------------
+
+TEST(UIBezierPath, ShapesAndBounds) {
+    struct Case {
+        const char* name;
+        Ref<UIBezierPath> path;
+        CGRect bounds;
+        CGPoint inside, outside;
+    };
+    const Case cases[] = {
+        {"rect", UIBezierPath::bezierPathWithRect(CGRectMake(1, 2, 10, 20)), CGRectMake(1, 2, 10, 20), {5, 5}, {12, 5}},
+        {"oval", UIBezierPath::bezierPathWithOvalInRect(CGRectMake(0, 0, 10, 10)), CGRectMake(0, 0, 10, 10), {5, 5}, {0.5, 0.5}},
+        {"rounded", UIBezierPath::bezierPathWithRoundedRect(CGRectMake(0, 0, 20, 20), 5), CGRectMake(0, 0, 20, 20), {10, 10}, {0.5, 0.5}},
+        {"corner", UIBezierPath::bezierPathWithRoundedRect(CGRectMake(0, 0, 20, 20), UIRectCornerTopLeft, CGSizeMake(8, 8)),
+         CGRectMake(0, 0, 20, 20), {19.5, 19.5}, {0.5, 0.5}},
+        {"arc", UIBezierPath::bezierPathWithArcCenter(CGPointMake(10, 10), 5, 0, M_PI, true), CGRectMake(5, 10, 10, 5),
+         {10, 12}, {10, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGRect b = c.path->bounds();
+        EXPECT_NEAR(b.origin.x, c.bounds.origin.x, 1e-6);
+        EXPECT_NEAR(b.origin.y, c.bounds.origin.y, 1e-6);
+        EXPECT_NEAR(b.size.width, c.bounds.size.width, 1e-6);
+        EXPECT_NEAR(b.size.height, c.bounds.size.height, 1e-6);
+        EXPECT_TRUE(c.path->containsPoint(c.inside));
+        EXPECT_FALSE(c.path->containsPoint(c.outside));
+        EXPECT_FALSE(c.path->isEmpty());
+        EXPECT_TRUE(CGPathEqualToPath(c.path->CGPath(), UIBezierPath::bezierPathWithCGPath(c.path->CGPath())->CGPath()));
+    }
+    auto p = UIBezierPath::bezierPath();
+    EXPECT_TRUE(p->isEmpty());
+    EXPECT_EQ(p->bounds(), CGRectZero);
+    p->moveToPoint(CGPointMake(0, 0));
+    p->addLineToPoint(CGPointMake(10, 0));
+    p->addQuadCurveToPoint(CGPointMake(10, 10), CGPointMake(20, 5));
+    p->closePath();
+    p->applyTransform(CGAffineTransformMakeTranslation(5, 5));
+    EXPECT_EQ(p->currentPoint(), CGPointMake(5, 5));
+    auto q = UIBezierPath::bezierPathWithRect(CGRectMake(100, 100, 1, 1));
+    p->appendPath(q);
+    EXPECT_NEAR(p->bounds().size.width, 96, 1e-6);
+}
+
+TEST(UIBezierPath, FillAndStrokeIntoTheCurrentContext) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(20, 20), false, 1);
+    UIColor::redColor()->setFill();
+    UIBezierPath::bezierPathWithOvalInRect(CGRectMake(0, 0, 10, 10))->fill();
+    UIColor::blueColor()->setStroke();
+    auto line = UIBezierPath::bezierPath();
+    line->moveToPoint(CGPointMake(0, 15));
+    line->addLineToPoint(CGPointMake(20, 15));
+    line->lineWidth = 2;
+    line->stroke();
+    Ref<UIImage> img = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    EXPECT_TRUE(isRed(CGImageGetPixelRGBA(img->CGImage(), 5, 5)));
+    EXPECT_EQ(CGImageGetPixelRGBA(img->CGImage(), 15, 5).a, 0);
+    EXPECT_TRUE(isBlue(CGImageGetPixelRGBA(img->CGImage(), 10, 15)));
+    // Without a context nothing happens.
+    UIBezierPath::bezierPathWithRect(CGRectMake(0, 0, 1, 1))->fill();
+}
+
+TEST(UIBezierPath, ArchiveCarriesElementsAndNonDefaultAttributes) {
+    auto p = UIBezierPath::bezierPathWithRect(CGRectMake(0, 0, 2, 3));
+    p->lineWidth = 4;
+    Ref<NSData> data = NSKeyedArchiver::archivedDataWithRootObject(p, false);
+    std::string out = uikit_test::runPython(data, std::string(uikit_test::kArchivePrelude) + R"PY(
+import struct
+b = obj(root['UIBezierPathCGPathDataKey'])
+types = []
+i = 0
+while i < len(b):
+    t = b[i]; i += 1
+    n = {0: 1, 1: 1, 2: 2, 3: 3, 4: 0}[t]
+    types.append((t, struct.unpack('<%dd' % (2 * n), b[i:i + 16 * n])))
+    i += 16 * n
+print(cls(root), types[0], types[2][0], root['UIBezierPathLineWidthKey'], 'UIBezierPathMiterLimitKey' in root)
+)PY");
+    EXPECT_EQ(out, "UIBezierPath (0, (0.0, 0.0)) 1 4.0 False\n");
+}
+
+// Fonts ------------------------------------------------------------------------------------------
+
+TEST(UIFont, SystemFontsAreThePinnedFaces) {
+    struct Case {
+        Ref<UIFont> font;
+        const char* name;
+        const char* face;
+        uint32_t traits;
+    };
+    const Case cases[] = {
+        {UIFont::systemFontOfSize(17), ".SFUI-Regular", "DejaVuSans", 0},
+        {UIFont::boldSystemFontOfSize(16), ".SFUI-Bold", "DejaVuSans-Bold", kCTFontTraitBold},
+        {UIFont::italicSystemFontOfSize(16), ".SFUI-RegularItalic", "DejaVuSans-Oblique", kCTFontTraitItalic},
+        {UIFont::systemFontOfSize(10, UIFontWeightHeavy), ".SFUI-Heavy", "DejaVuSans-Bold", kCTFontTraitBold},
+        {UIFont::systemFontOfSize(10, UIFontWeightThin), ".SFUI-Thin", "DejaVuSans-ExtraLight", 0},
+        {UIFont::monospacedSystemFontOfSize(30, UIFontWeightThin), ".SFUIMono-Thin", "DejaVuSansMono", kCTFontTraitMonoSpace},
+        {UIFont::fontWithName("Helvetica"_ns, 12), "Helvetica", "DejaVuSans", 0},
+        {UIFont::fontWithName("DejaVuSans-Bold"_ns, 12), "DejaVuSans-Bold", "DejaVuSans-Bold", kCTFontTraitBold},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.font) << c.name;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.font->fontName()->utf8(), c.name);
+        ASSERT_TRUE(c.font->face);
+        EXPECT_EQ(c.font->face->postScriptName, c.face);
+        EXPECT_EQ(c.font->symbolicTraits() & (kCTFontTraitBold | kCTFontTraitItalic | kCTFontTraitMonoSpace), c.traits);
+    }
+    Ref<UIFont> body = UIFont::systemFontOfSize(17);
+    EXPECT_EQ(body->familyName()->utf8(), ".AppleSystemUIFont");
+    // DejaVu Sans metrics: ascender 1901, descender -483 of 2048 units.
+    EXPECT_NEAR(body->ascender(), 17 * 1901.0 / 2048, 1e-9);
+    EXPECT_NEAR(body->descender(), -17 * 483.0 / 2048, 1e-9);
+    EXPECT_GT(body->lineHeight(), body->ascender() - body->descender() - 1e-9);
+    EXPECT_GT(body->CTFont::capHeight(), body->CTFont::xHeight());
+    EXPECT_EQ(body->fontWithSize(30)->pointSize(), 30);
+    EXPECT_EQ(body->fontWithSize(30)->fontName()->utf8(), ".SFUI-Regular");
+}
+
+TEST(UIFont, TextStylesUseThePlatformSizes) {
+    struct Case {
+        NSString* style;
+        CGFloat size;
+        bool bold;
+    };
+    const Case cases[] = {
+        {UIFontTextStyleLargeTitle, 34, false}, {UIFontTextStyleTitle1, 28, false},   {UIFontTextStyleTitle2, 22, false},
+        {UIFontTextStyleTitle3, 20, false},     {UIFontTextStyleHeadline, 17, true},  {UIFontTextStyleBody, 17, false},
+        {UIFontTextStyleCallout, 16, false},    {UIFontTextStyleSubheadline, 15, false}, {UIFontTextStyleFootnote, 13, false},
+        {UIFontTextStyleCaption1, 12, false},   {UIFontTextStyleCaption2, 11, false},
+    };
+    for (const Case& c : cases) {
+        Ref<UIFont> f = UIFont::preferredFontForTextStyle(c.style);
+        EXPECT_EQ(f->pointSize(), c.size) << c.style->utf8();
+        EXPECT_EQ((f->symbolicTraits() & kCTFontTraitBold) != 0, c.bold) << c.style->utf8();
+    }
+}
+
+TEST(UIFont, ApplicationFontsAreFoundByNameAndUnknownNamesGiveNil) {
+    uikit_test::useFixtureBundle();
+    for (NSString* name : {"Baby Coffee"_ns, "BabyCoffee"_ns, "baby coffee"_ns}) {
+        Ref<UIFont> f = UIFont::fontWithName(name, 20);
+        ASSERT_TRUE(f) << name->utf8();
+        EXPECT_EQ(f->fontName()->utf8(), "BabyCoffee");
+        EXPECT_EQ(f->familyName()->utf8(), "Baby Coffee");
+        EXPECT_TRUE(f->face->application);
+    }
+    for (NSString* name : {"Zapfino"_ns, "Noto Sans Kannada SemiBold"_ns, ""_ns})
+        EXPECT_EQ(UIFont::fontWithName(name, 10), nullptr) << name->utf8();
+    EXPECT_EQ(UIFont::fontWithName(nullptr, 10), nullptr);
+
+    Ref<NSArray> families = UIFont::familyNames();
+    EXPECT_TRUE(families->containsObject("Baby Coffee"_ns));
+    EXPECT_TRUE(families->containsObject("DejaVu Sans"_ns));
+    EXPECT_TRUE(UIFont::fontNamesForFamilyName("Baby Coffee"_ns)->containsObject("BabyCoffee"_ns));
+    EXPECT_EQ(UIFont::fontNamesForFamilyName("Nope"_ns)->count(), 0u);
+
+    // Registering again, or a missing file, reports an error and changes nothing.
+    Ref<NSError> error;
+    EXPECT_FALSE(CTFontManagerRegisterFontFile(uikit_test::fixtureBundlePath() + "/Fonts/BabyCoffee.ttf", &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), kCTFontManagerErrorAlreadyRegistered);
+    EXPECT_FALSE(CTFontManagerRegisterFontFile(uikit_test::fixtureBundlePath() + "/Info.plist", &error));
+    EXPECT_EQ(error->code(), kCTFontManagerErrorInvalidFontData);
+    EXPECT_FALSE(CTFontManagerRegisterFontsForURL(nullptr, kCTFontManagerScopeProcess, &error));
+    EXPECT_EQ(UIFontRegisterApplicationFonts(), 0);
+}
+
+TEST(CoreText, FullNamesAndTypeIdentifiers) {
+    uikit_test::useFixtureBundle();
+    Ref<CGFont> g = CGFontCreateWithFontName("BabyCoffee"_ns);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(CGFontCopyFullName(g)->utf8(), "Baby Coffee");
+    EXPECT_EQ(CGFontCopyPostScriptName(g)->utf8(), "BabyCoffee");
+    EXPECT_EQ(CFGetTypeID(g), CGFontGetTypeID());
+    EXPECT_EQ(CGFontCreateWithFontName("Zapfino"_ns), nullptr);
+
+    Ref<CTFont> f = CTFontCreateWithName("DejaVuSerif-Bold"_ns, 14, nullptr);
+    EXPECT_EQ(CTFontCopyFullName(f)->utf8(), "DejaVu Serif Bold");
+    EXPECT_EQ(CTFontCopyFamilyName(f)->utf8(), "DejaVu Serif");
+    EXPECT_EQ(CFGetTypeID(f), CTFontGetTypeID());
+    EXPECT_EQ(CFGetTypeID(UIFont::systemFontOfSize(12)), CTFontGetTypeID());  // bridged
+    EXPECT_NE(CTFontGetTypeID(), CGFontGetTypeID());
+    // CTFontCreateWithName falls back to the system font; the graphics font keeps the names.
+    EXPECT_EQ(CTFontCopyPostScriptName(CTFontCreateWithName("Zapfino"_ns, 10, nullptr))->utf8(), ".SFUI-Regular");
+    EXPECT_EQ(CTFontCopyFullName(CTFontCreateWithGraphicsFont(g, 9, nullptr, nullptr))->utf8(), "Baby Coffee");
+    Ref<CTFont> italic = CTFontCreateCopyWithSymbolicTraits(f, 0, nullptr, kCTFontTraitItalic, kCTFontTraitItalic);
+    ASSERT_TRUE(italic);
+    EXPECT_EQ(CTFontCopyPostScriptName(italic)->utf8(), "DejaVuSerif-BoldItalic");
+}
+
+// Text -------------------------------------------------------------------------------------------
+
+Ref<NSDictionary> textAttrs(UIFont* font, UIColor* color) {
+    Ref<NSMutableDictionary> d = NSMutableDictionary::dictionary();
+    d->setObject(font, NSFontAttributeName);
+    if (color) d->setObject(color, NSForegroundColorAttributeName);
+    return d;
+}
+
+TEST(TextDrawing, DrawsInkOfTheColourInTheExpectedArea) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(100, 40), false, 1);
+    UIStringDrawing::drawAtPoint("Hello"_ns, CGPointMake(10, 10), textAttrs(UIFont::systemFontOfSize(17), UIColor::redColor()));
+    Ref<UIImage> img = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    if (const char* dir = std::getenv("UIKIT_TEST_DUMP")) UIImagePNGRepresentation(img)->writeToFile(NSStr(std::string(dir) + "/hello.png"), true);
+    CGRect box = inkBox(img->CGImage(), isInk);
+    CGSize size = UIStringDrawing::sizeWithAttributes("Hello"_ns, textAttrs(UIFont::systemFontOfSize(17), UIColor::redColor()));
+    // Ink inside the measured box at the point, and solid red at the glyphs' centres.
+    EXPECT_GE(box.origin.x, 10);
+    EXPECT_GE(box.origin.y, 10);
+    EXPECT_LE(box.origin.x + box.size.width, 10 + std::ceil(size.width) + 1);
+    EXPECT_LE(box.origin.y + box.size.height, 10 + std::ceil(size.height) + 1);
+    EXPECT_GT(box.size.width, size.width * 0.8);
+    EXPECT_GT(countPixels(img->CGImage(), box, isRed), 20);
+    EXPECT_EQ(countPixels(img->CGImage(), box, [](CGPixelRGBA p) { return p.a > 100 && p.b > 100; }), 0);
+}
+
+TEST(TextDrawing, MeasurementsAreStableWithThePinnedFont) {
+    // DejaVu Sans at 17: line height = (1901 + 483) / 2048 * 17; width of "Hello" from the font's advances.
+    CGSize size = UIStringDrawing::sizeWithAttributes("Hello"_ns, textAttrs(UIFont::systemFontOfSize(17), UIColor::blackColor()));
+    EXPECT_NEAR(size.height, (1901.0 + 483.0) / 2048 * 17, 0.05);
+    EXPECT_NEAR(size.width, 43.3, 1.0);
+    EXPECT_EQ(size, UIStringDrawing::sizeWithAttributes("Hello"_ns, textAttrs(UIFont::systemFontOfSize(17), UIColor::blackColor())));
+
+    // Single-line bounding rectangles sit on the baseline.
+    CGRect line = UIStringDrawing::boundingRect("Hello"_ns, CGSizeMake(1000, 1000), 0,
+                                                textAttrs(UIFont::systemFontOfSize(17), UIColor::blackColor()));
+    EXPECT_LT(line.origin.y, -10);
+    EXPECT_EQ(line.size, size);
+
+    // Wrapping within a width adds lines; the width stays within the limit.
+    auto attrs = textAttrs(UIFont::systemFontOfSize(17), UIColor::blackColor());
+    NSString* text = "The quick brown fox jumps over the lazy dog"_ns;
+    CGRect wide = UIStringDrawing::boundingRect(text, CGSizeMake(1000, 0), NSStringDrawingUsesLineFragmentOrigin, attrs);
+    CGRect narrow = UIStringDrawing::boundingRect(text, CGSizeMake(100, 0), NSStringDrawingUsesLineFragmentOrigin, attrs);
+    EXPECT_EQ(wide.origin, CGPointZero);
+    EXPECT_NEAR(wide.size.height, size.height, 0.01);
+    EXPECT_LE(narrow.size.width, 100);
+    EXPECT_GE(narrow.size.height, 3 * size.height - 0.01);
+    // Truncating to the height keeps whole lines only.
+    CGRect capped = UIStringDrawing::boundingRect(text, CGSizeMake(100, 2.5 * size.height),
+                                                  NSStringDrawingUsesLineFragmentOrigin | NSStringDrawingTruncatesLastVisibleLine, attrs);
+    EXPECT_NEAR(capped.size.height, 2 * size.height, 0.01);
+
+    // A bigger font measures bigger; empty text measures nothing.
+    EXPECT_GT(UIStringDrawing::sizeWithAttributes(text, textAttrs(UIFont::systemFontOfSize(30), nullptr)).width,
+              UIStringDrawing::sizeWithAttributes(text, attrs).width);
+    EXPECT_EQ(UIStringDrawing::sizeWithAttributes(""_ns, attrs), CGSizeZero);
+    EXPECT_GT(UIStringDrawing::sizeWithAttributes("x"_ns, nullptr).height, 0);  // default font
+}
+
+TEST(TextDrawing, AttributedRunsDrawTheirOwnColoursAndAttachments) {
+    auto text = NSMutableAttributedString::attributedString(NSStr("AAAA BBBB "),
+                                                            textAttrs(UIFont::boldSystemFontOfSize(20), UIColor::redColor()));
+    text->addAttribute(NSForegroundColorAttributeName, UIColor::blueColor(), NSMakeRange(5, 4));
+    text->addAttribute(NSKernAttributeName, NSNull::null(), NSMakeRange(0, 2));  // ignored, never a crash
+    auto attachment = NSTextAttachment::textAttachmentWithImage(UIImage::systemImageNamed("star.fill"_ns));
+    attachment->setBounds(CGRectMake(0, 0, 16, 16));
+    text->appendAttributedString(NSTextAttachment::attributedStringWithAttachment(attachment));
+
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(200, 40), false, 1);
+    UIStringDrawing::drawAtPoint(text, CGPointMake(0, 5));
+    Ref<UIImage> img = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    if (const char* dir = std::getenv("UIKIT_TEST_DUMP")) UIImagePNGRepresentation(img)->writeToFile(NSStr(std::string(dir) + "/runs.png"), true);
+    CGRect red = inkBox(img->CGImage(), isRed), blue = inkBox(img->CGImage(), isBlue);
+    ASSERT_GT(red.size.width, 0);
+    ASSERT_GT(blue.size.width, 0);
+    EXPECT_LT(red.origin.x + red.size.width, blue.origin.x);  // the red run comes first
+    // The star is drawn black after the text.
+    CGRect black = inkBox(img->CGImage(), [](CGPixelRGBA p) { return p.a > 200 && p.r < 40 && p.g < 40 && p.b < 40; });
+    EXPECT_GT(black.origin.x, blue.origin.x + blue.size.width - 1);
+    EXPECT_GT(black.size.width, 8);
+}
+
+TEST(TextDrawing, DrawInRectWrapsAndStaysInside) {
+    auto attrs = textAttrs(UIFont::systemFontOfSize(14), UIColor::blackColor());
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(120, 120), false, 2);
+    UIStringDrawing::drawInRect("one two three four five six seven eight nine ten"_ns, CGRectMake(10, 10, 60, 50), attrs);
+    Ref<UIImage> img = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    if (const char* dir = std::getenv("UIKIT_TEST_DUMP")) UIImagePNGRepresentation(img)->writeToFile(NSStr(std::string(dir) + "/wrap.png"), true);
+    CGRect box = inkBox(img->CGImage(), isInk);
+    EXPECT_GE(box.origin.x, 20);                        // pixels at scale 2
+    EXPECT_LE(box.origin.x + box.size.width, 2 * 71);
+    EXPECT_LE(box.origin.y + box.size.height, 2 * 61);  // lines beyond the height are not drawn
+    EXPECT_GT(box.size.height, 2 * 30);                 // several lines
+}
+
+TEST(TextDrawing, StringDrawingMethodsAreRuntimeMethodsThatCanBeReplaced) {
+    Method m = objc::class_getInstanceMethod(NSString::class_(), UIStringDrawing::sel::drawAtPoint_withAttributes);
+    ASSERT_TRUE(m);
+    IMP previous = objc::method_getImplementation(m);
+    int calls = 0;
+    objc::method_setImplementation(m, objc::imp_implementationWithBlock(
+                                          UIStringDrawing::sel::drawAtPoint_withAttributes,
+                                          [&](NSString* self, CGPoint p, NSDictionary* a) {
+                                              ++calls;
+                                              objc::Imp<void(CGPoint, NSDictionary*)> call(previous);
+                                              call(self, UIStringDrawing::sel::drawAtPoint_withAttributes.sel(), p, a);
+                                          }));
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(40, 20), false, 1);
+    UIStringDrawing::drawAtPoint("Hi"_ns, CGPointZero, nullptr);
+    Ref<UIImage> img = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    objc::method_setImplementation(m, previous);
+    EXPECT_EQ(calls, 1);
+    EXPECT_GT(countPixels(img->CGImage(), CGRectMake(0, 0, 40, 20), isInk), 5);  // the previous one drew
+
+    for (SEL s : {UIStringDrawing::sel::drawInRect_withAttributes.sel(), UIStringDrawing::sel::drawWithRect_options_attributes_context.sel(),
+                  UIStringDrawing::sel::sizeWithAttributes.sel()})
+        EXPECT_TRUE(objc::class_getInstanceMethod(NSString::class_(), s)) << objc::sel_getName(s);
+    for (SEL s : {UIStringDrawing::sel::drawAtPoint.sel(), UIStringDrawing::sel::drawInRect.sel(),
+                  UIStringDrawing::sel::drawWithRect_options_context.sel(), UIStringDrawing::sel::size.sel(),
+                  UIStringDrawing::sel::boundingRectWithSize_options_context.sel()})
+        EXPECT_TRUE(objc::class_getInstanceMethod(NSAttributedString::class_(), s)) << objc::sel_getName(s);
+    // No current context: nothing drawn, no crash.
+    UIStringDrawing::drawAtPoint("Hi"_ns, CGPointZero, nullptr);
+}
+
+TEST(TextDrawing, BaselineOriginWithoutLineFragmentOrigin) {
+    auto attrs = textAttrs(UIFont::systemFontOfSize(20), UIColor::blackColor());
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(80, 60), false, 1);
+    UIStringDrawing::drawWithRect("xxx"_ns, CGRectMake(5, 40, 70, 20), 0, attrs);
+    Ref<UIImage> img = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    CGRect box = inkBox(img->CGImage(), isInk);
+    // "x" sits on the baseline: its bottom is at y = 40, its top an x-height above.
+    EXPECT_NEAR(box.origin.y + box.size.height, 40, 1.5);
+    EXPECT_NEAR(box.size.height, UIFont::systemFontOfSize(20)->CTFont::xHeight(), 2);
+}
+
+}  // namespace

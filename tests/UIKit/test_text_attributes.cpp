@@ -1,0 +1,218 @@
+// Text attributes in drawing (alignment, truncation, underline, outline, shadow) and in archives.
+#include "UIKitFixture.h"
+
+#include "Foundation/NSError.h"
+#include "Foundation/NSKeyedArchiver.h"
+#include "Foundation/NSValue.h"
+
+#include <thread>
+
+namespace {
+
+using uikit_test::countPixels;
+
+Ref<UIImage> drawn(CGSize size, const std::function<void()>& draw) {
+    UIGraphicsBeginImageContextWithOptions(size, false, 1);
+    draw();
+    Ref<UIImage> img = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return img;
+}
+
+// Mean x of the inked pixels.
+double inkCentreX(CGImageRef img) {
+    double sum = 0;
+    long n = 0;
+    for (size_t y = 0; y < img->height; ++y)
+        for (size_t x = 0; x < img->width; ++x)
+            if (CGImageGetPixelRGBA(img, x, y).a > 100) {
+                sum += double(x);
+                ++n;
+            }
+    return n ? sum / double(n) : -1;
+}
+
+Ref<NSMutableDictionary> baseAttrs(CGFloat size = 16) {
+    Ref<NSMutableDictionary> d = NSMutableDictionary::dictionary();
+    d->setObject(UIFont::systemFontOfSize(size), NSFontAttributeName);
+    d->setObject(UIColor::blackColor(), NSForegroundColorAttributeName);
+    return d;
+}
+
+TEST(TextAttributes, AlignmentPlacesLinesInTheRect) {
+    struct Case {
+        long alignment;
+        double minCentre, maxCentre;
+    };
+    const Case cases[] = {{NSTextAlignmentLeft, 0, 60}, {NSTextAlignmentCenter, 90, 110}, {NSTextAlignmentRight, 140, 200}};
+    for (const Case& c : cases) {
+        auto style = NSMutableParagraphStyle::paragraphStyle();
+        style->setAlignment(c.alignment);
+        auto attrs = baseAttrs();
+        attrs->setObject(style, NSParagraphStyleAttributeName);
+        Ref<UIImage> img = drawn(CGSizeMake(200, 30), [&] { UIStringDrawing::drawInRect("abc"_ns, CGRectMake(0, 0, 200, 30), attrs); });
+        double centre = inkCentreX(img->CGImage());
+        EXPECT_GT(centre, c.minCentre) << c.alignment;
+        EXPECT_LT(centre, c.maxCentre) << c.alignment;
+    }
+}
+
+TEST(TextAttributes, UnwrappedTextAlignsWithinTheGivenWidth) {
+    auto attrs = baseAttrs();
+    for (long alignment : {NSTextAlignmentCenter, NSTextAlignmentRight}) {
+        Ref<UIImage> img = drawn(CGSizeMake(200, 30), [&] {
+            CTTextLayoutParams p;
+            p.wraps = false;
+            p.width = 200;
+            p.alignment = alignment;
+            CTTextDraw(UIGraphicsGetCurrentContext(), NSAttributedString::attributedString("abc"_ns, attrs), CGPointZero, p);
+        });
+        double centre = inkCentreX(img->CGImage());
+        if (alignment == NSTextAlignmentCenter) {
+            EXPECT_NEAR(centre, 100, 8);
+        } else {
+            EXPECT_GT(centre, 170);
+        }
+    }
+}
+
+TEST(TextAttributes, TailTruncationKeepsOneLineWithinTheWidth) {
+    auto style = NSMutableParagraphStyle::paragraphStyle();
+    style->setLineBreakMode(NSLineBreakByTruncatingTail);
+    auto attrs = baseAttrs();
+    attrs->setObject(style, NSParagraphStyleAttributeName);
+    CGFloat lineHeight = UIStringDrawing::sizeWithAttributes("x"_ns, attrs).height;
+    CTTextLayoutParams p;
+    p.width = 80;
+    p.height = lineHeight;
+    CTTextMetrics m = CTTextMeasure(NSAttributedString::attributedString("a long sentence that cannot fit"_ns, attrs), p);
+    EXPECT_EQ(m.lineCount, 1);
+    EXPECT_TRUE(m.truncated);
+    EXPECT_LE(m.size.width, 80);
+    // numberOfLines limits too.
+    p.height = 0;
+    p.numberOfLines = 2;
+    m = CTTextMeasure(NSAttributedString::attributedString("one two three four five six seven eight"_ns, attrs), p);
+    EXPECT_EQ(m.lineCount, 2);
+    EXPECT_TRUE(m.truncated);
+}
+
+TEST(TextAttributes, UnderlineOutlineAndShadowAddInk) {
+    auto plain = baseAttrs(20);
+    CGRect box = CGRectMake(0, 0, 120, 40);
+    auto inkOf = [&](NSDictionary* attrs, bool (*pred)(CGPixelRGBA)) {
+        Ref<UIImage> img = drawn(box.size, [&] { UIStringDrawing::drawAtPoint("oooo"_ns, CGPointMake(5, 5), attrs); });
+        return countPixels(img->CGImage(), box, pred);
+    };
+    auto any = [](CGPixelRGBA p) { return p.a > 100; };
+    int base = inkOf(plain, any);
+    ASSERT_GT(base, 50);
+
+    auto underlined = NSMutableDictionary::dictionaryWithDictionary(plain);
+    underlined->setObject(NSInt(NSUnderlineStyleSingle), NSUnderlineStyleAttributeName);
+    EXPECT_GT(inkOf(underlined, any), base + 30);
+
+    // A positive stroke width draws the outline only: less ink than the filled glyphs.
+    auto outlined = NSMutableDictionary::dictionaryWithDictionary(plain);
+    outlined->setObject(NSDouble(3), NSStrokeWidthAttributeName);
+    int outline = inkOf(outlined, any);
+    EXPECT_GT(outline, 20);
+    EXPECT_LT(outline, base);
+
+    auto shadowed = NSMutableDictionary::dictionaryWithDictionary(plain);
+    auto shadow = NSShadow::shadow();
+    shadow->setShadowOffset(CGSizeMake(3, 3));
+    shadow->setShadowColor(UIColor::redColor());
+    shadowed->setObject(shadow, NSShadowAttributeName);
+    EXPECT_GT(inkOf(shadowed, [](CGPixelRGBA p) { return p.r > 200 && p.g < 80 && p.a > 200; }), 20);
+}
+
+TEST(TextAttributes, RichAttributedStringArchivesEveryAttribute) {
+    uikit_test::useFixtureBundle();
+    auto style = NSMutableParagraphStyle::paragraphStyle();
+    style->setAlignment(NSTextAlignmentCenter);
+    auto shadow = NSShadow::shadow();
+    shadow->setShadowOffset(CGSizeMake(1, 2));
+    auto text = NSMutableAttributedString::attributedString(NSStr("Rich "));
+    text->addAttribute(NSFontAttributeName, UIFont::fontWithName("Baby Coffee"_ns, 20), NSMakeRange(0, 4));
+    text->addAttribute(NSForegroundColorAttributeName, UIColor::systemRedColor(), NSMakeRange(0, 5));
+    text->addAttribute(NSKernAttributeName, NSNull::null(), NSMakeRange(0, 1));
+    text->addAttribute(NSParagraphStyleAttributeName, style, NSMakeRange(0, 5));
+    text->addAttribute(NSShadowAttributeName, shadow, NSMakeRange(1, 1));
+    text->appendAttributedString(NSTextAttachment::attributedStringWithAttachment(
+        NSTextAttachment::textAttachmentWithImage(UIImage::systemImageNamed("heart"_ns))));
+    Ref<NSError> error;
+    Ref<NSData> data = NSKeyedArchiver::archivedDataWithRootObject(text, false, &error);
+    ASSERT_TRUE(data) << (error ? error->localizedDescription()->utf8() : "");
+    std::string out = uikit_test::runPython(data, std::string(uikit_test::kArchivePrelude) + R"PY(
+names = set()
+for o in objs:
+    if isinstance(o, dict) and '$class' in o:
+        names.add(cls(o))
+print(sorted(n for n in names if not n.startswith('NS') or n in ('NSMutableParagraphStyle', 'NSShadow', 'NSTextAttachment')))
+fonts = [o for o in objs if isinstance(o, dict) and '$class' in o and cls(o) == 'UIFont']
+print(obj(fonts[0]['UIFontName']), fonts[0]['UIFontPointSize'])
+)PY");
+    EXPECT_EQ(out, "['NSMutableParagraphStyle', 'NSShadow', 'NSTextAttachment', 'UIColor', 'UIFont', 'UIImage']\nBabyCoffee 20.0\n");
+    // Drawing it never fails either.
+    Ref<UIImage> img = drawn(CGSizeMake(120, 40), [&] { UIStringDrawing::drawAtPoint(text, CGPointZero); });
+    EXPECT_GT(countPixels(img->CGImage(), CGRectMake(0, 0, 120, 40), [](CGPixelRGBA p) { return p.a > 100; }), 30);
+}
+
+TEST(TextEngine, DrawsCoreTextValuesIntoAPlainBitmapContext) {
+    // What a text layer hands over: a CTFont and a CGColor as attribute values, a context that the
+    // caller flipped itself.
+    Ref<CGContext> c = CGBitmapContextCreate(nullptr, 60, 30, 8, 0, CGColorSpaceCreateDeviceRGB(),
+                                             kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+    ASSERT_TRUE(c);
+    CGContextTranslateCTM(c, 0, 30);
+    CGContextScaleCTM(c, 1, -1);
+    Ref<NSMutableDictionary> attrs = NSMutableDictionary::dictionary();
+    attrs->setObject(CTFontCreateWithName("DejaVuSans"_ns, 18, nullptr), NSFontAttributeName);
+    attrs->setObject(CGColorCreateGenericRGB(0, 0, 1, 1), NSForegroundColorAttributeName);
+    CTTextLayoutParams p;
+    p.width = 60;
+    CTTextMetrics m = CTTextDraw(c, NSAttributedString::attributedString("Ab"_ns, attrs), CGPointMake(2, 2), p);
+    EXPECT_EQ(m.lineCount, 1);
+    Ref<CGImage> img = CGBitmapContextCreateImage(c);
+    EXPECT_GT(countPixels(img, CGRectMake(0, 0, 60, 30), [](CGPixelRGBA px) { return px.b > 200 && px.r < 60 && px.a > 200; }), 20);
+    // A font name string works as a font value too; an unusable value falls back to the default.
+    EXPECT_TRUE(CTTextFontFromValue("Helvetica-Bold"_ns));
+    EXPECT_FALSE(CTTextFontFromValue(NSInt(3)));
+    EXPECT_FALSE(CTTextColorFromValue(NSInt(3)));
+    attrs->setObject(NSInt(3), NSFontAttributeName);
+    EXPECT_GT(CTTextMeasure(NSAttributedString::attributedString("Ab"_ns, attrs), {}).size.width, 0);
+}
+
+TEST(TextAttributes, OneLineDrawingShrinksToTheMinimumScaleFactor) {
+    auto attrs = baseAttrs(20);
+    NSString* text = "shrink me to fit"_ns;
+    CGFloat natural = UIStringDrawing::sizeWithAttributes(text, attrs).width;
+    struct Case {
+        CGFloat width, minimum, expected;
+    };
+    const Case cases[] = {{natural / 2, 0.8, 0.8}, {natural / 2, 0.3, 0.5}, {natural * 2, 0.5, 1}, {natural / 2, 0, 1}};
+    for (const Case& c : cases) {
+        auto ctx = NSStringDrawingContext::context();
+        ctx->setMinimumScaleFactor(c.minimum);
+        drawn(CGSizeMake(400, 40), [&] { UIStringDrawing::drawWithRect(text, CGRectMake(0, 30, c.width, 30), 0, attrs, ctx); });
+        EXPECT_NEAR(ctx->actualScaleFactor(), c.expected, 1e-6) << c.width << " " << c.minimum;
+    }
+    // The shrunk text really is narrower.
+    auto ctx = NSStringDrawingContext::context();
+    ctx->setMinimumScaleFactor(0.5);
+    Ref<UIImage> small = drawn(CGSizeMake(400, 40), [&] { UIStringDrawing::drawWithRect(text, CGRectMake(0, 30, natural / 2, 30), 0, attrs, ctx); });
+    EXPECT_LT(countPixels(small->CGImage(), CGRectMake(natural / 2 + 2, 0, 400, 40), [](CGPixelRGBA p) { return p.a > 100; }), 3);
+}
+
+TEST(UIGraphicsThreads, EachThreadHasItsOwnContextStack) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(2, 2), false, 1);
+    CGContextRef mine = UIGraphicsGetCurrentContext();
+    CGContextRef theirs = mine;
+    std::thread([&] { theirs = UIGraphicsGetCurrentContext(); }).join();
+    UIGraphicsEndImageContext();
+    EXPECT_TRUE(mine);
+    EXPECT_EQ(theirs, nullptr);
+}
+
+}  // namespace

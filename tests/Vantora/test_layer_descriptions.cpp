@@ -1,0 +1,210 @@
+// CALayer(KZT): contents set by the application (kept) or by the platform (not), the layer
+// description tree (supported classes, subview layers, masks, presentation values) and the
+// class-specific keys of gradient, text and shape layers.
+#include <gtest/gtest.h>
+
+#include "CoreGraphics/CGGeometry+Functions.h"
+
+#include "CALayer+KZT.h"
+#include "CoreGraphics/CGColor.h"
+#include "CoreGraphics/CGContext.h"
+#include "CoreGraphics/CGPath.h"
+#include "Foundation/NSAttributedString.h"
+#include "Foundation/NSValue.h"
+#include "QuartzCore/CAAnimation.h"
+#include "QuartzCore/CAGradientLayer.h"
+#include "QuartzCore/CAShapeLayer.h"
+#include "QuartzCore/CATextLayer.h"
+#include "UIKit/UIGraphics.h"
+#include "UIView+KZT.h"
+
+using L = CALayer_KZT::sel;
+
+class KZTAppGradientLayer : public CAGradientLayer {
+    OBJC_CLASS(KZTAppGradientLayer, CAGradientLayer)
+};
+OBJC_IMPLEMENTATION(KZTAppGradientLayer) {}
+class KZTOddLayer : public CALayer {
+    OBJC_CLASS(KZTOddLayer, CALayer)
+};
+OBJC_IMPLEMENTATION(KZTOddLayer) {}
+
+// A view whose drawing makes the platform set its layer's contents.
+class KZTContentsDrawingView : public UIView {
+    OBJC_CLASS(KZTContentsDrawingView, UIView)
+};
+OBJC_IMPLEMENTATION(KZTContentsDrawingView) {
+    objc::addMethod(cls, UIView::sel::drawRect, [](KZTContentsDrawingView*, CGRect) {
+        CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, 3, 3));
+    });
+}
+
+namespace {
+
+Ref<CGImage> smallImage() {
+    Ref<CGColorSpace> space = CGColorSpaceCreateDeviceRGB();
+    Ref<CGContext> c = CGBitmapContextCreate(nullptr, 4, 4, 8, 0, space, kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host);
+    CGContextSetRGBFillColor(c, 0, 1, 0, 1);
+    CGContextFillRect(c, CGRectMake(0, 0, 4, 4));
+    return CGBitmapContextCreateImage(c);
+}
+
+Ref<NSDictionary> describe(CALayer* layer, UIView* view = nullptr) { return KZTLayerDescription(layer, view, NO); }
+
+Ref<UIView> makeView(CGRect frame, Class cls = UIView::class_()) {
+    return objc::ref_cast<UIView>(objc::send(objc::allocInstance(cls).get(), UIView::sel::initWithFrame, frame));
+}
+
+template <class T>
+Ref<T> newLayer() {
+    return objc::ref_cast<T>(objc::send(T::alloc().get(), NSObject::sel::init));
+}
+
+}  // namespace
+
+TEST(CALayerKZT, ContentsSetByTheApplicationAreKept) {
+    Ref<CALayer> layer = CALayer::layer();
+    layer->setContents(smallImage());
+    Ref<NSString> user = kzt_userContents(layer);
+    ASSERT_TRUE(user);
+    Ref<NSData> png = NSData::dataWithBase64EncodedString(user->utf8());
+    ASSERT_TRUE(png && png->length() > 8);
+    EXPECT_EQ(png->bytes()[1], 'P');
+    EXPECT_EQ(describe(layer)->get<NSString>("user_contents"_ns)->utf8(), user->utf8());
+    layer->setContents(nullptr);
+    EXPECT_FALSE(kzt_userContents(layer));
+    layer->setContents("not an image"_ns);  // other kinds record nothing and never fail
+    EXPECT_FALSE(kzt_userContents(layer));
+}
+
+TEST(CALayerKZT, ContentsSetByThePlatformAreNotKept) {
+    Ref<UIView> view = makeView(CGRectMake(0, 0, 8, 8), KZTContentsDrawingView::class_());
+    view->layer()->displayIfNeeded();
+    ASSERT_TRUE(view->layer()->contents());
+    EXPECT_FALSE(kzt_userContents(view->layer()));
+    // The application's earlier contents stay recorded when the platform sets contents later.
+    view->layer()->setContents(smallImage());
+    Ref<NSString> user = kzt_userContents(view->layer());
+    ASSERT_TRUE(user);
+    view->setNeedsDisplay();
+    view->layer()->displayIfNeeded();
+    EXPECT_TRUE(kzt_userContents(view->layer())->isEqualToString(user));
+}
+
+TEST(CALayerKZT, SublayersKeptAndLeftOut) {
+    Ref<UIView> view = makeView(CGRectMake(0, 0, 100, 100)), sub = makeView(CGRectMake(0, 0, 10, 10));
+    view->addSubview(sub);
+    Ref<CALayer> plain = CALayer::layer();
+    Ref<KZTAppGradientLayer> gradient = newLayer<KZTAppGradientLayer>();
+    // Unsupported by name itself: kept because a supported layer lies below it.
+    gradient->addSublayer(CALayer::layer());
+    Ref<KZTOddLayer> odd = newLayer<KZTOddLayer>();  // unsupported, nothing supported below
+    Ref<KZTOddLayer> oddParent = newLayer<KZTOddLayer>();
+    Ref<KZTOddLayer> oddChild = newLayer<KZTOddLayer>();
+    oddParent->addSublayer(oddChild);
+    oddParent->addSublayer(CALayer::layer());  // a supported layer below its second sublayer
+    view->layer()->addSublayer(plain);
+    view->layer()->addSublayer(odd);
+    view->layer()->addSublayer(gradient);
+    view->layer()->addSublayer(oddParent);
+    Ref<NSDictionary> d = describe(view->layer(), view);
+    Ref<NSArray> subs = d->get<NSArray>("sublayers"_ns);
+    ASSERT_TRUE(subs);
+    ASSERT_EQ(subs->count(), 3u);  // the subview's layer and the lone odd layer are left out
+    EXPECT_EQ(subs->at<NSDictionary>(1)->get<NSString>("className"_ns)->utf8(), "CAGradientLayer");
+    // Moved against its superlayer: the gradient keys come with the presentation values.
+    EXPECT_TRUE(subs->at<NSDictionary>(1)->get<NSDictionary>("presentationOrMask"_ns)->objectForKey("startPoint"_ns));
+    auto* kept = subs->at<NSDictionary>(2);
+    EXPECT_EQ(kept->get<NSString>("className"_ns)->utf8(), "CALayer");
+    EXPECT_EQ(kept->get<NSArray>("sublayers"_ns)->count(), 1u);
+    EXPECT_EQ(d->get<NSString>("className"_ns)->utf8(), "CALayer");
+    // The application's gradient class keeps its own name as a root.
+    EXPECT_EQ(describe(gradient)->get<NSString>("className"_ns)->utf8(), "KZTAppGradientLayer");
+    EXPECT_EQ(describe(CALayer::layer())->get<NSArray>("sublayers"_ns)->count(), 0u);
+}
+
+TEST(CALayerKZT, PresentationValuesForMovedLayersAndMasks) {
+    Ref<UIView> view = makeView(CGRectMake(0, 0, 100, 100));
+    Ref<CALayer> moved = CALayer::layer();
+    moved->setFrame(CGRectMake(5, 5, 20, 20));
+    view->layer()->addSublayer(moved);
+    Ref<CAShapeLayer> mask = newLayer<CAShapeLayer>();
+    view->layer()->setMask(mask);
+
+    Ref<NSDictionary> d = describe(view->layer(), view);
+    // The view's layer at rest: class-specific keys (none for CALayer) and no presentation values.
+    EXPECT_FALSE(d->objectForKey("presentationOrMask"_ns));
+    auto* m = d->get<NSDictionary>("mask"_ns);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->get<NSString>("className"_ns)->utf8(), "CAShapeLayer");
+    auto* maskValues = m->get<NSDictionary>("presentationOrMask"_ns);
+    ASSERT_TRUE(maskValues);
+    EXPECT_TRUE(maskValues->objectForKey("fillRule"_ns));
+    EXPECT_EQ(maskValues->get<NSArray>("transform"_ns)->count(), 16u);
+
+    auto* child = d->get<NSArray>("sublayers"_ns)->at<NSDictionary>(0);
+    auto* values = child->get<NSDictionary>("presentationOrMask"_ns);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->get<NSNumber>("changedPosition"_ns), NSBool(true));
+    EXPECT_EQ(values->get<NSString>("bounds"_ns)->utf8(), "{{0, 0}, {20, 20}}");
+    EXPECT_EQ(values->get<NSString>("position"_ns)->utf8(), "{15, 15}");
+}
+
+TEST(CALayerKZT, EqualityAndPresentationTest) {
+    Ref<CAGradientLayer> a = newLayer<CAGradientLayer>(), b = newLayer<CAGradientLayer>();
+    EXPECT_TRUE(objc::send(a.get(), L::kzt_isEqual, static_cast<CALayer*>(b.get())));
+    b->setLocations(NSArray::of(NSNumber::numberWithDouble(0.5)));
+    EXPECT_FALSE(objc::send(a.get(), L::kzt_isEqual, static_cast<CALayer*>(b.get())));
+    EXPECT_FALSE(objc::send(a.get(), L::kzt_isEqual, CALayer::layer().get()));
+    Ref<CALayer> c = CALayer::layer(), d = CALayer::layer();
+    d->setCornerRadius(2);
+    EXPECT_FALSE(objc::send(c.get(), L::kzt_isEqual, d.get()));
+    EXPECT_FALSE(objc::send(CALayer::class_(), L::kzt_shouldSerialisePresentationOfLayer, c.get()));
+}
+
+TEST(CALayerKZT, ClassSpecificKeys) {
+    Ref<CAShapeLayer> shape = newLayer<CAShapeLayer>();
+    shape->setFillColor(nullptr);
+    Ref<NSDictionary> s = objc::send(shape.get(), L::kzt_classSpecificInfo);
+    EXPECT_EQ(s->objectForKey("fillColor"_ns), static_cast<id>(NSNull::null()));
+    EXPECT_FALSE(s->objectForKey("path"_ns));
+    Ref<CGMutablePath> path = CGPathCreateMutable();
+    CGPathAddRect(path, nullptr, CGRectMake(0, 0, 4, 4));
+    shape->setPath(path);
+    EXPECT_TRUE(objc::send(shape.get(), L::kzt_classSpecificInfo)->objectForKey("path"_ns));
+
+    Ref<CAGradientLayer> gradient = newLayer<CAGradientLayer>();
+    Ref<NSDictionary> g = objc::send(gradient.get(), L::kzt_classSpecificInfo);
+    EXPECT_FALSE(g->objectForKey("locations"_ns));
+    EXPECT_TRUE(g->objectForKey("startPoint"_ns));
+
+    Ref<CATextLayer> text = newLayer<CATextLayer>();
+    text->setString("Hello"_ns);
+    Ref<NSDictionary> t = objc::send(text.get(), L::kzt_classSpecificInfo);
+    EXPECT_EQ(t->get<NSString>("string"_ns)->utf8(), "Hello");
+    EXPECT_EQ(t->get<NSArray>("textForegroundColor"_ns)->count(), 4u);
+    EXPECT_FALSE(t->objectForKey("fontName"_ns));  // no font object
+    text->setString(NSAttributedString::alloc()->initWithString("Hi"_ns));
+    t = objc::send(text.get(), L::kzt_classSpecificInfo);
+    EXPECT_FALSE(t->objectForKey("string"_ns));
+    EXPECT_FALSE(t->objectForKey("fontSize"_ns));
+    EXPECT_TRUE(t->objectForKey("attributedString"_ns));
+}
+
+TEST(CALayerKZT, IdentitiesAndFlatLists) {
+    Ref<CALayer> root = CALayer::layer(), a = CALayer::layer(), b = CALayer::layer(), c = CALayer::layer();
+    root->addSublayer(a);
+    a->addSublayer(b);
+    root->addSublayer(c);
+    Ref<NSArray> all = objc::send(root.get(), L::kzt_allSublayers);
+    ASSERT_EQ(all->count(), 3u);
+    EXPECT_EQ(all->objectAtIndex(0), a.get());
+    EXPECT_EQ(all->objectAtIndex(1), b.get());
+    EXPECT_EQ(all->objectAtIndex(2), c.get());
+    Ref<NSArray> ids = objc::send(root.get(), L::kzt_allLayersIDs);
+    EXPECT_EQ(ids->count(), 4u);
+    EXPECT_EQ(static_cast<NSString*>(ids->objectAtIndex(2))->utf8(), objc::pointerText(b.get()));
+    Ref<NSArray> t = KZTConvertCATransform3DToArray(CATransform3DIdentity);
+    EXPECT_EQ(t->count(), 16u);
+    EXPECT_EQ(t->at<NSNumber>(15)->doubleValue(), 1.0);
+}

@@ -1,0 +1,245 @@
+// UIView(KZT) descriptions: the root list and its values (identity matching, fall-through), the
+// lightweight and frame-and-bounds lists, visibility, the recursive collections, the scroll-view
+// list and the stale-layer filter.
+#include <gtest/gtest.h>
+
+#include "CoreGraphics/CGGeometry+Functions.h"
+
+#include "CALayer+KZT.h"
+#include "CoreGraphics/CGPath.h"
+#include "Foundation/NSValue.h"
+#include "UIImage+KZT.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UIScrollView.h"
+#include "UIKit/UIWindow.h"
+#include "UIResponder+KZT.h"
+#include "UIView+KZT.h"
+
+using V = UIView_KZT::sel;
+using PS = KZTObjectProtocol::sel;
+
+namespace {
+
+Ref<UIView> makeView(CGRect frame = CGRectMake(0, 0, 10, 10), Class cls = UIView::class_()) {
+    return objc::ref_cast<UIView>(objc::send(objc::allocInstance(cls).get(), UIView::sel::initWithFrame, frame));
+}
+
+Ref<NSObject> value(UIView* view, NSString* name) {
+    return objc::send(objc::object_getClass(view), PS::kzt_valueForPropertyWithName_onObject, name, static_cast<id>(view));
+}
+
+std::vector<std::string> names(NSArray* list) {
+    std::vector<std::string> out;
+    for (auto* d : list->of<NSDictionary>()) out.push_back(d->get<NSString>(KZTPropertyNameKey)->utf8());
+    return out;
+}
+
+// The supplementary dumper's record of one property, when the library's dumper is not in this build.
+void installStandInDumperIfMissing() {
+    if (objc::objc_getClass("KZTSupplementaryDumper")) return;
+    Class cls = objc::objc_allocateClassPair(NSObject::class_(), "KZTSupplementaryDumper");
+    objc::addClassMethod(cls, KZTSupplementaryDumperSerializing::serializeProperty_object_error,
+                         [](Class, NSDictionary* d, id object, Ref<NSError>*) -> Ref<NSDictionary> {
+                             return NSDictionary::dictionaryWithPairs(
+                                 {{"propertyName"_ns, d->objectForKey(KZTPropertyNameKey)}, {"propertyValue"_ns, "v"_ns}});
+                         });
+    objc::objc_registerClassPair(cls);
+}
+
+Class namedViewClass(const char* name) {
+    Class cls = objc::objc_getClass(name);
+    if (!cls) {
+        cls = objc::objc_allocateClassPair(UIView::class_(), name);
+        objc::objc_registerClassPair(cls);
+    }
+    return cls;
+}
+
+}  // namespace
+
+TEST(UIViewKZTDescriptions, Lists) {
+    Ref<NSArray> full = objc::send(UIView::class_(), PS::kzt_propertyDescriptions);
+    EXPECT_EQ(names(full), (std::vector<std::string>{
+                               "kztInitialTintColor", "kztLayoutMargins", "kztLayoutMarginsFollowReadableWidth",
+                               "kztPreservesSuperviewLayoutMargins", "kztInsetsLayoutMarginsFromSafeArea",
+                               "kztLayerShadowPathEncodedString", "kztTranslatesAutoresizingMaskIntoConstraints",
+                               "kztSemanticContentAttribute", "kztLayersTree", "kztDeprioritizedConstraints",
+                               "kztMaskViewImage"}));
+    auto* semantic = full->at<NSDictionary>(7);
+    EXPECT_EQ(semantic->get<NSString>(KZTPropertyRuntimeTypeKey)->utf8(), "UISemanticContentAttribute");
+    EXPECT_EQ(semantic->get<NSString>(KZTPropertyLogicalTypeKey)->utf8(), "DebugHierarchyLogicalPropertyTypeEnum");
+    Ref<NSArray> light = objc::send(UIView::class_(), PS::kzt_lightweightPropertyDescriptions);
+    EXPECT_EQ(names(light), (std::vector<std::string>{"kztInputAccessoryViewID", "frame", "bounds", "kztLayersTree",
+                                                      "kztLayerShadowPathEncodedString", "kztDrawRectImage"}));
+    Ref<NSArray> fb = objc::send(UIView::class_(), V::kzt_frameAndBoundsPropertyDescriptions);
+    EXPECT_EQ(names(fb), (std::vector<std::string>{"frame", "bounds"}));
+}
+
+TEST(UIViewKZTDescriptions, ValuesMatchNamesByIdentity) {
+    Ref<UIView> view = makeView(CGRectMake(1, 2, 30, 40));
+    objc::send(view.get(), UIView::sel::setSemanticContentAttribute, 3l);
+    Ref<NSNumber> attr = objc::dyn<NSNumber>(value(view, KZTSemanticContentAttributePropertyName));
+    ASSERT_TRUE(attr);
+    EXPECT_EQ(attr->integerValue(), 3);
+    // The same characters made at run time end at the responder root: nil.
+    EXPECT_FALSE(value(view, NSStr("kztSemanticContentAttribute")));
+    EXPECT_FALSE(value(view, NSStr("frame")));
+
+    Ref<NSValue> frame = objc::dyn<NSValue>(value(view, KZTFramePropertyName));
+    ASSERT_TRUE(frame);
+    EXPECT_STREQ(frame->objCType(), "{CGRect={CGPoint=dd}{CGSize=dd}}");
+    EXPECT_TRUE(CGRectEqualToRect(frame->CGRectValue(), CGRectMake(1, 2, 30, 40)));
+    Ref<NSValue> margins = objc::dyn<NSValue>(value(view, KZTLayoutMarginsPropertyName));
+    ASSERT_TRUE(margins);
+    EXPECT_EQ(margins->UIEdgeInsetsValue().left, 8);
+    EXPECT_EQ(value(view, KZTTranslatesAutoresizingMaskPropertyName).get(), static_cast<id>(NSBool(true)));
+    EXPECT_TRUE(objc::dyn<NSNumber>(value(view, KZTLayoutMarginsFollowReadableWidthPropertyName).get()));
+}
+
+TEST(UIViewKZTDescriptions, ValuesThatDoNotApplyAreNil) {
+    Ref<UIView> view = makeView();
+    EXPECT_FALSE(value(view, KZTInitialTintColorPropertyName));
+    EXPECT_FALSE(value(view, KZTLayerShadowPathEncodedStringPropertyName));
+    EXPECT_FALSE(value(view, KZTDrawRectImagePropertyName));
+    EXPECT_FALSE(value(view, KZTDeprioritizedConstraintsPropertyName));
+    EXPECT_FALSE(value(view, KZTMaskViewImagePropertyName));
+    view->setMaskView(makeView());
+    EXPECT_FALSE(value(view, KZTMaskViewImagePropertyName));
+    EXPECT_FALSE(value(view, KZTInputAccessoryViewIDPropertyName));
+
+    Ref<CGMutablePath> path = CGPathCreateMutable();
+    CGPathAddRect(path, nullptr, CGRectMake(0, 0, 5, 5));
+    view->layer()->setShadowPath(path);
+    EXPECT_TRUE(objc::dyn<NSString>(value(view, KZTLayerShadowPathEncodedStringPropertyName).get()));
+}
+
+TEST(UIViewKZTDescriptions, MaskViewImage) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(3, 3), NO, 1);
+    Ref<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    Ref<UIView> mask = objc::send(UIImageView::alloc().get(), UIImageView::sel::initWithImage, image.get());
+    Ref<UIView> view = makeView();
+    view->setMaskView(mask);
+    Ref<NSDictionary> d = objc::dyn<NSDictionary>(value(view, KZTMaskViewImagePropertyName));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->get<NSString>("originalImageSize"_ns)->utf8(), "{3, 3}");
+}
+
+TEST(UIViewKZTDescriptions, LayersTreeAndItsBeforeList) {
+    Ref<UIView> view = makeView();
+    Ref<CALayer> drawn = CALayer::layer();
+    view->layer()->addSublayer(drawn);
+    Ref<NSDictionary> tree = objc::dyn<NSDictionary>(value(view, KZTLayersTreePropertyName));
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->get<NSString>("objectID"_ns)->utf8(), objc::pointerText(view->layer()));
+    Ref<NSArray> before = objc::send(view.get(), V::kzt_sublayersBeforeWindowResize);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->count(), 1u);
+
+    for (const char* name : {"UIDatePicker", "UISearchBar", "_UIPrivateContainer"}) {
+        SCOPED_TRACE(name);
+        Ref<UIView> final = makeView(CGRectMake(0, 0, 10, 10), namedViewClass(name));
+        EXPECT_FALSE(value(final, KZTLayersTreePropertyName));
+        EXPECT_FALSE(objc::send(final.get(), V::kzt_sublayersBeforeWindowResize));
+    }
+}
+
+TEST(UIViewKZTDescriptions, Visibility) {
+    struct Case {
+        const char* name;
+        bool hidden;
+        CGFloat alpha;
+        CGRect frame;
+        bool parentHidden;
+        bool visible, opaque;
+    } cases[] = {
+        {"plain", false, 1, CGRectMake(0, 0, 5, 5), false, true, true},
+        {"alpha 0.01 counts", false, 0.01, CGRectMake(0, 0, 5, 5), false, true, false},
+        {"alpha 0.005", false, 0.005, CGRectMake(0, 0, 5, 5), false, false, false},
+        {"alpha 0.8", false, 0.8, CGRectMake(0, 0, 5, 5), false, true, true},
+        {"hidden", true, 1, CGRectMake(0, 0, 5, 5), false, false, false},
+        {"empty frame", false, 1, CGRectMake(0, 0, 0, 5), false, false, false},
+        {"hidden superview", false, 1, CGRectMake(0, 0, 5, 5), true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<UIView> parent = makeView(), view = makeView(c.frame);
+        parent->addSubview(view);
+        view->setHidden(c.hidden);
+        view->setAlpha(c.alpha);
+        parent->setHidden(c.parentHidden);
+        EXPECT_EQ(KZTIsVisibleView(view), c.visible);
+        EXPECT_EQ(KZTIsOpaqueView(view), c.opaque);
+    }
+    EXPECT_TRUE(KZTIsVisibleView(nullptr));
+}
+
+TEST(UIViewKZTDescriptions, RecursiveCollections) {
+    installStandInDumperIfMissing();
+    Ref<UIView> root = makeView(CGRectMake(0, 0, 100, 100)), shown = makeView(), hidden = makeView(), inner = makeView();
+    root->addSubview(shown);
+    root->addSubview(hidden);
+    hidden->addSubview(inner);
+    hidden->setHidden(YES);
+    auto key = [](UIView* v, const char* name) { return NSStr(objc::pointerText(v) + "." + name); };
+
+    Ref<NSDictionary> light = objc::send(root.get(), V::kzt_recursiveLightweightProperties);
+    EXPECT_TRUE(light->objectForKey(key(root, "frame")));
+    EXPECT_TRUE(light->objectForKey(key(shown, "kztInputAccessoryViewID")));
+    EXPECT_FALSE(light->objectForKey(key(hidden, "frame")));
+    EXPECT_FALSE(light->objectForKey(key(inner, "frame")));
+
+    Ref<NSDictionary> frames = objc::send(root.get(), V::kzt_recursiveFrameAndBoundsProperties);
+    EXPECT_EQ(frames->count(), 8u);  // frame and bounds of all four views
+    EXPECT_TRUE(frames->objectForKey(key(inner, "bounds")));
+}
+
+TEST(UIViewKZTDescriptions, ScrollViewList) {
+    Ref<UIWindow> window = objc::ref_cast<UIWindow>(UIWindow::alloc()->initWithFrame(CGRectMake(0, 0, 300, 300)));
+    window->setHidden(false);
+    Ref<UIView> outer = makeView(CGRectMake(0, 0, 300, 300), UIScrollView::class_());
+    Ref<UIView> inner = makeView(CGRectMake(10, 10, 100, 100), UIScrollView::class_());
+    Ref<UIView> covered = makeView(CGRectMake(150, 150, 100, 100), UIScrollView::class_());
+    Ref<UIView> innerOfCovered = makeView(CGRectMake(0, 0, 50, 50), UIScrollView::class_());
+    window->addSubview(outer);
+    outer->addSubview(inner);
+    outer->addSubview(covered);
+    covered->addSubview(innerOfCovered);
+    Ref<UIView> lid = makeView(CGRectMake(140, 140, 120, 120));
+    outer->addSubview(lid);
+
+    Ref<NSArray> list = objc::send(window.get(), V::kzt_allScrollViews);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->indexOfObjectIdenticalTo(outer), 0u);
+    EXPECT_EQ(list->indexOfObjectIdenticalTo(inner), 1u);
+    EXPECT_EQ(list->indexOfObjectIdenticalTo(covered), NSNotFound);
+    EXPECT_EQ(list->indexOfObjectIdenticalTo(innerOfCovered), NSNotFound);
+
+    // Scrolling disabled skips the view itself but not those inside it.
+    objc::send(outer.get(), UIScrollView::sel::setScrollEnabled, false);
+    list = objc::send(window.get(), V::kzt_allScrollViews);
+    EXPECT_EQ(list->indexOfObjectIdenticalTo(outer), NSNotFound);
+    EXPECT_EQ(list->indexOfObjectIdenticalTo(inner), 0u);
+}
+
+TEST(UIViewKZTDescriptions, StaleLayersAfterResizeSpareSubviews) {
+    Ref<UIView> view = makeView(CGRectMake(0, 0, 50, 50)), sub = makeView();
+    view->addSubview(sub);
+    Ref<CALayer> old = CALayer::layer(), subLayer = CALayer::layer();
+    view->layer()->addSublayer(old);
+    sub->layer()->addSublayer(subLayer);
+    value(view, KZTLayersTreePropertyName);  // records the before list
+
+    // A resize that adds nothing changes nothing.
+    objc::send(view.get(), V::kzt_filterSublayersIfNeeded);
+    EXPECT_EQ(old->superlayer(), view->layer());
+
+    Ref<CALayer> fresh = CALayer::layer();
+    view->layer()->addSublayer(fresh);
+    objc::send(view.get(), V::kzt_filterSublayersIfNeeded);
+    EXPECT_EQ(old->superlayer(), nullptr);
+    EXPECT_EQ(fresh->superlayer(), view->layer());
+    EXPECT_EQ(sub->layer()->superlayer(), view->layer());
+    EXPECT_EQ(subLayer->superlayer(), sub->layer());
+}

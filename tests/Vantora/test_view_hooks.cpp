@@ -1,0 +1,308 @@
+// UIView(KZT) hooks and per-view capture state: registration before the platform's initialiser,
+// tint, drawn images of custom-drawing classes, observers, temporary identifiers, constraints and
+// the annotated recursive description.
+#include <gtest/gtest.h>
+
+#include "CoreGraphics/CGGeometry+Functions.h"
+
+#include "CoreGraphics/CGContext.h"
+#include "Foundation/NSNotification.h"
+#include "Foundation/NSValue.h"
+#include "KZTNotifications.h"
+#include "NSObject+KZT.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UIWindow.h"
+#include "UIView+KZT.h"
+#include "UIViewController+KZT.h"
+
+using V = UIView_KZT::sel;
+
+// Records, from inside the platform's initialiser (its setFrame: send), whether the view was
+// already registered for the dump.
+class KZTHookProbeView : public UIView {
+    OBJC_CLASS(KZTHookProbeView, UIView)
+public:
+    bool registeredDuringPlatformInit = false;
+    bool sawSetFrame = false;
+};
+OBJC_IMPLEMENTATION(KZTHookProbeView) {
+    objc::addMethod(cls, UIView::sel::setFrame, [](KZTHookProbeView* self, CGRect r) {
+        if (!self->sawSetFrame) {
+            self->sawSetFrame = true;
+            self->registeredDuringPlatformInit = KZTHasObserver(self, NSObject_KZT::sel::kzt_dumpObserver.sel());
+        }
+        objc::sendSuper(self, KZTHookProbeView::class_(), UIView::sel::setFrame, r);
+    });
+}
+
+// Custom drawing: a red square; a subclass that only inherits it; a view that draws nothing; a
+// view that does not draw.
+class KZTRedSquareView : public UIView {
+    OBJC_CLASS(KZTRedSquareView, UIView)
+};
+OBJC_IMPLEMENTATION(KZTRedSquareView) {
+    objc::addMethod(cls, UIView::sel::drawRect, [](KZTRedSquareView*, CGRect) {
+        CGContextRef c = UIGraphicsGetCurrentContext();
+        CGContextSetRGBFillColor(c, 1, 0, 0, 1);
+        CGContextFillRect(c, CGRectMake(0, 0, 4, 4));
+    });
+}
+class KZTInheritedDrawingView : public KZTRedSquareView {
+    OBJC_CLASS(KZTInheritedDrawingView, KZTRedSquareView)
+};
+OBJC_IMPLEMENTATION(KZTInheritedDrawingView) {}
+class KZTBlankDrawingView : public UIView {
+    OBJC_CLASS(KZTBlankDrawingView, UIView)
+};
+OBJC_IMPLEMENTATION(KZTBlankDrawingView) { objc::addMethod(cls, UIView::sel::drawRect, [](KZTBlankDrawingView*, CGRect) {}); }
+class KZTPlainAppView : public UIView {
+    OBJC_CLASS(KZTPlainAppView, UIView)
+};
+OBJC_IMPLEMENTATION(KZTPlainAppView) {}
+class _KZTPrivateDrawingView : public KZTRedSquareView {
+    OBJC_CLASS(_KZTPrivateDrawingView, KZTRedSquareView)
+};
+OBJC_IMPLEMENTATION(_KZTPrivateDrawingView) {
+    objc::addMethod(cls, UIView::sel::drawRect, [](_KZTPrivateDrawingView*, CGRect) {
+        CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, 2, 2));
+    });
+}
+
+// A KZTCommonSelector stand-in: answers `selector`.
+class KZTTestSelector : public NSObject {
+    OBJC_CLASS(KZTTestSelector, NSObject)
+public:
+    Ref<NSString> text;
+};
+OBJC_IMPLEMENTATION(KZTTestSelector) {
+    objc::addMethod(cls, objc::Sel<Ref<NSString>()>{"selector"}, [](KZTTestSelector* self) { return self->text; });
+}
+
+namespace {
+
+template <class T>
+Ref<T> make(CGRect frame = CGRectMake(0, 0, 10, 10)) {
+    return objc::ref_cast<T>(T::alloc()->initWithFrame(frame));
+}
+
+bool has(id object, const objc::Sel<Ref<NSObject>()>& getter) { return KZTHasObserver(object, getter.sel()); }
+
+bool listed(Class cls) {
+    for (Class c : KZTCustomDrawingClasses())
+        if (c == cls) return true;
+    return false;
+}
+
+void post(NSString* name) { NSNotificationCenter::defaultCenter()->postNotificationName(name, nil); }
+
+}  // namespace
+
+TEST(UIViewKZTHooks, InitialisersRegisterBeforeThePlatformInitialiserRuns) {
+    Ref<KZTHookProbeView> probe = make<KZTHookProbeView>();
+    ASSERT_TRUE(probe->sawSetFrame);
+    EXPECT_TRUE(probe->registeredDuringPlatformInit);
+    // Platform classes, app subclasses and both initialisers register.
+    EXPECT_TRUE(has(make<UIView>().get(), NSObject_KZT::sel::kzt_dumpObserver));
+    EXPECT_TRUE(has(make<KZTPlainAppView>().get(), NSObject_KZT::sel::kzt_dumpObserver));
+    Ref<UIView> coded = UIView::alloc()->initWithCoder(nullptr);
+    EXPECT_TRUE(has(coded.get(), NSObject_KZT::sel::kzt_dumpObserver));
+}
+
+TEST(UIViewKZTHooks, CustomDrawingClasses) {
+    EXPECT_TRUE(listed(KZTRedSquareView::class_()));
+    EXPECT_TRUE(listed(KZTInheritedDrawingView::class_()));  // inherits its drawing from an app class
+    EXPECT_TRUE(listed(KZTBlankDrawingView::class_()));
+    EXPECT_FALSE(listed(KZTPlainAppView::class_()));
+    EXPECT_FALSE(listed(UIView::class_()));
+    EXPECT_FALSE(listed(UIWindow::class_()));
+}
+
+TEST(UIViewKZTHooks, ResizeObserversGoToCustomDrawingViewsOnly) {
+    struct Case {
+        Ref<UIView> view;
+        bool observes;
+    } cases[] = {{make<KZTRedSquareView>(), true}, {make<KZTInheritedDrawingView>(), true},
+                 {make<KZTPlainAppView>(), false}, {make<UIView>(), false},
+                 {make<_KZTPrivateDrawingView>(), false}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(objc::class_getName(objc::object_getClass(c.view.get())));
+        EXPECT_EQ(has(c.view.get(), V::kzt_windowDidResizeObserver), c.observes);
+        EXPECT_EQ(has(c.view.get(), V::kzt_windowDidResizeToOriginalFrameObserver), c.observes);
+        EXPECT_FALSE(has(c.view.get(), V::kzt_preCaptureObserver));  // plain views set up no phases
+    }
+}
+
+TEST(UIViewKZTHooks, InitialTintColorIgnoresDimming) {
+    Ref<UIView> view = make<UIView>();
+    view->setTintColor(UIColor::redColor());
+    Ref<UIColor> kept = objc::send(view.get(), V::kzt_initialTintColor);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->isEqual(UIColor::redColor()));
+    view->setTintAdjustmentMode(UIViewTintAdjustmentModeDimmed);
+    kept = objc::send(view.get(), V::kzt_initialTintColor);
+    EXPECT_TRUE(kept->isEqual(UIColor::redColor()));
+}
+
+TEST(UIViewKZTHooks, DrawRectImageKeepsWhatTheDrawingChanged) {
+    Ref<UIView> red = make<KZTRedSquareView>();
+    EXPECT_FALSE(objc::send(red.get(), V::kzt_drawRectImage));
+    red->layer()->displayIfNeeded();
+    Ref<NSString> image = objc::send(red.get(), V::kzt_drawRectImage);
+    ASSERT_TRUE(image);
+    Ref<NSData> png = NSData::dataWithBase64EncodedString(image->utf8());
+    ASSERT_TRUE(png && png->length() > 8);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(png->bytes()) + 1, 3), "PNG");
+
+    Ref<UIView> blank = make<KZTBlankDrawingView>();
+    blank->layer()->displayIfNeeded();
+    EXPECT_FALSE(objc::send(blank.get(), V::kzt_drawRectImage));
+
+    // Drawing outside any bitmap context keeps the earlier image.
+    objc::send(red.get(), UIView::sel::drawRect, red->bounds());
+    EXPECT_TRUE(objc::send(red.get(), V::kzt_drawRectImage)->isEqualToString(image));
+}
+
+TEST(UIViewKZTHooks, SkipsSerialisationWithoutSuperview) {
+    Ref<UIView> parent = make<UIView>(), child = make<UIView>();
+    parent->addSubview(child);
+    EXPECT_TRUE(kzt_shouldSkipSerialization(parent));
+    EXPECT_FALSE(kzt_shouldSkipSerialization(child));
+}
+
+TEST(UIViewKZTHooks, UtilityAndFinalLayersViewsByClassName) {
+    auto named = [](const char* name) -> Ref<UIView> {
+        Class cls = objc::objc_getClass(name);
+        if (!cls) {
+            cls = objc::objc_allocateClassPair(UIView::class_(), name);
+            objc::objc_registerClassPair(cls);
+        }
+        return objc::ref_cast<UIView>(objc::send(objc::allocInstance(cls).get(), UIView::sel::initWithFrame, CGRectZero));
+    };
+    EXPECT_TRUE(objc::send(named("UIDimmingView").get(), V::kzt_isUtilityView));
+    EXPECT_TRUE(objc::send(named("UITableViewCellContentView").get(), V::kzt_isUtilityView));
+    EXPECT_TRUE(objc::send(make<_KZTPrivateDrawingView>().get(), V::kzt_isUtilityView));
+    EXPECT_FALSE(objc::send(make<UIView>().get(), V::kzt_isUtilityView));
+    EXPECT_TRUE(objc::send(named("UIDatePicker").get(), V::kzt_hasFinalLayers));
+    EXPECT_FALSE(objc::send(named("UIDimmingView").get(), V::kzt_hasFinalLayers));
+}
+
+// Tagging: a window of 100 x 100 with an untagged view inside the rectangle, one outside, and one
+// with the application's own identifier inside.
+struct TaggingScene {
+    Ref<UIWindow> window = objc::ref_cast<UIWindow>(UIWindow::alloc()->initWithFrame(CGRectMake(0, 0, 100, 100)));
+    Ref<UIView> inside = make<UIView>(CGRectMake(0, 0, 50, 50));
+    Ref<UIView> outside = make<UIView>(CGRectMake(60, 60, 20, 20));
+    Ref<UIView> named = make<UIView>(CGRectMake(10, 10, 5, 5));
+    TaggingScene() {
+        window->addSubview(inside);
+        window->addSubview(outside);
+        window->addSubview(named);
+        named->setAccessibilityIdentifier("mine"_ns);
+        window->setAccessibilityIdentifier("window"_ns);
+    }
+};
+
+TEST(UIViewKZTHooks, TaggingByRectanglesAndRevert) {
+    TaggingScene s;
+    objc::send(s.window.get(), V::kzt_updateAccessibilityIdentifierIfNeededInRects,
+               NSArray::of("{{0, 0}, {20, 20}}"_ns, "{{0, 0}, {30, 30}}"_ns).get());
+    Ref<NSString> tagged = s.inside->accessibilityIdentifier();
+    ASSERT_TRUE(tagged);
+    EXPECT_TRUE(tagged->hasPrefix("Zrb_"));
+    EXPECT_EQ(tagged->length(), 4u + 36u);  // one identifier, from the first rectangle
+    EXPECT_FALSE(s.outside->accessibilityIdentifier());
+    EXPECT_EQ(s.named->accessibilityIdentifier()->utf8(), "mine");
+
+    post(KZTRevertAccessibilityIdentifierNotification);
+    EXPECT_FALSE(s.inside->accessibilityIdentifier());
+    // An identifier the application sets after the revert survives later reverts.
+    s.inside->setAccessibilityIdentifier("later"_ns);
+    post(KZTRevertAccessibilityIdentifierNotification);
+    EXPECT_EQ(s.inside->accessibilityIdentifier()->utf8(), "later");
+}
+
+TEST(UIViewKZTHooks, OffscreenTaggingTagsOwnIdentifiersAndRevertGivesThemBack) {
+    TaggingScene s;
+    // Without a saved window frame every view lies outside it.
+    objc::send(s.window.get(), V::kzt_updateAccessibilityIdentifierToOffscreenViews);
+    EXPECT_TRUE(s.named->accessibilityIdentifier()->hasPrefix("Zrb_"));
+    EXPECT_TRUE(s.outside->accessibilityIdentifier()->hasPrefix("Zrb_"));
+    Ref<NSString> first = s.named->accessibilityIdentifier();
+    objc::send(s.window.get(), V::kzt_updateAccessibilityIdentifierToOffscreenViews);
+    EXPECT_TRUE(s.named->accessibilityIdentifier()->isEqualToString(first));  // already tagged
+    post(KZTRevertAccessibilityIdentifierNotification);
+    EXPECT_EQ(s.named->accessibilityIdentifier()->utf8(), "mine");
+    EXPECT_EQ(s.window->accessibilityIdentifier()->utf8(), "window");
+    EXPECT_FALSE(s.outside->accessibilityIdentifier());
+}
+
+TEST(UIViewKZTHooks, FindViewWithSelector) {
+    TaggingScene s;
+    Ref<UIView> deep = make<UIView>();
+    s.outside->addSubview(deep);
+    deep->setAccessibilityIdentifier("deep"_ns);
+    auto selector = objc::ref_cast<KZTTestSelector>(KZTTestSelector::alloc()->init());
+    selector->text = "deep"_ns;
+    EXPECT_EQ(objc::send(s.window.get(), V::kzt_findViewWithSelector, selector.get()), deep.get());
+    selector->text = "none"_ns;
+    EXPECT_EQ(objc::send(s.window.get(), V::kzt_findViewWithSelector, selector.get()), nullptr);
+}
+
+TEST(UIViewKZTHooks, ConstraintsBetweenViewsAndRestore) {
+    Ref<UIView> parent = make<UIView>(CGRectMake(0, 0, 200, 200)), child = make<UIView>(), other = make<UIView>();
+    parent->addSubview(child);
+    parent->addSubview(other);
+    using C = NSLayoutConstraint;
+    Ref<C> width = C::constraintWithItem(child, NSLayoutAttributeWidth, 0, nil, 0, 1, 40);
+    Ref<C> relative = C::constraintWithItem(child, NSLayoutAttributeWidth, 0, other, NSLayoutAttributeWidth, 1, 0);
+    Ref<C> trailing = C::constraintWithItem(parent, NSLayoutAttributeTrailing, 0, child, NSLayoutAttributeTrailing, 1, 0);
+    Ref<C> otherTrailing =
+        C::constraintWithItem(parent, NSLayoutAttributeTrailing, 0, other, NSLayoutAttributeTrailing, 1, 0);
+    child->addConstraint(width);
+    parent->addConstraints(NSArray::of(relative, trailing, otherTrailing));
+
+    auto between = [](UIView* a, UIView* b, long attribute) {
+        return objc::send(UIView::class_(), V::kzt_constraintsBetweenFirstView_andSecondView_withAttribute, a, b, attribute);
+    };
+    Ref<NSSet> widths = between(child, nullptr, NSLayoutAttributeWidth);
+    EXPECT_EQ(widths->count(), 1u);
+    EXPECT_TRUE(widths->containsObject(width));
+    Ref<NSSet> trailings = between(parent, child, NSLayoutAttributeTrailing);
+    EXPECT_EQ(trailings->count(), 1u);
+    EXPECT_TRUE(trailings->containsObject(trailing));
+
+    // Restore: the service constraint goes, the lowered priority comes back, both tables clear.
+    Ref<C> service = C::constraintWithItem(child, NSLayoutAttributeHeight, 0, nil, 0, 1, 30);
+    child->addConstraint(service);
+    objc::send(trailing.get(), C::sel::setPriority, 1.0f);
+    objc::send(child.get(), V::setKzt_serviceConstraints, NSDictionary::dictionaryWithPairs({{kzt_id(service), service}}).get());
+    objc::send(parent.get(), V::setKzt_deprioritizedConstraints,
+               NSDictionary::dictionaryWithPairs({{kzt_id(trailing), NSInt(750)}}).get());
+    objc::send(parent.get(), V::kzt_restoreSubviewsConstraintsIfNeeded);
+    EXPECT_FALSE(child->constraints()->containsObject(service));
+    EXPECT_TRUE(child->constraints()->containsObject(width));
+    EXPECT_EQ(objc::send(trailing.get(), C::sel::priority), 750.0f);
+    EXPECT_FALSE(objc::send(parent.get(), V::kzt_deprioritizedConstraints));
+    EXPECT_FALSE(objc::send(child.get(), V::kzt_serviceConstraints));
+}
+
+TEST(UIViewKZTHooks, RecursiveDescriptionIsAnnotated) {
+    Ref<UIViewController> parent = UIViewController::alloc()->init();
+    Ref<UIViewController> child = UIViewController::alloc()->init();
+    parent->view()->setFrame(CGRectMake(0, 0, 100, 100));
+    parent->addChildViewController(child);
+    parent->view()->addSubview(child->view());
+    child->view()->setFrame(CGRectMake(50, 0, 100, 50));  // sticks out on the right
+    Ref<UIView> hidden = make<UIView>();
+    hidden->setHidden(YES);
+    parent->view()->addSubview(hidden);
+
+    Ref<NSString> text = objc::send(parent->view(), V::kzt_recursiveDescription);
+    ASSERT_TRUE(text);
+    std::string s = text->utf8();
+    EXPECT_NE(s.find("[UIViewController:" + objc::pointerText(parent.get()) + "] <UIView"), std::string::npos) << s;
+    EXPECT_NE(s.find("* OVERLAP! [UIViewController:" + objc::pointerText(child.get())), std::string::npos) << s;
+    EXPECT_NE(s.find("XX (<UIView: " + objc::pointerText(hidden.get())), std::string::npos) << s;
+    // The plain description is back afterwards.
+    EXPECT_EQ(parent->view()->description()->utf8().find("[UIViewController"), std::string::npos);
+}
