@@ -1,10 +1,10 @@
 // UIButton: per-state values, the title label and image views, layout and intrinsic size.
-#include "CoreGraphics/CGGeometry+Functions.h"
 #include "UIKit/UIButton.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "CoreGraphics/CGGeometry+Functions.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImage.h"

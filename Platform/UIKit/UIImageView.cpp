@@ -1,7 +1,7 @@
 // UIImageView: the image as the layer's contents, tinting of template images, frame animation.
-#include "CoreGraphics/CGGeometry+Functions.h"
 #include "UIKit/UIImageView.h"
 
+#include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSRunLoop.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIImage.h"

@@ -1,9 +1,9 @@
 // UINavigationController: the stack, its transitions and the layout of the bar and the top view.
-#include "CoreGraphics/CGGeometry+Functions.h"
 #include "UIKit/UINavigationController.h"
 
 #include <algorithm>
 
+#include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSError.h"
 #include "UIKit/UINavigationBar.h"
@@ -119,7 +119,8 @@ void transition(N* nav, std::vector<Ref<V>> added, std::vector<Ref<V>> removed, 
         if (to) uikit::beginAppearance(to.get(), true, animated);
     }
     showTopView(nav);
-    auto finish = [keepNav, from, to, added, removed, animated, shown] {
+    Ref<UIWindow> window = nav->view_ ? Ref<UIWindow>(nav->view_->windowValue()) : nullptr;
+    auto finish = [keepNav, from, to, added, removed, animated, shown, window] {
         if (from) from->appearanceManaged_ = false;
         if (to) to->appearanceManaged_ = false;
         if (shown && from != to) {

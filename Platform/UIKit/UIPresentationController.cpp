@@ -1,10 +1,10 @@
 // UIPresentationController, UISheetPresentationController, UIPopoverPresentationController, and the
 // container views of presentations (UITransitionView, UIDimmingView, UIDropShadowView).
-#include "CoreGraphics/CGGeometry+Functions.h"
 #include "UIKit/UIPresentationController.h"
 
 #include <algorithm>
 
+#include "CoreGraphics/CGGeometry+Functions.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIWindow.h"

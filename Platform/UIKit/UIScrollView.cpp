@@ -1,10 +1,11 @@
 // UIScrollView: offset as bounds origin, insets and their adjustment, delegate calls, guides.
-#include "CoreGraphics/CGGeometry+Functions.h"
 #include "UIKit/UIScrollView.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UILayoutGuide.h"
 
 namespace {
@@ -29,12 +30,21 @@ bool scrollsHorizontally(SV* self) {
     return self->alwaysBounceHorizontal_ || c.width + self->contentInset_.left + self->contentInset_.right > b.size.width;
 }
 
-UILayoutGuide* makeGuide(SV* self, Ref<UILayoutGuide>& slot, NSString* identifier) {
-    if (!slot) {
-        slot = ref_cast<UILayoutGuide>(UILayoutGuide::alloc()->init());
-        slot->setIdentifier(identifier);
-        self->addLayoutGuide(slot);
+// The guides start at the content origin (the scroll view's own edges in its subviews' layout); the
+// frame guide is as large as the scroll view, the content guide as large as its content says.
+UILayoutGuide* makeGuide(SV* self, Ref<UILayoutGuide>& slot, NSString* identifier, bool frame) {
+    if (slot) return slot.get();
+    slot = ref_cast<UILayoutGuide>(UILayoutGuide::alloc()->init());
+    slot->setIdentifier(identifier);
+    self->addLayoutGuide(slot);
+    using A = NSLayoutAnchor::sel;
+    NSArray::Items cs{objc::send(slot->topAnchor().get(), A::constraintEqualToAnchor, self->topAnchor().get()),
+                      objc::send(slot->leadingAnchor().get(), A::constraintEqualToAnchor, self->leadingAnchor().get())};
+    if (frame) {
+        cs.emplace_back(objc::send(slot->widthAnchor().get(), A::constraintEqualToAnchor, self->widthAnchor().get()));
+        cs.emplace_back(objc::send(slot->heightAnchor().get(), A::constraintEqualToAnchor, self->heightAnchor().get()));
     }
+    NSLayoutConstraint::activateConstraints(NSArray::arrayWithVector(std::move(cs)));
     return slot.get();
 }
 
@@ -235,10 +245,10 @@ OBJC_IMPLEMENTATION(UIScrollView) {
     });
 
     objc::addMethod(cls, S::contentLayoutGuide, [](SV* self) {
-        return makeGuide(self, self->contentGuide_, "UIScrollView-contentLayoutGuide"_ns);
+        return makeGuide(self, self->contentGuide_, "UIScrollView-contentLayoutGuide"_ns, false);
     });
     objc::addMethod(cls, S::frameLayoutGuide, [](SV* self) {
-        return makeGuide(self, self->frameGuide_, "UIScrollView-frameLayoutGuide"_ns);
+        return makeGuide(self, self->frameGuide_, "UIScrollView-frameLayoutGuide"_ns, true);
     });
     objc::addMethod(cls, S::delegate, [](SV* self) { return self->delegate_.lock(); });
     objc::addMethod(cls, S::setDelegate, [](SV* self, id d) { self->delegate_ = static_cast<NSObject*>(d); });

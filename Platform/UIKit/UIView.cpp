@@ -220,7 +220,11 @@ void insertSubview(UIView* self, UIView* view, size_t index) {
 // ------------------------------------------------------------------------------------------------
 
 UIView::UIView() = default;
-UIView::~UIView() = default;
+// Subviews that outlive this view (held elsewhere) must not keep pointing at it.
+UIView::~UIView() {
+    for (auto& v : subviews_)
+        if (v && v->superview_ == this) v->superview_ = nullptr;
+}
 
 UIViewLayoutState& UIView::lay() {
     if (!lay_) lay_ = std::make_unique<UIViewLayoutState>();

@@ -148,7 +148,7 @@ void present(V* self, V* vc, bool animated, V::Completion completion) {
 
     Ref<V> presenterRef(presenter);
     bool shown = window != nullptr;
-    uikit::afterTransition([keep, presenterRef, pc, removes, shown, completion = std::move(completion)] {
+    uikit::afterTransition([keep, presenterRef, pc, removes, shown, w = Ref<UIWindow>(window), completion = std::move(completion)] {
         keep->beingPresented_ = false;
         objc::send(pc.get(), PS::presentationTransitionDidEnd, true);
         if (shown) uikit::endAppearance(keep.get());
@@ -186,7 +186,8 @@ void dismiss(V* self, bool animated, V::Completion completion) {
     for (auto& v : chain) uikit::beginAppearance(v.get(), false, animated);
     if (restores && presenter) uikit::beginAppearance(presenter.get(), true, animated);
 
-    uikit::afterTransition([chain, presenter, restores, completion = std::move(completion)] {
+    Ref<UIWindow> window = presenter && presenter->view_ ? Ref<UIWindow>(presenter->view_->windowValue()) : nullptr;
+    uikit::afterTransition([chain, presenter, restores, window, completion = std::move(completion)] {
         for (auto& v : chain) {
             Ref<UIPresentationController> pc = v->presentationController_;
             if (pc && pc->containerView_) {
@@ -257,7 +258,13 @@ OBJC_CATEGORY(UIViewController, Presentation) {
         pc = made;
         return pc;
     });
-    objc::addMethod(cls, S::_presentationController, [](V* self) { return self->presentationController_; });
+    // The private key answers the presentation controller of the presentation that the receiver made
+    // while it presents one (tools reach a presented controller's delegate through its presenter),
+    // else the receiver's own, without making one.
+    objc::addMethod(cls, S::_presentationController, [](V* self) -> Ref<UIPresentationController> {
+        if (self->presented_ && self->presented_->presentationController_) return self->presented_->presentationController_;
+        return self->presentationController_;
+    });
     objc::addMethod(cls, S::popoverPresentationController, [](V* self) -> Ref<UIPopoverPresentationController> {
         if (self->modalPresentationStyle_ != UIModalPresentationPopover) return nullptr;
         Ref<UIPresentationController> pc = objc::send(self, S::presentationController);

@@ -131,7 +131,9 @@ static std::vector<Ref<UIViewController>> shownChain(UIViewController* root) {
     return chain;
 }
 
-void windowRootWillShow(UIWindow*, UIViewController* root) {
+// The blocks that end transitions keep the window alive: it is laid out there, and the controllers'
+// views point at it.
+void windowRootWillShow(UIWindow* window, UIViewController* root) {
     if (!root) return;
     auto chain = shownChain(root);
     bool any = false;
@@ -140,17 +142,17 @@ void windowRootWillShow(UIWindow*, UIViewController* root) {
         beginAppearance(v.get(), true, false);
     }
     if (!any) return;
-    afterTransition([chain] {
+    afterTransition([chain, keep = Ref<UIWindow>(window)] {
         if (!chain.empty()) layoutWindowOf(chain.front().get());
         for (auto& v : chain) endAppearance(v.get());
     });
 }
 
-void windowRootWillHide(UIWindow*, UIViewController* root) {
+void windowRootWillHide(UIWindow* window, UIViewController* root) {
     if (!root) return;
     auto chain = shownChain(root);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) beginAppearance(it->get(), false, false);
-    afterTransition([chain] {
+    afterTransition([chain, keep = Ref<UIWindow>(window)] {
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) endAppearance(it->get());
     });
 }
@@ -166,7 +168,7 @@ void windowRootDidChange(UIWindow* window, UIViewController* oldRoot, UIViewCont
     Ref<UIViewController> o(oldRoot), n(newRoot);
     if (o) beginAppearance(o.get(), false, false);
     if (n) beginAppearance(n.get(), true, false);
-    afterTransition([o, n] {
+    afterTransition([o, n, keep = Ref<UIWindow>(window)] {
         if (n) layoutWindowOf(n.get());
         if (o) endAppearance(o.get());
         if (n) endAppearance(n.get());

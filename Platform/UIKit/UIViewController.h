@@ -16,8 +16,8 @@
 // shouldAutomaticallyForwardAppearanceMethods is YES forwards each of them, after its own, to the
 // children whose views are in its view's hierarchy. The orders:
 //   window root     root willAppear when the window shows it; root didAppear on the next main-queue
-//                   turn. Replacing the root of a visible window: old willDisappear, new willAppear,
-//                   then old didDisappear, new didAppear.
+//                   turn. Replacing the root of a visible window: old willDisappear (its view still
+//                   in the window), new willAppear, then old didDisappear, new didAppear.
 //   push / pop      old willDisappear, new willAppear, then (next turn) old didDisappear, new didAppear.
 //   present         full-screen styles (fullScreen, currentContext): presenting willDisappear,
 //                   presented willAppear, then (next turn) presented didAppear, presenting
@@ -226,7 +226,9 @@ public:
         static inline const objc::Sel<UILayoutGuide*()> topLayoutGuide{"topLayoutGuide"};
         static inline const objc::Sel<UILayoutGuide*()> bottomLayoutGuide{"bottomLayoutGuide"};
 
-        // Private keys that tools read by key-value coding.
+        // Private keys that tools read by key-value coding. "_presentationController": while the
+        // receiver presents a controller, that presentation's controller; else the receiver's own (nil
+        // until made). "_modalPresentationStyle": the style as set, as a number.
         static inline const objc::Sel<Ref<UIPresentationController>()> _presentationController{"_presentationController"};
         static inline const objc::Sel<Ref<NSNumber>()> _modalPresentationStyle{"_modalPresentationStyle"};
         static inline const objc::Sel<UILayoutGuide*()> _topLayoutGuide{"_topLayoutGuide"};

@@ -351,6 +351,7 @@ Class objc_allocateClassPair(Class superclass, std::string_view name) {
 }
 
 void objc_registerClassPair(Class cls) {
+    if (!cls) return;
     std::lock_guard<std::recursive_mutex> g(runtimeLock());
     addToRegistry(cls);
 }

@@ -50,7 +50,7 @@ const AppearanceCase kCases[] = {
     {"RootHiddenWithItsWindow", [](Scene& s) { s.t->window->setRootViewController(s.a); },
      [](Scene& s) { s.t->window->setHidden(true); }, "A:willDisappear", "A:didDisappear"},
     {"RootReplaced", [](Scene& s) { s.t->window->setRootViewController(s.a); },
-     [](Scene& s) { s.t->window->setRootViewController(s.b); }, "B:load A:willDisappear B:willAppear",
+     [](Scene& s) { s.t->window->setRootViewController(s.b); }, "A:willDisappear B:load B:willAppear",
      "A:didDisappear B:didAppear"},
     {"NavigationRoot", [](Scene& s) { s.nav = navWith(s.a); },
      [](Scene& s) { s.t->window->setRootViewController(s.nav); }, "A:load A:willAppear", "A:didAppear"},

@@ -5,23 +5,14 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIWindow.h"
+#include "support/ScopedReplacement.h"
 #include "test_controller_support.h"
 
 namespace {
 
 using V = UIViewController::sel;
 
-template <class Sig>
-struct Replacement {
-    Method method;
-    IMP previous;
-    template <class F>
-    Replacement(Class cls, const objc::Sel<Sig>& sel, F&& block)
-        : method(objc::class_getInstanceMethod(cls, sel)),
-          previous(objc::method_setImplementation(method, objc::imp_implementationWithBlock(sel, std::forward<F>(block)))) {}
-    ~Replacement() { objc::method_setImplementation(method, previous); }
-    objc::Imp<Sig> prev() const { return objc::Imp<Sig>(previous); }
-};
+using test_support::Replacement;
 
 struct InitSeen {
     std::string cls;
@@ -108,6 +99,14 @@ TEST_F(ControllerHooks, HooksOnCallbacksCatchThePlatformsCallsAndSubclassSuperCa
     });
     willPtr = &will;
 
+    int willAppear = 0;
+    Replacement<void(bool)>* wPtr = nullptr;
+    Replacement<void(bool)> willAppearHook(UIViewController::class_(), V::viewWillAppear, [&](UIViewController* self, bool a) {
+        ++willAppear;
+        wPtr->prev()(self, V::viewWillAppear, a);
+    });
+    wPtr = &willAppearHook;
+
     Ref<UIViewController> plain = UIViewController::alloc()->init();
     Ref<UINavigationController> nav = UINavigationController::alloc()->initWithRootViewController(plain);
     t.window->setRootViewController(nav);
@@ -117,6 +116,7 @@ TEST_F(ControllerHooks, HooksOnCallbacksCatchThePlatformsCallsAndSubclassSuperCa
     EXPECT_EQ(controller_test::joined(calls),
               "load:UINavigationController load:UIViewController didAppear:UINavigationController didAppear:UIViewController "
               "load:B willDisappear:UIViewController didAppear:B");
+    EXPECT_EQ(willAppear, 3) << "the navigation controller, its root and the pushed subclass (calling super)";
 }
 
 TEST_F(ControllerHooks, PresentationAndDismissalGoThroughTheRuntime) {
@@ -167,4 +167,72 @@ TEST_F(ControllerHooks, LayoutSubviewsHookCatchesControlsAndScrollViewsCallingSu
     EXPECT_TRUE(has("UIButton"));
     EXPECT_TRUE(has("UIScrollView"));
     EXPECT_TRUE(has("UIWindow"));
+}
+
+// The capture library tracks the controllers on screen per window from viewDidAppear: and
+// viewWillDisappear:, so the view must be in its window at both.
+TEST_F(ControllerHooks, ViewsAreInTheirWindowAtDidAppearAndWillDisappear) {
+    std::vector<std::string> missing;
+    int calls = 0;
+    Replacement<void(bool)>* aPtr = nullptr;
+    Replacement<void(bool)> appear(UIViewController::class_(), V::viewDidAppear, [&](UIViewController* self, bool a) {
+        ++calls;
+        if (!self->view()->window()) missing.push_back("didAppear:" + static_cast<LogVC*>(self)->name);
+        aPtr->prev()(self, V::viewDidAppear, a);
+    });
+    aPtr = &appear;
+    Replacement<void(bool)>* dPtr = nullptr;
+    Replacement<void(bool)> disappear(UIViewController::class_(), V::viewWillDisappear, [&](UIViewController* self, bool a) {
+        ++calls;
+        if (!self->view()->window()) missing.push_back("willDisappear:" + static_cast<LogVC*>(self)->name);
+        dPtr->prev()(self, V::viewWillDisappear, a);
+    });
+    dPtr = &disappear;
+    auto a = LogVC::make("A"), b = LogVC::make("B"), c = LogVC::make("C"), d = LogVC::make("D");
+    t.window->setRootViewController(a);
+    pump();
+    c->setModalPresentationStyle(UIModalPresentationFullScreen);
+    a->presentViewController(c, true);
+    pump();
+    c->dismissViewControllerAnimated(true);
+    pump();
+    t.window->setRootViewController(d);  // replacing the root
+    pump();
+    auto nav = UINavigationController::alloc()->initWithRootViewController(b);
+    t.window->setRootViewController(nav);
+    pump();
+    nav->pushViewController(LogVC::make("E"), false);
+    pump();
+    nav->popViewControllerAnimated(false);
+    pump();
+    EXPECT_GE(calls, 10);
+    EXPECT_EQ(controller_test::joined(missing), "");
+}
+
+// Counts the layout and safe-area callbacks of its view.
+class KZTLayoutListener : public UIViewController {
+    OBJC_CLASS(KZTLayoutListener, UIViewController)
+public:
+    std::vector<std::string> calls;
+};
+OBJC_IMPLEMENTATION(KZTLayoutListener) {
+    objc::addMethod(cls, V::viewWillLayoutSubviews, [](KZTLayoutListener* self) { self->calls.push_back("willLayout"); });
+    objc::addMethod(cls, V::viewDidLayoutSubviews, [](KZTLayoutListener* self) { self->calls.push_back("didLayout"); });
+    objc::addMethod(cls, V::viewSafeAreaInsetsDidChange, [](KZTLayoutListener* self) { self->calls.push_back("safeArea"); });
+}
+
+TEST_F(ControllerHooks, LayoutAndSafeAreaCallbacksReachTheController) {
+    auto vc = ref_cast<KZTLayoutListener>(KZTLayoutListener::alloc()->init());
+    t.window->setRootViewController(vc);
+    t.window->layoutIfNeeded();
+    pump();
+    ASSERT_FALSE(vc->calls.empty());
+    EXPECT_EQ(vc->calls.front(), "willLayout");
+    EXPECT_NE(std::find(vc->calls.begin(), vc->calls.end(), "didLayout"), vc->calls.end());
+    EXPECT_NE(std::find(vc->calls.begin(), vc->calls.end(), "safeArea"), vc->calls.end()) << "the window's safe area reached the view";
+    vc->calls.clear();
+    vc->setAdditionalSafeAreaInsets(UIEdgeInsetsMake(0, 0, 20, 0));
+    t.window->layoutIfNeeded();
+    EXPECT_NE(std::find(vc->calls.begin(), vc->calls.end(), "safeArea"), vc->calls.end());
+    EXPECT_EQ(vc->view()->safeAreaInsets().bottom, t.window->safeAreaInsets().bottom + 20);
 }

@@ -2,6 +2,7 @@
 // and the top view, the delegate, bar button item taps, containment callbacks.
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSError.h"
+#include "UIKit/UIScrollView.h"
 #include "UIKit/UIWindow.h"
 #include "test_controller_support.h"
 
@@ -31,6 +32,18 @@ OBJC_IMPLEMENTATION(KZTBarReader) {
     objc::addMethod(cls, V::viewDidLoad, [](KZTBarReader* self) {
         objc::sendSuper(self, KZTBarReader::class_(), V::viewDidLoad);
         if (UINavigationController* nav = self->navigationController()) self->barMaxY = CGRectGetMaxY(nav->navigationBar()->frame());
+    });
+}
+
+// A screen whose view is a scroll view, made in loadView without calling super.
+class KZTScrollController : public UIViewController {
+    OBJC_CLASS(KZTScrollController, UIViewController)
+};
+OBJC_IMPLEMENTATION(KZTScrollController) {
+    objc::addMethod(cls, V::loadView, [](KZTScrollController* self) {
+        Ref<UIScrollView> sv = ref_cast<UIScrollView>(UIScrollView::alloc()->initWithFrame(CGRectMake(0, 0, 320, 480)));
+        sv->setContentSize(CGSizeMake(320, 5000));
+        self->setView(sv);
     });
 }
 
@@ -105,6 +118,11 @@ TEST_F(Navigation, BarAndTopViewLayoutWithSafeAreaOverlay) {
     UIEdgeInsets o2, add;
     EXPECT_TRUE(uikit::controllerSafeAreaAdjustments(a->view(), &o2, &add));
     EXPECT_EQ(o2, overlay);
+    EXPECT_EQ(a->view()->safeAreaInsets().top, top + 44) << "the child's safe area reaches the bar's bottom";
+    a->setAdditionalSafeAreaInsets(UIEdgeInsetsMake(10, 0, 0, 0));
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(a->view()->safeAreaInsets().top, top + 44 + 10) << "additional insets add to it";
+    a->setAdditionalSafeAreaInsets(UIEdgeInsetsZero);
 
     objc::send(reader.get(), V::setEdgesForExtendedLayout, static_cast<unsigned long>(UIRectEdgeNone));
     nav->pushViewController(reader, false);
@@ -189,4 +207,48 @@ TEST_F(Navigation, TapsOnTheBackButtonAndOnBarButtonItems) {
     pump();
     EXPECT_EQ(nav->topViewController(), a.get()) << "the back button pops";
     EXPECT_EQ(bar->items()->count(), 1u);
+}
+
+TEST_F(Navigation, AScrollingScreenRestsBelowTheBar) {
+    auto screen = ref_cast<KZTScrollController>(KZTScrollController::alloc()->init());
+    auto nav = navWith(screen);
+    t.window->setRootViewController(nav);
+    t.window->layoutIfNeeded();
+    pump();
+    auto* sv = dynamic_cast<UIScrollView*>(screen->view());
+    ASSERT_TRUE(sv);
+    CGFloat top = t.window->safeAreaInsets().top;
+    EXPECT_EQ(sv->frame(), t.window->bounds());
+    EXPECT_EQ(sv->adjustedContentInset().top, top + 44) << "the bar adds to the adjusted inset";
+    EXPECT_EQ(sv->adjustedContentInset().bottom, t.window->safeAreaInsets().bottom);
+    EXPECT_EQ(sv->contentOffset(), CGPointMake(0, -(top + 44))) << "resting under the bar";
+    EXPECT_EQ(uikit::viewControllerForView(sv), screen.get());
+    EXPECT_EQ(objc::send(static_cast<UIResponder*>(sv), UIResponder::sel::nextResponder).get(), static_cast<UIResponder*>(screen.get()));
+}
+
+class KZTCustomBar : public UINavigationBar {
+    OBJC_CLASS(KZTCustomBar, UINavigationBar)
+public:
+    int layouts = 0;
+};
+OBJC_IMPLEMENTATION(KZTCustomBar) {
+    objc::addMethod(cls, UIView::sel::layoutSubviews, [](KZTCustomBar* self) {
+        objc::sendSuper(self, KZTCustomBar::class_(), UIView::sel::layoutSubviews);
+        ++self->layouts;
+    });
+}
+
+TEST_F(Navigation, CustomBarClassAndPlainInit) {
+    Ref<UINavigationController> nav = ref_cast<UINavigationController>(objc::send(
+        UINavigationController::alloc().get(), N::initWithNavigationBarClass_toolbarClass, KZTCustomBar::class_(), static_cast<Class>(nullptr)));
+    auto* bar = dynamic_cast<KZTCustomBar*>(nav->navigationBar());
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(nav->viewControllers()->count(), 0u) << "an empty stack";
+    nav->setViewControllers(NSArray::of(LogVC::make("A").get()));
+    t.window->setRootViewController(nav);
+    t.window->layoutIfNeeded();
+    EXPECT_GT(bar->layouts, 0) << "the subclass's layoutSubviews runs in the layout pass";
+    Ref<UINavigationController> plain = ref_cast<UINavigationController>(UINavigationController::alloc()->init());
+    EXPECT_EQ(plain->topViewController(), nullptr);
+    EXPECT_STREQ(objc::class_getName(objc::object_getClass(plain->navigationBar())), "UINavigationBar");
 }

@@ -142,6 +142,9 @@ TEST_F(Presentation, ContainerAndFramesPerStyle) {
         EXPECT_EQ(hasDimming, c.dimming);
         EXPECT_EQ(v->presentingViewController(), root.get());
         EXPECT_EQ(root->presentedViewController(), v.get());
+        EXPECT_EQ(root->valueForKey("_presentationController"_ns).get(), static_cast<NSObject*>(pc.get()))
+            << "the presenter's private key reaches the presentation it made";
+        EXPECT_EQ(v->valueForKey("_presentationController"_ns).get(), static_cast<NSObject*>(pc.get()));
         root->dismissViewControllerAnimated(false);
         pump();
         EXPECT_EQ(container->superview(), nullptr) << "the container leaves with the dismissal";
@@ -228,4 +231,32 @@ TEST_F(Presentation, LayoutGuidesAndPrivateKeys) {
     UIEdgeInsets safe = v->view()->safeAreaInsets();
     EXPECT_EQ(static_cast<UILayoutGuide*>(top.get())->layoutFrame().size.height, safe.top);
     EXPECT_EQ(static_cast<UILayoutGuide*>(bottom.get())->layoutFrame().size.height, safe.bottom);
+}
+
+TEST_F(Presentation, ContextStylesPresentOverTheControllerDefiningTheContext) {
+    auto root = LogVC::make("P");
+    t.window->setRootViewController(root);
+    auto context = LogVC::make("C"), inner = LogVC::make("D");
+    root->addChildViewController(context);
+    context->view()->setFrame(CGRectMake(0, 400, 390, 300));
+    root->view()->addSubview(context->view());
+    context->didMoveToParentViewController(root);
+    objc::send(context.get(), V::setDefinesPresentationContext, true);
+    context->addChildViewController(inner);
+    context->view()->addSubview(inner->view());
+    inner->didMoveToParentViewController(context);
+    pump();
+    take();
+    auto e = LogVC::make("E");
+    e->setModalPresentationStyle(UIModalPresentationOverCurrentContext);
+    inner->presentViewController(e, false);
+    pump();
+    EXPECT_EQ(e->presentingViewController(), static_cast<UIViewController*>(context.get()));
+    UIView* container = e->presentationController()->containerView();
+    EXPECT_EQ(container->frame(), CGRectMake(0, 400, 390, 300)) << "the container covers the context's view";
+    EXPECT_EQ(container->superview(), root->view());
+    EXPECT_EQ(take(), "E:load E:willAppear E:didAppear") << "over the context: the context stays";
+    e->dismissViewControllerAnimated(false);
+    pump();
+    EXPECT_EQ(take(), "E:willDisappear E:didDisappear");
 }

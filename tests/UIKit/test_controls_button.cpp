@@ -2,6 +2,8 @@
 // through the window), per-state values, layout of the title and image, intrinsic size.
 #include <gtest/gtest.h>
 
+#include "support/ScopedReplacement.h"
+
 #include <cmath>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -17,17 +19,7 @@ namespace {
 using C = UIControl::sel;
 using B = UIButton::sel;
 
-template <class Sig>
-struct Replacement {
-    Method method;
-    IMP previous;
-    template <class F>
-    Replacement(Class cls, const objc::Sel<Sig>& sel, F&& block)
-        : method(objc::class_getInstanceMethod(cls, sel)),
-          previous(objc::method_setImplementation(method, objc::imp_implementationWithBlock(sel, std::forward<F>(block)))) {}
-    ~Replacement() { objc::method_setImplementation(method, previous); }
-    objc::Imp<Sig> prev() const { return objc::Imp<Sig>(previous); }
-};
+using test_support::Replacement;
 
 const objc::Sel<void()> noArgs{"noArgs"};
 const objc::Sel<void(id)> withSender{"withSender:"};

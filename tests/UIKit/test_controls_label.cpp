@@ -2,6 +2,8 @@
 // second pass, line limits), attributed text, and drawing through drawTextInRect: (pixels).
 #include <gtest/gtest.h>
 
+#include "support/ScopedReplacement.h"
+
 #include <cmath>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -18,17 +20,7 @@ namespace {
 
 using L = UILabel::sel;
 
-template <class Sig>
-struct Replacement {
-    Method method;
-    IMP previous;
-    template <class F>
-    Replacement(Class cls, const objc::Sel<Sig>& sel, F&& block)
-        : method(objc::class_getInstanceMethod(cls, sel)),
-          previous(objc::method_setImplementation(method, objc::imp_implementationWithBlock(sel, std::forward<F>(block)))) {}
-    ~Replacement() { objc::method_setImplementation(method, previous); }
-    objc::Imp<Sig> prev() const { return objc::Imp<Sig>(previous); }
-};
+using test_support::Replacement;
 
 Ref<UILabel> label(NSString* text) {
     Ref<UILabel> l = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));

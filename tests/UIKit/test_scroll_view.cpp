@@ -2,6 +2,8 @@
 // calls, resting offset, content coordinates, scrolling a rectangle into view, the weak delegate.
 #include <gtest/gtest.h>
 
+#include "support/ScopedReplacement.h"
+
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSRunLoop.h"
 #include "UIKit/UIKitTesting.h"
@@ -12,17 +14,7 @@ namespace {
 
 using SV = UIScrollView::sel;
 
-template <class Sig>
-struct Replacement {
-    Method method;
-    IMP previous;
-    template <class F>
-    Replacement(Class cls, const objc::Sel<Sig>& sel, F&& block)
-        : method(objc::class_getInstanceMethod(cls, sel)),
-          previous(objc::method_setImplementation(method, objc::imp_implementationWithBlock(sel, std::forward<F>(block)))) {}
-    ~Replacement() { objc::method_setImplementation(method, previous); }
-    objc::Imp<Sig> prev() const { return objc::Imp<Sig>(previous); }
-};
+using test_support::Replacement;
 
 Ref<UIScrollView> scrollView(CGRect frame) { return ref_cast<UIScrollView>(UIScrollView::alloc()->initWithFrame(frame)); }
 
@@ -189,4 +181,29 @@ TEST_F(ScrollViewTest, ValuesAndZoom) {
     ASSERT_TRUE(content && frame);
     EXPECT_NE(content, frame);
     EXPECT_EQ(content->owningView(), sv.get());
+}
+
+TEST_F(ScrollViewTest, ContentSizeFromConstraintsToTheContentLayoutGuide) {
+    Ref<UIScrollView> sv = scrollView(CGRectMake(0, 0, 300, 400));
+    sv->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentNever);
+    t.window->addSubview(sv);
+    Ref<UIView> content = UIView::alloc()->initWithFrame(CGRectZero);
+    content->setTranslatesAutoresizingMaskIntoConstraints(false);
+    sv->addSubview(content);
+    UILayoutGuide* g = objc::send(sv.get(), SV::contentLayoutGuide);
+    UILayoutGuide* f = objc::send(sv.get(), SV::frameLayoutGuide);
+    using A = NSLayoutAnchor::sel;
+    NSLayoutConstraint::activateConstraints(NSArray::of(
+        objc::send(content->topAnchor().get(), A::constraintEqualToAnchor, g->topAnchor().get()),
+        objc::send(content->leadingAnchor().get(), A::constraintEqualToAnchor, g->leadingAnchor().get()),
+        objc::send(content->trailingAnchor().get(), A::constraintEqualToAnchor, g->trailingAnchor().get()),
+        objc::send(content->bottomAnchor().get(), A::constraintEqualToAnchor, g->bottomAnchor().get()),
+        objc::send(content->widthAnchor().get(), A::constraintEqualToAnchor, f->widthAnchor().get()),
+        objc::send(content->heightAnchor().get(), A::constraintEqualToConstant, 2000.0)));
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(content->frame(), CGRectMake(0, 0, 300, 2000));
+    EXPECT_EQ(sv->contentSize(), CGSizeMake(300, 2000));
+    sv->setContentOffset(CGPointMake(0, 500));
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(content->frame(), CGRectMake(0, 0, 300, 2000)) << "content stays in content coordinates while scrolling";
 }

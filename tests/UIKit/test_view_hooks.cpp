@@ -3,6 +3,8 @@
 // rendered hierarchy.
 #include <gtest/gtest.h>
 
+#include "support/ScopedReplacement.h"
+
 #include "CoreGraphics/CGImage.h"
 #include "QuartzCore/QuartzCore.h"
 #include "UIKit/UIGraphics.h"
@@ -15,18 +17,7 @@ namespace {
 
 using S = UIView::sel;
 
-// Replaces a method for the life of a scope, putting the previous implementation back after.
-template <class Sig>
-struct Replacement {
-    Method method;
-    IMP previous;
-    template <class F>
-    Replacement(Class cls, const objc::Sel<Sig>& sel, F&& block)
-        : method(objc::class_getInstanceMethod(cls, sel)),
-          previous(objc::method_setImplementation(method, objc::imp_implementationWithBlock(sel, std::forward<F>(block)))) {}
-    ~Replacement() { objc::method_setImplementation(method, previous); }
-    objc::Imp<Sig> prev() const { return objc::Imp<Sig>(previous); }
-};
+using test_support::Replacement;
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 // scenes, the root view controller's view, key commands, taps, target-action and notifications.
 #include <gtest/gtest.h>
 
+#include "support/ScopedReplacement.h"
+
 #include "Foundation/NSNotification.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIDevice.h"
@@ -12,17 +14,7 @@ namespace {
 
 using W = UIWindow::sel;
 
-template <class Sig>
-struct Replacement {
-    Method method;
-    IMP previous;
-    template <class F>
-    Replacement(Class cls, const objc::Sel<Sig>& sel, F&& block)
-        : method(objc::class_getInstanceMethod(cls, sel)),
-          previous(objc::method_setImplementation(method, objc::imp_implementationWithBlock(sel, std::forward<F>(block)))) {}
-    ~Replacement() { objc::method_setImplementation(method, previous); }
-    objc::Imp<Sig> prev() const { return objc::Imp<Sig>(previous); }
-};
+using test_support::Replacement;
 
 Ref<UIWindow> sceneWindow(UIWindowScene* scene) {
     return ref_cast<UIWindow>(

@@ -65,8 +65,11 @@ TEST(UIViewVantoraCommon, EngineScrollViewByExactName) {
         engine = objc::objc_allocateClassPair(UIScrollView::class_(), KZTEngineScrollViewClassName);
         objc::objc_registerClassPair(engine);
     }
-    Class sub = objc::objc_allocateClassPair(engine, "KZTEngineScrollViewSubclass");
-    objc::objc_registerClassPair(sub);
+    Class sub = objc::objc_getClass("KZTEngineScrollViewSubclass");
+    if (!sub) {
+        sub = objc::objc_allocateClassPair(engine, "KZTEngineScrollViewSubclass");
+        objc::objc_registerClassPair(sub);
+    }
     EXPECT_TRUE(objc::send(makeView(CGRectZero, engine).get(), VC::vantora_isEngineScrollView));
     EXPECT_FALSE(objc::send(makeView(CGRectZero, sub).get(), VC::vantora_isEngineScrollView));
     EXPECT_FALSE(objc::send(makeView(CGRectZero, UIScrollView::class_()).get(), VC::vantora_isEngineScrollView));

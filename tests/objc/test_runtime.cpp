@@ -124,6 +124,7 @@ TEST(Messaging, ClassMessagesAndMetaclasses) {
 
 TEST(MethodTables, AddMethodOverridesInheritedOnlyAndExchange) {
     Class c = objc::objc_allocateClassPair(Animal::class_(), "TestPuppy");
+    if (!c) GTEST_SKIP() << "the class was made by an earlier run in this process";
     objc::objc_registerClassPair(c);
     auto p = objc::ref_cast<Animal>(objc::newInstance(c));
     EXPECT_EQ(speak(p), "...");
@@ -147,6 +148,7 @@ TEST(MethodTables, AddMethodOverridesInheritedOnlyAndExchange) {
 
 TEST(MethodTables, TypedImpCallsPreviousImplementation) {
     Class c = objc::objc_allocateClassPair(Dog::class_(), "TestHound");
+    if (!c) GTEST_SKIP() << "the class was made by an earlier run in this process";
     objc::objc_registerClassPair(c);
     Method m = objc::class_getInstanceMethod(c, Animal::sel::add);
     objc::Imp<long(long, long)> prev(objc::method_getImplementation(m));
@@ -169,6 +171,12 @@ TEST(Registry, LookupByNameListOrderAndImage) {
     EXPECT_TRUE(root.ends_with("/usr/lib/libobjc.so")) << root;
     std::string foundation = objc::class_getImageName(NSString::class_());
     EXPECT_TRUE(foundation.ends_with("Foundation.framework/Foundation")) << foundation;
+}
+
+TEST(Registry, DuplicateRuntimeClassNamesAreRefused) {
+    EXPECT_EQ(objc::objc_allocateClassPair(NSObject::class_(), "Animal"), nullptr);
+    objc::objc_registerClassPair(nullptr);  // nothing to register, no failure
+    EXPECT_EQ(objc::objc_getClass("Animal"), Animal::class_());
 }
 
 TEST(Protocols, ConformanceThroughSuperclassAndInheritance) {
