@@ -15,6 +15,7 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSLog.h"
 #include "UIKit/Layout/LayoutEngine.h"
+#include "UIKit/UIViewController.h"
 #include "UIKit/UIView_internal.h"
 #include "UIKit/UIWindow.h"
 
@@ -506,27 +507,27 @@ CGSize fittingSize(UIView* view, CGSize target, float horizontal, float vertical
 
 // Safe areas and margins ----------------------------------------------------------------------------
 
+// A view inherits the part of its superview's safe area that it overlaps (the window's comes from its
+// scene). A controller's root view then reaches, edge by edge, at least what its container lays over
+// it, plus the controller's additional insets: max(inherited, overlay) + additional.
 UIEdgeInsets computeSafeAreaInsets(UIView* v) {
     UIWindow* w = v->windowValue();
     if (!w) return {};
     if (static_cast<UIView*>(w) == v) return w->windowSafeAreaInsets();
-    UIEdgeInsets wi = objc::send(static_cast<UIView*>(w), S::safeAreaInsets);
-    CGRect r = objc::send(v, S::convertRect_toView, objc::send(v, S::bounds), static_cast<UIView*>(w));
-    CGRect safe = UIEdgeInsetsInsetRect(objc::send(static_cast<UIView*>(w), S::bounds), wi);
+    UIView* sup = v->superview_;  // the window is an ancestor, so there is one
+    UIEdgeInsets si = objc::send(sup, S::safeAreaInsets);
+    CGRect r = objc::send(v, S::convertRect_toView, objc::send(v, S::bounds), sup);
+    CGRect safe = UIEdgeInsetsInsetRect(objc::send(sup, S::bounds), si);
     auto clamp = [](double x, double hi) { return std::clamp(x, 0.0, std::max(0.0, hi)); };
     UIEdgeInsets out{clamp(safe.origin.y - r.origin.y, r.size.height), clamp(safe.origin.x - r.origin.x, r.size.width),
                      clamp((r.origin.y + r.size.height) - (safe.origin.y + safe.size.height), r.size.height),
                      clamp((r.origin.x + r.size.width) - (safe.origin.x + safe.size.width), r.size.width)};
-    static const objc::Sel<UIEdgeInsets()> additional{"additionalSafeAreaInsets"};
-    if (Ref<NSObject> vc = v->viewDelegate_.lock()) {
-        if (objc::send(vc.get(), NSObject::sel::respondsToSelector, additional.sel())) {
-            UIEdgeInsets a = objc::send(vc.get(), additional);
-            out.top += a.top;
-            out.left += a.left;
-            out.bottom += a.bottom;
-            out.right += a.right;
-        }
-    }
+    UIEdgeInsets overlay, additional;
+    if (v->viewDelegate_.expired() || !controllerSafeAreaAdjustments(v, &overlay, &additional)) return out;
+    out.top = std::max(out.top, overlay.top) + additional.top;
+    out.left = std::max(out.left, overlay.left) + additional.left;
+    out.bottom = std::max(out.bottom, overlay.bottom) + additional.bottom;
+    out.right = std::max(out.right, overlay.right) + additional.right;
     return out;
 }
 
@@ -591,6 +592,7 @@ bool refreshSafeAreas(UIView* root) {
         if (sa != L.lastSafeArea) {
             L.lastSafeArea = sa;
             objc::send(v, S::safeAreaInsetsDidChange);
+            relayToViewDelegate(v, UIViewController::sel::viewSafeAreaInsetsDidChange);
             changed = true;
             if (v->layer_) v->layer_->setNeedsLayout();
         }
@@ -601,6 +603,7 @@ bool refreshSafeAreas(UIView* root) {
         } else if (m != L.lastMargins) {
             L.lastMargins = m;
             objc::send(v, S::layoutMarginsDidChange);
+            relayToViewDelegate(v, UIViewController::sel::viewLayoutMarginsDidChange);
             changed = true;
             if (v->layer_) v->layer_->setNeedsLayout();
         }
@@ -804,6 +807,7 @@ void registerLayoutMethods(Class cls) {
         L.lastMargins = objc::send(self, S::layoutMargins);
         L.safeAreaKnown = true;
         objc::send(self, S::layoutMarginsDidChange);
+        relayToViewDelegate(self, UIViewController::sel::viewLayoutMarginsDidChange);
     });
     objc::addMethod(cls, S::_rawLayoutMargins, [](UIView* self) { return self->lay().rawMargins; });
     objc::addMethod(cls, S::directionalLayoutMargins, [](UIView* self) {

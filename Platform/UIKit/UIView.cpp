@@ -9,10 +9,12 @@
 #include "Foundation/NSError.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSValue.h"
+#include "Foundation/dispatch.h"
 #include "UIKit/Layout/LayoutEngine.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UIViewController.h"
 #include "UIKit/UIView_internal.h"
 #include "UIKit/UIWindow.h"
 
@@ -44,15 +46,56 @@ void makeLayer(UIView* self) {
     if (drawsItself(self)) layer->setNeedsDisplay();
 }
 
-void sendRecursive(UIView* v, const objc::Sel<void(UIView*)>& s, UIView* arg) {
-    objc::send(v, s, arg);
-    std::vector<Ref<UIView>> subs = v->subviews_;
-    for (auto& sub : subs) sendRecursive(sub.get(), s, arg);
+// The child controller whose root view `view` is, when its appearance follows the view's moves: its
+// parent forwards appearance and no container transition drives it.
+UIViewController* movingChildController(UIView* view) {
+    UIViewController* vc = uikit::viewControllerForView(view);
+    if (!vc || vc->appearanceManaged_) return nullptr;
+    Ref<UIViewController> parent = vc->parent_.lock();
+    if (!parent || !objc::send(parent.get(), UIViewController::sel::shouldAutomaticallyForwardAppearanceMethods))
+        return nullptr;
+    return vc;
 }
-void sendRecursive(UIView* v, const objc::Sel<void()>& s) {
-    objc::send(v, s);
+
+bool controllerShows(UIViewController* vc) {
+    return vc->appearState_ == UIViewControllerAppeared || vc->appearState_ == UIViewControllerAppearing;
+}
+
+// willMoveToWindow: down the subtree. A child controller's view entering a window while its parent
+// shows begins the child's appearance, one leaving its window while the child shows begins its
+// disappearance, before the view hears of the move (the parent's forwarding covers the children
+// already in place when the parent itself appears).
+void willMoveToWindowRecursive(UIView* v, UIView* newWindow) {
+    if (!v->viewDelegate_.expired()) {
+        if (UIViewController* vc = movingChildController(v)) {
+            Ref<UIViewController> keep(vc);
+            Ref<UIViewController> parent = vc->parent_.lock();
+            if (newWindow && !v->windowValue() && controllerShows(parent.get()))
+                uikit::beginAppearance(vc, true, false);
+            else if (!newWindow && v->windowValue() && controllerShows(vc))
+                uikit::beginAppearance(vc, false, false);
+        }
+    }
+    objc::send(v, S::willMoveToWindow, newWindow);
     std::vector<Ref<UIView>> subs = v->subviews_;
-    for (auto& sub : subs) sendRecursive(sub.get(), s);
+    for (auto& sub : subs) willMoveToWindowRecursive(sub.get(), newWindow);
+}
+
+// didMoveToWindow down the subtree: a child controller in transition ends it on the next turn of the
+// main queue.
+void didMoveToWindowRecursive(UIView* v) {
+    if (!v->viewDelegate_.expired()) {
+        if (UIViewController* vc = movingChildController(v)) {
+            int st = vc->appearState_;
+            if (st == UIViewControllerAppearing || st == UIViewControllerDisappearing) {
+                Ref<UIViewController> keep(vc);
+                uikit::afterTransition([keep] { uikit::endAppearance(keep.get()); });
+            }
+        }
+    }
+    objc::send(v, S::didMoveToWindow);
+    std::vector<Ref<UIView>> subs = v->subviews_;
+    for (auto& sub : subs) didMoveToWindowRecursive(sub.get());
 }
 
 // tintColorDidChange to the view and every descendant that inherits its tint colour.
@@ -73,6 +116,7 @@ void tintModeChanged(UIView* v) {
 
 void traitsChanged(UIView* v, UITraitCollection* previous) {
     objc::send(v, S::traitCollectionDidChange, previous);
+    uikit::relayTraitsToViewDelegate(v, previous);
     std::vector<Ref<UIView>> subs = v->subviews_;
     for (auto& sub : subs) traitsChanged(sub.get(), previous);
 }
@@ -183,7 +227,7 @@ void insertSubview(UIView* self, UIView* view, size_t index) {
     Ref<UITraitCollection> oldTraits = oldWindow != newWindow ? objc::send(view, S::traitCollection) : nullptr;
 
     objc::send(view, S::willMoveToSuperview, self);
-    if (oldWindow != newWindow) sendRecursive(view, S::willMoveToWindow, static_cast<UIView*>(newWindow));
+    if (oldWindow != newWindow) willMoveToWindowRecursive(view, static_cast<UIView*>(newWindow));
     if (oldSuper) {
         if (oldWindow != newWindow) resignFirstResponderInside(view);
         objc::send(oldSuper, S::willRemoveSubview, view);
@@ -201,7 +245,7 @@ void insertSubview(UIView* self, UIView* view, size_t index) {
     view->superview_ = self;
     placeLayer(self, view, index);
     uikit::markLayoutDirty(self);
-    if (oldWindow != newWindow) sendRecursive(view, S::didMoveToWindow);
+    if (oldWindow != newWindow) didMoveToWindowRecursive(view);
     objc::send(view, S::didMoveToSuperview);
     objc::send(self, S::didAddSubview, view);
     if (!view->tintColor_) {
@@ -216,6 +260,21 @@ void insertSubview(UIView* self, UIView* view, size_t index) {
 }
 
 }  // namespace
+
+namespace uikit {
+
+void relayToViewDelegate(UIView* view, const objc::Sel<void()>& controllerSel) {
+    Ref<NSObject> d = view->viewDelegate_.lock();
+    if (d && objc::send(d.get(), NSObject::sel::respondsToSelector, controllerSel.sel())) objc::send(d.get(), controllerSel);
+}
+
+void relayTraitsToViewDelegate(UIView* view, UITraitCollection* previous) {
+    static const auto& traits = UIViewController::sel::traitCollectionDidChange;
+    Ref<NSObject> d = view->viewDelegate_.lock();
+    if (d && objc::send(d.get(), NSObject::sel::respondsToSelector, traits.sel())) objc::send(d.get(), traits, previous);
+}
+
+}  // namespace uikit
 
 // ------------------------------------------------------------------------------------------------
 
@@ -274,7 +333,10 @@ OBJC_IMPLEMENTATION(UIView) {
     objc::addClassMethod(cls, sel::animateWithDuration_animations_completion,
                          [](id, double, std::function<void()> a, std::function<void(bool)> done) {
                              if (a) a();
-                             if (done) done(YES);
+                             // There is no animation: the changes are in place now, and the
+                             // completion runs once, finished, on the next turn of the main queue.
+                             if (done)
+                                 dispatch_async(dispatch_get_main_queue(), [done = std::move(done)] { done(YES); });
                          });
     objc::addClassMethod(cls, sel::performWithoutAnimation, [](id, std::function<void()> a) {
         if (a) a();
@@ -362,7 +424,7 @@ OBJC_IMPLEMENTATION(UIView) {
         UIWindow* oldWindow = self->windowValue();
         objc::send(self, sel::willMoveToSuperview, static_cast<UIView*>(nullptr));
         if (oldWindow) {
-            sendRecursive(self, sel::willMoveToWindow, static_cast<UIView*>(nullptr));
+            willMoveToWindowRecursive(self, nullptr);
             resignFirstResponderInside(self);
         }
         objc::send(sup, sel::willRemoveSubview, self);
@@ -374,7 +436,7 @@ OBJC_IMPLEMENTATION(UIView) {
         uikit::dropConstraintsLeavingWith(self, sup);
         uikit::markLayoutDirty(sup);
         objc::send(sup, sel::setNeedsLayout);
-        if (oldWindow) sendRecursive(self, sel::didMoveToWindow);
+        if (oldWindow) didMoveToWindowRecursive(self);
         objc::send(self, sel::didMoveToSuperview);
     });
     objc::addMethod(cls, sel::isDescendantOfView, [](UIView* self, UIView* v) {

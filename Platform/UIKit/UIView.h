@@ -20,8 +20,19 @@
 // frames to its subviews (an override that does not call super keeps them where they are, as on the
 // platform). Safe areas come from the window (whose insets come from the scene's
 // "_safeAreaInsetsForInterfaceOrientation:", the status bar manager's "defaultStatusBarHeightInOrientation:"
-// and the window's "_sceneReferenceBounds"); they are refreshed after each pass, sending
-// safeAreaInsetsDidChange and laying out again when they change.
+// and the window's "_sceneReferenceBounds"); a view inherits the part of its superview's safe area
+// that it overlaps, and a view controller's root view reaches, edge by edge, at least the insets its
+// container lays over it (see uikit::controllerSafeAreaAdjustments), plus the controller's additional
+// insets. They are refreshed after each pass, sending safeAreaInsetsDidChange and laying out again
+// when they change.
+//
+// The view's controller (its "_viewDelegate") hears, through the runtime and after the view, of the
+// view's safe-area, margin and trait changes (viewSafeAreaInsetsDidChange, viewLayoutMarginsDidChange,
+// traitCollectionDidChange:); a child controller's view entering or leaving a window while its parent
+// shows drives the child's appearance (before the view's willMoveToWindow:).
+//
+// Animation blocks. There is no animation: animateWithDuration:animations: and its variants apply the
+// changes at once; the completion runs once, with finished = YES, on the next turn of the main queue.
 #pragma once
 
 #include <functional>
@@ -387,7 +398,8 @@ public:
     Ref<NSObject> viewDelegate() { return objc::send(this, sel::_viewDelegate); }
     void setViewDelegate(id vc) { objc::send(this, sel::_setViewDelegate, vc); }
 
-    // Class-level switches and animation blocks (the blocks run at once; there is no animation).
+    // Class-level switches and animation blocks (the changes apply at once; the completion runs on the
+    // next turn of the main queue).
     static bool areAnimationsEnabled();
     static void setAnimationsEnabled(bool enabled);
     static void animateWithDuration(double duration, std::function<void()> animations,

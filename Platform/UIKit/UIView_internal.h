@@ -60,6 +60,11 @@ UIEdgeInsets guideInsets(UIView* view, UILayoutGuide::Kind kind);
 // Refreshes safe areas and margins after a layout pass; answers whether any changed.
 bool refreshSafeAreas(UIView* root);
 
+// The controller whose root view `view` is (its view delegate) hears of the view's changes after the
+// view: `controllerSel` is sent to it through the runtime when it responds (UIView.cpp).
+void relayToViewDelegate(UIView* view, const objc::Sel<void()>& controllerSel);
+void relayTraitsToViewDelegate(UIView* view, UITraitCollection* previous);
+
 // Registers UIView's layout messages (UIView+Layout.cpp).
 void registerLayoutMethods(Class cls);
 

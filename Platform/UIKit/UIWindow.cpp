@@ -8,6 +8,7 @@
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIScene.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UIViewController.h"
 #include "UIKit/UIView_internal.h"
 
 NSString* const UIWindowDidBecomeVisibleNotification = "UIWindowDidBecomeVisibleNotification"_ns;
@@ -32,6 +33,10 @@ Registry& registry() {
 void post(NSString* name, id object) { NSNotificationCenter::defaultCenter()->postNotificationName(name, object); }
 
 const objc::Sel<Ref<NSObject>()> viewOfController{"view"};
+
+UIViewController* asController(id o) {
+    return objc::isKindOf(o, UIViewController::class_()) ? static_cast<UIViewController*>(o) : nullptr;
+}
 
 bool isLandscape(long o) { return o == UIInterfaceOrientationLandscapeLeft || o == UIInterfaceOrientationLandscapeRight; }
 
@@ -173,17 +178,27 @@ OBJC_IMPLEMENTATION(UIWindow) {
     objc::addMethod(cls, sel::windowLevel, [](UIWindow* self) { return self->windowLevel_; });
     objc::addMethod(cls, sel::setWindowLevel, [](UIWindow* self, double l) { self->windowLevel_ = l; });
     objc::addMethod(cls, sel::rootViewController, [](UIWindow* self) { return self->rootViewController_; });
+    // On a visible window the old root hears of its disappearance while its view is still in the
+    // window; the new root's appearance follows once its view is installed (see UIViewController.h).
     objc::addMethod(cls, sel::setRootViewController, [](UIWindow* self, id vc) {
         if (self->rootViewController_.get() == vc) return;
-        if (NSObject* old = self->rootViewController_.get()) {
-            if (self->rootViewInstalled_ && objc::send(old, NSObject::sel::respondsToSelector, viewOfController.sel())) {
-                Ref<UIView> v = objc::dyn<UIView>(objc::send(old, viewOfController));
+        Ref<UIWindow> keepWindow(self);
+        Ref<NSObject> old = self->rootViewController_;
+        bool visible = !objc::send(static_cast<UIView*>(self), UIView::sel::isHidden);
+        if (visible) uikit::beginAppearance(asController(old.get()), false, false);
+        if (old) {
+            if (self->rootViewInstalled_ && objc::send(old.get(), NSObject::sel::respondsToSelector, viewOfController.sel())) {
+                Ref<UIView> v = objc::dyn<UIView>(objc::send(old.get(), viewOfController));
                 if (v && v->superview_ == self) objc::send(v.get(), UIView::sel::removeFromSuperview);
             }
         }
         self->rootViewController_ = static_cast<NSObject*>(vc);
         self->rootViewInstalled_ = false;
-        if (!objc::send(static_cast<UIView*>(self), UIView::sel::isHidden)) installRootView(self);
+        if (visible) {
+            installRootView(self);
+            uikit::windowRootDidChange(self, asController(old.get()), asController(vc));
+        } else if (UIViewController* o = asController(old.get()); o && o->appearState_ != UIViewControllerDisappeared)
+            uikit::windowRootWillHide(self, o);
     });
 
     // Key window.

@@ -21,7 +21,9 @@
 //
 // Root view controller. setRootViewController: (runtime) keeps the object; when it answers `view`,
 // its view fills the window (flexible width and height) and is inserted at the back (index 0),
-// at once when the window is visible or when it is next shown. The old root's view leaves.
+// at once when the window is visible or when it is next shown. The old root's view leaves. On a
+// visible window the old root controller begins disappearing before its view leaves, and the
+// appearance transition of the change follows (uikit::windowRootDidChange).
 //
 // Events. handleKeyInput:modifierFlags: walks the responder chain from the first responder (when it
 // is in this window, else from the window), finds the first key command (keyCommands) with that input

@@ -138,6 +138,47 @@ TEST_F(Navigation, BarAndTopViewLayoutWithSafeAreaOverlay) {
     EXPECT_EQ(reader->view()->frame(), wb) << "without the bar the content fills the view";
 }
 
+// The bar reaches the safe area of every view inside the top controller's view, not only of the
+// controller's root view: views pinned to an inner view's safe-area guide rest below the bar.
+TEST_F(Navigation, ViewsInsideTheTopViewSeeTheBarInTheirSafeArea) {
+    auto a = LogVC::make("A");
+    auto nav = navWith(a);
+    t.window->setRootViewController(nav);
+    t.window->layoutIfNeeded();
+    pump();
+    CGFloat barBottom = CGRectGetMaxY(nav->navigationBar()->frame());
+    ASSERT_GT(barBottom, t.window->safeAreaInsets().top);
+
+    // A full-size container in the child's view, and a view pinned to the container's guide.
+    Ref<UIView> box = UIView::alloc()->initWithFrame(a->view()->bounds());
+    a->view()->addSubview(box);
+    Ref<UIView> pinned = UIView::alloc()->initWithFrame(CGRectZero);
+    pinned->setTranslatesAutoresizingMaskIntoConstraints(false);
+    box->addSubview(pinned);
+    UILayoutGuide* g = box->safeAreaLayoutGuide();
+    std::vector<Ref<NSLayoutConstraint>> cs{pinned->topAnchor()->constraintEqualToAnchor(g->topAnchor()),
+                                            pinned->leadingAnchor()->constraintEqualToAnchor(g->leadingAnchor()),
+                                            pinned->trailingAnchor()->constraintEqualToAnchor(g->trailingAnchor()),
+                                            pinned->heightAnchor()->constraintEqualToConstant(30)};
+    for (auto& c : cs) c->setActive(true);
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(box->safeAreaInsets().top, barBottom);
+    EXPECT_EQ(pinned->frame().origin.y, barBottom) << "the pinned view starts below the bar";
+    EXPECT_EQ(pinned->frame().size.width, box->bounds().size.width);
+
+    // A container that starts lower inherits only what is left of the bar over it.
+    box->setFrame(CGRectMake(0, 20, a->view()->bounds().size.width, 200));
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(box->safeAreaInsets().top, barBottom - 20);
+    EXPECT_EQ(pinned->frame().origin.y, barBottom - 20);
+
+    // The controller's additional insets reach the views inside too.
+    a->setAdditionalSafeAreaInsets(UIEdgeInsetsMake(10, 0, 0, 0));
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(box->safeAreaInsets().top, barBottom + 10 - 20);
+    EXPECT_EQ(pinned->frame().origin.y, barBottom + 10 - 20);
+}
+
 TEST_F(Navigation, StackEdgesAndErrors) {
     auto a = LogVC::make("A"), b = LogVC::make("B"), c = LogVC::make("C");
     auto nav = navWith(a);

@@ -2,6 +2,7 @@
 // the private keys.
 #include <gtest/gtest.h>
 
+#include "Foundation/NSRunLoop.h"
 #include "Foundation/NSValue.h"
 #include "UIKit/UIKitTesting.h"
 #include "UIKit/UIView.h"
@@ -209,4 +210,28 @@ TEST(UIViewBasics, PrivateKeysAndDescriptions) {
     EXPECT_EQ(tree.substr(nl + 1, 5), "   | ");
     v->setAccessibilityIdentifier("ident"_ns);
     EXPECT_EQ(v->accessibilityIdentifier()->utf8(), "ident");
+}
+
+// There is no animation: the changes apply inside the call, and the completion runs once, finished,
+// on the next turn of the main queue (so code after the call runs before it, as on the platform).
+TEST(UIViewBasics, AnimationBlocksApplyAtOnceAndCompleteOnTheNextTurn) {
+    objc::runloop::drain();
+    Ref<UIView> v = makeView(CGRectMake(0, 0, 10, 10));
+    std::vector<std::string> events;
+    UIView::animateWithDuration(
+        0.3, [&] { v->setFrame(CGRectMake(5, 5, 20, 20)); },
+        [&](bool finished) { events.push_back(finished ? "done:YES" : "done:NO"); });
+    events.push_back("returned");
+    EXPECT_EQ(v->frame(), CGRectMake(5, 5, 20, 20)) << "the changes are in place when the call returns";
+    // Through the runtime, with no animation block: the completion still comes, later.
+    objc::send(UIView::class_(), UIView::sel::animateWithDuration_animations_completion, 0.0, std::function<void()>(),
+               std::function<void(bool)>([&](bool finished) { events.push_back(finished ? "nil:YES" : "nil:NO"); }));
+    objc::send(UIView::class_(), UIView::sel::animateWithDuration_animations, 0.2,
+               std::function<void()>([&] { v->setAlpha(0.5); }));
+    EXPECT_EQ(v->alpha(), 0.5);
+    EXPECT_EQ(events, (std::vector<std::string>{"returned"}));
+    objc::runloop::drain();
+    EXPECT_EQ(events, (std::vector<std::string>{"returned", "done:YES", "nil:YES"}));
+    objc::runloop::drain();
+    EXPECT_EQ(events.size(), 3u) << "each completion runs once";
 }
