@@ -295,7 +295,8 @@ TEST_P(LayoutSolverRandom, IncrementalWorkMatchesAFreshSolve) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, LayoutSolverRandom, ::testing::Values(12345u, 7u, 2024u, 99991u));
+INSTANTIATE_TEST_SUITE_P(Seeds, LayoutSolverRandom,
+                         ::testing::Values(12345u, 7u, 2024u, 99991u, 1u, 42u, 271828u, 314159u, 8675309u, 65537u));
 
 // ---------------------------------------------------------------------------------------------
 // Layout engine

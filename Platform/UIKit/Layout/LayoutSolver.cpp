@@ -7,7 +7,10 @@
 // - Rows keep their terms sorted by symbol, so that combining two rows is a linear merge.
 // - For every symbol a column lists the basic symbols whose rows may contain it. Columns are
 //   updated lazily: an entry is added when a row gains the symbol and dropped when a scan finds
-//   that the row no longer holds it.
+//   that the row no longer holds it. Each symbol counts the entries that may have gone stale (a
+//   row dropped the symbol or left the tableau), and a column is only scanned for stale entries
+//   when enough of it may be stale: in a dense tableau most columns only ever grow, and scanning
+//   them (a binary search in a long row per entry) used to cost more than the arithmetic.
 // - The objective is one row per optional priority level, highest first; a reduced cost is
 //   negative when its first non-zero level is negative (a lexicographic order).
 //
@@ -157,6 +160,7 @@ struct Solver::Impl {
     std::vector<std::unique_ptr<Row>> rows = std::vector<std::unique_ptr<Row>>(1);
     std::vector<std::vector<Sym>> cols{{}};
     std::vector<uint32_t> colLimit{32};
+    std::vector<uint32_t> staleCount{0};  // column entries of the symbol that may be stale
     std::vector<uint32_t> stamps{0};
     uint32_t stampPass = 0;
     std::vector<Sym> freeSyms;
@@ -193,6 +197,7 @@ struct Solver::Impl {
             rows.emplace_back();
             cols.emplace_back();
             colLimit.push_back(32);
+            staleCount.push_back(0);
             stamps.push_back(0);
         }
         syms[s] = SymInfo{kind, owner};
@@ -215,7 +220,20 @@ struct Solver::Impl {
         if (basic == kNoSym || basic == kObjective) return;
         auto& col = cols[s];
         col.push_back(basic);
-        if (col.size() > colLimit[s]) compactColumn(s);
+        if (col.size() <= colLimit[s]) return;
+        // Scanning pays only when a fair share of the column may be stale; otherwise the column
+        // just grows (every entry then is live or counted, so its size stays within a small
+        // multiple of the rows that hold s).
+        if (4 * static_cast<size_t>(staleCount[s]) >= col.size())
+            compactColumn(s);
+        else
+            colLimit[s] = static_cast<uint32_t>(2 * col.size() + 32);
+    }
+
+    // Every column entry of a row that leaves the tableau (or is about to be reinstalled under
+    // another basic symbol) goes stale.
+    void retireRow(const Row& row) {
+        for (const Cell& c : row.cells) ++staleCount[c.sym];
     }
 
     // Drops stale and duplicate entries from a column (linear: duplicates are found by stamping
@@ -235,13 +253,17 @@ struct Solver::Impl {
         }
         col.resize(write);
         colLimit[s] = static_cast<uint32_t>(2 * write + 32);
+        staleCount[s] = 0;
     }
 
     void addCell(Row& row, Sym basic, Sym s, double coef) {
         auto it = std::lower_bound(row.cells.begin(), row.cells.end(), s, [](const Cell& c, Sym v) { return c.sym < v; });
         if (it != row.cells.end() && it->sym == s) {
             it->coef += coef;
-            if (nearZero(it->coef)) row.cells.erase(it);
+            if (nearZero(it->coef)) {
+                if (basic != kNoSym && basic != kObjective) ++staleCount[s];
+                row.cells.erase(it);
+            }
         } else if (!nearZero(coef)) {
             row.cells.insert(it, Cell{s, coef});
             noteColumn(s, basic);
@@ -268,12 +290,17 @@ struct Solver::Impl {
                 ++b;
             } else {
                 double c = a->coef + k * b->coef;
-                if (!nearZero(c)) scratch.push_back(Cell{a->sym, c});
+                if (!nearZero(c))
+                    scratch.push_back(Cell{a->sym, c});
+                else if (basic != kNoSym && basic != kObjective)
+                    ++staleCount[a->sym];
                 ++a;
                 ++b;
             }
         }
-        row.cells.swap(scratch);
+        // Copied rather than swapped: the row's buffer stays sized to the row (a swap would hand
+        // it scratch's capacity, up to both inputs' size) and scratch keeps its own for reuse.
+        row.cells.assign(scratch.begin(), scratch.end());
         // Noted only now: a column compaction checks that the row really holds the symbol.
         if (basic == kObjective) {
             // Every coefficient it changed may have changed sign: see `candidates`.
@@ -301,6 +328,7 @@ struct Solver::Impl {
         std::vector<Sym> col;
         col.swap(cols[s]);
         colLimit[s] = 32;
+        staleCount[s] = 0;
         for (Sym b : col) {
             Row* row = rows[b].get();
             if (!row || b == s) continue;
@@ -328,6 +356,7 @@ struct Solver::Impl {
     // Makes `entering` basic in place of `leaving`.
     void pivot(Sym entering, Sym leaving) {
         std::unique_ptr<Row> row = std::move(rows[leaving]);
+        retireRow(*row);
         // leaving = c + ... + a*entering  =>  0 = c + ... + a*entering - leaving
         addCell(*row, kNoSym, leaving, -1.0);
         solveFor(*row, entering);
@@ -593,6 +622,7 @@ struct Solver::Impl {
 
         if (rows[art]) {
             std::unique_ptr<Row> artRow = std::move(rows[art]);
+            if (!success || artRow->cells.empty()) retireRow(*artRow);
             if (!success) {
                 collectConflicts(*artRow, kNoSym, slot, conflicts);
             } else if (!artRow->cells.empty()) {
@@ -616,9 +646,14 @@ struct Solver::Impl {
 
     // Removes every trace of s from rows and objectives (after it is known to be meaningless).
     void purgeSym(Sym s) {
-        if (rows[s]) rows[s].reset();
+        if (rows[s]) {
+            retireRow(*rows[s]);
+            rows[s].reset();
+        }
         std::vector<Sym> col;
         col.swap(cols[s]);
+        colLimit[s] = 32;
+        staleCount[s] = 0;
         for (Sym b : col) {
             if (!rows[b]) continue;
             auto& cells = rows[b]->cells;
@@ -727,6 +762,7 @@ struct Solver::Impl {
                 pivot(m, leaving);
             }
         }
+        if (rows[m]) retireRow(*rows[m]);
         rows[m].reset();
         releaseSym(rec.marker);
         if (rec.other != kNoSym) releaseSym(rec.other);
