@@ -381,6 +381,11 @@ public:                                                                         
     static Class class_();                                                                             \
     static Ref<Name> alloc() { return objc::ref_cast<Name>(objc::allocInstance(class_())); }          \
     static Ref<Name> new_() { return objc::ref_cast<Name>(objc::newInstance(class_())); }             \
+    /* alloc, then the initialiser initSel: Name::allocInit(Name::sel::initWithFrame, r) */           \
+    template <class S, class... P>                                                                     \
+    static Ref<Name> allocInit(const S& initSel, P&&... args) {                                        \
+        return objc::init(alloc(), initSel, std::forward<P>(args)...);                                 \
+    }                                                                                                  \
     static void objc_registerMethods(Class cls);                                                       \
                                                                                                        \
 private:
@@ -437,4 +442,13 @@ private:
 namespace objc {
 OBJC_EXPORT Ref<objc_object> allocInstance(Class cls);  // sends +alloc
 OBJC_EXPORT Ref<objc_object> newInstance(Class cls);    // sends +new (alloc, then init)
+
+// Sends an initialiser to a freshly allocated object and keeps the allocated object's type, as the
+// platform's instancetype does: init(UILabel::alloc(), UIView::sel::initWithFrame, r) is a
+// Ref<UILabel> (nil when the initialiser answers nil).
+template <class T, class R, class... A, class... P>
+Ref<T> init(const Ref<T>& allocated, const Sel<R(A...)>& initSel, P&&... args) {
+    Ref<objc_object> r(send(static_cast<id>(allocated.get()), initSel, std::forward<P>(args)...));
+    return ref_cast<T>(std::move(r));
+}
 }  // namespace objc

@@ -79,6 +79,14 @@ TEST(Messaging, DispatchesByDynamicClassAndReachesSuper) {
     EXPECT_FALSE(a->isKindOfClass(Dog::class_()));
 }
 
+TEST(Messaging, InitialisersKeepTheAllocatedType) {
+    Ref<Dog> d = Dog::allocInit(Animal::sel::initWithLegs, 3L);
+    EXPECT_EQ(objc::send(d.get(), Animal::sel::legs), 3);
+    EXPECT_TRUE(d->initRan);
+    Ref<Dog> e = objc::init(Dog::alloc(), Animal::sel::initWithLegs, 5L);
+    EXPECT_EQ(e->legs_, 5);
+}
+
 TEST(Messaging, NilReceiverAnswersZero) {
     EXPECT_EQ(objc::send(nullptr, Animal::sel::legs), 0);
     EXPECT_FALSE(objc::send(nullptr, Animal::sel::speak));
