@@ -100,7 +100,8 @@ struct JpegError {
 void jpegErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 void jpegSilence(j_common_ptr) {}
 
-// Fills `out` (resized by the caller's vector) with ARGB words; only plain data crosses setjmp.
+// Reads the header and, when `out` is given, fills it (resized here) with ARGB words; without `out`
+// only the dimensions are read. Only plain data crosses setjmp.
 bool decodeJPEGInto(const uint8_t* d, size_t n, std::vector<uint32_t>* out, uint32_t* width, uint32_t* height) {
     jpeg_decompress_struct cinfo;
     JpegError err;
@@ -114,8 +115,17 @@ bool decodeJPEGInto(const uint8_t* d, size_t n, std::vector<uint32_t>* out, uint
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(n));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK ||
-        !CGImageSizeIsAcceptable(long(cinfo.image_width), long(cinfo.image_height)) ||
-        cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
+        !CGImageSizeIsAcceptable(long(cinfo.image_width), long(cinfo.image_height))) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (!out) {
+        *width = cinfo.image_width;
+        *height = cinfo.image_height;
+        jpeg_destroy_decompress(&cinfo);
+        return true;
+    }
+    if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -131,25 +141,6 @@ bool decodeJPEGInto(const uint8_t* d, size_t n, std::vector<uint32_t>* out, uint
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return true;
-}
-
-bool jpegDimensions(const uint8_t* d, size_t n, uint32_t* width, uint32_t* height) {
-    jpeg_decompress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegErrorExit;
-    err.mgr.output_message = jpegSilence;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(n));
-    bool ok = jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
-    *width = cinfo.image_width;
-    *height = cinfo.image_height;
-    jpeg_destroy_decompress(&cinfo);
-    return ok && CGImageSizeIsAcceptable(long(*width), long(*height));
 }
 
 bool encodeJPEGInto(const uint32_t* pixels, uint32_t width, uint32_t height, int quality, unsigned char** buffer,
@@ -337,7 +328,7 @@ Ref<CGImageSource> CGImageSourceCreateWithData(NSData* data, NSDictionary* optio
     } else if (isJPEG(d, n)) {
         s->type = kUTTypeJPEG;
         uint32_t w = 0, h = 0;
-        if (jpegDimensions(d, n, &w, &h)) {
+        if (decodeJPEGInto(d, n, nullptr, &w, &h)) {
             s->width = w;
             s->height = h;
             s->status = kCGImageStatusComplete;
