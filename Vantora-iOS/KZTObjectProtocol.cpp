@@ -6,8 +6,6 @@ NSString* const KZTPropertyLogicalTypeKey = "propertyLogicalType"_ns;
 NSString* const KZTPropertyFormatKey = "propertyFormat"_ns;
 NSString* const KZTPropertyValueKey = "propertyValue"_ns;
 
-NSString* const kUTTypePlainText = "public.plain-text"_ns;
-
 NSString* const KZTLogicalPropertyTypeBool = "DebugHierarchyLogicalPropertyTypeBool"_ns;
 NSString* const KZTLogicalPropertyTypeNumber = "DebugHierarchyLogicalPropertyTypeNumber"_ns;
 NSString* const KZTLogicalPropertyTypeEnum = "DebugHierarchyLogicalPropertyTypeEnum"_ns;

@@ -17,6 +17,8 @@
 // reaches the most derived extension.
 #pragma once
 
+#include "ImageIO/ImageIO.h"
+
 #include <initializer_list>
 
 #include "Foundation/NSDictionary.h"
@@ -28,8 +30,8 @@ extern OBJC_EXPORT NSString* const KZTPropertyLogicalTypeKey;  // "propertyLogic
 extern OBJC_EXPORT NSString* const KZTPropertyFormatKey;       // "propertyFormat"
 extern OBJC_EXPORT NSString* const KZTPropertyValueKey;        // "propertyValue"
 
-// The platform's plain-text type identifier, the format of strings.
-extern OBJC_EXPORT NSString* const kUTTypePlainText;  // "public.plain-text"
+// The format of strings is the platform's plain-text type identifier, kUTTypePlainText
+// ("public.plain-text"), declared by ImageIO.
 
 // Logical types: "DebugHierarchyLogicalPropertyType" and the suffix.
 extern OBJC_EXPORT NSString* const KZTLogicalPropertyTypeBool;

@@ -102,7 +102,7 @@ void UIWindow::layoutAndDisplayAllWindows() {
 }
 
 UIEdgeInsets UIWindow::windowSafeAreaInsets() {
-    auto* scene = objc::dyn<UIWindowScene>(scene_.lock().get());
+    Ref<UIWindowScene> scene = objc::dyn<UIWindowScene>(scene_.lock());
     if (!scene) return {};
     long o = scene->interfaceOrientation();
     UIEdgeInsets ins = scene->safeAreaInsetsForInterfaceOrientation(o);

@@ -103,14 +103,13 @@ TEST_F(NotificationTest, ObjectFilter) {
 
 TEST_F(NotificationTest, FreedFilterObjectDoesNotMatchANewcomerAtItsAddress) {
     int calls = 0;
-    id address;
     {
         auto gone = NSObject::new_();
-        address = gone.get();
         center_->addObserverForName("N"_ns, gone, nullptr, [&](NSNotification*) { ++calls; });
     }
-    // Whatever lives at that address now (maybe nothing) is not the observed sender.
-    center_->postNotificationName("N"_ns, address);
+    // A new object, often made at the freed one's address, is not the observed sender.
+    auto newcomer = NSObject::new_();
+    center_->postNotificationName("N"_ns, newcomer);
     EXPECT_EQ(calls, 0);
 }
 

@@ -604,7 +604,7 @@ TEST_F(URLSessionTest, StatesMoveFromSuspendedToRunningToCompleted) {
     run(task, c);
     EXPECT_EQ(task->state(), NSURLSessionTaskStateCompleted);
     // The state is also readable by key-value coding, as observers of "state" read it.
-    auto* kvc = dynamic_cast<NSNumber*>(task->valueForKey("state"_ns).get());
+    Ref<NSNumber> kvc = objc::dyn<NSNumber>(task->valueForKey("state"_ns));
     ASSERT_TRUE(kvc);
     EXPECT_EQ(kvc->integerValue(), NSURLSessionTaskStateCompleted);
     task->removeStateObserver(token);

@@ -214,8 +214,11 @@ TEST_F(WindowTest, KeyCommandsReachTheirActionThroughTheResponderChain) {
     // The window's keyCommands, replaced the way a library extends them.
     static const objc::Sel<void(id)> manual{"kzt_testManualAction:"};
     Replacement<Ref<NSArray>()>* hookPtr = nullptr;
-    Replacement<Ref<NSArray>()> hook(UIWindow::class_(), UIResponder::sel::keyCommands, [&hookPtr](UIWindow* self) {
+    // The method is inherited from UIResponder, so the replacement serves every responder: it adds
+    // the command for windows only.
+    Replacement<Ref<NSArray>()> hook(UIWindow::class_(), UIResponder::sel::keyCommands, [&hookPtr](UIResponder* self) {
         Ref<NSArray> base = hookPtr->prev()(self, UIResponder::sel::keyCommands);
+        if (!objc::isKindOf<UIWindow>(self)) return base;
         Ref<NSMutableArray> all = base ? NSMutableArray::arrayWithArray(base) : NSMutableArray::array();
         all->addObject(UIKeyCommand::keyCommandWithInput("s"_ns, UIKeyModifierControl | UIKeyModifierShift, manual));
         return Ref<NSArray>(all.get());

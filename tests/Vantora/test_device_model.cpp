@@ -191,8 +191,9 @@ TEST(DeviceModel, JSONDescription) {
     EXPECT_TRUE(pixelRatio->isFloatingPoint());
 
     auto os = [](DeviceModel d) {
-        return objc::dyn<NSString>(
-            d.json()->get<NSDictionary>("portrait"_ns)->get<NSDictionary>("env"_ns)->objectForKey("os"_ns));
+        auto json = d.json();  // the description owns the string
+        return Ref<NSString>(objc::dyn<NSString>(
+            json->get<NSDictionary>("portrait"_ns)->get<NSDictionary>("env"_ns)->objectForKey("os"_ns)));
     };
     EXPECT_TRUE(os(DeviceModel::iPodTouch7thGen)->isEqualToString("iOS"));
     EXPECT_TRUE(os(DeviceModel::iPadPro9_7inch)->isEqualToString("iPadOS"));

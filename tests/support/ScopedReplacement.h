@@ -1,5 +1,7 @@
 // Replaces a method for the life of a scope and puts the previous implementation back after, so
-// that tests can watch what the platform calls without leaving a trace for the next test.
+// that tests can watch what the platform calls without leaving a trace for the next test. The method
+// is the one the class answers with: when it is inherited, the replacement serves the superclass and
+// its other subclasses too, so the block takes the declaring class's receiver type.
 #pragma once
 
 #include <utility>
