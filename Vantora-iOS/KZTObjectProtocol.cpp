@@ -42,7 +42,7 @@ using S = KZTObjectProtocol::sel;
 objc::Protocol* KZTObjectProtocol::protocol() {
     static objc::Protocol* const p = objc::objc_registerProtocol(
         "KZTObjectProtocol", {S::kzt_propertyDescriptions.sel(), S::kzt_valueForPropertyWithName_onObject.sel()},
-        {S::kzt_instanceMethodsResultsDescriptions.sel()}, {objc::objc_registerProtocol("NSObject")});
+        {S::kzt_instanceMethodsResultsDescriptions.sel()}, {objc::objc_getProtocol("NSObject")});
     return p;
 }
 

@@ -72,11 +72,9 @@ long statusOf(NSURLResponse* response) {
 objc::Protocol* VantoraMessengerDelegateProtocol() {
     static objc::Protocol* const protocol = [] {
         if (objc::Protocol* existing = objc::objc_getProtocol("VantoraMessengerDelegate")) return existing;
-        std::vector<objc::Protocol*> inherited;
-        if (objc::Protocol* base = objc::objc_getProtocol("NSObject")) inherited.push_back(base);
         return objc::objc_registerProtocol("VantoraMessengerDelegate",
                                            {D::advertiseSessionInfo.sel(), D::didReceiveMessageNamed_payload_completionHandler.sel()},
-                                           {}, inherited);
+                                           {}, {objc::objc_getProtocol("NSObject")});
     }();
     return protocol;
 }

@@ -60,6 +60,11 @@ Class NSObject::class_() {
             return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(self) >> 4);
         });
         objc::addMethod(cls, S::isEqual, [](id self, id other) { return self == other; });
+
+        // The root protocol that other protocols extend; the root class adopts it.
+        objc::class_addProtocol(cls, objc::objc_registerProtocol(
+                                         "NSObject", {S::class_.sel(), S::isEqual.sel(), S::hash.sel(),
+                                                      S::isKindOfClass.sel(), S::respondsToSelector.sel()}));
     }, reinterpret_cast<const void*>(&makeNSObject)};
     return objc::registerClass(slot, spec);
 }

@@ -194,6 +194,8 @@ TEST(Protocols, ConformanceThroughSuperclassAndInheritance) {
     EXPECT_TRUE(objc::class_conformsToProtocol(Dog::class_(), base));
     EXPECT_TRUE(Dog::new_()->conformsToProtocol(derived));
     EXPECT_FALSE(NSObject::new_()->conformsToProtocol(base));
+    // Every object adopts the root protocol.
+    EXPECT_TRUE(Dog::new_()->conformsToProtocol(objc::objc_getProtocol("NSObject")));
     EXPECT_EQ(objc::objc_getProtocol("TestBase"), base);
 }
 
