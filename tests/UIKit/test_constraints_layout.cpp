@@ -26,6 +26,20 @@ void activate(std::initializer_list<NSLayoutConstraint*> cs) {
     for (auto* c : cs) c->setActive(true);
 }
 
+// Two views side by side filling the container's width, both at its top.
+std::vector<Ref<UIView>> sideBySide(UIView* c, UIView* a, UIView* b) {
+    for (UIView* v : {a, b}) {
+        v->setTranslatesAutoresizingMaskIntoConstraints(false);
+        c->addSubview(v);
+    }
+    activate({a->leadingAnchor()->constraintEqualToAnchor(c->leadingAnchor()),
+              b->leadingAnchor()->constraintEqualToAnchor(a->trailingAnchor()),
+              b->trailingAnchor()->constraintEqualToAnchor(c->trailingAnchor()),
+              a->topAnchor()->constraintEqualToAnchor(c->topAnchor()),
+              b->topAnchor()->constraintEqualToAnchor(c->topAnchor())});
+    return {Ref<UIView>(a), Ref<UIView>(b)};
+}
+
 NSLayoutConstraint* withPriority(Ref<NSLayoutConstraint> c, float p) {
     c->setPriority(p);
     return c.release();  // kept alive by activation below (the test activates at once)
@@ -151,17 +165,8 @@ TEST_F(ConstraintLayout, TableOfCases) {
              auto b = ref_cast<KZTSizedView>(KZTSizedView::alloc()->init());
              a->intrinsic = CGSizeMake(50, 20);
              b->intrinsic = CGSizeMake(60, 20);
-             for (auto* v : {static_cast<UIView*>(a), static_cast<UIView*>(b)}) {
-                 v->setTranslatesAutoresizingMaskIntoConstraints(false);
-                 c->addSubview(v);
-             }
              a->setContentHuggingPriority(251, UILayoutConstraintAxisHorizontal);
-             activate({a->leadingAnchor()->constraintEqualToAnchor(c->leadingAnchor()),
-                       b->leadingAnchor()->constraintEqualToAnchor(a->trailingAnchor()),
-                       b->trailingAnchor()->constraintEqualToAnchor(c->trailingAnchor()),
-                       a->topAnchor()->constraintEqualToAnchor(c->topAnchor()),
-                       b->topAnchor()->constraintEqualToAnchor(c->topAnchor())});
-             return std::vector<Ref<UIView>>{a, b};
+             return sideBySide(c, a, b);
          },
          {CGRectMake(0, 0, 50, 20), CGRectMake(50, 0, 250, 20)}},
         {"compression: the view that resists harder keeps its intrinsic width",
@@ -169,17 +174,8 @@ TEST_F(ConstraintLayout, TableOfCases) {
              auto a = ref_cast<KZTSizedView>(KZTSizedView::alloc()->init());
              auto b = ref_cast<KZTSizedView>(KZTSizedView::alloc()->init());
              a->intrinsic = b->intrinsic = CGSizeMake(200, 20);
-             for (auto* v : {static_cast<UIView*>(a), static_cast<UIView*>(b)}) {
-                 v->setTranslatesAutoresizingMaskIntoConstraints(false);
-                 c->addSubview(v);
-             }
              a->setContentCompressionResistancePriority(751, UILayoutConstraintAxisHorizontal);
-             activate({a->leadingAnchor()->constraintEqualToAnchor(c->leadingAnchor()),
-                       b->leadingAnchor()->constraintEqualToAnchor(a->trailingAnchor()),
-                       b->trailingAnchor()->constraintEqualToAnchor(c->trailingAnchor()),
-                       a->topAnchor()->constraintEqualToAnchor(c->topAnchor()),
-                       b->topAnchor()->constraintEqualToAnchor(c->topAnchor())});
-             return std::vector<Ref<UIView>>{a, b};
+             return sideBySide(c, a, b);
          },
          {CGRectMake(0, 0, 200, 20), CGRectMake(200, 0, 100, 20)}},
         {"multi-line text wraps at the width it gets (second pass)",
