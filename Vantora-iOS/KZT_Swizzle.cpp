@@ -1,8 +1,5 @@
 #include "KZT_Swizzle.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <string>
 
 #include "Foundation/NSError.h"
@@ -13,14 +10,6 @@ namespace {
     NSAssertionHandler::currentHandler()->handleFailureInFunction(
         "KZTReplaceMethodWithBlock", __FILE__, __LINE__,
         NSString::stringWithFormat("Invalid parameter not satisfying: %@", NSStr(condition)));
-}
-
-std::string readableSignature(const char* mangled) {
-    int status = 0;
-    char* d = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string out = status == 0 && d ? d : mangled;
-    std::free(d);
-    return out;
 }
 
 }  // namespace
@@ -35,8 +24,8 @@ objc::Method replacementTarget(Class cls, SEL sel, bool hasBlock, const char* si
     if (current && !objc::sameSignature(current->sig, signature)) {
         NSException::raise(NSInvalidArgumentException,
                            "KZTReplaceMethodWithBlock: -[%s %s] is implemented as %s, the replacement as %s",
-                           objc::class_getName(cls), objc::sel_getName(sel), readableSignature(current->sig),
-                           readableSignature(signature));
+                           objc::class_getName(cls), objc::sel_getName(sel), objc::demangle(current->sig),
+                           objc::demangle(signature));
     }
     return origMethod;
 }

@@ -4,6 +4,15 @@
 //   previous = KZTReplaceMethodWithBlock(UIView::class_(), UIView::sel::setFrame,
 //       [](UIView* self, CGRect frame) { /* library step */ previous(self, UIView::sel::setFrame, frame); });
 //
+// KZTReplaceMethod<&Body> does the same with a named body (a static member of the category's Impl),
+// which the runtime calls directly and a call stack names:
+//
+//   struct UIView_KZT::Impl {
+//       static inline objc::Imp<void(CGRect)> previousSetFrame;
+//       static void setFrame(UIView* self, CGRect frame) { previousSetFrame(self, UIView::sel::setFrame, frame); }
+//   };
+//   Impl::previousSetFrame = KZTReplaceMethod<&Impl::setFrame>(cls, UIView::sel::setFrame);
+//
 // The block takes the receiver and the method's arguments (or the receiver, the selector and the
 // arguments) and returns what the method returns. The result is the implementation that instances
 // of the class reached before the call; the block calls it through a slot filled right after the
@@ -65,6 +74,15 @@ objc::Imp<Sig> KZTReplaceMethodWithBlock(Class cls, SEL sel, Block&& block) {
         }(static_cast<Sig*>(nullptr));
         return objc::Imp<Sig>(kzt::detail::installReplacement(cls, sel, orig, imp));
     }
+}
+
+// Replaces the instance method `sel` of `cls` by the function Body (named, called directly) and
+// returns the previous implementation.
+template <auto Body, class R, class... A>
+objc::Imp<R(A...)> KZTReplaceMethod(Class cls, const objc::Sel<R(A...)>& sel) {
+    objc::Method orig =
+        kzt::detail::replacementTarget(cls, sel.sel(), true, kzt::detail::CanonicalSignature<R(A...)>::name());
+    return objc::Imp<R(A...)>(kzt::detail::installReplacement(cls, sel.sel(), orig, objc::makeImp<Body, R, A...>()));
 }
 
 // The same with a typed selector.

@@ -1,31 +1,48 @@
 // The cost of a message send through the runtime, against a C++ virtual call doing the same work,
-// and of a send that reaches a replacement installed with KZTReplaceMethodWithBlock (the
-// replacement calls the previous implementation, as every library hook does).
+// and of a send that reaches a replacement installed the library's way (KZTReplaceMethod with a
+// named body, which calls the previous implementation, as every library hook does).
 #include <benchmark/benchmark.h>
 
 #include "KZT_Swizzle.h"
 #include "objc/NSObject.h"
 
-namespace {
-
-struct BenchSel {
-    static inline const objc::Sel<long(long)> plain{"bench_addTo:"};
-    static inline const objc::Sel<long(long)> replaced{"bench_replacedAddTo:"};
-};
-
-}  // namespace
-
 class KZTBenchCounter : public NSObject {
     OBJC_CLASS(KZTBenchCounter, NSObject)
 public:
-    long step = 3;
+    struct sel : NSObject::sel {
+        static inline const objc::Sel<long(long)> addTo{"bench_addTo:"};
+        static inline const objc::Sel<long(long)> replacedAddTo{"bench_replacedAddTo:"};
+    };
+
+private:
+    long step_ = 3;
 };
+
+struct KZTBenchCounter::Impl {
+    static long addTo(KZTBenchCounter* self, long x) { return x + self->step_; }
+    static long replacedAddTo(KZTBenchCounter* self, long x) { return x + self->step_; }
+};
+
 OBJC_IMPLEMENTATION(KZTBenchCounter) {
-    objc::addMethod(cls, BenchSel::plain, [](KZTBenchCounter* self, long x) { return x + self->step; });
-    objc::addMethod(cls, BenchSel::replaced, [](KZTBenchCounter* self, long x) { return x + self->step; });
+    objc::methods(cls, {
+        OBJC_METHOD(addTo),
+        OBJC_METHOD(replacedAddTo),
+    });
 }
 
+// A library category's replacement: it adds one to what the previous implementation answers.
+struct KZTBenchCounter_Bench {
+    struct Impl {
+        static inline objc::Imp<long(long)> previousReplacedAddTo;
+        static long replacedAddTo(KZTBenchCounter* self, long x) {
+            return previousReplacedAddTo(self, KZTBenchCounter::sel::replacedAddTo, x) + 1;
+        }
+    };
+};
+
 namespace {
+
+using BenchSel = KZTBenchCounter::sel;
 
 struct VirtualCounter {
     virtual ~VirtualCounter() = default;
@@ -53,12 +70,10 @@ __attribute__((noinline)) VirtualCounter* makeVirtualCounter() {
 }
 
 void installReplacementOnce() {
-    static objc::Imp<long(long)> previous;
+    using Bench = KZTBenchCounter_Bench::Impl;
     static const bool installed = [] {
-        previous = KZTReplaceMethodWithBlock(KZTBenchCounter::class_(), BenchSel::replaced,
-                                             [](KZTBenchCounter* self, long x) {
-                                                 return previous(self, BenchSel::replaced, x) + 1;
-                                             });
+        Bench::previousReplacedAddTo =
+            KZTReplaceMethod<&Bench::replacedAddTo>(KZTBenchCounter::class_(), BenchSel::replacedAddTo);
         return true;
     }();
     (void)installed;
@@ -69,7 +84,7 @@ void BM_RuntimeSend(benchmark::State& state) {
     id receiver = counter.get();
     long x = 0;
     for (auto _ : state) {
-        x = objc::send(receiver, BenchSel::plain, x);
+        x = objc::send(receiver, BenchSel::addTo, x);
         benchmark::DoNotOptimize(x);
     }
 }
@@ -91,7 +106,7 @@ void BM_RuntimeSendAfterReplacement(benchmark::State& state) {
     id receiver = counter.get();
     long x = 0;
     for (auto _ : state) {
-        x = objc::send(receiver, BenchSel::replaced, x);
+        x = objc::send(receiver, BenchSel::replacedAddTo, x);
         benchmark::DoNotOptimize(x);
     }
 }

@@ -67,12 +67,8 @@ std::string parentOf(const std::string& p) {
     return slash == 0 ? "/" : p.substr(0, slash);
 }
 
-std::string mainExecutablePath() {
-    static const std::string path = [] {
-        char buf[PATH_MAX];
-        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-    }();
+const std::string& mainExecutablePath() {
+    static const std::string path = objc::executablePath();
     return path;
 }
 

@@ -56,10 +56,8 @@ NSOperatingSystemVersion defaultVersion() {
 }
 
 std::string executableName() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "unknown";
-    std::string p(buf, static_cast<size_t>(n));
+    std::string p = objc::executablePath();
+    if (p.empty()) return "unknown";
     size_t slash = p.rfind('/');
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }

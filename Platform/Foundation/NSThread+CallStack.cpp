@@ -1,12 +1,8 @@
 // Call-stack symbols: backtrace() for the return addresses, dladdr() for image and symbol.
-#include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
-#include <limits.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -25,17 +21,8 @@ std::string baseName(const std::string& p) {
     return b.empty() ? std::string("???") : b;
 }
 
-std::string mainExecutablePath() {
-    static const std::string path = [] {
-        char buf[PATH_MAX];
-        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-    }();
-    return path;
-}
-
-// The basename of the image that starts at `base`, cached per image.
-std::string imageName(const Dl_info& info) {
+// The basename of the image that holds `address` (starting at info.dli_fbase), cached per image.
+std::string imageName(const Dl_info& info, const void* address) {
     static std::mutex lock;
     static std::unordered_map<const void*, std::string> cache;
     {
@@ -43,28 +30,10 @@ std::string imageName(const Dl_info& info) {
         auto it = cache.find(info.dli_fbase);
         if (it != cache.end()) return it->second;
     }
-    std::string name;
-    static void* mainHandle = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
-    void* h = info.dli_fname && info.dli_fname[0] ? dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD) : nullptr;
-    bool isMain = !info.dli_fname || !info.dli_fname[0] || (h && h == mainHandle);
-    if (h) dlclose(h);
-    if (isMain) {
-        name = baseName(mainExecutablePath());
-    } else {
-        char real[PATH_MAX];
-        name = baseName(realpath(info.dli_fname, real) ? std::string(real) : std::string(info.dli_fname));
-    }
+    std::string name = baseName(objc::imagePathForAddress(address));
     std::lock_guard<std::mutex> g(lock);
     cache.emplace(info.dli_fbase, name);
     return name;
-}
-
-std::string demangle(const char* sym) {
-    int status = 0;
-    char* d = abi::__cxa_demangle(sym, nullptr, nullptr, &status);
-    std::string out = status == 0 && d ? d : sym;
-    std::free(d);
-    return out;
 }
 
 }  // namespace
@@ -74,7 +43,7 @@ namespace objc {
 std::string callStackImageName(const void* address) {
     Dl_info info{};
     if (!dladdr(address, &info)) return "???";
-    return imageName(info);
+    return imageName(info, address);
 }
 
 __attribute__((noinline)) Ref<NSArray> callStackSymbols(int skip) {
@@ -88,9 +57,9 @@ __attribute__((noinline)) Ref<NSArray> callStackSymbols(int skip) {
         std::string image = "???", symbol = "???";
         unsigned long offset = 0;
         if (dladdr(addr, &info)) {
-            image = imageName(info);
+            image = imageName(info, addr);
             if (info.dli_sname && info.dli_saddr) {
-                symbol = demangle(info.dli_sname);
+                symbol = objc::demangle(info.dli_sname);
                 offset = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(addr) -
                                                     reinterpret_cast<uintptr_t>(info.dli_saddr));
             } else if (info.dli_fbase) {

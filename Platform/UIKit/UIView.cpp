@@ -320,6 +320,33 @@ void UIView::displayLayerTreeIfNeeded(CALayer* layer) {
     for (auto* l : subs->of<CALayer>()) displayLayerTreeIfNeeded(l);
 }
 
+// Named bodies of UIView's methods (the others are still blocks in the table below).
+struct UIView::Impl {
+    // The layer's display: drawRect: into a cleared image context at the view's scale; the image
+    // becomes the layer's contents through setContents:. Views that do not draw keep their contents.
+    static void displayLayer(UIView* self, CALayer* layer) {
+        if (layer != self->layer_.get() || !drawsItself(self)) return;
+        CGRect b = objc::send(self, sel::bounds);
+        if (b.size.width <= 0 || b.size.height <= 0) {
+            objc::send(layer, CALayer::sel::setContents, static_cast<id>(nullptr));
+            return;
+        }
+        CGFloat scale = objc::send(self, sel::contentScaleFactor);
+        UIGraphicsBeginImageContextWithOptions(b.size, NO, scale);
+        struct End {
+            ~End() { UIGraphicsEndImageContext(); }
+        } end;
+        CGContextRef ctx = UIGraphicsGetCurrentContext();
+        if (!ctx) return;
+        CGContextTranslateCTM(ctx, -b.origin.x, -b.origin.y);
+        objc::send(self, sel::drawRect, b);
+        Ref<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
+        Ref<CGImage> cg = image ? image->CGImage() : nullptr;
+        layer->setContentsScale(scale);
+        objc::send(layer, CALayer::sel::setContents, static_cast<id>(cg.get()));
+    }
+};
+
 OBJC_IMPLEMENTATION(UIView) {
     uikit::registerLayoutMethods(cls);
     // Class methods ----------------------------------------------------------------------------
@@ -664,29 +691,7 @@ OBJC_IMPLEMENTATION(UIView) {
         if (self->layer_) self->layer_->setNeedsDisplay();
     });
     objc::addMethod(cls, sel::drawRect, [](UIView*, CGRect) {});
-    // The layer's display: drawRect: into a cleared image context at the view's scale; the image
-    // becomes the layer's contents through setContents:. Views that do not draw keep their contents.
-    objc::addMethod(cls, CALayer::sel::displayLayer, [](UIView* self, CALayer* layer) {
-        if (layer != self->layer_.get() || !drawsItself(self)) return;
-        CGRect b = objc::send(self, sel::bounds);
-        if (b.size.width <= 0 || b.size.height <= 0) {
-            objc::send(layer, CALayer::sel::setContents, static_cast<id>(nullptr));
-            return;
-        }
-        CGFloat scale = objc::send(self, sel::contentScaleFactor);
-        UIGraphicsBeginImageContextWithOptions(b.size, NO, scale);
-        struct End {
-            ~End() { UIGraphicsEndImageContext(); }
-        } end;
-        CGContextRef ctx = UIGraphicsGetCurrentContext();
-        if (!ctx) return;
-        CGContextTranslateCTM(ctx, -b.origin.x, -b.origin.y);
-        objc::send(self, sel::drawRect, b);
-        Ref<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
-        Ref<CGImage> cg = image ? image->CGImage() : nullptr;
-        layer->setContentsScale(scale);
-        objc::send(layer, CALayer::sel::setContents, static_cast<id>(cg.get()));
-    });
+    objc::methods(cls, {objc::method<&Impl::displayLayer>(CALayer::sel::displayLayer)});
     objc::addMethod(cls, sel::drawViewHierarchyInRect_afterScreenUpdates, [](UIView* self, CGRect rect, bool after) {
         if (after) objc::send(self, sel::layoutIfNeeded);
         CGContextRef ctx = UIGraphicsGetCurrentContext();

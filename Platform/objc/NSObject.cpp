@@ -1,7 +1,5 @@
 #include "objc/NSObject.h"
 
-#include <functional>
-
 namespace objc {
 
 Ref<objc_object> allocInstance(Class cls) {
@@ -12,62 +10,72 @@ Ref<objc_object> newInstance(Class cls) { return sendNamed<Ref<objc_object>>(cls
 
 }  // namespace objc
 
-static objc_object* makeNSObject() { return new NSObject(); }
+// The root class's methods. Class objects answer the instance side too (the root metaclass's
+// superclass is the root class), so the instance bodies take id, not NSObject*.
+struct NSObject::Impl {
+    // Class side. +alloc makes the C++ object of the receiving class (a +1 result).
+    static Ref<NSObject> alloc(Class self) {
+        if (!self->factory)
+            objc::raise("NSInvalidArgumentException",
+                        std::string("+[") + self->name + " alloc]: class cannot be instantiated");
+        objc_object* o = self->factory();
+        o->isa = self;
+        return Ref<NSObject>::adopt(static_cast<NSObject*>(o));
+    }
+    static Ref<NSObject> new_(Class self) {
+        Ref<NSObject> o = objc::send(static_cast<id>(self), sel::alloc);
+        return objc::send(o.get(), sel::init);
+    }
+    static bool isSubclassOfClass(Class self, Class c) { return objc::class_isSubclassOf(self, c); }
+    static bool instancesRespondToSelector(Class self, SEL s) { return objc::class_respondsToSelector(self, s); }
+    static bool classConformsToProtocol(Class self, objc::Protocol* p) {
+        return objc::class_conformsToProtocol(self, p);
+    }
+    static Class classClass(Class self) { return self; }
+    static Class classSuperclass(Class self) { return self->superclass; }
 
-Class NSObject::class_() {
-    static std::atomic<Class> slot{nullptr};
-    if (Class c = slot.load(std::memory_order_acquire)) return c;
-    static const objc::ClassSpec spec{"NSObject", nullptr, &makeNSObject, [](Class cls) {
-        using S = NSObject::sel;
-        // Class side. +alloc makes the C++ object of the receiving class (a +1 result).
-        objc::addClassMethod(cls, S::alloc, [](Class self) -> Ref<NSObject> {
-            if (!self->factory) objc::raise("NSInvalidArgumentException",
-                                            std::string("+[") + self->name + " alloc]: class cannot be instantiated");
-            objc_object* o = self->factory();
-            o->isa = self;
-            return Ref<NSObject>::adopt(static_cast<NSObject*>(o));
-        });
-        objc::addClassMethod(cls, S::new_, [](Class self) -> Ref<NSObject> {
-            Ref<NSObject> o = objc::send(static_cast<id>(self), S::alloc);
-            return objc::send(o.get(), S::init);
-        });
-        objc::addClassMethod(cls, S::isSubclassOfClass,
-                             [](Class self, Class c) { return objc::class_isSubclassOf(self, c); });
-        objc::addClassMethod(cls, S::instancesRespondToSelector,
-                             [](Class self, SEL s) { return objc::class_respondsToSelector(self, s); });
-        objc::addClassMethod(cls, S::conformsToProtocol,
-                             [](Class self, objc::Protocol* p) { return objc::class_conformsToProtocol(self, p); });
-        objc::addClassMethod(cls, S::class_, [](Class self) { return self; });
-        objc::addClassMethod(cls, S::superclass, [](Class self) { return self->superclass; });
+    // Instance side.
+    static Ref<NSObject> init(id self) { return Ref<NSObject>(static_cast<NSObject*>(self)); }
+    static void dealloc(id self) { objc::destroyInstance(self); }
+    static Class class_(id self) { return objc::object_getClass(self); }
+    static Class superclass(id self) { return objc::object_getClass(self)->superclass; }
+    static id self(id self) { return self; }
+    static bool isKindOfClass(id self, Class c) { return objc::class_isSubclassOf(objc::object_getClass(self), c); }
+    static bool isMemberOfClass(id self, Class c) { return objc::object_getClass(self) == c; }
+    static bool respondsToSelector(id self, SEL s) {
+        return objc::class_respondsToSelector(objc::object_getClass(self), s);
+    }
+    static bool conformsToProtocol(id self, objc::Protocol* p) {
+        return objc::class_conformsToProtocol(objc::object_getClass(self), p);
+    }
+    static unsigned long hash(id self) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(self) >> 4); }
+    static bool isEqual(id self, id other) { return self == other; }
+};
 
-        // Instance side (class objects answer these too, through the root metaclass).
-        objc::addMethod(cls, S::init, [](id self) { return Ref<NSObject>(static_cast<NSObject*>(self)); });
-        objc::addMethod(cls, S::dealloc, [](id self) { objc::destroyInstance(self); });
-        objc::addMethod(cls, S::class_, [](id self) { return objc::object_getClass(self); });
-        objc::addMethod(cls, S::superclass, [](id self) { return objc::object_getClass(self)->superclass; });
-        objc::addMethod(cls, S::self, [](id self) { return self; });
-        objc::addMethod(cls, S::isKindOfClass, [](id self, Class c) {
-            return objc::class_isSubclassOf(objc::object_getClass(self), c);
-        });
-        objc::addMethod(cls, S::isMemberOfClass, [](id self, Class c) { return objc::object_getClass(self) == c; });
-        objc::addMethod(cls, S::respondsToSelector, [](id self, SEL s) {
-            return objc::class_respondsToSelector(objc::object_getClass(self), s);
-        });
-        objc::addMethod(cls, S::conformsToProtocol, [](id self, objc::Protocol* p) {
-            return objc::class_conformsToProtocol(objc::object_getClass(self), p);
-        });
-        objc::addMethod(cls, S::hash, [](id self) {
-            return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(self) >> 4);
-        });
-        objc::addMethod(cls, S::isEqual, [](id self, id other) { return self == other; });
+OBJC_ROOT_IMPLEMENTATION(NSObject) {
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(alloc),
+        OBJC_CLASS_METHOD(new_),
+        OBJC_CLASS_METHOD(isSubclassOfClass),
+        OBJC_CLASS_METHOD(instancesRespondToSelector),
+        objc::classMethod<&Impl::classConformsToProtocol>(sel::conformsToProtocol),
+        objc::classMethod<&Impl::classClass>(sel::class_),
+        objc::classMethod<&Impl::classSuperclass>(sel::superclass),
 
-        // The root protocol that other protocols extend; the root class adopts it.
-        objc::class_addProtocol(cls, objc::objc_registerProtocol(
-                                         "NSObject", {S::class_.sel(), S::isEqual.sel(), S::hash.sel(),
-                                                      S::isKindOfClass.sel(), S::respondsToSelector.sel()}));
-    }, reinterpret_cast<const void*>(&makeNSObject)};
-    return objc::registerClass(slot, spec);
+        OBJC_METHOD(init),
+        OBJC_METHOD(dealloc),
+        OBJC_METHOD(class_),
+        OBJC_METHOD(superclass),
+        OBJC_METHOD(self),
+        OBJC_METHOD(isKindOfClass),
+        OBJC_METHOD(isMemberOfClass),
+        OBJC_METHOD(respondsToSelector),
+        OBJC_METHOD(conformsToProtocol),
+        OBJC_METHOD(hash),
+        OBJC_METHOD(isEqual),
+    });
+    // The root protocol that other protocols extend; the root class adopts it.
+    objc::class_addProtocol(cls, objc::objc_registerProtocol("NSObject", {sel::class_.sel(), sel::isEqual.sel(),
+                                                                          sel::hash.sel(), sel::isKindOfClass.sel(),
+                                                                          sel::respondsToSelector.sel()}));
 }
-
-static const bool nsobjectEnqueued =
-    (objc::enqueueClass(&NSObject::class_, reinterpret_cast<const void*>(&makeNSObject)), true);

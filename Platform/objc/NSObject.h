@@ -8,11 +8,8 @@ class NSString;
 class NSException;
 
 class OBJC_EXPORT NSObject : public objc_object {
+    OBJC_CLASS(NSObject, objc_object)
 public:
-    static Class class_();
-    static Ref<NSObject> alloc() { return objc::ref_cast<NSObject>(objc::allocInstance(class_())); }
-    static Ref<NSObject> new_() { return objc::ref_cast<NSObject>(objc::newInstance(class_())); }
-
     struct sel {
         static inline const objc::Sel<Ref<NSObject>()> alloc{"alloc"};
         static inline const objc::Sel<Ref<NSObject>()> new_{"new"};

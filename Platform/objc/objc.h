@@ -6,8 +6,10 @@
 #pragma once
 
 #include <atomic>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -20,6 +22,11 @@ using Class = objc_class*;
 using SEL = const objc_selector*;
 
 #define OBJC_EXPORT __attribute__((visibility("default")))
+
+// Checked builds (every build but Release) assert that downcasts and receivers are of their class.
+#ifndef OBJC_CHECKED
+#define OBJC_CHECKED 1
+#endif
 
 namespace objc {
 
@@ -63,12 +70,56 @@ inline void objc_release(id obj) {
 }
 
 namespace objc {
+struct ClassData;
+using Factory = objc_object* (*)();
+}  // namespace objc
+
+// The runtime's record of a class (or of a metaclass, whose instance is a class).
+struct OBJC_EXPORT objc_class : objc_object {
+    std::string name;
+    Class superclass = nullptr;
+    bool isMeta = false;
+    objc::Factory factory = nullptr;
+    std::string imagePath;
+    objc::ClassData* data = nullptr;  // method table, cache, protocols (runtime-private)
+};
+
+namespace objc {
+
+inline constexpr bool kChecked = OBJC_CHECKED;
+
+// Whether obj's class is cls or inherits from it.
+inline bool isKindOfClass(id obj, Class cls) {
+    for (Class c = obj->isa; c; c = c->superclass)
+        if (c == cls) return true;
+    return false;
+}
+
+// A C++ object type with a runtime class of its own (declared with OBJC_CLASS).
+template <class T>
+concept HasRuntimeClass = requires {
+    { T::class_() } -> std::same_as<Class>;
+};
+
+// Reports a downcast to a class the object is not of: raises NSInternalInconsistencyException.
+[[noreturn]] OBJC_EXPORT void castMismatch(id obj, Class wanted, const char* what);
+
+// A downcast of a borrowed pointer, checked against T's runtime class in checked builds.
+template <class T>
+inline T* checked_cast(objc_object* p) {
+    if constexpr (kChecked && HasRuntimeClass<T>) {
+        if (p && !isKindOfClass(p, T::class_())) [[unlikely]]
+            castMismatch(p, T::class_(), "checked_cast");
+    }
+    return static_cast<T*>(p);
+}
 
 // A strong reference. Converts implicitly to and from the raw pointer, as object references do in
 // the platform's language; constructing from a raw pointer retains it.
 template <class T>
 class Ref {
 public:
+    using element_type = T;
     Ref() noexcept = default;
     Ref(std::nullptr_t) noexcept {}
     Ref(T* p) : p_(p) { objc_retain(p_); }
@@ -103,9 +154,16 @@ private:
     T* p_ = nullptr;
 };
 
-// Unchecked downcast of a strong reference (the platform's "as!" on object types).
+// Downcast of a strong reference (the platform's "as!" on object types): the object must be of T's
+// class (asserted in checked builds); nil stays nil.
 template <class T, class U>
-Ref<T> ref_cast(Ref<U> r) { return Ref<T>::adopt(static_cast<T*>(r.release())); }
+Ref<T> ref_cast(Ref<U> r) {
+    if constexpr (kChecked && HasRuntimeClass<T>) {
+        if (r.get() && !isKindOfClass(r.get(), T::class_())) [[unlikely]]
+            castMismatch(r.get(), T::class_(), "ref_cast");
+    }
+    return Ref<T>::adopt(static_cast<T*>(r.release()));
+}
 
 // Checked downcast: nil when the object is not of the C++ type T.
 template <class T, class U>

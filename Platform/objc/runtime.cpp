@@ -23,10 +23,15 @@ std::recursive_mutex& runtimeLock() {
     return *m;
 }
 
-// Bumped whenever a method table gains a selector; caches of an older epoch are rebuilt.
+// Bumped whenever a method table gains a selector; class caches of an older epoch are rebuilt.
 std::atomic<uint64_t> gEpoch{1};
 
+// After any change of what a send reaches: the selector constants' caches are refilled.
+void invalidateSends() { sendEpoch.fetch_add(1, std::memory_order_acq_rel); }
+
 }  // namespace
+
+std::atomic<uint64_t> sendEpoch{1};
 
 // Selectors -----------------------------------------------------------------------------------
 
@@ -42,16 +47,31 @@ SEL sel_registerName(std::string_view name) {
     return s;
 }
 
+SEL SelBase::intern() const {
+    SEL s = sel_registerName(name_);
+    cached_.store(s, std::memory_order_release);
+    return s;
+}
+
 ImpBase::~ImpBase() = default;
+
+void checkReceiverSlowly(IMP imp, id self, SEL cmd) { checkReceiver(imp, self, cmd); }
 
 bool sameSignature(const char* a, const char* b) { return a == b || std::strcmp(a, b) == 0; }
 
-static std::string demangle(const char* n) {
+std::string demangle(const char* symbol) {
+    if (!symbol) return {};
     int status = 0;
-    char* d = abi::__cxa_demangle(n, nullptr, nullptr, &status);
-    std::string r = (status == 0 && d) ? d : n;
+    char* d = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
+    std::string r = (status == 0 && d) ? d : symbol;
     free(d);
     return r;
+}
+
+std::string executablePath() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
 static std::string methodText(id self, SEL sel) {
@@ -61,8 +81,22 @@ static std::string methodText(id self, SEL sel) {
 }
 
 void signatureMismatch(id self, SEL sel, IMP imp, const char* wanted) {
+    if (!imp) raise("NSInvalidArgumentException", methodText(self, sel) + ": called through an empty implementation");
     raise("NSInvalidArgumentException", methodText(self, sel) + ": sent as " + demangle(wanted) +
                                              " but implemented as " + demangle(imp->sig));
+}
+
+void receiverMismatch(id self, SEL sel, IMP imp) {
+    raise("NSInternalInconsistencyException",
+          methodText(self, sel) + ": the receiver " + pointerText(self) + " is an instance of " +
+              class_getName(object_getClass(self)) + ", not of " + class_getName(imp->receiverClass()) +
+              ", the class the method's body was written for");
+}
+
+void castMismatch(id obj, Class wanted, const char* what) {
+    raise("NSInternalInconsistencyException", std::string(what) + ": the object " + pointerText(obj) +
+                                                  " is an instance of " + class_getName(object_getClass(obj)) +
+                                                  ", not of " + class_getName(wanted));
 }
 
 // Exceptions -----------------------------------------------------------------------------------
@@ -204,9 +238,7 @@ std::string imagePathForAddress(const void* addr) {
     bool isMain = !info.dli_fname[0] || (h && h == mainHandle);
     if (h) dlclose(h);
     if (isMain) {
-        char buf[PATH_MAX];
-        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        if (n > 0) return std::string(buf, static_cast<size_t>(n));
+        if (std::string exe = executablePath(); !exe.empty()) return exe;
     }
     char real[PATH_MAX];
     if (realpath(path.c_str(), real)) return real;
@@ -338,12 +370,6 @@ const char* class_getImageName(Class c) {
     return c->imagePath.empty() ? nullptr : c->imagePath.c_str();
 }
 
-bool class_isSubclassOf(Class c, Class ancestor) {
-    for (; c; c = c->superclass)
-        if (c == ancestor) return true;
-    return false;
-}
-
 Class objc_allocateClassPair(Class superclass, std::string_view name) {
     std::lock_guard<std::recursive_mutex> g(runtimeLock());
     if (registry().byName.count(std::string(name))) return nullptr;
@@ -389,6 +415,7 @@ static Method insertMethod(Class c, SEL sel, IMP imp, std::string_view types) {
     c->data->methods[sel] = m;
     c->data->order.push_back(m);
     gEpoch.fetch_add(1, std::memory_order_acq_rel);
+    invalidateSends();
     return m;
 }
 
@@ -403,14 +430,20 @@ bool class_addMethod(Class c, SEL sel, IMP imp, std::string_view types) {
 IMP class_replaceMethod(Class c, SEL sel, IMP imp, std::string_view types) {
     if (!c || !sel || !imp) return nullptr;
     std::lock_guard<std::recursive_mutex> g(runtimeLock());
-    if (Method m = findOwn(c, sel)) return m->imp.exchange(imp, std::memory_order_acq_rel);
+    if (Method m = findOwn(c, sel)) {
+        IMP old = m->imp.exchange(imp, std::memory_order_acq_rel);
+        invalidateSends();
+        return old;
+    }
     insertMethod(c, sel, imp, types);
     return nullptr;
 }
 
 IMP method_setImplementation(Method m, IMP imp) {
     if (!m || !imp) return nullptr;
-    return m->imp.exchange(imp, std::memory_order_acq_rel);
+    IMP old = m->imp.exchange(imp, std::memory_order_acq_rel);
+    invalidateSends();
+    return old;
 }
 
 void method_exchangeImplementations(Method a, Method b) {
@@ -420,6 +453,12 @@ void method_exchangeImplementations(Method a, Method b) {
     IMP ib = b->imp.load(std::memory_order_acquire);
     a->imp.store(ib, std::memory_order_release);
     b->imp.store(ia, std::memory_order_release);
+    invalidateSends();
+}
+
+void methods(Class cls, std::initializer_list<MethodSpec> table) {
+    for (const MethodSpec& m : table)
+        class_replaceMethod(m.classSide ? cls->isa : cls, m.sel->sel(), m.imp, m.types);
 }
 
 bool class_respondsToSelector(Class c, SEL sel) { return c && sel && lookUpImp(c, sel) != nullptr; }
@@ -490,6 +529,28 @@ IMP lookUpImp(Class c, SEL sel) {
     }
     Method m = lookUpSlow(c, sel);
     return m ? m->imp.load(std::memory_order_acquire) : nullptr;
+}
+
+IMP SelBase::fill(id self, const char* signature) const {
+    SEL s = sel();
+    Class cls = self->isa;
+    // Read before the lookup: a change made meanwhile leaves the entry stale, not wrong.
+    uint64_t epoch = sendEpoch.load(std::memory_order_acquire);
+    IMP imp = lookUpImp(cls, s);
+    if (!imp) unrecognizedSelector(self, s);
+    if (!sameSignature(imp->sig, signature)) signatureMismatch(self, s, imp, signature);
+    checkReceiver(imp, self, s);
+    // One writer at a time; a send that finds the entry being written looks up without it.
+    SendCacheEntry& e = cache_.entryFor(cls);
+    uint32_t seq = e.seq.load(std::memory_order_relaxed);
+    if (!(seq & 1) && e.seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acquire)) {
+        std::atomic_thread_fence(std::memory_order_release);
+        e.cls.store(cls, std::memory_order_relaxed);
+        e.epoch.store(epoch, std::memory_order_relaxed);
+        e.imp.store(imp, std::memory_order_relaxed);
+        e.seq.store(seq + 2, std::memory_order_release);
+    }
+    return imp;
 }
 
 void unrecognizedSelector(id self, SEL sel) {

@@ -1,12 +1,21 @@
 // The object runtime: selectors, method tables, classes, messaging, associated objects, images.
 //
-// Messages are typed: a Sel<R(Args...)> carries the C++ signature of its method, so sending,
+// Messages are typed: a Sel<R(A...)> carries the C++ signature of its method, so sending,
 // implementing and replacing are checked by the compiler, while the runtime finds methods by name.
 // Object pointers in signatures are canonicalised to id (and Ref<T> to Ref<objc_object>), so that
 // a method written for UIView* answers a send made with any object type, as on the platform.
+//
+// An implementation (IMP) holds a plain function pointer that the runtime calls directly: a
+// trampoline that converts the canonical arguments and calls the method's body. A body known at
+// compile time (objc::method<&X::Impl::name>) is called without a further hop; a block (a lambda,
+// with or without captures) is stored in the implementation object and called from there.
+//
+// A send finds its implementation in the selector constant's own cache (a few entries of class,
+// epoch and implementation); a miss looks the class's method cache up, checks the signature and the
+// receiver once, and fills the entry. Adding, replacing, setting or exchanging an implementation
+// bumps the epoch, which empties every such cache at once.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -24,25 +33,88 @@ namespace objc {
 OBJC_EXPORT SEL sel_registerName(std::string_view name);
 inline const char* sel_getName(SEL s) { return s ? s->name : "<null selector>"; }
 
+struct ImpBase;
+using IMP = const ImpBase*;
+
+// Send caches ----------------------------------------------------------------------------------
+
+// Bumped by every change that can make a send reach another implementation.
+OBJC_EXPORT extern std::atomic<uint64_t> sendEpoch;
+
+// One remembered (class, implementation) pair, valid while its epoch is the current one. Written
+// under a sequence number (odd while a writer fills it), so that a reader never takes a class from
+// one fill and the implementation from another.
+struct SendCacheEntry {
+    std::atomic<uint32_t> seq{0};
+    std::atomic<Class> cls{nullptr};
+    std::atomic<uint64_t> epoch{0};
+    std::atomic<IMP> imp{nullptr};
+
+    IMP probe(Class c, uint64_t current) const {
+        uint32_t s = seq.load(std::memory_order_acquire);
+        Class ec = cls.load(std::memory_order_relaxed);
+        uint64_t ee = epoch.load(std::memory_order_relaxed);
+        IMP i = imp.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        uint32_t again = seq.load(std::memory_order_relaxed);
+        // One branch: an even, unchanged sequence number, the receiver's class, the current epoch.
+        bool hit = ((s & 1) | (s ^ again) | (reinterpret_cast<uintptr_t>(ec) ^ reinterpret_cast<uintptr_t>(c)) |
+                    (ee ^ current)) == 0;
+        return hit ? i : nullptr;
+    }
+};
+
+struct SendCache {
+    static constexpr unsigned kWays = 4;  // a few receiver classes per selector constant
+    SendCacheEntry entries[kWays];
+    SendCacheEntry& entryFor(Class c) {
+        // Class records are heap blocks of more than 128 bytes: bit 7 up tells them apart.
+        return entries[(reinterpret_cast<uintptr_t>(c) >> 7) & (kWays - 1)];
+    }
+};
+
+// Selectors ------------------------------------------------------------------------------------
+
+// The untyped part of a selector constant: its name, the interned selector and its send cache.
+class OBJC_EXPORT SelBase {
+public:
+    constexpr SelBase(const char* name) : name_(name) {}
+    SelBase(const SelBase&) = delete;
+    SelBase& operator=(const SelBase&) = delete;
+    SEL sel() const {
+        SEL s = cached_.load(std::memory_order_acquire);
+        return s ? s : intern();
+    }
+    // The selector once implementationFor has answered (its fill interned it).
+    SEL selAfterLookup() const { return cached_.load(std::memory_order_relaxed); }
+    operator SEL() const { return sel(); }
+    const char* name() const { return name_; }
+
+    // The implementation an instance of the receiver's class reaches (cached), with the signature
+    // checked against `signature` and the receiver against the implementation's class.
+    IMP implementationFor(id self, const char* signature) const {
+        Class c = self->isa;
+        IMP imp = cache_.entryFor(c).probe(c, sendEpoch.load(std::memory_order_acquire));
+        if (imp) [[likely]] return imp;
+        return fill(self, signature);
+    }
+
+private:
+    [[gnu::cold]] SEL intern() const;
+    [[gnu::cold]] IMP fill(id self, const char* signature) const;
+    const char* name_;
+    mutable std::atomic<SEL> cached_{nullptr};
+    mutable SendCache cache_;
+};
+
 // A selector with its C++ signature. Constant-initialised; interned on first use.
 template <class Sig>
 class Sel;
 template <class R, class... A>
-class Sel<R(A...)> {
+class Sel<R(A...)> : public SelBase {
 public:
     using Signature = R(A...);
-    constexpr Sel(const char* name) : name_(name) {}
-    SEL sel() const {
-        SEL s = cached_.load(std::memory_order_acquire);
-        if (!s) { s = sel_registerName(name_); cached_.store(s, std::memory_order_release); }
-        return s;
-    }
-    operator SEL() const { return sel(); }
-    const char* name() const { return name_; }
-
-private:
-    const char* name_;
-    mutable std::atomic<SEL> cached_{nullptr};
+    constexpr Sel(const char* name) : SelBase(name) {}
 };
 
 // Canonical forms of argument and result types --------------------------------------------------
@@ -58,12 +130,30 @@ struct Canon<Ref<T>> { using type = Ref<objc_object>; };
 template <class T>
 using canon_t = typename Canon<T>::type;
 
+// The name of a canonical signature; two implementations are interchangeable when equal.
+template <class R, class... A>
+const char* signatureName() {
+    return typeid(canon_t<R>(canon_t<A>...)).name();
+}
+
+// The runtime class of a C++ object type, when it has one (nil for id, Class and plain types).
+template <class P>
+constexpr Class (*runtimeClassOf())() {
+    if constexpr (std::is_pointer_v<P>) {
+        using T = std::remove_cv_t<std::remove_pointer_t<P>>;
+        if constexpr (HasRuntimeClass<T>) return &T::class_;
+    }
+    return nullptr;
+}
+
+// A value of canonical type as the type a body declares: object pointers and references are
+// downcast, checked in checked builds.
 template <class To, class From>
 inline To fromCanon(From&& v) {
     if constexpr (std::is_same_v<std::decay_t<From>, Ref<objc_object>> && !std::is_same_v<To, Ref<objc_object>>)
-        return ref_cast<typename std::pointer_traits<To>::element_type>(std::move(v));
+        return ref_cast<typename To::element_type>(std::move(v));
     else if constexpr (std::is_pointer_v<To> && std::is_same_v<std::decay_t<From>, id>)
-        return static_cast<To>(v);
+        return checked_cast<std::remove_pointer_t<To>>(v);
     else
         return To(std::forward<From>(v));
 }
@@ -71,71 +161,128 @@ inline To fromCanon(From&& v) {
 // Implementations ------------------------------------------------------------------------------
 
 struct OBJC_EXPORT ImpBase {
-    // typeid name of the canonical signature; two implementations are interchangeable when equal.
-    const char* sig;
+    const char* sig;  // signatureName of the canonical signature
     // Canonical result and argument types, for untyped calls.
     const std::type_info* retType;
     std::vector<const std::type_info*> argTypes;
-    ImpBase(const char* s, const std::type_info* r, std::vector<const std::type_info*> a)
-        : sig(s), retType(r), argTypes(std::move(a)) {}
+    // The class of the body's receiver type (nil when the body takes id or Class): a receiver of
+    // another class is refused in checked builds.
+    Class (*receiverClassFn)();
+
+    ImpBase(const char* s, const std::type_info* r, std::vector<const std::type_info*> a, Class (*recv)())
+        : sig(s), retType(r), argTypes(std::move(a)), receiverClassFn(recv) {}
+    ImpBase(const ImpBase&) = delete;
+    ImpBase& operator=(const ImpBase&) = delete;
     virtual ~ImpBase();
     // An untyped call: args points at the arguments (canonical types), ret at storage for the result,
     // which the call constructs. Used by key-value coding and performSelector.
     virtual void invoke(id self, SEL cmd, void* ret, void* const* args) const = 0;
-};
-using IMP = const ImpBase*;
 
-template <class R, class... A>
-struct ImpT final : ImpBase {
-    std::function<R(id, SEL, A...)> fn;
-    explicit ImpT(std::function<R(id, SEL, A...)> f)
-        : ImpBase(typeid(R(A...)).name(), &typeid(R), {&typeid(std::remove_cvref_t<A>)...}), fn(std::move(f)) {}
-    void invoke(id self, SEL cmd, void* ret, void* const* args) const override {
-        invokeImpl(self, cmd, ret, args, std::index_sequence_for<A...>{});
+    Class receiverClass() const {
+        Class c = receiverClass_.load(std::memory_order_relaxed);
+        if (!c && receiverClassFn) receiverClass_.store(c = receiverClassFn(), std::memory_order_relaxed);
+        return c;
     }
+    // Whether `self` may be handed to the body (always true in unchecked builds).
+    bool accepts(id self) const {
+        if constexpr (!kChecked) return true;
+        return !self || !receiverClassFn || isKindOfClass(self, receiverClass());
+    }
+
+private:
+    mutable std::atomic<Class> receiverClass_{nullptr};
+};
+
+// Reports a receiver the body cannot take: raises NSInternalInconsistencyException.
+[[noreturn]] OBJC_EXPORT void receiverMismatch(id self, SEL sel, IMP imp);
+OBJC_EXPORT bool sameSignature(const char* a, const char* b);
+// Raises NSInvalidArgumentException: the method is sent with another signature than it has.
+[[noreturn]] OBJC_EXPORT void signatureMismatch(id self, SEL sel, IMP imp, const char* wanted);
+
+inline void checkReceiver(IMP imp, id self, SEL cmd) {
+    if (!imp->accepts(self)) [[unlikely]]
+        receiverMismatch(self, cmd, imp);
+}
+// checkReceiver out of line, for the rare receivers that are not instances of the class itself.
+[[gnu::cold]] OBJC_EXPORT void checkReceiverSlowly(IMP imp, id self, SEL cmd);
+
+// An implementation of the canonical signature R(A...): a function pointer taking the
+// implementation itself (its context), the receiver, the selector and the arguments. A send calls
+// it once its cache entry was filled (the receiver's class was checked then); a call through a
+// handle (a replacement's previous implementation, a call to super) or an untyped call checks the
+// receiver itself.
+template <class R, class... A>
+struct ImpT : ImpBase {
+    using Fn = R (*)(const ImpBase*, id, SEL, A...);
+    Fn fn;
+    ImpT(Fn f, Class (*recv)())
+        : ImpBase(typeid(R(A...)).name(), &typeid(R), {&typeid(std::remove_cvref_t<A>)...}, recv), fn(f) {}
+    void invoke(id self, SEL cmd, void* ret, void* const* args) const override {
+        checkReceiver(this, self, cmd);
+        invokeWith(self, cmd, ret, args, std::index_sequence_for<A...>{});
+    }
+
+private:
     template <size_t... I>
-    void invokeImpl(id self, SEL cmd, void* ret, void* const* args, std::index_sequence<I...>) const {
+    void invokeWith(id self, SEL cmd, void* ret, void* const* args, std::index_sequence<I...>) const {
         if constexpr (std::is_void_v<R>) {
             (void)ret;
-            fn(self, cmd, *static_cast<std::remove_reference_t<A>*>(args[I])...);
+            fn(this, self, cmd, *static_cast<std::remove_reference_t<A>*>(args[I])...);
         } else {
-            new (ret) R(fn(self, cmd, *static_cast<std::remove_reference_t<A>*>(args[I])...));
+            new (ret) R(fn(this, self, cmd, *static_cast<std::remove_reference_t<A>*>(args[I])...));
         }
     }
 };
 
-OBJC_EXPORT bool sameSignature(const char* a, const char* b);
-[[noreturn]] OBJC_EXPORT void signatureMismatch(id self, SEL sel, IMP imp, const char* wanted);
-
-template <class R, class... A>
-const ImpT<canon_t<R>, canon_t<A>...>* impAs(id self, SEL sel, IMP imp) {
-    using T = ImpT<canon_t<R>, canon_t<A>...>;
-    static const char* const wanted = typeid(canon_t<R>(canon_t<A>...)).name();
-    if (imp->sig != wanted && !sameSignature(imp->sig, wanted)) signatureMismatch(self, sel, imp, wanted);
-    return static_cast<const T*>(imp);
+// Calls a body with the receiver as its declared type, then either the selector and the arguments,
+// or the arguments alone (a block, in the platform's terms); A are the selector's declared types.
+template <class R, class... A, class F, class... C>
+inline canon_t<R> callBody(F& f, id self, SEL cmd, C&&... args) {
+    using Self = typename SelfOf<std::decay_t<F>>::type;
+    auto recv = static_cast<Self>(self);
+    if constexpr (std::is_void_v<R>) {
+        if constexpr (std::is_invocable_v<F&, Self, SEL, A...>) f(recv, cmd, fromCanon<A>(std::forward<C>(args))...);
+        else f(recv, fromCanon<A>(std::forward<C>(args))...);
+    } else {
+        if constexpr (std::is_invocable_v<F&, Self, SEL, A...>)
+            return canon_t<R>(f(recv, cmd, fromCanon<A>(std::forward<C>(args))...));
+        else
+            return canon_t<R>(f(recv, fromCanon<A>(std::forward<C>(args))...));
+    }
 }
 
-// A typed implementation handle: what a replacement gets back, callable with (receiver, selector,
-// arguments) like the platform's IMP.
-template <class Sig>
-class Imp;
-template <class R, class... A>
-class Imp<R(A...)> {
-public:
-    Imp() = default;
-    explicit Imp(IMP i) : imp_(i) {}
-    IMP raw() const { return imp_; }
-    explicit operator bool() const { return imp_ != nullptr; }
-    R operator()(id self, SEL cmd, A... args) const {
-        auto* t = impAs<R, A...>(self, cmd, imp_);
-        if constexpr (std::is_void_v<R>)
-            t->fn(self, cmd, static_cast<canon_t<A>>(std::forward<A>(args))...);
-        else
-            return fromCanon<R>(t->fn(self, cmd, static_cast<canon_t<A>>(std::forward<A>(args))...));
+// A body known at compile time: a function (X::Impl::name), called directly by the trampoline.
+template <auto F, class R, class... A>
+struct ImpFunction final : ImpT<canon_t<R>, canon_t<A>...> {
+    ImpFunction() : ImpT<canon_t<R>, canon_t<A>...>(&body, runtimeClassOf<typename SelfOf<decltype(F)>::type>()) {}
+    static canon_t<R> body(const ImpBase*, id self, SEL cmd, canon_t<A>... args) {
+        auto f = F;
+        return callBody<R, A...>(f, self, cmd, std::forward<canon_t<A>>(args)...);
     }
+};
 
-private:
-    IMP imp_ = nullptr;
+// A block: a callable object (a lambda, with or without captures) kept in the implementation.
+template <class F, class R, class... A>
+struct ImpBlock final : ImpT<canon_t<R>, canon_t<A>...> {
+    mutable F f;
+    template <class G>
+    explicit ImpBlock(G&& g)
+        : ImpT<canon_t<R>, canon_t<A>...>(&body, runtimeClassOf<typename SelfOf<F>::type>()), f(std::forward<G>(g)) {}
+    static canon_t<R> body(const ImpBase* imp, id self, SEL cmd, canon_t<A>... args) {
+        return callBody<R, A...>(static_cast<const ImpBlock*>(imp)->f, self, cmd, std::forward<canon_t<A>>(args)...);
+    }
+};
+
+// What a handle of the wrong signature calls: it reports the mismatch.
+template <class R, class... A>
+struct ImpMismatch final : ImpT<R, A...> {
+    IMP actual;
+    const char* wanted;
+    ImpMismatch(IMP a, const char* w) : ImpT<R, A...>(&report, nullptr), actual(a), wanted(w) {}
+    static R report(const ImpBase* imp, id self, SEL cmd, A...) {
+        auto* m = static_cast<const ImpMismatch*>(imp);
+        signatureMismatch(self, cmd, m->actual, m->wanted);
+    }
 };
 
 // Turns a callable into an implementation of the signature R(A...). The callable takes the
@@ -143,22 +290,60 @@ private:
 // arguments alone (a block, in the platform's terms).
 template <class R, class... A, class F>
 IMP makeImp(F&& f) {
-    using T = ImpT<canon_t<R>, canon_t<A>...>;
-    using Fn = std::decay_t<F>;
-    return new T([f = Fn(std::forward<F>(f))](id self, SEL cmd, canon_t<A>... args) -> canon_t<R> {
-        auto call = [&](auto&& recv) -> decltype(auto) {
-            if constexpr (std::is_invocable_v<const Fn&, decltype(recv), SEL, A...>)
-                return f(recv, cmd, fromCanon<A>(std::move(args))...);
-            else
-                return f(recv, fromCanon<A>(std::move(args))...);
-        };
-        using Self = typename SelfOf<Fn>::type;
-        if constexpr (std::is_void_v<R>)
-            call(static_cast<Self>(self));
-        else
-            return canon_t<R>(call(static_cast<Self>(self)));
-    });
+    return new ImpBlock<std::decay_t<F>, R, A...>(std::forward<F>(f));
 }
+// The same for a body known at compile time (no stored callable, a direct call).
+template <auto F, class R, class... A>
+IMP makeImp() {
+    return new ImpFunction<F, R, A...>();
+}
+
+// A typed implementation handle: what a replacement gets back, callable with (receiver, selector,
+// arguments) like the platform's IMP. The signature is checked once, when the handle is made; a call
+// through a handle of another signature raises, and one with a receiver of another class than the
+// body's raises in checked builds.
+template <class Sig>
+class Imp;
+template <class R, class... A>
+class Imp<R(A...)> {
+    using T = ImpT<canon_t<R>, canon_t<A>...>;
+
+public:
+    Imp() = default;
+    explicit Imp(IMP i) : imp_(i), call_(callable(i)), fn_(call_->fn), class_(call_->receiverClass()),
+                          classMask_(class_ ? ~uintptr_t(0) : 0) {}
+    IMP raw() const { return imp_; }
+    explicit operator bool() const { return imp_ != nullptr; }
+    R operator()(id self, SEL cmd, A... args) const {
+        if constexpr (kChecked) {
+            // An instance of the body's class itself (or any receiver of a body that takes id)
+            // passes with one test; others are checked out of line.
+            auto other = reinterpret_cast<uintptr_t>(self ? self->isa : class_) ^ reinterpret_cast<uintptr_t>(class_);
+            if (other & classMask_) [[unlikely]]
+                checkReceiverSlowly(call_, self, cmd);
+        }
+        if constexpr (std::is_void_v<R>)
+            fn_(call_, self, cmd, canon_t<A>(std::forward<A>(args))...);
+        else
+            return fromCanon<R>(fn_(call_, self, cmd, canon_t<A>(std::forward<A>(args))...));
+    }
+
+private:
+    static const T* callable(IMP i) {
+        const char* wanted = signatureName<R, A...>();
+        if (!i) {
+            static const T* empty = new ImpMismatch<canon_t<R>, canon_t<A>...>(nullptr, wanted);
+            return empty;
+        }
+        if (sameSignature(i->sig, wanted)) return static_cast<const T*>(i);
+        return new ImpMismatch<canon_t<R>, canon_t<A>...>(i, wanted);
+    }
+    IMP imp_ = nullptr;
+    const T* call_ = callable(nullptr);
+    typename T::Fn fn_ = call_->fn;
+    Class class_ = nullptr;  // the body's receiver class, nil when it takes any object
+    uintptr_t classMask_ = 0;
+};
 
 // Methods and classes ---------------------------------------------------------------------------
 
@@ -171,21 +356,12 @@ struct OBJC_EXPORT objc_method {
 using Method = objc_method*;
 
 struct Protocol;
-struct ClassData;
-using Factory = objc_object* (*)();
 
-}  // namespace objc
-
-struct OBJC_EXPORT objc_class : objc_object {
-    std::string name;
-    Class superclass = nullptr;
-    bool isMeta = false;
-    objc::Factory factory = nullptr;
-    std::string imagePath;
-    objc::ClassData* data = nullptr;  // method table, cache, protocols (runtime-private)
-};
-
-namespace objc {
+inline bool class_isSubclassOf(Class c, Class ancestor) {  // c == ancestor counts
+    for (; c; c = c->superclass)
+        if (c == ancestor) return true;
+    return false;
+}
 
 struct OBJC_EXPORT Protocol : objc_object {
     std::string name;
@@ -202,7 +378,6 @@ inline Class class_getSuperclass(Class c) { return c ? c->superclass : nullptr; 
 inline Class object_getClass(id o) { return o ? o->isa : nullptr; }
 inline bool class_isMetaClass(Class c) { return c && c->isMeta; }
 OBJC_EXPORT const char* class_getImageName(Class c);
-OBJC_EXPORT bool class_isSubclassOf(Class c, Class ancestor);  // c == ancestor counts
 
 // Creates and registers a class at run time; its instances are made by the superclass's factory.
 OBJC_EXPORT Class objc_allocateClassPair(Class superclass, std::string_view name);
@@ -226,8 +401,10 @@ inline const char* method_getTypeEncoding(Method m) { return m ? m->types.c_str(
 OBJC_EXPORT bool class_respondsToSelector(Class c, SEL sel);
 
 // Blocks as implementations: the callable takes the receiver and the method's arguments.
-template <class Sig, class F>
-IMP imp_implementationWithBlock(const Sel<Sig>&, F&& f);
+template <class R, class... A, class F>
+IMP imp_implementationWithBlock(const Sel<R(A...)>&, F&& f) {
+    return makeImp<R, A...>(std::forward<F>(f));
+}
 
 // Protocols.
 OBJC_EXPORT Protocol* objc_getProtocol(std::string_view name);
@@ -255,20 +432,27 @@ OBJC_EXPORT IMP lookUpImp(Class c, SEL sel);
 // Reports an unanswered message: sends doesNotRecognizeSelector: and raises.
 [[noreturn]] OBJC_EXPORT void unrecognizedSelector(id self, SEL sel);
 
+// An argument of a send as the canonical type of the selector's declared type A.
+template <class A, class P>
+inline canon_t<A> sendArg(P&& p) {
+    if constexpr (std::is_pointer_v<A>)
+        return static_cast<A>(p);  // borrowed for the length of the send
+    else
+        return canon_t<A>(static_cast<A>(std::forward<P>(p)));
+}
+
 template <class R, class... A, class... P>
 inline R send(id self, const Sel<R(A...)>& s, P&&... args) {
     if (!self) {
         if constexpr (!std::is_void_v<R>) return R{};
         else return;
     }
-    SEL sel = s.sel();
-    IMP imp = lookUpImp(self->isa, sel);
-    if (!imp) unrecognizedSelector(self, sel);
-    auto* t = impAs<R, A...>(self, sel, imp);
+    using T = ImpT<canon_t<R>, canon_t<A>...>;
+    auto* imp = static_cast<const T*>(s.implementationFor(self, signatureName<R, A...>()));
     if constexpr (std::is_void_v<R>)
-        t->fn(self, sel, canon_t<A>(static_cast<A>(std::forward<P>(args)))...);
+        imp->fn(imp, self, s.selAfterLookup(), sendArg<A>(std::forward<P>(args))...);
     else
-        return fromCanon<R>(t->fn(self, sel, canon_t<A>(static_cast<A>(std::forward<P>(args)))...));
+        return fromCanon<R>(imp->fn(imp, self, s.selAfterLookup(), sendArg<A>(std::forward<P>(args))...));
 }
 
 // Sends with a selector known only by name; the signature is given by the caller.
@@ -295,11 +479,33 @@ inline R sendSuper(id self, Class cls, const Sel<R(A...)>& s, P&&... args) {
 
 // Registering classes and methods ---------------------------------------------------------------
 
-template <class Sig, class F>
-IMP imp_implementationWithBlock(const Sel<Sig>&, F&& f) {
-    return [&]<class R, class... A>(R (*)(A...)) { return makeImp<R, A...>(std::forward<F>(f)); }(
-        static_cast<Sig*>(nullptr));
+// One row of a class's method table: objc::method<&X::Impl::name>(sel::name).
+struct MethodSpec {
+    const SelBase* sel;
+    IMP imp;
+    std::string types;
+    bool classSide;
+};
+
+// An instance method whose body is the function F (X::Impl::name, taking the receiver and the
+// arguments, or the receiver, the selector and the arguments).
+template <auto F, class R, class... A>
+MethodSpec method(const Sel<R(A...)>& s) {
+    return {&s, makeImp<F, R, A...>(), encodeSignature<R, A...>(), false};
 }
+// A class method (the body takes Class or id as its receiver).
+template <auto F, class R, class... A>
+MethodSpec classMethod(const Sel<R(A...)>& s) {
+    return {&s, makeImp<F, R, A...>(), encodeSignature<R, A...>(), true};
+}
+// A row whose body is a block (used where a body needs captured state).
+template <class R, class... A, class F>
+MethodSpec method(const Sel<R(A...)>& s, F&& f) {
+    return {&s, makeImp<R, A...>(std::forward<F>(f)), encodeSignature<R, A...>(), false};
+}
+
+// Defines (adds or replaces) the methods of a table on the class (class methods on its metaclass).
+OBJC_EXPORT void methods(Class cls, std::initializer_list<MethodSpec> table);
 
 // Adds (or, for a class's own registration, defines) an instance method from a callable.
 template <class R, class... A, class F>
@@ -336,6 +542,10 @@ OBJC_EXPORT void loadImages();
 
 // The path of the image (shared object or executable) holding the address.
 OBJC_EXPORT std::string imagePathForAddress(const void* addr);
+// The real path of the running program ("/proc/self/exe" resolved), empty when it cannot be read.
+OBJC_EXPORT std::string executablePath();
+// A C++ symbol or type name made readable; the name itself when it is not a mangled one.
+OBJC_EXPORT std::string demangle(const char* symbol);
 
 // Raising exceptions from the runtime. Foundation installs a handler that raises NSException; the
 // default throws objc::Exception without an exception object.
@@ -362,18 +572,28 @@ using objc::Method;
 
 // Declaring classes ------------------------------------------------------------------------------
 //
+// A class declares its selector constants and C++ faces in its header, and its methods' bodies as
+// static members of its nested Impl in its .cpp (see ARCHITECTURE.md, "The idiom for a class"):
+//
 //   class UIView : public UIResponder {
 //       OBJC_CLASS(UIView, UIResponder)
 //   public:
-//       ...
+//       struct sel : UIResponder::sel { static inline const objc::Sel<void(CGRect)> setFrame{"setFrame:"}; };
+//       void setFrame(CGRect r) { objc::send(this, sel::setFrame, r); }
+//   private:
+//       CGRect frame_;
 //   };
 //
 // and in UIView.cpp:
 //
-//   OBJC_IMPLEMENTATION(UIView) {            // body registers the methods; `cls` is the class.
-//       objc::addMethod(cls, sel::layoutSubviews, [](UIView* self) { ... });   // runs as a static
-//   }                                                                          // member: sel:: and
-//                                                                              // private members resolve
+//   struct UIView::Impl {
+//       static void setFrame(UIView* self, CGRect r) { self->frame_ = r; }
+//   };
+//   OBJC_IMPLEMENTATION(UIView) {
+//       objc::methods(cls, {
+//           OBJC_METHOD(setFrame),
+//       });
+//   }
 
 #define OBJC_CLASS(Name, Super)                                                                        \
 public:                                                                                                \
@@ -387,8 +607,16 @@ public:                                                                         
         return objc::init(alloc(), initSel, std::forward<P>(args)...);                                 \
     }                                                                                                  \
     static void objc_registerMethods(Class cls);                                                       \
+    /* The bodies of the class's methods (defined in its .cpp); they reach its private state. */      \
+    struct Impl;                                                                                       \
+    friend struct Impl;                                                                                \
                                                                                                        \
 private:
+
+// A row of a method table whose body is Impl::name and whose selector constant is sel::name.
+#define OBJC_METHOD(name) objc::method<&Impl::name>(sel::name)
+// The same for a class method; its body is Impl::name (a receiver of type Class or id).
+#define OBJC_CLASS_METHOD(name) objc::classMethod<&Impl::name>(sel::name)
 
 #define OBJC_IMPL_COMMON(Name, SuperExpr, NameText)                                                     \
     static objc_object* objc_factory_##Name() { return new Name(); }                                   \

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
+#include "Foundation/CallStack.h"
 #include "Foundation/Foundation.h"
 #include "objc/runtime.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -197,6 +200,208 @@ TEST(Protocols, ConformanceThroughSuperclassAndInheritance) {
     // Every object adopts the root protocol.
     EXPECT_TRUE(Dog::new_()->conformsToProtocol(objc::objc_getProtocol("NSObject")));
     EXPECT_EQ(objc::objc_getProtocol("TestBase"), base);
+}
+
+}  // namespace
+
+// Send caches --------------------------------------------------------------------------------------
+
+// A class written in the platform's idiom: named bodies in its Impl, registered from a table. It
+// has external linkage, so that call stacks name its bodies as they name the platform's.
+class Counter : public NSObject {
+    OBJC_CLASS(Counter, NSObject)
+public:
+    struct sel : NSObject::sel {
+        static inline const objc::Sel<long()> value{"value"};
+        static inline const objc::Sel<long()> other{"other"};
+        static inline const objc::Sel<Ref<NSArray>()> stackOfValue{"stackOfValue"};
+        static inline const objc::Sel<long()> makeCount{"makeCount"};
+    };
+    long value() { return objc::send(this, sel::value); }
+
+private:
+    long value_ = 1;
+};
+
+struct Counter::Impl {
+    static long value(Counter* self) { return self->value_; }
+    static long other(Counter*) { return 2; }
+    static Ref<NSArray> stackOfValue(Counter*) { return objc::callStackSymbols(); }
+    static long makeCount(Class) { return 7; }
+};
+
+OBJC_IMPLEMENTATION(Counter) {
+    objc::methods(cls, {
+        OBJC_METHOD(value),
+        OBJC_METHOD(other),
+        OBJC_METHOD(stackOfValue),
+        OBJC_CLASS_METHOD(makeCount),
+    });
+}
+
+class SubCounter : public Counter {
+    OBJC_CLASS(SubCounter, Counter)
+};
+OBJC_IMPLEMENTATION(SubCounter) {}
+
+namespace {
+
+// Each change of what a send reaches, made after a send has filled the selector's cache.
+struct CacheChange {
+    const char* what;
+    void (*change)(Class cls);  // on a fresh subclass of Counter, whose instances answer value 1
+    long expected;
+};
+
+IMP constantImp(long n) {
+    return objc::imp_implementationWithBlock(Counter::sel::value, [n](Counter*) { return n; });
+}
+
+const CacheChange kCacheChanges[] = {
+    {"set implementation of the own method", [](Class cls) {
+         objc::class_addMethod(cls, Counter::sel::value, constantImp(1), "q@:");
+         objc::method_setImplementation(objc::class_getOwnMethod(cls, Counter::sel::value), constantImp(10));
+     }, 10},
+    {"add an override to the subclass", [](Class cls) { objc::class_addMethod(cls, Counter::sel::value, constantImp(20), "q@:"); }, 20},
+    {"replace the method of the subclass", [](Class cls) { objc::class_replaceMethod(cls, Counter::sel::value, constantImp(30), "q@:"); }, 30},
+    {"exchange with another method", [](Class cls) {
+         objc::class_addMethod(cls, Counter::sel::value, constantImp(1), "q@:");
+         objc::class_addMethod(cls, Counter::sel::other, constantImp(2), "q@:");
+         objc::method_exchangeImplementations(objc::class_getOwnMethod(cls, Counter::sel::value),
+                                              objc::class_getOwnMethod(cls, Counter::sel::other));
+     }, 2},
+    {"define through a method table", [](Class cls) {
+         objc::methods(cls, {objc::method(Counter::sel::value, [](Counter*) { return 40L; })});
+     }, 40},
+};
+
+class SendCacheChanges : public ::testing::TestWithParam<CacheChange> {};
+
+TEST_P(SendCacheChanges, TheNextSendReachesTheNewImplementation) {
+    static int serial = 0;
+    std::string name = "TestCacheCounter" + std::to_string(++serial);
+    Class cls = objc::objc_allocateClassPair(Counter::class_(), name);
+    ASSERT_TRUE(cls);
+    objc::objc_registerClassPair(cls);
+    auto counter = objc::ref_cast<Counter>(objc::newInstance(cls));
+    auto base = Counter::new_();
+    EXPECT_EQ(counter->value(), 1);  // fills the cache
+    GetParam().change(cls);
+    EXPECT_EQ(counter->value(), GetParam().expected);
+    EXPECT_EQ(base->value(), 1);  // the base class is unchanged
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SendCacheChanges, ::testing::ValuesIn(kCacheChanges), test_support::NameFromWhat());
+
+TEST(SendCaches, ManyReceiverClassesShareOneSelector) {
+    auto counter = Counter::new_();
+    auto sub = SubCounter::new_();
+    auto object = NSObject::new_();
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(counter->value(), 1);
+        EXPECT_EQ(sub->value(), 1);
+        EXPECT_FALSE(objc::send(object.get(), NSObject::sel::isKindOfClass, Counter::class_()));
+        EXPECT_TRUE(objc::send(sub.get(), NSObject::sel::isKindOfClass, Counter::class_()));
+        EXPECT_EQ(objc::send(Counter::class_(), Counter::sel::makeCount), 7);
+    }
+}
+
+TEST(SendCaches, SendsOnSeveralThreadsSeeWholeImplementationsWhileTheyChange) {
+    Class cls = objc::objc_allocateClassPair(Counter::class_(), "TestRacingCounter");
+    if (!cls) GTEST_SKIP() << "the class was made by an earlier run in this process";
+    objc::objc_registerClassPair(cls);
+    objc::class_addMethod(cls, Counter::sel::value, constantImp(100), "q@:");
+    Method m = objc::class_getOwnMethod(cls, Counter::sel::value);
+    IMP a = constantImp(100), b = constantImp(200);
+    auto counter = objc::ref_cast<Counter>(objc::newInstance(cls));
+    auto sub = SubCounter::new_();
+    std::atomic<bool> stop{false};
+    std::atomic<long> wrong{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 4; ++t)
+        senders.emplace_back([&] {
+            for (int i = 0; i < 200000 && !stop.load(); ++i) {
+                long v = counter->value();
+                if (v != 100 && v != 200) ++wrong;
+                if (sub->value() != 1) ++wrong;
+            }
+        });
+    for (int i = 0; i < 2000; ++i) objc::method_setImplementation(m, i % 2 ? a : b);
+    stop = true;
+    for (auto& t : senders) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// Named bodies ---------------------------------------------------------------------------------------
+
+TEST(NamedBodies, CallStacksNameTheBodyOfAMethod) {
+    auto counter = Counter::new_();
+    Ref<NSArray> lines = objc::send(counter.get(), Counter::sel::stackOfValue);
+    ASSERT_TRUE(lines && lines->count() > 0);
+    bool named = false;
+    for (NSString* line : lines->of<NSString>())
+        if (line->utf8().find("Counter::Impl::stackOfValue") != std::string::npos) named = true;
+    EXPECT_TRUE(named) << objc::describe(lines);
+}
+
+// Checked receivers and downcasts ----------------------------------------------------------------------
+
+TEST(CheckedCasts, ABlockReachedByAReceiverOfAnotherClassIsReported) {
+    if (!objc::kChecked) GTEST_SKIP() << "receivers are checked in checked builds only";
+    // A block written for Dog, set on Animal's own method: Animal instances now reach it.
+    Class c = objc::objc_allocateClassPair(Animal::class_(), "TestWrongReceiverAnimal");
+    if (!c) GTEST_SKIP() << "the class was made by an earlier run in this process";
+    objc::objc_registerClassPair(c);
+    objc::class_addMethod(c, Animal::sel::isFriendly, objc::imp_implementationWithBlock(
+                                                          Animal::sel::isFriendly, [](Dog* d) { return d->initRan; }),
+                          "B@:");
+    auto animal = objc::newInstance(c);
+    try {
+        objc::send(animal.get(), Animal::sel::isFriendly);
+        FAIL() << "no exception";
+    } catch (const objc::Exception& e) {
+        EXPECT_EQ(e.name, "NSInternalInconsistencyException");
+        EXPECT_NE(e.reason.find("-[TestWrongReceiverAnimal isFriendly]: the receiver 0x"), std::string::npos) << e.reason;
+        EXPECT_NE(e.reason.find("is an instance of TestWrongReceiverAnimal, not of Dog"), std::string::npos) << e.reason;
+    }
+    // The same body through a handle (as a replacement calls the previous implementation).
+    objc::Imp<bool()> handle(objc::class_getMethodImplementation(c, Animal::sel::isFriendly));
+    EXPECT_THROW(handle(animal.get(), Animal::sel::isFriendly), objc::Exception);
+    auto dog = Dog::new_();
+    EXPECT_FALSE(handle(dog.get(), Animal::sel::isFriendly));  // a Dog passes
+}
+
+TEST(CheckedCasts, DowncastsToAnotherClassAreReported) {
+    if (!objc::kChecked) GTEST_SKIP() << "downcasts are checked in checked builds only";
+    Ref<objc_object> animal = Animal::new_();
+    EXPECT_TRUE(objc::ref_cast<Animal>(animal));
+    EXPECT_FALSE(objc::ref_cast<Dog>(Ref<objc_object>()));  // nil stays nil
+    try {
+        objc::ref_cast<Dog>(animal);
+        FAIL() << "no exception";
+    } catch (const objc::Exception& e) {
+        EXPECT_EQ(e.name, "NSInternalInconsistencyException");
+        EXPECT_NE(e.reason.find("ref_cast: the object 0x"), std::string::npos) << e.reason;
+        EXPECT_NE(e.reason.find("is an instance of Animal, not of Dog"), std::string::npos) << e.reason;
+    }
+    EXPECT_THROW(objc::checked_cast<Dog>(animal.get()), objc::Exception);
+    // A send whose result the selector declares as another class.
+    static const objc::Sel<Dog*()> selfAsDog{"self"};
+    EXPECT_THROW(objc::send(animal.get(), selfAsDog), objc::Exception);
+}
+
+TEST(CheckedCasts, AHandleOfAnotherSignatureRaisesWhenCalled) {
+    objc::Imp<double()> wrong(objc::class_getMethodImplementation(Animal::class_(), Animal::sel::legs));
+    auto a = Animal::alloc()->initWithLegs(4);
+    try {
+        wrong(a.get(), Animal::sel::legs);
+        FAIL() << "no exception";
+    } catch (const objc::Exception& e) {
+        EXPECT_EQ(e.name, "NSInvalidArgumentException");
+        EXPECT_NE(e.reason.find("-[Animal legs]: sent as double ()"), std::string::npos) << e.reason;
+    }
+    objc::Imp<long()> empty;
+    EXPECT_THROW(empty(a.get(), Animal::sel::legs), objc::Exception);
 }
 
 // Lifetime ---------------------------------------------------------------------------------------
