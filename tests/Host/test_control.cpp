@@ -13,6 +13,7 @@
 #include "Host/ControlServer.h"
 #include "Host/DeviceProfileEnvironment.h"
 #include "HostTestSupport.h"
+#include "support/TestNames.h"
 #include "UIKit/UIApplication.h"
 
 using namespace host_test;
@@ -23,6 +24,7 @@ Ref<NSObject> ask(const std::string& line) { return parseJSON(host::handleContro
 bool ok(id answer) { return member(answer, "ok") == static_cast<id>(NSBool(true)); }
 
 struct BadRequest {
+    const char* what;
     const char* line;
     const char* errorContains;
     bool idEchoed;
@@ -41,16 +43,22 @@ TEST_P(MalformedRequests, GetAnErrorAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MalformedRequests,
-    ::testing::Values(BadRequest{"not json", "malformed request", false}, BadRequest{"[1, 2]", "not a JSON object", false},
-                      BadRequest{R"({"id": 9})", "\"cmd\" must be a string", true},
-                      BadRequest{R"({"id": 9, "cmd": 4})", "\"cmd\" must be a string", true},
-                      BadRequest{R"({"id": 9, "cmd": "fly"})", "unknown command \"fly\"", true},
-                      BadRequest{R"({"id": 9, "cmd": "query"})", "needs \"identifier\" or \"label\"", true},
-                      BadRequest{R"({"id": 9, "cmd": "query", "identifier": "ghost"})", "no element with identifier \"ghost\"", true},
-                      BadRequest{R"({"id": 9, "cmd": "tap"})", "tap needs", true},
-                      BadRequest{R"({"id": 9, "cmd": "type"})", "type needs \"text\"", true},
-                      BadRequest{R"({"id": 9, "cmd": "key", "input": "k", "modifiers": ["hyper"]})", "unknown modifier", true},
-                      BadRequest{R"({"id": 9, "cmd": "render", "path": "/nonexistent/dir/x.png"})", "could not write", true}));
+    ::testing::Values(BadRequest{"not json", "not json", "malformed request", false},
+                      BadRequest{"a JSON array", "[1, 2]", "not a JSON object", false},
+                      BadRequest{"no command", R"({"id": 9})", "\"cmd\" must be a string", true},
+                      BadRequest{"a number as command", R"({"id": 9, "cmd": 4})", "\"cmd\" must be a string", true},
+                      BadRequest{"unknown command", R"({"id": 9, "cmd": "fly"})", "unknown command \"fly\"", true},
+                      BadRequest{"query without identifier or label", R"({"id": 9, "cmd": "query"})",
+                                 "needs \"identifier\" or \"label\"", true},
+                      BadRequest{"query of a missing identifier", R"({"id": 9, "cmd": "query", "identifier": "ghost"})",
+                                 "no element with identifier \"ghost\"", true},
+                      BadRequest{"tap without target", R"({"id": 9, "cmd": "tap"})", "tap needs", true},
+                      BadRequest{"type without text", R"({"id": 9, "cmd": "type"})", "type needs \"text\"", true},
+                      BadRequest{"key with an unknown modifier",
+                                 R"({"id": 9, "cmd": "key", "input": "k", "modifiers": ["hyper"]})", "unknown modifier", true},
+                      BadRequest{"render into a missing folder",
+                                 R"({"id": 9, "cmd": "render", "path": "/nonexistent/dir/x.png"})", "could not write", true}),
+    test_support::NameFromWhat());
 
 class Control : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Host/DeviceProfileEnvironment.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {390, 844}, 3, {47, 0, 34, 0}, 47, UIUserInterfaceIdiomPhone, "iPhone", "17.0"},
         ProfileCase{"a width without a height keeps the device's size",
                     {{"SIMULATOR_MODEL_IDENTIFIER", "iPhone15,2"}, {"SIMULATOR_MAINSCREEN_WIDTH", "3000"}},
-                    {393, 852}, 3, {59, 0, 34, 0}, 54, UIUserInterfaceIdiomPhone, "iPhone 14 Pro", "17.0"}));
+                    {393, 852}, 3, {59, 0, 34, 0}, 54, UIUserInterfaceIdiomPhone, "iPhone 14 Pro", "17.0"}),
+    test_support::NameFromWhat());
 
 TEST(DeviceProfileEnvironment, ModelIdentifierWinsOverTheName) {
     Env env{{"SIMULATOR_MODEL_IDENTIFIER", "iPhone15,3"}, {"SIMULATOR_DEVICE_NAME", "iPhone SE (3rd generation)"}};

@@ -10,6 +10,7 @@
 #include "UIKit/UIStoryboard.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
+#include "support/TestNames.h"
 
 // A controller with weak and strong outlets, an outlet collection and an action.
 class HostTestController : public UIViewController {
@@ -283,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(<storyboard><scene identifier="S"><viewController class="HostTestController">
                        <view id="v"><constraints><constraint firstItem="v" firstAttribute="diagonal" constant="1"/></constraints></view>
                        </viewController></scene></storyboard>)",
-                    "S", "unknown layout attribute \"diagonal\""}));
+                    "S", "unknown layout attribute \"diagonal\""}),
+    test_support::NameFromWhat());
 
 TEST(Storyboard, UnknownClassIsLogged) {
     Ref<UIStoryboard> sb = fromXML(R"(<storyboard><scene identifier="S"><viewController class="Ghost"/></scene></storyboard>)");

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "test_controller_support.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ struct Scene {
 };
 
 struct AppearanceCase {
-    const char* name;
+    const char* what;
     std::function<void(Scene&)> setup;
     std::function<void(Scene&)> act;
     const char* atOnce;
@@ -150,7 +151,6 @@ TEST_P(AppearanceOrder, CallbacksArriveInThePlatformsOrder) {
     EXPECT_EQ(take(), c.afterTurn) << "sent when the transition ends";
 }
 
-INSTANTIATE_TEST_SUITE_P(Controllers, AppearanceOrder, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<AppearanceCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Controllers, AppearanceOrder, ::testing::ValuesIn(kCases), test_support::NameFromWhat());
 
 }  // namespace

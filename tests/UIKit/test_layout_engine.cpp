@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Foundation/NSLog.h"
+#include "support/TestNames.h"
 #include "UIKit/Layout/LayoutEngine.h"
 
 using namespace layout;
@@ -208,10 +209,15 @@ std::vector<double> levelErrors(const Solver& s, const std::vector<RandomConstra
     return out;
 }
 
-class LayoutSolverRandom : public ::testing::TestWithParam<unsigned> {};
+struct SeedCase {
+    const char* what;
+    unsigned seed;
+};
+
+class LayoutSolverRandom : public ::testing::TestWithParam<SeedCase> {};
 
 TEST_P(LayoutSolverRandom, IncrementalWorkMatchesAFreshSolve) {
-    std::mt19937 rng(GetParam());
+    std::mt19937 rng(GetParam().seed);
     Solver s;
     std::vector<Variable> vars;
     for (int i = 0; i < 12; ++i) vars.push_back(s.createVariable("v" + std::to_string(i)));
@@ -296,7 +302,12 @@ TEST_P(LayoutSolverRandom, IncrementalWorkMatchesAFreshSolve) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LayoutSolverRandom,
-                         ::testing::Values(12345u, 7u, 2024u, 99991u, 1u, 42u, 271828u, 314159u, 8675309u, 65537u));
+                         ::testing::Values(SeedCase{"seed 12345", 12345u}, SeedCase{"seed 7", 7u},
+                                           SeedCase{"seed 2024", 2024u}, SeedCase{"seed 99991", 99991u},
+                                           SeedCase{"seed 1", 1u}, SeedCase{"seed 42", 42u},
+                                           SeedCase{"seed 271828", 271828u}, SeedCase{"seed 314159", 314159u},
+                                           SeedCase{"seed 8675309", 8675309u}, SeedCase{"seed 65537", 65537u}),
+                         test_support::NameFromWhat());
 
 // ---------------------------------------------------------------------------------------------
 // Layout engine
@@ -332,7 +343,7 @@ void expectFrame(const Rect& f, const Rect& want, const std::string& what) {
 }
 
 struct LayoutCase {
-    const char* name;
+    const char* what;
     // Builds items under the fixture's 320x480 root; returns the items to check.
     std::function<std::vector<ItemId>(EngineFixture&)> build;
     std::vector<Rect> expected;
@@ -486,27 +497,21 @@ const std::vector<LayoutCase>& layoutCases() {
     return cases;
 }
 
-class LayoutCases : public EngineFixture, public ::testing::WithParamInterface<size_t> {};
+class LayoutCases : public EngineFixture, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(LayoutCases, SolvesToTheExpectedFrames) {
-    const LayoutCase& c = layoutCases()[GetParam()];
+    const LayoutCase& c = GetParam();
     std::vector<ItemId> items = c.build(*this);
     e.layout();
     ASSERT_EQ(items.size(), c.expected.size());
     for (size_t i = 0; i < items.size(); ++i) {
         EXPECT_FALSE(e.constraintsOf(items[i]).empty());
-        expectFrame(e.frame(items[i]), c.expected[i], std::string(c.name) + " item " + std::to_string(i));
+        expectFrame(e.frame(items[i]), c.expected[i], std::string(c.what) + " item " + std::to_string(i));
     }
     EXPECT_TRUE(logged.empty()) << logged.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LayoutCases, ::testing::Range<size_t>(0, layoutCases().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                             std::string n = layoutCases()[info.param].name;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, LayoutCases, ::testing::ValuesIn(layoutCases()), test_support::NameFromWhat());
 
 TEST_F(EngineFixture, UnsatisfiableRequiredConstraintIsBrokenAndLogged) {
     ItemId v = e.addItem("v");
