@@ -14,6 +14,7 @@
 
 #include "Foundation/NSDictionary.h"
 #include "KZTDeviceResolution.h"
+#include "UIKit/UIGeometry.h"
 
 class DeviceModel {
 public:

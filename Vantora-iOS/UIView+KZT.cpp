@@ -158,7 +158,7 @@ objc::Imp<Ref<NSString>()> gPlainDescription;
 
 // Values ------------------------------------------------------------------------------------------
 
-Ref<NSObject> boxedRect(CGRect r) { return NSValue::valueWithCGRect(r); }
+Ref<NSObject> boxedRect(CGRect r) { return NSValue::valueWith(r); }
 
 Ref<NSObject> layersTreeIfAny(UIView* view) {
     if (objc::send(view, S::kzt_isUtilityView) || objc::send(view, S::kzt_hasFinalLayers)) return nil;
@@ -668,7 +668,7 @@ OBJC_CATEGORY(UIView, KZT) {
             if (!scrollViewIsOnScreen(self) && !engine) return list;
             if (responds(self, Neighbour::setKztContentOffset.sel())) {
                 CGPoint offset = objc::send(self, VS::bounds).origin;
-                objc::send(self, Neighbour::setKztContentOffset, NSValue::valueWithCGPoint(offset).get());
+                objc::send(self, Neighbour::setKztContentOffset, NSValue::valueWith(offset).get());
             }
             list->addObject(self);
         }

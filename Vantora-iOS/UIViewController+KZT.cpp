@@ -213,7 +213,7 @@ OBJC_CATEGORY(UIViewController, KZT) {
                                  using PP = UIPopoverPresentationController::sel;
                                  Ref<UIPopoverPresentationController> popover = objc::send(vc, VC::popoverPresentationController);
                                  if (name == KZTPopoverSourceRectPropertyName)
-                                     return NSValue::valueWithCGRect(popover ? objc::send(popover.get(), PP::sourceRect)
+                                     return NSValue::valueWith(popover ? objc::send(popover.get(), PP::sourceRect)
                                                                              : CGRectZero);
                                  if (name == KZTPopoverSourceViewPropertyName)
                                      return Ref<NSObject>(popover ? objc::send(popover.get(), PP::sourceView) : nullptr);

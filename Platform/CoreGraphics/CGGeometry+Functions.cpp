@@ -210,28 +210,15 @@ std::string CGFloatText(CGFloat v) {
 namespace {
 std::string pair(double a, double b) { return "{" + CGFloatText(a) + ", " + CGFloatText(b) + "}"; }
 
-// Reads up to n numbers in order; what is missing stays 0.
 template <size_t N>
 void numbers(NSString* s, double (&out)[N]) {
-    for (auto& v : out) v = 0;
-    if (!s) return;
-    const char* p = s->UTF8String();
-    size_t i = 0;
-    while (*p && i < N) {
-        char c = *p;
-        if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'i' || c == 'n' || c == 'I' || c == 'N') {
-            char* end = nullptr;
-            double v = std::strtod(p, &end);
-            if (end && end != p) {
-                out[i++] = v;
-                p = end;
-                continue;
-            }
-        }
-        ++p;
-    }
+    CGFloatsFromString(s, out, N);
 }
 }  // namespace
+
+void CGFloatsFromString(NSString* s, CGFloat* out, size_t count) {
+    objc::numbersInText(s ? s->utf8() : std::string(), out, count);
+}
 
 Ref<NSString> NSStringFromCGRect(CGRect r) {
     return NSStr("{" + pair(r.origin.x, r.origin.y) + ", " + pair(r.size.width, r.size.height) + "}");
@@ -239,17 +226,9 @@ Ref<NSString> NSStringFromCGRect(CGRect r) {
 Ref<NSString> NSStringFromCGPoint(CGPoint p) { return NSStr(pair(p.x, p.y)); }
 Ref<NSString> NSStringFromCGSize(CGSize s) { return NSStr(pair(s.width, s.height)); }
 Ref<NSString> NSStringFromCGVector(CGVector v) { return NSStr(pair(v.dx, v.dy)); }
-Ref<NSString> NSStringFromUIOffset(UIOffset o) { return NSStr(pair(o.horizontal, o.vertical)); }
 Ref<NSString> NSStringFromCGAffineTransform(CGAffineTransform t) {
     return NSStr("[" + CGFloatText(t.a) + ", " + CGFloatText(t.b) + ", " + CGFloatText(t.c) + ", " + CGFloatText(t.d) +
                  ", " + CGFloatText(t.tx) + ", " + CGFloatText(t.ty) + "]");
-}
-Ref<NSString> NSStringFromUIEdgeInsets(UIEdgeInsets i) {
-    return NSStr("{" + CGFloatText(i.top) + ", " + CGFloatText(i.left) + ", " + CGFloatText(i.bottom) + ", " +
-                 CGFloatText(i.right) + "}");
-}
-Ref<NSString> NSStringFromRange(NSRange r) {
-    return NSStr("{" + std::to_string(r.location) + ", " + std::to_string(r.length) + "}");
 }
 
 CGRect CGRectFromString(NSString* s) {
@@ -278,19 +257,4 @@ CGAffineTransform CGAffineTransformFromString(NSString* s) {
     if (!s || !s->containsString("[")) return CGAffineTransformIdentity;
     return {v[0], v[1], v[2], v[3], v[4], v[5]};
 }
-UIEdgeInsets UIEdgeInsetsFromString(NSString* s) {
-    double v[4];
-    numbers(s, v);
-    return {v[0], v[1], v[2], v[3]};
-}
-UIOffset UIOffsetFromString(NSString* s) {
-    double v[2];
-    numbers(s, v);
-    return {v[0], v[1]};
-}
-NSRange NSRangeFromString(NSString* s) {
-    double v[2];
-    numbers(s, v);
-    auto clampU = [](double d) { return d > 0 && std::isfinite(d) ? static_cast<unsigned long>(d) : 0UL; };
-    return {clampU(v[0]), clampU(v[1])};
-}
+

@@ -63,17 +63,13 @@ OBJC_EXPORT CGPoint CGPointApplyAffineTransform(CGPoint p, CGAffineTransform t);
 OBJC_EXPORT CGSize CGSizeApplyAffineTransform(CGSize s, CGAffineTransform t);
 OBJC_EXPORT CGRect CGRectApplyAffineTransform(CGRect r, CGAffineTransform t);  // bounding box; null stays null
 
-// Text forms: "{{0, 0}, {100, 50}}", "{x, y}", "{w, h}", "[a, b, c, d, tx, ty]", "{top, left, bottom,
-// right}", "{horizontal, vertical}", "{dx, dy}", "{location, length}".
+// Text forms: "{{0, 0}, {100, 50}}", "{x, y}", "{w, h}", "[a, b, c, d, tx, ty]", "{dx, dy}".
 OBJC_EXPORT std::string CGFloatText(CGFloat v);  // the number style above
 OBJC_EXPORT Ref<NSString> NSStringFromCGRect(CGRect r);
 OBJC_EXPORT Ref<NSString> NSStringFromCGPoint(CGPoint p);
 OBJC_EXPORT Ref<NSString> NSStringFromCGSize(CGSize s);
 OBJC_EXPORT Ref<NSString> NSStringFromCGVector(CGVector v);
 OBJC_EXPORT Ref<NSString> NSStringFromCGAffineTransform(CGAffineTransform t);
-OBJC_EXPORT Ref<NSString> NSStringFromUIEdgeInsets(UIEdgeInsets i);
-OBJC_EXPORT Ref<NSString> NSStringFromUIOffset(UIOffset o);
-OBJC_EXPORT Ref<NSString> NSStringFromRange(NSRange r);
 // Parsing: the numbers are read in order wherever they stand; missing or unreadable ones are 0,
 // so text that holds no numbers gives the zero value.
 OBJC_EXPORT CGRect CGRectFromString(NSString* s);
@@ -81,6 +77,6 @@ OBJC_EXPORT CGPoint CGPointFromString(NSString* s);
 OBJC_EXPORT CGSize CGSizeFromString(NSString* s);
 OBJC_EXPORT CGVector CGVectorFromString(NSString* s);
 OBJC_EXPORT CGAffineTransform CGAffineTransformFromString(NSString* s);
-OBJC_EXPORT UIEdgeInsets UIEdgeInsetsFromString(NSString* s);
-OBJC_EXPORT UIOffset UIOffsetFromString(NSString* s);
-OBJC_EXPORT NSRange NSRangeFromString(NSString* s);
+// The first `count` numbers of the text, in order wherever they stand (the reading above, for the
+// text forms of other frameworks' geometry).
+OBJC_EXPORT void CGFloatsFromString(NSString* s, CGFloat* out, size_t count);

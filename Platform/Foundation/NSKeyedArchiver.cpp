@@ -42,11 +42,6 @@ bool classAnswers(Class cls, SEL sel) { return objc::class_respondsToSelector(ob
 // The exception's reason, for errors made from exceptions raised while coding.
 std::string reasonOf(const std::exception& e) { return e.what(); }
 
-std::string shortest(double d) {
-    char buf[64];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, d).ptr);
-}
-
 }  // namespace
 
 // NSCoder: the abstract messages ------------------------------------------------------------------
@@ -701,9 +696,10 @@ void supportSecureCoding(Class cls) {
     objc::addClassMethod(cls, NSCoding::supportsSecureCoding, [](Class) { return true; });
 }
 
-// The value of a geometry box as the platform's text ("{x, y}", "{{x, y}, {w, h}}").
-std::string pointText(CGPoint p) { return "{" + shortest(p.x) + ", " + shortest(p.y) + "}"; }
-std::string sizeText(CGSize s) { return "{" + shortest(s.width) + ", " + shortest(s.height) + "}"; }
+// The geometry boxes the archive marks as such, known by their type encodings.
+constexpr std::string_view kPointEncoding = "{CGPoint=dd}";
+constexpr std::string_view kSizeEncoding = "{CGSize=dd}";
+constexpr std::string_view kRectEncoding = "{CGRect={CGPoint=dd}{CGSize=dd}}";
 
 }  // namespace
 
@@ -783,16 +779,17 @@ OBJC_CATEGORY(NSValue, NSCoding) {
             Ref<NSString> s = NSStr(t);
             coder->encodeObject(s.get(), key);
         };
-        if (self->holds<CGPoint>()) {
+        // Their text is the box's fields ("{x, y}", "{w, h}", "{{x, y}, {w, h}}").
+        std::string_view kind = self->objCType();
+        if (kind == kPointEncoding) {
             coder->encodeInteger(1, "NS.special"_ns);
-            text(pointText(self->CGPointValue()), "NS.pointval"_ns);
-        } else if (self->holds<CGSize>()) {
+            text(self->fieldsText(), "NS.pointval"_ns);
+        } else if (kind == kSizeEncoding) {
             coder->encodeInteger(2, "NS.special"_ns);
-            text(sizeText(self->CGSizeValue()), "NS.sizeval"_ns);
-        } else if (self->holds<CGRect>()) {
-            CGRect r = self->CGRectValue();
+            text(self->fieldsText(), "NS.sizeval"_ns);
+        } else if (kind == kRectEncoding) {
             coder->encodeInteger(3, "NS.special"_ns);
-            text("{" + pointText(r.origin) + ", " + sizeText(r.size) + "}", "NS.rectval"_ns);
+            text(self->fieldsText(), "NS.rectval"_ns);
         } else if (self->holds<NSRange>()) {
             NSRange r = self->rangeValue();
             coder->encodeInteger(4, "NS.special"_ns);

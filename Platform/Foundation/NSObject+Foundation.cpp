@@ -57,12 +57,7 @@ std::vector<std::string> splitEncoding(std::string_view types) {
     return parts;
 }
 
-size_t structSize(std::string_view enc) {
-    size_t n = 0;
-    for (char c : enc.substr(enc.find('=') + 1))
-        if (c == 'd' || c == 'q' || c == 'Q') n += 8;
-    return n;
-}
+size_t structSize(std::string_view enc) { return NSValue::sizeOfEncoding(enc); }
 
 template <class T>
 bool is(const std::type_info* t) { return *t == typeid(T); }

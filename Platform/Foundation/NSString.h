@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CoreGraphics/CGGeometry.h"
+#include "Foundation/NSRange.h"
 #include "objc/NSObject.h"
 
 class NSArray;
@@ -78,6 +78,9 @@ std::string format(std::string_view fmt, std::span<const FormatArg> args);
 
 // The description of any object, or "(null)".
 std::string describe(id obj);
+// The first `count` numbers of a text, in order wherever they stand (as the text forms of ranges
+// and geometry are read); what is missing or unreadable is 0.
+OBJC_EXPORT void numbersInText(std::string_view text, double* out, size_t count);
 // The platform's equality and hash of objects (isEqual: and hash), nil equal only to nil.
 bool isEqual(id a, id b);
 unsigned long hashOf(id obj);

@@ -1,5 +1,6 @@
 #include "Foundation/NSValue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -14,37 +15,8 @@ OBJC_IMPLEMENTATION(NSValue) {
     });
     objc::addMethod(cls, sel::copy, [](NSValue* self) { return Ref<NSObject>(self); });
     objc::addMethod(cls, sel::description, [](NSValue* self) {
-        // Structures of doubles print their fields: "{{0, 0}, {100, 50}}" style for the geometry boxes.
-        std::string out;
-        size_t field = 0;
-        auto number = [&]() {
-            double d = 0;
-            if ((field + 1) * 8 <= self->bytes_.size()) std::memcpy(&d, self->bytes_.data() + field * 8, 8);
-            ++field;
-            char buf[32];
-            auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
-            return std::string(buf, ec == std::errc() ? end : buf);
-        };
-        const std::string& e = self->encoding_;
-        if (e.empty() || e[0] != '{') return NSString::stringWithFormat("<%s>", e.c_str());
-        bool first = true;
-        for (size_t i = e.find('=') + 1; i < e.size(); ++i) {
-            char c = e[i];
-            if (c == '{') {
-                if (!first) out += ", ";
-                out += "{";
-                first = true;
-                i = e.find('=', i);
-            } else if (c == '}') {
-                out += "}";
-                first = false;
-            } else if (c == 'd' || c == 'Q' || c == 'q') {
-                if (!first) out += ", ";
-                out += number();
-                first = false;
-            }
-        }
-        return NSStr("{" + out);
+        if (self->encoding_.empty() || self->encoding_[0] != '{') return NSString::stringWithFormat("<%s>", self->encoding_.c_str());
+        return NSStr(self->fieldsText());
     });
 }
 
@@ -64,6 +36,117 @@ OBJC_IMPLEMENTATION(NSNumber) {
 OBJC_IMPLEMENTATION(NSNull) {
     objc::addMethod(cls, sel::description, [](id) { return Ref<NSString>("<null>"_ns); });
     objc::addClassMethod(cls, sel::alloc, [](Class) { return Ref<NSObject>(NSNull::null()); });
+}
+
+// Structures by their type encodings ------------------------------------------------------------
+
+namespace {
+
+struct Layout {
+    size_t size = 0, align = 1;
+};
+
+size_t alignUp(size_t n, size_t a) { return (n + a - 1) / a * a; }
+
+Layout scalarLayout(char c) {
+    switch (c) {
+        case 'c': case 'C': case 'B': return {1, 1};
+        case 's': case 'S': return {2, 2};
+        case 'i': case 'I': case 'l': case 'L': case 'f': return {4, 4};
+        case 'q': case 'Q': case 'd': case '@': case '#': case ':': case '*': case '^': return {8, 8};
+        default: return {0, 1};
+    }
+}
+
+template <class T>
+std::string read(const std::vector<unsigned char>& bytes, size_t at) {
+    if (at + sizeof(T) > bytes.size()) return "?";
+    T v;
+    std::memcpy(&v, bytes.data() + at, sizeof v);
+    if constexpr (std::is_floating_point_v<T>) {
+        char buf[64];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+        return std::string(buf, ec == std::errc() ? end : buf);
+    } else if constexpr (std::is_pointer_v<T>) {
+        return objc::pointerText(v);
+    } else {
+        return std::to_string(v);
+    }
+}
+
+std::string scalarText(char c, const std::vector<unsigned char>& bytes, size_t at) {
+    switch (c) {
+        case 'c': return read<signed char>(bytes, at);
+        case 'C': return read<unsigned char>(bytes, at);
+        case 'B': return read<bool>(bytes, at);
+        case 's': return read<short>(bytes, at);
+        case 'S': return read<unsigned short>(bytes, at);
+        case 'i': case 'l': return read<int>(bytes, at);
+        case 'I': case 'L': return read<unsigned>(bytes, at);
+        case 'f': return read<float>(bytes, at);
+        case 'q': return read<long long>(bytes, at);
+        case 'Q': return read<unsigned long long>(bytes, at);
+        case 'd': return read<double>(bytes, at);
+        default: return read<const void*>(bytes, at);  // objects, classes, selectors, pointers
+    }
+}
+
+// Walks the type at e[i] (leaving i after it) and gives its layout; with `out`, also appends the
+// text of the value whose bytes start at `base`.
+Layout walk(std::string_view e, size_t& i, const std::vector<unsigned char>* bytes, size_t base, std::string* out) {
+    if (i >= e.size()) return {};
+    char c = e[i];
+    if (c == '{') {
+        size_t eq = e.find('=', i);
+        size_t close = e.find('}', i);
+        if (eq == std::string_view::npos || (close != std::string_view::npos && close < eq)) {
+            i = close == std::string_view::npos ? e.size() : close + 1;  // an opaque structure
+            return {};
+        }
+        i = eq + 1;
+        Layout s;
+        bool first = true;
+        if (out) *out += "{";
+        while (i < e.size() && e[i] != '}') {
+            size_t j = i;
+            Layout f = walk(e, j, nullptr, 0, nullptr);
+            size_t at = alignUp(s.size, f.align);
+            if (out && !first) *out += ", ";
+            walk(e, i, bytes, base + at, out);
+            first = false;
+            s.size = at + f.size;
+            s.align = std::max(s.align, f.align);
+        }
+        if (i < e.size()) ++i;  // '}'
+        if (out) *out += "}";
+        s.size = alignUp(s.size, s.align);
+        return s;
+    }
+    ++i;
+    if (c == '^') {
+        size_t j = i;
+        walk(e, j, nullptr, 0, nullptr);  // the pointee's type
+        i = j;
+    } else if (c == '@' && i < e.size() && e[i] == '?') {
+        ++i;  // a block
+    }
+    if (out && bytes) *out += scalarText(c, *bytes, base);
+    return scalarLayout(c);
+}
+
+}  // namespace
+
+std::string NSValue::fieldsText() const {
+    if (encoding_.empty() || encoding_[0] != '{') return {};
+    std::string out;
+    size_t i = 0;
+    walk(encoding_, i, &bytes_, 0, &out);
+    return out;
+}
+
+size_t NSValue::sizeOfEncoding(std::string_view encoding) {
+    size_t i = 0;
+    return walk(encoding, i, nullptr, 0, nullptr).size;
 }
 
 Ref<NSValue> NSValue::valueWithBytes(const void* bytes, size_t size, std::string encoding) {

@@ -11,7 +11,9 @@
 class NSValue : public NSObject {
     OBJC_CLASS(NSValue, NSObject)
 public:
-    // Boxes any structure that has a type encoding (OBJC_ENCODE_STRUCT).
+    // Boxes any value type whose owner declared its type encoding next to it (OBJC_ENCODE_STRUCT):
+    // NSValue::valueWith(CGRectMake(0, 0, 10, 20)) in CoreGraphics's terms, read back with
+    // value<CGRect>(). Foundation knows the types by their encodings only.
     template <class T>
     static Ref<NSValue> valueWith(const T& v) {
         return valueWithBytes(&v, sizeof(T), objc::encode<T>());
@@ -19,42 +21,30 @@ public:
     static Ref<NSValue> valueWithBytes(const void* bytes, size_t size, std::string encoding);
     static Ref<NSValue> valueWithNonretainedObject(id obj);
     static Ref<NSValue> valueWithPointer(const void* p);
-
-    static Ref<NSValue> valueWithCGPoint(CGPoint p) { return valueWith(p); }
-    static Ref<NSValue> valueWithCGSize(CGSize s) { return valueWith(s); }
-    static Ref<NSValue> valueWithCGRect(CGRect r) { return valueWith(r); }
-    static Ref<NSValue> valueWithCGVector(CGVector v) { return valueWith(v); }
-    static Ref<NSValue> valueWithCGAffineTransform(CGAffineTransform t) { return valueWith(t); }
-    static Ref<NSValue> valueWithUIEdgeInsets(UIEdgeInsets i) { return valueWith(i); }
-    static Ref<NSValue> valueWithDirectionalEdgeInsets(NSDirectionalEdgeInsets i) { return valueWith(i); }
-    static Ref<NSValue> valueWithUIOffset(UIOffset o) { return valueWith(o); }
-    static Ref<NSValue> valueWithCATransform3D(CATransform3D t) { return valueWith(t); }
     static Ref<NSValue> valueWithRange(NSRange r) { return valueWith(r); }
 
     const char* objCType() const { return encoding_.c_str(); }
     const std::vector<unsigned char>& bytes() const { return bytes_; }
-    // The boxed structure; a box of another type gives T's zero value.
+    // The boxed value; a box of another type gives T's zero value.
     template <class T>
     T value() const {
         T out{};
-        if (encoding_ == objc::encode<T>() && bytes_.size() == sizeof(T)) std::memcpy(&out, bytes_.data(), sizeof(T));
+        if (holds<T>() && bytes_.size() == sizeof(T)) std::memcpy(&out, bytes_.data(), sizeof(T));
         return out;
     }
     template <class T>
     bool holds() const { return encoding_ == objc::encode<T>(); }
-    CGPoint CGPointValue() const { return value<CGPoint>(); }
-    CGSize CGSizeValue() const { return value<CGSize>(); }
-    CGRect CGRectValue() const { return value<CGRect>(); }
-    CGVector CGVectorValue() const { return value<CGVector>(); }
-    CGAffineTransform CGAffineTransformValue() const { return value<CGAffineTransform>(); }
-    UIEdgeInsets UIEdgeInsetsValue() const { return value<UIEdgeInsets>(); }
-    NSDirectionalEdgeInsets directionalEdgeInsetsValue() const { return value<NSDirectionalEdgeInsets>(); }
-    UIOffset UIOffsetValue() const { return value<UIOffset>(); }
-    CATransform3D CATransform3DValue() const { return value<CATransform3D>(); }
     NSRange rangeValue() const { return value<NSRange>(); }
     id nonretainedObjectValue() const;
     const void* pointerValue() const;
     bool isEqualToValue(NSValue* other) const;
+
+    // A structure's fields by their encoded types, nested in braces: "{{0, 0}, {100, 50}}" for a
+    // rectangle, "{5, 3}" for a range (integers as integers, floating-point numbers in their
+    // shortest round-trip form). Empty for a value that is not a structure.
+    std::string fieldsText() const;
+    // The size of a value of a type encoding, its fields at their natural alignment.
+    static size_t sizeOfEncoding(std::string_view encoding);
 
 protected:
     std::string encoding_;
@@ -86,7 +76,6 @@ public:
     unsigned long long unsignedLongLongValue() const;
     double doubleValue() const;
     float floatValue() const { return static_cast<float>(doubleValue()); }
-    CGFloat CGFloatValue() const { return doubleValue(); }
     Ref<NSString> stringValue() const;
     NSComparisonResult compare(NSNumber* other) const;
     bool isEqualToNumber(NSNumber* other) const { return other && compare(other) == NSOrderedSame; }

@@ -208,7 +208,7 @@ Ref<NSObject> CAAddValues(id from, id by) {
     auto* bv = objc::dyn<NSValue>(by);
     if (isStruct(fv) && isStruct(bv) && std::string(fv->objCType()) == bv->objCType()) {
         if (fv->holds<CATransform3D>())
-            return NSValue::valueWithCATransform3D(CATransform3DConcat(fv->CATransform3DValue(), bv->CATransform3DValue()));
+            return NSValue::valueWith(CATransform3DConcat(fv->value<CATransform3D>(), bv->value<CATransform3D>()));
         auto a = structDoubles(fv), b = structDoubles(bv);
         for (size_t i = 0; i < a.size(); ++i) a[i] += b[i];
         return valueFromDoubles(fv, a);
@@ -258,7 +258,7 @@ Ref<NSObject> layerValueForKeyPath(CALayer* layer, NSString* keyPath) {
     auto* val = objc::dyn<NSValue>(v.get());
     if (!val) return nullptr;
     if (val->holds<CATransform3D>()) {
-        CATransform3D t = val->CATransform3DValue();
+        CATransform3D t = val->value<CATransform3D>();
         if (rest == "rotation" || rest == "rotation.z") return NSNumber::numberWithDouble(std::atan2(t.m12, t.m11));
         if (rest == "scale" || rest == "scale.x") return NSNumber::numberWithDouble(std::hypot(t.m11, t.m12));
         if (rest == "scale.y") return NSNumber::numberWithDouble(std::hypot(t.m21, t.m22));
@@ -266,8 +266,8 @@ Ref<NSObject> layerValueForKeyPath(CALayer* layer, NSString* keyPath) {
         if (rest == "translation.y") return NSNumber::numberWithDouble(t.m42);
         return nullptr;
     }
-    if (rest == "origin" && val->holds<CGRect>()) return NSValue::valueWithCGPoint(val->CGRectValue().origin);
-    if (rest == "size" && val->holds<CGRect>()) return NSValue::valueWithCGSize(val->CGRectValue().size);
+    if (rest == "origin" && val->holds<CGRect>()) return NSValue::valueWith(val->value<CGRect>().origin);
+    if (rest == "size" && val->holds<CGRect>()) return NSValue::valueWith(val->value<CGRect>().size);
     int i = memberIndex(val, rest);
     if (i < 0) return nullptr;
     return NSNumber::numberWithDouble(structDoubles(val)[size_t(i)]);
@@ -287,7 +287,7 @@ void setLayerValueForKeyPath(CALayer* layer, NSString* keyPath, id value) {
     auto* num = objc::dyn<NSNumber>(value);
     if (!val) return;
     if (val->holds<CATransform3D>()) {
-        CATransform3D t = val->CATransform3DValue();
+        CATransform3D t = val->value<CATransform3D>();
         double n = num ? num->doubleValue() : 0;
         if (rest == "rotation" || rest == "rotation.z") t = CATransform3DRotate(t, n, 0, 0, 1);
         else if (rest == "scale") t = CATransform3DScale(t, n, n, 1);
@@ -296,7 +296,7 @@ void setLayerValueForKeyPath(CALayer* layer, NSString* keyPath, id value) {
         else if (rest == "translation.x") t = CATransform3DTranslate(t, n, 0, 0);
         else if (rest == "translation.y") t = CATransform3DTranslate(t, 0, n, 0);
         else return;
-        objc::send(layer, NSObject::sel::setValue_forKey, static_cast<id>(NSValue::valueWithCATransform3D(t).get()), key.get());
+        objc::send(layer, NSObject::sel::setValue_forKey, static_cast<id>(NSValue::valueWith(t).get()), key.get());
         return;
     }
     auto d = structDoubles(val);

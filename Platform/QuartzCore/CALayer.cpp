@@ -71,11 +71,11 @@ Ref<NSObject> box(CGFloat v) { return NSNumber::numberWithDouble(v); }
 Ref<NSObject> box(float v) { return NSNumber::numberWithFloat(v); }
 Ref<NSObject> box(bool v) { return NSNumber::numberWithBool(v); }
 Ref<NSObject> box(unsigned long v) { return NSNumber::numberWithUnsignedInteger(v); }
-Ref<NSObject> box(CGRect v) { return NSValue::valueWithCGRect(v); }
-Ref<NSObject> box(CGPoint v) { return NSValue::valueWithCGPoint(v); }
-Ref<NSObject> box(CGSize v) { return NSValue::valueWithCGSize(v); }
-Ref<NSObject> box(CATransform3D v) { return NSValue::valueWithCATransform3D(v); }
-Ref<NSObject> box(CGAffineTransform v) { return NSValue::valueWithCGAffineTransform(v); }
+Ref<NSObject> box(CGRect v) { return NSValue::valueWith(v); }
+Ref<NSObject> box(CGPoint v) { return NSValue::valueWith(v); }
+Ref<NSObject> box(CGSize v) { return NSValue::valueWith(v); }
+Ref<NSObject> box(CATransform3D v) { return NSValue::valueWith(v); }
+Ref<NSObject> box(CGAffineTransform v) { return NSValue::valueWith(v); }
 Ref<NSObject> box(id v) { return Ref<NSObject>(static_cast<NSObject*>(v)); }
 
 bool wantsActions(CALayer* layer) {

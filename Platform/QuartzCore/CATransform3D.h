@@ -7,6 +7,16 @@
 #include "CoreGraphics/CGGeometry.h"
 #include "objc/objc.h"
 
+struct CATransform3D {
+    CGFloat m11 = 1, m12 = 0, m13 = 0, m14 = 0;
+    CGFloat m21 = 0, m22 = 1, m23 = 0, m24 = 0;
+    CGFloat m31 = 0, m32 = 0, m33 = 1, m34 = 0;
+    CGFloat m41 = 0, m42 = 0, m43 = 0, m44 = 1;
+    friend bool operator==(const CATransform3D&, const CATransform3D&) = default;
+};
+inline constexpr CATransform3D CATransform3DIdentity{};
+OBJC_ENCODE_STRUCT(CATransform3D, "{CATransform3D=dddddddddddddddd}")
+
 OBJC_EXPORT bool CATransform3DIsIdentity(CATransform3D t);
 OBJC_EXPORT bool CATransform3DEqualToTransform(CATransform3D a, CATransform3D b);
 OBJC_EXPORT CATransform3D CATransform3DMakeTranslation(CGFloat tx, CGFloat ty, CGFloat tz);

@@ -28,6 +28,6 @@ OBJC_IMPLEMENTATION(NSTextAttachment) {
     objc::addMethod(cls, NSCoding::encodeWithCoder, [](NSTextAttachment* self, NSCoder* coder) {
         if (self->image_) coder->encodeObject(self->image_, "NSTextAttachmentImage"_ns);
         if (!(self->bounds_ == CGRectZero))
-            coder->encodeObject(NSValue::valueWithCGRect(self->bounds_), "NSTextAttachmentBounds"_ns);
+            coder->encodeObject(NSValue::valueWith(self->bounds_), "NSTextAttachmentBounds"_ns);
     });
 }

@@ -52,10 +52,10 @@ OBJC_CATEGORY(NSObject, UIAccessibility) {
     });
     objc::addMethod(cls, S::accessibilityFrame, [](id self) -> CGRect {
         auto* v = objc::dyn<NSValue>(stored(self, &keys.frame).get());
-        return v ? v->CGRectValue() : CGRectZero;
+        return v ? v->value<CGRect>() : CGRectZero;
     });
     objc::addMethod(cls, S::setAccessibilityFrame,
-                    [](id self, CGRect r) { store(self, &keys.frame, NSValue::valueWithCGRect(r)); });
+                    [](id self, CGRect r) { store(self, &keys.frame, NSValue::valueWith(r)); });
     objc::addMethod(cls, S::accessibilityElementsHidden, [](id self) { return storedBool(self, &keys.hidden); });
     objc::addMethod(cls, S::setAccessibilityElementsHidden,
                     [](id self, bool v) { store(self, &keys.hidden, NSNumber::numberWithBool(v)); });

@@ -4,6 +4,38 @@
 
 #include "CoreGraphics/CGGeometry.h"
 
+class NSString;
+
+struct UIEdgeInsets {
+    CGFloat top = 0, left = 0, bottom = 0, right = 0;
+    friend bool operator==(const UIEdgeInsets&, const UIEdgeInsets&) = default;
+};
+struct NSDirectionalEdgeInsets {
+    CGFloat top = 0, leading = 0, bottom = 0, trailing = 0;
+    friend bool operator==(const NSDirectionalEdgeInsets&, const NSDirectionalEdgeInsets&) = default;
+};
+struct UIOffset {
+    CGFloat horizontal = 0, vertical = 0;
+    friend bool operator==(const UIOffset&, const UIOffset&) = default;
+};
+
+inline constexpr UIEdgeInsets UIEdgeInsetsMake(CGFloat t, CGFloat l, CGFloat b, CGFloat r) { return {t, l, b, r}; }
+inline constexpr UIOffset UIOffsetMake(CGFloat h, CGFloat v) { return {h, v}; }
+inline constexpr UIEdgeInsets UIEdgeInsetsZero{};
+inline constexpr UIOffset UIOffsetZero{};
+
+OBJC_ENCODE_STRUCT(UIEdgeInsets, "{UIEdgeInsets=dddd}")
+OBJC_ENCODE_STRUCT(NSDirectionalEdgeInsets, "{NSDirectionalEdgeInsets=dddd}")
+OBJC_ENCODE_STRUCT(UIOffset, "{UIOffset=dd}")
+
+// Text forms, in the number style of CGFloatText: "{top, left, bottom, right}" and
+// "{horizontal, vertical}". Parsing reads the numbers in order wherever they stand; missing or
+// unreadable ones are 0.
+OBJC_EXPORT Ref<NSString> NSStringFromUIEdgeInsets(UIEdgeInsets i);
+OBJC_EXPORT Ref<NSString> NSStringFromUIOffset(UIOffset o);
+OBJC_EXPORT UIEdgeInsets UIEdgeInsetsFromString(NSString* s);
+OBJC_EXPORT UIOffset UIOffsetFromString(NSString* s);
+
 using UILayoutPriority = float;
 inline constexpr UILayoutPriority UILayoutPriorityRequired = 1000;
 inline constexpr UILayoutPriority UILayoutPriorityDefaultHigh = 750;

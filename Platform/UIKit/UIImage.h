@@ -25,6 +25,7 @@
 #include "CoreGraphics/CGContext.h"
 #include "Foundation/NSArray.h"
 #include "Foundation/NSData.h"
+#include "UIKit/UIGeometry.h"
 
 class UIColor;
 

@@ -223,8 +223,8 @@ Ref<NSObject> objectValue(std::string_view key, std::string_view text, bool forS
     if (!forSetter) {
         bool ok;
         auto v = numbers(text, &ok);
-        if (ok && v.size() == 4 && (key == "frame" || key == "bounds")) return NSValue::valueWithCGRect(CGRectMake(v[0], v[1], v[2], v[3]));
-        if (ok && v.size() == 2 && key == "center") return NSValue::valueWithCGPoint(CGPointMake(v[0], v[1]));
+        if (ok && v.size() == 4 && (key == "frame" || key == "bounds")) return NSValue::valueWith(CGRectMake(v[0], v[1], v[2], v[3]));
+        if (ok && v.size() == 2 && key == "center") return NSValue::valueWith(CGPointMake(v[0], v[1]));
     }
     return NSStr(text);
 }
@@ -260,13 +260,13 @@ Ref<objc_object> valueForSetter(const std::type_info& t, std::string_view key, s
     bool ok;
     auto v = numbers(text, &ok);
     if (!ok) return bad("a list of numbers");
-    if (t == typeid(CGRect)) return v.size() == 4 ? Ref<objc_object>(NSValue::valueWithCGRect(CGRectMake(v[0], v[1], v[2], v[3]))) : bad("a rectangle");
-    if (t == typeid(CGPoint)) return v.size() == 2 ? Ref<objc_object>(NSValue::valueWithCGPoint(CGPointMake(v[0], v[1]))) : bad("a point");
-    if (t == typeid(CGSize)) return v.size() == 2 ? Ref<objc_object>(NSValue::valueWithCGSize(CGSizeMake(v[0], v[1]))) : bad("a size");
+    if (t == typeid(CGRect)) return v.size() == 4 ? Ref<objc_object>(NSValue::valueWith(CGRectMake(v[0], v[1], v[2], v[3]))) : bad("a rectangle");
+    if (t == typeid(CGPoint)) return v.size() == 2 ? Ref<objc_object>(NSValue::valueWith(CGPointMake(v[0], v[1]))) : bad("a point");
+    if (t == typeid(CGSize)) return v.size() == 2 ? Ref<objc_object>(NSValue::valueWith(CGSizeMake(v[0], v[1]))) : bad("a size");
     if (t == typeid(UIEdgeInsets))
-        return v.size() == 4 ? Ref<objc_object>(NSValue::valueWithUIEdgeInsets(UIEdgeInsets{v[0], v[1], v[2], v[3]})) : bad("edge insets");
+        return v.size() == 4 ? Ref<objc_object>(NSValue::valueWith(UIEdgeInsets{v[0], v[1], v[2], v[3]})) : bad("edge insets");
     if (t == typeid(NSDirectionalEdgeInsets))
-        return v.size() == 4 ? Ref<objc_object>(NSValue::valueWithDirectionalEdgeInsets(NSDirectionalEdgeInsets{v[0], v[1], v[2], v[3]}))
+        return v.size() == 4 ? Ref<objc_object>(NSValue::valueWith(NSDirectionalEdgeInsets{v[0], v[1], v[2], v[3]}))
                              : bad("edge insets");
     return bad("of a type a storyboard can give");
 }

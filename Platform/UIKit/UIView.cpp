@@ -385,7 +385,7 @@ OBJC_IMPLEMENTATION(UIView) {
         makeLayer(self);
         if (coder) {
             if (auto v = objc::dyn<NSValue>(coder->decodeObjectForKey("UIFrame"_ns)))
-                objc::send(self, sel::setFrame, v->CGRectValue());
+                objc::send(self, sel::setFrame, v->value<CGRect>());
             if (coder->containsValueForKey("UITag"_ns)) self->tag_ = coder->decodeIntegerForKey("UITag"_ns);
             if (coder->containsValueForKey("UIHidden"_ns))
                 objc::send(self, sel::setHidden, coder->decodeBoolForKey("UIHidden"_ns));

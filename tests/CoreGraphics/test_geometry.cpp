@@ -109,9 +109,6 @@ TEST(CGGeometry, TextForms) {
         {NSStringFromCGSize(CGSizeMake(24, 24)), "{24, 24}"},
         {NSStringFromCGVector(CGVector{1, 2}), "{1, 2}"},
         {NSStringFromCGAffineTransform(CGAffineTransformMake(1, 0, 0, 1, 10.25, -3)), "[1, 0, 0, 1, 10.25, -3]"},
-        {NSStringFromUIEdgeInsets(UIEdgeInsetsMake(1, 2, 3, 4)), "{1, 2, 3, 4}"},
-        {NSStringFromUIOffset(UIOffsetMake(0, 5)), "{0, 5}"},
-        {NSStringFromRange(NSMakeRange(5, 1)), "{5, 1}"},
     };
     for (auto& c : cases) EXPECT_EQ(c.got->utf8(), c.want);
 }
@@ -125,8 +122,6 @@ TEST(CGGeometry, ParsingRoundTripsAndFallsBackToZero) {
     EXPECT_EQ(CGPointFromString("{7"_ns), CGPointMake(7, 0));
     EXPECT_EQ(CGSizeFromString(NSStringFromCGSize(CGSizeMake(3.5, 4))), CGSizeMake(3.5, 4));
     EXPECT_EQ(CGAffineTransformFromString("[1, 2, 3, 4, 5, 6]"_ns), CGAffineTransformMake(1, 2, 3, 4, 5, 6));
-    EXPECT_EQ(UIEdgeInsetsFromString("{1, 2, 3, 4}"_ns), UIEdgeInsetsMake(1, 2, 3, 4));
-    EXPECT_EQ(NSRangeFromString("{5, 1}"_ns), NSMakeRange(5, 1));
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // that encode themselves through encodeWithCoder:, failures as errors, and unarchiving.
 #include <gtest/gtest.h>
 
+#include "CoreGraphics/CGGeometry.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSDictionary.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSValue.h"
+#include "UIKit/UIGeometry.h"
 #include "python_reader.h"
 
 // A class that archives every kind of value, with an unconditional child and a conditional parent.
@@ -170,9 +172,9 @@ TEST(KeyedArchive, FoundationValueTypesRoundTrip) {
     Ref<NSMutableDictionary> mdict = NSMutableDictionary::dictionary();
     mdict->setObject(NSInt(1), "k"_ns);
     const Ref<objc_object> values[] = {
-        NSValue::valueWithCGRect(CGRectMake(1, 2.5, 30, 40)),
-        NSValue::valueWithCGPoint(CGPointMake(-1, 2)),
-        NSValue::valueWithUIEdgeInsets(UIEdgeInsetsMake(1, 2, 3, 4)),
+        NSValue::valueWith(CGRectMake(1, 2.5, 30, 40)),
+        NSValue::valueWith(CGPointMake(-1, 2)),
+        NSValue::valueWith(UIEdgeInsetsMake(1, 2, 3, 4)),
         NSValue::valueWithRange(NSMakeRange(5, 1)),
         NSSet::setWithObjects({"x"_ns, NSInt(3)}),
         NSNull::null(),
@@ -198,14 +200,14 @@ TEST(KeyedArchive, FoundationValueTypesRoundTrip) {
             EXPECT_TRUE(objc::isEqual(back, v)) << objc::describe(v) << " vs " << objc::describe(back);
     }
     Ref<objc_object> rectBack =
-        NSKeyedUnarchiver::unarchiveObjectWithData(archive(NSValue::valueWithCGRect(CGRectMake(1, 2.5, 30, 40))));
+        NSKeyedUnarchiver::unarchiveObjectWithData(archive(NSValue::valueWith(CGRectMake(1, 2.5, 30, 40))));
     auto* rect = objc::dyn<NSValue>(rectBack.get());
     ASSERT_TRUE(rect);
-    EXPECT_EQ(rect->CGRectValue(), CGRectMake(1, 2.5, 30, 40));
+    EXPECT_EQ(rect->value<CGRect>(), CGRectMake(1, 2.5, 30, 40));
 }
 
 TEST(KeyedArchive, ValueBoxCarriesPlatformKeys) {
-    Ref<NSData> data = archive(NSValue::valueWithCGRect(CGRectMake(1, 2.5, 30, 40)));
+    Ref<NSData> data = archive(NSValue::valueWith(CGRectMake(1, 2.5, 30, 40)));
     ASSERT_TRUE(data);
     std::string out = testsupport::runPython(R"(
 import plistlib, sys

@@ -65,7 +65,7 @@ TEST(CALayerDefaults, DefaultValueForKeyAndKeyValueCoding) {
     Ref<NSObject> v = CALayer::defaultValueForKey("shadowOffset"_ns);
     auto* box = objc::dyn<NSValue>(v.get());
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->CGSizeValue(), CGSizeMake(0, -3));
+    EXPECT_EQ(box->value<CGSize>(), CGSizeMake(0, -3));
     EXPECT_EQ(CALayer::defaultValueForKey("noSuchKey"_ns).get(), nullptr);
     auto fs = objc::dyn<NSNumber>(objc::send(static_cast<id>(CATextLayer::class_()), CALayer::sel::defaultValueForKey,
                                              "fontSize"_ns));
@@ -73,7 +73,7 @@ TEST(CALayerDefaults, DefaultValueForKeyAndKeyValueCoding) {
     EXPECT_EQ(fs->doubleValue(), 36);
 
     Ref<CALayer> l = CALayer::layer();
-    l->setValueForKey(NSValue::valueWithCGRect(CGRectMake(0, 0, 10, 20)), "bounds"_ns);
+    l->setValueForKey(NSValue::valueWith(CGRectMake(0, 0, 10, 20)), "bounds"_ns);
     EXPECT_EQ(l->bounds(), CGRectMake(0, 0, 10, 20));
     EXPECT_TRUE(objc::dyn<NSNumber>(l->valueForKey("hidden"_ns).get()));
     // Keys without a property are stored, as the platform's layers do.
@@ -317,8 +317,8 @@ TEST_F(CALayerAnimation, MidAnimationInterpolatesAndFinishedAnimationsGo) {
     Ref<CALayer> l = CALayer::layer();
     l->setPosition(CGPointMake(0, 0));
     Ref<CABasicAnimation> a = CABasicAnimation::animationWithKeyPath("position"_ns);
-    a->fromValue = NSValue::valueWithCGPoint(CGPointMake(0, 0));
-    a->toValue = NSValue::valueWithCGPoint(CGPointMake(100, 50));
+    a->fromValue = NSValue::valueWith(CGPointMake(0, 0));
+    a->toValue = NSValue::valueWith(CGPointMake(100, 50));
     a->duration = 2;
     l->addAnimation(a, "move"_ns);
     Ref<CABasicAnimation> o = CABasicAnimation::animationWithKeyPath("opacity"_ns);
@@ -373,18 +373,18 @@ TEST(CAInterpolation, ValuesMix) {
     auto n = objc::dyn<NSNumber>(CAInterpolateValues(NSDouble(2), NSDouble(4), 0.25));
     ASSERT_TRUE(n);
     EXPECT_EQ(n->doubleValue(), 2.5);
-    auto r = objc::dyn<NSValue>(CAInterpolateValues(NSValue::valueWithCGRect(CGRectMake(0, 0, 10, 10)),
-                                                    NSValue::valueWithCGRect(CGRectMake(10, 20, 30, 40)), 0.5));
+    auto r = objc::dyn<NSValue>(CAInterpolateValues(NSValue::valueWith(CGRectMake(0, 0, 10, 10)),
+                                                    NSValue::valueWith(CGRectMake(10, 20, 30, 40)), 0.5));
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->CGRectValue(), CGRectMake(5, 10, 20, 25));
-    auto s = objc::dyn<NSValue>(CAInterpolateValues(NSValue::valueWithCGSize(CGSizeMake(0, 2)),
-                                                    NSValue::valueWithCGSize(CGSizeMake(4, 6)), 0.5));
+    EXPECT_EQ(r->value<CGRect>(), CGRectMake(5, 10, 20, 25));
+    auto s = objc::dyn<NSValue>(CAInterpolateValues(NSValue::valueWith(CGSizeMake(0, 2)),
+                                                    NSValue::valueWith(CGSizeMake(4, 6)), 0.5));
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->CGSizeValue(), CGSizeMake(2, 4));
-    auto t = objc::dyn<NSValue>(CAInterpolateValues(NSValue::valueWithCATransform3D(CATransform3DIdentity),
-                                                    NSValue::valueWithCATransform3D(CATransform3DMakeScale(3, 3, 1)), 0.5));
+    EXPECT_EQ(s->value<CGSize>(), CGSizeMake(2, 4));
+    auto t = objc::dyn<NSValue>(CAInterpolateValues(NSValue::valueWith(CATransform3DIdentity),
+                                                    NSValue::valueWith(CATransform3DMakeScale(3, 3, 1)), 0.5));
     ASSERT_TRUE(t);
-    EXPECT_EQ(t->CATransform3DValue().m11, 2);
+    EXPECT_EQ(t->value<CATransform3D>().m11, 2);
 }
 
 TEST(CATransform3DFunctions, AlgebraMatchesAffineTransforms) {

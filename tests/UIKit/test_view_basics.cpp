@@ -196,9 +196,9 @@ TEST(UIViewBasics, PrivateKeysAndDescriptions) {
     EXPECT_NE(d.find("; frame = (0 0; 100 50); layer = <CALayer: 0x"), std::string::npos) << d;
     Ref<NSValue> raw = objc::dyn<NSValue>(v->valueForKey("_rawLayoutMargins"_ns));
     ASSERT_TRUE(raw);
-    EXPECT_EQ(raw->UIEdgeInsetsValue(), UIEdgeInsetsMake(8, 8, 8, 8));
+    EXPECT_EQ(raw->value<UIEdgeInsets>(), UIEdgeInsetsMake(8, 8, 8, 8));
     v->setLayoutMargins(UIEdgeInsetsMake(1, 2, 3, 4));
-    EXPECT_EQ(objc::dyn<NSValue>(v->valueForKey("_rawLayoutMargins"_ns))->UIEdgeInsetsValue(), UIEdgeInsetsMake(1, 2, 3, 4));
+    EXPECT_EQ(objc::dyn<NSValue>(v->valueForKey("_rawLayoutMargins"_ns))->value<UIEdgeInsets>(), UIEdgeInsetsMake(1, 2, 3, 4));
     EXPECT_EQ(v->valueForKey("_viewDelegate"_ns), nullptr);
     Ref<NSObject> vc = NSObject::new_();
     v->setViewDelegate(vc);

@@ -158,7 +158,7 @@ TEST(UIViewControllerKZT, Descriptions) {
     ASSERT_TRUE(rect);
     Ref<UIPopoverPresentationController> popover = objc::send(vc.get(), VC::popoverPresentationController);
     CGRect expected = popover ? objc::send(popover.get(), UIPopoverPresentationController::sel::sourceRect) : CGRectZero;
-    EXPECT_TRUE(CGRectEqualToRect(rect->CGRectValue(), expected));
+    EXPECT_TRUE(CGRectEqualToRect(rect->value<CGRect>(), expected));
     EXPECT_TRUE(objc::dyn<NSNumber>(value(vc, KZTPopoverArrowDirectionPropertyName).get()));
 }
 

@@ -2,6 +2,7 @@
 // make, a small scripted HTTP server), both on 127.0.0.1 with a port chosen by the system.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include "CoreGraphics/CGGeometry.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -270,7 +271,7 @@ TEST_F(MessengerTest, RepliesOfEveryKindAreAnswered) {
         {"array reply", [] { return Ref<NSObject>(NSArray::of("a"_ns, NSNumber::numberWithInt(2))); }, json{"a", 2}},
         {"reply that is not JSON",
          [] {
-             return Ref<NSObject>(NSDictionary::dictionaryWithPairs({{"rect"_ns, NSValue::valueWithCGRect({{0, 0}, {1, 1}})}}));
+             return Ref<NSObject>(NSDictionary::dictionaryWithPairs({{"rect"_ns, NSValue::valueWith(CGRectMake(0, 0, 1, 1))}}));
          },
          json{{"error", {{"message", "The reply could not be encoded as JSON"}}}}},
     };

@@ -89,10 +89,10 @@ TEST(UIViewKZTDescriptions, ValuesMatchNamesByIdentity) {
     Ref<NSValue> frame = objc::dyn<NSValue>(value(view, KZTFramePropertyName));
     ASSERT_TRUE(frame);
     EXPECT_STREQ(frame->objCType(), "{CGRect={CGPoint=dd}{CGSize=dd}}");
-    EXPECT_TRUE(CGRectEqualToRect(frame->CGRectValue(), CGRectMake(1, 2, 30, 40)));
+    EXPECT_TRUE(CGRectEqualToRect(frame->value<CGRect>(), CGRectMake(1, 2, 30, 40)));
     Ref<NSValue> margins = objc::dyn<NSValue>(value(view, KZTLayoutMarginsPropertyName));
     ASSERT_TRUE(margins);
-    EXPECT_EQ(margins->UIEdgeInsetsValue().left, 8);
+    EXPECT_EQ(margins->value<UIEdgeInsets>().left, 8);
     EXPECT_EQ(value(view, KZTTranslatesAutoresizingMaskPropertyName).get(), static_cast<id>(NSBool(true)));
     EXPECT_TRUE(objc::dyn<NSNumber>(value(view, KZTLayoutMarginsFollowReadableWidthPropertyName).get()));
 }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Foundation/CallStack.h"
+#include "CoreGraphics/CGGeometry.h"
 #include "Foundation/Foundation.h"
 #include "objc/runtime.h"
 #include "support/TestNames.h"
@@ -480,9 +481,9 @@ TEST(KeyValueCoding, BoxesScalarsStructsAndObjects) {
     EXPECT_FALSE(legs->isBoolean());
     auto friendly = objc::ref_cast<NSNumber>(a->valueForKey("friendly"_ns));  // isFriendly
     EXPECT_TRUE(friendly->isBoolean());
-    a->setValueForKey(NSValue::valueWithCGRect(CGRectMake(0, 0, 10, 20)), "frame"_ns);
+    a->setValueForKey(NSValue::valueWith(CGRectMake(0, 0, 10, 20)), "frame"_ns);
     auto frame = objc::ref_cast<NSValue>(a->valueForKey("frame"_ns));
-    EXPECT_EQ(frame->CGRectValue(), CGRectMake(0, 0, 10, 20));
+    EXPECT_EQ(frame->value<CGRect>(), CGRectMake(0, 0, 10, 20));
     EXPECT_STREQ(frame->objCType(), "{CGRect={CGPoint=dd}{CGSize=dd}}");
     a->setValueForKey("Rex"_ns, "name"_ns);
     EXPECT_EQ(objc::describe(a->valueForKey("name"_ns)), "Rex");
