@@ -39,7 +39,7 @@ bool sameColor(CGColorRef a, CGColorRef b) { return CGColorEqualToColor(a, b); }
 
 Ref<NSDictionary> classSpecificInfo(CALayer* layer) { return objc::send(layer, S::kzt_classSpecificInfo); }
 
-void addAll(NSMutableDictionary* into, NSDictionary* from) {
+void addAll(const Ref<NSMutableDictionary>& into, const Ref<NSDictionary>& from) {
     if (from) into->addEntriesFromDictionary(from);
 }
 
@@ -334,7 +334,7 @@ OBJC_CATEGORY(CAShapeLayer, KZT) {
         d->setObject(num(self->strokeStart()), "strokeStart"_ns);
         d->setObject(num(self->strokeEnd()), "strokeEnd"_ns);
         CGColorRef fill = self->fillColor();
-        d->setObject(fill ? static_cast<id>(colorArray(fill).get()) : static_cast<id>(NSNull::null()), "fillColor"_ns);
+        d->setObject(fill ? Ref<objc_object>(colorArray(fill)) : Ref<objc_object>(NSNull::null()), "fillColor"_ns);
         if (CGPathRef path = self->path(); path && !CGPathIsEmpty(path)) {
             if (Ref<NSString> text = kzt_encodedStringFromCGPath(path)) d->setObject(text, "path"_ns);
         }

@@ -65,7 +65,8 @@ void recordPathDrawing(CGContextRef c, int32_t mode) {
     if (!state) return;
     Ref<CGPath> path = CGContextCopyPath(c);
     if (!path) return;
-    state->setPath(UIBezierPath::bezierPathWithCGPath(path), mode);
+    Ref bezierPath = UIBezierPath::bezierPathWithCGPath(path);
+    state->setPath(bezierPath, mode);
     KZTDrawingRecorder::addCurrentDrawing();
 }
 
@@ -74,7 +75,8 @@ void recordPathClip(CGContextRef c, bool evenOdd) {
     if (!state) return;
     Ref<CGPath> path = CGContextCopyPath(c);
     if (!path) return;
-    state->addClip(KZTClipState::make(UIBezierPath::bezierPathWithCGPath(path), evenOdd, nil, nil));
+    Ref bezierPath = UIBezierPath::bezierPathWithCGPath(path);
+    state->addClip(KZTClipState::make(bezierPath, evenOdd, nil, nil));
 }
 
 // The lowest bit of a boolean argument, as the flag is kept.
@@ -170,7 +172,7 @@ void kzt_CGContextEOClip(CGContextRef c) {
 
 void kzt_CGContextClipToRect(CGContextRef c, CGRect rect) {
     if (Ref<KZTDrawing> state = recordedState(c))
-        state->addClip(KZTClipState::make(nil, false, NSArray::of(NSStringFromCGRect(rect).get()), nil));
+        state->addClip(KZTClipState::make(nil, false, NSArray::of(NSStringFromCGRect(rect)), nil));
     KZT_CALL_REAL(CGContextClipToRect, c, rect);
 }
 
@@ -185,7 +187,7 @@ void kzt_CGContextClipToRects(CGContextRef c, const CGRect* rects, size_t count)
 
 void kzt_CGContextClipToMask(CGContextRef c, CGRect rect, CGImageRef mask) {
     if (Ref<KZTDrawing> state = recordedState(c))
-        state->addClip(KZTClipState::make(nil, false, NSArray::of(NSStringFromCGRect(rect).get()), mask));
+        state->addClip(KZTClipState::make(nil, false, NSArray::of(NSStringFromCGRect(rect)), mask));
     KZT_CALL_REAL(CGContextClipToMask, c, rect, mask);
 }
 

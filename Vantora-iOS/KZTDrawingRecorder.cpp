@@ -27,14 +27,18 @@ Ref<KZTDrawing> kzt_currentState;
 Ref<NSMutableArray> kzt_stateStack;
 Weak<CGContext> kzt_currentContext;
 
-id orNull(id value) { return value ? value : static_cast<id>(NSNull::null()); }
+Ref<objc_object> orNull(const Ref<objc_object>& value) { return value ? value : Ref<objc_object>(NSNull::null()); }
 
-Ref<NSObject> encodedPath(UIBezierPath* path) {
+Ref<NSObject> encodedPath(const Ref<UIBezierPath>& path) {
     if (!path) return nil;
-    return kzt_encodedStringFromCGPath(path->CGPath());
+    Ref cgPath = path->CGPath();
+    return kzt_encodedStringFromCGPath(cgPath);
 }
 
-Ref<NSArray> colorArray(UIColor* color) { return kzt_RGBAArrayFromCGColor(color ? color->CGColor() : nil); }
+Ref<NSArray> colorArray(const Ref<UIColor>& color) {
+    Ref<CGColor> cg = color ? color->CGColor() : nil;
+    return kzt_RGBAArrayFromCGColor(cg);
+}
 
 }  // namespace
 
@@ -53,7 +57,8 @@ void KZTRecordTextDrawingIfNeeded(CGPoint point, CGRect rect, const std::functio
                                   NSStringDrawingContext* context, long options) {
     Ref<CGContext> recorded = KZTDrawingRecorder::currentContext();
     if (!recorded || UIGraphicsGetCurrentContext() != recorded.get()) return;
-    Ref<KZTTextDrawing> drawing = KZTTextDrawing::make(point, rect, text(), context, options);
+    Ref<NSAttributedString> attributed = text();
+    Ref<KZTTextDrawing> drawing = KZTTextDrawing::make(point, rect, attributed, context, options);
     if (Ref<KZTDrawing> current = KZTDrawingRecorder::currentDrawing()) current->setText(drawing);
     KZTDrawingRecorder::addCurrentDrawing();
 }
@@ -83,8 +88,8 @@ OBJC_IMPLEMENTATION(KZTTextDrawing) {
         d->setObject(NSStringFromCGPoint(self->point()), "point"_ns);
         d->setObject(NSStringFromCGRect(self->rect()), "rect"_ns);
         d->setObject(kzt_encodedStringFromAttributedString(self->text()), "text"_ns);
-        d->setObject(context ? static_cast<id>(NSNumber::numberWithDouble(context->minimumScaleFactor()).get())
-                             : static_cast<id>(NSNull::null()),
+        d->setObject(context ? Ref<objc_object>(NSNumber::numberWithDouble(context->minimumScaleFactor()))
+                             : Ref<objc_object>(NSNull::null()),
                      "minimumScaleFactor"_ns);
         d->setObject(NSNumber::numberWithInteger(self->drawingOption()), "drawingOption"_ns);
         return d;
@@ -113,15 +118,15 @@ OBJC_IMPLEMENTATION(KZTClipState) {
         Ref<NSData> maskData = mask ? kzt_cgImageToData(mask) : nil;
         d->setObject(orNull(encodedPath(self->clippingPath())), "clippingPath"_ns);
         d->setObject(NSNumber::numberWithBool(self->isEO()), "isEO"_ns);
-        d->setObject(orNull(rects ? NSArray::arrayWithArray(rects).get() : nullptr), "clippingRects"_ns);
-        d->setObject(orNull(maskData ? maskData->base64EncodedString().get() : nullptr), "clippingMask"_ns);
+        d->setObject(orNull(rects ? NSArray::arrayWithArray(rects) : nullptr), "clippingRects"_ns);
+        d->setObject(orNull(maskData ? maskData->base64EncodedString() : nullptr), "clippingMask"_ns);
         return d;
     });
 }
 
 // KZTDrawing ----------------------------------------------------------------------------------------
 
-void KZTDrawing::addClip(KZTClipState* clip) {
+void KZTDrawing::addClip(const Ref<KZTClipState>& clip) {
     if (!clip) return;
     Ref<NSArray> clips = clippingStateArray();
     if (auto* mutableClips = objc::dyn<NSMutableArray>(clips.get())) {
@@ -207,7 +212,7 @@ OBJC_IMPLEMENTATION(KZTDrawing) {
         Ref<NSMutableDictionary> d = NSMutableDictionary::dictionary();
         Ref<KZTTextDrawing> text = self->text();
         d->setObject(orNull(encodedPath(self->path())), "path"_ns);
-        d->setObject(orNull(text ? text->objectDescription().get() : nullptr), "text"_ns);
+        d->setObject(orNull(text ? text->objectDescription() : nullptr), "text"_ns);
         d->setObject(NSNumber::numberWithInt(self->pathDrawingMode()), "pathDrawingMode"_ns);
         d->setObject(NSNumber::numberWithDouble(self->lineWidth()), "lineWidth"_ns);
         d->setObject(NSNumber::numberWithInt(self->lineJoin()), "lineJoin"_ns);
@@ -269,7 +274,8 @@ OBJC_IMPLEMENTATION(KZTDrawingRecorder) {
         copy->setBlendMode(drawing->blendMode());
         copy->setColorRenderingIntent(drawing->colorRenderingIntent());
         Ref<NSArray> clips = drawing->clippingStateArray();
-        copy->setClippingStateArray(clips ? NSArray::arrayWithArray(clips) : NSArray::array());
+        Ref<NSArray> clipsCopy = clips ? NSArray::arrayWithArray(clips) : NSArray::array();
+        copy->setClippingStateArray(clipsCopy);
         return copy;
     });
 

@@ -46,7 +46,7 @@ public:
     };
     static Ref<KZTTextDrawing> make(CGPoint point, CGRect rect, NSAttributedString* text,
                                     NSStringDrawingContext* context, long options) {
-        return objc::send(alloc().get(), sel::initWithPoint_rect_text_context_options, point, rect, text, context,
+        return objc::init(alloc(), sel::initWithPoint_rect_text_context_options, point, rect, text, context,
                           options);
     }
     CGPoint point() { return objc::send(this, sel::point); }
@@ -80,8 +80,9 @@ public:
         // "clippingMask" (base64 PNG or null).
         static inline const objc::Sel<Ref<NSMutableDictionary>()> objectDescription{"objectDescription"};
     };
-    static Ref<KZTClipState> make(UIBezierPath* path, bool isEO, NSArray* rects, CGImage* mask) {
-        return objc::send(alloc().get(), sel::initWithClippingPath_isEO_clippingRects_clippingMask, path, isEO, rects,
+    static Ref<KZTClipState> make(const Ref<UIBezierPath>& path, bool isEO, const Ref<NSArray>& rects,
+                                  const Ref<CGImage>& mask) {
+        return objc::init(alloc(), sel::initWithClippingPath_isEO_clippingRects_clippingMask, path, isEO, rects,
                           mask);
     }
     Ref<UIBezierPath> clippingPath() { return objc::send(this, sel::clippingPath); }
@@ -157,9 +158,9 @@ public:
     int32_t lineCap() { return objc::send(this, sel::lineCap); }
     void setLineCap(int32_t v) { objc::send(this, sel::setLineCap, v); }
     Ref<UIColor> strokeColor() { return objc::send(this, sel::strokeColor); }
-    void setStrokeColor(UIColor* c) { objc::send(this, sel::setStrokeColor, c); }
+    void setStrokeColor(const Ref<UIColor>& c) { objc::send(this, sel::setStrokeColor, c); }
     Ref<UIColor> fillColor() { return objc::send(this, sel::fillColor); }
-    void setFillColor(UIColor* c) { objc::send(this, sel::setFillColor, c); }
+    void setFillColor(const Ref<UIColor>& c) { objc::send(this, sel::setFillColor, c); }
     int32_t blendMode() { return objc::send(this, sel::blendMode); }
     void setBlendMode(int32_t v) { objc::send(this, sel::setBlendMode, v); }
     bool shouldAntialias() { return objc::send(this, sel::shouldAntialias); }
@@ -169,7 +170,7 @@ public:
     CGAffineTransform affineTransform() { return objc::send(this, sel::affineTransform); }
     void setAffineTransform(CGAffineTransform t) { objc::send(this, sel::setAffineTransform, t); }
     Ref<NSArray> clippingStateArray() { return objc::send(this, sel::clippingStateArray); }
-    void setClippingStateArray(NSArray* a) { objc::send(this, sel::setClippingStateArray, a); }
+    void setClippingStateArray(const Ref<NSArray>& a) { objc::send(this, sel::setClippingStateArray, a); }
     double flatness() { return objc::send(this, sel::flatness); }
     void setFlatness(double v) { objc::send(this, sel::setFlatness, v); }
     double miterLimit() { return objc::send(this, sel::miterLimit); }
@@ -182,7 +183,7 @@ public:
     Ref<NSArray> clippingArrayObjectDescription() { return objc::send(this, sel::clippingArrayObjectDescription); }
 
     // Appends a clip to the clip list (a changeable copy replaces an unchangeable list first).
-    void addClip(KZTClipState* clip);
+    void addClip(const Ref<KZTClipState>& clip);
 
 private:
     Ref<KZTTextDrawing> text_;

@@ -74,9 +74,9 @@ Ref<NSObject> KZTBaseValueForProperty(Class self, Class extensionClass, NSString
                            name, object);
 }
 
-Ref<NSArray> KZTAppendPropertyDescriptions(NSArray* base, std::initializer_list<NSDictionary*> own) {
+Ref<NSArray> KZTAppendPropertyDescriptions(NSArray* base, std::initializer_list<Ref<NSDictionary>> own) {
     auto list = base ? NSMutableArray::arrayWithArray(base) : NSMutableArray::array();
-    for (NSDictionary* d : own) list->addObject(d);
+    for (const auto& d : own) list->addObject(d);
     return list;
 }
 

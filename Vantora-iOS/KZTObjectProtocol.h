@@ -100,7 +100,7 @@ OBJC_EXPORT Ref<NSDictionary> KZTPropertyDescriptionWithValue(NSString* name, NS
 OBJC_EXPORT Ref<NSArray> KZTBasePropertyDescriptions(Class self, Class extensionClass);
 OBJC_EXPORT Ref<NSObject> KZTBaseValueForProperty(Class self, Class extensionClass, NSString* name, id object);
 // The base list followed by the extension's own entries.
-OBJC_EXPORT Ref<NSArray> KZTAppendPropertyDescriptions(NSArray* base, std::initializer_list<NSDictionary*> own);
+OBJC_EXPORT Ref<NSArray> KZTAppendPropertyDescriptions(NSArray* base, std::initializer_list<Ref<NSDictionary>> own);
 
 // C++ faces: ask the object's own class.
 OBJC_EXPORT Ref<NSArray> KZTPropertyDescriptionsOf(id object);

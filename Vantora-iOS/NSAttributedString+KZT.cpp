@@ -58,7 +58,8 @@ OBJC_CATEGORY(NSAttributedString, KZT) {
     objc::addClassMethod(cls, S::kzt_encodedStringFromAttributedString, [](Class, NSAttributedString* string) {
         Ref<NSString> archive = kzt_base64EncodedString(string);
         if (!archive) return NSStr("[]");
-        Ref<NSString> json = kzt_encodedStringFromArray(NSArray::of(archive.get()));
+        Ref array = NSArray::of(archive.get());
+        Ref<NSString> json = kzt_encodedStringFromArray(array);
         return json ? json : NSStr("[]");
     });
 

@@ -31,7 +31,7 @@ struct NSAttributedString_KZT {
 // The placeholder text of the text-attributes encoders.
 OBJC_EXPORT extern NSString* const KZTAttributedStringPlaceholder;  // "AttributedString"
 
-inline Ref<NSString> kzt_encodedStringFromAttributedString(NSAttributedString* string) {
+inline Ref<NSString> kzt_encodedStringFromAttributedString(const Ref<NSAttributedString>& string) {
     return objc::send(NSAttributedString::class_(), NSAttributedString_KZT::sel::kzt_encodedStringFromAttributedString,
                       string);
 }

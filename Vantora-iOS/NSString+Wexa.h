@@ -13,4 +13,5 @@ struct NSString_Wexa {
 };
 
 // The channelKey message sent to a string (nil for nil).
-inline Ref<NSString> VantoraChannelKey(NSString* channel) { return objc::send(channel, NSString_Wexa::sel::channelKey); }
+inline Ref<NSString> VantoraChannelKey(const Ref<NSString>& channel) { return objc::send(channel,
+                                       NSString_Wexa::sel::channelKey); }

@@ -20,7 +20,7 @@ struct NSThread_KZT {
 };
 
 inline Ref<NSString> kzt_appName() { return objc::send(NSThread::class_(), NSThread_KZT::sel::kzt_appName); }
-inline bool kzt_isUserCall(NSArray* lines) {
+inline bool kzt_isUserCall(const Ref<NSArray>& lines) {
     return objc::send(NSThread::class_(), NSThread_KZT::sel::kzt_isUserCall, lines);
 }
 

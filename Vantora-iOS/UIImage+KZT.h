@@ -34,7 +34,7 @@ struct KZTSupplementaryDumperSerializing {
         "serializeProperty:object:error:"};
 };
 
-inline Ref<NSDictionary> kzt_dictionaryForControlFrom(UIImage* image) {
+inline Ref<NSDictionary> kzt_dictionaryForControlFrom(const Ref<UIImage>& image) {
     return objc::send(UIImage::class_(), UIImage_KZT::sel::kzt_dictionaryForControlFrom, image);
 }
 inline Ref<NSString> kzt_encodedStringFromImagesForState(NSDictionary* images) {

@@ -147,7 +147,8 @@ void tag(UIView* view) {
                                        current ? static_cast<id>(current.get()) : static_cast<id>(NSNull::null()),
                                        objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
     }
-    view->setAccessibilityIdentifier(NSString::stringWithFormat("Zrb_%@", NSUUID::UUID()->UUIDString().get()));
+    Ref string = NSString::stringWithFormat("Zrb_%@", NSUUID::UUID()->UUIDString());
+    view->setAccessibilityIdentifier(string);
 }
 
 // Description annotation ------------------------------------------------------------------------
@@ -312,7 +313,7 @@ static objc::Imp<Ref<UIView>(NSCoder*)> gPreviousInitWithCoder;
 OBJC_CATEGORY_LOAD(UIView, KZT) {
     gPreviousTintColorDidChange = KZTReplaceMethodWithBlock(cls, VS::tintColorDidChange, [](UIView* self) {
         if (self->tintAdjustmentMode() != UIViewTintAdjustmentModeDimmed)
-            objc::send(self, S::setKzt_initialTintColor, self->tintColor().get());
+            objc::send(self, S::setKzt_initialTintColor, self->tintColor());
         gPreviousTintColorDidChange(self, VS::tintColorDidChange.sel());
     });
     gPreviousInitWithFrame = KZTReplaceMethodWithBlock(cls, VS::initWithFrame, [](UIView* self, CGRect frame) {
@@ -332,7 +333,7 @@ OBJC_CATEGORY_LOAD(UIView, KZT) {
             (*previous)(self, VS::drawRect.sel(), rect);
             Ref<NSData> after = KZTCurrentContextPNGData();
             if (after && !(before && before->isEqualToData(after)))
-                objc::send(self, S::kzt_setDrawRectImage, after->base64EncodedString().get());
+                objc::send(self, S::kzt_setDrawRectImage, after->base64EncodedString());
         });
     }
 }
@@ -549,7 +550,7 @@ OBJC_CATEGORY(UIView, KZT) {
         Ref<NSString> out = text;
         Ref<NSObject> controller = valueForKey(self, "_viewDelegate"_ns);
         if (controller) {
-            out = NSString::stringWithFormat("[%@:%p] %@", NSStr(ownClassName(controller)).get(),
+            out = NSString::stringWithFormat("[%@:%p] %@", NSStr(ownClassName(controller)),
                                              static_cast<const void*>(controller.get()), out.get());
             using VC = UIViewController::sel;
             UIViewController* parent = objc::send(controller.get(), VC::parentViewController);
@@ -635,7 +636,7 @@ OBJC_CATEGORY(UIView, KZT) {
                                  } else if (name == KZTMaskViewImagePropertyName) {
                                      Ref<UIView> mask = view->maskView();
                                      if (!mask || !isInstanceOfNamedClass(mask, "UIImageView")) return nil;
-                                     return kzt_dictionaryForControlFrom(objc::send(mask.get(), Neighbour::image).get());
+                                     return kzt_dictionaryForControlFrom(objc::send(mask.get(), Neighbour::image));
                                  }
                              }
                              return objc::send(self, PS::kzt_valueForLightweightPropertyWithName_onObject, name, object);
@@ -668,7 +669,7 @@ OBJC_CATEGORY(UIView, KZT) {
             if (!scrollViewIsOnScreen(self) && !engine) return list;
             if (responds(self, Neighbour::setKztContentOffset.sel())) {
                 CGPoint offset = objc::send(self, VS::bounds).origin;
-                objc::send(self, Neighbour::setKztContentOffset, NSValue::valueWith(offset).get());
+                objc::send(self, Neighbour::setKztContentOffset, NSValue::valueWith(offset));
             }
             list->addObject(self);
         }
@@ -699,7 +700,7 @@ OBJC_CATEGORY(UIView, KZT) {
         Ref<NSArray> now = objc::send(self->layer(), CALayer_KZT::sel::kzt_allSublayers);
         if (!now) return;
         objc::send(KZTLayersFilter::class_(), KZTLayersFilter::sel::filterLayersAfterWindowResize_withLayersBeforeResize,
-                   own(now).get(), own(before).get());
+                   own(now), own(before));
     });
 }
 

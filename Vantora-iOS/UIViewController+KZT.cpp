@@ -48,7 +48,7 @@ Ref<NSPointerArray> visibleList(UIView* window) {
 // Removes the first entry that is the controller.
 void removeFirst(NSPointerArray* list, UIViewController* vc) {
     for (unsigned long i = 0; i < list->count(); ++i) {
-        if (list->pointerAtIndex(i).get() == vc) {
+        if (list->pointerAtIndex(i) == vc) {
             list->removePointerAtIndex(i);
             return;
         }
@@ -121,7 +121,7 @@ OBJC_CATEGORY(UIViewController, KZT) {
         Ref<NSPointerArray> list = visibleList(windowOfView(self));
         if (!list) return;
         for (unsigned long i = list->count(); i-- > 0;)
-            if (list->pointerAtIndex(i).get() == self) list->removePointerAtIndex(i);
+            if (list->pointerAtIndex(i) == self) list->removePointerAtIndex(i);
         list->addPointer(self);
     });
     objc::addMethod(cls, S::kzt_viewWillDisappear, [](UIViewController* self) {
@@ -163,8 +163,9 @@ OBJC_CATEGORY(UIViewController, KZT) {
             return KZTPropertyDescription(name, runtime, logical, format);
         };
         NSString* const style = "UIModalPresentationStyle"_ns;
+        Ref<NSArray> base = KZTBasePropertyDescriptions(self, UIViewController::class_());
         return KZTAppendPropertyDescriptions(
-            KZTBasePropertyDescriptions(self, UIViewController::class_()),
+            base,
             {d(KZTCurrentAdaptivePresentationStylePropertyName, style, KZTLogicalPropertyTypeEnum, KZTPropertyFormatInteger),
              d(KZTActualModalPresentationStylePropertyName, style, KZTLogicalPropertyTypeEnum, KZTPropertyFormatInteger),
              d(KZTUserInterfaceStylePropertyName, "UIUserInterfaceStyle"_ns, KZTLogicalPropertyTypeEnum,
@@ -195,7 +196,7 @@ OBJC_CATEGORY(UIViewController, KZT) {
                                      adaptivePresentationStyleForPresentationController_traitCollection;
                                  if (!responds(delegate, ask.sel())) return nil;
                                  return NSInt(objc::send(delegate.get(), ask, controller.get(),
-                                                         UITraitCollection::currentTraitCollection().get()));
+                                                         UITraitCollection::currentTraitCollection()));
                              }
                              if (name == KZTActualModalPresentationStylePropertyName)
                                  return objc::send(vc, S::kzt_actualModalPresentationStyle);
@@ -204,7 +205,7 @@ OBJC_CATEGORY(UIViewController, KZT) {
                              if (name == KZTEdgesForExtendedLayoutPropertyName)
                                  return NSNumber::numberWithUnsignedInteger(objc::send(vc, VC::edgesForExtendedLayout));
                              if (name == KZTNavigationItemPropertyName)
-                                 return Ref<NSObject>(objc::send(vc, VC::navigationItem).get());
+                                 return Ref<NSObject>(objc::send(vc, VC::navigationItem));
                              if (name == KZTTopLayoutGuidePropertyName && responds(vc, VC::topLayoutGuide.sel()))
                                  return valueForKey(vc, "_topLayoutGuide"_ns);
                              if (name == KZTBottomLayoutGuidePropertyName && responds(vc, VC::bottomLayoutGuide.sel()))

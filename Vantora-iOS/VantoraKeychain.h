@@ -39,9 +39,9 @@ public:
     Ref<NSString> apiKey() { return objc::send(this, sel::apiKey); }
     Ref<NSString> serverURL() { return objc::send(this, sel::serverURL); }
     Ref<NSString> proxyURL() { return objc::send(this, sel::proxyURL); }
-    void setApiKey(NSString* v) { objc::send(this, sel::setApiKey, v); }
-    void setServerURL(NSString* v) { objc::send(this, sel::setServerURL, v); }
-    void setProxyURL(NSString* v) { objc::send(this, sel::setProxyURL, v); }
+    void setApiKey(const Ref<NSString>& v) { objc::send(this, sel::setApiKey, v); }
+    void setServerURL(const Ref<NSString>& v) { objc::send(this, sel::setServerURL, v); }
+    void setProxyURL(const Ref<NSString>& v) { objc::send(this, sel::setProxyURL, v); }
 
     // Settings resolution. The result is a mutable copy of the environment in which VANTORA_API_KEY,
     // VANTORA_SERVER_URL and VANTORA_PROXY_URL are settled:

@@ -229,7 +229,7 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
 
     objc::addMethod(cls, sel::createSession, [](VantoraMessenger* self) {
         NSLog("[Vantora] Creating session");
-        Ref<NSMutableURLRequest> request = objc::send(self, sel::post_toURL, nullptr, self->baseURL().get());
+        Ref<NSMutableURLRequest> request = objc::send(self, sel::post_toURL, nullptr, self->baseURL());
         Ref<NSURLSession> session = self->URLSession();
         if (!request || !session || session->isInvalidated()) return;
         Ref<VantoraMessenger> strong(self);
@@ -378,8 +378,8 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
                                static_cast<id>(payload.get()), completion);
                 } else {
                     // Nobody to run the command: the runner still gets an answer.
-                    completion(NSDictionary::dictionaryWithPairs(
-                        {{"error"_ns, NSDictionary::dictionaryWithPairs({{"message"_ns, "No command handler"_ns}})}}));
+                    Ref dictionary = NSDictionary::dictionaryWithPairs( {{"error"_ns, NSDictionary::dictionaryWithPairs({{"message"_ns, "No command handler"_ns}})}});
+                    completion(dictionary);
                 }
             } catch (const objc::Exception& e) {
                 // A command that raised must not stop the channel.
@@ -460,7 +460,7 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
     });
 
     objc::addMethod(cls, sel::advertiseError, [](VantoraMessenger* self, NSError* error) {
-        auto info = NSDictionary::dictionaryWithPairs({{"error"_ns, debugText(error).get()}});
+        auto info = NSDictionary::dictionaryWithPairs({{"error"_ns, debugText(error)}});
         if (Ref<NSString> text = jsonText(info)) publish(self, text);
     });
 
@@ -519,7 +519,7 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
             return nullptr;
         }
         Ref<NSError> parseError;
-        Ref<objc_object> result = NSJSONSerialization::JSONObjectWithData(data ? data : NSData::data().get(), 0, &parseError);
+        Ref<objc_object> result = NSJSONSerialization::JSONObjectWithData(data ? Ref<NSData>(data) : NSData::data(), 0, &parseError);
         if (!result) {
             if (!parseError) parseError = messengerError(-2, "The answer is not JSON");
             NSLog("[Vantora] Error Parsing JSON: %@", parseError);
@@ -542,8 +542,8 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
             {{"name"_ns, name ? name : ""_ns},
              {"protocolVersion"_ns, kProtocolVersion},
              {"nextPath"_ns, responseChannel.get()},
-             {"key"_ns, VantoraChannelKey(target).get()},
-             {"payload"_ns, payload ? static_cast<id>(payload) : static_cast<id>(NSDictionary::dictionary().get())}});
+             {"key"_ns, VantoraChannelKey(target)},
+             {"payload"_ns, payload ? Ref<NSDictionary>(payload) : NSDictionary::dictionary()}});
         Ref<NSError> error;
         if (!objc::send(self, sel::postMessageSynchronously_toChannel_error, message.get(), target.get(), &error)) {
             if (outError) *outError = error;

@@ -116,10 +116,11 @@ public:
     static Ref<VantoraMessenger> messengerWithSettings(NSDictionary* settings) {
         return objc::send(class_(), sel::messengerWithSettings, settings);
     }
-    static Ref<VantoraMessenger> messengerWithAPIKey(NSString* apiKey, NSURL* baseURL, NSURL* proxyURL) {
+    static Ref<VantoraMessenger> messengerWithAPIKey(const Ref<NSString>& apiKey, const Ref<NSURL>& baseURL,
+                                                     const Ref<NSURL>& proxyURL) {
         return objc::send(class_(), sel::messengerWithAPIKey_baseURL_proxyURL, apiKey, baseURL, proxyURL);
     }
-    static Ref<NSURLSessionConfiguration> configWithProxyURL(NSURL* proxyURL) {
+    static Ref<NSURLSessionConfiguration> configWithProxyURL(const Ref<NSURL>& proxyURL) {
         return objc::send(class_(), sel::configWithProxyURL, proxyURL);
     }
     Ref<NSObject> delegate() { return objc::send(this, sel::delegate); }

@@ -72,7 +72,7 @@ Ref<NSDictionary> maskedHeaders(NSURLRequest* request) {
     return headers;
 }
 
-Ref<NSError> withHistory(NSError* error, NSDictionary* history) {
+Ref<NSError> withHistory(const Ref<NSError>& error, const Ref<NSDictionary>& history) {
     if (!error || !history || history->count() == 0) return error;
     auto info = NSMutableDictionary::dictionaryWithDictionary(error->userInfo());
     info->setObject(NSDictionary::dictionaryWithDictionary(history), KZTResourceUploadDurationHistory);
@@ -89,8 +89,8 @@ Ref<NSError> errorFrom(NSURLResponse* response, NSData* data, NSURLRequest* requ
     if (isSuccess(status)) return nullptr;
     if (!http) return NSError::errorWithDomain(kDomain, status, nullptr);
     auto requestInfo = NSDictionary::dictionaryWithPairs(
-        {{"URL"_ns, request ? NSStr(objc::describe(request->URL())).get() : ""_ns},
-         {"Header"_ns, request ? maskedHeaders(request).get() : NSDictionary::dictionary().get()},
+        {{"URL"_ns, request ? NSStr(objc::describe(request->URL())) : Ref<NSString>(""_ns)},
+         {"Header"_ns, request ? maskedHeaders(request) : NSDictionary::dictionary()},
          {"method"_ns, request ? request->HTTPMethod() : ""_ns}});
     auto responseInfo = NSMutableDictionary::dictionary();
     responseInfo->setObject(NSStr(objc::describe(http->URL())), "URL"_ns);
@@ -138,7 +138,7 @@ bool shouldRetry(VantoraUploader* self, NSURLResponse* response, NSError* error,
 Ref<NSDictionary> resourceEntry(NSString* hash) {
     return NSDictionary::dictionaryWithPairs({{"hash"_ns, hash ? hash : ""_ns},
                                               {"hashFormat"_ns, "sha256"_ns},
-                                              {"contentType"_ns, NSStr(VantoraUploader::kVHSContentType).get()}});
+                                              {"contentType"_ns, NSStr(VantoraUploader::kVHSContentType)}});
 }
 
 Ref<NSDictionary> metadataEntry() { return NSDictionary::dictionaryWithPairs({{"platformName"_ns, "ios"_ns}}); }
@@ -186,9 +186,10 @@ void uploadResourceWith(VantoraUploader* self, NSURL* fileURL, NSDictionary* inf
         return fail(uploadError(-2, "Upload Error - resource data is empty"_ns, "Upload Error - resource data length is 0"_ns));
     if (!path || !NSFileManager::defaultManager()->fileExistsAtPath(path))
         return fail(uploadError(-2, "Upload Error - file doesn't exist at specified path"_ns));
-    auto withName = NSMutableDictionary::dictionaryWithDictionary(info ? info : NSDictionary::dictionary().get());
+    auto withName = NSMutableDictionary::dictionaryWithDictionary(info ? Ref<NSDictionary>(info) : NSDictionary::dictionary());
     withName->setObject(fileURL->lastPathComponent(), "fileName"_ns);
-    Ref<NSMutableURLRequest> request = VantoraUploader::resourceRequestFrom(bytes, type, withName, self->clientID());
+    Ref<NSString> clientID = self->clientID();
+    Ref<NSMutableURLRequest> request = VantoraUploader::resourceRequestFrom(bytes, type, withName, clientID);
     if (!request) return fail(uploadError(-2, "Upload Error - render info is wrong"_ns));
     {
         std::lock_guard lock(self->st_->m);
@@ -232,7 +233,8 @@ void startTransfer(VantoraUploader* self, NSURLRequest* request, long attemptsLe
     Ref<NSDate> startedAt = NSDate::date();
     Ref<NSURLSession> session = self->session();
     if (!session || session->isInvalidated()) {
-        if (completion) completion(nullptr, objc::urlerror::make(NSURLErrorCancelled, request->URL()));
+        Ref<NSError> cancelled = objc::urlerror::make(NSURLErrorCancelled, request->URL());
+        if (completion) completion(nullptr, cancelled);
         return;
     }
     Ref<VantoraUploader> strong(self);
@@ -267,8 +269,8 @@ OBJC_IMPLEMENTATION(VantoraUploader) {
             auto* key = settings->get<NSString>(VANTORA_API_KEY);
             auto* server = settings->get<NSString>(VANTORA_SERVER_URL);
             auto* proxy = settings->get<NSString>(VANTORA_PROXY_URL);
-            Ref<VantoraUploader> made =
-                VantoraUploader::uploaderWithAPIKey(key, server, proxy ? NSURL::URLWithString(proxy).get() : nullptr);
+            Ref<NSURL> proxyURL = proxy ? NSURL::URLWithString(proxy) : nullptr;
+            Ref<VantoraUploader> made = VantoraUploader::uploaderWithAPIKey(key, server, proxyURL);
             shared = made.release();  // lives as long as the process
         });
         return Ref<VantoraUploader>(shared);
@@ -391,7 +393,8 @@ OBJC_IMPLEMENTATION(VantoraUploader) {
         }
         Ref<NSURLSession> session = self->session();
         if (!url || !session || session->isInvalidated()) {
-            if (completion) completion(nullptr, objc::urlerror::make(NSURLErrorBadURL, url));
+            Ref<NSError> badURL = objc::urlerror::make(NSURLErrorBadURL, url);
+            if (completion) completion(nullptr, badURL);
             return;
         }
         auto request = NSMutableURLRequest::requestWithURL(url);
@@ -409,7 +412,7 @@ OBJC_IMPLEMENTATION(VantoraUploader) {
             if (!error) {
                 Ref<NSError> parseError;
                 Ref<objc_object> body =
-                    NSJSONSerialization::JSONObjectWithData(data ? data : NSData::data().get(), 0, &parseError);
+                    NSJSONSerialization::JSONObjectWithData(data ? Ref<NSData>(data) : NSData::data(), 0, &parseError);
                 if (auto* info = objc::dyn<NSDictionary>(body.get())) {
                     std::lock_guard lock(strong->st_->m);
                     strong->st_->renderingInfo = info;
@@ -443,13 +446,15 @@ OBJC_IMPLEMENTATION(VantoraUploader) {
     objc::addMethod(cls, sel::parseResourceUploadResponse_request_data_resourceType_error,
                     [](VantoraUploader* self, NSURLResponse* response, NSURLRequest* request, NSData* data, long type,
                        Ref<NSError>* outError) -> Ref<NSString> {
-        return parseAnswer(response, request, data, type, outError, self->uploadDurationHistory());
+        Ref history = self->uploadDurationHistory();
+        return parseAnswer(response, request, data, type, outError, history);
     });
 
     objc::addMethod(cls, sel::shouldRetryResourceUploadWithResponse_error_attemptsLeft_request_uploadStartedAt_fileURL,
                     [](VantoraUploader* self, NSURLResponse* response, NSError* error, long attemptsLeft,
                        NSURLRequest* request, NSDate* startedAt, NSURL* fileURL) {
-        return shouldRetry(self, response, error, attemptsLeft, request, startedAt, fileURL, self->uploadDurationHistory());
+        Ref history = self->uploadDurationHistory();
+        return shouldRetry(self, response, error, attemptsLeft, request, startedAt, fileURL, history);
     });
 
     // Uploads -------------------------------------------------------------------------------------
@@ -512,9 +517,9 @@ OBJC_IMPLEMENTATION(VantoraUploader) {
             }
             dispatch_group_notify(group, dispatch_get_main_queue(), [batch, deliver] {
                 if (batch->error) return deliver(nullptr, batch->error);
-                deliver(NSDictionary::dictionaryWithPairs({{"vhs"_ns, resourceEntry(batch->vhs).get()},
+                deliver(NSDictionary::dictionaryWithPairs({{"vhs"_ns, resourceEntry(batch->vhs)},
                                                            {"resources"_ns, batch->resources.get()},
-                                                           {"metadata"_ns, metadataEntry().get()}}),
+                                                           {"metadata"_ns, metadataEntry()}}),
                         nullptr);
             });
         });
@@ -532,9 +537,8 @@ OBJC_IMPLEMENTATION(VantoraUploader) {
                                [completion](NSString* result, NSError* error) {
                                    if (!completion) return;
                                    if (error) return completion(nullptr, error);
-                                   completion(NSDictionary::dictionaryWithPairs({{"vhs"_ns, resourceEntry(result).get()},
-                                                                                 {"resources"_ns, NSArray::array().get()},
-                                                                                 {"metadata"_ns, metadataEntry().get()}}),
+                                   Ref dictionary = NSDictionary::dictionaryWithPairs({{"vhs"_ns, resourceEntry(result)}, {"resources"_ns, NSArray::array()}, {"metadata"_ns, metadataEntry()}});
+                                   completion(dictionary,
                                               nullptr);
                                },
                                std::make_shared<Transfer>());

@@ -15,11 +15,13 @@ Ref<CALayer> makeTree() {
     objc::loadImages();
     Ref<CALayer> root = CALayer::layer();
     root->setBounds(CGRectMake(0, 0, 390, 844));
-    root->setBackgroundColor(CGColorCreateGenericRGB(0.95, 0.95, 0.97, 1));
+    Ref genericRGB = CGColorCreateGenericRGB(0.95, 0.95, 0.97, 1);
+    root->setBackgroundColor(genericRGB);
     for (int i = 0; i < 100; ++i) {
         Ref<CALayer> card = CALayer::layer();
         card->setFrame(CGRectMake(10 + (i % 2) * 190, 10 + (i / 2) * 16.5, 180, 60));
-        card->setBackgroundColor(CGColorCreateGenericRGB(1, 1, 1, 1));
+        Ref genericRGB = CGColorCreateGenericRGB(1, 1, 1, 1);
+        card->setBackgroundColor(genericRGB);
         card->setCornerRadius(10);
         card->setShadowOpacity(0.3f);
         card->setShadowRadius(4);
@@ -29,18 +31,22 @@ Ref<CALayer> makeTree() {
         badge->setFrame(CGRectMake(6, 6, 24, 24));
         badge->setCornerRadius(12);
         badge->setMasksToBounds(true);
-        badge->setColors(NSArray::of(CGColorCreateGenericRGB(1, 0.4, 0, 1).get(), CGColorCreateGenericRGB(0.6, 0, 1, 1).get()));
+        Ref of2 = NSArray::of(CGColorCreateGenericRGB(1, 0.4, 0, 1), CGColorCreateGenericRGB(0.6, 0, 1, 1));
+        badge->setColors(of2);
         card->addSublayer(badge);
         Ref<CATextLayer> title = CATextLayer::layer();
         title->setFrame(CGRectMake(36, 6, 140, 20));
-        title->setString(NSStr("Row " + std::to_string(i)));
+        Ref text = NSStr("Row " + std::to_string(i));
+        title->setString(text);
         title->setFontSize(14);
-        title->setForegroundColor(CGColorCreateGenericRGB(0.1, 0.1, 0.1, 1));
+        Ref genericRGB2 = CGColorCreateGenericRGB(0.1, 0.1, 0.1, 1);
+        title->setForegroundColor(genericRGB2);
         card->addSublayer(title);
         for (int r = 0; r < 7; ++r) {
             Ref<CALayer> line = CALayer::layer();
             line->setFrame(CGRectMake(36, 30 + r * 4, 130 - r * 10, 2));
-            line->setBackgroundColor(CGColorCreateGenericRGB(0.7, 0.7, 0.75, 1));
+            Ref genericRGB = CGColorCreateGenericRGB(0.7, 0.7, 0.75, 1);
+            line->setBackgroundColor(genericRGB);
             line->setCornerRadius(1);
             card->addSublayer(line);
         }

@@ -19,17 +19,21 @@ constexpr size_t kWidth = 1170, kHeight = 2532;
 // thin stripes standing in for text.
 Ref<CGImage> screenPicture() {
     static Ref<CGImage> image = [] {
-        auto ctx = CGBitmapContextCreate(nullptr, kWidth, kHeight, 8, 0, CGColorSpaceCreateDeviceRGB(),
+        Ref space = CGColorSpaceCreateDeviceRGB();
+        auto ctx = CGBitmapContextCreate(nullptr, kWidth, kHeight, 8, 0, space,
                                          kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
         const CGFloat comps[] = {0.95, 0.96, 1.0, 1, 0.75, 0.82, 0.95, 1};
-        auto g = CGGradientCreateWithColorComponents(CGColorSpaceCreateDeviceRGB(), comps, nullptr, 2);
+        Ref space2 = CGColorSpaceCreateDeviceRGB();
+        auto g = CGGradientCreateWithColorComponents(space2, comps, nullptr, 2);
         CGContextDrawLinearGradient(ctx, g, CGPointMake(0, 0), CGPointMake(0, kHeight), 0);
         for (int i = 0; i < 12; ++i) {
             CGRect card = CGRectMake(60, 120 + i * 200, kWidth - 120, 170);
             CGContextSaveGState(ctx);
-            CGContextSetShadowWithColor(ctx, CGSizeMake(0, -6), 18, CGColorCreateGenericGray(0, 0.35));
+            Ref color = CGColorCreateGenericGray(0, 0.35);
+            CGContextSetShadowWithColor(ctx, CGSizeMake(0, -6), 18, color);
             CGContextSetRGBFillColor(ctx, 1, 1, 1, 1);
-            CGContextAddPath(ctx, CGPathCreateWithRoundedRect(card, 24, 24, nullptr));
+            Ref path = CGPathCreateWithRoundedRect(card, 24, 24, nullptr);
+            CGContextAddPath(ctx, path);
             CGContextFillPath(ctx);
             CGContextRestoreGState(ctx);
             CGContextSetRGBFillColor(ctx, 0.1 + 0.07 * i, 0.4, 0.8 - 0.05 * i, 0.8);

@@ -50,7 +50,9 @@ struct Setup {
         options.log = svc::silentLog();
         service = std::make_unique<svc::RenderingService>(options);
         if (!service->start()) return;
-        uploader = VantoraUploader::uploaderWithAPIKey(NSStr(kAPIKey), NSStr(service->serverURL()), nullptr);
+        Ref apiKey2 = NSStr(kAPIKey);
+        Ref baseURL = NSStr(service->serverURL());
+        uploader = VantoraUploader::uploaderWithAPIKey(apiKey2, baseURL, nullptr);
         std::mutex m;
         std::condition_variable cv;
         bool done = false;
@@ -62,7 +64,8 @@ struct Setup {
         });
         std::unique_lock lock(m);
         cv.wait_for(lock, std::chrono::seconds(10), [&] { return done; });
-        digest = VantoraUploader::sha256HashStringFromData(NSData::dataWithContentsOfFile(NSStr(package.string())))->utf8();
+        Ref bytes = NSData::dataWithContentsOfFile(NSStr(package.string()));
+        digest = VantoraUploader::sha256HashStringFromData(bytes)->utf8();
     }
     ~Setup() {
         if (uploader) uploader->session()->invalidateAndCancel();
@@ -117,8 +120,10 @@ void curlPut(benchmark::State& state, bool withDigest) {
     headers = curl_slist_append(headers, "Expect:");
     for (auto _ : state) {
         std::string digest = s.digest;
-        if (withDigest)
-            digest = VantoraUploader::sha256HashStringFromData(NSData::dataWithContentsOfFile(NSStr(s.package.string())))->utf8();
+        if (withDigest) {
+            Ref<NSData> package = NSData::dataWithContentsOfFile(NSStr(s.package.string()));
+            digest = VantoraUploader::sha256HashStringFromData(package)->utf8();
+        }
         std::string url = s.serviceURL() + "/resources/sha256/" + digest + "?render-id=NONE";
         FILE* in = std::fopen(s.package.c_str(), "rb");
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());

@@ -186,7 +186,7 @@ void prepare(const Impl& c, cairo_t* t, double ox, double oy) {
 }
 
 // Emits a device-space path into t, whose matrix is kept.
-void emitPath(cairo_t* t, CGPath* path, double ox, double oy) {
+void emitPath(cairo_t* t, const Ref<CGPath>& path, double ox, double oy) {
     cairo_matrix_t m;
     cairo_get_matrix(t, &m);
     cairo_identity_matrix(t);
@@ -441,7 +441,7 @@ void perform(Impl& c, const std::function<void(cairo_t*, double ox, double oy, d
     commit(c);
 }
 
-void drawPathInternal(Impl& c, CGPath* devPath, CGPathDrawingMode mode) {
+void drawPathInternal(Impl& c, const Ref<CGPath>& devPath, CGPathDrawingMode mode) {
     if (CGPathIsEmpty(devPath)) return;
     bool fill = mode == kCGPathFill || mode == kCGPathEOFill || mode == kCGPathFillStroke || mode == kCGPathEOFillStroke;
     bool eo = mode == kCGPathEOFill || mode == kCGPathEOFillStroke;
@@ -469,7 +469,7 @@ void drawCurrentPath(CGContextRef ctx, CGPathDrawingMode mode) {
     drawPathInternal(*c, path, mode);
 }
 
-void clipInternal(Impl& c, CGPath* devPath, bool eo) {
+void clipInternal(Impl& c, const Ref<CGPath>& devPath, bool eo) {
     emitPath(c.cr, devPath, 0, 0);
     cairo_set_fill_rule(c.cr, eo ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_matrix_t m = toCairo(c.full());

@@ -139,7 +139,8 @@ Ref<CGImage> CGImageCreate(size_t width, size_t height, size_t bitsPerComponent,
 Ref<CGImage> CGImageMaskCreate(size_t width, size_t height, size_t bitsPerComponent, size_t bitsPerPixel,
                                size_t bytesPerRow, CGDataProviderRef provider, const CGFloat* decode,
                                bool shouldInterpolate) {
-    auto img = CGImageCreate(width, height, bitsPerComponent, bitsPerPixel, bytesPerRow, CGColorSpaceCreateDeviceGray(),
+    Ref space = CGColorSpaceCreateDeviceGray();
+    auto img = CGImageCreate(width, height, bitsPerComponent, bitsPerPixel, bytesPerRow, space,
                              kCGImageAlphaNone, provider, decode, shouldInterpolate, kCGRenderingIntentDefault);
     if (img) img->isMask = true;
     return img;
@@ -160,7 +161,8 @@ bool CGImageGetShouldInterpolate(CGImageRef image) { return image && image->shou
 
 Ref<CGDataProvider> CGImageGetDataProvider(CGImageRef image) {
     if (!image) return nil;
-    return CGDataProviderCreateWithCFData(NSData::dataWithBytes(image->pixels->data(), image->pixels->size() * 4));
+    Ref pixels = NSData::dataWithBytes(image->pixels->data(), image->pixels->size() * 4);
+    return CGDataProviderCreateWithCFData(pixels);
 }
 
 Ref<CGImage> CGImageCreateCopy(CGImageRef image) { return CGImageCreateCopyWithColorSpace(image, image ? image->colorSpace.get() : nullptr); }

@@ -47,10 +47,10 @@ OBJC_IMPLEMENTATION(NSPointerArray) {}
 
 Ref<NSArray> NSArray::array() { return NSArray::alloc(); }
 
-Ref<NSArray> NSArray::arrayWithObjects(std::initializer_list<id> objects) {
+Ref<NSArray> NSArray::arrayWithObjects(std::initializer_list<Ref<objc_object>> objects) {
     auto a = NSArray::alloc();
     a->items_.reserve(objects.size());
-    for (id o : objects) {
+    for (const auto& o : objects) {
         if (!o) NSException::raise(NSInvalidArgumentException, "*** -[NSArray initWithObjects:]: object cannot be nil");
         a->items_.emplace_back(o);
     }
@@ -64,7 +64,7 @@ Ref<NSArray> NSArray::arrayWithVector(Items items) {
     return a;
 }
 
-Ref<NSArray> NSArray::arrayWithArray(NSArray* other) { return arrayWithVector(other ? other->items_ : Items{}); }
+Ref<NSArray> NSArray::arrayWithArray(const Ref<NSArray>& other) { return arrayWithVector(other ? other->items_ : Items{}); }
 
 id NSArray::objectAtIndex(unsigned long index) const {
     if (index >= items_.size()) badIndex("objectAtIndex:", index, items_.size());
@@ -144,18 +144,18 @@ void NSArray::enumerateObjectsUsingBlock(const std::function<void(id, unsigned l
 
 Ref<NSMutableArray> NSMutableArray::array() { return NSMutableArray::alloc(); }
 
-Ref<NSMutableArray> NSMutableArray::arrayWithArray(NSArray* other) {
+Ref<NSMutableArray> NSMutableArray::arrayWithArray(const Ref<NSArray>& other) {
     auto a = NSMutableArray::alloc();
     if (other) a->items_ = other->items();
     return a;
 }
 
-void NSMutableArray::addObject(id obj) {
+void NSMutableArray::addObject(const Ref<objc_object>& obj) {
     if (!obj) nilElement("addObject:");
     items_.emplace_back(obj);
 }
 
-void NSMutableArray::insertObject(id obj, unsigned long index) {
+void NSMutableArray::insertObject(const Ref<objc_object>& obj, unsigned long index) {
     if (!obj) nilElement("insertObject:atIndex:");
     if (index > items_.size()) badIndex("insertObject:atIndex:", index, items_.size());
     items_.emplace(items_.begin() + static_cast<long>(index), obj);
@@ -186,14 +186,14 @@ void NSMutableArray::replaceObjectAtIndex(unsigned long index, id obj) {
     items_[index] = obj;
 }
 
-void NSMutableArray::addObjectsFromArray(NSArray* other) {
+void NSMutableArray::addObjectsFromArray(const Ref<NSArray>& other) {
     if (other) {
         Items copy = other->items();
         items_.insert(items_.end(), copy.begin(), copy.end());
     }
 }
 
-void NSMutableArray::setArray(NSArray* other) { items_ = other ? other->items() : Items{}; }
+void NSMutableArray::setArray(const Ref<NSArray>& other) { items_ = other ? other->items() : Items{}; }
 
 void NSMutableArray::sortUsingComparator(const std::function<NSComparisonResult(id, id)>& cmp) {
     std::stable_sort(items_.begin(), items_.end(),

@@ -38,11 +38,11 @@ public:
 
     static Ref<NSArray> array();
     // Raises NSInvalidArgumentException for a nil element.
-    static Ref<NSArray> arrayWithObjects(std::initializer_list<id> objects);
+    static Ref<NSArray> arrayWithObjects(std::initializer_list<Ref<objc_object>> objects);
     static Ref<NSArray> arrayWithVector(Items items);
-    static Ref<NSArray> arrayWithArray(NSArray* other);
+    static Ref<NSArray> arrayWithArray(const Ref<NSArray>& other);
     template <class... T>
-    static Ref<NSArray> of(const T&... objects) { return arrayWithObjects({static_cast<id>(objects)...}); }
+    static Ref<NSArray> of(const T&... objects) { return arrayWithObjects({Ref<objc_object>(objects)...}); }
 
     unsigned long count() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
@@ -83,19 +83,19 @@ class NSMutableArray : public NSArray {
     OBJC_CLASS(NSMutableArray, NSArray)
 public:
     static Ref<NSMutableArray> array();
-    static Ref<NSMutableArray> arrayWithArray(NSArray* other);
+    static Ref<NSMutableArray> arrayWithArray(const Ref<NSArray>& other);
     static Ref<NSMutableArray> arrayWithCapacity(unsigned long) { return array(); }
 
-    void addObject(id obj);  // raises for nil
-    void insertObject(id obj, unsigned long index);
+    void addObject(const Ref<objc_object>& obj);  // raises for nil
+    void insertObject(const Ref<objc_object>& obj, unsigned long index);
     void removeObjectAtIndex(unsigned long index);
     void removeObject(id obj);  // every element equal to obj
     void removeObjectIdenticalTo(id obj);
     void removeLastObject();
     void removeAllObjects() { items_.clear(); }
     void replaceObjectAtIndex(unsigned long index, id obj);
-    void addObjectsFromArray(NSArray* other);
-    void setArray(NSArray* other);
+    void addObjectsFromArray(const Ref<NSArray>& other);
+    void setArray(const Ref<NSArray>& other);
     void sortUsingComparator(const std::function<NSComparisonResult(id, id)>& cmp);
     void exchangeObjectAtIndex(unsigned long a, unsigned long b);
 };

@@ -47,7 +47,7 @@ NSDictionary* emptyAttributes() {
 }
 
 // An immutable copy of an attributes dictionary (the shared empty one for nil or empty).
-Ref<NSDictionary> frozen(NSDictionary* attrs) {
+Ref<NSDictionary> frozen(const Ref<NSDictionary>& attrs) {
     if (!attrs || attrs->count() == 0) return emptyAttributes();
     if (objc::object_getClass(attrs) == NSDictionary::class_()) return attrs;
     return NSDictionary::dictionaryWithDictionary(attrs);
@@ -89,7 +89,8 @@ bool getVarint(const uint8_t*& p, const uint8_t* end, unsigned long& v) {
 
 // NSAttributedString --------------------------------------------------------------------------------
 
-Ref<NSAttributedString> NSAttributedString::attributedString(NSString* string, NSDictionary* attributes) {
+Ref<NSAttributedString> NSAttributedString::attributedString(const Ref<NSString>& string,
+                                                             const Ref<NSDictionary>& attributes) {
     return alloc()->initWithString(string, attributes);
 }
 
@@ -233,7 +234,8 @@ void NSAttributedString::enumerateAttribute(NSString* name, NSRange range, unsig
 
 Ref<NSAttributedString> NSAttributedString::attributedSubstringFromRange(NSRange range) const {
     checkRange(range, "attributedSubstringFromRange:");
-    Ref<NSAttributedString> out = NSAttributedString::alloc()->initWithString(string_->substringWithRange(range));
+    Ref substring = string_->substringWithRange(range);
+    Ref<NSAttributedString> out = NSAttributedString::alloc()->initWithString(substring);
     out->runs_.clear();
     enumerateAttributesInRange(range, 0, [&](NSDictionary* attrs, NSRange r, bool*) {
         out->runs_.push_back({r.length, Ref<NSDictionary>(attrs)});
@@ -358,7 +360,8 @@ OBJC_IMPLEMENTATION(NSAttributedString) {
 
 // NSMutableAttributedString ---------------------------------------------------------------------
 
-Ref<NSMutableAttributedString> NSMutableAttributedString::attributedString(NSString* string, NSDictionary* attributes) {
+Ref<NSMutableAttributedString> NSMutableAttributedString::attributedString(const Ref<NSString>& string,
+                                                                           const Ref<NSDictionary>& attributes) {
     return objc::ref_cast<NSMutableAttributedString>(alloc()->initWithString(string, attributes));
 }
 
@@ -401,7 +404,7 @@ void NSMutableAttributedString::editAttributes(NSRange range, const std::functio
     mergeRuns();
 }
 
-void NSMutableAttributedString::setAttributes(NSDictionary* attributes, NSRange range) {
+void NSMutableAttributedString::setAttributes(const Ref<NSDictionary>& attributes, NSRange range) {
     checkRange(range, "setAttributes:range:");
     Ref<NSDictionary> value = frozen(attributes);
     editAttributes(range, [&](NSDictionary*) { return value; });
@@ -418,7 +421,7 @@ void NSMutableAttributedString::addAttribute(NSString* name, id value, NSRange r
     });
 }
 
-void NSMutableAttributedString::addAttributes(NSDictionary* attributes, NSRange range) {
+void NSMutableAttributedString::addAttributes(const Ref<NSDictionary>& attributes, NSRange range) {
     checkRange(range, "addAttributes:range:");
     if (!attributes || attributes->count() == 0) return;
     editAttributes(range, [&](NSDictionary* old) -> Ref<NSDictionary> {
@@ -469,7 +472,7 @@ void NSMutableAttributedString::insertAttributedString(NSAttributedString* strin
     replaceCharactersInRange(NSMakeRange(index, 0), string);
 }
 
-void NSMutableAttributedString::appendAttributedString(NSAttributedString* string) {
+void NSMutableAttributedString::appendAttributedString(const Ref<NSAttributedString>& string) {
     replaceCharactersInRange(NSMakeRange(length_, 0), string);
 }
 

@@ -96,7 +96,8 @@ public:
         return objc::send(this, sel::initWithAttributedString, other);
     }
     // Shorthand for alloc + initWithString:attributes:.
-    static Ref<NSAttributedString> attributedString(NSString* string, NSDictionary* attributes = nullptr);
+    static Ref<NSAttributedString> attributedString(const Ref<NSString>& string,
+                                                    const Ref<NSDictionary>& attributes = nullptr);
 
     // The text (the backing store: a mutable string of the receiver, not to be changed directly).
     NSString* string() const { return string_; }
@@ -137,13 +138,14 @@ protected:
 class OBJC_EXPORT NSMutableAttributedString : public NSAttributedString {
     OBJC_CLASS(NSMutableAttributedString, NSAttributedString)
 public:
-    static Ref<NSMutableAttributedString> attributedString(NSString* string, NSDictionary* attributes = nullptr);
+    static Ref<NSMutableAttributedString> attributedString(const Ref<NSString>& string,
+                                                           const Ref<NSDictionary>& attributes = nullptr);
 
     // Replaces the attributes over range (nil clears them).
-    void setAttributes(NSDictionary* attributes, NSRange range);
+    void setAttributes(const Ref<NSDictionary>& attributes, NSRange range);
     // Adds or replaces one attribute over range; a nil value raises NSInvalidArgumentException.
     void addAttribute(NSString* name, id value, NSRange range);
-    void addAttributes(NSDictionary* attributes, NSRange range);
+    void addAttributes(const Ref<NSDictionary>& attributes, NSRange range);
     void removeAttribute(NSString* name, NSRange range);
 
     // Text edits. New characters of a plain string take the attributes of the first replaced
@@ -151,7 +153,7 @@ public:
     void replaceCharactersInRange(NSRange range, NSString* string);
     void replaceCharactersInRange(NSRange range, NSAttributedString* string);
     void insertAttributedString(NSAttributedString* string, unsigned long index);
-    void appendAttributedString(NSAttributedString* string);
+    void appendAttributedString(const Ref<NSAttributedString>& string);
     void deleteCharactersInRange(NSRange range);
     void setAttributedString(NSAttributedString* string);
 

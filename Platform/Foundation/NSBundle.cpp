@@ -289,12 +289,12 @@ NSBundle* NSBundle::mainBundle() {
     return bundleWithPath(NSStr(parentOf(mainExecutablePath())));
 }
 
-void NSBundle::setMainBundlePath(NSString* path) {
+void NSBundle::setMainBundlePath(const Ref<NSString>& path) {
     std::lock_guard<std::recursive_mutex> g(registry().lock);
     registry().mainOverride = path;
 }
 
-NSBundle* NSBundle::bundleWithPath(NSString* path) {
+NSBundle* NSBundle::bundleWithPath(const Ref<NSString>& path) {
     if (!path || !path->length()) return nullptr;
     std::string given = path->stringByStandardizingPath()->utf8();
     if (!given.empty() && given[0] != '/') {
@@ -312,7 +312,7 @@ NSBundle* NSBundle::bundleWithPath(NSString* path) {
     return slot.get();
 }
 
-NSBundle* NSBundle::bundleWithURL(NSURL* url) {
+NSBundle* NSBundle::bundleWithURL(const Ref<NSURL>& url) {
     if (!url || !url->isFileURL()) return nullptr;
     return bundleWithPath(url->path());
 }

@@ -31,10 +31,10 @@ public:
     // The application's folder: the folder set by setMainBundlePath, else the one named by the
     // environment variable NSBUNDLE_MAIN_PATH, else the folder holding the executable.
     static NSBundle* mainBundle();
-    static void setMainBundlePath(NSString* path);  // nil returns to the default
+    static void setMainBundlePath(const Ref<NSString>& path);  // nil returns to the default
     // One bundle object per folder; nil when the folder does not exist.
-    static NSBundle* bundleWithPath(NSString* path);
-    static NSBundle* bundleWithURL(NSURL* url);
+    static NSBundle* bundleWithPath(const Ref<NSString>& path);
+    static NSBundle* bundleWithURL(const Ref<NSURL>& url);
     // The bundle holding the class's image: a framework's ".framework" folder (or other bundle
     // folder named with an extension), the folder of a plain shared object, the main bundle for
     // the main executable's classes, or the loaded bundle whose executable holds them.

@@ -20,22 +20,22 @@ public:
     static Ref<NSData> dataWithString(std::string_view bytes);  // the bytes of the text, as they are
     // nil when the text is not base64 (line breaks and other characters are rejected).
     static Ref<NSData> dataWithBase64EncodedString(std::string_view base64);
-    static Ref<NSData> dataWithContentsOfFile(NSString* path, Ref<NSError>* error = nullptr);
-    static Ref<NSData> dataWithContentsOfURL(NSURL* url, Ref<NSError>* error = nullptr);  // file URLs
+    static Ref<NSData> dataWithContentsOfFile(const Ref<NSString>& path, Ref<NSError>* error = nullptr);
+    static Ref<NSData> dataWithContentsOfURL(const Ref<NSURL>& url, Ref<NSError>* error = nullptr);  // file URLs
 
     size_t length() const { return bytes_.size(); }
     const uint8_t* bytes() const { return bytes_.data(); }
     const std::vector<uint8_t>& vector() const { return bytes_; }
     std::string_view view() const { return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()}; }
-    bool isEqualToData(NSData* other) const { return other && bytes_ == other->bytes_; }
+    bool isEqualToData(const Ref<NSData>& other) const { return other && bytes_ == other->bytes_; }
     Ref<NSData> subdataWithRange(NSRange range) const;
     // Base64 without line breaks.
     Ref<NSString> base64EncodedString() const;
 
     // Atomic writes go to a temporary file in the same folder that is then renamed into place.
-    bool writeToFile(NSString* path, unsigned long options, Ref<NSError>* error = nullptr) const;
-    bool writeToURL(NSURL* url, unsigned long options, Ref<NSError>* error = nullptr) const;
-    bool writeToFile(NSString* path, bool atomically) const {
+    bool writeToFile(const Ref<NSString>& path, unsigned long options, Ref<NSError>* error = nullptr) const;
+    bool writeToURL(const Ref<NSURL>& url, unsigned long options, Ref<NSError>* error = nullptr) const;
+    bool writeToFile(const Ref<NSString>& path, bool atomically) const {
         return writeToFile(path, atomically ? static_cast<unsigned long>(NSDataWritingAtomic) : 0UL, nullptr);
     }
 

@@ -99,13 +99,13 @@ void NSDictionary::clearEntries() {
 
 Ref<NSDictionary> NSDictionary::dictionary() { return NSDictionary::alloc(); }
 
-Ref<NSDictionary> NSDictionary::dictionaryWithPairs(std::initializer_list<std::pair<id, id>> pairs) {
+Ref<NSDictionary> NSDictionary::dictionaryWithPairs(std::initializer_list<Entry> pairs) {
     auto d = NSDictionary::alloc();
-    for (auto& [k, v] : pairs) d->setEntry(k, v);
+    for (auto& [k, v] : pairs) d->setEntry(k.get(), v.get());
     return d;
 }
 
-Ref<NSDictionary> NSDictionary::dictionaryWithDictionary(NSDictionary* other) {
+Ref<NSDictionary> NSDictionary::dictionaryWithDictionary(const Ref<NSDictionary>& other) {
     auto d = NSDictionary::alloc();
     if (other) other->forEach([&](id k, id v) { d->setEntry(k, v); });
     return d;
@@ -172,13 +172,15 @@ void NSDictionary::enumerateKeysAndObjectsUsingBlock(const std::function<void(id
 
 Ref<NSMutableDictionary> NSMutableDictionary::dictionary() { return NSMutableDictionary::alloc(); }
 
-Ref<NSMutableDictionary> NSMutableDictionary::dictionaryWithDictionary(NSDictionary* other) {
+Ref<NSMutableDictionary> NSMutableDictionary::dictionaryWithDictionary(const Ref<NSDictionary>& other) {
     auto d = NSMutableDictionary::alloc();
     d->addEntriesFromDictionary(other);
     return d;
 }
 
-void NSMutableDictionary::setObject(id obj, id key) { setEntry(key, obj); }
+void NSMutableDictionary::setObject(const Ref<objc_object>& obj, const Ref<objc_object>& key) {
+    setEntry(key.get(), obj.get());
+}
 
 void NSMutableDictionary::setValueForKeyString(id value, std::string_view key) {
     auto k = NSStr(key);
@@ -186,7 +188,7 @@ void NSMutableDictionary::setValueForKeyString(id value, std::string_view key) {
     else removeEntry(k);
 }
 
-void NSMutableDictionary::addEntriesFromDictionary(NSDictionary* other) {
+void NSMutableDictionary::addEntriesFromDictionary(const Ref<NSDictionary>& other) {
     if (!other) return;
     std::vector<std::pair<Ref<objc_object>, Ref<objc_object>>> copy;
     other->forEach([&](id k, id v) { copy.emplace_back(k, v); });
@@ -215,16 +217,16 @@ OBJC_IMPLEMENTATION(NSMutableSet) {}
 
 Ref<NSSet> NSSet::set() { return NSSet::alloc(); }
 
-Ref<NSSet> NSSet::setWithArray(NSArray* array) {
+Ref<NSSet> NSSet::setWithArray(const Ref<NSArray>& array) {
     auto s = NSSet::alloc();
     if (array)
         for (auto& o : array->items()) s->insert(o.get());
     return s;
 }
 
-Ref<NSSet> NSSet::setWithObjects(std::initializer_list<id> objects) {
+Ref<NSSet> NSSet::setWithObjects(std::initializer_list<Ref<objc_object>> objects) {
     auto s = NSSet::alloc();
-    for (id o : objects) s->insert(o);
+    for (const auto& o : objects) s->insert(o.get());
     return s;
 }
 
@@ -270,7 +272,7 @@ void NSMutableSet::removeAllObjects() {
     index_.clear();
 }
 
-void NSMutableSet::addObjectsFromArray(NSArray* array) {
+void NSMutableSet::addObjectsFromArray(const Ref<NSArray>& array) {
     if (array)
         for (auto& o : array->items()) insert(o.get());
 }
@@ -300,7 +302,7 @@ void NSHashTable::removeObject(id obj) {
 
 bool NSHashTable::containsObject(id obj) const {
     purge();
-    return std::any_of(items_.begin(), items_.end(), [&](auto& w) { return w.lock().get() == obj; });
+    return std::any_of(items_.begin(), items_.end(), [&](auto& w) { return w.lock() == obj; });
 }
 
 unsigned long NSHashTable::count() const {
@@ -317,7 +319,10 @@ Ref<NSArray> NSHashTable::allObjects() const {
 
 id NSHashTable::anyObject() const {
     purge();
-    return items_.empty() ? nullptr : items_.front().lock().get();
+    if (items_.empty()) return nullptr;
+    // Borrowed: the object stays alive while its owners keep it, as a weak table's object does.
+    Ref<objc_object> first = items_.front().lock();
+    return first.get();
 }
 
 Ref<NSMapTable> NSMapTable::strongToWeakObjectsMapTable() { return NSMapTable::alloc(); }

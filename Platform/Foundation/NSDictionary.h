@@ -17,15 +17,20 @@ public:
 
     static Ref<NSDictionary> dictionary();
     // Raises NSInvalidArgumentException for a nil key or value.
-    static Ref<NSDictionary> dictionaryWithPairs(std::initializer_list<std::pair<id, id>> pairs);
-    static Ref<NSDictionary> dictionaryWithDictionary(NSDictionary* other);
+    static Ref<NSDictionary> dictionaryWithPairs(std::initializer_list<Entry> pairs);
+    static Ref<NSDictionary> dictionaryWithDictionary(const Ref<NSDictionary>& other);
     static Ref<NSDictionary> dictionaryWithObjectsForKeys(NSArray* objects, NSArray* keys);
 
     unsigned long count() const { return live_; }
+    // The value is borrowed from the dictionary; a key may be a temporary reference.
     id objectForKey(id key) const;
+    template <class K>
+    id objectForKey(const Ref<K>& key) const { return objectForKey(static_cast<id>(key.get())); }
     id operator[](id key) const { return objectForKey(key); }
     template <class T>
     T* get(id key) const { return dynamic_cast<T*>(objectForKey(key)); }
+    template <class T, class K>
+    T* get(const Ref<K>& key) const { return dynamic_cast<T*>(objectForKey(key)); }
     id valueForKeyString(std::string_view key) const;  // objectForKey with a string key
     Ref<NSArray> allKeys() const;
     Ref<NSArray> allValues() const;
@@ -55,20 +60,20 @@ class NSMutableDictionary : public NSDictionary {
     OBJC_CLASS(NSMutableDictionary, NSDictionary)
 public:
     static Ref<NSMutableDictionary> dictionary();
-    static Ref<NSMutableDictionary> dictionaryWithDictionary(NSDictionary* other);
-    void setObject(id obj, id key);  // raises for nil key or value
+    static Ref<NSMutableDictionary> dictionaryWithDictionary(const Ref<NSDictionary>& other);
+    void setObject(const Ref<objc_object>& obj, const Ref<objc_object>& key);  // raises for nil key or value
     void setValueForKeyString(id value, std::string_view key);  // nil removes
     void removeObjectForKey(id key) { removeEntry(key); }
     void removeAllObjects() { clearEntries(); }
-    void addEntriesFromDictionary(NSDictionary* other);
+    void addEntriesFromDictionary(const Ref<NSDictionary>& other);
 };
 
 class NSSet : public NSObject {
     OBJC_CLASS(NSSet, NSObject)
 public:
     static Ref<NSSet> set();
-    static Ref<NSSet> setWithArray(NSArray* array);
-    static Ref<NSSet> setWithObjects(std::initializer_list<id> objects);
+    static Ref<NSSet> setWithArray(const Ref<NSArray>& array);
+    static Ref<NSSet> setWithObjects(std::initializer_list<Ref<objc_object>> objects);
     unsigned long count() const { return items_.size(); }
     bool containsObject(id obj) const;
     id member(id obj) const;
@@ -88,10 +93,10 @@ class NSMutableSet : public NSSet {
     OBJC_CLASS(NSMutableSet, NSSet)
 public:
     static Ref<NSMutableSet> set();
-    void addObject(id obj) { insert(obj); }
+    void addObject(const Ref<objc_object>& obj) { insert(obj.get()); }
     void removeObject(id obj) { erase(obj); }
     void removeAllObjects();
-    void addObjectsFromArray(NSArray* array);
+    void addObjectsFromArray(const Ref<NSArray>& array);
 };
 
 // A set of zeroing weak references, by identity (weakObjectsHashTable).

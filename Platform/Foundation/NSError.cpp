@@ -30,15 +30,15 @@ OBJC_IMPLEMENTATION(NSError) {
                 info += objc::describe(k) + "=" + objc::describe(v);
             });
         return NSString::stringWithFormat("Error Domain=%@ Code=%ld \"%@\" UserInfo={%s}", self->domain_.get(),
-                                          self->code_, self->localizedDescription().get(), info.c_str());
+                                          self->code_, self->localizedDescription(), info.c_str());
     });
 }
 
-Ref<NSError> NSError::errorWithDomain(NSString* domain, long code, NSDictionary* userInfo) {
+Ref<NSError> NSError::errorWithDomain(const Ref<NSString>& domain, long code, const Ref<NSDictionary>& userInfo) {
     auto e = NSError::alloc();
-    e->domain_ = domain ? domain : ""_ns;
+    e->domain_ = domain ? domain.get() : ""_ns;
     e->code_ = code;
-    e->userInfo_ = userInfo ? userInfo : NSDictionary::dictionary().get();
+    e->userInfo_ = userInfo ? userInfo : NSDictionary::dictionary();
     return e;
 }
 
@@ -57,7 +57,8 @@ OBJC_IMPLEMENTATION(NSException) {
     objc::addMethod(cls, sel::description, [](NSException* self) { return Ref<NSString>(self->reason_.get()); });
 }
 
-Ref<NSException> NSException::exceptionWithName(NSString* name, NSString* reason, NSDictionary* userInfo) {
+Ref<NSException> NSException::exceptionWithName(const Ref<NSString>& name, const Ref<NSString>& reason,
+                                                const Ref<NSDictionary>& userInfo) {
     auto e = NSException::alloc();
     e->name_ = name;
     e->reason_ = reason;
@@ -96,7 +97,7 @@ NSAssertionHandler* NSAssertionHandler::currentHandler() {
 }
 
 void NSAssertionHandler::handleFailureInFunction(std::string_view function, std::string_view file, long line,
-                                                 NSString* description) {
+                                                 const Ref<NSString>& description) {
     std::string fn(function), fl(file);
     std::fprintf(stderr, "*** Assertion failure in %s, %s:%ld\n", fn.c_str(), fl.c_str(), line);
     NSException::exceptionWithName(NSInternalInconsistencyException, description)->raise();

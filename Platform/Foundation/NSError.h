@@ -17,7 +17,8 @@ extern NSString* const NSPOSIXErrorDomain;
 class NSError : public NSObject {
     OBJC_CLASS(NSError, NSObject)
 public:
-    static Ref<NSError> errorWithDomain(NSString* domain, long code, NSDictionary* userInfo = nullptr);
+    static Ref<NSError> errorWithDomain(const Ref<NSString>& domain, long code,
+                                        const Ref<NSDictionary>& userInfo = nullptr);
     // An error whose userInfo holds NSLocalizedDescriptionKey.
     static Ref<NSError> errorWithDescription(NSString* domain, long code, std::string_view description);
     NSString* domain() const { return domain_; }
@@ -42,12 +43,14 @@ extern NSString* const NSMallocException;
 class NSException : public NSObject {
     OBJC_CLASS(NSException, NSObject)
 public:
-    static Ref<NSException> exceptionWithName(NSString* name, NSString* reason, NSDictionary* userInfo = nullptr);
+    static Ref<NSException> exceptionWithName(const Ref<NSString>& name, const Ref<NSString>& reason,
+                                              const Ref<NSDictionary>& userInfo = nullptr);
     // Throws objc::Exception carrying the exception object.
     [[noreturn]] void raise();
     template <class... A>
     [[noreturn]] static void raise(NSString* name, std::string_view fmt, const A&... args) {
-        exceptionWithName(name, NSString::stringWithFormat(fmt, args...))->raise();
+        Ref<NSString> reason = NSString::stringWithFormat(fmt, args...);
+        exceptionWithName(name, reason)->raise();
     }
     NSString* name() const { return name_; }
     NSString* reason() const { return reason_; }
@@ -71,7 +74,7 @@ class NSAssertionHandler : public NSObject {
 public:
     static NSAssertionHandler* currentHandler();
     [[noreturn]] void handleFailureInFunction(std::string_view function, std::string_view file, long line,
-                                              NSString* description);
+                                              const Ref<NSString>& description);
 };
 
 #define NSParameterAssert(condition)                                                                   \

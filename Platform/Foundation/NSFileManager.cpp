@@ -246,11 +246,11 @@ Ref<NSString> NSFileManager::currentDirectoryPath() const {
     return NSStr(ec ? std::string() : p.string());
 }
 
-bool NSFileManager::changeCurrentDirectoryPath(NSString* path) { return ::chdir(pathOf(path).c_str()) == 0; }
+bool NSFileManager::changeCurrentDirectoryPath(const Ref<NSString>& path) { return ::chdir(pathOf(path).c_str()) == 0; }
 
-bool NSFileManager::fileExistsAtPath(NSString* path) const { return fileExistsAtPath(path, nullptr); }
+bool NSFileManager::fileExistsAtPath(const Ref<NSString>& path) const { return fileExistsAtPath(path, nullptr); }
 
-bool NSFileManager::fileExistsAtPath(NSString* path, bool* isDirectory) const {
+bool NSFileManager::fileExistsAtPath(const Ref<NSString>& path, bool* isDirectory) const {
     struct stat st{};
     std::string p = pathOf(path);
     // Follows symbolic links, as the platform does; a dangling link does not exist.
@@ -262,18 +262,21 @@ bool NSFileManager::fileExistsAtPath(NSString* path, bool* isDirectory) const {
     return true;
 }
 
-bool NSFileManager::isReadableFileAtPath(NSString* path) const { return ::access(pathOf(path).c_str(), R_OK) == 0; }
-bool NSFileManager::isWritableFileAtPath(NSString* path) const { return ::access(pathOf(path).c_str(), W_OK) == 0; }
-bool NSFileManager::isExecutableFileAtPath(NSString* path) const {
+bool NSFileManager::isReadableFileAtPath(const Ref<NSString>& path) const { return ::access(pathOf(path).c_str(),
+                                         R_OK) == 0; }
+bool NSFileManager::isWritableFileAtPath(const Ref<NSString>& path) const { return ::access(pathOf(path).c_str(),
+                                         W_OK) == 0; }
+bool NSFileManager::isExecutableFileAtPath(const Ref<NSString>& path) const {
     return ::access(pathOf(path).c_str(), X_OK) == 0 && !isDirectoryPath(pathOf(path));
 }
-bool NSFileManager::isDeletableFileAtPath(NSString* path) const {
+bool NSFileManager::isDeletableFileAtPath(const Ref<NSString>& path) const {
     std::string parent = NSStr(pathOf(path))->stringByDeletingLastPathComponent()->utf8();
     if (parent.empty()) parent = ".";
     return exists(pathOf(path)) && ::access(parent.c_str(), W_OK | X_OK) == 0;
 }
 
-bool NSFileManager::createDirectoryAtPath(NSString* path, bool intermediates, NSDictionary* attributes,
+bool NSFileManager::createDirectoryAtPath(const Ref<NSString>& path, bool intermediates,
+                                          const Ref<NSDictionary>& attributes,
                                           Ref<NSError>* error) {
     std::string p = pathOf(path);
     if (p.empty()) return fail(error, FileOp::CreateDirectory, p, ENOENT);
@@ -292,22 +295,23 @@ bool NSFileManager::createDirectoryAtPath(NSString* path, bool intermediates, NS
     return true;
 }
 
-bool NSFileManager::createDirectoryAtURL(NSURL* url, bool intermediates, NSDictionary* attributes,
+bool NSFileManager::createDirectoryAtURL(const Ref<NSURL>& url, bool intermediates, const Ref<NSDictionary>& attributes,
                                          Ref<NSError>* error) {
     if (!url || !url->isFileURL()) return failNotFileURL(error, url);
     return createDirectoryAtPath(url->path(), intermediates, attributes, error);
 }
 
-bool NSFileManager::createFileAtPath(NSString* path, NSData* contents, NSDictionary* attributes) {
+bool NSFileManager::createFileAtPath(const Ref<NSString>& path, const Ref<NSData>& contents,
+                                     const Ref<NSDictionary>& attributes) {
     Ref<NSData> data = contents ? Ref<NSData>(contents) : NSData::data();
     if (!data->writeToFile(path, NSDataWritingAtomic, nullptr)) return false;
     if (attributes) setAttributes(attributes, path, nullptr);
     return true;
 }
 
-Ref<NSData> NSFileManager::contentsAtPath(NSString* path) const { return NSData::dataWithContentsOfFile(path, nullptr); }
+Ref<NSData> NSFileManager::contentsAtPath(const Ref<NSString>& path) const { return NSData::dataWithContentsOfFile(path, nullptr); }
 
-bool NSFileManager::contentsEqualAtPath(NSString* a, NSString* b) const {
+bool NSFileManager::contentsEqualAtPath(const Ref<NSString>& a, const Ref<NSString>& b) const {
     bool da = false, db = false;
     if (!fileExistsAtPath(a, &da) || !fileExistsAtPath(b, &db) || da != db) return false;
     if (!da) {
@@ -327,7 +331,7 @@ bool NSFileManager::contentsEqualAtPath(NSString* a, NSString* b) const {
     return true;
 }
 
-bool NSFileManager::removeItemAtPath(NSString* path, Ref<NSError>* error) {
+bool NSFileManager::removeItemAtPath(const Ref<NSString>& path, Ref<NSError>* error) {
     std::string p = pathOf(path);
     struct stat st{};
     if (p.empty() || ::lstat(p.c_str(), &st) != 0) return fail(error, FileOp::Remove, p, p.empty() ? ENOENT : errno);
@@ -341,12 +345,12 @@ bool NSFileManager::removeItemAtPath(NSString* path, Ref<NSError>* error) {
     return true;
 }
 
-bool NSFileManager::removeItemAtURL(NSURL* url, Ref<NSError>* error) {
+bool NSFileManager::removeItemAtURL(const Ref<NSURL>& url, Ref<NSError>* error) {
     if (!url || !url->isFileURL()) return failNotFileURL(error, url);
     return removeItemAtPath(url->path(), error);
 }
 
-bool NSFileManager::copyItemAtPath(NSString* src, NSString* dst, Ref<NSError>* error) {
+bool NSFileManager::copyItemAtPath(const Ref<NSString>& src, const Ref<NSString>& dst, Ref<NSError>* error) {
     std::string s = pathOf(src), d = pathOf(dst);
     struct stat st{};
     if (s.empty() || ::lstat(s.c_str(), &st) != 0) return fail(error, FileOp::Copy, s, s.empty() ? ENOENT : errno);
@@ -364,12 +368,12 @@ bool NSFileManager::copyItemAtPath(NSString* src, NSString* dst, Ref<NSError>* e
     return true;
 }
 
-bool NSFileManager::copyItemAtURL(NSURL* src, NSURL* dst, Ref<NSError>* error) {
+bool NSFileManager::copyItemAtURL(const Ref<NSURL>& src, const Ref<NSURL>& dst, Ref<NSError>* error) {
     if (!src || !dst || !src->isFileURL() || !dst->isFileURL()) return failNotFileURL(error, src);
     return copyItemAtPath(src->path(), dst->path(), error);
 }
 
-bool NSFileManager::moveItemAtPath(NSString* src, NSString* dst, Ref<NSError>* error) {
+bool NSFileManager::moveItemAtPath(const Ref<NSString>& src, const Ref<NSString>& dst, Ref<NSError>* error) {
     std::string s = pathOf(src), d = pathOf(dst);
     if (s.empty() || !exists(s)) return fail(error, FileOp::Move, s, ENOENT);
     if (d.empty()) return fail(error, FileOp::Move, d, ENOENT);
@@ -380,18 +384,19 @@ bool NSFileManager::moveItemAtPath(NSString* src, NSString* dst, Ref<NSError>* e
     return removeItemAtPath(src, error);
 }
 
-bool NSFileManager::moveItemAtURL(NSURL* src, NSURL* dst, Ref<NSError>* error) {
+bool NSFileManager::moveItemAtURL(const Ref<NSURL>& src, const Ref<NSURL>& dst, Ref<NSError>* error) {
     if (!src || !dst || !src->isFileURL() || !dst->isFileURL()) return failNotFileURL(error, src);
     return moveItemAtPath(src->path(), dst->path(), error);
 }
 
-bool NSFileManager::createSymbolicLinkAtPath(NSString* path, NSString* destination, Ref<NSError>* error) {
+bool NSFileManager::createSymbolicLinkAtPath(const Ref<NSString>& path, const Ref<NSString>& destination,
+                                             Ref<NSError>* error) {
     if (::symlink(pathOf(destination).c_str(), pathOf(path).c_str()) != 0)
         return fail(error, FileOp::Write, pathOf(path), errno);
     return true;
 }
 
-Ref<NSString> NSFileManager::destinationOfSymbolicLinkAtPath(NSString* path, Ref<NSError>* error) {
+Ref<NSString> NSFileManager::destinationOfSymbolicLinkAtPath(const Ref<NSString>& path, Ref<NSError>* error) {
     std::error_code ec;
     auto target = fs::read_symlink(pathOf(path), ec);
     if (ec) {
@@ -401,7 +406,7 @@ Ref<NSString> NSFileManager::destinationOfSymbolicLinkAtPath(NSString* path, Ref
     return NSStr(target.string());
 }
 
-Ref<NSArray> NSFileManager::contentsOfDirectoryAtPath(NSString* path, Ref<NSError>* error) const {
+Ref<NSArray> NSFileManager::contentsOfDirectoryAtPath(const Ref<NSString>& path, Ref<NSError>* error) const {
     int err = 0;
     std::string p = pathOf(path);
     auto names = sortedNames(p, &err);
@@ -414,7 +419,8 @@ Ref<NSArray> NSFileManager::contentsOfDirectoryAtPath(NSString* path, Ref<NSErro
     return NSArray::arrayWithVector(std::move(items));
 }
 
-Ref<NSArray> NSFileManager::contentsOfDirectoryAtURL(NSURL* url, bool skipHidden, Ref<NSError>* error) const {
+Ref<NSArray> NSFileManager::contentsOfDirectoryAtURL(const Ref<NSURL>& url, bool skipHidden,
+                                                     Ref<NSError>* error) const {
     if (!url || !url->isFileURL()) {
         failNotFileURL(error, url);
         return nullptr;
@@ -429,7 +435,7 @@ Ref<NSArray> NSFileManager::contentsOfDirectoryAtURL(NSURL* url, bool skipHidden
     return NSArray::arrayWithVector(std::move(items));
 }
 
-Ref<NSArray> NSFileManager::subpathsOfDirectoryAtPath(NSString* path, Ref<NSError>* error) const {
+Ref<NSArray> NSFileManager::subpathsOfDirectoryAtPath(const Ref<NSString>& path, Ref<NSError>* error) const {
     NSArray::Items items;
     bool stopped = false;
     std::string p = pathOf(path);
@@ -445,20 +451,22 @@ Ref<NSArray> NSFileManager::subpathsOfDirectoryAtPath(NSString* path, Ref<NSErro
     return NSArray::arrayWithVector(std::move(items));
 }
 
-Ref<NSArray> NSFileManager::subpathsAtPath(NSString* path) const { return subpathsOfDirectoryAtPath(path, nullptr); }
+Ref<NSArray> NSFileManager::subpathsAtPath(const Ref<NSString>& path) const { return subpathsOfDirectoryAtPath(path,
+                                           nullptr); }
 
-bool NSFileManager::enumerateAtPath(NSString* path,
+bool NSFileManager::enumerateAtPath(const Ref<NSString>& path,
                                     const std::function<bool(NSString*, bool, bool*)>& block) const {
     bool stopped = false;
     std::string p = pathOf(path);
     if (p.empty()) return false;
     int err = walk(p, "", [&](const std::string& rel, bool isDir, bool* skip) {
-        return block(NSStr(rel), isDir, skip);
+        Ref relative = NSStr(rel);
+        return block(relative, isDir, skip);
     }, &stopped);
     return err == 0;
 }
 
-Ref<NSDictionary> NSFileManager::attributesOfItemAtPath(NSString* path, Ref<NSError>* error) const {
+Ref<NSDictionary> NSFileManager::attributesOfItemAtPath(const Ref<NSString>& path, Ref<NSError>* error) const {
     std::string p = pathOf(path);
     struct stat st{};
     if (p.empty() || ::lstat(p.c_str(), &st) != 0) {
@@ -479,7 +487,7 @@ Ref<NSDictionary> NSFileManager::attributesOfItemAtPath(NSString* path, Ref<NSEr
     return d;
 }
 
-bool NSFileManager::setAttributes(NSDictionary* attributes, NSString* path, Ref<NSError>* error) {
+bool NSFileManager::setAttributes(const Ref<NSDictionary>& attributes, const Ref<NSString>& path, Ref<NSError>* error) {
     std::string p = pathOf(path);
     if (p.empty() || !exists(p)) return fail(error, FileOp::Write, p, ENOENT);
     if (!attributes) return true;

@@ -72,60 +72,64 @@ public:
 
     Ref<NSURL> temporaryDirectory() const;  // directory file URL of NSTemporaryDirectory()
     Ref<NSString> currentDirectoryPath() const;
-    bool changeCurrentDirectoryPath(NSString* path);
+    bool changeCurrentDirectoryPath(const Ref<NSString>& path);
 
-    bool fileExistsAtPath(NSString* path) const;
-    bool fileExistsAtPath(NSString* path, bool* isDirectory) const;
-    bool isReadableFileAtPath(NSString* path) const;
-    bool isWritableFileAtPath(NSString* path) const;
-    bool isExecutableFileAtPath(NSString* path) const;
-    bool isDeletableFileAtPath(NSString* path) const;
+    bool fileExistsAtPath(const Ref<NSString>& path) const;
+    bool fileExistsAtPath(const Ref<NSString>& path, bool* isDirectory) const;
+    bool isReadableFileAtPath(const Ref<NSString>& path) const;
+    bool isWritableFileAtPath(const Ref<NSString>& path) const;
+    bool isExecutableFileAtPath(const Ref<NSString>& path) const;
+    bool isDeletableFileAtPath(const Ref<NSString>& path) const;
 
     // Without intermediates, the parent must exist; an existing folder is an error unless
     // intermediates are asked for (as the platform does). Attributes may hold NSFilePosixPermissions.
-    bool createDirectoryAtPath(NSString* path, bool withIntermediateDirectories, NSDictionary* attributes,
+    bool createDirectoryAtPath(const Ref<NSString>& path, bool withIntermediateDirectories,
+                               const Ref<NSDictionary>& attributes,
                                Ref<NSError>* error = nullptr);
-    bool createDirectoryAtURL(NSURL* url, bool withIntermediateDirectories, NSDictionary* attributes,
+    bool createDirectoryAtURL(const Ref<NSURL>& url, bool withIntermediateDirectories,
+                              const Ref<NSDictionary>& attributes,
                               Ref<NSError>* error = nullptr);
     // Writes the file (replacing one that exists); nil contents make an empty file.
-    bool createFileAtPath(NSString* path, NSData* contents, NSDictionary* attributes = nullptr);
-    Ref<NSData> contentsAtPath(NSString* path) const;  // nil when unreadable
-    bool contentsEqualAtPath(NSString* a, NSString* b) const;
+    bool createFileAtPath(const Ref<NSString>& path, const Ref<NSData>& contents,
+                          const Ref<NSDictionary>& attributes = nullptr);
+    Ref<NSData> contentsAtPath(const Ref<NSString>& path) const;  // nil when unreadable
+    bool contentsEqualAtPath(const Ref<NSString>& a, const Ref<NSString>& b) const;
 
     // Removes a file, link or folder with all it holds.
-    bool removeItemAtPath(NSString* path, Ref<NSError>* error = nullptr);
-    bool removeItemAtURL(NSURL* url, Ref<NSError>* error = nullptr);
+    bool removeItemAtPath(const Ref<NSString>& path, Ref<NSError>* error = nullptr);
+    bool removeItemAtURL(const Ref<NSURL>& url, Ref<NSError>* error = nullptr);
     // Fails with NSFileWriteFileExistsError when the destination exists; folders copy recursively,
     // keeping permissions and symbolic links.
-    bool copyItemAtPath(NSString* src, NSString* dst, Ref<NSError>* error = nullptr);
-    bool copyItemAtURL(NSURL* src, NSURL* dst, Ref<NSError>* error = nullptr);
+    bool copyItemAtPath(const Ref<NSString>& src, const Ref<NSString>& dst, Ref<NSError>* error = nullptr);
+    bool copyItemAtURL(const Ref<NSURL>& src, const Ref<NSURL>& dst, Ref<NSError>* error = nullptr);
     // Fails when the destination exists; moves across file systems by copying.
-    bool moveItemAtPath(NSString* src, NSString* dst, Ref<NSError>* error = nullptr);
-    bool moveItemAtURL(NSURL* src, NSURL* dst, Ref<NSError>* error = nullptr);
-    bool createSymbolicLinkAtPath(NSString* path, NSString* destination, Ref<NSError>* error = nullptr);
-    Ref<NSString> destinationOfSymbolicLinkAtPath(NSString* path, Ref<NSError>* error = nullptr);
+    bool moveItemAtPath(const Ref<NSString>& src, const Ref<NSString>& dst, Ref<NSError>* error = nullptr);
+    bool moveItemAtURL(const Ref<NSURL>& src, const Ref<NSURL>& dst, Ref<NSError>* error = nullptr);
+    bool createSymbolicLinkAtPath(const Ref<NSString>& path, const Ref<NSString>& destination,
+                                  Ref<NSError>* error = nullptr);
+    Ref<NSString> destinationOfSymbolicLinkAtPath(const Ref<NSString>& path, Ref<NSError>* error = nullptr);
 
     // The names in a folder, sorted by name (the platform's order is unspecified; sorting keeps
     // results stable). "." and ".." are not listed.
-    Ref<NSArray> contentsOfDirectoryAtPath(NSString* path, Ref<NSError>* error = nullptr) const;
+    Ref<NSArray> contentsOfDirectoryAtPath(const Ref<NSString>& path, Ref<NSError>* error = nullptr) const;
     // URLs of the folder's entries, sorted by name; hidden names left out when skipHidden.
-    Ref<NSArray> contentsOfDirectoryAtURL(NSURL* url, bool skipHiddenFiles = false,
+    Ref<NSArray> contentsOfDirectoryAtURL(const Ref<NSURL>& url, bool skipHiddenFiles = false,
                                           Ref<NSError>* error = nullptr) const;
     // Every path below the folder, relative to it, recursively: sorted by name in each folder,
     // each folder listed before what it holds. Symbolic links are listed, not followed.
-    Ref<NSArray> subpathsOfDirectoryAtPath(NSString* path, Ref<NSError>* error = nullptr) const;
+    Ref<NSArray> subpathsOfDirectoryAtPath(const Ref<NSString>& path, Ref<NSError>* error = nullptr) const;
     // The same, nil on error (the platform's subpathsAtPath:).
-    Ref<NSArray> subpathsAtPath(NSString* path) const;
+    Ref<NSArray> subpathsAtPath(const Ref<NSString>& path) const;
     // Walks the folder in subpathsOfDirectoryAtPath's order; the block gets each relative path and
     // whether it is a folder, and answers NO to stop; a folder answered with skipDescendants set
     // is not entered. Returns NO when the folder cannot be read.
-    bool enumerateAtPath(NSString* path,
+    bool enumerateAtPath(const Ref<NSString>& path,
                          const std::function<bool(NSString* relativePath, bool isDirectory, bool* skipDescendants)>& block) const;
 
     // NSFileType, NSFileSize, NSFileModificationDate, NSFileCreationDate (the status change time),
     // NSFilePosixPermissions, NSFileReferenceCount, NSFileOwnerAccountID, NSFileGroupOwnerAccountID,
     // NSFileSystemNumber, NSFileSystemFileNumber. Symbolic links are not followed.
-    Ref<NSDictionary> attributesOfItemAtPath(NSString* path, Ref<NSError>* error = nullptr) const;
+    Ref<NSDictionary> attributesOfItemAtPath(const Ref<NSString>& path, Ref<NSError>* error = nullptr) const;
     // Understands NSFilePosixPermissions and NSFileModificationDate.
-    bool setAttributes(NSDictionary* attributes, NSString* path, Ref<NSError>* error = nullptr);
+    bool setAttributes(const Ref<NSDictionary>& attributes, const Ref<NSString>& path, Ref<NSError>* error = nullptr);
 };

@@ -198,22 +198,22 @@ public:
 
     bool null() override { return add(NSNull::null()); }
     bool boolean(bool v) override { return add(NSNumber::numberWithBool(v)); }
-    bool number_integer(number_integer_t v) override { return add(NSNumber::numberWithLongLong(v).get()); }
+    bool number_integer(number_integer_t v) override { return add(NSNumber::numberWithLongLong(v)); }
     bool number_unsigned(number_unsigned_t v) override {
         if (v <= static_cast<number_unsigned_t>(INT64_MAX))
-            return add(NSNumber::numberWithLongLong(static_cast<long long>(v)).get());
-        return add(NSNumber::numberWithUnsignedLongLong(v).get());
+            return add(NSNumber::numberWithLongLong(static_cast<long long>(v)));
+        return add(NSNumber::numberWithUnsignedLongLong(v));
     }
     bool number_float(number_float_t v, const string_t&) override {
         if (!std::isfinite(v)) {
             failure = "Number wider than a double in JSON text";
             return false;
         }
-        return add(NSNumber::numberWithDouble(v).get());
+        return add(NSNumber::numberWithDouble(v));
     }
     bool string(string_t& v) override {
-        if (options_ & NSJSONReadingMutableLeaves) return add(NSMutableString::stringWithString(v).get());
-        return add(NSStr(v).get());
+        if (options_ & NSJSONReadingMutableLeaves) return add(NSMutableString::stringWithString(v));
+        return add(NSStr(v));
     }
     bool binary(binary_t&) override { return false; }
     bool start_object(std::size_t) override {
@@ -275,7 +275,7 @@ private:
         return false;
     }
 
-    bool add(id value) {
+    bool add(const Ref<objc_object>& value) {
         if (stack_.empty()) {
             root = value;
             return true;
@@ -307,7 +307,8 @@ std::string NSJSONSerialization::stringWithJSONObject(id obj, NSJSONWritingOptio
     return std::move(w.out);
 }
 
-Ref<NSData> NSJSONSerialization::dataWithJSONObject(id obj, NSJSONWritingOptions options, Ref<NSError>* error) {
+Ref<NSData> NSJSONSerialization::dataWithJSONObject(const Ref<objc_object>& obj, NSJSONWritingOptions options,
+                                                    Ref<NSError>* error) {
     Ref<NSError> err;
     std::string text = stringWithJSONObject(obj, options, &err);
     if (err) {
@@ -324,7 +325,7 @@ bool NSJSONSerialization::isValidJSONObject(id obj) {
     return w.write(obj, 0);
 }
 
-Ref<objc_object> NSJSONSerialization::JSONObjectWithData(NSData* data, NSJSONReadingOptions options,
+Ref<objc_object> NSJSONSerialization::JSONObjectWithData(const Ref<NSData>& data, NSJSONReadingOptions options,
                                                          Ref<NSError>* error) {
     if (error) *error = nullptr;
     auto failWith = [&](const std::string& detail) -> Ref<objc_object> {

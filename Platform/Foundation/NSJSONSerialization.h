@@ -33,10 +33,12 @@ constexpr NSJSONReadingOptions NSJSONReadingAllowFragments = NSJSONReadingFragme
 class NSJSONSerialization : public NSObject {
     OBJC_CLASS(NSJSONSerialization, NSObject)
 public:
-    static Ref<NSData> dataWithJSONObject(id obj, NSJSONWritingOptions options, Ref<NSError>* error = nullptr);
+    static Ref<NSData> dataWithJSONObject(const Ref<objc_object>& obj, NSJSONWritingOptions options,
+                                          Ref<NSError>* error = nullptr);
     // An array or dictionary whose contents can all be written (finite numbers, string keys).
     static bool isValidJSONObject(id obj);
-    static Ref<objc_object> JSONObjectWithData(NSData* data, NSJSONReadingOptions options, Ref<NSError>* error = nullptr);
+    static Ref<objc_object> JSONObjectWithData(const Ref<NSData>& data, NSJSONReadingOptions options,
+                                               Ref<NSError>* error = nullptr);
 
     // The JSON text as a std::string (what dataWithJSONObject holds); empty on error.
     static std::string stringWithJSONObject(id obj, NSJSONWritingOptions options, Ref<NSError>* error = nullptr);

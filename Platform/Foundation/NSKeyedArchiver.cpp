@@ -687,7 +687,8 @@ void encodeList(NSCoder* coder, const std::vector<Ref<objc_object>>& items, NSSt
         ka->encodeObjectList(items, key);
         return;
     }
-    coder->encodeInteger(static_cast<long>(items.size()), NSStr(key->utf8() + ".count"));
+    Ref countKey = NSStr(key->utf8() + ".count");
+    coder->encodeInteger(static_cast<long>(items.size()), countKey);
     for (size_t i = 0; i < items.size(); ++i)
         coder->encodeObject(items[i].get(), NSStr(key->utf8() + "." + std::to_string(i)));
 }

@@ -75,7 +75,8 @@ public:
     // C++ faces; each is one send.
     bool allowsKeyedCoding() { return objc::send(this, sel::allowsKeyedCoding); }
     bool requiresSecureCoding() { return objc::send(this, sel::requiresSecureCoding); }
-    void encodeObject(id obj, NSString* key) { objc::send(this, sel::encodeObject_forKey, obj, key); }
+    void encodeObject(const Ref<objc_object>& obj, const Ref<NSString>& key) { objc::send(this,
+                      sel::encodeObject_forKey, obj, key); }
     void encodeConditionalObject(id obj, NSString* key) {
         objc::send(this, sel::encodeConditionalObject_forKey, obj, key);
     }

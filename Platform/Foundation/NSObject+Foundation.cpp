@@ -245,6 +245,8 @@ OBJC_CATEGORY(NSArray, KeyValueCoding) {
 Ref<NSString> NSObject::description() { return objc::send(this, sel::description); }
 Ref<NSObject> NSObject::copy() { return objc::send(this, sel::copy); }
 Ref<NSObject> NSObject::mutableCopy() { return objc::send(this, sel::mutableCopy); }
-Ref<NSObject> NSObject::valueForKey(NSString* key) { return objc::send(this, sel::valueForKey, key); }
-Ref<NSObject> NSObject::valueForKeyPath(NSString* keyPath) { return objc::send(this, sel::valueForKeyPath, keyPath); }
-void NSObject::setValueForKey(id value, NSString* key) { objc::send(this, sel::setValue_forKey, value, key); }
+Ref<NSObject> NSObject::valueForKey(const Ref<NSString>& key) { return objc::send(this, sel::valueForKey, key); }
+Ref<NSObject> NSObject::valueForKeyPath(const Ref<NSString>& keyPath) { return objc::send(this, sel::valueForKeyPath,
+                                        keyPath); }
+void NSObject::setValueForKey(const Ref<objc_object>& value, const Ref<NSString>& key) { objc::send(this,
+                              sel::setValue_forKey, value, key); }

@@ -318,7 +318,8 @@ bool NSPropertyListSerialization::propertyListIsValidForFormat(id plist, NSPrope
     return validate(plist, why);
 }
 
-Ref<NSData> NSPropertyListSerialization::dataWithPropertyList(id plist, NSPropertyListFormat format,
+Ref<NSData> NSPropertyListSerialization::dataWithPropertyList(const Ref<objc_object>& plist,
+                                                              NSPropertyListFormat format,
                                                               NSPropertyListWriteOptions, Ref<NSError>* error) {
     if (error) *error = nullptr;
     if (format != NSPropertyListXMLFormat_v1_0 && format != NSPropertyListBinaryFormat_v1_0) {
@@ -355,7 +356,8 @@ Ref<NSData> NSPropertyListSerialization::dataWithPropertyList(id plist, NSProper
     return data;
 }
 
-Ref<objc_object> NSPropertyListSerialization::propertyListWithData(NSData* data, NSPropertyListReadOptions options,
+Ref<objc_object> NSPropertyListSerialization::propertyListWithData(const Ref<NSData>& data,
+                                                                   NSPropertyListReadOptions options,
                                                                    NSPropertyListFormat* format, Ref<NSError>* error) {
     if (error) *error = nullptr;
     auto failWith = [&](const std::string& detail) -> Ref<objc_object> {

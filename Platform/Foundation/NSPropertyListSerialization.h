@@ -34,11 +34,12 @@ public:
     // The property list in the XML or binary format; nil and an NSError (NSCocoaErrorDomain,
     // NSPropertyListWriteInvalidError) when it holds an object of another type, a dictionary key that
     // is not a string, or the format is not one of the two.
-    static Ref<NSData> dataWithPropertyList(id plist, NSPropertyListFormat format, NSPropertyListWriteOptions options,
+    static Ref<NSData> dataWithPropertyList(const Ref<objc_object>& plist, NSPropertyListFormat format,
+                                            NSPropertyListWriteOptions options,
                                            Ref<NSError>* error = nullptr);
     // Reads XML or binary data; `format` (optional) receives the format found. Malformed data gives
     // nil and an NSError (NSCocoaErrorDomain, NSPropertyListReadCorruptError).
-    static Ref<objc_object> propertyListWithData(NSData* data, NSPropertyListReadOptions options,
+    static Ref<objc_object> propertyListWithData(const Ref<NSData>& data, NSPropertyListReadOptions options,
                                                  NSPropertyListFormat* format = nullptr, Ref<NSError>* error = nullptr);
     // Whether the object is a property list that the format can hold.
     static bool propertyListIsValidForFormat(id plist, NSPropertyListFormat format);

@@ -404,7 +404,7 @@ Ref<NSString> NSString::stringByStandardizingPath() const {
     return NSStr(out);
 }
 
-Ref<NSString> NSString::pathWithComponents(NSArray* components) {
+Ref<NSString> NSString::pathWithComponents(const Ref<NSArray>& components) {
     std::string out;
     if (components) {
         bool first = true;
@@ -570,7 +570,7 @@ std::string filePathOfURL(NSURL* url) {
 
 }  // namespace
 
-Ref<NSData> NSData::dataWithContentsOfFile(NSString* path, Ref<NSError>* error) {
+Ref<NSData> NSData::dataWithContentsOfFile(const Ref<NSString>& path, Ref<NSError>* error) {
     std::string bytes;
     std::string p = path ? path->utf8() : std::string();
     if (int e = p.empty() ? ENOENT : readWholeFile(p, bytes)) {
@@ -580,7 +580,7 @@ Ref<NSData> NSData::dataWithContentsOfFile(NSString* path, Ref<NSError>* error) 
     return NSData::dataWithString(bytes);
 }
 
-Ref<NSData> NSData::dataWithContentsOfURL(NSURL* url, Ref<NSError>* error) {
+Ref<NSData> NSData::dataWithContentsOfURL(const Ref<NSURL>& url, Ref<NSError>* error) {
     if (!url || !url->isFileURL()) {
         if (error)
             *error = objc::cocoaError(NSFileReadUnknownError, url ? url->absoluteString()->utf8() : std::string(),
@@ -590,7 +590,7 @@ Ref<NSData> NSData::dataWithContentsOfURL(NSURL* url, Ref<NSError>* error) {
     return dataWithContentsOfFile(url->path(), error);
 }
 
-bool NSData::writeToFile(NSString* path, unsigned long options, Ref<NSError>* error) const {
+bool NSData::writeToFile(const Ref<NSString>& path, unsigned long options, Ref<NSError>* error) const {
     std::string p = path ? path->utf8() : std::string();
     if (int e = writeWholeFile(p, view(), options)) {
         if (error) *error = objc::fileError(objc::FileOp::Write, p, e);
@@ -599,7 +599,7 @@ bool NSData::writeToFile(NSString* path, unsigned long options, Ref<NSError>* er
     return true;
 }
 
-bool NSData::writeToURL(NSURL* url, unsigned long options, Ref<NSError>* error) const {
+bool NSData::writeToURL(const Ref<NSURL>& url, unsigned long options, Ref<NSError>* error) const {
     if (!url || !url->isFileURL()) {
         if (error)
             *error = objc::cocoaError(NSFileWriteUnknownError, url ? url->absoluteString()->utf8() : std::string(),
@@ -609,7 +609,7 @@ bool NSData::writeToURL(NSURL* url, unsigned long options, Ref<NSError>* error) 
     return writeToFile(url->path(), options, error);
 }
 
-Ref<NSString> NSString::stringWithContentsOfFile(NSString* path, NSStringEncoding enc, Ref<NSError>* error) {
+Ref<NSString> NSString::stringWithContentsOfFile(const Ref<NSString>& path, NSStringEncoding enc, Ref<NSError>* error) {
     Ref<NSData> data = NSData::dataWithContentsOfFile(path, error);
     if (!data) return nullptr;
     Ref<NSString> s = NSString::stringWithData(data, enc);
@@ -620,7 +620,8 @@ Ref<NSString> NSString::stringWithContentsOfFile(NSString* path, NSStringEncodin
     return s;
 }
 
-bool NSString::writeToFile(NSString* path, bool atomically, NSStringEncoding enc, Ref<NSError>* error) const {
+bool NSString::writeToFile(const Ref<NSString>& path, bool atomically, NSStringEncoding enc,
+                           Ref<NSError>* error) const {
     Ref<NSData> data = dataUsingEncoding(enc);
     if (!data) {
         if (error)
@@ -631,7 +632,7 @@ bool NSString::writeToFile(NSString* path, bool atomically, NSStringEncoding enc
     return data->writeToFile(path, atomically ? static_cast<unsigned long>(NSDataWritingAtomic) : 0ul, error);
 }
 
-bool NSString::writeToURL(NSURL* url, bool atomically, NSStringEncoding enc, Ref<NSError>* error) const {
+bool NSString::writeToURL(const Ref<NSURL>& url, bool atomically, NSStringEncoding enc, Ref<NSError>* error) const {
     std::string p = filePathOfURL(url);
     if (p.empty()) {
         if (error)

@@ -52,6 +52,7 @@ struct FormatArg {
     template <class T>
         requires std::is_base_of_v<objc_object, T>
     FormatArg(T* o) : kind(Object), object(o) {}
+    // An object held by a reference, a temporary one too: it lives until the formatting is done.
     template <class T>
     FormatArg(const Ref<T>& o) : kind(Object), object(o.get()) {}
     FormatArg(bool v) : kind(Signed), i(v) {}
@@ -164,16 +165,18 @@ public:
     Ref<NSString> stringByStandardizingPath() const;
     Ref<NSString> stringByExpandingTildeInPath() const;
     bool isAbsolutePath() const { return s_.starts_with("/"); }
-    static Ref<NSString> pathWithComponents(NSArray* components);
+    static Ref<NSString> pathWithComponents(const Ref<NSArray>& components);
 
     // Percent encoding.
     Ref<NSString> stringByAddingPercentEncodingWithAllowedCharacters(NSCharacterSet* allowed) const;
     Ref<NSString> stringByRemovingPercentEncoding() const;  // nil when malformed
 
     // Files.
-    static Ref<NSString> stringWithContentsOfFile(NSString* path, NSStringEncoding enc, Ref<NSError>* error = nullptr);
-    bool writeToFile(NSString* path, bool atomically, NSStringEncoding enc, Ref<NSError>* error = nullptr) const;
-    bool writeToURL(NSURL* url, bool atomically, NSStringEncoding enc, Ref<NSError>* error = nullptr) const;
+    static Ref<NSString> stringWithContentsOfFile(const Ref<NSString>& path, NSStringEncoding enc,
+                                                  Ref<NSError>* error = nullptr);
+    bool writeToFile(const Ref<NSString>& path, bool atomically, NSStringEncoding enc,
+                     Ref<NSError>* error = nullptr) const;
+    bool writeToURL(const Ref<NSURL>& url, bool atomically, NSStringEncoding enc, Ref<NSError>* error = nullptr) const;
 
 protected:
     std::string s_;

@@ -270,12 +270,13 @@ Ref<NSURL> NSURL::make(URLParts parts, std::string relative, NSURL* base) {
 }
 
 Ref<NSURL> NSURL::URLWithString(std::string_view text) { return URLWithString(text, nullptr); }
-Ref<NSURL> NSURL::URLWithString(NSString* text) { return text ? URLWithString(text->utf8(), nullptr) : nullptr; }
-Ref<NSURL> NSURL::URLWithString(NSString* text, NSURL* base) {
+Ref<NSURL> NSURL::URLWithString(const Ref<NSString>& text) { return text ? URLWithString(text->utf8(),
+                                nullptr) : nullptr; }
+Ref<NSURL> NSURL::URLWithString(const Ref<NSString>& text, const Ref<NSURL>& base) {
     return text ? URLWithString(text->utf8(), base) : nullptr;
 }
 
-Ref<NSURL> NSURL::URLWithString(std::string_view text, NSURL* base) {
+Ref<NSURL> NSURL::URLWithString(std::string_view text, const Ref<NSURL>& base) {
     URLParts r;
     if (!URLParts::parse(text, r)) return nullptr;
     // A reference with its own scheme does not need the base.
@@ -292,8 +293,8 @@ Ref<NSURL> NSURL::fileURLWithPath(std::string_view path) {
     }
     return fileURLWithPath(path, p.ends_with('/') || isDirectoryOnDisk(p));
 }
-Ref<NSURL> NSURL::fileURLWithPath(NSString* path) { return fileURLWithPath(path ? path->utf8() : std::string()); }
-Ref<NSURL> NSURL::fileURLWithPath(NSString* path, bool isDirectory) {
+Ref<NSURL> NSURL::fileURLWithPath(const Ref<NSString>& path) { return fileURLWithPath(path ? path->utf8() : std::string()); }
+Ref<NSURL> NSURL::fileURLWithPath(const Ref<NSString>& path, bool isDirectory) {
     return fileURLWithPath(path ? std::string_view(path->utf8()) : std::string_view(), isDirectory);
 }
 
@@ -314,7 +315,7 @@ Ref<NSURL> NSURL::fileURLWithPath(std::string_view path, bool isDirectory) {
     return make(std::move(parts), std::move(text), nullptr);
 }
 
-Ref<NSURL> NSURL::fileURLWithPathComponents(NSArray* components) {
+Ref<NSURL> NSURL::fileURLWithPathComponents(const Ref<NSArray>& components) {
     if (!components || !components->count()) return nullptr;
     return fileURLWithPath(NSString::pathWithComponents(components));
 }
@@ -457,7 +458,7 @@ OBJC_IMPLEMENTATION(NSURLQueryItem) {
     });
 }
 
-Ref<NSURLQueryItem> NSURLQueryItem::queryItemWithName(NSString* name, NSString* value) {
+Ref<NSURLQueryItem> NSURLQueryItem::queryItemWithName(const Ref<NSString>& name, const Ref<NSString>& value) {
     auto item = NSURLQueryItem::alloc();
     item->name_ = name ? Ref<NSString>(name) : NSStr("");
     item->value_ = value;

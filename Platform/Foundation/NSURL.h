@@ -36,16 +36,16 @@ public:
     // nil for invalid text: empty, containing spaces or other characters a URL may not hold
     // unencoded, a bad "%" escape or port. Text without a scheme is a valid relative reference.
     static Ref<NSURL> URLWithString(std::string_view text);
-    static Ref<NSURL> URLWithString(NSString* text);
-    static Ref<NSURL> URLWithString(std::string_view text, NSURL* baseURL);
-    static Ref<NSURL> URLWithString(NSString* text, NSURL* baseURL);
+    static Ref<NSURL> URLWithString(const Ref<NSString>& text);
+    static Ref<NSURL> URLWithString(std::string_view text, const Ref<NSURL>& baseURL);
+    static Ref<NSURL> URLWithString(const Ref<NSString>& text, const Ref<NSURL>& baseURL);
     // A "file://" URL for a path; relative paths are taken from the current directory. Without
     // isDirectory, a path naming an existing folder gets a trailing "/".
     static Ref<NSURL> fileURLWithPath(std::string_view path);
-    static Ref<NSURL> fileURLWithPath(NSString* path);
+    static Ref<NSURL> fileURLWithPath(const Ref<NSString>& path);
     static Ref<NSURL> fileURLWithPath(std::string_view path, bool isDirectory);
-    static Ref<NSURL> fileURLWithPath(NSString* path, bool isDirectory);
-    static Ref<NSURL> fileURLWithPathComponents(NSArray* components);
+    static Ref<NSURL> fileURLWithPath(const Ref<NSString>& path, bool isDirectory);
+    static Ref<NSURL> fileURLWithPathComponents(const Ref<NSArray>& components);
 
     // The full text (resolved against the base when there is one).
     Ref<NSString> absoluteString() const;
@@ -94,7 +94,7 @@ private:
 class NSURLQueryItem : public NSObject {
     OBJC_CLASS(NSURLQueryItem, NSObject)
 public:
-    static Ref<NSURLQueryItem> queryItemWithName(NSString* name, NSString* value);
+    static Ref<NSURLQueryItem> queryItemWithName(const Ref<NSString>& name, const Ref<NSString>& value);
     NSString* name() const { return name_; }
     NSString* value() const { return value_; }  // nil for "name" without "="
 

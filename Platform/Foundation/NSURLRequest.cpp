@@ -62,11 +62,12 @@ HeaderList HeaderList::fromDictionary(NSDictionary* dict) {
 
 // NSURLRequest -----------------------------------------------------------------------------------
 
-Ref<NSURLRequest> NSURLRequest::requestWithURL(NSURL* url) {
+Ref<NSURLRequest> NSURLRequest::requestWithURL(const Ref<NSURL>& url) {
     return alloc()->initWithURL(url, NSURLRequestUseProtocolCachePolicy, NSURLRequestDefaultTimeoutInterval);
 }
 
-Ref<NSURLRequest> NSURLRequest::requestWithURL(NSURL* url, NSURLRequestCachePolicy policy, NSTimeInterval timeout) {
+Ref<NSURLRequest> NSURLRequest::requestWithURL(const Ref<NSURL>& url, NSURLRequestCachePolicy policy,
+                                               NSTimeInterval timeout) {
     return alloc()->initWithURL(url, policy, timeout);
 }
 
@@ -142,39 +143,39 @@ OBJC_IMPLEMENTATION(NSURLRequest) {
 
 // NSMutableURLRequest ----------------------------------------------------------------------------
 
-Ref<NSMutableURLRequest> NSMutableURLRequest::requestWithURL(NSURL* url) {
+Ref<NSMutableURLRequest> NSMutableURLRequest::requestWithURL(const Ref<NSURL>& url) {
     return objc::ref_cast<NSMutableURLRequest>(
         alloc()->initWithURL(url, NSURLRequestUseProtocolCachePolicy, NSURLRequestDefaultTimeoutInterval));
 }
 
-Ref<NSMutableURLRequest> NSMutableURLRequest::requestWithURL(NSURL* url, NSURLRequestCachePolicy policy,
+Ref<NSMutableURLRequest> NSMutableURLRequest::requestWithURL(const Ref<NSURL>& url, NSURLRequestCachePolicy policy,
                                                              NSTimeInterval timeout) {
     return objc::ref_cast<NSMutableURLRequest>(alloc()->initWithURL(url, policy, timeout));
 }
 
 void NSMutableURLRequest::setURL(NSURL* url) { url_ = url; }
 
-void NSMutableURLRequest::setHTTPMethod(NSString* method) { objc::send(this, sel::setHTTPMethod, method); }
-void NSMutableURLRequest::setHTTPMethod(std::string_view method) { setHTTPMethod(NSStr(method).get()); }
+void NSMutableURLRequest::setHTTPMethod(const Ref<NSString>& method) { objc::send(this, sel::setHTTPMethod, method); }
+void NSMutableURLRequest::setHTTPMethod(std::string_view method) { setHTTPMethod(NSStr(method)); }
 
-void NSMutableURLRequest::setValueForHTTPHeaderField(NSString* value, NSString* field) {
+void NSMutableURLRequest::setValueForHTTPHeaderField(const Ref<NSString>& value, const Ref<NSString>& field) {
     objc::send(this, sel::setValue_forHTTPHeaderField, value, field);
 }
 void NSMutableURLRequest::setValueForHTTPHeaderField(std::string_view value, std::string_view field) {
-    setValueForHTTPHeaderField(NSStr(value).get(), NSStr(field).get());
+    setValueForHTTPHeaderField(NSStr(value), NSStr(field));
 }
-void NSMutableURLRequest::addValueForHTTPHeaderField(NSString* value, NSString* field) {
+void NSMutableURLRequest::addValueForHTTPHeaderField(const Ref<NSString>& value, const Ref<NSString>& field) {
     objc::send(this, sel::addValue_forHTTPHeaderField, value, field);
 }
 void NSMutableURLRequest::addValueForHTTPHeaderField(std::string_view value, std::string_view field) {
-    addValueForHTTPHeaderField(NSStr(value).get(), NSStr(field).get());
+    addValueForHTTPHeaderField(NSStr(value), NSStr(field));
 }
 
 void NSMutableURLRequest::setAllHTTPHeaderFields(NSDictionary* fields) {
     headers_ = objc::http::HeaderList::fromDictionary(fields);
 }
 
-void NSMutableURLRequest::setHTTPBody(NSData* body) {
+void NSMutableURLRequest::setHTTPBody(const Ref<NSData>& body) {
     // The body is kept as it is now: later changes to a mutable buffer do not reach the request.
     body_ = body ? NSData::dataWithBytes(body->bytes(), body->length()) : nullptr;
 }

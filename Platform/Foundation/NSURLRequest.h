@@ -67,8 +67,9 @@ public:
     };
 
     // A GET request with the protocol's cache policy and a time-out of 60 seconds.
-    static Ref<NSURLRequest> requestWithURL(NSURL* url);
-    static Ref<NSURLRequest> requestWithURL(NSURL* url, NSURLRequestCachePolicy policy, NSTimeInterval timeout);
+    static Ref<NSURLRequest> requestWithURL(const Ref<NSURL>& url);
+    static Ref<NSURLRequest> requestWithURL(const Ref<NSURL>& url, NSURLRequestCachePolicy policy,
+                                            NSTimeInterval timeout);
     Ref<NSURLRequest> initWithURL(NSURL* url, NSURLRequestCachePolicy policy = NSURLRequestUseProtocolCachePolicy,
                                   NSTimeInterval timeout = NSURLRequestDefaultTimeoutInterval);
 
@@ -106,20 +107,21 @@ public:
         static inline const objc::Sel<void(NSString*, NSString*)> addValue_forHTTPHeaderField{"addValue:forHTTPHeaderField:"};
     };
 
-    static Ref<NSMutableURLRequest> requestWithURL(NSURL* url);
-    static Ref<NSMutableURLRequest> requestWithURL(NSURL* url, NSURLRequestCachePolicy policy, NSTimeInterval timeout);
+    static Ref<NSMutableURLRequest> requestWithURL(const Ref<NSURL>& url);
+    static Ref<NSMutableURLRequest> requestWithURL(const Ref<NSURL>& url, NSURLRequestCachePolicy policy,
+                                                   NSTimeInterval timeout);
 
     void setURL(NSURL* url);
-    void setHTTPMethod(NSString* method);  // nil or "" puts back "GET"
+    void setHTTPMethod(const Ref<NSString>& method);  // nil or "" puts back "GET"
     void setHTTPMethod(std::string_view method);
     // nil value removes the field.
-    void setValueForHTTPHeaderField(NSString* value, NSString* field);
+    void setValueForHTTPHeaderField(const Ref<NSString>& value, const Ref<NSString>& field);
     void setValueForHTTPHeaderField(std::string_view value, std::string_view field);
-    void addValueForHTTPHeaderField(NSString* value, NSString* field);
+    void addValueForHTTPHeaderField(const Ref<NSString>& value, const Ref<NSString>& field);
     void addValueForHTTPHeaderField(std::string_view value, std::string_view field);
     // Replaces every field; nil removes them all.
     void setAllHTTPHeaderFields(NSDictionary* fields);
-    void setHTTPBody(NSData* body);
+    void setHTTPBody(const Ref<NSData>& body);
     void setTimeoutInterval(NSTimeInterval t) { timeout_ = t; }
     void setCachePolicy(NSURLRequestCachePolicy p) { policy_ = p; }
 };

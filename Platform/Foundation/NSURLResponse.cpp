@@ -67,9 +67,9 @@ Ref<NSHTTPURLResponse> NSHTTPURLResponse::initWithURL(NSURL* url, long statusCod
 
 Ref<NSHTTPURLResponse> NSHTTPURLResponse::responseWithURL(NSURL* url, long statusCode, std::string httpVersion,
                                                           objc::http::HeaderList headers) {
-    auto r = objc::ref_cast<NSHTTPURLResponse>(objc::send(
-        alloc().get(), sel::initWithURL_statusCode_HTTPVersion_headerFields, url, statusCode,
-        static_cast<NSString*>(NSStr(httpVersion).get()), static_cast<NSDictionary*>(nullptr)));
+    auto r = objc::ref_cast<NSHTTPURLResponse>(objc::init(
+        alloc(), sel::initWithURL_statusCode_HTTPVersion_headerFields, url, statusCode,
+        NSStr(httpVersion), static_cast<NSDictionary*>(nullptr)));
     if (r) r->takeHeaders(std::move(headers));
     return r;
 }

@@ -51,7 +51,7 @@ std::string descriptionFor(long code) {
     }
 }
 
-Ref<NSError> make(long code, NSURL* failingURL) {
+Ref<NSError> make(long code, const Ref<NSURL>& failingURL) {
     auto info = NSMutableDictionary::dictionary();
     info->setObject(NSStr(descriptionFor(code)), NSLocalizedDescriptionKey);
     if (failingURL) {
@@ -207,7 +207,8 @@ void loadFile(Ref<NSURLSessionTask> task, Ref<NSURL> url) {
         if (!data) return finishTaskWithError(task, NSURLErrorNoPermissionsToReadFile);
         task->st_->received = static_cast<long long>(data->length());
         task->st_->expectedReceive = static_cast<long long>(data->length());
-        auto response = NSURLResponse::alloc()->initWithURL(url, NSStr(mimeForExtension(lowerExt(url))),
+        Ref mimeType = NSStr(mimeForExtension(lowerExt(url)));
+        auto response = NSURLResponse::alloc()->initWithURL(url, mimeType,
                                                             static_cast<long>(data->length()), nullptr);
         finishTask(task, data, response, nullptr);
     });
@@ -442,13 +443,14 @@ NSURLSession* NSURLSession::sharedSession() {
     return shared;
 }
 
-Ref<NSURLSession> NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration* configuration) {
+Ref<NSURLSession> NSURLSession::sessionWithConfiguration(const Ref<NSURLSessionConfiguration>& configuration) {
     return sessionWithConfiguration(configuration, nullptr, nullptr);
 }
 
-Ref<NSURLSession> NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration* configuration, id delegate,
+Ref<NSURLSession> NSURLSession::sessionWithConfiguration(const Ref<NSURLSessionConfiguration>& configuration,
+                                                         id delegate,
                                                          NSOperationQueue* delegateQueue) {
-    return objc::send(alloc().get(), sel::initWithConfiguration_delegate_delegateQueue, configuration, delegate,
+    return objc::init(alloc(), sel::initWithConfiguration_delegate_delegateQueue, configuration, delegate,
                       delegateQueue);
 }
 
@@ -515,7 +517,7 @@ OBJC_IMPLEMENTATION(NSURLSession) {
                         } else {
                             Ref<NSOperationQueue> q = NSOperationQueue::new_();
                             q->setMaxConcurrentOperationCount(1);
-                            q->setName(NSStr("NSURLSession delegate queue"));
+                            q->setName("NSURLSession delegate queue"_ns);
                             self->s_->queue = q;
                         }
                         return self;

@@ -58,7 +58,7 @@ namespace objc::urlerror {
 OBJC_EXPORT std::string descriptionFor(long code);
 // An NSURLErrorDomain error with NSLocalizedDescriptionKey and, when a URL is given,
 // NSURLErrorFailingURLErrorKey and NSURLErrorFailingURLStringErrorKey.
-OBJC_EXPORT Ref<NSError> make(long code, NSURL* failingURL);
+OBJC_EXPORT Ref<NSError> make(long code, const Ref<NSURL>& failingURL);
 }  // namespace objc::urlerror
 
 // Keys of connectionProxyDictionary. The enable keys take a boolean NSNumber, the port keys an
@@ -239,17 +239,18 @@ public:
 
     // The process-wide session (default configuration, no delegate); invalidating it does nothing.
     static NSURLSession* sharedSession();
-    static Ref<NSURLSession> sessionWithConfiguration(NSURLSessionConfiguration* configuration);
+    static Ref<NSURLSession> sessionWithConfiguration(const Ref<NSURLSessionConfiguration>& configuration);
     // delegate may be nil; a nil queue gives the session a new serial operation queue.
-    static Ref<NSURLSession> sessionWithConfiguration(NSURLSessionConfiguration* configuration, id delegate,
+    static Ref<NSURLSession> sessionWithConfiguration(const Ref<NSURLSessionConfiguration>& configuration, id delegate,
                                                       NSOperationQueue* delegateQueue);
 
     // Task creation. The handler may be empty (the delegate then hears of the task). Creating a task
     // in an invalidated session raises NSGenericException.
-    Ref<NSURLSessionDataTask> dataTaskWithRequest(NSURLRequest* request, NSURLSessionCompletionHandler handler = {}) {
+    Ref<NSURLSessionDataTask> dataTaskWithRequest(const Ref<NSURLRequest>& request,
+                                                  NSURLSessionCompletionHandler handler = {}) {
         return objc::send(this, sel::dataTaskWithRequest_completionHandler, request, std::move(handler));
     }
-    Ref<NSURLSessionDataTask> dataTaskWithURL(NSURL* url, NSURLSessionCompletionHandler handler = {}) {
+    Ref<NSURLSessionDataTask> dataTaskWithURL(const Ref<NSURL>& url, NSURLSessionCompletionHandler handler = {}) {
         return objc::send(this, sel::dataTaskWithURL_completionHandler, url, std::move(handler));
     }
     // Streams the file as the body; a missing file completes with NSURLErrorFileDoesNotExist.

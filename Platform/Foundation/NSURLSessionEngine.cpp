@@ -360,7 +360,8 @@ struct Engine::Impl {
         Ref<NSNumber> port = url->port();
         std::string host = url->host() ? url->host()->utf8() : "";
         char sessionKey[32];
-        std::snprintf(sessionKey, sizeof sessionKey, "%p ", static_cast<const void*>(st.sessionWeak.lock().get()));
+        Ref<NSURLSession> session = st.sessionWeak.lock();
+        std::snprintf(sessionKey, sizeof sessionKey, "%p ", static_cast<const void*>(session.get()));
         t.hostKey = std::string(sessionKey) + scheme + "://" + host + ":" +
                     std::to_string(port ? port->integerValue() : (scheme == "https" ? 443 : 80));
         t.maxPerHost = std::max(1L, config->HTTPMaximumConnectionsPerHost());

@@ -45,7 +45,7 @@ bool matches(id obj, const ElementQuery& q) {
     return false;
 }
 
-bool isView(id obj) { return objc::isKindOf<UIView>(obj); }
+bool isView(const Ref<objc_object>& obj) { return objc::isKindOf<UIView>(obj); }
 
 Ref<NSObject> search(UIView* view, const ElementQuery& q) {
     if (matches(view, q)) return Ref<NSObject>(view);
@@ -106,7 +106,7 @@ json layerJSON(CALayer* layer) {
     if (Ref<NSArray> sublayers = layer->sublayers())
         for (id s : sublayers->items()) {
             auto* sub = static_cast<CALayer*>(s);
-            if (isView(sub->delegate().get())) continue;  // the subview's node lists it
+            if (isView(sub->delegate())) continue;  // the subview's node lists it
             subs.push_back(layerJSON(sub));
         }
     j["sublayers"] = std::move(subs);
@@ -227,8 +227,8 @@ TapResult tapElement(const ElementQuery& query) {
     }
     Class control = controlClass();
     if (control && objc::isKindOf(element.get(), control)) {
-        objc::performSelector(element.get(), objc::sel_registerName("sendActionsForControlEvents:"),
-                              {static_cast<id>(NSUInt(1ul << 6).get())});
+        Ref<NSNumber> touchUpInside = NSUInt(1ul << 6);
+        objc::performSelector(element.get(), objc::sel_registerName("sendActionsForControlEvents:"), {touchUpInside.get()});
         result.received = element;
         result.activated = true;
         return result;
@@ -255,7 +255,8 @@ std::string typeText(const std::string& text, const ElementQuery& query) {
     SEL insert = objc::sel_registerName("insertText:");
     if (!objc::class_respondsToSelector(objc::object_getClass(target.get()), insert))
         return std::string(objc::class_getName(objc::object_getClass(target.get()))) + " does not take text (insertText:)";
-    objc::performSelector(target.get(), insert, {static_cast<id>(NSStr(text).get())});
+    Ref<NSString> typed = NSStr(text);
+    objc::performSelector(target.get(), insert, {typed.get()});
     return {};
 }
 

@@ -77,7 +77,7 @@ void installSignalHandlers() {
 bool responds(id obj, SEL s) { return obj && objc::class_respondsToSelector(objc::object_getClass(obj), s); }
 
 template <class Sig, class... P>
-void sendIfAnswered(id obj, const objc::Sel<Sig>& s, P&&... args) {
+void sendIfAnswered(const Ref<objc_object>& obj, const objc::Sel<Sig>& s, P&&... args) {
     if (responds(obj, s.sel())) objc::send(obj, s, std::forward<P>(args)...);
 }
 
@@ -88,7 +88,7 @@ Ref<NSObject> makeObjectOfClass(NSString* className, const char* role) {
         NSException::raise(NSInvalidArgumentException, "Unable to instantiate the %s %@: no class of that name", role,
                            className);
     }
-    return ref_cast<NSObject>(objc::send(objc::allocInstance(cls).get(), NSObject::sel::init));
+    return ref_cast<NSObject>(objc::send(objc::allocInstance(cls), NSObject::sel::init));
 }
 
 std::vector<Ref<UIWindowScene>> connectedScenes() {
@@ -106,11 +106,11 @@ bool hasSceneDelegates() {
 }
 
 Ref<UIWindowScene> makeScene() {
-    Ref<UISceneSession> session = ref_cast<UISceneSession>(objc::send(UISceneSession::alloc().get(), NSObject::sel::init));
+    Ref<UISceneSession> session = ref_cast<UISceneSession>(objc::init(UISceneSession::alloc(), NSObject::sel::init));
     session->role_ = UIWindowSceneSessionRoleApplication;
     session->identifier_ = NSUUID::UUID()->UUIDString();
-    Ref<UIWindowScene> scene = ref_cast<UIWindowScene>(objc::send(
-        UIWindowScene::alloc().get(), UIScene::sel::initWithSession_connectionOptions, session.get(), static_cast<id>(nullptr)));
+    Ref<UIWindowScene> scene = ref_cast<UIWindowScene>(objc::init(
+        UIWindowScene::alloc(), UIScene::sel::initWithSession_connectionOptions, session.get(), static_cast<id>(nullptr)));
     UIApplication::sharedApplication()->connectScene(scene);
     return scene;
 }
@@ -151,7 +151,7 @@ void connectScene(UIWindowScene* scene, NSDictionary* config, NSDictionary* info
         state().sceneDelegates.push_back(delegate);
         scene->setDelegate(delegate);
         sendIfAnswered(delegate.get(), SD::scene_willConnectToSession_options, static_cast<id>(scene),
-                       static_cast<id>(scene->session().get()), static_cast<id>(nullptr));
+                       scene->session(), static_cast<id>(nullptr));
     }
     NSString* storyboard = config ? config->get<NSString>("UISceneStoryboardFile"_ns)
                                   : (info ? info->get<NSString>("UIMainStoryboardFile"_ns) : nullptr);
@@ -164,7 +164,7 @@ void runLaunch(NSString* principalClassName, NSString* delegateClassName) {
     if (!appClass || !objc::class_isSubclassOf(appClass, UIApplication::class_()))
         NSException::raise(NSInvalidArgumentException, "Unable to instantiate the UIApplication subclass instance. No class named %@ is loaded.",
                            principalClassName);
-    Ref<UIApplication> app = ref_cast<UIApplication>(objc::send(objc::allocInstance(appClass).get(), NSObject::sel::init));
+    Ref<UIApplication> app = ref_cast<UIApplication>(objc::send(objc::allocInstance(appClass), NSObject::sel::init));
     UIApplication::setSharedApplication(app);
     app->state_ = UIApplicationStateInactive;
 
@@ -172,8 +172,7 @@ void runLaunch(NSString* principalClassName, NSString* delegateClassName) {
     state().appDelegate = delegate;
     if (delegate) app->setDelegate(delegate);
 
-    NSDictionary* info = NSBundle::mainBundle() ? NSBundle::mainBundle()->infoDictionary().get() : nullptr;
-    Ref<NSDictionary> keepInfo(info);
+    Ref<NSDictionary> info = NSBundle::mainBundle() ? NSBundle::mainBundle()->infoDictionary() : nullptr;
     NSDictionary* config = sceneConfiguration(info);
 
     // An app without a manifest has its scene before launching, so that its windows find it.
@@ -223,12 +222,12 @@ void enterBackground() {
     if (app->applicationState() == UIApplicationStateBackground) return;
     bool scenes = hasSceneDelegates();
     if (app->applicationState() == UIApplicationStateActive) {
-        for (auto& s : connectedScenes()) sendIfAnswered(s->delegate().get(), SD::sceneWillResignActive, static_cast<id>(s.get()));
-        if (!scenes) sendIfAnswered(app->delegate().get(), AD::applicationWillResignActive, static_cast<id>(app));
+        for (auto& s : connectedScenes()) sendIfAnswered(s->delegate(), SD::sceneWillResignActive, static_cast<id>(s.get()));
+        if (!scenes) sendIfAnswered(app->delegate(), AD::applicationWillResignActive, static_cast<id>(app));
         app->setApplicationStateValue(UIApplicationStateInactive);
     }
-    for (auto& s : connectedScenes()) sendIfAnswered(s->delegate().get(), SD::sceneDidEnterBackground, static_cast<id>(s.get()));
-    if (!scenes) sendIfAnswered(app->delegate().get(), AD::applicationDidEnterBackground, static_cast<id>(app));
+    for (auto& s : connectedScenes()) sendIfAnswered(s->delegate(), SD::sceneDidEnterBackground, static_cast<id>(s.get()));
+    if (!scenes) sendIfAnswered(app->delegate(), AD::applicationDidEnterBackground, static_cast<id>(app));
     app->setApplicationStateValue(UIApplicationStateBackground);
 }
 
@@ -237,15 +236,15 @@ void enterForeground() {
     if (app->applicationState() == UIApplicationStateActive) return;
     bool scenes = hasSceneDelegates();
     if (app->applicationState() == UIApplicationStateBackground) {
-        for (auto& s : connectedScenes()) sendIfAnswered(s->delegate().get(), SD::sceneWillEnterForeground, static_cast<id>(s.get()));
-        if (!scenes) sendIfAnswered(app->delegate().get(), AD::applicationWillEnterForeground, static_cast<id>(app));
+        for (auto& s : connectedScenes()) sendIfAnswered(s->delegate(), SD::sceneWillEnterForeground, static_cast<id>(s.get()));
+        if (!scenes) sendIfAnswered(app->delegate(), AD::applicationWillEnterForeground, static_cast<id>(app));
         app->setApplicationStateValue(UIApplicationStateInactive);
     } else {
         // Launch: the scene comes to the foreground for the first time.
-        for (auto& s : connectedScenes()) sendIfAnswered(s->delegate().get(), SD::sceneWillEnterForeground, static_cast<id>(s.get()));
+        for (auto& s : connectedScenes()) sendIfAnswered(s->delegate(), SD::sceneWillEnterForeground, static_cast<id>(s.get()));
     }
-    for (auto& s : connectedScenes()) sendIfAnswered(s->delegate().get(), SD::sceneDidBecomeActive, static_cast<id>(s.get()));
-    if (!scenes) sendIfAnswered(app->delegate().get(), AD::applicationDidBecomeActive, static_cast<id>(app));
+    for (auto& s : connectedScenes()) sendIfAnswered(s->delegate(), SD::sceneDidBecomeActive, static_cast<id>(s.get()));
+    if (!scenes) sendIfAnswered(app->delegate(), AD::applicationDidBecomeActive, static_cast<id>(app));
     app->setApplicationStateValue(UIApplicationStateActive);
 }
 

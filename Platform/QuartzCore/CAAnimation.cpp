@@ -253,7 +253,7 @@ Ref<NSObject> layerValueForKeyPath(CALayer* layer, NSString* keyPath) {
     if (!keyPath) return nullptr;
     std::string first, rest;
     splitPath(keyPath, first, rest);
-    Ref<NSObject> v = objc::send(layer, NSObject::sel::valueForKey, NSStr(first).get());
+    Ref<NSObject> v = objc::send(layer, NSObject::sel::valueForKey, NSStr(first));
     if (rest.empty()) return v;
     auto* val = objc::dyn<NSValue>(v.get());
     if (!val) return nullptr;
@@ -296,7 +296,7 @@ void setLayerValueForKeyPath(CALayer* layer, NSString* keyPath, id value) {
         else if (rest == "translation.x") t = CATransform3DTranslate(t, n, 0, 0);
         else if (rest == "translation.y") t = CATransform3DTranslate(t, 0, n, 0);
         else return;
-        objc::send(layer, NSObject::sel::setValue_forKey, static_cast<id>(NSValue::valueWith(t).get()), key.get());
+        objc::send(layer, NSObject::sel::setValue_forKey, NSValue::valueWith(t), key.get());
         return;
     }
     auto d = structDoubles(val);
@@ -312,7 +312,7 @@ void setLayerValueForKeyPath(CALayer* layer, NSString* keyPath, id value) {
         if (i < 0 || !num) return;
         d[size_t(i)] = num->doubleValue();
     }
-    objc::send(layer, NSObject::sel::setValue_forKey, static_cast<id>(valueFromDoubles(val, d).get()), key.get());
+    objc::send(layer, NSObject::sel::setValue_forKey, valueFromDoubles(val, d), key.get());
 }
 
 namespace {

@@ -123,7 +123,7 @@ CGRect paintExtent(CALayer* l) {
     return e;
 }
 
-void fillPath(CGContextRef ctx, CGPath* path, CGColor* color) {
+void fillPath(CGContextRef ctx, const Ref<CGPath>& path, const Ref<CGColor>& color) {
     CGContextSetFillColorWithColor(ctx, color);
     CGContextBeginPath(ctx);
     CGContextAddPath(ctx, path);
@@ -343,7 +343,8 @@ void drawBody(CALayer* l, CGContextRef ctx) {
             CGContextSetStrokeColorWithColor(ctx, l->p.borderColor);
             CGContextSetLineWidth(ctx, bw);
             CGContextBeginPath(ctx);
-            CGContextAddPath(ctx, roundedPath(inner, std::max(0.0, l->p.cornerRadius - bw / 2), l->p.maskedCorners));
+            Ref path = roundedPath(inner, std::max(0.0, l->p.cornerRadius - bw / 2), l->p.maskedCorners);
+            CGContextAddPath(ctx, path);
             CGContextStrokePath(ctx);
             CGContextRestoreGState(ctx);
         }
@@ -362,7 +363,8 @@ void renderLayer(CALayer* l, CGContextRef ctx, bool applyGeometry) {
     CGRect b = l->p.bounds;
     if (l->p.masksToBounds) {
         CGContextBeginPath(ctx);
-        CGContextAddPath(ctx, roundedPath(b, l->p.cornerRadius, l->p.maskedCorners));
+        Ref path = roundedPath(b, l->p.cornerRadius, l->p.maskedCorners);
+        CGContextAddPath(ctx, path);
         CGContextClip(ctx);
     }
     if (CALayer* mask = l->p.mask) {

@@ -121,8 +121,8 @@ void drawShapeContent(CAShapeLayer* layer, CGContextRef ctx) {
         CGContextSetLineDash(ctx, sp.lineDashPhase, dash.data(), dash.size());
     }
     CGContextBeginPath(ctx);
-    if (start > 0 || end < 1) CGContextAddPath(ctx, trimmedPath(sp.path, start, end));
-    else CGContextAddPath(ctx, sp.path);
+    Ref<CGPath> path = start > 0 || end < 1 ? trimmedPath(sp.path, start, end) : Ref<CGPath>(sp.path);
+    CGContextAddPath(ctx, path);
     CGContextStrokePath(ctx);
     CGContextRestoreGState(ctx);
 }

@@ -266,7 +266,7 @@ std::string security::keychainDatabasePath() {
     return NSHomeDirectory()->utf8() + "/Library/Keychains/keychain-2.db";
 }
 
-OSStatus SecItemAdd(NSDictionary* attributes, Ref<objc_object>* result) {
+OSStatus SecItemAdd(const Ref<NSDictionary>& attributes, Ref<objc_object>* result) {
     if (result) *result = nil;
     Request r;
     if (OSStatus s = readRequest(attributes, true, true, true, r)) return s;
@@ -295,7 +295,7 @@ OSStatus SecItemAdd(NSDictionary* attributes, Ref<objc_object>* result) {
     return errSecSuccess;
 }
 
-OSStatus SecItemCopyMatching(NSDictionary* query, Ref<objc_object>* result) {
+OSStatus SecItemCopyMatching(const Ref<NSDictionary>& query, Ref<objc_object>* result) {
     if (result) *result = nil;
     Request r;
     if (OSStatus s = readRequest(query, true, false, true, r)) return s;
@@ -325,7 +325,7 @@ OSStatus SecItemCopyMatching(NSDictionary* query, Ref<objc_object>* result) {
     return errSecSuccess;
 }
 
-OSStatus SecItemUpdate(NSDictionary* query, NSDictionary* attributesToUpdate) {
+OSStatus SecItemUpdate(const Ref<NSDictionary>& query, const Ref<NSDictionary>& attributesToUpdate) {
     Request match, change;
     if (OSStatus s = readRequest(query, true, false, true, match)) return s;
     if (match.hasReturnOrLimit) return errSecParam;
@@ -348,7 +348,7 @@ OSStatus SecItemUpdate(NSDictionary* query, NSDictionary* attributesToUpdate) {
     return sqlite3_changes(db.handle()) > 0 ? errSecSuccess : errSecItemNotFound;
 }
 
-OSStatus SecItemDelete(NSDictionary* query) {
+OSStatus SecItemDelete(const Ref<NSDictionary>& query) {
     Request r;
     if (OSStatus s = readRequest(query, true, false, true, r)) return s;
     if (r.returnData || r.returnAttributes) return errSecParam;

@@ -74,10 +74,10 @@ OBJC_EXPORT extern NSString* const kSecMatchLimitOne;
 OBJC_EXPORT extern NSString* const kSecMatchLimitAll;
 
 // `result` may be null; it receives nil unless the call succeeds and a result was asked for.
-OBJC_EXPORT OSStatus SecItemAdd(NSDictionary* attributes, Ref<objc_object>* result);
-OBJC_EXPORT OSStatus SecItemCopyMatching(NSDictionary* query, Ref<objc_object>* result);
-OBJC_EXPORT OSStatus SecItemUpdate(NSDictionary* query, NSDictionary* attributesToUpdate);
-OBJC_EXPORT OSStatus SecItemDelete(NSDictionary* query);
+OBJC_EXPORT OSStatus SecItemAdd(const Ref<NSDictionary>& attributes, Ref<objc_object>* result);
+OBJC_EXPORT OSStatus SecItemCopyMatching(const Ref<NSDictionary>& query, Ref<objc_object>* result);
+OBJC_EXPORT OSStatus SecItemUpdate(const Ref<NSDictionary>& query, const Ref<NSDictionary>& attributesToUpdate);
+OBJC_EXPORT OSStatus SecItemDelete(const Ref<NSDictionary>& query);
 
 // A short English text for a status ("The specified item could not be found in the keychain.").
 OBJC_EXPORT Ref<NSString> SecCopyErrorMessageString(OSStatus status, void* reserved);

@@ -24,13 +24,13 @@ Ref<NSLayoutAnchor> NSLayoutAnchor::anchorFor(Class kind, id item, long attribut
     return a;
 }
 
-Ref<NSLayoutConstraint> NSLayoutAnchor::constraintEqualToAnchor(NSLayoutAnchor* a, CGFloat c) {
+Ref<NSLayoutConstraint> NSLayoutAnchor::constraintEqualToAnchor(const Ref<NSLayoutAnchor>& a, CGFloat c) {
     return objc::send(this, sel::constraintEqualToAnchor_constant, a, c);
 }
-Ref<NSLayoutConstraint> NSLayoutAnchor::constraintGreaterThanOrEqualToAnchor(NSLayoutAnchor* a, CGFloat c) {
+Ref<NSLayoutConstraint> NSLayoutAnchor::constraintGreaterThanOrEqualToAnchor(const Ref<NSLayoutAnchor>& a, CGFloat c) {
     return objc::send(this, sel::constraintGreaterThanOrEqualToAnchor_constant, a, c);
 }
-Ref<NSLayoutConstraint> NSLayoutAnchor::constraintLessThanOrEqualToAnchor(NSLayoutAnchor* a, CGFloat c) {
+Ref<NSLayoutConstraint> NSLayoutAnchor::constraintLessThanOrEqualToAnchor(const Ref<NSLayoutAnchor>& a, CGFloat c) {
     return objc::send(this, sel::constraintLessThanOrEqualToAnchor_constant, a, c);
 }
 Ref<NSLayoutConstraint> NSLayoutDimension::constraintEqualToConstant(CGFloat c) {
@@ -42,7 +42,8 @@ Ref<NSLayoutConstraint> NSLayoutDimension::constraintGreaterThanOrEqualToConstan
 Ref<NSLayoutConstraint> NSLayoutDimension::constraintLessThanOrEqualToConstant(CGFloat c) {
     return objc::send(this, sel::constraintLessThanOrEqualToConstant, c);
 }
-Ref<NSLayoutConstraint> NSLayoutDimension::constraintEqualToAnchor(NSLayoutAnchor* a, CGFloat multiplier, CGFloat c) {
+Ref<NSLayoutConstraint> NSLayoutDimension::constraintEqualToAnchor(const Ref<NSLayoutAnchor>& a, CGFloat multiplier,
+                                                                   CGFloat c) {
     return objc::send(this, sel::constraintEqualToAnchor_multiplier_constant, a, multiplier, c);
 }
 

@@ -49,9 +49,9 @@ public:
 
     static Ref<NSLayoutAnchor> anchorFor(Class kind, id item, long attribute);
 
-    Ref<NSLayoutConstraint> constraintEqualToAnchor(NSLayoutAnchor* a, CGFloat c = 0);
-    Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToAnchor(NSLayoutAnchor* a, CGFloat c = 0);
-    Ref<NSLayoutConstraint> constraintLessThanOrEqualToAnchor(NSLayoutAnchor* a, CGFloat c = 0);
+    Ref<NSLayoutConstraint> constraintEqualToAnchor(const Ref<NSLayoutAnchor>& a, CGFloat c = 0);
+    Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToAnchor(const Ref<NSLayoutAnchor>& a, CGFloat c = 0);
+    Ref<NSLayoutConstraint> constraintLessThanOrEqualToAnchor(const Ref<NSLayoutAnchor>& a, CGFloat c = 0);
 
     Weak<NSObject> item_;
     long attribute_ = 0;
@@ -71,7 +71,7 @@ public:
     Ref<NSLayoutConstraint> constraintEqualToConstant(CGFloat c);
     Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToConstant(CGFloat c);
     Ref<NSLayoutConstraint> constraintLessThanOrEqualToConstant(CGFloat c);
-    Ref<NSLayoutConstraint> constraintEqualToAnchor(NSLayoutAnchor* a, CGFloat multiplier, CGFloat c);
+    Ref<NSLayoutConstraint> constraintEqualToAnchor(const Ref<NSLayoutAnchor>& a, CGFloat multiplier, CGFloat c);
     using NSLayoutAnchor::constraintEqualToAnchor;
 };
 

@@ -32,7 +32,7 @@ CGRect measure(NSAttributedString* text, CGSize size, long options, NSStringDraw
     return out;
 }
 
-void drawAt(NSAttributedString* text, CGPoint point) {
+void drawAt(const Ref<NSAttributedString>& text, CGPoint point) {
     CGContextRef c = UIGraphicsGetCurrentContext();
     if (!c) return;
     CTTextLayoutParams p;
@@ -104,17 +104,23 @@ OBJC_CATEGORY(NSString, UIStringDrawing) {
     objc::addMethod(cls, S::drawAtPoint_withAttributes,
                     [](NSString* self, CGPoint p, NSDictionary* attrs) { drawAt(attributed(self, attrs), p); });
     objc::addMethod(cls, S::drawInRect_withAttributes,
-                    [](NSString* self, CGRect r, NSDictionary* attrs) { drawIn(attributed(self, attrs), r); });
+                    [](NSString* self, CGRect r, NSDictionary* attrs) {
+                        Ref text = attributed(self, attrs);
+                        drawIn(text, r);
+                    });
     objc::addMethod(cls, S::drawWithRect_options_attributes_context,
                     [](NSString* self, CGRect r, long options, NSDictionary* attrs, NSStringDrawingContext* ctx) {
-                        drawWith(attributed(self, attrs), r, options, ctx);
+                        Ref text = attributed(self, attrs);
+                        drawWith(text, r, options, ctx);
                     });
     objc::addMethod(cls, S::sizeWithAttributes, [](NSString* self, NSDictionary* attrs) {
-        return measure(attributed(self, attrs), CGSizeZero, 0, nullptr).size;
+        Ref text = attributed(self, attrs);
+        return measure(text, CGSizeZero, 0, nullptr).size;
     });
     objc::addMethod(cls, S::boundingRectWithSize_options_attributes_context,
                     [](NSString* self, CGSize size, long options, NSDictionary* attrs, NSStringDrawingContext* ctx) {
-                        return measure(attributed(self, attrs), size, options, ctx);
+                        Ref text = attributed(self, attrs);
+                        return measure(text, size, options, ctx);
                     });
 }
 

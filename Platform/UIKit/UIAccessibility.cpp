@@ -12,11 +12,12 @@ struct Keys {
 Keys keys;
 
 Ref<NSObject> stored(id self, const void* key) { return ref_cast<NSObject>(objc::objc_getAssociatedObject(self, key)); }
-void store(id self, const void* key, id value, objc::objc_AssociationPolicy policy = objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC) {
+void store(const Ref<objc_object>& self, const void* key, const Ref<objc_object>& value,
+           objc::objc_AssociationPolicy policy = objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC) {
     objc::objc_setAssociatedObject(self, key, value, policy);
 }
 bool storedBool(id self, const void* key) {
-    auto* n = objc::dyn<NSNumber>(stored(self, key).get());
+    auto n = objc::dyn<NSNumber>(stored(self, key));
     return n && n->boolValue();
 }
 
@@ -44,14 +45,14 @@ OBJC_CATEGORY(NSObject, UIAccessibility) {
     objc::addMethod(cls, S::accessibilityHint, text(&keys.hint));
     objc::addMethod(cls, S::setAccessibilityHint, setText(&keys.hint));
     objc::addMethod(cls, S::accessibilityTraits, [](id self) -> unsigned long long {
-        auto* n = objc::dyn<NSNumber>(stored(self, &keys.traits).get());
+        auto n = objc::dyn<NSNumber>(stored(self, &keys.traits));
         return n ? n->unsignedLongLongValue() : 0;
     });
     objc::addMethod(cls, S::setAccessibilityTraits, [](id self, unsigned long long v) {
         store(self, &keys.traits, NSNumber::numberWithUnsignedLongLong(v));
     });
     objc::addMethod(cls, S::accessibilityFrame, [](id self) -> CGRect {
-        auto* v = objc::dyn<NSValue>(stored(self, &keys.frame).get());
+        auto v = objc::dyn<NSValue>(stored(self, &keys.frame));
         return v ? v->value<CGRect>() : CGRectZero;
     });
     objc::addMethod(cls, S::setAccessibilityFrame,

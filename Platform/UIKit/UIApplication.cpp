@@ -30,7 +30,7 @@ void post(NSString* name, id object) { NSNotificationCenter::defaultCenter()->po
 
 UIApplication* UIApplication::sharedApplication() {
     Ref<UIApplication>& slot = sharedSlot();
-    if (!slot) slot = ref_cast<UIApplication>(objc::send(alloc().get(), NSObject::sel::init));
+    if (!slot) slot = ref_cast<UIApplication>(objc::init(alloc(), NSObject::sel::init));
     return slot.get();
 }
 
@@ -125,17 +125,17 @@ OBJC_IMPLEMENTATION(UIApplication) {
     });
     objc::addMethod(cls, sel::statusBarFrame, [](UIApplication*) -> CGRect {
         UIWindow* key = UIWindow::keyWindowValue();
-        auto* scene = key ? objc::dyn<UIWindowScene>(key->scene_.lock().get()) : nullptr;
+        Ref<UIWindowScene> scene = key ? objc::dyn<UIWindowScene>(key->scene_.lock()) : nullptr;
         return scene ? scene->statusBarManager()->statusBarFrame() : CGRectZero;
     });
     objc::addMethod(cls, sel::statusBarOrientation, [](UIApplication*) -> long {
         UIWindow* key = UIWindow::keyWindowValue();
-        auto* scene = key ? objc::dyn<UIWindowScene>(key->scene_.lock().get()) : nullptr;
+        Ref<UIWindowScene> scene = key ? objc::dyn<UIWindowScene>(key->scene_.lock()) : nullptr;
         return scene ? scene->interfaceOrientation() : long(UIInterfaceOrientationPortrait);
     });
     objc::addMethod(cls, sel::isStatusBarHidden, [](UIApplication*) -> bool {
         UIWindow* key = UIWindow::keyWindowValue();
-        auto* scene = key ? objc::dyn<UIWindowScene>(key->scene_.lock().get()) : nullptr;
+        Ref<UIWindowScene> scene = key ? objc::dyn<UIWindowScene>(key->scene_.lock()) : nullptr;
         return scene ? scene->statusBarManager()->isStatusBarHidden() : false;
     });
     objc::addMethod(cls, UIResponder::sel::nextResponder, [](UIApplication* self) -> Ref<UIResponder> {

@@ -85,13 +85,13 @@ OBJC_IMPLEMENTATION(UIBarItem) {
 }
 
 Ref<UIBarButtonItem> UIBarButtonItem::itemWithTitle(NSString* title, long style, id target, SEL action) {
-    return objc::send(alloc().get(), sel::initWithTitle_style_target_action, title, style, target, action);
+    return objc::init(alloc(), sel::initWithTitle_style_target_action, title, style, target, action);
 }
 Ref<UIBarButtonItem> UIBarButtonItem::itemWithSystemItem(long systemItem, id target, SEL action) {
-    return objc::send(alloc().get(), sel::initWithBarButtonSystemItem_target_action, systemItem, target, action);
+    return objc::init(alloc(), sel::initWithBarButtonSystemItem_target_action, systemItem, target, action);
 }
 Ref<UIBarButtonItem> UIBarButtonItem::itemWithCustomView(UIView* view) {
-    return objc::send(alloc().get(), sel::initWithCustomView, view);
+    return objc::init(alloc(), sel::initWithCustomView, view);
 }
 
 bool UIBarButtonItem::performTap(id responderChainStart) {

@@ -83,11 +83,12 @@ public:
 
     static Ref<UIButton> buttonWithType(long type);
 
-    void setTitle(NSString* t, unsigned long state) { objc::send(this, sel::setTitle_forState, t, state); }
+    void setTitle(const Ref<NSString>& t, unsigned long state) { objc::send(this, sel::setTitle_forState, t, state); }
     Ref<NSString> titleForState(unsigned long state) { return objc::send(this, sel::titleForState, state); }
-    void setTitleColor(UIColor* c, unsigned long state) { objc::send(this, sel::setTitleColor_forState, c, state); }
+    void setTitleColor(const Ref<UIColor>& c, unsigned long state) { objc::send(this, sel::setTitleColor_forState, c,
+                       state); }
     Ref<UIColor> titleColorForState(unsigned long state) { return objc::send(this, sel::titleColorForState, state); }
-    void setImage(UIImage* i, unsigned long state) { objc::send(this, sel::setImage_forState, i, state); }
+    void setImage(const Ref<UIImage>& i, unsigned long state) { objc::send(this, sel::setImage_forState, i, state); }
     Ref<UIImage> imageForState(unsigned long state);
     void setBackgroundImage(UIImage* i, unsigned long state) { objc::send(this, sel::setBackgroundImage_forState, i, state); }
     Ref<NSString> currentTitle() { return objc::send(this, sel::currentTitle); }

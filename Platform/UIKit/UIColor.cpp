@@ -148,7 +148,9 @@ Ref<UIColor> UIColor::colorWithPatternImage(UIImage* image) {
     if (!image || !image->CGImage()) return nullptr;
     const CGFloat alpha = 1;
     Ref<CGColorSpace> space = CGColorSpaceCreatePattern(nullptr);
-    Ref<::CGColor> cg = CGColorCreateWithPattern(space, CGPatternCreateWithImage(image->CGImage()), &alpha);
+    Ref cgImage = image->CGImage();
+    Ref pattern = CGPatternCreateWithImage(cgImage);
+    Ref<::CGColor> cg = CGColorCreateWithPattern(space, pattern, &alpha);
     Ref<UIColor> c = make(cg);
     if (c) c->pattern_ = image;
     return c;
@@ -307,7 +309,10 @@ OBJC_IMPLEMENTATION(UIColor) {
             case kCGColorSpaceModelCMYK: {
                 coder->encodeInt(5, "UIColorComponentCount"_ns);
                 const char* keys[] = {"UICyan", "UIMagenta", "UIYellow", "UIBlack", "UIAlpha"};
-                for (size_t i = 0; i < 5 && i < n; ++i) coder->encodeFloat(static_cast<float>(c[i]), NSStr(keys[i]));
+                for (size_t i = 0; i < 5 && i < n; ++i) {
+                    Ref<NSString> key = NSStr(keys[i]);
+                    coder->encodeFloat(static_cast<float>(c[i]), key);
+                }
                 coder->encodeInt(5, "NSColorSpace"_ns);
                 break;
             }

@@ -86,7 +86,7 @@ OBJC_IMPLEMENTATION(UIControl) {
     objc::addMethod(cls, S::addTarget_action_forControlEvents, [](C* self, id target, SEL action, unsigned long events) {
         if (!action || !events) return;
         for (auto& r : self->registrations_) {
-            bool same = r.action == action && (target ? r.target.lock().get() == target : r.nilTarget);
+            bool same = r.action == action && (target ? r.target.lock() == target : r.nilTarget);
             if (same) {
                 r.events |= events;
                 return;
@@ -102,7 +102,7 @@ OBJC_IMPLEMENTATION(UIControl) {
     objc::addMethod(cls, S::removeTarget_action_forControlEvents, [](C* self, id target, SEL action, unsigned long events) {
         auto& regs = self->registrations_;
         for (auto& r : regs) {
-            if (target && r.target.lock().get() != target) continue;
+            if (target && r.target.lock() != target) continue;
             if (action && r.action != action) continue;
             r.events &= ~events;
         }
@@ -124,8 +124,8 @@ OBJC_IMPLEMENTATION(UIControl) {
     objc::addMethod(cls, S::actionsForTarget_forControlEvent, [](C* self, id target, unsigned long event) -> Ref<NSArray> {
         NSArray::Items out;
         for (auto& r : self->registrations_) {
-            bool match = target ? r.target.lock().get() == target : r.nilTarget;
-            if (match && (r.events & event)) out.emplace_back(NSStr(objc::sel_getName(r.action)).get());
+            bool match = target ? r.target.lock() == target : r.nilTarget;
+            if (match && (r.events & event)) out.emplace_back(NSStr(objc::sel_getName(r.action)));
         }
         return out.empty() ? nullptr : NSArray::arrayWithVector(std::move(out));
     });

@@ -5,7 +5,7 @@
 
 UIDevice* UIDevice::currentDevice() {
     static UIDevice* device = [] {
-        Ref<UIDevice> d = ref_cast<UIDevice>(objc::send(alloc().get(), NSObject::sel::init));
+        Ref<UIDevice> d = ref_cast<UIDevice>(objc::init(alloc(), NSObject::sel::init));
         d->makeImmortal();
         return d.release();
     }();

@@ -46,9 +46,9 @@ OBJC_IMPLEMENTATION(UIEvent) {
     objc::addMethod(cls, sel::timestamp, [](UIEvent* self) { return self->timestamp_; });
     objc::addMethod(cls, sel::allTouches, [](UIEvent* self) { return setOf(self->touches_, [](UITouch*) { return true; }); });
     objc::addMethod(cls, sel::touchesForView, [](UIEvent* self, id view) {
-        return setOf(self->touches_, [view](UITouch* t) { return t->view_.lock().get() == view; });
+        return setOf(self->touches_, [view](UITouch* t) { return t->view_.lock() == view; });
     });
     objc::addMethod(cls, sel::touchesForWindow, [](UIEvent* self, id window) {
-        return setOf(self->touches_, [window](UITouch* t) { return t->window_.lock().get() == window; });
+        return setOf(self->touches_, [window](UITouch* t) { return t->window_.lock() == window; });
     });
 }

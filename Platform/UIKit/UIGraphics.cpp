@@ -113,7 +113,8 @@ void UIGraphicsImageRendererContext::clipToRect(CGRect rect) { CGContextClipToRe
 
 OBJC_IMPLEMENTATION(UIGraphicsImageRenderer) {}
 
-Ref<UIGraphicsImageRenderer> UIGraphicsImageRenderer::rendererWithSize(CGSize size, UIGraphicsImageRendererFormat* format) {
+Ref<UIGraphicsImageRenderer> UIGraphicsImageRenderer::rendererWithSize(CGSize size,
+                                                                       const Ref<UIGraphicsImageRendererFormat>& format) {
     return rendererWithBounds(CGRectMake(0, 0, size.width, size.height), format);
 }
 
@@ -146,9 +147,11 @@ Ref<UIImage> UIGraphicsImageRenderer::imageWithActions(const Actions& actions) {
 }
 
 Ref<NSData> UIGraphicsImageRenderer::PNGDataWithActions(const Actions& actions) {
-    return UIImagePNGRepresentation(imageWithActions(actions));
+    Ref image = imageWithActions(actions);
+    return UIImagePNGRepresentation(image);
 }
 
 Ref<NSData> UIGraphicsImageRenderer::JPEGDataWithCompressionQuality(CGFloat quality, const Actions& actions) {
-    return UIImageJPEGRepresentation(imageWithActions(actions), quality);
+    Ref image = imageWithActions(actions);
+    return UIImageJPEGRepresentation(image, quality);
 }

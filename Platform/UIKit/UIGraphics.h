@@ -68,7 +68,8 @@ class OBJC_EXPORT UIGraphicsImageRenderer : public NSObject {
     OBJC_CLASS(UIGraphicsImageRenderer, NSObject)
 public:
     using Actions = std::function<void(UIGraphicsImageRendererContext*)>;
-    static Ref<UIGraphicsImageRenderer> rendererWithSize(CGSize size, UIGraphicsImageRendererFormat* format = nullptr);
+    static Ref<UIGraphicsImageRenderer> rendererWithSize(CGSize size,
+                                                         const Ref<UIGraphicsImageRendererFormat>& format = nullptr);
     static Ref<UIGraphicsImageRenderer> rendererWithBounds(CGRect bounds, UIGraphicsImageRendererFormat* format = nullptr);
 
     // The context is current (pushed) while actions run. nil when no context can be made.

@@ -216,7 +216,8 @@ Ref<UIImage> UIImage::imageNamed(NSString* name) {
     }
     for (const std::string& path : candidates) {
         if (!fileExists(path)) continue;
-        Ref<UIImage> img = imageWithContentsOfFile(NSStr(path));
+        Ref file = NSStr(path);
+        Ref<UIImage> img = imageWithContentsOfFile(file);
         if (!img) continue;
         namedCache()[root + "\n" + key] = img;
         return img;
@@ -241,7 +242,8 @@ Ref<UIImage> UIImage::systemImageNamed(NSString* name, CGFloat pointSize) {
     CGContextSetLineCap(c, kCGLineCapRound);
     CGContextSetLineJoin(c, kCGLineJoinRound);
     it->second(c);
-    Ref<UIImage> img = imageWithCGImage(CGBitmapContextCreateImage(c), scale, UIImageOrientationUp);
+    Ref image = CGBitmapContextCreateImage(c);
+    Ref<UIImage> img = imageWithCGImage(image, scale, UIImageOrientationUp);
     if (!img) return nullptr;
     img->symbol_ = true;
     img->symbolName_ = name->utf8();
@@ -355,7 +357,8 @@ OBJC_IMPLEMENTATION(UIImage) {
         CGContextTranslateCTM(c, 0, sz.height);
         CGContextScaleCTM(c, 1, -1);
         CGContextClipToMask(c, CGRectMake(0, 0, sz.width, sz.height), self->cg_);
-        CGContextSetFillColorWithColor(c, color->CGColor());
+        Ref cgColor = color->CGColor();
+        CGContextSetFillColorWithColor(c, cgColor);
         CGContextFillRect(c, CGRectMake(0, 0, sz.width, sz.height));
         CGContextRestoreGState(c);
         Ref<UIImage> img = self->clone();

@@ -25,7 +25,7 @@ void stopTimer(IV* self) {
 }  // namespace
 
 Ref<UIImage> UIImageView::image() { return objc::send(this, sel::image); }
-void UIImageView::setImage(UIImage* image) { objc::send(this, sel::setImage, image); }
+void UIImageView::setImage(const Ref<UIImage>& image) { objc::send(this, sel::setImage, image); }
 
 void UIImageView::updateContents() {
     CALayer* layer = layerValue();

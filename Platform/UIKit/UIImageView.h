@@ -46,7 +46,7 @@ public:
 
     Ref<UIImageView> initWithImage(UIImage* image) { return objc::send(this, sel::initWithImage, image); }
     Ref<UIImage> image();
-    void setImage(UIImage* image);
+    void setImage(const Ref<UIImage>& image);
     void startAnimating() { objc::send(this, sel::startAnimating); }
     void stopAnimating() { objc::send(this, sel::stopAnimating); }
     bool isAnimating() { return objc::send(this, sel::isAnimating); }

@@ -8,7 +8,7 @@ TestWindow makeWindow(const DeviceProfile& profile) {
     UIScreen::configureMainScreen(profile);
     TestWindow t;
     t.scene = UIWindowScene::makeConnectedScene();
-    t.window = ref_cast<UIWindow>(objc::send(UIWindow::alloc().get(), UIWindow::sel::initWithWindowScene,
+    t.window = ref_cast<UIWindow>(objc::init(UIWindow::alloc(), UIWindow::sel::initWithWindowScene,
                                              static_cast<NSObject*>(t.scene.get())));
     t.window->makeKeyAndVisible();
     return t;

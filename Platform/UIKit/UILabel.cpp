@@ -67,7 +67,7 @@ CGFloat ceilPt(CGFloat v) { return std::ceil(v - 1e-6); }
 }  // namespace
 
 Ref<UIFont> UILabel::font() { return objc::send(this, sel::font); }
-void UILabel::setFont(UIFont* f) { objc::send(this, sel::setFont, f); }
+void UILabel::setFont(const Ref<UIFont>& f) { objc::send(this, sel::setFont, f); }
 Ref<NSAttributedString> UILabel::shownText() { return buildShown(this); }
 
 UILabel::~UILabel() = default;
@@ -93,7 +93,7 @@ OBJC_IMPLEMENTATION(UILabel) {
     });
     objc::addMethod(cls, S::attributedText, [](L* self) { return buildShown(self); });
     objc::addMethod(cls, S::setAttributedText, [](L* self, NSAttributedString* t) {
-        self->attributedText_ = t ? objc::send(NSAttributedString::alloc().get(), NSAttributedString::sel::initWithAttributedString, t)
+        self->attributedText_ = t ? objc::init(NSAttributedString::alloc(), NSAttributedString::sel::initWithAttributedString, t)
                                   : nullptr;
         self->text_ = t ? NSString::stringWithString(t->string()) : nullptr;
         textChanged(self);

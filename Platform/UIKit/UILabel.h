@@ -65,13 +65,13 @@ public:
     };
 
     Ref<NSString> text() { return objc::send(this, sel::text); }
-    void setText(NSString* t) { objc::send(this, sel::setText, t); }
+    void setText(const Ref<NSString>& t) { objc::send(this, sel::setText, t); }
     Ref<NSAttributedString> attributedText() { return objc::send(this, sel::attributedText); }
     void setAttributedText(NSAttributedString* t) { objc::send(this, sel::setAttributedText, t); }
     Ref<UIFont> font();
-    void setFont(UIFont* f);
+    void setFont(const Ref<UIFont>& f);
     Ref<UIColor> textColor() { return objc::send(this, sel::textColor); }
-    void setTextColor(UIColor* c) { objc::send(this, sel::setTextColor, c); }
+    void setTextColor(const Ref<UIColor>& c) { objc::send(this, sel::setTextColor, c); }
     long textAlignment() { return objc::send(this, sel::textAlignment); }
     void setTextAlignment(long a) { objc::send(this, sel::setTextAlignment, a); }
     long numberOfLines() { return objc::send(this, sel::numberOfLines); }

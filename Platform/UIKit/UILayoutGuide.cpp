@@ -6,7 +6,10 @@
 UIView* UILayoutGuide::owningView() { return objc::send(this, sel::owningView); }
 
 OBJC_IMPLEMENTATION(UILayoutGuide) {
-    objc::addMethod(cls, sel::owningView, [](UILayoutGuide* self) { return self->owner_.lock().get(); });
+    objc::addMethod(cls, sel::owningView, [](UILayoutGuide* self) -> UIView* {
+        Ref<UIView> owner = self->owner_.lock();
+        return owner.get();  // borrowed, as the platform's weak owningView is
+    });
     // Setting the owner directly is what addLayoutGuide: does; nil removes the guide from its view.
     objc::addMethod(cls, sel::setOwningView, [](UILayoutGuide* self, UIView* v) {
         if (Ref<UIView> old = self->owner_.lock()) {

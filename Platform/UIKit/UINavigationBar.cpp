@@ -164,7 +164,7 @@ OBJC_IMPLEMENTATION(UINavigationBar) {
     objc::addMethod(cls, S::barTintColor, [](NB* self) { return self->barTintColor_; });
     objc::addMethod(cls, S::setBarTintColor, [](NB* self, UIColor* c) {
         self->barTintColor_ = c;
-        self->setBackgroundColor(c ? c : UIColor::systemBackgroundColor().get());
+        self->setBackgroundColor(c ? Ref<UIColor>(c) : UIColor::systemBackgroundColor());
     });
     objc::addMethod(cls, S::barStyle, [](NB* self) { return self->barStyle_; });
     objc::addMethod(cls, S::setBarStyle, [](NB* self, long s) { self->barStyle_ = s; });

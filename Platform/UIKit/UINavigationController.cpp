@@ -42,7 +42,7 @@ UINavigationBar* barOf(N* nav) { return objc::send(nav, S::navigationBar); }
 void syncBarItems(N* nav) {
     if (!nav->navigationBar_ && !nav->view_) return;
     NSArray::Items items;
-    for (auto& c : nav->children_) items.emplace_back(objc::send(c.get(), V::sel::navigationItem).get());
+    for (auto& c : nav->children_) items.emplace_back(objc::send(c.get(), V::sel::navigationItem));
     UINavigationBar* bar = barOf(nav);
     bar->items_.clear();
     for (auto& i : items) bar->items_.emplace_back(static_cast<UINavigationItem*>(i.get()));
@@ -134,7 +134,7 @@ void transition(N* nav, std::vector<Ref<V>> added, std::vector<Ref<V>> removed, 
         }
         for (auto& a : added) {
             a->movingToParent_ = false;
-            if (a->parent_.lock().get() == keepNav.get())
+            if (a->parent_.lock() == keepNav.get())
                 objc::send(a.get(), V::sel::didMoveToParentViewController, static_cast<V*>(keepNav.get()));
         }
         if (to && to != from) tellDelegate(keepNav.get(), S::navigationController_didShowViewController_animated, to.get(), animated);
@@ -183,7 +183,7 @@ OBJC_IMPLEMENTATION(UILayoutContainerView) {
         objc::sendSuper(self, UILayoutContainerView::class_(), UIView::sel::layoutSubviews);
         auto* nav = dynamic_cast<N*>(uikit::viewControllerForView(self));
         if (!nav) return;
-        if (nav->shownTop_.lock().get() != topOf(nav)) showTopView(nav, false);
+        if (nav->shownTop_.lock() != topOf(nav)) showTopView(nav, false);
         else layoutNavigation(nav);
     });
 }

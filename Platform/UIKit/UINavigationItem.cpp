@@ -14,7 +14,7 @@ Ref<NSArray> itemsOrNil(NSArray* a) { return a && a->count() ? NSArray::arrayWit
 }  // namespace
 
 Ref<UINavigationItem> UINavigationItem::itemWithTitle(NSString* title) {
-    return objc::send(alloc().get(), sel::initWithTitle, title);
+    return objc::init(alloc(), sel::initWithTitle, title);
 }
 
 void UINavigationItem::changed() {
@@ -83,12 +83,12 @@ OBJC_IMPLEMENTATION(UINavigationItem) {
         return self->leftItems_ ? Ref<UIBarButtonItem>(static_cast<UIBarButtonItem*>(self->leftItems_->firstObject())) : nullptr;
     });
     objc::addMethod(cls, S::setLeftBarButtonItem, [](NI* self, UIBarButtonItem* item) {
-        objc::send(self, S::setLeftBarButtonItems, item ? NSArray::of(item).get() : static_cast<NSArray*>(nullptr));
+        objc::send(self, S::setLeftBarButtonItems, item ? NSArray::of(item) : Ref<NSArray>());
     });
     objc::addMethod(cls, S::rightBarButtonItem, [](NI* self) -> Ref<UIBarButtonItem> {
         return self->rightItems_ ? Ref<UIBarButtonItem>(static_cast<UIBarButtonItem*>(self->rightItems_->firstObject())) : nullptr;
     });
     objc::addMethod(cls, S::setRightBarButtonItem, [](NI* self, UIBarButtonItem* item) {
-        objc::send(self, S::setRightBarButtonItems, item ? NSArray::of(item).get() : static_cast<NSArray*>(nullptr));
+        objc::send(self, S::setRightBarButtonItems, item ? NSArray::of(item) : Ref<NSArray>());
     });
 }

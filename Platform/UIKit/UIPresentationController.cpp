@@ -88,8 +88,15 @@ OBJC_IMPLEMENTATION(UIPresentationController) {
                         if (presented) self->style_ = presented->modalPresentationStyle_;
                         return Ref<P>(self);
                     });
-    objc::addMethod(cls, S::presentedViewController, [](P* self) { return self->presented_.lock().get(); });
-    objc::addMethod(cls, S::presentingViewController, [](P* self) { return self->presenting_.lock().get(); });
+    // Borrowed, as the platform's weak controllers are.
+    objc::addMethod(cls, S::presentedViewController, [](P* self) -> UIViewController* {
+        Ref<UIViewController> vc = self->presented_.lock();
+        return vc.get();
+    });
+    objc::addMethod(cls, S::presentingViewController, [](P* self) -> UIViewController* {
+        Ref<UIViewController> vc = self->presenting_.lock();
+        return vc.get();
+    });
     objc::addMethod(cls, S::containerView, [](P* self) { return self->containerView_.get(); });
     objc::addMethod(cls, S::presentedView, [](P* self) -> UIView* {
         Ref<UIViewController> vc = self->presented_.lock();
@@ -165,7 +172,10 @@ OBJC_IMPLEMENTATION(UIPopoverPresentationController) {
         }
         return CGRectMake(x, y, size.width, size.height);
     });
-    objc::addMethod(cls, PS::sourceView, [](P* self) { return self->sourceView_.lock().get(); });
+    objc::addMethod(cls, PS::sourceView, [](P* self) -> UIView* {
+        Ref<UIView> view = self->sourceView_.lock();
+        return view.get();  // borrowed, as the platform's weak sourceView is
+    });
     objc::addMethod(cls, PS::setSourceView, [](P* self, UIView* v) { self->sourceView_ = v; });
     objc::addMethod(cls, PS::sourceRect, [](P* self) { return self->sourceRect_; });
     objc::addMethod(cls, PS::setSourceRect, [](P* self, CGRect r) { self->sourceRect_ = r; });

@@ -38,7 +38,7 @@ OBJC_IMPLEMENTATION(UIResponder) {
     objc::addMethod(cls, sel::canBecomeFirstResponder, [](UIResponder*) { return NO; });
     objc::addMethod(cls, sel::canResignFirstResponder, [](UIResponder*) { return YES; });
     objc::addMethod(cls, sel::isFirstResponder,
-                    [](UIResponder* self) { return UIResponder::currentFirstResponder().get() == self; });
+                    [](UIResponder* self) { return UIResponder::currentFirstResponder() == self; });
 
     // Becoming first responder asks the receiver whether it can, then asks the current first
     // responder to resign; either refusal leaves everything as it was.
@@ -97,10 +97,10 @@ OBJC_IMPLEMENTATION(UIResponder) {
 
     // Resigning asks canResignFirstResponder; a responder that is not first resigns trivially.
     objc::addMethod(cls, sel::resignFirstResponder, [](UIResponder* self) -> bool {
-        if (UIResponder::currentFirstResponder().get() != self) return YES;
+        if (UIResponder::currentFirstResponder() != self) return YES;
         if (!objc::send(self, sel::canResignFirstResponder)) return NO;
         std::lock_guard<std::mutex> g(firstResponderLock());
-        if (firstResponderSlot().lock().get() == self) firstResponderSlot() = nullptr;
+        if (firstResponderSlot().lock() == self) firstResponderSlot() = nullptr;
         return YES;
     });
 }

@@ -24,7 +24,10 @@ void post(NSString* name, id object) { NSNotificationCenter::defaultCenter()->po
 OBJC_IMPLEMENTATION(UISceneSession) {
     objc::addMethod(cls, sel::role, [](UISceneSession* self) { return self->role_; });
     objc::addMethod(cls, sel::persistentIdentifier, [](UISceneSession* self) { return self->identifier_; });
-    objc::addMethod(cls, sel::scene, [](UISceneSession* self) { return self->scene_.lock().get(); });
+    objc::addMethod(cls, sel::scene, [](UISceneSession* self) -> NSObject* {
+        Ref<NSObject> scene = self->scene_.lock();
+        return scene.get();  // borrowed, as the platform's weak scene is
+    });
     objc::addMethod(cls, sel::configuration, [](UISceneSession* self) { return self->configuration_; });
 }
 
@@ -62,7 +65,7 @@ UIScreen* UIWindowScene::screen() { return objc::send(this, sel::screen); }
 
 void UIWindowScene::addWindow(UIWindow* w) {
     for (auto& k : windows_)
-        if (k.lock().get() == w) return;
+        if (k.lock() == w) return;
     windows_.emplace_back(w);
 }
 
@@ -97,11 +100,11 @@ void UIWindowScene::setInterfaceOrientationValue(long orientation) {
 }
 
 Ref<UIWindowScene> UIWindowScene::makeConnectedScene() {
-    Ref<UISceneSession> session = ref_cast<UISceneSession>(objc::send(UISceneSession::alloc().get(), NSObject::sel::init));
+    Ref<UISceneSession> session = ref_cast<UISceneSession>(objc::init(UISceneSession::alloc(), NSObject::sel::init));
     session->role_ = UIWindowSceneSessionRoleApplication;
     session->identifier_ = NSUUID::UUID()->UUIDString();
     Ref<UIWindowScene> scene = ref_cast<UIWindowScene>(
-        objc::send(UIWindowScene::alloc().get(), UIScene::sel::initWithSession_connectionOptions, session.get(),
+        objc::init(UIWindowScene::alloc(), UIScene::sel::initWithSession_connectionOptions, session.get(),
                    static_cast<id>(nullptr)));
     UIApplication::sharedApplication()->connectScene(scene);
     scene->setActivationStateValue(UISceneActivationStateForegroundActive);
@@ -116,14 +119,14 @@ OBJC_IMPLEMENTATION(UIWindowScene) {
     });
     objc::addMethod(cls, sel::keyWindow, [](UIWindowScene* self) -> UIWindow* {
         UIWindow* key = UIWindow::keyWindowValue();
-        return key && key->scene_.lock().get() == self ? key : nullptr;
+        return key && key->scene_.lock() == self ? key : nullptr;
     });
     objc::addMethod(cls, sel::screen, [](UIWindowScene*) { return UIScreen::mainScreen(); });
     objc::addMethod(cls, sel::coordinateSpace, [](UIWindowScene*) { return UIScreen::mainScreen(); });
     objc::addMethod(cls, sel::statusBarManager, [](UIWindowScene* self) {
         if (!self->statusBarManager_) {
             self->statusBarManager_ =
-                ref_cast<UIStatusBarManager>(objc::send(UIStatusBarManager::alloc().get(), NSObject::sel::init));
+                ref_cast<UIStatusBarManager>(objc::init(UIStatusBarManager::alloc(), NSObject::sel::init));
             self->statusBarManager_->scene_ = self;
         }
         return self->statusBarManager_.get();

@@ -58,7 +58,7 @@ Ref<UITraitCollection> UIScreen::traitCollection() { return objc::send(this, sel
 
 UIScreen* UIScreen::mainScreen() {
     static UIScreen* screen = [] {
-        Ref<UIScreen> s = ref_cast<UIScreen>(objc::send(alloc().get(), NSObject::sel::init));
+        Ref<UIScreen> s = ref_cast<UIScreen>(objc::init(alloc(), NSObject::sel::init));
         s->makeImmortal();
         return s.release();
     }();

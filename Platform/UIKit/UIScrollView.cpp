@@ -38,13 +38,14 @@ UILayoutGuide* makeGuide(SV* self, Ref<UILayoutGuide>& slot, NSString* identifie
     slot->setIdentifier(identifier);
     self->addLayoutGuide(slot);
     using A = NSLayoutAnchor::sel;
-    NSArray::Items cs{objc::send(slot->topAnchor().get(), A::constraintEqualToAnchor, self->topAnchor().get()),
-                      objc::send(slot->leadingAnchor().get(), A::constraintEqualToAnchor, self->leadingAnchor().get())};
+    NSArray::Items cs{objc::send(slot->topAnchor(), A::constraintEqualToAnchor, self->topAnchor()),
+                      objc::send(slot->leadingAnchor(), A::constraintEqualToAnchor, self->leadingAnchor())};
     if (frame) {
-        cs.emplace_back(objc::send(slot->widthAnchor().get(), A::constraintEqualToAnchor, self->widthAnchor().get()));
-        cs.emplace_back(objc::send(slot->heightAnchor().get(), A::constraintEqualToAnchor, self->heightAnchor().get()));
+        cs.emplace_back(objc::send(slot->widthAnchor(), A::constraintEqualToAnchor, self->widthAnchor()));
+        cs.emplace_back(objc::send(slot->heightAnchor(), A::constraintEqualToAnchor, self->heightAnchor()));
     }
-    NSLayoutConstraint::activateConstraints(NSArray::arrayWithVector(std::move(cs)));
+    Ref constraints = NSArray::arrayWithVector(std::move(cs));
+    NSLayoutConstraint::activateConstraints(constraints);
     return slot.get();
 }
 

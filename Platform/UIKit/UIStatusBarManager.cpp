@@ -12,7 +12,7 @@ OBJC_IMPLEMENTATION(UIStatusBarManager) {
         if (objc::send(self, sel::isStatusBarHidden)) return CGRectZero;
         long o = UIInterfaceOrientationPortrait;
         CGRect screen = UIScreen::mainScreen()->bounds();
-        if (auto* scene = objc::dyn<UIWindowScene>(self->scene_.lock().get())) o = scene->interfaceOrientation();
+        if (auto scene = objc::dyn<UIWindowScene>(self->scene_.lock())) o = scene->interfaceOrientation();
         bool landscape = o == UIInterfaceOrientationLandscapeLeft || o == UIInterfaceOrientationLandscapeRight;
         double width = landscape ? std::max(screen.size.width, screen.size.height) : std::min(screen.size.width, screen.size.height);
         double h = objc::send(self, sel::defaultStatusBarHeightInOrientation, o);

@@ -195,7 +195,8 @@ Ref<UIFont> fontFrom(std::string_view text) {
     if (name == "system") return UIFont::systemFontOfSize(*size);
     if (name == "boldSystem") return UIFont::boldSystemFontOfSize(*size);
     if (name == "italicSystem") return UIFont::italicSystemFontOfSize(*size);
-    return UIFont::fontWithName(NSStr(name), *size);
+    Ref fontName = NSStr(name);
+    return UIFont::fontWithName(fontName, *size);
 }
 
 bool isColorKey(std::string_view key) { return key.ends_with("Color") || key.ends_with("color"); }
@@ -211,7 +212,8 @@ Ref<NSObject> objectValue(std::string_view key, std::string_view text, bool forS
         return c;
     }
     if (isImageKey(key)) {
-        Ref<UIImage> image = UIImage::imageNamed(NSStr(text));
+        Ref name = NSStr(text);
+        Ref<UIImage> image = UIImage::imageNamed(name);
         if (!image) NSLog("Storyboard: could not load the image \"%s\" (key %s)", std::string(text), std::string(key));
         return image;
     }
@@ -281,7 +283,8 @@ void applyAttribute(NSObject* obj, std::string_view key, std::string_view text) 
     SEL setter = objc::sel_registerName(setterName(key));
     IMP imp = objc::lookUpImp(objc::object_getClass(obj), setter);
     if (imp && imp->argTypes.size() == 1) {
-        objc::performSelector(obj, setter, {static_cast<id>(valueForSetter(*imp->argTypes[0], key, text).get())});
+        Ref<objc_object> value = valueForSetter(*imp->argTypes[0], key, text);
+        objc::performSelector(obj, setter, {value.get()});
         return;
     }
     obj->setValueForKey(objectValue(key, text, true), NSStr(key));
@@ -462,7 +465,7 @@ struct Builder {
                 Ref<NSLayoutConstraint> constraint = NSLayoutConstraint::constraintWithItem(
                     first, a1, relation, second, a2, c.attribute("multiplier").as_double(1), c.attribute("constant").as_double(0));
                 if (auto p = c.attribute("priority")) constraint->setPriority(p.as_float());
-                if (auto ident = c.attribute("identifier")) objc::send(constraint.get(), NSLayoutConstraint::sel::setIdentifier, NSStr(ident.value()).get());
+                if (auto ident = c.attribute("identifier")) objc::send(constraint.get(), NSLayoutConstraint::sel::setIdentifier, NSStr(ident.value()));
                 if (holder) holder->addConstraint(constraint);
                 if (auto ident = c.attribute("id")) byId[ident.value()] = constraint;
             }
@@ -550,10 +553,10 @@ struct Builder {
         Ref<NSObject> rootView = viewNode ? makeView(viewNode) : nullptr;
         makeConstraints();
         connect(scene);
-        if (!sceneObjects.empty())
-            objc::objc_setAssociatedObject(controller, &kSceneObjectsKey, NSArray::arrayWithVector(
-                                               NSArray::Items(sceneObjects.begin(), sceneObjects.end())),
-                                           objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+        if (!sceneObjects.empty()) {
+            Ref<NSArray> objects = NSArray::arrayWithVector(NSArray::Items(sceneObjects.begin(), sceneObjects.end()));
+            objc::objc_setAssociatedObject(controller, &kSceneObjectsKey, objects, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+        }
         if (rootView) {
             installLoadViewHook();
             Class vc = objc::objc_getClass("UIViewController");
@@ -625,7 +628,7 @@ OBJC_IMPLEMENTATION(UIStoryboard) {
         NSBundle* b = bundle ? bundle : NSBundle::mainBundle();
         Ref<NSString> path = b ? b->pathForResource(name, "storyboard"_ns) : nullptr;
         if (!path) {
-            NSLog("Could not find a storyboard named '%@' in bundle %@", name, b ? b->bundlePath().get() : nullptr);
+            NSLog("Could not find a storyboard named '%@' in bundle %@", name, b ? b->bundlePath() : nullptr);
             return nullptr;
         }
         auto doc = std::make_shared<UIStoryboard::Document>();

@@ -40,7 +40,7 @@ Ref<UITraitCollection>& currentSlot() {
 }  // namespace
 
 Ref<UITraitCollection> UITraitCollection::withValues(const Values& v) {
-    Ref<UITraitCollection> t = ref_cast<UITraitCollection>(objc::send(alloc().get(), NSObject::sel::init));
+    Ref<UITraitCollection> t = ref_cast<UITraitCollection>(objc::init(alloc(), NSObject::sel::init));
     t->v_ = v;
     return t;
 }

@@ -82,7 +82,7 @@ struct EngineHost {
     Item* find(id object) {
         auto it = items.find(object);
         if (it == items.end()) return nullptr;
-        if (it->second.ref.lock().get() != object || !engine.hasItem(it->second.id)) return nullptr;
+        if (it->second.ref.lock() != object || !engine.hasItem(it->second.id)) return nullptr;
         return &it->second;
     }
 
@@ -159,7 +159,10 @@ void discardEngine(UIView* root) {
 
 UIView* viewOfItem(id item) {
     if (auto* v = objc::dyn<UIView>(item)) return v;
-    if (auto* g = objc::dyn<UILayoutGuide>(item)) return g->owner_.lock().get();
+    if (auto* g = objc::dyn<UILayoutGuide>(item)) {
+        Ref<UIView> owner = g->owner_.lock();
+        return owner.get();  // borrowed: the owner keeps its guides, and its superview keeps it
+    }
     return nullptr;
 }
 
@@ -306,7 +309,7 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
     }
 
     for (UILayoutGuide* g : guides) {
-        UIView* owner = g->owner_.lock().get();
+        Ref<UIView> owner = g->owner_.lock();
         EngineHost::Item* ownerItem = h.find(owner);
         if (!ownerItem) continue;
         layout::ItemId oid = ownerItem->id;
@@ -365,7 +368,7 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
         spec.priority = clampPriority(c->priority_);
         auto found = h.constraints.find(c);
         EngineHost::Cons* entry =
-            found != h.constraints.end() && found->second.ref.lock().get() == c ? &found->second : nullptr;
+            found != h.constraints.end() && found->second.ref.lock() == c ? &found->second : nullptr;
         const layout::LayoutConstraint* cur = entry ? e.constraint(entry->id) : nullptr;
         if (cur && cur->firstItem == spec.firstItem && cur->secondItem == spec.secondItem) {
             if (cur->constant != spec.constant || e.isBroken(entry->id)) e.setConstant(entry->id, spec.constant);
@@ -669,7 +672,7 @@ void registerLayoutMethods(Class cls) {
         if (it == cs.end()) return;
         Ref<NSLayoutConstraint> keep(c);
         cs.erase(it);
-        if (c->container_.lock().get() == self) c->container_ = nullptr;
+        if (c->container_.lock() == self) c->container_ = nullptr;
         markLayoutDirty(self);
         if (self->layer_) self->layer_->setNeedsLayout();
     });
@@ -754,7 +757,7 @@ void registerLayoutMethods(Class cls) {
             if (!a->lay_) continue;
             auto& cs = a->lay_->constraints;
             for (auto it = cs.begin(); it != cs.end();) {
-                if ((*it)->first_.lock().get() == g || (*it)->second_.lock().get() == g) {
+                if ((*it)->first_.lock() == g || (*it)->second_.lock() == g) {
                     (*it)->container_ = nullptr;
                     it = cs.erase(it);
                 } else {
@@ -762,7 +765,7 @@ void registerLayoutMethods(Class cls) {
                 }
             }
         }
-        if (g->owner_.lock().get() == self) g->owner_ = nullptr;
+        if (g->owner_.lock() == self) g->owner_ = nullptr;
         markLayoutDirty(self);
     });
     objc::addMethod(cls, S::layoutGuides, [](UIView* self) -> Ref<NSArray> {
@@ -776,7 +779,7 @@ void registerLayoutMethods(Class cls) {
     });
     auto systemGuide = [](UIView* self, Ref<UILayoutGuide>& slot, UILayoutGuide::Kind kind, NSString* identifier) {
         if (!slot) {
-            slot = ref_cast<UILayoutGuide>(objc::send(UILayoutGuide::alloc().get(), NSObject::sel::init));
+            slot = ref_cast<UILayoutGuide>(objc::init(UILayoutGuide::alloc(), NSObject::sel::init));
             slot->kind_ = kind;
             slot->owner_ = self;
             slot->identifier_ = identifier;

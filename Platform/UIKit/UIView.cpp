@@ -588,7 +588,7 @@ OBJC_IMPLEMENTATION(UIView) {
     objc::addMethod(cls, sel::backgroundColor, [](UIView* self) -> Ref<UIColor> {
         CGColor* layerColor = self->layer_ ? self->layer_->backgroundColor() : nullptr;
         if (!layerColor) return nil;
-        if (self->backgroundColor_ && self->backgroundColor_->CGColor().get() == layerColor) return self->backgroundColor_;
+        if (self->backgroundColor_ && self->backgroundColor_->CGColor() == layerColor) return self->backgroundColor_;
         return UIColor::colorWithCGColor(layerColor);
     });
     objc::addMethod(cls, sel::setBackgroundColor, [](UIView* self, UIColor* c) {
@@ -604,7 +604,10 @@ OBJC_IMPLEMENTATION(UIView) {
         static const char* gravities[] = {"resize", "resizeAspect", "resizeAspectFill", "resize", "center",
                                           "bottom", "top", "left", "right", "bottomLeft", "bottomRight",
                                           "topLeft", "topRight"};
-        if (self->layer_ && m >= 0 && m <= 12) self->layer_->setContentsGravity(NSStr(gravities[m]));
+        if (self->layer_ && m >= 0 && m <= 12) {
+            Ref<NSString> gravity = NSStr(gravities[m]);
+            self->layer_->setContentsGravity(gravity);
+        }
     });
     objc::addMethod(cls, sel::tag, [](UIView* self) { return self->tag_; });
     objc::addMethod(cls, sel::setTag, [](UIView* self, long t) { self->tag_ = t; });

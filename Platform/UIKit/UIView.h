@@ -294,7 +294,7 @@ public:
     bool clipsToBounds() { return objc::send(this, sel::clipsToBounds); }
     void setClipsToBounds(bool c) { objc::send(this, sel::setClipsToBounds, c); }
     Ref<UIColor> backgroundColor() { return objc::send(this, sel::backgroundColor); }
-    void setBackgroundColor(UIColor* c) { objc::send(this, sel::setBackgroundColor, c); }
+    void setBackgroundColor(const Ref<UIColor>& c) { objc::send(this, sel::setBackgroundColor, c); }
     long contentMode() { return objc::send(this, sel::contentMode); }
     void setContentMode(long m) { objc::send(this, sel::setContentMode, m); }
     long tag() { return objc::send(this, sel::tag); }
@@ -379,7 +379,7 @@ public:
     }
 
     Ref<UIColor> tintColor() { return objc::send(this, sel::tintColor); }
-    void setTintColor(UIColor* c) { objc::send(this, sel::setTintColor, c); }
+    void setTintColor(const Ref<UIColor>& c) { objc::send(this, sel::setTintColor, c); }
     long tintAdjustmentMode() { return objc::send(this, sel::tintAdjustmentMode); }
     void setTintAdjustmentMode(long m) { objc::send(this, sel::setTintAdjustmentMode, m); }
     Ref<UITraitCollection> traitCollection() { return objc::send(this, sel::traitCollection); }

@@ -87,10 +87,10 @@ void present(V* self, V* vc, bool animated, V::Completion completion) {
         NSException::raise(NSInvalidArgumentException,
                            "Application tried to present modally a view controller %@ that is already being presented by %@.",
                            static_cast<id>(vc), static_cast<id>(by.get()));
-    if (vc == self || vc->parent_.lock())
+    if (Ref<V> parent = vc->parent_.lock(); vc == self || parent)
         NSException::raise(NSInvalidArgumentException,
                            "Application tried to present modally a view controller %@ that has a parent view controller %@.",
-                           static_cast<id>(vc), static_cast<id>(vc->parent_.lock().get()));
+                           static_cast<id>(vc), parent);
     Ref<V> keep(vc), keepSelf(self);
     long requested = vc->modalPresentationStyle_;
     bool context = requested == UIModalPresentationCurrentContext || requested == UIModalPresentationOverCurrentContext;
@@ -129,7 +129,7 @@ void present(V* self, V* vc, bool animated, V::Completion completion) {
         else containerParent->addSubview(container);
     }
     if (style == UIModalPresentationPageSheet || style == UIModalPresentationFormSheet)
-        container->addSubview(uikit::makeDimmingView(container->bounds()));
+        if (Ref<UIView> dimming = uikit::makeDimmingView(container->bounds())) container->addSubview(dimming);
 
     objc::send(vc, S::view);
     objc::send(pc.get(), PS::presentationTransitionWillBegin);

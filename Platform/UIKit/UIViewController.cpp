@@ -54,15 +54,15 @@ UILayoutGuide* layoutSupportGuide(UIViewController* self, bool top) {
     using A = NSLayoutAnchor::sel;
     Ref<NSArray> cs;
     if (top)
-        cs = NSArray::of(objc::send(slot->topAnchor().get(), A::constraintEqualToAnchor, view->topAnchor().get()),
-                         objc::send(slot->bottomAnchor().get(), A::constraintEqualToAnchor, safe->topAnchor().get()),
-                         objc::send(slot->leadingAnchor().get(), A::constraintEqualToAnchor, view->leadingAnchor().get()),
-                         objc::send(slot->trailingAnchor().get(), A::constraintEqualToAnchor, view->trailingAnchor().get()));
+        cs = NSArray::of(objc::send(slot->topAnchor(), A::constraintEqualToAnchor, view->topAnchor()),
+                         objc::send(slot->bottomAnchor(), A::constraintEqualToAnchor, safe->topAnchor()),
+                         objc::send(slot->leadingAnchor(), A::constraintEqualToAnchor, view->leadingAnchor()),
+                         objc::send(slot->trailingAnchor(), A::constraintEqualToAnchor, view->trailingAnchor()));
     else
-        cs = NSArray::of(objc::send(slot->bottomAnchor().get(), A::constraintEqualToAnchor, view->bottomAnchor().get()),
-                         objc::send(slot->topAnchor().get(), A::constraintEqualToAnchor, safe->bottomAnchor().get()),
-                         objc::send(slot->leadingAnchor().get(), A::constraintEqualToAnchor, view->leadingAnchor().get()),
-                         objc::send(slot->trailingAnchor().get(), A::constraintEqualToAnchor, view->trailingAnchor().get()));
+        cs = NSArray::of(objc::send(slot->bottomAnchor(), A::constraintEqualToAnchor, view->bottomAnchor()),
+                         objc::send(slot->topAnchor(), A::constraintEqualToAnchor, safe->bottomAnchor()),
+                         objc::send(slot->leadingAnchor(), A::constraintEqualToAnchor, view->leadingAnchor()),
+                         objc::send(slot->trailingAnchor(), A::constraintEqualToAnchor, view->trailingAnchor()));
     NSLayoutConstraint::activateConstraints(cs);
     return slot.get();
 }
@@ -214,7 +214,10 @@ OBJC_CATEGORY_LOAD(UIViewController, WindowAppearance) {
 // The class -----------------------------------------------------------------------------------------
 
 Ref<UIViewController> UIViewController::initWithCoder(NSCoder* coder) { return objc::send(this, sel::initWithCoder, coder); }
-UIView* UIViewController::view() { return objc::send(this, sel::view).get(); }
+UIView* UIViewController::view() {
+    Ref<UIView> v = objc::send(this, sel::view);
+    return v.get();  // kept by the controller
+}
 UINavigationController* UIViewController::navigationController() { return objc::send(this, sel::navigationController); }
 Ref<UINavigationItem> UIViewController::navigationItem() { return objc::send(this, sel::navigationItem); }
 Ref<UIPresentationController> UIViewController::presentationController() {
@@ -321,11 +324,11 @@ OBJC_IMPLEMENTATION(UIViewController) {
     objc::addMethod(cls, S::title, [](V* self) { return self->title_; });
     objc::addMethod(cls, S::setTitle, [](V* self, NSString* t) {
         self->title_ = t ? ref_cast<NSString>(t->copy()) : nullptr;
-        objc::send(objc::send(self, S::navigationItem).get(), UINavigationItem::sel::setTitle, self->title_.get());
+        objc::send(objc::send(self, S::navigationItem), UINavigationItem::sel::setTitle, self->title_.get());
     });
     objc::addMethod(cls, S::navigationItem, [](V* self) -> Ref<UINavigationItem> {
         if (!self->navigationItem_) {
-            self->navigationItem_ = objc::send(UINavigationItem::alloc().get(), UINavigationItem::sel::initWithTitle,
+            self->navigationItem_ = objc::init(UINavigationItem::alloc(), UINavigationItem::sel::initWithTitle,
                                                self->title_.get());
         }
         return self->navigationItem_;
@@ -357,7 +360,10 @@ OBJC_IMPLEMENTATION(UIViewController) {
     });
 
     // Containment.
-    objc::addMethod(cls, S::parentViewController, [](V* self) -> V* { return self->parent_.lock().get(); });
+    objc::addMethod(cls, S::parentViewController, [](V* self) -> V* {
+        Ref<V> parent = self->parent_.lock();
+        return parent.get();  // borrowed, as the platform's weak parent is
+    });
     objc::addMethod(cls, S::childViewControllers, [](V* self) -> Ref<NSArray> {
         NSArray::Items items(self->children_.begin(), self->children_.end());
         return NSArray::arrayWithVector(std::move(items));
@@ -369,7 +375,7 @@ OBJC_IMPLEMENTATION(UIViewController) {
                                    static_cast<id>(child));
             return;
         }
-        if (child->parent_.lock().get() == self) return;
+        if (child->parent_.lock() == self) return;
         Ref<V> keep(child);
         if (child->parent_.lock()) objc::send(child, S::removeFromParentViewController);
         objc::send(child, S::willMoveToParentViewController, self);

@@ -82,7 +82,10 @@ UIWindowScene* UIWindow::windowScene() { return static_cast<UIWindowScene*>(objc
 void UIWindow::setWindowScene(UIWindowScene* scene) { objc::send(this, sel::setWindowScene, static_cast<NSObject*>(scene)); }
 UIScreen* UIWindow::screen() { return static_cast<UIScreen*>(objc::send(this, sel::screen)); }
 
-UIWindow* UIWindow::keyWindowValue() { return registry().key.lock().get(); }
+UIWindow* UIWindow::keyWindowValue() {
+    Ref<UIWindow> key = registry().key.lock();
+    return key.get();  // borrowed: windows are kept by their scenes and the application
+}
 
 std::vector<Ref<UIWindow>> UIWindow::allWindows() {
     std::vector<Ref<UIWindow>> out;
@@ -129,11 +132,11 @@ UIView* UIWindow::tapAtPoint(CGPoint point) {
     UIView* hit = objc::send(static_cast<UIView*>(this), UIView::sel::hitTest_withEvent, point, static_cast<UIEvent*>(nullptr));
     if (!hit) return nullptr;
     Ref<UIView> keep(hit);
-    Ref<UITouch> touch = ref_cast<UITouch>(objc::send(UITouch::alloc().get(), NSObject::sel::init));
+    Ref<UITouch> touch = ref_cast<UITouch>(objc::init(UITouch::alloc(), NSObject::sel::init));
     touch->view_ = static_cast<NSObject*>(hit);
     touch->window_ = static_cast<NSObject*>(this);
     touch->locationInWindow_ = touch->previousLocationInWindow_ = point;
-    Ref<UIEvent> event = ref_cast<UIEvent>(objc::send(UIEvent::alloc().get(), NSObject::sel::init));
+    Ref<UIEvent> event = ref_cast<UIEvent>(objc::init(UIEvent::alloc(), NSObject::sel::init));
     event->touches_.push_back(touch);
     touch->phase_ = UITouchPhaseBegan;
     objc::send(this, sel::sendEvent, event.get());
@@ -161,7 +164,10 @@ OBJC_IMPLEMENTATION(UIWindow) {
         objc::send(static_cast<UIView*>(self), UIView::sel::setFrame, objc::send(self, sel::_sceneReferenceBounds));
         return Ref<UIWindow>(self);
     });
-    objc::addMethod(cls, sel::windowScene, [](UIWindow* self) -> NSObject* { return self->scene_.lock().get(); });
+    objc::addMethod(cls, sel::windowScene, [](UIWindow* self) -> NSObject* {
+        Ref<NSObject> scene = self->scene_.lock();
+        return scene.get();  // borrowed, as the platform's weak windowScene is
+    });
     objc::addMethod(cls, sel::setWindowScene, [](UIWindow* self, NSObject* scene) {
         Ref<NSObject> old = self->scene_.lock();
         if (old.get() == scene) return;
@@ -172,7 +178,7 @@ OBJC_IMPLEMENTATION(UIWindow) {
         if (self->layer_) self->layer_->setNeedsLayout();
     });
     objc::addMethod(cls, sel::screen, [](UIWindow* self) -> NSObject* {
-        if (auto* s = objc::dyn<UIWindowScene>(self->scene_.lock().get())) return s->screen();
+        if (auto s = objc::dyn<UIWindowScene>(self->scene_.lock())) return s->screen();
         return UIScreen::mainScreen();
     });
     objc::addMethod(cls, sel::windowLevel, [](UIWindow* self) { return self->windowLevel_; });
@@ -202,7 +208,7 @@ OBJC_IMPLEMENTATION(UIWindow) {
     });
 
     // Key window.
-    objc::addMethod(cls, sel::isKeyWindow, [](UIWindow* self) { return registry().key.lock().get() == self; });
+    objc::addMethod(cls, sel::isKeyWindow, [](UIWindow* self) { return registry().key.lock() == self; });
     objc::addMethod(cls, sel::canBecomeKeyWindow, [](UIWindow*) { return YES; });
     objc::addMethod(cls, sel::becomeKeyWindow, [](UIWindow*) {});
     objc::addMethod(cls, sel::resignKeyWindow, [](UIWindow*) {});
@@ -227,13 +233,13 @@ OBJC_IMPLEMENTATION(UIWindow) {
         bool was = objc::send(static_cast<UIView*>(self), UIView::sel::isHidden);
         objc::sendSuper(self, UIWindow::class_(), UIView::sel::setHidden, hidden);
         if (was && !hidden) {
-            if (auto* scene = objc::dyn<UIWindowScene>(self->scene_.lock().get())) scene->addWindow(self);
+            if (auto scene = objc::dyn<UIWindowScene>(self->scene_.lock())) scene->addWindow(self);
             installRootView(self);
             if (self->layer_) self->layer_->setNeedsLayout();
             post(UIWindowDidBecomeVisibleNotification, self);
         } else if (!was && hidden) {
             Registry& reg = registry();
-            if (reg.key.lock().get() == self) {
+            if (reg.key.lock() == self) {
                 reg.key = nullptr;
                 objc::send(self, sel::resignKeyWindow);
                 post(UIWindowDidResignKeyNotification, self);
@@ -253,7 +259,7 @@ OBJC_IMPLEMENTATION(UIWindow) {
 
     // Traits: the scene's, else the screen's.
     objc::addMethod(cls, UIView::sel::traitCollection, [](UIWindow* self) -> Ref<UITraitCollection> {
-        if (auto* s = objc::dyn<UIWindowScene>(self->scene_.lock().get())) return s->traitCollection();
+        if (auto s = objc::dyn<UIWindowScene>(self->scene_.lock())) return s->traitCollection();
         return UIScreen::mainScreen()->traitCollection();
     });
 

@@ -47,14 +47,14 @@ public:
     bool respondsToSelector(SEL s) { return objc::send(this, sel::respondsToSelector, s); }
     bool conformsToProtocol(objc::Protocol* p) { return objc::send(this, sel::conformsToProtocol, p); }
     unsigned long hash() { return objc::send(this, sel::hash); }
-    bool isEqual(id other) { return objc::send(this, sel::isEqual, other); }
+    bool isEqual(const Ref<objc_object>& other) { return objc::send(this, sel::isEqual, other); }
     // Defined by Foundation.
     Ref<NSString> description();
     Ref<NSObject> copy();
     Ref<NSObject> mutableCopy();
-    Ref<NSObject> valueForKey(NSString* key);
-    Ref<NSObject> valueForKeyPath(NSString* keyPath);
-    void setValueForKey(id value, NSString* key);
+    Ref<NSObject> valueForKey(const Ref<NSString>& key);
+    Ref<NSObject> valueForKeyPath(const Ref<NSString>& keyPath);
+    void setValueForKey(const Ref<objc_object>& value, const Ref<NSString>& key);
 };
 
 namespace objc {

@@ -144,15 +144,37 @@ public:
     static Ref adopt(T* p) noexcept { Ref r; r.p_ = p; return r; }
     T* release() noexcept { T* p = p_; p_ = nullptr; return p; }
 
-    T* get() const noexcept { return p_; }
+    // A raw pointer is borrowed from a named reference, which outlives its use. A temporary gives
+    // none (it would dangle once the statement ends): bind it to a local, or take ownership with
+    // release().
+    T* get() const& noexcept { return p_; }
+    T* get() const&& = delete;
+    operator T*() const& noexcept { return p_; }
+    operator T*() const&& = delete;
+    // Member access on a temporary is safe: the object lives until the end of the statement.
     T* operator->() const noexcept { return p_; }
     T& operator*() const noexcept { return *p_; }
-    operator T*() const noexcept { return p_; }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
     void swap(Ref& o) noexcept { std::swap(p_, o.p_); }
 
 private:
     T* p_ = nullptr;
 };
+
+// Identity comparisons, on named and temporary references alike (no pointer escapes).
+template <class T, class U>
+bool operator==(const Ref<T>& a, const Ref<U>& b) {
+    return static_cast<const objc_object*>(a.get()) == static_cast<const objc_object*>(b.get());
+}
+template <class T, class U>
+    requires std::is_convertible_v<U*, const objc_object*>
+bool operator==(const Ref<T>& a, U* b) {
+    return static_cast<const objc_object*>(a.get()) == static_cast<const objc_object*>(b);
+}
+template <class T>
+bool operator==(const Ref<T>& a, std::nullptr_t) {
+    return a.get() == nullptr;
+}
 
 // Downcast of a strong reference (the platform's "as!" on object types): the object must be of T's
 // class (asserted in checked builds); nil stays nil.
@@ -207,6 +229,11 @@ public:
     Weak(T* p) : WeakBase(p) {}
     Weak(const Ref<T>& r) : WeakBase(r.get()) {}
     Weak& operator=(T* p) { *this = Weak(p); return *this; }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Weak& operator=(const Ref<U>& r) {
+        *this = Weak(static_cast<T*>(r.get()));
+        return *this;
+    }
     Weak& operator=(const Weak&) = default;
     Weak(const Weak&) = default;
 

@@ -455,6 +455,13 @@ inline R send(id self, const Sel<R(A...)>& s, P&&... args) {
         return fromCanon<R>(imp->fn(imp, self, s.selAfterLookup(), sendArg<A>(std::forward<P>(args))...));
 }
 
+// A send to an object held by a reference, a temporary one too (it lives until the send returns),
+// as a member call through -> is.
+template <class T, class R, class... A, class... P>
+inline R send(const Ref<T>& self, const Sel<R(A...)>& s, P&&... args) {
+    return send(static_cast<id>(self.get()), s, std::forward<P>(args)...);
+}
+
 // Sends with a selector known only by name; the signature is given by the caller.
 template <class R, class... A, class... P>
 inline R sendNamed(id self, SEL sel, P&&... args) {

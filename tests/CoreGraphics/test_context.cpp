@@ -14,7 +14,8 @@ constexpr uint32_t kNative = kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrde
 
 class Canvas : public ::testing::Test {
 protected:
-    Ref<CGContext> ctx = CGBitmapContextCreate(nullptr, 100, 100, 8, 0, CGColorSpaceCreateDeviceRGB(), kNative);
+    Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
+    Ref<CGContext> ctx = CGBitmapContextCreate(nullptr, 100, 100, 8, 0, rgb, kNative);
     // The pixel whose centre is at (x + 0.5, y + 0.5) in the default (y-up) user space.
     CGPixelRGBA at(int x, int y) {
         auto img = CGBitmapContextCreateImage(ctx);
@@ -50,7 +51,8 @@ TEST_F(Canvas, TopLeftFlipForToolkitContexts) {
 }
 
 TEST_F(Canvas, StrokedLineHasItsWidth) {
-    CGContextSetStrokeColorWithColor(ctx, CGColorCreateGenericRGB(0, 0, 1, 1));
+    Ref color = CGColorCreateGenericRGB(0, 0, 1, 1);
+    CGContextSetStrokeColorWithColor(ctx, color);
     CGContextSetLineWidth(ctx, 4);
     CGContextMoveToPoint(ctx, 10, 50);
     CGContextAddLineToPoint(ctx, 90, 50);
@@ -111,7 +113,8 @@ TEST_F(Canvas, FillWithoutPathDrawsNothing) {
 
 TEST_F(Canvas, LinearGradientRunsFromStartToEnd) {
     const CGFloat comps[] = {1, 0, 0, 1, 0, 0, 1, 1};
-    auto g = CGGradientCreateWithColorComponents(CGColorSpaceCreateDeviceRGB(), comps, nullptr, 2);
+    Ref space = CGColorSpaceCreateDeviceRGB();
+    auto g = CGGradientCreateWithColorComponents(space, comps, nullptr, 2);
     ASSERT_TRUE(g);
     CGContextDrawLinearGradient(ctx, g, CGPointMake(0, 0), CGPointMake(100, 0), 0);
     CGPixelRGBA left = at(2, 50), mid = at(50, 50), right = at(97, 50);
@@ -124,8 +127,8 @@ TEST_F(Canvas, LinearGradientRunsFromStartToEnd) {
 }
 
 TEST_F(Canvas, LinearGradientWithoutExtendLeavesOutsideClear) {
-    auto g = CGGradientCreateWithColors(nullptr, NSArray::of(CGColorCreateGenericRGB(1, 0, 0, 1).get(),
-                                                             CGColorCreateGenericRGB(0, 0, 1, 1).get()), nullptr);
+    Ref colors = NSArray::of(CGColorCreateGenericRGB(1, 0, 0, 1), CGColorCreateGenericRGB(0, 0, 1, 1));
+    auto g = CGGradientCreateWithColors(nullptr, colors, nullptr);
     CGContextDrawLinearGradient(ctx, g, CGPointMake(25, 0), CGPointMake(75, 0), 0);
     EXPECT_EQ(at(10, 50).a, 0);
     EXPECT_EQ(at(90, 50).a, 0);
@@ -135,7 +138,8 @@ TEST_F(Canvas, LinearGradientWithoutExtendLeavesOutsideClear) {
 }
 
 TEST_F(Canvas, BlurredShadowFallsOff) {
-    CGContextSetShadowWithColor(ctx, CGSizeMake(0, 0), 10, CGColorCreateGenericRGB(0, 0, 0, 1));
+    Ref color = CGColorCreateGenericRGB(0, 0, 0, 1);
+    CGContextSetShadowWithColor(ctx, CGSizeMake(0, 0), 10, color);
     CGContextSetRGBFillColor(ctx, 1, 1, 1, 1);
     CGContextFillRect(ctx, CGRectMake(40, 40, 20, 20));
     EXPECT_EQ(at(50, 50), (CGPixelRGBA{255, 255, 255, 255}));
@@ -148,7 +152,8 @@ TEST_F(Canvas, BlurredShadowFallsOff) {
 }
 
 TEST_F(Canvas, ShadowOffsetIsUpInTheDefaultSpace) {
-    CGContextSetShadowWithColor(ctx, CGSizeMake(10, 10), 0, CGColorCreateGenericRGB(0, 0, 0, 1));
+    Ref color = CGColorCreateGenericRGB(0, 0, 0, 1);
+    CGContextSetShadowWithColor(ctx, CGSizeMake(10, 10), 0, color);
     CGContextSetRGBFillColor(ctx, 1, 0, 0, 1);
     CGContextFillRect(ctx, CGRectMake(20, 20, 20, 20));
     EXPECT_EQ(at(45, 45), (CGPixelRGBA{0, 0, 0, 255}));
@@ -158,8 +163,10 @@ TEST_F(Canvas, ShadowOffsetIsUpInTheDefaultSpace) {
 
 TEST_F(Canvas, ClipToGreyMaskPaintsWhereWhite) {
     uint8_t grey[4] = {255, 0, 0, 255};  // 2x2: white top-left and bottom-right
-    auto provider = CGDataProviderCreateWithCFData(NSData::dataWithBytes(grey, 4));
-    auto mask = CGImageCreate(2, 2, 8, 8, 2, CGColorSpaceCreateDeviceGray(), kCGImageAlphaNone, provider, nullptr,
+    Ref data = NSData::dataWithBytes(grey, 4);
+    auto provider = CGDataProviderCreateWithCFData(data);
+    Ref space = CGColorSpaceCreateDeviceGray();
+    auto mask = CGImageCreate(2, 2, 8, 8, 2, space, kCGImageAlphaNone, provider, nullptr,
                               false, kCGRenderingIntentDefault);
     ASSERT_TRUE(mask);
     CGContextSetInterpolationQuality(ctx, kCGInterpolationNone);
@@ -229,7 +236,8 @@ TEST_F(Canvas, SaveRestoreRestoresState) {
     EXPECT_EQ(after.miterLimit, 10);
     EXPECT_TRUE(after.shouldAntialias);
     EXPECT_EQ(after.renderingIntent, kCGRenderingIntentDefault);
-    EXPECT_TRUE(CGColorEqualToColor(CGContextGetFillColor(ctx), CGColorCreateGenericRGB(1, 0, 0, 1)));
+    Ref genericRGB = CGColorCreateGenericRGB(1, 0, 0, 1);
+    EXPECT_TRUE(CGColorEqualToColor(CGContextGetFillColor(ctx), genericRGB));
 }
 
 TEST_F(Canvas, AntialiasingOffGivesHardEdges) {
@@ -257,19 +265,22 @@ TEST(CGBitmapContext, CallerMemoryInOtherLayouts) {
     };
     for (auto& c : cases) {
         std::vector<uint8_t> mem(4 * 4 * 4, 7);
-        auto ctx = CGBitmapContextCreate(mem.data(), 4, 4, 8, 16, CGColorSpaceCreateDeviceRGB(), c.info);
+        Ref space = CGColorSpaceCreateDeviceRGB();
+        auto ctx = CGBitmapContextCreate(mem.data(), 4, 4, 8, 16, space, c.info);
         ASSERT_TRUE(ctx) << c.info;
         EXPECT_EQ(CGBitmapContextGetData(ctx), mem.data());
         CGContextSetRGBFillColor(ctx, 1, 0, 0, 1);
         CGContextFillRect(ctx, CGRectMake(0, 0, 4, 4));
         for (int i = 0; i < 4; ++i) EXPECT_EQ(mem[20 + i], c.want[i]) << c.info << " byte " << i;
-        EXPECT_EQ(CGImageGetPixelRGBA(CGBitmapContextCreateImage(ctx), 1, 1), kRed);
+        Ref image = CGBitmapContextCreateImage(ctx);
+        EXPECT_EQ(CGImageGetPixelRGBA(image, 1, 1), kRed);
     }
 }
 
 TEST(CGBitmapContext, GreyAndAlphaOnly) {
     std::vector<uint8_t> grey(8 * 8, 0);
-    auto g = CGBitmapContextCreate(grey.data(), 8, 8, 8, 8, CGColorSpaceCreateDeviceGray(), kCGImageAlphaNone);
+    Ref space = CGColorSpaceCreateDeviceGray();
+    auto g = CGBitmapContextCreate(grey.data(), 8, 8, 8, 8, space, kCGImageAlphaNone);
     ASSERT_TRUE(g);
     CGContextSetGrayFillColor(g, 1, 1);
     CGContextFillRect(g, CGRectMake(0, 0, 8, 4));  // bottom half
@@ -284,6 +295,7 @@ TEST(CGBitmapContext, GreyAndAlphaOnly) {
 
 TEST(CGBitmapContext, RefusesWhatCannotBeMade) {
     auto rgb = CGColorSpaceCreateDeviceRGB();
+    auto cmyk = CGColorSpaceCreateDeviceCMYK();
     struct Case {
         const char* why;
         size_t w, h, bpc, bpr;
@@ -296,7 +308,7 @@ TEST(CGBitmapContext, RefusesWhatCannotBeMade) {
         {"16 bits", 10, 10, 16, 0, rgb, kNative},
         {"rows too short", 10, 10, 8, 20, rgb, kNative},
         {"straight alpha", 10, 10, 8, 0, rgb, kCGImageAlphaLast},
-        {"cmyk", 10, 10, 8, 0, CGColorSpaceCreateDeviceCMYK(), kCGImageAlphaNone},
+        {"cmyk", 10, 10, 8, 0, cmyk, kCGImageAlphaNone},
         {"no space for rgb", 10, 10, 8, 0, nullptr, kNative},
     };
     for (auto& c : cases) EXPECT_FALSE(CGBitmapContextCreate(nullptr, c.w, c.h, c.bpc, c.bpr, c.space, c.info)) << c.why;

@@ -115,12 +115,14 @@ TEST(CGGeometry, TextForms) {
 
 TEST(CGGeometry, ParsingRoundTripsAndFallsBackToZero) {
     CGRect r = CGRectMake(1.25, -2, 2730.6666666666665, 0.1);
-    EXPECT_EQ(CGRectFromString(NSStringFromCGRect(r)), r);
+    Ref nSStringFromCGRect = NSStringFromCGRect(r);
+    EXPECT_EQ(CGRectFromString(nSStringFromCGRect), r);
     EXPECT_EQ(CGRectFromString("{{3,2},{4,5}}"_ns), CGRectMake(3, 2, 4, 5));
     EXPECT_EQ(CGRectFromString("garbage"_ns), CGRectZero);
     EXPECT_EQ(CGRectFromString(nullptr), CGRectZero);
     EXPECT_EQ(CGPointFromString("{7"_ns), CGPointMake(7, 0));
-    EXPECT_EQ(CGSizeFromString(NSStringFromCGSize(CGSizeMake(3.5, 4))), CGSizeMake(3.5, 4));
+    Ref nSStringFromCGSize = NSStringFromCGSize(CGSizeMake(3.5, 4));
+    EXPECT_EQ(CGSizeFromString(nSStringFromCGSize), CGSizeMake(3.5, 4));
     EXPECT_EQ(CGAffineTransformFromString("[1, 2, 3, 4, 5, 6]"_ns), CGAffineTransformMake(1, 2, 3, 4, 5, 6));
 }
 

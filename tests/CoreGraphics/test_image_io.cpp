@@ -26,7 +26,8 @@ uint32_t crc32(const uint8_t* d, size_t n) {
 
 // A 40x30 picture with colour, transparency and a gradient.
 Ref<CGImage> samplePicture() {
-    auto ctx = CGBitmapContextCreate(nullptr, 40, 30, 8, 0, CGColorSpaceCreateDeviceRGB(),
+    Ref space = CGColorSpaceCreateDeviceRGB();
+    auto ctx = CGBitmapContextCreate(nullptr, 40, 30, 8, 0, space,
                                      kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
     CGContextSetRGBFillColor(ctx, 1, 0, 0, 1);
     CGContextFillRect(ctx, CGRectMake(0, 0, 20, 30));
@@ -73,15 +74,19 @@ TEST(CGImage, SizeCapsAndBadInput) {
     EXPECT_FALSE(CGImageCreateWithARGB32(16384, 16384, &one, 16384 * 4));  // over 128 Mpixels, refused before reading
     EXPECT_TRUE(CGImageSizeIsAcceptable(16384, 8192));
     EXPECT_FALSE(CGImageSizeIsAcceptable(-1, 5));
-    auto small = CGDataProviderCreateWithCFData(NSData::dataWithBytes("abc", 3));
-    EXPECT_FALSE(CGImageCreate(2, 2, 8, 32, 8, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast, small,
+    Ref data = NSData::dataWithBytes("abc", 3);
+    auto small = CGDataProviderCreateWithCFData(data);
+    Ref space = CGColorSpaceCreateDeviceRGB();
+    EXPECT_FALSE(CGImageCreate(2, 2, 8, 32, 8, space, kCGImageAlphaPremultipliedLast, small,
                                nullptr, false, kCGRenderingIntentDefault));
 }
 
 TEST(CGImage, CreateFromStraightRGBABytesPremultiplies) {
     uint8_t rgba[8] = {255, 0, 0, 128, 0, 255, 0, 255};
-    auto provider = CGDataProviderCreateWithCFData(NSData::dataWithBytes(rgba, 8));
-    auto img = CGImageCreate(2, 1, 8, 32, 8, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaLast | kCGBitmapByteOrder32Big,
+    Ref data = NSData::dataWithBytes(rgba, 8);
+    auto provider = CGDataProviderCreateWithCFData(data);
+    Ref space = CGColorSpaceCreateDeviceRGB();
+    auto img = CGImageCreate(2, 1, 8, 32, 8, space, kCGImageAlphaLast | kCGBitmapByteOrder32Big,
                              provider, nullptr, true, kCGRenderingIntentDefault);
     ASSERT_TRUE(img);
     EXPECT_EQ(img->pixel(0, 0), 0x80800000u);
@@ -93,7 +98,9 @@ TEST(CGImage, CreateFromStraightRGBABytesPremultiplies) {
 TEST(CGImage, MaskedImage) {
     auto img = gridImage(2, 1);
     uint8_t samples[2] = {0, 255};  // image mask: 0 paints, 255 masks out
-    auto mask = CGImageMaskCreate(2, 1, 8, 8, 2, CGDataProviderCreateWithCFData(NSData::dataWithBytes(samples, 2)),
+    Ref data = NSData::dataWithBytes(samples, 2);
+    Ref provider = CGDataProviderCreateWithCFData(data);
+    auto mask = CGImageMaskCreate(2, 1, 8, 8, 2, provider,
                                   nullptr, false);
     ASSERT_TRUE(CGImageIsMask(mask));
     auto masked = CGImageCreateWithMask(img, mask);
@@ -122,10 +129,13 @@ TEST(ImageIO, PNGRoundTripIsExact) {
 }
 
 TEST(ImageIO, EqualImagesGiveEqualPNGBytes) {
-    auto a = ImageIOEncodePNG(samplePicture());
-    auto b = ImageIOEncodePNG(samplePicture());
+    Ref image = samplePicture();
+    auto a = ImageIOEncodePNG(image);
+    Ref image2 = samplePicture();
+    auto b = ImageIOEncodePNG(image2);
     EXPECT_TRUE(a->isEqualToData(b));
-    auto c = ImageIOEncodePNG(gridImage(40, 30));
+    Ref image3 = gridImage(40, 30);
+    auto c = ImageIOEncodePNG(image3);
     EXPECT_FALSE(a->isEqualToData(c));
     // Opaque images are written as RGB: colour type 2 in the header.
     EXPECT_EQ(c->bytes()[25], 2);
@@ -133,7 +143,8 @@ TEST(ImageIO, EqualImagesGiveEqualPNGBytes) {
 }
 
 TEST(ImageIO, PNGIsReadableByAnIndependentReader) {
-    auto png = ImageIOEncodePNG(samplePicture());
+    Ref image = samplePicture();
+    auto png = ImageIOEncodePNG(image);
     std::string path = std::string(TEST_BINARY_DIR) + "/cg_sample.png";
     ASSERT_TRUE(png->writeToFile(NSStr(path), true));
     std::string cmd = "python3 -c \"import zlib,struct,sys;d=open('" + path +
@@ -147,7 +158,8 @@ TEST(ImageIO, PNGIsReadableByAnIndependentReader) {
 
 TEST(ImageIO, JPEGRoundTripIsClose) {
     auto img = gridImage(16, 16);
-    auto ctx = CGBitmapContextCreate(nullptr, 32, 32, 8, 0, CGColorSpaceCreateDeviceRGB(),
+    Ref space = CGColorSpaceCreateDeviceRGB();
+    auto ctx = CGBitmapContextCreate(nullptr, 32, 32, 8, 0, space,
                                      kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder32Little);
     CGContextSetRGBFillColor(ctx, 0.2, 0.6, 0.9, 1);
     CGContextFillRect(ctx, CGRectMake(0, 0, 32, 32));
@@ -166,8 +178,10 @@ TEST(ImageIO, JPEGRoundTripIsClose) {
 }
 
 TEST(ImageIO, GarbageAndTruncatedDataGiveNil) {
-    auto png = ImageIOEncodePNG(samplePicture());
-    auto jpeg = ImageIOEncodeJPEG(samplePicture(), 0.8);
+    Ref image2 = samplePicture();
+    auto png = ImageIOEncodePNG(image2);
+    Ref image3 = samplePicture();
+    auto jpeg = ImageIOEncodeJPEG(image3, 0.8);
     std::vector<Ref<NSData>> bad = {
         NSData::data(),
         NSData::dataWithString("definitely not an image"),
@@ -215,20 +229,23 @@ TEST(ImageIO, DestinationWritesAndCanFail) {
     EXPECT_FALSE(CGImageDestinationFinalize(d2));
     EXPECT_EQ(failed->length(), 8u);  // what a broken writer leaves: a truncated file
     EXPECT_FALSE(ImageIODecode(failed));
-    auto d3 = CGImageDestinationCreateWithData(NSMutableData::data(), kUTTypePNG, 1, nullptr);
+    Ref data2 = NSMutableData::data();
+    auto d3 = CGImageDestinationCreateWithData(data2, kUTTypePNG, 1, nullptr);
     CGImageDestinationAddImage(d3, img, nullptr);
     EXPECT_TRUE(CGImageDestinationFinalize(d3));  // the switch fails one finalisation only
 
     auto jpegData = NSMutableData::data();
     auto dj = CGImageDestinationCreateWithData(jpegData, kUTTypeJPEG, 1, nullptr);
-    CGImageDestinationAddImage(dj, img, NSDictionary::dictionaryWithPairs(
-                                            {{kCGImageDestinationLossyCompressionQuality, NSNumber::numberWithDouble(0.5)}}));
+    Ref properties = NSDictionary::dictionaryWithPairs( {{kCGImageDestinationLossyCompressionQuality, NSNumber::numberWithDouble(0.5)}});
+    CGImageDestinationAddImage(dj, img, properties);
     ASSERT_TRUE(CGImageDestinationFinalize(dj));
     EXPECT_TRUE(ImageIODecode(jpegData));
 }
 
 TEST(ImageIO, SourceReportsTypeCountAndSize) {
-    auto src = CGImageSourceCreateWithData(ImageIOEncodePNG(samplePicture()), nullptr);
+    Ref image2 = samplePicture();
+    Ref imageIOEncodePNG = ImageIOEncodePNG(image2);
+    auto src = CGImageSourceCreateWithData(imageIOEncodePNG, nullptr);
     EXPECT_TRUE(CGImageSourceGetType(src)->isEqualToString("public.png"));
     EXPECT_EQ(CGImageSourceGetCount(src), 1u);
     auto props = CGImageSourceCopyPropertiesAtIndex(src, 0, nullptr);
@@ -238,7 +255,8 @@ TEST(ImageIO, SourceReportsTypeCountAndSize) {
     EXPECT_TRUE(props->get<NSNumber>(kCGImagePropertyHasAlpha)->boolValue());
     EXPECT_TRUE(CGImageSourceCreateImageAtIndex(src, 0, nullptr));
     EXPECT_FALSE(CGImageSourceCreateImageAtIndex(src, 1, nullptr));
-    auto garbage = CGImageSourceCreateWithData(NSData::dataWithString("hello world, no image"), nullptr);
+    Ref data = NSData::dataWithString("hello world, no image");
+    auto garbage = CGImageSourceCreateWithData(data, nullptr);
     EXPECT_EQ(CGImageSourceGetCount(garbage), 0u);
     EXPECT_EQ(CGImageSourceGetStatus(garbage), kCGImageStatusUnknownType);
     EXPECT_FALSE(CGImageSourceCreateWithData(nullptr, nullptr));

@@ -87,7 +87,8 @@ TEST(CGPath, ShapesAndBounds) {
     EXPECT_NEAR(tight.origin.x, 0, 1e-9);
     EXPECT_NEAR(tight.size.width, 20, 1e-9);
     EXPECT_NEAR(tight.size.height, 10, 1e-9);
-    EXPECT_TRUE(CGRectIsNull(CGPathGetBoundingBox(CGPathCreateMutable())));
+    Ref path = CGPathCreateMutable();
+    EXPECT_TRUE(CGRectIsNull(CGPathGetBoundingBox(path)));
     // A curve whose control points stick out: the control box is larger than the curve's.
     auto bulge = CGPathCreateMutable();
     CGPathMoveToPoint(bulge, nullptr, 0, 0);
@@ -148,7 +149,8 @@ TEST(CGColor, SpacesModelsAndComponents) {
 
 TEST(CGColor, CreationComponentsAndEquality) {
     const CGFloat grey[] = {0.5, 1};
-    auto g = CGColorCreate(CGColorSpaceCreateDeviceGray(), grey);
+    Ref space2 = CGColorSpaceCreateDeviceGray();
+    auto g = CGColorCreate(space2, grey);
     ASSERT_TRUE(g);
     EXPECT_EQ(CGColorGetNumberOfComponents(g), 2u);
     EXPECT_EQ(CGColorGetComponents(g)[0], 0.5);
@@ -158,15 +160,21 @@ TEST(CGColor, CreationComponentsAndEquality) {
     auto red = CGColorCreateGenericRGB(1, 0, 0, 1);
     auto red2 = CGColorCreateSRGB(1, 0, 0, 1);
     EXPECT_TRUE(CGColorEqualToColor(red, red2));
-    EXPECT_FALSE(CGColorEqualToColor(red, CGColorCreateCopyWithAlpha(red, 0.5)));
-    EXPECT_EQ(CGColorGetAlpha(CGColorCreateCopyWithAlpha(red, 0.5)), 0.5);
+    Ref copyWithAlpha = CGColorCreateCopyWithAlpha(red, 0.5);
+    EXPECT_FALSE(CGColorEqualToColor(red, copyWithAlpha));
+    Ref color = CGColorCreateCopyWithAlpha(red, 0.5);
+    EXPECT_EQ(CGColorGetAlpha(color), 0.5);
     // Grey 0 and RGB black are different colours (different spaces).
-    EXPECT_FALSE(CGColorEqualToColor(CGColorCreateGenericGray(0, 1), CGColorCreateGenericRGB(0, 0, 0, 1)));
+    Ref genericGray = CGColorCreateGenericGray(0, 1);
+    Ref genericRGB = CGColorCreateGenericRGB(0, 0, 0, 1);
+    EXPECT_FALSE(CGColorEqualToColor(genericGray, genericRGB));
     EXPECT_TRUE(CGColorEqualToColor(nullptr, nullptr));
     EXPECT_FALSE(CGColorEqualToColor(red, nullptr));
     EXPECT_FALSE(CGColorCreate(nullptr, grey));
-    EXPECT_FALSE(CGColorCreate(CGColorSpaceCreatePattern(nullptr), grey));
-    EXPECT_TRUE(CGColorEqualToColor(CGColorGetConstantColor(kCGColorClear), CGColorCreateGenericGray(0, 0)));
+    Ref space3 = CGColorSpaceCreatePattern(nullptr);
+    EXPECT_FALSE(CGColorCreate(space3, grey));
+    Ref genericGray2 = CGColorCreateGenericGray(0, 0);
+    EXPECT_TRUE(CGColorEqualToColor(CGColorGetConstantColor(kCGColorClear), genericGray2));
 
     // Colours live in arrays and compare by value there.
     auto list = NSArray::of(red.get(), g.get());
@@ -205,7 +213,8 @@ TEST(CGColor, PatternColoursHoldTheirImage) {
     EXPECT_EQ(CGColorSpaceGetModel(CGColorGetColorSpace(color)), kCGColorSpaceModelPattern);
     EXPECT_EQ(CGPatternGetImage(CGColorGetPattern(color)), img.get());
     EXPECT_EQ(CGColorGetAlpha(color), 1);
-    EXPECT_FALSE(CGColorCreateWithPattern(CGColorSpaceCreateDeviceRGB(), pattern, alpha));
+    Ref space2 = CGColorSpaceCreateDeviceRGB();
+    EXPECT_FALSE(CGColorCreateWithPattern(space2, pattern, alpha));
 }
 
 }  // namespace

@@ -28,12 +28,14 @@ void countingClipToRect(CGContextRef c, CGRect r) {
 }
 
 Ref<CGContext> canvas() {
-    return CGBitmapContextCreate(nullptr, 20, 20, 8, 0, CGColorSpaceCreateDeviceRGB(),
+    Ref space = CGColorSpaceCreateDeviceRGB();
+    return CGBitmapContextCreate(nullptr, 20, 20, 8, 0, space,
                                  kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
 }
 
 uint8_t alphaAt(CGContextRef c, size_t x, size_t y) {
-    return CGImageGetPixelRGBA(CGBitmapContextCreateImage(c), x, y).a;
+    Ref image = CGBitmapContextCreateImage(c);
+    return CGImageGetPixelRGBA(image, x, y).a;
 }
 
 // One process-wide installation: rebinding cannot be undone.

@@ -49,8 +49,10 @@ OBJC_IMPLEMENTATION(ArchiveTestProbe) {
         unsigned long len = 0;
         const uint8_t* b = c->decodeBytesForKey("bytes"_ns, &len);
         self->bytes.assign(reinterpret_cast<const char*>(b), len);
-        self->child = c->decodeObjectForKey("child"_ns).get();
-        self->parent = c->decodeObjectForKey("parent"_ns).get();
+        self->child = c->decodeObjectForKey("child"_ns);
+        // The parent is decoded (or being decoded) already, and kept by the object graph.
+        Ref<objc_object> parent = c->decodeObjectForKey("parent"_ns);
+        self->parent = parent.get();
         EXPECT_TRUE(c->containsValueForKey("$key"_ns));
         EXPECT_FALSE(c->containsValueForKey("missing"_ns));
         return Ref<NSObject>(self);
@@ -73,7 +75,7 @@ OBJC_IMPLEMENTATION(ArchiveTestRaising) {
 
 namespace {
 
-Ref<NSDictionary> dict(std::initializer_list<std::pair<id, id>> pairs) { return NSDictionary::dictionaryWithPairs(pairs); }
+Ref<NSDictionary> dict(std::initializer_list<NSDictionary::Entry> pairs) { return NSDictionary::dictionaryWithPairs(pairs); }
 
 Ref<NSData> archive(id root, Ref<NSError>* error = nullptr, bool secure = false) {
     return NSKeyedArchiver::archivedDataWithRootObject(root, secure, error);
@@ -199,15 +201,18 @@ TEST(KeyedArchive, FoundationValueTypesRoundTrip) {
         else
             EXPECT_TRUE(objc::isEqual(back, v)) << objc::describe(v) << " vs " << objc::describe(back);
     }
+    Ref root = NSValue::valueWith(CGRectMake(1, 2.5, 30, 40));
+    Ref archive2 = archive(root);
     Ref<objc_object> rectBack =
-        NSKeyedUnarchiver::unarchiveObjectWithData(archive(NSValue::valueWith(CGRectMake(1, 2.5, 30, 40))));
+        NSKeyedUnarchiver::unarchiveObjectWithData(archive2);
     auto* rect = objc::dyn<NSValue>(rectBack.get());
     ASSERT_TRUE(rect);
     EXPECT_EQ(rect->value<CGRect>(), CGRectMake(1, 2.5, 30, 40));
 }
 
 TEST(KeyedArchive, ValueBoxCarriesPlatformKeys) {
-    Ref<NSData> data = archive(NSValue::valueWith(CGRectMake(1, 2.5, 30, 40)));
+    Ref root2 = NSValue::valueWith(CGRectMake(1, 2.5, 30, 40));
+    Ref<NSData> data = archive(root2);
     ASSERT_TRUE(data);
     std::string out = testsupport::runPython(R"(
 import plistlib, sys
@@ -235,7 +240,7 @@ TEST(KeyedArchive, ObjectsEncodeThemselvesThroughTheRuntime) {
     probe->bytes = std::string("\x00\xFFz", 3);
     probe->child = kid.get();
     kid->parent = probe.get();  // conditional: written because probe is archived anyway
-    kid->child = NSArray::of("leaf"_ns).get();
+    kid->child = NSArray::of("leaf"_ns);
     Ref<ArchiveTestPlain> orphanParent = ArchiveTestPlain::new_();
 
     Ref<NSError> error;
@@ -273,7 +278,8 @@ print('OK')
     auto* k = objc::dyn<ArchiveTestProbe>(p->child.get());
     ASSERT_TRUE(k);
     EXPECT_EQ(k->parent, p);  // the back reference resolves to the object being decoded
-    EXPECT_TRUE(objc::isEqual(k->child, NSArray::of("leaf"_ns)));
+    Ref of2 = NSArray::of("leaf"_ns);
+    EXPECT_TRUE(objc::isEqual(k->child, of2));
 
     // Asking for another class fails cleanly.
     EXPECT_FALSE(NSKeyedUnarchiver::unarchivedObjectOfClass(NSArray::class_(), data, &error));
@@ -368,7 +374,8 @@ sys.stdout.buffer.write(plistlib.dumps({'$archiver': 'NSKeyedArchiver', '$versio
         EXPECT_EQ(error->code(), NSCoderReadCorruptError);
     }
     Ref<NSError> error;
-    NSKeyedUnarchiver::unarchiveObjectWithData(NSData::dataWithString(unknownClass), &error);
+    Ref data2 = NSData::dataWithString(unknownClass);
+    NSKeyedUnarchiver::unarchiveObjectWithData(data2, &error);
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->userInfo()->get<NSString>(NSDebugDescriptionErrorKey)->containsString("NoSuchClassAnywhere"));
 }
@@ -389,9 +396,11 @@ sys.stdout.buffer.write(plistlib.dumps({'$archiver': 'NSKeyedArchiver', '$versio
 )",
                                                "");
     Ref<NSError> error;
-    Ref<objc_object> back = NSKeyedUnarchiver::unarchiveObjectWithData(NSData::dataWithString(bytes), &error);
+    Ref data = NSData::dataWithString(bytes);
+    Ref<objc_object> back = NSKeyedUnarchiver::unarchiveObjectWithData(data, &error);
     ASSERT_TRUE(back);
-    EXPECT_TRUE(objc::isEqual(back, dict({{"name"_ns, "value"_ns}, {"list"_ns, NSArray::of(NSInt(12), NSInt(12))}})));
+    Ref<NSDictionary> expected = dict({{"name"_ns, "value"_ns}, {"list"_ns, NSArray::of(NSInt(12), NSInt(12))}});
+    EXPECT_TRUE(objc::isEqual(back, expected));
 }
 
 }  // namespace

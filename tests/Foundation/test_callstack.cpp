@@ -25,7 +25,7 @@ std::string executableName() {
     return p.substr(p.rfind('/') + 1);
 }
 
-std::vector<std::string> lines(NSArray* a) {
+std::vector<std::string> lines(const Ref<NSArray>& a) {
     std::vector<std::string> out;
     for (NSString* s : a->of<NSString>()) out.push_back(s->utf8());
     return out;

@@ -23,7 +23,7 @@ Ref<objc_object> read(std::string_view text, unsigned long options = 0, Ref<NSEr
     return NSJSONSerialization::JSONObjectWithData(data, options, error);
 }
 
-Ref<NSDictionary> dict(std::initializer_list<std::pair<id, id>> pairs) { return NSDictionary::dictionaryWithPairs(pairs); }
+Ref<NSDictionary> dict(std::initializer_list<NSDictionary::Entry> pairs) { return NSDictionary::dictionaryWithPairs(pairs); }
 
 TEST(JSONWrite, CompactTextTable) {
     Ref<NSString> slashy = NSStr("a/b\"c\\\n\t\x01\xC3\xA9");
@@ -70,7 +70,8 @@ TEST(JSONWrite, Options) {
               "}");
     // Fragments only with the option.
     EXPECT_EQ(write("frag"_ns, NSJSONWritingFragmentsAllowed), "\"frag\"");
-    EXPECT_EQ(write(NSInt(5), NSJSONWritingFragmentsAllowed), "5");
+    Ref field = NSInt(5);
+    EXPECT_EQ(write(field, NSJSONWritingFragmentsAllowed), "5");
     EXPECT_EQ(write(NSNull::null(), NSJSONWritingFragmentsAllowed), "null");
 }
 

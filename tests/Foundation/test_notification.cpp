@@ -65,8 +65,10 @@ TEST_F(NotificationTest, BlockRunsSynchronouslyOnThePostingThread) {
 
 TEST_F(NotificationTest, NameMatchesByTextNotIdentity) {
     int calls = 0;
-    center_->addObserverForName(NSStr("Built" "Name"), nullptr, nullptr, [&](NSNotification*) { ++calls; });
-    center_->postNotificationName(NSString::stringWithFormat("%s%s", "Built", "Name"), nullptr);
+    Ref name = NSStr("Built" "Name");
+    center_->addObserverForName(name, nullptr, nullptr, [&](NSNotification*) { ++calls; });
+    Ref name2 = NSString::stringWithFormat("%s%s", "Built", "Name");
+    center_->postNotificationName(name2, nullptr);
     EXPECT_EQ(calls, 1);
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 std::string s(const Ref<NSString>& v) { return v ? v->utf8() : std::string("<nil>"); }
 
-std::string joined(NSArray* a) {
+std::string joined(const Ref<NSArray>& a) {
     if (!a) return "<nil>";
     std::string out;
     for (NSString* c : a->of<NSString>()) out += (out.empty() ? "" : "|") + c->utf8();

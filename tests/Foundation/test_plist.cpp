@@ -11,7 +11,7 @@
 
 namespace {
 
-Ref<NSDictionary> dict(std::initializer_list<std::pair<id, id>> pairs) { return NSDictionary::dictionaryWithPairs(pairs); }
+Ref<NSDictionary> dict(std::initializer_list<NSDictionary::Entry> pairs) { return NSDictionary::dictionaryWithPairs(pairs); }
 
 Ref<NSDictionary> sample() {
     Ref<NSData> bytes = NSData::dataWithString(std::string("\x00\x01\xFFplist", 8));
@@ -125,7 +125,8 @@ TEST(PropertyList, RoundTripKeepsKindsOrderAndFormat) {
         ASSERT_TRUE(d->get<NSDate>("when"_ns));
         EXPECT_EQ(d->get<NSDate>("when"_ns)->timeIntervalSince1970(), 1700000000.0);
         EXPECT_EQ(d->get<NSArray>("list"_ns)->count(), 3u);
-        EXPECT_TRUE(objc::isEqual(d->get<NSArray>("list"_ns), NSArray::of("x"_ns, NSInt(1), NSArray::array())));
+        Ref of2 = NSArray::of("x"_ns, NSInt(1), NSArray::array());
+        EXPECT_TRUE(objc::isEqual(d->get<NSArray>("list"_ns), of2));
     }
 }
 
@@ -179,7 +180,8 @@ TEST(PropertyList, WriteErrors) {
     Ref<NSError> error;
     EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyList(sample(), NSPropertyListOpenStepFormat, 0, &error));
     EXPECT_TRUE(error);
-    EXPECT_TRUE(NSPropertyListSerialization::propertyListIsValidForFormat(sample(), NSPropertyListBinaryFormat_v1_0));
+    Ref plist = sample();
+    EXPECT_TRUE(NSPropertyListSerialization::propertyListIsValidForFormat(plist, NSPropertyListBinaryFormat_v1_0));
 }
 
 TEST(PropertyList, ReadErrors) {

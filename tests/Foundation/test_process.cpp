@@ -25,7 +25,8 @@ TEST(NSProcessInfo, EnvironmentIsReadAtCallTime) {
     EXPECT_EQ(s(info->processName()), "Foundation_tests");
     ASSERT_GE(info->arguments()->count(), 1u);
     EXPECT_TRUE(info->arguments()->at<NSString>(0)->hasSuffix("Foundation_tests"));
-    EXPECT_FALSE(info->globallyUniqueString()->isEqualToString(info->globallyUniqueString()));
+    Ref globallyUniqueString2 = info->globallyUniqueString();
+    EXPECT_FALSE(info->globallyUniqueString()->isEqualToString(globallyUniqueString2));
     EXPECT_GT(info->hostName()->length(), 0u);
 }
 
@@ -115,7 +116,8 @@ TEST(NSDateFormatter, FormatsTheCommonFields) {
         {"'It''s' HH", "It's 03"},
     };
     for (auto& c : cases) {
-        f->setDateFormat(NSStr(c.format));
+        Ref format2 = NSStr(c.format);
+        f->setDateFormat(format2);
         EXPECT_EQ(s(f->stringFromDate(d)), c.out) << c.format;
     }
     f->setSecondsFromGMT(-(5 * 3600 + 30 * 60));

@@ -176,7 +176,8 @@ TEST(NSURLComponents, ReadsAndReplacesParts) {
 }
 
 TEST(NSURLComponents, QueryItemsRoundTrip) {
-    Ref<NSURLComponents> c = NSURLComponents::componentsWithURL(NSURL::URLWithString("https://h/p?a=1&b&c=x%20y&d="));
+    Ref url2 = NSURL::URLWithString("https://h/p?a=1&b&c=x%20y&d=");
+    Ref<NSURLComponents> c = NSURLComponents::componentsWithURL(url2);
     Ref<NSArray> items = c->queryItems();
     ASSERT_EQ(items->count(), 4u);
     auto* a = items->at<NSURLQueryItem>(0);
@@ -186,8 +187,8 @@ TEST(NSURLComponents, QueryItemsRoundTrip) {
     EXPECT_EQ(s(items->at<NSURLQueryItem>(2)->value()), "x y");
     EXPECT_EQ(s(items->at<NSURLQueryItem>(3)->value()), "");
 
-    c->setQueryItems(NSArray::of(NSURLQueryItem::queryItemWithName("q"_ns, "a&b=c d+e"_ns),
-                                 NSURLQueryItem::queryItemWithName("k=1"_ns, nullptr)));
+    Ref of2 = NSArray::of(NSURLQueryItem::queryItemWithName("q"_ns, "a&b=c d+e"_ns), NSURLQueryItem::queryItemWithName("k=1"_ns, nullptr));
+    c->setQueryItems(of2);
     EXPECT_EQ(s(c->percentEncodedQuery()), "q=a%26b=c%20d+e&k%3D1");
     EXPECT_EQ(str(c->URL()), "https://h/p?q=a%26b=c%20d+e&k%3D1");
     EXPECT_TRUE(c->queryItems()->at<NSURLQueryItem>(0)->isEqual(

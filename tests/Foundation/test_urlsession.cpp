@@ -65,7 +65,7 @@ struct Completion {
 };
 
 // Runs a task and waits for its completion.
-void run(NSURLSessionTask* task, Completion& c) {
+void run(const Ref<NSURLSessionTask>& task, Completion& c) {
     c.task = task;
     task->resume();
     ASSERT_TRUE(c.wait()) << "no completion within the bound";
@@ -235,7 +235,7 @@ TEST(URLRequest, DefaultsAndHeaderFieldsMatchedWithoutCase) {
     EXPECT_EQ(withPolicy->cachePolicy(), 4u);
     EXPECT_EQ(withPolicy->timeoutInterval(), 20.0);
     // Key-value coding reaches the properties.
-    EXPECT_EQ(static_cast<NSString*>(withPolicy->valueForKey("HTTPMethod"_ns).get())->utf8(), "GET");
+    EXPECT_EQ(objc::ref_cast<NSString>(withPolicy->valueForKey("HTTPMethod"_ns))->utf8(), "GET");
 }
 
 TEST(URLRequest, CopiesAreIndependent) {
@@ -271,7 +271,8 @@ TEST(URLResponse, ContentTypeAndLengthAreRead) {
         if (c.contentType) h.set("Content-Type", c.contentType);
         if (c.length) h.set("Content-Length", c.length);
         h.set("X-Thing", "v");
-        auto r = NSHTTPURLResponse::responseWithURL(NSURL::URLWithString("http://h.invalid/"), 200, "HTTP/1.1", h);
+        Ref url = NSURL::URLWithString("http://h.invalid/");
+        auto r = NSHTTPURLResponse::responseWithURL(url, 200, "HTTP/1.1", h);
         SCOPED_TRACE(c.contentType ? c.contentType : "(none)");
         EXPECT_EQ(r->MIMEType() ? r->MIMEType()->utf8() : "(nil)", c.mime ? c.mime : "(nil)");
         EXPECT_EQ(r->textEncodingName() ? r->textEncodingName()->utf8() : "(nil)", c.encoding ? c.encoding : "(nil)");
@@ -298,15 +299,15 @@ TEST_F(URLSessionTest, HTTPStatusesCompleteWithBodyAndHeadersAndNoError) {
         EXPECT_EQ(c.http()->URL()->absoluteString()->utf8(), server.url("/status/" + std::to_string(code)));
         // The dictionary keeps the names as the server wrote them.
         EXPECT_TRUE(c.http()->allHeaderFields()->objectForKey("X-Custom-Header"_ns));
-        EXPECT_EQ(task->response().get(), c.response.get());
+        EXPECT_EQ(task->response(), c.response.get());
         EXPECT_EQ(task->countOfBytesReceived(), static_cast<long long>(c.data->length()));
     }
 }
 
 TEST_F(URLSessionTest, MethodHeadersAndBodyReachTheServer) {
     auto config = NSURLSessionConfiguration::ephemeralSessionConfiguration();
-    config->setHTTPAdditionalHeaders(NSDictionary::dictionaryWithPairs(
-        {{"X-Session"_ns, "from-session"_ns}, {"X-Both"_ns, "session"_ns}}));
+    Ref headers = NSDictionary::dictionaryWithPairs( {{"X-Session"_ns, "from-session"_ns}, {"X-Both"_ns, "session"_ns}});
+    config->setHTTPAdditionalHeaders(headers);
     auto s = NSURLSession::sessionWithConfiguration(config);
     auto r = NSMutableURLRequest::requestWithURL(server.URL("/echo"));
     r->setHTTPMethod("POST");
@@ -369,7 +370,8 @@ TEST_F(URLSessionTest, UploadFromFileSendsTheExactBytes) {
     r->setHTTPMethod("PUT");
     r->setValueForHTTPHeaderField("x-vantora-vhs/ios", "Content-Type");
     Completion c;
-    auto task = session->uploadTaskWithRequestFromFile(r, NSURL::fileURLWithPath(path), c.handler());
+    Ref fileURL = NSURL::fileURLWithPath(path);
+    auto task = session->uploadTaskWithRequestFromFile(r, fileURL, c.handler());
     EXPECT_TRUE(objc::isKindOf<NSURLSessionUploadTask>(task.get()));
     run(task, c);
     std::remove(path.c_str());
@@ -388,9 +390,11 @@ TEST_F(URLSessionTest, UploadFromFileSendsTheExactBytes) {
 TEST_F(URLSessionTest, UploadFromDataUsesTheGivenBodyNotTheRequests) {
     auto r = NSMutableURLRequest::requestWithURL(server.URL("/echo"));
     r->setHTTPMethod("POST");
-    r->setHTTPBody(NSData::dataWithString("ignored"));
+    Ref body2 = NSData::dataWithString("ignored");
+    r->setHTTPBody(body2);
     Completion c;
-    run(session->uploadTaskWithRequestFromData(r, NSData::dataWithString("payload"), c.handler()), c);
+    Ref body3 = NSData::dataWithString("payload");
+    run(session->uploadTaskWithRequestFromData(r, body3, c.handler()), c);
     ASSERT_FALSE(c.error);
     EXPECT_EQ(server.requests().at(0).body, "payload");
 }
@@ -399,7 +403,8 @@ TEST_F(URLSessionTest, UploadFromMissingFileFailsWithFileDoesNotExist) {
     auto r = NSMutableURLRequest::requestWithURL(server.URL("/echo"));
     r->setHTTPMethod("PUT");
     Completion c;
-    run(session->uploadTaskWithRequestFromFile(r, NSURL::fileURLWithPath("/nonexistent/dir/file.vhs"), c.handler()), c);
+    Ref fileURL = NSURL::fileURLWithPath("/nonexistent/dir/file.vhs");
+    run(session->uploadTaskWithRequestFromFile(r, fileURL, c.handler()), c);
     ASSERT_TRUE(c.error);
     EXPECT_EQ(c.error->domain()->utf8(), "NSURLErrorDomain");
     EXPECT_EQ(c.error->code(), NSURLErrorFileDoesNotExist);
@@ -414,7 +419,7 @@ TEST_F(URLSessionTest, CompletionRunsOnceOnTheDelegateQueueAfterTheStateComplete
     queue->setMaxConcurrentOperationCount(1);
     auto s = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::defaultSessionConfiguration(), nullptr,
                                                     queue);
-    EXPECT_EQ(s->delegateQueue().get(), queue.get());
+    EXPECT_EQ(s->delegateQueue(), queue.get());
     Completion c;
     run(s->dataTaskWithURL(server.URL("/status/200"), c.handler()), c);
     drain(s);
@@ -427,7 +432,7 @@ TEST_F(URLSessionTest, CompletionRunsOnceOnTheDelegateQueueAfterTheStateComplete
     EXPECT_EQ(session->delegateQueue()->maxConcurrentOperationCount(), 1);
     Completion d;
     run(session->dataTaskWithURL(server.URL("/status/200"), d.handler()), d);
-    EXPECT_EQ(d.queue, session->delegateQueue().get());
+    EXPECT_EQ(d.queue, session->delegateQueue());
     EXPECT_NE(d.thread, std::this_thread::get_id());
     s->finishTasksAndInvalidate();
 }
@@ -463,7 +468,7 @@ TEST_F(URLSessionTest, IdleRequestTimesOut) {
     EXPECT_EQ(failing->utf8(), server.url("/slow"));
     EXPECT_TRUE(dynamic_cast<NSURL*>(c.error->userInfo()->objectForKey(NSURLErrorFailingURLErrorKey)));
     EXPECT_FALSE(c.data);
-    EXPECT_EQ(task->error().get(), c.error.get());
+    EXPECT_EQ(task->error(), c.error.get());
 }
 
 TEST(URLSessionFailures, ClosedPortFailsAtOnceWithoutWaitingForConnectivity) {
@@ -680,7 +685,7 @@ TEST(URLSessionConfiguration, DefaultsAndCopies) {
     EXPECT_FALSE(s->sessionDescription());
     s->setSessionDescription("VantoraMessenger"_ns);
     EXPECT_EQ(s->sessionDescription()->utf8(), "VantoraMessenger");
-    EXPECT_EQ(static_cast<NSString*>(s->valueForKey("sessionDescription"_ns).get())->utf8(), "VantoraMessenger");
+    EXPECT_EQ(objc::ref_cast<NSString>(s->valueForKey("sessionDescription"_ns))->utf8(), "VantoraMessenger");
 
     struct Key {
         NSString* key;
@@ -828,7 +833,7 @@ TEST_F(URLSessionTest, DelegateHearsOfHandlerlessTasksAndOfInvalidation) {
     auto delegate = URLSessionTestDelegate::new_();
     auto s = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::ephemeralSessionConfiguration(),
                                                     delegate, nullptr);
-    EXPECT_EQ(s->delegate().get(), static_cast<NSObject*>(delegate.get()));
+    EXPECT_EQ(s->delegate(), static_cast<NSObject*>(delegate.get()));
     s->dataTaskWithURL(server.URL("/status/200"))->resume();
     {
         std::unique_lock lock(delegate->m);

@@ -85,11 +85,14 @@ TEST_F(Control, QueryAnswersTheElement) {
 }
 
 TEST_F(Control, TapTypeAndKey) {
-    EXPECT_TRUE(ok(ask(R"({"id": 1, "cmd": "tap", "identifier": "tap_target"})")));
+    Ref answer = ask(R"({"id": 1, "cmd": "tap", "identifier": "tap_target"})");
+    EXPECT_TRUE(ok(answer));
     EXPECT_EQ(controller->tapTarget_->taps_, 1);
-    EXPECT_TRUE(ok(ask(R"({"id": 2, "cmd": "tap", "x": 70, "y": 142})")));  // screen point inside it
+    Ref answer2 = ask(R"({"id": 2, "cmd": "tap", "x": 70, "y": 142})");
+    EXPECT_TRUE(ok(answer2));  // screen point inside it
     EXPECT_EQ(controller->tapTarget_->taps_, 2);
-    EXPECT_TRUE(ok(ask(R"({"id": 3, "cmd": "type", "text": "hi", "identifier": "text_target"})")));
+    Ref answer3 = ask(R"({"id": 3, "cmd": "type", "text": "hi", "identifier": "text_target"})");
+    EXPECT_TRUE(ok(answer3));
     EXPECT_EQ(screen.query(host::ElementQuery::withIdentifier("text_target")).value, "hi");
     Ref<NSObject> key = ask(R"({"id": 4, "cmd": "key", "input": "k", "modifiers": ["command"]})");
     EXPECT_TRUE(ok(key));
@@ -103,7 +106,8 @@ TEST_F(Control, RenderToAFileAndAsBase64) {
     ASSERT_TRUE(ok(a)) << str(member(a, "error"));
     EXPECT_EQ(num(member(a, "width")), 1179);
     EXPECT_EQ(num(member(a, "height")), 2556);
-    EXPECT_EQ(pngSize(NSData::dataWithContentsOfFile(NSStr(path))), (std::pair<uint32_t, uint32_t>{1179, 2556}));
+    Ref png2 = NSData::dataWithContentsOfFile(NSStr(path));
+    EXPECT_EQ(pngSize(png2), (std::pair<uint32_t, uint32_t>{1179, 2556}));
 
     Ref<NSObject> b = ask(R"({"id": 2, "cmd": "render"})");
     ASSERT_TRUE(ok(b));
@@ -127,7 +131,8 @@ TEST_F(Control, TreeScreenshotAndLifecycle) {
                            UIApplicationDidBecomeActiveNotification})
         tokens.push_back(center->addObserverForName(name, nullptr, nullptr, [&seen](NSNotification* n) { seen.push_back(n->name()->utf8()); }));
 
-    EXPECT_TRUE(ok(ask(R"({"id": 2, "cmd": "screenshot"})")));
+    Ref answer = ask(R"({"id": 2, "cmd": "screenshot"})");
+    EXPECT_TRUE(ok(answer));
     Ref<NSObject> bg = ask(R"({"id": 3, "cmd": "background"})");
     EXPECT_EQ(num(member(bg, "state")), UIApplicationStateBackground);
     Ref<NSObject> bg2 = ask(R"({"id": 4, "cmd": "background"})");  // already there: nothing posted

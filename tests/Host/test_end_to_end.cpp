@@ -150,22 +150,28 @@ TEST_F(EndToEnd, ReadsAnAccessibilityValueAndRendersTheScreenThroughTheClient) {
     std::string png = app->dir + "screen.png";
     ClientResult r = client(app->socket, "render --out " + shellQuote(png));
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(pngSize(NSData::dataWithContentsOfFile(NSStr(png))), (std::pair<uint32_t, uint32_t>{1179, 2556}));
+    Ref png2 = NSData::dataWithContentsOfFile(NSStr(png));
+    EXPECT_EQ(pngSize(png2), (std::pair<uint32_t, uint32_t>{1179, 2556}));
 }
 
 TEST_F(EndToEnd, TapTypeAndKeyChangeTheApp) {
     ASSERT_EQ(client(app->socket, "tap --id sample_button").status, 0);
-    EXPECT_EQ(str(member(member(answer(client(app->socket, "query --id sample_label")), "element"), "value")), "tapped");
+    Ref answer2 = answer(client(app->socket, "query --id sample_label"));
+    EXPECT_EQ(str(member(member(answer2, "element"), "value")), "tapped");
     ASSERT_EQ(client(app->socket, "type hello --id sample_text").status, 0);
-    EXPECT_EQ(str(member(member(answer(client(app->socket, "query --id sample_text")), "element"), "value")), "hello");
+    Ref answer3 = answer(client(app->socket, "query --id sample_text"));
+    EXPECT_EQ(str(member(member(answer3, "element"), "value")), "hello");
     ClientResult key = client(app->socket, "key k --modifiers command");
     ASSERT_EQ(key.status, 0) << key.out;
-    EXPECT_EQ(str(member(member(answer(client(app->socket, "query --id sample_label")), "element"), "value")), "key");
+    Ref answer4 = answer(client(app->socket, "query --id sample_label"));
+    EXPECT_EQ(str(member(member(answer4, "element"), "value")), "key");
 }
 
 TEST_F(EndToEnd, BackgroundAndForegroundReachTheSceneDelegate) {
-    EXPECT_EQ(num(member(answer(client(app->socket, "background")), "state")), 2);
-    EXPECT_EQ(num(member(answer(client(app->socket, "foreground")), "state")), 0);
+    Ref answer2 = answer(client(app->socket, "background"));
+    EXPECT_EQ(num(member(answer2, "state")), 2);
+    Ref answer3 = answer(client(app->socket, "foreground"));
+    EXPECT_EQ(num(member(answer3, "state")), 0);
     std::string log = readFile(app->log);
     EXPECT_NE(log.find("scene didEnterBackground\nscene willEnterForeground\nscene didBecomeActive"), std::string::npos) << log;
 }
@@ -173,7 +179,8 @@ TEST_F(EndToEnd, BackgroundAndForegroundReachTheSceneDelegate) {
 TEST_F(EndToEnd, AnErrorAnswerKeepsTheAppRunning) {
     ClientResult bad = client(app->socket, "raw " + shellQuote("{not json"));
     EXPECT_EQ(bad.status, 1) << bad.out;
-    EXPECT_NE(str(member(answer(bad), "error")).find("malformed request"), std::string::npos);
+    Ref answer2 = answer(bad);
+    EXPECT_NE(str(member(answer2, "error")).find("malformed request"), std::string::npos);
     ClientResult unknown = client(app->socket, "query --id no_such_element");
     EXPECT_EQ(unknown.status, 1);
     EXPECT_EQ(client(app->socket, "ping").status, 0);
@@ -226,7 +233,8 @@ TEST(EndToEndStoryboard, TheManifestsStoryboardFillsTheSceneWindow) {
     EXPECT_EQ(member(windows->objectAtIndex(0), "keyWindow"), static_cast<id>(NSBool(true)));
     std::string png = app.dir + "storyboard.png";
     ASSERT_EQ(client(app.socket, "render --out " + shellQuote(png)).status, 0);
-    EXPECT_EQ(pngSize(NSData::dataWithContentsOfFile(NSStr(png))), (std::pair<uint32_t, uint32_t>{750, 1334}));
+    Ref png2 = NSData::dataWithContentsOfFile(NSStr(png));
+    EXPECT_EQ(pngSize(png2), (std::pair<uint32_t, uint32_t>{750, 1334}));
     EXPECT_EQ(client(app.socket, "terminate").status, 0);
     EXPECT_EQ(app.wait(), 0);
 }

@@ -23,7 +23,7 @@ protected:
 
 TEST_F(Harness, ShowsTheControllerOnTheChosenDevice) {
     EXPECT_TRUE(CGRectEqualToRect(screen.window()->frame(), CGRectMake(0, 0, 375, 667)));
-    EXPECT_EQ(screen.window()->rootViewController().get(), controller.get());
+    EXPECT_EQ(screen.window()->rootViewController(), controller.get());
     EXPECT_TRUE(screen.window()->isKeyWindow());
 }
 
@@ -69,7 +69,8 @@ TEST_F(Harness, RendersTheScreenAtItsPixelSize) {
     std::string path = tempPath("screen.png");
     std::string error;
     ASSERT_TRUE(screen.writePNG(path, &error)) << error;
-    auto size = pngSize(NSData::dataWithContentsOfFile(NSStr(path)));
+    Ref png2 = NSData::dataWithContentsOfFile(NSStr(path));
+    auto size = pngSize(png2);
     EXPECT_EQ(size, (std::pair<uint32_t, uint32_t>{750, 1334}));
 }
 
@@ -134,7 +135,8 @@ TEST(HarnessDevices, EachDeviceRendersAtItsOwnPixelSize) {
     };
     for (Case c : {Case{"iPhone 14 Pro", 1179, 2556}, Case{"iPad (10th generation)", 1640, 2360}}) {
         host::ScreenHarness screen(*host::knownDeviceProfile(c.device));
-        screen.showViewController(HostScreenController::new_());
+        Ref controller = HostScreenController::new_();
+        screen.showViewController(controller);
         Ref<CGImage> image = screen.render();
         ASSERT_TRUE(image) << c.device;
         EXPECT_EQ(CGImageGetWidth(image), c.width) << c.device;

@@ -147,14 +147,16 @@ TEST(Storyboard, SceneInstantiatesWithOutletsActionsAndProperties) {
     EXPECT_TRUE(objc::isKindOf<HostCodedView>(vc->strongView_.get()));
     ASSERT_TRUE(vc->views_);
     EXPECT_EQ(vc->views_->count(), 2u);
-    EXPECT_TRUE(objc::isKindOf<HostTestHelper>(vc->helper_.lock().get()));  // kept alive by the scene
+    Ref<NSObject> helper = vc->helper_.lock();
+    EXPECT_TRUE(objc::isKindOf<HostTestHelper>(helper));  // kept alive by the scene
 
     auto* control = objc::dyn<HostTestControl>(root->subviews()->at<UIView>(2));
     ASSERT_TRUE(control);
-    EXPECT_EQ(control->target_.lock().get(), vc);
+    EXPECT_EQ(control->target_.lock(), vc);
     EXPECT_STREQ(objc::sel_getName(control->action_), "buttonTapped:");
     EXPECT_EQ(control->events_, 1ul << 6);
-    objc::sendNamed<void, id>(control->target_.lock().get(), control->action_, static_cast<id>(control));
+    Ref<NSObject> target = control->target_.lock();
+    objc::sendNamed<void, id>(target, control->action_, static_cast<id>(control));
     EXPECT_EQ(vc->taps_, 1);
 }
 
@@ -176,8 +178,8 @@ TEST(Storyboard, ConstraintsAreInstalledOnTheirViewAndTurnOffAutoresizing) {
     Ref<NSArray> constraints = root->constraints();
     ASSERT_EQ(constraints->count(), 4u);
     auto* top = constraints->at<NSLayoutConstraint>(0);
-    EXPECT_EQ(top->firstItem().get(), vc->strongView_.get());
-    EXPECT_EQ(top->secondItem().get(), root->safeAreaLayoutGuide());
+    EXPECT_EQ(top->firstItem(), vc->strongView_.get());
+    EXPECT_EQ(top->secondItem(), root->safeAreaLayoutGuide());
     EXPECT_EQ(top->firstAttribute(), NSLayoutAttributeTop);
     EXPECT_EQ(top->constant(), 10);
     EXPECT_EQ(top->priority(), 750);
@@ -185,7 +187,7 @@ TEST(Storyboard, ConstraintsAreInstalledOnTheirViewAndTurnOffAutoresizing) {
     auto* lead = constraints->at<NSLayoutConstraint>(1);
     EXPECT_EQ(lead->secondAttribute(), NSLayoutAttributeLeadingMargin);
     auto* height = constraints->at<NSLayoutConstraint>(3);
-    EXPECT_EQ(height->secondItem().get(), nullptr);
+    EXPECT_EQ(height->secondItem(), nullptr);
     EXPECT_EQ(height->relation(), NSLayoutRelationGreaterThanOrEqual);
 
     EXPECT_FALSE(vc->strongView_->translatesAutoresizingMaskIntoConstraints());  // a constrained view
@@ -240,7 +242,8 @@ TEST_P(StoryboardFailures, RaiseNamingWhatIsWrong) {
     Ref<UIStoryboard> sb = fromXML(c.xml);
     ASSERT_TRUE(sb);
     objc::log::clear();
-    std::string reason = reasonOf([&] { sb->instantiateViewControllerWithIdentifier(NSStr(c.identifier)); });
+    std::string reason = reasonOf([&] { Ref identifier2 = NSStr(c.identifier);
+    sb->instantiateViewControllerWithIdentifier(identifier2); });
     EXPECT_NE(reason.find(c.reasonContains), std::string::npos) << c.what << ": " << reason;
 }
 

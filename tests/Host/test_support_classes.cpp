@@ -14,7 +14,7 @@ OBJC_IMPLEMENTATION(HostTextTarget) {
     objc::addMethod(cls, UIResponder::sel::canBecomeFirstResponder, [](HostTextTarget*) { return true; });
     objc::addMethod(cls, kInsertText, [](HostTextTarget* self, NSString* text) {
         Ref<NSString> old = objc::send(self, UIView::sel::accessibilityValue);
-        objc::send(self, UIView::sel::setAccessibilityValue, (old ? old->stringByAppendingString(text->utf8()) : Ref<NSString>(text)).get());
+        objc::send(self, UIView::sel::setAccessibilityValue, (old ? old->stringByAppendingString(text->utf8()) : Ref<NSString>(text)));
     });
     objc::addMethod(cls, UIResponder::sel::keyCommands, [](HostTextTarget*) -> Ref<NSArray> {
         return NSArray::of(UIKeyCommand::keyCommandWithInput("k"_ns, UIKeyModifierCommand, kKeyPressed.sel()));

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string text(id obj) { return obj ? objc::send(obj, NSObject::sel::description)->utf8() : "nil"; }
+std::string text(const Ref<objc_object>& obj) { return obj ? objc::send(obj, NSObject::sel::description)->utf8() : "nil"; }
 
 TEST(CALayerDefaults, MatchThePlatform) {
     Ref<CALayer> l = CALayer::layer();
@@ -66,7 +66,7 @@ TEST(CALayerDefaults, DefaultValueForKeyAndKeyValueCoding) {
     auto* box = objc::dyn<NSValue>(v.get());
     ASSERT_TRUE(box);
     EXPECT_EQ(box->value<CGSize>(), CGSizeMake(0, -3));
-    EXPECT_EQ(CALayer::defaultValueForKey("noSuchKey"_ns).get(), nullptr);
+    EXPECT_EQ(CALayer::defaultValueForKey("noSuchKey"_ns), nullptr);
     auto fs = objc::dyn<NSNumber>(objc::send(static_cast<id>(CATextLayer::class_()), CALayer::sel::defaultValueForKey,
                                              "fontSize"_ns));
     ASSERT_TRUE(fs);
@@ -75,7 +75,7 @@ TEST(CALayerDefaults, DefaultValueForKeyAndKeyValueCoding) {
     Ref<CALayer> l = CALayer::layer();
     l->setValueForKey(NSValue::valueWith(CGRectMake(0, 0, 10, 20)), "bounds"_ns);
     EXPECT_EQ(l->bounds(), CGRectMake(0, 0, 10, 20));
-    EXPECT_TRUE(objc::dyn<NSNumber>(l->valueForKey("hidden"_ns).get()));
+    EXPECT_TRUE(objc::dyn<NSNumber>(l->valueForKey("hidden"_ns)));
     // Keys without a property are stored, as the platform's layers do.
     l->setValueForKey(NSInt(7), "custom"_ns);
     auto n = objc::dyn<NSNumber>(l->valueForKey("custom"_ns));
@@ -150,7 +150,7 @@ std::vector<CALayer*> subs(CALayer* l) {
 TEST(CALayerTree, InsertReplaceRemove) {
     Ref<CALayer> root = CALayer::layer(), a = CALayer::layer(), b = CALayer::layer(), c = CALayer::layer(),
                  d = CALayer::layer();
-    EXPECT_EQ(root->sublayers().get(), nullptr);
+    EXPECT_EQ(root->sublayers(), nullptr);
     root->addSublayer(a);
     root->addSublayer(b);
     root->insertSublayerAtIndex(c, 0);
@@ -171,7 +171,8 @@ TEST(CALayerTree, InsertReplaceRemove) {
     other->addSublayer(c);
     EXPECT_EQ(subs(root), (std::vector<CALayer*>{b, e}));
     EXPECT_EQ(c->superlayer(), other.get());
-    root->setSublayers(NSArray::of(a.get(), d.get()));
+    Ref layers = NSArray::of(a.get(), d.get());
+    root->setSublayers(layers);
     EXPECT_EQ(subs(root), (std::vector<CALayer*>{a, d}));
     EXPECT_EQ(b->superlayer(), nullptr);
     EXPECT_THROW(root->replaceSublayer(b, e), objc::Exception);
@@ -261,7 +262,7 @@ TEST(CALayerHooks, DelegateLayoutAndActions) {
     EXPECT_EQ(d->layouts, 1);
     // The delegate's action for opacity becomes an animation; NSNull means none.
     l->setPosition(CGPointMake(5, 5));
-    EXPECT_EQ(l->animationKeys().get(), nullptr);
+    EXPECT_EQ(l->animationKeys(), nullptr);
     l->setOpacity(0.5f);
     ASSERT_TRUE(l->animationForKey("opacity"_ns));
     CATransaction::begin();
@@ -269,7 +270,7 @@ TEST(CALayerHooks, DelegateLayoutAndActions) {
     l->removeAllAnimations();
     l->setOpacity(0.2f);
     CATransaction::commit();
-    EXPECT_EQ(l->animationKeys().get(), nullptr);
+    EXPECT_EQ(l->animationKeys(), nullptr);
     // Without a delegate answer nothing is sent (a plain object as delegate).
     Ref<NSObject> plain = NSObject::new_();
     l->setDelegate(plain);
@@ -285,9 +286,9 @@ TEST(CALayerHooks, DelegateIsWeak) {
     {
         Ref<NSObject> d = NSObject::new_();
         l->setDelegate(d);
-        EXPECT_EQ(l->delegate().get(), d.get());
+        EXPECT_EQ(l->delegate(), d.get());
     }
-    EXPECT_EQ(l->delegate().get(), nullptr);
+    EXPECT_EQ(l->delegate(), nullptr);
 }
 
 class CALayerAnimation : public ::testing::Test {
@@ -299,7 +300,8 @@ TEST_F(CALayerAnimation, PresentationAtRestEqualsModel) {
     Ref<CAGradientLayer> l = CAGradientLayer::layer();
     l->setFrame(CGRectMake(1, 2, 30, 40));
     l->setOpacity(0.5f);
-    l->setColors(NSArray::of(CGColorGetConstantColor(kCGColorWhite), CGColorGetConstantColor(kCGColorBlack)));
+    Ref of2 = NSArray::of(CGColorGetConstantColor(kCGColorWhite), CGColorGetConstantColor(kCGColorBlack));
+    l->setColors(of2);
     Ref<CALayer> p = l->presentationLayer();
     ASSERT_TRUE(p);
     EXPECT_NE(p.get(), static_cast<CALayer*>(l.get()));
@@ -307,8 +309,8 @@ TEST_F(CALayerAnimation, PresentationAtRestEqualsModel) {
     EXPECT_EQ(p->frame(), l->frame());
     EXPECT_EQ(p->opacity(), 0.5f);
     EXPECT_EQ(objc::dyn<CAGradientLayer>(p.get())->colors()->count(), 2u);
-    EXPECT_EQ(p->modelLayer().get(), static_cast<CALayer*>(l.get()));
-    EXPECT_EQ(l->modelLayer().get(), static_cast<CALayer*>(l.get()));
+    EXPECT_EQ(p->modelLayer(), static_cast<CALayer*>(l.get()));
+    EXPECT_EQ(l->modelLayer(), static_cast<CALayer*>(l.get()));
     EXPECT_EQ(text(l->presentationLayer()).find("animations"), std::string::npos);
     EXPECT_EQ(objc::send(l.get(), NSObject::sel::debugDescription)->utf8().find("animations"), std::string::npos);
 }
@@ -349,7 +351,7 @@ TEST_F(CALayerAnimation, MidAnimationInterpolatesAndFinishedAnimationsGo) {
 
     objc::clock::advanceSeconds(2);
     objc::runloop::drain();
-    EXPECT_EQ(l->animationKeys().get(), nullptr);
+    EXPECT_EQ(l->animationKeys(), nullptr);
     EXPECT_EQ(l->presentationLayer()->position(), CGPointMake(0, 0));
 }
 
@@ -370,19 +372,27 @@ TEST_F(CALayerAnimation, FillModeAndRemovedOnCompletionKeepTheEndValue) {
 }
 
 TEST(CAInterpolation, ValuesMix) {
-    auto n = objc::dyn<NSNumber>(CAInterpolateValues(NSDouble(2), NSDouble(4), 0.25));
+    Ref from = NSDouble(2);
+    Ref number = NSDouble(4);
+    auto n = objc::dyn<NSNumber>(CAInterpolateValues(from, number, 0.25));
     ASSERT_TRUE(n);
     EXPECT_EQ(n->doubleValue(), 2.5);
-    auto r = objc::dyn<NSValue>(CAInterpolateValues(NSValue::valueWith(CGRectMake(0, 0, 10, 10)),
-                                                    NSValue::valueWith(CGRectMake(10, 20, 30, 40)), 0.5));
+    Ref from2 = NSValue::valueWith(CGRectMake(0, 0, 10, 10));
+    Ref valueWith2 = NSValue::valueWith(CGRectMake(10, 20, 30, 40));
+    auto r = objc::dyn<NSValue>(CAInterpolateValues(from2,
+                                                    valueWith2, 0.5));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->value<CGRect>(), CGRectMake(5, 10, 20, 25));
-    auto s = objc::dyn<NSValue>(CAInterpolateValues(NSValue::valueWith(CGSizeMake(0, 2)),
-                                                    NSValue::valueWith(CGSizeMake(4, 6)), 0.5));
+    Ref from3 = NSValue::valueWith(CGSizeMake(0, 2));
+    Ref valueWith3 = NSValue::valueWith(CGSizeMake(4, 6));
+    auto s = objc::dyn<NSValue>(CAInterpolateValues(from3,
+                                                    valueWith3, 0.5));
     ASSERT_TRUE(s);
     EXPECT_EQ(s->value<CGSize>(), CGSizeMake(2, 4));
-    auto t = objc::dyn<NSValue>(CAInterpolateValues(NSValue::valueWith(CATransform3DIdentity),
-                                                    NSValue::valueWith(CATransform3DMakeScale(3, 3, 1)), 0.5));
+    Ref from4 = NSValue::valueWith(CATransform3DIdentity);
+    Ref valueWith4 = NSValue::valueWith(CATransform3DMakeScale(3, 3, 1));
+    auto t = objc::dyn<NSValue>(CAInterpolateValues(from4,
+                                                    valueWith4, 0.5));
     ASSERT_TRUE(t);
     EXPECT_EQ(t->value<CATransform3D>().m11, 2);
 }

@@ -15,7 +15,7 @@ namespace {
 
 Ref<CGColor> rgb(double r, double g, double b, double a = 1) { return CGColorCreateGenericRGB(r, g, b, a); }
 
-Ref<CALayer> box(CGRect frame, CGColor* bg) {
+Ref<CALayer> box(CGRect frame, const Ref<CGColor>& bg) {
     Ref<CALayer> l = CALayer::layer();
     l->setFrame(frame);
     l->setBackgroundColor(bg);
@@ -46,10 +46,12 @@ TEST(LayerRendering, BackgroundBorderAndClippedRoundedCorner) {
     Ref<CALayer> card = box(CGRectMake(10, 10, 80, 80), rgb(1, 0, 0));
     card->setCornerRadius(20);
     card->setMasksToBounds(true);
-    card->addSublayer(box(CGRectMake(0, 0, 80, 80), rgb(0, 0, 1)));  // covers the card; clipped at the corners
+    Ref box2 = box(CGRectMake(0, 0, 80, 80), rgb(0, 0, 1));
+    card->addSublayer(box2);  // covers the card; clipped at the corners
     Ref<CALayer> framed = box(CGRectMake(110, 10, 80, 80), rgb(1, 1, 1));
     framed->setBorderWidth(4);
-    framed->setBorderColor(rgb(0, 1, 0));
+    Ref rgb2 = rgb(0, 1, 0);
+    framed->setBorderColor(rgb2);
     Ref<CALayer> onlyTop = box(CGRectMake(10, 110, 80, 80), rgb(1, 0, 0));
     onlyTop->setCornerRadius(30);
     onlyTop->setMaskedCorners(kCALayerMinXMinYCorner);
@@ -68,7 +70,8 @@ TEST(LayerRendering, BackgroundBorderAndClippedRoundedCorner) {
 
 TEST(LayerRendering, BlurredShadowFallsOffBelowTheLayer) {
     Ref<CALayer> l = box(CGRectMake(50, 50, 100, 50), rgb(0, 0, 0));
-    l->setShadowColor(rgb(1, 0, 0));
+    Ref rgb2 = rgb(1, 0, 0);
+    l->setShadowColor(rgb2);
     l->setShadowOpacity(1);
     l->setShadowRadius(8);
     l->setShadowOffset(CGSizeMake(0, 10));  // down the screen
@@ -97,7 +100,8 @@ TEST(LayerRendering, BlurredShadowFallsOffBelowTheLayer) {
 TEST(LayerRendering, ShadowPathCastsWithoutPaintingThePath) {
     Ref<CALayer> l = CALayer::layer();
     l->setFrame(CGRectMake(50, 50, 100, 100));
-    l->setShadowPath(CGPathCreateWithRect(CGRectMake(0, 0, 50, 50), nullptr));
+    Ref path = CGPathCreateWithRect(CGRectMake(0, 0, 50, 50), nullptr);
+    l->setShadowPath(path);
     l->setShadowOpacity(0.5f);
     l->setShadowRadius(2);
     l->setShadowOffset(CGSizeMake(0, 0));
@@ -111,10 +115,12 @@ TEST(LayerRendering, ShadowPathCastsWithoutPaintingThePath) {
 
 TEST(LayerRendering, MaskLayerAlphaMasksLayerAndSublayers) {
     Ref<CALayer> l = box(CGRectMake(50, 50, 100, 100), rgb(0, 1, 0));
-    l->addSublayer(box(CGRectMake(50, 0, 50, 100), rgb(0, 0, 1)));
+    Ref box2 = box(CGRectMake(50, 0, 50, 100), rgb(0, 0, 1));
+    l->addSublayer(box2);
     Ref<CAShapeLayer> circle = CAShapeLayer::layer();
     circle->setFrame(CGRectMake(0, 0, 100, 100));
-    circle->setPath(CGPathCreateWithEllipseInRect(CGRectMake(0, 0, 100, 100), nullptr));
+    Ref path = CGPathCreateWithEllipseInRect(CGRectMake(0, 0, 100, 100), nullptr);
+    circle->setPath(path);
     l->setMask(circle);
     Ref<CGImage> img = render({l});
     expectNear(px(img, 52, 52), kClear, 0, "outside the circle");
@@ -124,7 +130,7 @@ TEST(LayerRendering, MaskLayerAlphaMasksLayerAndSublayers) {
 }
 
 TEST(LayerRendering, GradientsAxialRadialConic) {
-    auto colors = NSArray::of(rgb(1, 0, 0).get(), rgb(0, 0, 1).get());
+    auto colors = NSArray::of(rgb(1, 0, 0), rgb(0, 0, 1));
     Ref<CAGradientLayer> axial = CAGradientLayer::layer();
     axial->setFrame(CGRectMake(0, 0, 100, 100));
     axial->setColors(colors);
@@ -136,14 +142,16 @@ TEST(LayerRendering, GradientsAxialRadialConic) {
     radial->setEndPoint(CGPointMake(1, 1));
     Ref<CAGradientLayer> conic = CAGradientLayer::layer();
     conic->setFrame(CGRectMake(0, 100, 100, 100));
-    conic->setColors(NSArray::of(rgb(1, 0, 0).get(), rgb(0, 0, 1).get(), rgb(1, 0, 0).get()));
+    Ref of2 = NSArray::of(rgb(1, 0, 0), rgb(0, 0, 1), rgb(1, 0, 0));
+    conic->setColors(of2);
     conic->setType(kCAGradientLayerConic);
     conic->setStartPoint(CGPointMake(0.5, 0.5));
     conic->setEndPoint(CGPointMake(1, 0.5));
     Ref<CAGradientLayer> located = CAGradientLayer::layer();
     located->setFrame(CGRectMake(100, 100, 100, 100));
     located->setColors(colors);
-    located->setLocations(NSArray::of(NSDouble(0.5), NSDouble(0.6)));
+    Ref of3 = NSArray::of(NSDouble(0.5), NSDouble(0.6));
+    located->setLocations(of3);
     located->setStartPoint(CGPointMake(0, 0.5));
     located->setEndPoint(CGPointMake(1, 0.5));
     Ref<CGImage> img = render({axial, radial, conic, located});
@@ -174,7 +182,8 @@ TEST(LayerRendering, TransformsRotateAndScaleAboutTheAnchor) {
     scaled->setTransform(CATransform3DMakeScale(2, 2, 1));
     Ref<CALayer> parent = box(CGRectMake(100, 100, 100, 100), nullptr);
     parent->setSublayerTransform(CATransform3DMakeScale(0.5, 0.5, 1));
-    parent->addSublayer(box(CGRectMake(0, 0, 100, 100), rgb(0, 1, 0)));
+    Ref box2 = box(CGRectMake(0, 0, 100, 100), rgb(0, 1, 0));
+    parent->addSublayer(box2);
     Ref<CGImage> img = render({bar, scaled, parent});
     expectNear(px(img, 50, 35), kRed, 0, "rotated bar is vertical");
     expectNear(px(img, 35, 50), kClear, 0, "and no longer horizontal");
@@ -187,7 +196,8 @@ TEST(LayerRendering, TransformsRotateAndScaleAboutTheAnchor) {
 TEST(LayerRendering, GroupOpacityZOrderAndHidden) {
     Ref<CALayer> group = box(CGRectMake(0, 0, 100, 100), rgb(1, 1, 1));
     group->setOpacity(0.5f);
-    group->addSublayer(box(CGRectMake(0, 0, 50, 50), rgb(1, 1, 1)));  // overlap: still half opaque
+    Ref box2 = box(CGRectMake(0, 0, 50, 50), rgb(1, 1, 1));
+    group->addSublayer(box2);  // overlap: still half opaque
     Ref<CALayer> front = box(CGRectMake(110, 10, 50, 50), rgb(1, 0, 0));
     front->setZPosition(1);
     Ref<CALayer> back = box(CGRectMake(130, 30, 50, 50), rgb(0, 0, 1));  // added later, drawn below
@@ -248,7 +258,8 @@ TEST(LayerRendering, ShapeLayerFillAndStroke) {
     CGPathAddRect(p, nullptr, CGRectMake(40, 40, 20, 20));
     s->setPath(p);
     s->setFillRule(kCAFillRuleEvenOdd);
-    s->setStrokeColor(rgb(1, 0, 0));
+    Ref rgb2 = rgb(1, 0, 0);
+    s->setStrokeColor(rgb2);
     s->setLineWidth(4);
     s->setStrokeEnd(0.25);  // only part of the outer square's outline: its top edge
     Ref<CGImage> img = render({s});
@@ -289,11 +300,13 @@ Ref<CALayer> fixtureScene() {
     card->setShadowRadius(6);
     card->setShadowOffset(CGSizeMake(0, 4));
     card->setBorderWidth(1);
-    card->setBorderColor(rgb(0.8, 0.8, 0.8));
+    Ref rgb2 = rgb(0.8, 0.8, 0.8);
+    card->setBorderColor(rgb2);
     root->addSublayer(card);
     Ref<CAGradientLayer> g = CAGradientLayer::layer();
     g->setFrame(CGRectMake(10, 10, 60, 60));
-    g->setColors(NSArray::of(rgb(1, 0.5, 0).get(), rgb(0.2, 0, 0.8).get()));
+    Ref of2 = NSArray::of(rgb(1, 0.5, 0), rgb(0.2, 0, 0.8));
+    g->setColors(of2);
     g->setCornerRadius(30);
     g->setMasksToBounds(true);
     card->addSublayer(g);
@@ -301,7 +314,8 @@ Ref<CALayer> fixtureScene() {
     t->setFrame(CGRectMake(80, 20, 80, 30));
     t->setString("Title"_ns);
     t->setFontSize(18);
-    t->setForegroundColor(rgb(0.1, 0.1, 0.1));
+    Ref rgb3 = rgb(0.1, 0.1, 0.1);
+    t->setForegroundColor(rgb3);
     card->addSublayer(t);
     Ref<CALayer> tilted = box(CGRectMake(60, 140, 80, 30), rgb(0.2, 0.6, 1));
     tilted->setAffineTransform(CGAffineTransformMakeRotation(0.2));

@@ -9,7 +9,7 @@ namespace {
 
 using uikit_test::runPython;
 
-Ref<NSDictionary> attrs(std::initializer_list<std::pair<id, id>> pairs) { return NSDictionary::dictionaryWithPairs(pairs); }
+Ref<NSDictionary> attrs(std::initializer_list<NSDictionary::Entry> pairs) { return NSDictionary::dictionaryWithPairs(pairs); }
 
 // The runs as "length:value-of-key" pieces, for compact comparisons.
 std::string runsOf(NSAttributedString* s, NSString* key) {
@@ -28,15 +28,19 @@ TEST(AttributedString, PlainStringHasOneRunOverUTF16Length) {
     NSRange r;
     NSDictionary* d = s->attributesAtIndex(4, &r);
     EXPECT_EQ(r, NSMakeRange(0, 5));
-    EXPECT_TRUE(objc::isEqual(d->objectForKey("k"_ns), NSInt(1)));
+    Ref objectForKey2 = d->objectForKey("k"_ns);
+    Ref number = NSInt(1);
+    EXPECT_TRUE(objc::isEqual(objectForKey2, number));
     EXPECT_THROW(s->attributesAtIndex(5, nullptr), objc::Exception);
 }
 
 TEST(AttributedString, EditsSplitAndMergeRuns) {
     auto s = NSMutableAttributedString::attributedString(NSStr("abcdefgh"));
-    s->addAttribute("c"_ns, NSInt(1), NSMakeRange(2, 3));
+    Ref number = NSInt(1);
+    s->addAttribute("c"_ns, number, NSMakeRange(2, 3));
     EXPECT_EQ(runsOf(s, "c"_ns), "2:- 3:1 3:- ");
-    s->addAttribute("c"_ns, NSInt(1), NSMakeRange(5, 3));  // equal neighbours merge
+    Ref number2 = NSInt(1);
+    s->addAttribute("c"_ns, number2, NSMakeRange(5, 3));  // equal neighbours merge
     EXPECT_EQ(runsOf(s, "c"_ns), "2:- 6:1 ");
     s->removeAttribute("c"_ns, NSMakeRange(0, 8));
     EXPECT_EQ(s->runs().size(), 1u);
@@ -47,26 +51,31 @@ TEST(AttributedString, EditsSplitAndMergeRuns) {
     NSDictionary* d = s->attributesAtIndex(1, &r);
     EXPECT_EQ(r, NSMakeRange(1, 1));
     EXPECT_EQ(d->count(), 2u);
-    EXPECT_THROW(s->addAttribute("c"_ns, NSInt(1), NSMakeRange(7, 2)), objc::Exception);
+    Ref number3 = NSInt(1);
+    EXPECT_THROW(s->addAttribute("c"_ns, number3, NSMakeRange(7, 2)), objc::Exception);
     EXPECT_THROW(s->addAttribute("c"_ns, nullptr, NSMakeRange(0, 1)), objc::Exception);
 }
 
 TEST(AttributedString, TextEditsKeepAttributesInPlace) {
     auto s = NSMutableAttributedString::attributedString(NSStr("Hello World"));
-    s->addAttribute("w"_ns, NSInt(1), NSMakeRange(6, 5));
+    Ref number = NSInt(1);
+    s->addAttribute("w"_ns, number, NSMakeRange(6, 5));
     // A plain replacement takes the attributes of the first replaced character.
-    s->replaceCharactersInRange(NSMakeRange(6, 5), NSStr("Wörld!"));
+    Ref text = NSStr("Wörld!");
+    s->replaceCharactersInRange(NSMakeRange(6, 5), text);
     EXPECT_EQ(s->string()->utf8(), "Hello Wörld!");
     EXPECT_EQ(runsOf(s, "w"_ns), "6:- 6:1 ");
     // Insertion at the start takes no attributes; appending an attributed string keeps its own.
-    s->insertAttributedString(NSAttributedString::attributedString(NSStr(">> ")), 0);
+    Ref attributedString2 = NSAttributedString::attributedString(NSStr(">> "));
+    s->insertAttributedString(attributedString2, 0);
     s->appendAttributedString(NSAttributedString::attributedString(NSStr("?"), attrs({{"q"_ns, NSInt(9)}})));
     EXPECT_EQ(s->string()->utf8(), ">> Hello Wörld!?");
     EXPECT_EQ(runsOf(s, "w"_ns), "9:- 6:1 1:- ");
     s->deleteCharactersInRange(NSMakeRange(0, 3));
     EXPECT_EQ(s->length(), 13u);
     NSRange r;
-    EXPECT_TRUE(objc::isEqual(s->attributeAtIndex("w"_ns, 7, &r), NSInt(1)));
+    Ref number2 = NSInt(1);
+    EXPECT_TRUE(objc::isEqual(s->attributeAtIndex("w"_ns, 7, &r), number2));
     EXPECT_EQ(r, NSMakeRange(6, 6));
     // Appending the string to itself reads the source before changing it.
     s->appendAttributedString(s);
@@ -75,8 +84,10 @@ TEST(AttributedString, TextEditsKeepAttributesInPlace) {
 
 TEST(AttributedString, EnumerationClipsRangesAndCanReverseAndStop) {
     auto s = NSMutableAttributedString::attributedString(NSStr("0123456789"));
-    s->addAttribute("a"_ns, NSInt(1), NSMakeRange(0, 4));
-    s->addAttribute("b"_ns, NSInt(2), NSMakeRange(2, 4));  // runs: [0,2) [2,4) [4,6) [6,10)
+    Ref number = NSInt(1);
+    s->addAttribute("a"_ns, number, NSMakeRange(0, 4));
+    Ref number2 = NSInt(2);
+    s->addAttribute("b"_ns, number2, NSMakeRange(2, 4));  // runs: [0,2) [2,4) [4,6) [6,10)
     std::vector<NSRange> seen;
     s->enumerateAttributesInRange(NSMakeRange(1, 8), 0, [&](NSDictionary*, NSRange r, bool*) { seen.push_back(r); });
     EXPECT_EQ(seen, (std::vector<NSRange>{{1, 1}, {2, 2}, {4, 2}, {6, 3}}));
@@ -100,7 +111,8 @@ TEST(AttributedString, EnumerationClipsRangesAndCanReverseAndStop) {
 
 TEST(AttributedString, SubstringEqualityAndCopies) {
     auto s = NSMutableAttributedString::attributedString(NSStr("abcdef"));
-    s->addAttribute("x"_ns, NSInt(1), NSMakeRange(1, 2));
+    Ref number = NSInt(1);
+    s->addAttribute("x"_ns, number, NSMakeRange(1, 2));
     Ref<NSAttributedString> sub = s->attributedSubstringFromRange(NSMakeRange(2, 3));
     EXPECT_EQ(sub->string()->utf8(), "cde");
     EXPECT_EQ(runsOf(sub, "x"_ns), "1:1 2:- ");
@@ -112,24 +124,30 @@ TEST(AttributedString, SubstringEqualityAndCopies) {
     EXPECT_TRUE(s->isEqual(copy));
     EXPECT_TRUE(objc::isEqual(copy, mcopy));
     // Copies are independent of later edits.
-    s->addAttribute("x"_ns, NSInt(2), NSMakeRange(0, 1));
+    Ref number2 = NSInt(2);
+    s->addAttribute("x"_ns, number2, NSMakeRange(0, 1));
     EXPECT_FALSE(s->isEqual(copy));
     auto* m = static_cast<NSMutableAttributedString*>(mcopy.get());
-    m->replaceCharactersInRange(NSMakeRange(0, 1), NSStr("A"));
+    Ref text = NSStr("A");
+    m->replaceCharactersInRange(NSMakeRange(0, 1), text);
     EXPECT_EQ(static_cast<NSAttributedString*>(copy.get())->string()->utf8(), "abcdef");
 }
 
 TEST(AttributedString, DescriptionListsRuns) {
     auto s = NSMutableAttributedString::attributedString(NSStr("ab"));
-    s->addAttribute("k"_ns, NSInt(7), NSMakeRange(1, 1));
+    Ref number = NSInt(7);
+    s->addAttribute("k"_ns, number, NSMakeRange(1, 1));
     EXPECT_EQ(s->description()->utf8(), "a{\n}b{\n    k = 7;\n}");
 }
 
 TEST(AttributedString, KeyedArchiveHasThePlatformFormReadableByPlistlib) {
     auto s = NSMutableAttributedString::attributedString(NSStr("ab\xF0\x9F\x98\x80" "cd"));  // length 6
-    s->addAttribute("k"_ns, NSInt(1), NSMakeRange(0, 2));
-    s->addAttribute("k"_ns, NSInt(2), NSMakeRange(2, 2));
-    s->addAttribute("k"_ns, NSInt(1), NSMakeRange(4, 2));  // same dictionary as the first run
+    Ref number = NSInt(1);
+    s->addAttribute("k"_ns, number, NSMakeRange(0, 2));
+    Ref number2 = NSInt(2);
+    s->addAttribute("k"_ns, number2, NSMakeRange(2, 2));
+    Ref number3 = NSInt(1);
+    s->addAttribute("k"_ns, number3, NSMakeRange(4, 2));  // same dictionary as the first run
     Ref<NSError> error;
     Ref<NSData> data = NSKeyedArchiver::archivedDataWithRootObject(s, false, &error);
     ASSERT_TRUE(data) << (error ? error->localizedDescription()->utf8() : "");
@@ -144,8 +162,9 @@ print(list(info))
     EXPECT_EQ(out, "NSMutableAttributedString\nab\xF0\x9F\x98\x80" "cd\nNSArray 2\n[2, 0, 2, 1, 2, 0]\n");
 
     // One run: the dictionary itself, no run table.
+    Ref root2 = NSAttributedString::attributedString(NSStr("x"), attrs({{"k"_ns, NSInt(5)}}));
     Ref<NSData> single =
-        NSKeyedArchiver::archivedDataWithRootObject(NSAttributedString::attributedString(NSStr("x"), attrs({{"k"_ns, NSInt(5)}})), false);
+        NSKeyedArchiver::archivedDataWithRootObject(root2, false);
     out = runPython(single, std::string(uikit_test::kArchivePrelude) + R"PY(
 d = obj(root['NSAttributes'])
 print(cls(root), cls(d), [obj(k) for k in d['NS.keys']], 'NSAttributeInfo' in root)
@@ -155,7 +174,8 @@ print(cls(root), cls(d), [obj(k) for k in d['NS.keys']], 'NSAttributeInfo' in ro
 
 TEST(AttributedString, ArchiveRoundTripsThroughTheUnarchiver) {
     auto s = NSMutableAttributedString::attributedString(NSStr("one two"));
-    s->addAttribute("k"_ns, NSStr("v"), NSMakeRange(4, 3));
+    Ref text = NSStr("v");
+    s->addAttribute("k"_ns, text, NSMakeRange(4, 3));
     Ref<NSData> data = NSKeyedArchiver::archivedDataWithRootObject(s, false);
     Ref<objc_object> back = NSKeyedUnarchiver::unarchiveObjectWithData(data);
     ASSERT_TRUE(back);

@@ -10,7 +10,7 @@ namespace {
 
 using uikit_test::runPython;
 
-Ref<UIImage> solidImage(CGFloat w, CGFloat h, CGFloat scale, UIColor* color) {
+Ref<UIImage> solidImage(CGFloat w, CGFloat h, CGFloat scale, const Ref<UIColor>& color) {
     auto r = UIGraphicsImageRenderer::rendererWithSize(CGSizeMake(w, h), [&] {
         auto f = UIGraphicsImageRendererFormat::defaultFormat();
         f->scale = scale;
@@ -30,12 +30,13 @@ TEST(UIColor, ComponentsAndSpaces) {
         CGFloat r, g, b, a;
         const char* description;
     };
+    Ref color2 = CGColorCreateGenericCMYK(0, 1, 1, 0, 1);
     const Case cases[] = {
         {UIColor::colorWithRed(1, 0, 0, 1), kCGColorSpaceModelRGB, true, 1, 0, 0, 1, "UIExtendedSRGBColorSpace 1 0 0 1"},
         {UIColor::colorWithWhite(0.5, 1), kCGColorSpaceModelMonochrome, true, 0.5, 0.5, 0.5, 1, "UIExtendedGrayColorSpace 0.5 1"},
         {UIColor::clearColor(), kCGColorSpaceModelMonochrome, true, 0, 0, 0, 0, "UIExtendedGrayColorSpace 0 0"},
         {UIColor::systemBlueColor(), kCGColorSpaceModelRGB, true, 0, 122 / 255.0, 1, 1, nullptr},
-        {UIColor::colorWithCGColor(CGColorCreateGenericCMYK(0, 1, 1, 0, 1)), kCGColorSpaceModelCMYK, false, 0, 0, 0, 0,
+        {UIColor::colorWithCGColor(color2), kCGColorSpaceModelCMYK, false, 0, 0, 0, 0,
          "UIDeviceCMYKColorSpace 0 1 1 0 1"},
     };
     for (const Case& c : cases) {
@@ -58,16 +59,25 @@ TEST(UIColor, ComponentsAndSpaces) {
     EXPECT_TRUE(UIColor::colorWithWhite(0.25, 0.5)->getWhite(&w, &a));
     EXPECT_DOUBLE_EQ(w, 0.25);
     EXPECT_DOUBLE_EQ(a, 0.5);
-    EXPECT_DOUBLE_EQ(CGColorGetAlpha(UIColor::redColor()->colorWithAlphaComponent(0.3)->CGColor()), 0.3);
+    Ref color3 = UIColor::redColor()->colorWithAlphaComponent(0.3)->CGColor();
+    EXPECT_DOUBLE_EQ(CGColorGetAlpha(color3), 0.3);
 }
 
 TEST(UIColor, EqualityFollowsSpaceAndComponents) {
-    EXPECT_TRUE(objc::isEqual(UIColor::colorWithRed(0.2, 0.4, 0.6, 1), UIColor::colorWithRed(0.2, 0.4, 0.6, 1)));
+    Ref color = UIColor::colorWithRed(0.2, 0.4, 0.6, 1);
+    Ref color2 = UIColor::colorWithRed(0.2, 0.4, 0.6, 1);
+    EXPECT_TRUE(objc::isEqual(color, color2));
     EXPECT_EQ(UIColor::colorWithRed(0.2, 0.4, 0.6, 1)->hash(), UIColor::colorWithRed(0.2, 0.4, 0.6, 1)->hash());
-    EXPECT_FALSE(objc::isEqual(UIColor::colorWithRed(0.2, 0.4, 0.6, 1), UIColor::colorWithRed(0.2, 0.4, 0.6, 0.5)));
+    Ref color3 = UIColor::colorWithRed(0.2, 0.4, 0.6, 1);
+    Ref color4 = UIColor::colorWithRed(0.2, 0.4, 0.6, 0.5);
+    EXPECT_FALSE(objc::isEqual(color3, color4));
     // Black in grey is not black in RGB: the spaces differ, as on the platform.
-    EXPECT_FALSE(objc::isEqual(UIColor::blackColor(), UIColor::colorWithRed(0, 0, 0, 1)));
-    EXPECT_TRUE(objc::isEqual(UIColor::blackColor(), UIColor::colorWithWhite(0, 1)));
+    Ref blackColor2 = UIColor::blackColor();
+    Ref color5 = UIColor::colorWithRed(0, 0, 0, 1);
+    EXPECT_FALSE(objc::isEqual(blackColor2, color5));
+    Ref blackColor3 = UIColor::blackColor();
+    Ref color6 = UIColor::colorWithWhite(0, 1);
+    EXPECT_TRUE(objc::isEqual(blackColor3, color6));
     EXPECT_EQ(UIColor::namedSystemColor("nope"), nullptr);
 }
 
@@ -76,7 +86,7 @@ TEST(UIColor, PatternColourExposesItsImageByKeyValueCoding) {
     Ref<UIColor> pattern = UIColor::colorWithPatternImage(tile);
     ASSERT_TRUE(pattern);
     EXPECT_EQ(pattern->colorSpaceModel(), kCGColorSpaceModelPattern);
-    EXPECT_EQ(pattern->valueForKey("image"_ns).get(), static_cast<NSObject*>(tile.get()));
+    EXPECT_EQ(pattern->valueForKey("image"_ns), static_cast<NSObject*>(tile.get()));
     EXPECT_EQ(UIColor::redColor()->valueForKey("image"_ns), nullptr);
     EXPECT_FALSE(pattern->getRed(nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(UIColor::colorWithPatternImage(nullptr), nullptr);
@@ -141,14 +151,17 @@ TEST(UIImage, DataAtScaleGivesSizeInPoints) {
         ASSERT_TRUE(img);
         EXPECT_EQ(img->size(), CGSizeMake(4 / scale, 6 / scale));
         EXPECT_EQ(img->scale(), scale);
-        EXPECT_EQ(CGImageGetWidth(img->CGImage()), 4u);
+        Ref image = img->CGImage();
+        EXPECT_EQ(CGImageGetWidth(image), 4u);
     }
     Ref<NSData> jpeg = UIImageJPEGRepresentation(source, 0.0);
     ASSERT_TRUE(jpeg);
     EXPECT_EQ(UIImage::imageWithData(jpeg)->size(), CGSizeMake(4, 6));
 
-    EXPECT_EQ(UIImage::imageWithData(NSData::dataWithString("not an image")), nullptr);
-    EXPECT_EQ(UIImage::imageWithData(NSData::data()), nullptr);
+    Ref data2 = NSData::dataWithString("not an image");
+    EXPECT_EQ(UIImage::imageWithData(data2), nullptr);
+    Ref data3 = NSData::data();
+    EXPECT_EQ(UIImage::imageWithData(data3), nullptr);
     EXPECT_EQ(UIImage::imageWithData(nullptr), nullptr);
     EXPECT_EQ(UIImagePNGRepresentation(nullptr), nullptr);
     EXPECT_EQ(UIImage::imageWithCGImage(nullptr), nullptr);
@@ -176,11 +189,13 @@ TEST(UIImage, NamedImagesPickTheScreenScale) {
         SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.screen));
         UIGraphicsSetMainScreenScale(c.screen);
         UIImage::clearNamedCache();
-        Ref<UIImage> img = UIImage::imageNamed(NSStr(c.name));
+        Ref name2 = NSStr(c.name);
+        Ref<UIImage> img = UIImage::imageNamed(name2);
         ASSERT_TRUE(img);
         EXPECT_EQ(img->scale(), c.scale);
         EXPECT_EQ(img->size(), c.size);
-        EXPECT_EQ(CGImageGetPixelRGBA(img->CGImage(), 0, 0), c.colour);
+        Ref image = img->CGImage();
+        EXPECT_EQ(CGImageGetPixelRGBA(image, 0, 0), c.colour);
     }
     UIGraphicsSetMainScreenScale(saved);
     // JPEG by its extension; missing names.
@@ -190,7 +205,7 @@ TEST(UIImage, NamedImagesPickTheScreenScale) {
     EXPECT_EQ(UIImage::imageNamed("nothing"_ns), nullptr);
     EXPECT_EQ(UIImage::imageNamed(""_ns), nullptr);
     // Cached like the platform's.
-    EXPECT_EQ(UIImage::imageNamed("only1x"_ns).get(), UIImage::imageNamed("only1x"_ns).get());
+    EXPECT_EQ(UIImage::imageNamed("only1x"_ns), UIImage::imageNamed("only1x"_ns));
 }
 
 TEST(UIImage, RenderingModesTintAndCaps) {
@@ -199,20 +214,24 @@ TEST(UIImage, RenderingModesTintAndCaps) {
     Ref<UIImage> tmpl = img->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate);
     EXPECT_EQ(tmpl->renderingMode(), UIImageRenderingModeAlwaysTemplate);
     EXPECT_EQ(img->renderingMode(), UIImageRenderingModeAutomatic);  // a new image, the old one unchanged
-    EXPECT_EQ(tmpl->CGImage().get(), img->CGImage().get());
+    EXPECT_EQ(tmpl->CGImage(), img->CGImage());
     EXPECT_EQ(objc::send(img.get(), NSObject::sel::valueForKey, "renderingMode"_ns)->description()->utf8(), "0");
 
-    Ref<UIImage> tinted = img->imageWithTintColor(UIColor::blueColor());
-    EXPECT_EQ(CGImageGetPixelRGBA(tinted->CGImage(), 1, 1), (CGPixelRGBA{0, 0, 255, 255}));
+    Ref color = UIColor::blueColor();
+    Ref<UIImage> tinted = img->imageWithTintColor(color);
+    Ref image2 = tinted->CGImage();
+    EXPECT_EQ(CGImageGetPixelRGBA(image2, 1, 1), (CGPixelRGBA{0, 0, 255, 255}));
 
     Ref<UIImage> caps = img->resizableImageWithCapInsets(UIEdgeInsetsMake(1, 1, 1, 1), UIImageResizingModeStretch);
     EXPECT_EQ(caps->capInsets(), UIEdgeInsetsMake(1, 1, 1, 1));
     EXPECT_EQ(caps->resizingMode(), UIImageResizingModeStretch);
 
-    Ref<UIImage> anim = UIImage::animatedImageWithImages(NSArray::of(img, tinted), 0.5);
+    Ref images2 = NSArray::of(img, tinted);
+    Ref<UIImage> anim = UIImage::animatedImageWithImages(images2, 0.5);
     EXPECT_EQ(anim->images()->count(), 2u);
     EXPECT_EQ(anim->duration(), 0.5);
-    EXPECT_EQ(UIImage::animatedImageWithImages(NSArray::array(), 1), nullptr);
+    Ref images3 = NSArray::array();
+    EXPECT_EQ(UIImage::animatedImageWithImages(images3, 1), nullptr);
 }
 
 TEST(UIImage, SymbolImagesAreOurArtworkAndMarked) {
@@ -220,13 +239,15 @@ TEST(UIImage, SymbolImagesAreOurArtworkAndMarked) {
                              "xmark", "plus", "minus", "gear", "house", "person", "magnifyingglass", "trash",
                              "square.and.arrow.up", "info.circle"}) {
         SCOPED_TRACE(name);
-        Ref<UIImage> img = UIImage::systemImageNamed(NSStr(name));
+        Ref name2 = NSStr(name);
+        Ref<UIImage> img = UIImage::systemImageNamed(name2);
         ASSERT_TRUE(img);
         EXPECT_TRUE(img->isSymbolImage());
         EXPECT_EQ(img->renderingMode(), UIImageRenderingModeAlwaysTemplate);
         EXPECT_EQ(img->size(), CGSizeMake(20, 20));
         // Something is drawn.
-        EXPECT_GT(uikit_test::countPixels(img->CGImage(), CGRectMake(0, 0, 1000, 1000),
+        Ref image = img->CGImage();
+        EXPECT_GT(uikit_test::countPixels(image, CGRectMake(0, 0, 1000, 1000),
                                           [](CGPixelRGBA p) { return p.a > 128; }),
                   10);
     }
@@ -249,7 +270,8 @@ TEST(UIImage, DrawsUprightAndStretchesAroundCaps) {
         ctx->fillRect(CGRectMake(0, 2, 4, 2));
     });
     const CGPixelRGBA red{255, 0, 0, 255}, blue{0, 0, 255, 255};
-    ASSERT_EQ(CGImageGetPixelRGBA(img->CGImage(), 0, 0), red);
+    Ref image2 = img->CGImage();
+    ASSERT_EQ(CGImageGetPixelRGBA(image2, 0, 0), red);
 
     UIGraphicsBeginImageContextWithOptions(CGSizeMake(40, 40), false, 1);
     img->drawInRect(CGRectMake(0, 0, 8, 8));  // scaled, upright
@@ -258,7 +280,7 @@ TEST(UIImage, DrawsUprightAndStretchesAroundCaps) {
     img->drawInRect(CGRectMake(0, 30, 4, 4), kCGBlendModeNormal, 0.5);
     Ref<UIImage> out = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
-    CGImageRef o = out->CGImage();
+    Ref<CGImage> o = out->CGImage();
     EXPECT_EQ(CGImageGetPixelRGBA(o, 4, 1), red);
     EXPECT_EQ(CGImageGetPixelRGBA(o, 4, 6), blue);
     // The stretched image: the top row of caps stays red, the bottom blue, the middle splits.

@@ -22,8 +22,8 @@ Ref<UIView> autoView(UIView* parent) {
     return v;
 }
 
-void activate(std::initializer_list<NSLayoutConstraint*> cs) {
-    for (auto* c : cs) c->setActive(true);
+void activate(std::initializer_list<Ref<NSLayoutConstraint>> cs) {
+    for (const auto& c : cs) c->setActive(true);
 }
 
 // Two views side by side filling the container's width, both at its top.
@@ -476,7 +476,7 @@ TEST_F(ConstraintLayout, SceneReferenceBoundsReplacementSizesNewWindowsAndTheirS
                                                                             r.size = CGSizeMake(375, 667);
                                                                             return r;
                                                                         }));
-    Ref<UIWindow> w = ref_cast<UIWindow>(objc::send(UIWindow::alloc().get(), UIWindow::sel::initWithWindowScene,
+    Ref<UIWindow> w = ref_cast<UIWindow>(objc::init(UIWindow::alloc(), UIWindow::sel::initWithWindowScene,
                                                     static_cast<NSObject*>(t.scene.get())));
     EXPECT_EQ(w->frame(), CGRectMake(0, 0, 375, 667));
     EXPECT_EQ(w->safeAreaInsets(), UIEdgeInsetsMake(47, 0, 34, 0));

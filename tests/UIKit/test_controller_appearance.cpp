@@ -24,7 +24,7 @@ struct AppearanceCase {
 };
 
 Ref<UINavigationController> navWith(UIViewController* root) {
-    return ref_cast<UINavigationController>(objc::send(UINavigationController::alloc().get(),
+    return ref_cast<UINavigationController>(objc::init(UINavigationController::alloc(),
                                                        UINavigationController::sel::initWithRootViewController, root));
 }
 

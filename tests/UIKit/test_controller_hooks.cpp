@@ -58,8 +58,9 @@ TEST_F(ControllerHooks, ReplacedInitialisersSeeEveryControllerBeforeThePlatformI
     Ref<UIViewController> plain = UIViewController::alloc()->init();                   // init -> initWithNibName:nil bundle:nil
     Ref<UIViewController> named = UIViewController::alloc()->initWithNibName("Main"_ns, nullptr);
     auto app = ref_cast<KZTAppController>(KZTAppController::alloc()->init());          // the app's override calls super
-    Ref<UINavigationController> nav = UINavigationController::alloc()->initWithRootViewController(LogVC::make("A"));
-    Ref<UIViewController> decoded = objc::send(UIViewController::alloc().get(), V::initWithCoder, static_cast<NSCoder*>(nullptr));
+    Ref root = LogVC::make("A");
+    Ref<UINavigationController> nav = UINavigationController::alloc()->initWithRootViewController(root);
+    Ref<UIViewController> decoded = objc::init(UIViewController::alloc(), V::initWithCoder, static_cast<NSCoder*>(nullptr));
 
     ASSERT_EQ(seen.size(), 6u);
     EXPECT_EQ(seen[0].cls, "UIViewController");
@@ -111,7 +112,8 @@ TEST_F(ControllerHooks, HooksOnCallbacksCatchThePlatformsCallsAndSubclassSuperCa
     Ref<UINavigationController> nav = UINavigationController::alloc()->initWithRootViewController(plain);
     t.window->setRootViewController(nav);
     pump();
-    nav->pushViewController(LogVC::make("B"), false);  // LogVC calls super in each callback
+    Ref make2 = LogVC::make("B");
+    nav->pushViewController(make2, false);  // LogVC calls super in each callback
     pump();
     EXPECT_EQ(controller_test::joined(calls),
               "load:UINavigationController load:UIViewController didAppear:UINavigationController didAppear:UIViewController "
@@ -201,7 +203,8 @@ TEST_F(ControllerHooks, ViewsAreInTheirWindowAtDidAppearAndWillDisappear) {
     auto nav = UINavigationController::alloc()->initWithRootViewController(b);
     t.window->setRootViewController(nav);
     pump();
-    nav->pushViewController(LogVC::make("E"), false);
+    Ref make2 = LogVC::make("E");
+    nav->pushViewController(make2, false);
     pump();
     nav->popViewControllerAnimated(false);
     pump();

@@ -11,7 +11,7 @@ namespace {
 using V = UIViewController::sel;
 using N = UINavigationController::sel;
 
-Ref<UINavigationController> navWith(UIViewController* root) {
+Ref<UINavigationController> navWith(const Ref<UIViewController>& root) {
     return UINavigationController::alloc()->initWithRootViewController(root);
 }
 
@@ -73,7 +73,7 @@ TEST_F(Navigation, TheBarFollowsTheStackWithTitlesAndBackItems) {
     auto a = LogVC::make("A"), b = LogVC::make("B");
     a->setTitle("First"_ns);
     EXPECT_EQ(a->navigationItem()->title()->utf8(), "First") << "the title sets the navigation item's";
-    EXPECT_EQ(a->navigationItem().get(), a->navigationItem().get());
+    EXPECT_EQ(a->navigationItem(), a->navigationItem());
     auto nav = navWith(a);
     t.window->setRootViewController(nav);
     pump();
@@ -82,8 +82,8 @@ TEST_F(Navigation, TheBarFollowsTheStackWithTitlesAndBackItems) {
     pump();
     UINavigationBar* bar = nav->navigationBar();
     ASSERT_EQ(bar->items()->count(), 2u);
-    EXPECT_EQ(bar->topItem(), b->navigationItem().get());
-    EXPECT_EQ(bar->backItem(), a->navigationItem().get());
+    EXPECT_EQ(bar->topItem(), b->navigationItem());
+    EXPECT_EQ(bar->backItem(), a->navigationItem());
     UILabel* title = objc::send(bar, UINavigationBar::sel::_titleLabel);
     EXPECT_EQ(title->text()->utf8(), "Second");
     UIButton* back = objc::send(bar, UINavigationBar::sel::_backButton);
@@ -96,7 +96,7 @@ TEST_F(Navigation, TheBarFollowsTheStackWithTitlesAndBackItems) {
     // Renaming the top item shows at once; hiding the back button removes it.
     b->setTitle("Renamed"_ns);
     EXPECT_EQ(title->text()->utf8(), "Renamed");
-    objc::send(b->navigationItem().get(), UINavigationItem::sel::setHidesBackButton, true);
+    objc::send(b->navigationItem(), UINavigationItem::sel::setHidesBackButton, true);
     EXPECT_EQ(objc::send(bar, UINavigationBar::sel::_backButton), nullptr);
 }
 
@@ -191,12 +191,14 @@ TEST_F(Navigation, StackEdgesAndErrors) {
     EXPECT_EQ(take(), "");
     EXPECT_THROW(nav->pushViewController(a, false), objc::Exception) << "already in the stack";
     EXPECT_THROW(nav->pushViewController(nullptr, false), objc::Exception);
-    EXPECT_THROW(nav->pushViewController(navWith(LogVC::make("X")), false), objc::Exception);
+    Ref navWith2 = navWith(LogVC::make("X"));
+    EXPECT_THROW(nav->pushViewController(navWith2, false), objc::Exception);
     nav->pushViewController(b, false);
     pump();
     take();
     // Replacing the stack: leavers get will/didMove(nil), the newcomer becomes the top and appears.
-    nav->setViewControllers(NSArray::of(c.get()), false);
+    Ref vcs = NSArray::of(c.get());
+    nav->setViewControllers(vcs, false);
     pump();
     EXPECT_EQ(take(),
               "A:willMove(nil) B:willMove(nil) C:willMove(UINavigationController) C:load B:willDisappear C:willAppear "
@@ -264,7 +266,7 @@ TEST_F(Navigation, AScrollingScreenRestsBelowTheBar) {
     EXPECT_EQ(sv->adjustedContentInset().bottom, t.window->safeAreaInsets().bottom);
     EXPECT_EQ(sv->contentOffset(), CGPointMake(0, -(top + 44))) << "resting under the bar";
     EXPECT_EQ(uikit::viewControllerForView(sv), screen.get());
-    EXPECT_EQ(objc::send(static_cast<UIResponder*>(sv), UIResponder::sel::nextResponder).get(), static_cast<UIResponder*>(screen.get()));
+    EXPECT_EQ(objc::send(static_cast<UIResponder*>(sv), UIResponder::sel::nextResponder), static_cast<UIResponder*>(screen.get()));
 }
 
 class KZTCustomBar : public UINavigationBar {
@@ -280,12 +282,13 @@ OBJC_IMPLEMENTATION(KZTCustomBar) {
 }
 
 TEST_F(Navigation, CustomBarClassAndPlainInit) {
-    Ref<UINavigationController> nav = ref_cast<UINavigationController>(objc::send(
-        UINavigationController::alloc().get(), N::initWithNavigationBarClass_toolbarClass, KZTCustomBar::class_(), static_cast<Class>(nullptr)));
+    Ref<UINavigationController> nav = ref_cast<UINavigationController>(objc::init(
+        UINavigationController::alloc(), N::initWithNavigationBarClass_toolbarClass, KZTCustomBar::class_(), static_cast<Class>(nullptr)));
     auto* bar = dynamic_cast<KZTCustomBar*>(nav->navigationBar());
     ASSERT_TRUE(bar);
     EXPECT_EQ(nav->viewControllers()->count(), 0u) << "an empty stack";
-    nav->setViewControllers(NSArray::of(LogVC::make("A").get()));
+    Ref vcs = NSArray::of(LogVC::make("A"));
+    nav->setViewControllers(vcs);
     t.window->setRootViewController(nav);
     t.window->layoutIfNeeded();
     EXPECT_GT(bar->layouts, 0) << "the subclass's layoutSubviews runs in the layout pass";

@@ -83,7 +83,7 @@ TEST_F(Presentation, StylesPickTheirPresentationControllersAndPrivateKeysReadThe
         Ref<UIPresentationController> pc = v->presentationController();
         ASSERT_TRUE(pc);
         EXPECT_STREQ(objc::class_getName(objc::object_getClass(pc.get())), c.controllerClass) << c.style;
-        EXPECT_EQ(v->valueForKey("_presentationController"_ns).get(), static_cast<NSObject*>(pc.get()));
+        EXPECT_EQ(v->valueForKey("_presentationController"_ns), static_cast<NSObject*>(pc.get()));
         EXPECT_EQ(pc->presentedViewController(), v.get());
         EXPECT_EQ(pc->presentingViewController(), nullptr) << "no presenter before the presentation";
         EXPECT_EQ(bool(objc::send(v.get(), V::popoverPresentationController)), c.popover);
@@ -99,7 +99,7 @@ TEST_F(Presentation, TheDelegateSetBeforePresentingSurvivesAStyleChangeAndAdapts
     v->presentationController()->setDelegate(delegate);  // as an initialiser would
     v->setModalPresentationStyle(UIModalPresentationFormSheet);
     Ref<UIPresentationController> pc = v->presentationController();
-    EXPECT_EQ(pc->delegate().get(), delegate.get());
+    EXPECT_EQ(pc->delegate(), delegate.get());
     root->presentViewController(v, false);
     pump();
     EXPECT_EQ(v->presentationController()->presentationStyle(), UIModalPresentationFullScreen)
@@ -142,9 +142,9 @@ TEST_F(Presentation, ContainerAndFramesPerStyle) {
         EXPECT_EQ(hasDimming, c.dimming);
         EXPECT_EQ(v->presentingViewController(), root.get());
         EXPECT_EQ(root->presentedViewController(), v.get());
-        EXPECT_EQ(root->valueForKey("_presentationController"_ns).get(), static_cast<NSObject*>(pc.get()))
+        EXPECT_EQ(root->valueForKey("_presentationController"_ns), static_cast<NSObject*>(pc.get()))
             << "the presenter's private key reaches the presentation it made";
-        EXPECT_EQ(v->valueForKey("_presentationController"_ns).get(), static_cast<NSObject*>(pc.get()));
+        EXPECT_EQ(v->valueForKey("_presentationController"_ns), static_cast<NSObject*>(pc.get()));
         root->dismissViewControllerAnimated(false);
         pump();
         EXPECT_EQ(container->superview(), nullptr) << "the container leaves with the dismissal";
@@ -210,7 +210,7 @@ TEST_F(Presentation, CustomStyleAsksTheTransitioningDelegateAndKeepsTheViewItPla
     root->presentViewController(v, true);
     pump();
     ASSERT_TRUE(td->made);
-    EXPECT_EQ(v->presentationController().get(), static_cast<UIPresentationController*>(td->made.get()));
+    EXPECT_EQ(v->presentationController(), static_cast<UIPresentationController*>(td->made.get()));
     EXPECT_EQ(v->view()->frame(), CGRectMake(10, 20, 30, 40)) << "the transition does not move a view already in place";
     EXPECT_EQ(root->appearState(), UIViewControllerAppeared) << "a custom presentation keeps the presenter";
     v->dismissViewControllerAnimated(false);

@@ -25,7 +25,7 @@ const objc::Sel<void()> noArgs{"noArgs"};
 const objc::Sel<void(id)> withSender{"withSender:"};
 const objc::Sel<void(id, UIEvent*)> withEvent{"withSender:event:"};
 
-Ref<UIImage> solidImage(CGSize size, UIColor* color) {
+Ref<UIImage> solidImage(CGSize size, const Ref<UIColor>& color) {
     UIGraphicsBeginImageContextWithOptions(size, false, 1);
     color->setFill();
     UIRectFill(CGRectMake(0, 0, size.width, size.height));
@@ -147,13 +147,13 @@ TEST_F(ButtonTest, PerStateValuesFallBackToNormal) {
     EXPECT_EQ(b->titleLabel()->text()->utf8(), "Selected");
     b->setSelected(false);
     b->setHighlighted(true);
-    EXPECT_EQ(b->titleLabel()->textColor().get(), UIColor::redColor().get());
+    EXPECT_EQ(b->titleLabel()->textColor(), UIColor::redColor());
     b->setHighlighted(false);
-    EXPECT_TRUE(objc::send(b->titleLabel()->textColor().get(), NSObject::sel::isEqual, static_cast<id>(b->tintColor().get())))
+    EXPECT_TRUE(objc::send(b->titleLabel()->textColor(), NSObject::sel::isEqual, b->tintColor()))
         << "a system button's title is in its tint";
     Ref<UIButton> custom = UIButton::buttonWithType(UIButtonTypeCustom);
     custom->setTitle("x"_ns, UIControlStateNormal);
-    EXPECT_EQ(custom->titleLabel()->textColor().get(), UIColor::whiteColor().get());
+    EXPECT_EQ(custom->titleLabel()->textColor(), UIColor::whiteColor());
     Ref<UIButton> close = UIButton::buttonWithType(UIButtonTypeClose);
     EXPECT_TRUE(close->imageForState(UIControlStateNormal));
     EXPECT_EQ(objc::send(close.get(), B::buttonType), UIButtonTypeClose);

@@ -27,7 +27,7 @@ Ref<UIImage> twoTone() {
     return image;
 }
 
-Ref<UIImage> solid(UIColor* c) {
+Ref<UIImage> solid(const Ref<UIColor>& c) {
     UIGraphicsBeginImageContextWithOptions(CGSizeMake(4, 4), false, 1);
     c->setFill();
     UIRectFill(CGRectMake(0, 0, 4, 4));
@@ -82,7 +82,8 @@ TEST_F(ImageViewTest, ContentModesDrawTheImageWhereThePlatformDoes) {
         {UIViewContentModeBottomRight, {{85, 95, Red}, {95, 95, Blue}, {85, 50, Clear}, {5, 95, Clear}}},
     };
     for (const Case& c : cases) {
-        Ref<UIImageView> v = UIImageView::alloc()->initWithImage(twoTone());
+        Ref image = twoTone();
+        Ref<UIImageView> v = UIImageView::alloc()->initWithImage(image);
         v->setFrame(CGRectMake(0, 0, 100, 100));
         v->setContentMode(c.mode);
         Ref<CGImage> pixels = CALayerRenderToImage(v->layer(), CGSizeMake(100, 100), 1);
@@ -91,7 +92,7 @@ TEST_F(ImageViewTest, ContentModesDrawTheImageWhereThePlatformDoes) {
 }
 
 TEST_F(ImageViewTest, TemplateImagesTakeTheTint) {
-    Ref<UIImage> image = objc::send(solid(UIColor::blackColor()).get(), UIImage::sel::imageWithRenderingMode,
+    Ref<UIImage> image = objc::send(solid(UIColor::blackColor()), UIImage::sel::imageWithRenderingMode,
                                     static_cast<long>(UIImageRenderingModeAlwaysTemplate));
     Ref<UIImageView> v = UIImageView::alloc()->initWithImage(image);
     v->setFrame(CGRectMake(0, 0, 10, 10));
@@ -112,17 +113,20 @@ TEST_F(ImageViewTest, AnimationShowsTheFramesInTurnOnTheClock) {
     objc::clock::VirtualScope virtualTime;
     Ref<UIImage> still = solid(UIColor::greenColor()), red = solid(UIColor::redColor()), blue = solid(UIColor::blueColor());
     Ref<UIImageView> v = UIImageView::alloc()->initWithImage(still);
-    objc::send(v.get(), IV::setAnimationImages, NSArray::of(red.get(), blue.get()).get());
+    objc::send(v.get(), IV::setAnimationImages, NSArray::of(red.get(), blue.get()));
     objc::send(v.get(), IV::setAnimationDuration, 1.0);
     auto shown = [&] { return v->layer()->contents(); };
     v->startAnimating();
     EXPECT_TRUE(v->isAnimating());
-    EXPECT_EQ(shown(), static_cast<id>(red->CGImage().get()));
+    Ref cGImage = red->CGImage();
+    EXPECT_EQ(shown(), static_cast<id>(cGImage.get()));
     objc::runloop::runFor(0.55);
-    EXPECT_EQ(shown(), static_cast<id>(blue->CGImage().get()));
+    Ref cGImage2 = blue->CGImage();
+    EXPECT_EQ(shown(), static_cast<id>(cGImage2.get()));
     objc::runloop::runFor(0.5);
-    EXPECT_EQ(shown(), static_cast<id>(red->CGImage().get())) << "frames repeat";
+    Ref cGImage3 = red->CGImage();
+    EXPECT_EQ(shown(), static_cast<id>(cGImage3.get())) << "frames repeat";
     v->stopAnimating();
     EXPECT_FALSE(v->isAnimating());
-    EXPECT_EQ(shown(), static_cast<id>(still->CGImage().get())) << "the image shows again";
+    EXPECT_EQ(still->CGImage(), shown()) << "the image shows again";
 }

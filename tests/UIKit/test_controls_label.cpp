@@ -29,9 +29,9 @@ Ref<UILabel> label(NSString* text) {
 }
 
 // The size the string-drawing messages give the text in the system font of 17 points.
-CGSize measured(NSString* text, CGFloat width) {
+CGSize measured(const Ref<NSString>& text, CGFloat width) {
     Ref<NSAttributedString> s = NSAttributedString::attributedString(
-        text, NSDictionary::dictionaryWithPairs({{NSFontAttributeName, UIFont::systemFontOfSize(17).get()}}));
+        text, NSDictionary::dictionaryWithPairs({{NSFontAttributeName, UIFont::systemFontOfSize(17)}}));
     CGRect r = UIStringDrawing::boundingRect(s, CGSizeMake(width, 1e7), NSStringDrawingUsesLineFragmentOrigin);
     return CGSizeMake(std::ceil(r.size.width - 1e-6), std::ceil(r.size.height - 1e-6));
 }
@@ -49,20 +49,20 @@ protected:
 
 TEST_F(LabelTest, DefaultsAndAttributedText) {
     Ref<UILabel> l = label("Hi"_ns);
-    EXPECT_EQ(objc::send(l->font().get(), UIFont::sel::pointSize), 17);
+    EXPECT_EQ(objc::send(l->font(), UIFont::sel::pointSize), 17);
     EXPECT_EQ(l->numberOfLines(), 1);
     EXPECT_FALSE(l->isUserInteractionEnabled());
-    EXPECT_TRUE(objc::send(l->textColor().get(), NSObject::sel::isEqual, static_cast<id>(UIColor::labelColor().get())));
+    EXPECT_TRUE(objc::send(l->textColor(), NSObject::sel::isEqual, UIColor::labelColor()));
     Ref<NSAttributedString> at = l->attributedText();
     ASSERT_TRUE(at);
     EXPECT_EQ(at->string()->utf8(), "Hi");
     EXPECT_TRUE(at->attributeAtIndex(NSFontAttributeName, 0)) << "the label's font shows in its attributed text";
 
     Ref<NSAttributedString> red = NSAttributedString::attributedString(
-        "Red"_ns, NSDictionary::dictionaryWithPairs({{NSForegroundColorAttributeName, UIColor::redColor().get()}}));
+        "Red"_ns, NSDictionary::dictionaryWithPairs({{NSForegroundColorAttributeName, UIColor::redColor()}}));
     l->setAttributedText(red);
     EXPECT_EQ(l->text()->utf8(), "Red");
-    EXPECT_EQ(l->attributedText()->attributeAtIndex(NSForegroundColorAttributeName, 0), static_cast<id>(UIColor::redColor().get()));
+    EXPECT_EQ(l->attributedText()->attributeAtIndex(NSForegroundColorAttributeName, 0), UIColor::redColor());
     l->setText(nullptr);
     EXPECT_EQ(l->text(), nullptr);
     EXPECT_EQ(l->intrinsicContentSize(), CGSizeZero);
@@ -77,7 +77,8 @@ TEST_F(LabelTest, IntrinsicSizeOneLineAndLineLimits) {
     CGSize oneLine = measured(NSStr(kLong), 1e7);
     CGFloat lineHeight = measured("X"_ns, 1e7).height;
     for (const Case& c : cases) {
-        Ref<UILabel> l = label(NSStr(kLong));
+        Ref text = NSStr(kLong);
+        Ref<UILabel> l = label(text);
         l->setNumberOfLines(c.lines);
         l->setPreferredMaxLayoutWidth(c.preferredWidth);
         CGSize s = l->intrinsicContentSize();
@@ -100,15 +101,14 @@ TEST_F(LabelTest, IntrinsicSizeOneLineAndLineLimits) {
 TEST_F(LabelTest, MultiLineLabelTakesItsHeightFromTheWidthLayoutGives) {
     Ref<UIView> container = UIView::alloc()->initWithFrame(CGRectMake(0, 100, 200, 600));
     t.window->addSubview(container);
-    Ref<UILabel> l = label(NSStr(kLong));
+    Ref text2 = NSStr(kLong);
+    Ref<UILabel> l = label(text2);
     l->setNumberOfLines(0);
     l->setTranslatesAutoresizingMaskIntoConstraints(false);
     container->addSubview(l);
     using A = NSLayoutAnchor::sel;
-    NSLayoutConstraint::activateConstraints(NSArray::of(
-        objc::send(l->leadingAnchor().get(), A::constraintEqualToAnchor, container->leadingAnchor().get()),
-        objc::send(l->trailingAnchor().get(), A::constraintEqualToAnchor, container->trailingAnchor().get()),
-        objc::send(l->topAnchor().get(), A::constraintEqualToAnchor_constant, container->topAnchor().get(), 10.0)));
+    Ref constraints = NSArray::of( objc::send(l->leadingAnchor(), A::constraintEqualToAnchor, container->leadingAnchor()), objc::send(l->trailingAnchor(), A::constraintEqualToAnchor, container->trailingAnchor()), objc::send(l->topAnchor(), A::constraintEqualToAnchor_constant, container->topAnchor(), 10.0));
+    NSLayoutConstraint::activateConstraints(constraints);
     t.window->layoutIfNeeded();
     CGRect f = l->frame();
     EXPECT_EQ(f.size.width, 200);

@@ -46,11 +46,16 @@ TEST(UIGraphics, ImageContextIsTopLeftAndScaled) {
     ASSERT_TRUE(img);
     EXPECT_EQ(img->size(), CGSizeMake(10, 8));
     EXPECT_EQ(img->scale(), 2);
-    ASSERT_EQ(CGImageGetWidth(img->CGImage()), 20u);
-    EXPECT_TRUE(isRed(CGImageGetPixelRGBA(img->CGImage(), 1, 1)));
-    EXPECT_TRUE(isRed(CGImageGetPixelRGBA(img->CGImage(), 9, 3)));
-    EXPECT_EQ(CGImageGetPixelRGBA(img->CGImage(), 10, 1).a, 0);  // right of the strip
-    EXPECT_EQ(CGImageGetPixelRGBA(img->CGImage(), 1, 4).a, 0);   // below it
+    Ref image = img->CGImage();
+    ASSERT_EQ(CGImageGetWidth(image), 20u);
+    Ref image2 = img->CGImage();
+    EXPECT_TRUE(isRed(CGImageGetPixelRGBA(image2, 1, 1)));
+    Ref image3 = img->CGImage();
+    EXPECT_TRUE(isRed(CGImageGetPixelRGBA(image3, 9, 3)));
+    Ref image4 = img->CGImage();
+    EXPECT_EQ(CGImageGetPixelRGBA(image4, 10, 1).a, 0);  // right of the strip
+    Ref image5 = img->CGImage();
+    EXPECT_EQ(CGImageGetPixelRGBA(image5, 1, 4).a, 0);   // below it
 }
 
 TEST(UIGraphics, PushAndPopNestAndEmptySizesMakeNoContext) {
@@ -96,8 +101,10 @@ TEST(UIGraphics, RendererMakesImagesAndPNGData) {
     EXPECT_EQ(UIGraphicsGetCurrentContext(), nullptr);
     ASSERT_TRUE(seen);
     ASSERT_TRUE(img);
-    EXPECT_TRUE(isBlue(CGImageGetPixelRGBA(img->CGImage(), 4, 4)));
-    EXPECT_EQ(CGImageGetPixelRGBA(img->CGImage(), 1, 1).a, 0);
+    Ref image = img->CGImage();
+    EXPECT_TRUE(isBlue(CGImageGetPixelRGBA(image, 4, 4)));
+    Ref image2 = img->CGImage();
+    EXPECT_EQ(CGImageGetPixelRGBA(image2, 1, 1).a, 0);
     Ref<NSData> png = renderer->PNGDataWithActions([](UIGraphicsImageRendererContext*) {});
     ASSERT_TRUE(png);
     EXPECT_EQ(png->view().substr(1, 3), "PNG");
@@ -132,7 +139,10 @@ TEST(UIBezierPath, ShapesAndBounds) {
         EXPECT_TRUE(c.path->containsPoint(c.inside));
         EXPECT_FALSE(c.path->containsPoint(c.outside));
         EXPECT_FALSE(c.path->isEmpty());
-        EXPECT_TRUE(CGPathEqualToPath(c.path->CGPath(), UIBezierPath::bezierPathWithCGPath(c.path->CGPath())->CGPath()));
+        Ref path2 = c.path->CGPath();
+        Ref cGPath = c.path->CGPath();
+        Ref cGPath2 = UIBezierPath::bezierPathWithCGPath(path2)->CGPath();
+        EXPECT_TRUE(CGPathEqualToPath(cGPath, cGPath2));
     }
     auto p = UIBezierPath::bezierPath();
     EXPECT_TRUE(p->isEmpty());
@@ -160,9 +170,12 @@ TEST(UIBezierPath, FillAndStrokeIntoTheCurrentContext) {
     line->stroke();
     Ref<UIImage> img = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
-    EXPECT_TRUE(isRed(CGImageGetPixelRGBA(img->CGImage(), 5, 5)));
-    EXPECT_EQ(CGImageGetPixelRGBA(img->CGImage(), 15, 5).a, 0);
-    EXPECT_TRUE(isBlue(CGImageGetPixelRGBA(img->CGImage(), 10, 15)));
+    Ref image = img->CGImage();
+    EXPECT_TRUE(isRed(CGImageGetPixelRGBA(image, 5, 5)));
+    Ref image2 = img->CGImage();
+    EXPECT_EQ(CGImageGetPixelRGBA(image2, 15, 5).a, 0);
+    Ref image3 = img->CGImage();
+    EXPECT_TRUE(isBlue(CGImageGetPixelRGBA(image3, 10, 15)));
     // Without a context nothing happens.
     UIBezierPath::bezierPathWithRect(CGRectMake(0, 0, 1, 1))->fill();
 }
@@ -286,11 +299,14 @@ TEST(CoreText, FullNamesAndTypeIdentifiers) {
     EXPECT_EQ(CTFontCopyFullName(f)->utf8(), "DejaVu Serif Bold");
     EXPECT_EQ(CTFontCopyFamilyName(f)->utf8(), "DejaVu Serif");
     EXPECT_EQ(CFGetTypeID(f), CTFontGetTypeID());
-    EXPECT_EQ(CFGetTypeID(UIFont::systemFontOfSize(12)), CTFontGetTypeID());  // bridged
+    Ref systemFontOfSize2 = UIFont::systemFontOfSize(12);
+    EXPECT_EQ(CFGetTypeID(systemFontOfSize2), CTFontGetTypeID());  // bridged
     EXPECT_NE(CTFontGetTypeID(), CGFontGetTypeID());
     // CTFontCreateWithName falls back to the system font; the graphics font keeps the names.
-    EXPECT_EQ(CTFontCopyPostScriptName(CTFontCreateWithName("Zapfino"_ns, 10, nullptr))->utf8(), ".SFUI-Regular");
-    EXPECT_EQ(CTFontCopyFullName(CTFontCreateWithGraphicsFont(g, 9, nullptr, nullptr))->utf8(), "Baby Coffee");
+    Ref font2 = CTFontCreateWithName("Zapfino"_ns, 10, nullptr);
+    EXPECT_EQ(CTFontCopyPostScriptName(font2)->utf8(), ".SFUI-Regular");
+    Ref font3 = CTFontCreateWithGraphicsFont(g, 9, nullptr, nullptr);
+    EXPECT_EQ(CTFontCopyFullName(font3)->utf8(), "Baby Coffee");
     Ref<CTFont> italic = CTFontCreateCopyWithSymbolicTraits(f, 0, nullptr, kCTFontTraitItalic, kCTFontTraitItalic);
     ASSERT_TRUE(italic);
     EXPECT_EQ(CTFontCopyPostScriptName(italic)->utf8(), "DejaVuSerif-BoldItalic");
@@ -298,7 +314,7 @@ TEST(CoreText, FullNamesAndTypeIdentifiers) {
 
 // Text -------------------------------------------------------------------------------------------
 
-Ref<NSDictionary> textAttrs(UIFont* font, UIColor* color) {
+Ref<NSDictionary> textAttrs(const Ref<UIFont>& font, const Ref<UIColor>& color) {
     Ref<NSMutableDictionary> d = NSMutableDictionary::dictionary();
     d->setObject(font, NSFontAttributeName);
     if (color) d->setObject(color, NSForegroundColorAttributeName);
@@ -307,32 +323,40 @@ Ref<NSDictionary> textAttrs(UIFont* font, UIColor* color) {
 
 TEST(TextDrawing, DrawsInkOfTheColourInTheExpectedArea) {
     UIGraphicsBeginImageContextWithOptions(CGSizeMake(100, 40), false, 1);
-    UIStringDrawing::drawAtPoint("Hello"_ns, CGPointMake(10, 10), textAttrs(UIFont::systemFontOfSize(17), UIColor::redColor()));
+    Ref attrs = textAttrs(UIFont::systemFontOfSize(17), UIColor::redColor());
+    UIStringDrawing::drawAtPoint("Hello"_ns, CGPointMake(10, 10), attrs);
     Ref<UIImage> img = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     if (const char* dir = std::getenv("UIKIT_TEST_DUMP")) UIImagePNGRepresentation(img)->writeToFile(NSStr(std::string(dir) + "/hello.png"), true);
-    CGRect box = inkBox(img->CGImage(), isInk);
-    CGSize size = UIStringDrawing::sizeWithAttributes("Hello"_ns, textAttrs(UIFont::systemFontOfSize(17), UIColor::redColor()));
+    Ref img2 = img->CGImage();
+    CGRect box = inkBox(img2, isInk);
+    Ref attrs2 = textAttrs(UIFont::systemFontOfSize(17), UIColor::redColor());
+    CGSize size = UIStringDrawing::sizeWithAttributes("Hello"_ns, attrs2);
     // Ink inside the measured box at the point, and solid red at the glyphs' centres.
     EXPECT_GE(box.origin.x, 10);
     EXPECT_GE(box.origin.y, 10);
     EXPECT_LE(box.origin.x + box.size.width, 10 + std::ceil(size.width) + 1);
     EXPECT_LE(box.origin.y + box.size.height, 10 + std::ceil(size.height) + 1);
     EXPECT_GT(box.size.width, size.width * 0.8);
-    EXPECT_GT(countPixels(img->CGImage(), box, isRed), 20);
-    EXPECT_EQ(countPixels(img->CGImage(), box, [](CGPixelRGBA p) { return p.a > 100 && p.b > 100; }), 0);
+    Ref image = img->CGImage();
+    EXPECT_GT(countPixels(image, box, isRed), 20);
+    Ref<CGImage> cg = img->CGImage();
+    EXPECT_EQ(countPixels(cg, box, [](CGPixelRGBA p) { return p.a > 100 && p.b > 100; }), 0);
 }
 
 TEST(TextDrawing, MeasurementsAreStableWithThePinnedFont) {
     // DejaVu Sans at 17: line height = (1901 + 483) / 2048 * 17; width of "Hello" from the font's advances.
-    CGSize size = UIStringDrawing::sizeWithAttributes("Hello"_ns, textAttrs(UIFont::systemFontOfSize(17), UIColor::blackColor()));
+    Ref attrs2 = textAttrs(UIFont::systemFontOfSize(17), UIColor::blackColor());
+    CGSize size = UIStringDrawing::sizeWithAttributes("Hello"_ns, attrs2);
     EXPECT_NEAR(size.height, (1901.0 + 483.0) / 2048 * 17, 0.05);
     EXPECT_NEAR(size.width, 43.3, 1.0);
-    EXPECT_EQ(size, UIStringDrawing::sizeWithAttributes("Hello"_ns, textAttrs(UIFont::systemFontOfSize(17), UIColor::blackColor())));
+    Ref attrs3 = textAttrs(UIFont::systemFontOfSize(17), UIColor::blackColor());
+    EXPECT_EQ(size, UIStringDrawing::sizeWithAttributes("Hello"_ns, attrs3));
 
     // Single-line bounding rectangles sit on the baseline.
+    Ref attrs4 = textAttrs(UIFont::systemFontOfSize(17), UIColor::blackColor());
     CGRect line = UIStringDrawing::boundingRect("Hello"_ns, CGSizeMake(1000, 1000), 0,
-                                                textAttrs(UIFont::systemFontOfSize(17), UIColor::blackColor()));
+                                                attrs4);
     EXPECT_LT(line.origin.y, -10);
     EXPECT_EQ(line.size, size);
 
@@ -351,7 +375,8 @@ TEST(TextDrawing, MeasurementsAreStableWithThePinnedFont) {
     EXPECT_NEAR(capped.size.height, 2 * size.height, 0.01);
 
     // A bigger font measures bigger; empty text measures nothing.
-    EXPECT_GT(UIStringDrawing::sizeWithAttributes(text, textAttrs(UIFont::systemFontOfSize(30), nullptr)).width,
+    Ref attrs5 = textAttrs(UIFont::systemFontOfSize(30), nullptr);
+    EXPECT_GT(UIStringDrawing::sizeWithAttributes(text, attrs5).width,
               UIStringDrawing::sizeWithAttributes(text, attrs).width);
     EXPECT_EQ(UIStringDrawing::sizeWithAttributes(""_ns, attrs), CGSizeZero);
     EXPECT_GT(UIStringDrawing::sizeWithAttributes("x"_ns, nullptr).height, 0);  // default font
@@ -360,23 +385,29 @@ TEST(TextDrawing, MeasurementsAreStableWithThePinnedFont) {
 TEST(TextDrawing, AttributedRunsDrawTheirOwnColoursAndAttachments) {
     auto text = NSMutableAttributedString::attributedString(NSStr("AAAA BBBB "),
                                                             textAttrs(UIFont::boldSystemFontOfSize(20), UIColor::redColor()));
-    text->addAttribute(NSForegroundColorAttributeName, UIColor::blueColor(), NSMakeRange(5, 4));
+    Ref blueColor2 = UIColor::blueColor();
+    text->addAttribute(NSForegroundColorAttributeName, blueColor2, NSMakeRange(5, 4));
     text->addAttribute(NSKernAttributeName, NSNull::null(), NSMakeRange(0, 2));  // ignored, never a crash
-    auto attachment = NSTextAttachment::textAttachmentWithImage(UIImage::systemImageNamed("star.fill"_ns));
+    Ref image = UIImage::systemImageNamed("star.fill"_ns);
+    auto attachment = NSTextAttachment::textAttachmentWithImage(image);
     attachment->setBounds(CGRectMake(0, 0, 16, 16));
-    text->appendAttributedString(NSTextAttachment::attributedStringWithAttachment(attachment));
+    Ref attributedString2 = NSTextAttachment::attributedStringWithAttachment(attachment);
+    text->appendAttributedString(attributedString2);
 
     UIGraphicsBeginImageContextWithOptions(CGSizeMake(200, 40), false, 1);
     UIStringDrawing::drawAtPoint(text, CGPointMake(0, 5));
     Ref<UIImage> img = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     if (const char* dir = std::getenv("UIKIT_TEST_DUMP")) UIImagePNGRepresentation(img)->writeToFile(NSStr(std::string(dir) + "/runs.png"), true);
-    CGRect red = inkBox(img->CGImage(), isRed), blue = inkBox(img->CGImage(), isBlue);
+    Ref img2 = img->CGImage();
+    Ref img3 = img->CGImage();
+    CGRect red = inkBox(img2, isRed), blue = inkBox(img3, isBlue);
     ASSERT_GT(red.size.width, 0);
     ASSERT_GT(blue.size.width, 0);
     EXPECT_LT(red.origin.x + red.size.width, blue.origin.x);  // the red run comes first
     // The star is drawn black after the text.
-    CGRect black = inkBox(img->CGImage(), [](CGPixelRGBA p) { return p.a > 200 && p.r < 40 && p.g < 40 && p.b < 40; });
+    Ref<CGImage> cg = img->CGImage();
+    CGRect black = inkBox(cg, [](CGPixelRGBA p) { return p.a > 200 && p.r < 40 && p.g < 40 && p.b < 40; });
     EXPECT_GT(black.origin.x, blue.origin.x + blue.size.width - 1);
     EXPECT_GT(black.size.width, 8);
 }
@@ -388,7 +419,8 @@ TEST(TextDrawing, DrawInRectWrapsAndStaysInside) {
     Ref<UIImage> img = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     if (const char* dir = std::getenv("UIKIT_TEST_DUMP")) UIImagePNGRepresentation(img)->writeToFile(NSStr(std::string(dir) + "/wrap.png"), true);
-    CGRect box = inkBox(img->CGImage(), isInk);
+    Ref img2 = img->CGImage();
+    CGRect box = inkBox(img2, isInk);
     EXPECT_GE(box.origin.x, 20);                        // pixels at scale 2
     EXPECT_LE(box.origin.x + box.size.width, 2 * 71);
     EXPECT_LE(box.origin.y + box.size.height, 2 * 61);  // lines beyond the height are not drawn
@@ -413,7 +445,8 @@ TEST(TextDrawing, StringDrawingMethodsAreRuntimeMethodsThatCanBeReplaced) {
     UIGraphicsEndImageContext();
     objc::method_setImplementation(m, previous);
     EXPECT_EQ(calls, 1);
-    EXPECT_GT(countPixels(img->CGImage(), CGRectMake(0, 0, 40, 20), isInk), 5);  // the previous one drew
+    Ref image = img->CGImage();
+    EXPECT_GT(countPixels(image, CGRectMake(0, 0, 40, 20), isInk), 5);  // the previous one drew
 
     for (SEL s : {UIStringDrawing::sel::drawInRect_withAttributes.sel(), UIStringDrawing::sel::drawWithRect_options_attributes_context.sel(),
                   UIStringDrawing::sel::sizeWithAttributes.sel()})
@@ -432,7 +465,8 @@ TEST(TextDrawing, BaselineOriginWithoutLineFragmentOrigin) {
     UIStringDrawing::drawWithRect("xxx"_ns, CGRectMake(5, 40, 70, 20), 0, attrs);
     Ref<UIImage> img = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
-    CGRect box = inkBox(img->CGImage(), isInk);
+    Ref img2 = img->CGImage();
+    CGRect box = inkBox(img2, isInk);
     // "x" sits on the baseline: its bottom is at y = 40, its top an x-height above.
     EXPECT_NEAR(box.origin.y + box.size.height, 40, 1.5);
     EXPECT_NEAR(box.size.height, UIFont::systemFontOfSize(20)->CTFont::xHeight(), 2);

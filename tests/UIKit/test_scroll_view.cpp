@@ -193,13 +193,8 @@ TEST_F(ScrollViewTest, ContentSizeFromConstraintsToTheContentLayoutGuide) {
     UILayoutGuide* g = objc::send(sv.get(), SV::contentLayoutGuide);
     UILayoutGuide* f = objc::send(sv.get(), SV::frameLayoutGuide);
     using A = NSLayoutAnchor::sel;
-    NSLayoutConstraint::activateConstraints(NSArray::of(
-        objc::send(content->topAnchor().get(), A::constraintEqualToAnchor, g->topAnchor().get()),
-        objc::send(content->leadingAnchor().get(), A::constraintEqualToAnchor, g->leadingAnchor().get()),
-        objc::send(content->trailingAnchor().get(), A::constraintEqualToAnchor, g->trailingAnchor().get()),
-        objc::send(content->bottomAnchor().get(), A::constraintEqualToAnchor, g->bottomAnchor().get()),
-        objc::send(content->widthAnchor().get(), A::constraintEqualToAnchor, f->widthAnchor().get()),
-        objc::send(content->heightAnchor().get(), A::constraintEqualToConstant, 2000.0)));
+    Ref constraints = NSArray::of( objc::send(content->topAnchor(), A::constraintEqualToAnchor, g->topAnchor()), objc::send(content->leadingAnchor(), A::constraintEqualToAnchor, g->leadingAnchor()), objc::send(content->trailingAnchor(), A::constraintEqualToAnchor, g->trailingAnchor()), objc::send(content->bottomAnchor(), A::constraintEqualToAnchor, g->bottomAnchor()), objc::send(content->widthAnchor(), A::constraintEqualToAnchor, f->widthAnchor()), objc::send(content->heightAnchor(), A::constraintEqualToConstant, 2000.0));
+    NSLayoutConstraint::activateConstraints(constraints);
     t.window->layoutIfNeeded();
     EXPECT_EQ(content->frame(), CGRectMake(0, 0, 300, 2000));
     EXPECT_EQ(sv->contentSize(), CGSizeMake(300, 2000));

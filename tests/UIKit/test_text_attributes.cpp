@@ -51,7 +51,8 @@ TEST(TextAttributes, AlignmentPlacesLinesInTheRect) {
         auto attrs = baseAttrs();
         attrs->setObject(style, NSParagraphStyleAttributeName);
         Ref<UIImage> img = drawn(CGSizeMake(200, 30), [&] { UIStringDrawing::drawInRect("abc"_ns, CGRectMake(0, 0, 200, 30), attrs); });
-        double centre = inkCentreX(img->CGImage());
+        Ref img2 = img->CGImage();
+        double centre = inkCentreX(img2);
         EXPECT_GT(centre, c.minCentre) << c.alignment;
         EXPECT_LT(centre, c.maxCentre) << c.alignment;
     }
@@ -65,9 +66,11 @@ TEST(TextAttributes, UnwrappedTextAlignsWithinTheGivenWidth) {
             p.wraps = false;
             p.width = 200;
             p.alignment = alignment;
-            CTTextDraw(UIGraphicsGetCurrentContext(), NSAttributedString::attributedString("abc"_ns, attrs), CGPointZero, p);
+            Ref text = NSAttributedString::attributedString("abc"_ns, attrs);
+            CTTextDraw(UIGraphicsGetCurrentContext(), text, CGPointZero, p);
         });
-        double centre = inkCentreX(img->CGImage());
+        Ref img2 = img->CGImage();
+        double centre = inkCentreX(img2);
         if (alignment == NSTextAlignmentCenter) {
             EXPECT_NEAR(centre, 100, 8);
         } else {
@@ -85,14 +88,16 @@ TEST(TextAttributes, TailTruncationKeepsOneLineWithinTheWidth) {
     CTTextLayoutParams p;
     p.width = 80;
     p.height = lineHeight;
-    CTTextMetrics m = CTTextMeasure(NSAttributedString::attributedString("a long sentence that cannot fit"_ns, attrs), p);
+    Ref text = NSAttributedString::attributedString("a long sentence that cannot fit"_ns, attrs);
+    CTTextMetrics m = CTTextMeasure(text, p);
     EXPECT_EQ(m.lineCount, 1);
     EXPECT_TRUE(m.truncated);
     EXPECT_LE(m.size.width, 80);
     // numberOfLines limits too.
     p.height = 0;
     p.numberOfLines = 2;
-    m = CTTextMeasure(NSAttributedString::attributedString("one two three four five six seven eight"_ns, attrs), p);
+    Ref text2 = NSAttributedString::attributedString("one two three four five six seven eight"_ns, attrs);
+    m = CTTextMeasure(text2, p);
     EXPECT_EQ(m.lineCount, 2);
     EXPECT_TRUE(m.truncated);
 }
@@ -102,7 +107,8 @@ TEST(TextAttributes, UnderlineOutlineAndShadowAddInk) {
     CGRect box = CGRectMake(0, 0, 120, 40);
     auto inkOf = [&](NSDictionary* attrs, bool (*pred)(CGPixelRGBA)) {
         Ref<UIImage> img = drawn(box.size, [&] { UIStringDrawing::drawAtPoint("oooo"_ns, CGPointMake(5, 5), attrs); });
-        return countPixels(img->CGImage(), box, pred);
+        Ref image = img->CGImage();
+        return countPixels(image, box, pred);
     };
     auto any = [](CGPixelRGBA p) { return p.a > 100; };
     int base = inkOf(plain, any);
@@ -122,7 +128,8 @@ TEST(TextAttributes, UnderlineOutlineAndShadowAddInk) {
     auto shadowed = NSMutableDictionary::dictionaryWithDictionary(plain);
     auto shadow = NSShadow::shadow();
     shadow->setShadowOffset(CGSizeMake(3, 3));
-    shadow->setShadowColor(UIColor::redColor());
+    Ref redColor2 = UIColor::redColor();
+    shadow->setShadowColor(redColor2);
     shadowed->setObject(shadow, NSShadowAttributeName);
     EXPECT_GT(inkOf(shadowed, [](CGPixelRGBA p) { return p.r > 200 && p.g < 80 && p.a > 200; }), 20);
 }
@@ -134,13 +141,17 @@ TEST(TextAttributes, RichAttributedStringArchivesEveryAttribute) {
     auto shadow = NSShadow::shadow();
     shadow->setShadowOffset(CGSizeMake(1, 2));
     auto text = NSMutableAttributedString::attributedString(NSStr("Rich "));
-    text->addAttribute(NSFontAttributeName, UIFont::fontWithName("Baby Coffee"_ns, 20), NSMakeRange(0, 4));
-    text->addAttribute(NSForegroundColorAttributeName, UIColor::systemRedColor(), NSMakeRange(0, 5));
+    Ref font = UIFont::fontWithName("Baby Coffee"_ns, 20);
+    text->addAttribute(NSFontAttributeName, font, NSMakeRange(0, 4));
+    Ref systemRedColor2 = UIColor::systemRedColor();
+    text->addAttribute(NSForegroundColorAttributeName, systemRedColor2, NSMakeRange(0, 5));
     text->addAttribute(NSKernAttributeName, NSNull::null(), NSMakeRange(0, 1));
     text->addAttribute(NSParagraphStyleAttributeName, style, NSMakeRange(0, 5));
     text->addAttribute(NSShadowAttributeName, shadow, NSMakeRange(1, 1));
+    Ref image = UIImage::systemImageNamed("heart"_ns);
+    Ref attachment = NSTextAttachment::textAttachmentWithImage(image);
     text->appendAttributedString(NSTextAttachment::attributedStringWithAttachment(
-        NSTextAttachment::textAttachmentWithImage(UIImage::systemImageNamed("heart"_ns))));
+        attachment));
     Ref<NSError> error;
     Ref<NSData> data = NSKeyedArchiver::archivedDataWithRootObject(text, false, &error);
     ASSERT_TRUE(data) << (error ? error->localizedDescription()->utf8() : "");
@@ -156,13 +167,15 @@ print(obj(fonts[0]['UIFontName']), fonts[0]['UIFontPointSize'])
     EXPECT_EQ(out, "['NSMutableParagraphStyle', 'NSShadow', 'NSTextAttachment', 'UIColor', 'UIFont', 'UIImage']\nBabyCoffee 20.0\n");
     // Drawing it never fails either.
     Ref<UIImage> img = drawn(CGSizeMake(120, 40), [&] { UIStringDrawing::drawAtPoint(text, CGPointZero); });
-    EXPECT_GT(countPixels(img->CGImage(), CGRectMake(0, 0, 120, 40), [](CGPixelRGBA p) { return p.a > 100; }), 30);
+    Ref image2 = img->CGImage();
+    EXPECT_GT(countPixels(image2, CGRectMake(0, 0, 120, 40), [](CGPixelRGBA p) { return p.a > 100; }), 30);
 }
 
 TEST(TextEngine, DrawsCoreTextValuesIntoAPlainBitmapContext) {
     // What a text layer hands over: a CTFont and a CGColor as attribute values, a context that the
     // caller flipped itself.
-    Ref<CGContext> c = CGBitmapContextCreate(nullptr, 60, 30, 8, 0, CGColorSpaceCreateDeviceRGB(),
+    Ref space = CGColorSpaceCreateDeviceRGB();
+    Ref<CGContext> c = CGBitmapContextCreate(nullptr, 60, 30, 8, 0, space,
                                              kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
     ASSERT_TRUE(c);
     CGContextTranslateCTM(c, 0, 30);
@@ -172,16 +185,20 @@ TEST(TextEngine, DrawsCoreTextValuesIntoAPlainBitmapContext) {
     attrs->setObject(CGColorCreateGenericRGB(0, 0, 1, 1), NSForegroundColorAttributeName);
     CTTextLayoutParams p;
     p.width = 60;
-    CTTextMetrics m = CTTextDraw(c, NSAttributedString::attributedString("Ab"_ns, attrs), CGPointMake(2, 2), p);
+    Ref text2 = NSAttributedString::attributedString("Ab"_ns, attrs);
+    CTTextMetrics m = CTTextDraw(c, text2, CGPointMake(2, 2), p);
     EXPECT_EQ(m.lineCount, 1);
     Ref<CGImage> img = CGBitmapContextCreateImage(c);
     EXPECT_GT(countPixels(img, CGRectMake(0, 0, 60, 30), [](CGPixelRGBA px) { return px.b > 200 && px.r < 60 && px.a > 200; }), 20);
     // A font name string works as a font value too; an unusable value falls back to the default.
     EXPECT_TRUE(CTTextFontFromValue("Helvetica-Bold"_ns));
-    EXPECT_FALSE(CTTextFontFromValue(NSInt(3)));
-    EXPECT_FALSE(CTTextColorFromValue(NSInt(3)));
+    Ref number = NSInt(3);
+    EXPECT_FALSE(CTTextFontFromValue(number));
+    Ref number2 = NSInt(3);
+    EXPECT_FALSE(CTTextColorFromValue(number2));
     attrs->setObject(NSInt(3), NSFontAttributeName);
-    EXPECT_GT(CTTextMeasure(NSAttributedString::attributedString("Ab"_ns, attrs), {}).size.width, 0);
+    Ref text3 = NSAttributedString::attributedString("Ab"_ns, attrs);
+    EXPECT_GT(CTTextMeasure(text3, {}).size.width, 0);
 }
 
 TEST(TextAttributes, OneLineDrawingShrinksToTheMinimumScaleFactor) {
@@ -202,7 +219,8 @@ TEST(TextAttributes, OneLineDrawingShrinksToTheMinimumScaleFactor) {
     auto ctx = NSStringDrawingContext::context();
     ctx->setMinimumScaleFactor(0.5);
     Ref<UIImage> small = drawn(CGSizeMake(400, 40), [&] { UIStringDrawing::drawWithRect(text, CGRectMake(0, 30, natural / 2, 30), 0, attrs, ctx); });
-    EXPECT_LT(countPixels(small->CGImage(), CGRectMake(natural / 2 + 2, 0, 400, 40), [](CGPixelRGBA p) { return p.a > 100; }), 3);
+    Ref image = small->CGImage();
+    EXPECT_LT(countPixels(image, CGRectMake(natural / 2 + 2, 0, 400, 40), [](CGPixelRGBA p) { return p.a > 100; }), 3);
 }
 
 TEST(UIGraphicsThreads, EachThreadHasItsOwnContextStack) {

@@ -17,7 +17,7 @@ TEST(UIViewBasics, InitGoesThroughInitWithFrameAndMakesTheLayer) {
     ASSERT_TRUE(v);
     ASSERT_NE(v->layer(), nullptr);
     EXPECT_EQ(v->frame(), CGRectZero);
-    EXPECT_EQ(v->layer()->delegate().get(), static_cast<NSObject*>(v.get()));
+    EXPECT_EQ(v->layer()->delegate(), static_cast<NSObject*>(v.get()));
     Ref<UIView> w = makeView(CGRectMake(10, 20, 100, 50));
     EXPECT_EQ(w->frame(), CGRectMake(10, 20, 100, 50));
     EXPECT_EQ(w->bounds(), CGRectMake(0, 0, 100, 50));
@@ -202,7 +202,7 @@ TEST(UIViewBasics, PrivateKeysAndDescriptions) {
     EXPECT_EQ(v->valueForKey("_viewDelegate"_ns), nullptr);
     Ref<NSObject> vc = NSObject::new_();
     v->setViewDelegate(vc);
-    EXPECT_EQ(v->valueForKey("_viewDelegate"_ns).get(), vc.get());
+    EXPECT_EQ(v->valueForKey("_viewDelegate"_ns), vc.get());
     std::string tree = objc::dyn<NSString>(v->valueForKey("recursiveDescription"_ns))->utf8();
     auto nl = tree.find('\n');
     ASSERT_NE(nl, std::string::npos);

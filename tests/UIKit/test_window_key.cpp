@@ -18,7 +18,7 @@ using test_support::Replacement;
 
 Ref<UIWindow> sceneWindow(UIWindowScene* scene) {
     return ref_cast<UIWindow>(
-        objc::send(UIWindow::alloc().get(), W::initWithWindowScene, static_cast<NSObject*>(scene)));
+        objc::init(UIWindow::alloc(), W::initWithWindowScene, static_cast<NSObject*>(scene)));
 }
 
 struct NotificationLog {
@@ -149,7 +149,7 @@ TEST_F(WindowTest, RootViewControllerViewFillsTheWindowAtTheBack) {
     t.window->addSubview(direct);
     Ref<KZTRootController> vc = KZTRootController::new_();
     t.window->setRootViewController(vc);
-    EXPECT_EQ(t.window->rootViewController().get(), static_cast<NSObject*>(vc.get()));
+    EXPECT_EQ(t.window->rootViewController(), static_cast<NSObject*>(vc.get()));
     ASSERT_EQ(vc->view->superview(), static_cast<UIView*>(t.window.get()));
     EXPECT_EQ(t.window->subviews()->firstObject(), static_cast<id>(vc->view.get()));
     EXPECT_EQ(vc->view->frame(), t.window->bounds());
@@ -304,7 +304,8 @@ TEST_F(WindowTest, DeviceProfileFeedsScreenDeviceAndTraits) {
     EXPECT_EQ(t.scene->statusBarManager()->statusBarFrame(), CGRectMake(0, 0, 820, 24));
     // Combining collections: later specified traits win.
     Ref<UITraitCollection> dark = UITraitCollection::traitCollectionWithUserInterfaceStyle(UIUserInterfaceStyleDark);
-    Ref<UITraitCollection> merged = UITraitCollection::traitCollectionWithTraitsFromCollections(NSArray::of(traits.get(), dark.get()));
+    Ref collections2 = NSArray::of(traits.get(), dark.get());
+    Ref<UITraitCollection> merged = UITraitCollection::traitCollectionWithTraitsFromCollections(collections2);
     EXPECT_EQ(merged->userInterfaceStyle(), UIUserInterfaceStyleDark);
     EXPECT_EQ(merged->userInterfaceIdiom(), UIUserInterfaceIdiomPad);
     EXPECT_TRUE(merged->containsTraitsInCollection(dark));

@@ -26,19 +26,23 @@ void kzt_caller_clip_rects_and_mask(CGContextRef c, const CGRect* rects, size_t 
 namespace {
 
 Ref<CGContext> canvas() {
-    return CGBitmapContextCreate(nullptr, 20, 20, 8, 0, CGColorSpaceCreateDeviceRGB(),
+    Ref space = CGColorSpaceCreateDeviceRGB();
+    return CGBitmapContextCreate(nullptr, 20, 20, 8, 0, space,
                                  kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
 }
 
-std::vector<uint8_t> pixels(CGContextRef c) { return CGImageCopyRGBA8(CGBitmapContextCreateImage(c)); }
+std::vector<uint8_t> pixels(CGContextRef c) { Ref image = CGBitmapContextCreateImage(c);
+return CGImageCopyRGBA8(image); }
 
 // Alpha at (x, y) counted from the top row of the bitmap.
 uint8_t alphaAt(CGContextRef c, size_t x, size_t y) {
-    return CGImageGetPixelRGBA(CGBitmapContextCreateImage(c), x, y).a;
+    Ref image = CGBitmapContextCreateImage(c);
+    return CGImageGetPixelRGBA(image, x, y).a;
 }
 
 nlohmann::json sequence() {
-    Ref<NSString> text = kzt_encodedStringFromJSONObject(KZTDrawingRecorder::drawingSequenceDescription());
+    Ref drawingSequenceDescription2 = KZTDrawingRecorder::drawingSequenceDescription();
+    Ref<NSString> text = kzt_encodedStringFromJSONObject(drawingSequenceDescription2);
     return nlohmann::json::parse(text ? text->utf8() : "", nullptr, false);
 }
 
@@ -81,7 +85,8 @@ TEST(KZTCoreGraphicsHooks, WithoutRecordingDrawingIsThePlatformsAlone) {
     draw(before);  // before the installation, when this test runs in a process of its own
     kzt_hookCoreGraphics();
     Ref<CGContext> idle = canvas();
-    record(canvas(), [] {});  // an empty, finished recording
+    Ref canvas2 = canvas();
+    record(canvas2, [] {});  // an empty, finished recording
     draw(idle);
     EXPECT_EQ(pixels(idle), pixels(before));
     EXPECT_EQ(sequence().size(), 0u);

@@ -38,7 +38,7 @@ OBJC_IMPLEMENTATION(KZTAdaptiveDelegate) {
 namespace {
 
 Ref<UIViewController> makeController(Class cls = UIViewController::class_()) {
-    return objc::ref_cast<UIViewController>(objc::send(objc::allocInstance(cls).get(), NSObject::sel::init));
+    return objc::ref_cast<UIViewController>(objc::send(objc::allocInstance(cls), NSObject::sel::init));
 }
 
 Ref<UIWindow> makeWindow() {
@@ -50,7 +50,7 @@ Ref<NSArray> visible(UIWindow* window) { return objc::send(window, W::kzt_visibl
 void appear(UIViewController* vc) { objc::send(vc, VC::viewDidAppear, false); }
 void disappear(UIViewController* vc) { objc::send(vc, VC::viewWillDisappear, false); }
 
-Ref<NSObject> value(UIViewController* vc, NSString* name) {
+Ref<NSObject> value(const Ref<UIViewController>& vc, const Ref<NSString>& name) {
     return objc::send(objc::object_getClass(vc), PS::kzt_valueForPropertyWithName_onObject, name, static_cast<id>(vc));
 }
 
@@ -144,8 +144,8 @@ TEST(UIViewControllerKZT, Descriptions) {
     EXPECT_FALSE(list->at<NSDictionary>(5)->objectForKey(KZTPropertyRuntimeTypeKey));  // kztNavigationItem
 
     Ref<UIViewController> vc = makeController();
-    EXPECT_EQ(objc::dyn<NSNumber>(value(vc, KZTEdgesForExtendedLayoutPropertyName).get())->unsignedLongLongValue(), 15u);
-    EXPECT_EQ(value(vc, KZTCanBecomeFirstResponderPropertyName).get(), static_cast<id>(NSBool(false)));
+    EXPECT_EQ(objc::dyn<NSNumber>(value(vc, KZTEdgesForExtendedLayoutPropertyName))->unsignedLongLongValue(), 15u);
+    EXPECT_EQ(value(vc, KZTCanBecomeFirstResponderPropertyName), static_cast<id>(NSBool(false)));
     EXPECT_TRUE(value(vc, KZTNavigationItemPropertyName));
     EXPECT_FALSE(value(vc, KZTCurrentAdaptivePresentationStylePropertyName));  // not presented
     EXPECT_FALSE(value(vc, KZTInputAccessoryViewIDPropertyName));
@@ -159,7 +159,7 @@ TEST(UIViewControllerKZT, Descriptions) {
     Ref<UIPopoverPresentationController> popover = objc::send(vc.get(), VC::popoverPresentationController);
     CGRect expected = popover ? objc::send(popover.get(), UIPopoverPresentationController::sel::sourceRect) : CGRectZero;
     EXPECT_TRUE(CGRectEqualToRect(rect->value<CGRect>(), expected));
-    EXPECT_TRUE(objc::dyn<NSNumber>(value(vc, KZTPopoverArrowDirectionPropertyName).get()));
+    EXPECT_TRUE(objc::dyn<NSNumber>(value(vc, KZTPopoverArrowDirectionPropertyName)));
 }
 
 TEST(UIViewControllerKZT, CurrentAdaptivePresentationStyle) {

@@ -172,7 +172,8 @@ TEST(DeviceModel, NamesMatchExactly) {
     DeviceModel::UnknownDevice error;
     EXPECT_FALSE(DeviceModel::fromDeviceName(static_cast<NSString*>(nil), &error));
     EXPECT_FALSE(error.name);
-    EXPECT_EQ(DeviceModel::fromDeviceName(NSStr("iPhone 15"), &error), DeviceModel::iPhone15);
+    Ref deviceName = NSStr("iPhone 15");
+    EXPECT_EQ(DeviceModel::fromDeviceName(deviceName, &error), DeviceModel::iPhone15);
 }
 
 TEST(DeviceModel, JSONDescription) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-nlohmann::json json(id object) {
+nlohmann::json json(const Ref<objc_object>& object) {
     Ref<NSString> text = kzt_encodedStringFromJSONObject(object);
     return nlohmann::json::parse(text ? text->utf8() : "", nullptr, false);
 }
@@ -29,7 +29,8 @@ nlohmann::json json(id object) {
 nlohmann::json sequence() { return json(KZTDrawingRecorder::drawingSequenceDescription()); }
 
 Ref<CGContext> canvas(size_t side = 10) {
-    return CGBitmapContextCreate(nullptr, side, side, 8, 0, CGColorSpaceCreateDeviceRGB(),
+    Ref space = CGColorSpaceCreateDeviceRGB();
+    return CGBitmapContextCreate(nullptr, side, side, 8, 0, space,
                                  kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
 }
 
@@ -64,7 +65,8 @@ const nlohmann::json kDefaults = {
 TEST(KZTDrawingRecorder, NewStateDescribesTheDefaults) {
     Ref<CGContext> c = canvas();
     KZTDrawingRecorder::initDrawingRecording(c);
-    KZTDrawingRecorder::currentDrawing()->setPath(UIBezierPath::bezierPathWithRect(CGRectMake(1, 2, 3, 4)), 0);
+    Ref bezierPath = UIBezierPath::bezierPathWithRect(CGRectMake(1, 2, 3, 4));
+    KZTDrawingRecorder::currentDrawing()->setPath(bezierPath, 0);
     KZTDrawingRecorder::addCurrentDrawing();
     KZTDrawingRecorder::stopDrawingRecording();
 
@@ -83,12 +85,15 @@ TEST(KZTDrawingRecorder, SaveAndRestoreBracketAState) {
     KZTDrawingRecorder::saveCurrentState();
     Ref<KZTDrawing> state = KZTDrawingRecorder::currentDrawing();
     state->setLineWidth(3);
-    state->setFillColor(UIColor::colorWithRed(1, 0, 0, 1));
-    state->setPath(UIBezierPath::bezierPathWithRect(CGRectMake(0, 0, 1, 1)), 0);
+    Ref color = UIColor::colorWithRed(1, 0, 0, 1);
+    state->setFillColor(color);
+    Ref bezierPath = UIBezierPath::bezierPathWithRect(CGRectMake(0, 0, 1, 1));
+    state->setPath(bezierPath, 0);
     KZTDrawingRecorder::addCurrentDrawing();
     state->setLineWidth(5);  // later changes do not alter what was added
     KZTDrawingRecorder::restoreState();
-    KZTDrawingRecorder::currentDrawing()->setPath(UIBezierPath::bezierPathWithRect(CGRectMake(0, 0, 2, 2)), 2);
+    Ref bezierPath2 = UIBezierPath::bezierPathWithRect(CGRectMake(0, 0, 2, 2));
+    KZTDrawingRecorder::currentDrawing()->setPath(bezierPath2, 2);
     KZTDrawingRecorder::addCurrentDrawing();
 
     // Nothing left to restore: the log line, the state stays.
@@ -96,7 +101,7 @@ TEST(KZTDrawingRecorder, SaveAndRestoreBracketAState) {
     Ref<KZTDrawing> before = KZTDrawingRecorder::currentDrawing();
     KZTDrawingRecorder::restoreState();
     EXPECT_TRUE(objc::log::contains("Error, kzt_currentState is nil"));
-    EXPECT_EQ(KZTDrawingRecorder::currentDrawing().get(), before.get());
+    EXPECT_EQ(KZTDrawingRecorder::currentDrawing(), before.get());
     KZTDrawingRecorder::stopDrawingRecording();
 
     nlohmann::json s = sequence();
@@ -121,9 +126,13 @@ TEST(KZTDrawingRecorder, CopyTakesTheStateButNotTheDrawing) {
     d->setShouldAntialias(false);
     d->setAllowsAntialiasing(false);
     d->setAffineTransform(CGAffineTransformMakeScale(2, 3));
-    d->setStrokeColor(UIColor::colorWithWhite(0.5, 1));
-    d->setPath(UIBezierPath::bezierPathWithRect(CGRectMake(0, 0, 1, 1)), 1);
-    d->addClip(KZTClipState::make(nil, false, NSArray::of("{{0, 0}, {1, 1}}"_ns), nil));
+    Ref color = UIColor::colorWithWhite(0.5, 1);
+    d->setStrokeColor(color);
+    Ref bezierPath = UIBezierPath::bezierPathWithRect(CGRectMake(0, 0, 1, 1));
+    d->setPath(bezierPath, 1);
+    Ref text = NSArray::of("{{0, 0}, {1, 1}}"_ns);
+    Ref clip = KZTClipState::make(nil, false, text, nil);
+    d->addClip(clip);
 
     Ref<KZTDrawing> copy = KZTDrawingRecorder::drawingFromDrawing(d);
     nlohmann::json original = json(d->objectDescription());
@@ -134,33 +143,37 @@ TEST(KZTDrawingRecorder, CopyTakesTheStateButNotTheDrawing) {
         EXPECT_EQ(copied[key], original[key]) << key;
     EXPECT_TRUE(copied["path"].is_null());
     EXPECT_EQ(copied["pathDrawingMode"], 0);
-    EXPECT_FALSE(objc::isKindOf<NSMutableArray>(copy->clippingStateArray()));  // unchangeable copy
-    EXPECT_NE(copy->clippingStateArray().get(), d->clippingStateArray().get());
+    Ref clippingStateArray2 = copy->clippingStateArray();
+    EXPECT_FALSE(objc::isKindOf<NSMutableArray>(clippingStateArray2));  // unchangeable copy
+    EXPECT_NE(copy->clippingStateArray(), d->clippingStateArray());
 }
 
 TEST(KZTDrawingRecorder, TextAndPathReplaceEachOther) {
     Ref<KZTDrawing> d = KZTDrawing::make();
     Ref<UIBezierPath> path = UIBezierPath::bezierPathWithRect(CGRectMake(0, 0, 1, 1));
+    Ref text2 = NSAttributedString::attributedString("t"_ns);
     Ref<KZTTextDrawing> text =
-        KZTTextDrawing::make(CGPointMake(1, 2), CGRectZero, NSAttributedString::attributedString("t"_ns), nil, 0);
+        KZTTextDrawing::make(CGPointMake(1, 2), CGRectZero, text2, nil, 0);
     d->setPath(path, 2);
     d->setText(text);
     EXPECT_FALSE(d->path());
-    EXPECT_EQ(d->text().get(), text.get());
+    EXPECT_EQ(d->text(), text.get());
     d->setPath(path, 1);
     EXPECT_FALSE(d->text());
     d->setText(nil);  // clears only the text
-    EXPECT_EQ(d->path().get(), path.get());
+    EXPECT_EQ(d->path(), path.get());
     d->setText(text);
     d->setPath(nil, 0);  // clears only the path
-    EXPECT_EQ(d->text().get(), text.get());
+    EXPECT_EQ(d->text(), text.get());
 }
 
 TEST(KZTDrawingRecorder, ClipsDescribeTheirKind) {
     Ref<CGImage> mask = CGImageCreateWithRGBA8(1, 1, std::vector<uint8_t>{255, 255, 255, 255}.data(), true);
     Ref<KZTDrawing> d = KZTDrawing::make();
-    d->addClip(KZTClipState::make(UIBezierPath::bezierPathWithRect(CGRectMake(0, 0, 2, 2)), true, nil, nil));
-    d->addClip(KZTClipState::make(nil, false, NSArray::of("{{1, 2}, {3, 4}}"_ns), mask));
+    Ref point = UIBezierPath::bezierPathWithRect(CGRectMake(0, 0, 2, 2));
+    d->addClip(KZTClipState::make(point, true, nil, nil));
+    Ref text2 = NSArray::of("{{1, 2}, {3, 4}}"_ns);
+    d->addClip(KZTClipState::make(nil, false, text2, mask));
     nlohmann::json clips = json(d->clippingArrayObjectDescription());
     ASSERT_EQ(clips.size(), 2u);
     EXPECT_TRUE(clips[0]["clippingPath"].is_string());
@@ -171,7 +184,8 @@ TEST(KZTDrawingRecorder, ClipsDescribeTheirKind) {
     EXPECT_EQ(clips[1]["clippingRects"], nlohmann::json({"{{1, 2}, {3, 4}}"}));
     Ref<NSData> png = NSData::dataWithBase64EncodedString(clips[1]["clippingMask"].get<std::string>());
     ASSERT_TRUE(png);
-    EXPECT_EQ(CGImageGetPixelRGBA(ImageIODecode(png), 0, 0), (CGPixelRGBA{255, 255, 255, 255}));
+    Ref image = ImageIODecode(png);
+    EXPECT_EQ(CGImageGetPixelRGBA(image, 0, 0), (CGPixelRGBA{255, 255, 255, 255}));
 }
 
 TEST(KZTDrawingRecorder, FailedPNGEncodingGivesNoData) {
@@ -189,7 +203,7 @@ TEST(KZTDrawingRecorder, FailedPNGEncodingGivesNoData) {
 TEST(KZTDrawingRecorder, StopKeepsTheSequenceAndEndsRecording) {
     Ref<CGContext> c = canvas();
     KZTDrawingRecorder::initDrawingRecording(c);
-    EXPECT_EQ(KZTDrawingRecorder::currentContext().get(), c.get());
+    EXPECT_EQ(KZTDrawingRecorder::currentContext(), c.get());
     KZTDrawingRecorder::addCurrentDrawing();
     KZTDrawingRecorder::stopDrawingRecording();
     EXPECT_FALSE(KZTDrawingRecorder::currentContext());

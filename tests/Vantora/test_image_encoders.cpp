@@ -29,7 +29,8 @@ Ref<UIImage> solidImage(size_t pixels, uint8_t r, uint8_t g, uint8_t b, CGFloat 
         rgba[i * 4 + 2] = b;
         rgba[i * 4 + 3] = 255;
     }
-    return UIImage::imageWithCGImage(CGImageCreateWithRGBA8(pixels, pixels, rgba.data(), true), scale);
+    Ref image = CGImageCreateWithRGBA8(pixels, pixels, rgba.data(), true);
+    return UIImage::imageWithCGImage(image, scale);
 }
 
 std::vector<double> doubles(NSArray* array) {
@@ -39,7 +40,7 @@ std::vector<double> doubles(NSArray* array) {
     return out;
 }
 
-nlohmann::json parseJSON(NSString* text) { return nlohmann::json::parse(text ? text->utf8() : "", nullptr, false); }
+nlohmann::json parseJSON(const Ref<NSString>& text) { return nlohmann::json::parse(text ? text->utf8() : "", nullptr, false); }
 
 std::string base64Of(NSData* data) { return data ? data->base64EncodedString()->utf8() : ""; }
 
@@ -57,7 +58,8 @@ const nlohmann::json* findObject(const nlohmann::json& j, const std::string& cla
 }
 
 Ref<CGColor> solidColorPattern() {
-    return UIColor::colorWithPatternImage(solidImage(2, 0, 0, 255))->CGColor();
+    Ref image = solidImage(2, 0, 0, 255);
+    return UIColor::colorWithPatternImage(image)->CGColor();
 }
 
 }  // namespace
@@ -84,7 +86,8 @@ TEST(UIColorKZT, RGBAArrayFollowsTheColorSpaceModel) {
     for (const ColorCase& c : cases) {
         SCOPED_TRACE(c.name);
         objc::log::clear();
-        Ref<NSArray> rgba = kzt_RGBAArrayFromCGColor(c.make());
+        Ref color = c.make();
+        Ref<NSArray> rgba = kzt_RGBAArrayFromCGColor(color);
         EXPECT_EQ(doubles(rgba), c.expected);
         EXPECT_EQ(objc::log::contains("Non RGB or Monochrome colorSpace"), c.logs);
     }
@@ -92,11 +95,16 @@ TEST(UIColorKZT, RGBAArrayFollowsTheColorSpaceModel) {
 
 TEST(UIColorKZT, EqualityComparesThePlatformColours) {
     Ref<UIColor> red = UIColor::colorWithRed(1, 0, 0, 1);
-    EXPECT_TRUE(kzt_isEqualToColor(red, UIColor::colorWithRed(1, 0, 0, 1)));
-    EXPECT_FALSE(kzt_isEqualToColor(red, UIColor::colorWithRed(1, 0, 0, 0.5)));
-    EXPECT_FALSE(kzt_isEqualToColor(red, UIColor::colorWithWhite(1, 1)));  // another colour space
+    Ref color = UIColor::colorWithRed(1, 0, 0, 1);
+    EXPECT_TRUE(kzt_isEqualToColor(red, color));
+    Ref color2 = UIColor::colorWithRed(1, 0, 0, 0.5);
+    EXPECT_FALSE(kzt_isEqualToColor(red, color2));
+    Ref color3 = UIColor::colorWithWhite(1, 1);
+    EXPECT_FALSE(kzt_isEqualToColor(red, color3));  // another colour space
     EXPECT_FALSE(kzt_isEqualToColor(red, nil));
-    EXPECT_TRUE(kzt_isEqualToColor(UIColor::colorWithWhite(0.5, 1), UIColor::colorWithWhite(0.5, 1)));
+    Ref color4 = UIColor::colorWithWhite(0.5, 1);
+    Ref color5 = UIColor::colorWithWhite(0.5, 1);
+    EXPECT_TRUE(kzt_isEqualToColor(color4, color5));
 }
 
 // Pattern colours in archives --------------------------------------------------------------------
@@ -118,7 +126,8 @@ TEST(UIColorKZT, LibraryArchivesCarryThePatternImageOnly) {
 
 TEST(UIColorKZT, ApplicationArchivesKeepThePlatformEncoding) {
     // A pattern colour archived by the application itself stays decodable: the platform's keys.
-    Ref<UIColor> pattern = UIColor::colorWithPatternImage(solidImage(3, 0, 200, 0));
+    Ref image2 = solidImage(3, 0, 200, 0);
+    Ref<UIColor> pattern = UIColor::colorWithPatternImage(image2);
     Ref<NSData> own = NSKeyedArchiver::archivedDataWithRootObject(pattern, NO);
     ASSERT_TRUE(own);
     nlohmann::json archive = testsupport::readKeyedArchive(base64Of(own));
@@ -165,8 +174,9 @@ TEST(UIImageKZT, DictionaryHoldsSizeScaleModeAndThePixels) {
         EXPECT_TRUE(png->isEqualToData(UIImagePNGRepresentation(c.image)));
     }
     Ref<NSDictionary> templ = kzt_dictionaryForControlFrom(cases[2].image);
+    Ref data = NSData::dataWithBase64EncodedString(templ->get<NSString>("encodedImage"_ns)->utf8());
     Ref<CGImage> decoded =
-        ImageIODecode(NSData::dataWithBase64EncodedString(templ->get<NSString>("encodedImage"_ns)->utf8()));
+        ImageIODecode(data);
     EXPECT_EQ(CGImageGetPixelRGBA(decoded, 1, 1), (CGPixelRGBA{255, 0, 0, 255}));
 }
 
@@ -190,7 +200,7 @@ bool installStandInDumperIfMissing() {
                          [](Class, NSDictionary* description, id object, Ref<NSError>*) -> Ref<NSDictionary> {
         gSerializedDescription = description;
         gSerializedObject = object;
-        return NSDictionary::dictionaryWithPairs({{"fetchStatus"_ns, NSNumber::numberWithInt(4).get()},
+        return NSDictionary::dictionaryWithPairs({{"fetchStatus"_ns, NSNumber::numberWithInt(4)},
                                                   {"propertyFormat"_ns, description->objectForKey(KZTPropertyFormatKey)},
                                                   {"propertyName"_ns, description->objectForKey(KZTPropertyNameKey)},
                                                   {"propertyValue"_ns, "encoded"_ns}});
@@ -226,14 +236,15 @@ TEST(UIImageKZT, SymbolImageIsSerialisedByTheDumper) {
 }
 
 TEST(UIImageKZT, PerStateImagesAreAJSONArrayInKeyOrder) {
-    EXPECT_EQ(kzt_encodedStringFromImagesForState(NSDictionary::dictionary())->utf8(), "[]");
+    Ref images = NSDictionary::dictionary();
+    EXPECT_EQ(kzt_encodedStringFromImagesForState(images)->utf8(), "[]");
     EXPECT_EQ(kzt_encodedStringFromImagesForState(nil)->utf8(), "[]");
 
     Ref<UIImage> normal = solidImage(2, 255, 0, 0);
     Ref<UIImage> highlighted = solidImage(3, 0, 255, 0);
     Ref<NSDictionary> perState = NSDictionary::dictionaryWithPairs({
-        {NSNumber::numberWithInteger(0).get(), normal.get()},
-        {NSNumber::numberWithInteger(1).get(), highlighted.get()},
+        {NSNumber::numberWithInteger(0), normal.get()},
+        {NSNumber::numberWithInteger(1), highlighted.get()},
     });
     nlohmann::json j = parseJSON(kzt_encodedStringFromImagesForState(perState));
     ASSERT_TRUE(j.is_array()) << j.dump();
@@ -311,7 +322,8 @@ TEST(UIBezierPathKZT, EncodingReadsBackToTheSameElements) {
 }
 
 TEST(UIBezierPathKZT, EmptyPathStillEncodes) {
-    Ref<NSString> encoded = kzt_encodedStringFromCGPath(CGPathCreateMutable());
+    Ref path2 = CGPathCreateMutable();
+    Ref<NSString> encoded = kzt_encodedStringFromCGPath(path2);
     ASSERT_TRUE(encoded);
     nlohmann::json archive = testsupport::readKeyedArchive(encoded->utf8());
     EXPECT_EQ(archive["root"]["$class"], "UIBezierPath") << archive.dump();

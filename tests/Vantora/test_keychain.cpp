@@ -66,7 +66,8 @@ protected:
         if (account) q->setObject(NSStr(account), kSecAttrAccount);
         return q;
     }
-    static Ref<NSMutableDictionary> with(Ref<NSMutableDictionary> d, NSString* key, id value) {
+    static Ref<NSMutableDictionary> with(Ref<NSMutableDictionary> d, const Ref<NSString>& key,
+                                         const Ref<objc_object>& value) {
         d->setObject(value, key);
         return d;
     }
@@ -230,7 +231,8 @@ TEST_F(KeychainTest, UnusableLocationReadsAsNoItem) {
     EXPECT_EQ(SecItemCopyMatching(with(item("s", "a"), kSecReturnData, NSBool(true)), &r), errSecNotAvailable);
     KeychainAccess access("s");
     EXPECT_FALSE(access.getString("a"));
-    access.setString(NSStr("ignored"), "a");  // reports nothing
+    Ref text = NSStr("ignored");
+    access.setString(text, "a");  // reports nothing
     EXPECT_FALSE(access.getString("a"));
 }
 
@@ -287,12 +289,14 @@ TEST_F(KeychainTest, AccessorsAreRuntimeMessages) {
 
 TEST_F(KeychainTest, ValuesNeverReachTheLog) {
     auto k = VantoraKeychain::new_();
-    k->setApiKey(NSStr("secret-api-key-7f3a"));
+    Ref text = NSStr("secret-api-key-7f3a");
+    k->setApiKey(text);
     k->apiKey();
     k->setApiKey(nil);
+    Ref environment = NSDictionary::dictionaryWithPairs({{VANTORA_API_KEY, NSStr("secret-api-key-7f3a")}});
     VantoraKeychain::resolveSettings(
         VantoraKeychain::SettingsClient::Messenger,
-        NSDictionary::dictionaryWithPairs({{VANTORA_API_KEY, NSStr("secret-api-key-7f3a")}}));
+        environment);
     EXPECT_FALSE(objc::log::contains("secret-api-key-7f3a"));
 }
 
@@ -375,9 +379,9 @@ TEST_F(KeychainTest, SettingsResolutionCases) {
     };
     for (const auto& c : cases) {
         auto k = VantoraKeychain::new_();
-        k->setApiKey(c.keychainBefore.api ? NSStr(c.keychainBefore.api).get() : nil);
-        k->setServerURL(c.keychainBefore.server ? NSStr(c.keychainBefore.server).get() : nil);
-        k->setProxyURL(c.keychainBefore.proxy ? NSStr(c.keychainBefore.proxy).get() : nil);
+        k->setApiKey(c.keychainBefore.api ? NSStr(c.keychainBefore.api) : nil);
+        k->setServerURL(c.keychainBefore.server ? NSStr(c.keychainBefore.server) : nil);
+        k->setProxyURL(c.keychainBefore.proxy ? NSStr(c.keychainBefore.proxy) : nil);
 
         Ref<NSDictionary> env = environmentWith(c.environment);
         Ref<NSMutableDictionary> settings = VantoraKeychain::resolveSettings(c.client, env);
@@ -385,7 +389,8 @@ TEST_F(KeychainTest, SettingsResolutionCases) {
         EXPECT_EQ(valueOf(settings, VANTORA_API_KEY), text(c.settingsAfter.api)) << c.what;
         EXPECT_EQ(valueOf(settings, VANTORA_SERVER_URL), text(c.settingsAfter.server)) << c.what;
         EXPECT_EQ(valueOf(settings, VANTORA_PROXY_URL), text(c.settingsAfter.proxy)) << c.what;
-        EXPECT_EQ(valueOf(settings, NSStr("HOME")), "/home/app") << c.what;
+        Ref text2 = NSStr("HOME");
+        EXPECT_EQ(valueOf(settings, text2), "/home/app") << c.what;
         EXPECT_EQ(stored(k->apiKey()), text(c.keychainAfter.api)) << c.what;
         EXPECT_EQ(stored(k->serverURL()), text(c.keychainAfter.server)) << c.what;
         EXPECT_EQ(stored(k->proxyURL()), text(c.keychainAfter.proxy)) << c.what;
@@ -397,11 +402,13 @@ TEST_F(KeychainTest, SettingsResolutionCases) {
 }
 
 TEST_F(KeychainTest, UploaderWithKeyNeverOpensTheKeychain) {
+    Ref environment2 = environmentWith({"env", "https://s/", nullptr});
     VantoraKeychain::resolveSettings(VantoraKeychain::SettingsClient::Uploader,
-                                     environmentWith({"env", "https://s/", nullptr}));
+                                     environment2);
     EXPECT_FALSE(fs::exists(path));
+    Ref environment3 = environmentWith({nullptr, nullptr, nullptr});
     VantoraKeychain::resolveSettings(VantoraKeychain::SettingsClient::Uploader,
-                                     environmentWith({nullptr, nullptr, nullptr}));
+                                     environment3);
     EXPECT_TRUE(fs::exists(path));
 }
 

@@ -49,28 +49,30 @@ Ref<CGImage> smallImage() {
     return CGBitmapContextCreateImage(c);
 }
 
-Ref<NSDictionary> describe(CALayer* layer, UIView* view = nullptr) { return KZTLayerDescription(layer, view, NO); }
+Ref<NSDictionary> describeLayer(const Ref<CALayer>& layer,
+                                const Ref<UIView>& view = nullptr) { return KZTLayerDescription(layer, view, NO); }
 
 Ref<UIView> makeView(CGRect frame, Class cls = UIView::class_()) {
-    return objc::ref_cast<UIView>(objc::send(objc::allocInstance(cls).get(), UIView::sel::initWithFrame, frame));
+    return objc::ref_cast<UIView>(objc::send(objc::allocInstance(cls), UIView::sel::initWithFrame, frame));
 }
 
 template <class T>
 Ref<T> newLayer() {
-    return objc::ref_cast<T>(objc::send(T::alloc().get(), NSObject::sel::init));
+    return objc::ref_cast<T>(objc::init(T::alloc(), NSObject::sel::init));
 }
 
 }  // namespace
 
 TEST(CALayerKZT, ContentsSetByTheApplicationAreKept) {
     Ref<CALayer> layer = CALayer::layer();
-    layer->setContents(smallImage());
+    Ref text = smallImage();
+    layer->setContents(text);
     Ref<NSString> user = kzt_userContents(layer);
     ASSERT_TRUE(user);
     Ref<NSData> png = NSData::dataWithBase64EncodedString(user->utf8());
     ASSERT_TRUE(png && png->length() > 8);
     EXPECT_EQ(png->bytes()[1], 'P');
-    EXPECT_EQ(describe(layer)->get<NSString>("user_contents"_ns)->utf8(), user->utf8());
+    EXPECT_EQ(describeLayer(layer)->get<NSString>("user_contents"_ns)->utf8(), user->utf8());
     layer->setContents(nullptr);
     EXPECT_FALSE(kzt_userContents(layer));
     layer->setContents("not an image"_ns);  // other kinds record nothing and never fail
@@ -83,7 +85,8 @@ TEST(CALayerKZT, ContentsSetByThePlatformAreNotKept) {
     ASSERT_TRUE(view->layer()->contents());
     EXPECT_FALSE(kzt_userContents(view->layer()));
     // The application's earlier contents stay recorded when the platform sets contents later.
-    view->layer()->setContents(smallImage());
+    Ref text = smallImage();
+    view->layer()->setContents(text);
     Ref<NSString> user = kzt_userContents(view->layer());
     ASSERT_TRUE(user);
     view->setNeedsDisplay();
@@ -97,17 +100,19 @@ TEST(CALayerKZT, SublayersKeptAndLeftOut) {
     Ref<CALayer> plain = CALayer::layer();
     Ref<KZTAppGradientLayer> gradient = newLayer<KZTAppGradientLayer>();
     // Unsupported by name itself: kept because a supported layer lies below it.
-    gradient->addSublayer(CALayer::layer());
+    Ref layer2 = CALayer::layer();
+    gradient->addSublayer(layer2);
     Ref<KZTOddLayer> odd = newLayer<KZTOddLayer>();  // unsupported, nothing supported below
     Ref<KZTOddLayer> oddParent = newLayer<KZTOddLayer>();
     Ref<KZTOddLayer> oddChild = newLayer<KZTOddLayer>();
     oddParent->addSublayer(oddChild);
-    oddParent->addSublayer(CALayer::layer());  // a supported layer below its second sublayer
+    Ref layer3 = CALayer::layer();
+    oddParent->addSublayer(layer3);  // a supported layer below its second sublayer
     view->layer()->addSublayer(plain);
     view->layer()->addSublayer(odd);
     view->layer()->addSublayer(gradient);
     view->layer()->addSublayer(oddParent);
-    Ref<NSDictionary> d = describe(view->layer(), view);
+    Ref<NSDictionary> d = describeLayer(view->layer(), view);
     Ref<NSArray> subs = d->get<NSArray>("sublayers"_ns);
     ASSERT_TRUE(subs);
     ASSERT_EQ(subs->count(), 3u);  // the subview's layer and the lone odd layer are left out
@@ -119,8 +124,8 @@ TEST(CALayerKZT, SublayersKeptAndLeftOut) {
     EXPECT_EQ(kept->get<NSArray>("sublayers"_ns)->count(), 1u);
     EXPECT_EQ(d->get<NSString>("className"_ns)->utf8(), "CALayer");
     // The application's gradient class keeps its own name as a root.
-    EXPECT_EQ(describe(gradient)->get<NSString>("className"_ns)->utf8(), "KZTAppGradientLayer");
-    EXPECT_EQ(describe(CALayer::layer())->get<NSArray>("sublayers"_ns)->count(), 0u);
+    EXPECT_EQ(describeLayer(gradient)->get<NSString>("className"_ns)->utf8(), "KZTAppGradientLayer");
+    EXPECT_EQ(describeLayer(CALayer::layer())->get<NSArray>("sublayers"_ns)->count(), 0u);
 }
 
 TEST(CALayerKZT, PresentationValuesForMovedLayersAndMasks) {
@@ -131,7 +136,7 @@ TEST(CALayerKZT, PresentationValuesForMovedLayersAndMasks) {
     Ref<CAShapeLayer> mask = newLayer<CAShapeLayer>();
     view->layer()->setMask(mask);
 
-    Ref<NSDictionary> d = describe(view->layer(), view);
+    Ref<NSDictionary> d = describeLayer(view->layer(), view);
     // The view's layer at rest: class-specific keys (none for CALayer) and no presentation values.
     EXPECT_FALSE(d->objectForKey("presentationOrMask"_ns));
     auto* m = d->get<NSDictionary>("mask"_ns);
@@ -153,9 +158,10 @@ TEST(CALayerKZT, PresentationValuesForMovedLayersAndMasks) {
 TEST(CALayerKZT, EqualityAndPresentationTest) {
     Ref<CAGradientLayer> a = newLayer<CAGradientLayer>(), b = newLayer<CAGradientLayer>();
     EXPECT_TRUE(objc::send(a.get(), L::kzt_isEqual, static_cast<CALayer*>(b.get())));
-    b->setLocations(NSArray::of(NSNumber::numberWithDouble(0.5)));
+    Ref of2 = NSArray::of(NSNumber::numberWithDouble(0.5));
+    b->setLocations(of2);
     EXPECT_FALSE(objc::send(a.get(), L::kzt_isEqual, static_cast<CALayer*>(b.get())));
-    EXPECT_FALSE(objc::send(a.get(), L::kzt_isEqual, CALayer::layer().get()));
+    EXPECT_FALSE(objc::send(a.get(), L::kzt_isEqual, CALayer::layer()));
     Ref<CALayer> c = CALayer::layer(), d = CALayer::layer();
     d->setCornerRadius(2);
     EXPECT_FALSE(objc::send(c.get(), L::kzt_isEqual, d.get()));
@@ -184,7 +190,8 @@ TEST(CALayerKZT, ClassSpecificKeys) {
     EXPECT_EQ(t->get<NSString>("string"_ns)->utf8(), "Hello");
     EXPECT_EQ(t->get<NSArray>("textForegroundColor"_ns)->count(), 4u);
     EXPECT_FALSE(t->objectForKey("fontName"_ns));  // no font object
-    text->setString(NSAttributedString::alloc()->initWithString("Hi"_ns));
+    Ref init = NSAttributedString::alloc()->initWithString("Hi"_ns);
+    text->setString(init);
     t = objc::send(text.get(), L::kzt_classSpecificInfo);
     EXPECT_FALSE(t->objectForKey("string"_ns));
     EXPECT_FALSE(t->objectForKey("fontSize"_ns));

@@ -97,12 +97,13 @@ struct MessengerHandle {
     Ref<VantoraMessenger> messenger;
     Ref<MessengerTestDelegate> delegate = MessengerTestDelegate::new_();
     MessengerHandle(const char* apiKey, const std::string& url) {
-        messenger = VantoraMessenger::messengerWithAPIKey(apiKey ? NSStr(apiKey).get() : nullptr,
+        messenger = VantoraMessenger::messengerWithAPIKey(apiKey ? NSStr(apiKey) : nullptr,
                                                           NSURL::URLWithString(url), nullptr);
     }
     void start() {
         messenger->setDelegate(delegate);
-        messenger->setClientID(NSStr(kClientID));
+        Ref clientID = NSStr(kClientID);
+        messenger->setClientID(clientID);
     }
     ~MessengerHandle() {
         objc::send(messenger.get(), VantoraMessenger::sel::setChannelID, nullptr);
@@ -219,7 +220,8 @@ TEST_F(MessengerTest, CommandReachesTheDelegateAndTheReplyEnvelopeTheService) {
         SCOPED_TRACE(c.label);
         MessengerHandle h(kAPIKey, service->serverURL());
         h.delegate->responder = [](NSString* name, id payload, VantoraReplyHandler done) {
-            done(NSDictionary::dictionaryWithPairs({{"echo"_ns, name}, {"payload"_ns, payload}}));
+            Ref dictionary = NSDictionary::dictionaryWithPairs({{"echo"_ns, name}, {"payload"_ns, payload}});
+            done(dictionary);
         };
         h.start();
         std::string first = waitForChannel(h.delegate);
@@ -282,7 +284,10 @@ TEST_F(MessengerTest, RepliesOfEveryKindAreAnswered) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         auto reply = c.reply;
-        h.delegate->responder = [reply](NSString*, id, VantoraReplyHandler done) { done(reply()); };
+        h.delegate->responder = [reply](NSString*, id, VantoraReplyHandler done) {
+            Ref<NSObject> answer = reply();
+            done(answer);
+        };
         svc::CommandOutcome outcome = runCommand(sessionID, "PRE_TAKE_SCREENSHOT", "");
         ASSERT_EQ(outcome.status, svc::CommandOutcome::Status::Replied) << outcome.message;
         EXPECT_EQ(parse(outcome.replyJSON)["payload"], c.expected);
@@ -329,7 +334,7 @@ TEST_F(MessengerTest, ASecondDelegateDoesNotStartAnotherSession) {
     ASSERT_FALSE(waitForChannel(h.delegate).empty());
     auto other = MessengerTestDelegate::new_();
     h.messenger->setDelegate(other);
-    EXPECT_EQ(h.messenger->delegate().get(), static_cast<NSObject*>(other.get()));
+    EXPECT_EQ(h.messenger->delegate(), static_cast<NSObject*>(other.get()));
     objc::runloop::runFor(0.2);
     EXPECT_EQ(service->sessions().size(), 1u);
 }
@@ -530,7 +535,7 @@ TEST(Messenger, ProxyConfiguration) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.proxy ? c.proxy : "none");
         Ref<NSURLSessionConfiguration> config =
-            VantoraMessenger::configWithProxyURL(c.proxy ? NSURL::URLWithString(c.proxy).get() : nullptr);
+            VantoraMessenger::configWithProxyURL(c.proxy ? NSURL::URLWithString(c.proxy) : nullptr);
         EXPECT_TRUE(config->isEphemeral());
         EXPECT_TRUE(config->waitsForConnectivity());
         EXPECT_EQ(config->requestCachePolicy(), NSURLRequestReloadIgnoringLocalAndRemoteCacheData);
@@ -558,7 +563,8 @@ TEST(Messenger, SettingsAndFactory) {
     EXPECT_EQ(m->apiKey()->utf8(), "k");
     EXPECT_EQ(m->baseURL()->absoluteString()->utf8(), "http://127.0.0.1:9/base/api/messages/sessions");
     EXPECT_EQ(m->URLSession()->sessionDescription()->utf8(), "VantoraMessenger");
-    Ref<VantoraMessenger> fallback = VantoraMessenger::messengerWithSettings(NSDictionary::dictionary());
+    Ref settings2 = NSDictionary::dictionary();
+    Ref<VantoraMessenger> fallback = VantoraMessenger::messengerWithSettings(settings2);
     EXPECT_EQ(fallback->baseURL()->absoluteString()->utf8(),
               std::string(VantoraMessenger::kDefaultServerURL) + "api/messages/sessions");
     EXPECT_TRUE(objc::class_conformsToProtocol(MessengerTestDelegate::class_(), VantoraMessengerDelegateProtocol()));

@@ -63,8 +63,8 @@ TEST(NSObjectKZT, SetUpObservationTwiceRegistersOneObserver) {
     EXPECT_EQ(center->observerCount(), before + 1);
     ASSERT_NE(token, nullptr);
     // The getter answers the kept token, and the token stays the same.
-    EXPECT_EQ(objc::send(object.get(), NSObject_KZT::sel::kzt_dumpObserver).get(), token.get());
-    EXPECT_EQ(objc::objc_getAssociatedObject(object, NSObject_KZT::sel::kzt_dumpObserver).get(), token.get());
+    EXPECT_EQ(objc::send(object.get(), NSObject_KZT::sel::kzt_dumpObserver), token.get());
+    EXPECT_EQ(objc::objc_getAssociatedObject(object, NSObject_KZT::sel::kzt_dumpObserver), token.get());
 
     auto dumper = KZTRegTestDumper::new_();
     postDump(dumper);
@@ -79,7 +79,7 @@ TEST(NSObjectKZT, DumpWithoutObjectRecordsNothing) {
     EXPECT_NO_THROW(postDump(nil));
     // Sent directly, too.
     EXPECT_NO_THROW(objc::send(object.get(), NSObject_KZT::sel::kzt_dump,
-                               NSNotification::notificationWithName(KZTDumpTriggeredNotification, nil).get()));
+                               NSNotification::notificationWithName(KZTDumpTriggeredNotification, nil)));
 }
 
 TEST(NSObjectKZT, FreedObjectIsSkippedByLaterPosts) {
@@ -103,7 +103,8 @@ TEST(NSObjectKZT, FreedObjectIsSkippedByLaterPosts) {
 
 TEST(NSObjectKZT, DumpToAnObjectThatCannotSerializeRaises) {
     auto object = NSObject::new_();
-    auto note = NSNotification::notificationWithName(KZTDumpTriggeredNotification, NSObject::new_().get());
+    Ref new_2 = NSObject::new_();
+    auto note = NSNotification::notificationWithName(KZTDumpTriggeredNotification, new_2);
     EXPECT_THROW(objc::send(object.get(), NSObject_KZT::sel::kzt_dump, note.get()), objc::Exception);
 }
 
@@ -185,7 +186,8 @@ TEST(NSObjectKZT, ObserverPatternKeepsOneTokenPerGetter) {
     KZTObserverFor(object, secondGetter, name, [&](id, NSNotification*) { ++secondCalls; });
     EXPECT_EQ(center->observerCount(), before + 2);
 
-    center->postNotificationName(name, NSObject::new_().get());  // any sender
+    Ref new_2 = NSObject::new_();
+    center->postNotificationName(name, new_2);  // any sender
     EXPECT_EQ(firstCalls, 1);
     EXPECT_EQ(secondCalls, 1);
     EXPECT_EQ(seen, object.get());

@@ -68,8 +68,9 @@ OBJC_IMPLEMENTATION(KZTPDShape) {
 
 OBJC_IMPLEMENTATION(KZTPDSquare) {
     objc::addClassMethod(cls, PS::kzt_propertyDescriptions, [](Class self) -> Ref<NSArray> {
+        Ref base = KZTBasePropertyDescriptions(self, KZTPDSquare::class_());
         return KZTAppendPropertyDescriptions(
-            KZTBasePropertyDescriptions(self, KZTPDSquare::class_()),
+            base,
             {KZTPropertyDescription(kSideLength, "CGFloat"_ns, KZTLogicalPropertyTypeNumber, KZTPropertyFormatCGFloat),
              KZTPropertyDescription(kIsSquare, "bool"_ns, KZTLogicalPropertyTypeBool, KZTPropertyFormatBool)});
     });
@@ -91,7 +92,7 @@ std::vector<std::string> namesOf(NSArray* list) {
     return names;
 }
 
-std::string text(id value) { return value ? objc::describe(value) : std::string("nil"); }
+std::string text(const Ref<objc_object>& value) { return value ? objc::describe(value) : std::string("nil"); }
 
 }  // namespace
 
@@ -121,14 +122,17 @@ TEST(KZTObjectProtocol, ResponderRootAnswersTheAccessoryViewIdentity) {
     responder->setInputAccessoryViewValue(accessory);
     EXPECT_EQ(text(KZTValueForProperty(responder, name)), kzt_id(accessory)->utf8());
     // The root compares by string equality: a name made at run time is recognised.
-    EXPECT_EQ(text(KZTValueForProperty(responder, NSStr("kztInputAccessoryViewID"))), kzt_id(accessory)->utf8());
-    EXPECT_EQ(KZTValueForProperty(responder, NSStr("kztSomethingElse")), nullptr);
+    Ref name2 = NSStr("kztInputAccessoryViewID");
+    EXPECT_EQ(text(KZTValueForProperty(responder, name2)), kzt_id(accessory)->utf8());
+    Ref name3 = NSStr("kztSomethingElse");
+    EXPECT_EQ(KZTValueForProperty(responder, name3), nullptr);
     EXPECT_EQ(KZTValueForProperty(responder, nil), nullptr);
 }
 
 TEST(KZTObjectProtocol, SubclassListsItsBaseFirstThenItsOwn) {
     Ref<NSArray> shape = objc::send(KZTPDShape::class_(), PS::kzt_propertyDescriptions);
-    Ref<NSArray> square = KZTPropertyDescriptionsOf(KZTPDSquare::new_().get());
+    Ref new_2 = KZTPDSquare::new_();
+    Ref<NSArray> square = KZTPropertyDescriptionsOf(new_2);
     ASSERT_EQ(shape->count(), 11u);
     ASSERT_EQ(square->count(), 13u);
     std::vector<std::string> expected = namesOf(shape);

@@ -36,7 +36,7 @@ TEST_F(UIResponderTest, DefaultsAndAccessoryView) {
     EXPECT_TRUE(r->canResignFirstResponder());
     auto accessory = UIResponder::new_();
     r->setInputAccessoryViewValue(accessory);
-    EXPECT_EQ(r->inputAccessoryView().get(), accessory.get());
+    EXPECT_EQ(r->inputAccessoryView(), accessory.get());
 }
 
 TEST_F(UIResponderTest, PlainResponderCannotBecomeFirst) {

@@ -23,7 +23,7 @@ namespace {
 const objc::Sel<bool()> kHardware{"_accessibilityHardwareKeyboardActive"};
 
 Ref<UIView> makeView(CGRect frame, Class cls = UIView::class_()) {
-    return objc::ref_cast<UIView>(objc::send(objc::allocInstance(cls).get(), UIView::sel::initWithFrame, frame));
+    return objc::ref_cast<UIView>(objc::send(objc::allocInstance(cls), UIView::sel::initWithFrame, frame));
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ TEST(KZTRuntimeFixes, HardwareKeyboardAnswersTheOppositeOfTheSoftwareKeyboard) {
     ASSERT_TRUE(cls);
     auto setSoftware = reinterpret_cast<void (*)(bool)>(bundle->functionPointerForName("KZTAXSetSoftwareKeyboardActive"));
     ASSERT_TRUE(setSoftware);
-    Ref<NSObject> ax = objc::ref_cast<NSObject>(objc::send(objc::allocInstance(cls).get(), NSObject::sel::init));
+    Ref<NSObject> ax = objc::ref_cast<NSObject>(objc::send(objc::allocInstance(cls), NSObject::sel::init));
     setSoftware(true);
     EXPECT_FALSE(objc::send(ax.get(), kHardware));
     setSoftware(false);
@@ -54,8 +54,8 @@ TEST(UIViewVantoraCommon, FindViewController) {
     Ref<UIViewController> vc = UIViewController::alloc()->init();
     Ref<UIView> inner = makeView(CGRectMake(0, 0, 10, 10));
     vc->view()->addSubview(inner);
-    EXPECT_EQ(objc::send(vc->view(), VC::vantora_findViewController).get(), static_cast<NSObject*>(vc.get()));
-    EXPECT_EQ(objc::send(inner.get(), VC::vantora_findViewController).get(), static_cast<NSObject*>(vc.get()));
+    EXPECT_EQ(objc::send(vc->view(), VC::vantora_findViewController), static_cast<NSObject*>(vc.get()));
+    EXPECT_EQ(objc::send(inner.get(), VC::vantora_findViewController), static_cast<NSObject*>(vc.get()));
 }
 
 TEST(UIViewVantoraCommon, EngineScrollViewByExactName) {
@@ -70,15 +70,16 @@ TEST(UIViewVantoraCommon, EngineScrollViewByExactName) {
         sub = objc::objc_allocateClassPair(engine, "KZTEngineScrollViewSubclass");
         objc::objc_registerClassPair(sub);
     }
-    EXPECT_TRUE(objc::send(makeView(CGRectZero, engine).get(), VC::vantora_isEngineScrollView));
-    EXPECT_FALSE(objc::send(makeView(CGRectZero, sub).get(), VC::vantora_isEngineScrollView));
-    EXPECT_FALSE(objc::send(makeView(CGRectZero, UIScrollView::class_()).get(), VC::vantora_isEngineScrollView));
+    EXPECT_TRUE(objc::send(makeView(CGRectZero, engine), VC::vantora_isEngineScrollView));
+    EXPECT_FALSE(objc::send(makeView(CGRectZero, sub), VC::vantora_isEngineScrollView));
+    EXPECT_FALSE(objc::send(makeView(CGRectZero, UIScrollView::class_()), VC::vantora_isEngineScrollView));
 
     // An engine scroll view is listed even where it is covered.
     Ref<UIWindow> window = objc::ref_cast<UIWindow>(UIWindow::alloc()->initWithFrame(CGRectMake(0, 0, 100, 100)));
     Ref<UIView> scroll = makeView(CGRectMake(0, 0, 100, 100), engine);
     window->addSubview(scroll);
-    window->addSubview(makeView(CGRectMake(0, 0, 100, 100)));
+    Ref view5 = makeView(CGRectMake(0, 0, 100, 100));
+    window->addSubview(view5);
     Ref<NSArray> all = objc::send(window.get(), VC::vantora_allScrollViews);
     EXPECT_EQ(all->count(), 1u);
 }

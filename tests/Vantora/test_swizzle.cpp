@@ -76,8 +76,8 @@ TEST(KZTReplaceMethodWithBlock, InheritedMethodGetsAnOverrideOnTheSubclassOnly) 
     EXPECT_EQ(previous->raw(), baseImp);
     EXPECT_NE(objc::class_getOwnMethod(derived, SwzSel::inheritedValue), nullptr);
     EXPECT_EQ(objc::method_getImplementation(objc::class_getOwnMethod(base, SwzSel::inheritedValue)), baseImp);
-    EXPECT_EQ(objc::send(make(derived).get(), SwzSel::inheritedValue), 101);
-    EXPECT_EQ(objc::send(make(base).get(), SwzSel::inheritedValue), 1);
+    EXPECT_EQ(objc::send(make(derived), SwzSel::inheritedValue), 101);
+    EXPECT_EQ(objc::send(make(base), SwzSel::inheritedValue), 1);
 }
 
 TEST(KZTReplaceMethodWithBlock, OwnMethodIsExchangedAndTheOldOneReturned) {
@@ -93,8 +93,8 @@ TEST(KZTReplaceMethodWithBlock, OwnMethodIsExchangedAndTheOldOneReturned) {
 
     EXPECT_EQ(previous->raw(), oldImp);
     EXPECT_EQ(objc::class_getOwnMethod(derived, SwzSel::ownValue), own);  // same method, new implementation
-    EXPECT_EQ(objc::send(make(derived).get(), SwzSel::ownValue), 21);
-    EXPECT_EQ(objc::send(make(base).get(), SwzSel::ownValue), 10);
+    EXPECT_EQ(objc::send(make(derived), SwzSel::ownValue), 21);
+    EXPECT_EQ(objc::send(make(base), SwzSel::ownValue), 10);
 }
 
 // The first replacement of an inherited method adds an override, the second exchanges that
@@ -112,8 +112,8 @@ TEST(KZTReplaceMethodWithBlock, ReplacingTwiceChainsBothBlocks) {
     });
 
     EXPECT_EQ(second->raw(), firstReplacement);
-    EXPECT_EQ(objc::send(make(derived).get(), SwzSel::chained, std::string("<")), "<second>first>base");
-    EXPECT_EQ(objc::send(KZTSwzBase::new_().get(), SwzSel::chained, std::string("<")), "<base");
+    EXPECT_EQ(objc::send(make(derived), SwzSel::chained, std::string("<")), "<second>first>base");
+    EXPECT_EQ(objc::send(KZTSwzBase::new_(), SwzSel::chained, std::string("<")), "<base");
 }
 
 TEST(KZTReplaceMethodWithBlock, SelectorKnownByNameTakesTheSignatureExplicitly) {
@@ -123,8 +123,8 @@ TEST(KZTReplaceMethodWithBlock, SelectorKnownByNameTakesTheSignatureExplicitly) 
     *previous = KZTReplaceMethodWithBlock<int(int)>(derived, byName, [previous](id self, SEL cmd, int x) {
         return (*previous)(self, cmd, x) + 1;
     });
-    EXPECT_EQ(objc::send(make(derived).get(), SwzSel::byName, 5), 11);
-    EXPECT_EQ(objc::send(KZTSwzBase::new_().get(), SwzSel::byName, 5), 10);
+    EXPECT_EQ(objc::send(make(derived), SwzSel::byName, 5), 11);
+    EXPECT_EQ(objc::send(KZTSwzBase::new_(), SwzSel::byName, 5), 10);
 }
 
 // Missing preconditions are reported through the assertion handler, which raises; the method
@@ -164,7 +164,7 @@ TEST(KZTReplaceMethodWithBlock, MissingBlockOrMethodIsReported) {
     }
     EXPECT_EQ(objc::class_getOwnMethod(derived, SwzSel::untouched), nullptr);
     EXPECT_EQ(objc::class_getOwnMethod(derived, SwzSel::missing), nullptr);
-    EXPECT_EQ(objc::send(KZTSwzDerived::new_().get(), SwzSel::untouched), 7);
+    EXPECT_EQ(objc::send(KZTSwzDerived::new_(), SwzSel::untouched), 7);
 }
 
 // A replacement whose signature differs from the method's would fail at its first call; it is
@@ -178,5 +178,5 @@ TEST(KZTReplaceMethodWithBlock, SignatureOtherThanTheMethodsIsRefused) {
         EXPECT_NE(e.reason.find("swz_untouched"), std::string::npos) << e.reason;
     }
     EXPECT_EQ(objc::class_getOwnMethod(KZTSwzDerived::class_(), SwzSel::untouched), nullptr);
-    EXPECT_EQ(objc::send(KZTSwzDerived::new_().get(), SwzSel::untouched), 7);
+    EXPECT_EQ(objc::send(KZTSwzDerived::new_(), SwzSel::untouched), 7);
 }

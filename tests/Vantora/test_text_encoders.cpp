@@ -25,10 +25,11 @@ std::vector<std::string> strings(NSArray* array) {
 
 Ref<UIImage> solidImage(size_t pixels) {
     std::vector<uint8_t> rgba(pixels * pixels * 4, 255);
-    return UIImage::imageWithCGImage(CGImageCreateWithRGBA8(pixels, pixels, rgba.data(), true), 2);
+    Ref image = CGImageCreateWithRGBA8(pixels, pixels, rgba.data(), true);
+    return UIImage::imageWithCGImage(image, 2);
 }
 
-nlohmann::json parseJSON(NSString* text) { return nlohmann::json::parse(text ? text->utf8() : "", nullptr, false); }
+nlohmann::json parseJSON(const Ref<NSString>& text) { return nlohmann::json::parse(text ? text->utf8() : "", nullptr, false); }
 
 // Whether any pixel of the context has been painted.
 bool anyPixelPainted(CGContextRef c) {
@@ -54,13 +55,15 @@ TEST(NSStringKZT, ComponentsSeparatedByWhitespaces) {
     };
     for (const auto& [text, words] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(strings(kzt_componentsSeparatedByWhitespaces(NSStr(text))), words);
+        Ref text2 = NSStr(text);
+        Ref order = kzt_componentsSeparatedByWhitespaces(text2);
+        EXPECT_EQ(strings(order), words);
     }
 }
 
 TEST(NSStringKZT, JSONEncodersAreCompactOrNilWithTheirLogLine) {
     Ref<NSObject> notJSON = NSObject::alloc()->init();
-    Ref<NSArray> good = NSArray::of(NSNumber::numberWithInt(1).get(), "a/b"_ns, NSNumber::numberWithBool(true));
+    Ref<NSArray> good = NSArray::of(NSNumber::numberWithInt(1), "a/b"_ns, NSNumber::numberWithBool(true));
     struct Case {
         const char* name;
         bool array;
@@ -97,15 +100,17 @@ TEST(NSStringKZT, JSONEncodersAreCompactOrNilWithTheirLogLine) {
 }
 
 TEST(NSStringKZT, ArchiveAndBase64) {
+    Ref dictionary = NSDictionary::dictionaryWithPairs({{"key"_ns, NSArray::of("one"_ns, "two"_ns)}});
     Ref<NSString> encoded = kzt_archiveAndBase64EncodeRootObject(
-        NSDictionary::dictionaryWithPairs({{"key"_ns, NSArray::of("one"_ns, "two"_ns).get()}}));
+        dictionary);
     ASSERT_TRUE(encoded);
     EXPECT_EQ(encoded->utf8().find_first_of("\r\n"), std::string::npos);
     nlohmann::json archive = testsupport::readKeyedArchive(encoded->utf8());
     EXPECT_EQ(archive["root"]["entries"]["key"]["items"], nlohmann::json({"one", "two"})) << archive.dump();
 
     // An object that cannot be archived gives nil.
-    EXPECT_FALSE(kzt_archiveAndBase64EncodeRootObject(NSObject::alloc()->init()));
+    Ref init2 = NSObject::alloc()->init();
+    EXPECT_FALSE(kzt_archiveAndBase64EncodeRootObject(init2));
 }
 
 // NSAttributedString(KZT) ----------------------------------------------------------------------------
@@ -113,7 +118,8 @@ TEST(NSStringKZT, ArchiveAndBase64) {
 TEST(NSAttributedStringKZT, BitmapAttachmentsAreCarriedBesideTheString) {
     Ref<UIImage> bitmap = solidImage(4);
     Ref<NSMutableAttributedString> text = NSMutableAttributedString::attributedString("Hello"_ns);
-    text->appendAttributedString(NSTextAttachment::attributedStringWithAttachment(NSTextAttachment::textAttachmentWithImage(bitmap)));
+    Ref attachment = NSTextAttachment::textAttachmentWithImage(bitmap);
+    text->appendAttributedString(NSTextAttachment::attributedStringWithAttachment(attachment));
     text->appendAttributedString(NSAttributedString::attributedString(" world"_ns));
 
     nlohmann::json archive = testsupport::readKeyedArchive(kzt_base64EncodedString(text)->utf8());
@@ -132,8 +138,10 @@ TEST(NSAttributedStringKZT, BitmapAttachmentsAreCarriedBesideTheString) {
 
 TEST(NSAttributedStringKZT, SymbolAttachmentOrNoneArchivesTheStringItself) {
     Ref<NSMutableAttributedString> withSymbol = NSMutableAttributedString::attributedString("Star "_ns);
+    Ref image2 = UIImage::systemImageNamed("star"_ns);
+    Ref attachment = NSTextAttachment::textAttachmentWithImage(image2);
     withSymbol->appendAttributedString(NSTextAttachment::attributedStringWithAttachment(
-        NSTextAttachment::textAttachmentWithImage(UIImage::systemImageNamed("star"_ns))));
+        attachment));
     const std::pair<const char*, Ref<NSAttributedString>> cases[] = {
         {"symbol image", withSymbol},
         {"plain text", NSAttributedString::attributedString("Plain"_ns)},
@@ -157,17 +165,18 @@ TEST(NSAttributedStringKZT, EncodedStringFromAttributedString) {
 TEST(NSAttributedStringKZT, TextAttributesPerState) {
     Ref<UIFont> font = UIFont::systemFontOfSize(17);
     Ref<NSDictionary> normal = NSDictionary::dictionaryWithPairs({{NSFontAttributeName, font.get()}});
-    Ref<NSDictionary> selected = NSDictionary::dictionaryWithPairs({{NSKernAttributeName, NSNumber::numberWithDouble(2).get()}});
+    Ref<NSDictionary> selected = NSDictionary::dictionaryWithPairs({{NSKernAttributeName, NSNumber::numberWithDouble(2)}});
 
     // One state: the archive of the placeholder carrying the attributes, not wrapped in JSON.
     nlohmann::json one = testsupport::readKeyedArchive(kzt_encodedStringFromTextAttributes(selected)->utf8());
     EXPECT_EQ(one["root"]["NSString"], "AttributedString") << one.dump();
     EXPECT_EQ(one["root"]["NSAttributes"]["entries"]["NSKern"], 2.0) << one.dump();
 
-    EXPECT_EQ(kzt_encodedStringFromTextAttributesForState(NSDictionary::dictionary())->utf8(), "[]");
+    Ref attributesForState = NSDictionary::dictionary();
+    EXPECT_EQ(kzt_encodedStringFromTextAttributesForState(attributesForState)->utf8(), "[]");
     Ref<NSDictionary> perState = NSDictionary::dictionaryWithPairs({
-        {NSNumber::numberWithInteger(0).get(), normal.get()},
-        {NSNumber::numberWithInteger(4).get(), selected.get()},
+        {NSNumber::numberWithInteger(0), normal.get()},
+        {NSNumber::numberWithInteger(4), selected.get()},
     });
     nlohmann::json j = parseJSON(kzt_encodedStringFromTextAttributesForState(perState));
     ASSERT_TRUE(j.is_array() && j.size() == 2) << j.dump();
@@ -189,8 +198,8 @@ TEST(NSAttributedStringKZT, CorrectAttributesReplacesOnlyANullKern) {
     EXPECT_EQ(corrected->get<NSString>(NSForegroundColorAttributeName)->utf8(), "kept");
     EXPECT_TRUE(objc::isKindOf<NSNull>(withNull->objectForKey(NSKernAttributeName)));  // input untouched
 
-    Ref<NSDictionary> fine = NSDictionary::dictionaryWithPairs({{NSKernAttributeName, NSNumber::numberWithInt(3).get()}});
-    EXPECT_EQ(kzt_correctAttributesIfNeeded(fine).get(), fine.get());
+    Ref<NSDictionary> fine = NSDictionary::dictionaryWithPairs({{NSKernAttributeName, NSNumber::numberWithInt(3)}});
+    EXPECT_EQ(kzt_correctAttributesIfNeeded(fine), fine.get());
     EXPECT_FALSE(kzt_correctAttributesIfNeeded(nil));
 }
 
@@ -205,14 +214,15 @@ struct ImageContext {
 };
 
 Ref<NSDictionary> attributes(id kern) {
-    return NSDictionary::dictionaryWithPairs({{NSFontAttributeName, UIFont::systemFontOfSize(14).get()},
+    return NSDictionary::dictionaryWithPairs({{NSFontAttributeName, UIFont::systemFontOfSize(14)},
                                               {NSKernAttributeName, kern}});
 }
 
 }  // namespace
 
 TEST(TextDrawingHooks, EveryDrawingMessageIsRecorded) {
-    Ref<NSAttributedString> text = NSAttributedString::attributedString("Text"_ns, attributes(NSNumber::numberWithInt(1)));
+    Ref label = NSNumber::numberWithInt(1);
+    Ref<NSAttributedString> text = NSAttributedString::attributedString("Text"_ns, attributes(label));
     Ref<NSStringDrawingContext> drawingContext = NSStringDrawingContext::context();
     drawingContext->setMinimumScaleFactor(0.5);
     const long options = NSStringDrawingUsesLineFragmentOrigin;
@@ -225,6 +235,12 @@ TEST(TextDrawingHooks, EveryDrawingMessageIsRecorded) {
         long options;
     };
     const CGRect r = CGRectMake(2, 3, 100, 30);
+    Ref label2 = NSNumber::numberWithInt(1);
+    Ref label3 = NSNumber::numberWithInt(1);
+    Ref label4 = NSNumber::numberWithInt(1);
+    Ref attrs = attributes(label2);
+    Ref alpha = attributes(label3);
+    Ref attrs2 = attributes(label4);
     const Case cases[] = {
         {"attributed drawAtPoint:", [&] { UIStringDrawing::drawAtPoint(text, CGPointMake(4, 5)); }, "{4, 5}",
          "{{0, 0}, {0, 0}}", nullptr, 0},
@@ -234,14 +250,14 @@ TEST(TextDrawingHooks, EveryDrawingMessageIsRecorded) {
          [&] { UIStringDrawing::drawWithRect(text, r, options, drawingContext); }, "{0, 0}", "{{2, 3}, {100, 30}}", 0.5,
          options},
         {"string drawAtPoint:withAttributes:",
-         [&] { UIStringDrawing::drawAtPoint("Text"_ns, CGPointMake(4, 5), attributes(NSNumber::numberWithInt(1))); },
+         [&] { UIStringDrawing::drawAtPoint("Text"_ns, CGPointMake(4, 5), attrs); },
          "{4, 5}", "{{0, 0}, {0, 0}}", nullptr, 0},
         {"string drawInRect:withAttributes:",
-         [&] { UIStringDrawing::drawInRect("Text"_ns, r, attributes(NSNumber::numberWithInt(1))); }, "{0, 0}",
+         [&] { UIStringDrawing::drawInRect("Text"_ns, r, alpha); }, "{0, 0}",
          "{{2, 3}, {100, 30}}", nullptr, 0},
         {"string drawWithRect:options:attributes:context:",
          [&] {
-             UIStringDrawing::drawWithRect("Text"_ns, r, options, attributes(NSNumber::numberWithInt(1)), drawingContext);
+             UIStringDrawing::drawWithRect("Text"_ns, r, options, attrs2, drawingContext);
          },
          "{0, 0}", "{{2, 3}, {100, 30}}", 0.5, options},
     };
@@ -293,7 +309,9 @@ TEST(TextDrawingHooks, NothingIsRecordedOutsideTheRecordedContext) {
     {
         ImageContext image;
         objc::log::clear();
-        UIStringDrawing::drawAtPoint("Idle"_ns, CGPointMake(1, 1), attributes(NSNumber::numberWithInt(0)));
+        Ref label = NSNumber::numberWithInt(0);
+        Ref attrs = attributes(label);
+        UIStringDrawing::drawAtPoint("Idle"_ns, CGPointMake(1, 1), attrs);
         EXPECT_TRUE(anyPixelPainted(image.context()));
         EXPECT_TRUE(objc::log::lines().empty());
     }
@@ -302,7 +320,9 @@ TEST(TextDrawingHooks, NothingIsRecordedOutsideTheRecordedContext) {
     KZTDrawingRecorder::initDrawingRecording(other);
     {
         ImageContext image;
-        UIStringDrawing::drawInRect("Elsewhere"_ns, CGRectMake(0, 0, 100, 30), attributes(NSNumber::numberWithInt(0)));
+        Ref label = NSNumber::numberWithInt(0);
+        Ref alpha = attributes(label);
+        UIStringDrawing::drawInRect("Elsewhere"_ns, CGRectMake(0, 0, 100, 30), alpha);
         EXPECT_TRUE(anyPixelPainted(image.context()));
     }
     EXPECT_EQ(KZTDrawingRecorder::drawingSequenceDescription()->count(), 0u);

@@ -107,8 +107,11 @@ protected:
     }
 
     Ref<VantoraUploader> makeUploader(const char* key) {
-        auto u = VantoraUploader::uploaderWithAPIKey(NSStr(key), NSStr(service->serverURL()), nullptr);
-        u->setClientID(NSStr(kClientID));
+        Ref apiKey = NSStr(key);
+        Ref baseURL = NSStr(service->serverURL());
+        auto u = VantoraUploader::uploaderWithAPIKey(apiKey, baseURL, nullptr);
+        Ref clientID = NSStr(kClientID);
+        u->setClientID(clientID);
         made.push_back(u);
         return u;
     }
@@ -132,7 +135,7 @@ protected:
 
     void waitFor(std::atomic<bool>& done) { EXPECT_TRUE(objc::runloop::runUntil([&] { return done.load(); }, kWait)); }
 
-    Outcome<NSString> upload(NSURL* url, NSDictionary* info, long type) {
+    Outcome<NSString> upload(const Ref<NSURL>& url, const Ref<NSDictionary>& info, long type) {
         Outcome<NSString> o;
         uploader->uploadResource(url, info, type, [&](NSString* result, NSError* error) {
             o.value = result;
@@ -208,7 +211,8 @@ TEST_F(UploaderTest, PackagesAreUploadedByDigest) {
     });
     waitFor(o.done);
     ASSERT_EQ(o.error, nullptr) << objc::describe(o.error);
-    Ref<NSString> digest = VantoraUploader::sha256HashStringFromData(NSData::dataWithString(bytes));
+    Ref bytes2 = NSData::dataWithString(bytes);
+    Ref<NSString> digest = VantoraUploader::sha256HashStringFromData(bytes2);
     auto* vhs = o.value->get<NSDictionary>("vhs"_ns);
     ASSERT_NE(vhs, nullptr);
     EXPECT_EQ(objc::describe(vhs->objectForKey("hash"_ns)), digest->utf8());
@@ -241,7 +245,8 @@ TEST_F(UploaderTest, ABatchGivesTheResourceMapOnTheMainQueue) {
     waitFor(o.done);
     ASSERT_EQ(o.error, nullptr) << objc::describe(o.error);
     EXPECT_TRUE(o.onMainThread);
-    auto hashOf = [](const char* text) { return VantoraUploader::sha256HashStringFromData(NSData::dataWithString(text))->utf8(); };
+    auto hashOf = [](const char* text) { Ref bytes = NSData::dataWithString(text);
+    return VantoraUploader::sha256HashStringFromData(bytes)->utf8(); };
     EXPECT_EQ(objc::describe(o.value->get<NSDictionary>("vhs"_ns)->objectForKey("hash"_ns)), hashOf("package"));
     auto* resources = o.value->get<NSDictionary>("resources"_ns);
     ASSERT_EQ(resources->count(), 2u);
@@ -344,7 +349,9 @@ TEST_F(UploaderTest, LocalFailuresHaveTheirOwnErrors) {
     EXPECT_EQ(count("PUT", "/"), 0u);
 
     Outcome<NSDictionary> batch;
-    uploader->uploadVHSFiles(NSArray::array(), NSArray::array(), [&](NSDictionary* map, NSError* error) {
+    Ref files2 = NSArray::array();
+    Ref names = NSArray::array();
+    uploader->uploadVHSFiles(files2, names, [&](NSDictionary* map, NSError* error) {
         batch.value = map;
         batch.error = error;
         batch.done = true;
@@ -405,7 +412,8 @@ TEST_F(UploaderTest, ARotatedTokenIsFetchedAgain) {
     Ref<NSDictionary> info = renderInfo(uploader);
     service->rotateAccessToken();
     Outcome<NSDictionary> o;
-    uploader->uploadVHS(file("after-rotation.vhs", "rotated"), [&](NSDictionary* map, NSError* error) {
+    Ref file2 = file("after-rotation.vhs", "rotated");
+    uploader->uploadVHS(file2, [&](NSDictionary* map, NSError* error) {
         o.value = map;
         o.error = error;
         o.done = true;
@@ -421,7 +429,8 @@ TEST(Uploader, RetryRule) {
     auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString("http://127.0.0.1:9/api/resources/sha256/ab"));
     auto fileURL = NSURL::fileURLWithPath("/tmp/x.vhs");
     auto response = [](long status) {
-        return NSHTTPURLResponse::alloc()->initWithURL(NSURL::URLWithString("http://127.0.0.1:9/"), status, "HTTP/1.1"_ns, nullptr);
+        Ref url = NSURL::URLWithString("http://127.0.0.1:9/");
+        return NSHTTPURLResponse::alloc()->initWithURL(url, status, "HTTP/1.1"_ns, nullptr);
     };
     struct Case {
         const char* label;
@@ -445,7 +454,7 @@ TEST(Uploader, RetryRule) {
         bool retry = objc::send(
             uploader.get(), VantoraUploader::sel::shouldRetryResourceUploadWithResponse_error_attemptsLeft_request_uploadStartedAt_fileURL,
             c.response.get(), c.error.get(), c.attemptsLeft, static_cast<NSURLRequest*>(request.get()),
-            NSDate::dateWithTimeIntervalSinceNow(-c.secondsAgo).get(), fileURL.get());
+            NSDate::dateWithTimeIntervalSinceNow(-c.secondsAgo), fileURL.get());
         EXPECT_EQ(retry, c.retry) << c.label;
     }
     // Failed attempts 1 and 2 are recorded, and a transport error carries them.
@@ -515,9 +524,11 @@ TEST(Uploader, UploadRequests) {
 }
 
 TEST(Uploader, Digests) {
-    EXPECT_EQ(VantoraUploader::sha256HashStringFromData(NSData::data())->utf8(),
+    Ref bytes2 = NSData::data();
+    EXPECT_EQ(VantoraUploader::sha256HashStringFromData(bytes2)->utf8(),
               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(VantoraUploader::sha256HashStringFromData(NSData::dataWithString("abc"))->utf8(),
+    Ref bytes3 = NSData::dataWithString("abc");
+    EXPECT_EQ(VantoraUploader::sha256HashStringFromData(bytes3)->utf8(),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 

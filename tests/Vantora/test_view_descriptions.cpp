@@ -22,10 +22,10 @@ using PS = KZTObjectProtocol::sel;
 namespace {
 
 Ref<UIView> makeView(CGRect frame = CGRectMake(0, 0, 10, 10), Class cls = UIView::class_()) {
-    return objc::ref_cast<UIView>(objc::send(objc::allocInstance(cls).get(), UIView::sel::initWithFrame, frame));
+    return objc::ref_cast<UIView>(objc::send(objc::allocInstance(cls), UIView::sel::initWithFrame, frame));
 }
 
-Ref<NSObject> value(UIView* view, NSString* name) {
+Ref<NSObject> value(const Ref<UIView>& view, const Ref<NSString>& name) {
     return objc::send(objc::object_getClass(view), PS::kzt_valueForPropertyWithName_onObject, name, static_cast<id>(view));
 }
 
@@ -93,8 +93,8 @@ TEST(UIViewKZTDescriptions, ValuesMatchNamesByIdentity) {
     Ref<NSValue> margins = objc::dyn<NSValue>(value(view, KZTLayoutMarginsPropertyName));
     ASSERT_TRUE(margins);
     EXPECT_EQ(margins->value<UIEdgeInsets>().left, 8);
-    EXPECT_EQ(value(view, KZTTranslatesAutoresizingMaskPropertyName).get(), static_cast<id>(NSBool(true)));
-    EXPECT_TRUE(objc::dyn<NSNumber>(value(view, KZTLayoutMarginsFollowReadableWidthPropertyName).get()));
+    EXPECT_EQ(value(view, KZTTranslatesAutoresizingMaskPropertyName), static_cast<id>(NSBool(true)));
+    EXPECT_TRUE(objc::dyn<NSNumber>(value(view, KZTLayoutMarginsFollowReadableWidthPropertyName)));
 }
 
 TEST(UIViewKZTDescriptions, ValuesThatDoNotApplyAreNil) {
@@ -104,21 +104,22 @@ TEST(UIViewKZTDescriptions, ValuesThatDoNotApplyAreNil) {
     EXPECT_FALSE(value(view, KZTDrawRectImagePropertyName));
     EXPECT_FALSE(value(view, KZTDeprioritizedConstraintsPropertyName));
     EXPECT_FALSE(value(view, KZTMaskViewImagePropertyName));
-    view->setMaskView(makeView());
+    Ref view2 = makeView();
+    view->setMaskView(view2);
     EXPECT_FALSE(value(view, KZTMaskViewImagePropertyName));
     EXPECT_FALSE(value(view, KZTInputAccessoryViewIDPropertyName));
 
     Ref<CGMutablePath> path = CGPathCreateMutable();
     CGPathAddRect(path, nullptr, CGRectMake(0, 0, 5, 5));
     view->layer()->setShadowPath(path);
-    EXPECT_TRUE(objc::dyn<NSString>(value(view, KZTLayerShadowPathEncodedStringPropertyName).get()));
+    EXPECT_TRUE(objc::dyn<NSString>(value(view, KZTLayerShadowPathEncodedStringPropertyName)));
 }
 
 TEST(UIViewKZTDescriptions, MaskViewImage) {
     UIGraphicsBeginImageContextWithOptions(CGSizeMake(3, 3), NO, 1);
     Ref<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
-    Ref<UIView> mask = objc::send(UIImageView::alloc().get(), UIImageView::sel::initWithImage, image.get());
+    Ref<UIView> mask = objc::init(UIImageView::alloc(), UIImageView::sel::initWithImage, image.get());
     Ref<UIView> view = makeView();
     view->setMaskView(mask);
     Ref<NSDictionary> d = objc::dyn<NSDictionary>(value(view, KZTMaskViewImagePropertyName));

@@ -85,7 +85,8 @@ Ref<T> make(CGRect frame = CGRectMake(0, 0, 10, 10)) {
     return objc::ref_cast<T>(T::alloc()->initWithFrame(frame));
 }
 
-bool has(id object, const objc::Sel<Ref<NSObject>()>& getter) { return KZTHasObserver(object, getter.sel()); }
+bool has(const Ref<objc_object>& object, const objc::Sel<Ref<NSObject>()>& getter) { return KZTHasObserver(object,
+         getter.sel()); }
 
 bool listed(Class cls) {
     for (Class c : KZTCustomDrawingClasses())
@@ -102,8 +103,8 @@ TEST(UIViewKZTHooks, InitialisersRegisterBeforeThePlatformInitialiserRuns) {
     ASSERT_TRUE(probe->sawSetFrame);
     EXPECT_TRUE(probe->registeredDuringPlatformInit);
     // Platform classes, app subclasses and both initialisers register.
-    EXPECT_TRUE(has(make<UIView>().get(), NSObject_KZT::sel::kzt_dumpObserver));
-    EXPECT_TRUE(has(make<KZTPlainAppView>().get(), NSObject_KZT::sel::kzt_dumpObserver));
+    EXPECT_TRUE(has(make<UIView>(), NSObject_KZT::sel::kzt_dumpObserver));
+    EXPECT_TRUE(has(make<KZTPlainAppView>(), NSObject_KZT::sel::kzt_dumpObserver));
     Ref<UIView> coded = UIView::alloc()->initWithCoder(nullptr);
     EXPECT_TRUE(has(coded.get(), NSObject_KZT::sel::kzt_dumpObserver));
 }
@@ -176,14 +177,14 @@ TEST(UIViewKZTHooks, UtilityAndFinalLayersViewsByClassName) {
             cls = objc::objc_allocateClassPair(UIView::class_(), name);
             objc::objc_registerClassPair(cls);
         }
-        return objc::ref_cast<UIView>(objc::send(objc::allocInstance(cls).get(), UIView::sel::initWithFrame, CGRectZero));
+        return objc::ref_cast<UIView>(objc::send(objc::allocInstance(cls), UIView::sel::initWithFrame, CGRectZero));
     };
-    EXPECT_TRUE(objc::send(named("UIDimmingView").get(), V::kzt_isUtilityView));
-    EXPECT_TRUE(objc::send(named("UITableViewCellContentView").get(), V::kzt_isUtilityView));
-    EXPECT_TRUE(objc::send(make<_KZTPrivateDrawingView>().get(), V::kzt_isUtilityView));
-    EXPECT_FALSE(objc::send(make<UIView>().get(), V::kzt_isUtilityView));
-    EXPECT_TRUE(objc::send(named("UIDatePicker").get(), V::kzt_hasFinalLayers));
-    EXPECT_FALSE(objc::send(named("UIDimmingView").get(), V::kzt_hasFinalLayers));
+    EXPECT_TRUE(objc::send(named("UIDimmingView"), V::kzt_isUtilityView));
+    EXPECT_TRUE(objc::send(named("UITableViewCellContentView"), V::kzt_isUtilityView));
+    EXPECT_TRUE(objc::send(make<_KZTPrivateDrawingView>(), V::kzt_isUtilityView));
+    EXPECT_FALSE(objc::send(make<UIView>(), V::kzt_isUtilityView));
+    EXPECT_TRUE(objc::send(named("UIDatePicker"), V::kzt_hasFinalLayers));
+    EXPECT_FALSE(objc::send(named("UIDimmingView"), V::kzt_hasFinalLayers));
 }
 
 // Tagging: a window of 100 x 100 with an untagged view inside the rectangle, one outside, and one
@@ -205,7 +206,7 @@ struct TaggingScene {
 TEST(UIViewKZTHooks, TaggingByRectanglesAndRevert) {
     TaggingScene s;
     objc::send(s.window.get(), V::kzt_updateAccessibilityIdentifierIfNeededInRects,
-               NSArray::of("{{0, 0}, {20, 20}}"_ns, "{{0, 0}, {30, 30}}"_ns).get());
+               NSArray::of("{{0, 0}, {20, 20}}"_ns, "{{0, 0}, {30, 30}}"_ns));
     Ref<NSString> tagged = s.inside->accessibilityIdentifier();
     ASSERT_TRUE(tagged);
     EXPECT_TRUE(tagged->hasPrefix("Zrb_"));
@@ -259,7 +260,8 @@ TEST(UIViewKZTHooks, ConstraintsBetweenViewsAndRestore) {
     Ref<C> otherTrailing =
         C::constraintWithItem(parent, NSLayoutAttributeTrailing, 0, other, NSLayoutAttributeTrailing, 1, 0);
     child->addConstraint(width);
-    parent->addConstraints(NSArray::of(relative, trailing, otherTrailing));
+    Ref of2 = NSArray::of(relative, trailing, otherTrailing);
+    parent->addConstraints(of2);
 
     auto between = [](UIView* a, UIView* b, long attribute) {
         return objc::send(UIView::class_(), V::kzt_constraintsBetweenFirstView_andSecondView_withAttribute, a, b, attribute);
@@ -275,9 +277,9 @@ TEST(UIViewKZTHooks, ConstraintsBetweenViewsAndRestore) {
     Ref<C> service = C::constraintWithItem(child, NSLayoutAttributeHeight, 0, nil, 0, 1, 30);
     child->addConstraint(service);
     objc::send(trailing.get(), C::sel::setPriority, 1.0f);
-    objc::send(child.get(), V::setKzt_serviceConstraints, NSDictionary::dictionaryWithPairs({{kzt_id(service), service}}).get());
+    objc::send(child.get(), V::setKzt_serviceConstraints, NSDictionary::dictionaryWithPairs({{kzt_id(service), service}}));
     objc::send(parent.get(), V::setKzt_deprioritizedConstraints,
-               NSDictionary::dictionaryWithPairs({{kzt_id(trailing), NSInt(750)}}).get());
+               NSDictionary::dictionaryWithPairs({{kzt_id(trailing), NSInt(750)}}));
     objc::send(parent.get(), V::kzt_restoreSubviewsConstraintsIfNeeded);
     EXPECT_FALSE(child->constraints()->containsObject(service));
     EXPECT_TRUE(child->constraints()->containsObject(width));

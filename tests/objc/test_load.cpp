@@ -28,7 +28,7 @@ OBJC_CATEGORY_LOAD(LoadFirst, Early) { events().push_back("category load"); }
 
 OBJC_LOAD(LoadFirst) {
     // Categories are attached before any load function runs.
-    Ref<NSString> g = objc::send(static_cast<id>(LoadFirst::new_().get()), LoadFirst::sel::greeting);
+    Ref<NSString> g = objc::send(LoadFirst::new_(), LoadFirst::sel::greeting);
     events().push_back("class load sees " + g->utf8());
 }
 

@@ -421,7 +421,7 @@ TEST(Lifetime, WeakReferencesZeroWhenTheLastStrongOneGoes) {
     {
         auto t = Tracked::new_();
         w = t.get();
-        EXPECT_EQ(w.lock().get(), t.get());
+        EXPECT_EQ(w.lock(), t.get());
         EXPECT_EQ(Tracked::alive, 1);
     }
     EXPECT_EQ(Tracked::alive, 0);
@@ -441,7 +441,7 @@ TEST(Lifetime, AssociatedObjectsFollowTheirPolicyAndOwner) {
         objc::objc_setAssociatedObject(owner, &copyKey, mutableName, objc::OBJC_ASSOCIATION_COPY_NONATOMIC);
         t = nullptr;
         EXPECT_TRUE(value.lock());  // kept by the owner
-        EXPECT_EQ(objc::objc_getAssociatedObject(owner, &retainKey).get(), value.lock().get());
+        EXPECT_EQ(objc::objc_getAssociatedObject(owner, &retainKey), value.lock());
         mutableName->appendString("b");
         auto copied = objc::ref_cast<NSString>(objc::objc_getAssociatedObject(owner, &copyKey));
         EXPECT_EQ(copied->utf8(), "a");
@@ -486,7 +486,8 @@ TEST(KeyValueCoding, BoxesScalarsStructsAndObjects) {
     EXPECT_EQ(frame->value<CGRect>(), CGRectMake(0, 0, 10, 20));
     EXPECT_STREQ(frame->objCType(), "{CGRect={CGPoint=dd}{CGSize=dd}}");
     a->setValueForKey("Rex"_ns, "name"_ns);
-    EXPECT_EQ(objc::describe(a->valueForKey("name"_ns)), "Rex");
+    Ref valueForKey2 = a->valueForKey("name"_ns);
+    EXPECT_EQ(objc::describe(valueForKey2), "Rex");
 }
 
 TEST(KeyValueCoding, UnknownKeysRaiseAndPathsWalk) {
@@ -501,7 +502,8 @@ TEST(KeyValueCoding, UnknownKeysRaiseAndPathsWalk) {
     EXPECT_THROW(a->setValueForKey(nullptr, "legs"_ns), objc::Exception);  // nil for a scalar
     auto d = NSDictionary::dictionaryWithPairs({{"pet"_ns, a.get()}});
     a->setValueForKey("Rex"_ns, "name"_ns);
-    EXPECT_EQ(objc::describe(d->valueForKeyPath("pet.name"_ns)), "Rex");
+    Ref valueForKeyPath2 = d->valueForKeyPath("pet.name"_ns);
+    EXPECT_EQ(objc::describe(valueForKeyPath2), "Rex");
     auto arr = NSArray::of(d, NSDictionary::dictionary());
     auto names = objc::ref_cast<NSArray>(arr->valueForKey("pet"_ns));
     EXPECT_EQ(names->count(), 2u);

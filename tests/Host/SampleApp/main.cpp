@@ -34,7 +34,7 @@ void record(const std::string& line) {
 Weak<UIView> gLabel;
 
 void setLabelValue(const char* value) {
-    if (Ref<UIView> label = gLabel.lock()) objc::send(label.get(), UIView::sel::setAccessibilityValue, NSStr(value).get());
+    if (Ref<UIView> label = gLabel.lock()) objc::send(label.get(), UIView::sel::setAccessibilityValue, NSStr(value));
 }
 
 }  // namespace
