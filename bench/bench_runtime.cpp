@@ -34,8 +34,8 @@ OBJC_IMPLEMENTATION(KZTBenchCounter) {
 struct KZTBenchCounter_Bench {
     struct Impl {
         static inline objc::Imp<long(long)> previousReplacedAddTo;
-        static long replacedAddTo(KZTBenchCounter* self, long x) {
-            return previousReplacedAddTo(self, KZTBenchCounter::sel::replacedAddTo, x) + 1;
+        static long replacedAddTo(KZTBenchCounter* self, SEL cmd, long x) {
+            return previousReplacedAddTo(self, cmd, x) + 1;
         }
     };
 };

@@ -60,7 +60,9 @@ struct SendCacheEntry {
         // One branch: an even, unchanged sequence number, the receiver's class, the current epoch.
         bool hit = ((s & 1) | (s ^ again) | (reinterpret_cast<uintptr_t>(ec) ^ reinterpret_cast<uintptr_t>(c)) |
                     (ee ^ current)) == 0;
-        return hit ? i : nullptr;
+        if (!hit) return nullptr;
+        if (!i) __builtin_unreachable();  // a filled entry always holds an implementation
+        return i;
     }
 };
 
