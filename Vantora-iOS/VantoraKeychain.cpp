@@ -32,8 +32,8 @@ void VantoraKeychain::KeychainBacked::setWrappedValue(NSString* value) const {
 }
 
 Ref<NSMutableDictionary> VantoraKeychain::resolveSettings(SettingsClient client) {
-    Ref environment2 = NSProcessInfo::processInfo()->environment();
-    return resolveSettings(client, environment2);
+    Ref<NSDictionary> environment = NSProcessInfo::processInfo()->environment();
+    return resolveSettings(client, environment);
 }
 
 Ref<NSMutableDictionary> VantoraKeychain::resolveSettings(SettingsClient client, NSDictionary* environment) {
@@ -49,11 +49,8 @@ Ref<NSMutableDictionary> VantoraKeychain::resolveSettings(SettingsClient client,
         return settings;
     }
     // A nil value removes the entry.
-    Ref apiKey2 = store->apiKey();
-    settings->setValueForKeyString(apiKey2, VANTORA_API_KEY->utf8());
-    Ref serverURL2 = store->serverURL();
-    settings->setValueForKeyString(serverURL2, VANTORA_SERVER_URL->utf8());
-    Ref proxyURL2 = store->proxyURL();
-    settings->setValueForKeyString(proxyURL2, VANTORA_PROXY_URL->utf8());
+    settings->setValueForKeyString(store->apiKey(), VANTORA_API_KEY->utf8());
+    settings->setValueForKeyString(store->serverURL(), VANTORA_SERVER_URL->utf8());
+    settings->setValueForKeyString(store->proxyURL(), VANTORA_PROXY_URL->utf8());
     return settings;
 }

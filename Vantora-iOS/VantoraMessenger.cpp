@@ -378,8 +378,9 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
                                static_cast<id>(payload.get()), completion);
                 } else {
                     // Nobody to run the command: the runner still gets an answer.
-                    Ref dictionary = NSDictionary::dictionaryWithPairs( {{"error"_ns, NSDictionary::dictionaryWithPairs({{"message"_ns, "No command handler"_ns}})}});
-                    completion(dictionary);
+                    Ref answer = NSDictionary::dictionaryWithPairs(
+                        {{"error"_ns, NSDictionary::dictionaryWithPairs({{"message"_ns, "No command handler"_ns}})}});
+                    completion(answer);
                 }
             } catch (const objc::Exception& e) {
                 // A command that raised must not stop the channel.

@@ -537,9 +537,10 @@ OBJC_IMPLEMENTATION(VantoraUploader) {
                                [completion](NSString* result, NSError* error) {
                                    if (!completion) return;
                                    if (error) return completion(nullptr, error);
-                                   Ref dictionary = NSDictionary::dictionaryWithPairs({{"vhs"_ns, resourceEntry(result)}, {"resources"_ns, NSArray::array()}, {"metadata"_ns, metadataEntry()}});
-                                   completion(dictionary,
-                                              nullptr);
+                                   Ref answer = NSDictionary::dictionaryWithPairs({{"vhs"_ns, resourceEntry(result)},
+                                                                                   {"resources"_ns, NSArray::array()},
+                                                                                   {"metadata"_ns, metadataEntry()}});
+                                   completion(answer, nullptr);
                                },
                                std::make_shared<Transfer>());
         });

@@ -158,8 +158,8 @@ TEST(CALayerKZT, PresentationValuesForMovedLayersAndMasks) {
 TEST(CALayerKZT, EqualityAndPresentationTest) {
     Ref<CAGradientLayer> a = newLayer<CAGradientLayer>(), b = newLayer<CAGradientLayer>();
     EXPECT_TRUE(objc::send(a.get(), L::kzt_isEqual, static_cast<CALayer*>(b.get())));
-    Ref of2 = NSArray::of(NSNumber::numberWithDouble(0.5));
-    b->setLocations(of2);
+    Ref list2 = NSArray::of(NSNumber::numberWithDouble(0.5));
+    b->setLocations(list2);
     EXPECT_FALSE(objc::send(a.get(), L::kzt_isEqual, static_cast<CALayer*>(b.get())));
     EXPECT_FALSE(objc::send(a.get(), L::kzt_isEqual, CALayer::layer()));
     Ref<CALayer> c = CALayer::layer(), d = CALayer::layer();

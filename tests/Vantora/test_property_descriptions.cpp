@@ -131,8 +131,8 @@ TEST(KZTObjectProtocol, ResponderRootAnswersTheAccessoryViewIdentity) {
 
 TEST(KZTObjectProtocol, SubclassListsItsBaseFirstThenItsOwn) {
     Ref<NSArray> shape = objc::send(KZTPDShape::class_(), PS::kzt_propertyDescriptions);
-    Ref new_2 = KZTPDSquare::new_();
-    Ref<NSArray> square = KZTPropertyDescriptionsOf(new_2);
+    Ref instance2 = KZTPDSquare::new_();
+    Ref<NSArray> square = KZTPropertyDescriptionsOf(instance2);
     ASSERT_EQ(shape->count(), 11u);
     ASSERT_EQ(square->count(), 13u);
     std::vector<std::string> expected = namesOf(shape);

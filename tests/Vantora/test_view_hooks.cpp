@@ -260,8 +260,8 @@ TEST(UIViewKZTHooks, ConstraintsBetweenViewsAndRestore) {
     Ref<C> otherTrailing =
         C::constraintWithItem(parent, NSLayoutAttributeTrailing, 0, other, NSLayoutAttributeTrailing, 1, 0);
     child->addConstraint(width);
-    Ref of2 = NSArray::of(relative, trailing, otherTrailing);
-    parent->addConstraints(of2);
+    Ref list2 = NSArray::of(relative, trailing, otherTrailing);
+    parent->addConstraints(list2);
 
     auto between = [](UIView* a, UIView* b, long attribute) {
         return objc::send(UIView::class_(), V::kzt_constraintsBetweenFirstView_andSecondView_withAttribute, a, b, attribute);
