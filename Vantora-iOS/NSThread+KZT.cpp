@@ -55,6 +55,9 @@ std::pair<char32_t, size_t> scalarAt(std::string_view text, size_t i) {
 // The platform's whitespace set: tab and the Unicode space separators, not line breaks.
 bool isWhitespace(char32_t c) { return NSCharacterSet::whitespaceCharacterSet()->characterIsMember(c); }
 
+// How many call-stack lines the test reads at most: the caller's frame is among them.
+constexpr unsigned long kLinesRead = 4;
+
 bool lineIsSilent(const std::vector<std::string_view>& pieces) {
     for (std::string_view p : pieces)
         if (p == "main" || p == "???" || p == "Vantora_iOS") return true;
@@ -92,7 +95,7 @@ struct NSThread_KZT::Impl {
     static Ref<NSString> kzt_appName(Class) { return appName(); }
 
     static bool kzt_isUserCall(Class self, NSArray* lines) {
-        unsigned long n = lines ? std::min<unsigned long>(lines->count(), 4) : 0;
+        unsigned long n = lines ? std::min<unsigned long>(lines->count(), kLinesRead) : 0;
         for (unsigned long i = 0; i < n; ++i) {
             auto* line = objc::dyn<NSString>(lines->objectAtIndex(i));
             auto pieces = kzt::componentsSeparatedByWhitespaces(line ? std::string_view(line->utf8()) : "");

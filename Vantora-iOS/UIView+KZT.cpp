@@ -139,6 +139,9 @@ Ref<NSObject> observer(id self, const objc::Sel<Ref<NSObject>()>& getter, NSStri
 // the revert notification gives it back (an absent identifier is kept as NSNull).
 const objc::Sel<Ref<NSObject>()> kOriginalIdentifierKey{"kzt_originalAccessibilityIdentifier"};
 
+// The prefix of the temporary identifiers ("Zrb_<UUID>").
+constexpr const char* kTemporaryIdentifierPrefix = "Zrb_";
+
 CGRect windowRect(UIView* view) {
     UIView* window = objc::send(view, VS::window);
     if (window == view) return objc::send(view, VS::bounds);
@@ -155,7 +158,7 @@ void tag(UIView* view) {
                                        current ? static_cast<id>(current.get()) : static_cast<id>(NSNull::null()),
                                        objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
     }
-    Ref string = NSString::stringWithFormat("Zrb_%@", NSUUID::UUID()->UUIDString());
+    Ref string = NSString::stringWithFormat("%s%@", kTemporaryIdentifierPrefix, NSUUID::UUID()->UUIDString());
     view->setAccessibilityIdentifier(string);
 }
 
@@ -208,14 +211,19 @@ bool isInstanceOfNamedClass(id object, const char* name) {
     return cls && objc::isKindOf(object, cls);
 }
 
+// How far along the diagonal from a scroll view's centre two of the probed points lie.
+constexpr CGFloat kProbeOffset = 100;
+
+// Whether a tap at any of the probed points of the scroll view (its centre, two points around it,
+// its corners) would reach it or pass through what covers it.
 bool scrollViewIsOnScreen(UIView* scrollView) {
     UIView* window = objc::send(scrollView, VS::window);
     CGRect r = window ? objc::send(scrollView, VS::convertRect_toView, objc::send(scrollView, VS::bounds), window)
                       : CGRectZero;
     CGPoint c{CGRectGetMidX(r), CGRectGetMidY(r)};
     const CGPoint points[] = {c,
-                              {c.x + 100, c.y + 100},
-                              {c.x - 100, c.y - 100},
+                              {c.x + kProbeOffset, c.y + kProbeOffset},
+                              {c.x - kProbeOffset, c.y - kProbeOffset},
                               {CGRectGetMinX(r), CGRectGetMinY(r)},
                               {CGRectGetMinX(r), CGRectGetMaxY(r)},
                               {CGRectGetMaxX(r), CGRectGetMinY(r)},
@@ -267,6 +275,11 @@ std::unordered_set<CALayer*> subviewLayers(UIView* view) {
     }
     return layers;
 }
+
+// The alpha (a float on the platform) at or above which a view counts as visible, and as covering
+// what lies beneath it while a snapshot is taken.
+constexpr double kVisibleAlpha = static_cast<double>(0.01f);
+constexpr double kOpaqueAlpha = static_cast<double>(0.8f);
 
 bool isVisibleWithAlpha(UIView* view, double minimumAlpha) {
     for (UIView* v = view; v; v = objc::send(v, VS::superview)) {
@@ -466,7 +479,7 @@ struct UIView_KZT::Impl {
                            ? objc::send(window, Neighbour::kzt_originalFrame)
                            : CGRectZero;
         Ref<NSString> identifier = self->accessibilityIdentifier();
-        if (!CGRectIntersectsRect(windowRect(self), saved) && !(identifier && identifier->hasPrefix("Zrb_")))
+        if (!CGRectIntersectsRect(windowRect(self), saved) && !(identifier && identifier->hasPrefix(kTemporaryIdentifierPrefix)))
             tag(self);
         for (UIView* sub : self->subviews()->of<UIView>())
             objc::send(sub, S::kzt_updateAccessibilityIdentifierToOffscreenViews);
@@ -637,10 +650,10 @@ struct UIView_KZT::Impl {
     }
 
     static bool isVisibleView(Class, UIView* view) {
-        return !view || isVisibleWithAlpha(view, static_cast<double>(0.01f));
+        return !view || isVisibleWithAlpha(view, kVisibleAlpha);
     }
     static bool kzt_isOpaqueView(Class, UIView* view) {
-        return !view || isVisibleWithAlpha(view, static_cast<double>(0.8f));
+        return !view || isVisibleWithAlpha(view, kOpaqueAlpha);
     }
 
     static Ref<NSDictionary> kzt_recursiveLightweightProperties(UIView* self) { return collect(self, true); }

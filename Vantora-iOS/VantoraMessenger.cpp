@@ -470,7 +470,7 @@ struct VantoraMessenger::Impl {
         auto request = NSMutableURLRequest::requestWithURL(url, NSURLRequestReloadIgnoringLocalCacheData, kRequestTimeout);
         request->setHTTPMethod(method);
         if (Ref<NSString> clientID = self->clientID())
-            request->setValueForHTTPHeaderField(clientID, "x-vantora-lumen-client"_ns);
+            request->setValueForHTTPHeaderField(clientID, VantoraClientIDHeaderField);
         if (method && method->isEqualToString("POST")) {
             if (body) {
                 Ref<NSError> error;
@@ -482,7 +482,7 @@ struct VantoraMessenger::Impl {
                 request->setValueForHTTPHeaderField("application/json"_ns, "Content-Type"_ns);
                 request->setHTTPBody(data);
             } else {
-                request->setValueForHTTPHeaderField(self->apiKey(), "X-Lumen-Api-Key"_ns);
+                request->setValueForHTTPHeaderField(self->apiKey(), VantoraAPIKeyHeaderField);
                 request->setTimeoutInterval(kSessionRequestTimeout);
             }
         }

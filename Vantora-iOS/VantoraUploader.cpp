@@ -65,8 +65,8 @@ bool envEquals(NSDictionary* env, std::string_view key, std::string_view value) 
 Ref<NSDictionary> maskedHeaders(NSURLRequest* request) {
     auto headers = NSMutableDictionary::dictionary();
     for (const auto& [name, value] : request->headers().fields()) {
-        bool secret = objc::http::HeaderList::sameName(name, "X-Lumen-Api-Key") ||
-                      objc::http::HeaderList::sameName(name, "X-Auth-Token");
+        bool secret = objc::http::HeaderList::sameName(name, VantoraAPIKeyHeaderField->utf8()) ||
+                      objc::http::HeaderList::sameName(name, VantoraAuthTokenHeaderField->utf8());
         headers->setObject(secret ? NSStr("<masked>") : NSStr(value), NSStr(name));
     }
     return headers;
@@ -255,11 +255,11 @@ struct VantoraUploader::Impl {
         if (!url || !url->host()) return nullptr;
         auto request = NSMutableURLRequest::requestWithURL(url, NSURLRequestUseProtocolCachePolicy, kUploadTimeout);
         request->setHTTPMethod("PUT"_ns);
-        if (token) request->setValueForHTTPHeaderField(token, "X-Auth-Token"_ns);
+        if (token) request->setValueForHTTPHeaderField(token, VantoraAuthTokenHeaderField);
         request->setValueForHTTPHeaderField("application/json"_ns, "Accept"_ns);
         request->setValueForHTTPHeaderField(type == VantoraResourceTypeVHS ? NSStr(kVHSContentType) : NSStr("image/png"),
                                             "Content-Type"_ns);
-        if (clientID) request->setValueForHTTPHeaderField(clientID, "x-vantora-lumen-client"_ns);
+        if (clientID) request->setValueForHTTPHeaderField(clientID, VantoraClientIDHeaderField);
         Ref<NSString> scheme = url->scheme();
         if (scheme && scheme->isEqualToString("https")) {
             request->setValueForHTTPHeaderField("Upgrade"_ns, "Connection"_ns);
@@ -343,8 +343,8 @@ struct VantoraUploader::Impl {
         request->setHTTPMethod("GET"_ns);
         request->setValueForHTTPHeaderField("application/json"_ns, "Content-Type"_ns);
         request->setValueForHTTPHeaderField("application/json"_ns, "Accept"_ns);
-        if (Ref<NSString> key = self->apiKey()) request->setValueForHTTPHeaderField(key, "X-Lumen-Api-Key"_ns);
-        if (Ref<NSString> clientID = self->clientID()) request->setValueForHTTPHeaderField(clientID, "x-vantora-lumen-client"_ns);
+        if (Ref<NSString> key = self->apiKey()) request->setValueForHTTPHeaderField(key, VantoraAPIKeyHeaderField);
+        if (Ref<NSString> clientID = self->clientID()) request->setValueForHTTPHeaderField(clientID, VantoraClientIDHeaderField);
         Ref<VantoraUploader> strong(self);
         Ref<NSURLRequest> req(request.get());
         auto task = session->dataTaskWithRequest(request, [strong, req, completion](NSData* data, NSURLResponse* response,
