@@ -31,16 +31,16 @@ Ref<CALayer> makeTree() {
         badge->setFrame(CGRectMake(6, 6, 24, 24));
         badge->setCornerRadius(12);
         badge->setMasksToBounds(true);
-        Ref of2 = NSArray::of(CGColorCreateGenericRGB(1, 0.4, 0, 1), CGColorCreateGenericRGB(0.6, 0, 1, 1));
-        badge->setColors(of2);
+        Ref colors = NSArray::of(CGColorCreateGenericRGB(1, 0.4, 0, 1), CGColorCreateGenericRGB(0.6, 0, 1, 1));
+        badge->setColors(colors);
         card->addSublayer(badge);
         Ref<CATextLayer> title = CATextLayer::layer();
         title->setFrame(CGRectMake(36, 6, 140, 20));
-        Ref text = NSStr("Row " + std::to_string(i));
-        title->setString(text);
+        Ref rowTitle = NSStr("Row " + std::to_string(i));
+        title->setString(rowTitle);
         title->setFontSize(14);
-        Ref genericRGB2 = CGColorCreateGenericRGB(0.1, 0.1, 0.1, 1);
-        title->setForegroundColor(genericRGB2);
+        Ref titleColor = CGColorCreateGenericRGB(0.1, 0.1, 0.1, 1);
+        title->setForegroundColor(titleColor);
         card->addSublayer(title);
         for (int r = 0; r < 7; ++r) {
             Ref<CALayer> line = CALayer::layer();

@@ -23,8 +23,7 @@ Ref<CGImage> screenPicture() {
         auto ctx = CGBitmapContextCreate(nullptr, kWidth, kHeight, 8, 0, space,
                                          kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
         const CGFloat comps[] = {0.95, 0.96, 1.0, 1, 0.75, 0.82, 0.95, 1};
-        Ref space2 = CGColorSpaceCreateDeviceRGB();
-        auto g = CGGradientCreateWithColorComponents(space2, comps, nullptr, 2);
+        auto g = CGGradientCreateWithColorComponents(space, comps, nullptr, 2);
         CGContextDrawLinearGradient(ctx, g, CGPointMake(0, 0), CGPointMake(0, kHeight), 0);
         for (int i = 0; i < 12; ++i) {
             CGRect card = CGRectMake(60, 120 + i * 200, kWidth - 120, 170);

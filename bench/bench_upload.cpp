@@ -50,9 +50,9 @@ struct Setup {
         options.log = svc::silentLog();
         service = std::make_unique<svc::RenderingService>(options);
         if (!service->start()) return;
-        Ref apiKey2 = NSStr(kAPIKey);
+        Ref apiKey = NSStr(kAPIKey);
         Ref baseURL = NSStr(service->serverURL());
-        uploader = VantoraUploader::uploaderWithAPIKey(apiKey2, baseURL, nullptr);
+        uploader = VantoraUploader::uploaderWithAPIKey(apiKey, baseURL, nullptr);
         std::mutex m;
         std::condition_variable cv;
         bool done = false;

@@ -182,7 +182,7 @@ void NSMutableDictionary::setObject(const Ref<objc_object>& obj, const Ref<objc_
     setEntry(key.get(), obj.get());
 }
 
-void NSMutableDictionary::setValueForKeyString(id value, std::string_view key) {
+void NSMutableDictionary::setValueForKeyString(const Ref<objc_object>& value, std::string_view key) {
     auto k = NSStr(key);
     if (value) setEntry(k, value);
     else removeEntry(k);

@@ -62,7 +62,7 @@ public:
     static Ref<NSMutableDictionary> dictionary();
     static Ref<NSMutableDictionary> dictionaryWithDictionary(const Ref<NSDictionary>& other);
     void setObject(const Ref<objc_object>& obj, const Ref<objc_object>& key);  // raises for nil key or value
-    void setValueForKeyString(id value, std::string_view key);  // nil removes
+    void setValueForKeyString(const Ref<objc_object>& value, std::string_view key);  // nil removes
     void removeObjectForKey(id key) { removeEntry(key); }
     void removeAllObjects() { clearEntries(); }
     void addEntriesFromDictionary(const Ref<NSDictionary>& other);

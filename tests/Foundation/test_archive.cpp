@@ -278,8 +278,8 @@ print('OK')
     auto* k = objc::dyn<ArchiveTestProbe>(p->child.get());
     ASSERT_TRUE(k);
     EXPECT_EQ(k->parent, p);  // the back reference resolves to the object being decoded
-    Ref of2 = NSArray::of("leaf"_ns);
-    EXPECT_TRUE(objc::isEqual(k->child, of2));
+    Ref list2 = NSArray::of("leaf"_ns);
+    EXPECT_TRUE(objc::isEqual(k->child, list2));
 
     // Asking for another class fails cleanly.
     EXPECT_FALSE(NSKeyedUnarchiver::unarchivedObjectOfClass(NSArray::class_(), data, &error));

@@ -125,8 +125,8 @@ TEST(PropertyList, RoundTripKeepsKindsOrderAndFormat) {
         ASSERT_TRUE(d->get<NSDate>("when"_ns));
         EXPECT_EQ(d->get<NSDate>("when"_ns)->timeIntervalSince1970(), 1700000000.0);
         EXPECT_EQ(d->get<NSArray>("list"_ns)->count(), 3u);
-        Ref of2 = NSArray::of("x"_ns, NSInt(1), NSArray::array());
-        EXPECT_TRUE(objc::isEqual(d->get<NSArray>("list"_ns), of2));
+        Ref list2 = NSArray::of("x"_ns, NSInt(1), NSArray::array());
+        EXPECT_TRUE(objc::isEqual(d->get<NSArray>("list"_ns), list2));
     }
 }
 

@@ -187,8 +187,8 @@ TEST(NSURLComponents, QueryItemsRoundTrip) {
     EXPECT_EQ(s(items->at<NSURLQueryItem>(2)->value()), "x y");
     EXPECT_EQ(s(items->at<NSURLQueryItem>(3)->value()), "");
 
-    Ref of2 = NSArray::of(NSURLQueryItem::queryItemWithName("q"_ns, "a&b=c d+e"_ns), NSURLQueryItem::queryItemWithName("k=1"_ns, nullptr));
-    c->setQueryItems(of2);
+    Ref list2 = NSArray::of(NSURLQueryItem::queryItemWithName("q"_ns, "a&b=c d+e"_ns), NSURLQueryItem::queryItemWithName("k=1"_ns, nullptr));
+    c->setQueryItems(list2);
     EXPECT_EQ(s(c->percentEncodedQuery()), "q=a%26b=c%20d+e&k%3D1");
     EXPECT_EQ(str(c->URL()), "https://h/p?q=a%26b=c%20d+e&k%3D1");
     EXPECT_TRUE(c->queryItems()->at<NSURLQueryItem>(0)->isEqual(

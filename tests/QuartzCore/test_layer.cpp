@@ -300,8 +300,8 @@ TEST_F(CALayerAnimation, PresentationAtRestEqualsModel) {
     Ref<CAGradientLayer> l = CAGradientLayer::layer();
     l->setFrame(CGRectMake(1, 2, 30, 40));
     l->setOpacity(0.5f);
-    Ref of2 = NSArray::of(CGColorGetConstantColor(kCGColorWhite), CGColorGetConstantColor(kCGColorBlack));
-    l->setColors(of2);
+    Ref list2 = NSArray::of(CGColorGetConstantColor(kCGColorWhite), CGColorGetConstantColor(kCGColorBlack));
+    l->setColors(list2);
     Ref<CALayer> p = l->presentationLayer();
     ASSERT_TRUE(p);
     EXPECT_NE(p.get(), static_cast<CALayer*>(l.get()));
@@ -378,21 +378,21 @@ TEST(CAInterpolation, ValuesMix) {
     ASSERT_TRUE(n);
     EXPECT_EQ(n->doubleValue(), 2.5);
     Ref from2 = NSValue::valueWith(CGRectMake(0, 0, 10, 10));
-    Ref valueWith2 = NSValue::valueWith(CGRectMake(10, 20, 30, 40));
+    Ref boxed2 = NSValue::valueWith(CGRectMake(10, 20, 30, 40));
     auto r = objc::dyn<NSValue>(CAInterpolateValues(from2,
-                                                    valueWith2, 0.5));
+                                                    boxed2, 0.5));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->value<CGRect>(), CGRectMake(5, 10, 20, 25));
     Ref from3 = NSValue::valueWith(CGSizeMake(0, 2));
-    Ref valueWith3 = NSValue::valueWith(CGSizeMake(4, 6));
+    Ref boxed3 = NSValue::valueWith(CGSizeMake(4, 6));
     auto s = objc::dyn<NSValue>(CAInterpolateValues(from3,
-                                                    valueWith3, 0.5));
+                                                    boxed3, 0.5));
     ASSERT_TRUE(s);
     EXPECT_EQ(s->value<CGSize>(), CGSizeMake(2, 4));
     Ref from4 = NSValue::valueWith(CATransform3DIdentity);
-    Ref valueWith4 = NSValue::valueWith(CATransform3DMakeScale(3, 3, 1));
+    Ref boxed4 = NSValue::valueWith(CATransform3DMakeScale(3, 3, 1));
     auto t = objc::dyn<NSValue>(CAInterpolateValues(from4,
-                                                    valueWith4, 0.5));
+                                                    boxed4, 0.5));
     ASSERT_TRUE(t);
     EXPECT_EQ(t->value<CATransform3D>().m11, 2);
 }

@@ -112,8 +112,8 @@ TEST_F(ControllerHooks, HooksOnCallbacksCatchThePlatformsCallsAndSubclassSuperCa
     Ref<UINavigationController> nav = UINavigationController::alloc()->initWithRootViewController(plain);
     t.window->setRootViewController(nav);
     pump();
-    Ref make2 = LogVC::make("B");
-    nav->pushViewController(make2, false);  // LogVC calls super in each callback
+    Ref made2 = LogVC::make("B");
+    nav->pushViewController(made2, false);  // LogVC calls super in each callback
     pump();
     EXPECT_EQ(controller_test::joined(calls),
               "load:UINavigationController load:UIViewController didAppear:UINavigationController didAppear:UIViewController "
@@ -203,8 +203,8 @@ TEST_F(ControllerHooks, ViewsAreInTheirWindowAtDidAppearAndWillDisappear) {
     auto nav = UINavigationController::alloc()->initWithRootViewController(b);
     t.window->setRootViewController(nav);
     pump();
-    Ref make2 = LogVC::make("E");
-    nav->pushViewController(make2, false);
+    Ref made2 = LogVC::make("E");
+    nav->pushViewController(made2, false);
     pump();
     nav->popViewControllerAnimated(false);
     pump();

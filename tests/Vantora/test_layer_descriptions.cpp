@@ -33,9 +33,15 @@ OBJC_IMPLEMENTATION(KZTOddLayer) {}
 class KZTContentsDrawingView : public UIView {
     OBJC_CLASS(KZTContentsDrawingView, UIView)
 };
-OBJC_IMPLEMENTATION(KZTContentsDrawingView) {
-    objc::addMethod(cls, UIView::sel::drawRect, [](KZTContentsDrawingView*, CGRect) {
+struct KZTContentsDrawingView::Impl {
+    static void drawRect(KZTContentsDrawingView*, CGRect) {
         CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, 3, 3));
+    }
+};
+
+OBJC_IMPLEMENTATION(KZTContentsDrawingView) {
+    objc::methods(cls, {
+        objc::method<&Impl::drawRect>(UIView::sel::drawRect),
     });
 }
 
@@ -158,8 +164,8 @@ TEST(CALayerKZT, PresentationValuesForMovedLayersAndMasks) {
 TEST(CALayerKZT, EqualityAndPresentationTest) {
     Ref<CAGradientLayer> a = newLayer<CAGradientLayer>(), b = newLayer<CAGradientLayer>();
     EXPECT_TRUE(objc::send(a.get(), L::kzt_isEqual, static_cast<CALayer*>(b.get())));
-    Ref of2 = NSArray::of(NSNumber::numberWithDouble(0.5));
-    b->setLocations(of2);
+    Ref list2 = NSArray::of(NSNumber::numberWithDouble(0.5));
+    b->setLocations(list2);
     EXPECT_FALSE(objc::send(a.get(), L::kzt_isEqual, static_cast<CALayer*>(b.get())));
     EXPECT_FALSE(objc::send(a.get(), L::kzt_isEqual, CALayer::layer()));
     Ref<CALayer> c = CALayer::layer(), d = CALayer::layer();

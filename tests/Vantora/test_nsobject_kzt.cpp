@@ -18,9 +18,14 @@ public:
     std::vector<const void*> received;
     size_t countOf(const void* object) const { return std::count(received.begin(), received.end(), object); }
 };
+struct KZTRegTestDumper::Impl {
+    static void serialize(KZTRegTestDumper* self, id object) { self->received.push_back(object); }
+};
+
 OBJC_IMPLEMENTATION(KZTRegTestDumper) {
-    objc::addMethod(cls, NSObject_KZT::sel::serialize,
-                    [](KZTRegTestDumper* self, id object) { self->received.push_back(object); });
+    objc::methods(cls, {
+        objc::method<&Impl::serialize>(NSObject_KZT::sel::serialize),
+    });
 }
 
 namespace {
@@ -103,8 +108,8 @@ TEST(NSObjectKZT, FreedObjectIsSkippedByLaterPosts) {
 
 TEST(NSObjectKZT, DumpToAnObjectThatCannotSerializeRaises) {
     auto object = NSObject::new_();
-    Ref new_2 = NSObject::new_();
-    auto note = NSNotification::notificationWithName(KZTDumpTriggeredNotification, new_2);
+    Ref instance2 = NSObject::new_();
+    auto note = NSNotification::notificationWithName(KZTDumpTriggeredNotification, instance2);
     EXPECT_THROW(objc::send(object.get(), NSObject_KZT::sel::kzt_dump, note.get()), objc::Exception);
 }
 
@@ -186,8 +191,8 @@ TEST(NSObjectKZT, ObserverPatternKeepsOneTokenPerGetter) {
     KZTObserverFor(object, secondGetter, name, [&](id, NSNotification*) { ++secondCalls; });
     EXPECT_EQ(center->observerCount(), before + 2);
 
-    Ref new_2 = NSObject::new_();
-    center->postNotificationName(name, new_2);  // any sender
+    Ref instance2 = NSObject::new_();
+    center->postNotificationName(name, instance2);  // any sender
     EXPECT_EQ(firstCalls, 1);
     EXPECT_EQ(secondCalls, 1);
     EXPECT_EQ(seen, object.get());
