@@ -41,7 +41,7 @@ struct KZTCustomFontsDumper::Impl {
 
     // Releasing the dumper removes its copies first.
     static void dealloc(KZTCustomFontsDumper* self) {
-        clean(self);
+        objc::send(self, sel::clean);
         objc::sendSuper(self, KZTCustomFontsDumper::class_(), NSObject::sel::dealloc);
     }
 };

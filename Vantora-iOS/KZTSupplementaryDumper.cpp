@@ -173,7 +173,8 @@ void KZTSupplementaryDumper::Impl::serialize(KZTSupplementaryDumper* self, id ob
         for (auto* description : descriptions->of<NSDictionary>()) {
             if (!description) continue;
             Ref<NSError> ignored;
-            Ref<NSDictionary> record = serializeProperty_object_error(KZTSupplementaryDumper::class_(), description, object, &ignored);
+            Ref<NSDictionary> record = objc::send(KZTSupplementaryDumper::class_(), S::serializeProperty_object_error,
+                                                  description, object, &ignored);
             if (!record) continue;
             self->properties_->setObject(record, NSString::stringWithFormat("%p.%@", static_cast<const void*>(object),
                                                                              description->get<NSString>(KZTPropertyNameKey)));
@@ -186,7 +187,7 @@ void KZTSupplementaryDumper::Impl::serialize(KZTSupplementaryDumper* self, id ob
     Ref<NSDictionary> entry;
     for (int k = 0; k < KindCount; ++k) {
         if (!isKind(object, self->kinds_[k])) continue;
-        if (!entry) entry = descriptionForObject(KZTSupplementaryDumper::class_(), object);
+        if (!entry) entry = KZTSupplementaryDumper::descriptionForObject(object);
         (*lists[k])->addObject(entry);
     }
 }
