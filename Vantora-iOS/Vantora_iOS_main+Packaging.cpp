@@ -139,6 +139,7 @@ void Vantora_iOS_main::Impl::dumpIncludingScreenshot(Vantora_iOS_main* self, UII
         dumper->dumpViewHierarchyToURL(hierarchy, &dumpError);
     } catch (const objc::Exception& e) {
         Ref<NSException> exception = NSException::from(e);
+        dumper->setPhase1Response(nil);  // no answer of an earlier dump stays for a later merge
         NSLog("Vantora_iOS dump failed, reason: %@", exception->reason());
         package->fail(Ref<NSString>(exception->reason()), Ref<NSDictionary>(exception->userInfo()));
         return;
