@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "CoreGraphics/CGColor.h"
 #include "CoreGraphics/CGGradient.h"
@@ -47,8 +48,10 @@ class OBJC_EXPORT CGContext : public NSObject {
     OBJC_CLASS(CGContext, NSObject)
 public:
     ~CGContext() override;
-    struct Impl;
-    Impl* impl = nullptr;
+    struct State;  // the drawing state and the cairo surface (CGContext.cpp)
+
+private:
+    std::unique_ptr<State> state_;
 };
 using CGContextRef = CGContext*;
 

@@ -91,7 +91,7 @@ PangoContext* pangoContext() {
 
 PangoFontDescription* describe(CTFont* font, CGFloat scale = 1) {
     PangoFontDescription* d = pango_font_description_new();
-    const CTFontFace* face = font ? font->face : nullptr;
+    const CTFontFace* face = font ? font->face() : nullptr;
     if (face) {
         pango_font_description_set_family(d, face->family.c_str());
         pango_font_description_set_weight(d, static_cast<PangoWeight>(FcWeightToOpenType(face->weight)));
@@ -99,7 +99,7 @@ PangoFontDescription* describe(CTFont* font, CGFloat scale = 1) {
                                              : face->slant == FC_SLANT_OBLIQUE ? PANGO_STYLE_OBLIQUE
                                                                                : PANGO_STYLE_NORMAL);
     }
-    double size = (font ? font->size : 12) * (scale > 0 ? scale : 1);
+    double size = (font ? font->size() : kCTFontDefaultSize) * (scale > 0 ? scale : 1);
     pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
     return d;
 }
@@ -205,7 +205,8 @@ std::unique_ptr<Layout> build(NSAttributedString* text, const CTTextLayoutParams
     pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
     std::vector<guint> map = utf16ToBytes(utf8);
 
-    Ref<CTFont> defaultFont = p.defaultFont ? Ref<CTFont>(p.defaultFont) : CTFontCreateWithName(".SFUI-Regular"_ns, 12, nullptr);
+    Ref<CTFont> defaultFont =
+        p.defaultFont ? Ref<CTFont>(p.defaultFont) : CTFontCreateWithName(".SFUI-Regular"_ns, kCTFontDefaultSize, nullptr);
     PangoFontDescription* baseDesc = describe(defaultFont, p.fontScale);
     pango_layout_set_font_description(layout, baseDesc);
     pango_font_description_free(baseDesc);
@@ -409,7 +410,7 @@ void drawLayout(cairo_t* cr, const Layout& l, CGPoint origin) {
             cairo_move_to(cr, ox + x, oy + li.baseline - rise);
             pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
             cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-            cairo_set_line_width(cr, std::fabs(sw) * info->font->size * l.fontScale / 100.0);
+            cairo_set_line_width(cr, std::fabs(sw) * info->font->size() * l.fontScale / 100.0);
             cairo_stroke(cr);
             cairo_restore(cr);
         });
@@ -421,8 +422,8 @@ void drawLayout(cairo_t* cr, const Layout& l, CGPoint origin) {
 Ref<CTFont> CTTextFontFromValue(id value) {
     if (!value) return nullptr;
     if (auto* f = dynamic_cast<CTFont*>(value)) return f;
-    if (auto* s = dynamic_cast<NSString*>(value)) return CTFontCreateWithNameIfAvailable(s, 12);
-    if (auto* g = dynamic_cast<CGFont*>(value)) return CTFontCreateWithGraphicsFont(g, 12, nullptr, nullptr);
+    if (auto* s = dynamic_cast<NSString*>(value)) return CTFontCreateWithNameIfAvailable(s, kCTFontDefaultSize);
+    if (auto* g = dynamic_cast<CGFont*>(value)) return CTFontCreateWithGraphicsFont(g, kCTFontDefaultSize, nullptr, nullptr);
     return nullptr;
 }
 

@@ -17,7 +17,7 @@ namespace ca {
 void appendPathToCairo(cairo_t* cr, CGPath* path) {
     if (!path) return;
     CGPoint cur{};
-    for (const auto& e : path->elements) {
+    for (const auto& e : path->elements()) {
         switch (e.type) {
             case kCGPathElementMoveToPoint:
                 cairo_move_to(cr, e.points[0].x, e.points[0].y);
@@ -170,18 +170,18 @@ void drawContents(CALayer* l, CGContextRef ctx) {
     Ref<CGImage> img(image);
     CGRect cr = l->p.contentsRect;
     if (cr != CGRectMake(0, 0, 1, 1)) {
-        CGRect px = CGRectIntersection(CGRectMake(cr.origin.x * double(image->width), cr.origin.y * double(image->height),
-                                                  cr.size.width * double(image->width), cr.size.height * double(image->height)),
-                                       CGRectMake(0, 0, double(image->width), double(image->height)));
+        CGRect px = CGRectIntersection(CGRectMake(cr.origin.x * double(image->width()), cr.origin.y * double(image->height()),
+                                                  cr.size.width * double(image->width()), cr.size.height * double(image->height())),
+                                       CGRectMake(0, 0, double(image->width()), double(image->height())));
         if (CGRectIsNull(px) || CGRectIsEmpty(px)) return;
         img = CGImageCreateWithImageInRect(image, px);
         if (!img) return;
     }
     CGFloat scale = l->p.contentsScale > 0 ? l->p.contentsScale : 1;
-    CGSize natural{double(img->width) / scale, double(img->height) / scale};
+    CGSize natural{double(img->width()) / scale, double(img->height()) / scale};
     CGRect dest = gravityRect(l, natural);
     CGContextSaveGState(ctx);
-    bool up = dest.size.width * deviceScale(ctx) > double(img->width);
+    bool up = dest.size.width * deviceScale(ctx) > double(img->width());
     NSString* filter = up ? l->p.magnificationFilter.get() : l->p.minificationFilter.get();
     if (filter && filter->isEqualToString("nearest")) CGContextSetInterpolationQuality(ctx, kCGInterpolationNone);
     CGRect cc = l->p.contentsCenter;
@@ -189,7 +189,7 @@ void drawContents(CALayer* l, CGContextRef ctx) {
         drawUpright(ctx, dest, img);
     } else {
         // Nine parts: the edges keep their size, the middle stretches.
-        double W = double(img->width), H = double(img->height);
+        double W = double(img->width()), H = double(img->height());
         double sx[4] = {0, cc.origin.x * W, (cc.origin.x + cc.size.width) * W, W};
         double sy[4] = {0, cc.origin.y * H, (cc.origin.y + cc.size.height) * H, H};
         for (double& v : sx) v = std::clamp(v, 0.0, W);

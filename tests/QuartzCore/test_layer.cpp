@@ -226,8 +226,8 @@ TEST(CALayerHooks, ContentsSetterIsReplaceableAndReachedByDisplay) {
     auto* img = objc::dyn<CGImage>(l->contents());
     ASSERT_TRUE(img);
     EXPECT_EQ(ContentsProbe::last, static_cast<id>(img));
-    EXPECT_EQ(img->width, 8u);
-    EXPECT_EQ(img->height, 6u);
+    EXPECT_EQ(img->width(), 8u);
+    EXPECT_EQ(img->height(), 6u);
     EXPECT_EQ(CGImageGetPixelRGBA(img, 3, 3), (CGPixelRGBA{255, 0, 0, 255}));
     l->setContents(nullptr);
     EXPECT_EQ(ContentsProbe::calls, 2);
