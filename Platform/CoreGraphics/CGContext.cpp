@@ -8,8 +8,20 @@
 #include <memory>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "CoreGraphics/CGPixels_internal.h"
 
 namespace {
+
+// cairo's curve tolerance (device pixels) for a flatness: a sixth of it, within these bounds.
+constexpr double kFlatnessPerTolerance = 6, kMinTolerance = 0.01, kMaxTolerance = 1;
+// Blurs of a smaller deviation (device pixels) are not drawn as blurs.
+constexpr double kSmallestBlurDeviation = 0.3;
+// How far a shadow reaches beyond its offset: this many blur radii, plus a margin in pixels.
+constexpr double kShadowReachPerBlur = 1.5, kShadowReachMargin = 2;
+// The largest shadow blur accepted; the alpha of CGContextSetShadow's black.
+constexpr CGFloat kMaxShadowBlur = 500, kDefaultShadowAlpha = 1.0 / 3;
+// The most padding a bitmap context accepts at the end of each row, in bytes.
+constexpr size_t kMaxRowPadding = 4096;
 
 // How the caller's memory relates to the cairo surface.
 enum class Layout {
@@ -163,7 +175,7 @@ cairo_surface_t* coverageForImage(CGImage* img) {
             uint32_t p = img->pixel(x, y);
             uint32_t v;
             if (img->isMask()) v = 255 - (p & 0xFF);
-            else if (grey) v = ((p >> 16 & 0xFF) * 77 + (p >> 8 & 0xFF) * 150 + (p & 0xFF) * 29) >> 8;
+            else if (grey) v = cg::greyLevelOfARGB(p);
             else v = p >> 24;
             d[y * stride + x] = static_cast<unsigned char>(v);
         }
@@ -192,7 +204,7 @@ void prepare(const State& c, cairo_t* t, double ox, double oy) {
     cairo_set_miter_limit(t, g.miterLimit);
     cairo_set_dash(t, g.dash.empty() ? nullptr : g.dash.data(), int(g.dash.size()), g.dashPhase);
     cairo_set_antialias(t, g.shouldAntialias && g.allowsAntialiasing ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    cairo_set_tolerance(t, std::clamp(g.flatness / 6, 0.01, 1.0));
+    cairo_set_tolerance(t, std::clamp(g.flatness / kFlatnessPerTolerance, kMinTolerance, kMaxTolerance));
 }
 
 // Emits a device-space path into t, whose matrix is kept.
@@ -331,7 +343,7 @@ void drawShadowUnder(cairo_surface_t* content, const GState& g) {
                                        : 0.0f;
         }
     double sigma = g.shadowBlur / 2;
-    if (sigma > 0.3) {
+    if (sigma > kSmallestBlurDeviation) {
         int boxes[3];
         boxesForGauss(sigma, boxes);
         for (int b : boxes) boxBlur(a, tmp, w, h, (b - 1) / 2);
@@ -386,7 +398,7 @@ void commit(State& c) {
             uint32_t p = row[x];
             uint8_t a = skip ? 255 : uint8_t(p >> 24), r = uint8_t(p >> 16), g = uint8_t(p >> 8), b = uint8_t(p);
             if (c.layout == Layout::MirrorGray) {
-                dst[x] = uint8_t((uint32_t(r) * 77 + uint32_t(g) * 150 + uint32_t(b) * 29) >> 8);
+                dst[x] = uint8_t(cg::greyLevel(r, g, b));
                 continue;
             }
             uint32_t w = first ? (uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b)
@@ -414,7 +426,9 @@ void perform(State& c, const std::function<void(cairo_t*, double ox, double oy, 
         return;
     }
     // Offscreen over the clip's extents, grown by the shadow's reach.
-    double reach = shadow ? std::fabs(g.shadowOffset.width) + std::fabs(g.shadowOffset.height) + 1.5 * g.shadowBlur + 2 : 0;
+    double reach = shadow ? std::fabs(g.shadowOffset.width) + std::fabs(g.shadowOffset.height) +
+                               kShadowReachPerBlur * g.shadowBlur + kShadowReachMargin
+                         : 0;
     double x1, y1, x2, y2;
     cairo_save(c.cr);
     cairo_identity_matrix(c.cr);
@@ -558,7 +572,7 @@ Ref<CGContext> CGBitmapContextCreate(void* data, size_t width, size_t height, si
     }
     size_t minRow = width * bpp / 8;
     if (bytesPerRow == 0) bytesPerRow = (minRow + 3) & ~size_t(3);
-    if (bytesPerRow < minRow || bytesPerRow > minRow + 4096) return nil;
+    if (bytesPerRow < minRow || bytesPerRow > minRow + kMaxRowPadding) return nil;
     if (layout == Layout::NativeA8 && bytesPerRow % 4 != 0) layout = Layout::MirrorA8;
     if (layout == Layout::Native && bytesPerRow % 4 != 0) layout = Layout::Mirror32;
 
@@ -643,7 +657,7 @@ Ref<CGImage> CGBitmapContextCreateImage(CGContextRef ctx) {
             else p = reinterpret_cast<const uint32_t*>(src + y * stride)[x];
             if (fmt == CAIRO_FORMAT_RGB24) p |= 0xFF000000u;
             if (c->layout == Layout::MirrorGray) {
-                uint32_t l = ((p >> 16 & 0xFF) * 77 + (p >> 8 & 0xFF) * 150 + (p & 0xFF) * 29) >> 8;
+                uint32_t l = cg::greyLevelOfARGB(p);
                 p = 0xFF000000u | l << 16 | l << 8 | l;
             }
             px[size_t(y) * c->width + x] = p;
@@ -830,14 +844,14 @@ void CGContextSetCMYKStrokeColor(CGContextRef c, CGFloat cy, CGFloat m, CGFloat 
 CGColorRef CGContextGetFillColor(CGContextRef c) { return I(c) ? I(c)->gs.fill.get() : nullptr; }
 CGColorRef CGContextGetStrokeColor(CGContextRef c) { return I(c) ? I(c)->gs.stroke.get() : nullptr; }
 void CGContextSetShadow(CGContextRef c, CGSize offset, CGFloat blur) {
-    auto black = CGColorCreateGenericGray(0, 1.0 / 3);
+    Ref<CGColor> black = CGColorCreateGenericGray(0, kDefaultShadowAlpha);
     CGContextSetShadowWithColor(c, offset, blur, black);
 }
 void CGContextSetShadowWithColor(CGContextRef c, CGSize offset, CGFloat blur, CGColorRef color) {
     if (!I(c)) return;
     auto& g = I(c)->gs;
     g.shadowOffset = offset;
-    g.shadowBlur = std::isfinite(blur) ? std::clamp(blur, 0.0, 500.0) : 0;
+    g.shadowBlur = std::isfinite(blur) ? std::clamp(blur, 0.0, kMaxShadowBlur) : 0;
     g.shadowColor = color;
 }
 void CGContextSetShouldSmoothFonts(CGContextRef c, bool v) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "CoreGraphics/CGPixels_internal.h"
 #include "Foundation/NSData.h"
 
 struct CGDataProvider::Impl {
@@ -76,9 +77,6 @@ uint32_t CGPixelToARGB32(CGPixelRGBA s) {
 namespace {
 
 using ImageImpl = CGImage::Impl;
-
-// Weights of the red, green and blue channels in a grey level (out of 256).
-constexpr uint32_t kGreyWeightRed = 77, kGreyWeightGreen = 150, kGreyWeightBlue = 29;
 
 }  // namespace
 
@@ -240,8 +238,7 @@ Ref<CGImage> CGImageCreateWithMask(CGImageRef image, CGImageRef mask) {
             else if (mask->alphaInfo() == kCGImageAlphaOnly) level = m >> 24;
             else {
                 CGPixelRGBA g = CGPixelFromARGB32(m);
-                level = (uint32_t(g.r) * kGreyWeightRed + uint32_t(g.g) * kGreyWeightGreen +
-                         uint32_t(g.b) * kGreyWeightBlue) >> 8;
+                level = cg::greyLevel(g.r, g.g, g.b);
                 level = level * (m >> 24) / 255;
             }
             uint32_t p = image->pixel(x, y);

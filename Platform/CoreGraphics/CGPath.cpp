@@ -9,6 +9,13 @@
 namespace {
 
 constexpr double kKappa = 0.5522847498307936;  // control distance of a quarter circle, per radius
+// Lengths, cross products and determinants below this are zero.
+constexpr double kNearZero = 1e-12;
+// Straight pieces per flattened curve, at least and at most; the smallest flattening tolerance.
+constexpr int kMinCurvePieces = 2, kMaxCurvePieces = 256;
+constexpr double kMinFlatteningTolerance = 1e-3;
+// How far the outline tested for containment may stray from the curves.
+constexpr CGFloat kContainmentFlatness = 0.05;
 
 CGPoint apply(const CGAffineTransform* t, CGPoint p) { return t ? CGPointApplyAffineTransform(p, *t) : p; }
 
@@ -26,8 +33,8 @@ double dist(CGPoint a, CGPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
 // Roots in (0, 1) of the derivative of a one-dimensional cubic Bezier.
 void cubicExtrema(double p0, double p1, double p2, double p3, std::vector<double>& out) {
     double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 2 * (p0 - 2 * p1 + p2), c = p1 - p0;
-    if (std::fabs(a) < 1e-12) {
-        if (std::fabs(b) > 1e-12) out.push_back(-c / b);
+    if (std::fabs(a) < kNearZero) {
+        if (std::fabs(b) > kNearZero) out.push_back(-c / b);
         return;
     }
     double disc = b * b - 4 * a * c;
@@ -284,7 +291,7 @@ void CGPathAddArcToPoint(CGMutablePathRef path, const CGAffineTransform* t, CGFl
     double ax = p0.x - p1.x, ay = p0.y - p1.y, bx = p2.x - p1.x, by = p2.y - p1.y;
     double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
     double cross = ax * by - ay * bx;
-    if (radius <= 0 || la == 0 || lb == 0 || std::fabs(cross) < 1e-12) {
+    if (radius <= 0 || la == 0 || lb == 0 || std::fabs(cross) < kNearZero) {
         PathImpl::append(path, kCGPathElementAddLineToPoint, {apply(t, p1)});
         return;
     }
@@ -368,7 +375,7 @@ CGRect CGPathGetPathBoundingBox(CGPathRef path) {
                     double p0 = axis ? cur.y : cur.x, p1 = axis ? e.points[0].y : e.points[0].x,
                            p2 = axis ? e.points[1].y : e.points[1].x;
                     double den = p0 - 2 * p1 + p2;
-                    if (std::fabs(den) > 1e-12) {
+                    if (std::fabs(den) > kNearZero) {
                         double s = (p0 - p1) / den;
                         if (s > 0 && s < 1) b.add(quadAt(cur, e.points[0], e.points[1], s));
                     }
@@ -400,7 +407,8 @@ std::vector<CGPolyline> CGPathFlatten(CGPathRef path, CGFloat tolerance) {
         if (out.empty() || out.back().closed) out.push_back({{cur}, false});
     };
     auto segments = [&](double len) {
-        return std::clamp(static_cast<int>(std::ceil(std::sqrt(len / std::max(tolerance, 1e-3)))), 2, 256);
+        return std::clamp(static_cast<int>(std::ceil(std::sqrt(len / std::max(tolerance, kMinFlatteningTolerance)))),
+                          kMinCurvePieces, kMaxCurvePieces);
     };
     for (auto& e : path->elements()) {
         switch (e.type) {
@@ -441,7 +449,7 @@ bool CGPathContainsPoint(CGPathRef path, const CGAffineTransform* t, CGPoint poi
     if (!path) return false;
     if (t) point = CGPointApplyAffineTransform(point, CGAffineTransformInvert(*t));
     int winding = 0, crossings = 0;
-    for (auto& line : CGPathFlatten(path, 0.05)) {
+    for (auto& line : CGPathFlatten(path, kContainmentFlatness)) {
         auto& pts = line.points;
         size_t n = pts.size();
         if (n < 2) continue;

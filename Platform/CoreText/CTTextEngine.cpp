@@ -16,6 +16,13 @@
 
 namespace {
 
+// Pango's resolution: one point per pixel of the context's user space.
+constexpr double kPointsPerInch = 72.0;
+// A line whose bottom is this close below the height (points) still fits.
+constexpr double kFitTolerance = 0.01;
+// The colour of a shadow that names none: black at a third.
+constexpr CGColorRGBA kDefaultShadowColor{0, 0, 0, 1.0 / 3.0};
+
 // The messages read from attribute values (answered by the toolkit's classes).
 namespace msg {
 const objc::Sel<Ref<CGColor>()> CGColor_{"CGColor"};
@@ -66,7 +73,7 @@ PangoContext* pangoContext() {
     if (!e->fontMap) {
         e->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         if (!e->fontMap) e->fontMap = pango_cairo_font_map_new();
-        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(e->fontMap), 72.0);
+        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(e->fontMap), kPointsPerInch);
     }
     if (gen != e->generation) {
         if (PANGO_IS_FC_FONT_MAP(e->fontMap)) {
@@ -82,7 +89,7 @@ PangoContext* pangoContext() {
         cairo_font_options_set_subpixel_order(opts, CAIRO_SUBPIXEL_ORDER_DEFAULT);
         pango_cairo_context_set_font_options(e->context, opts);
         cairo_font_options_destroy(opts);
-        pango_cairo_context_set_resolution(e->context, 72.0);
+        pango_cairo_context_set_resolution(e->context, kPointsPerInch);
         pango_context_set_round_glyph_positions(e->context, FALSE);
         e->generation = gen;
     }
@@ -314,7 +321,7 @@ std::unique_ptr<Layout> build(NSAttributedString* text, const CTTextLayoutParams
         fillLines(*out, 0);
         long fit = 0;
         for (auto& li : out->lines)
-            if (li.top + li.height <= p.height + 0.01) ++fit;
+            if (li.top + li.height <= p.height + kFitTolerance) ++fit;
         fit = std::max(1L, fit);
         if (maxLines == 0 || fit < maxLines) maxLines = fit;
     }
@@ -381,7 +388,7 @@ void drawLayout(cairo_t* cr, const Layout& l, CGPoint origin) {
             CGSize off = ask<CGSize>(shadow, msg::shadowOffset, CGSizeZero);
             Ref<NSObject> colorObj = ask<Ref<NSObject>>(shadow, msg::shadowColor, nullptr);
             Ref<CGColor> color = CTTextColorFromValue(colorObj);
-            CGColorRGBA c = color ? CGColorGetRGBA(color) : CGColorRGBA{0, 0, 0, 1.0 / 3.0};
+            CGColorRGBA c = color ? CGColorGetRGBA(color) : kDefaultShadowColor;
             double rise = number(info->attrs->objectForKey(NSBaselineOffsetAttributeName));
             cairo_save(cr);
             cairo_move_to(cr, ox + x + off.width, oy + li.baseline - rise + off.height);

@@ -435,6 +435,12 @@ void tellStopped(CAAnimation* anim, bool finished) {
 
 // The layer's animation messages -------------------------------------------------------------------
 
+namespace {
+// An animation whose end is this close (seconds) has ended: the main queue may run its end block
+// a rounding early.
+constexpr double kEndTolerance = 1e-9;
+}  // namespace
+
 void CALayer::Impl::applyAnimations(CALayer* model, CALayer* target, double now) {
     auto entries = model->tree_->animations;
     for (auto& e : entries) ca::applyOne(e.animation, e.begin, target, now);
@@ -443,7 +449,7 @@ void CALayer::Impl::applyAnimations(CALayer* model, CALayer* target, double now)
 void CALayer::Impl::finishIfDone(const Weak<CALayer>& weakLayer, CAAnimation* anim, double end) {
     Ref<CALayer> layer = weakLayer.lock();
     if (!layer || !layer->tree_) return;
-    if (CACurrentMediaTime() + 1e-9 < end) return;
+    if (CACurrentMediaTime() + kEndTolerance < end) return;
     auto& list = layer->tree_->animations;
     auto it = std::find_if(list.begin(), list.end(), [&](const AnimationEntry& e) { return e.animation.get() == anim; });
     if (it == list.end()) return;

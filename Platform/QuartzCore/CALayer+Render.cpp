@@ -53,6 +53,13 @@ namespace {
 // The layer's stored values (CALayer_internal.h).
 auto& P(CALayer* l) { return CALayer::Impl::props(l); }
 
+// Blurs of a smaller deviation (device pixels) are not drawn as blurs.
+constexpr double kSmallestBlurDeviation = 0.3;
+// How far a blurred shadow reaches beyond its shape: this many radii plus a margin, in points; and
+// beyond the three deviations a Gaussian blur is drawn over, in pixels.
+constexpr CGFloat kShadowReachPerRadius = 2, kShadowReachMargin = 2;
+constexpr int kBlurMarginPixels = 2;
+
 CGFloat deviceScale(CGContextRef ctx) {
     CGAffineTransform m = CGContextGetCTM(ctx);
     double s = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
@@ -109,7 +116,7 @@ CGRect shadowReach(CALayer* l, CGRect e) {
     if (!hasShadow(l)) return e;
     CGRect s = P(l).shadowPath ? CGPathGetBoundingBox(P(l).shadowPath) : e;
     s = CGRectOffset(s, P(l).shadowOffset.width, P(l).shadowOffset.height);
-    return CGRectUnion(e, grow(s, 2 * P(l).shadowRadius + 2));
+    return CGRectUnion(e, grow(s, kShadowReachPerRadius * P(l).shadowRadius + kShadowReachMargin));
 }
 
 // The area a layer may paint, in its own coordinates, its shadow excluded.
@@ -216,7 +223,7 @@ void drawContents(CALayer* l, CGContextRef ctx) {
 
 // Three box blurs approximating a Gaussian of deviation sigma, on an 8-bit alpha surface.
 void blurAlpha(cairo_surface_t* s, double sigma) {
-    if (sigma < 0.3) return;
+    if (sigma < kSmallestBlurDeviation) return;
     int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
     int stride = cairo_image_surface_get_stride(s);
     cairo_surface_flush(s);
@@ -263,7 +270,7 @@ void drawPathShadow(CGContextRef ctx, CGPath* path, CGSize offset, CGFloat radiu
         cairo_get_matrix(cr, &um);
         double scale = std::sqrt(std::fabs(um.xx * um.yy - um.xy * um.yx));
         double sigma = radius / 2 * scale;
-        int margin = int(std::ceil(3 * sigma)) + 2;
+        int margin = int(std::ceil(3 * sigma)) + kBlurMarginPixels;
         cairo_save(cr);
         cairo_new_path(cr);
         cairo_translate(cr, offset.width, offset.height);
