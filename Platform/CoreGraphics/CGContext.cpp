@@ -684,7 +684,7 @@ CFTypeID CGContextGetTypeID() { return CFRegisterTypeIDForClass(CGContext::class
 CGContextRef CGContextRetain(CGContextRef c) { return static_cast<CGContextRef>(objc_retain(c)); }
 void CGContextRelease(CGContextRef c) { objc_release(c); }
 
-// The nineteen ---------------------------------------------------------------------------------------
+// The rebindable functions (CoreGraphics/CGRebindable.h) ------------------------------------------
 
 extern "C" {
 
