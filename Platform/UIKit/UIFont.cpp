@@ -24,8 +24,7 @@ Ref<UIFont> byName(std::string_view name, CGFloat size, CGFloat weight = 0, bool
     CTFontNameInfo info;
     if (!CTFontCatalogLookUp(name, &info)) return nullptr;
     Ref<UIFont> f = UIFont::fontWithInfo(info, size);
-    f->hasWeight = hasWeight;
-    f->weight = weight;
+    if (hasWeight) f->setSystemWeight(weight);
     return f;
 }
 
@@ -103,9 +102,9 @@ Ref<NSArray> UIFont::fontNamesForFamilyName(NSString* family) {
 OBJC_IMPLEMENTATION(UIFontDescriptor) {}
 
 OBJC_IMPLEMENTATION(UIFont) {
-    objc::addMethod(cls, sel::fontName, [](UIFont* self) { return NSStr(self->postScriptName); });
-    objc::addMethod(cls, sel::familyName, [](UIFont* self) { return NSStr(self->family); });
-    objc::addMethod(cls, sel::pointSize, [](UIFont* self) { return self->size; });
+    objc::addMethod(cls, sel::fontName, [](UIFont* self) { return NSStr(self->postScriptName()); });
+    objc::addMethod(cls, sel::familyName, [](UIFont* self) { return NSStr(self->family()); });
+    objc::addMethod(cls, sel::pointSize, [](UIFont* self) { return self->size(); });
     objc::addMethod(cls, sel::ascender, [](UIFont* self) { return self->ascent(); });
     objc::addMethod(cls, sel::descender, [](UIFont* self) { return -self->descent(); });
     objc::addMethod(cls, sel::capHeight, [](UIFont* self) { return self->CTFont::capHeight(); });
@@ -115,16 +114,15 @@ OBJC_IMPLEMENTATION(UIFont) {
         return self->ascent() + self->descent() + self->CTFont::leading();
     });
     objc::addMethod(cls, sel::fontWithSize, [](UIFont* self, CGFloat size) -> Ref<UIFont> {
-        Ref<UIFont> f = fontWithInfo({self->face, self->postScriptName, self->family, self->fullName}, size);
-        f->hasWeight = self->hasWeight;
-        f->weight = self->weight;
+        Ref<UIFont> f = fontWithInfo(self->nameInfo(), size);
+        if (self->hasWeight()) f->setSystemWeight(self->weight());
         return f;
     });
     objc::addMethod(cls, sel::fontDescriptor, [](UIFont* self) -> Ref<UIFontDescriptor> {
         Ref<UIFontDescriptor> d = objc::ref_cast<UIFontDescriptor>(UIFontDescriptor::alloc()->init());
-        d->postScriptName = self->postScriptName;
-        d->family = self->family;
-        d->pointSize = self->size;
+        d->postScriptName = self->postScriptName();
+        d->family = self->family();
+        d->pointSize = self->size();
         d->symbolicTraits = self->symbolicTraits();
         return d;
     });

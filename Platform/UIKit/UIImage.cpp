@@ -293,7 +293,7 @@ void UIImage::drawImpl(CGRect rect, CGBlendMode mode, CGFloat alpha) {
     };
     UIEdgeInsets in = capInsets_;
     bool sliced = in.top > 0 || in.left > 0 || in.bottom > 0 || in.right > 0;
-    CGSize sz = CGSizeMake(cg_->width / scale_, cg_->height / scale_);
+    CGSize sz = CGSizeMake(cg_->width() / scale_, cg_->height() / scale_);
     if (!sliced || in.left + in.right >= sz.width || in.top + in.bottom >= sz.height) {
         drawPart(cg_, rect);
     } else {
@@ -319,7 +319,7 @@ void UIImage::drawImpl(CGRect rect, CGBlendMode mode, CGFloat alpha) {
 OBJC_IMPLEMENTATION(UIImage) {
     objc::addMethod(cls, sel::size, [](UIImage* self) {
         if (!self->cg_) return CGSizeZero;
-        CGSize s = CGSizeMake(self->cg_->width / self->scale_, self->cg_->height / self->scale_);
+        CGSize s = CGSizeMake(self->cg_->width() / self->scale_, self->cg_->height() / self->scale_);
         bool sideways = self->orientation_ == UIImageOrientationLeft || self->orientation_ == UIImageOrientationRight ||
                         self->orientation_ == UIImageOrientationLeftMirrored ||
                         self->orientation_ == UIImageOrientationRightMirrored;
@@ -349,7 +349,7 @@ OBJC_IMPLEMENTATION(UIImage) {
     objc::addMethod(cls, sel::imageWithTintColor, [](UIImage* self, id colorObj) -> Ref<UIImage> {
         auto* color = dynamic_cast<UIColor*>(colorObj);
         if (!self->cg_ || !color) return self;
-        CGSize sz = CGSizeMake(self->cg_->width / self->scale_, self->cg_->height / self->scale_);
+        CGSize sz = CGSizeMake(self->cg_->width() / self->scale_, self->cg_->height() / self->scale_);
         Ref<CGContext> c = UIGraphicsCreateImageContext(sz, false, self->scale_);
         if (!c) return nullptr;
         // The image's coverage, filled with the colour.

@@ -137,7 +137,7 @@ void resignFirstResponderInside(UIView* root) {
 // Classic autoresizing: subviews follow a change of the superview's bounds size.
 void resizeSubviews(UIView* self, CGSize oldSize) {
     if (!self->autoresizesSubviews_) return;
-    CGSize now = self->layer_ ? self->layer_->p.bounds.size : CGSizeZero;
+    CGSize now = self->layer_ ? self->layer_->bounds().size : CGSizeZero;
     std::vector<Ref<UIView>> subs = self->subviews_;
     for (auto& sub : subs) {
         unsigned long mask = sub->autoresizingMask_;
@@ -489,18 +489,18 @@ OBJC_IMPLEMENTATION(UIView) {
     objc::addMethod(cls, sel::frame, [](UIView* self) { return self->layer_ ? self->layer_->frame() : CGRectZero; });
     objc::addMethod(cls, sel::setFrame, [](UIView* self, CGRect f) {
         if (!self->layer_) return;
-        CGSize old = self->layer_->p.bounds.size;
+        CGSize old = self->layer_->bounds().size;
         self->layer_->setFrame(f);
-        CGSize now = self->layer_->p.bounds.size;
+        CGSize now = self->layer_->bounds().size;
         uikit::markLayoutDirty(self);
         if (old != now) boundsSizeChanged(self, old);
     });
     objc::addMethod(cls, sel::bounds, [](UIView* self) { return self->layer_ ? self->layer_->bounds() : CGRectZero; });
     objc::addMethod(cls, sel::setBounds, [](UIView* self, CGRect b) {
         if (!self->layer_) return;
-        CGSize old = self->layer_->p.bounds.size;
+        CGSize old = self->layer_->bounds().size;
         self->layer_->setBounds(b);
-        CGSize now = self->layer_->p.bounds.size;
+        CGSize now = self->layer_->bounds().size;
         uikit::markLayoutDirty(self);
         if (old != now) boundsSizeChanged(self, old);
     });
@@ -772,10 +772,10 @@ OBJC_IMPLEMENTATION(UIView) {
                         objc::pointerText(self) + "; frame = (" + num(f.origin.x) + " " + num(f.origin.y) + "; " +
                         num(f.size.width) + " " + num(f.size.height) + ")";
         CALayer* l = self->layer_.get();
-        if (l && l->p.masksToBounds) s += "; clipsToBounds = YES";
-        if (l && l->p.hidden) s += "; hidden = YES";
-        if (l && l->p.opacity != 1) s += "; alpha = " + num(l->p.opacity);
-        if (l && !l->p.opaque) s += "; opaque = NO";
+        if (l && l->masksToBounds()) s += "; clipsToBounds = YES";
+        if (l && l->isHidden()) s += "; hidden = YES";
+        if (l && l->opacity() != 1) s += "; alpha = " + num(l->opacity());
+        if (l && !l->isOpaque()) s += "; opaque = NO";
         if (self->autoresizingMask_) s += "; autoresize = " + autoresizeText(self->autoresizingMask_);
         if (!self->userInteractionEnabled_) s += "; userInteractionEnabled = NO";
         if (self->tag_) s += "; tag = " + std::to_string(self->tag_);
