@@ -24,6 +24,7 @@
 #include "Foundation/NSURL.h"
 #include "Foundation/NSURLSession.h"
 #include "Foundation/NSValue.h"
+#include "support/HttpServerThread.h"
 
 using namespace std::chrono_literals;
 
@@ -89,16 +90,11 @@ public:
     }
     ~LocalServer() { stop(); }
 
-    void start() {
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // bind_to_any_port already listens: connections wait in the backlog until the loop runs.
-    }
+    // Returns once the server's loop runs (false when it did not begin within the bound).
+    bool start() { return loop_.start(); }
     void stop() {
         release();
-        if (thread_.joinable()) {
-            server_.stop();
-            thread_.join();
-        }
+        loop_.stop();
     }
     httplib::Server& server() { return server_; }
     int port() const { return port_; }
@@ -131,7 +127,7 @@ public:
 
 private:
     httplib::Server server_;
-    std::thread thread_;
+    test_support::HttpServerThread loop_{server_};
     int port_ = -1;
     std::mutex m_;
     std::condition_variable cv_;
@@ -191,7 +187,7 @@ protected:
             server.record(req);
             res.set_redirect("/status/200");
         });
-        server.start();
+        ASSERT_TRUE(server.start()) << "the local server did not start";
         session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::ephemeralSessionConfiguration());
     }
     void TearDown() override {
@@ -513,10 +509,10 @@ TEST(URLSessionFailures, WaitingForConnectivityReachesAServerThatComesUpLater) {
     late.set_keep_alive_max_count(1);
     late.Get("/up", [](const httplib::Request&, httplib::Response& res) { res.set_content("up", "text/plain"); });
     ASSERT_TRUE(late.bind_to_port("127.0.0.1", port));
-    std::thread t([&] { late.listen_after_bind(); });
+    test_support::HttpServerThread loop(late);
+    ASSERT_TRUE(loop.start());
     bool done = c.wait();
-    late.stop();
-    t.join();
+    loop.stop();
     ASSERT_TRUE(done);
     ASSERT_FALSE(c.error) << c.error->code();
     EXPECT_EQ(c.data->view(), "up");
@@ -723,7 +719,7 @@ TEST(URLSessionProxy, ProxyDictionaryWithCredentialsReachesTheProxy) {
             proxy.record(req);
             res.set_content("via proxy", "text/plain");
         });
-        proxy.start();
+        ASSERT_TRUE(proxy.start());
         auto dict = NSMutableDictionary::dictionary();
         dict->setObject(NSNumber::numberWithBool(true), kCFNetworkProxiesHTTPEnable);
         dict->setObject("127.0.0.1"_ns, kCFNetworkProxiesHTTPProxy);
