@@ -106,6 +106,8 @@ public:
         Ref<UIColor> titleColor;
         Ref<UIImage> image, backgroundImage;
     };
+
+private:
     std::vector<std::pair<unsigned long, StateValues>> states_;
     StateValues* valuesFor(unsigned long state, bool create);
 

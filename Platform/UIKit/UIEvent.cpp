@@ -20,12 +20,22 @@ CALayer* layerOf(id view) {
 
 }  // namespace
 
+struct UITouch::Impl {
+    static auto view(UITouch* self) { return self->view_.lock(); }
+    static auto window(UITouch* self) { return self->window_.lock(); }
+    static long phase(UITouch* self) { return self->phase_; }
+    static unsigned long tapCount(UITouch* self) { return self->tapCount_; }
+    static double timestamp(UITouch* self) { return self->timestamp_; }
+};
+
 OBJC_IMPLEMENTATION(UITouch) {
-    objc::addMethod(cls, sel::view, [](UITouch* self) { return self->view_.lock(); });
-    objc::addMethod(cls, sel::window, [](UITouch* self) { return self->window_.lock(); });
-    objc::addMethod(cls, sel::phase, [](UITouch* self) { return self->phase_; });
-    objc::addMethod(cls, sel::tapCount, [](UITouch* self) { return self->tapCount_; });
-    objc::addMethod(cls, sel::timestamp, [](UITouch* self) { return self->timestamp_; });
+    objc::methods(cls, {
+        OBJC_METHOD(view),
+        OBJC_METHOD(window),
+        OBJC_METHOD(phase),
+        OBJC_METHOD(tapCount),
+        OBJC_METHOD(timestamp),
+    });
     auto convert = [](UITouch* self, CGPoint p, id view) {
         Ref<NSObject> window = self->window_.lock();
         if (!view || !window || view == window.get()) return p;
@@ -34,21 +44,32 @@ OBJC_IMPLEMENTATION(UITouch) {
         if (!wl || !vl) return p;
         return wl->convertPointToLayer(p, vl);
     };
-    objc::addMethod(cls, sel::locationInView,
-                    [convert](UITouch* self, id view) { return convert(self, self->locationInWindow_, view); });
-    objc::addMethod(cls, sel::previousLocationInView,
-                    [convert](UITouch* self, id view) { return convert(self, self->previousLocationInWindow_, view); });
+    objc::methods(cls, {
+        objc::method(sel::locationInView, [convert](UITouch* self, id view) { return convert(self, self->locationInWindow_, view); }),
+        objc::method(sel::previousLocationInView, [convert](UITouch* self, id view) { return convert(self, self->previousLocationInWindow_, view); }),
+    });
 }
 
+struct UIEvent::Impl {
+    static long type(UIEvent* self) { return self->type_; }
+    static long subtype(UIEvent*) { return 0L; }
+    static double timestamp(UIEvent* self) { return self->timestamp_; }
+    static auto allTouches(UIEvent* self) { return setOf(self->touches_, [](UITouch*) { return true; }); }
+    static auto touchesForView(UIEvent* self, id view) {
+        return setOf(self->touches_, [view](UITouch* t) { return t->viewValue() == view; });
+    }
+    static auto touchesForWindow(UIEvent* self, id window) {
+        return setOf(self->touches_, [window](UITouch* t) { return t->windowValue() == window; });
+    }
+};
+
 OBJC_IMPLEMENTATION(UIEvent) {
-    objc::addMethod(cls, sel::type, [](UIEvent* self) { return self->type_; });
-    objc::addMethod(cls, sel::subtype, [](UIEvent*) { return 0L; });
-    objc::addMethod(cls, sel::timestamp, [](UIEvent* self) { return self->timestamp_; });
-    objc::addMethod(cls, sel::allTouches, [](UIEvent* self) { return setOf(self->touches_, [](UITouch*) { return true; }); });
-    objc::addMethod(cls, sel::touchesForView, [](UIEvent* self, id view) {
-        return setOf(self->touches_, [view](UITouch* t) { return t->view_.lock() == view; });
-    });
-    objc::addMethod(cls, sel::touchesForWindow, [](UIEvent* self, id window) {
-        return setOf(self->touches_, [window](UITouch* t) { return t->window_.lock() == window; });
+    objc::methods(cls, {
+        OBJC_METHOD(type),
+        OBJC_METHOD(subtype),
+        OBJC_METHOD(timestamp),
+        OBJC_METHOD(allTouches),
+        OBJC_METHOD(touchesForView),
+        OBJC_METHOD(touchesForWindow),
     });
 }

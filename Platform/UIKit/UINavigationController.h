@@ -72,6 +72,7 @@ public:
     // The height of the bar area.
     static constexpr CGFloat kBarHeight = 44;
 
+private:
     Class navigationBarClass_ = nullptr;
     Ref<UINavigationBar> navigationBar_;
     Ref<UIView> transitionView_, wrapperView_;

@@ -18,6 +18,7 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/UIKit_internal.h"
 #include "UIKit/UIView.h"
 
 struct UIStoryboard::Document {
@@ -398,8 +399,8 @@ struct Builder {
             fail("Unknown class " + className + " in Interface Builder file.");
         }
         auto coder = UINibDecoder::alloc();
-        coder->element_ = std::make_shared<UINibDecoder::Element>(UINibDecoder::Element{doc, node, className});
-        coder->storyboard_ = storyboard;
+        coder->setUp(std::make_shared<UINibDecoder::Element>(UINibDecoder::Element{doc, node, className}), storyboard,
+                     uikit::key);
         Ref<objc_object> raw = objc::allocInstance(cls);
         Ref<NSObject> obj;
         if (objc::class_respondsToSelector(cls, NSCoding::initWithCoder.sel()))
@@ -577,40 +578,7 @@ std::string sceneIdentifier(pugi::xml_node scene) {
     return {};
 }
 
-// The attribute a coder key names: the attribute itself, or for a "UI"-prefixed key ("UIFrame",
-// "UIBackgroundColor") the attribute of the rest with a lower-case first letter. `attrName` gets
-// the attribute's name.
-std::string attributeText(UINibDecoder* self, NSString* key, bool* found, std::string* attrName = nullptr) {
-    *found = false;
-    if (!key || !self->element_) return {};
-    std::string name = key->utf8();
-    pugi::xml_attribute a = self->element_->node.attribute(name.c_str());
-    if (!a && name.size() > 2 && name.starts_with("UI") && std::isupper(static_cast<unsigned char>(name[2]))) {
-        name = name.substr(2);
-        name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
-        a = self->element_->node.attribute(name.c_str());
-    }
-    if (!a) return {};
-    *found = true;
-    if (attrName) *attrName = name;
-    return a.value();
-}
 
-// A number for a typed decode: the text as a number, a case name of the key's enumeration, or a
-// boolean word.
-double decodedNumber(UINibDecoder* self, NSString* key) {
-    bool found;
-    std::string name;
-    std::string text = attributeText(self, key, &found, &name);
-    if (!found) return 0;
-    if (auto v = number(text)) return *v;
-    if (const auto* table = enumTable(name)) {
-        auto it = table->find(text);
-        if (it != table->end()) return static_cast<double>(it->second);
-    }
-    if (auto b = boolean(text)) return *b ? 1 : 0;
-    return 0;
-}
 
 }  // namespace
 
@@ -622,8 +590,8 @@ Class UIClassFromStoryboardName(std::string_view name) {
     return nullptr;
 }
 
-OBJC_IMPLEMENTATION(UIStoryboard) {
-    objc::addClassMethod(cls, sel::storyboardWithName_bundle, [](id, NSString* name, NSBundle* bundle) -> Ref<UIStoryboard> {
+struct UIStoryboard::Impl {
+    static Ref<UIStoryboard> storyboardWithName_bundle(id, NSString* name, NSBundle* bundle) {
         if (!name) return nullptr;
         NSBundle* b = bundle ? bundle : NSBundle::mainBundle();
         Ref<NSString> path = b ? b->pathForResource(name, "storyboard"_ns) : nullptr;
@@ -643,8 +611,8 @@ OBJC_IMPLEMENTATION(UIStoryboard) {
         sb->name_ = name;
         sb->bundle_ = b;
         return ref_cast<UIStoryboard>(objc::send(sb.get(), NSObject::sel::init));
-    });
-    objc::addMethod(cls, sel::instantiateViewControllerWithIdentifier, [](UIStoryboard* self, NSString* identifier) -> Ref<NSObject> {
+    }
+    static Ref<NSObject> instantiateViewControllerWithIdentifier(UIStoryboard* self, NSString* identifier) {
         std::string wanted = identifier ? identifier->utf8() : std::string();
         for (pugi::xml_node scene : self->doc_->xml.child("storyboard").children("scene"))
             if (sceneIdentifier(scene) == wanted) {
@@ -653,8 +621,8 @@ OBJC_IMPLEMENTATION(UIStoryboard) {
             }
         NSException::raise(NSInvalidArgumentException, "Storyboard (%@) doesn't contain a view controller with identifier '%s'",
                            static_cast<id>(self), wanted);
-    });
-    objc::addMethod(cls, sel::instantiateInitialViewController, [](UIStoryboard* self) -> Ref<NSObject> {
+    }
+    static Ref<NSObject> instantiateInitialViewController(UIStoryboard* self) {
         pugi::xml_node root = self->doc_->xml.child("storyboard");
         std::string initial = root.attribute("initialScene").value();
         for (pugi::xml_node scene : root.children("scene"))
@@ -666,6 +634,14 @@ OBJC_IMPLEMENTATION(UIStoryboard) {
             NSException::raise(NSInvalidArgumentException, "Storyboard (%@) names the initial scene '%s', which it does not contain",
                                static_cast<id>(self), initial);
         return nullptr;
+    }
+};
+
+OBJC_IMPLEMENTATION(UIStoryboard) {
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(storyboardWithName_bundle),
+        OBJC_METHOD(instantiateViewControllerWithIdentifier),
+        OBJC_METHOD(instantiateInitialViewController),
     });
 }
 
@@ -694,16 +670,59 @@ Ref<NSArray> UIStoryboard::sceneIdentifiers() const {
     return out;
 }
 
-OBJC_IMPLEMENTATION(UINibDecoder) {
+void UINibDecoder::setUp(std::shared_ptr<Element> element, UIStoryboard* storyboard, const uikit::Key&) {
+    element_ = std::move(element);
+    storyboard_ = storyboard;
+}
+
+struct UINibDecoder::Impl {
+    // The number decoders: the attribute's number as the type asked for.
+    template <class T>
+    static T decodedNumberAs(UINibDecoder* self, NSString* key) {
+        return static_cast<T>(decodedNumber(self, key));
+    }
+    // A number for a typed decode: the text as a number, a case name of the key's enumeration, or a
+    // boolean word.
+    static double decodedNumber(UINibDecoder* self, NSString* key) {
+        bool found;
+        std::string name;
+        std::string text = attributeText(self, key, &found, &name);
+        if (!found) return 0;
+        if (auto v = number(text)) return *v;
+        if (const auto* table = enumTable(name)) {
+            auto it = table->find(text);
+            if (it != table->end()) return static_cast<double>(it->second);
+        }
+        if (auto b = boolean(text)) return *b ? 1 : 0;
+        return 0;
+    }
+    // The attribute a coder key names: the attribute itself, or for a "UI"-prefixed key ("UIFrame",
+    // "UIBackgroundColor") the attribute of the rest with a lower-case first letter. `attrName` gets
+    // the attribute's name.
+    static std::string attributeText(UINibDecoder* self, NSString* key, bool* found, std::string* attrName = nullptr) {
+        *found = false;
+        if (!key || !self->element_) return {};
+        std::string name = key->utf8();
+        pugi::xml_attribute a = self->element_->node.attribute(name.c_str());
+        if (!a && name.size() > 2 && name.starts_with("UI") && std::isupper(static_cast<unsigned char>(name[2]))) {
+            name = name.substr(2);
+            name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+            a = self->element_->node.attribute(name.c_str());
+        }
+        if (!a) return {};
+        *found = true;
+        if (attrName) *attrName = name;
+        return a.value();
+    }
     using S = NSCoder::sel;
-    objc::addMethod(cls, S::allowsKeyedCoding, [](UINibDecoder*) { return true; });
-    objc::addMethod(cls, S::requiresSecureCoding, [](UINibDecoder*) { return false; });
-    objc::addMethod(cls, S::containsValueForKey, [](UINibDecoder* self, NSString* key) {
+    static bool allowsKeyedCoding(UINibDecoder*) { return true; }
+    static bool requiresSecureCoding(UINibDecoder*) { return false; }
+    static bool containsValueForKey(UINibDecoder* self, NSString* key) {
         bool found;
         attributeText(self, key, &found);
         return found || (key && (key->isEqualToString("UIClassName") || key->isEqualToString("UIObjectIdentifier")));
-    });
-    objc::addMethod(cls, S::decodeObjectForKey, [](UINibDecoder* self, NSString* key) -> Ref<NSObject> {
+    }
+    static Ref<NSObject> decodeObjectForKey(UINibDecoder* self, NSString* key) {
         if (!key || !self->element_) return nullptr;
         if (key->isEqualToString("UIClassName")) return NSStr(self->element_->className);
         if (key->isEqualToString("UIObjectIdentifier")) return NSStr(self->element_->node.attribute("id").value());
@@ -718,21 +737,34 @@ OBJC_IMPLEMENTATION(UINibDecoder) {
         if (!self->decoded_) self->decoded_ = NSMutableDictionary::dictionary();
         self->decoded_->setObject(value, key);
         return value;
-    });
-    objc::addMethod(cls, S::decodeBoolForKey, [](UINibDecoder* self, NSString* key) {
+    }
+    static bool decodeBoolForKey(UINibDecoder* self, NSString* key) {
         bool found;
         std::string text = attributeText(self, key, &found);
         return found && boolean(text).value_or(false);
-    });
-    auto numberFor = [](UINibDecoder* self, NSString* key) { return decodedNumber(self, key); };
-    objc::addMethod(cls, S::decodeIntForKey, [numberFor](UINibDecoder* self, NSString* key) { return static_cast<int>(numberFor(self, key)); });
-    objc::addMethod(cls, S::decodeInt32ForKey, [numberFor](UINibDecoder* self, NSString* key) { return static_cast<int>(numberFor(self, key)); });
-    objc::addMethod(cls, S::decodeInt64ForKey, [numberFor](UINibDecoder* self, NSString* key) { return static_cast<long long>(numberFor(self, key)); });
-    objc::addMethod(cls, S::decodeIntegerForKey, [numberFor](UINibDecoder* self, NSString* key) { return static_cast<long>(numberFor(self, key)); });
-    objc::addMethod(cls, S::decodeDoubleForKey, [numberFor](UINibDecoder* self, NSString* key) { return numberFor(self, key); });
-    objc::addMethod(cls, S::decodeFloatForKey, [numberFor](UINibDecoder* self, NSString* key) { return static_cast<float>(numberFor(self, key)); });
-    objc::addMethod(cls, S::decodeBytesForKey_returnedLength, [](UINibDecoder*, NSString*, unsigned long* length) -> const uint8_t* {
+    }
+    static const uint8_t* decodeBytesForKey_returnedLength(UINibDecoder*, NSString*, unsigned long* length) {
         if (length) *length = 0;
         return nullptr;
+    }
+};
+
+OBJC_IMPLEMENTATION(UINibDecoder) {
+    using S = NSCoder::sel;
+    objc::methods(cls, {
+        objc::method<&Impl::allowsKeyedCoding>(S::allowsKeyedCoding),
+        objc::method<&Impl::requiresSecureCoding>(S::requiresSecureCoding),
+        objc::method<&Impl::containsValueForKey>(S::containsValueForKey),
+        objc::method<&Impl::decodeObjectForKey>(S::decodeObjectForKey),
+        objc::method<&Impl::decodeBoolForKey>(S::decodeBoolForKey),
+    });
+    objc::methods(cls, {
+        objc::method<&Impl::decodedNumberAs<int>>(S::decodeIntForKey),
+        objc::method<&Impl::decodedNumberAs<int>>(S::decodeInt32ForKey),
+        objc::method<&Impl::decodedNumberAs<long long>>(S::decodeInt64ForKey),
+        objc::method<&Impl::decodedNumberAs<long>>(S::decodeIntegerForKey),
+        objc::method<&Impl::decodedNumberAs<double>>(S::decodeDoubleForKey),
+        objc::method<&Impl::decodedNumberAs<float>>(S::decodeFloatForKey),
+        objc::method<&Impl::decodeBytesForKey_returnedLength>(S::decodeBytesForKey_returnedLength),
     });
 }
