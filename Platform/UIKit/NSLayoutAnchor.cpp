@@ -42,25 +42,25 @@ struct NSLayoutAnchor::Impl {
         return NSLayoutConstraint::constraintWithItem(first, self->attribute_, relation, second,
                                                       other ? other->attribute_ : 0, multiplier, constant);
     }
-    static auto item(NSLayoutAnchor* self) { return self->item_.lock(); }
+    static Ref<NSObject> item(NSLayoutAnchor* self) { return self->item_.lock(); }
     static long attribute(NSLayoutAnchor* self) { return self->attribute_; }
-    static auto constraintEqualToAnchor(NSLayoutAnchor* self, NSLayoutAnchor* a) { return make(self, 0, a, 1, 0); }
-    static auto constraintGreaterThanOrEqualToAnchor(NSLayoutAnchor* self, NSLayoutAnchor* a) {
+    static Ref<NSLayoutConstraint> constraintEqualToAnchor(NSLayoutAnchor* self, NSLayoutAnchor* a) { return make(self, 0, a, 1, 0); }
+    static Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToAnchor(NSLayoutAnchor* self, NSLayoutAnchor* a) {
         return make(self, 1, a, 1, 0);
     }
-    static auto constraintLessThanOrEqualToAnchor(NSLayoutAnchor* self, NSLayoutAnchor* a) {
+    static Ref<NSLayoutConstraint> constraintLessThanOrEqualToAnchor(NSLayoutAnchor* self, NSLayoutAnchor* a) {
         return make(self, -1, a, 1, 0);
     }
-    static auto constraintEqualToAnchor_constant(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat c) {
+    static Ref<NSLayoutConstraint> constraintEqualToAnchor_constant(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat c) {
         return make(self, 0, a, 1, c);
     }
-    static auto constraintGreaterThanOrEqualToAnchor_constant(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat c) {
+    static Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToAnchor_constant(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat c) {
         return make(self, 1, a, 1, c);
     }
-    static auto constraintLessThanOrEqualToAnchor_constant(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat c) {
+    static Ref<NSLayoutConstraint> constraintLessThanOrEqualToAnchor_constant(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat c) {
         return make(self, -1, a, 1, c);
     }
-    static auto description(NSLayoutAnchor* self) {
+    static Ref<NSString> description(NSLayoutAnchor* self) {
         Ref<NSObject> item = self->item_.lock();
         return NSString::stringWithFormat("<%s:%p \"%s:%p.%ld\">", objc::class_getName(self->isa),
                                           static_cast<const void*>(self),
@@ -87,29 +87,29 @@ OBJC_IMPLEMENTATION(NSLayoutXAxisAnchor) {}
 OBJC_IMPLEMENTATION(NSLayoutYAxisAnchor) {}
 
 struct NSLayoutDimension::Impl {
-    static auto constraintEqualToConstant(NSLayoutAnchor* self, CGFloat c) { return NSLayoutAnchor::Impl::make(self, 0, nullptr, 1, c); }
-    static auto constraintGreaterThanOrEqualToConstant(NSLayoutAnchor* self, CGFloat c) {
+    static Ref<NSLayoutConstraint> constraintEqualToConstant(NSLayoutAnchor* self, CGFloat c) { return NSLayoutAnchor::Impl::make(self, 0, nullptr, 1, c); }
+    static Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToConstant(NSLayoutAnchor* self, CGFloat c) {
         return NSLayoutAnchor::Impl::make(self, 1, nullptr, 1, c);
     }
-    static auto constraintLessThanOrEqualToConstant(NSLayoutAnchor* self, CGFloat c) {
+    static Ref<NSLayoutConstraint> constraintLessThanOrEqualToConstant(NSLayoutAnchor* self, CGFloat c) {
         return NSLayoutAnchor::Impl::make(self, -1, nullptr, 1, c);
     }
-    static auto constraintEqualToAnchor_multiplier(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m) {
+    static Ref<NSLayoutConstraint> constraintEqualToAnchor_multiplier(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m) {
         return NSLayoutAnchor::Impl::make(self, 0, a, m, 0);
     }
-    static auto constraintGreaterThanOrEqualToAnchor_multiplier(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m) {
+    static Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToAnchor_multiplier(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m) {
         return NSLayoutAnchor::Impl::make(self, 1, a, m, 0);
     }
-    static auto constraintLessThanOrEqualToAnchor_multiplier(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m) {
+    static Ref<NSLayoutConstraint> constraintLessThanOrEqualToAnchor_multiplier(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m) {
         return NSLayoutAnchor::Impl::make(self, -1, a, m, 0);
     }
-    static auto constraintEqualToAnchor_multiplier_constant(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m, CGFloat c) {
+    static Ref<NSLayoutConstraint> constraintEqualToAnchor_multiplier_constant(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m, CGFloat c) {
         return NSLayoutAnchor::Impl::make(self, 0, a, m, c);
     }
-    static auto constraintGreaterThanOrEqualToAnchor_multiplier_constant(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m, CGFloat c) {
+    static Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToAnchor_multiplier_constant(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m, CGFloat c) {
         return NSLayoutAnchor::Impl::make(self, 1, a, m, c);
     }
-    static auto constraintLessThanOrEqualToAnchor_multiplier_constant(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m, CGFloat c) {
+    static Ref<NSLayoutConstraint> constraintLessThanOrEqualToAnchor_multiplier_constant(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m, CGFloat c) {
         return NSLayoutAnchor::Impl::make(self, -1, a, m, c);
     }
 };

@@ -89,8 +89,8 @@ struct NSLayoutConstraint::Impl {
         if (!cs) return;
         for (auto* c : cs->of<NSLayoutConstraint>()) objc::send(c, S::setActive, false);
     }
-    static auto firstItem(NSLayoutConstraint* self) { return self->first_.lock(); }
-    static auto secondItem(NSLayoutConstraint* self) { return self->second_.lock(); }
+    static Ref<NSObject> firstItem(NSLayoutConstraint* self) { return self->first_.lock(); }
+    static Ref<NSObject> secondItem(NSLayoutConstraint* self) { return self->second_.lock(); }
     static long firstAttribute(NSLayoutConstraint* self) { return self->firstAttr_; }
     static long secondAttribute(NSLayoutConstraint* self) { return self->secondAttr_; }
     static long relation(NSLayoutConstraint* self) { return self->relation_; }
@@ -107,7 +107,7 @@ struct NSLayoutConstraint::Impl {
         self->priority_ = p;
         changed(self);
     }
-    static auto identifier(NSLayoutConstraint* self) { return self->identifier_; }
+    static Ref<NSString> identifier(NSLayoutConstraint* self) { return self->identifier_; }
     static void setIdentifier(NSLayoutConstraint* self, NSString* s) {
         self->identifier_ = s ? NSStr(s->utf8()) : Ref<NSString>();
     }
@@ -133,7 +133,7 @@ struct NSLayoutConstraint::Impl {
                 attributeName(self->secondAttr_));
         objc::send(ancestor, UIView::sel::addConstraint, self);
     }
-    static auto description(NSLayoutConstraint* self) {
+    static Ref<NSString> description(NSLayoutConstraint* self) {
         Ref<NSObject> i1 = self->first_.lock(), i2 = self->second_.lock();
         std::string s = "<" + std::string(objc::class_getName(self->isa)) + ":" + objc::pointerText(self) + " ";
         if (self->identifier_) s += "'" + self->identifier_->utf8() + "' ";

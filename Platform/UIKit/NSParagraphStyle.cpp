@@ -41,7 +41,7 @@ struct NSParagraphStyle::Impl {
         s->setValues(self->v_);
         return s;
     }
-    static auto description(NSParagraphStyle* self) {
+    static Ref<NSString> description(NSParagraphStyle* self) {
         const Values& v = self->v_;
         return NSString::stringWithFormat(
             "Alignment %ld, LineSpacing %g, ParagraphSpacing %g, ParagraphSpacingBefore %g, HeadIndent %g, TailIndent %g, "

@@ -30,7 +30,7 @@ struct NSShadow::Impl {
         s->color_ = self->color_;
         return s;
     }
-    static auto description(NSShadow* self) {
+    static Ref<NSString> description(NSShadow* self) {
         return NSString::stringWithFormat("NSShadow {%g, %g} blur = %g color = {%@}", self->offset_.width,
                                           self->offset_.height, self->blur_, self->color_);
     }

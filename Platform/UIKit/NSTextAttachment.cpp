@@ -21,7 +21,7 @@ Ref<UIImage> NSTextAttachment::image() { return objc::send(this, sel::image); }
 void NSTextAttachment::setImage(UIImage* image) { objc::send(this, sel::setImage, image); }
 
 struct NSTextAttachment::Impl {
-    static auto image(NSTextAttachment* self) { return self->image_; }
+    static Ref<UIImage> image(NSTextAttachment* self) { return self->image_; }
     static void setImage(NSTextAttachment* self, UIImage* image) { self->image_ = image; }
     static CGRect bounds(NSTextAttachment* self) { return self->bounds_; }
     static void setBounds(NSTextAttachment* self, CGRect r) { self->bounds_ = r; }

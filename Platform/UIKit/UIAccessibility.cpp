@@ -27,6 +27,15 @@ bool UIAccessibilityHasStoredFrame(id object) { return object && stored(object, 
 
 struct OBJC_EXPORT NSObject_UIAccessibility {
     using S = UIAccessibilitySels;
+    // The text properties, each stored under its own key.
+    template <char Keys::*Key>
+    static Ref<NSString> text(id self) {
+        return ref_cast<NSString>(stored(self, &(keys.*Key)));
+    }
+    template <char Keys::*Key>
+    static void setText(id self, NSString* v) {
+        store(self, &(keys.*Key), v, objc::OBJC_ASSOCIATION_COPY_NONATOMIC);
+    }
     static bool isAccessibilityElement(id self) { return storedBool(self, &keys.element); }
     static void setIsAccessibilityElement(id self, bool v) { store(self, &keys.element, NSNumber::numberWithBool(v)); }
     static unsigned long long accessibilityTraits(id self) {
@@ -59,20 +68,16 @@ OBJC_CATEGORY(NSObject, UIAccessibility) {
         objc::method<&NSObject_UIAccessibility::isAccessibilityElement>(S::isAccessibilityElement),
         objc::method<&NSObject_UIAccessibility::setIsAccessibilityElement>(S::setIsAccessibilityElement),
     });
-    auto text = [](const void* key) {
-        return [key](id self) -> Ref<NSString> { return ref_cast<NSString>(stored(self, key)); };
-    };
-    auto setText = [](const void* key) {
-        return [key](id self, NSString* v) { store(self, key, v, objc::OBJC_ASSOCIATION_COPY_NONATOMIC); };
-    };
-    objc::addMethod(cls, S::accessibilityIdentifier, text(&keys.identifier));
-    objc::addMethod(cls, S::setAccessibilityIdentifier, setText(&keys.identifier));
-    objc::addMethod(cls, S::accessibilityLabel, text(&keys.label));
-    objc::addMethod(cls, S::setAccessibilityLabel, setText(&keys.label));
-    objc::addMethod(cls, S::accessibilityValue, text(&keys.value));
-    objc::addMethod(cls, S::setAccessibilityValue, setText(&keys.value));
-    objc::addMethod(cls, S::accessibilityHint, text(&keys.hint));
-    objc::addMethod(cls, S::setAccessibilityHint, setText(&keys.hint));
+    objc::methods(cls, {
+        objc::method<&NSObject_UIAccessibility::text<&Keys::identifier>>(S::accessibilityIdentifier),
+        objc::method<&NSObject_UIAccessibility::setText<&Keys::identifier>>(S::setAccessibilityIdentifier),
+        objc::method<&NSObject_UIAccessibility::text<&Keys::label>>(S::accessibilityLabel),
+        objc::method<&NSObject_UIAccessibility::setText<&Keys::label>>(S::setAccessibilityLabel),
+        objc::method<&NSObject_UIAccessibility::text<&Keys::value>>(S::accessibilityValue),
+        objc::method<&NSObject_UIAccessibility::setText<&Keys::value>>(S::setAccessibilityValue),
+        objc::method<&NSObject_UIAccessibility::text<&Keys::hint>>(S::accessibilityHint),
+        objc::method<&NSObject_UIAccessibility::setText<&Keys::hint>>(S::setAccessibilityHint),
+    });
     objc::methods(cls, {
         objc::method<&NSObject_UIAccessibility::accessibilityTraits>(S::accessibilityTraits),
         objc::method<&NSObject_UIAccessibility::setAccessibilityTraits>(S::setAccessibilityTraits),

@@ -71,7 +71,7 @@ void UIApplication::setApplicationStateValue(long state) {
 void UIApplication::simulateUserScreenshot() { post(UIApplicationUserDidTakeScreenshotNotification, this); }
 
 struct UIApplication::Impl {
-    static auto sharedApplication(id) { return UIApplication::sharedApplication(); }
+    static UIApplication* sharedApplication(id) { return UIApplication::sharedApplication(); }
     static long applicationState(UIApplication* self) { return self->state_; }
     static Ref<NSArray> windows(UIApplication*) {
         std::vector<Ref<UIWindow>> ws = UIWindow::allWindows();
@@ -80,7 +80,7 @@ struct UIApplication::Impl {
         NSArray::Items items(ws.begin(), ws.end());
         return NSArray::arrayWithVector(std::move(items));
     }
-    static auto keyWindow(UIApplication*) { return UIWindow::keyWindowValue(); }
+    static UIWindow* keyWindow(UIApplication*) { return UIWindow::keyWindowValue(); }
     static Ref<NSSet> connectedScenes(UIApplication* self) {
         NSArray::Items items(self->scenes_.begin(), self->scenes_.end());
         return NSSet::setWithArray(NSArray::arrayWithVector(std::move(items)));
@@ -91,7 +91,7 @@ struct UIApplication::Impl {
             if (UISceneSession* session = s->sessionValue()) items.emplace_back(session);
         return NSSet::setWithArray(NSArray::arrayWithVector(std::move(items)));
     }
-    static auto delegate(UIApplication* self) { return self->delegate_.lock(); }
+    static Ref<NSObject> delegate(UIApplication* self) { return self->delegate_.lock(); }
     static void setDelegate(UIApplication* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
     static bool supportsMultipleScenes(UIApplication*) { return NO; }
     static bool canOpenURL(UIApplication*, NSURL*) { return NO; }

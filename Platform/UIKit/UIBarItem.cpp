@@ -59,11 +59,11 @@ struct UIBarItem::Impl {
             self->title_ = ref_cast<NSString>(objc::send(coder, NSCoder::sel::decodeObjectForKey, "UITitle"_ns));
         return Ref<BI>(self);
     }
-    static auto title(BI* self) { return self->title_; }
+    static Ref<NSString> title(BI* self) { return self->title_; }
     static void setTitle(BI* self, NSString* t) { self->title_ = t ? NSString::stringWithString(t) : nullptr; }
-    static auto image(BI* self) { return self->image_; }
+    static Ref<UIImage> image(BI* self) { return self->image_; }
     static void setImage(BI* self, UIImage* i) { self->image_ = i; }
-    static auto landscapeImagePhone(BI* self) { return self->landscapeImagePhone_; }
+    static Ref<UIImage> landscapeImagePhone(BI* self) { return self->landscapeImagePhone_; }
     static void setLandscapeImagePhone(BI* self, UIImage* i) { self->landscapeImagePhone_ = i; }
     static bool isEnabled(BI* self) { return self->enabled_; }
     static void setEnabled(BI* self, bool e) { self->enabled_ = e; }
@@ -81,7 +81,7 @@ struct UIBarItem::Impl {
         if (attrs) self->titleAttributes_->setObject(attrs, key);
         else self->titleAttributes_->removeObjectForKey(key);
     }
-    static auto accessibilityIdentifier(BI* self) { return self->accessibilityIdentifier_; }
+    static Ref<NSString> accessibilityIdentifier(BI* self) { return self->accessibilityIdentifier_; }
     static void setAccessibilityIdentifier(BI* self, NSString* s) { self->accessibilityIdentifier_ = s; }
 };
 
@@ -193,13 +193,13 @@ struct UIBarButtonItem::Impl {
     static void setStyle(BB* self, long s) { self->style_ = s; }
     static CGFloat width(BB* self) { return self->width_; }
     static void setWidth(BB* self, CGFloat w) { self->width_ = w; }
-    static auto target(BB* self) { return self->target_.lock(); }
+    static Ref<NSObject> target(BB* self) { return self->target_.lock(); }
     static void setTarget(BB* self, id t) { self->target_ = static_cast<NSObject*>(t); }
     static SEL action(BB* self) { return self->action_; }
     static void setAction(BB* self, SEL a) { self->action_ = a; }
-    static auto customView(BB* self) { return self->customView_.get(); }
+    static UIView* customView(BB* self) { return self->customView_.get(); }
     static void setCustomView(BB* self, UIView* v) { self->customView_ = v; }
-    static auto tintColor(BB* self) { return self->tintColor_; }
+    static Ref<UIColor> tintColor(BB* self) { return self->tintColor_; }
     static void setTintColor(BB* self, UIColor* c) { self->tintColor_ = c; }
     static long systemItem(BB* self) {
         if (self->systemItem_ < 0)

@@ -194,7 +194,7 @@ struct UIBezierPath::Impl {
         auto* o = dynamic_cast<UIBezierPath*>(other);
         return o && (o == self || (CGPathEqualToPath(self->path_, o->path_) && o->lineWidth == self->lineWidth));
     }
-    static auto description(UIBezierPath* self) {
+    static Ref<NSString> description(UIBezierPath* self) {
         std::string out = "<UIBezierPath: " + objc::pointerText(self) + ";";
         CGPathApplyWithBlock(self->path_, [&](const CGPathElement* e) {
             auto pt = [&](int i) { return CGFloatText(e->points[i].x) + " " + CGFloatText(e->points[i].y); };

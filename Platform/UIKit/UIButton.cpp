@@ -18,16 +18,13 @@ using B = UIButton;
 
 CGRect inset(CGRect r, UIEdgeInsets i) { return UIEdgeInsetsInsetRect(r, i); }
 
-
 // The state whose values show: highlighted and disabled take precedence over selected.
 unsigned long shownState(B* self) { return objc::send(self, UIControl::sel::state); }
-
 
 CGSize imageSize(B* self) {
     Ref<UIImage> image = objc::send(self, S::currentImage);
     return image ? image->size() : CGSizeZero;
 }
-
 
 // Places a part of `size` in the content rectangle, after `offset` (the parts are side by side).
 CGRect place(B* self, CGRect content, CGSize size, CGFloat offset, CGFloat total) {
@@ -156,7 +153,7 @@ struct UIButton::Impl {
         self->valuesFor(state, true)->title = t ? NSString::stringWithString(t) : nullptr;
         self->updateForState();
     }
-    static auto titleForState(B* self, unsigned long state) {
+    static Ref<NSString> titleForState(B* self, unsigned long state) {
         return lookup(self, state, [](B::StateValues& v) { return v.title; });
     }
     static void setTitleColor_forState(B* self, UIColor* c, unsigned long state) {
@@ -171,37 +168,37 @@ struct UIButton::Impl {
         self->valuesFor(state, true)->image = i;
         self->updateForState();
     }
-    static auto imageForState(B* self, unsigned long state) {
+    static Ref<UIImage> imageForState(B* self, unsigned long state) {
         return lookup(self, state, [](B::StateValues& v) { return v.image; });
     }
     static void setBackgroundImage_forState(B* self, UIImage* i, unsigned long state) {
         self->valuesFor(state, true)->backgroundImage = i;
         self->updateForState();
     }
-    static auto backgroundImageForState(B* self, unsigned long state) {
+    static Ref<UIImage> backgroundImageForState(B* self, unsigned long state) {
         return lookup(self, state, [](B::StateValues& v) { return v.backgroundImage; });
     }
     static void setAttributedTitle_forState(B* self, NSAttributedString* t, unsigned long state) {
         self->valuesFor(state, true)->attributedTitle = t;
         self->updateForState();
     }
-    static auto attributedTitleForState(B* self, unsigned long state) {
+    static Ref<NSAttributedString> attributedTitleForState(B* self, unsigned long state) {
         return lookup(self, state, [](B::StateValues& v) { return v.attributedTitle; });
     }
     static Ref<NSString> currentTitle(B* self) {
         if (Ref<NSAttributedString> at = objc::send(self, S::currentAttributedTitle)) return Ref<NSString>(at->string());
         return objc::send(self, S::titleForState, shownState(self));
     }
-    static auto currentTitleColor(B* self) { return objc::send(self, S::titleColorForState, shownState(self)); }
-    static auto currentImage(B* self) { return objc::send(self, S::imageForState, shownState(self)); }
-    static auto currentBackgroundImage(B* self) {
+    static Ref<UIColor> currentTitleColor(B* self) { return objc::send(self, S::titleColorForState, shownState(self)); }
+    static Ref<UIImage> currentImage(B* self) { return objc::send(self, S::imageForState, shownState(self)); }
+    static Ref<UIImage> currentBackgroundImage(B* self) {
         return objc::send(self, S::backgroundImageForState, shownState(self));
     }
-    static auto currentAttributedTitle(B* self) {
+    static Ref<NSAttributedString> currentAttributedTitle(B* self) {
         return objc::send(self, S::attributedTitleForState, shownState(self));
     }
-    static auto titleLabel(B* self) { return self->titleLabel_.get(); }
-    static auto imageView(B* self) { return self->imageView_.get(); }
+    static UILabel* titleLabel(B* self) { return self->titleLabel_.get(); }
+    static UIImageView* imageView(B* self) { return self->imageView_.get(); }
     static void setHighlighted(B* self, bool h) {
         objc::sendSuper(self, B::class_(), UIControl::sel::setHighlighted, h);
         self->updateForState();
@@ -278,9 +275,9 @@ struct UIButton::Impl {
         return s;
     }
     static CGSize sizeThatFits(B* self, CGSize) { return objc::send(self, UIView::sel::intrinsicContentSize); }
-    static auto configuration(B* self) { return self->configuration_; }
+    static Ref<NSObject> configuration(B* self) { return self->configuration_; }
     static void setConfiguration(B* self, id c) { self->configuration_ = static_cast<NSObject*>(c); }
-    static auto menu(B* self) { return self->menu_; }
+    static Ref<NSObject> menu(B* self) { return self->menu_; }
     static void setMenu(B* self, id m) { self->menu_ = static_cast<NSObject*>(m); }
     static bool showsMenuAsPrimaryAction(B* self) { return self->showsMenuAsPrimaryAction_; }
     static void setShowsMenuAsPrimaryAction(B* self, bool b) { self->showsMenuAsPrimaryAction_ = b; }

@@ -21,7 +21,6 @@ class UILabel;
 class UIImageView;
 class UIImage;
 
-
 enum UIButtonType : long {
     UIButtonTypeCustom = 0,
     UIButtonTypeSystem = 1,

@@ -194,8 +194,8 @@ Ref<UIColor> UIColor::colorNamed(NSString* name) {
 }
 
 struct UIColor::Impl {
-    static auto CGColor(UIColor* self) { return self->cg_; }
-    static auto image(UIColor* self) { return self->pattern_; }
+    static Ref<::CGColor> CGColor(UIColor* self) { return self->cg_; }
+    static Ref<UIImage> image(UIColor* self) { return self->pattern_; }
     static CGFloat alphaComponent(UIColor* self) { return CGColorGetAlpha(self->cg_); }
     static bool getRed(UIColor* self, CGFloat* r, CGFloat* g, CGFloat* b, CGFloat* a) {
         const CGFloat* c = CGColorGetComponents(self->cg_);

@@ -13,12 +13,12 @@ UIDevice* UIDevice::currentDevice() {
 }
 
 struct UIDevice::Impl {
-    static auto currentDevice(id) { return UIDevice::currentDevice(); }
-    static auto name(UIDevice*) { return NSStr(UIScreen::deviceProfile().name); }
-    static auto model(UIDevice*) { return NSStr(UIScreen::deviceProfile().model); }
-    static auto localizedModel(UIDevice*) { return NSStr(UIScreen::deviceProfile().model); }
+    static UIDevice* currentDevice(id) { return UIDevice::currentDevice(); }
+    static Ref<NSString> name(UIDevice*) { return NSStr(UIScreen::deviceProfile().name); }
+    static Ref<NSString> model(UIDevice*) { return NSStr(UIScreen::deviceProfile().model); }
+    static Ref<NSString> localizedModel(UIDevice*) { return NSStr(UIScreen::deviceProfile().model); }
     static Ref<NSString> systemName(UIDevice*) { return "iOS"_ns; }
-    static auto systemVersion(UIDevice*) {
+    static Ref<NSString> systemVersion(UIDevice*) {
         NSOperatingSystemVersion v = NSProcessInfo::processInfo()->operatingSystemVersion();
         std::string s = std::to_string(v.majorVersion) + "." + std::to_string(v.minorVersion);
         if (v.patchVersion) s += "." + std::to_string(v.patchVersion);

@@ -2,6 +2,7 @@
 
 #include "QuartzCore/CAAnimation.h"
 #include "QuartzCore/CALayer.h"
+#include "UIKit/UIView.h"
 
 namespace {
 
@@ -14,18 +15,30 @@ Ref<NSSet> setOf(const std::vector<Ref<UITouch>>& touches, const std::function<b
 
 // The layer of a view or window (every view answers "layer").
 CALayer* layerOf(id view) {
-    static const objc::Sel<CALayer*()> layer{"layer"};
-    return view ? objc::send(view, layer) : nullptr;
+    return view ? objc::send(view, UIView::sel::layer) : nullptr;
 }
 
 }  // namespace
 
 struct UITouch::Impl {
-    static auto view(UITouch* self) { return self->view_.lock(); }
-    static auto window(UITouch* self) { return self->window_.lock(); }
+    static Ref<NSObject> view(UITouch* self) { return self->view_.lock(); }
+    static Ref<NSObject> window(UITouch* self) { return self->window_.lock(); }
     static long phase(UITouch* self) { return self->phase_; }
     static unsigned long tapCount(UITouch* self) { return self->tapCount_; }
     static double timestamp(UITouch* self) { return self->timestamp_; }
+    // A point of the window's space in a view's (nil or the window: the window's own).
+    static CGPoint converted(UITouch* self, CGPoint p, id view) {
+        Ref<NSObject> window = self->window_.lock();
+        if (!view || !window || view == window.get()) return p;
+        CALayer* wl = layerOf(window.get());
+        CALayer* vl = layerOf(view);
+        if (!wl || !vl) return p;
+        return wl->convertPointToLayer(p, vl);
+    }
+    static CGPoint locationInView(UITouch* self, id view) { return converted(self, self->locationInWindow_, view); }
+    static CGPoint previousLocationInView(UITouch* self, id view) {
+        return converted(self, self->previousLocationInWindow_, view);
+    }
 };
 
 OBJC_IMPLEMENTATION(UITouch) {
@@ -35,18 +48,8 @@ OBJC_IMPLEMENTATION(UITouch) {
         OBJC_METHOD(phase),
         OBJC_METHOD(tapCount),
         OBJC_METHOD(timestamp),
-    });
-    auto convert = [](UITouch* self, CGPoint p, id view) {
-        Ref<NSObject> window = self->window_.lock();
-        if (!view || !window || view == window.get()) return p;
-        CALayer* wl = layerOf(window.get());
-        CALayer* vl = layerOf(view);
-        if (!wl || !vl) return p;
-        return wl->convertPointToLayer(p, vl);
-    };
-    objc::methods(cls, {
-        objc::method(sel::locationInView, [convert](UITouch* self, id view) { return convert(self, self->locationInWindow_, view); }),
-        objc::method(sel::previousLocationInView, [convert](UITouch* self, id view) { return convert(self, self->previousLocationInWindow_, view); }),
+        OBJC_METHOD(locationInView),
+        OBJC_METHOD(previousLocationInView),
     });
 }
 
@@ -54,11 +57,11 @@ struct UIEvent::Impl {
     static long type(UIEvent* self) { return self->type_; }
     static long subtype(UIEvent*) { return 0L; }
     static double timestamp(UIEvent* self) { return self->timestamp_; }
-    static auto allTouches(UIEvent* self) { return setOf(self->touches_, [](UITouch*) { return true; }); }
-    static auto touchesForView(UIEvent* self, id view) {
+    static Ref<NSSet> allTouches(UIEvent* self) { return setOf(self->touches_, [](UITouch*) { return true; }); }
+    static Ref<NSSet> touchesForView(UIEvent* self, id view) {
         return setOf(self->touches_, [view](UITouch* t) { return t->viewValue() == view; });
     }
-    static auto touchesForWindow(UIEvent* self, id window) {
+    static Ref<NSSet> touchesForWindow(UIEvent* self, id window) {
         return setOf(self->touches_, [window](UITouch* t) { return t->windowValue() == window; });
     }
 };

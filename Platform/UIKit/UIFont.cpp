@@ -103,8 +103,8 @@ Ref<NSArray> UIFont::fontNamesForFamilyName(NSString* family) {
 OBJC_IMPLEMENTATION(UIFontDescriptor) {}
 
 struct UIFont::Impl {
-    static auto fontName(UIFont* self) { return NSStr(self->postScriptName); }
-    static auto familyName(UIFont* self) { return NSStr(self->family); }
+    static Ref<NSString> fontName(UIFont* self) { return NSStr(self->postScriptName); }
+    static Ref<NSString> familyName(UIFont* self) { return NSStr(self->family); }
     static CGFloat pointSize(UIFont* self) { return self->size; }
     static CGFloat ascender(UIFont* self) { return self->ascent(); }
     static CGFloat descender(UIFont* self) { return -self->descent(); }

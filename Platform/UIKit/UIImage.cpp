@@ -326,13 +326,13 @@ struct UIImage::Impl {
         return sideways ? CGSizeMake(s.height, s.width) : s;
     }
     static CGFloat scale(UIImage* self) { return self->scale_; }
-    static auto CGImage(UIImage* self) { return self->cg_; }
+    static Ref<::CGImage> CGImage(UIImage* self) { return self->cg_; }
     static long imageOrientation(UIImage* self) { return self->orientation_; }
     static long renderingMode(UIImage* self) { return self->renderingMode_; }
     static bool isSymbolImage(UIImage* self) { return self->symbol_; }
     static UIEdgeInsets capInsets(UIImage* self) { return self->capInsets_; }
     static long resizingMode(UIImage* self) { return self->resizingMode_; }
-    static auto images(UIImage* self) { return self->images_; }
+    static Ref<NSArray> images(UIImage* self) { return self->images_; }
     static double duration(UIImage* self) { return self->duration_; }
     static Ref<UIImage> imageWithRenderingMode(UIImage* self, long mode) {
         if (mode == self->renderingMode_) return self;
@@ -374,7 +374,7 @@ struct UIImage::Impl {
     static void drawInRect_blendMode_alpha(UIImage* self, CGRect r, int mode, CGFloat alpha) {
         self->drawImpl(r, CGBlendMode(mode), alpha);
     }
-    static auto description(UIImage* self) {
+    static Ref<NSString> description(UIImage* self) {
         CGSize s = objc::send(self, sel::size);
         std::string sym = self->symbol_ ? " symbol(system: " + self->symbolName_ + ")" : "";
         return NSStr("<UIImage:" + objc::pointerText(self) + " anonymous {" + CGFloatText(s.width) + ", " +

@@ -17,7 +17,6 @@ bool isTemplate(UIImage* image) {
     return mode == UIImageRenderingModeAlwaysTemplate || (mode == UIImageRenderingModeAutomatic && image->isSymbolImage());
 }
 
-
 }  // namespace
 
 Ref<UIImage> UIImageView::image() { return objc::send(this, sel::image); }
@@ -67,7 +66,7 @@ struct UIImageView::Impl {
         if (me) objc::send(self, S::setHighlightedImage, highlighted);
         return me;
     }
-    static auto image(IV* self) { return self->image_; }
+    static Ref<UIImage> image(IV* self) { return self->image_; }
     static void setImage(IV* self, UIImage* image) {
         if (self->image_.get() == image) return;
         CGSize old = self->image_ ? self->image_->size() : CGSizeZero;
@@ -76,7 +75,7 @@ struct UIImageView::Impl {
         if (!CGSizeEqualToSize(old, now) || !image) objc::send(self, UIView::sel::invalidateIntrinsicContentSize);
         self->updateContents();
     }
-    static auto highlightedImage(IV* self) { return self->highlightedImage_; }
+    static Ref<UIImage> highlightedImage(IV* self) { return self->highlightedImage_; }
     static void setHighlightedImage(IV* self, UIImage* image) {
         self->highlightedImage_ = image;
         self->updateContents();
@@ -103,7 +102,7 @@ struct UIImageView::Impl {
         objc::sendSuper(self, IV::class_(), UIView::sel::didMoveToWindow);
         self->updateContents();  // the inherited tint may differ in the new window
     }
-    static auto animationImages(IV* self) { return self->animationImages_; }
+    static Ref<NSArray> animationImages(IV* self) { return self->animationImages_; }
     static void setAnimationImages(IV* self, NSArray* images) {
         bool was = self->animationTimer_ != nullptr;
         if (was) objc::send(self, S::stopAnimating);

@@ -19,15 +19,15 @@ struct UIKeyCommand::Impl {
         c->action_ = action;
         return c;
     }
-    static auto input(UIKeyCommand* self) { return self->input_; }
+    static Ref<NSString> input(UIKeyCommand* self) { return self->input_; }
     static long modifierFlags(UIKeyCommand* self) { return self->flags_; }
     static SEL action(UIKeyCommand* self) { return self->action_; }
-    static auto title(UIKeyCommand* self) { return self->title_; }
+    static Ref<NSString> title(UIKeyCommand* self) { return self->title_; }
     static void setTitle(UIKeyCommand* self, NSString* t) { self->title_ = t; }
-    static auto discoverabilityTitle(UIKeyCommand* self) { return self->discoverabilityTitle_; }
+    static Ref<NSString> discoverabilityTitle(UIKeyCommand* self) { return self->discoverabilityTitle_; }
     static void setDiscoverabilityTitle(UIKeyCommand* self, NSString* t) { self->discoverabilityTitle_ = t; }
     static bool wantsPriorityOverSystemBehavior(UIKeyCommand*) { return NO; }
-    static auto description(UIKeyCommand* self) {
+    static Ref<NSString> description(UIKeyCommand* self) {
         return NSString::stringWithFormat("<UIKeyCommand: %p> input = %@, modifierFlags = %ld, action = %s",
                                           static_cast<const void*>(self), self->input_.get(), self->flags_,
                                           objc::sel_getName(self->action_));

@@ -17,7 +17,6 @@ using L = UILabel;
 
 Ref<UIFont> defaultFont() { return UIFont::systemFontOfSize(17); }
 
-
 void textChanged(L* self) {
     objc::send(self, UIView::sel::invalidateIntrinsicContentSize);
     self->setNeedsDisplay();
@@ -91,7 +90,7 @@ struct UILabel::Impl {
         self->text_ = t ? NSString::stringWithString(t) : nullptr;
         textChanged(self);
     }
-    static auto attributedText(L* self) { return buildShown(self); }
+    static Ref<NSAttributedString> attributedText(L* self) { return buildShown(self); }
     static void setAttributedText(L* self, NSAttributedString* t) {
         self->attributedText_ = t ? objc::init(NSAttributedString::alloc(), NSAttributedString::sel::initWithAttributedString, t)
                                   : nullptr;
@@ -108,9 +107,9 @@ struct UILabel::Impl {
         self->textColor_ = c;
         self->setNeedsDisplay();
     }
-    static auto highlightedTextColor(L* self) { return self->highlightedTextColor_; }
+    static Ref<UIColor> highlightedTextColor(L* self) { return self->highlightedTextColor_; }
     static void setHighlightedTextColor(L* self, UIColor* c) { self->highlightedTextColor_ = c; }
-    static auto shadowColor(L* self) { return self->shadowColor_; }
+    static Ref<UIColor> shadowColor(L* self) { return self->shadowColor_; }
     static void setShadowColor(L* self, UIColor* c) {
         self->shadowColor_ = c;
         self->setNeedsDisplay();

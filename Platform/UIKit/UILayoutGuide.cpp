@@ -36,9 +36,9 @@ struct UILayoutGuide::Impl {
         if (self->kind_ == UILayoutGuide::Custom) return self->solvedFrame_;
         return UIEdgeInsetsInsetRect(owner->bounds(), uikit::guideInsets(owner, self->kind_));
     }
-    static auto identifier(UILayoutGuide* self) { return self->identifier_; }
+    static Ref<NSString> identifier(UILayoutGuide* self) { return self->identifier_; }
     static void setIdentifier(UILayoutGuide* self, NSString* s) { self->identifier_ = s; }
-    static auto description(UILayoutGuide* self) {
+    static Ref<NSString> description(UILayoutGuide* self) {
         CGRect f = objc::send(self, sel::layoutFrame);
         Ref<UIView> owner = self->owner_.lock();
         std::string s = "<UILayoutGuide: " + objc::pointerText(self) + " - \"" +

@@ -20,7 +20,6 @@ using NB = UINavigationBar;
 
 constexpr CGFloat kSideMargin = 8, kItemSpacing = 8;
 
-
 UINavigationItem* top(NB* bar) { return bar->itemsValue().empty() ? nullptr : bar->itemsValue().back().get(); }
 UINavigationItem* back(NB* bar) {
     const auto& items = bar->itemsValue();
@@ -162,29 +161,29 @@ struct UINavigationBar::Impl {
         self->itemsChanged();
         return popped;
     }
-    static auto topItem(NB* self) { return top(self); }
-    static auto backItem(NB* self) { return back(self); }
-    static auto delegate(NB* self) { return self->delegate_.lock(); }
+    static UINavigationItem* topItem(NB* self) { return top(self); }
+    static UINavigationItem* backItem(NB* self) { return back(self); }
+    static Ref<NSObject> delegate(NB* self) { return self->delegate_.lock(); }
     static void setDelegate(NB* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
     static bool prefersLargeTitles(NB* self) { return self->prefersLargeTitles_; }
     static void setPrefersLargeTitles(NB* self, bool b) { self->prefersLargeTitles_ = b; }
     static bool isTranslucent(NB* self) { return self->translucent_; }
     static void setTranslucent(NB* self, bool b) { self->translucent_ = b; }
-    static auto barTintColor(NB* self) { return self->barTintColor_; }
+    static Ref<UIColor> barTintColor(NB* self) { return self->barTintColor_; }
     static void setBarTintColor(NB* self, UIColor* c) {
         self->barTintColor_ = c;
         self->setBackgroundColor(c ? Ref<UIColor>(c) : UIColor::systemBackgroundColor());
     }
     static long barStyle(NB* self) { return self->barStyle_; }
     static void setBarStyle(NB* self, long s) { self->barStyle_ = s; }
-    static auto titleTextAttributes(NB* self) { return self->titleTextAttributes_; }
+    static Ref<NSDictionary> titleTextAttributes(NB* self) { return self->titleTextAttributes_; }
     static void setTitleTextAttributes(NB* self, NSDictionary* a) {
         self->titleTextAttributes_ = a;
         self->itemsChanged();
     }
-    static auto largeTitleTextAttributes(NB* self) { return self->largeTitleTextAttributes_; }
+    static Ref<NSDictionary> largeTitleTextAttributes(NB* self) { return self->largeTitleTextAttributes_; }
     static void setLargeTitleTextAttributes(NB* self, NSDictionary* a) { self->largeTitleTextAttributes_ = a; }
-    static auto _titleLabel(NB* self) { return self->titleLabel_.get(); }
+    static UILabel* _titleLabel(NB* self) { return self->titleLabel_.get(); }
     static UIButton* _backButton(NB* self) {
         return self->backButton_ && self->backButton_->superviewValue() == self ? self->backButton_.get() : nullptr;
     }

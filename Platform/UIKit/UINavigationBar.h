@@ -11,7 +11,6 @@
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UIView.h"
 
-
 namespace uikit {
 struct Key;  // the toolkit's key (UIKit_internal.h)
 }

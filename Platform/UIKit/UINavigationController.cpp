@@ -34,7 +34,6 @@ using V = UIViewController;
 
 }  // namespace
 
-
 UINavigationController::~UINavigationController() = default;
 
 struct UINavigationController::Impl {
@@ -252,7 +251,7 @@ struct UINavigationController::Impl {
         VCState::children_(self) = wanted;
         transition(self, added, removed, animated);
     }
-    static auto topViewController(N* self) { return topOf(self); }
+    static UIViewController* topViewController(N* self) { return topOf(self); }
     static V* visibleViewController(N* self) {
         if (V* p = VCState::presented_(self).get()) return p;
         V* top = topOf(self);
@@ -302,10 +301,10 @@ struct UINavigationController::Impl {
     static bool isToolbarHidden(N* self) { return self->toolbarHidden_; }
     static void setToolbarHidden(N* self, bool h) { objc::send(self, S::setToolbarHidden_animated, h, false); }
     static void setToolbarHidden_animated(N* self, bool h, bool) { self->toolbarHidden_ = h; }
-    static auto delegate(N* self) { return self->delegate_.lock(); }
+    static Ref<NSObject> delegate(N* self) { return self->delegate_.lock(); }
     static void setDelegate(N* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
-    static auto childViewControllerForStatusBarStyle(N* self) { return topOf(self); }
-    static auto childViewControllerForStatusBarHidden(N* self) { return topOf(self); }
+    static UIViewController* childViewControllerForStatusBarStyle(N* self) { return topOf(self); }
+    static UIViewController* childViewControllerForStatusBarHidden(N* self) { return topOf(self); }
     static bool navigationBar_shouldPopItem(N* self, UINavigationBar*, UINavigationItem*) {
         objc::send(self, S::popViewControllerAnimated, true);
         return false;

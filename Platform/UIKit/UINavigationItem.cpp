@@ -48,28 +48,28 @@ struct UINavigationItem::Impl {
         self->*Field = v;
         self->changed();
     }
-    static auto title(NI* self) { return self->title_; }
+    static Ref<NSString> title(NI* self) { return self->title_; }
     static void setTitle(NI* self, NSString* t) {
         self->title_ = t ? NSString::stringWithString(t) : nullptr;
         self->changed();
     }
-    static auto _backBarButtonItem(NI* self) { return self->backBarButtonItem_; }
-    static auto titleView(NI* self) { return self->titleView_.get(); }
+    static Ref<UIBarButtonItem> _backBarButtonItem(NI* self) { return self->backBarButtonItem_; }
+    static UIView* titleView(NI* self) { return self->titleView_.get(); }
     static void setTitleView(NI* self, UIView* v) {
         self->titleView_ = v;
         self->changed();
     }
-    static auto searchController(NI* self) { return self->searchController_; }
+    static Ref<NSObject> searchController(NI* self) { return self->searchController_; }
     static void setSearchController(NI* self, id c) {
         self->searchController_ = static_cast<NSObject*>(c);
         self->changed();
     }
-    static auto leftBarButtonItems(NI* self) { return self->leftItems_; }
+    static Ref<NSArray> leftBarButtonItems(NI* self) { return self->leftItems_; }
     static void setLeftBarButtonItems(NI* self, NSArray* items) {
         self->leftItems_ = itemsOrNil(items);
         self->changed();
     }
-    static auto rightBarButtonItems(NI* self) { return self->rightItems_; }
+    static Ref<NSArray> rightBarButtonItems(NI* self) { return self->rightItems_; }
     static void setRightBarButtonItems(NI* self, NSArray* items) {
         self->rightItems_ = itemsOrNil(items);
         self->changed();

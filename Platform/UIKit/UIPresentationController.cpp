@@ -107,7 +107,7 @@ struct UIPresentationController::Impl {
         Ref<UIViewController> vc = self->presenting_.lock();
         return vc.get();
     }
-    static auto containerView(P* self) { return self->containerView_.get(); }
+    static UIView* containerView(P* self) { return self->containerView_.get(); }
     static UIView* presentedView(P* self) {
         Ref<UIViewController> vc = self->presented_.lock();
         return vc ? vc->view() : nullptr;
@@ -119,7 +119,7 @@ struct UIPresentationController::Impl {
     static long adaptivePresentationStyle(P* self) { return self->style_; }
     static bool shouldRemovePresentersView(P* self) { return uikit::styleRemovesPresenter(self->style_); }
     static bool shouldPresentInFullscreen(P*) { return true; }
-    static auto delegate(P* self) { return self->delegate_.lock(); }
+    static Ref<NSObject> delegate(P* self) { return self->delegate_.lock(); }
     static void setDelegate(P* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
     static Ref<UITraitCollection> traitCollection(P* self) {
         if (self->containerView_) return self->containerView_->traitCollection();
@@ -224,9 +224,9 @@ struct UIPopoverPresentationController::Impl {
     static void setSourceView(P* self, UIView* v) { self->sourceView_ = v; }
     static CGRect sourceRect(P* self) { return self->sourceRect_; }
     static void setSourceRect(P* self, CGRect r) { self->sourceRect_ = r; }
-    static auto barButtonItem(P* self) { return self->barButtonItem_; }
+    static Ref<NSObject> barButtonItem(P* self) { return self->barButtonItem_; }
     static void setBarButtonItem(P* self, id item) { self->barButtonItem_ = static_cast<NSObject*>(item); }
-    static auto backgroundColor(P* self) { return self->backgroundColor_; }
+    static Ref<UIColor> backgroundColor(P* self) { return self->backgroundColor_; }
     static void setBackgroundColor(P* self, UIColor* c) { self->backgroundColor_ = c; }
     static unsigned long permittedArrowDirections(P* self) { return self->permittedArrowDirections_; }
     static void setPermittedArrowDirections(P* self, unsigned long d) { self->permittedArrowDirections_ = d; }

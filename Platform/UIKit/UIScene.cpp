@@ -23,13 +23,13 @@ void post(NSString* name, id object) { NSNotificationCenter::defaultCenter()->po
 }  // namespace
 
 struct UISceneSession::Impl {
-    static auto role(UISceneSession* self) { return self->role_; }
-    static auto persistentIdentifier(UISceneSession* self) { return self->identifier_; }
+    static Ref<NSString> role(UISceneSession* self) { return self->role_; }
+    static Ref<NSString> persistentIdentifier(UISceneSession* self) { return self->identifier_; }
     static NSObject* scene(UISceneSession* self) {
         Ref<NSObject> scene = self->scene_.lock();
         return scene.get();  // borrowed, as the platform's weak scene is
     }
-    static auto configuration(UISceneSession* self) { return self->configuration_; }
+    static Ref<NSObject> configuration(UISceneSession* self) { return self->configuration_; }
 };
 
 OBJC_IMPLEMENTATION(UISceneSession) {
@@ -68,13 +68,13 @@ struct UIScene::Impl {
         if (session) session->setScene(self, uikit::key);
         return Ref<UIScene>(self);
     }
-    static auto session(UIScene* self) { return self->session_; }
+    static Ref<UISceneSession> session(UIScene* self) { return self->session_; }
     static long activationState(UIScene* self) { return self->activationState_; }
-    static auto delegate(UIScene* self) { return self->delegate_; }
+    static Ref<NSObject> delegate(UIScene* self) { return self->delegate_; }
     static void setDelegate(UIScene* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
-    static auto title(UIScene* self) { return self->title_; }
+    static Ref<NSString> title(UIScene* self) { return self->title_; }
     static void setTitle(UIScene* self, NSString* t) { self->title_ = t; }
-    static auto nextResponder(UIScene*) { return Ref<UIResponder>(UIApplication::sharedApplication()); }
+    static Ref<UIResponder> nextResponder(UIScene*) { return Ref<UIResponder>(UIApplication::sharedApplication()); }
 };
 
 OBJC_IMPLEMENTATION(UIScene) {
@@ -149,9 +149,9 @@ struct UIWindowScene::Impl {
         UIWindow* key = UIWindow::keyWindowValue();
         return key && key->sceneValue() == self ? key : nullptr;
     }
-    static auto screen(UIWindowScene*) { return UIScreen::mainScreen(); }
-    static auto coordinateSpace(UIWindowScene*) { return UIScreen::mainScreen(); }
-    static auto statusBarManager(UIWindowScene* self) {
+    static UIScreen* screen(UIWindowScene*) { return UIScreen::mainScreen(); }
+    static UIScreen* coordinateSpace(UIWindowScene*) { return UIScreen::mainScreen(); }
+    static UIStatusBarManager* statusBarManager(UIWindowScene* self) {
         if (!self->statusBarManager_) {
             self->statusBarManager_ =
                 ref_cast<UIStatusBarManager>(objc::init(UIStatusBarManager::alloc(), NSObject::sel::init));

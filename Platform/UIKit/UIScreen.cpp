@@ -66,7 +66,7 @@ UIScreen* UIScreen::mainScreen() {
 }
 
 struct UIScreen::Impl {
-    static auto mainScreen(id) { return UIScreen::mainScreen(); }
+    static UIScreen* mainScreen(id) { return UIScreen::mainScreen(); }
     static CGRect bounds(UIScreen*) {
         CGSize s = UIScreen::deviceProfile().size;
         return CGRectMake(0, 0, s.width, s.height);
@@ -78,8 +78,8 @@ struct UIScreen::Impl {
     static CGFloat scale(UIScreen*) { return UIScreen::deviceProfile().scale; }
     static CGFloat nativeScale(UIScreen*) { return UIScreen::deviceProfile().scale; }
     static CGFloat brightness(UIScreen*) { return CGFloat(0.5); }
-    static auto coordinateSpace(UIScreen* self) { return self; }
-    static auto traitCollection(UIScreen*) {
+    static UIScreen* coordinateSpace(UIScreen* self) { return self; }
+    static Ref<UITraitCollection> traitCollection(UIScreen*) {
         const DeviceProfile& p = UIScreen::deviceProfile();
         UITraitCollection::Values v;
         v.userInterfaceIdiom = p.idiom;

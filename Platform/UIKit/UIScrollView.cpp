@@ -14,9 +14,6 @@ namespace {
 using S = UIScrollView::sel;
 using SV = UIScrollView;
 
-
-
-
 // The guides start at the content origin (the scroll view's own edges in its subviews' layout); the
 // frame guide is as large as the scroll view, the content guide as large as its content says.
 UILayoutGuide* makeGuide(SV* self, Ref<UILayoutGuide>& slot, NSString* identifier, bool frame) {
@@ -40,9 +37,9 @@ CGPoint resting(UIEdgeInsets adjusted) { return CGPointMake(-adjusted.left, -adj
 
 }  // namespace
 
-
-
 struct UIScrollView::Impl {
+    static void registerScrolling(Class cls);
+    static void registerBehaviourAndZooming(Class cls);
     static bool scrollsHorizontally(SV* self) {
         CGRect b = self->bounds();
         CGSize c = objc::send(self, S::contentSize);
@@ -197,15 +194,15 @@ struct UIScrollView::Impl {
         o.y = std::clamp(o.y, -a.top, std::max(-a.top, c.height + a.bottom - b.size.height));
         objc::send(self, S::setContentOffset_animated, o, animated);
     }
-    static auto contentLayoutGuide(SV* self) {
+    static UILayoutGuide* contentLayoutGuide(SV* self) {
         return makeGuide(self, self->contentGuide_, "UIScrollView-contentLayoutGuide"_ns, false);
     }
-    static auto frameLayoutGuide(SV* self) {
+    static UILayoutGuide* frameLayoutGuide(SV* self) {
         return makeGuide(self, self->frameGuide_, "UIScrollView-frameLayoutGuide"_ns, true);
     }
-    static auto delegate(SV* self) { return self->delegate_.lock(); }
+    static Ref<NSObject> delegate(SV* self) { return self->delegate_.lock(); }
     static void setDelegate(SV* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
-    static auto refreshControl(SV* self) { return self->refreshControl_; }
+    static Ref<NSObject> refreshControl(SV* self) { return self->refreshControl_; }
     static void setRefreshControl(SV* self, id r) { self->refreshControl_ = static_cast<NSObject*>(r); }
 };
 
@@ -245,7 +242,7 @@ void UIScrollView::refreshAdjustedInset() {
     Impl::tellDelegate(this, sel::scrollViewDidChangeAdjustedContentInset);
 }
 
-OBJC_IMPLEMENTATION(UIScrollView) {
+void UIScrollView::Impl::registerScrolling(Class cls) {
     objc::methods(cls, {
         objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
         // The offset is the bounds' origin; any change of it is a scroll.
@@ -276,6 +273,9 @@ OBJC_IMPLEMENTATION(UIScrollView) {
         OBJC_METHOD(horizontalScrollIndicatorInsets),
         OBJC_METHOD(setHorizontalScrollIndicatorInsets),
     });
+}
+
+void UIScrollView::Impl::registerBehaviourAndZooming(Class cls) {
     objc::methods(cls, {
         objc::method<&Impl::flag<&SV::showsVertical_>>(sel::showsVerticalScrollIndicator),
         objc::method<&Impl::setFlag<&SV::showsVertical_>>(sel::setShowsVerticalScrollIndicator),
@@ -322,4 +322,9 @@ OBJC_IMPLEMENTATION(UIScrollView) {
         OBJC_METHOD(refreshControl),
         OBJC_METHOD(setRefreshControl),
     });
+}
+
+OBJC_IMPLEMENTATION(UIScrollView) {
+    Impl::registerScrolling(cls);
+    Impl::registerBehaviourAndZooming(cls);
 }

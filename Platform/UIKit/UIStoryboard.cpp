@@ -20,6 +20,7 @@
 #include "UIKit/UIImage.h"
 #include "UIKit/UIKit_internal.h"
 #include "UIKit/UIView.h"
+#include "UIKit/UIViewController.h"
 
 struct UIStoryboard::Document {
     pugi::xml_document xml;
@@ -352,15 +353,12 @@ unsigned long controlEvents(std::string_view name) {
 const char kNibRootViewKey = 0;   // the controller's view, until its loadView
 const char kSceneObjectsKey = 0;  // the scene's other objects, kept beside the controller
 
-const objc::Sel<void()> kLoadView{"loadView"};
-const objc::Sel<void(id)> kSetView{"setView:"};
-
 // The storyboard's part of UIViewController's loadView: the scene's view, when it has one.
 void installLoadViewHook() {
     static std::once_flag once;
     std::call_once(once, [] {
         Class vc = objc::objc_getClass("UIViewController");
-        Method m = vc ? objc::class_getInstanceMethod(vc, kLoadView.sel()) : nullptr;
+        Method m = vc ? objc::class_getInstanceMethod(vc, UIViewController::sel::loadView.sel()) : nullptr;
         if (!m) return;
         objc::Imp<void()> previous(objc::method_getImplementation(m));
         objc::method_setImplementation(m, objc::makeImp<void>([previous](id self, SEL cmd) {
@@ -370,7 +368,7 @@ void installLoadViewHook() {
                 return;
             }
             objc::objc_setAssociatedObject(self, &kNibRootViewKey, nullptr, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
-            objc::send(self, kSetView, root.get());
+            objc::send(self, UIViewController::sel::setView, root.get());
         }));
     });
 }
@@ -561,10 +559,10 @@ struct Builder {
         if (rootView) {
             installLoadViewHook();
             Class vc = objc::objc_getClass("UIViewController");
-            if (vc && objc::isKindOf(controller.get(), vc) && objc::class_respondsToSelector(vc, kLoadView.sel()))
+            if (vc && objc::isKindOf(controller.get(), vc) && objc::class_respondsToSelector(vc, UIViewController::sel::loadView.sel()))
                 objc::objc_setAssociatedObject(controller, &kNibRootViewKey, rootView, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
             else
-                objc::send(controller.get(), kSetView, rootView.get());
+                objc::send(controller.get(), UIViewController::sel::setView, rootView.get());
         }
         return controller;
     }
@@ -577,8 +575,6 @@ std::string sceneIdentifier(pugi::xml_node scene) {
             return n.attribute("storyboardIdentifier").value();
     return {};
 }
-
-
 
 }  // namespace
 

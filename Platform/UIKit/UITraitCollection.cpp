@@ -114,7 +114,7 @@ struct UITraitCollection::Impl {
         return static_cast<unsigned long>(self->v_.userInterfaceIdiom * 31 + self->v_.userInterfaceStyle * 7 +
                                           long(self->v_.displayScale) * 3 + self->v_.horizontalSizeClass);
     }
-    static auto description(UITraitCollection* self) {
+    static Ref<NSString> description(UITraitCollection* self) {
         const Values& v = self->v_;
         return NSString::stringWithFormat(
             "<UITraitCollection: %p; UserInterfaceIdiom = %ld, DisplayScale = %g, HorizontalSizeClass = %ld, "

@@ -20,7 +20,6 @@
 #include "UIKit/UIView_internal.h"
 #include "UIKit/UIWindow.h"
 
-
 using S = UIView::sel;
 
 static bool gAnimationsEnabled = true;

@@ -19,7 +19,6 @@
 #include "UIKit/UIView_internal.h"
 #include "UIKit/UIWindow.h"
 
-
 using S = UIViewController::sel;
 using V = UIViewController;
 
@@ -69,9 +68,7 @@ UILayoutGuide* UIViewController::Impl::layoutSupportGuide(UIViewController* self
     return slot.get();
 }
 
-
 // Appearance machinery ----------------------------------------------------------------------------
-
 
 void UIViewController::Impl::beginAppearance(UIViewController* vc, bool appearing, bool animated) {
     if (!vc) return;
@@ -114,7 +111,6 @@ void UIViewController::Impl::endAppearance(UIViewController* vc) {
         if (VCState::appearState_(c) == UIViewControllerAppearing || VCState::appearState_(c) == UIViewControllerDisappearing)
             endAppearance(c.get());
 }
-
 
 // The controllers of a window that show: the root and the presented chain above it, from the last
 // full-screen presentation up.

@@ -92,7 +92,6 @@ enum UIRectEdge : unsigned long {
     UIRectEdgeAll = 15,
 };
 
-
 // The appearance state of a controller (the platform's private _appearState values).
 enum UIViewControllerAppearState : int {
     UIViewControllerDisappeared = 0,

@@ -41,7 +41,6 @@ UIViewController* asController(id o) {
 
 bool isLandscape(long o) { return o == UIInterfaceOrientationLandscapeLeft || o == UIInterfaceOrientationLandscapeRight; }
 
-
 // Sends the touches of an event to their views by phase.
 void deliver(UIEvent* event) {
     std::vector<Ref<UITouch>> touches = event->touchesValue();
@@ -182,7 +181,7 @@ struct UIWindow::Impl {
     }
     static double windowLevel(UIWindow* self) { return self->windowLevel_; }
     static void setWindowLevel(UIWindow* self, double l) { self->windowLevel_ = l; }
-    static auto rootViewController(UIWindow* self) { return self->rootViewController_; }
+    static Ref<NSObject> rootViewController(UIWindow* self) { return self->rootViewController_; }
     static void setRootViewController(UIWindow* self, id vc) {
         if (self->rootViewController_.get() == vc) return;
         Ref<UIWindow> keepWindow(self);
