@@ -34,6 +34,11 @@ Ref<NSLayoutConstraint> NSLayoutDimension::constraintEqualToAnchor(const Ref<NSL
 }
 
 struct NSLayoutAnchor::Impl {
+    // The anchor getters of layout items (views and guides): a fresh anchor of the item for one attribute.
+    template <class A, long Attribute>
+    static Ref<A> anchorOf(id self) {
+        return ref_cast<A>(NSLayoutAnchor::anchorFor(A::class_(), self, Attribute));
+    }
     // A constraint from this anchor to another (nil: to a constant).
     static Ref<NSLayoutConstraint> make(NSLayoutAnchor* self, long relation, NSLayoutAnchor* other, CGFloat multiplier,
                                         CGFloat constant) {
@@ -128,33 +133,28 @@ OBJC_IMPLEMENTATION(NSLayoutDimension) {
     });
 }
 
-// The anchor getters of layout items: a fresh anchor of the item for one attribute.
-template <class A, long Attribute>
-static Ref<A> anchorOf(id self) {
-    return ref_cast<A>(NSLayoutAnchor::anchorFor(A::class_(), self, Attribute));
-}
-
 void NSLayoutAnchorAddGetters(Class cls, bool baselines) {
     using A = NSLayoutAnchorSels;
     using X = NSLayoutXAxisAnchor;
     using Y = NSLayoutYAxisAnchor;
     using D = NSLayoutDimension;
+    using Impl = NSLayoutAnchor::Impl;
     objc::methods(cls, {
-        objc::method<&anchorOf<X, NSLayoutAttributeLeft>>(A::leftAnchor),
-        objc::method<&anchorOf<X, NSLayoutAttributeRight>>(A::rightAnchor),
-        objc::method<&anchorOf<X, NSLayoutAttributeLeading>>(A::leadingAnchor),
-        objc::method<&anchorOf<X, NSLayoutAttributeTrailing>>(A::trailingAnchor),
-        objc::method<&anchorOf<X, NSLayoutAttributeCenterX>>(A::centerXAnchor),
-        objc::method<&anchorOf<Y, NSLayoutAttributeTop>>(A::topAnchor),
-        objc::method<&anchorOf<Y, NSLayoutAttributeBottom>>(A::bottomAnchor),
-        objc::method<&anchorOf<Y, NSLayoutAttributeCenterY>>(A::centerYAnchor),
-        objc::method<&anchorOf<D, NSLayoutAttributeWidth>>(A::widthAnchor),
-        objc::method<&anchorOf<D, NSLayoutAttributeHeight>>(A::heightAnchor),
+        objc::method<&Impl::anchorOf<X, NSLayoutAttributeLeft>>(A::leftAnchor),
+        objc::method<&Impl::anchorOf<X, NSLayoutAttributeRight>>(A::rightAnchor),
+        objc::method<&Impl::anchorOf<X, NSLayoutAttributeLeading>>(A::leadingAnchor),
+        objc::method<&Impl::anchorOf<X, NSLayoutAttributeTrailing>>(A::trailingAnchor),
+        objc::method<&Impl::anchorOf<X, NSLayoutAttributeCenterX>>(A::centerXAnchor),
+        objc::method<&Impl::anchorOf<Y, NSLayoutAttributeTop>>(A::topAnchor),
+        objc::method<&Impl::anchorOf<Y, NSLayoutAttributeBottom>>(A::bottomAnchor),
+        objc::method<&Impl::anchorOf<Y, NSLayoutAttributeCenterY>>(A::centerYAnchor),
+        objc::method<&Impl::anchorOf<D, NSLayoutAttributeWidth>>(A::widthAnchor),
+        objc::method<&Impl::anchorOf<D, NSLayoutAttributeHeight>>(A::heightAnchor),
     });
     if (baselines) {
         objc::methods(cls, {
-            objc::method<&anchorOf<Y, NSLayoutAttributeFirstBaseline>>(A::firstBaselineAnchor),
-            objc::method<&anchorOf<Y, NSLayoutAttributeLastBaseline>>(A::lastBaselineAnchor),
+            objc::method<&Impl::anchorOf<Y, NSLayoutAttributeFirstBaseline>>(A::firstBaselineAnchor),
+            objc::method<&Impl::anchorOf<Y, NSLayoutAttributeLastBaseline>>(A::lastBaselineAnchor),
         });
     }
 }

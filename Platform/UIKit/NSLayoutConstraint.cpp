@@ -13,7 +13,7 @@ const char* attributeName(long a) {
                                   "width", "height", "centerX", "centerY", "lastBaseline", "firstBaseline",
                                   "leftMargin", "rightMargin", "topMargin", "bottomMargin", "leadingMargin",
                                   "trailingMargin", "centerXWithinMargins", "centerYWithinMargins"};
-    return a >= 0 && a <= 20 ? names[a] : "?";
+    return a >= 0 && a <= NSLayoutAttributeCenterYWithinMargins ? names[a] : "?";
 }
 
 std::string itemText(NSObject* item) {
@@ -60,7 +60,8 @@ struct NSLayoutConstraint::Impl {
         if (!item1 || !isItem(item1) || (item2 && !isItem(item2)))
             NSException::raise(NSInvalidArgumentException,
                                "*** %s: Constraint items must each be a view or layout guide.", where);
-        if (attr1 <= 0 || attr1 > 20 || attr2 < 0 || attr2 > 20)
+        if (attr1 <= 0 || attr1 > NSLayoutAttributeCenterYWithinMargins || attr2 < 0 ||
+            attr2 > NSLayoutAttributeCenterYWithinMargins)
             NSException::raise(NSInvalidArgumentException, "*** %s: Invalid layout attribute.", where);
         if (attr2 != 0 && !item2)
             NSException::raise(NSInvalidArgumentException,
@@ -147,7 +148,7 @@ struct NSLayoutConstraint::Impl {
         } else {
             s += CGFloatText(self->constant_);
         }
-        if (self->priority_ != 1000) s += " @" + CGFloatText(self->priority_);
+        if (self->priority_ != UILayoutPriorityRequired) s += " @" + CGFloatText(self->priority_);
         s += self->container_.lock() ? "   (active)>" : "   (inactive)>";
         return NSStr(s);
     }

@@ -112,7 +112,7 @@ private:
     Weak<NSObject> first_, second_;
     long firstAttr_ = 0, secondAttr_ = 0, relation_ = 0;
     CGFloat multiplier_ = 1, constant_ = 0;
-    float priority_ = 1000;
+    float priority_ = UILayoutPriorityRequired;
     Ref<NSString> identifier_;
     Weak<UIView> container_;  // the view it is installed on, while active
 };

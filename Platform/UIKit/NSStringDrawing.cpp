@@ -10,7 +10,7 @@
 namespace {
 
 // A width that means "no limit".
-CGFloat limit(CGFloat v) { return (v > 0 && std::isfinite(v) && v < 1e7) ? v : 0; }
+CGFloat limit(CGFloat v) { return (v > 0 && std::isfinite(v) && v < uikit::kUnboundedLength) ? v : 0; }
 
 CGRect measure(NSAttributedString* text, CGSize size, long options, NSStringDrawingContext* context) {
     CTTextLayoutParams p;

@@ -1,5 +1,6 @@
 // UIFont: system fonts, names, text styles, application fonts.
 #include "UIKit/UIFont.h"
+#include "UIKit/UIKit_internal.h"
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSError.h"
@@ -88,7 +89,7 @@ Ref<UIFont> UIFont::preferredFontForTextStyle(NSString* style) {
     };
     for (const Entry& e : table)
         if (style && style->isEqualToString(e.style)) return systemFontOfSize(e.size, e.weight);
-    return systemFontOfSize(17);
+    return systemFontOfSize(uikit::kSystemFontSize);
 }
 
 Ref<NSArray> UIFont::familyNames() { return CTFontManagerCopyAvailableFontFamilyNames(); }

@@ -15,7 +15,7 @@ namespace {
 using S = UILabel::sel;
 using L = UILabel;
 
-Ref<UIFont> defaultFont() { return UIFont::systemFontOfSize(17); }
+Ref<UIFont> defaultFont() { return UIFont::systemFontOfSize(uikit::kSystemFontSize); }
 
 void textChanged(L* self) {
     objc::send(self, UIView::sel::invalidateIntrinsicContentSize);
@@ -168,22 +168,22 @@ struct UILabel::Impl {
     }
     static CGSize sizeThatFits(L* self, CGSize size) {
         CGFloat w = size.width > 0 ? size.width : 0;
-        CGRect r = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, CGRectMake(0, 0, w > 0 ? w : 1e7, 1e7),
+        CGRect r = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, CGRectMake(0, 0, w > 0 ? w : uikit::kUnboundedLength, uikit::kUnboundedLength),
                               objc::send(self, S::numberOfLines));
         return r.size;
     }
     static CGSize intrinsicContentSize(L* self) {
         long lines = objc::send(self, S::numberOfLines);
-        CGFloat w = 1e7;
+        CGFloat w = uikit::kUnboundedLength;
         if (lines != 1 && self->preferredMaxLayoutWidth_ > 0) w = self->preferredMaxLayoutWidth_;
-        CGRect r = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, CGRectMake(0, 0, w, 1e7), lines);
+        CGRect r = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, CGRectMake(0, 0, w, uikit::kUnboundedLength), lines);
         return r.size;
     }
     static bool _needsDoubleUpdateConstraintsPass(L* self) {
         return objc::send(self, S::numberOfLines) != 1 && self->preferredMaxLayoutWidth_ <= 0;
     }
     static CGFloat _intrinsicHeightForWidth(L* self, CGFloat width) {
-        CGRect r = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, CGRectMake(0, 0, width, 1e7),
+        CGRect r = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, CGRectMake(0, 0, width, uikit::kUnboundedLength),
                               objc::send(self, S::numberOfLines));
         return r.size.height;
     }

@@ -18,7 +18,8 @@ namespace {
 using S = UINavigationBar::sel;
 using NB = UINavigationBar;
 
-constexpr CGFloat kSideMargin = 8, kItemSpacing = 8;
+using uikit::kBarItemSpacing;
+using uikit::kBarSideMargin;
 
 UINavigationItem* top(NB* bar) { return bar->itemsValue().empty() ? nullptr : bar->itemsValue().back().get(); }
 UINavigationItem* back(NB* bar) {
@@ -41,8 +42,8 @@ Ref<UIView> viewForItem(UIBarButtonItem* item) {
     Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeSystem);
     if (Ref<UIImage> image = item->image()) b->setImage(image, UIControlStateNormal);
     else b->setTitle(item->title(), UIControlStateNormal);
-    if (item->styleValue() == UIBarButtonItemStyleDone) b->titleLabel()->setFont(UIFont::boldSystemFontOfSize(17));
-    else b->titleLabel()->setFont(UIFont::systemFontOfSize(17));
+    if (item->styleValue() == UIBarButtonItemStyleDone) b->titleLabel()->setFont(UIFont::boldSystemFontOfSize(uikit::kSystemFontSize));
+    else b->titleLabel()->setFont(UIFont::systemFontOfSize(uikit::kSystemFontSize));
     if (item->tintColorValue()) b->setTintColor(item->tintColorValue());
     b->setEnabled(item->isEnabled());
     if (item->accessibilityIdentifierValue()) b->setAccessibilityIdentifier(item->accessibilityIdentifierValue());
@@ -77,7 +78,7 @@ void UINavigationBar::itemsChanged() {
     // Title.
     if (!titleLabel_) {
         titleLabel_ = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
-        titleLabel_->setFont(UIFont::boldSystemFontOfSize(17));
+        titleLabel_->setFont(UIFont::boldSystemFontOfSize(uikit::kSystemFontSize));
         titleLabel_->setTextAlignment(1);
     }
     if (item && item->titleViewValue()) {
@@ -98,7 +99,7 @@ void UINavigationBar::itemsChanged() {
         if (!backButton_) {
             backButton_ = UIButton::buttonWithType(UIButtonTypeSystem);
             backButton_->setImage(UIImage::systemImageNamed("chevron.left"_ns), UIControlStateNormal);
-            backButton_->titleLabel()->setFont(UIFont::systemFontOfSize(17));
+            backButton_->titleLabel()->setFont(UIFont::systemFontOfSize(uikit::kSystemFontSize));
             backButton_->addTarget(this, sel::_backButtonTapped, UIControlEventTouchUpInside);
         }
         backButton_->setTitle(backTitle(back(this)), UIControlStateNormal);
@@ -198,17 +199,17 @@ struct UINavigationBar::Impl {
     static void layoutSubviews(NB* self) {
         objc::sendSuper(self, NB::class_(), UIView::sel::layoutSubviews);
         CGRect b = self->bounds();
-        CGFloat left = b.origin.x + kSideMargin, right = b.origin.x + b.size.width - kSideMargin;
+        CGFloat left = b.origin.x + kBarSideMargin, right = b.origin.x + b.size.width - kBarSideMargin;
         auto placeLeft = [&](UIView* v) {
             CGSize s = fittingSize(v);
             v->setFrame(CGRectMake(left, b.origin.y + (b.size.height - s.height) / 2, s.width, s.height));
-            left += s.width + kItemSpacing;
+            left += s.width + kBarItemSpacing;
         };
         auto placeRight = [&](UIView* v) {
             CGSize s = fittingSize(v);
             right -= s.width;
             v->setFrame(CGRectMake(right, b.origin.y + (b.size.height - s.height) / 2, s.width, s.height));
-            right -= kItemSpacing;
+            right -= kBarItemSpacing;
         };
         if (self->backButton_ && self->backButton_->superviewValue() == self) placeLeft(self->backButton_);
         for (auto& v : self->leftViews_) placeLeft(v);
@@ -222,8 +223,8 @@ struct UINavigationBar::Impl {
         x = std::clamp(x, left, std::max(left, right - s.width));
         title->setFrame(CGRectMake(x, b.origin.y + (b.size.height - s.height) / 2, s.width, s.height));
     }
-    static CGSize intrinsicContentSize(NB*) { return CGSizeMake(UIViewNoIntrinsicMetric, 44); }
-    static CGSize sizeThatFits(NB*, CGSize s) { return CGSizeMake(s.width, 44); }
+    static CGSize intrinsicContentSize(NB*) { return CGSizeMake(UIViewNoIntrinsicMetric, uikit::kNavigationBarHeight); }
+    static CGSize sizeThatFits(NB*, CGSize s) { return CGSizeMake(s.width, uikit::kNavigationBarHeight); }
 };
 
 OBJC_IMPLEMENTATION(UINavigationBar) {

@@ -145,9 +145,9 @@ struct UINavigationController::Impl {
         UINavigationBar* bar = barOf(nav);
         CGFloat barBottom = 0;
         if (bar) {
-            bar->setFrame(CGRectMake(b.origin.x, b.origin.y + safe.top, b.size.width, N::kBarHeight));
+            bar->setFrame(CGRectMake(b.origin.x, b.origin.y + safe.top, b.size.width, uikit::kNavigationBarHeight));
             bar->setHidden(nav->navigationBarHidden_);
-            if (!nav->navigationBarHidden_) barBottom = safe.top + N::kBarHeight;
+            if (!nav->navigationBarHidden_) barBottom = safe.top + uikit::kNavigationBarHeight;
         }
         if (nav->transitionView_) nav->transitionView_->setFrame(b);
         if (nav->wrapperView_) nav->wrapperView_->setFrame(CGRectMake(0, 0, b.size.width, b.size.height));
@@ -190,7 +190,7 @@ struct UINavigationController::Impl {
         return Ref<N>(self);
     }
     static void loadView(N* self) {
-        CGRect r = UIScreen::mainScreen() ? UIScreen::mainScreen()->bounds() : CGRectMake(0, 0, 390, 844);
+        CGRect r = UIScreen::mainScreen() ? UIScreen::mainScreen()->bounds() : CGRect{CGPointZero, uikit::kFallbackScreenSize};
         Ref<UIView> container = UILayoutContainerView::alloc()->initWithFrame(r);
         container->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
         self->transitionView_ = UINavigationTransitionView::alloc()->initWithFrame(container->bounds());
@@ -212,7 +212,7 @@ struct UINavigationController::Impl {
             Class c = self->navigationBarClass_ ? self->navigationBarClass_ : UINavigationBar::class_();
             Ref<UINavigationBar> bar = ref_cast<UINavigationBar>(objc::allocInstance(c));
             bar = ref_cast<UINavigationBar>(objc::send(static_cast<UIView*>(bar.get()), UIView::sel::initWithFrame,
-                                                       CGRectMake(0, 0, 390, N::kBarHeight)));
+                                                       CGRectMake(0, 0, uikit::kFallbackScreenSize.width, uikit::kNavigationBarHeight)));
             bar->setDelegateValue(self, uikit::key);
             self->navigationBar_ = bar;
             syncBarItems(self);

@@ -70,7 +70,6 @@ public:
     void setNavigationBarHidden(bool h, bool animated = false) { objc::send(this, sel::setNavigationBarHidden_animated, h, animated); }
 
     // The height of the bar area.
-    static constexpr CGFloat kBarHeight = 44;
 
 private:
     Class navigationBarClass_ = nullptr;

@@ -42,7 +42,7 @@ Ref<UIView> makeTransitionView(CGRect frame) {
 Ref<UIView> makeDimmingView(CGRect frame) {
     Ref<UIView> v = UIDimmingView::alloc()->initWithFrame(frame);
     v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    v->setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
+    v->setBackgroundColor(UIColor::colorWithWhite(0, uikit::kDimmingAlpha));
     return v;
 }
 
@@ -164,11 +164,11 @@ struct UISheetPresentationController::Impl {
     static CGRect frameOfPresentedViewInContainerView(P* self) {
         if (!self->containerViewValue()) return CGRectZero;
         CGRect b = self->containerViewValue()->bounds();
-        if (self->styleValue() == UIModalPresentationFormSheet && b.size.width > 540) {
-            CGFloat w = 540, h = std::min<CGFloat>(620, b.size.height);
+        if (self->styleValue() == UIModalPresentationFormSheet && b.size.width > uikit::kFormSheetSize.width) {
+            CGFloat w = uikit::kFormSheetSize.width, h = std::min<CGFloat>(uikit::kFormSheetSize.height, b.size.height);
             return CGRectMake(b.origin.x + (b.size.width - w) / 2, b.origin.y + (b.size.height - h) / 2, w, h);
         }
-        CGFloat top = self->containerViewValue()->safeAreaInsets().top + 10;
+        CGFloat top = self->containerViewValue()->safeAreaInsets().top + uikit::kPageSheetTopGap;
         return CGRectMake(b.origin.x, b.origin.y + top, b.size.width, std::max<CGFloat>(0, b.size.height - top));
     }
     static bool prefersGrabberVisible(P* self) { return self->prefersGrabberVisible_; }
@@ -201,8 +201,8 @@ struct UIPopoverPresentationController::Impl {
         CGRect b = self->containerViewValue()->bounds();
         Ref<UIViewController> vc = self->presentedValue();
         CGSize size = vc ? VCState::preferredContentSize_(vc) : CGSizeZero;
-        if (size.width <= 0) size.width = 320;
-        if (size.height <= 0) size.height = 480;
+        if (size.width <= 0) size.width = uikit::kPopoverDefaultSize.width;
+        if (size.height <= 0) size.height = uikit::kPopoverDefaultSize.height;
         size.width = std::min(size.width, b.size.width);
         size.height = std::min(size.height, b.size.height);
         CGRect src = self->sourceRect_;

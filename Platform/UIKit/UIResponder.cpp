@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "UIKit/UIKeyCommand.h"
+#include "UIKit/UIKit_internal.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ struct UIResponder::Impl {
     }
     static Ref<NSObject> targetForAction_withSender(UIResponder* self, SEL action, id sender) {
         Ref<UIResponder> r(self);
-        for (int guard = 0; r && guard < 10000; ++guard) {
+        for (int guard = 0; r && guard < uikit::kResponderChainLimit; ++guard) {
             if (objc::send(r.get(), sel::canPerformAction_withSender, action, sender)) return Ref<NSObject>(r.get());
             r = objc::send(r.get(), sel::nextResponder);
         }

@@ -38,7 +38,7 @@ bool differs(CGRect a, layout::Rect b) {
     return differs(a.origin.x, b.x) || differs(a.origin.y, b.y) || differs(a.size.width, b.width) ||
            differs(a.size.height, b.height);
 }
-float clampPriority(float p) { return std::clamp(p, 1.0f, 1000.0f); }
+float clampPriority(float p) { return std::clamp(p, 1.0f, UILayoutPriorityRequired); }
 
 std::string itemText(id item) {
     if (!item) return "nil";
@@ -127,7 +127,7 @@ struct EngineHost {
         } else {
             s += CGFloatText(r->constant);
         }
-        if (r->priority < 1000) s += " @" + CGFloatText(r->priority);
+        if (r->priority < UILayoutPriorityRequired) s += " @" + CGFloatText(r->priority);
         return s + "   (active)>";
     }
 
@@ -734,7 +734,7 @@ void UIView::Impl::invalidateIntrinsicContentSize(UIView* self) {
 }
 
 float UIView::Impl::contentHuggingPriorityForAxis(UIView* self, long axis) {
-    return self->lay_ ? self->lay_->hugging[axis ? 1 : 0] : 250.0f;
+    return self->lay_ ? self->lay_->hugging[axis ? 1 : 0] : UILayoutPriorityDefaultLow;
 }
 
 void UIView::Impl::setContentHuggingPriority_forAxis(UIView* self, float p, long axis) {
@@ -743,7 +743,7 @@ void UIView::Impl::setContentHuggingPriority_forAxis(UIView* self, float p, long
 }
 
 float UIView::Impl::contentCompressionResistancePriorityForAxis(UIView* self, long axis) {
-    return self->lay_ ? self->lay_->compression[axis ? 1 : 0] : 750.0f;
+    return self->lay_ ? self->lay_->compression[axis ? 1 : 0] : UILayoutPriorityDefaultHigh;
 }
 
 void UIView::Impl::setContentCompressionResistancePriority_forAxis(UIView* self, float p, long axis) {
@@ -767,7 +767,7 @@ bool UIView::Impl::hasAmbiguousLayout(UIView*) { return NO; }
 bool UIView::Impl::_needsDoubleUpdateConstraintsPass(UIView*) { return NO; }
 
 CGFloat UIView::Impl::_intrinsicHeightForWidth(UIView* self, CGFloat w) {
-    return objc::send(self, S::sizeThatFits, CGSizeMake(w, 1e9)).height;
+    return objc::send(self, S::sizeThatFits, CGSizeMake(w, kUnboundedLength)).height;
 }
 
 CGFloat UIView::Impl::_firstBaselineOffsetFromTop(UIView*) { return CGFloat(-1); }

@@ -296,7 +296,7 @@ Ref<UIView> UIViewController::Impl::viewIfLoaded(V* self) { return self->view_; 
 bool UIViewController::Impl::isViewLoaded(V* self) { return bool(self->view_); }
 
 void UIViewController::Impl::loadView(V* self) {
-    CGRect r = UIScreen::mainScreen() ? UIScreen::mainScreen()->bounds() : CGRectMake(0, 0, 390, 844);
+    CGRect r = UIScreen::mainScreen() ? UIScreen::mainScreen()->bounds() : CGRect{CGPointZero, uikit::kFallbackScreenSize};
     Ref<UIView> v = UIView::alloc()->initWithFrame(r);
     v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     objc::send(self, S::setView, v.get());

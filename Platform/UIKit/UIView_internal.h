@@ -24,9 +24,10 @@ struct UIViewLayoutState {
     Ref<UILayoutGuide> safeAreaGuide, marginsGuide, readableGuide;
     bool translatesAutoresizing = true;
     bool needsUpdateConstraints = true;
-    float hugging[2] = {250, 250};
-    float compression[2] = {750, 750};
-    UIEdgeInsets rawMargins{8, 8, 8, 8};
+    float hugging[2] = {UILayoutPriorityDefaultLow, UILayoutPriorityDefaultLow};
+    float compression[2] = {UILayoutPriorityDefaultHigh, UILayoutPriorityDefaultHigh};
+    UIEdgeInsets rawMargins{uikit::kDefaultLayoutMargin, uikit::kDefaultLayoutMargin, uikit::kDefaultLayoutMargin,
+                            uikit::kDefaultLayoutMargin};
     bool preservesSuperviewMargins = false, insetsMarginsFromSafeArea = true, marginsFollowReadable = false;
     bool usesMarginAttributes = false;  // a constraint names one of its margin attributes
     UIEdgeInsets lastSafeArea{};

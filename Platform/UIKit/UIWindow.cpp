@@ -267,7 +267,7 @@ struct UIWindow::Impl {
         // The first command of the chain that matches.
         Ref<UIKeyCommand> match;
         int guard = 0;
-        for (Ref<UIResponder> r = start; r && !match && guard < 10000; r = r->nextResponder(), ++guard) {
+        for (Ref<UIResponder> r = start; r && !match && guard < uikit::kResponderChainLimit; r = r->nextResponder(), ++guard) {
             Ref<NSArray> commands = objc::send(r.get(), UIResponder::sel::keyCommands);
             if (!commands) continue;
             for (auto* c : commands->of<UIKeyCommand>()) {
