@@ -46,7 +46,8 @@ public:
     static NSParagraphStyle* defaultParagraphStyle();
     const Values& values() const { return v_; }
 
-protected:
+private:
+    friend class NSMutableParagraphStyle;  // its setters write the values
     Values v_;
 };
 

@@ -9,6 +9,7 @@
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
+#include "UIKit/UIKit_internal.h"
 #include "UIKit/UILabel.h"
 
 namespace {
@@ -132,7 +133,7 @@ struct UIButton::Impl {
         self->imageView_ = UIImageView::alloc()->initWithImage(nullptr);
         self->imageView_->setHidden(true);
         self->titleLabel_ = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
-        self->titleLabel_->setFont(UIFont::systemFontOfSize(15));
+        self->titleLabel_->setFont(UIFont::systemFontOfSize(uikit::kButtonTitleFontSize));
         self->titleLabel_->setTextAlignment(1);
         self->addSubview(self->backgroundView_);
         self->addSubview(self->imageView_);

@@ -14,6 +14,7 @@ inline constexpr Key key{};
 
 // Metrics and defaults of the toolkit's views and controllers.
 inline constexpr CGFloat kSystemFontSize = 17;         // labels, bar titles and bar buttons
+inline constexpr CGFloat kButtonTitleFontSize = 15;    // a button's title label
 inline constexpr CGFloat kNavigationBarHeight = 44;    // a navigation bar (portrait, no large title)
 inline constexpr CGFloat kDefaultLayoutMargin = 8;     // a view's margins on each edge
 inline constexpr CGFloat kBarSideMargin = 8;           // a bar's items from its edges
