@@ -67,8 +67,6 @@ public:
 
     // Direct reads for the toolkit's own code (no dispatch; nobody replaces these).
     const std::vector<Ref<UINavigationItem>>& itemsValue() const { return items_; }
-
-    // Direct reads for the toolkit's own code (no dispatch; nobody replaces these).
     const std::vector<Ref<UIView>>& rightViewsValue() const { return rightViews_; }
     const std::vector<Ref<UIView>>& leftViewsValue() const { return leftViews_; }
 

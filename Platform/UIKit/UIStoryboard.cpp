@@ -354,22 +354,34 @@ const char kNibRootViewKey = 0;   // the controller's view, until its loadView
 const char kSceneObjectsKey = 0;  // the scene's other objects, kept beside the controller
 
 // The storyboard's part of UIViewController's loadView: the scene's view, when it has one.
+}  // namespace
+
+// UIViewController's loadView as the storyboard replaces it (the platform's body runs when the
+// controller has no scene view waiting).
+struct OBJC_EXPORT UIViewController_UIStoryboard {
+    static inline objc::Imp<void()> previousLoadView;
+    static void loadView(id self, SEL cmd) {
+        Ref<objc_object> root = objc::objc_getAssociatedObject(self, &kNibRootViewKey);
+        if (!root) {
+            previousLoadView(self, cmd);
+            return;
+        }
+        objc::objc_setAssociatedObject(self, &kNibRootViewKey, nullptr, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+        objc::send(self, UIViewController::sel::setView, root.get());
+    }
+};
+
+namespace {
+
 void installLoadViewHook() {
     static std::once_flag once;
     std::call_once(once, [] {
         Class vc = objc::objc_getClass("UIViewController");
         Method m = vc ? objc::class_getInstanceMethod(vc, UIViewController::sel::loadView.sel()) : nullptr;
         if (!m) return;
-        objc::Imp<void()> previous(objc::method_getImplementation(m));
-        objc::method_setImplementation(m, objc::makeImp<void>([previous](id self, SEL cmd) {
-            Ref<objc_object> root = objc::objc_getAssociatedObject(self, &kNibRootViewKey);
-            if (!root) {
-                previous(self, cmd);
-                return;
-            }
-            objc::objc_setAssociatedObject(self, &kNibRootViewKey, nullptr, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
-            objc::send(self, UIViewController::sel::setView, root.get());
-        }));
+        using Hook = UIViewController_UIStoryboard;
+        Hook::previousLoadView = objc::Imp<void()>(objc::method_getImplementation(m));
+        objc::method_setImplementation(m, objc::makeImp<&Hook::loadView, void>());
     });
 }
 
