@@ -420,7 +420,7 @@ public:
     static void displayLayerTreeIfNeeded(CALayer* layer);
 
     // The toolkit's door to the view's layout state and set-up of its subclasses (only the toolkit's
-    // files can make the key; see UIView_internal.h).
+    // files can make the key; see UIKit_internal.h).
     UIViewLayoutState& layoutState(const uikit::Key&);
     UIViewLayoutState* layoutStateIfMade(const uikit::Key&) const { return lay_.get(); }
     unsigned long autoresizingMaskValue(const uikit::Key&) const { return autoresizingMask_; }
