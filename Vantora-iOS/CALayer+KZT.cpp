@@ -108,8 +108,6 @@ bool isSupportedName(std::string_view name) {
 
 const objc::Sel<Ref<NSObject>()> kUserContentsKey{"kzt_userContents"};
 
-objc::Imp<void(id)> gPreviousSetContents;
-
 }  // namespace
 
 Ref<NSArray> KZTConvertCATransform3DToArray(CATransform3D t) {
@@ -130,80 +128,70 @@ Ref<NSData> kzt_CGImageToData(CGImageRef image) {
     return data;
 }
 
-OBJC_CATEGORY_LOAD(CALayer, KZT) {
-    // The contents hook: the platform's setter first, then the call-stack test. The stack is read
-    // right here, so that the setter's caller is among the first lines the test looks at.
-    gPreviousSetContents = KZTReplaceMethodWithBlock(cls, LS::setContents, [](CALayer* self, id contents) {
-        gPreviousSetContents(self, LS::setContents.sel(), contents);
-        if (!kzt_isUserCall(NSThread::callStackSymbols())) return;
-        Ref<NSString> text = objc::send(CALayer::class_(), S::kzt_base64StringFromContents, contents);
-        objc::objc_setAssociatedObject(self, kUserContentsKey.sel(), text, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
-    });
-}
-
-OBJC_CATEGORY(CALayer, KZT) {
-    objc::addClassMethod(cls, S::kzt_layerDescription_inContextOfView_isMaskLayer,
-                         [](Class self, CALayer* layer, UIView* view, bool isMask) -> Ref<NSDictionary> {
-                             return objc::send(self, S::kzt_layerDescription_inContextOfView_isMaskLayer_shouldFindSupportedSuperlayer,
-                                               layer, view, isMask, false);
-                         });
-    objc::addClassMethod(
-        cls, S::kzt_layerDescription_inContextOfView_isMaskLayer_shouldFindSupportedSuperlayer,
-        [](Class self, CALayer* layer, UIView* view, bool isMask, bool findSupported) -> Ref<NSDictionary> {
-            if (!layer) return nil;
-            auto d = NSMutableDictionary::dictionary();
-            Class named = findSupported ? objc::send(layer, S::nearestSupportedSuperclass) : objc::object_getClass(layer);
-            d->setObject(NSStr(objc::class_getName(named)), "className"_ns);
-            d->setObject(kzt_id(layer), "objectID"_ns);
-            if (CALayer* mask = layer->mask()) {
-                Ref<NSDictionary> m = objc::send(self, S::kzt_layerDescription_inContextOfView_isMaskLayer_shouldFindSupportedSuperlayer,
-                                                 mask, static_cast<UIView*>(nullptr), true, false);
-                if (m) d->setObject(m, "mask"_ns);
+struct CALayer_KZT::Impl {
+    static Ref<NSDictionary> kzt_layerDescription_inContextOfView_isMaskLayer(Class self, CALayer* layer, UIView* view,
+                                                                              bool isMask) {
+        return objc::send(self, S::kzt_layerDescription_inContextOfView_isMaskLayer_shouldFindSupportedSuperlayer,
+                          layer, view, isMask, false);
+    }
+    static Ref<NSDictionary> kzt_layerDescription_inContextOfView_isMaskLayer_shouldFindSupportedSuperlayer(Class self,
+                                                                                                            CALayer* layer,
+                                                                                                            UIView* view,
+                                                                                                            bool isMask,
+                                                                                                            bool findSupported) {
+        if (!layer) return nil;
+        auto d = NSMutableDictionary::dictionary();
+        Class named = findSupported ? objc::send(layer, S::nearestSupportedSuperclass) : objc::object_getClass(layer);
+        d->setObject(NSStr(objc::class_getName(named)), "className"_ns);
+        d->setObject(kzt_id(layer), "objectID"_ns);
+        if (CALayer* mask = layer->mask()) {
+            Ref<NSDictionary> m = objc::send(self, S::kzt_layerDescription_inContextOfView_isMaskLayer_shouldFindSupportedSuperlayer,
+                                             mask, static_cast<UIView*>(nullptr), true, false);
+            if (m) d->setObject(m, "mask"_ns);
+        }
+        if (CGPathRef shadow = layer->shadowPath(); shadow && !CGPathIsEmpty(shadow)) {
+            if (Ref<NSString> text = kzt_encodedStringFromCGPath(shadow)) d->setObject(text, "shadowPath"_ns);
+        }
+        if (Ref<NSString> user = objc::send(layer, S::kzt_userContents)) d->setObject(user, "user_contents"_ns);
+        auto sublayers = NSMutableArray::array();
+        if (Ref<NSArray> subs = layer->sublayers()) {
+            for (auto* sub : subs->of<CALayer>()) {
+                if (!objc::send(self, S::kzt_hasSupportedSublayerInHierarchy, sub)) continue;
+                if (view && objc::send(view, UIView_KZT::sel::kzt_subviewContainsLayer, sub)) continue;
+                Ref<NSDictionary> child = objc::send(
+                    self, S::kzt_layerDescription_inContextOfView_isMaskLayer_shouldFindSupportedSuperlayer, sub, view,
+                    false, true);
+                if (child) sublayers->addObject(child);
             }
-            if (CGPathRef shadow = layer->shadowPath(); shadow && !CGPathIsEmpty(shadow)) {
-                if (Ref<NSString> text = kzt_encodedStringFromCGPath(shadow)) d->setObject(text, "shadowPath"_ns);
-            }
-            if (Ref<NSString> user = objc::send(layer, S::kzt_userContents)) d->setObject(user, "user_contents"_ns);
-            auto sublayers = NSMutableArray::array();
-            if (Ref<NSArray> subs = layer->sublayers()) {
-                for (auto* sub : subs->of<CALayer>()) {
-                    if (!objc::send(self, S::kzt_hasSupportedSublayerInHierarchy, sub)) continue;
-                    if (view && objc::send(view, UIView_KZT::sel::kzt_subviewContainsLayer, sub)) continue;
-                    Ref<NSDictionary> child = objc::send(
-                        self, S::kzt_layerDescription_inContextOfView_isMaskLayer_shouldFindSupportedSuperlayer, sub, view,
-                        false, true);
-                    if (child) sublayers->addObject(child);
-                }
-            }
-            d->setObject(sublayers, "sublayers"_ns);
-            bool moved = false;
-            bool usesValues = objc::send(self, S::kzt_shouldSerialisePresentationOfLayer, layer) || isMask ||
-                              (moved = objc::send(layer, S::kzt_didChangePosition));
-            if (usesValues) {
-                Ref<CALayer> values = (isMask || moved) ? Ref<CALayer>(layer) : layer->presentationLayer();
-                if (!values) values = layer;
-                d->setObject(presentation(values, layer), "presentationOrMask"_ns);
-            } else {
-                addAll(d, classSpecificInfo(layer));
-            }
-            return NSDictionary::dictionaryWithDictionary(d);
-        });
-    objc::addClassMethod(cls, S::kzt_hasSupportedSublayerInHierarchy, [](Class self, CALayer* layer) -> bool {
+        }
+        d->setObject(sublayers, "sublayers"_ns);
+        bool moved = false;
+        bool usesValues = objc::send(self, S::kzt_shouldSerialisePresentationOfLayer, layer) || isMask ||
+                          (moved = objc::send(layer, S::kzt_didChangePosition));
+        if (usesValues) {
+            Ref<CALayer> values = (isMask || moved) ? Ref<CALayer>(layer) : layer->presentationLayer();
+            if (!values) values = layer;
+            d->setObject(presentation(values, layer), "presentationOrMask"_ns);
+        } else {
+            addAll(d, classSpecificInfo(layer));
+        }
+        return NSDictionary::dictionaryWithDictionary(d);
+    }
+    static bool kzt_hasSupportedSublayerInHierarchy(Class self, CALayer* layer) {
         if (!layer) return NO;
         if (objc::send(self, S::kzt_isSupportedLayerClass, objc::object_getClass(layer))) return YES;
         if (Ref<NSArray> subs = layer->sublayers())
             for (auto* sub : subs->of<CALayer>())
                 if (objc::send(self, S::kzt_hasSupportedSublayerInHierarchy, sub)) return YES;
         return NO;
-    });
-    objc::addClassMethod(cls, S::kzt_isSupportedLayerClass,
-                         [](Class, Class c) -> bool { return c && isSupportedName(objc::class_getName(c)); });
-    objc::addClassMethod(cls, S::kzt_shouldSerialisePresentationOfLayer, [](Class, CALayer* layer) -> bool {
+    }
+    static bool kzt_isSupportedLayerClass(Class, Class c) { return c && isSupportedName(objc::class_getName(c)); }
+    static bool kzt_shouldSerialisePresentationOfLayer(Class, CALayer* layer) {
         Ref<CALayer> pres = layer ? layer->presentationLayer() : nil;
         if (!pres) return NO;
         return !objc::send(layer, S::kzt_isEqual, pres.get());
-    });
-    objc::addClassMethod(cls, S::kzt_allSublayersOfLayer, [](Class self, CALayer* layer) -> Ref<NSArray> {
+    }
+    static Ref<NSArray> kzt_allSublayersOfLayer(Class self, CALayer* layer) {
         auto list = NSMutableArray::array();
         if (!layer) return list;
         list->addObject(layer);
@@ -211,49 +199,92 @@ OBJC_CATEGORY(CALayer, KZT) {
             for (auto* sub : subs->of<CALayer>())
                 list->addObjectsFromArray(objc::send(self, S::kzt_allSublayersOfLayer, sub));
         return list;
-    });
-    objc::addClassMethod(cls, S::kzt_base64StringFromContents, [](Class, id contents) -> Ref<NSString> {
+    }
+    static Ref<NSString> kzt_base64StringFromContents(Class, id contents) {
         auto* image = objc::dyn<CGImage>(contents);  // other kinds of contents record nothing
         Ref<NSData> data = image ? kzt_CGImageToData(image) : nil;
         return data ? data->base64EncodedString() : nil;
-    });
+    }
 
-    objc::addMethod(cls, S::kzt_classSpecificInfo, [](CALayer*) -> Ref<NSDictionary> { return NSDictionary::dictionary(); });
-    objc::addMethod(cls, S::kzt_isEqual, [](CALayer* self, CALayer* other) -> bool { return baseEqual(self, other); });
-    objc::addMethod(cls, S::kzt_allLayersIDs, [](CALayer* self) -> Ref<NSArray> {
+    static Ref<NSDictionary> kzt_classSpecificInfo(CALayer*) { return NSDictionary::dictionary(); }
+    static bool kzt_isEqual(CALayer* self, CALayer* other) { return baseEqual(self, other); }
+    static Ref<NSArray> kzt_allLayersIDs(CALayer* self) {
         auto list = NSMutableArray::array();
         list->addObject(kzt_id(self));
         if (Ref<NSArray> subs = self->sublayers())
             for (auto* sub : subs->of<CALayer>()) list->addObjectsFromArray(objc::send(sub, S::kzt_allLayersIDs));
         return list;
-    });
-    objc::addMethod(cls, S::kzt_allSublayers, [](CALayer* self) -> Ref<NSArray> {
+    }
+    static Ref<NSArray> kzt_allSublayers(CALayer* self) {
         Ref<NSArray> all = KZTAllSublayersOfLayer(self);
         return all->subarrayWithRange(NSMakeRange(1, all->count() - 1));
-    });
-    objc::addMethod(cls, S::kzt_hasAnimations, [](CALayer* self) -> bool {
+    }
+    static bool kzt_hasAnimations(CALayer* self) {
         Ref<NSString> text = objc::send(self, NSObject::sel::debugDescription);
         return text && text->containsString("animations");
-    });
-    objc::addMethod(cls, S::kzt_didChangePosition, [](CALayer* self) -> bool {
+    }
+    static bool kzt_didChangePosition(CALayer* self) {
         Ref<NSObject> delegate = self->delegate();
         if (delegate && objc::isKindOf<UIView>(delegate.get()))
             return !CGRectEqualToRect(static_cast<UIView*>(delegate.get())->frame(), self->frame());
         if (CALayer* super = self->superlayer()) return !CGRectEqualToRect(super->frame(), self->frame());
         return NO;
-    });
-    objc::addMethod(cls, S::kzt_userContents, [](CALayer* self) {
+    }
+    static Ref<NSString> kzt_userContents(CALayer* self) {
         return objc::ref_cast<NSString>(objc::objc_getAssociatedObject(self, kUserContentsKey.sel()));
-    });
-    objc::addMethod(cls, S::nearestSupportedSuperclass, [](CALayer* self) -> Class {
+    }
+    static Class nearestSupportedSuperclass(CALayer* self) {
         Class c = objc::object_getClass(self);
         while (c && !isSupportedName(objc::class_getName(c))) c = c->superclass;
         return c ? c : CALayer::class_();
+    }
+
+    // The contents hook (installed at load): the platform's setter first, then the call-stack test.
+    // The stack is read right here, so that the setter's caller is among the first lines the test
+    // looks at.
+    static inline objc::Imp<void(id)> previousSetContents;
+    static void setContents(CALayer* self, id contents) {
+        previousSetContents(self, LS::setContents.sel(), contents);
+        if (!kzt_isUserCall(NSThread::callStackSymbols())) return;
+        Ref<NSString> text = objc::send(CALayer::class_(), S::kzt_base64StringFromContents, contents);
+        objc::objc_setAssociatedObject(self, kUserContentsKey.sel(), text, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+    }
+};
+
+OBJC_CATEGORY_LOAD(CALayer, KZT) {
+    using Impl = CALayer_KZT::Impl;
+    Impl::previousSetContents = KZTReplaceMethod<&Impl::setContents>(cls, LS::setContents);
+}
+
+OBJC_CATEGORY(CALayer, KZT) {
+    using Impl = CALayer_KZT::Impl;
+    using sel = CALayer_KZT::sel;
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(kzt_layerDescription_inContextOfView_isMaskLayer),
+        OBJC_CLASS_METHOD(kzt_layerDescription_inContextOfView_isMaskLayer_shouldFindSupportedSuperlayer),
+        OBJC_CLASS_METHOD(kzt_hasSupportedSublayerInHierarchy),
+        OBJC_CLASS_METHOD(kzt_isSupportedLayerClass),
+        OBJC_CLASS_METHOD(kzt_shouldSerialisePresentationOfLayer),
+        OBJC_CLASS_METHOD(kzt_allSublayersOfLayer),
+        OBJC_CLASS_METHOD(kzt_base64StringFromContents),
+        OBJC_METHOD(kzt_classSpecificInfo),
+        OBJC_METHOD(kzt_isEqual),
+        OBJC_METHOD(kzt_allLayersIDs),
+        OBJC_METHOD(kzt_allSublayers),
+        OBJC_METHOD(kzt_hasAnimations),
+        OBJC_METHOD(kzt_didChangePosition),
+        OBJC_METHOD(kzt_userContents),
+        OBJC_METHOD(nearestSupportedSuperclass),
     });
 }
 
-OBJC_CATEGORY(CAGradientLayer, KZT) {
-    objc::addMethod(cls, S::kzt_classSpecificInfo, [](CAGradientLayer* self) -> Ref<NSDictionary> {
+// CAGradientLayer(KZT): bodies for CALayer(KZT)'s messages, no messages of its own.
+struct CAGradientLayer_KZT {
+    struct Impl;
+};
+
+struct CAGradientLayer_KZT::Impl {
+    static Ref<NSDictionary> kzt_classSpecificInfo(CAGradientLayer* self) {
         auto d = NSMutableDictionary::dictionaryWithDictionary(
             objc::sendSuper(self, CAGradientLayer::class_(), S::kzt_classSpecificInfo));
         d->setObject(NSStringFromCGPoint(self->endPoint()), "endPoint"_ns);
@@ -266,8 +297,8 @@ OBJC_CATEGORY(CAGradientLayer, KZT) {
             d->setObject(list, "colors"_ns);
         }
         return d;
-    });
-    objc::addMethod(cls, S::kzt_isEqual, [](CAGradientLayer* self, CALayer* other) -> bool {
+    }
+    static bool kzt_isEqual(CAGradientLayer* self, CALayer* other) {
         auto* o = objc::dyn<CAGradientLayer>(other);
         if (!o || !objc::sendSuper(self, CAGradientLayer::class_(), S::kzt_isEqual, other)) return NO;
         NSArray *la = self->locations(), *lb = o->locations();
@@ -285,11 +316,25 @@ OBJC_CATEGORY(CAGradientLayer, KZT) {
             if (!CGColorEqualToColor(objc::dyn<CGColor>(ca->objectAtIndex(i)), objc::dyn<CGColor>(cb->objectAtIndex(i))))
                 return NO;
         return YES;
+    }
+};
+
+OBJC_CATEGORY(CAGradientLayer, KZT) {
+    using Impl = CAGradientLayer_KZT::Impl;
+    using sel = CALayer_KZT::sel;
+    objc::methods(cls, {
+        OBJC_METHOD(kzt_classSpecificInfo),
+        OBJC_METHOD(kzt_isEqual),
     });
 }
 
-OBJC_CATEGORY(CATextLayer, KZT) {
-    objc::addMethod(cls, S::kzt_classSpecificInfo, [](CATextLayer* self) -> Ref<NSDictionary> {
+// CATextLayer(KZT): bodies for CALayer(KZT)'s messages, no messages of its own.
+struct CATextLayer_KZT {
+    struct Impl;
+};
+
+struct CATextLayer_KZT::Impl {
+    static Ref<NSDictionary> kzt_classSpecificInfo(CATextLayer* self) {
         auto d = NSMutableDictionary::dictionaryWithDictionary(
             objc::sendSuper(self, CATextLayer::class_(), S::kzt_classSpecificInfo));
         id string = self->string();
@@ -318,11 +363,24 @@ OBJC_CATEGORY(CATextLayer, KZT) {
         d->setObject(orNull(self->alignmentMode()), "textAlignmentMode"_ns);
         d->setObject(orNull(self->truncationMode()), "textTruncationMode"_ns);
         return d;
+    }
+};
+
+OBJC_CATEGORY(CATextLayer, KZT) {
+    using Impl = CATextLayer_KZT::Impl;
+    using sel = CALayer_KZT::sel;
+    objc::methods(cls, {
+        OBJC_METHOD(kzt_classSpecificInfo),
     });
 }
 
-OBJC_CATEGORY(CAShapeLayer, KZT) {
-    objc::addMethod(cls, S::kzt_classSpecificInfo, [](CAShapeLayer* self) -> Ref<NSDictionary> {
+// CAShapeLayer(KZT): bodies for CALayer(KZT)'s messages, no messages of its own.
+struct CAShapeLayer_KZT {
+    struct Impl;
+};
+
+struct CAShapeLayer_KZT::Impl {
+    static Ref<NSDictionary> kzt_classSpecificInfo(CAShapeLayer* self) {
         auto d = NSMutableDictionary::dictionaryWithDictionary(
             objc::sendSuper(self, CAShapeLayer::class_(), S::kzt_classSpecificInfo));
         d->setObject(orNull(self->fillRule()), "fillRule"_ns);
@@ -341,8 +399,8 @@ OBJC_CATEGORY(CAShapeLayer, KZT) {
         if (CGColorRef stroke = self->strokeColor()) d->setObject(colorArray(stroke), "strokeColor"_ns);
         if (NSArray* dashes = self->lineDashPattern()) d->setObject(dashes, "lineDashPattern"_ns);
         return d;
-    });
-    objc::addMethod(cls, S::kzt_isEqual, [](CAShapeLayer* self, CALayer* other) -> bool {
+    }
+    static bool kzt_isEqual(CAShapeLayer* self, CALayer* other) {
         auto* o = objc::dyn<CAShapeLayer>(other);
         if (!o || !objc::sendSuper(self, CAShapeLayer::class_(), S::kzt_isEqual, other)) return NO;
         return sameName(self->fillRule(), o->fillRule()) && sameName(self->lineCap(), o->lineCap()) &&
@@ -351,5 +409,14 @@ OBJC_CATEGORY(CAShapeLayer, KZT) {
                self->strokeStart() == o->strokeStart() && self->strokeEnd() == o->strokeEnd() &&
                CGColorEqualToColor(self->fillColor(), o->fillColor()) && CGPathEqualToPath(self->path(), o->path()) &&
                CGColorEqualToColor(self->strokeColor(), o->strokeColor());
+    }
+};
+
+OBJC_CATEGORY(CAShapeLayer, KZT) {
+    using Impl = CAShapeLayer_KZT::Impl;
+    using sel = CALayer_KZT::sel;
+    objc::methods(cls, {
+        OBJC_METHOD(kzt_classSpecificInfo),
+        OBJC_METHOD(kzt_isEqual),
     });
 }

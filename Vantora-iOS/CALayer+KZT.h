@@ -43,6 +43,7 @@ struct CALayer_KZT {
         static inline const objc::Sel<Ref<NSString>()> kzt_userContents{"kzt_userContents"};
         static inline const objc::Sel<Class()> nearestSupportedSuperclass{"nearestSupportedSuperclass"};
     };
+    struct Impl;  // the bodies (in the .cpp)
 };
 
 // The 16 members of a 3-D transform as double numbers, m11 to m44 in storage order.

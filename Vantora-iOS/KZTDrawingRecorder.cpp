@@ -20,13 +20,6 @@ const double kztDefaultMiterLimit = 10.0;
 
 namespace {
 
-// The recorder's process-wide state. The recorded context is held weakly: the recorder does not
-// keep it alive, and a context that is gone is no longer recorded.
-Ref<NSMutableArray> kzt_cgDrawingsSequence;
-Ref<KZTDrawing> kzt_currentState;
-Ref<NSMutableArray> kzt_stateStack;
-Weak<CGContext> kzt_currentContext;
-
 Ref<objc_object> orNull(const Ref<objc_object>& value) { return value ? value : Ref<objc_object>(NSNull::null()); }
 
 Ref<NSObject> encodedPath(const Ref<UIBezierPath>& path) {
@@ -65,23 +58,23 @@ void KZTRecordTextDrawingIfNeeded(CGPoint point, CGRect rect, const std::functio
 
 // KZTTextDrawing ------------------------------------------------------------------------------------
 
-OBJC_IMPLEMENTATION(KZTTextDrawing) {
-    objc::addMethod(cls, sel::initWithPoint_rect_text_context_options,
-                    [](KZTTextDrawing* self, CGPoint point, CGRect rect, NSAttributedString* text,
-                       NSStringDrawingContext* context, long options) {
+struct KZTTextDrawing::Impl {
+    static Ref<KZTTextDrawing> initWithPoint_rect_text_context_options(KZTTextDrawing* self, CGPoint point, CGRect rect,
+                                                                       NSAttributedString* text,
+                                                                       NSStringDrawingContext* context, long options) {
         self->point_ = point;
         self->rect_ = rect;
         self->text_ = text;
         self->context_ = context;
         self->options_ = options;
         return Ref<KZTTextDrawing>(self);
-    });
-    objc::addMethod(cls, sel::point, [](KZTTextDrawing* self) { return self->point_; });
-    objc::addMethod(cls, sel::rect, [](KZTTextDrawing* self) { return self->rect_; });
-    objc::addMethod(cls, sel::text, [](KZTTextDrawing* self) { return self->text_; });
-    objc::addMethod(cls, sel::textContext, [](KZTTextDrawing* self) { return self->context_; });
-    objc::addMethod(cls, sel::drawingOption, [](KZTTextDrawing* self) { return self->options_; });
-    objc::addMethod(cls, sel::objectDescription, [](KZTTextDrawing* self) {
+    }
+    static CGPoint point(KZTTextDrawing* self) { return self->point_; }
+    static CGRect rect(KZTTextDrawing* self) { return self->rect_; }
+    static Ref<NSAttributedString> text(KZTTextDrawing* self) { return self->text_; }
+    static Ref<NSStringDrawingContext> textContext(KZTTextDrawing* self) { return self->context_; }
+    static long drawingOption(KZTTextDrawing* self) { return self->options_; }
+    static Ref<NSMutableDictionary> objectDescription(KZTTextDrawing* self) {
         Ref<NSMutableDictionary> d = NSMutableDictionary::dictionary();
         Ref<NSStringDrawingContext> context = self->textContext();
         d->setObject("kztTextDrawing"_ns, "name"_ns);
@@ -93,25 +86,38 @@ OBJC_IMPLEMENTATION(KZTTextDrawing) {
                      "minimumScaleFactor"_ns);
         d->setObject(NSNumber::numberWithInteger(self->drawingOption()), "drawingOption"_ns);
         return d;
+    }
+};
+
+OBJC_IMPLEMENTATION(KZTTextDrawing) {
+    objc::methods(cls, {
+        OBJC_METHOD(initWithPoint_rect_text_context_options),
+        OBJC_METHOD(point),
+        OBJC_METHOD(rect),
+        OBJC_METHOD(text),
+        OBJC_METHOD(textContext),
+        OBJC_METHOD(drawingOption),
+        OBJC_METHOD(objectDescription),
     });
 }
 
 // KZTClipState --------------------------------------------------------------------------------------
 
-OBJC_IMPLEMENTATION(KZTClipState) {
-    objc::addMethod(cls, sel::initWithClippingPath_isEO_clippingRects_clippingMask,
-                    [](KZTClipState* self, UIBezierPath* path, bool isEO, NSArray* rects, CGImage* mask) {
+struct KZTClipState::Impl {
+    static Ref<KZTClipState> initWithClippingPath_isEO_clippingRects_clippingMask(KZTClipState* self,
+                                                                                  UIBezierPath* path, bool isEO,
+                                                                                  NSArray* rects, CGImage* mask) {
         self->path_ = path;
         self->isEO_ = isEO;
         self->rects_ = rects ? Ref<NSArray>(NSArray::arrayWithArray(rects)) : nil;
         self->mask_ = mask;  // kept alive for the record's lifetime
         return Ref<KZTClipState>(self);
-    });
-    objc::addMethod(cls, sel::clippingPath, [](KZTClipState* self) { return self->path_; });
-    objc::addMethod(cls, sel::isEO, [](KZTClipState* self) { return self->isEO_; });
-    objc::addMethod(cls, sel::clippingRects, [](KZTClipState* self) { return self->rects_; });
-    objc::addMethod(cls, sel::clippingMask, [](KZTClipState* self) { return self->mask_; });
-    objc::addMethod(cls, sel::objectDescription, [](KZTClipState* self) {
+    }
+    static Ref<UIBezierPath> clippingPath(KZTClipState* self) { return self->path_; }
+    static bool isEO(KZTClipState* self) { return self->isEO_; }
+    static Ref<NSArray> clippingRects(KZTClipState* self) { return self->rects_; }
+    static Ref<CGImage> clippingMask(KZTClipState* self) { return self->mask_; }
+    static Ref<NSMutableDictionary> objectDescription(KZTClipState* self) {
         Ref<NSMutableDictionary> d = NSMutableDictionary::dictionary();
         Ref<NSArray> rects = self->clippingRects();
         Ref<CGImage> mask = self->clippingMask();
@@ -121,6 +127,17 @@ OBJC_IMPLEMENTATION(KZTClipState) {
         d->setObject(orNull(rects ? NSArray::arrayWithArray(rects) : nullptr), "clippingRects"_ns);
         d->setObject(orNull(maskData ? maskData->base64EncodedString() : nullptr), "clippingMask"_ns);
         return d;
+    }
+};
+
+OBJC_IMPLEMENTATION(KZTClipState) {
+    objc::methods(cls, {
+        OBJC_METHOD(initWithClippingPath_isEO_clippingRects_clippingMask),
+        OBJC_METHOD(clippingPath),
+        OBJC_METHOD(isEO),
+        OBJC_METHOD(clippingRects),
+        OBJC_METHOD(clippingMask),
+        OBJC_METHOD(objectDescription),
     });
 }
 
@@ -138,8 +155,8 @@ void KZTDrawing::addClip(const Ref<KZTClipState>& clip) {
     setClippingStateArray(copy);
 }
 
-OBJC_IMPLEMENTATION(KZTDrawing) {
-    objc::addMethod(cls, sel::init, [](KZTDrawing* self) {
+struct KZTDrawing::Impl {
+    static Ref<NSObject> init(KZTDrawing* self) {
         self->lineWidth_ = kztDefaultLineWidth;
         self->lineJoin_ = static_cast<int32_t>(kztDefaultLineJoin);
         self->lineCap_ = static_cast<int32_t>(kztDefaultLineCap);
@@ -153,62 +170,59 @@ OBJC_IMPLEMENTATION(KZTDrawing) {
         self->miterLimit_ = kztDefaultMiterLimit;
         self->alpha_ = 1.0;
         return Ref<NSObject>(self);
-    });
+    }
 
-    objc::addMethod(cls, sel::text, [](KZTDrawing* self) { return self->text_; });
-    objc::addMethod(cls, sel::setText, [](KZTDrawing* self, KZTTextDrawing* text) {
+    static Ref<KZTTextDrawing> text(KZTDrawing* self) { return self->text_; }
+    static void setText(KZTDrawing* self, KZTTextDrawing* text) {
         self->text_ = text;
         if (text) self->path_ = nil;
-    });
-    objc::addMethod(cls, sel::pathDrawingMode, [](KZTDrawing* self) { return self->pathDrawingMode_; });
-    objc::addMethod(cls, sel::path, [](KZTDrawing* self) { return self->path_; });
-    objc::addMethod(cls, sel::setPath_pathDrawingMode, [](KZTDrawing* self, UIBezierPath* path, int32_t mode) {
+    }
+    static int32_t pathDrawingMode(KZTDrawing* self) { return self->pathDrawingMode_; }
+    static Ref<UIBezierPath> path(KZTDrawing* self) { return self->path_; }
+    static void setPath_pathDrawingMode(KZTDrawing* self, UIBezierPath* path, int32_t mode) {
         self->path_ = path;
         self->pathDrawingMode_ = mode;
         if (path) self->text_ = nil;
-    });
+    }
 
-    objc::addMethod(cls, sel::lineWidth, [](KZTDrawing* self) { return self->lineWidth_; });
-    objc::addMethod(cls, sel::setLineWidth, [](KZTDrawing* self, double v) { self->lineWidth_ = v; });
-    objc::addMethod(cls, sel::lineJoin, [](KZTDrawing* self) { return self->lineJoin_; });
-    objc::addMethod(cls, sel::setLineJoin, [](KZTDrawing* self, int32_t v) { self->lineJoin_ = v; });
-    objc::addMethod(cls, sel::lineCap, [](KZTDrawing* self) { return self->lineCap_; });
-    objc::addMethod(cls, sel::setLineCap, [](KZTDrawing* self, int32_t v) { self->lineCap_ = v; });
-    objc::addMethod(cls, sel::strokeColor, [](KZTDrawing* self) { return self->strokeColor_; });
-    objc::addMethod(cls, sel::setStrokeColor, [](KZTDrawing* self, UIColor* v) { self->strokeColor_ = v; });
-    objc::addMethod(cls, sel::fillColor, [](KZTDrawing* self) { return self->fillColor_; });
-    objc::addMethod(cls, sel::setFillColor, [](KZTDrawing* self, UIColor* v) { self->fillColor_ = v; });
-    objc::addMethod(cls, sel::blendMode, [](KZTDrawing* self) { return self->blendMode_; });
-    objc::addMethod(cls, sel::setBlendMode, [](KZTDrawing* self, int32_t v) { self->blendMode_ = v; });
-    objc::addMethod(cls, sel::shouldAntialias, [](KZTDrawing* self) { return self->shouldAntialias_; });
-    objc::addMethod(cls, sel::setShouldAntialias, [](KZTDrawing* self, bool v) { self->shouldAntialias_ = v; });
-    objc::addMethod(cls, sel::allowsAntialiasing, [](KZTDrawing* self) { return self->allowsAntialiasing_; });
-    objc::addMethod(cls, sel::setAllowsAntialiasing, [](KZTDrawing* self, bool v) { self->allowsAntialiasing_ = v; });
-    objc::addMethod(cls, sel::affineTransform, [](KZTDrawing* self) { return self->affineTransform_; });
-    objc::addMethod(cls, sel::setAffineTransform,
-                    [](KZTDrawing* self, CGAffineTransform v) { self->affineTransform_ = v; });
-    objc::addMethod(cls, sel::clippingStateArray, [](KZTDrawing* self) { return self->clippingStateArray_; });
-    objc::addMethod(cls, sel::setClippingStateArray,
-                    [](KZTDrawing* self, NSArray* v) { self->clippingStateArray_ = v; });
-    objc::addMethod(cls, sel::flatness, [](KZTDrawing* self) { return self->flatness_; });
-    objc::addMethod(cls, sel::setFlatness, [](KZTDrawing* self, double v) { self->flatness_ = v; });
-    objc::addMethod(cls, sel::miterLimit, [](KZTDrawing* self) { return self->miterLimit_; });
-    objc::addMethod(cls, sel::setMiterLimit, [](KZTDrawing* self, double v) { self->miterLimit_ = v; });
-    objc::addMethod(cls, sel::alpha, [](KZTDrawing* self) { return self->alpha_; });
-    objc::addMethod(cls, sel::setAlpha, [](KZTDrawing* self, double v) { self->alpha_ = v; });
-    objc::addMethod(cls, sel::colorRenderingIntent, [](KZTDrawing* self) { return self->colorRenderingIntent_; });
-    objc::addMethod(cls, sel::setColorRenderingIntent,
-                    [](KZTDrawing* self, int32_t v) { self->colorRenderingIntent_ = v; });
+    static double lineWidth(KZTDrawing* self) { return self->lineWidth_; }
+    static void setLineWidth(KZTDrawing* self, double v) { self->lineWidth_ = v; }
+    static int32_t lineJoin(KZTDrawing* self) { return self->lineJoin_; }
+    static void setLineJoin(KZTDrawing* self, int32_t v) { self->lineJoin_ = v; }
+    static int32_t lineCap(KZTDrawing* self) { return self->lineCap_; }
+    static void setLineCap(KZTDrawing* self, int32_t v) { self->lineCap_ = v; }
+    static Ref<UIColor> strokeColor(KZTDrawing* self) { return self->strokeColor_; }
+    static void setStrokeColor(KZTDrawing* self, UIColor* v) { self->strokeColor_ = v; }
+    static Ref<UIColor> fillColor(KZTDrawing* self) { return self->fillColor_; }
+    static void setFillColor(KZTDrawing* self, UIColor* v) { self->fillColor_ = v; }
+    static int32_t blendMode(KZTDrawing* self) { return self->blendMode_; }
+    static void setBlendMode(KZTDrawing* self, int32_t v) { self->blendMode_ = v; }
+    static bool shouldAntialias(KZTDrawing* self) { return self->shouldAntialias_; }
+    static void setShouldAntialias(KZTDrawing* self, bool v) { self->shouldAntialias_ = v; }
+    static bool allowsAntialiasing(KZTDrawing* self) { return self->allowsAntialiasing_; }
+    static void setAllowsAntialiasing(KZTDrawing* self, bool v) { self->allowsAntialiasing_ = v; }
+    static CGAffineTransform affineTransform(KZTDrawing* self) { return self->affineTransform_; }
+    static void setAffineTransform(KZTDrawing* self, CGAffineTransform v) { self->affineTransform_ = v; }
+    static Ref<NSArray> clippingStateArray(KZTDrawing* self) { return self->clippingStateArray_; }
+    static void setClippingStateArray(KZTDrawing* self, NSArray* v) { self->clippingStateArray_ = v; }
+    static double flatness(KZTDrawing* self) { return self->flatness_; }
+    static void setFlatness(KZTDrawing* self, double v) { self->flatness_ = v; }
+    static double miterLimit(KZTDrawing* self) { return self->miterLimit_; }
+    static void setMiterLimit(KZTDrawing* self, double v) { self->miterLimit_ = v; }
+    static double alpha(KZTDrawing* self) { return self->alpha_; }
+    static void setAlpha(KZTDrawing* self, double v) { self->alpha_ = v; }
+    static int32_t colorRenderingIntent(KZTDrawing* self) { return self->colorRenderingIntent_; }
+    static void setColorRenderingIntent(KZTDrawing* self, int32_t v) { self->colorRenderingIntent_ = v; }
 
-    objc::addMethod(cls, sel::clippingArrayObjectDescription, [](KZTDrawing* self) {
+    static Ref<NSArray> clippingArrayObjectDescription(KZTDrawing* self) {
         Ref<NSMutableArray> descriptions = NSMutableArray::array();
         if (Ref<NSArray> clips = self->clippingStateArray())
             for (KZTClipState* clip : clips->of<KZTClipState>())
                 if (clip) descriptions->addObject(clip->objectDescription());
         return Ref<NSArray>(descriptions);
-    });
+    }
 
-    objc::addMethod(cls, sel::objectDescription, [](KZTDrawing* self) {
+    static Ref<NSMutableDictionary> objectDescription(KZTDrawing* self) {
         Ref<NSMutableDictionary> d = NSMutableDictionary::dictionary();
         Ref<KZTTextDrawing> text = self->text();
         d->setObject(orNull(encodedPath(self->path())), "path"_ns);
@@ -229,35 +243,83 @@ OBJC_IMPLEMENTATION(KZTDrawing) {
         d->setObject(NSNumber::numberWithDouble(self->alpha()), "alpha"_ns);
         d->setObject(NSNumber::numberWithInt(self->colorRenderingIntent()), "colorRenderingIntent"_ns);
         return d;
+    }
+};
+
+OBJC_IMPLEMENTATION(KZTDrawing) {
+    objc::methods(cls, {
+        OBJC_METHOD(init),
+        OBJC_METHOD(text),
+        OBJC_METHOD(setText),
+        OBJC_METHOD(pathDrawingMode),
+        OBJC_METHOD(path),
+        OBJC_METHOD(setPath_pathDrawingMode),
+        OBJC_METHOD(lineWidth),
+        OBJC_METHOD(setLineWidth),
+        OBJC_METHOD(lineJoin),
+        OBJC_METHOD(setLineJoin),
+        OBJC_METHOD(lineCap),
+        OBJC_METHOD(setLineCap),
+        OBJC_METHOD(strokeColor),
+        OBJC_METHOD(setStrokeColor),
+        OBJC_METHOD(fillColor),
+        OBJC_METHOD(setFillColor),
+        OBJC_METHOD(blendMode),
+        OBJC_METHOD(setBlendMode),
+        OBJC_METHOD(shouldAntialias),
+        OBJC_METHOD(setShouldAntialias),
+        OBJC_METHOD(allowsAntialiasing),
+        OBJC_METHOD(setAllowsAntialiasing),
+        OBJC_METHOD(affineTransform),
+        OBJC_METHOD(setAffineTransform),
+        OBJC_METHOD(clippingStateArray),
+        OBJC_METHOD(setClippingStateArray),
+        OBJC_METHOD(flatness),
+        OBJC_METHOD(setFlatness),
+        OBJC_METHOD(miterLimit),
+        OBJC_METHOD(setMiterLimit),
+        OBJC_METHOD(alpha),
+        OBJC_METHOD(setAlpha),
+        OBJC_METHOD(colorRenderingIntent),
+        OBJC_METHOD(setColorRenderingIntent),
+        OBJC_METHOD(clippingArrayObjectDescription),
+        OBJC_METHOD(objectDescription),
     });
 }
 
 // KZTDrawingRecorder --------------------------------------------------------------------------------
 
-OBJC_IMPLEMENTATION(KZTDrawingRecorder) {
-    objc::addClassMethod(cls, sel::initDrawingRecording, [](Class, CGContext* context) {
+struct KZTDrawingRecorder::Impl {
+    // The recorder's process-wide state. The recorded context is held weakly: the recorder does not
+    // keep it alive, and a context that is gone is no longer recorded.
+    static inline Ref<NSMutableArray> kzt_cgDrawingsSequence;
+    static inline Ref<KZTDrawing> kzt_currentState;
+    static inline Ref<NSMutableArray> kzt_stateStack;
+    static inline Weak<CGContext> kzt_currentContext;
+
+    static void initDrawingRecording(Class, CGContext* context) {
         kzt_cgDrawingsSequence = NSMutableArray::array();
         kzt_currentState = KZTDrawing::make();
         kzt_stateStack = NSMutableArray::array();
         kzt_currentContext = context;
-    });
+    }
 
-    objc::addClassMethod(cls, sel::stopDrawingRecording, [](Class) {
+    static void stopDrawingRecording(Class) {
         kzt_currentState = nil;
         kzt_currentContext = nullptr;
         kzt_stateStack = nil;
-    });
+    }
 
-    objc::addClassMethod(cls, sel::addCurrentDrawing, [](Class) {
+    static void addCurrentDrawing(Class) {
         if (!kzt_currentState) {
             NSLog("Error, kzt_currentState is nil");
             return;
         }
         Ref<NSMutableDictionary> description = kzt_currentState->objectDescription();
         if (kzt_cgDrawingsSequence) kzt_cgDrawingsSequence->addObject(description);
-    });
+    }
 
-    objc::addClassMethod(cls, sel::KZTDrawingFromDrawing, [](Class, KZTDrawing* drawing) {
+    static Ref<KZTDrawing> KZTDrawingFromDrawing(Class, KZTDrawing* drawing) {
         Ref<KZTDrawing> copy = KZTDrawing::make();
         if (!drawing) return copy;
         copy->setLineWidth(drawing->lineWidth());
@@ -277,19 +339,18 @@ OBJC_IMPLEMENTATION(KZTDrawingRecorder) {
         Ref<NSArray> clipsCopy = clips ? NSArray::arrayWithArray(clips) : NSArray::array();
         copy->setClippingStateArray(clipsCopy);
         return copy;
-    });
+    }
 
-    objc::addClassMethod(cls, sel::drawingSequenceDescription,
-                         [](Class) { return Ref<NSArray>(kzt_cgDrawingsSequence.get()); });
-    objc::addClassMethod(cls, sel::currentDrawing, [](Class) { return kzt_currentState; });
-    objc::addClassMethod(cls, sel::currentContext, [](Class) { return kzt_currentContext.lock(); });
+    static Ref<NSArray> drawingSequenceDescription(Class) { return Ref<NSArray>(kzt_cgDrawingsSequence.get()); }
+    static Ref<KZTDrawing> currentDrawing(Class) { return kzt_currentState; }
+    static Ref<CGContext> currentContext(Class) { return kzt_currentContext.lock(); }
 
-    objc::addClassMethod(cls, sel::saveCurrentState, [](Class self) {
+    static void saveCurrentState(Class self) {
         if (!kzt_stateStack) return;
         kzt_stateStack->addObject(objc::send(self, sel::KZTDrawingFromDrawing, kzt_currentState.get()));
-    });
+    }
 
-    objc::addClassMethod(cls, sel::restoreState, [](Class) {
+    static void restoreState(Class) {
         Ref<KZTDrawing> saved = kzt_stateStack ? objc::dyn<KZTDrawing>(kzt_stateStack->lastObject()) : nullptr;
         if (!saved) {
             NSLog("Error, kzt_currentState is nil");
@@ -298,5 +359,19 @@ OBJC_IMPLEMENTATION(KZTDrawingRecorder) {
         kzt_stateStack->removeLastObject();
         saved->setClippingStateArray(NSMutableArray::arrayWithArray(saved->clippingStateArray()));
         kzt_currentState = saved;
+    }
+};
+
+OBJC_IMPLEMENTATION(KZTDrawingRecorder) {
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(initDrawingRecording),
+        OBJC_CLASS_METHOD(stopDrawingRecording),
+        OBJC_CLASS_METHOD(addCurrentDrawing),
+        OBJC_CLASS_METHOD(KZTDrawingFromDrawing),
+        OBJC_CLASS_METHOD(drawingSequenceDescription),
+        OBJC_CLASS_METHOD(currentDrawing),
+        OBJC_CLASS_METHOD(currentContext),
+        OBJC_CLASS_METHOD(saveCurrentState),
+        OBJC_CLASS_METHOD(restoreState),
     });
 }

@@ -26,10 +26,15 @@ namespace {
 // The state number of a per-state dictionary key as decimal text.
 Ref<NSString> stateText(id key) { return NSString::stringWithFormat("%@", key); }
 
+// The text a drawing hook records.
+std::function<Ref<NSAttributedString>()> recordedText(NSAttributedString* string) {
+    return [string] { return Ref<NSAttributedString>(string); };
+}
+
 }  // namespace
 
-OBJC_CATEGORY(NSAttributedString, KZT) {
-    objc::addMethod(cls, S::kzt_base64EncodedString, [](NSAttributedString* self) -> Ref<NSString> {
+struct NSAttributedString_KZT::Impl {
+    static Ref<NSString> kzt_base64EncodedString(NSAttributedString* self) {
         Ref<NSMutableDictionary> root = NSMutableDictionary::dictionary();
         root->setObject(self, "kztAttributedString"_ns);
         bool addedImage = false;
@@ -53,59 +58,72 @@ OBJC_CATEGORY(NSAttributedString, KZT) {
         Ref<NSData> data = KZTArchivedDataWithRootObject(addedImage ? static_cast<id>(root.get()) : self);
         if (!data) return nil;
         return data->base64EncodedString();
-    });
+    }
 
-    objc::addClassMethod(cls, S::kzt_encodedStringFromAttributedString, [](Class, NSAttributedString* string) {
-        Ref<NSString> archive = kzt_base64EncodedString(string);
+    static Ref<NSString> kzt_encodedStringFromAttributedString(Class, NSAttributedString* string) {
+        Ref<NSString> archive = ::kzt_base64EncodedString(string);
         if (!archive) return NSStr("[]");
         Ref array = NSArray::of(archive.get());
         Ref<NSString> json = kzt_encodedStringFromArray(array);
         return json ? json : NSStr("[]");
-    });
+    }
 
-    objc::addClassMethod(cls, S::kzt_encodedStringFromTextAttributes, [](Class, NSDictionary* attributes) {
+    static Ref<NSString> kzt_encodedStringFromTextAttributes(Class, NSDictionary* attributes) {
         Ref<NSAttributedString> text = NSAttributedString::attributedString(KZTAttributedStringPlaceholder, attributes);
-        return kzt_base64EncodedString(text);
-    });
+        return ::kzt_base64EncodedString(text);
+    }
 
-    objc::addClassMethod(cls, S::kzt_encodedStringFromTextAttributesForState, [](Class, NSDictionary* perState) {
+    static Ref<NSString> kzt_encodedStringFromTextAttributesForState(Class, NSDictionary* perState) {
         Ref<NSMutableArray> entries = NSMutableArray::array();
         if (perState) {
             perState->forEach([&](id state, id attributes) {
                 Ref<NSMutableDictionary> entry = NSMutableDictionary::dictionary();
                 // A state whose attributes cannot be archived keeps its "state" alone.
-                if (Ref<NSString> encoded = kzt_encodedStringFromTextAttributes(objc::dyn<NSDictionary>(attributes)))
+                if (Ref<NSString> encoded = ::kzt_encodedStringFromTextAttributes(objc::dyn<NSDictionary>(attributes)))
                     entry->setObject(encoded, "encodedAttributedString"_ns);
                 entry->setObject(stateText(state), "state"_ns);
                 entries->addObject(entry);
             });
         }
         return kzt_encodedStringFromArray(entries);
+    }
+
+    // The text-drawing hooks: the receiver is the recorded text.
+    static inline objc::Imp<void(CGPoint)> previousDrawAtPoint;
+    static inline objc::Imp<void(CGRect)> previousDrawInRect;
+    static inline objc::Imp<void(CGRect, long, NSStringDrawingContext*)> previousDrawWithRect;
+
+    static void drawAtPoint(NSAttributedString* self, CGPoint point) {
+        KZTRecordTextDrawingIfNeeded(point, CGRectZero, recordedText(self), nil, 0);
+        previousDrawAtPoint(self, UIStringDrawing::sel::drawAtPoint, point);
+    }
+    static void drawInRect(NSAttributedString* self, CGRect rect) {
+        KZTRecordTextDrawingIfNeeded(CGPointZero, rect, recordedText(self), nil, 0);
+        previousDrawInRect(self, UIStringDrawing::sel::drawInRect, rect);
+    }
+    static void drawWithRect_options_context(NSAttributedString* self, CGRect rect, long options,
+                                             NSStringDrawingContext* context) {
+        KZTRecordTextDrawingIfNeeded(CGPointZero, rect, recordedText(self), context, options);
+        previousDrawWithRect(self, UIStringDrawing::sel::drawWithRect_options_context, rect, options, context);
+    }
+};
+
+OBJC_CATEGORY(NSAttributedString, KZT) {
+    using Impl = NSAttributedString_KZT::Impl;
+    using sel = NSAttributedString_KZT::sel;
+    objc::methods(cls, {
+        OBJC_METHOD(kzt_base64EncodedString),
+        OBJC_CLASS_METHOD(kzt_encodedStringFromAttributedString),
+        OBJC_CLASS_METHOD(kzt_encodedStringFromTextAttributes),
+        OBJC_CLASS_METHOD(kzt_encodedStringFromTextAttributesForState),
     });
 }
 
-// The text-drawing hooks of NSAttributedString.
+// The text-drawing hooks of NSAttributedString, installed at load.
 OBJC_CATEGORY_LOAD(NSAttributedString, KZT) {
+    using Impl = NSAttributedString_KZT::Impl;
     using D = UIStringDrawing::sel;
-    auto text = [](NSAttributedString* string) { return [string] { return Ref<NSAttributedString>(string); }; };
-
-    static objc::Imp<void(CGPoint)> drawAtPoint;
-    drawAtPoint = KZTReplaceMethodWithBlock(cls, D::drawAtPoint, [text](NSAttributedString* self, CGPoint point) {
-        KZTRecordTextDrawingIfNeeded(point, CGRectZero, text(self), nil, 0);
-        drawAtPoint(self, D::drawAtPoint, point);
-    });
-
-    static objc::Imp<void(CGRect)> drawInRect;
-    drawInRect = KZTReplaceMethodWithBlock(cls, D::drawInRect, [text](NSAttributedString* self, CGRect rect) {
-        KZTRecordTextDrawingIfNeeded(CGPointZero, rect, text(self), nil, 0);
-        drawInRect(self, D::drawInRect, rect);
-    });
-
-    static objc::Imp<void(CGRect, long, NSStringDrawingContext*)> drawWithRect;
-    drawWithRect = KZTReplaceMethodWithBlock(
-        cls, D::drawWithRect_options_context,
-        [text](NSAttributedString* self, CGRect rect, long options, NSStringDrawingContext* context) {
-            KZTRecordTextDrawingIfNeeded(CGPointZero, rect, text(self), context, options);
-            drawWithRect(self, D::drawWithRect_options_context, rect, options, context);
-        });
+    Impl::previousDrawAtPoint = KZTReplaceMethod<&Impl::drawAtPoint>(cls, D::drawAtPoint);
+    Impl::previousDrawInRect = KZTReplaceMethod<&Impl::drawInRect>(cls, D::drawInRect);
+    Impl::previousDrawWithRect = KZTReplaceMethod<&Impl::drawWithRect_options_context>(cls, D::drawWithRect_options_context);
 }

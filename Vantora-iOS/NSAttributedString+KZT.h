@@ -26,6 +26,7 @@ struct NSAttributedString_KZT {
         // Instance operation: the archive of the receiver.
         static inline const objc::Sel<Ref<NSString>()> kzt_base64EncodedString{"kzt_base64EncodedString"};
     };
+    struct Impl;  // the bodies (in the .cpp)
 };
 
 // The placeholder text of the text-attributes encoders.

@@ -38,36 +38,48 @@ bool KZTCheckIfObjectOverridesSelector(id object, SEL selector, Class referenceC
                       referenceClass);
 }
 
-OBJC_CATEGORY(NSObject, KZT) {
-    objc::addMethod(cls, S::kzt_setUpObservation, [](id self) {
+struct NSObject_KZT::Impl {
+    static void kzt_setUpObservation(id self) {
         if (!KZTHasObserver(self, S::kzt_dumpObserver)) objc::send(self, S::kzt_dumpObserver);
-    });
+    }
 
-    objc::addMethod(cls, S::kzt_dumpObserver, [](id self) -> Ref<NSObject> {
+    static Ref<NSObject> kzt_dumpObserver(id self) {
         return KZTObserverFor(self, S::kzt_dumpObserver, KZTDumpTriggeredNotification,
                               [](id object, NSNotification* note) { objc::send(object, S::kzt_dump, note); });
-    });
+    }
 
     // The notification's object is the supplementary dumper, which answers serialize:; a
     // notification without an object records nothing.
-    objc::addMethod(cls, S::kzt_dump, [](id self, NSNotification* note) {
+    static void kzt_dump(id self, NSNotification* note) {
         if (!note) return;
         objc::send(note->object(), S::serialize, self);
+    }
+
+    static Ref<NSString> kzt_id(id self) { return NSStr(objc::pointerText(self)); }
+
+    static bool kzt_shouldSkipSerialization(id) { return NO; }
+
+    static bool checkIfObject_overridesSelector_comparingToClass(Class, id object, SEL selector, Class referenceClass) {
+        Class objectClass = objc::object_getClass(object);
+        if (objectClass == referenceClass) return NO;
+        objc::Method objectMethod = objc::class_getInstanceMethod(objectClass, selector);
+        objc::Method referenceMethod = objc::class_getInstanceMethod(referenceClass, selector);
+        if (!objectMethod) reportMissing("objectMethod");
+        if (!referenceMethod) reportMissing("referenceMethod");
+        return objc::method_getImplementation(objectMethod) !=
+               objc::method_getImplementation(referenceMethod);
+    }
+};
+
+OBJC_CATEGORY(NSObject, KZT) {
+    using Impl = NSObject_KZT::Impl;
+    using sel = NSObject_KZT::sel;
+    objc::methods(cls, {
+        OBJC_METHOD(kzt_setUpObservation),
+        OBJC_METHOD(kzt_dumpObserver),
+        OBJC_METHOD(kzt_dump),
+        OBJC_METHOD(kzt_id),
+        OBJC_METHOD(kzt_shouldSkipSerialization),
+        OBJC_CLASS_METHOD(checkIfObject_overridesSelector_comparingToClass),
     });
-
-    objc::addMethod(cls, S::kzt_id, [](id self) { return NSStr(objc::pointerText(self)); });
-
-    objc::addMethod(cls, S::kzt_shouldSkipSerialization, [](id) { return NO; });
-
-    objc::addClassMethod(cls, S::checkIfObject_overridesSelector_comparingToClass,
-                         [](Class, id object, SEL selector, Class referenceClass) -> bool {
-                             Class objectClass = objc::object_getClass(object);
-                             if (objectClass == referenceClass) return NO;
-                             objc::Method objectMethod = objc::class_getInstanceMethod(objectClass, selector);
-                             objc::Method referenceMethod = objc::class_getInstanceMethod(referenceClass, selector);
-                             if (!objectMethod) reportMissing("objectMethod");
-                             if (!referenceMethod) reportMissing("referenceMethod");
-                             return objc::method_getImplementation(objectMethod) !=
-                                    objc::method_getImplementation(referenceMethod);
-                         });
 }

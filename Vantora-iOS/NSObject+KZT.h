@@ -27,6 +27,7 @@ struct NSObject_KZT {
         // What the supplementary dumper answers: records the object passed.
         static inline const objc::Sel<void(id)> serialize{"serialize:"};
     };
+    struct Impl;  // the bodies (in the .cpp)
 };
 
 // C++ faces of the messages above.

@@ -17,10 +17,12 @@ struct NSString_KZT {
         // secure coding; nil when archiving fails or gives no data.
         static inline const objc::Sel<Ref<NSString>(id)> kzt_archiveAndBase64EncodeRootObject{
             "kzt_archiveAndBase64EncodeRootObject:"};
-        // Instance operation: the words of the receiver, split at spaces and tabs, empty pieces dropped.
+        // Instance operation: the words of the receiver, split at the platform's whitespace (tab and the
+        // Unicode space separators, not line breaks), empty pieces dropped.
         static inline const objc::Sel<Ref<NSArray>()> kzt_componentsSeparatedByWhitespaces{
             "kzt_componentsSeparatedByWhitespaces"};
     };
+    struct Impl;  // the bodies (in the .cpp)
 };
 
 // C++ faces: one send each.

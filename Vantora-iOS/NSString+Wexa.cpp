@@ -2,11 +2,19 @@
 
 #include "Foundation/NSArray.h"
 
-OBJC_CATEGORY(NSString, Wexa) {
-    objc::addMethod(cls, NSString_Wexa::sel::channelKey, [](NSString* self) -> Ref<NSString> {
+struct NSString_Wexa::Impl {
+    static Ref<NSString> channelKey(NSString* self) {
         Ref<NSArray> parts = self->pathComponents();
         unsigned long n = parts->count();
         if (n < 3) return NSString::stringWithString(self);
         return NSString::stringWithFormat("%@/%@", parts->objectAtIndex(n - 2), parts->objectAtIndex(n - 1));
+    }
+};
+
+OBJC_CATEGORY(NSString, Wexa) {
+    using Impl = NSString_Wexa::Impl;
+    using sel = NSString_Wexa::sel;
+    objc::methods(cls, {
+        OBJC_METHOD(channelKey),
     });
 }

@@ -10,6 +10,7 @@ struct NSString_Wexa {
         // the string itself, otherwise the second-to-last and the last component joined by "/".
         static inline const objc::Sel<Ref<NSString>()> channelKey{"channelKey"};
     };
+    struct Impl;  // the bodies (in the .cpp)
 };
 
 // The channelKey message sent to a string (nil for nil).

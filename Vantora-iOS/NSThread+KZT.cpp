@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "Foundation/CallStack.h"
 #include "Foundation/NSBundle.h"
@@ -31,6 +32,32 @@ Ref<NSString> appName() {
     return name;
 }
 
+// The scalar that starts at byte i of UTF-8 text, and its length in bytes. A byte that does not
+// start a well-formed sequence stands for itself (U+FFFD, one byte), so that no text is lost.
+std::pair<char32_t, size_t> scalarAt(std::string_view text, size_t i) {
+    auto byte = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    auto continuation = [&](size_t k) { return (byte(k) & 0xC0) == 0x80; };
+    unsigned b0 = byte(i);
+    if (b0 < 0x80) return {b0, 1};
+    if (b0 >= 0xC2 && b0 <= 0xDF && continuation(i + 1)) return {((b0 & 0x1F) << 6) | (byte(i + 1) & 0x3F), 2};
+    if (b0 >= 0xE0 && b0 <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
+        char32_t c = ((b0 & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F);
+        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) return {c, 3};
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4 && continuation(i + 1) && continuation(i + 2) && continuation(i + 3)) {
+        char32_t c = ((b0 & 0x07) << 18) | ((byte(i + 1) & 0x3F) << 12) | ((byte(i + 2) & 0x3F) << 6) |
+                     (byte(i + 3) & 0x3F);
+        if (c >= 0x10000 && c <= 0x10FFFF) return {c, 4};
+    }
+    return {0xFFFD, 1};
+}
+
+// The platform's whitespace set: tab and the Unicode space separators, not line breaks.
+bool isWhitespace(char32_t c) { return NSCharacterSet::whitespaceCharacterSet()->characterIsMember(c); }
+
+// How many call-stack lines the test reads at most: the caller's frame is among them.
+constexpr unsigned long kLinesRead = 4;
+
 bool lineIsSilent(const std::vector<std::string_view>& pieces) {
     for (std::string_view p : pieces)
         if (p == "main" || p == "???" || p == "Vantora_iOS") return true;
@@ -43,13 +70,16 @@ namespace kzt {
 
 std::vector<std::string_view> componentsSeparatedByWhitespaces(std::string_view line) {
     std::vector<std::string_view> pieces;
-    size_t i = 0;
+    size_t i = 0, start = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > start) pieces.push_back(line.substr(start, i - start));
+        auto [scalar, length] = scalarAt(line, i);
+        if (isWhitespace(scalar)) {
+            if (i > start) pieces.push_back(line.substr(start, i - start));
+            start = i + length;
+        }
+        i += length;
     }
+    if (line.size() > start) pieces.push_back(line.substr(start));
     return pieces;
 }
 
@@ -61,11 +91,11 @@ __attribute__((noinline)) bool KZTIsUserCall() {
     return answer;
 }
 
-OBJC_CATEGORY(NSThread, KZT) {
-    objc::addClassMethod(cls, S::kzt_appName, [](Class) { return appName(); });
+struct NSThread_KZT::Impl {
+    static Ref<NSString> kzt_appName(Class) { return appName(); }
 
-    objc::addClassMethod(cls, S::kzt_isUserCall, [](Class self, NSArray* lines) -> bool {
-        unsigned long n = lines ? std::min<unsigned long>(lines->count(), 4) : 0;
+    static bool kzt_isUserCall(Class self, NSArray* lines) {
+        unsigned long n = lines ? std::min<unsigned long>(lines->count(), kLinesRead) : 0;
         for (unsigned long i = 0; i < n; ++i) {
             auto* line = objc::dyn<NSString>(lines->objectAtIndex(i));
             auto pieces = kzt::componentsSeparatedByWhitespaces(line ? std::string_view(line->utf8()) : "");
@@ -77,5 +107,14 @@ OBJC_CATEGORY(NSThread, KZT) {
             return app && pieces[1] == app->utf8();
         }
         return NO;
+    }
+};
+
+OBJC_CATEGORY(NSThread, KZT) {
+    using Impl = NSThread_KZT::Impl;
+    using sel = NSThread_KZT::sel;
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(kzt_appName),
+        OBJC_CLASS_METHOD(kzt_isUserCall),
     });
 }

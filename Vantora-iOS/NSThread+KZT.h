@@ -17,6 +17,7 @@ struct NSThread_KZT {
         // library's image says nothing; the first other line decides by its image name.
         static inline const objc::Sel<bool(NSArray*)> kzt_isUserCall{"kzt_isUserCall:"};
     };
+    struct Impl;  // the bodies (in the .cpp)
 };
 
 inline Ref<NSString> kzt_appName() { return objc::send(NSThread::class_(), NSThread_KZT::sel::kzt_appName); }
@@ -30,6 +31,8 @@ inline bool kzt_isUserCall(const Ref<NSArray>& lines) {
 OBJC_EXPORT bool KZTIsUserCall();
 
 namespace kzt {
-// The pieces of a line split at spaces and tabs, empty pieces dropped.
+// The pieces of a line (UTF-8) split at the characters of the platform's whitespace set (tab and
+// the Unicode space separators: U+0020, U+00A0, U+1680, U+2000-U+200A, U+202F, U+205F, U+3000; not
+// line breaks), empty pieces dropped.
 OBJC_EXPORT std::vector<std::string_view> componentsSeparatedByWhitespaces(std::string_view line);
 }  // namespace kzt

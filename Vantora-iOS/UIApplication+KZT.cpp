@@ -4,8 +4,8 @@
 #include "UIKit/UIWindow.h"
 #include "UIView+KZT.h"
 
-OBJC_CATEGORY(UIApplication, KZT) {
-    objc::addMethod(cls, UIApplication_KZT::sel::kzt_allScrollViews, [](UIApplication* self) -> Ref<NSArray> {
+struct UIApplication_KZT::Impl {
+    static Ref<NSArray> kzt_allScrollViews(UIApplication* self) {
         auto list = NSMutableArray::array();
         Ref<NSSet> scenes = self->connectedScenes();
         Ref<NSArray> ordered = scenes ? scenes->allObjects() : nil;
@@ -21,5 +21,13 @@ OBJC_CATEGORY(UIApplication, KZT) {
             }
         }
         return NSArray::arrayWithArray(list);
+    }
+};
+
+OBJC_CATEGORY(UIApplication, KZT) {
+    using Impl = UIApplication_KZT::Impl;
+    using sel = UIApplication_KZT::sel;
+    objc::methods(cls, {
+        OBJC_METHOD(kzt_allScrollViews),
     });
 }

@@ -8,4 +8,5 @@ struct UIApplication_KZT {
     struct sel {
         static inline const objc::Sel<Ref<NSArray>()> kzt_allScrollViews{"kzt_allScrollViews"};
     };
+    struct Impl;  // the bodies (in the .cpp)
 };

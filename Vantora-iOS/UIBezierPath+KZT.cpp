@@ -3,11 +3,19 @@
 #include "Foundation/NSData.h"
 #include "NSString+KZT.h"
 
-OBJC_CATEGORY(UIBezierPath, KZT) {
-    objc::addClassMethod(cls, UIBezierPath_KZT::sel::kzt_encodedStringFromCGPath, [](Class, CGPath* path) -> Ref<NSString> {
+struct UIBezierPath_KZT::Impl {
+    static Ref<NSString> kzt_encodedStringFromCGPath(Class, CGPath* path) {
         Ref<UIBezierPath> wrapped = UIBezierPath::bezierPathWithCGPath(path);
         Ref<NSData> data = KZTArchivedDataWithRootObject(wrapped);
         if (!data) return nil;
         return data->base64EncodedString();
+    }
+};
+
+OBJC_CATEGORY(UIBezierPath, KZT) {
+    using Impl = UIBezierPath_KZT::Impl;
+    using sel = UIBezierPath_KZT::sel;
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(kzt_encodedStringFromCGPath),
     });
 }

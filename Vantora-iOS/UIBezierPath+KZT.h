@@ -10,6 +10,7 @@ struct UIBezierPath_KZT {
         // path still gives an encoding.
         static inline const objc::Sel<Ref<NSString>(CGPath*)> kzt_encodedStringFromCGPath{"kzt_encodedStringFromCGPath:"};
     };
+    struct Impl;  // the bodies (in the .cpp)
 };
 
 inline Ref<NSString> kzt_encodedStringFromCGPath(CGPathRef path) {

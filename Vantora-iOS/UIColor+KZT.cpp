@@ -16,8 +16,8 @@ KZTLibraryArchivingScope::KZTLibraryArchivingScope() { ++tLibraryArchiving; }
 KZTLibraryArchivingScope::~KZTLibraryArchivingScope() { --tLibraryArchiving; }
 bool KZTLibraryArchivingScope::active() { return tLibraryArchiving > 0; }
 
-OBJC_CATEGORY(UIColor, KZT) {
-    objc::addClassMethod(cls, S::kzt_RGBAArrayFromCGColor, [](Class, CGColor* color) {
+struct UIColor_KZT::Impl {
+    static Ref<NSArray> kzt_RGBAArrayFromCGColor(Class, CGColor* color) {
         const CGFloat* c = CGColorGetComponents(color);
         Ref<NSMutableArray> rgba = NSMutableArray::array();
         auto add = [&](double v) { rgba->addObject(NSNumber::numberWithDouble(v)); };
@@ -34,21 +34,17 @@ OBJC_CATEGORY(UIColor, KZT) {
                 break;
         }
         return Ref<NSArray>(rgba);
-    });
+    }
 
-    objc::addMethod(cls, S::kzt_isEqualToColor, [](UIColor* self, UIColor* other) -> bool {
+    static bool kzt_isEqualToColor(UIColor* self, UIColor* other) {
         Ref<CGColor> mine = self->CGColor();
         Ref<CGColor> theirs = other ? other->CGColor() : nil;
         return CGColorEqualToColor(mine, theirs);
-    });
-}
+    }
 
-// Pattern colours in the library's archives: the pattern image's PNG data under "kztPatternImage"
-// and nothing else. Every other archive (other colours, and the application's own archives of
-// pattern colours) is written by the platform's implementation.
-OBJC_CATEGORY_LOAD(UIColor, KZT) {
-    static objc::Imp<void(NSCoder*)> previous;
-    previous = KZTReplaceMethodWithBlock(cls, NSCoding::encodeWithCoder, [](UIColor* self, NSCoder* coder) {
+    // The archiving hook (installed at load).
+    static inline objc::Imp<void(NSCoder*)> previousEncodeWithCoder;
+    static void encodeWithCoder(UIColor* self, NSCoder* coder) {
         Ref<CGColor> color = self->CGColor();
         if (KZTLibraryArchivingScope::active() &&
             CGColorSpaceGetModel(CGColorGetColorSpace(color)) == kCGColorSpaceModelPattern) {
@@ -56,6 +52,23 @@ OBJC_CATEGORY_LOAD(UIColor, KZT) {
             coder->encodeObject(UIImagePNGRepresentation(objc::dyn<UIImage>(image.get())), "kztPatternImage"_ns);
             return;
         }
-        previous(self, NSCoding::encodeWithCoder, coder);
+        previousEncodeWithCoder(self, NSCoding::encodeWithCoder, coder);
+    }
+};
+
+OBJC_CATEGORY(UIColor, KZT) {
+    using Impl = UIColor_KZT::Impl;
+    using sel = UIColor_KZT::sel;
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(kzt_RGBAArrayFromCGColor),
+        OBJC_METHOD(kzt_isEqualToColor),
     });
+}
+
+// Pattern colours in the library's archives: the pattern image's PNG data under "kztPatternImage"
+// and nothing else. Every other archive (other colours, and the application's own archives of
+// pattern colours) is written by the platform's implementation.
+OBJC_CATEGORY_LOAD(UIColor, KZT) {
+    using Impl = UIColor_KZT::Impl;
+    Impl::previousEncodeWithCoder = KZTReplaceMethod<&Impl::encodeWithCoder>(cls, NSCoding::encodeWithCoder);
 }

@@ -21,6 +21,7 @@ struct UIColor_KZT {
         // Instance operation: CGColorEqualToColor of the two colours' platform colour objects.
         static inline const objc::Sel<bool(UIColor*)> kzt_isEqualToColor{"kzt_isEqualToColor:"};
     };
+    struct Impl;  // the bodies (in the .cpp)
 };
 
 inline Ref<NSArray> kzt_RGBAArrayFromCGColor(CGColorRef color) {

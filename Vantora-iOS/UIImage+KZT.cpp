@@ -28,8 +28,8 @@ Ref<NSDictionary> serializedSymbolImage(UIImage* image) {
 
 }  // namespace
 
-OBJC_CATEGORY(UIImage, KZT) {
-    objc::addClassMethod(cls, S::kzt_dictionaryForControlFrom, [](Class, UIImage* image) -> Ref<NSDictionary> {
+struct UIImage_KZT::Impl {
+    static Ref<NSDictionary> kzt_dictionaryForControlFrom(Class, UIImage* image) {
         if (image && image->isSymbolImage()) return serializedSymbolImage(image);
         Ref<NSMutableDictionary> result = NSMutableDictionary::dictionary();
         CGSize size = image ? image->size() : CGSizeZero;
@@ -41,25 +41,35 @@ OBJC_CATEGORY(UIImage, KZT) {
             result->setObject(NSNumber::numberWithInteger(image->renderingMode()), "kztImageRenderingMode"_ns);
         }
         return NSDictionary::dictionaryWithDictionary(result);
-    });
+    }
 
-    objc::addClassMethod(cls, S::kzt_encodedStringFromImagesForState, [](Class, NSDictionary* imagesForState) {
+    static Ref<NSString> kzt_encodedStringFromImagesForState(Class, NSDictionary* imagesForState) {
         Ref<NSMutableArray> entries = NSMutableArray::array();
         if (imagesForState) {
             imagesForState->forEach([&](id state, id image) {
                 Ref<NSMutableDictionary> entry = NSMutableDictionary::dictionary();
-                if (Ref<NSDictionary> encoded = kzt_dictionaryForControlFrom(objc::dyn<UIImage>(image)))
+                if (Ref<NSDictionary> encoded = ::kzt_dictionaryForControlFrom(objc::dyn<UIImage>(image)))
                     entry->addEntriesFromDictionary(encoded);
                 entry->setObject(NSString::stringWithFormat("%@", state), "state"_ns);
                 entries->addObject(entry);
             });
         }
         return kzt_encodedStringFromArray(entries);
-    });
+    }
 
-    objc::addMethod(cls, S::kzt_isEqualToImage, [](UIImage* self, UIImage* other) -> bool {
+    static bool kzt_isEqualToImage(UIImage* self, UIImage* other) {
         Ref<NSData> mine = UIImagePNGRepresentation(self);
         if (!mine) return NO;
         return mine->isEqualToData(UIImagePNGRepresentation(other));
+    }
+};
+
+OBJC_CATEGORY(UIImage, KZT) {
+    using Impl = UIImage_KZT::Impl;
+    using sel = UIImage_KZT::sel;
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(kzt_dictionaryForControlFrom),
+        OBJC_CLASS_METHOD(kzt_encodedStringFromImagesForState),
+        OBJC_METHOD(kzt_isEqualToImage),
     });
 }

@@ -25,6 +25,7 @@ struct UIImage_KZT {
         // Instance operation: the two PNG representations are byte for byte equal (NO without one).
         static inline const objc::Sel<bool(UIImage*)> kzt_isEqualToImage{"kzt_isEqualToImage:"};
     };
+    struct Impl;  // the bodies (in the .cpp)
 };
 
 // What the symbol-image case asks of the supplementary dumper (a class operation of the class

@@ -70,6 +70,14 @@ Ref<NSObject> associated(id object, SEL key) {
     return objc::ref_cast<NSObject>(objc::objc_getAssociatedObject(object, key));
 }
 
+// Per-view state, in associated objects keyed by the getter's selector.
+void setRetained(id self, SEL key, id value) {
+    objc::objc_setAssociatedObject(self, key, value, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+}
+void setCopied(id self, SEL key, id value) {
+    objc::objc_setAssociatedObject(self, key, value, objc::OBJC_ASSOCIATION_COPY_NONATOMIC);
+}
+
 // Key-value coding of a key that the platform keeps private.
 Ref<NSObject> valueForKey(id object, NSString* key) { return objc::send(object, NSObject::sel::valueForKey, key); }
 
@@ -131,6 +139,9 @@ Ref<NSObject> observer(id self, const objc::Sel<Ref<NSObject>()>& getter, NSStri
 // the revert notification gives it back (an absent identifier is kept as NSNull).
 const objc::Sel<Ref<NSObject>()> kOriginalIdentifierKey{"kzt_originalAccessibilityIdentifier"};
 
+// The prefix of the temporary identifiers ("Zrb_<UUID>").
+constexpr const char* kTemporaryIdentifierPrefix = "Zrb_";
+
 CGRect windowRect(UIView* view) {
     UIView* window = objc::send(view, VS::window);
     if (window == view) return objc::send(view, VS::bounds);
@@ -147,15 +158,9 @@ void tag(UIView* view) {
                                        current ? static_cast<id>(current.get()) : static_cast<id>(NSNull::null()),
                                        objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
     }
-    Ref string = NSString::stringWithFormat("Zrb_%@", NSUUID::UUID()->UUIDString());
+    Ref string = NSString::stringWithFormat("%s%@", kTemporaryIdentifierPrefix, NSUUID::UUID()->UUIDString());
     view->setAccessibilityIdentifier(string);
 }
-
-// Description annotation ------------------------------------------------------------------------
-
-std::once_flag gDescriptionOnce;
-objc::IMP gAnnotatedDescription = nullptr;
-objc::Imp<Ref<NSString>()> gPlainDescription;
 
 // Values ------------------------------------------------------------------------------------------
 
@@ -206,14 +211,19 @@ bool isInstanceOfNamedClass(id object, const char* name) {
     return cls && objc::isKindOf(object, cls);
 }
 
+// How far along the diagonal from a scroll view's centre two of the probed points lie.
+constexpr CGFloat kProbeOffset = 100;
+
+// Whether a tap at any of the probed points of the scroll view (its centre, two points around it,
+// its corners) would reach it or pass through what covers it.
 bool scrollViewIsOnScreen(UIView* scrollView) {
     UIView* window = objc::send(scrollView, VS::window);
     CGRect r = window ? objc::send(scrollView, VS::convertRect_toView, objc::send(scrollView, VS::bounds), window)
                       : CGRectZero;
     CGPoint c{CGRectGetMidX(r), CGRectGetMidY(r)};
     const CGPoint points[] = {c,
-                              {c.x + 100, c.y + 100},
-                              {c.x - 100, c.y - 100},
+                              {c.x + kProbeOffset, c.y + kProbeOffset},
+                              {c.x - kProbeOffset, c.y - kProbeOffset},
                               {CGRectGetMinX(r), CGRectGetMinY(r)},
                               {CGRectGetMinX(r), CGRectGetMaxY(r)},
                               {CGRectGetMaxX(r), CGRectGetMinY(r)},
@@ -266,6 +276,11 @@ std::unordered_set<CALayer*> subviewLayers(UIView* view) {
     return layers;
 }
 
+// The alpha (a float on the platform) at or above which a view counts as visible, and as covering
+// what lies beneath it while a snapshot is taken.
+constexpr double kVisibleAlpha = static_cast<double>(0.01f);
+constexpr double kOpaqueAlpha = static_cast<double>(0.8f);
+
 bool isVisibleWithAlpha(UIView* view, double minimumAlpha) {
     for (UIView* v = view; v; v = objc::send(v, VS::superview)) {
         if (v->isHidden() || v->alpha() < minimumAlpha || CGRectIsEmpty(v->frame())) return false;
@@ -304,88 +319,74 @@ Ref<NSData> KZTCurrentContextPNGData() {
     return data;
 }
 
-// Load hook ---------------------------------------------------------------------------------------
-
-static objc::Imp<void()> gPreviousTintColorDidChange;
-static objc::Imp<Ref<UIView>(CGRect)> gPreviousInitWithFrame;
-static objc::Imp<Ref<UIView>(NSCoder*)> gPreviousInitWithCoder;
-
-OBJC_CATEGORY_LOAD(UIView, KZT) {
-    gPreviousTintColorDidChange = KZTReplaceMethodWithBlock(cls, VS::tintColorDidChange, [](UIView* self) {
-        if (self->tintAdjustmentMode() != UIViewTintAdjustmentModeDimmed)
-            objc::send(self, S::setKzt_initialTintColor, self->tintColor());
-        gPreviousTintColorDidChange(self, VS::tintColorDidChange.sel());
-    });
-    gPreviousInitWithFrame = KZTReplaceMethodWithBlock(cls, VS::initWithFrame, [](UIView* self, CGRect frame) {
-        kzt_setUpObservation(self);
-        return gPreviousInitWithFrame(self, VS::initWithFrame.sel(), frame);
-    });
-    gPreviousInitWithCoder = KZTReplaceMethodWithBlock(cls, VS::initWithCoder, [](UIView* self, NSCoder* coder) {
-        kzt_setUpObservation(self);
-        return gPreviousInitWithCoder(self, VS::initWithCoder.sel(), coder);
-    });
-
-    gCustomDrawingClasses = findCustomDrawingClasses();
-    for (Class drawing : gCustomDrawingClasses) {
-        auto previous = std::make_shared<objc::Imp<void(CGRect)>>();
-        *previous = KZTReplaceMethodWithBlock(drawing, VS::drawRect, [previous](UIView* self, CGRect rect) {
-            Ref<NSData> before = KZTCurrentContextPNGData();
-            (*previous)(self, VS::drawRect.sel(), rect);
-            Ref<NSData> after = KZTCurrentContextPNGData();
-            if (after && !(before && before->isEqualToData(after)))
-                objc::send(self, S::kzt_setDrawRectImage, after->base64EncodedString());
-        });
-    }
-}
-
 // Methods -----------------------------------------------------------------------------------------
 
-OBJC_CATEGORY(UIView, KZT) {
-    objc::class_addProtocol(cls, KZTObjectProtocol::protocol());
+struct UIView_KZT::Impl {
+    // Replacements (installed at load) ------------------------------------------------------------
 
-    // Per-view state.
-    auto retained = [](id self, SEL key, id value) {
-        objc::objc_setAssociatedObject(self, key, value, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
-    };
-    auto copied = [](id self, SEL key, id value) {
-        objc::objc_setAssociatedObject(self, key, value, objc::OBJC_ASSOCIATION_COPY_NONATOMIC);
-    };
-    objc::addMethod(cls, S::kzt_initialTintColor, [](UIView* self) {
+    static inline objc::Imp<void()> previousTintColorDidChange;
+    static inline objc::Imp<Ref<UIView>(CGRect)> previousInitWithFrame;
+    static inline objc::Imp<Ref<UIView>(NSCoder*)> previousInitWithCoder;
+
+    static void tintColorDidChange(UIView* self) {
+        if (self->tintAdjustmentMode() != UIViewTintAdjustmentModeDimmed)
+            objc::send(self, S::setKzt_initialTintColor, self->tintColor());
+        previousTintColorDidChange(self, VS::tintColorDidChange.sel());
+    }
+    static Ref<UIView> initWithFrame(UIView* self, CGRect frame) {
+        ::kzt_setUpObservation(self);
+        return previousInitWithFrame(self, VS::initWithFrame.sel(), frame);
+    }
+    static Ref<UIView> initWithCoder(UIView* self, NSCoder* coder) {
+        ::kzt_setUpObservation(self);
+        return previousInitWithCoder(self, VS::initWithCoder.sel(), coder);
+    }
+    // drawRect: of a custom-drawing class: the image its drawing produced is kept.
+    static void drawRect(UIView* self, CGRect rect, const objc::Imp<void(CGRect)>& previous) {
+        Ref<NSData> before = KZTCurrentContextPNGData();
+        previous(self, VS::drawRect.sel(), rect);
+        Ref<NSData> after = KZTCurrentContextPNGData();
+        if (after && !(before && before->isEqualToData(after)))
+            objc::send(self, S::kzt_setDrawRectImage, after->base64EncodedString());
+    }
+
+    // Per-view state ------------------------------------------------------------------------------
+
+    static Ref<UIColor> kzt_initialTintColor(UIView* self) {
         return objc::ref_cast<UIColor>(objc::objc_getAssociatedObject(self, S::kzt_initialTintColor.sel()));
-    });
-    objc::addMethod(cls, S::setKzt_initialTintColor,
-                    [retained](UIView* self, UIColor* c) { retained(self, S::kzt_initialTintColor.sel(), c); });
-    objc::addMethod(cls, S::kzt_drawRectImage, [](UIView* self) {
+    }
+    static void setKzt_initialTintColor(UIView* self, UIColor* c) { setRetained(self, S::kzt_initialTintColor.sel(), c); }
+    static Ref<NSString> kzt_drawRectImage(UIView* self) {
         return objc::ref_cast<NSString>(objc::objc_getAssociatedObject(self, S::kzt_drawRectImage.sel()));
-    });
-    objc::addMethod(cls, S::kzt_setDrawRectImage,
-                    [retained](UIView* self, NSString* s) { retained(self, S::kzt_drawRectImage.sel(), s); });
-    objc::addMethod(cls, S::kzt_deprioritizedConstraints, [](UIView* self) {
+    }
+    static void kzt_setDrawRectImage(UIView* self, NSString* s) { setRetained(self, S::kzt_drawRectImage.sel(), s); }
+    static Ref<NSDictionary> kzt_deprioritizedConstraints(UIView* self) {
         return objc::ref_cast<NSDictionary>(objc::objc_getAssociatedObject(self, S::kzt_deprioritizedConstraints.sel()));
-    });
-    objc::addMethod(cls, S::setKzt_deprioritizedConstraints, [retained](UIView* self, NSDictionary* d) {
-        retained(self, S::kzt_deprioritizedConstraints.sel(), d);
-    });
-    objc::addMethod(cls, S::kzt_serviceConstraints, [](UIView* self) {
+    }
+    static void setKzt_deprioritizedConstraints(UIView* self, NSDictionary* d) {
+        setRetained(self, S::kzt_deprioritizedConstraints.sel(), d);
+    }
+    static Ref<NSDictionary> kzt_serviceConstraints(UIView* self) {
         return objc::ref_cast<NSDictionary>(objc::objc_getAssociatedObject(self, S::kzt_serviceConstraints.sel()));
-    });
-    objc::addMethod(cls, S::setKzt_serviceConstraints,
-                    [retained](UIView* self, NSDictionary* d) { retained(self, S::kzt_serviceConstraints.sel(), d); });
-    objc::addMethod(cls, S::kzt_sublayersBeforeWindowResize, [](UIView* self) {
+    }
+    static void setKzt_serviceConstraints(UIView* self, NSDictionary* d) {
+        setRetained(self, S::kzt_serviceConstraints.sel(), d);
+    }
+    static Ref<NSArray> kzt_sublayersBeforeWindowResize(UIView* self) {
         return objc::ref_cast<NSArray>(objc::objc_getAssociatedObject(self, S::kzt_sublayersBeforeWindowResize.sel()));
-    });
-    objc::addMethod(cls, S::setKzt_sublayersBeforeWindowResize, [copied](UIView* self, NSArray* a) {
-        copied(self, S::kzt_sublayersBeforeWindowResize.sel(), a);
-    });
-    objc::addMethod(cls, S::kzt_layersIDs, [copied](UIView* self) -> Ref<NSArray> {
+    }
+    static void setKzt_sublayersBeforeWindowResize(UIView* self, NSArray* a) {
+        setCopied(self, S::kzt_sublayersBeforeWindowResize.sel(), a);
+    }
+    static Ref<NSArray> kzt_layersIDs(UIView* self) {
         if (auto ids = objc::ref_cast<NSArray>(objc::objc_getAssociatedObject(self, S::kzt_layersIDs.sel()))) return ids;
         Ref<NSArray> ids = objc::send(self->layer(), CALayer_KZT::sel::kzt_allLayersIDs);
         if (!ids) ids = NSArray::array();
-        copied(self, S::kzt_layersIDs.sel(), ids);
+        setCopied(self, S::kzt_layersIDs.sel(), ids);
         return ids;
-    });
+    }
 
-    objc::addMethod(cls, S::kzt_isUtilityView, [](UIView* self) -> bool {
+    static bool kzt_isUtilityView(UIView* self) {
         static const char* const names[] = {"UIVisualEffectView",  "UINavigationTransitionView",
                                             "UILayoutContainerView", "UIDimmingView",
                                             "UITransitionView",    "UIDropShadowView",
@@ -395,45 +396,46 @@ OBJC_CATEGORY(UIView, KZT) {
         for (const char* n : names)
             if (name == n) return true;
         return false;
-    });
-    objc::addMethod(cls, S::kzt_hasFinalLayers, [](UIView* self) -> bool {
+    }
+    static bool kzt_hasFinalLayers(UIView* self) {
         std::string name = ownClassName(self);
         return name == "UIDatePicker" || name == "UISearchBar";
-    });
+    }
 
     // Registration and capture phases.
-    objc::addMethod(cls, NSObject_KZT::sel::kzt_setUpObservation, [](UIView* self) {
+    static void kzt_setUpObservation(UIView* self) {
         objc::sendSuper(self, UIView::class_(), NSObject_KZT::sel::kzt_setUpObservation);
         if (objc::send(self, S::kzt_isUtilityView) || objc::send(self, S::kzt_hasFinalLayers)) return;
         if (!isCustomDrawingClass(objc::object_getClass(self))) return;
         objc::send(self, S::kzt_setUpWindowDidResizeObservation);
         objc::send(self, S::kzt_setUpWindowDidResizeToOriginalFrameObservation);
-    });
-    objc::addMethod(cls, S::kzt_setUpPreCaptureObservation, [](UIView* self) { setUp(self, S::kzt_preCaptureObserver); });
-    objc::addMethod(cls, S::kzt_setUpPostCaptureObservation, [](UIView* self) { setUp(self, S::kzt_postCaptureObserver); });
-    objc::addMethod(cls, S::kzt_setUpWindowDidResizeObservation,
-                    [](UIView* self) { setUp(self, S::kzt_windowDidResizeObserver); });
-    objc::addMethod(cls, S::kzt_setUpWindowDidResizeToOriginalFrameObservation,
-                    [](UIView* self) { setUp(self, S::kzt_windowDidResizeToOriginalFrameObserver); });
-    objc::addMethod(cls, S::kzt_setUpRevertAccessibilityIdentifierObservation,
-                    [](UIView* self) { setUp(self, S::kzt_revertAccessibilityIdentifierObserver); });
-    objc::addMethod(cls, S::kzt_preCaptureObserver, [](UIView* self) {
+    }
+    static void kzt_setUpPreCaptureObservation(UIView* self) { setUp(self, S::kzt_preCaptureObserver); }
+    static void kzt_setUpPostCaptureObservation(UIView* self) { setUp(self, S::kzt_postCaptureObserver); }
+    static void kzt_setUpWindowDidResizeObservation(UIView* self) { setUp(self, S::kzt_windowDidResizeObserver); }
+    static void kzt_setUpWindowDidResizeToOriginalFrameObservation(UIView* self) {
+        setUp(self, S::kzt_windowDidResizeToOriginalFrameObserver);
+    }
+    static void kzt_setUpRevertAccessibilityIdentifierObservation(UIView* self) {
+        setUp(self, S::kzt_revertAccessibilityIdentifierObserver);
+    }
+    static Ref<NSObject> kzt_preCaptureObserver(UIView* self) {
         return observer(self, S::kzt_preCaptureObserver, KZTPreCaptureNotification, S::kzt_preCapture);
-    });
-    objc::addMethod(cls, S::kzt_postCaptureObserver, [](UIView* self) {
+    }
+    static Ref<NSObject> kzt_postCaptureObserver(UIView* self) {
         return observer(self, S::kzt_postCaptureObserver, KZTPostCaptureNotification, S::kzt_postCapture);
-    });
-    objc::addMethod(cls, S::kzt_windowDidResizeObserver, [](UIView* self) {
+    }
+    static Ref<NSObject> kzt_windowDidResizeObserver(UIView* self) {
         return observer(self, S::kzt_windowDidResizeObserver, KZTWindowDidResizeNotification, S::kzt_windowDidResize);
-    });
-    objc::addMethod(cls, S::kzt_windowDidResizeToOriginalFrameObserver, [](UIView* self) {
+    }
+    static Ref<NSObject> kzt_windowDidResizeToOriginalFrameObserver(UIView* self) {
         return observer(self, S::kzt_windowDidResizeToOriginalFrameObserver,
                         KZTWindowDidResizeToOriginalFrameNotification, S::kzt_windowDidResizeToOriginalFrame);
-    });
+    }
     // One revert observer per view. It gives back the identifier the view had before it was first
     // tagged since the last revert, once, and forgets it: identifiers that the application sets
     // later are left alone.
-    objc::addMethod(cls, S::kzt_revertAccessibilityIdentifierObserver, [](UIView* self) {
+    static Ref<NSObject> kzt_revertAccessibilityIdentifierObserver(UIView* self) {
         return KZTObserverFor(self, S::kzt_revertAccessibilityIdentifierObserver.sel(),
                               KZTRevertAccessibilityIdentifierNotification, [](id object, NSNotification*) {
                                   Ref<NSObject> original = associated(object, kOriginalIdentifierKey.sel());
@@ -443,27 +445,26 @@ OBJC_CATEGORY(UIView, KZT) {
                                   objc::objc_setAssociatedObject(object, kOriginalIdentifierKey.sel(), nullptr,
                                                                  objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
                               });
-    });
-    objc::addMethod(cls, S::kzt_preCapture, [](UIView*) {});
-    objc::addMethod(cls, S::kzt_postCapture, [](UIView*) {});
-    objc::addMethod(cls, S::kzt_windowDidResize, [](UIView* self) { objc::send(self, S::kzt_filterSublayersIfNeeded); });
-    objc::addMethod(cls, S::kzt_windowDidResizeToOriginalFrame, [](UIView* self) {
+    }
+    static void kzt_preCapture(UIView*) {  }
+    static void kzt_postCapture(UIView*) {  }
+    static void kzt_windowDidResize(UIView* self) { objc::send(self, S::kzt_filterSublayersIfNeeded); }
+    static void kzt_windowDidResizeToOriginalFrame(UIView* self) {
         self->setNeedsDisplay();
         self->drawViewHierarchyInRect(self->frame(), YES);
         objc::send(self, S::kzt_windowDidResize);
-    });
-    objc::addMethod(cls, NSObject_KZT::sel::kzt_shouldSkipSerialization,
-                    [](UIView* self) -> bool { return objc::send(self, VS::superview) == nullptr; });
+    }
+    static bool kzt_shouldSkipSerialization(UIView* self) { return objc::send(self, VS::superview) == nullptr; }
 
     // Temporary accessibility identifiers.
-    objc::addMethod(cls, S::kzt_needsUpdateAccessibilityIdentifierInRect, [](UIView* self, CGRect rect) -> bool {
+    static bool kzt_needsUpdateAccessibilityIdentifierInRect(UIView* self, CGRect rect) {
         CGRect own = windowRect(self);
         if (!CGRectEqualToRect(rect, own) && !CGRectIntersectsRect(rect, own)) return NO;
         Ref<NSString> identifier = self->accessibilityIdentifier();
         if (identifier && identifier->length() > 0) return NO;
         return !objc::send(self, S::kzt_isUtilityView);
-    });
-    objc::addMethod(cls, S::kzt_updateAccessibilityIdentifierIfNeededInRects, [](UIView* self, NSArray* rects) {
+    }
+    static void kzt_updateAccessibilityIdentifierIfNeededInRects(UIView* self, NSArray* rects) {
         if (rects) {
             for (auto* text : rects->of<NSString>()) {
                 if (objc::send(self, S::kzt_needsUpdateAccessibilityIdentifierInRect, CGRectFromString(text))) tag(self);
@@ -471,20 +472,20 @@ OBJC_CATEGORY(UIView, KZT) {
         }
         for (UIView* sub : self->subviews()->of<UIView>())
             objc::send(sub, S::kzt_updateAccessibilityIdentifierIfNeededInRects, rects);
-    });
-    objc::addMethod(cls, S::kzt_updateAccessibilityIdentifierToOffscreenViews, [](UIView* self) {
+    }
+    static void kzt_updateAccessibilityIdentifierToOffscreenViews(UIView* self) {
         UIView* window = objc::send(self, VS::window);
         CGRect saved = responds(window, Neighbour::kzt_originalFrame.sel())
                            ? objc::send(window, Neighbour::kzt_originalFrame)
                            : CGRectZero;
         Ref<NSString> identifier = self->accessibilityIdentifier();
-        if (!CGRectIntersectsRect(windowRect(self), saved) && !(identifier && identifier->hasPrefix("Zrb_")))
+        if (!CGRectIntersectsRect(windowRect(self), saved) && !(identifier && identifier->hasPrefix(kTemporaryIdentifierPrefix)))
             tag(self);
         for (UIView* sub : self->subviews()->of<UIView>())
             objc::send(sub, S::kzt_updateAccessibilityIdentifierToOffscreenViews);
-    });
+    }
 
-    objc::addMethod(cls, S::kzt_findViewWithSelector, [](UIView* self, id selector) -> UIView* {
+    static UIView* kzt_findViewWithSelector(UIView* self, id selector) {
         if (!responds(selector, Neighbour::selector.sel())) return nullptr;
         Ref<NSString> text = objc::send(selector, Neighbour::selector);
         Ref<NSString> identifier = self->accessibilityIdentifier();
@@ -492,61 +493,62 @@ OBJC_CATEGORY(UIView, KZT) {
         for (UIView* sub : self->subviews()->of<UIView>())
             if (UIView* found = objc::send(sub, S::kzt_findViewWithSelector, selector)) return found;
         return nullptr;
-    });
+    }
 
     // Constraints.
-    objc::addClassMethod(cls, S::kzt_constraintsBetweenFirstView_andSecondView_withAttribute,
-                         [](Class, UIView* first, UIView* second, long attribute) -> Ref<NSSet> {
-                             auto result = NSMutableSet::set();
-                             bool dimension = attribute == NSLayoutAttributeWidth || attribute == NSLayoutAttributeHeight;
-                             long wanted = dimension ? NSLayoutAttributeNotAnAttribute : attribute;
-                             Ref<NSArray> constraints = first ? first->constraints() : nil;
-                             if (!constraints) return result;
-                             for (auto* c : constraints->of<NSLayoutConstraint>()) {
-                                 if (objc::send(c, NSLayoutConstraint::sel::firstAttribute) != attribute) continue;
-                                 if (objc::send(c, NSLayoutConstraint::sel::secondAttribute) != wanted) continue;
-                                 if (!dimension) {
-                                     Ref<NSObject> a = objc::send(c, NSLayoutConstraint::sel::firstItem);
-                                     Ref<NSObject> b = objc::send(c, NSLayoutConstraint::sel::secondItem);
-                                     if (a.get() != second && b.get() != second) continue;
-                                 }
-                                 result->addObject(c);
-                             }
-                             return result;
-                         });
-    objc::addMethod(cls, S::kzt_restoreSubviewsConstraintsIfNeeded, [](UIView* self) { restoreConstraints(self); });
+    static Ref<NSSet> kzt_constraintsBetweenFirstView_andSecondView_withAttribute(Class, UIView* first, UIView* second,
+                                                                                  long attribute) {
+        auto result = NSMutableSet::set();
+        bool dimension = attribute == NSLayoutAttributeWidth || attribute == NSLayoutAttributeHeight;
+        long wanted = dimension ? NSLayoutAttributeNotAnAttribute : attribute;
+        Ref<NSArray> constraints = first ? first->constraints() : nil;
+        if (!constraints) return result;
+        for (auto* c : constraints->of<NSLayoutConstraint>()) {
+            if (objc::send(c, NSLayoutConstraint::sel::firstAttribute) != attribute) continue;
+            if (objc::send(c, NSLayoutConstraint::sel::secondAttribute) != wanted) continue;
+            if (!dimension) {
+                Ref<NSObject> a = objc::send(c, NSLayoutConstraint::sel::firstItem);
+                Ref<NSObject> b = objc::send(c, NSLayoutConstraint::sel::secondItem);
+                if (a.get() != second && b.get() != second) continue;
+            }
+            result->addObject(c);
+        }
+        return result;
+    }
+    static void kzt_restoreSubviewsConstraintsIfNeeded(UIView* self) { restoreConstraints(self); }
 
     // Redraw and synopsis.
-    objc::addMethod(cls, S::kzt_recursiveSetNeedsDisplay, [](UIView* self) {
+    static void kzt_recursiveSetNeedsDisplay(UIView* self) {
         self->setNeedsDisplay();
         for (UIView* sub : self->subviews()->of<UIView>()) objc::send(sub, S::kzt_recursiveSetNeedsDisplay);
-    });
-    objc::addMethod(cls, S::kzt_usesCustomDrawing, [](UIView* self) -> bool {
+    }
+    static bool kzt_usesCustomDrawing(UIView* self) {
         if (isCustomDrawingClass(objc::object_getClass(self))) return true;
         for (UIView* sub : self->subviews()->of<UIView>())
             if (objc::send(sub, S::kzt_usesCustomDrawing)) return true;
         return false;
-    });
-    objc::addMethod(cls, S::kzt_recursiveDescription, [](UIView* self) -> Ref<NSString> {
+    }
+    static Ref<NSString> kzt_recursiveDescription(UIView* self) {
         objc::Method description = objc::class_getOwnMethod(UIView::class_(), NSObject::sel::description.sel());
         if (!description) return nil;
-        std::call_once(gDescriptionOnce, [] {
-            gAnnotatedDescription = objc::imp_implementationWithBlock(NSObject::sel::description, [](UIView* view) {
-                Ref<NSString> plain = gPlainDescription(view, NSObject::sel::description.sel());
-                return objc::send(view, S::kzt_descriptionFromDescription, plain.get());
-            });
-        });
-        gPlainDescription = objc::Imp<Ref<NSString>()>(objc::method_setImplementation(description, gAnnotatedDescription));
+        static const objc::IMP annotated = objc::makeImp<&Impl::annotatedDescription, Ref<NSString>>();
+        plainDescription = objc::Imp<Ref<NSString>()>(objc::method_setImplementation(description, annotated));
         Ref<NSString> result;
         try {
             result = objc::dyn<NSString>(valueForKey(self, "recursiveDescription"_ns));
         } catch (const objc::Exception& e) {
             result = e.object ? objc::send(e.object.get(), NSObject::sel::debugDescription) : NSStr(e.reason);
         }
-        objc::method_setImplementation(description, gPlainDescription.raw());
+        objc::method_setImplementation(description, plainDescription.raw());
         return result;
-    });
-    objc::addMethod(cls, S::kzt_descriptionFromDescription, [](UIView* self, NSString* text) -> Ref<NSString> {
+    }
+    // UIView's description while kzt_recursiveDescription runs: the platform's text, annotated.
+    static inline objc::Imp<Ref<NSString>()> plainDescription;
+    static Ref<NSString> annotatedDescription(UIView* view) {
+        Ref<NSString> plain = plainDescription(view, NSObject::sel::description.sel());
+        return objc::send(view, S::kzt_descriptionFromDescription, plain.get());
+    }
+    static Ref<NSString> kzt_descriptionFromDescription(UIView* self, NSString* text) {
         Ref<NSString> out = text;
         Ref<NSObject> controller = valueForKey(self, "_viewDelegate"_ns);
         if (controller) {
@@ -566,10 +568,10 @@ OBJC_CATEGORY(UIView, KZT) {
         }
         if (!KZTIsVisibleView(self)) out = NSString::stringWithFormat("XX (%@)", out.get());
         return out;
-    });
+    }
 
     // Descriptions.
-    objc::addClassMethod(cls, PS::kzt_propertyDescriptions, [](Class) -> Ref<NSArray> {
+    static Ref<NSArray> kzt_propertyDescriptions(Class) {
         using T = NSString* const;
         auto d = [](NSString* name, NSString* runtime, NSString* logical, NSString* format) {
             return KZTPropertyDescription(name, runtime, logical, format);
@@ -589,8 +591,8 @@ OBJC_CATEGORY(UIView, KZT) {
             d(KZTDeprioritizedConstraintsPropertyName, "NSDictionary"_ns, KZTLogicalPropertyTypeCustom,
               KZTPropertyFormatCustom),
             d(KZTMaskViewImagePropertyName, "NSDictionary"_ns, KZTLogicalPropertyTypeCustom, KZTPropertyFormatCustom));
-    });
-    objc::addClassMethod(cls, PS::kzt_lightweightPropertyDescriptions, [](Class self) -> Ref<NSArray> {
+    }
+    static Ref<NSArray> kzt_lightweightPropertyDescriptions(Class self) {
         Ref<NSArray> responder = objc::sendSuper(self, objc::object_getClass(UIView::class_()), PS::kzt_propertyDescriptions);
         return KZTAppendPropertyDescriptions(
             responder,
@@ -602,64 +604,62 @@ OBJC_CATEGORY(UIView, KZT) {
                                     KZTLogicalPropertyTypeString, kUTTypePlainText),
              KZTPropertyDescription(KZTDrawRectImagePropertyName, "NSString"_ns, KZTLogicalPropertyTypeString,
                                     kUTTypePlainText)});
-    });
-    objc::addClassMethod(cls, S::kzt_frameAndBoundsPropertyDescriptions, [](Class) -> Ref<NSArray> {
+    }
+    static Ref<NSArray> kzt_frameAndBoundsPropertyDescriptions(Class) {
         return NSArray::of(
             KZTPropertyDescription(KZTFramePropertyName, "CGRect"_ns, KZTLogicalPropertyTypeRect, KZTPropertyFormatCGf4),
             KZTPropertyDescription(KZTBoundsPropertyName, "CGRect"_ns, KZTLogicalPropertyTypeRect, KZTPropertyFormatCGf4));
-    });
-    objc::addClassMethod(cls, PS::kzt_valueForPropertyWithName_onObject,
-                         [](Class self, NSString* name, id object) -> Ref<NSObject> {
-                             auto* view = static_cast<UIView*>(object);
-                             if (view) {
-                                 if (name == KZTInitialTintColorPropertyName)
-                                     return objc::send(view, S::kzt_initialTintColor);
-                                 if (name == KZTLayoutMarginsPropertyName) return valueForKey(view, "_rawLayoutMargins"_ns);
-                                 if (name == KZTLayoutMarginsFollowReadableWidthPropertyName)
-                                     return valueForKey(view, "layoutMarginsFollowReadableWidth"_ns);
-                                 if (name == KZTPreservesSuperviewLayoutMarginsPropertyName)
-                                     return NSBool(view->preservesSuperviewLayoutMargins());
-                                 if (name == KZTInsetsLayoutMarginsFromSafeAreaPropertyName)
-                                     return NSBool(view->insetsLayoutMarginsFromSafeArea());
-                                 if (name == KZTLayerShadowPathEncodedStringPropertyName) {
-                                     if (Ref<NSObject> text = shadowPathTextIfAny(view)) return text;
-                                 } else if (name == KZTTranslatesAutoresizingMaskPropertyName) {
-                                     return NSBool(view->translatesAutoresizingMaskIntoConstraints());
-                                 } else if (name == KZTSemanticContentAttributePropertyName) {
-                                     return NSInt(objc::send(view, VS::semanticContentAttribute));
-                                 } else if (name == KZTLayersTreePropertyName) {
-                                     if (Ref<NSObject> tree = layersTreeIfAny(view)) return tree;
-                                 } else if (name == KZTDrawRectImagePropertyName) {
-                                     if (Ref<NSObject> image = objc::send(view, S::kzt_drawRectImage)) return image;
-                                 } else if (name == KZTDeprioritizedConstraintsPropertyName) {
-                                     return objc::send(view, S::kzt_deprioritizedConstraints);
-                                 } else if (name == KZTMaskViewImagePropertyName) {
-                                     Ref<UIView> mask = view->maskView();
-                                     if (!mask || !isInstanceOfNamedClass(mask, "UIImageView")) return nil;
-                                     return kzt_dictionaryForControlFrom(objc::send(mask.get(), Neighbour::image));
-                                 }
-                             }
-                             return objc::send(self, PS::kzt_valueForLightweightPropertyWithName_onObject, name, object);
-                         });
-    objc::addClassMethod(cls, PS::kzt_valueForLightweightPropertyWithName_onObject,
-                         [](Class self, NSString* name, id object) -> Ref<NSObject> {
-                             auto* view = static_cast<UIView*>(object);
-                             if (name == KZTFramePropertyName) return boxedRect(view ? view->frame() : CGRectZero);
-                             if (name == KZTBoundsPropertyName) return boxedRect(view ? view->bounds() : CGRectZero);
-                             return KZTBaseValueForProperty(self, UIView::class_(), name, object);
-                         });
+    }
+    static Ref<NSObject> kzt_valueForPropertyWithName_onObject(Class self, NSString* name, id object) {
+        auto* view = static_cast<UIView*>(object);
+        if (view) {
+            if (name == KZTInitialTintColorPropertyName)
+                return objc::send(view, S::kzt_initialTintColor);
+            if (name == KZTLayoutMarginsPropertyName) return valueForKey(view, "_rawLayoutMargins"_ns);
+            if (name == KZTLayoutMarginsFollowReadableWidthPropertyName)
+                return valueForKey(view, "layoutMarginsFollowReadableWidth"_ns);
+            if (name == KZTPreservesSuperviewLayoutMarginsPropertyName)
+                return NSBool(view->preservesSuperviewLayoutMargins());
+            if (name == KZTInsetsLayoutMarginsFromSafeAreaPropertyName)
+                return NSBool(view->insetsLayoutMarginsFromSafeArea());
+            if (name == KZTLayerShadowPathEncodedStringPropertyName) {
+                if (Ref<NSObject> text = shadowPathTextIfAny(view)) return text;
+            } else if (name == KZTTranslatesAutoresizingMaskPropertyName) {
+                return NSBool(view->translatesAutoresizingMaskIntoConstraints());
+            } else if (name == KZTSemanticContentAttributePropertyName) {
+                return NSInt(objc::send(view, VS::semanticContentAttribute));
+            } else if (name == KZTLayersTreePropertyName) {
+                if (Ref<NSObject> tree = layersTreeIfAny(view)) return tree;
+            } else if (name == KZTDrawRectImagePropertyName) {
+                if (Ref<NSObject> image = objc::send(view, S::kzt_drawRectImage)) return image;
+            } else if (name == KZTDeprioritizedConstraintsPropertyName) {
+                return objc::send(view, S::kzt_deprioritizedConstraints);
+            } else if (name == KZTMaskViewImagePropertyName) {
+                Ref<UIView> mask = view->maskView();
+                if (!mask || !isInstanceOfNamedClass(mask, "UIImageView")) return nil;
+                return kzt_dictionaryForControlFrom(objc::send(mask.get(), Neighbour::image));
+            }
+        }
+        return objc::send(self, PS::kzt_valueForLightweightPropertyWithName_onObject, name, object);
+    }
+    static Ref<NSObject> kzt_valueForLightweightPropertyWithName_onObject(Class self, NSString* name, id object) {
+        auto* view = static_cast<UIView*>(object);
+        if (name == KZTFramePropertyName) return boxedRect(view ? view->frame() : CGRectZero);
+        if (name == KZTBoundsPropertyName) return boxedRect(view ? view->bounds() : CGRectZero);
+        return KZTBaseValueForProperty(self, UIView::class_(), name, object);
+    }
 
-    objc::addClassMethod(cls, S::isVisibleView, [](Class, UIView* view) -> bool {
-        return !view || isVisibleWithAlpha(view, static_cast<double>(0.01f));
-    });
-    objc::addClassMethod(cls, S::kzt_isOpaqueView, [](Class, UIView* view) -> bool {
-        return !view || isVisibleWithAlpha(view, static_cast<double>(0.8f));
-    });
+    static bool isVisibleView(Class, UIView* view) {
+        return !view || isVisibleWithAlpha(view, kVisibleAlpha);
+    }
+    static bool kzt_isOpaqueView(Class, UIView* view) {
+        return !view || isVisibleWithAlpha(view, kOpaqueAlpha);
+    }
 
-    objc::addMethod(cls, S::kzt_recursiveLightweightProperties, [](UIView* self) { return collect(self, true); });
-    objc::addMethod(cls, S::kzt_recursiveFrameAndBoundsProperties, [](UIView* self) { return collect(self, false); });
+    static Ref<NSDictionary> kzt_recursiveLightweightProperties(UIView* self) { return collect(self, true); }
+    static Ref<NSDictionary> kzt_recursiveFrameAndBoundsProperties(UIView* self) { return collect(self, false); }
 
-    objc::addMethod(cls, S::kzt_allScrollViews, [](UIView* self) -> Ref<NSArray> {
+    static Ref<NSArray> kzt_allScrollViews(UIView* self) {
         auto list = NSMutableArray::array();
         for (const char* name : {"UIPickerTableView", "_UIInterfaceActionGroupHeaderScrollView",
                                  "_UIInterfaceActionRepresentationsSequenceView"})
@@ -676,11 +676,11 @@ OBJC_CATEGORY(UIView, KZT) {
         for (UIView* sub : self->subviews()->of<UIView>())
             if (Ref<NSArray> inner = objc::send(sub, S::kzt_allScrollViews)) list->addObjectsFromArray(inner);
         return list;
-    });
+    }
 
     // Layers.
-    objc::addMethod(cls, S::kzt_layersTree, [](UIView* self) { return KZTLayerDescription(self->layer(), self, NO); });
-    objc::addMethod(cls, S::kzt_subviewContainsLayer, [](UIView* self, CALayer* layer) -> bool {
+    static Ref<NSDictionary> kzt_layersTree(UIView* self) { return KZTLayerDescription(self->layer(), self, NO); }
+    static bool kzt_subviewContainsLayer(UIView* self, CALayer* layer) {
         if (!layer) return NO;
         Ref<NSString> wanted = kzt_id(layer);
         for (UIView* sub : self->subviews()->of<UIView>()) {
@@ -688,8 +688,8 @@ OBJC_CATEGORY(UIView, KZT) {
             if (ids && ids->containsObject(wanted)) return YES;
         }
         return NO;
-    });
-    objc::addMethod(cls, S::kzt_filterSublayersIfNeeded, [](UIView* self) {
+    }
+    static void kzt_filterSublayersIfNeeded(UIView* self) {
         Ref<NSArray> before = objc::send(self, S::kzt_sublayersBeforeWindowResize);
         if (!before) return;
         // The layers of subviews belong to them, not to this view's drawing code: never removed.
@@ -701,16 +701,134 @@ OBJC_CATEGORY(UIView, KZT) {
         if (!now) return;
         objc::send(KZTLayersFilter::class_(), KZTLayersFilter::sel::filterLayersAfterWindowResize_withLayersBeforeResize,
                    own(now), own(before));
+    }
+
+    // The method table, by topic.
+    static void registerState(Class cls);
+    static void registerCapture(Class cls);
+    static void registerIdentifiersAndConstraints(Class cls);
+    static void registerDescriptions(Class cls);
+    static void registerTrees(Class cls);
+};
+
+// Load hook ---------------------------------------------------------------------------------------
+
+OBJC_CATEGORY_LOAD(UIView, KZT) {
+    using Impl = UIView_KZT::Impl;
+    Impl::previousTintColorDidChange = KZTReplaceMethod<&Impl::tintColorDidChange>(cls, VS::tintColorDidChange);
+    Impl::previousInitWithFrame = KZTReplaceMethod<&Impl::initWithFrame>(cls, VS::initWithFrame);
+    Impl::previousInitWithCoder = KZTReplaceMethod<&Impl::initWithCoder>(cls, VS::initWithCoder);
+
+    gCustomDrawingClasses = findCustomDrawingClasses();
+    for (Class drawing : gCustomDrawingClasses) {
+        // Each class's replacement calls that class's previous body: a block that holds it.
+        auto previous = std::make_shared<objc::Imp<void(CGRect)>>();
+        *previous = KZTReplaceMethodWithBlock(drawing, VS::drawRect, [previous](UIView* self, CGRect rect) {
+            Impl::drawRect(self, rect, *previous);
+        });
+    }
+}
+
+OBJC_CATEGORY(UIView, KZT) {
+    using Impl = UIView_KZT::Impl;
+    objc::class_addProtocol(cls, KZTObjectProtocol::protocol());
+    Impl::registerState(cls);
+    Impl::registerCapture(cls);
+    Impl::registerIdentifiersAndConstraints(cls);
+    Impl::registerDescriptions(cls);
+    Impl::registerTrees(cls);
+}
+
+void UIView_KZT::Impl::registerState(Class cls) {
+    objc::methods(cls, {
+        OBJC_METHOD(kzt_initialTintColor),
+        OBJC_METHOD(setKzt_initialTintColor),
+        OBJC_METHOD(kzt_drawRectImage),
+        OBJC_METHOD(kzt_setDrawRectImage),
+        OBJC_METHOD(kzt_deprioritizedConstraints),
+        OBJC_METHOD(setKzt_deprioritizedConstraints),
+        OBJC_METHOD(kzt_serviceConstraints),
+        OBJC_METHOD(setKzt_serviceConstraints),
+        OBJC_METHOD(kzt_sublayersBeforeWindowResize),
+        OBJC_METHOD(setKzt_sublayersBeforeWindowResize),
+        OBJC_METHOD(kzt_layersIDs),
+        OBJC_METHOD(kzt_isUtilityView),
+        OBJC_METHOD(kzt_hasFinalLayers),
     });
 }
 
+void UIView_KZT::Impl::registerCapture(Class cls) {
+    objc::methods(cls, {
+        objc::method<&Impl::kzt_setUpObservation>(NSObject_KZT::sel::kzt_setUpObservation),
+        OBJC_METHOD(kzt_setUpPreCaptureObservation),
+        OBJC_METHOD(kzt_setUpPostCaptureObservation),
+        OBJC_METHOD(kzt_setUpWindowDidResizeObservation),
+        OBJC_METHOD(kzt_setUpWindowDidResizeToOriginalFrameObservation),
+        OBJC_METHOD(kzt_setUpRevertAccessibilityIdentifierObservation),
+        OBJC_METHOD(kzt_preCaptureObserver),
+        OBJC_METHOD(kzt_postCaptureObserver),
+        OBJC_METHOD(kzt_windowDidResizeObserver),
+        OBJC_METHOD(kzt_windowDidResizeToOriginalFrameObserver),
+        OBJC_METHOD(kzt_revertAccessibilityIdentifierObserver),
+        OBJC_METHOD(kzt_preCapture),
+        OBJC_METHOD(kzt_postCapture),
+        OBJC_METHOD(kzt_windowDidResize),
+        OBJC_METHOD(kzt_windowDidResizeToOriginalFrame),
+        objc::method<&Impl::kzt_shouldSkipSerialization>(NSObject_KZT::sel::kzt_shouldSkipSerialization),
+    });
+}
+
+void UIView_KZT::Impl::registerIdentifiersAndConstraints(Class cls) {
+    objc::methods(cls, {
+        OBJC_METHOD(kzt_needsUpdateAccessibilityIdentifierInRect),
+        OBJC_METHOD(kzt_updateAccessibilityIdentifierIfNeededInRects),
+        OBJC_METHOD(kzt_updateAccessibilityIdentifierToOffscreenViews),
+        OBJC_METHOD(kzt_findViewWithSelector),
+        OBJC_CLASS_METHOD(kzt_constraintsBetweenFirstView_andSecondView_withAttribute),
+        OBJC_METHOD(kzt_restoreSubviewsConstraintsIfNeeded),
+    });
+}
+
+void UIView_KZT::Impl::registerDescriptions(Class cls) {
+    objc::methods(cls, {
+        OBJC_METHOD(kzt_recursiveSetNeedsDisplay),
+        OBJC_METHOD(kzt_usesCustomDrawing),
+        OBJC_METHOD(kzt_recursiveDescription),
+        OBJC_METHOD(kzt_descriptionFromDescription),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_lightweightPropertyDescriptions>(PS::kzt_lightweightPropertyDescriptions),
+        OBJC_CLASS_METHOD(kzt_frameAndBoundsPropertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_valueForLightweightPropertyWithName_onObject>(
+            PS::kzt_valueForLightweightPropertyWithName_onObject),
+        OBJC_CLASS_METHOD(isVisibleView),
+        OBJC_CLASS_METHOD(kzt_isOpaqueView),
+    });
+}
+
+void UIView_KZT::Impl::registerTrees(Class cls) {
+    objc::methods(cls, {
+        OBJC_METHOD(kzt_recursiveLightweightProperties),
+        OBJC_METHOD(kzt_recursiveFrameAndBoundsProperties),
+        OBJC_METHOD(kzt_allScrollViews),
+        OBJC_METHOD(kzt_layersTree),
+        OBJC_METHOD(kzt_subviewContainsLayer),
+        OBJC_METHOD(kzt_filterSublayersIfNeeded),
+    });
+}
+
+struct KZTLayersFilter::Impl {
+    static void filterLayersAfterWindowResize_withLayersBeforeResize(Class, NSArray* now, NSArray* before) {
+        if (!before || !now || now->count() == 0 || now->count() == before->count()) return;
+        std::vector<Ref<CALayer>> stale;
+        for (auto* layer : before->of<CALayer>())
+            if (now->indexOfObjectIdenticalTo(layer) != NSNotFound) stale.emplace_back(layer);
+        for (auto it = stale.rbegin(); it != stale.rend(); ++it) (*it)->removeFromSuperlayer();
+    }
+};
+
 OBJC_IMPLEMENTATION(KZTLayersFilter) {
-    objc::addClassMethod(cls, sel::filterLayersAfterWindowResize_withLayersBeforeResize,
-                         [](Class, NSArray* now, NSArray* before) {
-                             if (!before || !now || now->count() == 0 || now->count() == before->count()) return;
-                             std::vector<Ref<CALayer>> stale;
-                             for (auto* layer : before->of<CALayer>())
-                                 if (now->indexOfObjectIdenticalTo(layer) != NSNotFound) stale.emplace_back(layer);
-                             for (auto it = stale.rbegin(); it != stale.rend(); ++it) (*it)->removeFromSuperlayer();
-                         });
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(filterLayersAfterWindowResize_withLayersBeforeResize),
+    });
 }

@@ -119,6 +119,7 @@ struct UIView_KZT {
         static inline const objc::Sel<bool(CALayer*)> kzt_subviewContainsLayer{"kzt_subviewContainsLayer:"};
         static inline const objc::Sel<void()> kzt_filterSublayersIfNeeded{"kzt_filterSublayersIfNeeded"};
     };
+    struct Impl;  // the bodies (in the .cpp)
 };
 
 // KZTLayersFilter: removes the layers that a window resize left stale.

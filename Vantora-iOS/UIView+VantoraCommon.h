@@ -20,4 +20,5 @@ struct UIView_VantoraCommon {
         // Answered by an outside helper module when present.
         static inline const objc::Sel<Ref<NSArray>()> qum_allScrollViews{"qum_allScrollViews"};
     };
+    struct Impl;  // the bodies (in the .cpp)
 };

@@ -60,105 +60,108 @@ Ref<NSObject> captureObserver(UIViewController* vc, const objc::Sel<Ref<NSObject
     return KZTObserverFor(vc, getter.sel(), name, [&action](id object, NSNotification*) { objc::send(object, action); });
 }
 
-objc::Imp<void(bool)> gPreviousViewDidAppear, gPreviousViewWillDisappear;
-objc::Imp<Ref<UIViewController>(NSString*, NSBundle*)> gPreviousInitWithNibName;
-objc::Imp<Ref<UIViewController>(NSCoder*)> gPreviousInitWithCoder;
-objc::Imp<void(long)> gPreviousSetModalPresentationStyle;
-
 }  // namespace
 
 // The window's list. Added only when the window's own extension does not provide it.
+struct UIWindow_KZTVisibleControllers::Impl {
+    static Ref<NSPointerArray> kzt_visibleViewControllersPointers(UIWindow* self) {
+        SEL key = WS::kzt_visibleViewControllersPointers.sel();
+        if (auto list = objc::ref_cast<NSPointerArray>(objc::objc_getAssociatedObject(self, key))) return list;
+        Ref<NSPointerArray> list = NSPointerArray::weakObjectsPointerArray();
+        objc::objc_setAssociatedObject(self, key, list, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+        return list;
+    }
+    static Ref<NSArray> kzt_visibleViewControllers(UIWindow* self) {
+        Ref<NSPointerArray> list = objc::send(self, WS::kzt_visibleViewControllersPointers);
+        return list ? list->allObjects() : NSArray::array();
+    }
+};
+
 OBJC_CATEGORY(UIWindow, KZTVisibleControllers) {
-    if (!objc::class_getOwnMethod(cls, WS::kzt_visibleViewControllersPointers.sel())) {
-        objc::addMethod(cls, WS::kzt_visibleViewControllersPointers, [](UIWindow* self) -> Ref<NSPointerArray> {
-            SEL key = WS::kzt_visibleViewControllersPointers.sel();
-            if (auto list = objc::ref_cast<NSPointerArray>(objc::objc_getAssociatedObject(self, key))) return list;
-            Ref<NSPointerArray> list = NSPointerArray::weakObjectsPointerArray();
-            objc::objc_setAssociatedObject(self, key, list, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
-            return list;
-        });
-    }
-    if (!objc::class_getOwnMethod(cls, WS::kzt_visibleViewControllers.sel())) {
-        objc::addMethod(cls, WS::kzt_visibleViewControllers, [](UIWindow* self) -> Ref<NSArray> {
-            Ref<NSPointerArray> list = objc::send(self, WS::kzt_visibleViewControllersPointers);
-            return list ? list->allObjects() : NSArray::array();
-        });
-    }
+    using Impl = UIWindow_KZTVisibleControllers::Impl;
+    using sel = UIWindow_KZTVisibleControllers::sel;
+    if (!objc::class_getOwnMethod(cls, sel::kzt_visibleViewControllersPointers.sel()))
+        objc::methods(cls, {OBJC_METHOD(kzt_visibleViewControllersPointers)});
+    if (!objc::class_getOwnMethod(cls, sel::kzt_visibleViewControllers.sel()))
+        objc::methods(cls, {OBJC_METHOD(kzt_visibleViewControllers)});
 }
 
-OBJC_CATEGORY_LOAD(UIViewController, KZT) {
-    gPreviousViewDidAppear = KZTReplaceMethodWithBlock(cls, VC::viewDidAppear, [](UIViewController* self, bool animated) {
+struct UIViewController_KZT::Impl {
+    // Replacements (installed at load) ------------------------------------------------------------
+
+    static inline objc::Imp<void(bool)> previousViewDidAppear, previousViewWillDisappear;
+    static inline objc::Imp<Ref<UIViewController>(NSString*, NSBundle*)> previousInitWithNibName;
+    static inline objc::Imp<Ref<UIViewController>(NSCoder*)> previousInitWithCoder;
+    static inline objc::Imp<void(long)> previousSetModalPresentationStyle;
+
+    static void viewDidAppear(UIViewController* self, bool animated) {
         objc::send(self, S::kzt_viewDidAppear);
-        gPreviousViewDidAppear(self, VC::viewDidAppear.sel(), animated);
-    });
-    gPreviousViewWillDisappear =
-        KZTReplaceMethodWithBlock(cls, VC::viewWillDisappear, [](UIViewController* self, bool animated) {
-            objc::send(self, S::kzt_viewWillDisappear);
-            gPreviousViewWillDisappear(self, VC::viewWillDisappear.sel(), animated);
-        });
-    gPreviousInitWithNibName = KZTReplaceMethodWithBlock(
-        cls, VC::initWithNibName_bundle, [](UIViewController* self, NSString* name, NSBundle* bundle) {
-            kzt_setUpObservation(self);
-            return gPreviousInitWithNibName(self, VC::initWithNibName_bundle.sel(), name, bundle);
-        });
-    gPreviousInitWithCoder = KZTReplaceMethodWithBlock(cls, VC::initWithCoder, [](UIViewController* self, NSCoder* coder) {
-        kzt_setUpObservation(self);
-        return gPreviousInitWithCoder(self, VC::initWithCoder.sel(), coder);
-    });
-    gPreviousSetModalPresentationStyle =
-        KZTReplaceMethodWithBlock(cls, VC::setModalPresentationStyle, [](UIViewController* self, long style) {
-            objc::send(self, S::kzt_willSetModalPresentationStyle, style);
-            gPreviousSetModalPresentationStyle(self, VC::setModalPresentationStyle.sel(), style);
-        });
-}
+        previousViewDidAppear(self, VC::viewDidAppear.sel(), animated);
+    }
+    static void viewWillDisappear(UIViewController* self, bool animated) {
+        objc::send(self, S::kzt_viewWillDisappear);
+        previousViewWillDisappear(self, VC::viewWillDisappear.sel(), animated);
+    }
+    static Ref<UIViewController> initWithNibName_bundle(UIViewController* self, NSString* name, NSBundle* bundle) {
+        ::kzt_setUpObservation(self);
+        return previousInitWithNibName(self, VC::initWithNibName_bundle.sel(), name, bundle);
+    }
+    static Ref<UIViewController> initWithCoder(UIViewController* self, NSCoder* coder) {
+        ::kzt_setUpObservation(self);
+        return previousInitWithCoder(self, VC::initWithCoder.sel(), coder);
+    }
+    static void setModalPresentationStyle(UIViewController* self, long style) {
+        objc::send(self, S::kzt_willSetModalPresentationStyle, style);
+        previousSetModalPresentationStyle(self, VC::setModalPresentationStyle.sel(), style);
+    }
 
-OBJC_CATEGORY(UIViewController, KZT) {
-    objc::class_addProtocol(cls, KZTObjectProtocol::protocol());
+    // The visible list and the capture phases ------------------------------------------------------
+
 
     // A controller that appears again without having disappeared moves to the end rather than
     // being listed twice, so that a single disappearance takes it off the list.
-    objc::addMethod(cls, S::kzt_viewDidAppear, [](UIViewController* self) {
+    static void kzt_viewDidAppear(UIViewController* self) {
         Ref<NSPointerArray> list = visibleList(windowOfView(self));
         if (!list) return;
         for (unsigned long i = list->count(); i-- > 0;)
             if (list->pointerAtIndex(i) == self) list->removePointerAtIndex(i);
         list->addPointer(self);
-    });
-    objc::addMethod(cls, S::kzt_viewWillDisappear, [](UIViewController* self) {
+    }
+    static void kzt_viewWillDisappear(UIViewController* self) {
         if (Ref<NSPointerArray> list = visibleList(windowOfView(self))) removeFirst(list, self);
         if (objc::send(self, VC::isBeingDismissed))
             objc::send(self, S::setKzt_actualModalPresentationStyle, static_cast<NSNumber*>(nullptr));
-    });
-    objc::addMethod(cls, S::kzt_willSetModalPresentationStyle, [](UIViewController* self, long) {
+    }
+    static void kzt_willSetModalPresentationStyle(UIViewController* self, long) {
         if (!objc::send(self, VC::presentingViewController)) return;
         if (objc::send(self, S::kzt_actualModalPresentationStyle)) return;
         Ref<NSNumber> style = objc::dyn<NSNumber>(valueForKey(self, "_modalPresentationStyle"_ns));
         if (style) objc::send(self, S::setKzt_actualModalPresentationStyle, style.get());
-    });
-    objc::addMethod(cls, S::kzt_actualModalPresentationStyle, [](UIViewController* self) {
+    }
+    static Ref<NSNumber> kzt_actualModalPresentationStyle(UIViewController* self) {
         return objc::ref_cast<NSNumber>(objc::objc_getAssociatedObject(self, S::kzt_actualModalPresentationStyle.sel()));
-    });
-    objc::addMethod(cls, S::setKzt_actualModalPresentationStyle, [](UIViewController* self, NSNumber* style) {
+    }
+    static void setKzt_actualModalPresentationStyle(UIViewController* self, NSNumber* style) {
         objc::objc_setAssociatedObject(self, S::kzt_actualModalPresentationStyle.sel(), style,
                                        objc::OBJC_ASSOCIATION_COPY_NONATOMIC);
-    });
+    }
 
-    objc::addMethod(cls, S::kzt_setUpPreCaptureObservation, [](UIViewController* self) {
+    static void kzt_setUpPreCaptureObservation(UIViewController* self) {
         if (!KZTHasObserver(self, S::kzt_preCaptureObserver.sel())) objc::send(self, S::kzt_preCaptureObserver);
-    });
-    objc::addMethod(cls, S::kzt_setUpPostCaptureObservation, [](UIViewController* self) {
+    }
+    static void kzt_setUpPostCaptureObservation(UIViewController* self) {
         if (!KZTHasObserver(self, S::kzt_postCaptureObserver.sel())) objc::send(self, S::kzt_postCaptureObserver);
-    });
-    objc::addMethod(cls, S::kzt_preCaptureObserver, [](UIViewController* self) {
+    }
+    static Ref<NSObject> kzt_preCaptureObserver(UIViewController* self) {
         return captureObserver(self, S::kzt_preCaptureObserver, KZTPreCaptureNotification, S::kzt_preCapture);
-    });
-    objc::addMethod(cls, S::kzt_postCaptureObserver, [](UIViewController* self) {
+    }
+    static Ref<NSObject> kzt_postCaptureObserver(UIViewController* self) {
         return captureObserver(self, S::kzt_postCaptureObserver, KZTPostCaptureNotification, S::kzt_postCapture);
-    });
-    objc::addMethod(cls, S::kzt_preCapture, [](UIViewController*) {});
-    objc::addMethod(cls, S::kzt_postCapture, [](UIViewController*) {});
+    }
+    static void kzt_preCapture(UIViewController*) {  }
+    static void kzt_postCapture(UIViewController*) {  }
 
-    objc::addClassMethod(cls, PS::kzt_propertyDescriptions, [](Class self) -> Ref<NSArray> {
+    static Ref<NSArray> kzt_propertyDescriptions(Class self) {
         auto d = [](NSString* name, NSString* runtime, NSString* logical, NSString* format) {
             return KZTPropertyDescription(name, runtime, logical, format);
         };
@@ -180,52 +183,82 @@ OBJC_CATEGORY(UIViewController, KZT) {
              d(KZTPopoverArrowDirectionPropertyName, "UIPopoverArrowDirection"_ns, KZTLogicalPropertyTypeObjectInfo,
                KZTPropertyFormatInteger),
              d(KZTCanBecomeFirstResponderPropertyName, "bool"_ns, KZTLogicalPropertyTypeBool, KZTPropertyFormatBool)});
-    });
+    }
 
-    objc::addClassMethod(cls, PS::kzt_valueForPropertyWithName_onObject,
-                         [](Class self, NSString* name, id object) -> Ref<NSObject> {
-                             auto* vc = static_cast<UIViewController*>(object);
-                             if (!vc) return KZTBaseValueForProperty(self, UIViewController::class_(), name, object);
-                             if (name == KZTCurrentAdaptivePresentationStylePropertyName) {
-                                 UIViewController* presenting = objc::send(vc, VC::presentingViewController);
-                                 auto controller = objc::ref_cast<UIPresentationController>(
-                                     presenting ? valueForKey(presenting, "_presentationController"_ns) : nil);
-                                 Ref<NSObject> delegate =
-                                     controller ? objc::send(controller.get(), UIPresentationController::sel::delegate) : nil;
-                                 const auto& ask = UIPresentationController::sel::
-                                     adaptivePresentationStyleForPresentationController_traitCollection;
-                                 if (!responds(delegate, ask.sel())) return nil;
-                                 return NSInt(objc::send(delegate.get(), ask, controller.get(),
-                                                         UITraitCollection::currentTraitCollection()));
-                             }
-                             if (name == KZTActualModalPresentationStylePropertyName)
-                                 return objc::send(vc, S::kzt_actualModalPresentationStyle);
-                             if (name == KZTUserInterfaceStylePropertyName)
-                                 return NSInt(objc::send(vc, VC::overrideUserInterfaceStyle));
-                             if (name == KZTEdgesForExtendedLayoutPropertyName)
-                                 return NSNumber::numberWithUnsignedInteger(objc::send(vc, VC::edgesForExtendedLayout));
-                             if (name == KZTNavigationItemPropertyName)
-                                 return Ref<NSObject>(objc::send(vc, VC::navigationItem));
-                             if (name == KZTTopLayoutGuidePropertyName && responds(vc, VC::topLayoutGuide.sel()))
-                                 return valueForKey(vc, "_topLayoutGuide"_ns);
-                             if (name == KZTBottomLayoutGuidePropertyName && responds(vc, VC::bottomLayoutGuide.sel()))
-                                 return valueForKey(vc, "_bottomLayoutGuide"_ns);
-                             if (objc::send(vc, VC::modalPresentationStyle) == UIModalPresentationPopover) {
-                                 using PP = UIPopoverPresentationController::sel;
-                                 Ref<UIPopoverPresentationController> popover = objc::send(vc, VC::popoverPresentationController);
-                                 if (name == KZTPopoverSourceRectPropertyName)
-                                     return NSValue::valueWith(popover ? objc::send(popover.get(), PP::sourceRect)
-                                                                             : CGRectZero);
-                                 if (name == KZTPopoverSourceViewPropertyName)
-                                     return Ref<NSObject>(popover ? objc::send(popover.get(), PP::sourceView) : nullptr);
-                                 if (name == KZTPopoverBackgroundColorPropertyName)
-                                     return popover ? objc::send(popover.get(), PP::backgroundColor) : nil;
-                                 if (name == KZTPopoverArrowDirectionPropertyName)
-                                     return NSNumber::numberWithUnsignedInteger(
-                                         popover ? objc::send(popover.get(), PP::arrowDirection) : 0);
-                             }
-                             if (name == KZTCanBecomeFirstResponderPropertyName)
-                                 return NSBool(objc::send(vc, UIResponder::sel::canBecomeFirstResponder));
-                             return KZTBaseValueForProperty(self, UIViewController::class_(), name, object);
-                         });
+    static Ref<NSObject> kzt_valueForPropertyWithName_onObject(Class self, NSString* name, id object) {
+        auto* vc = static_cast<UIViewController*>(object);
+        if (!vc) return KZTBaseValueForProperty(self, UIViewController::class_(), name, object);
+        if (name == KZTCurrentAdaptivePresentationStylePropertyName) {
+            UIViewController* presenting = objc::send(vc, VC::presentingViewController);
+            auto controller = objc::ref_cast<UIPresentationController>(
+                presenting ? valueForKey(presenting, "_presentationController"_ns) : nil);
+            Ref<NSObject> delegate =
+                controller ? objc::send(controller.get(), UIPresentationController::sel::delegate) : nil;
+            const auto& ask = UIPresentationController::sel::
+                adaptivePresentationStyleForPresentationController_traitCollection;
+            if (!responds(delegate, ask.sel())) return nil;
+            return NSInt(objc::send(delegate.get(), ask, controller.get(),
+                                    UITraitCollection::currentTraitCollection()));
+        }
+        if (name == KZTActualModalPresentationStylePropertyName)
+            return objc::send(vc, S::kzt_actualModalPresentationStyle);
+        if (name == KZTUserInterfaceStylePropertyName)
+            return NSInt(objc::send(vc, VC::overrideUserInterfaceStyle));
+        if (name == KZTEdgesForExtendedLayoutPropertyName)
+            return NSNumber::numberWithUnsignedInteger(objc::send(vc, VC::edgesForExtendedLayout));
+        if (name == KZTNavigationItemPropertyName)
+            return Ref<NSObject>(objc::send(vc, VC::navigationItem));
+        if (name == KZTTopLayoutGuidePropertyName && responds(vc, VC::topLayoutGuide.sel()))
+            return valueForKey(vc, "_topLayoutGuide"_ns);
+        if (name == KZTBottomLayoutGuidePropertyName && responds(vc, VC::bottomLayoutGuide.sel()))
+            return valueForKey(vc, "_bottomLayoutGuide"_ns);
+        if (objc::send(vc, VC::modalPresentationStyle) == UIModalPresentationPopover) {
+            using PP = UIPopoverPresentationController::sel;
+            Ref<UIPopoverPresentationController> popover = objc::send(vc, VC::popoverPresentationController);
+            if (name == KZTPopoverSourceRectPropertyName)
+                return NSValue::valueWith(popover ? objc::send(popover.get(), PP::sourceRect)
+                                                        : CGRectZero);
+            if (name == KZTPopoverSourceViewPropertyName)
+                return Ref<NSObject>(popover ? objc::send(popover.get(), PP::sourceView) : nullptr);
+            if (name == KZTPopoverBackgroundColorPropertyName)
+                return popover ? objc::send(popover.get(), PP::backgroundColor) : nil;
+            if (name == KZTPopoverArrowDirectionPropertyName)
+                return NSNumber::numberWithUnsignedInteger(
+                    popover ? objc::send(popover.get(), PP::arrowDirection) : 0);
+        }
+        if (name == KZTCanBecomeFirstResponderPropertyName)
+            return NSBool(objc::send(vc, UIResponder::sel::canBecomeFirstResponder));
+        return KZTBaseValueForProperty(self, UIViewController::class_(), name, object);
+    }
+};
+
+OBJC_CATEGORY_LOAD(UIViewController, KZT) {
+    using Impl = UIViewController_KZT::Impl;
+    Impl::previousViewDidAppear = KZTReplaceMethod<&Impl::viewDidAppear>(cls, VC::viewDidAppear);
+    Impl::previousViewWillDisappear = KZTReplaceMethod<&Impl::viewWillDisappear>(cls, VC::viewWillDisappear);
+    Impl::previousInitWithNibName = KZTReplaceMethod<&Impl::initWithNibName_bundle>(cls, VC::initWithNibName_bundle);
+    Impl::previousInitWithCoder = KZTReplaceMethod<&Impl::initWithCoder>(cls, VC::initWithCoder);
+    Impl::previousSetModalPresentationStyle =
+        KZTReplaceMethod<&Impl::setModalPresentationStyle>(cls, VC::setModalPresentationStyle);
+}
+
+OBJC_CATEGORY(UIViewController, KZT) {
+    using Impl = UIViewController_KZT::Impl;
+    using sel = UIViewController_KZT::sel;
+    objc::class_addProtocol(cls, KZTObjectProtocol::protocol());
+    objc::methods(cls, {
+        OBJC_METHOD(kzt_viewDidAppear),
+        OBJC_METHOD(kzt_viewWillDisappear),
+        OBJC_METHOD(kzt_willSetModalPresentationStyle),
+        OBJC_METHOD(kzt_actualModalPresentationStyle),
+        OBJC_METHOD(setKzt_actualModalPresentationStyle),
+        OBJC_METHOD(kzt_setUpPreCaptureObservation),
+        OBJC_METHOD(kzt_setUpPostCaptureObservation),
+        OBJC_METHOD(kzt_preCaptureObserver),
+        OBJC_METHOD(kzt_postCaptureObserver),
+        OBJC_METHOD(kzt_preCapture),
+        OBJC_METHOD(kzt_postCapture),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+    });
 }

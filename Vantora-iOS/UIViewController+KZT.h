@@ -47,6 +47,7 @@ struct UIViewController_KZT {
         static inline const objc::Sel<void()> kzt_preCapture{"kzt_preCapture"};
         static inline const objc::Sel<void()> kzt_postCapture{"kzt_postCapture"};
     };
+    struct Impl;  // the bodies (in the .cpp)
 };
 
 // The window's visible view-controller list (UIWindow(KZT)): weak references in order of
@@ -57,4 +58,5 @@ struct UIWindow_KZTVisibleControllers {
             "kzt_visibleViewControllersPointers"};
         static inline const objc::Sel<Ref<NSArray>()> kzt_visibleViewControllers{"kzt_visibleViewControllers"};
     };
+    struct Impl;  // the bodies (in the .cpp)
 };

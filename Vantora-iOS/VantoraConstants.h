@@ -8,3 +8,8 @@
 extern OBJC_EXPORT NSString* const VANTORA_API_KEY;
 extern OBJC_EXPORT NSString* const VANTORA_SERVER_URL;
 extern OBJC_EXPORT NSString* const VANTORA_PROXY_URL;
+
+// The header fields of the library's requests to the message and rendering services.
+extern OBJC_EXPORT NSString* const VantoraAPIKeyHeaderField;     // "X-Lumen-Api-Key": the API key (a secret)
+extern OBJC_EXPORT NSString* const VantoraClientIDHeaderField;   // "x-vantora-lumen-client": the client's identity
+extern OBJC_EXPORT NSString* const VantoraAuthTokenHeaderField;  // "X-Auth-Token": an upload's access token (a secret)

@@ -7,15 +7,24 @@
 VantoraKeychain::VantoraKeychain()
     : apiKey_{VANTORA_API_KEY}, serverURL_{VANTORA_SERVER_URL}, proxyURL_{VANTORA_PROXY_URL} {}
 
+struct VantoraKeychain::Impl {
+    static Ref<NSString> apiKey(VantoraKeychain* self) { return self->apiKey_.wrappedValue(); }
+    static Ref<NSString> serverURL(VantoraKeychain* self) { return self->serverURL_.wrappedValue(); }
+    static Ref<NSString> proxyURL(VantoraKeychain* self) { return self->proxyURL_.wrappedValue(); }
+    static void setApiKey(VantoraKeychain* self, NSString* v) { self->apiKey_.setWrappedValue(v); }
+    static void setServerURL(VantoraKeychain* self, NSString* v) { self->serverURL_.setWrappedValue(v); }
+    static void setProxyURL(VantoraKeychain* self, NSString* v) { self->proxyURL_.setWrappedValue(v); }
+};
+
 OBJC_IMPLEMENTATION(VantoraKeychain) {
-    objc::addMethod(cls, sel::apiKey, [](VantoraKeychain* self) { return self->apiKey_.wrappedValue(); });
-    objc::addMethod(cls, sel::serverURL, [](VantoraKeychain* self) { return self->serverURL_.wrappedValue(); });
-    objc::addMethod(cls, sel::proxyURL, [](VantoraKeychain* self) { return self->proxyURL_.wrappedValue(); });
-    objc::addMethod(cls, sel::setApiKey, [](VantoraKeychain* self, NSString* v) { self->apiKey_.setWrappedValue(v); });
-    objc::addMethod(cls, sel::setServerURL,
-                    [](VantoraKeychain* self, NSString* v) { self->serverURL_.setWrappedValue(v); });
-    objc::addMethod(cls, sel::setProxyURL,
-                    [](VantoraKeychain* self, NSString* v) { self->proxyURL_.setWrappedValue(v); });
+    objc::methods(cls, {
+        OBJC_METHOD(apiKey),
+        OBJC_METHOD(serverURL),
+        OBJC_METHOD(proxyURL),
+        OBJC_METHOD(setApiKey),
+        OBJC_METHOD(setServerURL),
+        OBJC_METHOD(setProxyURL),
+    });
 }
 
 const KeychainAccess& VantoraKeychain::keychain() {

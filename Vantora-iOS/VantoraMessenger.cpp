@@ -107,22 +107,19 @@ uint64_t VantoraMessenger::effectivePollDelayMilliseconds() {
     return std::max<uint64_t>(delayBetweenPolls(), kMinimumPollDelayMilliseconds);
 }
 
-OBJC_IMPLEMENTATION(VantoraMessenger) {
-    VantoraMessengerDelegateProtocol();
-
+struct VantoraMessenger::Impl {
     // Class messages ------------------------------------------------------------------------------
-
-    objc::addClassMethod(cls, sel::messengerWithSettings, [](Class self, NSDictionary* settings) {
+    static Ref<VantoraMessenger> messengerWithSettings(Class self, NSDictionary* settings) {
         auto* apiKey = settings ? settings->get<NSString>(VANTORA_API_KEY) : nullptr;
         auto* server = settings ? settings->get<NSString>(VANTORA_SERVER_URL) : nullptr;
         auto* proxy = settings ? settings->get<NSString>(VANTORA_PROXY_URL) : nullptr;
         Ref<NSURL> serverURL = server ? NSURL::URLWithString(server) : nullptr;
         Ref<NSURL> proxyURL = proxy ? NSURL::URLWithString(proxy) : nullptr;
         return objc::send(self, sel::messengerWithAPIKey_baseURL_proxyURL, apiKey, serverURL.get(), proxyURL.get());
-    });
+    }
 
-    objc::addClassMethod(cls, sel::messengerWithAPIKey_baseURL_proxyURL,
-                         [](Class self, NSString* apiKey, NSURL* baseURL, NSURL* proxyURL) {
+    static Ref<VantoraMessenger> messengerWithAPIKey_baseURL_proxyURL(Class self, NSString* apiKey, NSURL* baseURL,
+                                                                      NSURL* proxyURL) {
         auto messenger = VantoraMessenger::new_();
         State& st = *messenger->st_;
         st.apiKey = apiKey ? NSString::stringWithString(apiKey) : nullptr;
@@ -132,9 +129,9 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
         st.session = NSURLSession::sessionWithConfiguration(config, nullptr, nullptr);
         st.session->setSessionDescription("VantoraMessenger"_ns);
         return messenger;
-    });
+    }
 
-    objc::addClassMethod(cls, sel::configWithProxyURL, [](Class, NSURL* proxyURL) {
+    static Ref<NSURLSessionConfiguration> configWithProxyURL(Class, NSURL* proxyURL) {
         auto config = NSURLSessionConfiguration::ephemeralSessionConfiguration();
         config->setWaitsForConnectivity(true);
         config->setRequestCachePolicy(NSURLRequestReloadIgnoringLocalAndRemoteCacheData);
@@ -157,19 +154,18 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
         if (Ref<NSString> password = proxyURL->password()) proxy->setObject(password, kCFProxyPasswordKey);
         config->setConnectionProxyDictionary(proxy);
         return config;
-    });
+    }
 
     // Properties ----------------------------------------------------------------------------------
-
-    objc::addMethod(cls, sel::delegate, [](VantoraMessenger* self) {
+    static Ref<NSObject> delegate(VantoraMessenger* self) {
         Ref<objc_object> d;
         {
             std::lock_guard lock(self->st_->m);
             d = self->st_->delegate.lock();
         }
         return objc::ref_cast<NSObject>(std::move(d));
-    });
-    objc::addMethod(cls, sel::setDelegate, [](VantoraMessenger* self, id delegate) {
+    }
+    static void setDelegate(VantoraMessenger* self, id delegate) {
         State& st = *self->st_;
         bool first;
         {
@@ -188,27 +184,27 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
                     {{NSLocalizedDescriptionKey, NSString::stringWithFormat("%@ was not set", VANTORA_API_KEY)}}));
             objc::send(self, sel::advertiseError, error.get());
         }
-    });
-    objc::addMethod(cls, sel::delayBetweenPolls, [](VantoraMessenger* self) {
+    }
+    static uint64_t delayBetweenPolls(VantoraMessenger* self) {
         std::lock_guard lock(self->st_->m);
         return self->st_->delayBetweenPolls;
-    });
-    objc::addMethod(cls, sel::setDelayBetweenPolls, [](VantoraMessenger* self, uint64_t ms) {
+    }
+    static void setDelayBetweenPolls(VantoraMessenger* self, uint64_t ms) {
         std::lock_guard lock(self->st_->m);
         self->st_->delayBetweenPolls = ms;
-    });
-    objc::addMethod(cls, sel::clientID, [](VantoraMessenger* self) { return self->st_->read(self->st_->clientID); });
-    objc::addMethod(cls, sel::setClientID, [](VantoraMessenger* self, NSString* clientID) {
+    }
+    static Ref<NSString> clientID(VantoraMessenger* self) { return self->st_->read(self->st_->clientID); }
+    static void setClientID(VantoraMessenger* self, NSString* clientID) {
         self->st_->write<NSString>(self->st_->clientID, clientID);
-    });
-    objc::addMethod(cls, sel::apiKey, [](VantoraMessenger* self) { return self->st_->read(self->st_->apiKey); });
-    objc::addMethod(cls, sel::baseURL, [](VantoraMessenger* self) { return self->st_->read(self->st_->baseURL); });
-    objc::addMethod(cls, sel::URLSession, [](VantoraMessenger* self) { return self->st_->read(self->st_->session); });
-    objc::addMethod(cls, sel::sessionID, [](VantoraMessenger* self) { return self->st_->read(self->st_->sessionID); });
-    objc::addMethod(cls, sel::channelID, [](VantoraMessenger* self) { return self->st_->read(self->st_->channelID); });
+    }
+    static Ref<NSString> apiKey(VantoraMessenger* self) { return self->st_->read(self->st_->apiKey); }
+    static Ref<NSURL> baseURL(VantoraMessenger* self) { return self->st_->read(self->st_->baseURL); }
+    static Ref<NSURLSession> URLSession(VantoraMessenger* self) { return self->st_->read(self->st_->session); }
+    static Ref<NSString> sessionID(VantoraMessenger* self) { return self->st_->read(self->st_->sessionID); }
+    static Ref<NSString> channelID(VantoraMessenger* self) { return self->st_->read(self->st_->channelID); }
 
     // Publishing: storing the channel publishes the session information (once there is a session).
-    objc::addMethod(cls, sel::setChannelID, [](VantoraMessenger* self, NSString* channel) {
+    static void setChannelID(VantoraMessenger* self, NSString* channel) {
         State& st = *self->st_;
         Ref<NSString> sessionID;
         uint64_t delay;
@@ -223,11 +219,10 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
                                                        {"delayBetweenPolls"_ns, NSNumber::numberWithUnsignedLongLong(delay)},
                                                        {"nextPath"_ns, channel ? channel : ""_ns}});
         if (Ref<NSString> text = jsonText(info)) publish(self, text);
-    });
+    }
 
     // Session -------------------------------------------------------------------------------------
-
-    objc::addMethod(cls, sel::createSession, [](VantoraMessenger* self) {
+    static void createSession(VantoraMessenger* self) {
         NSLog("[Vantora] Creating session");
         Ref<NSMutableURLRequest> request = objc::send(self, sel::post_toURL, nullptr, self->baseURL());
         Ref<NSURLSession> session = self->URLSession();
@@ -283,30 +278,29 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
             objc::send(self, sel::startPollingOnChannel, channel.get());
         });
         task->resume();
-    });
+    }
 
-    objc::addMethod(cls, sel::generateNextChannelID, [](VantoraMessenger* self) {
+    static Ref<NSString> generateNextChannelID(VantoraMessenger* self) {
         Ref<NSString> sessionID = self->sessionID();
         Ref<NSURL> url = self->baseURL()
                              ->URLByAppendingPathComponent(sessionID ? sessionID->utf8() : std::string("BADF00D"))
                              ->URLByAppendingPathComponent(NSUUID::UUID()->UUIDString()->utf8());
         return url->absoluteString();
-    });
+    }
 
     // Polling -------------------------------------------------------------------------------------
-
-    objc::addMethod(cls, sel::startPollingOnChannel, [](VantoraMessenger* self, NSString* channel) {
+    static void startPollingOnChannel(VantoraMessenger* self, NSString* channel) {
         objc::send(self, sel::setChannelID, channel);
         objc::send(self, sel::pollChannel);
         NSLog("[Vantora] Start polling on %@", channel);
-    });
+    }
 
-    objc::addMethod(cls, sel::stopPolling, [](VantoraMessenger* self) {
+    static void stopPolling(VantoraMessenger* self) {
         NSLog("[Vantora] Stop polling on %@", self->channelID());
         objc::send(self, sel::setChannelID, nullptr);
-    });
+    }
 
-    objc::addMethod(cls, sel::pollChannel, [](VantoraMessenger* self) {
+    static void pollChannel(VantoraMessenger* self) {
         Ref<NSString> channel = self->channelID();
         if (!channel) return;  // polling rests
         Ref<NSURLSession> session = self->URLSession();
@@ -334,9 +328,9 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
                 });
         });
         task->resume();
-    });
+    }
 
-    objc::addMethod(cls, sel::handleIncomingMessage, [](VantoraMessenger* self, NSDictionary* message) {
+    static void handleIncomingMessage(VantoraMessenger* self, NSDictionary* message) {
         NSLog("[Vantora] Got message: %@", message);
         Ref<NSString> channel = self->channelID();
         Ref<NSString> replyChannel = textFor(message, "nextPath"_ns);
@@ -388,12 +382,11 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
             }
             objc::send(self.get(), sel::startPollingOnChannel, next.get());
         });
-    });
+    }
 
     // Replies -------------------------------------------------------------------------------------
-
-    objc::addMethod(cls, sel::sendResponse_named_toChannel_nextChannelID,
-                    [](VantoraMessenger* self, id reply, NSString* name, NSString* replyChannel, NSString* next) {
+    static void sendResponse_named_toChannel_nextChannelID(VantoraMessenger* self, id reply, NSString* name,
+                                                           NSString* replyChannel, NSString* next) {
         auto envelope = NSMutableDictionary::dictionary();
         envelope->setObject(name ? name : ""_ns, "name"_ns);
         envelope->setObject(next ? next : ""_ns, "nextPath"_ns);
@@ -410,10 +403,10 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
         Ref<NSError> error;
         bool sent = objc::send(self, sel::postMessageSynchronously_toChannel_error, envelope.get(), replyChannel, &error);
         if (!sent && error) objc::send(self, sel::advertiseError, error.get());
-    });
+    }
 
-    objc::addMethod(cls, sel::postMessageSynchronously_toChannel_error,
-                    [](VantoraMessenger* self, NSDictionary* message, NSString* channel, Ref<NSError>* outError) {
+    static bool postMessageSynchronously_toChannel_error(VantoraMessenger* self, NSDictionary* message,
+                                                         NSString* channel, Ref<NSError>* outError) {
         NSLog("[Vantora] Sending message %@ on %@", message, channel);
         if (outError) *outError = nullptr;
         Ref<NSURL> url = channel ? NSURL::URLWithString(channel) : nullptr;
@@ -458,27 +451,26 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
         else dispatch_sync(dispatch_get_main_queue(), run);
         if (outError) *outError = outcome->error;
         return !outcome->error;
-    });
+    }
 
-    objc::addMethod(cls, sel::advertiseError, [](VantoraMessenger* self, NSError* error) {
+    static void advertiseError(VantoraMessenger* self, NSError* error) {
         auto info = NSDictionary::dictionaryWithPairs({{"error"_ns, debugText(error)}});
         if (Ref<NSString> text = jsonText(info)) publish(self, text);
-    });
+    }
 
     // Requests and answers ------------------------------------------------------------------------
-
-    objc::addMethod(cls, sel::get, [](VantoraMessenger* self, NSURL* url) -> Ref<NSMutableURLRequest> {
+    static Ref<NSMutableURLRequest> get(VantoraMessenger* self, NSURL* url) {
         return objc::send(self, sel::requestWithURL_method_body, url, "GET"_ns, nullptr);
-    });
-    objc::addMethod(cls, sel::post_toURL, [](VantoraMessenger* self, id body, NSURL* url) -> Ref<NSMutableURLRequest> {
+    }
+    static Ref<NSMutableURLRequest> post_toURL(VantoraMessenger* self, id body, NSURL* url) {
         return objc::send(self, sel::requestWithURL_method_body, url, "POST"_ns, body);
-    });
-    objc::addMethod(cls, sel::requestWithURL_method_body,
-                    [](VantoraMessenger* self, NSURL* url, NSString* method, id body) -> Ref<NSMutableURLRequest> {
+    }
+    static Ref<NSMutableURLRequest> requestWithURL_method_body(VantoraMessenger* self, NSURL* url, NSString* method,
+                                                               id body) {
         auto request = NSMutableURLRequest::requestWithURL(url, NSURLRequestReloadIgnoringLocalCacheData, kRequestTimeout);
         request->setHTTPMethod(method);
         if (Ref<NSString> clientID = self->clientID())
-            request->setValueForHTTPHeaderField(clientID, "x-vantora-lumen-client"_ns);
+            request->setValueForHTTPHeaderField(clientID, VantoraClientIDHeaderField);
         if (method && method->isEqualToString("POST")) {
             if (body) {
                 Ref<NSError> error;
@@ -490,15 +482,14 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
                 request->setValueForHTTPHeaderField("application/json"_ns, "Content-Type"_ns);
                 request->setHTTPBody(data);
             } else {
-                request->setValueForHTTPHeaderField(self->apiKey(), "X-Lumen-Api-Key"_ns);
+                request->setValueForHTTPHeaderField(self->apiKey(), VantoraAPIKeyHeaderField);
                 request->setTimeoutInterval(kSessionRequestTimeout);
             }
         }
         return request;
-    });
+    }
 
-    objc::addMethod(cls, sel::errorFromResponse_NSURLError,
-                    [](VantoraMessenger*, NSURLResponse* response, NSError* error) -> Ref<NSError> {
+    static Ref<NSError> errorFromResponse_NSURLError(VantoraMessenger*, NSURLResponse* response, NSError* error) {
         if (error) {
             Ref<NSURL> where = response ? Ref<NSURL>(response->URL()) : nullptr;
             if (!where && error->userInfo()) where = error->userInfo()->get<NSURL>(NSURLErrorFailingURLErrorKey);
@@ -508,11 +499,11 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
         long status = statusOf(response);
         if (status != 200) return NSError::errorWithDomain(kDomain, status, nullptr);
         return nullptr;
-    });
+    }
 
-    objc::addMethod(cls, sel::resultFromData_response_NSURLError_error,
-                    [](VantoraMessenger* self, NSData* data, NSURLResponse* response, NSError* transport,
-                       Ref<NSError>* outError) -> Ref<NSObject> {
+    static Ref<NSObject> resultFromData_response_NSURLError_error(VantoraMessenger* self, NSData* data,
+                                                                  NSURLResponse* response, NSError* transport,
+                                                                  Ref<NSError>* outError) {
         if (outError) *outError = nullptr;
         Ref<NSError> error = objc::send(self, sel::errorFromResponse_NSURLError, response, transport);
         if (error) {
@@ -528,13 +519,12 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
             return nullptr;
         }
         return objc::ref_cast<NSObject>(std::move(result));
-    });
+    }
 
     // The runner-side pair ------------------------------------------------------------------------
-
-    objc::addMethod(cls, sel::sendMessage_payload_channel_error,
-                    [](VantoraMessenger* self, NSString* name, NSDictionary* payload, NSString* channel,
-                       Ref<NSError>* outError) -> Ref<NSObject> {
+    static Ref<NSObject> sendMessage_payload_channel_error(VantoraMessenger* self, NSString* name,
+                                                           NSDictionary* payload, NSString* channel,
+                                                           Ref<NSError>* outError) {
         if (outError) *outError = nullptr;
         Ref<NSString> target = channel ? Ref<NSString>(channel) : self->channelID();
         if (!target) target = NSStr("");
@@ -556,10 +546,10 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
             return nullptr;
         }
         return Ref<NSObject>(static_cast<NSObject*>(answer->objectForKey("payload"_ns)));
-    });
+    }
 
-    objc::addMethod(cls, sel::activeWait_timeout_error,
-                    [](VantoraMessenger* self, NSString* address, double timeout, Ref<NSError>* outError) -> Ref<NSDictionary> {
+    static Ref<NSDictionary> activeWait_timeout_error(VantoraMessenger* self, NSString* address, double timeout,
+                                                      Ref<NSError>* outError) {
         NSLog("[Vantora] waiting for response on %@", address);
         if (outError) *outError = nullptr;
         dispatch_time_t deadline = dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(timeout * NSEC_PER_SEC));
@@ -602,5 +592,55 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
         NSLog("[Vantora] Got message %@", result);
         if (outError) *outError = failure;
         return result;
+    }
+};
+
+OBJC_IMPLEMENTATION(VantoraMessenger) {
+    VantoraMessengerDelegateProtocol();
+    objc::methods(cls, {
+        // Class messages ------------------------------------------------------------------------------
+        OBJC_CLASS_METHOD(messengerWithSettings),
+        OBJC_CLASS_METHOD(messengerWithAPIKey_baseURL_proxyURL),
+        OBJC_CLASS_METHOD(configWithProxyURL),
+
+        // Properties ----------------------------------------------------------------------------------
+        OBJC_METHOD(delegate),
+        OBJC_METHOD(setDelegate),
+        OBJC_METHOD(delayBetweenPolls),
+        OBJC_METHOD(setDelayBetweenPolls),
+        OBJC_METHOD(clientID),
+        OBJC_METHOD(setClientID),
+        OBJC_METHOD(apiKey),
+        OBJC_METHOD(baseURL),
+        OBJC_METHOD(URLSession),
+        OBJC_METHOD(sessionID),
+        OBJC_METHOD(channelID),
+        OBJC_METHOD(setChannelID),
+
+        // Session -------------------------------------------------------------------------------------
+        OBJC_METHOD(createSession),
+        OBJC_METHOD(generateNextChannelID),
+
+        // Polling -------------------------------------------------------------------------------------
+        OBJC_METHOD(startPollingOnChannel),
+        OBJC_METHOD(stopPolling),
+        OBJC_METHOD(pollChannel),
+        OBJC_METHOD(handleIncomingMessage),
+
+        // Replies -------------------------------------------------------------------------------------
+        OBJC_METHOD(sendResponse_named_toChannel_nextChannelID),
+        OBJC_METHOD(postMessageSynchronously_toChannel_error),
+        OBJC_METHOD(advertiseError),
+
+        // Requests and answers ------------------------------------------------------------------------
+        OBJC_METHOD(get),
+        OBJC_METHOD(post_toURL),
+        OBJC_METHOD(requestWithURL_method_body),
+        OBJC_METHOD(errorFromResponse_NSURLError),
+        OBJC_METHOD(resultFromData_response_NSURLError_error),
+
+        // The runner-side pair ------------------------------------------------------------------------
+        OBJC_METHOD(sendMessage_payload_channel_error),
+        OBJC_METHOD(activeWait_timeout_error),
     });
 }

@@ -140,10 +140,10 @@ public:
     // The pause before the next re-poll: delayBetweenPolls, but at least the minimum.
     uint64_t effectivePollDelayMilliseconds();
 
-    struct State;  // the properties and the bookkeeping, behind one lock
     VantoraMessenger();
     ~VantoraMessenger() override;
 
 private:
+    struct State;  // the properties and the bookkeeping, behind one lock
     std::unique_ptr<State> st_;
 };

@@ -146,7 +146,7 @@ public:
     VantoraUploader();
     ~VantoraUploader() override;
 
-    // The properties and the lock (internal).
-    struct State;
+private:
+    struct State;  // the properties and the lock
     const std::unique_ptr<State> st_;
 };

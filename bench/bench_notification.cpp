@@ -15,15 +15,24 @@ public:
     struct sel : NSObject::sel {
         static inline const objc::Sel<void(NSNotification*)> noteReceived{"benchNoteReceived:"};
     };
-    long hits = 0;
+    long hits() const { return hits_; }
+
+private:
+    long hits_ = 0;
 };
 
 constexpr int kObservers = 10000;
 
 }  // namespace
 
+struct BenchListener::Impl {
+    static void noteReceived(BenchListener* self, NSNotification*) { ++self->hits_; }
+};
+
 OBJC_IMPLEMENTATION(BenchListener) {
-    objc::addMethod(cls, sel::noteReceived, [](BenchListener* self, NSNotification*) { ++self->hits; });
+    objc::methods(cls, {
+        OBJC_METHOD(noteReceived),
+    });
 }
 
 static void BM_PostToTenThousandWeakBlockObservers(benchmark::State& state) {
@@ -40,7 +49,7 @@ static void BM_PostToTenThousandWeakBlockObservers(benchmark::State& state) {
         listeners.push_back(std::move(l));
     }
     for (auto _ : state) center->postNotificationName("BenchNote"_ns, nullptr);
-    benchmark::DoNotOptimize(listeners.front()->hits);
+    benchmark::DoNotOptimize(listeners.front()->hits());
     state.SetItemsProcessed(state.iterations() * kObservers);
 }
 BENCHMARK(BM_PostToTenThousandWeakBlockObservers);

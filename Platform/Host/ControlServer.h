@@ -56,9 +56,8 @@ public:
     const std::string& path() const;
     void setMainThreadTimeout(double seconds);
 
-    struct State;
-
 private:
+    struct State;  // the listening socket, its threads and the connections
     std::shared_ptr<State> state_;
 };
 

@@ -55,36 +55,60 @@ const objc::Sel<void(id)> kButtonTapped{"buttonTapped:"};
 const objc::Sel<void(id, SEL, unsigned long)> kAddTarget{"addTarget:action:forControlEvents:"};
 }  // namespace
 
-OBJC_IMPLEMENTATION(HostTestController) {
-    objc::addMethod(cls, kSetTitleView, [](HostTestController* self, id v) { self->titleView_ = static_cast<UIView*>(v); });
-    objc::addMethod(cls, kSetStrongView, [](HostTestController* self, id v) { self->strongView_ = static_cast<UIView*>(v); });
-    objc::addMethod(cls, kSetHelper, [](HostTestController* self, id v) { self->helper_ = static_cast<NSObject*>(v); });
-    objc::addMethod(cls, kSetViews, [](HostTestController* self, NSArray* v) { self->views_ = v; });
-    objc::addMethod(cls, kButtonTapped, [](HostTestController* self, id) { ++self->taps_; });
-    objc::addMethod(cls, UIViewController::sel::initWithCoder, [](HostTestController* self, NSCoder* coder) -> Ref<UIViewController> {
+struct HostTestController::Impl {
+    static void setTitleView(HostTestController* self, id v) { self->titleView_ = static_cast<UIView*>(v); }
+    static void setStrongView(HostTestController* self, id v) { self->strongView_ = static_cast<UIView*>(v); }
+    static void setHelper(HostTestController* self, id v) { self->helper_ = static_cast<NSObject*>(v); }
+    static void setViews(HostTestController* self, NSArray* v) { self->views_ = v; }
+    static void buttonTapped(HostTestController* self, id) { ++self->taps_; }
+    static Ref<UIViewController> initWithCoder(HostTestController* self, NSCoder* coder) {
         self->madeWithCoder_ = true;
         return objc::sendSuper(self, HostTestController::class_(), UIViewController::sel::initWithCoder, coder);
-    });
-    objc::addMethod(cls, UIViewController::sel::viewDidLoad, [](HostTestController* self) {
+    }
+    static void viewDidLoad(HostTestController* self) {
         objc::sendSuper(self, HostTestController::class_(), UIViewController::sel::viewDidLoad);
         self->outletsSetAtViewDidLoad_ = self->titleView_.lock() && self->strongView_;
+    }
+};
+
+OBJC_IMPLEMENTATION(HostTestController) {
+    objc::methods(cls, {
+        objc::method<&Impl::setTitleView>(kSetTitleView),
+        objc::method<&Impl::setStrongView>(kSetStrongView),
+        objc::method<&Impl::setHelper>(kSetHelper),
+        objc::method<&Impl::setViews>(kSetViews),
+        objc::method<&Impl::buttonTapped>(kButtonTapped),
+        objc::method<&Impl::initWithCoder>(UIViewController::sel::initWithCoder),
+        objc::method<&Impl::viewDidLoad>(UIViewController::sel::viewDidLoad),
     });
 }
 
-OBJC_IMPLEMENTATION(HostCodedView) {
-    objc::addMethod(cls, UIView::sel::initWithCoder, [](HostCodedView* self, NSCoder* coder) -> Ref<UIView> {
+struct HostCodedView::Impl {
+    static Ref<UIView> initWithCoder(HostCodedView* self, NSCoder* coder) {
         self->coderIdentifier_ = coder->decodeObjectForKey("accessibilityIdentifier"_ns);
         self->coderClassName_ = coder->decodeObjectForKey("UIClassName"_ns);
         self->coderTag_ = coder->decodeIntegerForKey("tag"_ns);
         return objc::sendSuper(self, HostCodedView::class_(), UIView::sel::initWithCoder, coder);
+    }
+};
+
+OBJC_IMPLEMENTATION(HostCodedView) {
+    objc::methods(cls, {
+        objc::method<&Impl::initWithCoder>(UIView::sel::initWithCoder),
     });
 }
 
-OBJC_IMPLEMENTATION(HostTestControl) {
-    objc::addMethod(cls, kAddTarget, [](HostTestControl* self, id target, SEL action, unsigned long events) {
+struct HostTestControl::Impl {
+    static void addTarget_action_forControlEvents(HostTestControl* self, id target, SEL action, unsigned long events) {
         self->target_ = static_cast<NSObject*>(target);
         self->action_ = action;
         self->events_ = events;
+    }
+};
+
+OBJC_IMPLEMENTATION(HostTestControl) {
+    objc::methods(cls, {
+        objc::method<&Impl::addTarget_action_forControlEvents>(kAddTarget),
     });
 }
 

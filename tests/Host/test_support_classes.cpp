@@ -6,24 +6,39 @@ const objc::Sel<void(NSString*)> kInsertText{"insertText:"};
 const objc::Sel<void(id)> kKeyPressed{"keyPressed:"};
 }  // namespace
 
+struct HostTapTarget::Impl {
+    static void touchesEnded_withEvent(HostTapTarget* self, NSSet*, UIEvent*) { ++self->taps_; }
+};
+
 OBJC_IMPLEMENTATION(HostTapTarget) {
-    objc::addMethod(cls, UIResponder::sel::touchesEnded_withEvent, [](HostTapTarget* self, NSSet*, UIEvent*) { ++self->taps_; });
+    objc::methods(cls, {
+        objc::method<&Impl::touchesEnded_withEvent>(UIResponder::sel::touchesEnded_withEvent),
+    });
 }
 
-OBJC_IMPLEMENTATION(HostTextTarget) {
-    objc::addMethod(cls, UIResponder::sel::canBecomeFirstResponder, [](HostTextTarget*) { return true; });
-    objc::addMethod(cls, kInsertText, [](HostTextTarget* self, NSString* text) {
+struct HostTextTarget::Impl {
+    static bool canBecomeFirstResponder(HostTextTarget*) { return true; }
+    static void insertText(HostTextTarget* self, NSString* text) {
         Ref<NSString> old = objc::send(self, UIView::sel::accessibilityValue);
         objc::send(self, UIView::sel::setAccessibilityValue, (old ? old->stringByAppendingString(text->utf8()) : Ref<NSString>(text)));
-    });
-    objc::addMethod(cls, UIResponder::sel::keyCommands, [](HostTextTarget*) -> Ref<NSArray> {
+    }
+    static Ref<NSArray> keyCommands(HostTextTarget*) {
         return NSArray::of(UIKeyCommand::keyCommandWithInput("k"_ns, UIKeyModifierCommand, kKeyPressed.sel()));
+    }
+    static void keyPressed(HostTextTarget* self, id) { ++self->keys_; }
+};
+
+OBJC_IMPLEMENTATION(HostTextTarget) {
+    objc::methods(cls, {
+        objc::method<&Impl::canBecomeFirstResponder>(UIResponder::sel::canBecomeFirstResponder),
+        objc::method<&Impl::insertText>(kInsertText),
+        objc::method<&Impl::keyCommands>(UIResponder::sel::keyCommands),
+        objc::method<&Impl::keyPressed>(kKeyPressed),
     });
-    objc::addMethod(cls, kKeyPressed, [](HostTextTarget* self, id) { ++self->keys_; });
 }
 
-OBJC_IMPLEMENTATION(HostScreenController) {
-    objc::addMethod(cls, UIViewController::sel::viewDidLoad, [](HostScreenController* self) {
+struct HostScreenController::Impl {
+    static void viewDidLoad(HostScreenController* self) {
         objc::sendSuper(self, HostScreenController::class_(), UIViewController::sel::viewDidLoad);
         Ref<UIView> root = objc::send(self, UIViewController::sel::view);
         root->setBackgroundColor(UIColor::whiteColor());
@@ -48,5 +63,11 @@ OBJC_IMPLEMENTATION(HostScreenController) {
         objc::send(probe.get(), UIView::sel::setAccessibilityValue, "session-info"_ns);
         probe->setHidden(true);
         root->addSubview(probe);
+    }
+};
+
+OBJC_IMPLEMENTATION(HostScreenController) {
+    objc::methods(cls, {
+        objc::method<&Impl::viewDidLoad>(UIViewController::sel::viewDidLoad),
     });
 }

@@ -22,17 +22,32 @@ class KZTProbeController : public UIViewController {
 public:
     int preCaptures = 0;
 };
+struct KZTProbeController::Impl {
+    static void kzt_preCapture(KZTProbeController* self) { ++self->preCaptures; }
+};
+
 OBJC_IMPLEMENTATION(KZTProbeController) {
-    objc::addMethod(cls, C::kzt_preCapture, [](KZTProbeController* self) { ++self->preCaptures; });
+    objc::methods(cls, {
+        objc::method<&Impl::kzt_preCapture>(C::kzt_preCapture),
+    });
 }
 
 // Answers the adaptive-style question.
 class KZTAdaptiveDelegate : public NSObject {
     OBJC_CLASS(KZTAdaptiveDelegate, NSObject)
 };
+struct KZTAdaptiveDelegate::Impl {
+    static long adaptivePresentationStyleForPresentationController_traitCollection(KZTAdaptiveDelegate*,
+                                                                                   UIPresentationController*,
+                                                                                   UITraitCollection*) {
+        return 5;
+    }
+};
+
 OBJC_IMPLEMENTATION(KZTAdaptiveDelegate) {
-    objc::addMethod(cls, UIPresentationController::sel::adaptivePresentationStyleForPresentationController_traitCollection,
-                    [](KZTAdaptiveDelegate*, UIPresentationController*, UITraitCollection*) -> long { return 5; });
+    objc::methods(cls, {
+        objc::method<&Impl::adaptivePresentationStyleForPresentationController_traitCollection>(UIPresentationController::sel::adaptivePresentationStyleForPresentationController_traitCollection),
+    });
 }
 
 namespace {

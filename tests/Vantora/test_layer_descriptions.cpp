@@ -33,9 +33,15 @@ OBJC_IMPLEMENTATION(KZTOddLayer) {}
 class KZTContentsDrawingView : public UIView {
     OBJC_CLASS(KZTContentsDrawingView, UIView)
 };
-OBJC_IMPLEMENTATION(KZTContentsDrawingView) {
-    objc::addMethod(cls, UIView::sel::drawRect, [](KZTContentsDrawingView*, CGRect) {
+struct KZTContentsDrawingView::Impl {
+    static void drawRect(KZTContentsDrawingView*, CGRect) {
         CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, 3, 3));
+    }
+};
+
+OBJC_IMPLEMENTATION(KZTContentsDrawingView) {
+    objc::methods(cls, {
+        objc::method<&Impl::drawRect>(UIView::sel::drawRect),
     });
 }
 

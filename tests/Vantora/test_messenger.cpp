@@ -70,14 +70,13 @@ public:
     }
 };
 
-OBJC_IMPLEMENTATION(MessengerTestDelegate) {
-    objc::class_addProtocol(cls, VantoraMessengerDelegateProtocol());
-    objc::addMethod(cls, VantoraMessengerDelegateSel::advertiseSessionInfo, [](MessengerTestDelegate* self, NSString* text) {
+struct MessengerTestDelegate::Impl {
+    static void advertiseSessionInfo(MessengerTestDelegate* self, NSString* text) {
         std::lock_guard lock(self->m);
         self->published.push_back(text ? text->utf8() : std::string("<nil>"));
-    });
-    objc::addMethod(cls, VantoraMessengerDelegateSel::didReceiveMessageNamed_payload_completionHandler,
-                    [](MessengerTestDelegate* self, NSString* name, id payload, VantoraReplyHandler completion) {
+    }
+    static void didReceiveMessageNamed_payload_completionHandler(MessengerTestDelegate* self, NSString* name,
+                                                                 id payload, VantoraReplyHandler completion) {
         {
             std::lock_guard lock(self->m);
             self->commands.push_back({name->utf8(), Ref<NSObject>(static_cast<NSObject*>(payload)), NSThread::isMainThread(),
@@ -85,6 +84,14 @@ OBJC_IMPLEMENTATION(MessengerTestDelegate) {
         }
         if (self->responder) self->responder(name, payload, completion);
         else completion(nullptr);
+    }
+};
+
+OBJC_IMPLEMENTATION(MessengerTestDelegate) {
+    objc::class_addProtocol(cls, VantoraMessengerDelegateProtocol());
+    objc::methods(cls, {
+        objc::method<&Impl::advertiseSessionInfo>(VantoraMessengerDelegateSel::advertiseSessionInfo),
+        objc::method<&Impl::didReceiveMessageNamed_payload_completionHandler>(VantoraMessengerDelegateSel::didReceiveMessageNamed_payload_completionHandler),
     });
 }
 

@@ -18,9 +18,14 @@ public:
     std::vector<const void*> received;
     size_t countOf(const void* object) const { return std::count(received.begin(), received.end(), object); }
 };
+struct KZTRegTestDumper::Impl {
+    static void serialize(KZTRegTestDumper* self, id object) { self->received.push_back(object); }
+};
+
 OBJC_IMPLEMENTATION(KZTRegTestDumper) {
-    objc::addMethod(cls, NSObject_KZT::sel::serialize,
-                    [](KZTRegTestDumper* self, id object) { self->received.push_back(object); });
+    objc::methods(cls, {
+        objc::method<&Impl::serialize>(NSObject_KZT::sel::serialize),
+    });
 }
 
 namespace {

@@ -46,8 +46,8 @@ int shapeIndex(NSString* name) {
 
 }  // namespace
 
-OBJC_IMPLEMENTATION(KZTPDShape) {
-    objc::addClassMethod(cls, PS::kzt_propertyDescriptions, [](Class self) -> Ref<NSArray> {
+struct KZTPDShape::Impl {
+    static Ref<NSArray> kzt_propertyDescriptions(Class self) {
         Ref<NSArray> base = KZTBasePropertyDescriptions(self, KZTPDShape::class_());
         auto own = NSMutableArray::arrayWithArray(base);
         own->addObject(KZTPropertyDescription(shapeName(0), "NSInteger"_ns, KZTLogicalPropertyTypeNumber,
@@ -56,31 +56,43 @@ OBJC_IMPLEMENTATION(KZTPDShape) {
             own->addObject(KZTPropertyDescription(shapeName(i), "NSString"_ns, KZTLogicalPropertyTypeString,
                                                   kUTTypePlainText));
         return own;
+    }
+    static Ref<NSObject> kzt_valueForPropertyWithName_onObject(Class self, NSString* name, id object) {
+        int i = shapeIndex(name);
+        if (i == 0) return NSNumber::numberWithInt(static_cast<KZTPDShape*>(object)->sides);
+        if (i > 0) return NSString::stringWithFormat("shape-%d", i);
+        return KZTBaseValueForProperty(self, KZTPDShape::class_(), name, object);
+    }
+};
+
+OBJC_IMPLEMENTATION(KZTPDShape) {
+    objc::methods(cls, {
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
     });
-    objc::addClassMethod(cls, PS::kzt_valueForPropertyWithName_onObject,
-                         [](Class self, NSString* name, id object) -> Ref<NSObject> {
-                             int i = shapeIndex(name);
-                             if (i == 0) return NSNumber::numberWithInt(static_cast<KZTPDShape*>(object)->sides);
-                             if (i > 0) return NSString::stringWithFormat("shape-%d", i);
-                             return KZTBaseValueForProperty(self, KZTPDShape::class_(), name, object);
-                         });
 }
 
-OBJC_IMPLEMENTATION(KZTPDSquare) {
-    objc::addClassMethod(cls, PS::kzt_propertyDescriptions, [](Class self) -> Ref<NSArray> {
+struct KZTPDSquare::Impl {
+    static Ref<NSArray> kzt_propertyDescriptions(Class self) {
         Ref base = KZTBasePropertyDescriptions(self, KZTPDSquare::class_());
         return KZTAppendPropertyDescriptions(
             base,
             {KZTPropertyDescription(kSideLength, "CGFloat"_ns, KZTLogicalPropertyTypeNumber, KZTPropertyFormatCGFloat),
              KZTPropertyDescription(kIsSquare, "bool"_ns, KZTLogicalPropertyTypeBool, KZTPropertyFormatBool)});
+    }
+    static Ref<NSObject> kzt_valueForPropertyWithName_onObject(Class self, NSString* name, id object) {
+        if (name == kSideLength)
+            return NSNumber::numberWithDouble(static_cast<KZTPDSquare*>(object)->side);
+        if (name == kIsSquare) return NSNumber::numberWithBool(true);
+        return KZTBaseValueForProperty(self, KZTPDSquare::class_(), name, object);
+    }
+};
+
+OBJC_IMPLEMENTATION(KZTPDSquare) {
+    objc::methods(cls, {
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
     });
-    objc::addClassMethod(cls, PS::kzt_valueForPropertyWithName_onObject,
-                         [](Class self, NSString* name, id object) -> Ref<NSObject> {
-                             if (name == kSideLength)
-                                 return NSNumber::numberWithDouble(static_cast<KZTPDSquare*>(object)->side);
-                             if (name == kIsSquare) return NSNumber::numberWithBool(true);
-                             return KZTBaseValueForProperty(self, KZTPDSquare::class_(), name, object);
-                         });
 }
 
 namespace {

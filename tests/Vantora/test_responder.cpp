@@ -10,11 +10,18 @@ public:
     bool refusesToResign = false;
     int resignRequests = 0;
 };
-OBJC_IMPLEMENTATION(KZTRespField) {
-    objc::addMethod(cls, sel::canBecomeFirstResponder, [](KZTRespField*) { return YES; });
-    objc::addMethod(cls, sel::canResignFirstResponder, [](KZTRespField* self) {
+struct KZTRespField::Impl {
+    static bool canBecomeFirstResponder(KZTRespField*) { return YES; }
+    static bool canResignFirstResponder(KZTRespField* self) {
         ++self->resignRequests;
         return !self->refusesToResign;
+    }
+};
+
+OBJC_IMPLEMENTATION(KZTRespField) {
+    objc::methods(cls, {
+        OBJC_METHOD(canBecomeFirstResponder),
+        OBJC_METHOD(canResignFirstResponder),
     });
 }
 

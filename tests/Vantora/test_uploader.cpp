@@ -54,17 +54,24 @@ public:
     std::optional<CGRect> cropped;  // the rectangle asked for
 };
 
-OBJC_IMPLEMENTATION(UploaderTestImage) {
-    objc::addMethod(cls, VantoraUploader::ImageSel::size, [](UploaderTestImage* self) { return self->size; });
-    objc::addMethod(cls, VantoraUploader::ImageSel::vantora_cropRect, [](UploaderTestImage* self, CGRect rect) {
+struct UploaderTestImage::Impl {
+    static CGSize size(UploaderTestImage* self) { return self->size; }
+    static Ref<NSObject> vantora_cropRect(UploaderTestImage* self, CGRect rect) {
         self->cropped = rect;
         auto image = UploaderTestImage::new_();
         image->size = rect.size;
         image->png = self->png + "-cropped";
         return Ref<NSObject>(image.get());
+    }
+    static Ref<NSData> pngData(UploaderTestImage* self) { return NSData::dataWithString(self->png); }
+};
+
+OBJC_IMPLEMENTATION(UploaderTestImage) {
+    objc::methods(cls, {
+        objc::method<&Impl::size>(VantoraUploader::ImageSel::size),
+        objc::method<&Impl::vantora_cropRect>(VantoraUploader::ImageSel::vantora_cropRect),
+        objc::method<&Impl::pngData>(VantoraUploader::ImageSel::pngData),
     });
-    objc::addMethod(cls, VantoraUploader::ImageSel::pngData,
-                    [](UploaderTestImage* self) { return NSData::dataWithString(self->png); });
 }
 
 namespace {

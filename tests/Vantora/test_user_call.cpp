@@ -10,7 +10,9 @@
 
 #include "Foundation/CallStack.h"
 #include "Foundation/NSBundle.h"
+#include "NSString+KZT.h"
 #include "NSThread+KZT.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -46,6 +48,107 @@ TEST(NSThreadKZT, ComponentsSeparatedByWhitespaces) {
     EXPECT_EQ(kzt::componentsSeparatedByWhitespaces(" \t "), V{});
     EXPECT_EQ(kzt::componentsSeparatedByWhitespaces("\tone"), V{"one"});
     EXPECT_EQ(kzt::componentsSeparatedByWhitespaces("a\nb"), V{"a\nb"});  // only spaces and tabs separate
+}
+
+namespace {
+
+// The platform's whitespace set is tab and the Unicode space separators; line breaks and the
+// invisible format characters are not in it. Each case puts one character between two words.
+struct WhitespaceCase {
+    const char* what;
+    char32_t separator;
+    bool separates;
+};
+
+const WhitespaceCase kWhitespaceCases[] = {
+    {"U+0020 space", 0x0020, true},
+    {"U+0009 tab", 0x0009, true},
+    {"U+00A0 no-break space", 0x00A0, true},
+    {"U+1680 ogham space mark", 0x1680, true},
+    {"U+2000 en quad", 0x2000, true},
+    {"U+2001 em quad", 0x2001, true},
+    {"U+2002 en space", 0x2002, true},
+    {"U+2003 em space", 0x2003, true},
+    {"U+2004 three-per-em space", 0x2004, true},
+    {"U+2005 four-per-em space", 0x2005, true},
+    {"U+2006 six-per-em space", 0x2006, true},
+    {"U+2007 figure space", 0x2007, true},
+    {"U+2008 punctuation space", 0x2008, true},
+    {"U+2009 thin space", 0x2009, true},
+    {"U+200A hair space", 0x200A, true},
+    {"U+202F narrow no-break space", 0x202F, true},
+    {"U+205F medium mathematical space", 0x205F, true},
+    {"U+3000 ideographic space", 0x3000, true},
+    {"U+000A line feed", 0x000A, false},
+    {"U+000D carriage return", 0x000D, false},
+    {"U+000B line tabulation", 0x000B, false},
+    {"U+0085 next line", 0x0085, false},
+    {"U+2028 line separator", 0x2028, false},
+    {"U+180E mongolian vowel separator", 0x180E, false},
+    {"U+200B zero width space", 0x200B, false},
+    {"U+2060 word joiner", 0x2060, false},
+    {"U+FEFF zero width no-break space", 0xFEFF, false},
+    {"U+00E0 letter a with grave (UTF-8 ends in A0)", 0x00E0, false},
+};
+
+std::string utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+std::vector<std::string> wordsOf(NSArray* array) {
+    std::vector<std::string> words;
+    for (auto* word : array->of<NSString>()) words.push_back(word->utf8());
+    return words;
+}
+
+class ComponentsSeparatedByWhitespaces : public ::testing::TestWithParam<WhitespaceCase> {};
+
+}  // namespace
+
+// Both faces split alike: the line reader of the call-stack test and the NSString message.
+TEST_P(ComponentsSeparatedByWhitespaces, SplitsAtThePlatformsWhitespaceOnly) {
+    const WhitespaceCase& c = GetParam();
+    std::string sep = utf8(c.separator);
+    std::string text = "\xE4\xB8\x80one" + sep + "two" + sep + sep + "x";  // a word begins with U+4E00
+    std::vector<std::string> expected =
+        c.separates ? std::vector<std::string>{"\xE4\xB8\x80one", "two", "x"} : std::vector<std::string>{text};
+
+    std::vector<std::string> pieces;
+    for (std::string_view piece : kzt::componentsSeparatedByWhitespaces(text)) pieces.emplace_back(piece);
+    EXPECT_EQ(pieces, expected);
+
+    Ref<NSString> string = NSStr(text);
+    Ref<NSArray> words = kzt_componentsSeparatedByWhitespaces(string);
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(wordsOf(words), expected);
+
+    // At either end a separator leaves no empty piece.
+    std::string edged = sep + "w" + sep;
+    std::vector<std::string_view> edges = kzt::componentsSeparatedByWhitespaces(edged);
+    EXPECT_EQ(edges, std::vector<std::string_view>{c.separates ? std::string_view("w") : std::string_view(edged)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ComponentsSeparatedByWhitespaces, ::testing::ValuesIn(kWhitespaceCases),
+                         test_support::NameFromWhat());
+
+TEST(NSThreadKZT, ComponentsSeparatedByWhitespacesKeepsBytesThatAreNotUTF8) {
+    using V = std::vector<std::string_view>;
+    // A stray continuation byte and a truncated sequence stay in their words; the space splits.
+    EXPECT_EQ(kzt::componentsSeparatedByWhitespaces("a\xA0" "b c\xE3\x80"), (V{"a\xA0" "b", "c\xE3\x80"}));
+    // The ideographic space (E3 80 80) among words of other three-byte characters.
+    EXPECT_EQ(kzt::componentsSeparatedByWhitespaces("\xE8\x80\x80\xE3\x80\x80\xE8\x80\x80"),
+              (V{"\xE8\x80\x80", "\xE8\x80\x80"}));
 }
 
 TEST(NSThreadKZT, AppNameIsTheMainBundlesName) {

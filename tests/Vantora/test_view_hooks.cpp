@@ -25,13 +25,19 @@ public:
     bool registeredDuringPlatformInit = false;
     bool sawSetFrame = false;
 };
-OBJC_IMPLEMENTATION(KZTHookProbeView) {
-    objc::addMethod(cls, UIView::sel::setFrame, [](KZTHookProbeView* self, CGRect r) {
+struct KZTHookProbeView::Impl {
+    static void setFrame(KZTHookProbeView* self, CGRect r) {
         if (!self->sawSetFrame) {
             self->sawSetFrame = true;
             self->registeredDuringPlatformInit = KZTHasObserver(self, NSObject_KZT::sel::kzt_dumpObserver.sel());
         }
         objc::sendSuper(self, KZTHookProbeView::class_(), UIView::sel::setFrame, r);
+    }
+};
+
+OBJC_IMPLEMENTATION(KZTHookProbeView) {
+    objc::methods(cls, {
+        objc::method<&Impl::setFrame>(UIView::sel::setFrame),
     });
 }
 
@@ -40,11 +46,17 @@ OBJC_IMPLEMENTATION(KZTHookProbeView) {
 class KZTRedSquareView : public UIView {
     OBJC_CLASS(KZTRedSquareView, UIView)
 };
-OBJC_IMPLEMENTATION(KZTRedSquareView) {
-    objc::addMethod(cls, UIView::sel::drawRect, [](KZTRedSquareView*, CGRect) {
+struct KZTRedSquareView::Impl {
+    static void drawRect(KZTRedSquareView*, CGRect) {
         CGContextRef c = UIGraphicsGetCurrentContext();
         CGContextSetRGBFillColor(c, 1, 0, 0, 1);
         CGContextFillRect(c, CGRectMake(0, 0, 4, 4));
+    }
+};
+
+OBJC_IMPLEMENTATION(KZTRedSquareView) {
+    objc::methods(cls, {
+        objc::method<&Impl::drawRect>(UIView::sel::drawRect),
     });
 }
 class KZTInheritedDrawingView : public KZTRedSquareView {
@@ -62,9 +74,15 @@ OBJC_IMPLEMENTATION(KZTPlainAppView) {}
 class _KZTPrivateDrawingView : public KZTRedSquareView {
     OBJC_CLASS(_KZTPrivateDrawingView, KZTRedSquareView)
 };
-OBJC_IMPLEMENTATION(_KZTPrivateDrawingView) {
-    objc::addMethod(cls, UIView::sel::drawRect, [](_KZTPrivateDrawingView*, CGRect) {
+struct _KZTPrivateDrawingView::Impl {
+    static void drawRect(_KZTPrivateDrawingView*, CGRect) {
         CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, 2, 2));
+    }
+};
+
+OBJC_IMPLEMENTATION(_KZTPrivateDrawingView) {
+    objc::methods(cls, {
+        objc::method<&Impl::drawRect>(UIView::sel::drawRect),
     });
 }
 
@@ -72,10 +90,19 @@ OBJC_IMPLEMENTATION(_KZTPrivateDrawingView) {
 class KZTTestSelector : public NSObject {
     OBJC_CLASS(KZTTestSelector, NSObject)
 public:
+    struct sel : NSObject::sel {
+        static inline const objc::Sel<Ref<NSString>()> selector{"selector"};
+    };
     Ref<NSString> text;
 };
+struct KZTTestSelector::Impl {
+    static Ref<NSString> selector(KZTTestSelector* self) { return self->text; }
+};
+
 OBJC_IMPLEMENTATION(KZTTestSelector) {
-    objc::addMethod(cls, objc::Sel<Ref<NSString>()>{"selector"}, [](KZTTestSelector* self) { return self->text; });
+    objc::methods(cls, {
+        OBJC_METHOD(selector),
+    });
 }
 
 namespace {

@@ -66,19 +66,27 @@ static const objc::Sel<void(id)> kSetWindow{"setWindow:"};
 static const objc::Sel<void(NSString*)> kInsertText{"insertText:"};
 static const objc::Sel<void(id)> kSampleKey{"sampleKey:"};
 
-OBJC_IMPLEMENTATION(SampleAppDelegate) {
-    objc::addMethod(cls, UIApplicationDelegateSels::application_didFinishLaunchingWithOptions, [](SampleAppDelegate*, id, NSDictionary*) {
+struct SampleAppDelegate::Impl {
+    static bool application_didFinishLaunchingWithOptions(SampleAppDelegate*, id, NSDictionary*) {
         const char* inserted = std::getenv("HOST_TEST_INSERTED_LOADED");
         record(std::string("delegate didFinishLaunching inserted=") + (inserted ? inserted : "no"));
         return true;
+    }
+    static void applicationWillTerminate(SampleAppDelegate*, id) { record("delegate willTerminate"); }
+};
+
+OBJC_IMPLEMENTATION(SampleAppDelegate) {
+    objc::methods(cls, {
+        objc::method<&Impl::application_didFinishLaunchingWithOptions>(
+            UIApplicationDelegateSels::application_didFinishLaunchingWithOptions),
+        objc::method<&Impl::applicationWillTerminate>(UIApplicationDelegateSels::applicationWillTerminate),
     });
-    objc::addMethod(cls, UIApplicationDelegateSels::applicationWillTerminate, [](SampleAppDelegate*, id) { record("delegate willTerminate"); });
 }
 
-OBJC_IMPLEMENTATION(SampleSceneDelegate) {
-    objc::addMethod(cls, kWindow, [](SampleSceneDelegate* self) { return Ref<NSObject>(self->window_.get()); });
-    objc::addMethod(cls, kSetWindow, [](SampleSceneDelegate* self, id w) { self->window_ = static_cast<UIWindow*>(w); });
-    objc::addMethod(cls, UISceneDelegateSels::scene_willConnectToSession_options, [](SampleSceneDelegate* self, id scene, id, id) {
+struct SampleSceneDelegate::Impl {
+    static Ref<NSObject> window(SampleSceneDelegate* self) { return Ref<NSObject>(self->window_.get()); }
+    static void setWindow(SampleSceneDelegate* self, id w) { self->window_ = static_cast<UIWindow*>(w); }
+    static void scene_willConnectToSession_options(SampleSceneDelegate* self, id scene, id, id) {
         record("scene willConnect");
         Ref<UIWindow> window = SampleWindow::alloc()->initWithWindowScene(static_cast<UIWindowScene*>(scene));
         window->setBackgroundColor(UIColor::whiteColor());
@@ -109,30 +117,62 @@ OBJC_IMPLEMENTATION(SampleSceneDelegate) {
 
         self->window_ = window;
         window->makeKeyAndVisible();
+    }
+    static void sceneDidBecomeActive(SampleSceneDelegate*, id) { record("scene didBecomeActive"); }
+    static void sceneDidEnterBackground(SampleSceneDelegate*, id) { record("scene didEnterBackground"); }
+    static void sceneWillEnterForeground(SampleSceneDelegate*, id) { record("scene willEnterForeground"); }
+};
+
+OBJC_IMPLEMENTATION(SampleSceneDelegate) {
+    objc::methods(cls, {
+        objc::method<&Impl::window>(kWindow),
+        objc::method<&Impl::setWindow>(kSetWindow),
+        objc::method<&Impl::scene_willConnectToSession_options>(
+            UISceneDelegateSels::scene_willConnectToSession_options),
+        objc::method<&Impl::sceneDidBecomeActive>(UISceneDelegateSels::sceneDidBecomeActive),
+        objc::method<&Impl::sceneDidEnterBackground>(UISceneDelegateSels::sceneDidEnterBackground),
+        objc::method<&Impl::sceneWillEnterForeground>(UISceneDelegateSels::sceneWillEnterForeground),
     });
-    objc::addMethod(cls, UISceneDelegateSels::sceneDidBecomeActive, [](SampleSceneDelegate*, id) { record("scene didBecomeActive"); });
-    objc::addMethod(cls, UISceneDelegateSels::sceneDidEnterBackground, [](SampleSceneDelegate*, id) { record("scene didEnterBackground"); });
-    objc::addMethod(cls, UISceneDelegateSels::sceneWillEnterForeground, [](SampleSceneDelegate*, id) { record("scene willEnterForeground"); });
 }
+
+struct SampleButton::Impl {
+    static void touchesEnded_withEvent(SampleButton*, NSSet*, UIEvent*) { setLabelValue("tapped"); }
+};
 
 OBJC_IMPLEMENTATION(SampleButton) {
-    objc::addMethod(cls, UIResponder::sel::touchesEnded_withEvent, [](SampleButton*, NSSet*, UIEvent*) { setLabelValue("tapped"); });
+    objc::methods(cls, {
+        objc::method<&Impl::touchesEnded_withEvent>(UIResponder::sel::touchesEnded_withEvent),
+    });
 }
 
-OBJC_IMPLEMENTATION(SampleTextView) {
-    objc::addMethod(cls, UIResponder::sel::canBecomeFirstResponder, [](SampleTextView*) { return true; });
-    objc::addMethod(cls, kInsertText, [](SampleTextView* self, NSString* text) {
+struct SampleTextView::Impl {
+    static bool canBecomeFirstResponder(SampleTextView*) { return true; }
+    static void insertText(SampleTextView* self, NSString* text) {
         Ref<NSString> old = objc::send(self, UIView::sel::accessibilityValue);
         Ref<NSString> now = old ? old->stringByAppendingString(text->utf8()) : Ref<NSString>(text);
         objc::send(self, UIView::sel::setAccessibilityValue, now.get());
+    }
+};
+
+OBJC_IMPLEMENTATION(SampleTextView) {
+    objc::methods(cls, {
+        objc::method<&Impl::canBecomeFirstResponder>(UIResponder::sel::canBecomeFirstResponder),
+        objc::method<&Impl::insertText>(kInsertText),
     });
 }
 
-OBJC_IMPLEMENTATION(SampleWindow) {
-    objc::addMethod(cls, UIResponder::sel::keyCommands, [](SampleWindow*) -> Ref<NSArray> {
+struct SampleWindow::Impl {
+    static Ref<NSArray> keyCommands(SampleWindow*) {
         return NSArray::of(UIKeyCommand::keyCommandWithInput("k"_ns, UIKeyModifierCommand, kSampleKey.sel()));
+    }
+    static void sampleKey(SampleWindow*, id) { setLabelValue("key"); }
+};
+
+OBJC_IMPLEMENTATION(SampleWindow) {
+    objc::methods(cls, {
+        objc::method<&Impl::keyCommands>(UIResponder::sel::keyCommands),
+        objc::method<&Impl::sampleKey>(kSampleKey),
     });
-    objc::addMethod(cls, kSampleKey, [](SampleWindow*, id) { setLabelValue("key"); });
 }
 
 int main(int argc, char** argv) { return UIApplicationMain(argc, argv, nullptr, "SampleAppDelegate"_ns); }
