@@ -192,13 +192,21 @@ void afterTransition(std::function<void()> block) {
     dispatch_async(dispatch_get_main_queue(), [block = std::move(block)] { block(); });
 }
 
-void beginAppearance(UIViewController* vc, bool appearing, bool animated) { UIViewController::Impl::beginAppearance(vc, appearing, animated); }
-void endAppearance(UIViewController* vc) { UIViewController::Impl::endAppearance(vc); }
-void windowRootWillShow(UIWindow* window, UIViewController* root) { UIViewController::Impl::windowRootWillShow(window, root); }
-void windowRootWillHide(UIWindow* window, UIViewController* root) { UIViewController::Impl::windowRootWillHide(window, root); }
-void windowRootDidChange(UIWindow* window, UIViewController* oldRoot, UIViewController* newRoot) { UIViewController::Impl::windowRootDidChange(window, oldRoot, newRoot); }
-UIViewController* viewControllerForView(UIView* view) { return UIViewController::Impl::viewControllerForView(view); }
-bool controllerSafeAreaAdjustments(UIView* view, UIEdgeInsets* overlay, UIEdgeInsets* additional) { return UIViewController::Impl::controllerSafeAreaAdjustments(view, overlay, additional); }
+// The toolkit's appearance machinery, for the other files and the library (bodies in UIViewController::Impl).
+using Machinery = UIViewController::Impl;
+void beginAppearance(UIViewController* vc, bool appearing, bool animated) {
+    Machinery::beginAppearance(vc, appearing, animated);
+}
+void endAppearance(UIViewController* vc) { Machinery::endAppearance(vc); }
+void windowRootWillShow(UIWindow* window, UIViewController* root) { Machinery::windowRootWillShow(window, root); }
+void windowRootWillHide(UIWindow* window, UIViewController* root) { Machinery::windowRootWillHide(window, root); }
+void windowRootDidChange(UIWindow* window, UIViewController* oldRoot, UIViewController* newRoot) {
+    Machinery::windowRootDidChange(window, oldRoot, newRoot);
+}
+UIViewController* viewControllerForView(UIView* view) { return Machinery::viewControllerForView(view); }
+bool controllerSafeAreaAdjustments(UIView* view, UIEdgeInsets* overlay, UIEdgeInsets* additional) {
+    return Machinery::controllerSafeAreaAdjustments(view, overlay, additional);
+}
 
 }  // namespace uikit
 
