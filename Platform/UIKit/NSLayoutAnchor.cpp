@@ -49,20 +49,25 @@ struct NSLayoutAnchor::Impl {
     }
     static Ref<NSObject> item(NSLayoutAnchor* self) { return self->item_.lock(); }
     static long attribute(NSLayoutAnchor* self) { return self->attribute_; }
-    static Ref<NSLayoutConstraint> constraintEqualToAnchor(NSLayoutAnchor* self, NSLayoutAnchor* a) { return make(self, 0, a, 1, 0); }
+    static Ref<NSLayoutConstraint> constraintEqualToAnchor(NSLayoutAnchor* self, NSLayoutAnchor* a) {
+        return make(self, 0, a, 1, 0);
+    }
     static Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToAnchor(NSLayoutAnchor* self, NSLayoutAnchor* a) {
         return make(self, 1, a, 1, 0);
     }
     static Ref<NSLayoutConstraint> constraintLessThanOrEqualToAnchor(NSLayoutAnchor* self, NSLayoutAnchor* a) {
         return make(self, -1, a, 1, 0);
     }
-    static Ref<NSLayoutConstraint> constraintEqualToAnchor_constant(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat c) {
+    static Ref<NSLayoutConstraint> constraintEqualToAnchor_constant(NSLayoutAnchor* self, NSLayoutAnchor* a,
+                                                                    CGFloat c) {
         return make(self, 0, a, 1, c);
     }
-    static Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToAnchor_constant(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat c) {
+    static Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToAnchor_constant(NSLayoutAnchor* self,
+                                                                                 NSLayoutAnchor* a, CGFloat c) {
         return make(self, 1, a, 1, c);
     }
-    static Ref<NSLayoutConstraint> constraintLessThanOrEqualToAnchor_constant(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat c) {
+    static Ref<NSLayoutConstraint> constraintLessThanOrEqualToAnchor_constant(NSLayoutAnchor* self, NSLayoutAnchor* a,
+                                                                              CGFloat c) {
         return make(self, -1, a, 1, c);
     }
     static Ref<NSString> description(NSLayoutAnchor* self) {
@@ -92,29 +97,39 @@ OBJC_IMPLEMENTATION(NSLayoutXAxisAnchor) {}
 OBJC_IMPLEMENTATION(NSLayoutYAxisAnchor) {}
 
 struct NSLayoutDimension::Impl {
-    static Ref<NSLayoutConstraint> constraintEqualToConstant(NSLayoutAnchor* self, CGFloat c) { return NSLayoutAnchor::Impl::make(self, 0, nullptr, 1, c); }
+    static Ref<NSLayoutConstraint> constraintEqualToConstant(NSLayoutAnchor* self, CGFloat c) {
+        return NSLayoutAnchor::Impl::make(self, 0, nullptr, 1, c);
+    }
     static Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToConstant(NSLayoutAnchor* self, CGFloat c) {
         return NSLayoutAnchor::Impl::make(self, 1, nullptr, 1, c);
     }
     static Ref<NSLayoutConstraint> constraintLessThanOrEqualToConstant(NSLayoutAnchor* self, CGFloat c) {
         return NSLayoutAnchor::Impl::make(self, -1, nullptr, 1, c);
     }
-    static Ref<NSLayoutConstraint> constraintEqualToAnchor_multiplier(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m) {
+    static Ref<NSLayoutConstraint> constraintEqualToAnchor_multiplier(NSLayoutAnchor* self, NSLayoutAnchor* a,
+                                                                      CGFloat m) {
         return NSLayoutAnchor::Impl::make(self, 0, a, m, 0);
     }
-    static Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToAnchor_multiplier(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m) {
+    static Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToAnchor_multiplier(NSLayoutAnchor* self,
+                                                                                   NSLayoutAnchor* a, CGFloat m) {
         return NSLayoutAnchor::Impl::make(self, 1, a, m, 0);
     }
-    static Ref<NSLayoutConstraint> constraintLessThanOrEqualToAnchor_multiplier(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m) {
+    static Ref<NSLayoutConstraint> constraintLessThanOrEqualToAnchor_multiplier(NSLayoutAnchor* self, NSLayoutAnchor* a,
+                                                                                CGFloat m) {
         return NSLayoutAnchor::Impl::make(self, -1, a, m, 0);
     }
-    static Ref<NSLayoutConstraint> constraintEqualToAnchor_multiplier_constant(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m, CGFloat c) {
+    static Ref<NSLayoutConstraint> constraintEqualToAnchor_multiplier_constant(NSLayoutAnchor* self, NSLayoutAnchor* a,
+                                                                               CGFloat m, CGFloat c) {
         return NSLayoutAnchor::Impl::make(self, 0, a, m, c);
     }
-    static Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToAnchor_multiplier_constant(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m, CGFloat c) {
+    static Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToAnchor_multiplier_constant(NSLayoutAnchor* self,
+                                                                                            NSLayoutAnchor* a,
+                                                                                            CGFloat m, CGFloat c) {
         return NSLayoutAnchor::Impl::make(self, 1, a, m, c);
     }
-    static Ref<NSLayoutConstraint> constraintLessThanOrEqualToAnchor_multiplier_constant(NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m, CGFloat c) {
+    static Ref<NSLayoutConstraint> constraintLessThanOrEqualToAnchor_multiplier_constant(NSLayoutAnchor* self,
+                                                                                         NSLayoutAnchor* a, CGFloat m,
+                                                                                         CGFloat c) {
         return NSLayoutAnchor::Impl::make(self, -1, a, m, c);
     }
 };

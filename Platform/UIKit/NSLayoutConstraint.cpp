@@ -53,7 +53,8 @@ void NSLayoutConstraint::deactivateConstraints(NSArray* constraints) {
 }
 
 struct NSLayoutConstraint::Impl {
-    static Ref<NSLayoutConstraint> constraintWithItem(Class self, id item1, long attr1, long relation, id item2, long attr2, CGFloat multiplier, CGFloat constant) {
+    static Ref<NSLayoutConstraint> constraintWithItem(Class self, id item1, long attr1, long relation, id item2,
+                                                      long attr2, CGFloat multiplier, CGFloat constant) {
         const char* where =
             "+[NSLayoutConstraint constraintWithItem:attribute:relatedBy:toItem:attribute:"
             "multiplier:constant:]";

@@ -116,7 +116,8 @@ struct OBJC_EXPORT NSString_UIStringDrawing {
         Ref text = attributed(self, attrs);
         drawIn(text, r);
     }
-    static void drawWithRect_options_attributes_context(NSString* self, CGRect r, long options, NSDictionary* attrs, NSStringDrawingContext* ctx) {
+    static void drawWithRect_options_attributes_context(NSString* self, CGRect r, long options, NSDictionary* attrs,
+                                                        NSStringDrawingContext* ctx) {
         Ref text = attributed(self, attrs);
         drawWith(text, r, options, ctx);
     }
@@ -124,7 +125,8 @@ struct OBJC_EXPORT NSString_UIStringDrawing {
         Ref text = attributed(self, attrs);
         return measure(text, CGSizeZero, 0, nullptr).size;
     }
-    static CGRect boundingRectWithSize_options_attributes_context(NSString* self, CGSize size, long options, NSDictionary* attrs, NSStringDrawingContext* ctx) {
+    static CGRect boundingRectWithSize_options_attributes_context(NSString* self, CGSize size, long options,
+                                                                  NSDictionary* attrs, NSStringDrawingContext* ctx) {
         Ref text = attributed(self, attrs);
         return measure(text, size, options, ctx);
     }
@@ -145,11 +147,13 @@ struct OBJC_EXPORT NSAttributedString_UIStringDrawing {
     using S = UIStringDrawing::sel;
     static void drawAtPoint(NSAttributedString* self, CGPoint p) { drawAt(self, p); }
     static void drawInRect(NSAttributedString* self, CGRect r) { drawIn(self, r); }
-    static void drawWithRect_options_context(NSAttributedString* self, CGRect r, long options, NSStringDrawingContext* ctx) {
+    static void drawWithRect_options_context(NSAttributedString* self, CGRect r, long options,
+                                             NSStringDrawingContext* ctx) {
         drawWith(self, r, options, ctx);
     }
     static CGSize size(NSAttributedString* self) { return measure(self, CGSizeZero, 0, nullptr).size; }
-    static CGRect boundingRectWithSize_options_context(NSAttributedString* self, CGSize size, long options, NSStringDrawingContext* ctx) {
+    static CGRect boundingRectWithSize_options_context(NSAttributedString* self, CGSize size, long options,
+                                                       NSStringDrawingContext* ctx) {
         return measure(self, size, options, ctx);
     }
 };

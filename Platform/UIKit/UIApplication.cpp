@@ -95,7 +95,8 @@ struct UIApplication::Impl {
     static void setDelegate(UIApplication* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
     static bool supportsMultipleScenes(UIApplication*) { return NO; }
     static bool canOpenURL(UIApplication*, NSURL*) { return NO; }
-    static void openURL_options_completionHandler(UIApplication*, NSURL*, NSDictionary*, std::function<void(bool)> done) {
+    static void openURL_options_completionHandler(UIApplication*, NSURL*, NSDictionary*,
+                                                  std::function<void(bool)> done) {
         if (done) done(NO);
     }
     static bool isIgnoringInteractionEvents(UIApplication*) { return NO; }

@@ -159,7 +159,8 @@ struct UIBarButtonItem::Impl {
         self->action_ = action;
         return me;
     }
-    static Ref<BB> initWithImage_landscapeImagePhone_style_target_action(BB* self, UIImage* image, UIImage* landscape, long style, id target, SEL action) {
+    static Ref<BB> initWithImage_landscapeImagePhone_style_target_action(BB* self, UIImage* image, UIImage* landscape,
+                                                                         long style, id target, SEL action) {
         Ref<BB> me = initCommon(self);
         if (!me) return nullptr;
         objc::send(self, BI::sel::setImage, image);

@@ -11,7 +11,8 @@ Ref<UIKeyCommand> UIKeyCommand::keyCommandWithInput(NSString* input, long modifi
 }
 
 struct UIKeyCommand::Impl {
-    static Ref<UIKeyCommand> keyCommandWithInput_modifierFlags_action(Class self, NSString* input, long flags, SEL action) {
+    static Ref<UIKeyCommand> keyCommandWithInput_modifierFlags_action(Class self, NSString* input, long flags,
+                                                                      SEL action) {
         Ref<UIKeyCommand> c = ref_cast<UIKeyCommand>(objc::allocInstance(self));
         c = ref_cast<UIKeyCommand>(objc::send(c.get(), NSObject::sel::init));
         c->input_ = input ? NSStr(input->utf8()) : Ref<NSString>();

@@ -172,7 +172,9 @@ struct UINavigationController::Impl {
                (VCState::appearState_(nav) == UIViewControllerAppeared || VCState::appearState_(nav) == UIViewControllerAppearing);
     }
     static UINavigationBar* barOf(N* nav) { return objc::send(nav, S::navigationBar); }
-    static UIViewController* topOf(N* nav) { return VCState::children_(nav).empty() ? nullptr : VCState::children_(nav).back().get(); }
+    static UIViewController* topOf(N* nav) {
+        return VCState::children_(nav).empty() ? nullptr : VCState::children_(nav).back().get();
+    }
     static Ref<N> initWithRootViewController(N* self, V* root) {
         Ref<V> me = objc::send(self, V::sel::initWithNibName_bundle, static_cast<NSString*>(nullptr), static_cast<NSBundle*>(nullptr));
         if (!me) return nullptr;

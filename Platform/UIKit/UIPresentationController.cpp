@@ -91,7 +91,8 @@ void UIPresentationController::setContainerView(UIView* view, const uikit::Key&)
 
 struct UIPresentationController::Impl {
     using P = UIPresentationController;
-    static Ref<P> initWithPresentedViewController_presentingViewController(P* self, UIViewController* presented, UIViewController* presenting) {
+    static Ref<P> initWithPresentedViewController_presentingViewController(P* self, UIViewController* presented,
+                                                                           UIViewController* presenting) {
         Ref<NSObject> me = objc::sendSuper(self, P::class_(), NSObject::sel::init);
         if (!me) return nullptr;
         self->presented_ = presented;

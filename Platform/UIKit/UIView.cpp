@@ -357,7 +357,8 @@ void UIView::Impl::animateWithDuration_animations(id, double, std::function<void
     if (a) a();
 }
 
-void UIView::Impl::animateWithDuration_animations_completion(id, double, std::function<void()> a, std::function<void(bool)> done) {
+void UIView::Impl::animateWithDuration_animations_completion(id, double, std::function<void()> a,
+                                                             std::function<void(bool)> done) {
     if (a) a();
     // There is no animation: the changes are in place now, and the
     // completion runs once, finished, on the next turn of the main queue.

@@ -215,11 +215,13 @@ void dismiss(V* self, bool animated, V::Completion completion) {
 }  // namespace
 
 // ---- bodies of UIViewController::Impl
-void UIViewController::Impl::presentViewController_animated_completion(V* self, V* vc, bool animated, V::Completion completion) {
+void UIViewController::Impl::presentViewController_animated_completion(V* self, V* vc, bool animated,
+                                                                       V::Completion completion) {
     present(self, vc, animated, std::move(completion));
 }
 
-void UIViewController::Impl::dismissViewControllerAnimated_completion(V* self, bool animated, V::Completion completion) {
+void UIViewController::Impl::dismissViewControllerAnimated_completion(V* self, bool animated,
+                                                                      V::Completion completion) {
     dismiss(self, animated, std::move(completion));
 }
 

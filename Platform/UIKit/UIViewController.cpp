@@ -150,7 +150,8 @@ void UIViewController::Impl::windowRootWillHide(UIWindow* window, UIViewControll
     });
 }
 
-void UIViewController::Impl::windowRootDidChange(UIWindow* window, UIViewController* oldRoot, UIViewController* newRoot) {
+void UIViewController::Impl::windowRootDidChange(UIWindow* window, UIViewController* oldRoot,
+                                                 UIViewController* newRoot) {
     if (oldRoot == newRoot) return;
     bool visible = window && !window->isHidden();
     if (!visible) {
@@ -174,7 +175,8 @@ UIViewController* UIViewController::Impl::viewControllerForView(UIView* view) {
     return asVC(d.get());
 }
 
-bool UIViewController::Impl::controllerSafeAreaAdjustments(UIView* view, UIEdgeInsets* overlay, UIEdgeInsets* additional) {
+bool UIViewController::Impl::controllerSafeAreaAdjustments(UIView* view, UIEdgeInsets* overlay,
+                                                           UIEdgeInsets* additional) {
     UIViewController* vc = viewControllerForView(view);
     if (!vc) {
         if (overlay) *overlay = {};

@@ -141,7 +141,9 @@ struct UIViewController::Impl {
     static std::vector<Ref<UIViewController>>& children_(UIViewController* vc) { return vc->children_; }
     static Weak<UIViewController>& presenting_(UIViewController* vc) { return vc->presenting_; }
     static Ref<UIViewController>& presented_(UIViewController* vc) { return vc->presented_; }
-    static Ref<UIPresentationController>& presentationController_(UIViewController* vc) { return vc->presentationController_; }
+    static Ref<UIPresentationController>& presentationController_(UIViewController* vc) {
+        return vc->presentationController_;
+    }
     static Weak<NSObject>& transitioningDelegate_(UIViewController* vc) { return vc->transitioningDelegate_; }
     static Ref<UILayoutGuide>& topGuide_(UIViewController* vc) { return vc->topGuide_; }
     static Ref<UILayoutGuide>& bottomGuide_(UIViewController* vc) { return vc->bottomGuide_; }
@@ -159,9 +161,13 @@ struct UIViewController::Impl {
     static bool& movingToParent_(UIViewController* vc) { return vc->movingToParent_; }
     static bool& movingFromParent_(UIViewController* vc) { return vc->movingFromParent_; }
     static bool& definesPresentationContext_(UIViewController* vc) { return vc->definesPresentationContext_; }
-    static bool& providesPresentationContextTransitionStyle_(UIViewController* vc) { return vc->providesPresentationContextTransitionStyle_; }
+    static bool& providesPresentationContextTransitionStyle_(UIViewController* vc) {
+        return vc->providesPresentationContextTransitionStyle_;
+    }
     static bool& modalInPresentation_(UIViewController* vc) { return vc->modalInPresentation_; }
-    static bool& extendedLayoutIncludesOpaqueBars_(UIViewController* vc) { return vc->extendedLayoutIncludesOpaqueBars_; }
+    static bool& extendedLayoutIncludesOpaqueBars_(UIViewController* vc) {
+        return vc->extendedLayoutIncludesOpaqueBars_;
+    }
     static bool& editing_(UIViewController* vc) { return vc->editing_; }
     static bool& appearAnimated_(UIViewController* vc) { return vc->appearAnimated_; }
     static bool& appearanceManaged_(UIViewController* vc) { return vc->appearanceManaged_; }
