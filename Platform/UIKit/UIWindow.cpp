@@ -33,6 +33,8 @@ Registry& registry() {
 
 void post(NSString* name, id object) { NSNotificationCenter::defaultCenter()->postNotificationName(name, object); }
 
+// "view" as the window sends it to its root, which may be any object that answers it (not only a
+// controller): the result is checked for a view by the window, not by the send.
 const objc::Sel<Ref<NSObject>()> viewOfController{"view"};
 
 UIViewController* asController(id o) {
