@@ -24,17 +24,86 @@ Ref<NSNotification> NSNotification::notificationWithName(NSString* name, id obje
 class NSNotificationObserver : public NSObject {
     OBJC_CLASS(NSNotificationObserver, NSObject)
 public:
-    uint64_t seq = 0;
-    bool anyName = true;
-    std::string name;
-    objc_object* object = nullptr;  // the sender filter, compared by identity
-    Weak<objc_object> objectWeak;   // tells a freed sender from a new object at its address
-    Ref<NSOperationQueue> queue;
-    NSNotificationBlock block;
-    objc_object* target = nullptr;  // target/selector form
-    Weak<objc_object> targetWeak;
-    SEL selector = nullptr;
-    std::atomic<bool> removed{false};
+    // A block run for each matching post (on the queue, or in the post when there is none).
+    static Ref<NSNotificationObserver> forBlock(NSString* name, id object, NSOperationQueue* queue,
+                                                NSNotificationBlock block) {
+        auto o = NSNotificationObserver::alloc();
+        o->setFilter(name, object);
+        o->queue_ = queue;
+        o->block_ = std::move(block);
+        return o;
+    }
+    // A target (held weakly) sent the selector with the notification.
+    static Ref<NSNotificationObserver> forTarget(id target, SEL selector, NSString* name, id object) {
+        auto o = NSNotificationObserver::alloc();
+        o->setFilter(name, object);
+        o->target_ = target;
+        o->targetWeak_ = target;
+        o->selector_ = selector;
+        return o;
+    }
+
+    uint64_t sequence() const { return seq_; }
+    void setSequence(uint64_t seq) { seq_ = seq; }
+    bool observesAnyName() const { return anyName_; }
+    const std::string& name() const { return name_; }
+    objc_object* target() const { return target_; }
+    // Whether a removal of `observer` (this token or its target), restricted to a name and/or
+    // object (nil: any), takes this registration away.
+    bool removedBy(id observer, NSString* name, id object) const {
+        if (this != observer && target_ != observer) return false;
+        if (name && (anyName_ || name_ != name->utf8())) return false;
+        if (object && object_ != object) return false;
+        return true;
+    }
+    // Taken away: not called any more, even by a post under way.
+    void markRemoved() { removed_.store(true); }
+
+    // Runs the observer for a post, when the notification's sender passes its filter.
+    void deliver(NSNotification* note) {
+        if (removed_.load(std::memory_order_relaxed)) return;
+        if (object_) {
+            if (object_ != note->object()) return;
+            if (objectWeak_.expired()) return;  // the filtered sender is gone; this is another object
+        }
+        if (queue_) {
+            Ref<NSNotificationObserver> keep(this);
+            Ref<NSNotification> n(note);
+            queue_->addOperationWithBlock([keep, n] {
+                if (!keep->removed_.load()) keep->invoke(n);
+            });
+            return;
+        }
+        invoke(note);
+    }
+
+private:
+    void setFilter(NSString* name, id object) {
+        anyName_ = name == nullptr;
+        if (name) name_ = name->utf8();
+        object_ = object;
+        objectWeak_ = object;
+    }
+    void invoke(NSNotification* note) {
+        if (block_) {
+            block_(note);
+        } else if (selector_) {
+            if (Ref<objc_object> t = targetWeak_.lock())
+                objc::sendNamed<void, NSNotification*>(t.get(), selector_, note);
+        }
+    }
+
+    uint64_t seq_ = 0;
+    bool anyName_ = true;
+    std::string name_;
+    objc_object* object_ = nullptr;  // the sender filter, compared by identity
+    Weak<objc_object> objectWeak_;   // tells a freed sender from a new object at its address
+    Ref<NSOperationQueue> queue_;
+    NSNotificationBlock block_;
+    objc_object* target_ = nullptr;  // target/selector form
+    Weak<objc_object> targetWeak_;
+    SEL selector_ = nullptr;
+    std::atomic<bool> removed_{false};
 };
 
 OBJC_IMPLEMENTATION_NAMED(NSNotificationObserver, "__NSObserver") {}
@@ -57,35 +126,10 @@ List& writable(ListPtr& p) {
     return *p;
 }
 
-void invoke(NSNotificationObserver* o, NSNotification* note) {
-    if (o->block) {
-        o->block(note);
-    } else if (o->selector) {
-        if (Ref<objc_object> t = o->targetWeak.lock())
-            objc::sendNamed<void, NSNotification*>(t.get(), o->selector, note);
-    }
-}
-
-void deliver(NSNotificationObserver* o, NSNotification* note) {
-    if (o->removed.load(std::memory_order_relaxed)) return;
-    if (o->object) {
-        if (o->object != note->object()) return;
-        if (o->objectWeak.expired()) return;  // the filtered sender is gone; this is another object
-    }
-    if (o->queue) {
-        Ref<NSNotificationObserver> keep(o);
-        Ref<NSNotification> n(note);
-        o->queue->addOperationWithBlock([keep, n] {
-            if (!keep->removed.load()) invoke(keep, n);
-        });
-        return;
-    }
-    invoke(o, note);
-}
-
 }  // namespace
 
-struct NSNotificationCenter::Impl {
+// The centre's registrations, by name.
+struct NSNotificationCenter::Registry {
     mutable std::mutex m;
     std::unordered_map<std::string, ListPtr> byName;
     ListPtr anyName;
@@ -94,37 +138,32 @@ struct NSNotificationCenter::Impl {
 
     void add(Ref<NSNotificationObserver> o) {
         std::lock_guard<std::mutex> g(m);
-        o->seq = nextSeq++;
+        o->setSequence(nextSeq++);
         ++count;
-        if (o->anyName) writable(anyName).push_back(std::move(o));
-        else writable(byName[o->name]).push_back(std::move(o));
+        if (o->observesAnyName()) writable(anyName).push_back(std::move(o));
+        else writable(byName[o->name()]).push_back(std::move(o));
     }
 
     // Removes the registrations that match; returns them so that they die outside the lock.
     std::vector<Ref<NSNotificationObserver>> remove(id observer, NSString* name, id object) {
         std::vector<Ref<NSNotificationObserver>> gone;
-        auto matches = [&](NSNotificationObserver* o) {
-            if (o != observer && o->target != observer) return false;
-            if (name && (o->anyName || o->name != name->utf8())) return false;
-            if (object && o->object != object) return false;
-            return true;
-        };
         auto sweep = [&](ListPtr& p) {
-            if (!p || std::none_of(p->begin(), p->end(), [&](auto& o) { return matches(o.get()); })) return;
+            auto matches = [&](const Ref<NSNotificationObserver>& o) { return o->removedBy(observer, name, object); };
+            if (!p || std::none_of(p->begin(), p->end(), matches)) return;
             List& l = writable(p);
             std::erase_if(l, [&](Ref<NSNotificationObserver>& o) {
-                if (!matches(o.get())) return false;
-                o->removed.store(true);
+                if (!matches(o)) return false;
+                o->markRemoved();
                 gone.push_back(std::move(o));
                 return true;
             });
         };
         std::lock_guard<std::mutex> g(m);
         auto* token = objc::dyn<NSNotificationObserver>(observer);
-        if (token && token->target != observer) {
+        if (token && token->target() != observer) {
             // A token: only its own list needs looking at.
-            if (token->anyName) sweep(anyName);
-            else if (auto it = byName.find(token->name); it != byName.end()) sweep(it->second);
+            if (token->observesAnyName()) sweep(anyName);
+            else if (auto it = byName.find(token->name()); it != byName.end()) sweep(it->second);
         } else {
             sweep(anyName);
             for (auto& [n, l] : byName) sweep(l);
@@ -144,81 +183,74 @@ struct NSNotificationCenter::Impl {
         Ref<NSNotification> keep(note);
         if (!any || any->empty()) {
             if (named)
-                for (auto& o : *named) deliver(o, note);
+                for (auto& o : *named) o->deliver(note);
             return;
         }
         if (!named || named->empty()) {
-            for (auto& o : *any) deliver(o, note);
+            for (auto& o : *any) o->deliver(note);
             return;
         }
         // Both kinds: in registration order.
         auto a = named->begin(), ae = named->end();
         auto b = any->begin(), be = any->end();
         while (a != ae || b != be) {
-            if (b == be || (a != ae && (*a)->seq < (*b)->seq)) deliver(*a++, note);
-            else deliver(*b++, note);
+            if (b == be || (a != ae && (*a)->sequence() < (*b)->sequence())) (*a++)->deliver(note);
+            else (*b++)->deliver(note);
         }
     }
 };
 
+struct NSNotificationCenter::Impl {
+    static Ref<NSObject> addObserverForName(NSNotificationCenter* self, NSString* name, id object,
+                                            NSOperationQueue* queue, NSNotificationBlock block) {
+        Ref<NSNotificationObserver> o = NSNotificationObserver::forBlock(name, object, queue, std::move(block));
+        self->registry().add(o);
+        return o;
+    }
+    static void addObserver(NSNotificationCenter* self, id observer, SEL selector, NSString* name, id object) {
+        if (!observer || !selector) return;
+        self->registry().add(NSNotificationObserver::forTarget(observer, selector, name, object));
+    }
+    static void removeObserver(NSNotificationCenter* self, id observer) {
+        if (observer) self->registry().remove(observer, nullptr, nullptr);
+    }
+    static void removeObserver_name_object(NSNotificationCenter* self, id observer, NSString* name, id object) {
+        if (observer) self->registry().remove(observer, name, object);
+    }
+    static void postNotification(NSNotificationCenter* self, NSNotification* note) {
+        if (note) self->registry().post(note);
+    }
+    static void postNotificationName(NSNotificationCenter* self, NSString* name, id object, NSDictionary* userInfo) {
+        Ref<NSNotification> note = NSNotification::notificationWithName(name, object, userInfo);
+        self->registry().post(note);
+    }
+};
+
 OBJC_IMPLEMENTATION(NSNotificationCenter) {
-    objc::addMethod(cls, sel::addObserverForName,
-                    [](NSNotificationCenter* self, NSString* name, id object, NSOperationQueue* queue,
-                       NSNotificationBlock block) -> Ref<NSObject> {
-                        auto o = NSNotificationObserver::alloc();
-                        o->anyName = name == nullptr;
-                        if (name) o->name = name->utf8();
-                        o->object = object;
-                        o->objectWeak = object;
-                        o->queue = queue;
-                        o->block = std::move(block);
-                        self->impl().add(o);
-                        return o;
-                    });
-    objc::addMethod(cls, sel::addObserver,
-                    [](NSNotificationCenter* self, id observer, SEL selector, NSString* name, id object) {
-                        if (!observer || !selector) return;
-                        auto o = NSNotificationObserver::alloc();
-                        o->anyName = name == nullptr;
-                        if (name) o->name = name->utf8();
-                        o->object = object;
-                        o->objectWeak = object;
-                        o->target = observer;
-                        o->targetWeak = observer;
-                        o->selector = selector;
-                        self->impl().add(o);
-                    });
-    objc::addMethod(cls, sel::removeObserver, [](NSNotificationCenter* self, id observer) {
-        if (observer) self->impl().remove(observer, nullptr, nullptr);
+    objc::methods(cls, {
+        OBJC_METHOD(addObserverForName),
+        OBJC_METHOD(addObserver),
+        OBJC_METHOD(removeObserver),
+        OBJC_METHOD(removeObserver_name_object),
+        OBJC_METHOD(postNotification),
+        OBJC_METHOD(postNotificationName),
     });
-    objc::addMethod(cls, sel::removeObserver_name_object,
-                    [](NSNotificationCenter* self, id observer, NSString* name, id object) {
-                        if (observer) self->impl().remove(observer, name, object);
-                    });
-    objc::addMethod(cls, sel::postNotification, [](NSNotificationCenter* self, NSNotification* note) {
-        if (note) self->impl().post(note);
-    });
-    objc::addMethod(cls, sel::postNotificationName,
-                    [](NSNotificationCenter* self, NSString* name, id object, NSDictionary* userInfo) {
-                        auto note = NSNotification::notificationWithName(name, object, userInfo);
-                        self->impl().post(note);
-                    });
 }
 
-NSNotificationCenter::~NSNotificationCenter() { delete impl_; }
+NSNotificationCenter::~NSNotificationCenter() { delete registry_; }
 
-NSNotificationCenter::Impl& NSNotificationCenter::impl() {
+NSNotificationCenter::Registry& NSNotificationCenter::registry() {
     // Centres are made by alloc/init; the table is made on first use, by one thread.
     static std::mutex makeLock;
-    Impl* p = __atomic_load_n(&impl_, __ATOMIC_ACQUIRE);
+    Registry* p = __atomic_load_n(&registry_, __ATOMIC_ACQUIRE);
     if (p) return *p;
     std::lock_guard<std::mutex> g(makeLock);
-    if (!impl_) __atomic_store_n(&impl_, new Impl, __ATOMIC_RELEASE);
-    return *impl_;
+    if (!registry_) __atomic_store_n(&registry_, new Registry, __ATOMIC_RELEASE);
+    return *registry_;
 }
 
 size_t NSNotificationCenter::observerCount() const {
-    auto* p = __atomic_load_n(&impl_, __ATOMIC_ACQUIRE);
+    auto* p = __atomic_load_n(&registry_, __ATOMIC_ACQUIRE);
     if (!p) return 0;
     std::lock_guard<std::mutex> g(p->m);
     return p->count;
