@@ -190,10 +190,12 @@ void Vantora_iOS_main::Impl::dumpIncludingScreenshot(Vantora_iOS_main* self, UII
     // 11-12. The supplementary and class-implementation documents.
     KZTSupplementaryDumper* supplementary = self->supplementaryDumper_;
     Ref<NSURL> supplementaryURL = work->URLByAppendingPathComponent("supplementary.json");
-    if (supplementary->dumpSupplementaryPropertiesToURL(supplementaryURL, nullptr)) package->list(supplementaryURL);
+    package->list(supplementaryURL);  // a document the dumper could not finish goes too
+    supplementary->dumpSupplementaryPropertiesToURL(supplementaryURL, nullptr);
     Ref<NSDictionary> merged = supplementary->mergeSupplementaryWith(dumper->phase1Response());
     Ref<NSURL> implementation = work->URLByAppendingPathComponent("implementation.json");
-    if (self->classImplementationDumper_->dump(merged, implementation, nullptr)) package->list(implementation);
+    package->list(implementation);
+    self->classImplementationDumper_->dump(merged, implementation, nullptr);
     dumper->setPhase1Response(nil);
 
     // 13. The request, kept until the next package replaces it.

@@ -231,3 +231,49 @@ TEST(MetaDataProvider, MissingTextsAreWrittenEmpty) {
 }
 
 }  // namespace
+
+// Screenshot shortcuts --------------------------------------------------------------------------------
+
+TEST(MetaDataProvider, FullPageShortcutForwardsToTheScreenshotMaker) {
+    using Completion = KZTMetaDataProvider::ScreenshotCompletion;
+    const auto& shortcut = KZTMetaDataProvider::sel::screenshotWithWindow;
+    dump_test::FixtureWindow fixture;
+    // Without the maker the completion still gets its one call, with no image.
+    if (!objc::objc_getClass("VantoraFullpageScreenshotMaker")) {
+        int calls = 0;
+        bool gotImage = true;
+        objc::send(KZTMetaDataProvider::class_(), shortcut, fixture.window.get(), static_cast<UIScrollView*>(nullptr), 1L, 2L,
+                   15000L, 250UL, Completion([&](UIImage* image) {
+                       ++calls;
+                       gotImage = image != nullptr;
+                   }));
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(gotImage);
+        Class maker = objc::objc_allocateClassPair(NSObject::class_(), "VantoraFullpageScreenshotMaker");
+        objc::objc_registerClassPair(maker);
+    }
+    Class maker = objc::objc_getClass("VantoraFullpageScreenshotMaker");
+    std::string received;
+    Ref<UIImage> made = UIImage::new_();
+    auto fake = [&](id, UIWindow* window, UIScrollView* root, long top, long bottom, long maxHeight, unsigned long wait,
+                    Completion completion) {
+        received = std::to_string(window == fixture.window.get()) + " " + std::to_string(root == nullptr) + " " +
+                   std::to_string(top) + " " + std::to_string(bottom) + " " + std::to_string(maxHeight) + " " +
+                   std::to_string(wait);
+        completion(made);
+    };
+    // The maker is replaced for this test only (the test's own class first gets a maker that answers
+    // no image).
+    if (!objc::class_getClassMethod(maker, VantoraFullpageScreenshotMakerSel::screenshotWith))
+        objc::addClassMethod(maker, VantoraFullpageScreenshotMakerSel::screenshotWith,
+                             [](id, UIWindow*, UIScrollView*, long, long, long, unsigned long, Completion completion) {
+                                 completion(nullptr);
+                             });
+    test_support::Replacement<void(UIWindow*, UIScrollView*, long, long, long, unsigned long, Completion)> replaced(
+        objc::object_getClass(maker), VantoraFullpageScreenshotMakerSel::screenshotWith, fake);
+    UIImage* delivered = nullptr;
+    objc::send(KZTMetaDataProvider::class_(), shortcut, fixture.window.get(), static_cast<UIScrollView*>(nullptr), 1L, 2L,
+               15000L, 250UL, Completion([&](UIImage* image) { delivered = image; }));
+    EXPECT_EQ(received, "1 1 1 2 15000 250");
+    EXPECT_EQ(delivered, made.get());
+}

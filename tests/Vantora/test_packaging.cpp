@@ -247,6 +247,36 @@ TEST_F(Packaging, NamesFromOutsideStayInTheSnapshotDirectory) {
     EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(NSStr(made.path())));
 }
 
+// Where packages go: the folder MARQUEE_DIR names, made when missing; the temporary directory when
+// it names a regular file.
+struct DestinationCase {
+    const char* what;
+    bool regularFile;
+};
+
+const DestinationCase kDestinationCases[] = {
+    {"MARQUEE_DIR naming a nested missing path gets the packages", false},
+    {"MARQUEE_DIR naming a regular file sends them to the temporary directory", true},
+};
+
+class PackagingDestinations : public ::testing::TestWithParam<DestinationCase> {};
+
+TEST_P(PackagingDestinations, PackagesLandInTheSnapshotDirectory) {
+    const DestinationCase& c = GetParam();
+    ScratchFolder outside;
+    std::string marquee = c.regularFile ? outside / "file" : outside / "runs/today/out";
+    if (c.regularFile) NSFileManager::defaultManager()->createFileAtPath(NSStr(marquee), NSData::dataWithString("x"));
+    RootScope scope({.marqueeDirectory = marquee.c_str()});
+    dump_test::FixtureWindow fixture;
+    Outcome made = package(scope.root, Inputs());
+    ASSERT_TRUE(made.url) << (made.text ? made.text->utf8() : "");
+    std::string folder = c.regularFile ? scope.temp.path : marquee;
+    EXPECT_EQ(made.path(), folder + "/" + made.text->utf8() + ".vhs");
+    EXPECT_NE(zipfileListing(made.path()).find("Info.plist\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PackagingDestinations, ::testing::ValuesIn(kDestinationCases), test_support::NameFromWhat());
+
 // Failures -----------------------------------------------------------------------------------------
 
 const objc::Sel<bool(NSURL*, Ref<NSError>*)>& dumpHierarchySel() {
