@@ -12,7 +12,9 @@
 //        "key" must be "{session}/{channel}"; 200 {"status": "received"} when taken,
 //        400 malformed, 409 a second reply for the same key, 415 not JSON
 //   A command delivered on channel C is answered on "C-response" (or on the "nextPath" that the
-//   service gave with it); the service keeps replies by key and hands them to the waiting runner.
+//   service gave with it, built from the service's own address); the service keeps replies by key
+//   and hands them to the waiting runner. It keeps the latest 1,000 replies and finished commands,
+//   1,000 sessions and 10,000 request records; older ones are forgotten.
 //
 // Runner side ("X-Lumen-Api-Key" required on every call):
 //   GET  /runner/sessions[?waitMs=N]             {"sessions": [{"sessionId", "clientId", ...}]};
@@ -37,6 +39,8 @@
 #include "Services/ServiceTypes.h"
 
 namespace vantora::services {
+
+class ServiceHost;
 
 struct MessageServiceOptions {
     std::string apiKey;  // required
@@ -73,6 +77,8 @@ struct SessionInfo {
 class MessageService {
 public:
     explicit MessageService(MessageServiceOptions options);
+    // The service on a shared server (ServiceHost.h): options.host and options.port are not used.
+    MessageService(MessageServiceOptions options, ServiceHost& host);
     ~MessageService();
     MessageService(const MessageService&) = delete;
     MessageService& operator=(const MessageService&) = delete;
