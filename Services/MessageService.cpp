@@ -30,8 +30,6 @@ namespace {
 constexpr long long kMaxRunnerWaitMs = 600000;
 // What the service keeps is bounded: the oldest replies, finished commands, sessions and request
 // records go first.
-constexpr size_t kMaxKeptReplies = 1000;
-constexpr size_t kMaxKeptCommands = 1000;
 constexpr size_t kMaxSessions = 1000;
 constexpr size_t kMaxRecords = 10000;
 constexpr long long kDefaultRunnerWaitMs = 60000;
@@ -85,7 +83,7 @@ struct MessageService::State {
     void keepReply(const std::string& key, std::string text) {
         replies[key] = std::move(text);
         replyOrder.push_back(key);
-        while (replyOrder.size() > kMaxKeptReplies) {
+        while (replyOrder.size() > std::max<size_t>(options.keptReplies, 1)) {
             replies.erase(replyOrder.front());
             replyOrder.pop_front();
         }
@@ -93,7 +91,7 @@ struct MessageService::State {
     // Forgets the oldest finished commands beyond the bound (queued and delivered ones stay, so that
     // their runners still get the reply). Called with the lock held.
     void trimCommands() {
-        for (auto it = commandOrder.begin(); commands.size() > kMaxKeptCommands && it != commandOrder.end();) {
+        for (auto it = commandOrder.begin(); commands.size() > std::max<size_t>(options.keptReplies, 1) && it != commandOrder.end();) {
             auto found = commands.find(*it);
             bool finished = found == commands.end() || found->second->state == CommandState::Replied ||
                             found->second->state == CommandState::Cancelled;

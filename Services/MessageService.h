@@ -13,8 +13,9 @@
 //        400 malformed, 409 a second reply for the same key, 415 not JSON
 //   A command delivered on channel C is answered on "C-response" (or on the "nextPath" that the
 //   service gave with it, built from the service's own address); the service keeps replies by key
-//   and hands them to the waiting runner. It keeps the latest 1,000 replies and finished commands,
-//   1,000 sessions and 10,000 request records; older ones are forgotten.
+//   and hands them to the waiting runner. It keeps the latest replies and finished commands
+//   (keptReplies, 1,000 by default), 1,000 sessions and 10,000 request records; older ones are
+//   forgotten.
 //
 // Runner side ("X-Lumen-Api-Key" required on every call):
 //   GET  /runner/sessions[?waitMs=N]             {"sessions": [{"sessionId", "clientId", ...}]};
@@ -51,6 +52,8 @@ struct MessageServiceOptions {
     // How long an empty poll is held open waiting for a command before the empty answer (0: answer
     // at once). Capped at 15 s, below the library's poll time-out.
     std::chrono::milliseconds pollHold{0};
+    // How many replies, and how many finished commands, the service keeps (the oldest go first).
+    size_t keptReplies = 1000;
     LogSink log;  // default: standard error
 };
 

@@ -1,5 +1,6 @@
 #include "Services/RenderingService.h"
 
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -19,6 +20,8 @@ const char* const kPackageType = "x-vantora-vhs/ios";
 const std::string_view kPNGSignature("\x89PNG\r\n\x1a\n", 8);
 // The request records kept (the oldest go first).
 constexpr size_t kMaxRecords = 10000;
+// The longest a held render-information request waits.
+constexpr auto kMaxRenderInfoHold = std::chrono::seconds(30);
 
 // A file name as a client may give it in a results address: any text without path separators,
 // control characters or a leading dot.
@@ -39,6 +42,9 @@ struct RenderingService::State {
     std::string token;
     std::deque<UploadFault> faults;
     std::deque<RequestRecord> records;
+    std::condition_variable released;
+    bool holdRenderInfo = false;
+    bool stopping = false;
 
     explicit State(RenderingServiceOptions o)
         : options(std::move(o)),
@@ -176,7 +182,8 @@ void RenderingService::State::handleRequestLog(const httplib::Request& req, http
 void RenderingService::State::handleRenderInfo(const httplib::Request& req, httplib::Response& res) {
     if (!checkAPIKey(req, res)) return;
     std::string b = base();
-    std::lock_guard lock(m);
+    std::unique_lock lock(m);
+    released.wait_for(lock, kMaxRenderInfoHold, [&] { return !holdRenderInfo || stopping; });
     sendJSON(res, 200,
              json{{"accessToken", token},
                   {"serviceUrl", b + "/api"},
@@ -333,6 +340,10 @@ RenderingService::RenderingService(RenderingServiceOptions options, ServiceHost&
 RenderingService::~RenderingService() { stop(); }
 
 bool RenderingService::start(std::string* error) {
+    {
+        std::lock_guard lock(state_->m);
+        state_->stopping = false;
+    }
     if (state_->options.apiKey.empty()) {
         if (error) *error = "an API key is required";
         return false;
@@ -352,7 +363,18 @@ bool RenderingService::start(std::string* error) {
 }
 
 void RenderingService::stop() {
+    {
+        std::lock_guard lock(state_->m);
+        state_->stopping = true;
+        state_->released.notify_all();
+    }
     if (state_->ownServer) state_->ownServer->stop();
+}
+
+void RenderingService::holdRenderInfo(bool hold) {
+    std::lock_guard lock(state_->m);
+    state_->holdRenderInfo = hold;
+    state_->released.notify_all();
 }
 
 int RenderingService::port() const { return state_->server->port(); }

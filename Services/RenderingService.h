@@ -76,6 +76,9 @@ public:
     std::string resourcePath(const std::string& sha256) const;
     std::string resultsDirectory() const;
     std::vector<RequestRecord> requests() const;
+    // A test switch: while held, render-information requests wait (at most 30 s) before they are
+    // answered. Releasing answers the waiting ones at once.
+    void holdRenderInfo(bool hold);
 
     struct State;
 

@@ -201,6 +201,7 @@ public:
         return true;
     }
     std::optional<int> exitStatus() const { return exitStatus_; }
+    pid_t pid() const { return pid_; }
     void end() {
         if (!running()) return;
         kill(-pid_, SIGTERM);
@@ -509,7 +510,7 @@ struct Run {
         // 2. The app.
         AppProcess app;
         app.start(executable, appEnvironment(o, serverURL, apiKey, work), work + "/app.log");
-        progress.say("started " + executable);
+        progress.say("started " + executable + " (pid " + std::to_string(app.pid()) + ")");
 
         // 3. The session.
         std::string session;
