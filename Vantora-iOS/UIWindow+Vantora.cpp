@@ -47,7 +47,9 @@ struct UIWindow_Vantora::Impl {
     }
     static bool isVisible(UIWindow* self) {
         if (self->isHidden()) return false;
-        if (self->alpha() < kVisibleAlpha) return false;
+        // In single precision: the toolkit keeps alpha as the layer's opacity, so 0.01 reads back a
+        // hair below 0.01 in double precision and must still count.
+        if (static_cast<float>(self->alpha()) < static_cast<float>(kVisibleAlpha)) return false;
         if (CGRectIsEmpty(self->frame())) return false;
         return self->isUserInteractionEnabled();
     }
