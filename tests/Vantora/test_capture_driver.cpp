@@ -376,8 +376,8 @@ const NameCase kNameCases[] = {
     {"the navigation item's title",
      [] {
          Ref<UIViewController> vc = UIViewController::new_();
+         vc->setTitle("Own"_ns);  // the toolkit copies a controller's title into its item: set the item's after
          vc->navigationItem()->setTitle("Basket"_ns);
-         vc->setTitle("Own"_ns);
          return vc;
      },
      "Basket"},
