@@ -53,11 +53,11 @@ public:
     };
 
     Ref<UIColor> backgroundColor() { return objc::send(this, sel::backgroundColor); }
-    void setBackgroundColor(UIColor* c) { objc::send(this, sel::setBackgroundColor, c); }
+    void setBackgroundColor(const Ref<UIColor>& c) { objc::send(this, sel::setBackgroundColor, c); }
     Ref<UIImage> backgroundImage() { return objc::send(this, sel::backgroundImage); }
-    void setBackgroundImage(UIImage* i) { objc::send(this, sel::setBackgroundImage, i); }
+    void setBackgroundImage(const Ref<UIImage>& i) { objc::send(this, sel::setBackgroundImage, i); }
     Ref<UIColor> shadowColor() { return objc::send(this, sel::shadowColor); }
-    void setShadowColor(UIColor* c) { objc::send(this, sel::setShadowColor, c); }
+    void setShadowColor(const Ref<UIColor>& c) { objc::send(this, sel::setShadowColor, c); }
     void configureWithDefaultBackground() { objc::send(this, sel::configureWithDefaultBackground); }
     void configureWithOpaqueBackground() { objc::send(this, sel::configureWithOpaqueBackground); }
     void configureWithTransparentBackground() { objc::send(this, sel::configureWithTransparentBackground); }
@@ -101,9 +101,9 @@ public:
 
     static Ref<UINavigationBarAppearance> appearance() { return new_(); }
     Ref<NSDictionary> titleTextAttributes() { return objc::send(this, sel::titleTextAttributes); }
-    void setTitleTextAttributes(NSDictionary* a) { objc::send(this, sel::setTitleTextAttributes, a); }
+    void setTitleTextAttributes(const Ref<NSDictionary>& a) { objc::send(this, sel::setTitleTextAttributes, a); }
     Ref<NSDictionary> largeTitleTextAttributes() { return objc::send(this, sel::largeTitleTextAttributes); }
-    void setLargeTitleTextAttributes(NSDictionary* a) { objc::send(this, sel::setLargeTitleTextAttributes, a); }
+    void setLargeTitleTextAttributes(const Ref<NSDictionary>& a) { objc::send(this, sel::setLargeTitleTextAttributes, a); }
     UIBarButtonItemAppearance* buttonAppearance() { return objc::send(this, sel::buttonAppearance); }
     UIBarButtonItemAppearance* doneButtonAppearance() { return objc::send(this, sel::doneButtonAppearance); }
     UIBarButtonItemAppearance* backButtonAppearance() { return objc::send(this, sel::backButtonAppearance); }

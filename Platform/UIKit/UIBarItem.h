@@ -130,7 +130,7 @@ public:
     Ref<NSDictionary> titleTextAttributesForState(unsigned long state) {
         return objc::send(this, sel::titleTextAttributesForState, state);
     }
-    void setTitleTextAttributes(NSDictionary* attributes, unsigned long state) {
+    void setTitleTextAttributes(const Ref<NSDictionary>& attributes, unsigned long state) {
         objc::send(this, sel::setTitleTextAttributes_forState, attributes, state);
     }
 
@@ -252,8 +252,8 @@ public:
     Ref<NSObject> target() { return objc::send(this, sel::target); }
     SEL action() { return objc::send(this, sel::action); }
     UIView* customView() { return objc::send(this, sel::customView); }
-    void setTintColor(UIColor* c) { objc::send(this, sel::setTintColor, c); }
-    void setBackgroundImage(UIImage* image, unsigned long state, long style, long metrics) {
+    void setTintColor(const Ref<UIColor>& c) { objc::send(this, sel::setTintColor, c); }
+    void setBackgroundImage(const Ref<UIImage>& image, unsigned long state, long style, long metrics) {
         objc::send(this, sel::setBackgroundImage_forState_style_barMetrics, image, state, style, metrics);
     }
     void setTitlePositionAdjustment(UIOffset offset, long metrics) {

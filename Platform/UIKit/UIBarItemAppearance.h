@@ -59,11 +59,11 @@ public:
     };
 
     Ref<NSDictionary> titleTextAttributes() { return objc::send(this, sel::titleTextAttributes); }
-    void setTitleTextAttributes(NSDictionary* a) { objc::send(this, sel::setTitleTextAttributes, a); }
+    void setTitleTextAttributes(const Ref<NSDictionary>& a) { objc::send(this, sel::setTitleTextAttributes, a); }
     UIOffset titlePositionAdjustment() { return objc::send(this, sel::titlePositionAdjustment); }
     void setTitlePositionAdjustment(UIOffset o) { objc::send(this, sel::setTitlePositionAdjustment, o); }
     Ref<UIImage> backgroundImage() { return objc::send(this, sel::backgroundImage); }
-    void setBackgroundImage(UIImage* i) { objc::send(this, sel::setBackgroundImage, i); }
+    void setBackgroundImage(const Ref<UIImage>& i) { objc::send(this, sel::setBackgroundImage, i); }
     UIOffset backgroundImagePositionAdjustment() { return objc::send(this, sel::backgroundImagePositionAdjustment); }
     void setBackgroundImagePositionAdjustment(UIOffset o) { objc::send(this, sel::setBackgroundImagePositionAdjustment, o); }
 
@@ -129,17 +129,17 @@ public:
     };
 
     Ref<NSDictionary> titleTextAttributes() { return objc::send(this, sel::titleTextAttributes); }
-    void setTitleTextAttributes(NSDictionary* a) { objc::send(this, sel::setTitleTextAttributes, a); }
+    void setTitleTextAttributes(const Ref<NSDictionary>& a) { objc::send(this, sel::setTitleTextAttributes, a); }
     UIOffset titlePositionAdjustment() { return objc::send(this, sel::titlePositionAdjustment); }
     void setTitlePositionAdjustment(UIOffset o) { objc::send(this, sel::setTitlePositionAdjustment, o); }
     Ref<UIColor> iconColor() { return objc::send(this, sel::iconColor); }
-    void setIconColor(UIColor* c) { objc::send(this, sel::setIconColor, c); }
+    void setIconColor(const Ref<UIColor>& c) { objc::send(this, sel::setIconColor, c); }
     UIOffset badgePositionAdjustment() { return objc::send(this, sel::badgePositionAdjustment); }
     void setBadgePositionAdjustment(UIOffset o) { objc::send(this, sel::setBadgePositionAdjustment, o); }
     Ref<UIColor> badgeBackgroundColor() { return objc::send(this, sel::badgeBackgroundColor); }
-    void setBadgeBackgroundColor(UIColor* c) { objc::send(this, sel::setBadgeBackgroundColor, c); }
+    void setBadgeBackgroundColor(const Ref<UIColor>& c) { objc::send(this, sel::setBadgeBackgroundColor, c); }
     Ref<NSDictionary> badgeTextAttributes() { return objc::send(this, sel::badgeTextAttributes); }
-    void setBadgeTextAttributes(NSDictionary* a) { objc::send(this, sel::setBadgeTextAttributes, a); }
+    void setBadgeTextAttributes(const Ref<NSDictionary>& a) { objc::send(this, sel::setBadgeTextAttributes, a); }
     UIOffset badgeTitlePositionAdjustment() { return objc::send(this, sel::badgeTitlePositionAdjustment); }
     void setBadgeTitlePositionAdjustment(UIOffset o) { objc::send(this, sel::setBadgeTitlePositionAdjustment, o); }
 

@@ -235,6 +235,7 @@ struct UINavigationBar::Impl {
     }
 
     static void refresh(NB* self) {
+        self->refreshedCompact_ = bars::isCompactHeight(self);
         clearParts(self);
         UINavigationItem* item = top(self);
         bool transparent = false;
@@ -472,6 +473,7 @@ void UINavigationBar::Impl::layoutRow(NB* self, CGRect row) {
 
 void UINavigationBar::Impl::layoutSubviews(NB* self) {
     objc::sendSuper(self, NB::class_(), UIView::sel::layoutSubviews);
+        if (self->refreshedCompact_ != int(bars::isCompactHeight(self))) refresh(self);  // the traits changed
     CGRect b = self->bounds();
     self->background_->setFrame(CGRectMake(b.origin.x, b.origin.y - self->topExtension_, b.size.width,
                                            b.size.height + self->topExtension_));

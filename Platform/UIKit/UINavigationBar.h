@@ -111,11 +111,11 @@ public:
     Ref<NSArray> items() { return objc::send(this, sel::items); }
     UINavigationItem* topItem() { return objc::send(this, sel::topItem); }
     UINavigationItem* backItem() { return objc::send(this, sel::backItem); }
-    void setItems(NSArray* items, bool animated = false) { objc::send(this, sel::setItems_animated, items, animated); }
+    void setItems(const Ref<NSArray>& items, bool animated = false) { objc::send(this, sel::setItems_animated, items, animated); }
     Ref<UINavigationBarAppearance> standardAppearance() { return objc::send(this, sel::standardAppearance); }
-    void setStandardAppearance(UINavigationBarAppearance* a) { objc::send(this, sel::setStandardAppearance, a); }
-    void setScrollEdgeAppearance(UINavigationBarAppearance* a) { objc::send(this, sel::setScrollEdgeAppearance, a); }
-    void setCompactAppearance(UINavigationBarAppearance* a) { objc::send(this, sel::setCompactAppearance, a); }
+    void setStandardAppearance(const Ref<UINavigationBarAppearance>& a) { objc::send(this, sel::setStandardAppearance, a); }
+    void setScrollEdgeAppearance(const Ref<UINavigationBarAppearance>& a) { objc::send(this, sel::setScrollEdgeAppearance, a); }
+    void setCompactAppearance(const Ref<UINavigationBarAppearance>& a) { objc::send(this, sel::setCompactAppearance, a); }
     void setPrefersLargeTitles(bool b) { objc::send(this, sel::setPrefersLargeTitles, b); }
 
     // The bar refreshes its parts from the items and appearances (title, buttons, background).
@@ -154,4 +154,5 @@ private:
     CGFloat topExtension_ = 0;
     bool prefersLargeTitles_ = false, translucent_ = true, atTopEdge_ = true, managed_ = false,
          containedAppearanceApplied_ = false;
+    int refreshedCompact_ = -1;  // the compactness the parts were made for
 };

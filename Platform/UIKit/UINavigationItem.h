@@ -98,14 +98,14 @@ public:
     void setLeftBarButtonItem(UIBarButtonItem* i) { objc::send(this, sel::setLeftBarButtonItem, i); }
     void setRightBarButtonItem(UIBarButtonItem* i) { objc::send(this, sel::setRightBarButtonItem, i); }
     bool hidesBackButton() { return objc::send(this, sel::hidesBackButton); }
-    void setPrompt(NSString* p) { objc::send(this, sel::setPrompt, p); }
+    void setPrompt(const Ref<NSString>& p) { objc::send(this, sel::setPrompt, p); }
     void setLargeTitleDisplayMode(long m) { objc::send(this, sel::setLargeTitleDisplayMode, m); }
-    void setSearchController(NSObject* c) { objc::send(this, sel::setSearchController, c); }
+    void setSearchController(const Ref<NSObject>& c) { objc::send(this, sel::setSearchController, c); }
     void setHidesSearchBarWhenScrolling(bool h) { objc::send(this, sel::setHidesSearchBarWhenScrolling, h); }
-    void setStandardAppearance(UINavigationBarAppearance* a) { objc::send(this, sel::setStandardAppearance, a); }
-    void setScrollEdgeAppearance(UINavigationBarAppearance* a) { objc::send(this, sel::setScrollEdgeAppearance, a); }
-    void setRightBarButtonItems(NSArray* items) { objc::send(this, sel::setRightBarButtonItems, items); }
-    void setLeftBarButtonItems(NSArray* items) { objc::send(this, sel::setLeftBarButtonItems, items); }
+    void setStandardAppearance(const Ref<UINavigationBarAppearance>& a) { objc::send(this, sel::setStandardAppearance, a); }
+    void setScrollEdgeAppearance(const Ref<UINavigationBarAppearance>& a) { objc::send(this, sel::setScrollEdgeAppearance, a); }
+    void setRightBarButtonItems(const Ref<NSArray>& items) { objc::send(this, sel::setRightBarButtonItems, items); }
+    void setLeftBarButtonItems(const Ref<NSArray>& items) { objc::send(this, sel::setLeftBarButtonItems, items); }
 
     // Called when a value the bar shows changes (the bar that shows the item relays itself out).
     void changed();

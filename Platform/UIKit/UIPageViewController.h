@@ -80,11 +80,11 @@ public:
                          static_cast<NSDictionary*>(nullptr));
     }
     Ref<NSArray> viewControllers() { return objc::send(this, sel::viewControllers); }
-    void setViewControllers(NSArray* vcs, long direction, bool animated, Completion completion = nullptr) {
+    void setViewControllers(const Ref<NSArray>& vcs, long direction, bool animated, Completion completion = nullptr) {
         objc::send(this, sel::setViewControllers_direction_animated_completion, vcs, direction, animated, std::move(completion));
     }
-    void setDataSource(NSObject* d) { objc::send(this, sel::setDataSource, d); }
-    void setDelegate(NSObject* d) { objc::send(this, sel::setDelegate, d); }
+    void setDataSource(const Ref<NSObject>& d) { objc::send(this, sel::setDataSource, d); }
+    void setDelegate(const Ref<NSObject>& d) { objc::send(this, sel::setDelegate, d); }
     UIScrollView* scrollViewValue() const { return scrollView_.get(); }
 
 private:

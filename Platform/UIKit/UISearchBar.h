@@ -87,10 +87,10 @@ public:
     };
 
     Ref<NSString> text() { return objc::send(this, sel::text); }
-    void setText(NSString* t) { objc::send(this, sel::setText, t); }
-    void setPlaceholder(NSString* p) { objc::send(this, sel::setPlaceholder, p); }
-    void setDelegate(NSObject* d) { objc::send(this, sel::setDelegate, d); }
-    void setScopeButtonTitles(NSArray* titles) { objc::send(this, sel::setScopeButtonTitles, titles); }
+    void setText(const Ref<NSString>& t) { objc::send(this, sel::setText, t); }
+    void setPlaceholder(const Ref<NSString>& p) { objc::send(this, sel::setPlaceholder, p); }
+    void setDelegate(const Ref<NSObject>& d) { objc::send(this, sel::setDelegate, d); }
+    void setScopeButtonTitles(const Ref<NSArray>& titles) { objc::send(this, sel::setScopeButtonTitles, titles); }
     long selectedScopeButtonIndex() { return objc::send(this, sel::selectedScopeButtonIndex); }
     UIView* searchTextField() { return objc::send(this, sel::searchTextField); }
 

@@ -67,8 +67,8 @@ public:
     Ref<UISearchBar> searchBar() { return objc::send(this, sel::searchBar); }
     bool isActive() { return objc::send(this, sel::isActive); }
     void setActive(bool a) { objc::send(this, sel::setActive, a); }
-    void setSearchResultsUpdater(NSObject* u) { objc::send(this, sel::setSearchResultsUpdater, u); }
-    void setDelegate(NSObject* d) { objc::send(this, sel::setDelegate, d); }
+    void setSearchResultsUpdater(const Ref<NSObject>& u) { objc::send(this, sel::setSearchResultsUpdater, u); }
+    void setDelegate(const Ref<NSObject>& d) { objc::send(this, sel::setDelegate, d); }
 
 private:
     Ref<UISearchBar> searchBar_;

@@ -92,10 +92,10 @@ public:
 
     static Ref<UISplitViewController> controllerWithStyle(long style) { return allocInit(sel::initWithStyle, style); }
     long style() { return objc::send(this, sel::style); }
-    void setViewController(UIViewController* vc, long column) { objc::send(this, sel::setViewController_forColumn, vc, column); }
+    void setViewController(const Ref<UIViewController>& vc, long column) { objc::send(this, sel::setViewController_forColumn, vc, column); }
     UIViewController* viewControllerForColumn(long column) { return objc::send(this, sel::viewControllerForColumn, column); }
     bool isCollapsed() { return objc::send(this, sel::isCollapsed); }
-    void setDelegate(NSObject* d) { objc::send(this, sel::setDelegate, d); }
+    void setDelegate(const Ref<NSObject>& d) { objc::send(this, sel::setDelegate, d); }
 
 private:
     struct Column {

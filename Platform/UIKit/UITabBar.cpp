@@ -25,6 +25,19 @@ constexpr CGFloat kBadgePadding = 5;
 
 Ref<A> copyOf(A* a) { return a ? ref_cast<A>(objc::send(a, NSObject::sel::copy)) : nullptr; }
 
+// Shows a text in a label with the font and colour of its attributes.
+void showText(UILabel* label, NSAttributedString* text) {
+    if (!text || !text->string()) {
+        label->setText(nullptr);
+        return;
+    }
+    NSDictionary* attributes = text->length() ? text->attributesAtIndex(0) : nullptr;
+    label->setText(text->string());
+    if (auto* font = attributes ? attributes->get<UIFont>(NSFontAttributeName) : nullptr) label->setFont(Ref<UIFont>(font));
+    if (auto* color = attributes ? attributes->get<UIColor>(NSForegroundColorAttributeName) : nullptr) label->setTextColor(Ref<UIColor>(color));
+    label->setTextAlignment(1);
+}
+
 Ref<NSAttributedString> text(NSString* s, const Ref<NSDictionary>& attributes) {
     return s ? NSAttributedString::attributedString(Ref<NSString>(s), attributes) : nullptr;
 }
@@ -120,6 +133,7 @@ struct UITabBar::Impl {
         return look;
     }
     static void refresh(TB* self) {
+        self->refreshedCompact_ = bars::isCompactHeight(self);
         for (auto& b : self->buttons_) b->removeFromSuperview();
         self->buttons_.clear();
         bool transparent = false;
@@ -225,6 +239,7 @@ struct UITabBar::Impl {
     // The buttons share the row: filled from the left, or centred at a set width and spacing.
     static void layoutSubviews(TB* self) {
         objc::sendSuper(self, TB::class_(), UIView::sel::layoutSubviews);
+        if (self->refreshedCompact_ != int(bars::isCompactHeight(self))) refresh(self);  // the traits changed
         CGRect b = self->bounds();
         self->background_->setFrame(b);
         self->sendSubviewToBack(self->background_);
@@ -321,9 +336,9 @@ void UITabBarButton::show(UITabBarItem* item, Look look, const uikit::Key&) {
         image = ref_cast<UIImage>(objc::send(image.get(), UIImage::sel::imageWithRenderingMode, long(UIImageRenderingModeAlwaysTemplate)));
     imageView_->setImage(image);
     if (look_.iconColor) imageView_->setTintColor(look_.iconColor);
-    objc::send(label_.get(), UILabel::sel::setAttributedText, look_.title.get());
+    showText(label_, look_.title);
     if (look_.badge) {
-        objc::send(badge_.get(), UILabel::sel::setAttributedText, look_.badge.get());
+        showText(badge_, look_.badge);
         badge_->setBackgroundColor(look_.badgeColor);
         if (badge_->superviewValue() != this) addSubview(badge_);
     } else {

@@ -93,12 +93,12 @@ public:
     };
 
     Ref<NSArray> items() { return objc::send(this, sel::items); }
-    void setItems(NSArray* items, bool animated = false) { objc::send(this, sel::setItems_animated, items, animated); }
+    void setItems(const Ref<NSArray>& items, bool animated = false) { objc::send(this, sel::setItems_animated, items, animated); }
     UITabBarItem* selectedItem() { return objc::send(this, sel::selectedItem); }
-    void setSelectedItem(UITabBarItem* i) { objc::send(this, sel::setSelectedItem, i); }
+    void setSelectedItem(const Ref<UITabBarItem>& i) { objc::send(this, sel::setSelectedItem, i); }
     Ref<UITabBarAppearance> standardAppearance() { return objc::send(this, sel::standardAppearance); }
-    void setStandardAppearance(UITabBarAppearance* a) { objc::send(this, sel::setStandardAppearance, a); }
-    void setScrollEdgeAppearance(UITabBarAppearance* a) { objc::send(this, sel::setScrollEdgeAppearance, a); }
+    void setStandardAppearance(const Ref<UITabBarAppearance>& a) { objc::send(this, sel::setStandardAppearance, a); }
+    void setScrollEdgeAppearance(const Ref<UITabBarAppearance>& a) { objc::send(this, sel::setScrollEdgeAppearance, a); }
 
     // The container's door: whether the content shows its bottom edge.
     void setContentState(bool atBottomEdge, const uikit::Key&);
@@ -123,6 +123,7 @@ private:
     long barStyle_ = 0, positioning_ = 0;
     CGFloat itemWidth_ = 0, itemSpacing_ = 0;
     bool translucent_ = true, managed_ = false, atBottomEdge_ = true, containedAppearanceApplied_ = false;
+    int refreshedCompact_ = -1;  // the compactness the parts were made for
 };
 
 // The button of one tab: the item's image and title, and its badge.

@@ -47,7 +47,7 @@ public:
     };
 
     Ref<NSArray> viewControllers() { return objc::send(this, sel::viewControllers); }
-    void setViewControllers(NSArray* vcs, bool animated = false) { objc::send(this, sel::setViewControllers_animated, vcs, animated); }
+    void setViewControllers(const Ref<NSArray>& vcs, bool animated = false) { objc::send(this, sel::setViewControllers_animated, vcs, animated); }
     unsigned long selectedIndex() { return objc::send(this, sel::selectedIndex); }
     void setSelectedIndex(unsigned long i) { objc::send(this, sel::setSelectedIndex, i); }
     UIViewController* selectedViewController() { return objc::send(this, sel::selectedViewController); }

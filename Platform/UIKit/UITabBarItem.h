@@ -66,8 +66,8 @@ public:
 
     Ref<UIImage> selectedImage() { return objc::send(this, sel::selectedImage); }
     Ref<NSString> badgeValue() { return objc::send(this, sel::badgeValue); }
-    void setBadgeValue(NSString* v) { objc::send(this, sel::setBadgeValue, v); }
-    void setBadgeColor(UIColor* c) { objc::send(this, sel::setBadgeColor, c); }
+    void setBadgeValue(const Ref<NSString>& v) { objc::send(this, sel::setBadgeValue, v); }
+    void setBadgeColor(const Ref<UIColor>& c) { objc::send(this, sel::setBadgeColor, c); }
     UIOffset titlePositionAdjustment() { return objc::send(this, sel::titlePositionAdjustment); }
     void setTitlePositionAdjustment(UIOffset o) { objc::send(this, sel::setTitlePositionAdjustment, o); }
 

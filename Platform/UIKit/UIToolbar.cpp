@@ -48,6 +48,7 @@ struct UIToolbar::Impl {
     }
     static long position(TB* self) { return objc::send(self, S::barPosition); }
     static void refresh(TB* self) {
+        self->refreshedCompact_ = bars::isCompactHeight(self);
         for (auto& v : self->itemViews_)
             if (v) v->removeFromSuperview();
         self->itemViews_.clear();
@@ -147,6 +148,7 @@ struct UIToolbar::Impl {
     // One row: fixed widths first, the rest shared by the flexible spaces.
     static void layoutSubviews(TB* self) {
         objc::sendSuper(self, TB::class_(), UIView::sel::layoutSubviews);
+        if (self->refreshedCompact_ != int(bars::isCompactHeight(self))) refresh(self);  // the traits changed
         CGRect b = self->bounds();
         self->background_->setFrame(CGRectMake(b.origin.x, b.origin.y, b.size.width, b.size.height + self->bottomExtension_));
         self->sendSubviewToBack(self->background_);

@@ -65,9 +65,9 @@ public:
     };
 
     Ref<NSArray> items() { return objc::send(this, sel::items); }
-    void setItems(NSArray* items, bool animated = false) { objc::send(this, sel::setItems_animated, items, animated); }
+    void setItems(const Ref<NSArray>& items, bool animated = false) { objc::send(this, sel::setItems_animated, items, animated); }
     Ref<UIToolbarAppearance> standardAppearance() { return objc::send(this, sel::standardAppearance); }
-    void setStandardAppearance(UIToolbarAppearance* a) { objc::send(this, sel::setStandardAppearance, a); }
+    void setStandardAppearance(const Ref<UIToolbarAppearance>& a) { objc::send(this, sel::setStandardAppearance, a); }
     long barPosition() { return objc::send(this, sel::barPosition); }
 
     // The container's door: its bar position for the toolbar, whether the content under the toolbar
@@ -89,4 +89,5 @@ private:
     long barStyle_ = 0, containerPosition_ = UIBarPositionAny;
     CGFloat bottomExtension_ = 0;
     bool translucent_ = true, managed_ = false, atBottomEdge_ = true, containedAppearanceApplied_ = false;
+    int refreshedCompact_ = -1;  // the compactness the parts were made for
 };
