@@ -9,6 +9,7 @@
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSRunLoop.h"
+#include "Foundation/NSValue.h"
 #include "Host/DeviceProfileEnvironment.h"
 #include "Host/ScreenHarness.h"
 #include "UIKit/UIKit.h"
