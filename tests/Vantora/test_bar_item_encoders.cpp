@@ -54,6 +54,8 @@ TEST(BarItemEncoders, EachInitialiserIsRecordedByItsOwnName) {
     Ref<NSObject> menu = NSObject::new_();
     const MadeItem cases[] = {
         {"tab item made with init", [] { return Ref<NSObject>(UITabBarItem::new_()); }, "nil"},
+        {"tab item loaded from an archive",
+         [] { return Ref<NSObject>(objc::init(UITabBarItem::alloc(), UIBarItem::sel::initWithCoder, static_cast<NSCoder*>(nullptr))); }, "nil"},
         {"tab item with title, image and tag",
          [] { return Ref<NSObject>(UITabBarItem::itemWithTitle("A"_ns, icon(), 1)); }, "initWithTitle:image:tag:"},
         {"tab item with title, image and selected image",
@@ -62,6 +64,9 @@ TEST(BarItemEncoders, EachInitialiserIsRecordedByItsOwnName) {
         {"tab item of a system item", [] { return Ref<NSObject>(UITabBarItem::itemWithSystemItem(UITabBarSystemItemHistory, 0)); },
          "initWithTabBarSystemItem:tag:"},
         {"bar button item made with init", [] { return Ref<NSObject>(UIBarButtonItem::new_()); }, "nil"},
+        {"bar button item loaded from an archive",
+         [] { return Ref<NSObject>(objc::init(UIBarButtonItem::alloc(), UIBarItem::sel::initWithCoder, static_cast<NSCoder*>(nullptr))); },
+         "nil"},
         {"bar button item with a title",
          [] { return Ref<NSObject>(UIBarButtonItem::itemWithTitle("Edit"_ns, UIBarButtonItemStylePlain, nullptr, nullptr)); },
          "initWithTitle:style:target:action:"},

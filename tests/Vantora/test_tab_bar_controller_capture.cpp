@@ -4,6 +4,7 @@
 
 #include "BarEncoderSupport.h"
 #include "Foundation/NSError.h"
+#include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSNotification.h"
 #include "KZTNotifications.h"
 #include "UIKit/UITabBarController.h"
@@ -27,6 +28,27 @@ OBJC_IMPLEMENTATION(KZTFailingTabBarController) {
                         objc::sendSuper(self, KZTFailingTabBarController::class_(), UITabBarController::sel::setViewControllers_animated,
                                         list, animated);
                     });
+}
+
+// A coder that holds only a list of view controllers under "UIViewControllers" (a storyboard's tab bar
+// controller, as far as the controller reads it).
+class KZTTabListCoder : public NSCoder {
+    OBJC_CLASS(KZTTabListCoder, NSCoder)
+public:
+    Ref<NSArray> list;
+};
+
+OBJC_IMPLEMENTATION(KZTTabListCoder) {
+    using C = NSCoder::sel;
+    auto isList = [](NSString* key) { return key && key->utf8() == "UIViewControllers"; };
+    objc::addMethod(cls, C::allowsKeyedCoding, [](KZTTabListCoder*) { return true; });
+    objc::addMethod(cls, C::containsValueForKey, [isList](KZTTabListCoder*, NSString* key) { return isList(key); });
+    objc::addMethod(cls, C::decodeObjectForKey,
+                    [isList](KZTTabListCoder* self, NSString* key) { return isList(key) ? Ref<NSObject>(self->list.get()) : Ref<NSObject>(); });
+    objc::addMethod(cls, C::decodeBoolForKey, [](KZTTabListCoder*, NSString*) { return false; });
+    objc::addMethod(cls, C::decodeIntegerForKey, [](KZTTabListCoder*, NSString*) { return 0l; });
+    objc::addMethod(cls, C::decodeIntForKey, [](KZTTabListCoder*, NSString*) { return 0; });
+    objc::addMethod(cls, C::decodeDoubleForKey, [](KZTTabListCoder*, NSString*) { return 0.0; });
 }
 
 namespace {
@@ -195,6 +217,29 @@ TEST(TabBarControllerCapture, ArrangedIdentifiers) {
     EXPECT_NE(identifiers(), real);
     postCapture();
     EXPECT_EQ(identifiers(), real);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TabBarControllerCapture, ADecodedControllerHasItsDecodedTabsRecorded) {
+    std::vector<Ref<UIViewController>> originals = {tab("One"), tab("Two")};
+    Ref<KZTTabListCoder> coder = ref_cast<KZTTabListCoder>(KZTTabListCoder::new_());
+    coder->list = NSArray::of(originals[0], originals[1]);
+    Ref<UITabBarController> tabs = ref_cast<UITabBarController>(
+        objc::init(UITabBarController::alloc(), UIViewController::sel::initWithCoder, static_cast<NSCoder*>(coder.get())));
+    ASSERT_TRUE(tabs);
+    Ref<NSObject> ids = bar_test::valueOf(tabs.get(), "kztArrangedViewControllersIds");
+    auto* list = objc::dyn<NSArray>(ids.get());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 2u);
+    EXPECT_EQ(bar_test::describeValue(static_cast<NSObject*>(list->objectAtIndex(0))), objc::pointerText(originals[0].get()));
+    EXPECT_EQ(bar_test::describeValue(static_cast<NSObject*>(list->objectAtIndex(1))), objc::pointerText(originals[1].get()));
+    preCapture();
+    EXPECT_EQ(shape(tabs, originals), "=p");
+    postCapture();
+    EXPECT_EQ(shape(tabs, originals), "==");
 }
 
 }  // namespace
