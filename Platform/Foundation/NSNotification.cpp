@@ -91,6 +91,10 @@ struct NSNotificationCenter::Impl {
     ListPtr anyName;
     uint64_t nextSeq = 1;
     size_t count = 0;
+    // Tokens removed but still in their lists (posts skip them); the lists are swept of them once
+    // they outnumber the registrations, so that removing a token costs a search, not a copy.
+    size_t removedInLists = 0;
+    static constexpr size_t kSweepAtLeast = 64;
 
     void add(Ref<NSNotificationObserver> o) {
         std::lock_guard<std::mutex> g(m);
@@ -104,6 +108,7 @@ struct NSNotificationCenter::Impl {
     std::vector<Ref<NSNotificationObserver>> remove(id observer, NSString* name, id object) {
         std::vector<Ref<NSNotificationObserver>> gone;
         auto matches = [&](NSNotificationObserver* o) {
+            if (o->removed.load(std::memory_order_relaxed)) return false;
             if (o != observer && o->target != observer) return false;
             if (name && (o->anyName || o->name != name->utf8())) return false;
             if (object && o->object != object) return false;
@@ -122,15 +127,42 @@ struct NSNotificationCenter::Impl {
         std::lock_guard<std::mutex> g(m);
         auto* token = objc::dyn<NSNotificationObserver>(observer);
         if (token && token->target != observer) {
-            // A token: only its own list needs looking at.
-            if (token->anyName) sweep(anyName);
-            else if (auto it = byName.find(token->name); it != byName.end()) sweep(it->second);
-        } else {
-            sweep(anyName);
-            for (auto& [n, l] : byName) sweep(l);
+            // A token: found in its own list by its sequence number (lists keep registration
+            // order), marked, and left for the sweep.
+            ListPtr* list = &anyName;
+            if (!token->anyName) {
+                auto it = byName.find(token->name);
+                list = it == byName.end() ? nullptr : &it->second;
+            }
+            if (!list || !*list) return gone;
+            auto at = std::lower_bound((*list)->begin(), (*list)->end(), token->seq,
+                                       [](const Ref<NSNotificationObserver>& o, uint64_t seq) { return o->seq < seq; });
+            if (at == (*list)->end() || at->get() != token || token->removed.load() || !matches(token)) return gone;
+            token->removed.store(true);
+            --count;
+            if (++removedInLists > std::max(count, kSweepAtLeast)) sweepRemoved(gone);
+            return gone;
         }
+        sweep(anyName);
+        for (auto& [n, l] : byName) sweep(l);
         count -= gone.size();
         return gone;
+    }
+
+    // Takes the removed tokens out of every list (into `gone`, to die outside the lock).
+    void sweepRemoved(std::vector<Ref<NSNotificationObserver>>& gone) {
+        auto sweep = [&](ListPtr& p) {
+            auto removed = [](const Ref<NSNotificationObserver>& o) { return o->removed.load(std::memory_order_relaxed); };
+            if (!p || std::none_of(p->begin(), p->end(), removed)) return;
+            std::erase_if(writable(p), [&](Ref<NSNotificationObserver>& o) {
+                if (!removed(o)) return false;
+                gone.push_back(std::move(o));
+                return true;
+            });
+        };
+        sweep(anyName);
+        for (auto& [n, l] : byName) sweep(l);
+        removedInLists = 0;
     }
 
     void post(NSNotification* note) {

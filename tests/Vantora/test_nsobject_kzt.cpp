@@ -197,9 +197,9 @@ TEST(NSObjectKZT, ObserverPatternKeepsOneTokenPerGetter) {
     EXPECT_EQ(secondCalls, 1);
     EXPECT_EQ(seen, object.get());
 
-    object = nil;  // freed: the observers stay registered and do nothing
+    object = nil;  // freed: its observers leave the centre, and a post calls neither
     center->postNotificationName(name, nil);
     EXPECT_EQ(firstCalls, 1);
     EXPECT_EQ(secondCalls, 1);
-    EXPECT_EQ(center->observerCount(), before + 2);
+    EXPECT_EQ(center->observerCount(), before);
 }
