@@ -26,7 +26,7 @@ class NSNotificationObserver : public NSObject {
 public:
     uint64_t seq = 0;
     bool anyName = true;
-    std::string name;
+    const std::string* name = nullptr;  // the centre's key for the name (its map's nodes stay put)
     objc_object* object = nullptr;  // the sender filter, compared by identity
     Weak<objc_object> objectWeak;   // tells a freed sender from a new object at its address
     Ref<NSOperationQueue> queue;
@@ -41,7 +41,14 @@ OBJC_IMPLEMENTATION_NAMED(NSNotificationObserver, "__NSObserver") {}
 
 namespace {
 
-using List = std::vector<Ref<NSNotificationObserver>>;
+// A registration in its list: the sequence number beside the observer, so that a token is found
+// by a binary search that reads only the list. A removed token leaves an empty entry until the
+// lists are compacted.
+struct Entry {
+    uint64_t seq;
+    Ref<NSNotificationObserver> observer;
+};
+using List = std::vector<Entry>;
 using ListPtr = std::shared_ptr<List>;
 
 // Copy-on-write: a post holds a reference to the list it runs; a change made while such a
@@ -91,17 +98,22 @@ struct NSNotificationCenter::Impl {
     ListPtr anyName;
     uint64_t nextSeq = 1;
     size_t count = 0;
-    // Tokens removed but still in their lists (posts skip them); the lists are swept of them once
-    // they outnumber the registrations, so that removing a token costs a search, not a copy.
-    size_t removedInLists = 0;
-    static constexpr size_t kSweepAtLeast = 64;
+    // Empty entries left by removed tokens; the lists are compacted once they outnumber the
+    // registrations, so that removing a token costs a binary search, not a copy of its list.
+    size_t emptyEntries = 0;
+    static constexpr size_t kCompactAtLeast = 64;
 
-    void add(Ref<NSNotificationObserver> o) {
+    void add(Ref<NSNotificationObserver> o, NSString* name) {
         std::lock_guard<std::mutex> g(m);
-        o->seq = nextSeq++;
+        uint64_t seq = o->seq = nextSeq++;
         ++count;
-        if (o->anyName) writable(anyName).push_back(std::move(o));
-        else writable(byName[o->name]).push_back(std::move(o));
+        if (o->anyName) {
+            writable(anyName).push_back({seq, std::move(o)});
+        } else {
+            auto it = byName.try_emplace(name->utf8()).first;
+            o->name = &it->first;
+            writable(it->second).push_back({seq, std::move(o)});
+        }
     }
 
     // Removes the registrations that match; returns them so that they die outside the lock.
@@ -110,17 +122,18 @@ struct NSNotificationCenter::Impl {
         auto matches = [&](NSNotificationObserver* o) {
             if (o->removed.load(std::memory_order_relaxed)) return false;
             if (o != observer && o->target != observer) return false;
-            if (name && (o->anyName || o->name != name->utf8())) return false;
+            if (name && (o->anyName || *o->name != name->utf8())) return false;
             if (object && o->object != object) return false;
             return true;
         };
+        auto matchesEntry = [&](const Entry& e) { return e.observer && matches(e.observer.get()); };
         auto sweep = [&](ListPtr& p) {
-            if (!p || std::none_of(p->begin(), p->end(), [&](auto& o) { return matches(o.get()); })) return;
+            if (!p || std::none_of(p->begin(), p->end(), matchesEntry)) return;
             List& l = writable(p);
-            std::erase_if(l, [&](Ref<NSNotificationObserver>& o) {
-                if (!matches(o.get())) return false;
-                o->removed.store(true);
-                gone.push_back(std::move(o));
+            std::erase_if(l, [&](Entry& e) {
+                if (!matchesEntry(e)) return false;
+                e.observer->removed.store(true);
+                gone.push_back(std::move(e.observer));
                 return true;
             });
         };
@@ -128,19 +141,21 @@ struct NSNotificationCenter::Impl {
         auto* token = objc::dyn<NSNotificationObserver>(observer);
         if (token && token->target != observer) {
             // A token: found in its own list by its sequence number (lists keep registration
-            // order), marked, and left for the sweep.
+            // order). Its entry is emptied; the caller's reference keeps it alive past the lock.
             ListPtr* list = &anyName;
             if (!token->anyName) {
-                auto it = byName.find(token->name);
+                auto it = byName.find(*token->name);
                 list = it == byName.end() ? nullptr : &it->second;
             }
-            if (!list || !*list) return gone;
+            if (!list || !*list || !matches(token)) return gone;
             auto at = std::lower_bound((*list)->begin(), (*list)->end(), token->seq,
-                                       [](const Ref<NSNotificationObserver>& o, uint64_t seq) { return o->seq < seq; });
-            if (at == (*list)->end() || at->get() != token || token->removed.load() || !matches(token)) return gone;
+                                       [](const Entry& e, uint64_t seq) { return e.seq < seq; });
+            if (at == (*list)->end() || at->observer.get() != token) return gone;
+            size_t index = static_cast<size_t>(at - (*list)->begin());
             token->removed.store(true);
+            writable(*list)[index].observer = nullptr;
             --count;
-            if (++removedInLists > std::max(count, kSweepAtLeast)) sweepRemoved(gone);
+            if (++emptyEntries > std::max(count, kCompactAtLeast)) compact();
             return gone;
         }
         sweep(anyName);
@@ -149,20 +164,15 @@ struct NSNotificationCenter::Impl {
         return gone;
     }
 
-    // Takes the removed tokens out of every list (into `gone`, to die outside the lock).
-    void sweepRemoved(std::vector<Ref<NSNotificationObserver>>& gone) {
-        auto sweep = [&](ListPtr& p) {
-            auto removed = [](const Ref<NSNotificationObserver>& o) { return o->removed.load(std::memory_order_relaxed); };
-            if (!p || std::none_of(p->begin(), p->end(), removed)) return;
-            std::erase_if(writable(p), [&](Ref<NSNotificationObserver>& o) {
-                if (!removed(o)) return false;
-                gone.push_back(std::move(o));
-                return true;
-            });
+    // Takes the empty entries out of every list.
+    void compact() {
+        auto empty = [](const Entry& e) { return !e.observer; };
+        auto compactList = [&](ListPtr& p) {
+            if (p && std::any_of(p->begin(), p->end(), empty)) std::erase_if(writable(p), empty);
         };
-        sweep(anyName);
-        for (auto& [n, l] : byName) sweep(l);
-        removedInLists = 0;
+        compactList(anyName);
+        for (auto& [n, l] : byName) compactList(l);
+        emptyEntries = 0;
     }
 
     void post(NSNotification* note) {
@@ -174,21 +184,24 @@ struct NSNotificationCenter::Impl {
             any = anyName;
         }
         Ref<NSNotification> keep(note);
+        auto run = [note](const Entry& e) {
+            if (e.observer) deliver(e.observer, note);
+        };
         if (!any || any->empty()) {
             if (named)
-                for (auto& o : *named) deliver(o, note);
+                for (const Entry& e : *named) run(e);
             return;
         }
         if (!named || named->empty()) {
-            for (auto& o : *any) deliver(o, note);
+            for (const Entry& e : *any) run(e);
             return;
         }
         // Both kinds: in registration order.
         auto a = named->begin(), ae = named->end();
         auto b = any->begin(), be = any->end();
         while (a != ae || b != be) {
-            if (b == be || (a != ae && (*a)->seq < (*b)->seq)) deliver(*a++, note);
-            else deliver(*b++, note);
+            if (b == be || (a != ae && a->seq < b->seq)) run(*a++);
+            else run(*b++);
         }
     }
 };
@@ -199,12 +212,11 @@ OBJC_IMPLEMENTATION(NSNotificationCenter) {
                        NSNotificationBlock block) -> Ref<NSObject> {
                         auto o = NSNotificationObserver::alloc();
                         o->anyName = name == nullptr;
-                        if (name) o->name = name->utf8();
                         o->object = object;
                         o->objectWeak = object;
                         o->queue = queue;
                         o->block = std::move(block);
-                        self->impl().add(o);
+                        self->impl().add(o, name);
                         return o;
                     });
     objc::addMethod(cls, sel::addObserver,
@@ -212,13 +224,12 @@ OBJC_IMPLEMENTATION(NSNotificationCenter) {
                         if (!observer || !selector) return;
                         auto o = NSNotificationObserver::alloc();
                         o->anyName = name == nullptr;
-                        if (name) o->name = name->utf8();
                         o->object = object;
                         o->objectWeak = object;
                         o->target = observer;
                         o->targetWeak = observer;
                         o->selector = selector;
-                        self->impl().add(o);
+                        self->impl().add(o, name);
                     });
     objc::addMethod(cls, sel::removeObserver, [](NSNotificationCenter* self, id observer) {
         if (observer) self->impl().remove(observer, nullptr, nullptr);
