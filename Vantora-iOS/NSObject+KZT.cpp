@@ -90,6 +90,10 @@ Ref<NSObject> KZTObserverFor(id object, SEL getterKey, NSString* name, KZTObserv
     });
 }
 
+void KZTSetUpDumpObservation(id object) {
+    if (!KZTHasObserver(object, S::kzt_dumpObserver)) objc::send(object, S::kzt_dumpObserver);
+}
+
 void KZTRemoveObservers(id object) {
     size_t n = gObserverKeyCount.load(std::memory_order_acquire);
     for (size_t i = 0; i < n; ++i) {
@@ -104,9 +108,7 @@ bool KZTCheckIfObjectOverridesSelector(id object, SEL selector, Class referenceC
 }
 
 struct NSObject_KZT::Impl {
-    static void kzt_setUpObservation(id self) {
-        if (!KZTHasObserver(self, S::kzt_dumpObserver)) objc::send(self, S::kzt_dumpObserver);
-    }
+    static void kzt_setUpObservation(id self) { KZTSetUpDumpObservation(self); }
 
     static Ref<NSObject> kzt_dumpObserver(id self) {
         return KZTObserverFor(

@@ -57,6 +57,10 @@ OBJC_EXPORT Ref<NSObject> KZTObserverFor(id object, SEL getterKey, NSString* nam
 // before they call the getter).
 OBJC_EXPORT bool KZTHasObserver(id object, SEL getterKey);
 
+// The registration for the dump notification that NSObject(KZT)'s kzt_setUpObservation does; the
+// overrides of subclasses' extensions do it first.
+OBJC_EXPORT void KZTSetUpDumpObservation(id object);
+
 // Takes the object's capture observers (every token KZTObserverFor keeps on it) out of the default
 // centre. The replaced dealloc calls it for every object that has associated objects.
 OBJC_EXPORT void KZTRemoveObservers(id object);

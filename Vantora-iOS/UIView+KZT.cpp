@@ -82,7 +82,7 @@ void setCopied(id self, SEL key, id value) {
 // Key-value coding of a key that the platform keeps private.
 Ref<NSObject> valueForKey(id object, NSString* key) { return objc::send(object, NSObject::sel::valueForKey, key); }
 
-std::string_view ownClassName(id object) { return objc::class_getName(objc::object_getClass(object)); }
+std::string_view ownClassName(id object) { return objc::object_getClass(object)->name; }
 
 // Custom-drawing classes ------------------------------------------------------------------------
 
@@ -410,7 +410,7 @@ struct UIView_KZT::Impl {
 
     // Registration and capture phases.
     static void kzt_setUpObservation(UIView* self) {
-        objc::sendSuper(self, UIView::class_(), NSObject_KZT::sel::kzt_setUpObservation);
+        KZTSetUpDumpObservation(self);  // the base registration (NSObject(KZT)'s)
         if (objc::send(self, S::kzt_isUtilityView) || objc::send(self, S::kzt_hasFinalLayers)) return;
         if (!isCustomDrawingClass(objc::object_getClass(self))) return;
         objc::send(self, S::kzt_setUpWindowDidResizeObservation);

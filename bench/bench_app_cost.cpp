@@ -1,7 +1,9 @@
 // The library's cost to the app it lives in: the same app (CostApp/main.cpp) runs its rounds in two
-// processes, once as it is and once with the library inserted through DYLD_INSERT_LIBRARIES, and
-// this benchmark reports, as counters:
-//   create_x, add_x, layout_x, release_x   median step time with the library / without it
+// processes, once as it is and once with the library inserted through DYLD_INSERT_LIBRARIES (three
+// such pairs, taking turns, so that a busy machine weighs on both alike), and this benchmark
+// reports, as counters:
+//   create_x, add_x, layout_x, release_x   median step time with the library / without it (the
+//                                           first round of each process, which warms up, left out)
 //   B_per_registration_peak                 heap the library adds per registered object, at the peak
 //   B_per_registration_kept                 heap it still holds per registration after the release
 //   B_growth_per_round_with / _without      heap growth from the end of round 1 to the last round's,
@@ -25,6 +27,7 @@ extern char** environ;
 namespace {
 
 constexpr int kRounds = 5;
+constexpr int kPairs = 3;
 
 struct Round {
     std::map<std::string, double> values;
@@ -92,21 +95,25 @@ double median(const std::vector<Round>& rounds, F value) {
 }
 
 void BM_AppWithAndWithoutLibrary(benchmark::State& state) {
-    std::vector<Round> without, with;
+    std::vector<Round> without, with, warmWithout, warmWith;
     for (auto _ : state) {
-        without = runApp(false);
-        with = runApp(true);
-    }
-    if (without.size() != size_t(kRounds) || with.size() != size_t(kRounds)) {
-        state.SkipWithError("the cost app did not report every round");
-        return;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            without = runApp(false);
+            with = runApp(true);
+            if (without.size() != size_t(kRounds) || with.size() != size_t(kRounds)) {
+                state.SkipWithError("the cost app did not report every round");
+                return;
+            }
+            warmWithout.insert(warmWithout.end(), without.begin() + 1, without.end());
+            warmWith.insert(warmWith.end(), with.begin() + 1, with.end());
+        }
     }
     for (const char* step : {"create", "add", "layout", "release"}) {
-        double ratio = median(with, [&](const Round& r) { return r[step]; }) /
-                       median(without, [&](const Round& r) { return r[step]; });
+        double ratio = median(warmWith, [&](const Round& r) { return r[step]; }) /
+                       median(warmWithout, [&](const Round& r) { return r[step]; });
         state.counters[std::string(step) + "_x"] = ratio;
     }
-    // Heap per registration, the app's own heap taken out (rounds paired by number).
+    // Heap per registration, the app's own heap taken out (rounds of the last pair, paired by number).
     std::vector<Round> perRound;
     for (size_t i = 0; i < with.size(); ++i) {
         double registrations = with[i]["observers_peak"] - with[i]["observers_start"];

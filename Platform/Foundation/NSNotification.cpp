@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,17 +25,19 @@ Ref<NSNotification> NSNotification::notificationWithName(NSString* name, id obje
 class NSNotificationObserver : public NSObject {
     OBJC_CLASS(NSNotificationObserver, NSObject)
 public:
+    // What a removal reads comes first, in the object's first cache line with its header.
     uint64_t seq = 0;
-    bool anyName = true;
     const std::string* name = nullptr;  // the centre's key for the name (its map's nodes stay put)
+    objc_object* target = nullptr;      // target/selector form
+    bool anyName = true;
+    std::atomic<bool> removed{false};
+    uint32_t entryHint = 0;             // where add put its entry (the entry may have moved since)
     objc_object* object = nullptr;  // the sender filter, compared by identity
     Weak<objc_object> objectWeak;   // tells a freed sender from a new object at its address
     Ref<NSOperationQueue> queue;
     NSNotificationBlock block;
-    objc_object* target = nullptr;  // target/selector form
     Weak<objc_object> targetWeak;
     SEL selector = nullptr;
-    std::atomic<bool> removed{false};
 };
 
 OBJC_IMPLEMENTATION_NAMED(NSNotificationObserver, "__NSObserver") {}
@@ -98,22 +101,26 @@ struct NSNotificationCenter::Impl {
     ListPtr anyName;
     uint64_t nextSeq = 1;
     size_t count = 0;
-    // Empty entries left by removed tokens; the lists are compacted once they outnumber the
-    // registrations, so that removing a token costs a binary search, not a copy of its list.
+    // Empty entries left by removed tokens. Once they outnumber the registrations, the next
+    // registration or post compacts the lists first: removing a token costs no copy of its list, and
+    // a run of removals moves no entry (so the entries added meanwhile stay where add put them).
     size_t emptyEntries = 0;
     static constexpr size_t kCompactAtLeast = 64;
 
     void add(Ref<NSNotificationObserver> o, NSString* name) {
         std::lock_guard<std::mutex> g(m);
+        compactIfWorthIt();
         uint64_t seq = o->seq = nextSeq++;
         ++count;
-        if (o->anyName) {
-            writable(anyName).push_back({seq, std::move(o)});
-        } else {
+        ListPtr* list = &anyName;
+        if (!o->anyName) {
             auto it = byName.try_emplace(name->utf8()).first;
             o->name = &it->first;
-            writable(it->second).push_back({seq, std::move(o)});
+            list = &it->second;
         }
+        List& l = writable(*list);
+        o->entryHint = static_cast<uint32_t>(std::min<size_t>(l.size(), UINT32_MAX));
+        l.push_back({seq, std::move(o)});
     }
 
     // Removes the registrations that match; returns them so that they die outside the lock.
@@ -148,14 +155,18 @@ struct NSNotificationCenter::Impl {
                 list = it == byName.end() ? nullptr : &it->second;
             }
             if (!list || !*list || !matches(token)) return gone;
-            auto at = std::lower_bound((*list)->begin(), (*list)->end(), token->seq,
-                                       [](const Entry& e, uint64_t seq) { return e.seq < seq; });
-            if (at == (*list)->end() || at->observer.get() != token) return gone;
-            size_t index = static_cast<size_t>(at - (*list)->begin());
+            const List& l = **list;
+            size_t index = token->entryHint;
+            if (index >= l.size() || l[index].observer.get() != token) {
+                auto at = std::lower_bound(l.begin(), l.end(), token->seq,
+                                           [](const Entry& e, uint64_t seq) { return e.seq < seq; });
+                if (at == l.end() || at->observer.get() != token) return gone;
+                index = static_cast<size_t>(at - l.begin());
+            }
             token->removed.store(true);
             writable(*list)[index].observer = nullptr;
             --count;
-            if (++emptyEntries > std::max(count, kCompactAtLeast)) compact();
+            ++emptyEntries;
             return gone;
         }
         sweep(anyName);
@@ -164,8 +175,10 @@ struct NSNotificationCenter::Impl {
         return gone;
     }
 
-    // Takes the empty entries out of every list.
-    void compact() {
+    // Takes the empty entries out of every list once they outnumber the registrations. Call with
+    // the lock held.
+    void compactIfWorthIt() {
+        if (emptyEntries <= std::max(count, kCompactAtLeast)) return;
         auto empty = [](const Entry& e) { return !e.observer; };
         auto compactList = [&](ListPtr& p) {
             if (p && std::any_of(p->begin(), p->end(), empty)) std::erase_if(writable(p), empty);
@@ -179,6 +192,7 @@ struct NSNotificationCenter::Impl {
         ListPtr named, any;
         {
             std::lock_guard<std::mutex> g(m);
+            compactIfWorthIt();
             if (NSString* name = note->name())
                 if (auto it = byName.find(name->utf8()); it != byName.end()) named = it->second;
             any = anyName;

@@ -188,8 +188,16 @@ void objc_removeAssociatedObjects(id object) {
 void dispose(objc_object* obj) {
     obj->flags_.fetch_or(kDeallocating, std::memory_order_acq_rel);
     static SEL deallocSel = sel_registerName("dealloc");
-    if (IMP imp = lookUpImp(obj->isa, deallocSel)) Imp<void()>{imp}(obj, deallocSel);
-    else destroyInstance(obj);
+    IMP imp = lookUpImp(obj->isa, deallocSel);
+    if (!imp) return destroyInstance(obj);
+    // The implementation last found to take (id, SEL) and a receiver of any class is called
+    // directly; any other goes through a checked handle.
+    static std::atomic<IMP> plain{nullptr};
+    if (imp != plain.load(std::memory_order_relaxed)) {
+        if (!sameSignature(imp->sig, signatureName<void>()) || imp->receiverClassFn) return Imp<void()>{imp}(obj, deallocSel);
+        plain.store(imp, std::memory_order_relaxed);
+    }
+    static_cast<const ImpT<void>*>(imp)->fn(imp, obj, deallocSel);
 }
 
 void destroyInstance(objc_object* obj) {

@@ -7,14 +7,15 @@
 // labels with text, buttons with titles and image views with images. Steps, each timed: create the
 // views, add them to the window, lay the window out, release them. After the round the app posts
 // the capture library's dump notification once (to a dumper of its own, as the library's
-// supplementary dumper would) and times the post. The heap in use is read at the round's start,
+// supplementary dumper would) and times the post. Times are the main thread's processor time. The heap in use is read at the round's start,
 // after each step, and at its end; the default centre's observer count at its peak.
 //
 //   round <n> create <ns> add <ns> layout <ns> release <ns> dump <ns> heap_start <B> heap_peak <B>
 //         heap_end <B> observers_start <n> observers_peak <n>       (one line)
 #include <malloc.h>
+#include <time.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,9 +46,20 @@ size_t heapInUse() {
 
 size_t observerCount() { return NSNotificationCenter::defaultCenter()->observerCount(); }
 
-long long nanosSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-}
+// The main thread's processor time: what the steps cost, whatever else the machine runs.
+struct Stopwatch {
+    static long long now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1000000000LL + t.tv_nsec;
+    }
+    long long start = now();
+    long long lap() {
+        long long t = now(), elapsed = t - start;
+        start = t;
+        return elapsed;
+    }
+};
 
 // A few small images, drawn once and shared by the image views and buttons.
 std::vector<Ref<UIImage>> makeImages() {
@@ -113,36 +125,34 @@ OBJC_IMPLEMENTATION(CostAppDumper) {
 void runRound(int round, UIWindow* window, const std::vector<Ref<UIImage>>& images, CostAppDumper* dumper) {
     size_t heapStart = heapInUse(), observersStart = observerCount();
 
-    auto start = std::chrono::steady_clock::now();
+    Stopwatch watch;
     std::vector<Ref<UIView>> containers, views;
     containers.reserve(kContainers);
     views.reserve(kContainers * kViewsPerContainer);
     for (int c = 0; c < kContainers; ++c)
         containers.push_back(UIView::alloc()->initWithFrame(CGRectMake(0, c * 4, 300, 300)));
     for (int i = 0; i < kContainers * kViewsPerContainer; ++i) views.push_back(makeView(i, images));
-    long long create = nanosSince(start);
+    long long create = watch.lap();
 
-    start = std::chrono::steady_clock::now();
     for (auto& container : containers) window->addSubview(container);
     for (size_t i = 0; i < views.size(); ++i) containers[i / kViewsPerContainer]->addSubview(views[i]);
-    long long add = nanosSince(start);
+    long long add = watch.lap();
     size_t heapPeak = heapInUse(), observersPeak = observerCount();
 
-    start = std::chrono::steady_clock::now();
+    watch.lap();
     window->setNeedsLayout();
     window->layoutIfNeeded();
-    long long layout = nanosSince(start);
+    long long layout = watch.lap();
     heapPeak = std::max(heapPeak, heapInUse());
 
-    start = std::chrono::steady_clock::now();
+    watch.lap();
     for (auto& container : containers) container->removeFromSuperview();
     containers.clear();
     views.clear();
-    long long release = nanosSince(start);
+    long long release = watch.lap();
 
-    start = std::chrono::steady_clock::now();
     NSNotificationCenter::defaultCenter()->postNotificationName("KZTDumpTriggeredNotification"_ns, dumper);
-    long long dump = nanosSince(start);
+    long long dump = watch.lap();
 
     std::printf("round %d create %lld add %lld layout %lld release %lld dump %lld heap_start %zu heap_peak %zu "
                 "heap_end %zu observers_start %zu observers_peak %zu\n",

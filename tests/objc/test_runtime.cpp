@@ -372,6 +372,53 @@ TEST(CheckedCasts, ABlockReachedByAReceiverOfAnotherClassIsReported) {
     EXPECT_FALSE(handle(dog.get(), Animal::sel::isFriendly));  // a Dog passes
 }
 
+namespace {
+
+// A handle made for receivers of a known class: the check is made once, when the handle is made.
+struct HandleForReceiversCase {
+    const char* what;
+    Class (*body)();       // the class of the body's receiver type (nil: the body takes any object)
+    Class (*receivers)();  // the class the handle is made for (nil: unknown)
+    bool checksPerCall;
+};
+
+Class animalClass() { return Animal::class_(); }
+Class dogClass() { return Dog::class_(); }
+
+const HandleForReceiversCase kHandleForReceiversCases[] = {
+    {"receivers of the body's own class", animalClass, animalClass, false},
+    {"receivers of a subclass of the body's class", animalClass, dogClass, false},
+    {"receivers of a superclass of the body's class", dogClass, animalClass, true},
+    {"receivers of an unknown class", dogClass, nullptr, true},
+    {"a body that takes any object", nullptr, animalClass, false},
+};
+
+class HandleForReceivers : public ::testing::TestWithParam<HandleForReceiversCase> {};
+
+}  // namespace
+
+TEST_P(HandleForReceivers, ChecksPerCallOnlyWhatTheBodyMayRefuse) {
+    if (!objc::kChecked) GTEST_SKIP() << "receivers are checked in checked builds only";
+    const HandleForReceiversCase& c = GetParam();
+    static const objc::Sel<long()> probe{"test_handleProbe"};
+    objc::IMP body = c.body == dogClass ? objc::imp_implementationWithBlock(probe, [](Dog*) { return 2L; })
+                     : c.body         ? objc::imp_implementationWithBlock(probe, [](Animal*) { return 1L; })
+                                      : objc::imp_implementationWithBlock(probe, [](id) { return 0L; });
+    auto handle = objc::Imp<long()>::forReceiversOf(body, c.receivers ? c.receivers() : nullptr);
+    EXPECT_EQ(handle.checksReceivers(), c.checksPerCall);
+
+    // A receiver the body takes is always answered; one it refuses raises while calls are checked.
+    auto dog = Dog::new_();
+    EXPECT_EQ(handle(dog.get(), probe), c.body == dogClass ? 2 : c.body ? 1 : 0);
+    if (c.checksPerCall) {
+        auto animal = Animal::new_();
+        EXPECT_THROW(handle(animal.get(), probe), objc::Exception);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HandleForReceivers, ::testing::ValuesIn(kHandleForReceiversCases),
+                         test_support::NameFromWhat());
+
 TEST(CheckedCasts, DowncastsToAnotherClassAreReported) {
     if (!objc::kChecked) GTEST_SKIP() << "downcasts are checked in checked builds only";
     Ref<objc_object> animal = Animal::new_();
