@@ -499,6 +499,81 @@ TEST(Lifetime, AssociatedObjectsFollowTheirPolicyAndOwner) {
     EXPECT_EQ(Tracked::alive, 0);
 }
 
+// An object's associations under many keys, through a long run of sets, replacements and removals
+// in an order that empties and refills every slot: each key reads what was last set under it, and
+// every value replaced or removed is released, as are the rest with the owner.
+TEST(Lifetime, AssociationsUnderManyKeysFollowEverySetAndRemoval) {
+    constexpr int kKeys = 11;
+    static char keys[kKeys];
+    std::vector<Weak<Tracked>> model(kKeys);
+    Weak<NSObject> ownerRecord;
+    {
+        auto owner = NSObject::new_();
+        ownerRecord = owner.get();  // the record of weak references holds the associations too
+        uint32_t state = 12345;
+        for (int step = 0; step < 400; ++step) {
+            state = state * 1103515245u + 12345u;
+            int k = static_cast<int>((state >> 16) % kKeys);
+            bool remove = ((state >> 8) & 3) == 0;
+            if (remove) {
+                objc::objc_setAssociatedObject(owner, &keys[k], nullptr, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+                model[k] = nullptr;
+            } else {
+                auto value = Tracked::new_();
+                objc::objc_setAssociatedObject(owner, &keys[k], value, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+                model[k] = value.get();
+            }
+            int live = 0;
+            for (int i = 0; i < kKeys; ++i) {
+                Ref<Tracked> expected = model[i].lock();
+                live += expected ? 1 : 0;
+                ASSERT_EQ(objc::objc_getAssociatedObject(owner, &keys[i]), expected.get()) << "step " << step << " key " << i;
+            }
+            ASSERT_EQ(Tracked::alive, live) << "step " << step;  // replaced and removed values were released
+        }
+    }
+    EXPECT_EQ(Tracked::alive, 0);
+    EXPECT_FALSE(ownerRecord.lock());
+}
+
+// A value released with its owner may set an association on the owner while it goes: that one is
+// released too.
+class TrackedSetter : public NSObject {
+    OBJC_CLASS(TrackedSetter, NSObject)
+public:
+    static inline id owner = nullptr;
+    static inline char key;
+};
+struct TrackedSetter::Impl {
+    static void dealloc(TrackedSetter* self) {
+        auto late = Tracked::new_();
+        objc::objc_setAssociatedObject(owner, &key, late, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+        objc::sendSuper(self, TrackedSetter::class_(), NSObject::sel::dealloc);
+    }
+};
+OBJC_IMPLEMENTATION(TrackedSetter) {
+    objc::methods(cls, {
+        objc::method<&Impl::dealloc>(NSObject::sel::dealloc),
+    });
+}
+
+TEST(Lifetime, AnAssociationSetWhileTheOwnerGoesIsReleased) {
+    static char setterKey;
+    for (bool weaklyReferenced : {false, true}) {
+        SCOPED_TRACE(weaklyReferenced ? "owner weakly referenced" : "owner not weakly referenced");
+        Weak<NSObject> weak;
+        {
+            auto owner = NSObject::new_();
+            if (weaklyReferenced) weak = owner.get();
+            TrackedSetter::owner = owner.get();
+            Ref<TrackedSetter> setter = TrackedSetter::new_();
+            objc::objc_setAssociatedObject(owner, &setterKey, setter, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+        }
+        weak = nullptr;
+        EXPECT_EQ(Tracked::alive, 0);
+    }
+}
+
 TEST(Lifetime, WeakLoadsRaceSafelyWithRelease) {
     for (int round = 0; round < 200; ++round) {
         auto t = Tracked::new_();
