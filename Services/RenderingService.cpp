@@ -114,6 +114,8 @@ struct RenderingService::State {
     void handleResultUpload(const httplib::Request& req, httplib::Response& res);
     void handleResultRead(const httplib::Request& req, httplib::Response& res);
     void handleFaults(const httplib::Request& req, httplib::Response& res);
+    void handleRotateToken(const httplib::Request& req, httplib::Response& res);
+    void handleRequestLog(const httplib::Request& req, httplib::Response& res);
 };
 
 void RenderingService::State::install() {
@@ -129,31 +131,36 @@ void RenderingService::State::install() {
     s.Get(R"(/results/([^/]+)/([^/]+))",
           [this](const httplib::Request& q, httplib::Response& r) { handleResultRead(q, r); });
     s.Post("/admin/faults", [this](const httplib::Request& q, httplib::Response& r) { handleFaults(q, r); });
-    s.Post("/admin/rotate-token", [this](const httplib::Request& q, httplib::Response& r) {
-        if (!checkAPIKey(q, r)) return;
-        std::lock_guard lock(m);
-        token = detail::randomHex(24);
-        sendJSON(r, 200, json{{"accessToken", token}});
-    });
-    s.Get("/admin/requests", [this](const httplib::Request& q, httplib::Response& r) {
-        if (!checkAPIKey(q, r)) return;
-        std::lock_guard lock(m);
-        json list = json::array();
-        for (const auto& rec : records)
-            list.push_back({{"method", rec.method},
-                            {"path", rec.path},
-                            {"status", rec.status},
-                            {"hadApiKey", rec.hadApiKey},
-                            {"hadAuthToken", rec.hadAuthToken},
-                            {"clientId", rec.clientID},
-                            {"contentType", rec.contentType},
-                            {"bodySize", rec.bodySize}});
-        sendJSON(r, 200, json{{"requests", list}});
-    });
+    s.Post("/admin/rotate-token", [this](const httplib::Request& q, httplib::Response& r) { handleRotateToken(q, r); });
+    s.Get("/admin/requests", [this](const httplib::Request& q, httplib::Response& r) { handleRequestLog(q, r); });
     server.setRecorder([this](const RequestRecord& r) {
         std::lock_guard lock(m);
         records.push_back(r);
     });
+}
+
+void RenderingService::State::handleRotateToken(const httplib::Request& req, httplib::Response& res) {
+    if (!checkAPIKey(req, res)) return;
+    std::lock_guard lock(m);
+    token = detail::randomHex(24);
+    sendJSON(res, 200, json{{"accessToken", token}});
+}
+
+// The requests answered so far, as the log keeps them (no secret).
+void RenderingService::State::handleRequestLog(const httplib::Request& req, httplib::Response& res) {
+    if (!checkAPIKey(req, res)) return;
+    std::lock_guard lock(m);
+    json list = json::array();
+    for (const auto& rec : records)
+        list.push_back({{"method", rec.method},
+                        {"path", rec.path},
+                        {"status", rec.status},
+                        {"hadApiKey", rec.hadApiKey},
+                        {"hadAuthToken", rec.hadAuthToken},
+                        {"clientId", rec.clientID},
+                        {"contentType", rec.contentType},
+                        {"bodySize", rec.bodySize}});
+    sendJSON(res, 200, json{{"requests", list}});
 }
 
 void RenderingService::State::handleRenderInfo(const httplib::Request& req, httplib::Response& res) {

@@ -255,7 +255,8 @@ void ServerThread::log(std::string_view line) const {
 }
 
 bool ServerThread::start(const std::string& host, int port, std::string* error) {
-    if (running_) {
+    std::lock_guard lock(lifecycle_);
+    if (thread_.joinable()) {
         if (error) *error = "already running";
         return false;
     }
@@ -270,12 +271,16 @@ bool ServerThread::start(const std::string& host, int port, std::string* error) 
     }
     host_ = host;
     port_ = bound;
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    // stop() only takes effect once the loop runs, so wait for it before answering.
-    for (int i = 0; i < 10000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    loopEnded_ = false;
+    thread_ = std::thread([this] {
+        server_->listen_after_bind();
+        loopEnded_ = true;
+    });
+    // The server acts on stop() only once its loop runs: answer once it does.
+    for (int i = 0; i < 10000 && !loopBegunOrEnded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!server_->is_running()) {
         if (error) *error = "the server did not start";
-        if (thread_.joinable()) thread_.join();
+        endLoop();
         return false;
     }
     running_ = true;
@@ -283,9 +288,21 @@ bool ServerThread::start(const std::string& host, int port, std::string* error) 
 }
 
 void ServerThread::stop() {
-    if (!running_.exchange(false)) return;
+    std::lock_guard lock(lifecycle_);
+    running_ = false;
+    endLoop();
+}
+
+bool ServerThread::loopBegunOrEnded() const { return server_->is_running() || loopEnded_; }
+
+void ServerThread::endLoop() {
+    if (!thread_.joinable()) return;
+    // A stop() before the loop has begun would be ignored and leave the loop waiting in accept for
+    // ever: wait for it to begin (or to end, when it failed), then stop it. The thread exists, so one
+    // of the two always comes.
+    while (!loopBegunOrEnded()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     server_->stop();
-    if (thread_.joinable()) thread_.join();
+    thread_.join();
 }
 
 }  // namespace vantora::services::detail

@@ -54,7 +54,8 @@ public:
     ~ServerThread();
     httplib::Server& server() { return *server_; }
     bool start(const std::string& host, int port, std::string* error);
-    // Stops accepting, closes connections and joins the thread. Safe to call twice.
+    // Stops accepting, closes connections and joins the thread. Safe to call twice, and from another
+    // thread than start's (start and stop take turns).
     void stop();
     int port() const { return port_; }
     const std::string& host() const { return host_; }
@@ -68,7 +69,13 @@ private:
     std::string name_;
     LogSink log_;
     std::unique_ptr<httplib::Server> server_;
+    bool loopBegunOrEnded() const;
+    // Stops the server's loop and joins its thread, whether or not the loop has begun yet.
+    void endLoop();
+
+    std::mutex lifecycle_;  // start and stop take turns
     std::thread thread_;
+    std::atomic<bool> loopEnded_{false};
     std::string host_;
     int port_ = 0;
     std::atomic<bool> running_{false};

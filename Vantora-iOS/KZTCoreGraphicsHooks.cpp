@@ -3,35 +3,16 @@
 #include <dlfcn.h>
 
 #include <cstring>
-#include <mutex>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
-#include "Foundation/NSBundle.h"
-#include "Foundation/NSNotification.h"
 #include "KZTDrawingRecorder.h"
 #include "KZTRebind.h"
 #include "UIKit/UIBezierPath.h"
 #include "UIKit/UIColor.h"
 
-void (*kzt_originalCGContextDrawPath)(CGContextRef, CGPathDrawingMode) = nullptr;
-void (*kzt_originalCGContextFillPath)(CGContextRef) = nullptr;
-void (*kzt_originalCGContextStrokePath)(CGContextRef) = nullptr;
-void (*kzt_originalCGContextSaveGState)(CGContextRef) = nullptr;
-void (*kzt_originalCGContextRestoreGState)(CGContextRef) = nullptr;
-void (*kzt_originalCGContextSetFillColorWithColor)(CGContextRef, CGColorRef) = nullptr;
-void (*kzt_originalCGContextSetStrokeColorWithColor)(CGContextRef, CGColorRef) = nullptr;
-void (*kzt_originalCGContextSetLineWidth)(CGContextRef, CGFloat) = nullptr;
-void (*kzt_originalCGContextSetLineJoin)(CGContextRef, CGLineJoin) = nullptr;
-void (*kzt_originalCGContextSetMiterLimit)(CGContextRef, CGFloat) = nullptr;
-void (*kzt_originalCGContextSetShouldAntialias)(CGContextRef, bool) = nullptr;
-void (*kzt_originalCGContextSetAllowsAntialiasing)(CGContextRef, bool) = nullptr;
-void (*kzt_originalCGContextSetRenderingIntent)(CGContextRef, CGColorRenderingIntent) = nullptr;
-void (*kzt_originalCGContextClip)(CGContextRef) = nullptr;
-void (*kzt_originalCGContextEOClip)(CGContextRef) = nullptr;
-void (*kzt_originalCGContextClipToRect)(CGContextRef, CGRect) = nullptr;
-void (*kzt_originalCGContextClipToRects)(CGContextRef, const CGRect*, size_t) = nullptr;
-void (*kzt_originalCGContextClipToMask)(CGContextRef, CGRect, CGImageRef) = nullptr;
-void (*kzt_originalCGContextEOFillPath)(CGContextRef) = nullptr;
+#define KZT_DEFINE_CG_ORIGINAL(R, name, params) R(*kzt_original##name) params = nullptr;
+CG_REBINDABLE_FUNCTIONS(KZT_DEFINE_CG_ORIGINAL)
+#undef KZT_DEFINE_CG_ORIGINAL
 
 namespace {
 
@@ -194,36 +175,10 @@ void kzt_CGContextClipToMask(CGContextRef c, CGRect rect, CGImageRef mask) {
 #undef KZT_CALL_REAL
 
 void kzt_hookCoreGraphics() {
-#define KZT_ENTRY(name) \
-    {#name, reinterpret_cast<void*>(&kzt_##name), reinterpret_cast<void**>(&kzt_original##name)}
-    const kzt_rebinding table[] = {
-        KZT_ENTRY(CGContextDrawPath),
-        KZT_ENTRY(CGContextFillPath),
-        KZT_ENTRY(CGContextStrokePath),
-        KZT_ENTRY(CGContextSaveGState),
-        KZT_ENTRY(CGContextRestoreGState),
-        KZT_ENTRY(CGContextSetFillColorWithColor),
-        KZT_ENTRY(CGContextSetStrokeColorWithColor),
-        KZT_ENTRY(CGContextSetLineWidth),
-        KZT_ENTRY(CGContextSetLineJoin),
-        KZT_ENTRY(CGContextSetMiterLimit),
-        KZT_ENTRY(CGContextSetShouldAntialias),
-        KZT_ENTRY(CGContextSetAllowsAntialiasing),
-        KZT_ENTRY(CGContextSetRenderingIntent),
-        KZT_ENTRY(CGContextClip),
-        KZT_ENTRY(CGContextEOClip),
-        KZT_ENTRY(CGContextClipToRect),
-        KZT_ENTRY(CGContextClipToRects),
-        KZT_ENTRY(CGContextClipToMask),
-        KZT_ENTRY(CGContextEOFillPath),
-    };
-#undef KZT_ENTRY
-    if (kzt_rebind_symbols(table, sizeof table / sizeof table[0]) != 0) return;
-
-    // Images that load later (bundles) are rebound as they load.
-    static std::once_flag observing;
-    std::call_once(observing, [] {
-        static Ref<NSObject> token = NSNotificationCenter::defaultCenter()->addObserverForName(
-            NSBundleDidLoadNotification, nil, nil, [](NSNotification*) { kzt_rebind_apply_to_new_images(); });
-    });
+    // Images opened later are rebound as they load (KZTRebind.h), whatever opens them.
+#define KZT_CG_REBINDING(R, name, params) \
+    {#name, reinterpret_cast<void*>(&kzt_##name), reinterpret_cast<void**>(&kzt_original##name)},
+    const kzt_rebinding table[] = {CG_REBINDABLE_FUNCTIONS(KZT_CG_REBINDING)};
+#undef KZT_CG_REBINDING
+    kzt_rebind_symbols(table, sizeof table / sizeof table[0]);
 }

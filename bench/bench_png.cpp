@@ -70,7 +70,7 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 void BM_PNG_CairoWriter(benchmark::State& state) {
     auto img = screenPicture();
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(img->pixels->data()), CAIRO_FORMAT_ARGB32, int(kWidth), int(kHeight),
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(img->pixelData())), CAIRO_FORMAT_ARGB32, int(kWidth), int(kHeight),
         int(kWidth * 4));
     size_t bytes = 0;
     for (auto _ : state) {

@@ -10,7 +10,8 @@ std::unordered_map<Class, CFTypeID>& typeTable() {
     return *t;
 }
 // Identifiers start above the small numbers the platform's basic types use.
-CFTypeID gNextType = 256;
+constexpr CFTypeID kFirstRegisteredTypeID = 256;
+CFTypeID gNextType = kFirstRegisteredTypeID;
 }  // namespace
 
 CFTypeID CFRegisterTypeIDForClass(Class cls) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "CoreGraphics/CGImage.h"
@@ -22,51 +23,21 @@ NSString* const kCGColorClear = NSString::literal("kCGColorClear");
 
 namespace {
 
+constexpr const char* kModelNames[] = {"kCGColorSpaceModelMonochrome", "kCGColorSpaceModelRGB",
+                                       "kCGColorSpaceModelCMYK",       "kCGColorSpaceModelLab",
+                                       "kCGColorSpaceModelDeviceN",    "kCGColorSpaceModelIndexed",
+                                       "kCGColorSpaceModelPattern",    "kCGColorSpaceModelXYZ"};
+
 std::string describeSpace(CGColorSpace* s) {
     if (!s) return "nil";
-    static const char* const models[] = {"kCGColorSpaceModelMonochrome", "kCGColorSpaceModelRGB",
-                                         "kCGColorSpaceModelCMYK", "kCGColorSpaceModelLab",
-                                         "kCGColorSpaceModelDeviceN", "kCGColorSpaceModelIndexed",
-                                         "kCGColorSpaceModelPattern", "kCGColorSpaceModelXYZ"};
-    std::string m = s->model >= 0 && s->model <= 7 ? models[s->model] : "kCGColorSpaceModelUnknown";
-    return "<CGColorSpace " + objc::pointerText(s) + "> (" + m + "; " + s->name + ")";
-}
-
-Ref<CGColorSpace> makeSpace(CGColorSpaceModel model, std::string name, CGColorSpace* base = nullptr) {
-    Ref<CGColorSpace> s = CGColorSpace::alloc();
-    s->model = model;
-    s->name = std::move(name);
-    s->base = base;
-    return s;
-}
-
-// The shared device spaces live for the whole process.
-CGColorSpace* sharedSpace(CGColorSpaceModel model) {
-    static CGColorSpace* const gray = [] {
-        auto s = makeSpace(kCGColorSpaceModelMonochrome, "kCGColorSpaceDeviceGray");
-        s->makeImmortal();
-        return s.release();
-    }();
-    static CGColorSpace* const rgb = [] {
-        auto s = makeSpace(kCGColorSpaceModelRGB, "kCGColorSpaceDeviceRGB");
-        s->makeImmortal();
-        return s.release();
-    }();
-    static CGColorSpace* const cmyk = [] {
-        auto s = makeSpace(kCGColorSpaceModelCMYK, "kCGColorSpaceDeviceCMYK");
-        s->makeImmortal();
-        return s.release();
-    }();
-    switch (model) {
-        case kCGColorSpaceModelMonochrome: return gray;
-        case kCGColorSpaceModelCMYK: return cmyk;
-        default: return rgb;
-    }
+    CGColorSpaceModel model = s->model();
+    std::string m = model >= 0 && size_t(model) < std::size(kModelNames) ? kModelNames[model] : "kCGColorSpaceModelUnknown";
+    return "<CGColorSpace " + objc::pointerText(s) + "> (" + m + "; " + s->name() + ")";
 }
 
 size_t componentCount(CGColorSpace* s) {
     if (!s) return 0;
-    switch (s->model) {
+    switch (s->model()) {
         case kCGColorSpaceModelMonochrome: return 1;
         case kCGColorSpaceModelRGB: case kCGColorSpaceModelLab: case kCGColorSpaceModelXYZ: return 3;
         case kCGColorSpaceModelCMYK: return 4;
@@ -75,75 +46,128 @@ size_t componentCount(CGColorSpace* s) {
     }
 }
 
-Ref<CGColor> makeColor(CGColorSpace* space, std::vector<CGFloat> comps, CGPattern* pattern = nullptr) {
-    Ref<CGColor> c = CGColor::alloc();
-    c->space = space;
-    c->components = std::move(comps);
-    c->pattern = pattern;
-    return c;
-}
+// Multipliers of the colour hash (a polynomial over the model and the components).
+constexpr unsigned long kColorHashModelFactor = 31;
+constexpr unsigned long kColorHashComponentFactor = 1000003;
 
 }  // namespace
 
+struct CGColorSpace::Impl {
+    static Ref<CGColorSpace> make(CGColorSpaceModel model, std::string name, CGColorSpace* base = nullptr) {
+        Ref<CGColorSpace> s = CGColorSpace::alloc();
+        s->model_ = model;
+        s->name_ = std::move(name);
+        s->base_ = base;
+        return s;
+    }
+    // The shared device spaces live for the whole process.
+    static CGColorSpace* shared(CGColorSpaceModel model) {
+        static CGColorSpace* const gray = immortal(kCGColorSpaceModelMonochrome, "kCGColorSpaceDeviceGray");
+        static CGColorSpace* const rgb = immortal(kCGColorSpaceModelRGB, "kCGColorSpaceDeviceRGB");
+        static CGColorSpace* const cmyk = immortal(kCGColorSpaceModelCMYK, "kCGColorSpaceDeviceCMYK");
+        switch (model) {
+            case kCGColorSpaceModelMonochrome: return gray;
+            case kCGColorSpaceModelCMYK: return cmyk;
+            default: return rgb;
+        }
+    }
+    static CGColorSpace* immortal(CGColorSpaceModel model, const char* name) {
+        Ref<CGColorSpace> s = make(model, name);
+        s->makeImmortal();
+        return s.release();
+    }
+
+    static bool isEqual(CGColorSpace* self, id other) {
+        return CGColorSpaceEqualToColorSpace(self, objc::dyn<CGColorSpace>(other));
+    }
+    static unsigned long hash(CGColorSpace* self) { return static_cast<unsigned long>(std::hash<std::string>()(self->name_)); }
+    static Ref<NSString> description(CGColorSpace* self) { return NSStr(describeSpace(self)); }
+};
+
 OBJC_IMPLEMENTATION(CGColorSpace) {
     CFRegisterTypeIDForClass(cls);
-    objc::addMethod(cls, NSObject::sel::isEqual, [](CGColorSpace* self, id other) {
-        return CGColorSpaceEqualToColorSpace(self, objc::dyn<CGColorSpace>(other));
+    objc::methods(cls, {
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(hash),
+        OBJC_METHOD(description),
     });
-    objc::addMethod(cls, NSObject::sel::hash, [](CGColorSpace* self) {
-        return static_cast<unsigned long>(std::hash<std::string>()(self->name));
-    });
-    objc::addMethod(cls, NSObject::sel::description, [](CGColorSpace* self) { return NSStr(describeSpace(self)); });
 }
+
+struct CGPattern::Impl {
+    static Ref<CGPattern> make(CGImage* image) {
+        Ref<CGPattern> p = CGPattern::alloc();
+        p->image_ = image;
+        return p;
+    }
+};
 
 OBJC_IMPLEMENTATION(CGPattern) { CFRegisterTypeIDForClass(cls); }
 
+struct CGColor::Impl {
+    static Ref<CGColor> make(CGColorSpace* space, std::vector<CGFloat> comps, CGPattern* pattern = nullptr) {
+        Ref<CGColor> c = CGColor::alloc();
+        c->space_ = space;
+        c->components_ = std::move(comps);
+        c->pattern_ = pattern;
+        return c;
+    }
+
+    static bool isEqual(CGColor* self, id other) { return CGColorEqualToColor(self, objc::dyn<CGColor>(other)); }
+    static unsigned long hash(CGColor* self) {
+        unsigned long h = static_cast<unsigned long>(self->space_ ? self->space_->model() : 0) * kColorHashModelFactor;
+        for (double v : self->components_) h = h * kColorHashComponentFactor ^ std::hash<double>()(v);
+        return h;
+    }
+    static Ref<NSString> description(CGColor* self) {
+        std::string s = "<CGColor " + objc::pointerText(self) + "> [" + describeSpace(self->space_) + "] ( ";
+        for (double v : self->components_) s += CGFloatText(v) + " ";
+        return NSStr(s + ")");
+    }
+};
+
 OBJC_IMPLEMENTATION(CGColor) {
     CFRegisterTypeIDForClass(cls);
-    objc::addMethod(cls, NSObject::sel::isEqual, [](CGColor* self, id other) {
-        return CGColorEqualToColor(self, objc::dyn<CGColor>(other));
-    });
-    objc::addMethod(cls, NSObject::sel::hash, [](CGColor* self) {
-        unsigned long h = static_cast<unsigned long>(self->space ? self->space->model : 0) * 31;
-        for (double v : self->components) h = h * 1000003 ^ std::hash<double>()(v);
-        return h;
-    });
-    objc::addMethod(cls, NSObject::sel::description, [](CGColor* self) {
-        std::string s = "<CGColor " + objc::pointerText(self) + "> [" + describeSpace(self->space) + "] ( ";
-        for (double v : self->components) s += CGFloatText(v) + " ";
-        return NSStr(s + ")");
+    objc::methods(cls, {
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(hash),
+        OBJC_METHOD(description),
     });
 }
 
+namespace {
+using SpaceImpl = CGColorSpace::Impl;
+using ColorImpl = CGColor::Impl;
+}  // namespace
+
 // Colour spaces ----------------------------------------------------------------------------------
 
-Ref<CGColorSpace> CGColorSpaceCreateDeviceGray() { return sharedSpace(kCGColorSpaceModelMonochrome); }
-Ref<CGColorSpace> CGColorSpaceCreateDeviceRGB() { return sharedSpace(kCGColorSpaceModelRGB); }
-Ref<CGColorSpace> CGColorSpaceCreateDeviceCMYK() { return sharedSpace(kCGColorSpaceModelCMYK); }
+Ref<CGColorSpace> CGColorSpaceCreateDeviceGray() { return SpaceImpl::shared(kCGColorSpaceModelMonochrome); }
+Ref<CGColorSpace> CGColorSpaceCreateDeviceRGB() { return SpaceImpl::shared(kCGColorSpaceModelRGB); }
+Ref<CGColorSpace> CGColorSpaceCreateDeviceCMYK() { return SpaceImpl::shared(kCGColorSpaceModelCMYK); }
 Ref<CGColorSpace> CGColorSpaceCreatePattern(CGColorSpaceRef base) {
-    return makeSpace(kCGColorSpaceModelPattern, "kCGColorSpacePattern", base);
+    return SpaceImpl::make(kCGColorSpaceModelPattern, "kCGColorSpacePattern", base);
 }
 Ref<CGColorSpace> CGColorSpaceCreateWithName(NSString* name) {
     if (!name) return nil;
     const std::string& n = name->utf8();
     if (n == "kCGColorSpaceSRGB" || n == "kCGColorSpaceExtendedSRGB" || n == "kCGColorSpaceDisplayP3" ||
         n == "kCGColorSpaceGenericRGB" || n == "kCGColorSpaceLinearSRGB" || n == "kCGColorSpaceExtendedLinearSRGB")
-        return makeSpace(kCGColorSpaceModelRGB, n);
+        return SpaceImpl::make(kCGColorSpaceModelRGB, n);
     if (n == "kCGColorSpaceGenericGray" || n == "kCGColorSpaceGenericGrayGamma2_2" || n == "kCGColorSpaceExtendedGray" ||
         n == "kCGColorSpaceLinearGray")
-        return makeSpace(kCGColorSpaceModelMonochrome, n);
-    if (n == "kCGColorSpaceGenericCMYK") return makeSpace(kCGColorSpaceModelCMYK, n);
+        return SpaceImpl::make(kCGColorSpaceModelMonochrome, n);
+    if (n == "kCGColorSpaceGenericCMYK") return SpaceImpl::make(kCGColorSpaceModelCMYK, n);
     return nil;
 }
-CGColorSpaceModel CGColorSpaceGetModel(CGColorSpaceRef space) { return space ? space->model : kCGColorSpaceModelUnknown; }
+CGColorSpaceModel CGColorSpaceGetModel(CGColorSpaceRef space) { return space ? space->model() : kCGColorSpaceModelUnknown; }
 size_t CGColorSpaceGetNumberOfComponents(CGColorSpaceRef space) { return componentCount(space); }
-CGColorSpaceRef CGColorSpaceGetBaseColorSpace(CGColorSpaceRef space) { return space ? space->base.get() : nullptr; }
-Ref<NSString> CGColorSpaceCopyName(CGColorSpaceRef space) { return space ? NSStr(space->name) : nil; }
+CGColorSpaceRef CGColorSpaceGetBaseColorSpace(CGColorSpaceRef space) { return space ? space->base() : nullptr; }
+Ref<NSString> CGColorSpaceCopyName(CGColorSpaceRef space) { return space ? NSStr(space->name()) : nil; }
 bool CGColorSpaceEqualToColorSpace(CGColorSpaceRef a, CGColorSpaceRef b) {
     if (a == b) return true;
     if (!a || !b) return false;
-    if (a->model != b->model || a->name != b->name) return false;
-    return CGColorSpaceEqualToColorSpace(a->base, b->base);
+    if (a->model() != b->model() || a->name() != b->name()) return false;
+    return CGColorSpaceEqualToColorSpace(a->base(), b->base());
 }
 CGColorSpaceRef CGColorSpaceRetain(CGColorSpaceRef space) { return static_cast<CGColorSpaceRef>(objc_retain(space)); }
 void CGColorSpaceRelease(CGColorSpaceRef space) { objc_release(space); }
@@ -151,44 +175,42 @@ CFTypeID CGColorSpaceGetTypeID() { return CFRegisterTypeIDForClass(CGColorSpace:
 
 Ref<CGPattern> CGPatternCreateWithImage(CGImage* image) {
     if (!image) return nil;
-    Ref<CGPattern> p = CGPattern::alloc();
-    p->image = image;
-    return p;
+    return CGPattern::Impl::make(image);
 }
-CGImage* CGPatternGetImage(CGPatternRef pattern) { return pattern ? pattern->image.get() : nullptr; }
+CGImage* CGPatternGetImage(CGPatternRef pattern) { return pattern ? pattern->image() : nullptr; }
 
 // Colours ----------------------------------------------------------------------------------------
 
 Ref<CGColor> CGColorCreate(CGColorSpaceRef space, const CGFloat* components) {
-    if (!space || !components || space->model == kCGColorSpaceModelPattern) return nil;
+    if (!space || !components || space->model() == kCGColorSpaceModelPattern) return nil;
     size_t n = componentCount(space);
     if (n == 0) return nil;
-    return makeColor(space, std::vector<CGFloat>(components, components + n + 1));
+    return ColorImpl::make(space, std::vector<CGFloat>(components, components + n + 1));
 }
 Ref<CGColor> CGColorCreateGenericRGB(CGFloat r, CGFloat g, CGFloat b, CGFloat a) {
-    return makeColor(sharedSpace(kCGColorSpaceModelRGB), {r, g, b, a});
+    return ColorImpl::make(SpaceImpl::shared(kCGColorSpaceModelRGB), {r, g, b, a});
 }
 Ref<CGColor> CGColorCreateSRGB(CGFloat r, CGFloat g, CGFloat b, CGFloat a) {
-    return makeColor(sharedSpace(kCGColorSpaceModelRGB), {r, g, b, a});
+    return ColorImpl::make(SpaceImpl::shared(kCGColorSpaceModelRGB), {r, g, b, a});
 }
 Ref<CGColor> CGColorCreateGenericGray(CGFloat gray, CGFloat a) {
-    return makeColor(sharedSpace(kCGColorSpaceModelMonochrome), {gray, a});
+    return ColorImpl::make(SpaceImpl::shared(kCGColorSpaceModelMonochrome), {gray, a});
 }
 Ref<CGColor> CGColorCreateGenericCMYK(CGFloat c, CGFloat m, CGFloat y, CGFloat k, CGFloat a) {
-    return makeColor(sharedSpace(kCGColorSpaceModelCMYK), {c, m, y, k, a});
+    return ColorImpl::make(SpaceImpl::shared(kCGColorSpaceModelCMYK), {c, m, y, k, a});
 }
 Ref<CGColor> CGColorCreateWithPattern(CGColorSpaceRef space, CGPatternRef pattern, const CGFloat* components) {
-    if (!space || space->model != kCGColorSpaceModelPattern || !pattern) return nil;
-    return makeColor(space, {components ? components[componentCount(space->base)] : 1.0}, pattern);
+    if (!space || space->model() != kCGColorSpaceModelPattern || !pattern) return nil;
+    return ColorImpl::make(space, {components ? components[componentCount(space->base())] : 1.0}, pattern);
 }
 Ref<CGColor> CGColorCreateCopy(CGColorRef color) {
-    return color ? makeColor(color->space, color->components, color->pattern) : nil;
+    return color ? ColorImpl::make(color->space(), color->components(), color->pattern()) : nil;
 }
 Ref<CGColor> CGColorCreateCopyWithAlpha(CGColorRef color, CGFloat alpha) {
     if (!color) return nil;
-    auto comps = color->components;
+    auto comps = color->components();
     if (!comps.empty()) comps.back() = std::clamp(alpha, 0.0, 1.0);
-    return makeColor(color->space, std::move(comps), color->pattern);
+    return ColorImpl::make(color->space(), std::move(comps), color->pattern());
 }
 CGColorRef CGColorGetConstantColor(NSString* name) {
     auto make = [](double w, double a) {
@@ -206,30 +228,30 @@ CGColorRef CGColorGetConstantColor(NSString* name) {
     return nullptr;
 }
 const CGFloat* CGColorGetComponents(CGColorRef color) {
-    return color && !color->components.empty() ? color->components.data() : nullptr;
+    return color && !color->components().empty() ? color->components().data() : nullptr;
 }
-size_t CGColorGetNumberOfComponents(CGColorRef color) { return color ? color->components.size() : 0; }
+size_t CGColorGetNumberOfComponents(CGColorRef color) { return color ? color->components().size() : 0; }
 CGFloat CGColorGetAlpha(CGColorRef color) {
-    return color && !color->components.empty() ? color->components.back() : 0;
+    return color && !color->components().empty() ? color->components().back() : 0;
 }
-CGColorSpaceRef CGColorGetColorSpace(CGColorRef color) { return color ? color->space.get() : nullptr; }
-CGPatternRef CGColorGetPattern(CGColorRef color) { return color ? color->pattern.get() : nullptr; }
+CGColorSpaceRef CGColorGetColorSpace(CGColorRef color) { return color ? color->space() : nullptr; }
+CGPatternRef CGColorGetPattern(CGColorRef color) { return color ? color->pattern() : nullptr; }
 bool CGColorEqualToColor(CGColorRef a, CGColorRef b) {
     if (a == b) return true;
     if (!a || !b) return false;
-    return CGColorSpaceEqualToColorSpace(a->space, b->space) && a->components == b->components &&
-           a->pattern.get() == b->pattern.get();
+    return CGColorSpaceEqualToColorSpace(a->space(), b->space()) && a->components() == b->components() &&
+           a->pattern() == b->pattern();
 }
 CGColorRef CGColorRetain(CGColorRef color) { return static_cast<CGColorRef>(objc_retain(color)); }
 void CGColorRelease(CGColorRef color) { objc_release(color); }
 CFTypeID CGColorGetTypeID() { return CFRegisterTypeIDForClass(CGColor::class_()); }
 
 CGColorRGBA CGColorGetRGBA(CGColorRef color) {
-    if (!color || color->components.empty()) return {};
-    const auto& c = color->components;
+    if (!color || color->components().empty()) return {};
+    const auto& c = color->components();
     auto clamp = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); };
     double a = clamp(c.back());
-    switch (color->space ? color->space->model : kCGColorSpaceModelUnknown) {
+    switch (color->space() ? color->space()->model() : kCGColorSpaceModelUnknown) {
         case kCGColorSpaceModelMonochrome: return {clamp(c[0]), clamp(c[0]), clamp(c[0]), a};
         case kCGColorSpaceModelRGB:
             if (c.size() >= 4) return {clamp(c[0]), clamp(c[1]), clamp(c[2]), a};

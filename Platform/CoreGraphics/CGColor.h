@@ -5,6 +5,7 @@
 // (an image repeated over the filled area) and only an alpha component.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "CoreGraphics/CGBase.h"
@@ -35,9 +36,14 @@ enum CGColorRenderingIntent : int32_t {
 class OBJC_EXPORT CGColorSpace : public NSObject {
     OBJC_CLASS(CGColorSpace, NSObject)
 public:
-    CGColorSpaceModel model = kCGColorSpaceModelRGB;
-    std::string name;             // "kCGColorSpaceDeviceRGB", "kCGColorSpaceSRGB", ...
-    Ref<CGColorSpace> base;       // of a pattern space, or nil
+    CGColorSpaceModel model() const { return model_; }
+    const std::string& name() const { return name_; }  // "kCGColorSpaceDeviceRGB", "kCGColorSpaceSRGB", ...
+    CGColorSpace* base() const { return base_.get(); }  // of a pattern space, or nil
+
+private:
+    CGColorSpaceModel model_ = kCGColorSpaceModelRGB;
+    std::string name_;
+    Ref<CGColorSpace> base_;
 };
 using CGColorSpaceRef = CGColorSpace*;
 
@@ -46,16 +52,24 @@ using CGColorSpaceRef = CGColorSpace*;
 class OBJC_EXPORT CGPattern : public NSObject {
     OBJC_CLASS(CGPattern, NSObject)
 public:
-    Ref<CGImage> image;
+    CGImage* image() const { return image_.get(); }
+
+private:
+    Ref<CGImage> image_;
 };
 using CGPatternRef = CGPattern*;
 
 class OBJC_EXPORT CGColor : public NSObject {
     OBJC_CLASS(CGColor, NSObject)
 public:
-    Ref<CGColorSpace> space;
-    std::vector<CGFloat> components;  // alpha last
-    Ref<CGPattern> pattern;           // pattern colours only
+    CGColorSpace* space() const { return space_.get(); }
+    const std::vector<CGFloat>& components() const { return components_; }  // alpha last
+    CGPattern* pattern() const { return pattern_.get(); }                   // pattern colours only
+
+private:
+    Ref<CGColorSpace> space_;
+    std::vector<CGFloat> components_;
+    Ref<CGPattern> pattern_;
 };
 using CGColorRef = CGColor*;
 

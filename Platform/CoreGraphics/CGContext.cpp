@@ -8,8 +8,20 @@
 #include <memory>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "CoreGraphics/CGPixels_internal.h"
 
 namespace {
+
+// cairo's curve tolerance (device pixels) for a flatness: a sixth of it, within these bounds.
+constexpr double kFlatnessPerTolerance = 6, kMinTolerance = 0.01, kMaxTolerance = 1;
+// Blurs of a smaller deviation (device pixels) are not drawn as blurs.
+constexpr double kSmallestBlurDeviation = 0.3;
+// How far a shadow reaches beyond its offset: this many blur radii, plus a margin in pixels.
+constexpr double kShadowReachPerBlur = 1.5, kShadowReachMargin = 2;
+// The largest shadow blur accepted; the alpha of CGContextSetShadow's black.
+constexpr CGFloat kMaxShadowBlur = 500, kDefaultShadowAlpha = 1.0 / 3;
+// The most padding a bitmap context accepts at the end of each row, in bytes.
+constexpr size_t kMaxRowPadding = 4096;
 
 // How the caller's memory relates to the cairo surface.
 enum class Layout {
@@ -58,7 +70,7 @@ struct LayerEntry {
 
 }  // namespace
 
-struct CGContext::Impl {
+struct CGContext::State {
     int width = 0, height = 0;
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;  // the cairo context being drawn into (a layer's while one is open)
@@ -77,7 +89,7 @@ struct CGContext::Impl {
     CGAffineTransform base() const { return {1, 0, 0, -1, 0, double(height)}; }
     CGAffineTransform full() const { return CGAffineTransformConcat(gs.ctm, base()); }
 
-    ~Impl() {
+    ~State() {
         for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
             cairo_destroy(cr);
             cairo_surface_destroy(it->surface);
@@ -88,15 +100,25 @@ struct CGContext::Impl {
     }
 };
 
-CGContext::~CGContext() { delete impl; }
+CGContext::~CGContext() = default;
+
+// The door of this file's functions to a context's state.
+struct CGContext::Impl {
+    static State* state(CGContextRef c) { return c ? c->state_.get() : nullptr; }
+    static Ref<CGContext> make(std::unique_ptr<State> state) {
+        Ref<CGContext> ctx = CGContext::alloc();
+        ctx->state_ = std::move(state);
+        return ctx;
+    }
+};
 
 OBJC_IMPLEMENTATION(CGContext) { CFRegisterTypeIDForClass(cls); }
 
 namespace {
 
-using Impl = CGContext::Impl;
+using State = CGContext::State;
 
-Impl* I(CGContextRef c) { return c ? c->impl : nullptr; }
+State* I(CGContextRef c) { return CGContext::Impl::state(c); }
 
 cairo_matrix_t toCairo(CGAffineTransform t) { return {t.a, t.b, t.c, t.d, t.tx, t.ty}; }
 
@@ -135,25 +157,25 @@ cairo_operator_t blendOperator(CGBlendMode m) {
 
 // A cairo surface over an image's pixels (which are never written through it).
 cairo_surface_t* surfaceForImage(CGImage* img) {
-    return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(img->pixels->data()),
-                                               CAIRO_FORMAT_ARGB32, int(img->width), int(img->height),
-                                               int(img->width * 4));
+    return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(img->pixelData())),
+                                               CAIRO_FORMAT_ARGB32, int(img->width()), int(img->height()),
+                                               int(img->width() * 4));
 }
 
 // An A8 surface of how much each pixel of a mask image lets through (see CGContextClipToMask).
 cairo_surface_t* coverageForImage(CGImage* img) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, int(img->width), int(img->height));
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, int(img->width()), int(img->height()));
     cairo_surface_flush(s);
     unsigned char* d = cairo_image_surface_get_data(s);
     int stride = cairo_image_surface_get_stride(s);
-    bool grey = img->isMask || (img->alphaInfo == kCGImageAlphaNone || img->alphaInfo == kCGImageAlphaNoneSkipFirst ||
-                                img->alphaInfo == kCGImageAlphaNoneSkipLast);
-    for (size_t y = 0; y < img->height; ++y)
-        for (size_t x = 0; x < img->width; ++x) {
+    bool grey = img->isMask() || (img->alphaInfo() == kCGImageAlphaNone || img->alphaInfo() == kCGImageAlphaNoneSkipFirst ||
+                                img->alphaInfo() == kCGImageAlphaNoneSkipLast);
+    for (size_t y = 0; y < img->height(); ++y)
+        for (size_t x = 0; x < img->width(); ++x) {
             uint32_t p = img->pixel(x, y);
             uint32_t v;
-            if (img->isMask) v = 255 - (p & 0xFF);
-            else if (grey) v = ((p >> 16 & 0xFF) * 77 + (p >> 8 & 0xFF) * 150 + (p & 0xFF) * 29) >> 8;
+            if (img->isMask()) v = 255 - (p & 0xFF);
+            else if (grey) v = cg::greyLevelOfARGB(p);
             else v = p >> 24;
             d[y * stride + x] = static_cast<unsigned char>(v);
         }
@@ -162,13 +184,13 @@ cairo_surface_t* coverageForImage(CGImage* img) {
 }
 
 cairo_filter_t filterFor(const GState& g, CGImage* img) {
-    if (g.interpolation == kCGInterpolationNone || (img && !img->shouldInterpolate)) return CAIRO_FILTER_NEAREST;
+    if (g.interpolation == kCGInterpolationNone || (img && !img->shouldInterpolate())) return CAIRO_FILTER_NEAREST;
     if (g.interpolation == kCGInterpolationHigh) return CAIRO_FILTER_BEST;
     return CAIRO_FILTER_GOOD;
 }
 
 // Applies the drawing state to a cairo context whose device origin is (ox, oy) in bitmap pixels.
-void prepare(const Impl& c, cairo_t* t, double ox, double oy) {
+void prepare(const State& c, cairo_t* t, double ox, double oy) {
     const GState& g = c.gs;
     cairo_matrix_t m = toCairo(CGAffineTransformConcat(c.full(), CGAffineTransformMakeTranslation(-ox, -oy)));
     cairo_set_matrix(t, &m);
@@ -182,7 +204,7 @@ void prepare(const Impl& c, cairo_t* t, double ox, double oy) {
     cairo_set_miter_limit(t, g.miterLimit);
     cairo_set_dash(t, g.dash.empty() ? nullptr : g.dash.data(), int(g.dash.size()), g.dashPhase);
     cairo_set_antialias(t, g.shouldAntialias && g.allowsAntialiasing ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    cairo_set_tolerance(t, std::clamp(g.flatness / 6, 0.01, 1.0));
+    cairo_set_tolerance(t, std::clamp(g.flatness / kFlatnessPerTolerance, kMinTolerance, kMaxTolerance));
 }
 
 // Emits a device-space path into t, whose matrix is kept.
@@ -192,7 +214,7 @@ void emitPath(cairo_t* t, const Ref<CGPath>& path, double ox, double oy) {
     cairo_identity_matrix(t);
     cairo_new_path(t);
     CGPoint cur{};
-    for (auto& e : path->elements) {
+    for (auto& e : path->elements()) {
         const CGPoint* p = e.points;
         switch (e.type) {
             case kCGPathElementMoveToPoint: cairo_move_to(t, p[0].x - ox, p[0].y - oy); cur = p[0]; break;
@@ -225,8 +247,8 @@ void emitPath(cairo_t* t, const Ref<CGPath>& path, double ox, double oy) {
 // Sets a colour as the source; returns false when the source is not a plain colour (a pattern),
 // in which case alpha was not folded in.
 bool setSource(cairo_t* t, CGColor* color, double alpha) {
-    if (CGPattern* pat = CGColorGetPattern(color); pat && pat->image) {
-        cairo_surface_t* s = surfaceForImage(pat->image);
+    if (CGPattern* pat = CGColorGetPattern(color); pat && pat->image()) {
+        cairo_surface_t* s = surfaceForImage(pat->image());
         cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
         cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
         cairo_matrix_t m;
@@ -321,7 +343,7 @@ void drawShadowUnder(cairo_surface_t* content, const GState& g) {
                                        : 0.0f;
         }
     double sigma = g.shadowBlur / 2;
-    if (sigma > 0.3) {
+    if (sigma > kSmallestBlurDeviation) {
         int boxes[3];
         boxesForGauss(sigma, boxes);
         for (int b : boxes) boxBlur(a, tmp, w, h, (b - 1) / 2);
@@ -356,7 +378,7 @@ void drawShadowUnder(cairo_surface_t* content, const GState& g) {
 bool hasShadow(const GState& g) { return g.shadowColor && CGColorGetAlpha(g.shadowColor) > 0; }
 
 // Copies the cairo surface into the caller's memory for the layouts cairo cannot draw in place.
-void commit(Impl& c) {
+void commit(State& c) {
     cairo_surface_flush(c.surface);
     if (c.layout == Layout::Native || c.layout == Layout::NativeA8) return;
     const unsigned char* src = cairo_image_surface_get_data(c.surface);
@@ -376,7 +398,7 @@ void commit(Impl& c) {
             uint32_t p = row[x];
             uint8_t a = skip ? 255 : uint8_t(p >> 24), r = uint8_t(p >> 16), g = uint8_t(p >> 8), b = uint8_t(p);
             if (c.layout == Layout::MirrorGray) {
-                dst[x] = uint8_t((uint32_t(r) * 77 + uint32_t(g) * 150 + uint32_t(b) * 29) >> 8);
+                dst[x] = uint8_t(cg::greyLevel(r, g, b));
                 continue;
             }
             uint32_t w = first ? (uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b)
@@ -390,7 +412,7 @@ void commit(Impl& c) {
 
 // Runs one drawing operation through alpha, shadow, blend mode and mask. `op` draws into the given
 // cairo context (prepared with the state) using the given alpha for its source.
-void perform(Impl& c, const std::function<void(cairo_t*, double ox, double oy, double alpha)>& op) {
+void perform(State& c, const std::function<void(cairo_t*, double ox, double oy, double alpha)>& op) {
     GState& g = c.gs;
     cairo_surface_mark_dirty(c.surface);
     bool shadow = hasShadow(g);
@@ -404,7 +426,9 @@ void perform(Impl& c, const std::function<void(cairo_t*, double ox, double oy, d
         return;
     }
     // Offscreen over the clip's extents, grown by the shadow's reach.
-    double reach = shadow ? std::fabs(g.shadowOffset.width) + std::fabs(g.shadowOffset.height) + 1.5 * g.shadowBlur + 2 : 0;
+    double reach = shadow ? std::fabs(g.shadowOffset.width) + std::fabs(g.shadowOffset.height) +
+                               kShadowReachPerBlur * g.shadowBlur + kShadowReachMargin
+                         : 0;
     double x1, y1, x2, y2;
     cairo_save(c.cr);
     cairo_identity_matrix(c.cr);
@@ -441,7 +465,7 @@ void perform(Impl& c, const std::function<void(cairo_t*, double ox, double oy, d
     commit(c);
 }
 
-void drawPathInternal(Impl& c, const Ref<CGPath>& devPath, CGPathDrawingMode mode) {
+void drawPathInternal(State& c, const Ref<CGPath>& devPath, CGPathDrawingMode mode) {
     if (CGPathIsEmpty(devPath)) return;
     bool fill = mode == kCGPathFill || mode == kCGPathEOFill || mode == kCGPathFillStroke || mode == kCGPathEOFillStroke;
     bool eo = mode == kCGPathEOFill || mode == kCGPathEOFillStroke;
@@ -462,14 +486,14 @@ void drawPathInternal(Impl& c, const Ref<CGPath>& devPath, CGPathDrawingMode mod
 
 // Consumes the current path.
 void drawCurrentPath(CGContextRef ctx, CGPathDrawingMode mode) {
-    Impl* c = I(ctx);
+    State* c = I(ctx);
     if (!c) return;
     Ref<CGMutablePath> path = c->path;
     c->path = CGPathCreateMutable();
     drawPathInternal(*c, path, mode);
 }
 
-void clipInternal(Impl& c, const Ref<CGPath>& devPath, bool eo) {
+void clipInternal(State& c, const Ref<CGPath>& devPath, bool eo) {
     emitPath(c.cr, devPath, 0, 0);
     cairo_set_fill_rule(c.cr, eo ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_matrix_t m = toCairo(c.full());
@@ -477,7 +501,7 @@ void clipInternal(Impl& c, const Ref<CGPath>& devPath, bool eo) {
     cairo_clip(c.cr);
 }
 
-Ref<CGMutablePath> deviceRects(const Impl& c, const CGRect* rects, size_t count) {
+Ref<CGMutablePath> deviceRects(const State& c, const CGRect* rects, size_t count) {
     auto p = CGPathCreateMutable();
     CGAffineTransform t = c.full();
     for (size_t i = 0; rects && i < count; ++i) CGPathAddRect(p, &t, rects[i]);
@@ -488,10 +512,10 @@ Ref<CGMutablePath> deviceRects(const Impl& c, const CGRect* rects, size_t count)
 void paintImage(cairo_t* t, CGImage* img, CGRect rect, const GState& g, double alpha, CGColor* maskColor) {
     cairo_save(t);
     cairo_translate(t, rect.origin.x, rect.origin.y + rect.size.height);
-    cairo_scale(t, rect.size.width / double(img->width), -rect.size.height / double(img->height));
-    cairo_rectangle(t, 0, 0, double(img->width), double(img->height));
+    cairo_scale(t, rect.size.width / double(img->width()), -rect.size.height / double(img->height()));
+    cairo_rectangle(t, 0, 0, double(img->width()), double(img->height()));
     cairo_clip(t);
-    if (img->isMask) {
+    if (img->isMask()) {
         cairo_surface_t* cov = coverageForImage(img);
         setSource(t, maskColor, alpha);
         cairo_pattern_t* mp = cairo_pattern_create_for_surface(cov);
@@ -512,7 +536,7 @@ void paintImage(cairo_t* t, CGImage* img, CGRect rect, const GState& g, double a
 }
 
 void addStops(cairo_pattern_t* p, CGGradient* g) {
-    for (auto& s : g->stops) cairo_pattern_add_color_stop_rgba(p, s.location, s.color.r, s.color.g, s.color.b, s.color.a);
+    for (auto& s : g->stops()) cairo_pattern_add_color_stop_rgba(p, s.location, s.color.r, s.color.g, s.color.b, s.color.a);
 }
 
 }  // namespace
@@ -548,11 +572,11 @@ Ref<CGContext> CGBitmapContextCreate(void* data, size_t width, size_t height, si
     }
     size_t minRow = width * bpp / 8;
     if (bytesPerRow == 0) bytesPerRow = (minRow + 3) & ~size_t(3);
-    if (bytesPerRow < minRow || bytesPerRow > minRow + 4096) return nil;
+    if (bytesPerRow < minRow || bytesPerRow > minRow + kMaxRowPadding) return nil;
     if (layout == Layout::NativeA8 && bytesPerRow % 4 != 0) layout = Layout::MirrorA8;
     if (layout == Layout::Native && bytesPerRow % 4 != 0) layout = Layout::Mirror32;
 
-    auto impl = std::make_unique<Impl>();
+    auto impl = std::make_unique<State>();
     impl->width = int(width);
     impl->height = int(height);
     impl->layout = layout;
@@ -615,13 +639,11 @@ Ref<CGContext> CGBitmapContextCreate(void* data, size_t width, size_t height, si
     bool grey = model == kCGColorSpaceModelMonochrome;
     impl->gs.fill = grey || !space ? CGColorCreateGenericGray(0, 1) : CGColorCreateGenericRGB(0, 0, 0, 1);
     impl->gs.stroke = impl->gs.fill;
-    Ref<CGContext> ctx = CGContext::alloc();
-    ctx->impl = impl.release();
-    return ctx;
+    return CGContext::Impl::make(std::move(impl));
 }
 
 Ref<CGImage> CGBitmapContextCreateImage(CGContextRef ctx) {
-    Impl* c = I(ctx);
+    State* c = I(ctx);
     if (!c) return nil;
     cairo_surface_flush(c->surface);
     const unsigned char* src = cairo_image_surface_get_data(c->surface);
@@ -635,14 +657,14 @@ Ref<CGImage> CGBitmapContextCreateImage(CGContextRef ctx) {
             else p = reinterpret_cast<const uint32_t*>(src + y * stride)[x];
             if (fmt == CAIRO_FORMAT_RGB24) p |= 0xFF000000u;
             if (c->layout == Layout::MirrorGray) {
-                uint32_t l = ((p >> 16 & 0xFF) * 77 + (p >> 8 & 0xFF) * 150 + (p & 0xFF) * 29) >> 8;
+                uint32_t l = cg::greyLevelOfARGB(p);
                 p = 0xFF000000u | l << 16 | l << 8 | l;
             }
             px[size_t(y) * c->width + x] = p;
         }
-    auto img = CGImageCreateWithARGB32(size_t(c->width), size_t(c->height), px.data(), size_t(c->width) * 4,
-                                       static_cast<CGImageAlphaInfo>(c->bitmapInfo & kCGBitmapAlphaInfoMask));
-    if (img && c->space) img->colorSpace = c->space;
+    Ref<CGImage> img = CGImageCreateWithARGB32(size_t(c->width), size_t(c->height), px.data(), size_t(c->width) * 4,
+                                               static_cast<CGImageAlphaInfo>(c->bitmapInfo & kCGBitmapAlphaInfoMask));
+    if (img && c->space) return CGImageCreateCopyWithColorSpace(img, c->space);
     return img;
 }
 
@@ -662,7 +684,7 @@ CFTypeID CGContextGetTypeID() { return CFRegisterTypeIDForClass(CGContext::class
 CGContextRef CGContextRetain(CGContextRef c) { return static_cast<CGContextRef>(objc_retain(c)); }
 void CGContextRelease(CGContextRef c) { objc_release(c); }
 
-// The nineteen ---------------------------------------------------------------------------------------
+// The rebindable functions (CoreGraphics/CGRebindable.h) ------------------------------------------
 
 extern "C" {
 
@@ -672,14 +694,14 @@ void CGContextEOFillPath(CGContextRef c) { drawCurrentPath(c, kCGPathEOFill); }
 void CGContextStrokePath(CGContextRef c) { drawCurrentPath(c, kCGPathStroke); }
 
 void CGContextSaveGState(CGContextRef ctx) {
-    Impl* c = I(ctx);
+    State* c = I(ctx);
     if (!c) return;
     c->stack.push_back(c->gs);
     cairo_save(c->cr);
 }
 
 void CGContextRestoreGState(CGContextRef ctx) {
-    Impl* c = I(ctx);
+    State* c = I(ctx);
     if (!c || c->stack.empty()) return;
     if (!c->layers.empty() && c->stack.size() <= c->layers.back().stackDepth) return;  // belongs outside the layer
     c->gs = std::move(c->stack.back());
@@ -713,31 +735,31 @@ void CGContextSetRenderingIntent(CGContextRef c, CGColorRenderingIntent intent) 
 }
 
 void CGContextClip(CGContextRef ctx) {
-    Impl* c = I(ctx);
+    State* c = I(ctx);
     if (!c) return;
     Ref<CGMutablePath> path = c->path;
     c->path = CGPathCreateMutable();
     clipInternal(*c, path, false);
 }
 void CGContextEOClip(CGContextRef ctx) {
-    Impl* c = I(ctx);
+    State* c = I(ctx);
     if (!c) return;
     Ref<CGMutablePath> path = c->path;
     c->path = CGPathCreateMutable();
     clipInternal(*c, path, true);
 }
 void CGContextClipToRect(CGContextRef ctx, CGRect rect) {
-    Impl* c = I(ctx);
+    State* c = I(ctx);
     if (!c) return;
     clipInternal(*c, deviceRects(*c, &rect, 1), false);
 }
 void CGContextClipToRects(CGContextRef ctx, const CGRect* rects, size_t count) {
-    Impl* c = I(ctx);
+    State* c = I(ctx);
     if (!c) return;
     clipInternal(*c, deviceRects(*c, rects, count), false);
 }
 void CGContextClipToMask(CGContextRef ctx, CGRect rect, CGImageRef mask) {
-    Impl* c = I(ctx);
+    State* c = I(ctx);
     if (!c) return;
     if (!mask) return clipInternal(*c, deviceRects(*c, &rect, 1), false);
     auto m = std::make_shared<Mask>();
@@ -747,8 +769,8 @@ void CGContextClipToMask(CGContextRef ctx, CGRect rect, CGImageRef mask) {
     cairo_set_matrix(t, &full);
     cairo_surface_t* cov = coverageForImage(mask);
     cairo_translate(t, rect.origin.x, rect.origin.y + rect.size.height);
-    cairo_scale(t, rect.size.width / double(mask->width), -rect.size.height / double(mask->height));
-    cairo_rectangle(t, 0, 0, double(mask->width), double(mask->height));
+    cairo_scale(t, rect.size.width / double(mask->width()), -rect.size.height / double(mask->height()));
+    cairo_rectangle(t, 0, 0, double(mask->width()), double(mask->height()));
     cairo_clip(t);
     cairo_set_source_surface(t, cov, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(t), filterFor(c->gs, mask));
@@ -822,14 +844,14 @@ void CGContextSetCMYKStrokeColor(CGContextRef c, CGFloat cy, CGFloat m, CGFloat 
 CGColorRef CGContextGetFillColor(CGContextRef c) { return I(c) ? I(c)->gs.fill.get() : nullptr; }
 CGColorRef CGContextGetStrokeColor(CGContextRef c) { return I(c) ? I(c)->gs.stroke.get() : nullptr; }
 void CGContextSetShadow(CGContextRef c, CGSize offset, CGFloat blur) {
-    auto black = CGColorCreateGenericGray(0, 1.0 / 3);
+    Ref<CGColor> black = CGColorCreateGenericGray(0, kDefaultShadowAlpha);
     CGContextSetShadowWithColor(c, offset, blur, black);
 }
 void CGContextSetShadowWithColor(CGContextRef c, CGSize offset, CGFloat blur, CGColorRef color) {
     if (!I(c)) return;
     auto& g = I(c)->gs;
     g.shadowOffset = offset;
-    g.shadowBlur = std::isfinite(blur) ? std::clamp(blur, 0.0, 500.0) : 0;
+    g.shadowBlur = std::isfinite(blur) ? std::clamp(blur, 0.0, kMaxShadowBlur) : 0;
     g.shadowColor = color;
 }
 void CGContextSetShouldSmoothFonts(CGContextRef c, bool v) {
@@ -857,7 +879,7 @@ void CGContextSetTextPosition(CGContextRef c, CGFloat x, CGFloat y) {
 CGPoint CGContextGetTextPosition(CGContextRef c) { return I(c) ? I(c)->gs.textPosition : CGPointZero; }
 
 CGContextStateInfo CGContextGetStateInfo(CGContextRef ctx) {
-    Impl* c = I(ctx);
+    State* c = I(ctx);
     if (!c) return {};
     const GState& g = c->gs;
     return {g.lineWidth, g.miterLimit, g.alpha, g.flatness, g.join, g.cap, g.blend,
@@ -899,7 +921,7 @@ void CGContextBeginPath(CGContextRef c) {
     if (I(c)) I(c)->path = CGPathCreateMutable();
 }
 #define WITH_PATH(c)           \
-    Impl* impl = I(c);         \
+    State* impl = I(c);         \
     if (!impl) return;         \
     CGAffineTransform t = impl->full();
 void CGContextMoveToPoint(CGContextRef c, CGFloat x, CGFloat y) {
@@ -953,24 +975,24 @@ void CGContextAddPath(CGContextRef c, CGPathRef path) {
 #undef WITH_PATH
 
 Ref<CGPath> CGContextCopyPath(CGContextRef c) {
-    Impl* impl = I(c);
-    if (!impl || impl->path->elements.empty()) return nil;
+    State* impl = I(c);
+    if (!impl || impl->path->elements().empty()) return nil;
     CGAffineTransform inv = CGAffineTransformInvert(impl->full());
     return CGPathCreateCopyByTransformingPath(impl->path, &inv);
 }
-bool CGContextIsPathEmpty(CGContextRef c) { return !I(c) || I(c)->path->elements.empty(); }
+bool CGContextIsPathEmpty(CGContextRef c) { return !I(c) || I(c)->path->elements().empty(); }
 CGPoint CGContextGetPathCurrentPoint(CGContextRef c) {
-    Impl* impl = I(c);
-    if (!impl || impl->path->elements.empty()) return CGPointZero;
-    return CGPointApplyAffineTransform(impl->path->currentPoint, CGAffineTransformInvert(impl->full()));
+    State* impl = I(c);
+    if (!impl || impl->path->elements().empty()) return CGPointZero;
+    return CGPointApplyAffineTransform(impl->path->currentPoint(), CGAffineTransformInvert(impl->full()));
 }
 CGRect CGContextGetPathBoundingBox(CGContextRef c) {
     auto p = CGContextCopyPath(c);
     return p ? CGPathGetPathBoundingBox(p) : CGRectNull;
 }
 bool CGContextPathContainsPoint(CGContextRef c, CGPoint point, CGPathDrawingMode mode) {
-    Impl* impl = I(c);
-    if (!impl || impl->path->elements.empty()) return false;
+    State* impl = I(c);
+    if (!impl || impl->path->elements().empty()) return false;
     CGPoint dev = CGPointApplyAffineTransform(point, impl->full());
     bool eo = mode == kCGPathEOFill || mode == kCGPathEOFillStroke;
     return CGPathContainsPoint(impl->path, nullptr, dev, eo);
@@ -986,7 +1008,7 @@ void CGContextStrokeRect(CGContextRef c, CGRect rect) {
     if (I(c)) drawPathInternal(*I(c), deviceRects(*I(c), &rect, 1), kCGPathStroke);
 }
 void CGContextStrokeRectWithWidth(CGContextRef c, CGRect rect, CGFloat width) {
-    Impl* impl = I(c);
+    State* impl = I(c);
     if (!impl) return;
     CGFloat saved = impl->gs.lineWidth;
     impl->gs.lineWidth = std::max(0.0, width);
@@ -994,7 +1016,7 @@ void CGContextStrokeRectWithWidth(CGContextRef c, CGRect rect, CGFloat width) {
     impl->gs.lineWidth = saved;
 }
 void CGContextClearRect(CGContextRef c, CGRect rect) {
-    Impl* impl = I(c);
+    State* impl = I(c);
     if (!impl) return;
     cairo_surface_mark_dirty(impl->surface);
     cairo_save(impl->cr);
@@ -1006,7 +1028,7 @@ void CGContextClearRect(CGContextRef c, CGRect rect) {
     commit(*impl);
 }
 void CGContextFillEllipseInRect(CGContextRef c, CGRect rect) {
-    Impl* impl = I(c);
+    State* impl = I(c);
     if (!impl) return;
     auto p = CGPathCreateMutable();
     CGAffineTransform t = impl->full();
@@ -1014,7 +1036,7 @@ void CGContextFillEllipseInRect(CGContextRef c, CGRect rect) {
     drawPathInternal(*impl, p, kCGPathFill);
 }
 void CGContextStrokeEllipseInRect(CGContextRef c, CGRect rect) {
-    Impl* impl = I(c);
+    State* impl = I(c);
     if (!impl) return;
     auto p = CGPathCreateMutable();
     CGAffineTransform t = impl->full();
@@ -1022,7 +1044,7 @@ void CGContextStrokeEllipseInRect(CGContextRef c, CGRect rect) {
     drawPathInternal(*impl, p, kCGPathStroke);
 }
 void CGContextStrokeLineSegments(CGContextRef c, const CGPoint* points, size_t count) {
-    Impl* impl = I(c);
+    State* impl = I(c);
     if (!impl || !points) return;
     auto p = CGPathCreateMutable();
     CGAffineTransform t = impl->full();
@@ -1034,7 +1056,7 @@ void CGContextStrokeLineSegments(CGContextRef c, const CGPoint* points, size_t c
 }
 
 void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image) {
-    Impl* impl = I(c);
+    State* impl = I(c);
     if (!impl || !image || CGRectIsEmpty(rect)) return;
     rect = CGRectStandardize(rect);
     Ref<CGImage> keep = image;
@@ -1044,7 +1066,7 @@ void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image) {
 }
 
 void CGContextDrawTiledImage(CGContextRef c, CGRect rect, CGImageRef image) {
-    Impl* impl = I(c);
+    State* impl = I(c);
     if (!impl || !image || CGRectIsEmpty(rect)) return;
     rect = CGRectStandardize(rect);
     GState g = impl->gs;
@@ -1056,7 +1078,7 @@ void CGContextDrawTiledImage(CGContextRef c, CGRect rect, CGImageRef image) {
         // Pattern space: tiles of rect's size, upright, the first one at rect's origin.
         cairo_matrix_t m;
         cairo_matrix_init_translate(&m, rect.origin.x, rect.origin.y + rect.size.height);
-        cairo_matrix_scale(&m, rect.size.width / double(image->width), -rect.size.height / double(image->height));
+        cairo_matrix_scale(&m, rect.size.width / double(image->width()), -rect.size.height / double(image->height()));
         cairo_matrix_invert(&m);
         cairo_pattern_set_matrix(p, &m);
         cairo_set_source(t, p);
@@ -1067,8 +1089,8 @@ void CGContextDrawTiledImage(CGContextRef c, CGRect rect, CGImageRef image) {
 }
 
 void CGContextDrawLinearGradient(CGContextRef c, CGGradientRef g, CGPoint start, CGPoint end, uint32_t options) {
-    Impl* impl = I(c);
-    if (!impl || !g || g->stops.empty()) return;
+    State* impl = I(c);
+    if (!impl || !g || g->stops().empty()) return;
     perform(*impl, [&](cairo_t* t, double, double, double alpha) {
         cairo_pattern_t* p = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
         addStops(p, g);
@@ -1094,8 +1116,8 @@ void CGContextDrawLinearGradient(CGContextRef c, CGGradientRef g, CGPoint start,
 
 void CGContextDrawRadialGradient(CGContextRef c, CGGradientRef g, CGPoint startCenter, CGFloat startRadius,
                                  CGPoint endCenter, CGFloat endRadius, uint32_t options) {
-    Impl* impl = I(c);
-    if (!impl || !g || g->stops.empty()) return;
+    State* impl = I(c);
+    if (!impl || !g || g->stops().empty()) return;
     perform(*impl, [&](cairo_t* t, double, double, double alpha) {
         cairo_pattern_t* p = cairo_pattern_create_radial(startCenter.x, startCenter.y, std::max(0.0, startRadius),
                                                          endCenter.x, endCenter.y, std::max(0.0, endRadius));
@@ -1108,7 +1130,7 @@ void CGContextDrawRadialGradient(CGContextRef c, CGGradientRef g, CGPoint startC
 }
 
 CGRect CGContextGetClipBoundingBox(CGContextRef c) {
-    Impl* impl = I(c);
+    State* impl = I(c);
     if (!impl) return CGRectNull;
     double x1, y1, x2, y2;
     cairo_save(impl->cr);
@@ -1120,7 +1142,7 @@ CGRect CGContextGetClipBoundingBox(CGContextRef c) {
 }
 
 void CGContextBeginTransparencyLayer(CGContextRef c, id auxiliaryInfo) {
-    Impl* impl = I(c);
+    State* impl = I(c);
     if (!impl) return;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, impl->width, impl->height);
     impl->layers.push_back({impl->cr, s, impl->gs, impl->stack.size()});
@@ -1135,7 +1157,7 @@ void CGContextBeginTransparencyLayerWithRect(CGContextRef c, CGRect rect, id aux
     CGContextBeginTransparencyLayer(c, auxiliaryInfo);
 }
 void CGContextEndTransparencyLayer(CGContextRef c) {
-    Impl* impl = I(c);
+    State* impl = I(c);
     if (!impl || impl->layers.empty()) return;
     LayerEntry layer = impl->layers.back();
     impl->layers.pop_back();
@@ -1158,7 +1180,7 @@ void CGContextFlush(CGContextRef c) {
 void CGContextSynchronize(CGContextRef c) { CGContextFlush(c); }
 
 void CGContextDrawWithCairo(CGContextRef c, const std::function<void(cairo_t* cr, CGFloat alpha)>& draw) {
-    Impl* impl = I(c);
+    State* impl = I(c);
     if (!impl || !draw) return;
     perform(*impl, [&](cairo_t* t, double, double, double alpha) { draw(t, alpha); });
 }

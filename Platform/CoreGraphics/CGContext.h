@@ -20,11 +20,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "CoreGraphics/CGColor.h"
 #include "CoreGraphics/CGGradient.h"
 #include "CoreGraphics/CGImage.h"
 #include "CoreGraphics/CGPath.h"
+#include "CoreGraphics/CGRebindable.h"
 
 typedef struct _cairo cairo_t;
 
@@ -46,8 +48,10 @@ class OBJC_EXPORT CGContext : public NSObject {
     OBJC_CLASS(CGContext, NSObject)
 public:
     ~CGContext() override;
-    struct Impl;
-    Impl* impl = nullptr;
+    struct State;  // the drawing state and the cairo surface (CGContext.cpp)
+
+private:
+    std::unique_ptr<State> state_;
 };
 using CGContextRef = CGContext*;
 
@@ -76,30 +80,10 @@ OBJC_EXPORT CGImageAlphaInfo CGBitmapContextGetAlphaInfo(CGContextRef c);
 OBJC_EXPORT uint32_t CGBitmapContextGetBitmapInfo(CGContextRef c);
 OBJC_EXPORT CGColorSpaceRef CGBitmapContextGetColorSpace(CGContextRef c);
 
-// The nineteen rebindable functions ---------------------------------------------------------------
-#define CG_REBINDABLE extern "C" OBJC_EXPORT __attribute__((noinline))
-CG_REBINDABLE void CGContextDrawPath(CGContextRef c, CGPathDrawingMode mode);
-CG_REBINDABLE void CGContextFillPath(CGContextRef c);
-CG_REBINDABLE void CGContextEOFillPath(CGContextRef c);
-CG_REBINDABLE void CGContextStrokePath(CGContextRef c);
-CG_REBINDABLE void CGContextSaveGState(CGContextRef c);
-CG_REBINDABLE void CGContextRestoreGState(CGContextRef c);  // ignored without a saved state
-CG_REBINDABLE void CGContextSetFillColorWithColor(CGContextRef c, CGColorRef color);
-CG_REBINDABLE void CGContextSetStrokeColorWithColor(CGContextRef c, CGColorRef color);
-CG_REBINDABLE void CGContextSetLineWidth(CGContextRef c, CGFloat width);
-CG_REBINDABLE void CGContextSetLineJoin(CGContextRef c, CGLineJoin join);
-CG_REBINDABLE void CGContextSetMiterLimit(CGContextRef c, CGFloat limit);
-CG_REBINDABLE void CGContextSetShouldAntialias(CGContextRef c, bool shouldAntialias);
-CG_REBINDABLE void CGContextSetAllowsAntialiasing(CGContextRef c, bool allowsAntialiasing);
-CG_REBINDABLE void CGContextSetRenderingIntent(CGContextRef c, CGColorRenderingIntent intent);
-CG_REBINDABLE void CGContextClip(CGContextRef c);
-CG_REBINDABLE void CGContextEOClip(CGContextRef c);
-CG_REBINDABLE void CGContextClipToRect(CGContextRef c, CGRect rect);
-CG_REBINDABLE void CGContextClipToRects(CGContextRef c, const CGRect* rects, size_t count);
-// Clips to the mask drawn into rect: an image mask paints where its samples are 0, a grey image
-// without alpha where it is white, any other image where it is opaque. Outside rect is clipped out.
-CG_REBINDABLE void CGContextClipToMask(CGContextRef c, CGRect rect, CGImageRef mask);
-#undef CG_REBINDABLE
+// The rebindable functions (CoreGraphics/CGRebindable.h) ------------------------------------------
+#define CG_DECLARE_REBINDABLE(R, name, params) extern "C" OBJC_EXPORT __attribute__((noinline)) R name params;
+CG_REBINDABLE_FUNCTIONS(CG_DECLARE_REBINDABLE)
+#undef CG_DECLARE_REBINDABLE
 
 // Drawing state ----------------------------------------------------------------------------------
 OBJC_EXPORT void CGContextSetLineCap(CGContextRef c, CGLineCap cap);

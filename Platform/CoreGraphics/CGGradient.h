@@ -19,8 +19,12 @@ public:
         CGFloat location;
         CGColorRGBA color;  // straight RGBA
     };
-    Ref<CGColorSpace> space;
-    std::vector<Stop> stops;  // in the order given
+    CGColorSpace* space() const { return space_.get(); }
+    const std::vector<Stop>& stops() const { return stops_; }  // in the order given
+
+private:
+    Ref<CGColorSpace> space_;
+    std::vector<Stop> stops_;
 };
 using CGGradientRef = CGGradient*;
 

@@ -5,9 +5,55 @@
 #include <cstring>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "CoreGraphics/CGPixels_internal.h"
 #include "Foundation/NSData.h"
 
+struct CGDataProvider::Impl {
+    static Ref<CGDataProvider> make(NSData* data) {
+        Ref<CGDataProvider> p = CGDataProvider::alloc();
+        p->data_ = data;
+        return p;
+    }
+};
+
 OBJC_IMPLEMENTATION(CGDataProvider) { CFRegisterTypeIDForClass(cls); }
+
+// Images are made here and never change afterwards: only these functions write their fields.
+struct CGImage::Impl {
+    // A transparent image of the size (nil outside the caps or without memory).
+    static Ref<CGImage> blank(size_t w, size_t h, CGImageAlphaInfo alpha) {
+        if (!CGImageSizeIsAcceptable(static_cast<long>(w), static_cast<long>(h))) return nil;
+        Ref<CGImage> img = CGImage::alloc();
+        img->width_ = w;
+        img->height_ = h;
+        try {
+            img->pixels_ = std::make_shared<std::vector<uint32_t>>(w * h, 0u);
+        } catch (const std::bad_alloc&) {
+            return nil;
+        }
+        img->alphaInfo_ = alpha;
+        img->colorSpace_ = CGColorSpaceCreateDeviceRGB();
+        return img;
+    }
+    // The pixels of an image being made.
+    static uint32_t* pixels(CGImage* img) { return img->pixels_->data(); }
+    static void setColorSpace(CGImage* img, CGColorSpace* space) { img->colorSpace_ = space; }
+    static void setMask(CGImage* img, bool isMask) { img->isMask_ = isMask; }
+    static void setShouldInterpolate(CGImage* img, bool v) { img->shouldInterpolate_ = v; }
+    // The same pixels (shared: they never change) in another colour space.
+    static Ref<CGImage> copy(CGImage* image, CGColorSpace* space) {
+        Ref<CGImage> img = CGImage::alloc();
+        img->width_ = image->width_;
+        img->height_ = image->height_;
+        img->pixels_ = image->pixels_;
+        img->alphaInfo_ = image->alphaInfo_;
+        img->colorSpace_ = space;
+        img->isMask_ = image->isMask_;
+        img->shouldInterpolate_ = image->shouldInterpolate_;
+        return img;
+    }
+};
+
 OBJC_IMPLEMENTATION(CGImage) { CFRegisterTypeIDForClass(cls); }
 
 bool CGImageSizeIsAcceptable(long width, long height) {
@@ -30,39 +76,25 @@ uint32_t CGPixelToARGB32(CGPixelRGBA s) {
 
 namespace {
 
-Ref<CGImage> blank(size_t w, size_t h, CGImageAlphaInfo alpha) {
-    if (!CGImageSizeIsAcceptable(static_cast<long>(w), static_cast<long>(h))) return nil;
-    Ref<CGImage> img = CGImage::alloc();
-    img->width = w;
-    img->height = h;
-    try {
-        img->pixels = std::make_shared<std::vector<uint32_t>>(w * h, 0u);
-    } catch (const std::bad_alloc&) {
-        return nil;
-    }
-    img->alphaInfo = alpha;
-    img->colorSpace = CGColorSpaceCreateDeviceRGB();
-    return img;
-}
+using ImageImpl = CGImage::Impl;
 
 }  // namespace
 
 Ref<CGDataProvider> CGDataProviderCreateWithCFData(NSData* data) {
     if (!data) return nil;
-    Ref<CGDataProvider> p = CGDataProvider::alloc();
-    p->data = data;
-    return p;
+    return CGDataProvider::Impl::make(data);
 }
 Ref<NSData> CGDataProviderCopyData(CGDataProviderRef provider) {
-    return provider && provider->data ? NSData::dataWithBytes(provider->data->bytes(), provider->data->length()) : nil;
+    NSData* data = provider ? provider->data() : nullptr;
+    return data ? NSData::dataWithBytes(data->bytes(), data->length()) : nil;
 }
 
 Ref<CGImage> CGImageCreateWithARGB32(size_t width, size_t height, const uint32_t* pixels, size_t stride,
                                      CGImageAlphaInfo reportedAlpha) {
     if (!pixels || stride < width * 4) return nil;
-    auto img = blank(width, height, reportedAlpha);
+    auto img = ImageImpl::blank(width, height, reportedAlpha);
     if (!img) return nil;
-    auto* out = img->pixels->data();
+    uint32_t* out = ImageImpl::pixels(img);
     for (size_t y = 0; y < height; ++y)
         std::memcpy(out + y * width, reinterpret_cast<const uint8_t*>(pixels) + y * stride, width * 4);
     return img;
@@ -70,9 +102,9 @@ Ref<CGImage> CGImageCreateWithARGB32(size_t width, size_t height, const uint32_t
 
 Ref<CGImage> CGImageCreateWithRGBA8(size_t width, size_t height, const uint8_t* rgba, bool opaque) {
     if (!rgba) return nil;
-    auto img = blank(width, height, opaque ? kCGImageAlphaNoneSkipFirst : kCGImageAlphaPremultipliedFirst);
+    auto img = ImageImpl::blank(width, height, opaque ? kCGImageAlphaNoneSkipFirst : kCGImageAlphaPremultipliedFirst);
     if (!img) return nil;
-    auto* out = img->pixels->data();
+    uint32_t* out = ImageImpl::pixels(img);
     for (size_t i = 0, n = width * height; i < n; ++i) {
         const uint8_t* s = rgba + i * 4;
         out[i] = CGPixelToARGB32({s[0], s[1], s[2], opaque ? uint8_t(255) : s[3]});
@@ -83,25 +115,26 @@ Ref<CGImage> CGImageCreateWithRGBA8(size_t width, size_t height, const uint8_t* 
 Ref<CGImage> CGImageCreate(size_t width, size_t height, size_t bitsPerComponent, size_t bitsPerPixel,
                            size_t bytesPerRow, CGColorSpaceRef space, uint32_t bitmapInfo, CGDataProviderRef provider,
                            const CGFloat* decode, bool shouldInterpolate, CGColorRenderingIntent intent) {
-    if (!provider || !provider->data || bitsPerComponent != 8) return nil;
+    NSData* data = provider ? provider->data() : nullptr;
+    if (!data || bitsPerComponent != 8) return nil;
     if (!CGImageSizeIsAcceptable(static_cast<long>(width), static_cast<long>(height))) return nil;
     uint32_t alpha = bitmapInfo & kCGBitmapAlphaInfoMask;
     uint32_t order = bitmapInfo & kCGBitmapByteOrderMask;
     size_t bytesPerPixel = bitsPerPixel / 8;
     if (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) return nil;
     if (bytesPerRow < width * bytesPerPixel) return nil;
-    if (provider->data->length() < bytesPerRow * (height - 1) + width * bytesPerPixel) return nil;
+    if (data->length() < bytesPerRow * (height - 1) + width * bytesPerPixel) return nil;
     CGColorSpaceModel model = CGColorSpaceGetModel(space);
     if (bitsPerPixel == 8 && !(alpha == kCGImageAlphaOnly || (alpha == kCGImageAlphaNone && model == kCGColorSpaceModelMonochrome)))
         return nil;
     if (bitsPerPixel != 8 && model != kCGColorSpaceModelRGB) return nil;
     bool opaque = alpha == kCGImageAlphaNone || alpha == kCGImageAlphaNoneSkipFirst || alpha == kCGImageAlphaNoneSkipLast;
-    auto img = blank(width, height, static_cast<CGImageAlphaInfo>(alpha));
+    auto img = ImageImpl::blank(width, height, static_cast<CGImageAlphaInfo>(alpha));
     if (!img) return nil;
-    img->shouldInterpolate = shouldInterpolate;
-    if (space) img->colorSpace = space;
-    const uint8_t* src = provider->data->bytes();
-    auto* out = img->pixels->data();
+    ImageImpl::setShouldInterpolate(img, shouldInterpolate);
+    if (space) ImageImpl::setColorSpace(img, space);
+    const uint8_t* src = data->bytes();
+    uint32_t* out = ImageImpl::pixels(img);
     bool alphaFirst = alpha == kCGImageAlphaFirst || alpha == kCGImageAlphaPremultipliedFirst ||
                       alpha == kCGImageAlphaNoneSkipFirst;
     bool premultiplied = alpha == kCGImageAlphaPremultipliedFirst || alpha == kCGImageAlphaPremultipliedLast;
@@ -142,81 +175,75 @@ Ref<CGImage> CGImageMaskCreate(size_t width, size_t height, size_t bitsPerCompon
     Ref space = CGColorSpaceCreateDeviceGray();
     auto img = CGImageCreate(width, height, bitsPerComponent, bitsPerPixel, bytesPerRow, space,
                              kCGImageAlphaNone, provider, decode, shouldInterpolate, kCGRenderingIntentDefault);
-    if (img) img->isMask = true;
+    if (img) ImageImpl::setMask(img, true);
     return img;
 }
 
-size_t CGImageGetWidth(CGImageRef image) { return image ? image->width : 0; }
-size_t CGImageGetHeight(CGImageRef image) { return image ? image->height : 0; }
+size_t CGImageGetWidth(CGImageRef image) { return image ? image->width() : 0; }
+size_t CGImageGetHeight(CGImageRef image) { return image ? image->height() : 0; }
 size_t CGImageGetBitsPerComponent(CGImageRef image) { return image ? 8 : 0; }
 size_t CGImageGetBitsPerPixel(CGImageRef image) { return image ? 32 : 0; }
-size_t CGImageGetBytesPerRow(CGImageRef image) { return image ? image->width * 4 : 0; }
-CGImageAlphaInfo CGImageGetAlphaInfo(CGImageRef image) { return image ? image->alphaInfo : kCGImageAlphaNone; }
+size_t CGImageGetBytesPerRow(CGImageRef image) { return image ? image->width() * 4 : 0; }
+CGImageAlphaInfo CGImageGetAlphaInfo(CGImageRef image) { return image ? image->alphaInfo() : kCGImageAlphaNone; }
 uint32_t CGImageGetBitmapInfo(CGImageRef image) {
-    return image ? (static_cast<uint32_t>(image->alphaInfo) | kCGBitmapByteOrder32Little) : 0;
+    return image ? (static_cast<uint32_t>(image->alphaInfo()) | kCGBitmapByteOrder32Little) : 0;
 }
-CGColorSpaceRef CGImageGetColorSpace(CGImageRef image) { return image && !image->isMask ? image->colorSpace.get() : nullptr; }
-bool CGImageIsMask(CGImageRef image) { return image && image->isMask; }
-bool CGImageGetShouldInterpolate(CGImageRef image) { return image && image->shouldInterpolate; }
+CGColorSpaceRef CGImageGetColorSpace(CGImageRef image) { return image && !image->isMask() ? image->colorSpace() : nullptr; }
+bool CGImageIsMask(CGImageRef image) { return image && image->isMask(); }
+bool CGImageGetShouldInterpolate(CGImageRef image) { return image && image->shouldInterpolate(); }
 
 Ref<CGDataProvider> CGImageGetDataProvider(CGImageRef image) {
     if (!image) return nil;
-    Ref pixels = NSData::dataWithBytes(image->pixels->data(), image->pixels->size() * 4);
+    Ref pixels = NSData::dataWithBytes(image->pixelData(), image->width() * image->height() * 4);
     return CGDataProviderCreateWithCFData(pixels);
 }
 
-Ref<CGImage> CGImageCreateCopy(CGImageRef image) { return CGImageCreateCopyWithColorSpace(image, image ? image->colorSpace.get() : nullptr); }
+Ref<CGImage> CGImageCreateCopy(CGImageRef image) { return CGImageCreateCopyWithColorSpace(image, image ? image->colorSpace() : nullptr); }
 
 Ref<CGImage> CGImageCreateCopyWithColorSpace(CGImageRef image, CGColorSpaceRef space) {
     if (!image || !space) return nil;
-    Ref<CGImage> img = CGImage::alloc();
-    img->width = image->width;
-    img->height = image->height;
-    img->pixels = image->pixels;  // pixels are never changed after creation, so they are shared
-    img->alphaInfo = image->alphaInfo;
-    img->colorSpace = space;
-    img->isMask = image->isMask;
-    img->shouldInterpolate = image->shouldInterpolate;
-    return img;
+    return ImageImpl::copy(image, space);
 }
 
 Ref<CGImage> CGImageCreateWithImageInRect(CGImageRef image, CGRect rect) {
     if (!image || CGRectIsNull(rect)) return nil;
-    CGRect bounds = CGRectMake(0, 0, double(image->width), double(image->height));
+    CGRect bounds = CGRectMake(0, 0, double(image->width()), double(image->height()));
     CGRect r = CGRectIntersection(CGRectIntegral(rect), bounds);
     if (CGRectIsEmpty(r)) return nil;
     size_t x0 = size_t(r.origin.x), y0 = size_t(r.origin.y), w = size_t(r.size.width), h = size_t(r.size.height);
-    auto img = blank(w, h, image->alphaInfo);
+    auto img = ImageImpl::blank(w, h, image->alphaInfo());
     if (!img) return nil;
-    img->colorSpace = image->colorSpace;
-    img->isMask = image->isMask;
+    ImageImpl::setColorSpace(img, image->colorSpace());
+    ImageImpl::setMask(img, image->isMask());
+    uint32_t* out = ImageImpl::pixels(img);
     for (size_t y = 0; y < h; ++y)
-        std::memcpy(img->pixels->data() + y * w, image->pixels->data() + (y0 + y) * image->width + x0, w * 4);
+        std::memcpy(out + y * w, image->pixelData() + (y0 + y) * image->width() + x0, w * 4);
     return img;
 }
 
 Ref<CGImage> CGImageCreateWithMask(CGImageRef image, CGImageRef mask) {
     if (!image || !mask) return nil;
-    auto img = blank(image->width, image->height, kCGImageAlphaPremultipliedFirst);
+    size_t width = image->width(), height = image->height();
+    auto img = ImageImpl::blank(width, height, kCGImageAlphaPremultipliedFirst);
     if (!img) return nil;
-    img->colorSpace = image->colorSpace;
-    for (size_t y = 0; y < image->height; ++y) {
-        size_t my = std::min(mask->height - 1, y * mask->height / image->height);
-        for (size_t x = 0; x < image->width; ++x) {
-            size_t mx = std::min(mask->width - 1, x * mask->width / image->width);
+    ImageImpl::setColorSpace(img, image->colorSpace());
+    uint32_t* out = ImageImpl::pixels(img);
+    for (size_t y = 0; y < height; ++y) {
+        size_t my = std::min(mask->height() - 1, y * mask->height() / height);
+        for (size_t x = 0; x < width; ++x) {
+            size_t mx = std::min(mask->width() - 1, x * mask->width() / width);
             uint32_t m = mask->pixel(mx, my);
             uint32_t level;  // 0...255, how much of the image shows
-            if (mask->isMask) level = 255 - (m & 0xFF);
-            else if (mask->alphaInfo == kCGImageAlphaOnly) level = m >> 24;
+            if (mask->isMask()) level = 255 - (m & 0xFF);
+            else if (mask->alphaInfo() == kCGImageAlphaOnly) level = m >> 24;
             else {
                 CGPixelRGBA g = CGPixelFromARGB32(m);
-                level = (uint32_t(g.r) * 77 + uint32_t(g.g) * 150 + uint32_t(g.b) * 29) >> 8;
+                level = cg::greyLevel(g.r, g.g, g.b);
                 level = level * (m >> 24) / 255;
             }
             uint32_t p = image->pixel(x, y);
             auto sc = [level](uint32_t c) { return (c * level + 127) / 255; };
-            (*img->pixels)[y * image->width + x] =
-                sc(p >> 24) << 24 | sc((p >> 16) & 0xFF) << 16 | sc((p >> 8) & 0xFF) << 8 | sc(p & 0xFF);
+            out[y * width + x] = sc(p >> 24) << 24 | sc((p >> 16) & 0xFF) << 16 | sc((p >> 8) & 0xFF) << 8 | sc(p & 0xFF);
         }
     }
     return img;
@@ -227,16 +254,17 @@ void CGImageRelease(CGImageRef image) { objc_release(image); }
 CFTypeID CGImageGetTypeID() { return CFRegisterTypeIDForClass(CGImage::class_()); }
 
 CGPixelRGBA CGImageGetPixelRGBA(CGImageRef image, size_t x, size_t y) {
-    if (!image || x >= image->width || y >= image->height) return {};
+    if (!image || x >= image->width() || y >= image->height()) return {};
     return CGPixelFromARGB32(image->pixel(x, y));
 }
 
 std::vector<uint8_t> CGImageCopyRGBA8(CGImageRef image) {
     std::vector<uint8_t> out;
     if (!image) return out;
-    out.resize(image->width * image->height * 4);
-    const uint32_t* p = image->pixels->data();
-    for (size_t i = 0, n = image->width * image->height; i < n; ++i) {
+    size_t n = image->width() * image->height();
+    out.resize(n * 4);
+    const uint32_t* p = image->pixelData();
+    for (size_t i = 0; i < n; ++i) {
         CGPixelRGBA s = CGPixelFromARGB32(p[i]);
         out[i * 4] = s.r;
         out[i * 4 + 1] = s.g;

@@ -62,23 +62,36 @@ OBJC_EXPORT bool CGImageSizeIsAcceptable(long width, long height);
 class OBJC_EXPORT CGDataProvider : public NSObject {
     OBJC_CLASS(CGDataProvider, NSObject)
 public:
-    Ref<NSData> data;
+    NSData* data() const { return data_.get(); }
+
+private:
+    Ref<NSData> data_;
 };
 using CGDataProviderRef = CGDataProvider*;
 OBJC_EXPORT Ref<CGDataProvider> CGDataProviderCreateWithCFData(NSData* data);  // nil for nil
 OBJC_EXPORT Ref<NSData> CGDataProviderCopyData(CGDataProviderRef provider);
 
+// An image never changes after it is made; copies share its pixels.
 class OBJC_EXPORT CGImage : public NSObject {
     OBJC_CLASS(CGImage, NSObject)
 public:
-    size_t width = 0, height = 0;
-    std::shared_ptr<std::vector<uint32_t>> pixels;  // width * height words, see above
-    CGImageAlphaInfo alphaInfo = kCGImageAlphaPremultipliedFirst;
-    Ref<CGColorSpace> colorSpace;
-    bool isMask = false;          // an image mask (grey levels saying where to paint)
-    bool shouldInterpolate = true;
+    size_t width() const { return width_; }
+    size_t height() const { return height_; }
+    // width * height words, see above.
+    const uint32_t* pixelData() const { return pixels_ ? pixels_->data() : nullptr; }
+    uint32_t pixel(size_t x, size_t y) const { return (*pixels_)[y * width_ + x]; }
+    CGImageAlphaInfo alphaInfo() const { return alphaInfo_; }
+    CGColorSpace* colorSpace() const { return colorSpace_.get(); }
+    bool isMask() const { return isMask_; }  // an image mask (grey levels saying where to paint)
+    bool shouldInterpolate() const { return shouldInterpolate_; }
 
-    uint32_t pixel(size_t x, size_t y) const { return (*pixels)[y * width + x]; }
+private:
+    size_t width_ = 0, height_ = 0;
+    std::shared_ptr<std::vector<uint32_t>> pixels_;
+    CGImageAlphaInfo alphaInfo_ = kCGImageAlphaPremultipliedFirst;
+    Ref<CGColorSpace> colorSpace_;
+    bool isMask_ = false;
+    bool shouldInterpolate_ = true;
 };
 using CGImageRef = CGImage*;
 

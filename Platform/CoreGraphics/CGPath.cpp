@@ -9,24 +9,15 @@
 namespace {
 
 constexpr double kKappa = 0.5522847498307936;  // control distance of a quarter circle, per radius
+// Lengths, cross products and determinants below this are zero.
+constexpr double kNearZero = 1e-12;
+// Straight pieces per flattened curve, at least and at most; the smallest flattening tolerance.
+constexpr int kMinCurvePieces = 2, kMaxCurvePieces = 256;
+constexpr double kMinFlatteningTolerance = 1e-3;
+// How far the outline tested for containment may stray from the curves.
+constexpr CGFloat kContainmentFlatness = 0.05;
 
 CGPoint apply(const CGAffineTransform* t, CGPoint p) { return t ? CGPointApplyAffineTransform(p, *t) : p; }
-
-void addArcSegments(CGPath* path, const CGAffineTransform* t, CGPoint c, double r, double start, double delta) {
-    int n = std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (M_PI / 2) - 1e-9)));
-    double step = delta / n;
-    double k = 4.0 / 3.0 * std::tan(step / 4);
-    double a = start;
-    for (int i = 0; i < n; ++i) {
-        double b = a + step;
-        CGPoint p0{c.x + r * std::cos(a), c.y + r * std::sin(a)};
-        CGPoint p3{c.x + r * std::cos(b), c.y + r * std::sin(b)};
-        CGPoint c1{p0.x - k * r * std::sin(a), p0.y + k * r * std::cos(a)};
-        CGPoint c2{p3.x + k * r * std::sin(b), p3.y - k * r * std::cos(b)};
-        path->append(kCGPathElementAddCurveToPoint, {apply(t, c1), apply(t, c2), apply(t, p3)});
-        a = b;
-    }
-}
 
 CGPoint cubicAt(CGPoint p0, CGPoint p1, CGPoint p2, CGPoint p3, double s) {
     double u = 1 - s;
@@ -42,8 +33,8 @@ double dist(CGPoint a, CGPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
 // Roots in (0, 1) of the derivative of a one-dimensional cubic Bezier.
 void cubicExtrema(double p0, double p1, double p2, double p3, std::vector<double>& out) {
     double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 2 * (p0 - 2 * p1 + p2), c = p1 - p0;
-    if (std::fabs(a) < 1e-12) {
-        if (std::fabs(b) > 1e-12) out.push_back(-c / b);
+    if (std::fabs(a) < kNearZero) {
+        if (std::fabs(b) > kNearZero) out.push_back(-c / b);
         return;
     }
     double disc = b * b - 4 * a * c;
@@ -61,35 +52,6 @@ struct Box {
     }
     CGRect rect() const { return x0 > x1 ? CGRectNull : CGRect{{x0, y0}, {x1 - x0, y1 - y0}}; }
 };
-
-Ref<CGMutablePath> copyInto(CGPathRef path, const CGAffineTransform* t) {
-    Ref<CGMutablePath> p = CGMutablePath::alloc();
-    if (path) {
-        p->elements = path->elements;
-        p->currentPoint = path->currentPoint;
-        p->subpathStart = path->subpathStart;
-        if (t) {
-            for (auto& e : p->elements)
-                for (int i = 0; i < CGPath::pointCount(e.type); ++i) e.points[i] = apply(t, e.points[i]);
-            p->currentPoint = apply(t, p->currentPoint);
-            p->subpathStart = apply(t, p->subpathStart);
-        }
-    }
-    return p;
-}
-
-template <class T>
-Ref<T> freeze(Ref<CGMutablePath> m) {
-    if constexpr (std::is_same_v<T, CGMutablePath>) {
-        return m;
-    } else {
-        Ref<CGPath> p = CGPath::alloc();
-        p->elements = std::move(m->elements);
-        p->currentPoint = m->currentPoint;
-        p->subpathStart = m->subpathStart;
-        return p;
-    }
-}
 
 }  // namespace
 
@@ -109,117 +71,171 @@ int CGPath::pointCount(CGPathElementType t) {
     }
 }
 
-void CGPath::append(CGPathElementType t, std::initializer_list<CGPoint> pts) {
-    Element e{t, {}};
-    int i = 0;
-    for (CGPoint p : pts) e.points[i++] = p;
-    elements.push_back(e);
-    if (t == kCGPathElementCloseSubpath) {
-        currentPoint = subpathStart;
-    } else {
-        currentPoint = e.points[pointCount(t) - 1];
-        if (t == kCGPathElementMoveToPoint) subpathStart = currentPoint;
+// The paths' elements are written here only.
+struct CGPath::Impl {
+    static void append(CGPath* path, CGPathElementType t, std::initializer_list<CGPoint> pts) {
+        Element e{t, {}};
+        int i = 0;
+        for (CGPoint p : pts) e.points[i++] = p;
+        appendElement(path, e);
     }
-}
+    static void appendElement(CGPath* path, const Element& e) {
+        path->elements_.push_back(e);
+        if (e.type == kCGPathElementCloseSubpath) {
+            path->currentPoint_ = path->subpathStart_;
+        } else {
+            path->currentPoint_ = e.points[pointCount(e.type) - 1];
+            if (e.type == kCGPathElementMoveToPoint) path->subpathStart_ = path->currentPoint_;
+        }
+    }
+    // Cubic curves along an arc of the circle of centre c and radius r, from the angle start turning
+    // by delta, each at most a quarter turn.
+    static void addArcSegments(CGPath* path, const CGAffineTransform* t, CGPoint c, double r, double start, double delta) {
+        int n = std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (M_PI / 2) - 1e-9)));
+        double step = delta / n;
+        double k = 4.0 / 3.0 * std::tan(step / 4);
+        double a = start;
+        for (int i = 0; i < n; ++i) {
+            double b = a + step;
+            CGPoint p0{c.x + r * std::cos(a), c.y + r * std::sin(a)};
+            CGPoint p3{c.x + r * std::cos(b), c.y + r * std::sin(b)};
+            CGPoint c1{p0.x - k * r * std::sin(a), p0.y + k * r * std::cos(a)};
+            CGPoint c2{p3.x + k * r * std::sin(b), p3.y - k * r * std::cos(b)};
+            append(path, kCGPathElementAddCurveToPoint, {apply(t, c1), apply(t, c2), apply(t, p3)});
+            a = b;
+        }
+    }
+    // A mutable copy of the path, its points transformed by t when given.
+    static Ref<CGMutablePath> copy(CGPath* path, const CGAffineTransform* t) {
+        Ref<CGMutablePath> p = CGMutablePath::alloc();
+        if (!path) return p;
+        p->elements_ = path->elements_;
+        p->currentPoint_ = path->currentPoint_;
+        p->subpathStart_ = path->subpathStart_;
+        if (t) {
+            for (auto& e : p->elements_)
+                for (int i = 0; i < pointCount(e.type); ++i) e.points[i] = apply(t, e.points[i]);
+            p->currentPoint_ = apply(t, p->currentPoint_);
+            p->subpathStart_ = apply(t, p->subpathStart_);
+        }
+        return p;
+    }
+    // An immutable path taking the mutable one's elements.
+    static Ref<CGPath> freeze(const Ref<CGMutablePath>& m) {
+        Ref<CGPath> p = CGPath::alloc();
+        p->elements_ = std::move(m->elements_);
+        p->currentPoint_ = m->currentPoint_;
+        p->subpathStart_ = m->subpathStart_;
+        return p;
+    }
 
-OBJC_IMPLEMENTATION(CGPath) {
-    CFRegisterTypeIDForClass(cls);
-    objc::addMethod(cls, NSObject::sel::isEqual, [](CGPath* self, id other) {
-        return CGPathEqualToPath(self, objc::dyn<CGPath>(other));
-    });
-    objc::addMethod(cls, NSObject::sel::hash, [](CGPath* self) { return static_cast<unsigned long>(self->elements.size()); });
-    objc::addMethod(cls, NSObject::sel::description, [](CGPath* self) {
+    static bool isEqual(CGPath* self, id other) { return CGPathEqualToPath(self, objc::dyn<CGPath>(other)); }
+    static unsigned long hash(CGPath* self) { return static_cast<unsigned long>(self->elements_.size()); }
+    static Ref<NSString> description(CGPath* self) {
         std::string s = "<CGPath " + objc::pointerText(self) + ">{";
         static const char* const names[] = {"moveto", "lineto", "quadto", "curveto", "close"};
         bool first = true;
-        for (auto& e : self->elements) {
+        for (auto& e : self->elements_) {
             s += first ? "" : ", ";
             first = false;
             s += names[e.type];
-            for (int i = 0; i < CGPath::pointCount(e.type); ++i)
+            for (int i = 0; i < pointCount(e.type); ++i)
                 s += " (" + CGFloatText(e.points[i].x) + ", " + CGFloatText(e.points[i].y) + ")";
         }
         return NSStr(s + "}");
+    }
+};
+
+OBJC_IMPLEMENTATION(CGPath) {
+    CFRegisterTypeIDForClass(cls);
+    objc::methods(cls, {
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(hash),
+        OBJC_METHOD(description),
     });
 }
 OBJC_IMPLEMENTATION(CGMutablePath) {}
 
+namespace {
+using PathImpl = CGPath::Impl;
+}  // namespace
+
 Ref<CGMutablePath> CGPathCreateMutable() { return CGMutablePath::alloc(); }
-Ref<CGPath> CGPathCreateCopy(CGPathRef path) { return path ? freeze<CGPath>(copyInto(path, nullptr)) : nil; }
-Ref<CGMutablePath> CGPathCreateMutableCopy(CGPathRef path) { return path ? copyInto(path, nullptr) : nil; }
+Ref<CGPath> CGPathCreateCopy(CGPathRef path) { return path ? PathImpl::freeze(PathImpl::copy(path, nullptr)) : nil; }
+Ref<CGMutablePath> CGPathCreateMutableCopy(CGPathRef path) { return path ? PathImpl::copy(path, nullptr) : nil; }
 Ref<CGPath> CGPathCreateCopyByTransformingPath(CGPathRef path, const CGAffineTransform* t) {
-    return path ? freeze<CGPath>(copyInto(path, t)) : nil;
+    return path ? PathImpl::freeze(PathImpl::copy(path, t)) : nil;
 }
 Ref<CGMutablePath> CGPathCreateMutableCopyByTransformingPath(CGPathRef path, const CGAffineTransform* t) {
-    return path ? copyInto(path, t) : nil;
+    return path ? PathImpl::copy(path, t) : nil;
 }
 Ref<CGPath> CGPathCreateWithRect(CGRect rect, const CGAffineTransform* t) {
     auto p = CGPathCreateMutable();
     CGPathAddRect(p, t, rect);
-    return freeze<CGPath>(p);
+    return PathImpl::freeze(p);
 }
 Ref<CGPath> CGPathCreateWithEllipseInRect(CGRect rect, const CGAffineTransform* t) {
     auto p = CGPathCreateMutable();
     CGPathAddEllipseInRect(p, t, rect);
-    return freeze<CGPath>(p);
+    return PathImpl::freeze(p);
 }
 Ref<CGPath> CGPathCreateWithRoundedRect(CGRect rect, CGFloat cw, CGFloat ch, const CGAffineTransform* t) {
     CGRect r = CGRectStandardize(rect);
     if (CGRectIsNull(r) || cw < 0 || ch < 0 || 2 * cw > r.size.width || 2 * ch > r.size.height) return nil;
     auto p = CGPathCreateMutable();
     CGPathAddRoundedRect(p, t, rect, cw, ch);
-    return freeze<CGPath>(p);
+    return PathImpl::freeze(p);
 }
 
 void CGPathMoveToPoint(CGMutablePathRef path, const CGAffineTransform* t, CGFloat x, CGFloat y) {
-    if (path) path->append(kCGPathElementMoveToPoint, {apply(t, {x, y})});
+    if (path) PathImpl::append(path, kCGPathElementMoveToPoint, {apply(t, {x, y})});
 }
 void CGPathAddLineToPoint(CGMutablePathRef path, const CGAffineTransform* t, CGFloat x, CGFloat y) {
-    if (!path || path->elements.empty()) return;  // no current point
-    path->append(kCGPathElementAddLineToPoint, {apply(t, {x, y})});
+    if (!path || path->elements().empty()) return;  // no current point
+    PathImpl::append(path, kCGPathElementAddLineToPoint, {apply(t, {x, y})});
 }
 void CGPathAddQuadCurveToPoint(CGMutablePathRef path, const CGAffineTransform* t, CGFloat cpx, CGFloat cpy, CGFloat x,
                                CGFloat y) {
-    if (!path || path->elements.empty()) return;
-    path->append(kCGPathElementAddQuadCurveToPoint, {apply(t, {cpx, cpy}), apply(t, {x, y})});
+    if (!path || path->elements().empty()) return;
+    PathImpl::append(path, kCGPathElementAddQuadCurveToPoint, {apply(t, {cpx, cpy}), apply(t, {x, y})});
 }
 void CGPathAddCurveToPoint(CGMutablePathRef path, const CGAffineTransform* t, CGFloat cp1x, CGFloat cp1y, CGFloat cp2x,
                            CGFloat cp2y, CGFloat x, CGFloat y) {
-    if (!path || path->elements.empty()) return;
-    path->append(kCGPathElementAddCurveToPoint, {apply(t, {cp1x, cp1y}), apply(t, {cp2x, cp2y}), apply(t, {x, y})});
+    if (!path || path->elements().empty()) return;
+    PathImpl::append(path, kCGPathElementAddCurveToPoint, {apply(t, {cp1x, cp1y}), apply(t, {cp2x, cp2y}), apply(t, {x, y})});
 }
 void CGPathCloseSubpath(CGMutablePathRef path) {
-    if (!path || path->elements.empty() || path->elements.back().type == kCGPathElementCloseSubpath) return;
-    path->append(kCGPathElementCloseSubpath, {});
+    if (!path || path->elements().empty() || path->elements().back().type == kCGPathElementCloseSubpath) return;
+    PathImpl::append(path, kCGPathElementCloseSubpath, {});
 }
 void CGPathAddRect(CGMutablePathRef path, const CGAffineTransform* t, CGRect rect) {
     if (!path || CGRectIsNull(rect)) return;
     double x0 = rect.origin.x, y0 = rect.origin.y, x1 = x0 + rect.size.width, y1 = y0 + rect.size.height;
-    path->append(kCGPathElementMoveToPoint, {apply(t, {x0, y0})});
-    path->append(kCGPathElementAddLineToPoint, {apply(t, {x1, y0})});
-    path->append(kCGPathElementAddLineToPoint, {apply(t, {x1, y1})});
-    path->append(kCGPathElementAddLineToPoint, {apply(t, {x0, y1})});
-    path->append(kCGPathElementCloseSubpath, {});
+    PathImpl::append(path, kCGPathElementMoveToPoint, {apply(t, {x0, y0})});
+    PathImpl::append(path, kCGPathElementAddLineToPoint, {apply(t, {x1, y0})});
+    PathImpl::append(path, kCGPathElementAddLineToPoint, {apply(t, {x1, y1})});
+    PathImpl::append(path, kCGPathElementAddLineToPoint, {apply(t, {x0, y1})});
+    PathImpl::append(path, kCGPathElementCloseSubpath, {});
 }
 void CGPathAddRects(CGMutablePathRef path, const CGAffineTransform* t, const CGRect* rects, size_t count) {
     for (size_t i = 0; rects && i < count; ++i) CGPathAddRect(path, t, rects[i]);
 }
 void CGPathAddLines(CGMutablePathRef path, const CGAffineTransform* t, const CGPoint* points, size_t count) {
     if (!path || !points || count == 0) return;
-    path->append(kCGPathElementMoveToPoint, {apply(t, points[0])});
-    for (size_t i = 1; i < count; ++i) path->append(kCGPathElementAddLineToPoint, {apply(t, points[i])});
+    PathImpl::append(path, kCGPathElementMoveToPoint, {apply(t, points[0])});
+    for (size_t i = 1; i < count; ++i) PathImpl::append(path, kCGPathElementAddLineToPoint, {apply(t, points[i])});
 }
 void CGPathAddEllipseInRect(CGMutablePathRef path, const CGAffineTransform* t, CGRect rect) {
     if (!path || CGRectIsNull(rect)) return;
     CGRect r = CGRectStandardize(rect);
     double cx = CGRectGetMidX(r), cy = CGRectGetMidY(r), rx = r.size.width / 2, ry = r.size.height / 2;
     double kx = rx * kKappa, ky = ry * kKappa;
-    path->append(kCGPathElementMoveToPoint, {apply(t, {cx + rx, cy})});
-    path->append(kCGPathElementAddCurveToPoint, {apply(t, {cx + rx, cy + ky}), apply(t, {cx + kx, cy + ry}), apply(t, {cx, cy + ry})});
-    path->append(kCGPathElementAddCurveToPoint, {apply(t, {cx - kx, cy + ry}), apply(t, {cx - rx, cy + ky}), apply(t, {cx - rx, cy})});
-    path->append(kCGPathElementAddCurveToPoint, {apply(t, {cx - rx, cy - ky}), apply(t, {cx - kx, cy - ry}), apply(t, {cx, cy - ry})});
-    path->append(kCGPathElementAddCurveToPoint, {apply(t, {cx + kx, cy - ry}), apply(t, {cx + rx, cy - ky}), apply(t, {cx + rx, cy})});
-    path->append(kCGPathElementCloseSubpath, {});
+    PathImpl::append(path, kCGPathElementMoveToPoint, {apply(t, {cx + rx, cy})});
+    PathImpl::append(path, kCGPathElementAddCurveToPoint, {apply(t, {cx + rx, cy + ky}), apply(t, {cx + kx, cy + ry}), apply(t, {cx, cy + ry})});
+    PathImpl::append(path, kCGPathElementAddCurveToPoint, {apply(t, {cx - kx, cy + ry}), apply(t, {cx - rx, cy + ky}), apply(t, {cx - rx, cy})});
+    PathImpl::append(path, kCGPathElementAddCurveToPoint, {apply(t, {cx - rx, cy - ky}), apply(t, {cx - kx, cy - ry}), apply(t, {cx, cy - ry})});
+    PathImpl::append(path, kCGPathElementAddCurveToPoint, {apply(t, {cx + kx, cy - ry}), apply(t, {cx + rx, cy - ky}), apply(t, {cx + rx, cy})});
+    PathImpl::append(path, kCGPathElementCloseSubpath, {});
 }
 void CGPathAddRoundedRect(CGMutablePathRef path, const CGAffineTransform* t, CGRect rect, CGFloat cw, CGFloat ch) {
     if (!path || CGRectIsNull(rect)) return;
@@ -229,16 +245,16 @@ void CGPathAddRoundedRect(CGMutablePathRef path, const CGAffineTransform* t, CGR
     if (cw == 0 || ch == 0) return CGPathAddRect(path, t, r);
     double x0 = r.origin.x, y0 = r.origin.y, x1 = x0 + r.size.width, y1 = y0 + r.size.height;
     double kx = cw * (1 - kKappa), ky = ch * (1 - kKappa);
-    path->append(kCGPathElementMoveToPoint, {apply(t, {x0 + cw, y0})});
-    path->append(kCGPathElementAddLineToPoint, {apply(t, {x1 - cw, y0})});
-    path->append(kCGPathElementAddCurveToPoint, {apply(t, {x1 - kx, y0}), apply(t, {x1, y0 + ky}), apply(t, {x1, y0 + ch})});
-    path->append(kCGPathElementAddLineToPoint, {apply(t, {x1, y1 - ch})});
-    path->append(kCGPathElementAddCurveToPoint, {apply(t, {x1, y1 - ky}), apply(t, {x1 - kx, y1}), apply(t, {x1 - cw, y1})});
-    path->append(kCGPathElementAddLineToPoint, {apply(t, {x0 + cw, y1})});
-    path->append(kCGPathElementAddCurveToPoint, {apply(t, {x0 + kx, y1}), apply(t, {x0, y1 - ky}), apply(t, {x0, y1 - ch})});
-    path->append(kCGPathElementAddLineToPoint, {apply(t, {x0, y0 + ch})});
-    path->append(kCGPathElementAddCurveToPoint, {apply(t, {x0, y0 + ky}), apply(t, {x0 + kx, y0}), apply(t, {x0 + cw, y0})});
-    path->append(kCGPathElementCloseSubpath, {});
+    PathImpl::append(path, kCGPathElementMoveToPoint, {apply(t, {x0 + cw, y0})});
+    PathImpl::append(path, kCGPathElementAddLineToPoint, {apply(t, {x1 - cw, y0})});
+    PathImpl::append(path, kCGPathElementAddCurveToPoint, {apply(t, {x1 - kx, y0}), apply(t, {x1, y0 + ky}), apply(t, {x1, y0 + ch})});
+    PathImpl::append(path, kCGPathElementAddLineToPoint, {apply(t, {x1, y1 - ch})});
+    PathImpl::append(path, kCGPathElementAddCurveToPoint, {apply(t, {x1, y1 - ky}), apply(t, {x1 - kx, y1}), apply(t, {x1 - cw, y1})});
+    PathImpl::append(path, kCGPathElementAddLineToPoint, {apply(t, {x0 + cw, y1})});
+    PathImpl::append(path, kCGPathElementAddCurveToPoint, {apply(t, {x0 + kx, y1}), apply(t, {x0, y1 - ky}), apply(t, {x0, y1 - ch})});
+    PathImpl::append(path, kCGPathElementAddLineToPoint, {apply(t, {x0, y0 + ch})});
+    PathImpl::append(path, kCGPathElementAddCurveToPoint, {apply(t, {x0, y0 + ky}), apply(t, {x0 + kx, y0}), apply(t, {x0 + cw, y0})});
+    PathImpl::append(path, kCGPathElementCloseSubpath, {});
 }
 
 void CGPathAddRelativeArc(CGMutablePathRef path, const CGAffineTransform* t, CGFloat x, CGFloat y, CGFloat radius,
@@ -246,9 +262,9 @@ void CGPathAddRelativeArc(CGMutablePathRef path, const CGAffineTransform* t, CGF
     if (!path || !std::isfinite(radius) || !std::isfinite(startAngle) || !std::isfinite(delta)) return;
     radius = std::fabs(radius);
     CGPoint start{x + radius * std::cos(startAngle), y + radius * std::sin(startAngle)};
-    if (path->elements.empty()) path->append(kCGPathElementMoveToPoint, {apply(t, start)});
-    else path->append(kCGPathElementAddLineToPoint, {apply(t, start)});
-    if (delta != 0 && radius > 0) addArcSegments(path, t, {x, y}, radius, startAngle, delta);
+    if (path->elements().empty()) PathImpl::append(path, kCGPathElementMoveToPoint, {apply(t, start)});
+    else PathImpl::append(path, kCGPathElementAddLineToPoint, {apply(t, start)});
+    if (delta != 0 && radius > 0) PathImpl::addArcSegments(path, t, {x, y}, radius, startAngle, delta);
 }
 
 void CGPathAddArc(CGMutablePathRef path, const CGAffineTransform* t, CGFloat x, CGFloat y, CGFloat radius,
@@ -267,16 +283,16 @@ void CGPathAddArc(CGMutablePathRef path, const CGAffineTransform* t, CGFloat x, 
 
 void CGPathAddArcToPoint(CGMutablePathRef path, const CGAffineTransform* t, CGFloat x1, CGFloat y1, CGFloat x2,
                          CGFloat y2, CGFloat radius) {
-    if (!path || path->elements.empty()) return;
+    if (!path || path->elements().empty()) return;
     // The current point is stored transformed; work in the untransformed space of the call.
-    CGPoint p0 = path->currentPoint;
+    CGPoint p0 = path->currentPoint();
     if (t) p0 = CGPointApplyAffineTransform(p0, CGAffineTransformInvert(*t));
     CGPoint p1{x1, y1}, p2{x2, y2};
     double ax = p0.x - p1.x, ay = p0.y - p1.y, bx = p2.x - p1.x, by = p2.y - p1.y;
     double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
     double cross = ax * by - ay * bx;
-    if (radius <= 0 || la == 0 || lb == 0 || std::fabs(cross) < 1e-12) {
-        path->append(kCGPathElementAddLineToPoint, {apply(t, p1)});
+    if (radius <= 0 || la == 0 || lb == 0 || std::fabs(cross) < kNearZero) {
+        PathImpl::append(path, kCGPathElementAddLineToPoint, {apply(t, p1)});
         return;
     }
     ax /= la; ay /= la; bx /= lb; by /= lb;
@@ -292,28 +308,21 @@ void CGPathAddArcToPoint(CGMutablePathRef path, const CGAffineTransform* t, CGFl
     double delta = a1 - a0;
     while (delta > M_PI) delta -= 2 * M_PI;
     while (delta < -M_PI) delta += 2 * M_PI;
-    path->append(kCGPathElementAddLineToPoint, {apply(t, t0)});
-    addArcSegments(path, t, c, radius, a0, delta);
+    PathImpl::append(path, kCGPathElementAddLineToPoint, {apply(t, t0)});
+    PathImpl::addArcSegments(path, t, c, radius, a0, delta);
 }
 
 void CGPathAddPath(CGMutablePathRef path, const CGAffineTransform* t, CGPathRef other) {
     if (!path || !other) return;
-    auto copy = copyInto(other, t);
-    for (auto& e : copy->elements) {
-        path->elements.push_back(e);
-        if (e.type == kCGPathElementCloseSubpath) path->currentPoint = path->subpathStart;
-        else {
-            path->currentPoint = e.points[CGPath::pointCount(e.type) - 1];
-            if (e.type == kCGPathElementMoveToPoint) path->subpathStart = path->currentPoint;
-        }
-    }
+    Ref<CGMutablePath> copy = PathImpl::copy(other, t);
+    for (auto& e : copy->elements()) PathImpl::appendElement(path, e);
 }
 
-bool CGPathIsEmpty(CGPathRef path) { return !path || path->elements.empty(); }
+bool CGPathIsEmpty(CGPathRef path) { return !path || path->elements().empty(); }
 
 bool CGPathIsRect(CGPathRef path, CGRect* rect) {
     if (!path) return false;
-    auto& e = path->elements;
+    auto& e = path->elements();
     size_t n = e.size();
     if (n < 4 || n > 6 || e[0].type != kCGPathElementMoveToPoint) return false;
     std::vector<CGPoint> pts{e[0].points[0]};
@@ -340,12 +349,12 @@ bool CGPathIsRect(CGPathRef path, CGRect* rect) {
     return true;
 }
 
-CGPoint CGPathGetCurrentPoint(CGPathRef path) { return path && !path->elements.empty() ? path->currentPoint : CGPointZero; }
+CGPoint CGPathGetCurrentPoint(CGPathRef path) { return path && !path->elements().empty() ? path->currentPoint() : CGPointZero; }
 
 CGRect CGPathGetBoundingBox(CGPathRef path) {
     if (!path) return CGRectNull;
     Box b;
-    for (auto& e : path->elements)
+    for (auto& e : path->elements())
         for (int i = 0; i < CGPath::pointCount(e.type); ++i) b.add(e.points[i]);
     return b.rect();
 }
@@ -354,7 +363,7 @@ CGRect CGPathGetPathBoundingBox(CGPathRef path) {
     if (!path) return CGRectNull;
     Box b;
     CGPoint cur{};
-    for (auto& e : path->elements) {
+    for (auto& e : path->elements()) {
         switch (e.type) {
             case kCGPathElementMoveToPoint: case kCGPathElementAddLineToPoint:
                 b.add(e.points[0]);
@@ -366,7 +375,7 @@ CGRect CGPathGetPathBoundingBox(CGPathRef path) {
                     double p0 = axis ? cur.y : cur.x, p1 = axis ? e.points[0].y : e.points[0].x,
                            p2 = axis ? e.points[1].y : e.points[1].x;
                     double den = p0 - 2 * p1 + p2;
-                    if (std::fabs(den) > 1e-12) {
+                    if (std::fabs(den) > kNearZero) {
                         double s = (p0 - p1) / den;
                         if (s > 0 && s < 1) b.add(quadAt(cur, e.points[0], e.points[1], s));
                     }
@@ -398,9 +407,10 @@ std::vector<CGPolyline> CGPathFlatten(CGPathRef path, CGFloat tolerance) {
         if (out.empty() || out.back().closed) out.push_back({{cur}, false});
     };
     auto segments = [&](double len) {
-        return std::clamp(static_cast<int>(std::ceil(std::sqrt(len / std::max(tolerance, 1e-3)))), 2, 256);
+        return std::clamp(static_cast<int>(std::ceil(std::sqrt(len / std::max(tolerance, kMinFlatteningTolerance)))),
+                          kMinCurvePieces, kMaxCurvePieces);
     };
-    for (auto& e : path->elements) {
+    for (auto& e : path->elements()) {
         switch (e.type) {
             case kCGPathElementMoveToPoint:
                 out.push_back({{e.points[0]}, false});
@@ -439,7 +449,7 @@ bool CGPathContainsPoint(CGPathRef path, const CGAffineTransform* t, CGPoint poi
     if (!path) return false;
     if (t) point = CGPointApplyAffineTransform(point, CGAffineTransformInvert(*t));
     int winding = 0, crossings = 0;
-    for (auto& line : CGPathFlatten(path, 0.05)) {
+    for (auto& line : CGPathFlatten(path, kContainmentFlatness)) {
         auto& pts = line.points;
         size_t n = pts.size();
         if (n < 2) continue;
@@ -460,7 +470,7 @@ bool CGPathContainsPoint(CGPathRef path, const CGAffineTransform* t, CGPoint poi
 bool CGPathEqualToPath(CGPathRef a, CGPathRef b) {
     if (a == b) return true;
     if (!a || !b) return false;
-    return a->elements == b->elements;
+    return a->elements() == b->elements();
 }
 
 void CGPathApply(CGPathRef path, void* info, CGPathApplierFunction function) {
@@ -470,7 +480,7 @@ void CGPathApply(CGPathRef path, void* info, CGPathApplierFunction function) {
 
 void CGPathApplyWithBlock(CGPathRef path, const CGPathApplyBlock& block) {
     if (!path || !block) return;
-    auto elements = path->elements;  // the block may change the path
+    auto elements = path->elements();  // the block may change the path
     for (auto& e : elements) {
         CGPoint pts[3] = {e.points[0], e.points[1], e.points[2]};
         CGPathElement el{e.type, pts};

@@ -43,13 +43,17 @@ public:
         CGPoint points[3];
         friend bool operator==(const Element& a, const Element& b);
     };
-    std::vector<Element> elements;
-    CGPoint currentPoint{};   // end of the last element (start of the subpath after a close)
-    CGPoint subpathStart{};
+    const std::vector<Element>& elements() const { return elements_; }
+    CGPoint currentPoint() const { return currentPoint_; }  // end of the last element (start of the subpath after a close)
+    CGPoint subpathStart() const { return subpathStart_; }
 
     // Number of points an element of the given type carries.
     static int pointCount(CGPathElementType t);
-    void append(CGPathElementType t, std::initializer_list<CGPoint> pts);
+
+private:
+    std::vector<Element> elements_;
+    CGPoint currentPoint_{};
+    CGPoint subpathStart_{};
 };
 using CGPathRef = CGPath*;
 

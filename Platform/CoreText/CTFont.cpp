@@ -103,7 +103,7 @@ int patternInt(FcPattern* p, const char* key, int fallback) {
 void readMetrics(Catalog& cat, CTFontFace& face) {
     FT_Face ftFace = nullptr;
     if (FT_New_Face(cat.ft, face.file.c_str(), face.index, &ftFace) != 0) return;
-    face.unitsPerEm = ftFace->units_per_EM ? ftFace->units_per_EM : 2048;
+    face.unitsPerEm = ftFace->units_per_EM ? ftFace->units_per_EM : kCTFontDefaultUnitsPerEm;
     face.ascender = ftFace->ascender;
     face.descender = ftFace->descender;
     face.lineGap = std::max(0, ftFace->height - (ftFace->ascender - ftFace->descender));
@@ -232,8 +232,10 @@ const CTFontFace* CTFontCatalogFaceForFamily(std::string_view family, bool bold,
     int bestScore = 1 << 30;
     for (auto& f : catalog().faces) {
         if (f.family != family) continue;
-        // Exact traits first; among equals the weight nearest regular (or bold).
-        int score = (isBold(f) != bold ? 1000 : 0) + (isItalic(f) != italic ? 2000 : 0) +
+        // Exact traits first (the slant before the weight); among equals the weight nearest
+        // regular (or bold). Fontconfig weights differ by less than the penalties.
+        constexpr int kOtherWeight = 1000, kOtherSlant = 2000;
+        int score = (isBold(f) != bold ? kOtherWeight : 0) + (isItalic(f) != italic ? kOtherSlant : 0) +
                     std::abs(f.weight - (bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR));
         if (score < bestScore) {
             bestScore = score;
@@ -325,58 +327,92 @@ Ref<NSArray> CTFontManagerCopyAvailablePostScriptNames() {
 
 // CTFont ------------------------------------------------------------------------------------------
 
+namespace {
+
+// The family names of the platform's system fonts, and the name of its regular face.
+constexpr std::string_view kSystemFamilyPrefix = ".AppleSystemUIFont";
+constexpr const char* kSystemFontName = ".SFUI-Regular";
+
+bool isSystemFamily(const std::string& family) { return family.starts_with(kSystemFamilyPrefix); }
+
+}  // namespace
+
 void CTFont::setup(const CTFontNameInfo& info, CGFloat pointSize) {
-    face = info.face;
-    size = pointSize > 0 ? pointSize : 12;
-    postScriptName = info.postScriptName;
-    family = info.family;
-    fullName = info.fullName;
+    face_ = info.face;
+    size_ = pointSize > 0 ? pointSize : kCTFontDefaultSize;
+    postScriptName_ = info.postScriptName;
+    family_ = info.family;
+    fullName_ = info.fullName;
+}
+
+void CTFont::setSystemWeight(CGFloat weight) {
+    hasWeight_ = true;
+    weight_ = weight;
 }
 
 namespace {
 CGFloat scaled(const CTFont* f, int units) {
-    if (!f->face || !f->face->unitsPerEm) return 0;
-    return f->size * units / f->face->unitsPerEm;
+    const CTFontFace* face = f->face();
+    if (!face || !face->unitsPerEm) return 0;
+    return f->size() * units / face->unitsPerEm;
 }
 }  // namespace
 
-CGFloat CTFont::ascent() const { return scaled(this, face ? face->ascender : 0); }
-CGFloat CTFont::descent() const { return -scaled(this, face ? face->descender : 0); }
-CGFloat CTFont::leading() const { return scaled(this, face ? face->lineGap : 0); }
-CGFloat CTFont::capHeight() const { return scaled(this, face ? face->capHeight : 0); }
-CGFloat CTFont::xHeight() const { return scaled(this, face ? face->xHeight : 0); }
+CGFloat CTFont::ascent() const { return scaled(this, face_ ? face_->ascender : 0); }
+CGFloat CTFont::descent() const { return -scaled(this, face_ ? face_->descender : 0); }
+CGFloat CTFont::leading() const { return scaled(this, face_ ? face_->lineGap : 0); }
+CGFloat CTFont::capHeight() const { return scaled(this, face_ ? face_->capHeight : 0); }
+CGFloat CTFont::xHeight() const { return scaled(this, face_ ? face_->xHeight : 0); }
 uint32_t CTFont::symbolicTraits() const {
-    if (!face) return 0;
+    if (!face_) return 0;
     uint32_t t = 0;
-    if (isBold(*face)) t |= kCTFontTraitBold;
-    if (isItalic(*face)) t |= kCTFontTraitItalic;
-    if (face->monospace) t |= kCTFontTraitMonoSpace;
-    if (family.starts_with(".AppleSystemUIFont")) t |= kCTFontTraitUIOptimized;
+    if (isBold(*face_)) t |= kCTFontTraitBold;
+    if (isItalic(*face_)) t |= kCTFontTraitItalic;
+    if (face_->monospace) t |= kCTFontTraitMonoSpace;
+    if (isSystemFamily(family_)) t |= kCTFontTraitUIOptimized;
     return t;
 }
 
-OBJC_IMPLEMENTATION(CTFont) {
-    objc::addMethod(cls, sel::isEqual, [](CTFont* self, id other) {
-        auto* o = dynamic_cast<CTFont*>(other);
-        return o && o->face == self->face && o->size == self->size && o->postScriptName == self->postScriptName;
-    });
-    objc::addMethod(cls, sel::hash, [](CTFont* self) {
-        return std::hash<std::string>{}(self->postScriptName) ^ std::hash<double>{}(self->size);
-    });
-    objc::addMethod(cls, sel::copy, [](CTFont* self) -> Ref<NSObject> { return Ref<NSObject>(self); });
+struct CTFont::Impl {
+    // A font of the face and names at the size.
+    static Ref<CTFont> make(const CTFontNameInfo& info, CGFloat size) {
+        Ref<CTFont> f = objc::ref_cast<CTFont>(CTFont::alloc()->init());
+        f->setup(info, size);
+        return f;
+    }
+
+    static bool isEqual(CTFont* self, id other) {
+        auto* o = objc::dyn<CTFont>(other);
+        return o && o->face_ == self->face_ && o->size_ == self->size_ && o->postScriptName_ == self->postScriptName_;
+    }
+    static unsigned long hash(CTFont* self) {
+        return std::hash<std::string>{}(self->postScriptName_) ^ std::hash<double>{}(self->size_);
+    }
+    static Ref<NSObject> copy(CTFont* self) { return Ref<NSObject>(self); }  // fonts never change
     // The toolkit's font archive form (UIFont inherits it).
-    objc::addMethod(cls, NSCoding::encodeWithCoder, [](CTFont* self, NSCoder* coder) {
-        coder->encodeObject(NSStr(self->postScriptName), "UIFontName"_ns);
-        coder->encodeObject(NSStr(self->family), "UIFontFamilyName"_ns);
-        coder->encodeDouble(self->size, "UIFontPointSize"_ns);
+    static void encodeWithCoder(CTFont* self, NSCoder* coder) {
+        coder->encodeObject(NSStr(self->postScriptName_), "UIFontName"_ns);
+        coder->encodeObject(NSStr(self->family_), "UIFontFamilyName"_ns);
+        coder->encodeDouble(self->size_, "UIFontPointSize"_ns);
         coder->encodeInteger(static_cast<long>(self->symbolicTraits()), "UIFontTraits"_ns);
-        coder->encodeBool(self->family.starts_with(".AppleSystemUIFont"), "UISystemFont"_ns);
-    });
-    objc::addMethod(cls, sel::description, [](CTFont* self) {
+        coder->encodeBool(isSystemFamily(self->family_), "UISystemFont"_ns);
+    }
+    static Ref<NSString> description(CTFont* self) {
+        uint32_t traits = self->symbolicTraits();
         return NSString::stringWithFormat("<%s: %p> font-family: \"%s\"; font-weight: %s; font-style: %s; font-size: %.2fpt",
                                           objc::class_getName(objc::object_getClass(self)), static_cast<const void*>(self),
-                                          self->family, (self->symbolicTraits() & kCTFontTraitBold) ? "bold" : "normal",
-                                          (self->symbolicTraits() & kCTFontTraitItalic) ? "italic" : "normal", self->size);
+                                          self->family_, (traits & kCTFontTraitBold) ? "bold" : "normal",
+                                          (traits & kCTFontTraitItalic) ? "italic" : "normal", self->size_);
+    }
+};
+
+OBJC_IMPLEMENTATION(CTFont) {
+    objc::methods(cls, {
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(hash),
+        OBJC_METHOD(copy),
+        objc::method<&Impl::encodeWithCoder>(NSCoding::encodeWithCoder),
+        OBJC_METHOD(description),
     });
 }
 
@@ -385,94 +421,94 @@ CFTypeID CTFontGetTypeID() { return CFRegisterTypeIDForClass(CTFont::class_()); 
 Ref<CTFont> CTFontCreateWithNameIfAvailable(NSString* name, CGFloat size) {
     CTFontNameInfo info;
     if (!name || !CTFontCatalogLookUp(name->utf8(), &info)) return nullptr;
-    Ref<CTFont> f = objc::ref_cast<CTFont>(CTFont::alloc()->init());
-    f->setup(info, size);
-    return f;
+    return CTFont::Impl::make(info, size);
 }
 
 Ref<CTFont> CTFontCreateWithName(NSString* name, CGFloat size, const CGAffineTransform*) {
     if (Ref<CTFont> f = CTFontCreateWithNameIfAvailable(name, size)) return f;
-    return CTFontCreateWithNameIfAvailable(".SFUI-Regular"_ns, size);
+    Ref<NSString> systemName = NSStr(kSystemFontName);
+    return CTFontCreateWithNameIfAvailable(systemName, size);
 }
 
 Ref<CTFont> CTFontCreateWithGraphicsFont(CGFontRef font, CGFloat size, const CGAffineTransform*, id) {
-    if (!font || !font->face) return nullptr;
-    Ref<CTFont> f = objc::ref_cast<CTFont>(CTFont::alloc()->init());
-    f->setup({font->face, font->postScriptName, font->family, font->fullName}, size);
-    return f;
+    if (!font || !font->face()) return nullptr;
+    return CTFont::Impl::make({font->face(), font->postScriptName(), font->family(), font->fullName()}, size);
 }
 
 Ref<CTFont> CTFontCreateCopyWithAttributes(CTFontRef font, CGFloat size, const CGAffineTransform*, id) {
     if (!font) return nullptr;
-    Ref<CTFont> f = objc::ref_cast<CTFont>(CTFont::alloc()->init());
-    f->setup({font->face, font->postScriptName, font->family, font->fullName}, size > 0 ? size : font->size);
-    return f;
+    return CTFont::Impl::make(font->nameInfo(), size > 0 ? size : font->size());
 }
 
 Ref<CTFont> CTFontCreateCopyWithSymbolicTraits(CTFontRef font, CGFloat size, const CGAffineTransform*, uint32_t value,
                                                uint32_t mask) {
-    if (!font || !font->face) return nullptr;
+    if (!font || !font->face()) return nullptr;
     uint32_t traits = (font->symbolicTraits() & ~mask) | (value & mask);
     bool bold = traits & kCTFontTraitBold, italic = traits & kCTFontTraitItalic;
-    const CTFontFace* face = CTFontCatalogFaceForFamily(font->face->family, bold, italic);
+    const CTFontFace* face = CTFontCatalogFaceForFamily(font->face()->family, bold, italic);
     if (!face || isBold(*face) != bold || isItalic(*face) != italic) return nullptr;
-    Ref<CTFont> f = objc::ref_cast<CTFont>(CTFont::alloc()->init());
-    f->setup({face, face->postScriptName, face->family, face->fullName}, size > 0 ? size : font->size);
-    return f;
+    return CTFont::Impl::make({face, face->postScriptName, face->family, face->fullName}, size > 0 ? size : font->size());
 }
 
-Ref<CGFont> CTFontCopyGraphicsFont(CTFontRef font, id* attributes) {
-    if (attributes) *attributes = nullptr;
-    if (!font) return nullptr;
-    Ref<CGFont> g = objc::ref_cast<CGFont>(CGFont::alloc()->init());
-    g->face = font->face;
-    g->postScriptName = font->postScriptName;
-    g->family = font->family;
-    g->fullName = font->fullName;
-    return g;
-}
-
-Ref<NSString> CTFontCopyPostScriptName(CTFontRef font) { return font ? NSStr(font->postScriptName) : nullptr; }
-Ref<NSString> CTFontCopyFamilyName(CTFontRef font) { return font ? NSStr(font->family) : nullptr; }
-Ref<NSString> CTFontCopyFullName(CTFontRef font) { return font ? NSStr(font->fullName) : nullptr; }
+Ref<NSString> CTFontCopyPostScriptName(CTFontRef font) { return font ? NSStr(font->postScriptName()) : nullptr; }
+Ref<NSString> CTFontCopyFamilyName(CTFontRef font) { return font ? NSStr(font->family()) : nullptr; }
+Ref<NSString> CTFontCopyFullName(CTFontRef font) { return font ? NSStr(font->fullName()) : nullptr; }
 Ref<NSString> CTFontCopyDisplayName(CTFontRef font) { return CTFontCopyFullName(font); }
-CGFloat CTFontGetSize(CTFontRef font) { return font ? font->size : 0; }
+CGFloat CTFontGetSize(CTFontRef font) { return font ? font->size() : 0; }
 CGFloat CTFontGetAscent(CTFontRef font) { return font ? font->ascent() : 0; }
 CGFloat CTFontGetDescent(CTFontRef font) { return font ? font->descent() : 0; }
 CGFloat CTFontGetLeading(CTFontRef font) { return font ? font->leading() : 0; }
 CGFloat CTFontGetCapHeight(CTFontRef font) { return font ? font->capHeight() : 0; }
 CGFloat CTFontGetXHeight(CTFontRef font) { return font ? font->xHeight() : 0; }
-unsigned CTFontGetUnitsPerEm(CTFontRef font) { return font && font->face ? font->face->unitsPerEm : 0; }
+unsigned CTFontGetUnitsPerEm(CTFontRef font) { return font && font->face() ? font->face()->unitsPerEm : 0; }
 uint32_t CTFontGetSymbolicTraits(CTFontRef font) { return font ? font->symbolicTraits() : 0; }
 
 // CGFont --------------------------------------------------------------------------------------------
 
+struct CGFont::Impl {
+    static Ref<CGFont> make(const CTFontNameInfo& info) {
+        Ref<CGFont> g = objc::ref_cast<CGFont>(CGFont::alloc()->init());
+        g->face_ = info.face;
+        g->postScriptName_ = info.postScriptName;
+        g->family_ = info.family;
+        g->fullName_ = info.fullName;
+        return g;
+    }
+
+    static bool isEqual(CGFont* self, id other) {
+        auto* o = objc::dyn<CGFont>(other);
+        return o && o->face_ == self->face_ && o->postScriptName_ == self->postScriptName_;
+    }
+    static unsigned long hash(CGFont* self) { return std::hash<std::string>{}(self->postScriptName_); }
+    static Ref<NSString> description(CGFont* self) {
+        return NSString::stringWithFormat("<CGFont (%p): %s>", static_cast<const void*>(self), self->postScriptName_);
+    }
+};
+
 OBJC_IMPLEMENTATION(CGFont) {
-    objc::addMethod(cls, sel::isEqual, [](CGFont* self, id other) {
-        auto* o = dynamic_cast<CGFont*>(other);
-        return o && o->face == self->face && o->postScriptName == self->postScriptName;
-    });
-    objc::addMethod(cls, sel::hash, [](CGFont* self) { return std::hash<std::string>{}(self->postScriptName); });
-    objc::addMethod(cls, sel::description, [](CGFont* self) {
-        return NSString::stringWithFormat("<CGFont (%p): %s>", static_cast<const void*>(self), self->postScriptName);
+    objc::methods(cls, {
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(hash),
+        OBJC_METHOD(description),
     });
 }
 
 CFTypeID CGFontGetTypeID() { return CFRegisterTypeIDForClass(CGFont::class_()); }
 
+Ref<CGFont> CTFontCopyGraphicsFont(CTFontRef font, id* attributes) {
+    if (attributes) *attributes = nullptr;
+    if (!font) return nullptr;
+    return CGFont::Impl::make(font->nameInfo());
+}
+
 Ref<CGFont> CGFontCreateWithFontName(NSString* name) {
     CTFontNameInfo info;
     if (!name || !CTFontCatalogLookUp(name->utf8(), &info)) return nullptr;
-    Ref<CGFont> g = objc::ref_cast<CGFont>(CGFont::alloc()->init());
-    g->face = info.face;
-    g->postScriptName = info.postScriptName;
-    g->family = info.family;
-    g->fullName = info.fullName;
-    return g;
+    return CGFont::Impl::make(info);
 }
 
-Ref<NSString> CGFontCopyFullName(CGFontRef font) { return font ? NSStr(font->fullName) : nullptr; }
-Ref<NSString> CGFontCopyPostScriptName(CGFontRef font) { return font ? NSStr(font->postScriptName) : nullptr; }
-int CGFontGetUnitsPerEm(CGFontRef font) { return font && font->face ? font->face->unitsPerEm : 0; }
+Ref<NSString> CGFontCopyFullName(CGFontRef font) { return font ? NSStr(font->fullName()) : nullptr; }
+Ref<NSString> CGFontCopyPostScriptName(CGFontRef font) { return font ? NSStr(font->postScriptName()) : nullptr; }
+int CGFontGetUnitsPerEm(CGFontRef font) { return font && font->face() ? font->face()->unitsPerEm : 0; }
 CGFontRef CGFontRetain(CGFontRef font) { return static_cast<CGFontRef>(objc_retain(font)); }
 void CGFontRelease(CGFontRef font) { objc_release(font); }

@@ -36,6 +36,9 @@ class NSError;
 class NSString;
 class NSURL;
 
+// Font units per em of a face whose file does not say.
+constexpr int kCTFontDefaultUnitsPerEm = 2048;
+
 // One face of a font file, as the catalogue knows it. Faces live as long as the process.
 struct CTFontFace {
     std::string file;
@@ -46,7 +49,7 @@ struct CTFontFace {
     bool monospace = false;
     bool application = false;  // registered by the application
     // Metrics in font units.
-    int unitsPerEm = 2048, ascender = 0, descender = 0, lineGap = 0, capHeight = 0, xHeight = 0;
+    int unitsPerEm = kCTFontDefaultUnitsPerEm, ascender = 0, descender = 0, lineGap = 0, capHeight = 0, xHeight = 0;
 };
 
 // A font name that stands for a face: an alias of the platform, or the face's own names.
@@ -73,6 +76,9 @@ enum CTFontManagerScope : uint32_t {
     kCTFontManagerScopeSession = 3,
 };
 
+// The size of a font made without one (size 0), in points.
+constexpr CGFloat kCTFontDefaultSize = 12;
+
 // Error domain and codes of font registration.
 OBJC_EXPORT extern NSString* const kCTFontManagerErrorDomain;
 enum CTFontManagerError : long {
@@ -87,21 +93,35 @@ enum CTFontManagerError : long {
 class OBJC_EXPORT CTFont : public NSObject {
     OBJC_CLASS(CTFont, NSObject)
 public:
-    const CTFontFace* face = nullptr;  // never nil for a made font
-    CGFloat size = 12;
-    std::string postScriptName, family, fullName;
+    const CTFontFace* face() const { return face_; }  // never nil for a made font
+    CGFloat size() const { return size_; }
+    const std::string& postScriptName() const { return postScriptName_; }
+    const std::string& family() const { return family_; }
+    const std::string& fullName() const { return fullName_; }
+    // The face and names, as a font of another size is made from.
+    CTFontNameInfo nameInfo() const { return {face_, postScriptName_, family_, fullName_}; }
     // The platform's weight value (-1...1) of a system font made with a weight (hasWeight).
-    bool hasWeight = false;
-    CGFloat weight = 0;
+    bool hasWeight() const { return hasWeight_; }
+    CGFloat weight() const { return weight_; }
 
-    // Fills the fields of this font (used by subclasses made in two steps).
+    // Fill a font being made (a subclass makes its fonts in two steps): its face, names and size
+    // (0 means the default size), then the weight of a system font made with one.
     void setup(const CTFontNameInfo& info, CGFloat pointSize);
+    void setSystemWeight(CGFloat weight);
+
     CGFloat ascent() const;    // positive, in points
     CGFloat descent() const;   // positive, in points
     CGFloat leading() const;
     CGFloat capHeight() const;
     CGFloat xHeight() const;
     uint32_t symbolicTraits() const;
+
+private:
+    const CTFontFace* face_ = nullptr;
+    CGFloat size_ = kCTFontDefaultSize;
+    std::string postScriptName_, family_, fullName_;
+    bool hasWeight_ = false;
+    CGFloat weight_ = 0;
 };
 using CTFontRef = CTFont*;
 
@@ -109,8 +129,14 @@ using CTFontRef = CTFont*;
 class OBJC_EXPORT CGFont : public NSObject {
     OBJC_CLASS(CGFont, NSObject)
 public:
-    const CTFontFace* face = nullptr;
-    std::string postScriptName, family, fullName;
+    const CTFontFace* face() const { return face_; }
+    const std::string& postScriptName() const { return postScriptName_; }
+    const std::string& family() const { return family_; }
+    const std::string& fullName() const { return fullName_; }
+
+private:
+    const CTFontFace* face_ = nullptr;
+    std::string postScriptName_, family_, fullName_;
 };
 using CGFontRef = CGFont*;
 
@@ -138,8 +164,8 @@ OBJC_EXPORT Ref<NSArray> CTFontManagerCopyAvailablePostScriptNames();
 // Fonts ------------------------------------------------------------------------------------------------
 
 OBJC_EXPORT CFTypeID CTFontGetTypeID();
-// A font of the name at the size (0 means 12). An unknown name gives the system font, as the
-// platform's fallback does.
+// A font of the name at the size (0 means kCTFontDefaultSize). An unknown name gives the system
+// font, as the platform's fallback does.
 OBJC_EXPORT Ref<CTFont> CTFontCreateWithName(NSString* name, CGFloat size, const CGAffineTransform* matrix);
 // nil for an unknown name.
 OBJC_EXPORT Ref<CTFont> CTFontCreateWithNameIfAvailable(NSString* name, CGFloat size);

@@ -16,6 +16,13 @@
 
 namespace {
 
+// Pango's resolution: one point per pixel of the context's user space.
+constexpr double kPointsPerInch = 72.0;
+// A line whose bottom is this close below the height (points) still fits.
+constexpr double kFitTolerance = 0.01;
+// The colour of a shadow that names none: black at a third.
+constexpr CGColorRGBA kDefaultShadowColor{0, 0, 0, 1.0 / 3.0};
+
 // The messages read from attribute values (answered by the toolkit's classes).
 namespace msg {
 const objc::Sel<Ref<CGColor>()> CGColor_{"CGColor"};
@@ -66,7 +73,7 @@ PangoContext* pangoContext() {
     if (!e->fontMap) {
         e->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         if (!e->fontMap) e->fontMap = pango_cairo_font_map_new();
-        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(e->fontMap), 72.0);
+        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(e->fontMap), kPointsPerInch);
     }
     if (gen != e->generation) {
         if (PANGO_IS_FC_FONT_MAP(e->fontMap)) {
@@ -82,7 +89,7 @@ PangoContext* pangoContext() {
         cairo_font_options_set_subpixel_order(opts, CAIRO_SUBPIXEL_ORDER_DEFAULT);
         pango_cairo_context_set_font_options(e->context, opts);
         cairo_font_options_destroy(opts);
-        pango_cairo_context_set_resolution(e->context, 72.0);
+        pango_cairo_context_set_resolution(e->context, kPointsPerInch);
         pango_context_set_round_glyph_positions(e->context, FALSE);
         e->generation = gen;
     }
@@ -91,7 +98,7 @@ PangoContext* pangoContext() {
 
 PangoFontDescription* describe(CTFont* font, CGFloat scale = 1) {
     PangoFontDescription* d = pango_font_description_new();
-    const CTFontFace* face = font ? font->face : nullptr;
+    const CTFontFace* face = font ? font->face() : nullptr;
     if (face) {
         pango_font_description_set_family(d, face->family.c_str());
         pango_font_description_set_weight(d, static_cast<PangoWeight>(FcWeightToOpenType(face->weight)));
@@ -99,7 +106,7 @@ PangoFontDescription* describe(CTFont* font, CGFloat scale = 1) {
                                              : face->slant == FC_SLANT_OBLIQUE ? PANGO_STYLE_OBLIQUE
                                                                                : PANGO_STYLE_NORMAL);
     }
-    double size = (font ? font->size : 12) * (scale > 0 ? scale : 1);
+    double size = (font ? font->size() : kCTFontDefaultSize) * (scale > 0 ? scale : 1);
     pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
     return d;
 }
@@ -205,7 +212,8 @@ std::unique_ptr<Layout> build(NSAttributedString* text, const CTTextLayoutParams
     pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
     std::vector<guint> map = utf16ToBytes(utf8);
 
-    Ref<CTFont> defaultFont = p.defaultFont ? Ref<CTFont>(p.defaultFont) : CTFontCreateWithName(".SFUI-Regular"_ns, 12, nullptr);
+    Ref<CTFont> defaultFont =
+        p.defaultFont ? Ref<CTFont>(p.defaultFont) : CTFontCreateWithName(".SFUI-Regular"_ns, kCTFontDefaultSize, nullptr);
     PangoFontDescription* baseDesc = describe(defaultFont, p.fontScale);
     pango_layout_set_font_description(layout, baseDesc);
     pango_font_description_free(baseDesc);
@@ -313,7 +321,7 @@ std::unique_ptr<Layout> build(NSAttributedString* text, const CTTextLayoutParams
         fillLines(*out, 0);
         long fit = 0;
         for (auto& li : out->lines)
-            if (li.top + li.height <= p.height + 0.01) ++fit;
+            if (li.top + li.height <= p.height + kFitTolerance) ++fit;
         fit = std::max(1L, fit);
         if (maxLines == 0 || fit < maxLines) maxLines = fit;
     }
@@ -380,7 +388,7 @@ void drawLayout(cairo_t* cr, const Layout& l, CGPoint origin) {
             CGSize off = ask<CGSize>(shadow, msg::shadowOffset, CGSizeZero);
             Ref<NSObject> colorObj = ask<Ref<NSObject>>(shadow, msg::shadowColor, nullptr);
             Ref<CGColor> color = CTTextColorFromValue(colorObj);
-            CGColorRGBA c = color ? CGColorGetRGBA(color) : CGColorRGBA{0, 0, 0, 1.0 / 3.0};
+            CGColorRGBA c = color ? CGColorGetRGBA(color) : kDefaultShadowColor;
             double rise = number(info->attrs->objectForKey(NSBaselineOffsetAttributeName));
             cairo_save(cr);
             cairo_move_to(cr, ox + x + off.width, oy + li.baseline - rise + off.height);
@@ -409,7 +417,7 @@ void drawLayout(cairo_t* cr, const Layout& l, CGPoint origin) {
             cairo_move_to(cr, ox + x, oy + li.baseline - rise);
             pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
             cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-            cairo_set_line_width(cr, std::fabs(sw) * info->font->size * l.fontScale / 100.0);
+            cairo_set_line_width(cr, std::fabs(sw) * info->font->size() * l.fontScale / 100.0);
             cairo_stroke(cr);
             cairo_restore(cr);
         });
@@ -421,8 +429,8 @@ void drawLayout(cairo_t* cr, const Layout& l, CGPoint origin) {
 Ref<CTFont> CTTextFontFromValue(id value) {
     if (!value) return nullptr;
     if (auto* f = dynamic_cast<CTFont*>(value)) return f;
-    if (auto* s = dynamic_cast<NSString*>(value)) return CTFontCreateWithNameIfAvailable(s, 12);
-    if (auto* g = dynamic_cast<CGFont*>(value)) return CTFontCreateWithGraphicsFont(g, 12, nullptr, nullptr);
+    if (auto* s = dynamic_cast<NSString*>(value)) return CTFontCreateWithNameIfAvailable(s, kCTFontDefaultSize);
+    if (auto* g = dynamic_cast<CGFont*>(value)) return CTFontCreateWithGraphicsFont(g, kCTFontDefaultSize, nullptr, nullptr);
     return nullptr;
 }
 

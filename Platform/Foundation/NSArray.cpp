@@ -20,8 +20,8 @@ namespace {
 
 }  // namespace
 
-OBJC_IMPLEMENTATION(NSArray) {
-    objc::addMethod(cls, sel::description, [](NSArray* self) {
+struct NSArray::Impl {
+    static Ref<NSString> description(NSArray* self) {
         std::string out = "(\n";
         for (size_t i = 0; i < self->items_.size(); ++i) {
             out += "    " + objc::describe(self->items_[i].get());
@@ -29,17 +29,25 @@ OBJC_IMPLEMENTATION(NSArray) {
         }
         out += ")";
         return NSStr(out);
-    });
-    objc::addMethod(cls, sel::hash, [](NSArray* self) { return static_cast<unsigned long>(self->items_.size()); });
-    objc::addMethod(cls, sel::isEqual, [](NSArray* self, id other) {
-        return self->isEqualToArray(dynamic_cast<NSArray*>(other));
-    });
-    objc::addMethod(cls, sel::copy, [](NSArray* self) -> Ref<NSObject> {
+    }
+    static unsigned long hash(NSArray* self) { return static_cast<unsigned long>(self->items_.size()); }
+    static bool isEqual(NSArray* self, id other) { return self->isEqualToArray(dynamic_cast<NSArray*>(other)); }
+    // An immutable array is its own copy.
+    static Ref<NSObject> copy(NSArray* self) {
         if (typeid(*self) == typeid(NSArray)) return Ref<NSObject>(self);
         return NSArray::arrayWithVector(self->items_);
+    }
+    static Ref<NSObject> mutableCopy(NSArray* self) { return NSMutableArray::arrayWithArray(self); }
+};
+
+OBJC_IMPLEMENTATION(NSArray) {
+    objc::methods(cls, {
+        OBJC_METHOD(description),
+        OBJC_METHOD(hash),
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(copy),
+        OBJC_METHOD(mutableCopy),
     });
-    objc::addMethod(cls, sel::mutableCopy,
-                    [](NSArray* self) -> Ref<NSObject> { return NSMutableArray::arrayWithArray(self); });
 }
 
 OBJC_IMPLEMENTATION(NSMutableArray) {}

@@ -254,45 +254,44 @@ bool NSAttributedString::isEqualToAttributedString(NSAttributedString* other) co
     return true;
 }
 
-OBJC_IMPLEMENTATION(NSAttributedString) {
-    objc::addMethod(cls, sel::init, [](NSAttributedString* self) -> Ref<NSObject> {
+struct NSAttributedString::Impl {
+    static Ref<NSObject> init(NSAttributedString* self) {
         self->setContents(nullptr, nullptr);
         return self;
-    });
-    objc::addMethod(cls, sel::initWithString, [](NSAttributedString* self, NSString* s) -> Ref<NSAttributedString> {
+    }
+    static Ref<NSAttributedString> initWithString(NSAttributedString* self, NSString* s) {
         if (!s) NSException::raise(NSInvalidArgumentException, "NSConcreteAttributedString initWithString:: nil value");
         self->setContents(s, nullptr);
         return self;
-    });
-    objc::addMethod(cls, sel::initWithString_attributes,
-                    [](NSAttributedString* self, NSString* s, NSDictionary* attrs) -> Ref<NSAttributedString> {
-                        if (!s)
-                            NSException::raise(NSInvalidArgumentException,
-                                               "NSConcreteAttributedString initWithString:: nil value");
-                        self->setContents(s, attrs);
-                        return self;
-                    });
-    objc::addMethod(cls, sel::initWithAttributedString,
-                    [](NSAttributedString* self, NSAttributedString* other) -> Ref<NSAttributedString> {
-                        self->copyContents(other);
-                        return self;
-                    });
-    objc::addMethod(cls, sel::isEqual, [](NSAttributedString* self, id other) {
+    }
+    static Ref<NSAttributedString> initWithString_attributes(NSAttributedString* self, NSString* s,
+                                                             NSDictionary* attrs) {
+        if (!s) NSException::raise(NSInvalidArgumentException, "NSConcreteAttributedString initWithString:: nil value");
+        self->setContents(s, attrs);
+        return self;
+    }
+    static Ref<NSAttributedString> initWithAttributedString(NSAttributedString* self, NSAttributedString* other) {
+        self->copyContents(other);
+        return self;
+    }
+    static bool isEqual(NSAttributedString* self, id other) {
         auto* o = dynamic_cast<NSAttributedString*>(other);
         return o && self->isEqualToAttributedString(o);
-    });
-    objc::addMethod(cls, sel::hash, [](NSAttributedString* self) { return self->string_->stringHash(); });
-    objc::addMethod(cls, sel::copy, [](NSAttributedString* self) -> Ref<NSObject> {
+    }
+    static unsigned long hash(NSAttributedString* self) { return self->string_->stringHash(); }
+    // An immutable attributed string is its own copy.
+    static Ref<NSObject> copy(NSAttributedString* self) {
         if (objc::object_getClass(self) == NSAttributedString::class_()) return Ref<NSObject>(self);
         Ref<NSAttributedString> c = NSAttributedString::alloc()->initWithString(""_ns);
         c->copyContents(self);
         return c;
-    });
-    objc::addMethod(cls, sel::mutableCopy, [](NSAttributedString* self) -> Ref<NSObject> {
+    }
+    static Ref<NSObject> mutableCopy(NSAttributedString* self) {
         Ref<NSAttributedString> c = NSMutableAttributedString::alloc()->initWithAttributedString(self);
         return c;
-    });
-    objc::addMethod(cls, sel::description, [](NSAttributedString* self) -> Ref<NSString> {
+    }
+    // Each run's text followed by its attributes in braces.
+    static Ref<NSString> description(NSAttributedString* self) {
         std::string out;
         unsigned long pos = 0;
         for (const Run& run : self->runs_) {
@@ -305,8 +304,10 @@ OBJC_IMPLEMENTATION(NSAttributedString) {
             pos += run.length;
         }
         return NSStr(out);
-    });
-    objc::addMethod(cls, NSCoding::encodeWithCoder, [](NSAttributedString* self, NSCoder* coder) {
+    }
+
+    // The archive form described in the header.
+    static void encodeWithCoder(NSAttributedString* self, NSCoder* coder) {
         coder->encodeObject(NSStr(self->string_->utf8()), "NSString"_ns);
         if (self->runs_.empty()) return;
         if (self->runs_.size() == 1) {
@@ -328,8 +329,8 @@ OBJC_IMPLEMENTATION(NSAttributedString) {
         }
         coder->encodeObject(NSArray::arrayWithArray(distinct), "NSAttributes"_ns);
         coder->encodeObject(NSData::dataWithVector(std::move(info)), "NSAttributeInfo"_ns);
-    });
-    objc::addMethod(cls, NSCoding::initWithCoder, [](NSAttributedString* self, NSCoder* coder) -> Ref<NSObject> {
+    }
+    static Ref<NSObject> initWithCoder(NSAttributedString* self, NSCoder* coder) {
         Ref<NSObject> text = coder->decodeObjectForKey("NSString"_ns);
         auto* s = dynamic_cast<NSString*>(text.get());
         self->setContents(s, nullptr);
@@ -355,6 +356,22 @@ OBJC_IMPLEMENTATION(NSAttributedString) {
         if (total != self->length_) return self;  // inconsistent archive: keep the text alone
         self->runs_ = std::move(runs);
         return self;
+    }
+};
+
+OBJC_IMPLEMENTATION(NSAttributedString) {
+    objc::methods(cls, {
+        OBJC_METHOD(init),
+        OBJC_METHOD(initWithString),
+        OBJC_METHOD(initWithString_attributes),
+        OBJC_METHOD(initWithAttributedString),
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(hash),
+        OBJC_METHOD(copy),
+        OBJC_METHOD(mutableCopy),
+        OBJC_METHOD(description),
+        objc::method<&Impl::encodeWithCoder>(NSCoding::encodeWithCoder),
+        objc::method<&Impl::initWithCoder>(NSCoding::initWithCoder),
     });
 }
 
@@ -484,9 +501,16 @@ void NSMutableAttributedString::setAttributedString(NSAttributedString* string) 
     replaceCharactersInRange(NSMakeRange(0, length_), string);
 }
 
-OBJC_IMPLEMENTATION(NSMutableAttributedString) {
-    objc::addMethod(cls, sel::copy, [](NSMutableAttributedString* self) -> Ref<NSObject> {
+struct NSMutableAttributedString::Impl {
+    // The copy of a mutable attributed string is an immutable one.
+    static Ref<NSObject> copy(NSMutableAttributedString* self) {
         Ref<NSAttributedString> c = NSAttributedString::alloc()->initWithAttributedString(self);
         return c;
+    }
+};
+
+OBJC_IMPLEMENTATION(NSMutableAttributedString) {
+    objc::methods(cls, {
+        OBJC_METHOD(copy),
     });
 }

@@ -216,8 +216,10 @@ Ref<NSDictionary> objc::parseStringsText(std::string_view text) {
 
 // NSBundle ---------------------------------------------------------------------------------------
 
-OBJC_IMPLEMENTATION(NSBundle) {
-    objc::addMethod(cls, sel::loadAndReturnError, [](NSBundle* self, Ref<NSError>* error) -> bool {
+struct NSBundle::Impl {
+    // dlopen the executable, then run the new images' load functions and post
+    // NSBundleDidLoadNotification.
+    static bool loadAndReturnError(NSBundle* self, Ref<NSError>* error) {
         if (self->handle_) return true;
         std::string name = self->path_->lastPathComponent()->utf8();
         Ref<NSString> exe = self->executablePath();
@@ -258,27 +260,36 @@ OBJC_IMPLEMENTATION(NSBundle) {
         NSNotificationCenter::defaultCenter()->postNotificationName(NSBundleDidLoadNotification, self, info);
 #endif
         return true;
-    });
-    objc::addMethod(cls, sel::localizedStringForKey,
-                    [](NSBundle* self, NSString* key, NSString* value, NSString* table) -> Ref<NSString> {
-                        if (!key) return value && value->length() ? Ref<NSString>(value) : NSStr("");
-                        std::string t = table && table->length() ? table->utf8() : std::string("Localizable");
-                        Ref<NSDictionary> strings = self->stringsTable(t);
-                        if (strings)
-                            if (auto* s = strings->get<NSString>(key)) return Ref<NSString>(s);
-                        if (value && value->length()) return Ref<NSString>(value);
-                        return Ref<NSString>(key);
-                    });
-    objc::addMethod(cls, sel::infoDictionary, [](NSBundle* self) -> Ref<NSDictionary> {
+    }
+    static Ref<NSString> localizedStringForKey(NSBundle* self, NSString* key, NSString* value, NSString* table) {
+        if (!key) return value && value->length() ? Ref<NSString>(value) : NSStr("");
+        std::string t = table && table->length() ? table->utf8() : std::string("Localizable");
+        Ref<NSDictionary> strings = self->stringsTable(t);
+        if (strings)
+            if (auto* s = strings->get<NSString>(key)) return Ref<NSString>(s);
+        if (value && value->length()) return Ref<NSString>(value);
+        return Ref<NSString>(key);
+    }
+    static Ref<NSDictionary> infoDictionary(NSBundle* self) {
         std::lock_guard<std::recursive_mutex> g(registry().lock);
         if (!self->info_) {
             self->info_ = self->readInfo();
             if (!self->info_) self->info_ = NSDictionary::dictionary();
         }
         return self->info_;
-    });
-    objc::addMethod(cls, sel::description, [](NSBundle* self) {
-        return NSString::stringWithFormat("NSBundle <%@> (%s)", self->path_.get(), self->isLoaded() ? "loaded" : "not yet loaded");
+    }
+    static Ref<NSString> description(NSBundle* self) {
+        return NSString::stringWithFormat("NSBundle <%@> (%s)", self->path_.get(),
+                                          self->isLoaded() ? "loaded" : "not yet loaded");
+    }
+};
+
+OBJC_IMPLEMENTATION(NSBundle) {
+    objc::methods(cls, {
+        OBJC_METHOD(loadAndReturnError),
+        OBJC_METHOD(localizedStringForKey),
+        OBJC_METHOD(infoDictionary),
+        OBJC_METHOD(description),
     });
 }
 

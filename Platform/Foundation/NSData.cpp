@@ -4,30 +4,42 @@
 
 #include "Foundation/NSError.h"
 
-OBJC_IMPLEMENTATION(NSData) {
-    objc::addMethod(cls, sel::isEqual, [](NSData* self, id other) { return self->isEqualToData(dynamic_cast<NSData*>(other)); });
-    objc::addMethod(cls, sel::hash, [](NSData* self) { return std::hash<std::string_view>{}(self->view()); });
-    objc::addMethod(cls, sel::copy, [](NSData* self) -> Ref<NSObject> {
+struct NSData::Impl {
+    static bool isEqual(NSData* self, id other) {
+        auto* o = dynamic_cast<NSData*>(other);
+        return o && o->bytes_ == self->bytes_;
+    }
+    static unsigned long hash(NSData* self) { return std::hash<std::string_view>{}(self->view()); }
+    // Immutable data is its own copy.
+    static Ref<NSObject> copy(NSData* self) {
         if (typeid(*self) == typeid(NSData)) return Ref<NSObject>(self);
         return NSData::dataWithVector(self->bytes_);
-    });
-    objc::addMethod(cls, sel::mutableCopy, [](NSData* self) -> Ref<NSObject> {
+    }
+    static Ref<NSObject> mutableCopy(NSData* self) {
         auto m = NSMutableData::data();
         m->appendData(self);
         return m;
-    });
-    objc::addMethod(cls, sel::description, [](NSData* self) {
+    }
+    // "{length = 3, bytes = 0x616263}": the first 32 bytes in hexadecimal, "..." after them.
+    static Ref<NSString> description(NSData* self) {
+        std::string hex;
+        static const char* digits = "0123456789abcdef";
+        for (size_t i = 0; i < self->bytes_.size() && i < 32; ++i) {
+            hex += digits[self->bytes_[i] >> 4];
+            hex += digits[self->bytes_[i] & 15];
+        }
         return NSString::stringWithFormat("{length = %lu, bytes = 0x%s%s}", static_cast<unsigned long>(self->length()),
-                                          [&] {
-                                              std::string hex;
-                                              static const char* digits = "0123456789abcdef";
-                                              for (size_t i = 0; i < self->bytes_.size() && i < 32; ++i) {
-                                                  hex += digits[self->bytes_[i] >> 4];
-                                                  hex += digits[self->bytes_[i] & 15];
-                                              }
-                                              return hex;
-                                          }(),
-                                          self->bytes_.size() > 32 ? "..." : "");
+                                          hex, self->bytes_.size() > 32 ? "..." : "");
+    }
+};
+
+OBJC_IMPLEMENTATION(NSData) {
+    objc::methods(cls, {
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(hash),
+        OBJC_METHOD(copy),
+        OBJC_METHOD(mutableCopy),
+        OBJC_METHOD(description),
     });
 }
 OBJC_IMPLEMENTATION(NSMutableData) {}

@@ -66,15 +66,25 @@ std::string offsetText(long offset, bool colon) {
 
 // NSDate -----------------------------------------------------------------------------------------
 
-OBJC_IMPLEMENTATION(NSDate) {
-    objc::addMethod(cls, sel::timeIntervalSince1970, [](NSDate* self) { return self->t_; });
-    objc::addMethod(cls, sel::description, [](NSDate* self) { return self->descriptionText(); });
-    objc::addMethod(cls, sel::isEqual, [](NSDate* self, id other) {
+struct NSDate::Impl {
+    static NSTimeInterval timeIntervalSince1970(NSDate* self) { return self->t_; }
+    static Ref<NSString> description(NSDate* self) { return self->descriptionText(); }
+    static bool isEqual(NSDate* self, id other) {
         auto* o = dynamic_cast<NSDate*>(other);
         return o && o->t_ == self->t_;
+    }
+    static unsigned long hash(NSDate* self) { return static_cast<unsigned long>(static_cast<long long>(self->t_)); }
+    static Ref<NSObject> copy(NSDate* self) { return Ref<NSObject>(self); }
+};
+
+OBJC_IMPLEMENTATION(NSDate) {
+    objc::methods(cls, {
+        OBJC_METHOD(timeIntervalSince1970),
+        OBJC_METHOD(description),
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(hash),
+        OBJC_METHOD(copy),
     });
-    objc::addMethod(cls, sel::hash, [](NSDate* self) { return static_cast<unsigned long>(static_cast<long long>(self->t_)); });
-    objc::addMethod(cls, sel::copy, [](NSDate* self) { return Ref<NSObject>(self); });
 }
 
 Ref<NSDate> NSDate::date() { return dateWithTimeIntervalSince1970(now()); }
@@ -220,9 +230,9 @@ Ref<NSDateComponents> NSCalendar::components(unsigned long units, NSDate* from, 
     long total = static_cast<long>(std::trunc(diff));
     long sign = total < 0 ? -1 : 1;
     long rest = total * sign;
-    if (units & NSCalendarUnitDay) { comps->day = sign * (rest / 86400); rest %= 86400; }
-    if (units & NSCalendarUnitHour) { comps->hour = sign * (rest / 3600); rest %= 3600; }
-    if (units & NSCalendarUnitMinute) { comps->minute = sign * (rest / 60); rest %= 60; }
-    if (units & NSCalendarUnitSecond) comps->second = sign * rest;
+    if (units & NSCalendarUnitDay) { comps->setDay(sign * (rest / 86400)); rest %= 86400; }
+    if (units & NSCalendarUnitHour) { comps->setHour(sign * (rest / 3600)); rest %= 3600; }
+    if (units & NSCalendarUnitMinute) { comps->setMinute(sign * (rest / 60)); rest %= 60; }
+    if (units & NSCalendarUnitSecond) comps->setSecond(sign * rest);
     return comps;
 }

@@ -71,7 +71,17 @@ enum NSCalendarUnit : unsigned long {
 class NSDateComponents : public NSObject {
     OBJC_CLASS(NSDateComponents, NSObject)
 public:
-    long day = 0, hour = 0, minute = 0, second = 0;
+    long day() const { return day_; }
+    void setDay(long v) { day_ = v; }
+    long hour() const { return hour_; }
+    void setHour(long v) { hour_ = v; }
+    long minute() const { return minute_; }
+    void setMinute(long v) { minute_ = v; }
+    long second() const { return second_; }
+    void setSecond(long v) { second_ = v; }
+
+private:
+    long day_ = 0, hour_ = 0, minute_ = 0, second_ = 0;
 };
 
 // Differences between dates in the requested units, largest unit first, truncated toward zero.

@@ -15,32 +15,51 @@ Ref<objc_object> copyKey(id key) {
 
 }  // namespace
 
-OBJC_IMPLEMENTATION(NSDictionary) {
-    objc::addMethod(cls, sel::description, [](NSDictionary* self) {
+struct NSDictionary::Impl {
+    static Ref<NSString> description(NSDictionary* self) {
         std::string out = "{\n";
         self->forEach([&](id k, id v) { out += "    " + objc::describe(k) + " = " + objc::describe(v) + ";\n"; });
         out += "}";
         return NSStr(out);
-    });
-    objc::addMethod(cls, sel::hash, [](NSDictionary* self) { return self->count(); });
-    objc::addMethod(cls, sel::isEqual, [](NSDictionary* self, id other) {
+    }
+    static unsigned long hash(NSDictionary* self) { return self->count(); }
+    static bool isEqual(NSDictionary* self, id other) {
         return self->isEqualToDictionary(dynamic_cast<NSDictionary*>(other));
-    });
-    objc::addMethod(cls, sel::copy, [](NSDictionary* self) -> Ref<NSObject> {
+    }
+    // An immutable dictionary is its own copy.
+    static Ref<NSObject> copy(NSDictionary* self) {
         if (typeid(*self) == typeid(NSDictionary)) return Ref<NSObject>(self);
         return NSDictionary::dictionaryWithDictionary(self);
-    });
-    objc::addMethod(cls, sel::mutableCopy,
-                    [](NSDictionary* self) -> Ref<NSObject> { return NSMutableDictionary::dictionaryWithDictionary(self); });
-    objc::addMethod(cls, sel::valueForKey, [](NSDictionary* self, NSString* key) -> Ref<NSObject> {
+    }
+    static Ref<NSObject> mutableCopy(NSDictionary* self) { return NSMutableDictionary::dictionaryWithDictionary(self); }
+    // Key-value coding reads the entries.
+    static Ref<NSObject> valueForKey(NSDictionary* self, NSString* key) {
         return Ref<NSObject>(static_cast<NSObject*>(self->objectForKey(key)));
+    }
+};
+
+OBJC_IMPLEMENTATION(NSDictionary) {
+    objc::methods(cls, {
+        OBJC_METHOD(description),
+        OBJC_METHOD(hash),
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(copy),
+        OBJC_METHOD(mutableCopy),
+        OBJC_METHOD(valueForKey),
     });
 }
 
-OBJC_IMPLEMENTATION(NSMutableDictionary) {
-    objc::addMethod(cls, sel::setValue_forKey, [](NSMutableDictionary* self, id value, NSString* key) {
+struct NSMutableDictionary::Impl {
+    // Key-value coding sets an entry; nil removes it.
+    static void setValue_forKey(NSMutableDictionary* self, id value, NSString* key) {
         if (value) self->setObject(value, key);
         else self->removeObjectForKey(key);
+    }
+};
+
+OBJC_IMPLEMENTATION(NSMutableDictionary) {
+    objc::methods(cls, {
+        OBJC_METHOD(setValue_forKey),
     });
 }
 
@@ -197,20 +216,30 @@ void NSMutableDictionary::addEntriesFromDictionary(const Ref<NSDictionary>& othe
 
 // NSSet ---------------------------------------------------------------------------------------
 
-OBJC_IMPLEMENTATION(NSSet) {
-    objc::addMethod(cls, sel::isEqual, [](NSSet* self, id other) { return self->isEqualToSet(dynamic_cast<NSSet*>(other)); });
-    objc::addMethod(cls, sel::hash, [](NSSet* self) { return static_cast<unsigned long>(self->items_.size()); });
-    objc::addMethod(cls, sel::copy, [](NSSet* self) -> Ref<NSObject> {
+struct NSSet::Impl {
+    static bool isEqual(NSSet* self, id other) { return self->isEqualToSet(dynamic_cast<NSSet*>(other)); }
+    static unsigned long hash(NSSet* self) { return static_cast<unsigned long>(self->items_.size()); }
+    // An immutable set is its own copy.
+    static Ref<NSObject> copy(NSSet* self) {
         if (typeid(*self) == typeid(NSSet)) return Ref<NSObject>(self);
         auto s = NSSet::alloc();
         for (auto& o : self->items_) s->insert(o.get());
         return s;
-    });
-    objc::addMethod(cls, sel::description, [](NSSet* self) {
+    }
+    static Ref<NSString> description(NSSet* self) {
         std::string out = "{(\n";
         for (size_t i = 0; i < self->items_.size(); ++i)
             out += "    " + objc::describe(self->items_[i].get()) + (i + 1 < self->items_.size() ? ",\n" : "\n");
         return NSStr(out + ")}");
+    }
+};
+
+OBJC_IMPLEMENTATION(NSSet) {
+    objc::methods(cls, {
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(hash),
+        OBJC_METHOD(copy),
+        OBJC_METHOD(description),
     });
 }
 OBJC_IMPLEMENTATION(NSMutableSet) {}

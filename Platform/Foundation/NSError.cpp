@@ -20,9 +20,9 @@ NSString* const NSInternalInconsistencyException = "NSInternalInconsistencyExcep
 NSString* const NSUnknownKeyException = "NSUnknownKeyException"_ns;
 NSString* const NSMallocException = "NSMallocException"_ns;
 
-OBJC_IMPLEMENTATION(NSError) {
+struct NSError::Impl {
     // "Error Domain=D Code=N "description" UserInfo={key=value, ...}", as the platform prints it.
-    objc::addMethod(cls, sel::description, [](NSError* self) {
+    static Ref<NSString> description(NSError* self) {
         std::string info;
         if (self->userInfo_)
             self->userInfo_->forEach([&](id k, id v) {
@@ -31,6 +31,12 @@ OBJC_IMPLEMENTATION(NSError) {
             });
         return NSString::stringWithFormat("Error Domain=%@ Code=%ld \"%@\" UserInfo={%s}", self->domain_.get(),
                                           self->code_, self->localizedDescription(), info.c_str());
+    }
+};
+
+OBJC_IMPLEMENTATION(NSError) {
+    objc::methods(cls, {
+        OBJC_METHOD(description),
     });
 }
 
@@ -53,8 +59,14 @@ Ref<NSString> NSError::localizedDescription() const {
 
 // NSException ---------------------------------------------------------------------------------
 
+struct NSException::Impl {
+    static Ref<NSString> description(NSException* self) { return Ref<NSString>(self->reason_.get()); }
+};
+
 OBJC_IMPLEMENTATION(NSException) {
-    objc::addMethod(cls, sel::description, [](NSException* self) { return Ref<NSString>(self->reason_.get()); });
+    objc::methods(cls, {
+        OBJC_METHOD(description),
+    });
 }
 
 Ref<NSException> NSException::exceptionWithName(const Ref<NSString>& name, const Ref<NSString>& reason,

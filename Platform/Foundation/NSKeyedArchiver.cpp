@@ -46,41 +46,59 @@ std::string reasonOf(const std::exception& e) { return e.what(); }
 
 // NSCoder: the abstract messages ------------------------------------------------------------------
 
-namespace {
-template <class R, class... A>
-void abstractMethod(Class cls, const objc::Sel<R(A...)>& s) {
-    objc::addMethod(cls, s, [](id self, SEL cmd, A...) -> R {
+struct NSCoder::Impl {
+    static bool allowsKeyedCoding(NSCoder*) { return false; }
+    static bool requiresSecureCoding(NSCoder*) { return false; }
+
+    // The body of every coding message of the abstract coder: it raises, naming the message.
+    template <class R, class... A>
+    static R abstract(id self, SEL cmd, A...) {
         objc::raise("NSInvalidArgumentException",
                     std::string("*** -") + objc::sel_getName(cmd) + " only defined for abstract class. Define -[" +
                         objc::class_getName(objc::object_getClass(self)) + " " + objc::sel_getName(cmd) + "]!");
-    });
-}
-}  // namespace
+    }
+    template <class R, class... A>
+    static objc::MethodSpec abstractRow(const objc::Sel<R(A...)>& s) {
+        return objc::method<&Impl::abstract<R, A...>>(s);
+    }
+
+    static void registerEncoding(Class cls) {
+        objc::methods(cls, {
+            abstractRow(sel::encodeObject_forKey),
+            abstractRow(sel::encodeConditionalObject_forKey),
+            abstractRow(sel::encodeBool_forKey),
+            abstractRow(sel::encodeInt_forKey),
+            abstractRow(sel::encodeInt32_forKey),
+            abstractRow(sel::encodeInt64_forKey),
+            abstractRow(sel::encodeInteger_forKey),
+            abstractRow(sel::encodeDouble_forKey),
+            abstractRow(sel::encodeFloat_forKey),
+            abstractRow(sel::encodeBytes_length_forKey),
+        });
+    }
+    static void registerDecoding(Class cls) {
+        objc::methods(cls, {
+            abstractRow(sel::containsValueForKey),
+            abstractRow(sel::decodeObjectForKey),
+            abstractRow(sel::decodeBoolForKey),
+            abstractRow(sel::decodeIntForKey),
+            abstractRow(sel::decodeInt32ForKey),
+            abstractRow(sel::decodeInt64ForKey),
+            abstractRow(sel::decodeIntegerForKey),
+            abstractRow(sel::decodeDoubleForKey),
+            abstractRow(sel::decodeFloatForKey),
+            abstractRow(sel::decodeBytesForKey_returnedLength),
+        });
+    }
+};
 
 OBJC_IMPLEMENTATION(NSCoder) {
-    using S = NSCoder::sel;
-    objc::addMethod(cls, S::allowsKeyedCoding, [](id) { return false; });
-    objc::addMethod(cls, S::requiresSecureCoding, [](id) { return false; });
-    abstractMethod(cls, S::encodeObject_forKey);
-    abstractMethod(cls, S::encodeConditionalObject_forKey);
-    abstractMethod(cls, S::encodeBool_forKey);
-    abstractMethod(cls, S::encodeInt_forKey);
-    abstractMethod(cls, S::encodeInt32_forKey);
-    abstractMethod(cls, S::encodeInt64_forKey);
-    abstractMethod(cls, S::encodeInteger_forKey);
-    abstractMethod(cls, S::encodeDouble_forKey);
-    abstractMethod(cls, S::encodeFloat_forKey);
-    abstractMethod(cls, S::encodeBytes_length_forKey);
-    abstractMethod(cls, S::containsValueForKey);
-    abstractMethod(cls, S::decodeObjectForKey);
-    abstractMethod(cls, S::decodeBoolForKey);
-    abstractMethod(cls, S::decodeIntForKey);
-    abstractMethod(cls, S::decodeInt32ForKey);
-    abstractMethod(cls, S::decodeInt64ForKey);
-    abstractMethod(cls, S::decodeIntegerForKey);
-    abstractMethod(cls, S::decodeDoubleForKey);
-    abstractMethod(cls, S::decodeFloatForKey);
-    abstractMethod(cls, S::decodeBytesForKey_returnedLength);
+    objc::methods(cls, {
+        OBJC_METHOD(allowsKeyedCoding),
+        OBJC_METHOD(requiresSecureCoding),
+    });
+    Impl::registerEncoding(cls);
+    Impl::registerDecoding(cls);
 }
 
 // NSKeyedArchiver ----------------------------------------------------------------------------------
@@ -284,22 +302,17 @@ Ref<NSData> NSKeyedArchiver::archivedDataWithRootObject(id root, bool requiringS
 }
 
 // The archiver's answers to NSCoder's messages.
-struct NSKeyedArchiverAccess {
-    static NSKeyedArchiver::State& state(NSKeyedArchiver* a) { return *a->state_; }
-};
-
-OBJC_IMPLEMENTATION(NSKeyedArchiver) {
-    using S = NSCoder::sel;
-    using A = NSKeyedArchiverAccess;
-    objc::addMethod(cls, S::allowsKeyedCoding, [](NSKeyedArchiver*) { return true; });
-    objc::addMethod(cls, S::requiresSecureCoding, [](NSKeyedArchiver* self) { return A::state(self).secure; });
-    objc::addMethod(cls, S::encodeObject_forKey, [](NSKeyedArchiver* self, id obj, NSString* key) {
-        auto& st = A::state(self);
+struct NSKeyedArchiver::Impl {
+    static bool allowsKeyedCoding(NSKeyedArchiver*) { return true; }
+    static bool requiresSecureCoding(NSKeyedArchiver* self) { return self->state_->secure; }
+    static void encodeObject_forKey(NSKeyedArchiver* self, id obj, NSString* key) {
+        State& st = *self->state_;
         uint64_t uid = st.encode(self, obj);
         st.set(key, plist_new_uid(uid));
-    });
-    objc::addMethod(cls, S::encodeConditionalObject_forKey, [](NSKeyedArchiver* self, id obj, NSString* key) {
-        auto& st = A::state(self);
+    }
+    // A reference written only if the object is archived anyway (else the null reference).
+    static void encodeConditionalObject_forKey(NSKeyedArchiver* self, id obj, NSString* key) {
+        State& st = *self->state_;
         if (st.finished) return;
         auto it = obj ? st.uids.find(obj) : st.uids.end();
         if (!obj || it != st.uids.end()) {
@@ -309,27 +322,45 @@ OBJC_IMPLEMENTATION(NSKeyedArchiver) {
         st.keepAlive.emplace_back(obj);
         st.conditionals.push_back({st.current(), escapedKey(key), obj});
         st.set(key, plist_new_uid(0));
+    }
+    static void encodeBool_forKey(NSKeyedArchiver* self, bool v, NSString* key) {
+        self->state_->set(key, plist_new_bool(v));
+    }
+    // Integers of every width are stored as the property list's integers.
+    static void encodeInteger(NSKeyedArchiver* self, long long v, NSString* key) {
+        self->state_->set(key, plist_new_uint(static_cast<uint64_t>(v)));
+    }
+    static void encodeInt_forKey(NSKeyedArchiver* self, int v, NSString* key) { encodeInteger(self, v, key); }
+    static void encodeInt32_forKey(NSKeyedArchiver* self, int v, NSString* key) { encodeInteger(self, v, key); }
+    static void encodeInt64_forKey(NSKeyedArchiver* self, long long v, NSString* key) { encodeInteger(self, v, key); }
+    static void encodeInteger_forKey(NSKeyedArchiver* self, long v, NSString* key) { encodeInteger(self, v, key); }
+    static void encodeDouble_forKey(NSKeyedArchiver* self, double v, NSString* key) {
+        self->state_->set(key, plist_new_real(v));
+    }
+    static void encodeFloat_forKey(NSKeyedArchiver* self, float v, NSString* key) {
+        self->state_->set(key, plist_new_real(v));
+    }
+    static void encodeBytes_length_forKey(NSKeyedArchiver* self, const uint8_t* bytes, unsigned long length,
+                                          NSString* key) {
+        self->state_->set(key, plist_new_data(reinterpret_cast<const char*>(bytes), length));
+    }
+};
+
+OBJC_IMPLEMENTATION(NSKeyedArchiver) {
+    objc::methods(cls, {
+        OBJC_METHOD(allowsKeyedCoding),
+        OBJC_METHOD(requiresSecureCoding),
+        OBJC_METHOD(encodeObject_forKey),
+        OBJC_METHOD(encodeConditionalObject_forKey),
+        OBJC_METHOD(encodeBool_forKey),
+        OBJC_METHOD(encodeInt_forKey),
+        OBJC_METHOD(encodeInt32_forKey),
+        OBJC_METHOD(encodeInt64_forKey),
+        OBJC_METHOD(encodeInteger_forKey),
+        OBJC_METHOD(encodeDouble_forKey),
+        OBJC_METHOD(encodeFloat_forKey),
+        OBJC_METHOD(encodeBytes_length_forKey),
     });
-    objc::addMethod(cls, S::encodeBool_forKey,
-                    [](NSKeyedArchiver* self, bool v, NSString* key) { A::state(self).set(key, plist_new_bool(v)); });
-    auto setInt = [](NSKeyedArchiver* self, long long v, NSString* key) {
-        A::state(self).set(key, plist_new_uint(static_cast<uint64_t>(v)));
-    };
-    objc::addMethod(cls, S::encodeInt_forKey, [setInt](NSKeyedArchiver* self, int v, NSString* k) { setInt(self, v, k); });
-    objc::addMethod(cls, S::encodeInt32_forKey,
-                    [setInt](NSKeyedArchiver* self, int v, NSString* k) { setInt(self, v, k); });
-    objc::addMethod(cls, S::encodeInt64_forKey,
-                    [setInt](NSKeyedArchiver* self, long long v, NSString* k) { setInt(self, v, k); });
-    objc::addMethod(cls, S::encodeInteger_forKey,
-                    [setInt](NSKeyedArchiver* self, long v, NSString* k) { setInt(self, v, k); });
-    objc::addMethod(cls, S::encodeDouble_forKey,
-                    [](NSKeyedArchiver* self, double v, NSString* key) { A::state(self).set(key, plist_new_real(v)); });
-    objc::addMethod(cls, S::encodeFloat_forKey,
-                    [](NSKeyedArchiver* self, float v, NSString* key) { A::state(self).set(key, plist_new_real(v)); });
-    objc::addMethod(cls, S::encodeBytes_length_forKey,
-                    [](NSKeyedArchiver* self, const uint8_t* bytes, unsigned long length, NSString* key) {
-                        A::state(self).set(key, plist_new_data(reinterpret_cast<const char*>(bytes), length));
-                    });
 }
 
 // NSKeyedUnarchiver ----------------------------------------------------------------------------------
@@ -626,54 +657,69 @@ Ref<objc_object> NSKeyedUnarchiver::unarchivedObjectOfClass(Class cls, NSData* d
     return root;
 }
 
-struct NSKeyedUnarchiverAccess {
-    using St = NSKeyedUnarchiver::State;
-    static St& state(NSKeyedUnarchiver* u) { return *u->state_; }
+// The unarchiver's answers to NSCoder's messages.
+struct NSKeyedUnarchiver::Impl {
+    static bool allowsKeyedCoding(NSKeyedUnarchiver*) { return true; }
+    static bool requiresSecureCoding(NSKeyedUnarchiver*) { return false; }
+    static bool containsValueForKey(NSKeyedUnarchiver* self, NSString* key) {
+        return self->state_->valueFor(key) != nullptr;
+    }
+    static Ref<NSObject> decodeObjectForKey(NSKeyedUnarchiver* self, NSString* key) {
+        State& st = *self->state_;
+        Ref<objc_object> o = st.decodeNode(self, st.valueFor(key));
+        return objc::ref_cast<NSObject>(std::move(o));
+    }
+    static bool decodeBoolForKey(NSKeyedUnarchiver* self, NSString* key) {
+        return State::numberOf(self->state_->valueFor(key)) != 0;
+    }
+    static int decodeIntForKey(NSKeyedUnarchiver* self, NSString* key) {
+        return static_cast<int>(State::integerOf(self->state_->valueFor(key)));
+    }
+    static int decodeInt32ForKey(NSKeyedUnarchiver* self, NSString* key) {
+        return static_cast<int>(State::integerOf(self->state_->valueFor(key)));
+    }
+    static long long decodeInt64ForKey(NSKeyedUnarchiver* self, NSString* key) {
+        return State::integerOf(self->state_->valueFor(key));
+    }
+    static long decodeIntegerForKey(NSKeyedUnarchiver* self, NSString* key) {
+        return static_cast<long>(State::integerOf(self->state_->valueFor(key)));
+    }
+    static double decodeDoubleForKey(NSKeyedUnarchiver* self, NSString* key) {
+        return State::numberOf(self->state_->valueFor(key));
+    }
+    static float decodeFloatForKey(NSKeyedUnarchiver* self, NSString* key) {
+        return static_cast<float>(State::numberOf(self->state_->valueFor(key)));
+    }
+    // The bytes are kept by the unarchiver, so they stay valid while it lives.
+    static const uint8_t* decodeBytesForKey_returnedLength(NSKeyedUnarchiver* self, NSString* key,
+                                                           unsigned long* length) {
+        State& st = *self->state_;
+        plist_t v = st.valueFor(key);
+        if (!v || plist_get_node_type(v) != PLIST_DATA) {
+            if (length) *length = 0;
+            return nullptr;
+        }
+        st.byteStore.push_back(State::bytesOf(v));
+        if (length) *length = st.byteStore.back().size();
+        return reinterpret_cast<const uint8_t*>(st.byteStore.back().data());
+    }
 };
 
 OBJC_IMPLEMENTATION(NSKeyedUnarchiver) {
-    using S = NSCoder::sel;
-    using U = NSKeyedUnarchiverAccess;
-    using St = NSKeyedUnarchiverAccess::St;
-    objc::addMethod(cls, S::allowsKeyedCoding, [](NSKeyedUnarchiver*) { return true; });
-    objc::addMethod(cls, S::requiresSecureCoding, [](NSKeyedUnarchiver*) { return false; });
-    objc::addMethod(cls, S::containsValueForKey,
-                    [](NSKeyedUnarchiver* self, NSString* key) { return U::state(self).valueFor(key) != nullptr; });
-    objc::addMethod(cls, S::decodeObjectForKey, [](NSKeyedUnarchiver* self, NSString* key) -> Ref<NSObject> {
-        auto& st = U::state(self);
-        Ref<objc_object> o = st.decodeNode(self, st.valueFor(key));
-        return objc::ref_cast<NSObject>(std::move(o));
+    objc::methods(cls, {
+        OBJC_METHOD(allowsKeyedCoding),
+        OBJC_METHOD(requiresSecureCoding),
+        OBJC_METHOD(containsValueForKey),
+        OBJC_METHOD(decodeObjectForKey),
+        OBJC_METHOD(decodeBoolForKey),
+        OBJC_METHOD(decodeIntForKey),
+        OBJC_METHOD(decodeInt32ForKey),
+        OBJC_METHOD(decodeInt64ForKey),
+        OBJC_METHOD(decodeIntegerForKey),
+        OBJC_METHOD(decodeDoubleForKey),
+        OBJC_METHOD(decodeFloatForKey),
+        OBJC_METHOD(decodeBytesForKey_returnedLength),
     });
-    objc::addMethod(cls, S::decodeBoolForKey,
-                    [](NSKeyedUnarchiver* self, NSString* key) { return St::numberOf(U::state(self).valueFor(key)) != 0; });
-    objc::addMethod(cls, S::decodeIntForKey, [](NSKeyedUnarchiver* self, NSString* key) {
-        return static_cast<int>(St::integerOf(U::state(self).valueFor(key)));
-    });
-    objc::addMethod(cls, S::decodeInt32ForKey, [](NSKeyedUnarchiver* self, NSString* key) {
-        return static_cast<int>(St::integerOf(U::state(self).valueFor(key)));
-    });
-    objc::addMethod(cls, S::decodeInt64ForKey,
-                    [](NSKeyedUnarchiver* self, NSString* key) { return St::integerOf(U::state(self).valueFor(key)); });
-    objc::addMethod(cls, S::decodeIntegerForKey, [](NSKeyedUnarchiver* self, NSString* key) {
-        return static_cast<long>(St::integerOf(U::state(self).valueFor(key)));
-    });
-    objc::addMethod(cls, S::decodeDoubleForKey,
-                    [](NSKeyedUnarchiver* self, NSString* key) { return St::numberOf(U::state(self).valueFor(key)); });
-    objc::addMethod(cls, S::decodeFloatForKey, [](NSKeyedUnarchiver* self, NSString* key) {
-        return static_cast<float>(St::numberOf(U::state(self).valueFor(key)));
-    });
-    objc::addMethod(cls, S::decodeBytesForKey_returnedLength,
-                    [](NSKeyedUnarchiver* self, NSString* key, unsigned long* length) -> const uint8_t* {
-                        auto& st = U::state(self);
-                        plist_t v = st.valueFor(key);
-                        if (!v || plist_get_node_type(v) != PLIST_DATA) {
-                            if (length) *length = 0;
-                            return nullptr;
-                        }
-                        st.byteStore.push_back(St::bytesOf(v));
-                        if (length) *length = st.byteStore.back().size();
-                        return reinterpret_cast<const uint8_t*>(st.byteStore.back().data());
-                    });
 }
 
 // encodeWithCoder: of Foundation's classes ------------------------------------------------------------
@@ -693,9 +739,6 @@ void encodeList(NSCoder* coder, const std::vector<Ref<objc_object>>& items, NSSt
         coder->encodeObject(items[i].get(), NSStr(key->utf8() + "." + std::to_string(i)));
 }
 
-void supportSecureCoding(Class cls) {
-    objc::addClassMethod(cls, NSCoding::supportsSecureCoding, [](Class) { return true; });
-}
 
 // The geometry boxes the archive marks as such, known by their type encodings.
 constexpr std::string_view kPointEncoding = "{CGPoint=dd}";
@@ -704,15 +747,16 @@ constexpr std::string_view kRectEncoding = "{CGRect={CGPoint=dd}{CGSize=dd}}";
 
 }  // namespace
 
-OBJC_CATEGORY(NSArray, NSCoding) {
-    supportSecureCoding(cls);
-    objc::addMethod(cls, NSCoding::encodeWithCoder,
-                    [](NSArray* self, NSCoder* coder) { encodeList(coder, self->items(), "NS.objects"_ns); });
-}
+// The bodies of Foundation's classes' coding methods.
+struct NSCoding_Foundation {
+    struct Impl;
+};
 
-OBJC_CATEGORY(NSDictionary, NSCoding) {
-    supportSecureCoding(cls);
-    objc::addMethod(cls, NSCoding::encodeWithCoder, [](NSDictionary* self, NSCoder* coder) {
+struct NSCoding_Foundation::Impl {
+    static bool supportsSecureCoding(Class) { return true; }
+
+    static void encodeArray(NSArray* self, NSCoder* coder) { encodeList(coder, self->items(), "NS.objects"_ns); }
+    static void encodeDictionary(NSDictionary* self, NSCoder* coder) {
         std::vector<Ref<objc_object>> keys, values;
         keys.reserve(self->count());
         values.reserve(self->count());
@@ -722,40 +766,23 @@ OBJC_CATEGORY(NSDictionary, NSCoding) {
         });
         encodeList(coder, keys, "NS.keys"_ns);
         encodeList(coder, values, "NS.objects"_ns);
-    });
-}
-
-OBJC_CATEGORY(NSSet, NSCoding) {
-    supportSecureCoding(cls);
-    objc::addMethod(cls, NSCoding::encodeWithCoder,
-                    [](NSSet* self, NSCoder* coder) { encodeList(coder, self->items(), "NS.objects"_ns); });
-}
-
-OBJC_CATEGORY(NSString, NSCoding) {
-    supportSecureCoding(cls);
+    }
+    static void encodeSet(NSSet* self, NSCoder* coder) { encodeList(coder, self->items(), "NS.objects"_ns); }
     // Immutable strings are stored inline by the keyed archiver; this reaches mutable strings and
     // other coders.
-    objc::addMethod(cls, NSCoding::encodeWithCoder, [](NSString* self, NSCoder* coder) {
+    static void encodeString(NSString* self, NSCoder* coder) {
         if (auto* ka = dynamic_cast<NSKeyedArchiver*>(coder)) {
             ka->encodeStringValue(self->utf8(), "NS.string"_ns);
             return;
         }
         Ref<NSString> copy = NSStr(self->utf8());
         coder->encodeObject(copy.get(), "NS.string"_ns);
-    });
-}
-
-OBJC_CATEGORY(NSData, NSCoding) {
-    supportSecureCoding(cls);
-    objc::addMethod(cls, NSCoding::encodeWithCoder, [](NSData* self, NSCoder* coder) {
+    }
+    static void encodeData(NSData* self, NSCoder* coder) {
         coder->encodeBytes(self->bytes(), self->length(), "NS.data"_ns);
-    });
-}
-
-OBJC_CATEGORY(NSNumber, NSCoding) {
-    supportSecureCoding(cls);
+    }
     // Numbers are stored inline by the keyed archiver; other coders get the value under "NS.number".
-    objc::addMethod(cls, NSCoding::encodeWithCoder, [](NSNumber* self, NSCoder* coder) {
+    static void encodeNumber(NSNumber* self, NSCoder* coder) {
         switch (self->kind()) {
         case NSNumber::Kind::Bool: coder->encodeBool(self->boolValue(), "NS.number"_ns); break;
         case NSNumber::Kind::Signed: coder->encodeInt64(self->longLongValue(), "NS.number"_ns); break;
@@ -765,14 +792,10 @@ OBJC_CATEGORY(NSNumber, NSCoding) {
         case NSNumber::Kind::Double:
         case NSNumber::Kind::Float: coder->encodeDouble(self->doubleValue(), "NS.number"_ns); break;
         }
-    });
-}
-
-OBJC_CATEGORY(NSValue, NSCoding) {
-    supportSecureCoding(cls);
+    }
     // Every box carries its type encoding and raw bytes ("NS.objctype", "NS.bytes"); the geometry
     // boxes also carry the platform's "NS.special" kind and readable text of the value.
-    objc::addMethod(cls, NSCoding::encodeWithCoder, [](NSValue* self, NSCoder* coder) {
+    static void encodeValue(NSValue* self, NSCoder* coder) {
         Ref<NSString> type = NSStr(self->objCType());
         coder->encodeObject(type.get(), "NS.objctype"_ns);
         coder->encodeBytes(self->bytes().data(), self->bytes().size(), "NS.bytes"_ns);
@@ -797,17 +820,30 @@ OBJC_CATEGORY(NSValue, NSCoding) {
             coder->encodeInt64(static_cast<long long>(r.location), "NS.rangeval.location"_ns);
             coder->encodeInt64(static_cast<long long>(r.length), "NS.rangeval.length"_ns);
         }
-    });
-}
-
-OBJC_CATEGORY(NSNull, NSCoding) {
-    supportSecureCoding(cls);
-    objc::addMethod(cls, NSCoding::encodeWithCoder, [](NSNull*, NSCoder*) {});
-}
-
-OBJC_CATEGORY(NSDate, NSCoding) {
-    supportSecureCoding(cls);
-    objc::addMethod(cls, NSCoding::encodeWithCoder, [](NSDate* self, NSCoder* coder) {
+    }
+    static void encodeNull(NSNull*, NSCoder*) {}
+    static void encodeDate(NSDate* self, NSCoder* coder) {
         coder->encodeDouble(self->timeIntervalSinceReferenceDate(), "NS.time"_ns);
-    });
-}
+    }
+
+    // A class's rows: it supports secure coding and encodes itself with F.
+    template <auto F>
+    static void adopt(Class cls) {
+        objc::methods(cls, {
+            objc::classMethod<&Impl::supportsSecureCoding>(NSCoding::supportsSecureCoding),
+            objc::method<F>(NSCoding::encodeWithCoder),
+        });
+    }
+};
+
+using FoundationCoding = NSCoding_Foundation::Impl;
+
+OBJC_CATEGORY(NSArray, NSCoding) { FoundationCoding::adopt<&FoundationCoding::encodeArray>(cls); }
+OBJC_CATEGORY(NSDictionary, NSCoding) { FoundationCoding::adopt<&FoundationCoding::encodeDictionary>(cls); }
+OBJC_CATEGORY(NSSet, NSCoding) { FoundationCoding::adopt<&FoundationCoding::encodeSet>(cls); }
+OBJC_CATEGORY(NSString, NSCoding) { FoundationCoding::adopt<&FoundationCoding::encodeString>(cls); }
+OBJC_CATEGORY(NSData, NSCoding) { FoundationCoding::adopt<&FoundationCoding::encodeData>(cls); }
+OBJC_CATEGORY(NSNumber, NSCoding) { FoundationCoding::adopt<&FoundationCoding::encodeNumber>(cls); }
+OBJC_CATEGORY(NSValue, NSCoding) { FoundationCoding::adopt<&FoundationCoding::encodeValue>(cls); }
+OBJC_CATEGORY(NSNull, NSCoding) { FoundationCoding::adopt<&FoundationCoding::encodeNull>(cls); }
+OBJC_CATEGORY(NSDate, NSCoding) { FoundationCoding::adopt<&FoundationCoding::encodeDate>(cls); }

@@ -136,7 +136,6 @@ private:
     NSPropertyListFormat outputFormat_ = NSPropertyListBinaryFormat_v1_0;
     Ref<NSError> error_;
     Ref<NSData> data_;
-    friend struct NSKeyedArchiverAccess;
 };
 
 class NSKeyedUnarchiver : public NSCoder {
@@ -160,5 +159,4 @@ public:
 private:
     struct State;
     std::unique_ptr<State> state_;
-    friend struct NSKeyedUnarchiverAccess;
 };

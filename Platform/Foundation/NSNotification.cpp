@@ -25,19 +25,95 @@ Ref<NSNotification> NSNotification::notificationWithName(NSString* name, id obje
 class NSNotificationObserver : public NSObject {
     OBJC_CLASS(NSNotificationObserver, NSObject)
 public:
+    // A block run for each matching post (on the queue, or in the post when there is none).
+    static Ref<NSNotificationObserver> forBlock(NSString* name, id object, NSOperationQueue* queue,
+                                                NSNotificationBlock block) {
+        auto o = NSNotificationObserver::alloc();
+        o->setFilter(name, object);
+        o->queue_ = queue;
+        o->block_ = std::move(block);
+        return o;
+    }
+    // A target (held weakly) sent the selector with the notification.
+    static Ref<NSNotificationObserver> forTarget(id target, SEL selector, NSString* name, id object) {
+        auto o = NSNotificationObserver::alloc();
+        o->setFilter(name, object);
+        o->target_ = target;
+        o->targetWeak_ = target;
+        o->selector_ = selector;
+        return o;
+    }
+
+    uint64_t sequence() const { return seq_; }
+    bool observesAnyName() const { return anyName_; }
+    const std::string& name() const { return *name_; }
+    objc_object* target() const { return target_; }
+    // Where the centre put it: its sequence number, the centre's key for its name (the key's map
+    // node stays put), and the index of its entry (the entry may have moved since).
+    void place(uint64_t seq, const std::string* nameKey, uint32_t entryHint) {
+        seq_ = seq;
+        name_ = nameKey;
+        entryHint_ = entryHint;
+    }
+    uint32_t entryHint() const { return entryHint_; }
+    // Whether a removal of `observer` (this token or its target), restricted to a name and/or
+    // object (nil: any), takes this registration away (a removed one is taken away already).
+    bool removedBy(id observer, NSString* name, id object) const {
+        if (removed_.load(std::memory_order_relaxed)) return false;
+        if (this != observer && target_ != observer) return false;
+        if (name && (anyName_ || *name_ != name->utf8())) return false;
+        if (object && object_ != object) return false;
+        return true;
+    }
+    // Taken away: not called any more, even by a post under way.
+    void markRemoved() { removed_.store(true); }
+
+    // Runs the observer for a post, when the notification's sender passes its filter.
+    void deliver(NSNotification* note) {
+        if (removed_.load(std::memory_order_relaxed)) return;
+        if (object_) {
+            if (object_ != note->object()) return;
+            if (objectWeak_.expired()) return;  // the filtered sender is gone; this is another object
+        }
+        if (queue_) {
+            Ref<NSNotificationObserver> keep(this);
+            Ref<NSNotification> n(note);
+            queue_->addOperationWithBlock([keep, n] {
+                if (!keep->removed_.load()) keep->invoke(n);
+            });
+            return;
+        }
+        invoke(note);
+    }
+
+private:
+    void setFilter(NSString* name, id object) {
+        anyName_ = name == nullptr;
+        object_ = object;
+        objectWeak_ = object;
+    }
+    void invoke(NSNotification* note) {
+        if (block_) {
+            block_(note);
+        } else if (selector_) {
+            if (Ref<objc_object> t = targetWeak_.lock())
+                objc::sendNamed<void, NSNotification*>(t.get(), selector_, note);
+        }
+    }
+
     // What a removal reads comes first, in the object's first cache line with its header.
-    uint64_t seq = 0;
-    const std::string* name = nullptr;  // the centre's key for the name (its map's nodes stay put)
-    objc_object* target = nullptr;      // target/selector form
-    bool anyName = true;
-    std::atomic<bool> removed{false};
-    uint32_t entryHint = 0;             // where add put its entry (the entry may have moved since)
-    objc_object* object = nullptr;  // the sender filter, compared by identity
-    Weak<objc_object> objectWeak;   // tells a freed sender from a new object at its address
-    Ref<NSOperationQueue> queue;
-    NSNotificationBlock block;
-    Weak<objc_object> targetWeak;
-    SEL selector = nullptr;
+    uint64_t seq_ = 0;
+    const std::string* name_ = nullptr;
+    objc_object* target_ = nullptr;  // target/selector form
+    bool anyName_ = true;
+    std::atomic<bool> removed_{false};
+    uint32_t entryHint_ = 0;
+    objc_object* object_ = nullptr;  // the sender filter, compared by identity
+    Weak<objc_object> objectWeak_;   // tells a freed sender from a new object at its address
+    Ref<NSOperationQueue> queue_;
+    NSNotificationBlock block_;
+    Weak<objc_object> targetWeak_;
+    SEL selector_ = nullptr;
 };
 
 OBJC_IMPLEMENTATION_NAMED(NSNotificationObserver, "__NSObserver") {}
@@ -67,35 +143,10 @@ List& writable(ListPtr& p) {
     return *p;
 }
 
-void invoke(NSNotificationObserver* o, NSNotification* note) {
-    if (o->block) {
-        o->block(note);
-    } else if (o->selector) {
-        if (Ref<objc_object> t = o->targetWeak.lock())
-            objc::sendNamed<void, NSNotification*>(t.get(), o->selector, note);
-    }
-}
-
-void deliver(NSNotificationObserver* o, NSNotification* note) {
-    if (o->removed.load(std::memory_order_relaxed)) return;
-    if (o->object) {
-        if (o->object != note->object()) return;
-        if (o->objectWeak.expired()) return;  // the filtered sender is gone; this is another object
-    }
-    if (o->queue) {
-        Ref<NSNotificationObserver> keep(o);
-        Ref<NSNotification> n(note);
-        o->queue->addOperationWithBlock([keep, n] {
-            if (!keep->removed.load()) invoke(keep, n);
-        });
-        return;
-    }
-    invoke(o, note);
-}
-
 }  // namespace
 
-struct NSNotificationCenter::Impl {
+// The centre's registrations, by name.
+struct NSNotificationCenter::Registry {
     mutable std::mutex m;
     std::unordered_map<std::string, ListPtr> byName;
     ListPtr anyName;
@@ -110,60 +161,56 @@ struct NSNotificationCenter::Impl {
     void add(Ref<NSNotificationObserver> o, NSString* name) {
         std::lock_guard<std::mutex> g(m);
         compactIfWorthIt();
-        uint64_t seq = o->seq = nextSeq++;
+        uint64_t seq = nextSeq++;
         ++count;
         ListPtr* list = &anyName;
-        if (!o->anyName) {
+        const std::string* nameKey = nullptr;
+        if (!o->observesAnyName()) {
             auto it = byName.try_emplace(name->utf8()).first;
-            o->name = &it->first;
+            nameKey = &it->first;
             list = &it->second;
         }
         List& l = writable(*list);
-        o->entryHint = static_cast<uint32_t>(std::min<size_t>(l.size(), UINT32_MAX));
+        o->place(seq, nameKey, static_cast<uint32_t>(std::min<size_t>(l.size(), UINT32_MAX)));
         l.push_back({seq, std::move(o)});
     }
 
     // Removes the registrations that match; returns them so that they die outside the lock.
     std::vector<Ref<NSNotificationObserver>> remove(id observer, NSString* name, id object) {
         std::vector<Ref<NSNotificationObserver>> gone;
-        auto matches = [&](NSNotificationObserver* o) {
-            if (o->removed.load(std::memory_order_relaxed)) return false;
-            if (o != observer && o->target != observer) return false;
-            if (name && (o->anyName || *o->name != name->utf8())) return false;
-            if (object && o->object != object) return false;
-            return true;
-        };
-        auto matchesEntry = [&](const Entry& e) { return e.observer && matches(e.observer.get()); };
+        auto matches = [&](const Entry& e) { return e.observer && e.observer->removedBy(observer, name, object); };
         auto sweep = [&](ListPtr& p) {
-            if (!p || std::none_of(p->begin(), p->end(), matchesEntry)) return;
+            if (!p || std::none_of(p->begin(), p->end(), matches)) return;
             List& l = writable(p);
             std::erase_if(l, [&](Entry& e) {
-                if (!matchesEntry(e)) return false;
-                e.observer->removed.store(true);
+                if (!matches(e)) return false;
+                e.observer->markRemoved();
                 gone.push_back(std::move(e.observer));
                 return true;
             });
         };
         std::lock_guard<std::mutex> g(m);
         auto* token = objc::dyn<NSNotificationObserver>(observer);
-        if (token && token->target != observer) {
-            // A token: found in its own list by its sequence number (lists keep registration
-            // order). Its entry is emptied; the caller's reference keeps it alive past the lock.
+        if (token && token->target() != observer) {
+            // A token: its entry is where add put it or, when the entry has moved, found by a
+            // binary search of its own list on its sequence number (lists keep registration
+            // order). The entry is emptied; the caller's reference keeps the token alive past the
+            // lock.
             ListPtr* list = &anyName;
-            if (!token->anyName) {
-                auto it = byName.find(*token->name);
+            if (!token->observesAnyName()) {
+                auto it = byName.find(token->name());
                 list = it == byName.end() ? nullptr : &it->second;
             }
-            if (!list || !*list || !matches(token)) return gone;
+            if (!list || !*list || !token->removedBy(observer, name, object)) return gone;
             const List& l = **list;
-            size_t index = token->entryHint;
+            size_t index = token->entryHint();
             if (index >= l.size() || l[index].observer.get() != token) {
-                auto at = std::lower_bound(l.begin(), l.end(), token->seq,
+                auto at = std::lower_bound(l.begin(), l.end(), token->sequence(),
                                            [](const Entry& e, uint64_t seq) { return e.seq < seq; });
                 if (at == l.end() || at->observer.get() != token) return gone;
                 index = static_cast<size_t>(at - l.begin());
             }
-            token->removed.store(true);
+            token->markRemoved();
             writable(*list)[index].observer = nullptr;
             --count;
             ++emptyEntries;
@@ -199,7 +246,7 @@ struct NSNotificationCenter::Impl {
         }
         Ref<NSNotification> keep(note);
         auto run = [note](const Entry& e) {
-            if (e.observer) deliver(e.observer, note);
+            if (e.observer) e.observer->deliver(note);
         };
         if (!any || any->empty()) {
             if (named)
@@ -220,62 +267,57 @@ struct NSNotificationCenter::Impl {
     }
 };
 
+struct NSNotificationCenter::Impl {
+    static Ref<NSObject> addObserverForName(NSNotificationCenter* self, NSString* name, id object,
+                                            NSOperationQueue* queue, NSNotificationBlock block) {
+        Ref<NSNotificationObserver> o = NSNotificationObserver::forBlock(name, object, queue, std::move(block));
+        self->registry().add(o, name);
+        return o;
+    }
+    static void addObserver(NSNotificationCenter* self, id observer, SEL selector, NSString* name, id object) {
+        if (!observer || !selector) return;
+        self->registry().add(NSNotificationObserver::forTarget(observer, selector, name, object), name);
+    }
+    static void removeObserver(NSNotificationCenter* self, id observer) {
+        if (observer) self->registry().remove(observer, nullptr, nullptr);
+    }
+    static void removeObserver_name_object(NSNotificationCenter* self, id observer, NSString* name, id object) {
+        if (observer) self->registry().remove(observer, name, object);
+    }
+    static void postNotification(NSNotificationCenter* self, NSNotification* note) {
+        if (note) self->registry().post(note);
+    }
+    static void postNotificationName(NSNotificationCenter* self, NSString* name, id object, NSDictionary* userInfo) {
+        Ref<NSNotification> note = NSNotification::notificationWithName(name, object, userInfo);
+        self->registry().post(note);
+    }
+};
+
 OBJC_IMPLEMENTATION(NSNotificationCenter) {
-    objc::addMethod(cls, sel::addObserverForName,
-                    [](NSNotificationCenter* self, NSString* name, id object, NSOperationQueue* queue,
-                       NSNotificationBlock block) -> Ref<NSObject> {
-                        auto o = NSNotificationObserver::alloc();
-                        o->anyName = name == nullptr;
-                        o->object = object;
-                        o->objectWeak = object;
-                        o->queue = queue;
-                        o->block = std::move(block);
-                        self->impl().add(o, name);
-                        return o;
-                    });
-    objc::addMethod(cls, sel::addObserver,
-                    [](NSNotificationCenter* self, id observer, SEL selector, NSString* name, id object) {
-                        if (!observer || !selector) return;
-                        auto o = NSNotificationObserver::alloc();
-                        o->anyName = name == nullptr;
-                        o->object = object;
-                        o->objectWeak = object;
-                        o->target = observer;
-                        o->targetWeak = observer;
-                        o->selector = selector;
-                        self->impl().add(o, name);
-                    });
-    objc::addMethod(cls, sel::removeObserver, [](NSNotificationCenter* self, id observer) {
-        if (observer) self->impl().remove(observer, nullptr, nullptr);
+    objc::methods(cls, {
+        OBJC_METHOD(addObserverForName),
+        OBJC_METHOD(addObserver),
+        OBJC_METHOD(removeObserver),
+        OBJC_METHOD(removeObserver_name_object),
+        OBJC_METHOD(postNotification),
+        OBJC_METHOD(postNotificationName),
     });
-    objc::addMethod(cls, sel::removeObserver_name_object,
-                    [](NSNotificationCenter* self, id observer, NSString* name, id object) {
-                        if (observer) self->impl().remove(observer, name, object);
-                    });
-    objc::addMethod(cls, sel::postNotification, [](NSNotificationCenter* self, NSNotification* note) {
-        if (note) self->impl().post(note);
-    });
-    objc::addMethod(cls, sel::postNotificationName,
-                    [](NSNotificationCenter* self, NSString* name, id object, NSDictionary* userInfo) {
-                        auto note = NSNotification::notificationWithName(name, object, userInfo);
-                        self->impl().post(note);
-                    });
 }
 
-NSNotificationCenter::~NSNotificationCenter() { delete impl_; }
+NSNotificationCenter::~NSNotificationCenter() { delete registry_; }
 
-NSNotificationCenter::Impl& NSNotificationCenter::impl() {
+NSNotificationCenter::Registry& NSNotificationCenter::registry() {
     // Centres are made by alloc/init; the table is made on first use, by one thread.
     static std::mutex makeLock;
-    Impl* p = __atomic_load_n(&impl_, __ATOMIC_ACQUIRE);
+    Registry* p = __atomic_load_n(&registry_, __ATOMIC_ACQUIRE);
     if (p) return *p;
     std::lock_guard<std::mutex> g(makeLock);
-    if (!impl_) __atomic_store_n(&impl_, new Impl, __ATOMIC_RELEASE);
-    return *impl_;
+    if (!registry_) __atomic_store_n(&registry_, new Registry, __ATOMIC_RELEASE);
+    return *registry_;
 }
 
 size_t NSNotificationCenter::observerCount() const {
-    auto* p = __atomic_load_n(&impl_, __ATOMIC_ACQUIRE);
+    auto* p = __atomic_load_n(&registry_, __ATOMIC_ACQUIRE);
     if (!p) return 0;
     std::lock_guard<std::mutex> g(p->m);
     return p->count;

@@ -70,9 +70,9 @@ public:
     }
 
     size_t observerCount() const;  // registrations currently held
-    struct Impl;
 
 private:
-    Impl* impl_ = nullptr;
-    Impl& impl();
+    struct Registry;
+    Registry* registry_ = nullptr;
+    Registry& registry();
 };

@@ -174,34 +174,47 @@ Ref<NSObject> asObject(Ref<objc_object> o) { return objc::ref_cast<NSObject>(std
 
 }  // namespace
 
-OBJC_CATEGORY(NSObject, Foundation) {
+// The bodies of the messages Foundation adds to every object. Class objects answer them too (the
+// root metaclass inherits from the root class), so the receiver is an id.
+struct NSObject_Foundation {
+    struct Impl;
+};
+
+struct NSObject_Foundation::Impl {
     using S = NSObject::sel;
-    objc::addMethod(cls, S::description, [](id self) {
+
+    // "<ClassName: 0x...>".
+    static Ref<NSString> description(id self) {
         return NSStr("<" + std::string(objc::class_getName(objc::object_getClass(self))) + ": " +
                      objc::pointerText(self) + ">");
-    });
-    objc::addMethod(cls, S::debugDescription, [](id self) { return objc::send(self, S::description); });
-    objc::addMethod(cls, S::doesNotRecognizeSelector, [](id self, SEL s) {
+    }
+    static Ref<NSString> debugDescription(id self) { return objc::send(self, S::description); }
+    [[noreturn]] static void doesNotRecognizeSelector(id self, SEL s) {
         bool isClass = objc::object_getClass(self)->isMeta;
         Class c = isClass ? static_cast<Class>(self) : objc::object_getClass(self);
         NSException::raise(NSInvalidArgumentException, "%s[%s %s]: unrecognized selector sent to %s %p",
                            isClass ? "+" : "-", objc::class_getName(c), objc::sel_getName(s),
                            isClass ? "class" : "instance", static_cast<const void*>(self));
-    });
-    objc::addMethod(cls, S::valueForKey, [](id self, NSString* key) -> Ref<NSObject> {
+    }
+
+    // Key-value coding: the getter named by the key (key, isKey or _key), else valueForUndefinedKey:.
+    static Ref<NSObject> valueForKey(id self, NSString* key) {
         if (!key) NSException::raise(NSInvalidArgumentException, "valueForKey: key cannot be nil");
-        if (SEL g = getterFor(objc::object_getClass(self), key->utf8())) return asObject(objc::performSelector(self, g, {}));
+        if (SEL g = getterFor(objc::object_getClass(self), key->utf8()))
+            return asObject(objc::performSelector(self, g, {}));
         return objc::send(self, S::valueForUndefinedKey, key);
-    });
-    objc::addMethod(cls, S::valueForKeyPath, [](id self, NSString* path) -> Ref<NSObject> {
+    }
+    static Ref<NSObject> valueForKeyPath(id self, NSString* path) {
         Ref<NSObject> cur(static_cast<NSObject*>(self));
         for (auto* part : path->componentsSeparatedByString(".")->of<NSString>()) {
             if (!cur) return nullptr;
             cur = objc::send(cur.get(), S::valueForKey, part);
         }
         return cur;
-    });
-    objc::addMethod(cls, S::setValue_forKey, [](id self, id value, NSString* key) {
+    }
+    // The setter named by the key (setKey: or _setKey:), else setValue:forUndefinedKey:. nil for a
+    // scalar raises, as setNilValueForKey: does on the platform.
+    static void setValue_forKey(id self, id value, NSString* key) {
         std::string name = "set" + capitalized(key->utf8()) + ":";
         for (const std::string& n : {name, "_" + name}) {
             SEL s = objc::sel_registerName(n);
@@ -209,35 +222,57 @@ OBJC_CATEGORY(NSObject, Foundation) {
                 const auto* t = imp->argTypes[0];
                 bool scalar = *t != typeid(id) && *t != typeid(Ref<objc_object>);
                 if (scalar && !value)
-                    NSException::raise(NSInvalidArgumentException, "[<%s %p> setNilValueForKey]: could not set nil as the value for the key %@.",
-                                       objc::class_getName(objc::object_getClass(self)), static_cast<const void*>(self), key);
+                    NSException::raise(NSInvalidArgumentException,
+                                       "[<%s %p> setNilValueForKey]: could not set nil as the value for the key %@.",
+                                       objc::class_getName(objc::object_getClass(self)), static_cast<const void*>(self),
+                                       key);
                 objc::performSelector(self, s, {value});
                 return;
             }
         }
         objc::send(self, S::setValue_forUndefinedKey, value, key);
-    });
-    objc::addMethod(cls, S::valueForUndefinedKey, [](id self, NSString* key) -> Ref<NSObject> {
+    }
+    [[noreturn]] static Ref<NSObject> valueForUndefinedKey(id self, NSString* key) {
         NSException::raise(NSUnknownKeyException,
                            "[<%s %p> valueForUndefinedKey:]: this class is not key value coding-compliant for the key %@.",
                            objc::class_getName(objc::object_getClass(self)), static_cast<const void*>(self), key);
-    });
-    objc::addMethod(cls, S::setValue_forUndefinedKey, [](id self, id, NSString* key) {
-        NSException::raise(NSUnknownKeyException,
-                           "[<%s %p> setValue:forUndefinedKey:]: this class is not key value coding-compliant for the key %@.",
-                           objc::class_getName(objc::object_getClass(self)), static_cast<const void*>(self), key);
-    });
-}
+    }
+    [[noreturn]] static void setValue_forUndefinedKey(id self, id, NSString* key) {
+        NSException::raise(
+            NSUnknownKeyException,
+            "[<%s %p> setValue:forUndefinedKey:]: this class is not key value coding-compliant for the key %@.",
+            objc::class_getName(objc::object_getClass(self)), static_cast<const void*>(self), key);
+    }
 
-// An array answers valueForKey: with the values of its elements (NSNull where one has none).
-OBJC_CATEGORY(NSArray, KeyValueCoding) {
-    objc::addMethod(cls, NSObject::sel::valueForKey, [](NSArray* self, NSString* key) -> Ref<NSObject> {
+    // An array answers valueForKey: with the values of its elements (NSNull where one has none).
+    static Ref<NSObject> arrayValueForKey(NSArray* self, NSString* key) {
         auto out = NSMutableArray::array();
         for (auto& o : self->items()) {
-            Ref<NSObject> v = objc::send(o.get(), NSObject::sel::valueForKey, key);
+            Ref<NSObject> v = objc::send(o.get(), S::valueForKey, key);
             out->addObject(v ? static_cast<id>(v.get()) : NSNull::null());
         }
         return out;
+    }
+};
+
+OBJC_CATEGORY(NSObject, Foundation) {
+    using Impl = NSObject_Foundation::Impl;
+    using sel = NSObject::sel;
+    objc::methods(cls, {
+        OBJC_METHOD(description),
+        OBJC_METHOD(debugDescription),
+        OBJC_METHOD(doesNotRecognizeSelector),
+        OBJC_METHOD(valueForKey),
+        OBJC_METHOD(valueForKeyPath),
+        OBJC_METHOD(setValue_forKey),
+        OBJC_METHOD(valueForUndefinedKey),
+        OBJC_METHOD(setValue_forUndefinedKey),
+    });
+}
+
+OBJC_CATEGORY(NSArray, KeyValueCoding) {
+    objc::methods(cls, {
+        objc::method<&NSObject_Foundation::Impl::arrayValueForKey>(NSObject::sel::valueForKey),
     });
 }
 

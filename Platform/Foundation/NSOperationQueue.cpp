@@ -13,13 +13,15 @@ std::mutex& queueLock() {
 }
 }  // namespace
 
-struct NSOperationQueueAccess {
-    static void addBlock(NSOperationQueue* q, std::function<void()> b) { q->addBlock(std::move(b)); }
+struct NSOperationQueue::Impl {
+    static void addOperationWithBlock(NSOperationQueue* self, std::function<void()> block) {
+        self->addBlock(std::move(block));
+    }
 };
 
 OBJC_IMPLEMENTATION(NSOperationQueue) {
-    objc::addMethod(cls, sel::addOperationWithBlock, [](NSOperationQueue* self, std::function<void()> block) {
-        NSOperationQueueAccess::addBlock(self, std::move(block));
+    objc::methods(cls, {
+        OBJC_METHOD(addOperationWithBlock),
     });
 }
 

@@ -47,5 +47,4 @@ private:
     dispatch_queue_t queue_;
     dispatch_group_t group_;
     Ref<NSString> name_;
-    friend struct NSOperationQueueAccess;
 };

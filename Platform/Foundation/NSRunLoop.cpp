@@ -57,7 +57,7 @@ bool isRunning() { return dispatch::detail::mainLoopRunning(); }
 
 // NSRunLoop ---------------------------------------------------------------------------------------
 
-struct NSRunLoopAccess {
+struct NSRunLoop::Impl {
     static Ref<NSRunLoop> make(bool isMain) {
         auto r = NSRunLoop::alloc();
         r->isMain_ = isMain;
@@ -69,7 +69,7 @@ OBJC_IMPLEMENTATION(NSRunLoop) {}
 
 NSRunLoop* NSRunLoop::mainRunLoop() {
     static NSRunLoop* const r = [] {
-        auto l = NSRunLoopAccess::make(true);
+        auto l = NSRunLoop::Impl::make(true);
         l->makeImmortal();
         return l.release();
     }();
@@ -78,7 +78,7 @@ NSRunLoop* NSRunLoop::mainRunLoop() {
 
 NSRunLoop* NSRunLoop::currentRunLoop() {
     if (objc::thread::isMain()) return mainRunLoop();
-    thread_local Ref<NSRunLoop> loop = NSRunLoopAccess::make(false);
+    thread_local Ref<NSRunLoop> loop = NSRunLoop::Impl::make(false);
     return loop;
 }
 

@@ -39,7 +39,6 @@ public:
 
 private:
     bool isMain_ = false;
-    friend struct NSRunLoopAccess;
 };
 
 class OBJC_EXPORT NSTimer : public NSObject {
@@ -55,7 +54,6 @@ public:
     bool repeats() const { return repeats_; }
     // Runs the block now (a repeating timer keeps its schedule; a one-shot timer is invalidated).
     void fire();
-    struct Impl;
 
 private:
     void schedule(int64_t due);
@@ -65,5 +63,4 @@ private:
     std::function<void(NSTimer*)> block_;
     std::atomic<uint64_t> timerId_{0};
     int64_t due_ = 0;
-    friend struct Impl;
 };

@@ -131,13 +131,22 @@ bool isValidUTF8(std::string_view s) {
 
 // Character sets ---------------------------------------------------------------------------------
 
+struct NSCharacterSet::Impl {
+    // A set whose members are the characters the test accepts.
+    static Ref<NSCharacterSet> withTest(std::function<bool(char32_t)> test) {
+        auto set = NSCharacterSet::alloc();
+        set->test_ = std::move(test);
+        return set;
+    }
+};
+
 OBJC_IMPLEMENTATION(NSCharacterSet) {}
 
 namespace {
 
+// One of the shared sets, kept for the life of the process.
 NSCharacterSet* makeSet(std::function<bool(char32_t)> test) {
-    auto set = NSCharacterSet::alloc();
-    set->test = std::move(test);
+    Ref<NSCharacterSet> set = NSCharacterSet::Impl::withTest(std::move(test));
     set->makeImmortal();
     return set.release();
 }
@@ -248,20 +257,16 @@ NSCharacterSet* NSCharacterSet::URLFragmentAllowedCharacterSet() {
 Ref<NSCharacterSet> NSCharacterSet::characterSetWithCharactersInString(std::string_view chars) {
     auto scalars = objc::utf::toScalars(chars);
     std::sort(scalars.begin(), scalars.end());
-    auto set = NSCharacterSet::alloc();
-    set->test = [scalars = std::move(scalars)](char32_t c) {
+    return Impl::withTest([scalars = std::move(scalars)](char32_t c) {
         return std::binary_search(scalars.begin(), scalars.end(), c);
-    };
-    return set;
+    });
 }
 
 Ref<NSCharacterSet> NSCharacterSet::invertedSet() const {
-    auto set = NSCharacterSet::alloc();
-    set->test = [inner = test](char32_t c) { return !(inner && inner(c)); };
-    return set;
+    return Impl::withTest([inner = test_](char32_t c) { return !(inner && inner(c)); });
 }
 
-bool NSCharacterSet::characterIsMember(char32_t c) const { return test && test(c); }
+bool NSCharacterSet::characterIsMember(char32_t c) const { return test_ && test_(c); }
 
 // Paths ------------------------------------------------------------------------------------------
 

@@ -45,19 +45,29 @@ unsigned long utf16Length(std::string_view s) {
 
 }  // namespace
 
-OBJC_IMPLEMENTATION(NSString) {
-    objc::addMethod(cls, sel::description, [](NSString* self) { return Ref<NSString>(self); });
-    objc::addMethod(cls, sel::hash, [](NSString* self) { return self->stringHash(); });
-    objc::addMethod(cls, sel::isEqual, [](NSString* self, id other) {
+struct NSString::Impl {
+    static Ref<NSString> description(NSString* self) { return Ref<NSString>(self); }
+    static unsigned long hash(NSString* self) { return self->stringHash(); }
+    static bool isEqual(NSString* self, id other) {
         auto* o = dynamic_cast<NSString*>(other);
         return o && o->s_ == self->s_;
-    });
-    objc::addMethod(cls, sel::copy, [](NSString* self) -> Ref<NSObject> {
+    }
+    // An immutable string is its own copy.
+    static Ref<NSObject> copy(NSString* self) {
         if (typeid(*self) == typeid(NSString)) return Ref<NSObject>(self);
         return NSString::stringWithUTF8String(self->s_);
+    }
+    static Ref<NSObject> mutableCopy(NSString* self) { return NSMutableString::stringWithString(self->s_); }
+};
+
+OBJC_IMPLEMENTATION(NSString) {
+    objc::methods(cls, {
+        OBJC_METHOD(description),
+        OBJC_METHOD(hash),
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(copy),
+        OBJC_METHOD(mutableCopy),
     });
-    objc::addMethod(cls, sel::mutableCopy,
-                    [](NSString* self) -> Ref<NSObject> { return NSMutableString::stringWithString(self->s_); });
 }
 
 OBJC_IMPLEMENTATION(NSMutableString) {}

@@ -244,7 +244,8 @@ public:
     Ref<NSCharacterSet> invertedSet() const;
     bool characterIsMember(char32_t c) const;
 
-    std::function<bool(char32_t)> test;
+private:
+    std::function<bool(char32_t)> test_;  // membership
 };
 
 // UTF-8 helpers shared by the string code.

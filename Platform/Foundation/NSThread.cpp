@@ -23,21 +23,30 @@ thread_local Ref<NSThread> tlsCurrent;
 
 }  // namespace
 
-struct NSThreadAccess {
+struct NSThread::Impl {
     static Ref<NSThread> make(bool isMain) {
         auto t = NSThread::alloc();
         t->isMain_ = isMain;
         return t;
     }
+
+    // Whether the calling thread is the main thread (+isMainThread).
+    static bool classIsMainThread(Class) { return objc::thread::isMain(); }
+    // Whether the receiver is the main thread's object.
+    static bool isMainThread(NSThread* self) { return self->isMain_; }
+    static Ref<NSString> name(NSThread* self) {
+        return self->name_ ? self->name_ : (self->isMain_ ? Ref<NSString>(NSStr("main")) : NSStr(""));
+    }
+    static void setName(NSThread* self, NSString* name) { self->name_ = name; }
 };
 
 OBJC_IMPLEMENTATION(NSThread) {
-    objc::addClassMethod(cls, sel::isMainThread, [](Class) { return objc::thread::isMain(); });
-    objc::addMethod(cls, sel::isMainThread, [](NSThread* self) { return self->isMain_; });
-    objc::addMethod(cls, sel::name, [](NSThread* self) {
-        return self->name_ ? self->name_ : (self->isMain_ ? Ref<NSString>(NSStr("main")) : NSStr(""));
+    objc::methods(cls, {
+        objc::classMethod<&Impl::classIsMainThread>(sel::isMainThread),
+        OBJC_METHOD(isMainThread),
+        OBJC_METHOD(name),
+        OBJC_METHOD(setName),
     });
-    objc::addMethod(cls, sel::setName, [](NSThread* self, NSString* name) { self->name_ = name; });
 }
 
 namespace objc::thread {
@@ -49,7 +58,7 @@ bool NSThread::isMainThread() { return objc::thread::isMain(); }
 
 NSThread* NSThread::mainThread() {
     static NSThread* const t = [] {
-        auto r = NSThreadAccess::make(true);
+        auto r = NSThread::Impl::make(true);
         r->makeImmortal();
         return r.release();
     }();
@@ -58,7 +67,7 @@ NSThread* NSThread::mainThread() {
 
 NSThread* NSThread::currentThread() {
     if (objc::thread::isMain()) return mainThread();
-    if (!tlsCurrent) tlsCurrent = NSThreadAccess::make(false);
+    if (!tlsCurrent) tlsCurrent = NSThread::Impl::make(false);
     return tlsCurrent;
 }
 
@@ -76,7 +85,7 @@ void NSThread::sleepForTimeInterval(double seconds) {
 
 void NSThread::detachNewThreadWithBlock(std::function<void()> block) {
     if (!block) return;
-    Ref<NSThread> thread = NSThreadAccess::make(false);
+    Ref<NSThread> thread = NSThread::Impl::make(false);
     objc::dispatch::detail::countedWorkBegin();  // counted from now, so virtual time waits for it
     std::thread([thread, block = std::move(block)]() mutable {
         tlsCurrent = thread;

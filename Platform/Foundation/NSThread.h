@@ -35,7 +35,6 @@ private:
     bool isMain_ = false;
     Ref<NSString> name_;
     Ref<NSMutableDictionary> dictionary_;
-    friend struct NSThreadAccess;
 };
 
 namespace objc::thread {

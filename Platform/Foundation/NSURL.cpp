@@ -246,19 +246,27 @@ std::string URLParts::text() const {
 
 // NSURL ------------------------------------------------------------------------------------------
 
-OBJC_IMPLEMENTATION(NSURL) {
-    objc::addMethod(cls, sel::isEqual, [](NSURL* self, id other) {
+struct NSURL::Impl {
+    static bool isEqual(NSURL* self, id other) {
         auto* o = dynamic_cast<NSURL*>(other);
         return o && self->isEqualToURL(o);
-    });
-    objc::addMethod(cls, sel::hash, [](NSURL* self) -> unsigned long {
-        return std::hash<std::string>{}(self->absoluteString()->utf8());
-    });
-    objc::addMethod(cls, sel::description, [](NSURL* self) -> Ref<NSString> {
+    }
+    static unsigned long hash(NSURL* self) { return std::hash<std::string>{}(self->absoluteString()->utf8()); }
+    // The text as given, and " -- " and the base's text when there is a base.
+    static Ref<NSString> description(NSURL* self) {
         if (!self->base_) return NSStr(self->relative_);
         return NSStr(self->relative_ + " -- " + self->base_->abs_.text());
+    }
+    static Ref<NSObject> copy(NSURL* self) { return Ref<NSObject>(self); }
+};
+
+OBJC_IMPLEMENTATION(NSURL) {
+    objc::methods(cls, {
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(hash),
+        OBJC_METHOD(description),
+        OBJC_METHOD(copy),
     });
-    objc::addMethod(cls, sel::copy, [](NSURL* self) -> Ref<NSObject> { return Ref<NSObject>(self); });
 }
 
 Ref<NSURL> NSURL::make(URLParts parts, std::string relative, NSURL* base) {
@@ -444,17 +452,23 @@ bool NSURL::isEqualToURL(NSURL* other) const {
 
 // NSURLQueryItem ---------------------------------------------------------------------------------
 
-OBJC_IMPLEMENTATION(NSURLQueryItem) {
-    objc::addMethod(cls, sel::isEqual, [](NSURLQueryItem* self, id other) {
+struct NSURLQueryItem::Impl {
+    static bool isEqual(NSURLQueryItem* self, id other) {
         auto* o = dynamic_cast<NSURLQueryItem*>(other);
         return o && objc::isEqual(self->name_, o->name_) && objc::isEqual(self->value_, o->value_);
-    });
-    objc::addMethod(cls, sel::hash, [](NSURLQueryItem* self) -> unsigned long {
-        return objc::hashOf(self->name_) * 31 + objc::hashOf(self->value_);
-    });
-    objc::addMethod(cls, sel::description, [](NSURLQueryItem* self) -> Ref<NSString> {
+    }
+    static unsigned long hash(NSURLQueryItem* self) { return objc::hashOf(self->name_) * 31 + objc::hashOf(self->value_); }
+    static Ref<NSString> description(NSURLQueryItem* self) {
         return NSString::stringWithFormat("<NSURLQueryItem %p> {name = %@, value = %@}", self, self->name_.get(),
                                           self->value_.get());
+    }
+};
+
+OBJC_IMPLEMENTATION(NSURLQueryItem) {
+    objc::methods(cls, {
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(hash),
+        OBJC_METHOD(description),
     });
 }
 
@@ -467,13 +481,20 @@ Ref<NSURLQueryItem> NSURLQueryItem::queryItemWithName(const Ref<NSString>& name,
 
 // NSURLComponents --------------------------------------------------------------------------------
 
-OBJC_IMPLEMENTATION(NSURLComponents) {
-    objc::addMethod(cls, sel::description, [](NSURLComponents* self) -> Ref<NSString> {
+struct NSURLComponents::Impl {
+    static Ref<NSString> description(NSURLComponents* self) {
         return NSString::stringWithFormat("<NSURLComponents %p> %s", self, self->p_.text());
-    });
-    objc::addMethod(cls, sel::isEqual, [](NSURLComponents* self, id other) {
+    }
+    static bool isEqual(NSURLComponents* self, id other) {
         auto* o = dynamic_cast<NSURLComponents*>(other);
         return o && o->p_.text() == self->p_.text();
+    }
+};
+
+OBJC_IMPLEMENTATION(NSURLComponents) {
+    objc::methods(cls, {
+        OBJC_METHOD(description),
+        OBJC_METHOD(isEqual),
     });
 }
 

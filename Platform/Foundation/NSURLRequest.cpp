@@ -110,34 +110,53 @@ Ref<NSMutableURLRequest> NSURLRequest::mutableCopyRequest() const {
     return r;
 }
 
-OBJC_IMPLEMENTATION(NSURLRequest) {
-    objc::addMethod(cls, sel::init, [](NSURLRequest* self) -> Ref<NSObject> {
+struct NSURLRequest::Impl {
+    static Ref<NSObject> init(NSURLRequest* self) {
         return objc::send(self, sel::initWithURL_cachePolicy_timeoutInterval, nullptr,
-                          static_cast<unsigned long>(NSURLRequestUseProtocolCachePolicy), NSURLRequestDefaultTimeoutInterval);
-    });
-    objc::addMethod(cls, sel::initWithURL_cachePolicy_timeoutInterval,
-              [](NSURLRequest* self, NSURL* url, unsigned long policy, double timeout) -> Ref<NSURLRequest> {
-                  self->url_ = url;
-                  self->method_ = "GET"_ns;
-                  self->policy_ = static_cast<NSURLRequestCachePolicy>(policy);
-                  self->timeout_ = timeout;
-                  return self;
-              });
-    objc::addMethod(cls, sel::URL, [](NSURLRequest* self) { return Ref<NSURL>(self->url_); });
-    objc::addMethod(cls, sel::HTTPMethod, [](NSURLRequest* self) { return Ref<NSString>(self->method_); });
-    objc::addMethod(cls, sel::allHTTPHeaderFields, [](NSURLRequest* self) { return self->allHTTPHeaderFields(); });
-    objc::addMethod(cls, sel::valueForHTTPHeaderField,
-              [](NSURLRequest* self, NSString* field) { return self->valueForHTTPHeaderField(field); });
-    objc::addMethod(cls, sel::HTTPBody, [](NSURLRequest* self) { return Ref<NSData>(self->body_); });
-    objc::addMethod(cls, sel::timeoutInterval, [](NSURLRequest* self) { return self->timeout_; });
-    objc::addMethod(cls, sel::cachePolicy, [](NSURLRequest* self) { return static_cast<unsigned long>(self->policy_); });
+                          static_cast<unsigned long>(NSURLRequestUseProtocolCachePolicy),
+                          NSURLRequestDefaultTimeoutInterval);
+    }
+    static Ref<NSURLRequest> initWithURL_cachePolicy_timeoutInterval(NSURLRequest* self, NSURL* url,
+                                                                     unsigned long policy, double timeout) {
+        self->url_ = url;
+        self->method_ = "GET"_ns;
+        self->policy_ = static_cast<NSURLRequestCachePolicy>(policy);
+        self->timeout_ = timeout;
+        return self;
+    }
+    static Ref<NSURL> URL(NSURLRequest* self) { return Ref<NSURL>(self->url_); }
+    static Ref<NSString> HTTPMethod(NSURLRequest* self) { return Ref<NSString>(self->method_); }
+    static Ref<NSDictionary> allHTTPHeaderFields(NSURLRequest* self) { return self->allHTTPHeaderFields(); }
+    static Ref<NSString> valueForHTTPHeaderField(NSURLRequest* self, NSString* field) {
+        return self->valueForHTTPHeaderField(field);
+    }
+    static Ref<NSData> HTTPBody(NSURLRequest* self) { return Ref<NSData>(self->body_); }
+    static double timeoutInterval(NSURLRequest* self) { return self->timeout_; }
+    static unsigned long cachePolicy(NSURLRequest* self) { return static_cast<unsigned long>(self->policy_); }
     // An immutable request is its own copy.
-    objc::addMethod(cls, sel::copy, [](NSURLRequest* self) { return Ref<NSObject>(self); });
-    objc::addMethod(cls, sel::mutableCopy, [](NSURLRequest* self) { return Ref<NSObject>(self->mutableCopyRequest()); });
-    objc::addMethod(cls, sel::description, [](NSURLRequest* self) {
+    static Ref<NSObject> copy(NSURLRequest* self) { return Ref<NSObject>(self); }
+    static Ref<NSObject> mutableCopy(NSURLRequest* self) { return Ref<NSObject>(self->mutableCopyRequest()); }
+    static Ref<NSString> description(NSURLRequest* self) {
         return NSString::stringWithFormat("<%s: %p> { URL: %@ }", objc::class_getName(objc::object_getClass(self)),
                                           static_cast<const void*>(self),
                                           self->url_ ? Ref<NSString>(self->url_->absoluteString()) : Ref<NSString>());
+    }
+};
+
+OBJC_IMPLEMENTATION(NSURLRequest) {
+    objc::methods(cls, {
+        OBJC_METHOD(init),
+        OBJC_METHOD(initWithURL_cachePolicy_timeoutInterval),
+        OBJC_METHOD(URL),
+        OBJC_METHOD(HTTPMethod),
+        OBJC_METHOD(allHTTPHeaderFields),
+        OBJC_METHOD(valueForHTTPHeaderField),
+        OBJC_METHOD(HTTPBody),
+        OBJC_METHOD(timeoutInterval),
+        OBJC_METHOD(cachePolicy),
+        OBJC_METHOD(copy),
+        OBJC_METHOD(mutableCopy),
+        OBJC_METHOD(description),
     });
 }
 
@@ -180,18 +199,30 @@ void NSMutableURLRequest::setHTTPBody(const Ref<NSData>& body) {
     body_ = body ? NSData::dataWithBytes(body->bytes(), body->length()) : nullptr;
 }
 
-OBJC_IMPLEMENTATION(NSMutableURLRequest) {
-    objc::addMethod(cls, sel::copy, [](NSMutableURLRequest* self) { return Ref<NSObject>(self->copyRequest()); });
-    objc::addMethod(cls, sel::setHTTPMethod, [](NSMutableURLRequest* self, NSString* method) {
+struct NSMutableURLRequest::Impl {
+    // The copy of a mutable request is an immutable one.
+    static Ref<NSObject> copy(NSMutableURLRequest* self) { return Ref<NSObject>(self->copyRequest()); }
+    // nil or "" puts back "GET".
+    static void setHTTPMethod(NSMutableURLRequest* self, NSString* method) {
         self->method_ = (method && method->length() > 0) ? NSString::stringWithString(method) : Ref<NSString>("GET"_ns);
-    });
-    objc::addMethod(cls, sel::setValue_forHTTPHeaderField, [](NSMutableURLRequest* self, NSString* value, NSString* field) {
+    }
+    // A nil value removes the field.
+    static void setValue_forHTTPHeaderField(NSMutableURLRequest* self, NSString* value, NSString* field) {
         if (!field) return;
         if (!value) self->headers_.remove(field->utf8());
         else self->headers_.set(field->utf8(), value->utf8());
-    });
-    objc::addMethod(cls, sel::addValue_forHTTPHeaderField, [](NSMutableURLRequest* self, NSString* value, NSString* field) {
+    }
+    static void addValue_forHTTPHeaderField(NSMutableURLRequest* self, NSString* value, NSString* field) {
         if (!field || !value) return;
         self->headers_.add(field->utf8(), value->utf8());
+    }
+};
+
+OBJC_IMPLEMENTATION(NSMutableURLRequest) {
+    objc::methods(cls, {
+        OBJC_METHOD(copy),
+        OBJC_METHOD(setHTTPMethod),
+        OBJC_METHOD(setValue_forHTTPHeaderField),
+        OBJC_METHOD(addValue_forHTTPHeaderField),
     });
 }

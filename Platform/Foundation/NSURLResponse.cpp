@@ -35,25 +35,39 @@ Ref<NSString> NSURLResponse::suggestedFilename() const {
     return last;
 }
 
-OBJC_IMPLEMENTATION(NSURLResponse) {
-    objc::addMethod(cls, sel::initWithURL_MIMEType_expectedContentLength_textEncodingName,
-                    [](NSURLResponse* self, NSURL* url, NSString* mime, long length, NSString* enc) -> Ref<NSURLResponse> {
-                        self->url_ = url;
-                        self->mime_ = mime;
-                        self->length_ = length;
-                        self->encoding_ = enc;
-                        return self;
-                    });
-    objc::addMethod(cls, sel::URL, [](NSURLResponse* self) { return Ref<NSURL>(self->url_); });
-    objc::addMethod(cls, sel::MIMEType, [](NSURLResponse* self) { return Ref<NSString>(self->mime_); });
-    objc::addMethod(cls, sel::expectedContentLength, [](NSURLResponse* self) { return self->length_; });
-    objc::addMethod(cls, sel::textEncodingName, [](NSURLResponse* self) { return Ref<NSString>(self->encoding_); });
-    objc::addMethod(cls, sel::suggestedFilename, [](NSURLResponse* self) { return self->suggestedFilename(); });
-    objc::addMethod(cls, sel::copy, [](NSURLResponse* self) { return Ref<NSObject>(self); });  // immutable
-    objc::addMethod(cls, sel::description, [](NSURLResponse* self) {
+struct NSURLResponse::Impl {
+    static Ref<NSURLResponse> initWithURL_MIMEType_expectedContentLength_textEncodingName(NSURLResponse* self, NSURL* url,
+                                                                                         NSString* mime, long length,
+                                                                                         NSString* enc) {
+        self->url_ = url;
+        self->mime_ = mime;
+        self->length_ = length;
+        self->encoding_ = enc;
+        return self;
+    }
+    static Ref<NSURL> URL(NSURLResponse* self) { return Ref<NSURL>(self->url_); }
+    static Ref<NSString> MIMEType(NSURLResponse* self) { return Ref<NSString>(self->mime_); }
+    static long long expectedContentLength(NSURLResponse* self) { return self->length_; }
+    static Ref<NSString> textEncodingName(NSURLResponse* self) { return Ref<NSString>(self->encoding_); }
+    static Ref<NSString> suggestedFilename(NSURLResponse* self) { return self->suggestedFilename(); }
+    static Ref<NSObject> copy(NSURLResponse* self) { return Ref<NSObject>(self); }  // immutable
+    static Ref<NSString> description(NSURLResponse* self) {
         return NSString::stringWithFormat("<%s: %p> { URL: %@ }", objc::class_getName(objc::object_getClass(self)),
                                           static_cast<const void*>(self),
                                           self->url_ ? Ref<NSString>(self->url_->absoluteString()) : Ref<NSString>());
+    }
+};
+
+OBJC_IMPLEMENTATION(NSURLResponse) {
+    objc::methods(cls, {
+        OBJC_METHOD(initWithURL_MIMEType_expectedContentLength_textEncodingName),
+        OBJC_METHOD(URL),
+        OBJC_METHOD(MIMEType),
+        OBJC_METHOD(expectedContentLength),
+        OBJC_METHOD(textEncodingName),
+        OBJC_METHOD(suggestedFilename),
+        OBJC_METHOD(copy),
+        OBJC_METHOD(description),
     });
 }
 
@@ -151,25 +165,36 @@ Ref<NSString> NSHTTPURLResponse::localizedStringForStatusCode(long code) {
     return NSStr("unknown");
 }
 
-OBJC_IMPLEMENTATION(NSHTTPURLResponse) {
-    objc::addMethod(cls, sel::initWithURL_statusCode_HTTPVersion_headerFields,
-                    [](NSHTTPURLResponse* self, NSURL* url, long status, NSString* version,
-                       NSDictionary* fields) -> Ref<NSHTTPURLResponse> {
-                        self->url_ = url;
-                        self->status_ = status;
-                        self->version_ = version ? version->utf8() : std::string("HTTP/1.1");
-                        self->takeHeaders(objc::http::HeaderList::fromDictionary(fields));
-                        return self;
-                    });
-    objc::addMethod(cls, sel::statusCode, [](NSHTTPURLResponse* self) { return self->status_; });
-    objc::addMethod(cls, sel::allHeaderFields, [](NSHTTPURLResponse* self) { return self->allHeaderFields(); });
-    objc::addMethod(cls, sel::valueForHTTPHeaderField,
-                    [](NSHTTPURLResponse* self, NSString* field) { return self->valueForHTTPHeaderField(field); });
-    objc::addMethod(cls, sel::description, [](NSHTTPURLResponse* self) {
+struct NSHTTPURLResponse::Impl {
+    static Ref<NSHTTPURLResponse> initWithURL_statusCode_HTTPVersion_headerFields(NSHTTPURLResponse* self, NSURL* url,
+                                                                                 long status, NSString* version,
+                                                                                 NSDictionary* fields) {
+        self->url_ = url;
+        self->status_ = status;
+        self->version_ = version ? version->utf8() : std::string("HTTP/1.1");
+        self->takeHeaders(objc::http::HeaderList::fromDictionary(fields));
+        return self;
+    }
+    static long statusCode(NSHTTPURLResponse* self) { return self->status_; }
+    static Ref<NSDictionary> allHeaderFields(NSHTTPURLResponse* self) { return self->allHeaderFields(); }
+    static Ref<NSString> valueForHTTPHeaderField(NSHTTPURLResponse* self, NSString* field) {
+        return self->valueForHTTPHeaderField(field);
+    }
+    static Ref<NSString> description(NSHTTPURLResponse* self) {
         return NSString::stringWithFormat("<%s: %p> { URL: %@ } { Status Code: %ld, Headers %@ }",
                                           objc::class_getName(objc::object_getClass(self)),
                                           static_cast<const void*>(self),
                                           self->url_ ? Ref<NSString>(self->url_->absoluteString()) : Ref<NSString>(),
                                           self->status_, self->allHeaderFields());
+    }
+};
+
+OBJC_IMPLEMENTATION(NSHTTPURLResponse) {
+    objc::methods(cls, {
+        OBJC_METHOD(initWithURL_statusCode_HTTPVersion_headerFields),
+        OBJC_METHOD(statusCode),
+        OBJC_METHOD(allHeaderFields),
+        OBJC_METHOD(valueForHTTPHeaderField),
+        OBJC_METHOD(description),
     });
 }

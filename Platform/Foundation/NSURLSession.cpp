@@ -95,8 +95,14 @@ void NSURLSessionConfiguration::setConnectionProxyDictionary(NSDictionary* proxy
     proxy_ = proxy ? NSDictionary::dictionaryWithDictionary(proxy) : nullptr;
 }
 
+struct NSURLSessionConfiguration::Impl {
+    static Ref<NSObject> copy(NSURLSessionConfiguration* self) { return Ref<NSObject>(self->copyConfiguration()); }
+};
+
 OBJC_IMPLEMENTATION(NSURLSessionConfiguration) {
-    objc::addMethod(cls, sel::copy, [](NSURLSessionConfiguration* self) { return Ref<NSObject>(self->copyConfiguration()); });
+    objc::methods(cls, {
+        OBJC_METHOD(copy),
+    });
 }
 
 // Tasks ------------------------------------------------------------------------------------------
@@ -113,7 +119,7 @@ void notifyState(NSURLSessionTask* task, TaskState& st, NSURLSessionTaskState st
 }
 
 void finishTask(NSURLSessionTask* task, Ref<NSData> data, Ref<NSURLResponse> response, Ref<NSError> error) {
-    TaskState& st = *task->st_;
+    TaskState& st = stateOf(task);
     NSURLSessionCompletionHandler handler;
     Ref<NSURLSession> session;
     Ref<NSOperationQueue> queue;
@@ -166,8 +172,8 @@ void finishTaskWithError(NSURLSessionTask* task, long code) {
     NSURL* url = nullptr;
     Ref<NSURLRequest> req;
     {
-        std::lock_guard lock(task->st_->m);
-        req = task->st_->current;
+        std::lock_guard lock(stateOf(task).m);
+        req = stateOf(task).current;
     }
     if (req) url = req->URL();
     finishTask(task, nullptr, nullptr, objc::urlerror::make(code, url));
@@ -205,8 +211,8 @@ void loadFile(Ref<NSURLSessionTask> task, Ref<NSURL> url) {
         if (S_ISDIR(sb.st_mode)) return finishTaskWithError(task, NSURLErrorFileIsDirectory);
         Ref<NSData> data = NSData::dataWithContentsOfFile(path);
         if (!data) return finishTaskWithError(task, NSURLErrorNoPermissionsToReadFile);
-        task->st_->received = static_cast<long long>(data->length());
-        task->st_->expectedReceive = static_cast<long long>(data->length());
+        stateOf(task).received = static_cast<long long>(data->length());
+        stateOf(task).expectedReceive = static_cast<long long>(data->length());
         Ref mimeType = NSStr(mimeForExtension(lowerExt(url)));
         auto response = NSURLResponse::alloc()->initWithURL(url, mimeType,
                                                             static_cast<long>(data->length()), nullptr);
@@ -216,7 +222,7 @@ void loadFile(Ref<NSURLSessionTask> task, Ref<NSURL> url) {
 
 // Decides how a resumed task loads: from the network, from a file, or not at all.
 void launch(NSURLSessionTask* task) {
-    TaskState& st = *task->st_;
+    TaskState& st = stateOf(task);
     Ref<NSURLRequest> req;
     {
         std::lock_guard lock(st.m);
@@ -273,105 +279,138 @@ NSURLSession* NSURLSessionTask::session() const {
     return s.get();
 }
 
-OBJC_IMPLEMENTATION(NSURLSessionTask) {
-    using namespace objc::urlsession;
-    objc::addMethod(cls, sel::resume, [](NSURLSessionTask* self) {
-        TaskState& st = *self->st_;
-        bool first = false;
+using objc::urlsession::Engine;
+
+void NSURLSessionTask::Impl::resume(NSURLSessionTask* self) {
+    TaskState& st = *self->st_;
+    bool first = false;
+    {
+        std::lock_guard lock(st.m);
+        if (st.finished || st.state != NSURLSessionTaskStateSuspended) return;
+        st.state = NSURLSessionTaskStateRunning;
+        first = !st.started;
+        st.started = true;
+    }
+    objc::urlsession::notifyState(self, st, NSURLSessionTaskStateRunning);
+    if (first) {
+        Ref<NSURLSession> session;
         {
             std::lock_guard lock(st.m);
-            if (st.finished || st.state != NSURLSessionTaskStateSuspended) return;
-            st.state = NSURLSessionTaskStateRunning;
-            first = !st.started;
+            session = st.session;
+        }
+        if (session) objc::urlsession::taskStarted(session);
+        objc::urlsession::launch(self);
+    } else {
+        Engine::shared().setPaused(self, false);
+    }
+}
+
+void NSURLSessionTask::Impl::suspend(NSURLSessionTask* self) {
+    TaskState& st = *self->st_;
+    {
+        std::lock_guard lock(st.m);
+        if (st.finished || st.state != NSURLSessionTaskStateRunning) return;
+        st.state = NSURLSessionTaskStateSuspended;
+    }
+    objc::urlsession::notifyState(self, st, NSURLSessionTaskStateSuspended);
+    Engine::shared().setPaused(self, true);
+}
+
+void NSURLSessionTask::Impl::cancel(NSURLSessionTask* self) {
+    TaskState& st = *self->st_;
+    bool inEngine = false, started = false;
+    {
+        std::lock_guard lock(st.m);
+        if (st.finished || st.state == NSURLSessionTaskStateCanceling) return;
+        st.cancelled = true;
+        st.state = NSURLSessionTaskStateCanceling;
+        inEngine = st.inEngine;
+        started = st.started;
+    }
+    objc::urlsession::notifyState(self, st, NSURLSessionTaskStateCanceling);
+    if (!started) {
+        // A task cancelled before it ever ran still counts as one the session waited for.
+        Ref<NSURLSession> session;
+        {
+            std::lock_guard lock(st.m);
+            session = st.session;
             st.started = true;
         }
-        notifyState(self, st, NSURLSessionTaskStateRunning);
-        if (first) {
-            Ref<NSURLSession> session;
-            {
-                std::lock_guard lock(st.m);
-                session = st.session;
-            }
-            if (session) taskStarted(session);
-            launch(self);
-        } else {
-            Engine::shared().setPaused(self, false);
-        }
-    });
-    objc::addMethod(cls, sel::suspend, [](NSURLSessionTask* self) {
-        TaskState& st = *self->st_;
-        {
-            std::lock_guard lock(st.m);
-            if (st.finished || st.state != NSURLSessionTaskStateRunning) return;
-            st.state = NSURLSessionTaskStateSuspended;
-        }
-        notifyState(self, st, NSURLSessionTaskStateSuspended);
-        Engine::shared().setPaused(self, true);
-    });
-    objc::addMethod(cls, sel::cancel, [](NSURLSessionTask* self) {
-        TaskState& st = *self->st_;
-        bool inEngine = false, started = false;
-        {
-            std::lock_guard lock(st.m);
-            if (st.finished || st.state == NSURLSessionTaskStateCanceling) return;
-            st.cancelled = true;
-            st.state = NSURLSessionTaskStateCanceling;
-            inEngine = st.inEngine;
-            started = st.started;
-        }
-        notifyState(self, st, NSURLSessionTaskStateCanceling);
-        if (!started) {
-            // A task cancelled before it ever ran still counts as one the session waited for.
-            Ref<NSURLSession> session;
-            {
-                std::lock_guard lock(st.m);
-                session = st.session;
-                st.started = true;
-            }
-            if (session) taskStarted(session);
-        }
-        if (inEngine) Engine::shared().cancel(self);
-        else finishTaskWithError(self, NSURLErrorCancelled);
-    });
-    objc::addMethod(cls, sel::state, [](NSURLSessionTask* self) -> long {
-        std::lock_guard lock(self->st_->m);
-        return self->st_->state;
-    });
-    objc::addMethod(cls, sel::taskIdentifier, [](NSURLSessionTask* self) { return self->st_->identifier; });
-    objc::addMethod(cls, sel::originalRequest, [](NSURLSessionTask* self) {
-        std::lock_guard lock(self->st_->m);
-        return self->st_->original;
-    });
-    objc::addMethod(cls, sel::currentRequest, [](NSURLSessionTask* self) {
-        std::lock_guard lock(self->st_->m);
-        return self->st_->current;
-    });
-    objc::addMethod(cls, sel::response, [](NSURLSessionTask* self) {
-        std::lock_guard lock(self->st_->m);
-        return self->st_->response;
-    });
-    objc::addMethod(cls, sel::error, [](NSURLSessionTask* self) {
-        std::lock_guard lock(self->st_->m);
-        return self->st_->error;
-    });
-    objc::addMethod(cls, sel::countOfBytesSent, [](NSURLSessionTask* self) { return self->st_->sent.load(); });
-    objc::addMethod(cls, sel::countOfBytesReceived, [](NSURLSessionTask* self) { return self->st_->received.load(); });
-    objc::addMethod(cls, sel::countOfBytesExpectedToSend,
-                    [](NSURLSessionTask* self) { return self->st_->expectedSend.load(); });
-    objc::addMethod(cls, sel::countOfBytesExpectedToReceive,
-                    [](NSURLSessionTask* self) { return self->st_->expectedReceive.load(); });
-    objc::addMethod(cls, sel::taskDescription, [](NSURLSessionTask* self) {
-        std::lock_guard lock(self->st_->m);
-        return self->st_->description;
-    });
-    objc::addMethod(cls, sel::setTaskDescription, [](NSURLSessionTask* self, NSString* text) {
-        Ref<NSString> copy = text ? NSString::stringWithString(text) : nullptr;
-        std::lock_guard lock(self->st_->m);
-        self->st_->description = copy;
-    });
-    objc::addMethod(cls, sel::description, [](NSURLSessionTask* self) {
-        return NSString::stringWithFormat("LocalDataTask <%p>.<%lu>", static_cast<const void*>(self),
-                                          self->st_->identifier);
+        if (session) objc::urlsession::taskStarted(session);
+    }
+    if (inEngine) Engine::shared().cancel(self);
+    else objc::urlsession::finishTaskWithError(self, NSURLErrorCancelled);
+}
+
+long NSURLSessionTask::Impl::state(NSURLSessionTask* self) {
+    std::lock_guard lock(self->st_->m);
+    return self->st_->state;
+}
+
+unsigned long NSURLSessionTask::Impl::taskIdentifier(NSURLSessionTask* self) { return self->st_->identifier; }
+
+Ref<NSURLRequest> NSURLSessionTask::Impl::originalRequest(NSURLSessionTask* self) {
+    std::lock_guard lock(self->st_->m);
+    return self->st_->original;
+}
+
+Ref<NSURLRequest> NSURLSessionTask::Impl::currentRequest(NSURLSessionTask* self) {
+    std::lock_guard lock(self->st_->m);
+    return self->st_->current;
+}
+
+Ref<NSURLResponse> NSURLSessionTask::Impl::response(NSURLSessionTask* self) {
+    std::lock_guard lock(self->st_->m);
+    return self->st_->response;
+}
+
+Ref<NSError> NSURLSessionTask::Impl::error(NSURLSessionTask* self) {
+    std::lock_guard lock(self->st_->m);
+    return self->st_->error;
+}
+
+long long NSURLSessionTask::Impl::countOfBytesSent(NSURLSessionTask* self) { return self->st_->sent.load(); }
+long long NSURLSessionTask::Impl::countOfBytesReceived(NSURLSessionTask* self) { return self->st_->received.load(); }
+long long NSURLSessionTask::Impl::countOfBytesExpectedToSend(NSURLSessionTask* self) {
+    return self->st_->expectedSend.load();
+}
+long long NSURLSessionTask::Impl::countOfBytesExpectedToReceive(NSURLSessionTask* self) {
+    return self->st_->expectedReceive.load();
+}
+
+Ref<NSString> NSURLSessionTask::Impl::taskDescription(NSURLSessionTask* self) {
+    std::lock_guard lock(self->st_->m);
+    return self->st_->description;
+}
+
+void NSURLSessionTask::Impl::setTaskDescription(NSURLSessionTask* self, NSString* text) {
+    Ref<NSString> copy = text ? NSString::stringWithString(text) : nullptr;
+    std::lock_guard lock(self->st_->m);
+    self->st_->description = copy;
+}
+
+Ref<NSString> NSURLSessionTask::Impl::description(NSURLSessionTask* self) {
+    return NSString::stringWithFormat("LocalDataTask <%p>.<%lu>", static_cast<const void*>(self), self->st_->identifier);
+}
+
+OBJC_IMPLEMENTATION(NSURLSessionTask) {
+    objc::methods(cls, {
+        OBJC_METHOD(resume),
+        OBJC_METHOD(suspend),
+        OBJC_METHOD(cancel),
+        OBJC_METHOD(state),
+        OBJC_METHOD(taskIdentifier),
+        OBJC_METHOD(originalRequest),
+        OBJC_METHOD(currentRequest),
+        OBJC_METHOD(response),
+        OBJC_METHOD(error),
+        OBJC_METHOD(countOfBytesSent),
+        OBJC_METHOD(countOfBytesReceived),
+        OBJC_METHOD(countOfBytesExpectedToSend),
+        OBJC_METHOD(countOfBytesExpectedToReceive),
+        OBJC_METHOD(taskDescription),
+        OBJC_METHOD(setTaskDescription),
+        OBJC_METHOD(description),
     });
 }
 
@@ -383,22 +422,18 @@ OBJC_IMPLEMENTATION(NSURLSessionUploadTask) {}
 namespace objc::urlsession {
 
 Ref<NSObject> sessionDelegate(NSURLSession* session) {
-    std::lock_guard lock(session->s_->m);
-    return session->s_->delegate;
+    std::lock_guard lock(stateOf(session).m);
+    return stateOf(session).delegate;
 }
-
-std::shared_ptr<NSURLSession::State> sessionState(NSURLSession* session) { return session->s_; }
 
 void taskStarted(NSURLSession* session) {
-    std::lock_guard lock(session->s_->m);
-    ++session->s_->inFlight;
+    std::lock_guard lock(stateOf(session).m);
+    ++stateOf(session).inFlight;
 }
-
-namespace {
 
 // Sends didBecomeInvalidWithError: on the delegate queue, then lets the delegate go.
 void deliverInvalidation(NSURLSession* session) {
-    auto& s = *session->s_;
+    auto& s = stateOf(session);
     Ref<NSObject> delegate;
     {
         std::lock_guard lock(s.m);
@@ -416,14 +451,12 @@ void deliverInvalidation(NSURLSession* session) {
     });
 }
 
-}  // namespace
-
 void taskEnded(NSURLSession* session) {
     bool invalidateNow = false;
     {
-        std::lock_guard lock(session->s_->m);
-        if (session->s_->inFlight > 0) --session->s_->inFlight;
-        invalidateNow = session->s_->invalidated && session->s_->inFlight == 0;
+        std::lock_guard lock(stateOf(session).m);
+        if (stateOf(session).inFlight > 0) --stateOf(session).inFlight;
+        invalidateNow = stateOf(session).invalidated && stateOf(session).inFlight == 0;
     }
     if (invalidateNow) deliverInvalidation(session);
 }
@@ -472,7 +505,7 @@ Ref<NSURLSessionTask> NSURLSession::makeTask(Class taskClass, NSURLRequest* requ
         identifier = ++s_->nextIdentifier;
     }
     auto task = objc::ref_cast<NSURLSessionTask>(objc::newInstance(taskClass));
-    TaskState& st = *task->st_;
+    TaskState& st = objc::urlsession::stateOf(task);
 
     // The request as it will be sent: the session's additional header fields fill in what the
     // request does not set itself.
@@ -504,120 +537,151 @@ Ref<NSURLSessionTask> NSURLSession::makeTask(Class taskClass, NSURLRequest* requ
     return task;
 }
 
+Ref<NSURLSession> NSURLSession::Impl::initWithConfiguration_delegate_delegateQueue(
+    NSURLSession* self, NSURLSessionConfiguration* configuration, id delegate, NSOperationQueue* queue) {
+    self->s_->config =
+        configuration ? configuration->copyConfiguration() : NSURLSessionConfiguration::defaultSessionConfiguration();
+    self->s_->delegate = dynamic_cast<NSObject*>(delegate);
+    if (queue) {
+        self->s_->queue = queue;
+    } else {
+        Ref<NSOperationQueue> q = NSOperationQueue::new_();
+        q->setMaxConcurrentOperationCount(1);
+        q->setName("NSURLSession delegate queue"_ns);
+        self->s_->queue = q;
+    }
+    return self;
+}
+
+void NSURLSession::Impl::dealloc(NSURLSession* self) {
+    Ref<NSObject> delegate;
+    {
+        // What the session holds goes with it (released outside the lock).
+        std::lock_guard lock(self->s_->m);
+        delegate = std::move(self->s_->delegate);
+        self->s_->delegate = nullptr;
+        self->s_->tasks.clear();
+    }
+    delegate = nullptr;
+    objc::sendSuper(self, NSURLSession::class_(), NSObject::sel::dealloc);
+}
+
+Ref<NSURLSessionDataTask> NSURLSession::Impl::dataTaskWithRequest_completionHandler(
+    NSURLSession* self, NSURLRequest* request, NSURLSessionCompletionHandler handler) {
+    return objc::ref_cast<NSURLSessionDataTask>(
+        self->makeTask(NSURLSessionDataTask::class_(), request, std::move(handler)));
+}
+
+Ref<NSURLSessionDataTask> NSURLSession::Impl::dataTaskWithURL_completionHandler(NSURLSession* self, NSURL* url,
+                                                                               NSURLSessionCompletionHandler handler) {
+    Ref<NSURLRequest> request = NSURLRequest::requestWithURL(url);
+    return objc::ref_cast<NSURLSessionDataTask>(
+        self->makeTask(NSURLSessionDataTask::class_(), request, std::move(handler)));
+}
+
+Ref<NSURLSessionUploadTask> NSURLSession::Impl::uploadTaskWithRequest_fromFile_completionHandler(
+    NSURLSession* self, NSURLRequest* request, NSURL* file, NSURLSessionCompletionHandler handler) {
+    Ref<NSURLSessionTask> task = self->makeTask(NSURLSessionUploadTask::class_(), request, std::move(handler));
+    Ref<NSString> path = file ? file->path() : nullptr;
+    TaskState& st = objc::urlsession::stateOf(task);
+    st.bodyKind = objc::urlsession::BodyKind::File;
+    st.bodyPath = path ? path->utf8() : std::string();
+    return objc::ref_cast<NSURLSessionUploadTask>(task);
+}
+
+Ref<NSURLSessionUploadTask> NSURLSession::Impl::uploadTaskWithRequest_fromData_completionHandler(
+    NSURLSession* self, NSURLRequest* request, NSData* body, NSURLSessionCompletionHandler handler) {
+    Ref<NSURLSessionTask> task = self->makeTask(NSURLSessionUploadTask::class_(), request, std::move(handler));
+    TaskState& st = objc::urlsession::stateOf(task);
+    st.bodyKind = objc::urlsession::BodyKind::Data;
+    st.bodyData = body ? NSData::dataWithBytes(body->bytes(), body->length()) : NSData::data();
+    return objc::ref_cast<NSURLSessionUploadTask>(task);
+}
+
+void NSURLSession::Impl::getAllTasksWithCompletionHandler(NSURLSession* self, TasksHandler handler) {
+    auto list = NSMutableArray::array();
+    std::vector<Ref<NSURLSessionTask>> alive;
+    {
+        std::lock_guard lock(self->s_->m);
+        for (auto& w : self->s_->tasks)
+            if (Ref<NSURLSessionTask> t = w.lock()) alive.push_back(t);
+    }
+    for (auto& t : alive)
+        if (t->state() != NSURLSessionTaskStateCompleted) list->addObject(t);
+    if (!handler) return;
+    Ref<NSArray> tasks = list;
+    self->s_->queue->addOperationWithBlock([handler = std::move(handler), tasks]() mutable {
+        handler(tasks);
+        handler = nullptr;
+    });
+}
+
+void NSURLSession::Impl::invalidateAndCancel(NSURLSession* self) {
+    std::vector<Ref<NSURLSessionTask>> alive;
+    bool now = false;
+    {
+        std::lock_guard lock(self->s_->m);
+        if (self->s_->shared || self->s_->invalidated) return;
+        self->s_->invalidated = true;
+        for (auto& w : self->s_->tasks)
+            if (Ref<NSURLSessionTask> t = w.lock()) alive.push_back(t);
+    }
+    for (auto& t : alive) t->cancel();
+    {
+        std::lock_guard lock(self->s_->m);
+        now = self->s_->inFlight == 0;
+    }
+    if (now) objc::urlsession::deliverInvalidation(self);
+}
+
+void NSURLSession::Impl::finishTasksAndInvalidate(NSURLSession* self) {
+    bool now = false;
+    {
+        std::lock_guard lock(self->s_->m);
+        if (self->s_->shared || self->s_->invalidated) return;
+        self->s_->invalidated = true;
+        now = self->s_->inFlight == 0;
+    }
+    if (now) objc::urlsession::deliverInvalidation(self);
+}
+
+Ref<NSString> NSURLSession::Impl::sessionDescription(NSURLSession* self) {
+    std::lock_guard lock(self->s_->m);
+    return self->s_->description;
+}
+
+void NSURLSession::Impl::setSessionDescription(NSURLSession* self, NSString* text) {
+    Ref<NSString> copy = text ? NSString::stringWithString(text) : nullptr;
+    std::lock_guard lock(self->s_->m);
+    self->s_->description = copy;
+}
+
+Ref<NSURLSessionConfiguration> NSURLSession::Impl::configuration(NSURLSession* self) {
+    return self->s_->config->copyConfiguration();
+}
+
+Ref<NSOperationQueue> NSURLSession::Impl::delegateQueue(NSURLSession* self) { return self->s_->queue; }
+
+Ref<NSObject> NSURLSession::Impl::delegate(NSURLSession* self) {
+    std::lock_guard lock(self->s_->m);
+    return self->s_->delegate;
+}
+
 OBJC_IMPLEMENTATION(NSURLSession) {
-    using namespace objc::urlsession;
-    objc::addMethod(cls, sel::initWithConfiguration_delegate_delegateQueue,
-                    [](NSURLSession* self, NSURLSessionConfiguration* configuration, id delegate,
-                       NSOperationQueue* queue) -> Ref<NSURLSession> {
-                        self->s_->config = configuration ? configuration->copyConfiguration()
-                                                         : NSURLSessionConfiguration::defaultSessionConfiguration();
-                        self->s_->delegate = dynamic_cast<NSObject*>(delegate);
-                        if (queue) {
-                            self->s_->queue = queue;
-                        } else {
-                            Ref<NSOperationQueue> q = NSOperationQueue::new_();
-                            q->setMaxConcurrentOperationCount(1);
-                            q->setName("NSURLSession delegate queue"_ns);
-                            self->s_->queue = q;
-                        }
-                        return self;
-                    });
-    objc::addMethod(cls, sel::dealloc, [](NSURLSession* self) {
-        Ref<NSObject> delegate;
-        {
-            // What the session holds goes with it (released outside the lock).
-            std::lock_guard lock(self->s_->m);
-            delegate = std::move(self->s_->delegate);
-            self->s_->delegate = nullptr;
-            self->s_->tasks.clear();
-        }
-        delegate = nullptr;
-        objc::sendSuper(self, NSURLSession::class_(), NSObject::sel::dealloc);
-    });
-    objc::addMethod(cls, sel::dataTaskWithRequest_completionHandler,
-                    [](NSURLSession* self, NSURLRequest* request, NSURLSessionCompletionHandler handler) {
-                        return objc::ref_cast<NSURLSessionDataTask>(
-                            self->makeTask(NSURLSessionDataTask::class_(), request, std::move(handler)));
-                    });
-    objc::addMethod(cls, sel::dataTaskWithURL_completionHandler,
-                    [](NSURLSession* self, NSURL* url, NSURLSessionCompletionHandler handler) {
-                        Ref<NSURLRequest> request = NSURLRequest::requestWithURL(url);
-                        return objc::ref_cast<NSURLSessionDataTask>(
-                            self->makeTask(NSURLSessionDataTask::class_(), request, std::move(handler)));
-                    });
-    objc::addMethod(cls, sel::uploadTaskWithRequest_fromFile_completionHandler,
-                    [](NSURLSession* self, NSURLRequest* request, NSURL* file, NSURLSessionCompletionHandler handler) {
-                        auto task = self->makeTask(NSURLSessionUploadTask::class_(), request, std::move(handler));
-                        Ref<NSString> path = file ? file->path() : nullptr;
-                        task->st_->bodyKind = BodyKind::File;
-                        task->st_->bodyPath = path ? path->utf8() : std::string();
-                        return objc::ref_cast<NSURLSessionUploadTask>(task);
-                    });
-    objc::addMethod(cls, sel::uploadTaskWithRequest_fromData_completionHandler,
-                    [](NSURLSession* self, NSURLRequest* request, NSData* body, NSURLSessionCompletionHandler handler) {
-                        auto task = self->makeTask(NSURLSessionUploadTask::class_(), request, std::move(handler));
-                        task->st_->bodyKind = BodyKind::Data;
-                        task->st_->bodyData = body ? NSData::dataWithBytes(body->bytes(), body->length())
-                                                   : NSData::data();
-                        return objc::ref_cast<NSURLSessionUploadTask>(task);
-                    });
-    objc::addMethod(cls, sel::getAllTasksWithCompletionHandler, [](NSURLSession* self, NSURLSession::TasksHandler handler) {
-        auto list = NSMutableArray::array();
-        std::vector<Ref<NSURLSessionTask>> alive;
-        {
-            std::lock_guard lock(self->s_->m);
-            for (auto& w : self->s_->tasks)
-                if (Ref<NSURLSessionTask> t = w.lock()) alive.push_back(t);
-        }
-        for (auto& t : alive)
-            if (t->state() != NSURLSessionTaskStateCompleted) list->addObject(t);
-        if (!handler) return;
-        Ref<NSArray> tasks = list;
-        self->s_->queue->addOperationWithBlock([handler = std::move(handler), tasks]() mutable {
-            handler(tasks);
-            handler = nullptr;
-        });
-    });
-    objc::addMethod(cls, sel::invalidateAndCancel, [](NSURLSession* self) {
-        std::vector<Ref<NSURLSessionTask>> alive;
-        bool now = false;
-        {
-            std::lock_guard lock(self->s_->m);
-            if (self->s_->shared || self->s_->invalidated) return;
-            self->s_->invalidated = true;
-            for (auto& w : self->s_->tasks)
-                if (Ref<NSURLSessionTask> t = w.lock()) alive.push_back(t);
-        }
-        for (auto& t : alive) t->cancel();
-        {
-            std::lock_guard lock(self->s_->m);
-            now = self->s_->inFlight == 0;
-        }
-        if (now) deliverInvalidation(self);
-    });
-    objc::addMethod(cls, sel::finishTasksAndInvalidate, [](NSURLSession* self) {
-        bool now = false;
-        {
-            std::lock_guard lock(self->s_->m);
-            if (self->s_->shared || self->s_->invalidated) return;
-            self->s_->invalidated = true;
-            now = self->s_->inFlight == 0;
-        }
-        if (now) deliverInvalidation(self);
-    });
-    objc::addMethod(cls, sel::sessionDescription, [](NSURLSession* self) {
-        std::lock_guard lock(self->s_->m);
-        return self->s_->description;
-    });
-    objc::addMethod(cls, sel::setSessionDescription, [](NSURLSession* self, NSString* text) {
-        Ref<NSString> copy = text ? NSString::stringWithString(text) : nullptr;
-        std::lock_guard lock(self->s_->m);
-        self->s_->description = copy;
-    });
-    objc::addMethod(cls, sel::configuration, [](NSURLSession* self) { return self->s_->config->copyConfiguration(); });
-    objc::addMethod(cls, sel::delegateQueue, [](NSURLSession* self) { return self->s_->queue; });
-    objc::addMethod(cls, sel::delegate, [](NSURLSession* self) {
-        std::lock_guard lock(self->s_->m);
-        return self->s_->delegate;
+    objc::methods(cls, {
+        OBJC_METHOD(initWithConfiguration_delegate_delegateQueue),
+        OBJC_METHOD(dealloc),
+        OBJC_METHOD(dataTaskWithRequest_completionHandler),
+        OBJC_METHOD(dataTaskWithURL_completionHandler),
+        OBJC_METHOD(uploadTaskWithRequest_fromFile_completionHandler),
+        OBJC_METHOD(uploadTaskWithRequest_fromData_completionHandler),
+        OBJC_METHOD(getAllTasksWithCompletionHandler),
+        OBJC_METHOD(invalidateAndCancel),
+        OBJC_METHOD(finishTasksAndInvalidate),
+        OBJC_METHOD(sessionDescription),
+        OBJC_METHOD(setSessionDescription),
+        OBJC_METHOD(configuration),
+        OBJC_METHOD(delegateQueue),
+        OBJC_METHOD(delegate),
     });
 }

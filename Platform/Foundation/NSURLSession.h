@@ -184,7 +184,8 @@ public:
     // The session that made the task.
     NSURLSession* session() const;
 
-    // The loading machinery's record of the task (internal).
+private:
+    // The loading machinery's record of the task (reached through Impl, NSURLSession_internal.h).
     const std::shared_ptr<objc::urlsession::TaskState> st_;
 };
 
@@ -283,10 +284,9 @@ public:
     NSURLSession();
     ~NSURLSession() override;
 
-    // The session's record (internal).
-    struct State;
-    const std::shared_ptr<State> s_;
+    struct State;  // the session's record (NSURLSession_internal.h)
 
 private:
+    const std::shared_ptr<State> s_;
     Ref<NSURLSessionTask> makeTask(Class taskClass, NSURLRequest* request, NSURLSessionCompletionHandler handler);
 };

@@ -508,7 +508,7 @@ Engine& Engine::shared() {
 void Engine::start(NSURLSessionTask* task) {
     auto t = std::make_unique<Transfer>();
     t->task = task;
-    t->st = task->st_;
+    t->st = NSURLSessionTask::Impl::record(task);
     {
         std::lock_guard lock(t->st->m);
         t->request = t->st->current;
@@ -526,7 +526,7 @@ void Engine::start(NSURLSessionTask* task) {
 
 void Engine::cancel(NSURLSessionTask* task) {
     Impl* impl = impl_;
-    std::shared_ptr<TaskState> st = task->st_;
+    std::shared_ptr<TaskState> st = NSURLSessionTask::Impl::record(task);
     impl->post([impl, st] {
         if (Transfer* t = impl->find(st.get())) impl->finishWithError(t, NSURLErrorCancelled);
     });
@@ -534,7 +534,7 @@ void Engine::cancel(NSURLSessionTask* task) {
 
 void Engine::setPaused(NSURLSessionTask* task, bool paused) {
     Impl* impl = impl_;
-    std::shared_ptr<TaskState> st = task->st_;
+    std::shared_ptr<TaskState> st = NSURLSessionTask::Impl::record(task);
     impl->post([impl, st, paused] {
         Transfer* t = impl->find(st.get());
         if (!t || t->paused == paused) return;

@@ -64,6 +64,61 @@ struct TaskState {
     std::unique_ptr<objc::dispatch::OutstandingWork> work;
 };
 
+}  // namespace objc::urlsession
+
+// The bodies of the tasks' and sessions' methods (NSURLSession.cpp), and the door of the loading
+// machinery to their records.
+struct NSURLSessionTask::Impl {
+    static const std::shared_ptr<objc::urlsession::TaskState>& record(NSURLSessionTask* task) { return task->st_; }
+
+    static void resume(NSURLSessionTask* self);
+    static void suspend(NSURLSessionTask* self);
+    static void cancel(NSURLSessionTask* self);
+    static long state(NSURLSessionTask* self);
+    static unsigned long taskIdentifier(NSURLSessionTask* self);
+    static Ref<NSURLRequest> originalRequest(NSURLSessionTask* self);
+    static Ref<NSURLRequest> currentRequest(NSURLSessionTask* self);
+    static Ref<NSURLResponse> response(NSURLSessionTask* self);
+    static Ref<NSError> error(NSURLSessionTask* self);
+    static long long countOfBytesSent(NSURLSessionTask* self);
+    static long long countOfBytesReceived(NSURLSessionTask* self);
+    static long long countOfBytesExpectedToSend(NSURLSessionTask* self);
+    static long long countOfBytesExpectedToReceive(NSURLSessionTask* self);
+    static Ref<NSString> taskDescription(NSURLSessionTask* self);
+    static void setTaskDescription(NSURLSessionTask* self, NSString* text);
+    static Ref<NSString> description(NSURLSessionTask* self);
+};
+
+struct NSURLSession::Impl {
+    static NSURLSession::State& record(NSURLSession* session) { return *session->s_; }
+
+    static Ref<NSURLSession> initWithConfiguration_delegate_delegateQueue(NSURLSession* self,
+                                                                          NSURLSessionConfiguration* configuration,
+                                                                          id delegate, NSOperationQueue* queue);
+    static void dealloc(NSURLSession* self);
+    static Ref<NSURLSessionDataTask> dataTaskWithRequest_completionHandler(NSURLSession* self, NSURLRequest* request,
+                                                                           NSURLSessionCompletionHandler handler);
+    static Ref<NSURLSessionDataTask> dataTaskWithURL_completionHandler(NSURLSession* self, NSURL* url,
+                                                                       NSURLSessionCompletionHandler handler);
+    static Ref<NSURLSessionUploadTask> uploadTaskWithRequest_fromFile_completionHandler(
+        NSURLSession* self, NSURLRequest* request, NSURL* file, NSURLSessionCompletionHandler handler);
+    static Ref<NSURLSessionUploadTask> uploadTaskWithRequest_fromData_completionHandler(
+        NSURLSession* self, NSURLRequest* request, NSData* body, NSURLSessionCompletionHandler handler);
+    static void getAllTasksWithCompletionHandler(NSURLSession* self, TasksHandler handler);
+    static void invalidateAndCancel(NSURLSession* self);
+    static void finishTasksAndInvalidate(NSURLSession* self);
+    static Ref<NSString> sessionDescription(NSURLSession* self);
+    static void setSessionDescription(NSURLSession* self, NSString* text);
+    static Ref<NSURLSessionConfiguration> configuration(NSURLSession* self);
+    static Ref<NSOperationQueue> delegateQueue(NSURLSession* self);
+    static Ref<NSObject> delegate(NSURLSession* self);
+};
+
+namespace objc::urlsession {
+
+inline TaskState& stateOf(NSURLSessionTask* task) { return *NSURLSessionTask::Impl::record(task); }
+inline NSURLSession::State& stateOf(NSURLSession* session) { return NSURLSession::Impl::record(session); }
+
 // Completes the task once: records the outcome, moves the state to completed (observers hear it on
 // this thread), and queues the completion handler (or the delegate messages) on the delegate queue.
 void finishTask(NSURLSessionTask* task, Ref<NSData> data, Ref<NSURLResponse> response, Ref<NSError> error);
@@ -73,6 +128,8 @@ void notifyState(NSURLSessionTask* task, TaskState& st, NSURLSessionTaskState st
 Ref<NSObject> sessionDelegate(NSURLSession* session);
 void taskStarted(NSURLSession* session);
 void taskEnded(NSURLSession* session);
+// After invalidation, once no task is left: didBecomeInvalidWithError: to the delegate, which then goes.
+void deliverInvalidation(NSURLSession* session);
 
 // The loading thread: one curl multi handle driving every network task of the process.
 class Engine {

@@ -55,20 +55,29 @@ bool parse(std::string_view s, NSUUID::Bytes& out) {
 
 }  // namespace
 
-OBJC_IMPLEMENTATION(NSUUID) {
-    objc::addMethod(cls, sel::description, [](NSUUID* self) {
+struct NSUUID::Impl {
+    static Ref<NSString> description(NSUUID* self) {
         return NSString::stringWithFormat("<__NSConcreteUUID %p> %@", self, self->UUIDString());
-    });
-    objc::addMethod(cls, sel::isEqual, [](NSUUID* self, id other) {
+    }
+    static bool isEqual(NSUUID* self, id other) {
         auto* o = dynamic_cast<NSUUID*>(other);
         return o && o->bytes_ == self->bytes_;
-    });
-    objc::addMethod(cls, sel::hash, [](NSUUID* self) {
+    }
+    static unsigned long hash(NSUUID* self) {
         unsigned long h = 0;
         std::memcpy(&h, self->bytes_.data(), sizeof h);
         return h;
+    }
+    static Ref<NSObject> copy(NSUUID* self) { return Ref<NSObject>(self); }
+};
+
+OBJC_IMPLEMENTATION(NSUUID) {
+    objc::methods(cls, {
+        OBJC_METHOD(description),
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(hash),
+        OBJC_METHOD(copy),
     });
-    objc::addMethod(cls, sel::copy, [](NSUUID* self) { return Ref<NSObject>(self); });
 }
 
 Ref<NSUUID> NSUUID::UUID() {

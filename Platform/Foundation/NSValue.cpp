@@ -4,38 +4,63 @@
 #include <charconv>
 #include <cmath>
 
-OBJC_IMPLEMENTATION(NSValue) {
-    objc::addMethod(cls, sel::isEqual, [](NSValue* self, id other) {
-        return self->isEqualToValue(dynamic_cast<NSValue*>(other));
-    });
-    objc::addMethod(cls, sel::hash, [](NSValue* self) {
+struct NSValue::Impl {
+    static bool isEqual(NSValue* self, id other) { return self->isEqualToValue(dynamic_cast<NSValue*>(other)); }
+    static unsigned long hash(NSValue* self) {
         unsigned long h = 1469598103934665603ul;
         for (unsigned char b : self->bytes_) h = (h ^ b) * 1099511628211ul;
         return h;
-    });
-    objc::addMethod(cls, sel::copy, [](NSValue* self) { return Ref<NSObject>(self); });
-    objc::addMethod(cls, sel::description, [](NSValue* self) {
-        if (self->encoding_.empty() || self->encoding_[0] != '{') return NSString::stringWithFormat("<%s>", self->encoding_.c_str());
+    }
+    static Ref<NSObject> copy(NSValue* self) { return Ref<NSObject>(self); }
+    static Ref<NSString> description(NSValue* self) {
+        if (self->encoding_.empty() || self->encoding_[0] != '{')
+            return NSString::stringWithFormat("<%s>", self->encoding_.c_str());
         return NSStr(self->fieldsText());
+    }
+};
+
+OBJC_IMPLEMENTATION(NSValue) {
+    objc::methods(cls, {
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(hash),
+        OBJC_METHOD(copy),
+        OBJC_METHOD(description),
     });
 }
 
-OBJC_IMPLEMENTATION(NSNumber) {
-    objc::addMethod(cls, sel::description, [](NSNumber* self) { return self->stringValue(); });
-    objc::addMethod(cls, sel::isEqual, [](NSNumber* self, id other) {
+struct NSNumber::Impl {
+    static Ref<NSString> description(NSNumber* self) { return self->stringValue(); }
+    static bool isEqual(NSNumber* self, id other) {
         auto* n = dynamic_cast<NSNumber*>(other);
         return n && self->compare(n) == NSOrderedSame;
-    });
-    objc::addMethod(cls, sel::hash, [](NSNumber* self) {
+    }
+    // Equal numbers hash alike whatever their kind (2, 2.0 and YES... of value 1 among them).
+    static unsigned long hash(NSNumber* self) {
         double d = self->doubleValue();
         if (d == std::floor(d) && std::fabs(d) < 9.2e18) return static_cast<unsigned long>(static_cast<long long>(d));
         return static_cast<unsigned long>(std::hash<double>{}(d));
+    }
+};
+
+OBJC_IMPLEMENTATION(NSNumber) {
+    objc::methods(cls, {
+        OBJC_METHOD(description),
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(hash),
     });
 }
 
+struct NSNull::Impl {
+    static Ref<NSString> description(NSNull*) { return Ref<NSString>("<null>"_ns); }
+    // There is one null object: +alloc answers it.
+    static Ref<NSObject> alloc(Class) { return Ref<NSObject>(NSNull::null()); }
+};
+
 OBJC_IMPLEMENTATION(NSNull) {
-    objc::addMethod(cls, sel::description, [](id) { return Ref<NSString>("<null>"_ns); });
-    objc::addClassMethod(cls, sel::alloc, [](Class) { return Ref<NSObject>(NSNull::null()); });
+    objc::methods(cls, {
+        OBJC_METHOD(description),
+        OBJC_CLASS_METHOD(alloc),
+    });
 }
 
 // Structures by their type encodings ------------------------------------------------------------

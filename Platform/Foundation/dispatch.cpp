@@ -53,6 +53,23 @@ struct OS_dispatch_semaphore::State {
     std::vector<Waiter*> waiters;
 };
 
+// The scheduler's door to each object's state (the functions below are the objects' methods).
+struct OS_dispatch_queue::Impl {
+    static State*& state(OS_dispatch_queue* q) { return q->state_; }
+};
+struct OS_dispatch_group::Impl {
+    static State*& state(OS_dispatch_group* g) { return g->state_; }
+};
+struct OS_dispatch_semaphore::Impl {
+    static State*& state(OS_dispatch_semaphore* s) { return s->state_; }
+};
+
+namespace {
+OS_dispatch_queue::State*& stateOf(OS_dispatch_queue* q) { return OS_dispatch_queue::Impl::state(q); }
+OS_dispatch_group::State*& stateOf(OS_dispatch_group* g) { return OS_dispatch_group::Impl::state(g); }
+OS_dispatch_semaphore::State*& stateOf(OS_dispatch_semaphore* s) { return OS_dispatch_semaphore::Impl::state(s); }
+}  // namespace
+
 OBJC_IMPLEMENTATION(OS_dispatch_object) {}
 OBJC_IMPLEMENTATION(OS_dispatch_queue) {}
 OBJC_IMPLEMENTATION(OS_dispatch_group) {}
@@ -176,7 +193,7 @@ void wakeWorkerLocked() {
 
 void enqueueLocked(OS_dispatch_queue* q, dispatch_block_t block) {
     auto& s = S();
-    auto* st = q->state_;
+    auto* st = stateOf(q);
     if (st->main) {
         s.mainItems.push_back(std::move(block));
         s.mainCv.notify_all();
@@ -224,7 +241,7 @@ void workerMain() {
             if (r.block) {
                 block = std::move(r.block);
             } else {
-                auto* st = r.queue->state_;
+                auto* st = stateOf(r.queue);
                 block = std::move(st->items.front());
                 st->items.pop_front();
             }
@@ -234,7 +251,7 @@ void workerMain() {
         {
             std::lock_guard<std::mutex> lk(s.m);
             --s.inflight;
-            auto* st = r.queue->state_;
+            auto* st = stateOf(r.queue);
             if (st->serial) {
                 if (!st->items.empty()) {
                     s.runlists[st->priority].push_back(Runnable{r.queue, {}});
@@ -416,11 +433,11 @@ bool waitLocked(std::unique_lock<std::mutex>& lk, std::condition_variable& cv, W
 
 dispatch_queue_t makeQueue(std::string label, bool serial, bool main, int priority) {
     auto q = OS_dispatch_queue::alloc();
-    q->state_ = new OS_dispatch_queue::State;
-    q->state_->label = std::move(label);
-    q->state_->serial = serial;
-    q->state_->main = main;
-    q->state_->priority = priority;
+    stateOf(q) = new OS_dispatch_queue::State;
+    stateOf(q)->label = std::move(label);
+    stateOf(q)->serial = serial;
+    stateOf(q)->main = main;
+    stateOf(q)->priority = priority;
     return q;
 }
 
@@ -477,7 +494,7 @@ void dispatch_async(OS_dispatch_queue* queue, dispatch_block_t block) {
 
 void dispatch_sync(OS_dispatch_queue* queue, dispatch_block_t block) {
     if (!queue || !block) return;
-    auto* st = queue->state_;
+    auto* st = stateOf(queue);
     if (!st->serial) {
         // A concurrent queue runs the block right here, as one of its own.
         tlsQueues.push_back(queue);
@@ -536,21 +553,21 @@ void dispatch_after(dispatch_time_t when, OS_dispatch_queue* queue, dispatch_blo
 
 dispatch_group_t dispatch_group_create() {
     auto g = OS_dispatch_group::alloc();
-    g->state_ = new OS_dispatch_group::State;
+    stateOf(g) = new OS_dispatch_group::State;
     return g;
 }
 
 void dispatch_group_enter(OS_dispatch_group* group) {
     if (!group) return;
     std::lock_guard<std::mutex> lk(S().m);
-    ++group->state_->count;
+    ++stateOf(group)->count;
 }
 
 void dispatch_group_leave(OS_dispatch_group* group) {
     if (!group) return;
     {
         std::lock_guard<std::mutex> lk(S().m);
-        auto* st = group->state_;
+        auto* st = stateOf(group);
         if (st->count > 0) {
             if (--st->count == 0) {
                 for (auto& [q, b] : st->notify) enqueueLocked(q, std::move(b));
@@ -579,7 +596,7 @@ void dispatch_group_async(OS_dispatch_group* group, OS_dispatch_queue* queue, di
 void dispatch_group_notify(OS_dispatch_group* group, OS_dispatch_queue* queue, dispatch_block_t block) {
     if (!group || !queue || !block) return;
     std::lock_guard<std::mutex> lk(S().m);
-    auto* st = group->state_;
+    auto* st = stateOf(group);
     if (st->count == 0) enqueueLocked(queue, std::move(block));
     else st->notify.emplace_back(queue, std::move(block));
 }
@@ -588,7 +605,7 @@ long dispatch_group_wait(OS_dispatch_group* group, dispatch_time_t timeout) {
     if (!group) return 0;
     Ref<OS_dispatch_group> keep(group);
     std::unique_lock<std::mutex> lk(S().m);
-    auto* st = group->state_;
+    auto* st = stateOf(group);
     return waitLocked(lk, st->cv, st->waiters, timeout, [st] { return st->count == 0; }) ? 0 : 1;
 }
 
@@ -597,8 +614,8 @@ long dispatch_group_wait(OS_dispatch_group* group, dispatch_time_t timeout) {
 dispatch_semaphore_t dispatch_semaphore_create(long value) {
     if (value < 0) return nullptr;
     auto s = OS_dispatch_semaphore::alloc();
-    s->state_ = new OS_dispatch_semaphore::State;
-    s->state_->value = value;
+    stateOf(s) = new OS_dispatch_semaphore::State;
+    stateOf(s)->value = value;
     return s;
 }
 
@@ -606,7 +623,7 @@ long dispatch_semaphore_wait(OS_dispatch_semaphore* sema, dispatch_time_t timeou
     if (!sema) return 0;
     Ref<OS_dispatch_semaphore> keep(sema);
     std::unique_lock<std::mutex> lk(S().m);
-    auto* st = sema->state_;
+    auto* st = stateOf(sema);
     bool ok = waitLocked(lk, st->cv, st->waiters, timeout, [st] { return st->value > 0; });
     if (!ok) return 1;
     --st->value;
@@ -616,7 +633,7 @@ long dispatch_semaphore_wait(OS_dispatch_semaphore* sema, dispatch_time_t timeou
 long dispatch_semaphore_signal(OS_dispatch_semaphore* sema) {
     if (!sema) return 0;
     std::lock_guard<std::mutex> lk(S().m);
-    auto* st = sema->state_;
+    auto* st = stateOf(sema);
     ++st->value;
     if (st->waiters.empty()) return 0;
     wakeOneLocked(st->waiters, st->cv);

@@ -57,7 +57,9 @@ public:
     const char* label() const;
     bool isSerial() const;
     bool isMain() const;
-    struct State;  // scheduler-private
+    struct State;  // the scheduler's record
+
+private:
     State* state_ = nullptr;
 };
 
@@ -66,6 +68,8 @@ class OBJC_EXPORT OS_dispatch_group : public OS_dispatch_object {
 public:
     ~OS_dispatch_group() override;
     struct State;
+
+private:
     State* state_ = nullptr;
 };
 
@@ -74,6 +78,8 @@ class OBJC_EXPORT OS_dispatch_semaphore : public OS_dispatch_object {
 public:
     ~OS_dispatch_semaphore() override;
     struct State;
+
+private:
     State* state_ = nullptr;
 };
 

@@ -106,9 +106,7 @@ bool hasSceneDelegates() {
 }
 
 Ref<UIWindowScene> makeScene() {
-    Ref<UISceneSession> session = ref_cast<UISceneSession>(objc::init(UISceneSession::alloc(), NSObject::sel::init));
-    session->role_ = UIWindowSceneSessionRoleApplication;
-    session->identifier_ = NSUUID::UUID()->UUIDString();
+    Ref<UISceneSession> session = UISceneSession::sessionWithRole(UIWindowSceneSessionRoleApplication);
     Ref<UIWindowScene> scene = ref_cast<UIWindowScene>(objc::init(
         UIWindowScene::alloc(), UIScene::sel::initWithSession_connectionOptions, session.get(), static_cast<id>(nullptr)));
     UIApplication::sharedApplication()->connectScene(scene);
@@ -166,7 +164,7 @@ void runLaunch(NSString* principalClassName, NSString* delegateClassName) {
                            principalClassName);
     Ref<UIApplication> app = ref_cast<UIApplication>(objc::send(objc::allocInstance(appClass), NSObject::sel::init));
     UIApplication::setSharedApplication(app);
-    app->state_ = UIApplicationStateInactive;
+    app->setInitialApplicationState(UIApplicationStateInactive);
 
     Ref<NSObject> delegate = makeObjectOfClass(delegateClassName, "application delegate");
     state().appDelegate = delegate;

@@ -32,17 +32,28 @@ std::atomic<int> gFailFinalize{0};
 // Row filter of the PNG encoder: "up" on every row. On screen-like pictures it compresses within a
 // fraction of a percent of trying all five filters per row, at less than half the time.
 constexpr int kPNGFilters = SPNG_FILTER_CHOICE_UP;
+// zlib level of the PNG encoder.
+constexpr int kPNGCompressionLevel = 6;
+// Largest chunk the PNG decoder accepts (and largest total of chunk data it keeps).
+constexpr size_t kPNGChunkLimit = size_t(64) << 20;
+// Quality of JPEG encoding when none is given (0...1).
+constexpr double kDefaultJPEGQuality = 0.9;
+
+// The signatures that start the files: PNG's eight bytes, JPEG's start-of-image marker and the
+// first byte of the next marker.
+constexpr uint8_t kPNGSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t kJPEGSignature[] = {0xFF, 0xD8, 0xFF};
 
 bool isOpaque(CGImage* img) {
-    return img->alphaInfo == kCGImageAlphaNone || img->alphaInfo == kCGImageAlphaNoneSkipFirst ||
-           img->alphaInfo == kCGImageAlphaNoneSkipLast;
+    CGImageAlphaInfo alpha = img->alphaInfo();
+    return alpha == kCGImageAlphaNone || alpha == kCGImageAlphaNoneSkipFirst || alpha == kCGImageAlphaNoneSkipLast;
 }
 
-bool isPNG(const uint8_t* d, size_t n) {
-    static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return n >= 8 && std::memcmp(d, sig, 8) == 0;
+bool startsWith(const uint8_t* d, size_t n, const uint8_t* signature, size_t length) {
+    return n >= length && std::memcmp(d, signature, length) == 0;
 }
-bool isJPEG(const uint8_t* d, size_t n) { return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
+bool isPNG(const uint8_t* d, size_t n) { return startsWith(d, n, kPNGSignature, sizeof kPNGSignature); }
+bool isJPEG(const uint8_t* d, size_t n) { return startsWith(d, n, kJPEGSignature, sizeof kJPEGSignature); }
 
 struct SpngCtx {
     spng_ctx* ctx;
@@ -60,7 +71,7 @@ struct PNGInfo {
 bool pngHeader(const uint8_t* d, size_t n, PNGInfo& info, SpngCtx& png) {
     if (!png.ctx) return false;
     spng_set_image_limits(png.ctx, kCGMaxImageSide, kCGMaxImageSide);
-    spng_set_chunk_limits(png.ctx, 64u << 20, 64u << 20);
+    spng_set_chunk_limits(png.ctx, kPNGChunkLimit, kPNGChunkLimit);
     if (spng_set_png_buffer(png.ctx, d, n) != 0) return false;
     spng_ihdr ihdr{};
     if (spng_get_ihdr(png.ctx, &ihdr) != 0) return false;
@@ -174,7 +185,7 @@ bool encodeJPEGInto(const uint32_t* pixels, uint32_t width, uint32_t height, int
 
 Ref<NSData> encodeFor(CGImage* image, NSString* type, NSDictionary* props) {
     if (type->isEqualToString("public.png")) return ImageIOEncodePNG(image);
-    double quality = 0.9;
+    double quality = kDefaultJPEGQuality;
     if (props)
         if (auto* q = props->get<NSNumber>(kCGImageDestinationLossyCompressionQuality)) quality = q->doubleValue();
     return ImageIOEncodeJPEG(image, quality);
@@ -186,16 +197,15 @@ bool knownType(NSString* type) {
 
 }  // namespace
 
-OBJC_IMPLEMENTATION(CGImageDestination) { CFRegisterTypeIDForClass(cls); }
-OBJC_IMPLEMENTATION(CGImageSource) { CFRegisterTypeIDForClass(cls); }
 
 Ref<NSData> ImageIOEncodePNG(CGImageRef image) {
-    if (!image || !image->pixels) return nil;
+    if (!image || !image->pixelData()) return nil;
     bool opaque = isOpaque(image);
     size_t channels = opaque ? 3 : 4;
-    std::vector<uint8_t> raw(image->width * image->height * channels);
-    const uint32_t* px = image->pixels->data();
-    for (size_t i = 0, n = image->width * image->height; i < n; ++i) {
+    size_t count = image->width() * image->height();
+    std::vector<uint8_t> raw(count * channels);
+    const uint32_t* px = image->pixelData();
+    for (size_t i = 0; i < count; ++i) {
         uint32_t p = px[i];
         uint8_t* o = raw.data() + i * channels;
         if (opaque || (p >> 24) == 255) {  // nothing to unpremultiply
@@ -214,12 +224,12 @@ Ref<NSData> ImageIOEncodePNG(CGImageRef image) {
     SpngCtx png(SPNG_CTX_ENCODER);
     if (!png.ctx) return nil;
     spng_ihdr ihdr{};
-    ihdr.width = uint32_t(image->width);
-    ihdr.height = uint32_t(image->height);
+    ihdr.width = uint32_t(image->width());
+    ihdr.height = uint32_t(image->height());
     ihdr.bit_depth = 8;
     ihdr.color_type = opaque ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
     if (spng_set_ihdr(png.ctx, &ihdr) != 0) return nil;
-    spng_set_option(png.ctx, SPNG_IMG_COMPRESSION_LEVEL, 6);
+    spng_set_option(png.ctx, SPNG_IMG_COMPRESSION_LEVEL, kPNGCompressionLevel);
     spng_set_option(png.ctx, SPNG_FILTER_CHOICE, kPNGFilters);
     spng_set_option(png.ctx, SPNG_ENCODE_TO_BUFFER, 1);
     if (spng_encode_image(png.ctx, raw.data(), raw.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) return nil;
@@ -236,11 +246,11 @@ Ref<NSData> ImageIOEncodePNG(CGImageRef image) {
 }
 
 Ref<NSData> ImageIOEncodeJPEG(CGImageRef image, double quality) {
-    if (!image || !image->pixels) return nil;
-    int q = int(std::lround(std::clamp(std::isnan(quality) ? 0.9 : quality, 0.0, 1.0) * 100));
+    if (!image || !image->pixelData()) return nil;
+    int q = int(std::lround(std::clamp(std::isnan(quality) ? kDefaultJPEGQuality : quality, 0.0, 1.0) * 100));
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    bool ok = encodeJPEGInto(image->pixels->data(), uint32_t(image->width), uint32_t(image->height), std::max(q, 1),
+    bool ok = encodeJPEGInto(image->pixelData(), uint32_t(image->width()), uint32_t(image->height()), std::max(q, 1),
                              &buffer, &size);
     Ref<NSData> data = ok && buffer ? NSData::dataWithBytes(buffer, size) : nil;
     std::free(buffer);
@@ -263,43 +273,57 @@ Ref<CGImage> ImageIODecode(NSData* data) {
 
 // Destinations --------------------------------------------------------------------------------------
 
+struct CGImageDestination::Impl {
+    static Ref<CGImageDestination> make(NSMutableData* data, NSString* type, size_t count) {
+        Ref<CGImageDestination> d = CGImageDestination::alloc();
+        d->data_ = data;
+        d->type_ = type;
+        d->capacity_ = count;
+        return d;
+    }
+    static void addImage(CGImageDestination* self, CGImage* image, NSDictionary* properties) {
+        if (!image || self->finalized_ || self->images_.size() >= self->capacity_) return;
+        self->images_.push_back(image);
+        self->imageProperties_.push_back(properties);
+    }
+    static void setProperties(CGImageDestination* self, NSDictionary* properties) { self->properties_ = properties; }
+    static bool finalize(CGImageDestination* self) {
+        if (self->finalized_ || self->images_.empty()) return false;
+        self->finalized_ = true;
+        NSDictionary* props = self->imageProperties_[0] ? self->imageProperties_[0].get() : self->properties_.get();
+        Ref<NSData> encoded = encodeFor(self->images_[0], self->type_, props);
+        int pending = gFailFinalize.load();
+        while (pending > 0 && !gFailFinalize.compare_exchange_weak(pending, pending - 1)) {}
+        if (pending > 0) {
+            if (encoded)
+                self->data_->appendBytes(encoded->bytes(), std::min(kImageIOTruncatedFileLength, encoded->length()));
+            return false;
+        }
+        if (!encoded) return false;
+        self->data_->appendData(encoded);
+        return true;
+    }
+};
+
+OBJC_IMPLEMENTATION(CGImageDestination) { CFRegisterTypeIDForClass(cls); }
+
 Ref<CGImageDestination> CGImageDestinationCreateWithData(NSMutableData* data, NSString* type, size_t count,
                                                          NSDictionary* options) {
     if (!data || !knownType(type) || count == 0) return nil;
-    Ref<CGImageDestination> d = CGImageDestination::alloc();
-    d->data = data;
-    d->type = type;
-    d->capacity = count;
-    return d;
+    return CGImageDestination::Impl::make(data, type, count);
 }
 
 Ref<NSArray> CGImageDestinationCopyTypeIdentifiers() { return NSArray::of(kUTTypePNG, kUTTypeJPEG); }
 
 void CGImageDestinationAddImage(CGImageDestinationRef dest, CGImageRef image, NSDictionary* properties) {
-    if (!dest || !image || dest->finalized || dest->images.size() >= dest->capacity) return;
-    dest->images.push_back(image);
-    dest->imageProperties.push_back(properties);
+    if (dest) CGImageDestination::Impl::addImage(dest, image, properties);
 }
 
 void CGImageDestinationSetProperties(CGImageDestinationRef dest, NSDictionary* properties) {
-    if (dest) dest->properties = properties;
+    if (dest) CGImageDestination::Impl::setProperties(dest, properties);
 }
 
-bool CGImageDestinationFinalize(CGImageDestinationRef dest) {
-    if (!dest || dest->finalized || dest->images.empty()) return false;
-    dest->finalized = true;
-    NSDictionary* props = dest->imageProperties[0] ? dest->imageProperties[0].get() : dest->properties.get();
-    Ref<NSData> encoded = encodeFor(dest->images[0], dest->type, props);
-    int pending = gFailFinalize.load();
-    while (pending > 0 && !gFailFinalize.compare_exchange_weak(pending, pending - 1)) {}
-    if (pending > 0) {
-        if (encoded) dest->data->appendBytes(encoded->bytes(), std::min<size_t>(8, encoded->length()));
-        return false;
-    }
-    if (!encoded) return false;
-    dest->data->appendData(encoded);
-    return true;
-}
+bool CGImageDestinationFinalize(CGImageDestinationRef dest) { return dest && CGImageDestination::Impl::finalize(dest); }
 
 CFTypeID CGImageDestinationGetTypeID() { return CFRegisterTypeIDForClass(CGImageDestination::class_()); }
 
@@ -307,68 +331,87 @@ void objc_imageio_failNextFinalize(int count) { gFailFinalize.store(std::max(0, 
 
 // Sources -----------------------------------------------------------------------------------------
 
+struct CGImageSource::Impl {
+    // Reads the header: the type, the size and whether the image has alpha.
+    static Ref<CGImageSource> make(NSData* data) {
+        Ref<CGImageSource> s = CGImageSource::alloc();
+        s->data_ = data;
+        const uint8_t* d = data->bytes();
+        size_t n = data->length();
+        if (isPNG(d, n)) {
+            s->type_ = kUTTypePNG;
+            SpngCtx png(0);
+            PNGInfo info;
+            if (pngHeader(d, n, info, png)) {
+                s->width_ = info.width;
+                s->height_ = info.height;
+                s->hasAlpha_ = info.hasAlpha;
+                s->status_ = kCGImageStatusComplete;
+            } else {
+                s->status_ = kCGImageStatusInvalidData;
+            }
+        } else if (isJPEG(d, n)) {
+            s->type_ = kUTTypeJPEG;
+            uint32_t w = 0, h = 0;
+            if (decodeJPEGInto(d, n, nullptr, &w, &h)) {
+                s->width_ = w;
+                s->height_ = h;
+                s->status_ = kCGImageStatusComplete;
+            } else {
+                s->status_ = kCGImageStatusInvalidData;
+            }
+        } else {
+            s->status_ = n < sizeof kPNGSignature ? kCGImageStatusReadingHeader : kCGImageStatusUnknownType;
+        }
+        return s;
+    }
+    static NSString* type(CGImageSource* self) { return self->type_; }
+    static CGImageSourceStatus status(CGImageSource* self) { return self->status_; }
+    static Ref<CGImage> image(CGImageSource* self) {
+        if (self->status_ != kCGImageStatusComplete) return nil;
+        if (!self->tried_) {
+            self->tried_ = true;
+            self->decoded_ = ImageIODecode(self->data_);
+            if (!self->decoded_) self->status_ = kCGImageStatusIncomplete;
+        }
+        return self->decoded_;
+    }
+    static Ref<NSDictionary> properties(CGImageSource* self) {
+        if (self->status_ != kCGImageStatusComplete) return nil;
+        return NSDictionary::dictionaryWithPairs({
+            {kCGImagePropertyPixelWidth, NSInt(long(self->width_))},
+            {kCGImagePropertyPixelHeight, NSInt(long(self->height_))},
+            {kCGImagePropertyHasAlpha, NSBool(self->hasAlpha_)},
+            {kCGImagePropertyColorModel, NSString::literal("RGB")},
+        });
+    }
+};
+
+OBJC_IMPLEMENTATION(CGImageSource) { CFRegisterTypeIDForClass(cls); }
+
 Ref<CGImageSource> CGImageSourceCreateWithData(NSData* data, NSDictionary* options) {
     if (!data) return nil;
-    Ref<CGImageSource> s = CGImageSource::alloc();
-    s->data = data;
-    const uint8_t* d = data->bytes();
-    size_t n = data->length();
-    if (isPNG(d, n)) {
-        s->type = kUTTypePNG;
-        SpngCtx png(0);
-        PNGInfo info;
-        if (pngHeader(d, n, info, png)) {
-            s->width = info.width;
-            s->height = info.height;
-            s->hasAlpha = info.hasAlpha;
-            s->status = kCGImageStatusComplete;
-        } else {
-            s->status = kCGImageStatusInvalidData;
-        }
-    } else if (isJPEG(d, n)) {
-        s->type = kUTTypeJPEG;
-        uint32_t w = 0, h = 0;
-        if (decodeJPEGInto(d, n, nullptr, &w, &h)) {
-            s->width = w;
-            s->height = h;
-            s->status = kCGImageStatusComplete;
-        } else {
-            s->status = kCGImageStatusInvalidData;
-        }
-    } else {
-        s->status = n < 8 ? kCGImageStatusReadingHeader : kCGImageStatusUnknownType;
-    }
-    return s;
+    return CGImageSource::Impl::make(data);
 }
 
-Ref<NSString> CGImageSourceGetType(CGImageSourceRef source) { return source ? source->type : nil; }
+Ref<NSString> CGImageSourceGetType(CGImageSourceRef source) { return source ? CGImageSource::Impl::type(source) : nil; }
 
 size_t CGImageSourceGetCount(CGImageSourceRef source) {
-    return source && source->status == kCGImageStatusComplete ? 1 : 0;
+    return source && CGImageSource::Impl::status(source) == kCGImageStatusComplete ? 1 : 0;
 }
 
 CGImageSourceStatus CGImageSourceGetStatus(CGImageSourceRef source) {
-    return source ? source->status : kCGImageStatusInvalidData;
+    return source ? CGImageSource::Impl::status(source) : kCGImageStatusInvalidData;
 }
 
 Ref<CGImage> CGImageSourceCreateImageAtIndex(CGImageSourceRef source, size_t index, NSDictionary* options) {
-    if (!source || index != 0 || source->status != kCGImageStatusComplete) return nil;
-    if (!source->tried) {
-        source->tried = true;
-        source->decoded = ImageIODecode(source->data);
-        if (!source->decoded) source->status = kCGImageStatusIncomplete;
-    }
-    return source->decoded;
+    if (!source || index != 0) return nil;
+    return CGImageSource::Impl::image(source);
 }
 
 Ref<NSDictionary> CGImageSourceCopyPropertiesAtIndex(CGImageSourceRef source, size_t index, NSDictionary* options) {
-    if (!source || index != 0 || source->status != kCGImageStatusComplete) return nil;
-    return NSDictionary::dictionaryWithPairs({
-        {kCGImagePropertyPixelWidth, NSInt(long(source->width))},
-        {kCGImagePropertyPixelHeight, NSInt(long(source->height))},
-        {kCGImagePropertyHasAlpha, NSBool(source->hasAlpha)},
-        {kCGImagePropertyColorModel, NSString::literal("RGB")},
-    });
+    if (!source || index != 0) return nil;
+    return CGImageSource::Impl::properties(source);
 }
 
 CFTypeID CGImageSourceGetTypeID() { return CFRegisterTypeIDForClass(CGImageSource::class_()); }

@@ -39,14 +39,14 @@ OBJC_EXPORT Ref<CGImage> ImageIODecode(NSData* data);
 
 class OBJC_EXPORT CGImageDestination : public NSObject {
     OBJC_CLASS(CGImageDestination, NSObject)
-public:
-    Ref<NSMutableData> data;
-    Ref<NSString> type;
-    size_t capacity = 0;
-    std::vector<Ref<CGImage>> images;
-    std::vector<Ref<NSDictionary>> imageProperties;
-    Ref<NSDictionary> properties;
-    bool finalized = false;
+private:
+    Ref<NSMutableData> data_;
+    Ref<NSString> type_;
+    size_t capacity_ = 0;
+    std::vector<Ref<CGImage>> images_;
+    std::vector<Ref<NSDictionary>> imageProperties_;
+    Ref<NSDictionary> properties_;
+    bool finalized_ = false;
 };
 using CGImageDestinationRef = CGImageDestination*;
 
@@ -63,7 +63,8 @@ OBJC_EXPORT bool CGImageDestinationFinalize(CGImageDestinationRef dest);
 OBJC_EXPORT CFTypeID CGImageDestinationGetTypeID();
 
 // Test hook: the next `count` finalisations fail as a failing encoder would, after appending the
-// first 8 bytes of the encoding (a truncated file) to the data. 0 cancels.
+// first kImageIOTruncatedFileLength bytes of the encoding (a truncated file) to the data. 0 cancels.
+constexpr size_t kImageIOTruncatedFileLength = 8;
 OBJC_EXPORT void objc_imageio_failNextFinalize(int count = 1);
 
 // Sources -----------------------------------------------------------------------------------------
@@ -79,14 +80,14 @@ enum CGImageSourceStatus : int32_t {
 
 class OBJC_EXPORT CGImageSource : public NSObject {
     OBJC_CLASS(CGImageSource, NSObject)
-public:
-    Ref<NSData> data;
-    Ref<NSString> type;    // nil when the data is neither PNG nor JPEG
-    Ref<CGImage> decoded;  // decoded on first use
-    bool tried = false;
-    size_t width = 0, height = 0;
-    bool hasAlpha = false;
-    CGImageSourceStatus status = kCGImageStatusUnknownType;
+private:
+    Ref<NSData> data_;
+    Ref<NSString> type_;    // nil when the data is neither PNG nor JPEG
+    Ref<CGImage> decoded_;  // decoded on first use
+    bool tried_ = false;
+    size_t width_ = 0, height_ = 0;
+    bool hasAlpha_ = false;
+    CGImageSourceStatus status_ = kCGImageStatusUnknownType;
 };
 using CGImageSourceRef = CGImageSource*;
 

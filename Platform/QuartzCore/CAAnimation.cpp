@@ -22,17 +22,35 @@ NSString* const kCAFillModeBackwards = NSString::literal("backwards");
 NSString* const kCAFillModeBoth = NSString::literal("both");
 NSString* const kCAFillModeRemoved = NSString::literal("removed");
 
+// The getter and setter bodies of a property kept in a member, without actions (an animation is a
+// value), and their method-table rows.
+#define CA_PLAIN_PROPERTY_BODIES(Cls, T, get, Set, member)                   \
+    static T get(Cls* self) { return ca::readStored<T>(self->member); }        \
+    static void set##Set(Cls* self, T v) { ca::storeValue(self->member, v); }
+#define CA_PLAIN_PROPERTY_ROWS(T, get, Set) OBJC_METHOD(get), OBJC_METHOD(set##Set),
+
 // Timing functions ---------------------------------------------------------------------------------
+
+namespace {
+// Bisection steps of the timing curve's inverse (far below a double's resolution at the end).
+constexpr int kTimingBisectionSteps = 60;
+}  // namespace
+
+struct CAMediaTimingFunction::Impl {
+    static Ref<CAMediaTimingFunction> make(float x1, float y1, float x2, float y2) {
+        Ref<CAMediaTimingFunction> f = objc::ref_cast<CAMediaTimingFunction>(alloc()->NSObject::init());
+        f->c1x_ = x1;
+        f->c1y_ = y1;
+        f->c2x_ = x2;
+        f->c2y_ = y2;
+        return f;
+    }
+};
 
 OBJC_IMPLEMENTATION(CAMediaTimingFunction) {}
 
 Ref<CAMediaTimingFunction> CAMediaTimingFunction::functionWithControlPoints(float x1, float y1, float x2, float y2) {
-    Ref<CAMediaTimingFunction> f = objc::ref_cast<CAMediaTimingFunction>(alloc()->NSObject::init());
-    f->c1x = x1;
-    f->c1y = y1;
-    f->c2x = x2;
-    f->c2y = y2;
-    return f;
+    return Impl::make(x1, y1, x2, y2);
 }
 
 Ref<CAMediaTimingFunction> CAMediaTimingFunction::functionWithName(NSString* name) {
@@ -52,27 +70,27 @@ double CAMediaTimingFunction::evaluate(double t) const {
     };
     // Solve x(s) = t by bisection (x is monotonic for control x in [0, 1]).
     double lo = 0, hi = 1, s = t;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < kTimingBisectionSteps; ++i) {
         s = (lo + hi) / 2;
-        if (bez(c1x, c2x, s) < t) lo = s;
+        if (bez(c1x_, c2x_, s) < t) lo = s;
         else hi = s;
     }
-    return bez(c1y, c2y, s);
+    return bez(c1y_, c2y_, s);
 }
 
 // Animations ---------------------------------------------------------------------------------------
 
 double CAAnimation::activeDuration() const {
-    double cycle = effectiveDuration() * (autoreverses ? 2 : 1);
-    if (std::isinf(repeatCount)) return std::numeric_limits<double>::infinity();
-    return cycle * (repeatCount > 0 ? repeatCount : 1);
+    double cycle = effectiveDuration() * (autoreverses_ ? 2 : 1);
+    if (std::isinf(repeatCount_)) return std::numeric_limits<double>::infinity();
+    return cycle * (repeatCount_ > 0 ? repeatCount_ : 1);
 }
 
 bool CAAnimation::progressAt(double now, double begin, double* progress) const {
-    double local = (now - begin) * (speed != 0 ? speed : 1) + timeOffset;
+    double local = (now - begin) * (speed_ != 0 ? speed_ : 1) + timeOffset_;
     double d = effectiveDuration();
     double active = activeDuration();
-    std::string fill = fillMode ? fillMode->utf8() : "removed";
+    std::string fill = fillMode_ ? fillMode_->utf8() : "removed";
     bool back = fill == "backwards" || fill == "both", fwd = fill == "forwards" || fill == "both";
     double t;
     if (local < 0) {
@@ -80,77 +98,132 @@ bool CAAnimation::progressAt(double now, double begin, double* progress) const {
         t = 0;
     } else if (local >= active) {
         if (!fwd) return false;
-        double reps = repeatCount > 0 ? repeatCount : 1;
+        double reps = repeatCount_ > 0 ? repeatCount_ : 1;
         double frac = reps - std::floor(reps);
-        if (autoreverses) t = frac > 0 ? std::min(1.0, 2 * frac) : 0;
+        if (autoreverses_) t = frac > 0 ? std::min(1.0, 2 * frac) : 0;
         else t = frac > 0 ? frac : 1;
     } else {
-        double cycle = autoreverses ? 2 * d : d;
+        double cycle = autoreverses_ ? 2 * d : d;
         double c = std::fmod(local, cycle);
         t = c / d;
         if (t > 1) t = 2 - t;
     }
-    *progress = timingFunction ? timingFunction->evaluate(t) : t;
+    *progress = timingFunction_ ? timingFunction_->evaluate(t) : t;
     return true;
 }
 
-void CAAnimation::copyFieldsTo(CAAnimation* o) const {
-    o->duration = duration;
-    o->beginTime = beginTime;
-    o->timeOffset = timeOffset;
-    o->repeatCount = repeatCount;
-    o->speed = speed;
-    o->autoreverses = autoreverses;
-    o->removedOnCompletion = removedOnCompletion;
-    o->fillMode = fillMode;
-    o->timingFunction = timingFunction;
-    o->delegate = delegate;
-}
+// Each class's copy copies its own part after its superclass's (an animation is a value).
+struct CAAnimation::Impl {
+    CA_PLAIN_PROPERTY_BODIES(CAAnimation, double, duration, Duration, duration_)
+    CA_PLAIN_PROPERTY_BODIES(CAAnimation, double, beginTime, BeginTime, beginTime_)
+    CA_PLAIN_PROPERTY_BODIES(CAAnimation, double, timeOffset, TimeOffset, timeOffset_)
+    CA_PLAIN_PROPERTY_BODIES(CAAnimation, double, repeatCount, RepeatCount, repeatCount_)
+    CA_PLAIN_PROPERTY_BODIES(CAAnimation, double, speed, Speed, speed_)
+    CA_PLAIN_PROPERTY_BODIES(CAAnimation, bool, autoreverses, Autoreverses, autoreverses_)
+    CA_PLAIN_PROPERTY_BODIES(CAAnimation, bool, isRemovedOnCompletion, RemovedOnCompletion, removedOnCompletion_)
+    CA_PLAIN_PROPERTY_BODIES(CAAnimation, NSString*, fillMode, FillMode, fillMode_)
+    CA_PLAIN_PROPERTY_BODIES(CAAnimation, CAMediaTimingFunction*, timingFunction, TimingFunction, timingFunction_)
+    CA_PLAIN_PROPERTY_BODIES(CAAnimation, id, delegate, Delegate, delegate_)
 
-void CAPropertyAnimation::copyFieldsTo(CAAnimation* o) const {
-    CAAnimation::copyFieldsTo(o);
-    if (auto* p = dynamic_cast<CAPropertyAnimation*>(o)) {
-        p->keyPath = keyPath;
-        p->additive = additive;
-        p->cumulative = cumulative;
-    }
-}
-
-void CABasicAnimation::copyFieldsTo(CAAnimation* o) const {
-    CAPropertyAnimation::copyFieldsTo(o);
-    if (auto* b = dynamic_cast<CABasicAnimation*>(o)) {
-        b->fromValue = fromValue;
-        b->toValue = toValue;
-        b->byValue = byValue;
-    }
-}
-
-void CAAnimationGroup::copyFieldsTo(CAAnimation* o) const {
-    CAAnimation::copyFieldsTo(o);
-    if (auto* g = dynamic_cast<CAAnimationGroup*>(o)) g->animations = animations;
-}
-
-OBJC_IMPLEMENTATION(CAAnimation) {
-    objc::addMethod(cls, NSObject::sel::copy, [](CAAnimation* self) -> Ref<NSObject> {
+    static Ref<NSObject> copy(CAAnimation* self) {
         Ref<objc_object> obj = objc::allocInstance(objc::object_getClass(self));
         Ref<NSObject> copy = objc::ref_cast<NSObject>(obj)->init();
-        if (auto* a = objc::dyn<CAAnimation>(copy.get())) self->copyFieldsTo(a);
+        if (auto* a = objc::dyn<CAAnimation>(copy.get())) {
+            a->duration_ = self->duration_;
+            a->beginTime_ = self->beginTime_;
+            a->timeOffset_ = self->timeOffset_;
+            a->repeatCount_ = self->repeatCount_;
+            a->speed_ = self->speed_;
+            a->autoreverses_ = self->autoreverses_;
+            a->removedOnCompletion_ = self->removedOnCompletion_;
+            a->fillMode_ = self->fillMode_;
+            a->timingFunction_ = self->timingFunction_;
+            a->delegate_ = self->delegate_;
+        }
         return copy;
+    }
+};
+
+OBJC_IMPLEMENTATION(CAAnimation) {
+    objc::methods(cls, {
+        CA_ANIMATION_PROPERTIES(CA_PLAIN_PROPERTY_ROWS)
+        OBJC_METHOD(copy),
     });
 }
-OBJC_IMPLEMENTATION(CAPropertyAnimation) {}
-OBJC_IMPLEMENTATION(CABasicAnimation) {}
-OBJC_IMPLEMENTATION(CAAnimationGroup) {}
+
+struct CAPropertyAnimation::Impl {
+    CA_PLAIN_PROPERTY_BODIES(CAPropertyAnimation, NSString*, keyPath, KeyPath, keyPath_)
+    CA_PLAIN_PROPERTY_BODIES(CAPropertyAnimation, bool, isAdditive, Additive, additive_)
+    CA_PLAIN_PROPERTY_BODIES(CAPropertyAnimation, bool, isCumulative, Cumulative, cumulative_)
+
+    static Ref<NSObject> copy(CAPropertyAnimation* self) {
+        Ref<NSObject> copy = objc::sendSuper(self, CAPropertyAnimation::class_(), NSObject::sel::copy);
+        if (auto* a = objc::dyn<CAPropertyAnimation>(copy.get())) {
+            a->keyPath_ = self->keyPath_;
+            a->additive_ = self->additive_;
+            a->cumulative_ = self->cumulative_;
+        }
+        return copy;
+    }
+};
+
+OBJC_IMPLEMENTATION(CAPropertyAnimation) {
+    objc::methods(cls, {
+        CA_PROPERTY_ANIMATION_PROPERTIES(CA_PLAIN_PROPERTY_ROWS)
+        OBJC_METHOD(copy),
+    });
+}
+
+struct CABasicAnimation::Impl {
+    CA_PLAIN_PROPERTY_BODIES(CABasicAnimation, id, fromValue, FromValue, fromValue_)
+    CA_PLAIN_PROPERTY_BODIES(CABasicAnimation, id, toValue, ToValue, toValue_)
+    CA_PLAIN_PROPERTY_BODIES(CABasicAnimation, id, byValue, ByValue, byValue_)
+
+    static Ref<NSObject> copy(CABasicAnimation* self) {
+        Ref<NSObject> copy = objc::sendSuper(self, CABasicAnimation::class_(), NSObject::sel::copy);
+        if (auto* a = objc::dyn<CABasicAnimation>(copy.get())) {
+            a->fromValue_ = self->fromValue_;
+            a->toValue_ = self->toValue_;
+            a->byValue_ = self->byValue_;
+        }
+        return copy;
+    }
+};
+
+OBJC_IMPLEMENTATION(CABasicAnimation) {
+    objc::methods(cls, {
+        CA_BASIC_ANIMATION_PROPERTIES(CA_PLAIN_PROPERTY_ROWS)
+        OBJC_METHOD(copy),
+    });
+}
+
+struct CAAnimationGroup::Impl {
+    CA_PLAIN_PROPERTY_BODIES(CAAnimationGroup, NSArray*, animations, Animations, animations_)
+
+    static Ref<NSObject> copy(CAAnimationGroup* self) {
+        Ref<NSObject> copy = objc::sendSuper(self, CAAnimationGroup::class_(), NSObject::sel::copy);
+        if (auto* g = objc::dyn<CAAnimationGroup>(copy.get())) g->animations_ = self->animations_;
+        return copy;
+    }
+};
+
+OBJC_IMPLEMENTATION(CAAnimationGroup) {
+    objc::methods(cls, {
+        OBJC_METHOD(animations),
+        OBJC_METHOD(setAnimations),
+        OBJC_METHOD(copy),
+    });
+}
 
 Ref<CAAnimation> CAAnimation::animation() { return objc::ref_cast<CAAnimation>(alloc()->NSObject::init()); }
 Ref<CAPropertyAnimation> CAPropertyAnimation::animationWithKeyPath(NSString* keyPath) {
     auto a = objc::ref_cast<CAPropertyAnimation>(alloc()->NSObject::init());
-    a->keyPath = keyPath;
+    a->keyPath_ = keyPath;
     return a;
 }
 Ref<CABasicAnimation> CABasicAnimation::animationWithKeyPath(NSString* keyPath) {
     auto a = objc::ref_cast<CABasicAnimation>(alloc()->NSObject::init());
-    a->keyPath = keyPath;
+    a->setKeyPath(keyPath);
     return a;
 }
 Ref<CAAnimationGroup> CAAnimationGroup::animation() {
@@ -320,124 +393,141 @@ namespace {
 void applyOne(CAAnimation* anim, double begin, CALayer* target, double now) {
     if (auto* group = objc::dyn<CAAnimationGroup>(anim)) {
         double prog;
-        if (!group->progressAt(now, begin, &prog) || !group->animations) return;
-        double local = std::clamp((now - begin) * (group->speed != 0 ? group->speed : 1) + group->timeOffset, 0.0,
+        NSArray* children = group->animations();
+        if (!group->progressAt(now, begin, &prog) || !children) return;
+        double speed = group->speed();
+        double local = std::clamp((now - begin) * (speed != 0 ? speed : 1) + group->timeOffset(), 0.0,
                                   group->activeDuration());
-        for (id obj : *group->animations)
-            if (auto* child = objc::dyn<CAAnimation>(obj)) applyOne(child, child->beginTime, target, local);
+        for (id obj : *children)
+            if (auto* child = objc::dyn<CAAnimation>(obj)) applyOne(child, child->beginTime(), target, local);
         return;
     }
     auto* basic = objc::dyn<CABasicAnimation>(anim);
-    if (!basic || !basic->keyPath) return;
+    NSString* keyPath = basic ? basic->keyPath() : nullptr;
+    if (!keyPath) return;
     double t;
     if (!basic->progressAt(now, begin, &t)) return;
-    Ref<NSObject> current = layerValueForKeyPath(target, basic->keyPath);
-    Ref<NSObject> from = basic->fromValue, to = basic->toValue;
-    if (from && !to) to = basic->byValue ? CAAddValues(from, basic->byValue) : current;
-    else if (!from && to) from = basic->byValue ? current : current;
+    Ref<NSObject> current = layerValueForKeyPath(target, keyPath);
+    Ref<NSObject> from = static_cast<NSObject*>(basic->fromValue()), to = static_cast<NSObject*>(basic->toValue());
+    id by = basic->byValue();
+    if (from && !to) to = by ? CAAddValues(from, by) : current;
+    else if (!from && to) from = current;
     else if (!from && !to) {
         from = current;
-        to = basic->byValue ? CAAddValues(current, basic->byValue) : current;
+        to = by ? CAAddValues(current, by) : current;
     }
     Ref<NSObject> v = CAInterpolateValues(from, to, t);
-    if (basic->additive) v = CAAddValues(current, v);
+    if (basic->isAdditive()) v = CAAddValues(current, v);
     if (!v && !objc::dyn<CGColor>(current.get()) && current) return;
-    setLayerValueForKeyPath(target, basic->keyPath, v);
+    setLayerValueForKeyPath(target, keyPath, v);
+}
+
+// Tells an animation's delegate that it stopped (finished, or removed before its end).
+void tellStopped(CAAnimation* anim, bool finished) {
+    id delegate = anim->delegate();
+    if (delegate && objc::send(delegate, NSObject::sel::respondsToSelector, CAAnimation::sel::animationDidStop_finished.sel()))
+        objc::send(delegate, CAAnimation::sel::animationDidStop_finished, anim, finished);
 }
 
 }  // namespace
-
-void applyAnimations(CALayer* model, CALayer* target, double now) {
-    auto entries = model->tree->animations;
-    for (auto& e : entries) applyOne(e.animation, e.begin, target, now);
-}
 
 }  // namespace ca
 
 // The layer's animation messages -------------------------------------------------------------------
 
 namespace {
-
-using LS = CALayer::sel;
-
-void finishIfDone(const Weak<CALayer>& weakLayer, CAAnimation* anim, double end) {
-    Ref<CALayer> layer = weakLayer.lock();
-    if (!layer || !layer->tree) return;
-    if (CACurrentMediaTime() + 1e-9 < end) return;
-    auto& list = layer->tree->animations;
-    auto it = std::find_if(list.begin(), list.end(), [&](const CALayer::AnimationEntry& e) { return e.animation.get() == anim; });
-    if (it == list.end()) return;
-    Ref<CAAnimation> keep = it->animation;
-    if (anim->removedOnCompletion) list.erase(it);
-    if (anim->delegate && objc::send(anim->delegate.get(), NSObject::sel::respondsToSelector,
-                                     CAAnimation::sel::animationDidStop_finished.sel()))
-        objc::send(anim->delegate.get(), CAAnimation::sel::animationDidStop_finished, anim, true);
-}
-
+// An animation whose end is this close (seconds) has ended: the main queue may run its end block
+// a rounding early.
+constexpr double kEndTolerance = 1e-9;
 }  // namespace
 
-OBJC_CATEGORY(CALayer, Animations) {
-    objc::addMethod(cls, LS::addAnimation_forKey, [](CALayer* self, CAAnimation* anim, NSString* key) {
-        if (!anim) return;
-        if (self->tree && self->tree->isPresentation) return;
-        Ref<CAAnimation> copy = anim->copyAnimation();
-        double now = CACurrentMediaTime();
-        double begin = copy->beginTime > 0 ? copy->beginTime : now;
-        copy->beginTime = begin;
-        auto& list = self->t().animations;
-        if (key)
-            list.erase(std::remove_if(list.begin(), list.end(),
-                                      [&](const CALayer::AnimationEntry& e) { return e.key && e.key->isEqualToString(key->utf8()); }),
-                       list.end());
-        list.push_back({key ? NSStr(key->utf8()) : nullptr, copy, begin});
-        double speed = copy->speed != 0 ? std::fabs(copy->speed) : 1;
-        double end = begin + copy->activeDuration() / speed;
-        if (!std::isfinite(end)) return;
-        CATransaction::noteAnimationEnd(end);
-        Weak<CALayer> weak(self);
-        double delay = std::max(0.0, end - now);
-        dispatch_after(dispatch_time(DISPATCH_TIME_NOW, int64_t(std::ceil(delay * 1e9))), dispatch_get_main_queue(),
-                       [weak, copy, end] { finishIfDone(weak, copy, end); });
-    });
-    objc::addMethod(cls, LS::animationForKey, [](CALayer* self, NSString* key) -> Ref<CAAnimation> {
-        if (!self->tree || !key) return nullptr;
-        for (auto& e : self->tree->animations)
-            if (e.key && e.key->isEqualToString(key->utf8())) return e.animation;
-        return nullptr;
-    });
-    objc::addMethod(cls, LS::animationKeys, [](CALayer* self) -> Ref<NSArray> {
-        if (!self->tree || self->tree->animations.empty()) return nullptr;
-        NSArray::Items keys;
-        for (auto& e : self->tree->animations)
-            if (e.key) keys.push_back(Ref<objc_object>(e.key.get()));
-        if (keys.empty()) return nullptr;
-        return NSArray::arrayWithVector(std::move(keys));
-    });
-    objc::addMethod(cls, LS::removeAnimationForKey, [](CALayer* self, NSString* key) {
-        if (!self->tree || !key) return;
-        auto& list = self->tree->animations;
-        std::vector<Ref<CAAnimation>> removed;
-        for (auto it = list.begin(); it != list.end();) {
-            if (it->key && it->key->isEqualToString(key->utf8())) {
-                removed.push_back(it->animation);
-                it = list.erase(it);
-            } else {
-                ++it;
-            }
+void CALayer::Impl::applyAnimations(CALayer* model, CALayer* target, double now) {
+    auto entries = model->tree_->animations;
+    for (auto& e : entries) ca::applyOne(e.animation, e.begin, target, now);
+}
+
+void CALayer::Impl::finishIfDone(const Weak<CALayer>& weakLayer, CAAnimation* anim, double end) {
+    Ref<CALayer> layer = weakLayer.lock();
+    if (!layer || !layer->tree_) return;
+    if (CACurrentMediaTime() + kEndTolerance < end) return;
+    auto& list = layer->tree_->animations;
+    auto it = std::find_if(list.begin(), list.end(), [&](const AnimationEntry& e) { return e.animation.get() == anim; });
+    if (it == list.end()) return;
+    Ref<CAAnimation> keep = it->animation;
+    if (anim->isRemovedOnCompletion()) list.erase(it);
+    ca::tellStopped(anim, true);
+}
+
+// Stores a copy (a beginTime of 0 becoming now), replacing the animation of the same key, and
+// schedules its end on the main queue.
+void CALayer::Impl::addAnimation_forKey(CALayer* self, CAAnimation* anim, NSString* key) {
+    if (!anim) return;
+    if (self->tree_ && self->tree_->isPresentation) return;
+    Ref<CAAnimation> copy = anim->copyAnimation();
+    double now = CACurrentMediaTime();
+    double begin = copy->beginTime() > 0 ? copy->beginTime() : now;
+    copy->setBeginTime(begin);
+    auto& list = ensureTree(self).animations;
+    if (key)
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const AnimationEntry& e) { return e.key && e.key->isEqualToString(key->utf8()); }),
+                   list.end());
+    list.push_back({key ? NSStr(key->utf8()) : nullptr, copy, begin});
+    double speed = copy->speed() != 0 ? std::fabs(copy->speed()) : 1;
+    double end = begin + copy->activeDuration() / speed;
+    if (!std::isfinite(end)) return;
+    CATransaction::noteAnimationEnd(end);
+    Weak<CALayer> weak(self);
+    double delay = std::max(0.0, end - now);
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, int64_t(std::ceil(delay * 1e9))), dispatch_get_main_queue(),
+                   [weak, copy, end] { finishIfDone(weak, copy, end); });
+}
+
+Ref<CAAnimation> CALayer::Impl::animationForKey(CALayer* self, NSString* key) {
+    if (!self->tree_ || !key) return nullptr;
+    for (auto& e : self->tree_->animations)
+        if (e.key && e.key->isEqualToString(key->utf8())) return e.animation;
+    return nullptr;
+}
+
+Ref<NSArray> CALayer::Impl::animationKeys(CALayer* self) {
+    if (!self->tree_ || self->tree_->animations.empty()) return nullptr;
+    NSArray::Items keys;
+    for (auto& e : self->tree_->animations)
+        if (e.key) keys.push_back(Ref<objc_object>(e.key.get()));
+    if (keys.empty()) return nullptr;
+    return NSArray::arrayWithVector(std::move(keys));
+}
+
+void CALayer::Impl::removeAnimationForKey(CALayer* self, NSString* key) {
+    if (!self->tree_ || !key) return;
+    auto& list = self->tree_->animations;
+    std::vector<Ref<CAAnimation>> removed;
+    for (auto it = list.begin(); it != list.end();) {
+        if (it->key && it->key->isEqualToString(key->utf8())) {
+            removed.push_back(it->animation);
+            it = list.erase(it);
+        } else {
+            ++it;
         }
-        for (auto& a : removed)
-            if (a->delegate && objc::send(a->delegate.get(), NSObject::sel::respondsToSelector,
-                                          CAAnimation::sel::animationDidStop_finished.sel()))
-                objc::send(a->delegate.get(), CAAnimation::sel::animationDidStop_finished, a.get(), false);
-    });
-    objc::addMethod(cls, LS::removeAllAnimations, [](CALayer* self) {
-        if (!self->tree) return;
-        auto list = std::move(self->tree->animations);
-        self->tree->animations.clear();
-        for (auto& e : list)
-            if (e.animation->delegate && objc::send(e.animation->delegate.get(), NSObject::sel::respondsToSelector,
-                                                    CAAnimation::sel::animationDidStop_finished.sel()))
-                objc::send(e.animation->delegate.get(), CAAnimation::sel::animationDidStop_finished, e.animation.get(), false);
+    }
+    for (auto& a : removed) ca::tellStopped(a, false);
+}
+
+void CALayer::Impl::removeAllAnimations(CALayer* self) {
+    if (!self->tree_) return;
+    auto list = std::move(self->tree_->animations);
+    self->tree_->animations.clear();
+    for (auto& e : list) ca::tellStopped(e.animation, false);
+}
+
+void CALayer::Impl::registerAnimations(Class cls) {
+    objc::methods(cls, {
+        OBJC_METHOD(addAnimation_forKey),
+        OBJC_METHOD(animationForKey),
+        OBJC_METHOD(animationKeys),
+        OBJC_METHOD(removeAnimationForKey),
+        OBJC_METHOD(removeAllAnimations),
     });
 }
 
@@ -447,7 +537,7 @@ namespace {
 
 struct TransactionFrame {
     bool disableActions = false;
-    double duration = 0.25;
+    double duration = kCADefaultAnimationDuration;
     Ref<CAMediaTimingFunction> timing;
     std::function<void()> completion;
     double lastEnd = 0;
@@ -488,7 +578,9 @@ bool CATransaction::disableActions() { return !frames().empty() && frames().back
 void CATransaction::setDisableActions(bool v) {
     if (!frames().empty()) frames().back().disableActions = v;
 }
-double CATransaction::animationDuration() { return frames().empty() ? 0.25 : frames().back().duration; }
+double CATransaction::animationDuration() {
+    return frames().empty() ? kCADefaultAnimationDuration : frames().back().duration;
+}
 void CATransaction::setAnimationDuration(double d) {
     if (!frames().empty()) frames().back().duration = d;
 }

@@ -10,47 +10,60 @@ NSString* const kCAGradientLayerAxial = NSString::literal("axial");
 NSString* const kCAGradientLayerRadial = NSString::literal("radial");
 NSString* const kCAGradientLayerConic = NSString::literal("conic");
 
-CAGradientLayer::CAGradientLayer() { gradient.type = kCAGradientLayerAxial; }
+CAGradientLayer::CAGradientLayer() { gradient_.type = kCAGradientLayerAxial; }
 
 Ref<CAGradientLayer> CAGradientLayer::layer() {
     return objc::ref_cast<CAGradientLayer>(objc::send(static_cast<id>(class_()), CALayer::sel::layer));
 }
 
-OBJC_IMPLEMENTATION(CAGradientLayer) {
-    using GP = GradientProps;
-    using C = CAGradientLayer;
-#define CA_GRADIENT_REGISTER(T, get, Set) \
-    ca::registerProperty<T, C, &C::gradient, &GP::get>(cls, sel::get, sel::set##Set, NSString::literal(#get));
-    CA_GRADIENT_PROPERTIES(CA_GRADIENT_REGISTER)
-#undef CA_GRADIENT_REGISTER
-    objc::addMethod(cls, CALayer::sel::initWithLayer, [](CAGradientLayer* self, id other) -> Ref<CALayer> {
+struct CAGradientLayer::Impl {
+#define CA_GRADIENT_STORED_BODY(T, get, Set) CA_STORED_PROPERTY_BODIES(CAGradientLayer, self->gradient_, T, get, Set, get)
+    CA_GRADIENT_PROPERTIES(CA_GRADIENT_STORED_BODY)
+#undef CA_GRADIENT_STORED_BODY
+
+    static Ref<CALayer> initWithLayer(CAGradientLayer* self, id other) {
         Ref<CALayer> me = objc::sendSuper(self, CAGradientLayer::class_(), CALayer::sel::initWithLayer, other);
         auto* mine = objc::dyn<CAGradientLayer>(me.get());
-        if (auto* o = objc::dyn<CAGradientLayer>(other); o && mine && o != mine) mine->gradient = o->gradient;
+        if (auto* o = objc::dyn<CAGradientLayer>(other); o && mine && o != mine) mine->gradient_ = o->gradient_;
         return me;
+    }
+
+    static void drawContent(CAGradientLayer* layer, CGContextRef ctx);
+};
+
+OBJC_IMPLEMENTATION(CAGradientLayer) {
+#define CA_GRADIENT_ROWS(T, get, Set) CA_STORED_PROPERTY_ROWS(T, get, Set, get)
+    objc::methods(cls, {
+        CA_GRADIENT_PROPERTIES(CA_GRADIENT_ROWS)
+        OBJC_METHOD(initWithLayer),
     });
+#undef CA_GRADIENT_ROWS
 }
 
 namespace {
+
+// Angles at which a conic gradient's colours are sampled: a fixed number, so that the result does
+// not depend on the size.
+constexpr int kConicColorSteps = 1024;
 
 struct Stop {
     double at;
     CGColorRGBA c;
 };
 
-std::vector<Stop> stopsOf(CAGradientLayer* layer) {
+// The colours at their locations (evenly spread without as many locations as colours).
+std::vector<Stop> stopsOf(NSArray* colorList, NSArray* locations) {
     std::vector<Stop> stops;
-    auto& g = layer->gradient;
-    if (!g.colors) return stops;
+    if (!colorList) return stops;
     std::vector<CGColorRGBA> colors;
-    for (id o : *g.colors)
+    for (id o : *colorList)
         if (auto* c = objc::dyn<CGColor>(o)) colors.push_back(CGColorGetRGBA(c));
     if (colors.empty()) return stops;
-    bool useLocations = g.locations && g.locations->count() == colors.size();
+    bool useLocations = locations && locations->count() == colors.size();
     for (size_t i = 0; i < colors.size(); ++i) {
         double at = colors.size() == 1 ? 0 : double(i) / double(colors.size() - 1);
         if (useLocations)
-            if (auto* n = objc::dyn<NSNumber>(g.locations->objectAtIndex(i))) at = n->doubleValue();
+            if (auto* n = objc::dyn<NSNumber>(locations->objectAtIndex(i))) at = n->doubleValue();
         stops.push_back({at, colors[i]});
     }
     return stops;
@@ -90,11 +103,9 @@ void drawConic(CGContextRef ctx, CGRect b, CGPoint center, double base, const st
     if (!bm) return;
     auto* data = static_cast<uint8_t*>(CGBitmapContextGetData(bm));
     size_t stride = CGBitmapContextGetBytesPerRow(bm);
-    // Colours sampled at a fixed number of angles, so that the result does not depend on the size.
-    constexpr int kSteps = 1024;
-    std::vector<uint32_t> table(kSteps + 1);
-    for (int i = 0; i <= kSteps; ++i) {
-        CGColorRGBA c = colorAt(stops, double(i) / kSteps);
+    std::vector<uint32_t> table(kConicColorSteps + 1);
+    for (int i = 0; i <= kConicColorSteps; ++i) {
+        CGColorRGBA c = colorAt(stops, double(i) / kConicColorSteps);
         auto ch = [&](double v) { return uint32_t(std::lround(std::clamp(v * c.a, 0.0, 1.0) * 255)); };
         table[size_t(i)] = uint32_t(std::lround(std::clamp(c.a, 0.0, 1.0) * 255)) << 24 | ch(c.r) << 16 | ch(c.g) << 8 | ch(c.b);
     }
@@ -106,7 +117,7 @@ void drawConic(CGContextRef ctx, CGRect b, CGPoint center, double base, const st
             double a = std::atan2(py - center.y, px - center.x) - base;
             double t = a / (2 * M_PI);
             t -= std::floor(t);
-            row[x] = table[size_t(std::lround(t * kSteps))];
+            row[x] = table[size_t(std::lround(t * kConicColorSteps))];
         }
     }
     Ref<CGImage> img = CGBitmapContextCreateImage(bm);
@@ -115,18 +126,16 @@ void drawConic(CGContextRef ctx, CGRect b, CGPoint center, double base, const st
 
 }  // namespace
 
-namespace ca {
-
-void drawGradientContent(CAGradientLayer* layer, CGContextRef ctx) {
-    auto stops = stopsOf(layer);
+void CAGradientLayer::Impl::drawContent(CAGradientLayer* layer, CGContextRef ctx) {
+    const GradientProps& g = layer->gradient_;
+    auto stops = stopsOf(g.colors, g.locations);
     if (stops.empty()) return;
-    CGRect b = layer->p.bounds;
+    CGRect b = CALayer::Impl::props(layer).bounds;
     if (b.size.width <= 0 || b.size.height <= 0) return;
-    auto& g = layer->gradient;
     CGPoint s{b.origin.x + g.startPoint.x * b.size.width, b.origin.y + g.startPoint.y * b.size.height};
     CGPoint e{b.origin.x + g.endPoint.x * b.size.width, b.origin.y + g.endPoint.y * b.size.height};
-    std::string type = g.type ? g.type->utf8() : "axial";
-    if (type == "conic") {
+    NSString* type = g.type ? g.type.get() : kCAGradientLayerAxial;
+    if (type->isEqualToString(kCAGradientLayerConic)) {
         drawConic(ctx, b, s, std::atan2(e.y - s.y, e.x - s.x), stops);
         return;
     }
@@ -140,7 +149,7 @@ void drawGradientContent(CAGradientLayer* layer, CGContextRef ctx) {
     if (!grad) return;
     CGContextSaveGState(ctx);
     CGContextClipToRect(ctx, b);
-    if (type == "radial") {
+    if (type->isEqualToString(kCAGradientLayerRadial)) {
         double rx = std::fabs(e.x - s.x), ry = std::fabs(e.y - s.y);
         if (rx > 0 || ry > 0) {
             if (rx == 0) rx = ry;
@@ -155,4 +164,4 @@ void drawGradientContent(CAGradientLayer* layer, CGContextRef ctx) {
     CGContextRestoreGState(ctx);
 }
 
-}  // namespace ca
+void ca::drawGradientContent(CAGradientLayer* layer, CGContextRef ctx) { CAGradientLayer::Impl::drawContent(layer, ctx); }

@@ -30,11 +30,13 @@ public:
     CA_GRADIENT_PROPERTIES(CA_PROPERTY_FACES)
     static Ref<CAGradientLayer> layer();
 
+    CAGradientLayer();
+
+private:
     struct GradientProps {
         Ref<NSArray> colors, locations;
         CGPoint startPoint{0.5, 0}, endPoint{0.5, 1};
         Ref<NSString> type;
     };
-    GradientProps gradient;
-    CAGradientLayer();
+    GradientProps gradient_;
 };

@@ -17,7 +17,7 @@ namespace ca {
 void appendPathToCairo(cairo_t* cr, CGPath* path) {
     if (!path) return;
     CGPoint cur{};
-    for (const auto& e : path->elements) {
+    for (const auto& e : path->elements()) {
         switch (e.type) {
             case kCGPathElementMoveToPoint:
                 cairo_move_to(cr, e.points[0].x, e.points[0].y);
@@ -50,6 +50,16 @@ void appendPathToCairo(cairo_t* cr, CGPath* path) {
 
 namespace {
 
+// The layer's stored values (CALayer_internal.h).
+auto& P(CALayer* l) { return CALayer::Impl::props(l); }
+
+// Blurs of a smaller deviation (device pixels) are not drawn as blurs.
+constexpr double kSmallestBlurDeviation = 0.3;
+// How far a blurred shadow reaches beyond its shape: this many radii plus a margin, in points; and
+// beyond the three deviations a Gaussian blur is drawn over, in pixels.
+constexpr CGFloat kShadowReachPerRadius = 2, kShadowReachMargin = 2;
+constexpr int kBlurMarginPixels = 2;
+
 CGFloat deviceScale(CGContextRef ctx) {
     CGAffineTransform m = CGContextGetCTM(ctx);
     double s = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
@@ -60,7 +70,7 @@ CGFloat deviceScale(CGContextRef ctx) {
 Ref<CGPath> roundedPath(CGRect b, CGFloat radius, CACornerMask corners) {
     b = CGRectStandardize(b);
     CGFloat r = std::min({radius, b.size.width / 2, b.size.height / 2});
-    if (!(r > 0) || (corners & 15) == 0) return CGPathCreateWithRect(b, nullptr);
+    if (!(r > 0) || (corners & kCALayerAllCorners) == 0) return CGPathCreateWithRect(b, nullptr);
     CGFloat tl = corners & kCALayerMinXMinYCorner ? r : 0, tr = corners & kCALayerMaxXMinYCorner ? r : 0;
     CGFloat bl = corners & kCALayerMinXMaxYCorner ? r : 0, br = corners & kCALayerMaxXMaxYCorner ? r : 0;
     double x0 = b.origin.x, y0 = b.origin.y, x1 = x0 + b.size.width, y1 = y0 + b.size.height;
@@ -84,40 +94,41 @@ bool visibleColor(CGColor* c) { return c && CGColorGetAlpha(c) > 0; }
 // then its geometry flip.
 CGAffineTransform sublayerSpace(CALayer* l) {
     CGAffineTransform m = CGAffineTransformIdentity;
-    CGRect b = l->p.bounds;
-    if (!CATransform3DIsIdentity(l->p.sublayerTransform)) {
-        CGPoint a{b.origin.x + l->p.anchorPoint.x * b.size.width, b.origin.y + l->p.anchorPoint.y * b.size.height};
+    CGRect b = P(l).bounds;
+    if (!CATransform3DIsIdentity(P(l).sublayerTransform)) {
+        CGPoint a{b.origin.x + P(l).anchorPoint.x * b.size.width, b.origin.y + P(l).anchorPoint.y * b.size.height};
         m = CGAffineTransformConcat(CGAffineTransformConcat(CGAffineTransformMakeTranslation(-a.x, -a.y),
-                                                            CATransform3DGetAffineTransform(l->p.sublayerTransform)),
+                                                            CATransform3DGetAffineTransform(P(l).sublayerTransform)),
                                     CGAffineTransformMakeTranslation(a.x, a.y));
     }
-    if (l->p.geometryFlipped)
+    if (P(l).geometryFlipped)
         m = CGAffineTransformConcat(m, CGAffineTransformMake(1, 0, 0, -1, 0, 2 * b.origin.y + b.size.height));
     return m;
 }
 
-bool shows(CALayer* l) { return !l->p.hidden && l->p.opacity > 0; }
+bool shows(CALayer* l) { return !P(l).hidden && P(l).opacity > 0; }
 
-bool hasShadow(CALayer* l) { return l->p.shadowOpacity > 0 && visibleColor(l->p.shadowColor); }
+bool hasShadow(CALayer* l) { return P(l).shadowOpacity > 0 && visibleColor(P(l).shadowColor); }
 
 CGRect grow(CGRect r, CGFloat d) { return CGRectInset(r, -d, -d); }
 
 CGRect shadowReach(CALayer* l, CGRect e) {
     if (!hasShadow(l)) return e;
-    CGRect s = l->p.shadowPath ? CGPathGetBoundingBox(l->p.shadowPath) : e;
-    s = CGRectOffset(s, l->p.shadowOffset.width, l->p.shadowOffset.height);
-    return CGRectUnion(e, grow(s, 2 * l->p.shadowRadius + 2));
+    CGRect s = P(l).shadowPath ? CGPathGetBoundingBox(P(l).shadowPath) : e;
+    s = CGRectOffset(s, P(l).shadowOffset.width, P(l).shadowOffset.height);
+    return CGRectUnion(e, grow(s, kShadowReachPerRadius * P(l).shadowRadius + kShadowReachMargin));
 }
 
 // The area a layer may paint, in its own coordinates, its shadow excluded.
 CGRect paintExtent(CALayer* l) {
-    CGRect e = grow(l->p.bounds, 1);
-    if (l->p.masksToBounds || !l->tree) return e;
+    CGRect e = grow(P(l).bounds, 1);
+    auto* tree = CALayer::Impl::tree(l);
+    if (P(l).masksToBounds || !tree) return e;
     CGAffineTransform inner = sublayerSpace(l);
-    for (auto& s : l->tree->sublayers) {
+    for (auto& s : tree->sublayers) {
         if (!shows(s)) continue;
         CGRect se = shadowReach(s, paintExtent(s));
-        CGAffineTransform m = CGAffineTransformConcat(s->transformToSuperlayer(), inner);
+        CGAffineTransform m = CGAffineTransformConcat(CALayer::Impl::transformToSuperlayer(s), inner);
         e = CGRectUnion(e, CGRectApplyAffineTransform(se, m));
     }
     return e;
@@ -142,8 +153,8 @@ void drawUpright(CGContextRef ctx, CGRect r, CGImage* image) {
 
 // Where the contents go inside the bounds for the layer's gravity.
 CGRect gravityRect(CALayer* l, CGSize natural) {
-    CGRect b = l->p.bounds;
-    std::string g = l->p.contentsGravity ? l->p.contentsGravity->utf8() : "resize";
+    CGRect b = P(l).bounds;
+    std::string g = P(l).contentsGravity ? P(l).contentsGravity->utf8() : "resize";
     if (g == "resize" || natural.width <= 0 || natural.height <= 0) return b;
     if (g == "resizeAspect" || g == "resizeAspectFill") {
         double sx = b.size.width / natural.width, sy = b.size.height / natural.height;
@@ -157,7 +168,7 @@ CGRect gravityRect(CALayer* l, CGSize natural) {
     bool top = g.starts_with("top"), bottom = g.starts_with("bottom");
     // The names are in the platform's y-up layer space: "top" is the far edge of a top-left layer
     // unless the layer is geometry-flipped.
-    bool flipped = l->p.geometryFlipped;
+    bool flipped = P(l).geometryFlipped;
     if (top) vy = flipped ? 0 : 1;
     if (bottom) vy = flipped ? 1 : 0;
     return {{b.origin.x + (b.size.width - natural.width) * hx, b.origin.y + (b.size.height - natural.height) * vy},
@@ -165,31 +176,31 @@ CGRect gravityRect(CALayer* l, CGSize natural) {
 }
 
 void drawContents(CALayer* l, CGContextRef ctx) {
-    auto* image = objc::dyn<CGImage>(l->p.contents.get());
+    auto* image = objc::dyn<CGImage>(P(l).contents.get());
     if (!image) return;
     Ref<CGImage> img(image);
-    CGRect cr = l->p.contentsRect;
+    CGRect cr = P(l).contentsRect;
     if (cr != CGRectMake(0, 0, 1, 1)) {
-        CGRect px = CGRectIntersection(CGRectMake(cr.origin.x * double(image->width), cr.origin.y * double(image->height),
-                                                  cr.size.width * double(image->width), cr.size.height * double(image->height)),
-                                       CGRectMake(0, 0, double(image->width), double(image->height)));
+        CGRect px = CGRectIntersection(CGRectMake(cr.origin.x * double(image->width()), cr.origin.y * double(image->height()),
+                                                  cr.size.width * double(image->width()), cr.size.height * double(image->height())),
+                                       CGRectMake(0, 0, double(image->width()), double(image->height())));
         if (CGRectIsNull(px) || CGRectIsEmpty(px)) return;
         img = CGImageCreateWithImageInRect(image, px);
         if (!img) return;
     }
-    CGFloat scale = l->p.contentsScale > 0 ? l->p.contentsScale : 1;
-    CGSize natural{double(img->width) / scale, double(img->height) / scale};
+    CGFloat scale = P(l).contentsScale > 0 ? P(l).contentsScale : 1;
+    CGSize natural{double(img->width()) / scale, double(img->height()) / scale};
     CGRect dest = gravityRect(l, natural);
     CGContextSaveGState(ctx);
-    bool up = dest.size.width * deviceScale(ctx) > double(img->width);
-    NSString* filter = up ? l->p.magnificationFilter.get() : l->p.minificationFilter.get();
+    bool up = dest.size.width * deviceScale(ctx) > double(img->width());
+    NSString* filter = up ? P(l).magnificationFilter.get() : P(l).minificationFilter.get();
     if (filter && filter->isEqualToString("nearest")) CGContextSetInterpolationQuality(ctx, kCGInterpolationNone);
-    CGRect cc = l->p.contentsCenter;
+    CGRect cc = P(l).contentsCenter;
     if (cc == CGRectMake(0, 0, 1, 1) || cc.size.width < 0 || cc.size.height < 0) {
         drawUpright(ctx, dest, img);
     } else {
         // Nine parts: the edges keep their size, the middle stretches.
-        double W = double(img->width), H = double(img->height);
+        double W = double(img->width()), H = double(img->height());
         double sx[4] = {0, cc.origin.x * W, (cc.origin.x + cc.size.width) * W, W};
         double sy[4] = {0, cc.origin.y * H, (cc.origin.y + cc.size.height) * H, H};
         for (double& v : sx) v = std::clamp(v, 0.0, W);
@@ -212,7 +223,7 @@ void drawContents(CALayer* l, CGContextRef ctx) {
 
 // Three box blurs approximating a Gaussian of deviation sigma, on an 8-bit alpha surface.
 void blurAlpha(cairo_surface_t* s, double sigma) {
-    if (sigma < 0.3) return;
+    if (sigma < kSmallestBlurDeviation) return;
     int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
     int stride = cairo_image_surface_get_stride(s);
     cairo_surface_flush(s);
@@ -259,7 +270,7 @@ void drawPathShadow(CGContextRef ctx, CGPath* path, CGSize offset, CGFloat radiu
         cairo_get_matrix(cr, &um);
         double scale = std::sqrt(std::fabs(um.xx * um.yy - um.xy * um.yx));
         double sigma = radius / 2 * scale;
-        int margin = int(std::ceil(3 * sigma)) + 2;
+        int margin = int(std::ceil(3 * sigma)) + kBlurMarginPixels;
         cairo_save(cr);
         cairo_new_path(cr);
         cairo_translate(cr, offset.width, offset.height);
@@ -302,7 +313,7 @@ void drawPathShadow(CGContextRef ctx, CGPath* path, CGSize offset, CGFloat radiu
 
 // The mask layer drawn into a bitmap covering the layer's bounds at the context's scale.
 Ref<CGImage> renderMask(CALayer* layer, CALayer* mask, CGContextRef ctx) {
-    CGRect b = layer->p.bounds;
+    CGRect b = P(layer).bounds;
     CGFloat scale = deviceScale(ctx);
     long w = long(std::ceil(b.size.width * scale)), h = long(std::ceil(b.size.height * scale));
     if (!CGImageSizeIsAcceptable(w, h)) return nullptr;
@@ -318,32 +329,33 @@ Ref<CGImage> renderMask(CALayer* layer, CALayer* mask, CGContextRef ctx) {
 }
 
 void drawBody(CALayer* l, CGContextRef ctx) {
-    CGRect b = l->p.bounds;
-    if (visibleColor(l->p.backgroundColor)) fillPath(ctx, roundedPath(b, l->p.cornerRadius, l->p.maskedCorners), l->p.backgroundColor);
-    if (l->tree && l->tree->needsDisplay) objc::send(l, CALayer::sel::displayIfNeeded);
+    CGRect b = P(l).bounds;
+    if (visibleColor(P(l).backgroundColor)) fillPath(ctx, roundedPath(b, P(l).cornerRadius, P(l).maskedCorners), P(l).backgroundColor);
+    auto* tree = CALayer::Impl::tree(l);
+    if (tree && tree->needsDisplay) objc::send(l, CALayer::sel::displayIfNeeded);
     drawContents(l, ctx);
     if (auto* shape = objc::dyn<CAShapeLayer>(l)) ca::drawShapeContent(shape, ctx);
     else if (auto* gradient = objc::dyn<CAGradientLayer>(l)) ca::drawGradientContent(gradient, ctx);
     else if (auto* text = objc::dyn<CATextLayer>(l)) ca::drawTextContent(text, ctx);
-    if (l->tree && !l->tree->sublayers.empty()) {
-        std::vector<Ref<CALayer>> order = l->tree->sublayers;
+    if (tree && !tree->sublayers.empty()) {
+        std::vector<Ref<CALayer>> order = tree->sublayers;
         std::stable_sort(order.begin(), order.end(),
-                         [](const Ref<CALayer>& a, const Ref<CALayer>& c) { return a->p.zPosition < c->p.zPosition; });
+                         [](const Ref<CALayer>& a, const Ref<CALayer>& c) { return P(a).zPosition < P(c).zPosition; });
         CGContextSaveGState(ctx);
         CGAffineTransform inner = sublayerSpace(l);
         if (!CGAffineTransformIsIdentity(inner)) CGContextConcatCTM(ctx, inner);
         for (auto& s : order) ca::renderLayer(s, ctx, true);
         CGContextRestoreGState(ctx);
     }
-    if (l->p.borderWidth > 0 && visibleColor(l->p.borderColor)) {
-        CGFloat bw = l->p.borderWidth;
+    if (P(l).borderWidth > 0 && visibleColor(P(l).borderColor)) {
+        CGFloat bw = P(l).borderWidth;
         CGRect inner = CGRectInset(b, bw / 2, bw / 2);
         if (!CGRectIsNull(inner)) {
             CGContextSaveGState(ctx);
-            CGContextSetStrokeColorWithColor(ctx, l->p.borderColor);
+            CGContextSetStrokeColorWithColor(ctx, P(l).borderColor);
             CGContextSetLineWidth(ctx, bw);
             CGContextBeginPath(ctx);
-            Ref path = roundedPath(inner, std::max(0.0, l->p.cornerRadius - bw / 2), l->p.maskedCorners);
+            Ref path = roundedPath(inner, std::max(0.0, P(l).cornerRadius - bw / 2), P(l).maskedCorners);
             CGContextAddPath(ctx, path);
             CGContextStrokePath(ctx);
             CGContextRestoreGState(ctx);
@@ -359,15 +371,15 @@ void renderLayer(CALayer* l, CGContextRef ctx, bool applyGeometry) {
     if (!l || !ctx || !shows(l)) return;
     Ref<CALayer> keep(l);
     CGContextSaveGState(ctx);
-    if (applyGeometry) CGContextConcatCTM(ctx, l->transformToSuperlayer());
-    CGRect b = l->p.bounds;
-    if (l->p.masksToBounds) {
+    if (applyGeometry) CGContextConcatCTM(ctx, CALayer::Impl::transformToSuperlayer(l));
+    CGRect b = P(l).bounds;
+    if (P(l).masksToBounds) {
         CGContextBeginPath(ctx);
-        Ref path = roundedPath(b, l->p.cornerRadius, l->p.maskedCorners);
+        Ref path = roundedPath(b, P(l).cornerRadius, P(l).maskedCorners);
         CGContextAddPath(ctx, path);
         CGContextClip(ctx);
     }
-    if (CALayer* mask = l->p.mask) {
+    if (CALayer* mask = P(l).mask) {
         Ref<CGImage> m = renderMask(l, mask, ctx);
         if (!m) {
             CGContextRestoreGState(ctx);
@@ -380,21 +392,21 @@ void renderLayer(CALayer* l, CGContextRef ctx, bool applyGeometry) {
         CGContextConcatCTM(ctx, flip);
     }
     bool alphaShadow = false;
-    if (l->p.opacity < 1) CGContextSetAlpha(ctx, l->p.opacity);
+    if (P(l).opacity < 1) CGContextSetAlpha(ctx, P(l).opacity);
     if (hasShadow(l)) {
-        CGColorRGBA c = CGColorGetRGBA(l->p.shadowColor);
-        c.a *= std::clamp(double(l->p.shadowOpacity), 0.0, 1.0);
-        if (l->p.shadowPath) {
-            drawPathShadow(ctx, l->p.shadowPath, l->p.shadowOffset, l->p.shadowRadius, c);
+        CGColorRGBA c = CGColorGetRGBA(P(l).shadowColor);
+        c.a *= std::clamp(double(P(l).shadowOpacity), 0.0, 1.0);
+        if (P(l).shadowPath) {
+            drawPathShadow(ctx, P(l).shadowPath, P(l).shadowOffset, P(l).shadowRadius, c);
         } else {
             alphaShadow = true;
             CGContextClipToRect(ctx, shadowReach(l, paintExtent(l)));
-            CGSize off = CGSizeApplyAffineTransform(l->p.shadowOffset, CGContextGetCTM(ctx));
+            CGSize off = CGSizeApplyAffineTransform(P(l).shadowOffset, CGContextGetCTM(ctx));
             Ref<CGColor> color = CGColorCreateGenericRGB(c.r, c.g, c.b, c.a);
-            CGContextSetShadowWithColor(ctx, off, l->p.shadowRadius * deviceScale(ctx), color);
+            CGContextSetShadowWithColor(ctx, off, P(l).shadowRadius * deviceScale(ctx), color);
         }
     }
-    bool group = alphaShadow || l->p.opacity < 1;
+    bool group = alphaShadow || P(l).opacity < 1;
     if (group) {
         if (!alphaShadow) CGContextClipToRect(ctx, paintExtent(l));
         CGContextBeginTransparencyLayer(ctx, nullptr);

@@ -50,6 +50,9 @@ constexpr CACornerMask kCALayerMinXMinYCorner = 1;  // top-left in a top-left la
 constexpr CACornerMask kCALayerMaxXMinYCorner = 2;
 constexpr CACornerMask kCALayerMinXMaxYCorner = 4;
 constexpr CACornerMask kCALayerMaxXMaxYCorner = 8;
+// The four corners: the default of maskedCorners.
+constexpr CACornerMask kCALayerAllCorners =
+    kCALayerMinXMinYCorner | kCALayerMaxXMinYCorner | kCALayerMinXMaxYCorner | kCALayerMaxXMaxYCorner;
 
 // Gravity and filter names (the strings the platform uses).
 OBJC_EXPORT extern NSString* const kCAGravityCenter;
@@ -220,7 +223,12 @@ public:
     Ref<NSObject> actionForKey(NSString* key) { return objc::send(this, sel::actionForKey, key); }
     static Ref<NSObject> defaultValueForKey(NSString* key);
 
-    // Stored values. Set them through the messages above; the layer's own code reads them directly.
+    CALayer();
+    ~CALayer() override;
+
+private:
+    // Stored values, set through the messages above. The layer framework's own files reach them
+    // through CALayer::Impl (CALayer_internal.h).
     struct Props {
         CGRect bounds{};
         CGPoint position{};
@@ -235,7 +243,7 @@ public:
         CGFloat contentsScale = 1, rasterizationScale = 1;
         Ref<CGColor> backgroundColor, borderColor, shadowColor;
         CGFloat borderWidth = 0, cornerRadius = 0;
-        CACornerMask maskedCorners = 15;
+        CACornerMask maskedCorners = kCALayerAllCorners;
         float shadowOpacity = 0;
         CGSize shadowOffset{0, -3};
         CGFloat shadowRadius = 3;
@@ -247,18 +255,10 @@ public:
         Ref<NSDictionary> actions;
         Ref<NSMutableDictionary> values;  // keys without a property (the platform's layer KVC store)
     };
-    Props p;
     struct Tree;
     struct AnimationEntry;
-    Tree* tree = nullptr;  // superlayer, sublayers, delegate, flags, animations (created on first use)
-    Tree& t();
-    CALayer();
-    ~CALayer() override;
-
-    // The layer-to-superlayer mapping (plane part), see the header comment.
-    CGAffineTransform transformToSuperlayer();
-    // Copies what initWithLayer: copies (properties, not the tree or animations).
-    void copyPropertiesFrom(CALayer* other);
+    Props p_;
+    Tree* tree_ = nullptr;  // superlayer, sublayers, delegate, flags, animations (created on first use)
 };
 
 // The process clock in seconds (CACurrentMediaTime): the Foundation clock, so virtual time drives

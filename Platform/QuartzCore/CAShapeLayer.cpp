@@ -16,37 +16,49 @@ NSString* const kCALineCapRound = NSString::literal("round");
 NSString* const kCALineCapSquare = NSString::literal("square");
 
 CAShapeLayer::CAShapeLayer() {
-    shape.fillColor = CGColorGetConstantColor(kCGColorBlack);
-    shape.fillRule = kCAFillRuleNonZero;
-    shape.lineCap = kCALineCapButt;
-    shape.lineJoin = kCALineJoinMiter;
+    shape_.fillColor = CGColorGetConstantColor(kCGColorBlack);
+    shape_.fillRule = kCAFillRuleNonZero;
+    shape_.lineCap = kCALineCapButt;
+    shape_.lineJoin = kCALineJoinMiter;
 }
 
 Ref<CAShapeLayer> CAShapeLayer::layer() {
     return objc::ref_cast<CAShapeLayer>(objc::send(static_cast<id>(class_()), CALayer::sel::layer));
 }
 
-OBJC_IMPLEMENTATION(CAShapeLayer) {
-    using SP = ShapeProps;
-    using C = CAShapeLayer;
-#define CA_SHAPE_REGISTER(T, get, Set) \
-    ca::registerProperty<T, C, &C::shape, &SP::get>(cls, sel::get, sel::set##Set, NSString::literal(#get));
-    CA_SHAPE_PROPERTIES(CA_SHAPE_REGISTER)
-#undef CA_SHAPE_REGISTER
-    objc::addMethod(cls, CALayer::sel::initWithLayer, [](CAShapeLayer* self, id other) -> Ref<CALayer> {
+struct CAShapeLayer::Impl {
+#define CA_SHAPE_STORED_BODY(T, get, Set) CA_STORED_PROPERTY_BODIES(CAShapeLayer, self->shape_, T, get, Set, get)
+    CA_SHAPE_PROPERTIES(CA_SHAPE_STORED_BODY)
+#undef CA_SHAPE_STORED_BODY
+
+    static Ref<CALayer> initWithLayer(CAShapeLayer* self, id other) {
         Ref<CALayer> me = objc::sendSuper(self, CAShapeLayer::class_(), CALayer::sel::initWithLayer, other);
         auto* mine = objc::dyn<CAShapeLayer>(me.get());
-        if (auto* o = objc::dyn<CAShapeLayer>(other); o && mine && o != mine) mine->shape = o->shape;
+        if (auto* o = objc::dyn<CAShapeLayer>(other); o && mine && o != mine) mine->shape_ = o->shape_;
         return me;
+    }
+
+    static void drawContent(CAShapeLayer* layer, CGContextRef ctx);
+};
+
+OBJC_IMPLEMENTATION(CAShapeLayer) {
+#define CA_SHAPE_ROWS(T, get, Set) CA_STORED_PROPERTY_ROWS(T, get, Set, get)
+    objc::methods(cls, {
+        CA_SHAPE_PROPERTIES(CA_SHAPE_ROWS)
+        OBJC_METHOD(initWithLayer),
     });
+#undef CA_SHAPE_ROWS
 }
 
 namespace {
 
+// How far the flattened outline of a trimmed path may stray from its curves, in points.
+constexpr CGFloat kTrimFlatness = 0.05;
+
 // The part of the path's outline between the fractions start and end of its length (curves are
 // flattened first).
 Ref<CGPath> trimmedPath(CGPath* path, double start, double end) {
-    auto lines = CGPathFlatten(path, 0.05);
+    auto lines = CGPathFlatten(path, kTrimFlatness);
     double total = 0;
     for (auto& pl : lines) {
         auto pts = pl.points;
@@ -82,28 +94,26 @@ Ref<CGPath> trimmedPath(CGPath* path, double start, double end) {
 }
 
 CGLineCap capFor(NSString* s) {
-    if (s && s->isEqualToString("round")) return kCGLineCapRound;
-    if (s && s->isEqualToString("square")) return kCGLineCapSquare;
+    if (s && s->isEqualToString(kCALineCapRound)) return kCGLineCapRound;
+    if (s && s->isEqualToString(kCALineCapSquare)) return kCGLineCapSquare;
     return kCGLineCapButt;
 }
 CGLineJoin joinFor(NSString* s) {
-    if (s && s->isEqualToString("round")) return kCGLineJoinRound;
-    if (s && s->isEqualToString("bevel")) return kCGLineJoinBevel;
+    if (s && s->isEqualToString(kCALineJoinRound)) return kCGLineJoinRound;
+    if (s && s->isEqualToString(kCALineJoinBevel)) return kCGLineJoinBevel;
     return kCGLineJoinMiter;
 }
 
 }  // namespace
 
-namespace ca {
-
-void drawShapeContent(CAShapeLayer* layer, CGContextRef ctx) {
-    auto& sp = layer->shape;
+void CAShapeLayer::Impl::drawContent(CAShapeLayer* layer, CGContextRef ctx) {
+    const ShapeProps& sp = layer->shape_;
     if (CGPathIsEmpty(sp.path)) return;
     if (sp.fillColor && CGColorGetAlpha(sp.fillColor) > 0) {
         CGContextSetFillColorWithColor(ctx, sp.fillColor);
         CGContextBeginPath(ctx);
         CGContextAddPath(ctx, sp.path);
-        if (sp.fillRule && sp.fillRule->isEqualToString("even-odd")) CGContextEOFillPath(ctx);
+        if (sp.fillRule && sp.fillRule->isEqualToString(kCAFillRuleEvenOdd)) CGContextEOFillPath(ctx);
         else CGContextFillPath(ctx);
     }
     double start = std::clamp(sp.strokeStart, 0.0, 1.0), end = std::clamp(sp.strokeEnd, 0.0, 1.0);
@@ -127,4 +137,4 @@ void drawShapeContent(CAShapeLayer* layer, CGContextRef ctx) {
     CGContextRestoreGState(ctx);
 }
 
-}  // namespace ca
+void ca::drawShapeContent(CAShapeLayer* layer, CGContextRef ctx) { CAShapeLayer::Impl::drawContent(layer, ctx); }

@@ -37,6 +37,9 @@ public:
     CA_SHAPE_PROPERTIES(CA_PROPERTY_FACES)
     static Ref<CAShapeLayer> layer();
 
+    CAShapeLayer();
+
+private:
     struct ShapeProps {
         Ref<CGPath> path;
         Ref<CGColor> fillColor, strokeColor;
@@ -44,6 +47,5 @@ public:
         CGFloat lineWidth = 1, miterLimit = 10, lineDashPhase = 0, strokeStart = 0, strokeEnd = 1;
         Ref<NSArray> lineDashPattern;
     };
-    ShapeProps shape;
-    CAShapeLayer();
+    ShapeProps shape_;
 };

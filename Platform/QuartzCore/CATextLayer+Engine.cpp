@@ -32,25 +32,28 @@ Ref<CTFont> layerFont(id font, CGFloat size) {
     return CTFontCreateWithName(nullptr, size, nullptr);
 }
 
+// The layer's values are read through its messages, as any renderer registered from outside reads them.
 void drawWithEngine(CATextLayer* layer, CGContextRef ctx, CGRect bounds) {
-    const auto& t = layer->text;
+    id string = layer->string();
     Ref<NSAttributedString> text;
-    if (auto* attributed = dynamic_cast<NSAttributedString*>(t.string.get())) {
+    if (auto* attributed = dynamic_cast<NSAttributedString*>(string)) {
         text = attributed;
-    } else if (auto* plain = dynamic_cast<NSString*>(t.string.get())) {
+    } else if (auto* plain = dynamic_cast<NSString*>(string)) {
         auto attributes = NSMutableDictionary::dictionary();
-        attributes->setObject(layerFont(t.font, t.fontSize), NSFontAttributeName);
-        if (t.foregroundColor) attributes->setObject(t.foregroundColor, NSForegroundColorAttributeName);
+        attributes->setObject(layerFont(layer->font(), layer->fontSize()), NSFontAttributeName);
+        if (CGColor* color = layer->foregroundColor()) attributes->setObject(color, NSForegroundColorAttributeName);
         text = NSAttributedString::attributedString(plain, attributes);
     }
     if (!text || text->length() == 0) return;
+    bool wrapped = layer->isWrapped();
+    NSString* truncation = layer->truncationMode();
     CTTextLayoutParams params;
     params.width = bounds.size.width;
     params.height = bounds.size.height;
-    params.wraps = t.wrapped;
-    params.alignment = alignmentFor(t.alignmentMode);
-    params.lineBreakMode = lineBreakFor(t.truncationMode, t.wrapped);
-    params.truncatesLastVisibleLine = t.truncationMode && !t.truncationMode->isEqualToString(kCATruncationNone);
+    params.wraps = wrapped;
+    params.alignment = alignmentFor(layer->alignmentMode());
+    params.lineBreakMode = lineBreakFor(truncation, wrapped);
+    params.truncatesLastVisibleLine = truncation && !truncation->isEqualToString(kCATruncationNone);
     CTTextDraw(ctx, text, bounds.origin, params);
 }
 

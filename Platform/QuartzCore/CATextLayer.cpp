@@ -20,36 +20,46 @@ NSString* const kCATruncationEnd = NSString::literal("end");
 NSString* const kCATruncationMiddle = NSString::literal("middle");
 
 CATextLayer::CATextLayer() {
-    text.foregroundColor = CGColorGetConstantColor(kCGColorWhite);
-    text.alignmentMode = kCAAlignmentNatural;
-    text.truncationMode = kCATruncationNone;
+    text_.foregroundColor = CGColorGetConstantColor(kCGColorWhite);
+    text_.alignmentMode = kCAAlignmentNatural;
+    text_.truncationMode = kCATruncationNone;
 }
 
 Ref<CATextLayer> CATextLayer::layer() {
     return objc::ref_cast<CATextLayer>(objc::send(static_cast<id>(class_()), CALayer::sel::layer));
 }
 
-OBJC_IMPLEMENTATION(CATextLayer) {
-    using TP = TextProps;
-    using C = CATextLayer;
-    ca::registerProperty<id, C, &C::text, &TP::string>(cls, sel::string, sel::setString, "string"_ns);
-    ca::registerProperty<id, C, &C::text, &TP::font>(cls, sel::font, sel::setFont, "font"_ns);
-    ca::registerProperty<CGFloat, C, &C::text, &TP::fontSize>(cls, sel::fontSize, sel::setFontSize, "fontSize"_ns);
-    ca::registerProperty<CGColor*, C, &C::text, &TP::foregroundColor>(cls, sel::foregroundColor, sel::setForegroundColor,
-                                                                      "foregroundColor"_ns);
-    ca::registerProperty<bool, C, &C::text, &TP::wrapped>(cls, sel::isWrapped, sel::setWrapped, "wrapped"_ns);
-    ca::registerProperty<NSString*, C, &C::text, &TP::alignmentMode>(cls, sel::alignmentMode, sel::setAlignmentMode,
-                                                                     "alignmentMode"_ns);
-    ca::registerProperty<NSString*, C, &C::text, &TP::truncationMode>(cls, sel::truncationMode, sel::setTruncationMode,
-                                                                      "truncationMode"_ns);
-    ca::registerProperty<bool, C, &C::text, &TP::allowsFontSubpixelQuantization>(
-        cls, sel::allowsFontSubpixelQuantization, sel::setAllowsFontSubpixelQuantization,
-        "allowsFontSubpixelQuantization"_ns);
-    objc::addMethod(cls, CALayer::sel::initWithLayer, [](CATextLayer* self, id other) -> Ref<CALayer> {
+// The text layer's stored properties: X(type, getter, Setter, member of TextProps); the member's
+// name is the key of the property's action.
+#define CA_TEXT_STORED_PROPERTIES(X)                                                            \
+    X(id, string, String, string)                                                               \
+    X(id, font, Font, font)                                                                     \
+    X(CGFloat, fontSize, FontSize, fontSize)                                                    \
+    X(CGColor*, foregroundColor, ForegroundColor, foregroundColor)                              \
+    X(bool, isWrapped, Wrapped, wrapped)                                                        \
+    X(NSString*, alignmentMode, AlignmentMode, alignmentMode)                                   \
+    X(NSString*, truncationMode, TruncationMode, truncationMode)                                \
+    X(bool, allowsFontSubpixelQuantization, AllowsFontSubpixelQuantization, allowsFontSubpixelQuantization)
+
+struct CATextLayer::Impl {
+#define CA_TEXT_STORED_BODY(T, get, Set, member) CA_STORED_PROPERTY_BODIES(CATextLayer, self->text_, T, get, Set, member)
+    CA_TEXT_STORED_PROPERTIES(CA_TEXT_STORED_BODY)
+#undef CA_TEXT_STORED_BODY
+
+    static Ref<CALayer> initWithLayer(CATextLayer* self, id other) {
         Ref<CALayer> me = objc::sendSuper(self, CATextLayer::class_(), CALayer::sel::initWithLayer, other);
         auto* mine = objc::dyn<CATextLayer>(me.get());
-        if (auto* o = objc::dyn<CATextLayer>(other); o && mine && o != mine) mine->text = o->text;
+        if (auto* o = objc::dyn<CATextLayer>(other); o && mine && o != mine) mine->text_ = o->text_;
         return me;
+    }
+
+    static void drawFallback(CATextLayer* layer, CGContextRef ctx, CGRect bounds);
+};
+
+OBJC_IMPLEMENTATION(CATextLayer) {
+    objc::methods(cls, {
+        CA_TEXT_STORED_PROPERTIES(CA_STORED_PROPERTY_ROWS)
+        OBJC_METHOD(initWithLayer),
     });
 }
 
@@ -61,7 +71,11 @@ void CATextLayerSetRenderer(CATextLayerRenderer renderer) { gRenderer.store(rend
 CATextLayerRenderer CATextLayerGetRenderer() { return gRenderer.load(); }
 
 void CATextLayerDrawFallback(CATextLayer* layer, CGContextRef ctx, CGRect bounds) {
-    auto& tp = layer->text;
+    if (layer) CATextLayer::Impl::drawFallback(layer, ctx, bounds);
+}
+
+void CATextLayer::Impl::drawFallback(CATextLayer* layer, CGContextRef ctx, CGRect bounds) {
+    const TextProps& tp = layer->text_;
     if (!tp.string) return;
     std::string str;
     CGColorRGBA color = CGColorGetRGBA(tp.foregroundColor);
@@ -80,8 +94,8 @@ void CATextLayerDrawFallback(CATextLayer* layer, CGContextRef ctx, CGRect bounds
         color = {0, 0, 0, 1};
     }
     if (str.empty() || color.a <= 0) return;
-    double size = tp.fontSize > 0 ? tp.fontSize : 36;
-    std::string align = tp.alignmentMode ? tp.alignmentMode->utf8() : "natural";
+    double size = tp.fontSize > 0 ? tp.fontSize : kCATextLayerDefaultFontSize;
+    NSString* align = tp.alignmentMode ? tp.alignmentMode.get() : kCAAlignmentNatural;
     CGContextDrawWithCairo(ctx, [&](cairo_t* cr, CGFloat alpha) {
         cairo_select_font_face(cr, family.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr, size);
@@ -101,8 +115,8 @@ void CATextLayerDrawFallback(CATextLayer* layer, CGContextRef ctx, CGRect bounds
             cairo_text_extents_t te;
             cairo_text_extents(cr, line.c_str(), &te);
             double x = bounds.origin.x;
-            if (align == "right") x = bounds.origin.x + bounds.size.width - te.x_advance;
-            else if (align == "center") x = bounds.origin.x + (bounds.size.width - te.x_advance) / 2;
+            if (align->isEqualToString(kCAAlignmentRight)) x = bounds.origin.x + bounds.size.width - te.x_advance;
+            else if (align->isEqualToString(kCAAlignmentCenter)) x = bounds.origin.x + (bounds.size.width - te.x_advance) / 2;
             cairo_move_to(cr, x, y);
             cairo_show_text(cr, line.c_str());
             y += fe.height;
@@ -116,7 +130,7 @@ namespace ca {
 
 void drawTextContent(CATextLayer* layer, CGContextRef ctx) {
     CATextLayerRenderer r = gRenderer.load();
-    (r ? r : &CATextLayerDrawFallback)(layer, ctx, layer->p.bounds);
+    (r ? r : &CATextLayerDrawFallback)(layer, ctx, CALayer::Impl::props(layer).bounds);
 }
 
 }  // namespace ca

@@ -1,6 +1,7 @@
 // CATextLayer: draws `string` (an NSString, or an NSAttributedString whose own attributes then
 // replace the layer's font, size and colour) inside its bounds, from the top. Defaults: the default
-// font (font nil), size 36, white, not wrapped, "natural" alignment, no truncation.
+// font (font nil), size kCATextLayerDefaultFontSize, white, not wrapped, "natural" alignment, no
+// truncation.
 //
 // The drawing itself belongs to the text engine: it registers a renderer with
 // CATextLayerSetRenderer. Until one is registered, a fallback draws plain text on one line per
@@ -21,6 +22,9 @@ OBJC_EXPORT extern NSString* const kCATruncationStart;
 OBJC_EXPORT extern NSString* const kCATruncationEnd;
 OBJC_EXPORT extern NSString* const kCATruncationMiddle;
 
+// The font size of a text layer that was given none.
+constexpr CGFloat kCATextLayerDefaultFontSize = 36;
+
 #define CA_TEXT_PROPERTIES(X)                                             \
     X(id, string, String)                                                 \
     X(id, font, Font)                                                     \
@@ -40,19 +44,21 @@ public:
     CA_TEXT_PROPERTIES(CA_PROPERTY_FACES)
     static Ref<CATextLayer> layer();
 
+    CATextLayer();
+
+private:
     struct TextProps {
         Ref<objc_object> string, font;
-        CGFloat fontSize = 36;
+        CGFloat fontSize = kCATextLayerDefaultFontSize;
         Ref<CGColor> foregroundColor;
         bool wrapped = false, allowsFontSubpixelQuantization = false;
         Ref<NSString> alignmentMode, truncationMode;
     };
-    TextProps text;
-    CATextLayer();
+    TextProps text_;
 };
 
-// The text engine's drawing of a text layer: draws layer->text into ctx (top-left convention, the
-// layer's own coordinates) within `bounds`.
+// The text engine's drawing of a text layer: draws the layer's string (read through its messages)
+// into ctx (top-left convention, the layer's own coordinates) within `bounds`.
 using CATextLayerRenderer = void (*)(CATextLayer* layer, CGContextRef ctx, CGRect bounds);
 // Registers the engine (nil restores the fallback).
 OBJC_EXPORT void CATextLayerSetRenderer(CATextLayerRenderer renderer);

@@ -2,20 +2,6 @@
 
 #include "UIKit/NSLayoutConstraint.h"
 
-namespace {
-
-using S = NSLayoutAnchor::sel;
-
-Ref<NSLayoutConstraint> make(NSLayoutAnchor* self, long relation, NSLayoutAnchor* other, CGFloat multiplier,
-                             CGFloat constant) {
-    Ref<NSObject> first = self->item_.lock();
-    Ref<NSObject> second = other ? other->item_.lock() : nullptr;
-    return NSLayoutConstraint::constraintWithItem(first, self->attribute_, relation, second,
-                                                  other ? other->attribute_ : 0, multiplier, constant);
-}
-
-}  // namespace
-
 Ref<NSLayoutAnchor> NSLayoutAnchor::anchorFor(Class kind, id item, long attribute) {
     Ref<NSLayoutAnchor> a = ref_cast<NSLayoutAnchor>(objc::allocInstance(kind));
     a = ref_cast<NSLayoutAnchor>(objc::send(a.get(), NSObject::sel::init));
@@ -47,77 +33,143 @@ Ref<NSLayoutConstraint> NSLayoutDimension::constraintEqualToAnchor(const Ref<NSL
     return objc::send(this, sel::constraintEqualToAnchor_multiplier_constant, a, multiplier, c);
 }
 
-OBJC_IMPLEMENTATION(NSLayoutAnchor) {
-    objc::addMethod(cls, sel::item, [](NSLayoutAnchor* self) { return self->item_.lock(); });
-    objc::addMethod(cls, sel::attribute, [](NSLayoutAnchor* self) { return self->attribute_; });
-    objc::addMethod(cls, sel::constraintEqualToAnchor,
-                    [](NSLayoutAnchor* self, NSLayoutAnchor* a) { return make(self, 0, a, 1, 0); });
-    objc::addMethod(cls, sel::constraintGreaterThanOrEqualToAnchor,
-                    [](NSLayoutAnchor* self, NSLayoutAnchor* a) { return make(self, 1, a, 1, 0); });
-    objc::addMethod(cls, sel::constraintLessThanOrEqualToAnchor,
-                    [](NSLayoutAnchor* self, NSLayoutAnchor* a) { return make(self, -1, a, 1, 0); });
-    objc::addMethod(cls, sel::constraintEqualToAnchor_constant,
-                    [](NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat c) { return make(self, 0, a, 1, c); });
-    objc::addMethod(cls, sel::constraintGreaterThanOrEqualToAnchor_constant,
-                    [](NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat c) { return make(self, 1, a, 1, c); });
-    objc::addMethod(cls, sel::constraintLessThanOrEqualToAnchor_constant,
-                    [](NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat c) { return make(self, -1, a, 1, c); });
-    objc::addMethod(cls, NSObject::sel::description, [](NSLayoutAnchor* self) {
+struct NSLayoutAnchor::Impl {
+    // The anchor getters of layout items (views and guides): a fresh anchor of the item for one attribute.
+    template <class A, long Attribute>
+    static Ref<A> anchorOf(id self) {
+        return ref_cast<A>(NSLayoutAnchor::anchorFor(A::class_(), self, Attribute));
+    }
+    // A constraint from this anchor to another (nil: to a constant).
+    static Ref<NSLayoutConstraint> make(NSLayoutAnchor* self, long relation, NSLayoutAnchor* other, CGFloat multiplier,
+                                        CGFloat constant) {
+        Ref<NSObject> first = self->item_.lock();
+        Ref<NSObject> second = other ? other->item_.lock() : nullptr;
+        return NSLayoutConstraint::constraintWithItem(first, self->attribute_, relation, second,
+                                                      other ? other->attribute_ : 0, multiplier, constant);
+    }
+    static Ref<NSObject> item(NSLayoutAnchor* self) { return self->item_.lock(); }
+    static long attribute(NSLayoutAnchor* self) { return self->attribute_; }
+    static Ref<NSLayoutConstraint> constraintEqualToAnchor(NSLayoutAnchor* self, NSLayoutAnchor* a) {
+        return make(self, 0, a, 1, 0);
+    }
+    static Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToAnchor(NSLayoutAnchor* self, NSLayoutAnchor* a) {
+        return make(self, 1, a, 1, 0);
+    }
+    static Ref<NSLayoutConstraint> constraintLessThanOrEqualToAnchor(NSLayoutAnchor* self, NSLayoutAnchor* a) {
+        return make(self, -1, a, 1, 0);
+    }
+    static Ref<NSLayoutConstraint> constraintEqualToAnchor_constant(NSLayoutAnchor* self, NSLayoutAnchor* a,
+                                                                    CGFloat c) {
+        return make(self, 0, a, 1, c);
+    }
+    static Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToAnchor_constant(NSLayoutAnchor* self,
+                                                                                 NSLayoutAnchor* a, CGFloat c) {
+        return make(self, 1, a, 1, c);
+    }
+    static Ref<NSLayoutConstraint> constraintLessThanOrEqualToAnchor_constant(NSLayoutAnchor* self, NSLayoutAnchor* a,
+                                                                              CGFloat c) {
+        return make(self, -1, a, 1, c);
+    }
+    static Ref<NSString> description(NSLayoutAnchor* self) {
         Ref<NSObject> item = self->item_.lock();
         return NSString::stringWithFormat("<%s:%p \"%s:%p.%ld\">", objc::class_getName(self->isa),
                                           static_cast<const void*>(self),
                                           item ? objc::class_getName(item->isa) : "nil",
                                           static_cast<const void*>(item.get()), self->attribute_);
+    }
+};
+
+OBJC_IMPLEMENTATION(NSLayoutAnchor) {
+    objc::methods(cls, {
+        OBJC_METHOD(item),
+        OBJC_METHOD(attribute),
+        OBJC_METHOD(constraintEqualToAnchor),
+        OBJC_METHOD(constraintGreaterThanOrEqualToAnchor),
+        OBJC_METHOD(constraintLessThanOrEqualToAnchor),
+        OBJC_METHOD(constraintEqualToAnchor_constant),
+        OBJC_METHOD(constraintGreaterThanOrEqualToAnchor_constant),
+        OBJC_METHOD(constraintLessThanOrEqualToAnchor_constant),
+        objc::method<&Impl::description>(NSObject::sel::description),
     });
 }
 
 OBJC_IMPLEMENTATION(NSLayoutXAxisAnchor) {}
 OBJC_IMPLEMENTATION(NSLayoutYAxisAnchor) {}
 
+struct NSLayoutDimension::Impl {
+    static Ref<NSLayoutConstraint> constraintEqualToConstant(NSLayoutAnchor* self, CGFloat c) {
+        return NSLayoutAnchor::Impl::make(self, 0, nullptr, 1, c);
+    }
+    static Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToConstant(NSLayoutAnchor* self, CGFloat c) {
+        return NSLayoutAnchor::Impl::make(self, 1, nullptr, 1, c);
+    }
+    static Ref<NSLayoutConstraint> constraintLessThanOrEqualToConstant(NSLayoutAnchor* self, CGFloat c) {
+        return NSLayoutAnchor::Impl::make(self, -1, nullptr, 1, c);
+    }
+    static Ref<NSLayoutConstraint> constraintEqualToAnchor_multiplier(NSLayoutAnchor* self, NSLayoutAnchor* a,
+                                                                      CGFloat m) {
+        return NSLayoutAnchor::Impl::make(self, 0, a, m, 0);
+    }
+    static Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToAnchor_multiplier(NSLayoutAnchor* self,
+                                                                                   NSLayoutAnchor* a, CGFloat m) {
+        return NSLayoutAnchor::Impl::make(self, 1, a, m, 0);
+    }
+    static Ref<NSLayoutConstraint> constraintLessThanOrEqualToAnchor_multiplier(NSLayoutAnchor* self, NSLayoutAnchor* a,
+                                                                                CGFloat m) {
+        return NSLayoutAnchor::Impl::make(self, -1, a, m, 0);
+    }
+    static Ref<NSLayoutConstraint> constraintEqualToAnchor_multiplier_constant(NSLayoutAnchor* self, NSLayoutAnchor* a,
+                                                                               CGFloat m, CGFloat c) {
+        return NSLayoutAnchor::Impl::make(self, 0, a, m, c);
+    }
+    static Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToAnchor_multiplier_constant(NSLayoutAnchor* self,
+                                                                                            NSLayoutAnchor* a,
+                                                                                            CGFloat m, CGFloat c) {
+        return NSLayoutAnchor::Impl::make(self, 1, a, m, c);
+    }
+    static Ref<NSLayoutConstraint> constraintLessThanOrEqualToAnchor_multiplier_constant(NSLayoutAnchor* self,
+                                                                                         NSLayoutAnchor* a, CGFloat m,
+                                                                                         CGFloat c) {
+        return NSLayoutAnchor::Impl::make(self, -1, a, m, c);
+    }
+};
+
 OBJC_IMPLEMENTATION(NSLayoutDimension) {
-    objc::addMethod(cls, sel::constraintEqualToConstant,
-                    [](NSLayoutAnchor* self, CGFloat c) { return make(self, 0, nullptr, 1, c); });
-    objc::addMethod(cls, sel::constraintGreaterThanOrEqualToConstant,
-                    [](NSLayoutAnchor* self, CGFloat c) { return make(self, 1, nullptr, 1, c); });
-    objc::addMethod(cls, sel::constraintLessThanOrEqualToConstant,
-                    [](NSLayoutAnchor* self, CGFloat c) { return make(self, -1, nullptr, 1, c); });
-    objc::addMethod(cls, sel::constraintEqualToAnchor_multiplier,
-                    [](NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m) { return make(self, 0, a, m, 0); });
-    objc::addMethod(cls, sel::constraintGreaterThanOrEqualToAnchor_multiplier,
-                    [](NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m) { return make(self, 1, a, m, 0); });
-    objc::addMethod(cls, sel::constraintLessThanOrEqualToAnchor_multiplier,
-                    [](NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m) { return make(self, -1, a, m, 0); });
-    objc::addMethod(cls, sel::constraintEqualToAnchor_multiplier_constant,
-                    [](NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m, CGFloat c) { return make(self, 0, a, m, c); });
-    objc::addMethod(cls, sel::constraintGreaterThanOrEqualToAnchor_multiplier_constant,
-                    [](NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m, CGFloat c) { return make(self, 1, a, m, c); });
-    objc::addMethod(cls, sel::constraintLessThanOrEqualToAnchor_multiplier_constant,
-                    [](NSLayoutAnchor* self, NSLayoutAnchor* a, CGFloat m, CGFloat c) { return make(self, -1, a, m, c); });
+    objc::methods(cls, {
+        OBJC_METHOD(constraintEqualToConstant),
+        OBJC_METHOD(constraintGreaterThanOrEqualToConstant),
+        OBJC_METHOD(constraintLessThanOrEqualToConstant),
+        OBJC_METHOD(constraintEqualToAnchor_multiplier),
+        OBJC_METHOD(constraintGreaterThanOrEqualToAnchor_multiplier),
+        OBJC_METHOD(constraintLessThanOrEqualToAnchor_multiplier),
+        OBJC_METHOD(constraintEqualToAnchor_multiplier_constant),
+        OBJC_METHOD(constraintGreaterThanOrEqualToAnchor_multiplier_constant),
+        OBJC_METHOD(constraintLessThanOrEqualToAnchor_multiplier_constant),
+    });
 }
 
 void NSLayoutAnchorAddGetters(Class cls, bool baselines) {
     using A = NSLayoutAnchorSels;
-    auto x = [](long attr) {
-        return [attr](id self) { return ref_cast<NSLayoutXAxisAnchor>(NSLayoutAnchor::anchorFor(NSLayoutXAxisAnchor::class_(), self, attr)); };
-    };
-    auto y = [](long attr) {
-        return [attr](id self) { return ref_cast<NSLayoutYAxisAnchor>(NSLayoutAnchor::anchorFor(NSLayoutYAxisAnchor::class_(), self, attr)); };
-    };
-    auto d = [](long attr) {
-        return [attr](id self) { return ref_cast<NSLayoutDimension>(NSLayoutAnchor::anchorFor(NSLayoutDimension::class_(), self, attr)); };
-    };
-    objc::addMethod(cls, A::leftAnchor, x(NSLayoutAttributeLeft));
-    objc::addMethod(cls, A::rightAnchor, x(NSLayoutAttributeRight));
-    objc::addMethod(cls, A::leadingAnchor, x(NSLayoutAttributeLeading));
-    objc::addMethod(cls, A::trailingAnchor, x(NSLayoutAttributeTrailing));
-    objc::addMethod(cls, A::centerXAnchor, x(NSLayoutAttributeCenterX));
-    objc::addMethod(cls, A::topAnchor, y(NSLayoutAttributeTop));
-    objc::addMethod(cls, A::bottomAnchor, y(NSLayoutAttributeBottom));
-    objc::addMethod(cls, A::centerYAnchor, y(NSLayoutAttributeCenterY));
-    objc::addMethod(cls, A::widthAnchor, d(NSLayoutAttributeWidth));
-    objc::addMethod(cls, A::heightAnchor, d(NSLayoutAttributeHeight));
+    using X = NSLayoutXAxisAnchor;
+    using Y = NSLayoutYAxisAnchor;
+    using D = NSLayoutDimension;
+    using Impl = NSLayoutAnchor::Impl;
+    objc::methods(cls, {
+        objc::method<&Impl::anchorOf<X, NSLayoutAttributeLeft>>(A::leftAnchor),
+        objc::method<&Impl::anchorOf<X, NSLayoutAttributeRight>>(A::rightAnchor),
+        objc::method<&Impl::anchorOf<X, NSLayoutAttributeLeading>>(A::leadingAnchor),
+        objc::method<&Impl::anchorOf<X, NSLayoutAttributeTrailing>>(A::trailingAnchor),
+        objc::method<&Impl::anchorOf<X, NSLayoutAttributeCenterX>>(A::centerXAnchor),
+        objc::method<&Impl::anchorOf<Y, NSLayoutAttributeTop>>(A::topAnchor),
+        objc::method<&Impl::anchorOf<Y, NSLayoutAttributeBottom>>(A::bottomAnchor),
+        objc::method<&Impl::anchorOf<Y, NSLayoutAttributeCenterY>>(A::centerYAnchor),
+        objc::method<&Impl::anchorOf<D, NSLayoutAttributeWidth>>(A::widthAnchor),
+        objc::method<&Impl::anchorOf<D, NSLayoutAttributeHeight>>(A::heightAnchor),
+    });
     if (baselines) {
-        objc::addMethod(cls, A::firstBaselineAnchor, y(NSLayoutAttributeFirstBaseline));
-        objc::addMethod(cls, A::lastBaselineAnchor, y(NSLayoutAttributeLastBaseline));
+        objc::methods(cls, {
+            objc::method<&Impl::anchorOf<Y, NSLayoutAttributeFirstBaseline>>(A::firstBaselineAnchor),
+            objc::method<&Impl::anchorOf<Y, NSLayoutAttributeLastBaseline>>(A::lastBaselineAnchor),
+        });
     }
 }

@@ -53,6 +53,7 @@ public:
     Ref<NSLayoutConstraint> constraintGreaterThanOrEqualToAnchor(const Ref<NSLayoutAnchor>& a, CGFloat c = 0);
     Ref<NSLayoutConstraint> constraintLessThanOrEqualToAnchor(const Ref<NSLayoutAnchor>& a, CGFloat c = 0);
 
+private:
     Weak<NSObject> item_;
     long attribute_ = 0;
 };

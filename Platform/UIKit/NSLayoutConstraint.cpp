@@ -13,13 +13,13 @@ const char* attributeName(long a) {
                                   "width", "height", "centerX", "centerY", "lastBaseline", "firstBaseline",
                                   "leftMargin", "rightMargin", "topMargin", "bottomMargin", "leadingMargin",
                                   "trailingMargin", "centerXWithinMargins", "centerYWithinMargins"};
-    return a >= 0 && a <= 20 ? names[a] : "?";
+    return a >= 0 && a <= NSLayoutAttributeCenterYWithinMargins ? names[a] : "?";
 }
 
 std::string itemText(NSObject* item) {
     if (!item) return "nil";
     std::string s = std::string(objc::class_getName(item->isa)) + ":" + objc::pointerText(item);
-    if (auto* g = objc::dyn<UILayoutGuide>(item); g && g->identifier_) s += "'" + g->identifier_->utf8() + "'";
+    if (auto* g = objc::dyn<UILayoutGuide>(item); g && g->identifierValue()) s += "'" + g->identifierValue()->utf8() + "'";
     return s;
 }
 
@@ -27,14 +27,17 @@ bool isItem(id o) { return objc::isKindOf(o, UIView::class_()) || objc::isKindOf
 
 // The installed constraint changed: the hierarchy's engine takes it up at the next layout pass.
 void changed(NSLayoutConstraint* c) {
-    if (Ref<UIView> v = c->container_.lock()) {
+    if (Ref<UIView> v = c->containerValue(uikit::key)) {
         uikit::markLayoutDirty(v);
-        if (UIView* root = v->rootView(); root->layer_) root->layer_->setNeedsLayout();
-        if (v->layer_) v->layer_->setNeedsLayout();
+        if (UIView* root = v->rootView(); root->layerValue()) root->layerValue()->setNeedsLayout();
+        if (v->layerValue()) v->layerValue()->setNeedsLayout();
     }
 }
 
 }  // namespace
+
+Ref<UIView> NSLayoutConstraint::containerValue(const uikit::Key&) const { return container_.lock(); }
+void NSLayoutConstraint::setContainer(UIView* view, const uikit::Key&) { container_ = view; }
 
 Ref<NSLayoutConstraint> NSLayoutConstraint::constraintWithItem(id item1, long attr1, long relation, id item2,
                                                                long attr2, CGFloat multiplier, CGFloat constant) {
@@ -49,73 +52,70 @@ void NSLayoutConstraint::deactivateConstraints(NSArray* constraints) {
     objc::send(class_(), sel::deactivateConstraints, constraints);
 }
 
-OBJC_IMPLEMENTATION(NSLayoutConstraint) {
-    objc::addClassMethod(cls, sel::constraintWithItem,
-                         [](Class self, id item1, long attr1, long relation, id item2, long attr2, CGFloat multiplier,
-                            CGFloat constant) -> Ref<NSLayoutConstraint> {
-                             const char* where =
-                                 "+[NSLayoutConstraint constraintWithItem:attribute:relatedBy:toItem:attribute:"
-                                 "multiplier:constant:]";
-                             if (!item1 || !isItem(item1) || (item2 && !isItem(item2)))
-                                 NSException::raise(NSInvalidArgumentException,
-                                                    "*** %s: Constraint items must each be a view or layout guide.", where);
-                             if (attr1 <= 0 || attr1 > 20 || attr2 < 0 || attr2 > 20)
-                                 NSException::raise(NSInvalidArgumentException, "*** %s: Invalid layout attribute.", where);
-                             if (attr2 != 0 && !item2)
-                                 NSException::raise(NSInvalidArgumentException,
-                                                    "*** %s: A constraint with a second attribute needs a second item.", where);
-                             bool size1 = attr1 == NSLayoutAttributeWidth || attr1 == NSLayoutAttributeHeight;
-                             if (!item2 && !size1)
-                                 NSException::raise(NSInvalidArgumentException,
-                                                    "*** %s: A constraint cannot be made that sets a location equal to a "
-                                                    "constant. Location attributes must be specified in pairs.", where);
-                             Ref<NSLayoutConstraint> c = ref_cast<NSLayoutConstraint>(objc::allocInstance(self));
-                             c = ref_cast<NSLayoutConstraint>(objc::send(c.get(), NSObject::sel::init));
-                             c->first_ = static_cast<NSObject*>(item1);
-                             c->second_ = static_cast<NSObject*>(item2);
-                             c->firstAttr_ = attr1;
-                             c->secondAttr_ = item2 ? attr2 : 0;
-                             c->relation_ = relation < 0 ? -1 : relation > 0 ? 1 : 0;
-                             c->multiplier_ = multiplier;
-                             c->constant_ = constant;
-                             return c;
-                         });
-    objc::addClassMethod(cls, sel::activateConstraints, [](Class, NSArray* cs) {
+struct NSLayoutConstraint::Impl {
+    static Ref<NSLayoutConstraint> constraintWithItem(Class self, id item1, long attr1, long relation, id item2,
+                                                      long attr2, CGFloat multiplier, CGFloat constant) {
+        const char* where =
+            "+[NSLayoutConstraint constraintWithItem:attribute:relatedBy:toItem:attribute:"
+            "multiplier:constant:]";
+        if (!item1 || !isItem(item1) || (item2 && !isItem(item2)))
+            NSException::raise(NSInvalidArgumentException,
+                               "*** %s: Constraint items must each be a view or layout guide.", where);
+        if (attr1 <= 0 || attr1 > NSLayoutAttributeCenterYWithinMargins || attr2 < 0 ||
+            attr2 > NSLayoutAttributeCenterYWithinMargins)
+            NSException::raise(NSInvalidArgumentException, "*** %s: Invalid layout attribute.", where);
+        if (attr2 != 0 && !item2)
+            NSException::raise(NSInvalidArgumentException,
+                               "*** %s: A constraint with a second attribute needs a second item.", where);
+        bool size1 = attr1 == NSLayoutAttributeWidth || attr1 == NSLayoutAttributeHeight;
+        if (!item2 && !size1)
+            NSException::raise(NSInvalidArgumentException,
+                               "*** %s: A constraint cannot be made that sets a location equal to a "
+                               "constant. Location attributes must be specified in pairs.", where);
+        Ref<NSLayoutConstraint> c = ref_cast<NSLayoutConstraint>(objc::allocInstance(self));
+        c = ref_cast<NSLayoutConstraint>(objc::send(c.get(), NSObject::sel::init));
+        c->first_ = static_cast<NSObject*>(item1);
+        c->second_ = static_cast<NSObject*>(item2);
+        c->firstAttr_ = attr1;
+        c->secondAttr_ = item2 ? attr2 : 0;
+        c->relation_ = relation < 0 ? -1 : relation > 0 ? 1 : 0;
+        c->multiplier_ = multiplier;
+        c->constant_ = constant;
+        return c;
+    }
+    static void activateConstraints(Class, NSArray* cs) {
         if (!cs) return;
         for (auto* c : cs->of<NSLayoutConstraint>()) objc::send(c, S::setActive, true);
-    });
-    objc::addClassMethod(cls, sel::deactivateConstraints, [](Class, NSArray* cs) {
+    }
+    static void deactivateConstraints(Class, NSArray* cs) {
         if (!cs) return;
         for (auto* c : cs->of<NSLayoutConstraint>()) objc::send(c, S::setActive, false);
-    });
-
-    objc::addMethod(cls, sel::firstItem, [](NSLayoutConstraint* self) { return self->first_.lock(); });
-    objc::addMethod(cls, sel::secondItem, [](NSLayoutConstraint* self) { return self->second_.lock(); });
-    objc::addMethod(cls, sel::firstAttribute, [](NSLayoutConstraint* self) { return self->firstAttr_; });
-    objc::addMethod(cls, sel::secondAttribute, [](NSLayoutConstraint* self) { return self->secondAttr_; });
-    objc::addMethod(cls, sel::relation, [](NSLayoutConstraint* self) { return self->relation_; });
-    objc::addMethod(cls, sel::multiplier, [](NSLayoutConstraint* self) { return self->multiplier_; });
-    objc::addMethod(cls, sel::constant, [](NSLayoutConstraint* self) { return self->constant_; });
-    objc::addMethod(cls, sel::setConstant, [](NSLayoutConstraint* self, CGFloat c) {
+    }
+    static Ref<NSObject> firstItem(NSLayoutConstraint* self) { return self->first_.lock(); }
+    static Ref<NSObject> secondItem(NSLayoutConstraint* self) { return self->second_.lock(); }
+    static long firstAttribute(NSLayoutConstraint* self) { return self->firstAttr_; }
+    static long secondAttribute(NSLayoutConstraint* self) { return self->secondAttr_; }
+    static long relation(NSLayoutConstraint* self) { return self->relation_; }
+    static CGFloat multiplier(NSLayoutConstraint* self) { return self->multiplier_; }
+    static CGFloat constant(NSLayoutConstraint* self) { return self->constant_; }
+    static void setConstant(NSLayoutConstraint* self, CGFloat c) {
         if (self->constant_ == c) return;
         self->constant_ = c;
         changed(self);
-    });
-    objc::addMethod(cls, sel::priority, [](NSLayoutConstraint* self) { return self->priority_; });
-    // Any priority may be set at any time, also between required and optional on an active constraint.
-    objc::addMethod(cls, sel::setPriority, [](NSLayoutConstraint* self, float p) {
+    }
+    static float priority(NSLayoutConstraint* self) { return self->priority_; }
+    static void setPriority(NSLayoutConstraint* self, float p) {
         if (self->priority_ == p) return;
         self->priority_ = p;
         changed(self);
-    });
-    objc::addMethod(cls, sel::identifier, [](NSLayoutConstraint* self) { return self->identifier_; });
-    objc::addMethod(cls, sel::setIdentifier, [](NSLayoutConstraint* self, NSString* s) {
+    }
+    static Ref<NSString> identifier(NSLayoutConstraint* self) { return self->identifier_; }
+    static void setIdentifier(NSLayoutConstraint* self, NSString* s) {
         self->identifier_ = s ? NSStr(s->utf8()) : Ref<NSString>();
-    });
-    objc::addMethod(cls, sel::shouldBeArchived, [](NSLayoutConstraint*) { return NO; });
-    objc::addMethod(cls, sel::isActive, [](NSLayoutConstraint* self) { return bool(self->container_.lock()); });
-    // Activation installs on the nearest common ancestor of the items' views.
-    objc::addMethod(cls, sel::setActive, [](NSLayoutConstraint* self, bool active) {
+    }
+    static bool shouldBeArchived(NSLayoutConstraint*) { return NO; }
+    static bool isActive(NSLayoutConstraint* self) { return bool(self->container_.lock()); }
+    static void setActive(NSLayoutConstraint* self, bool active) {
         Ref<UIView> container = self->container_.lock();
         if (!active) {
             if (container) objc::send(container.get(), UIView::sel::removeConstraint, self);
@@ -134,9 +134,8 @@ OBJC_IMPLEMENTATION(NSLayoutConstraint) {
                 itemText(i1.get()).c_str(), attributeName(self->firstAttr_), itemText(i2.get()).c_str(),
                 attributeName(self->secondAttr_));
         objc::send(ancestor, UIView::sel::addConstraint, self);
-    });
-
-    objc::addMethod(cls, NSObject::sel::description, [](NSLayoutConstraint* self) {
+    }
+    static Ref<NSString> description(NSLayoutConstraint* self) {
         Ref<NSObject> i1 = self->first_.lock(), i2 = self->second_.lock();
         std::string s = "<" + std::string(objc::class_getName(self->isa)) + ":" + objc::pointerText(self) + " ";
         if (self->identifier_) s += "'" + self->identifier_->utf8() + "' ";
@@ -150,8 +149,34 @@ OBJC_IMPLEMENTATION(NSLayoutConstraint) {
         } else {
             s += CGFloatText(self->constant_);
         }
-        if (self->priority_ != 1000) s += " @" + CGFloatText(self->priority_);
+        if (self->priority_ != UILayoutPriorityRequired) s += " @" + CGFloatText(self->priority_);
         s += self->container_.lock() ? "   (active)>" : "   (inactive)>";
         return NSStr(s);
+    }
+};
+
+OBJC_IMPLEMENTATION(NSLayoutConstraint) {
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(constraintWithItem),
+        OBJC_CLASS_METHOD(activateConstraints),
+        OBJC_CLASS_METHOD(deactivateConstraints),
+        OBJC_METHOD(firstItem),
+        OBJC_METHOD(secondItem),
+        OBJC_METHOD(firstAttribute),
+        OBJC_METHOD(secondAttribute),
+        OBJC_METHOD(relation),
+        OBJC_METHOD(multiplier),
+        OBJC_METHOD(constant),
+        OBJC_METHOD(setConstant),
+        OBJC_METHOD(priority),
+        // Any priority may be set at any time, also between required and optional on an active constraint.
+        OBJC_METHOD(setPriority),
+        OBJC_METHOD(identifier),
+        OBJC_METHOD(setIdentifier),
+        OBJC_METHOD(shouldBeArchived),
+        OBJC_METHOD(isActive),
+        // Activation installs on the nearest common ancestor of the items' views.
+        OBJC_METHOD(setActive),
+        objc::method<&Impl::description>(NSObject::sel::description),
     });
 }

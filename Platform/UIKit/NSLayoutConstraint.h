@@ -12,6 +12,9 @@
 #include "UIKit/UIGeometry.h"
 
 class UIView;
+namespace uikit {
+struct Key;  // the toolkit's key (UIKit_internal.h)
+}
 
 enum NSLayoutRelation : long {
     NSLayoutRelationLessThanOrEqual = -1,
@@ -91,11 +94,25 @@ public:
     bool isActive() { return objc::send(this, sel::isActive); }
     void setActive(bool a) { objc::send(this, sel::setActive, a); }
 
-    // Stored values (the toolkit's layout code reads them directly).
+    // Direct reads for the toolkit's layout code (no dispatch; nobody replaces these), and the
+    // toolkit's door to the view the constraint is installed on.
+    Ref<NSObject> firstItemValue() const { return first_.lock(); }
+    Ref<NSObject> secondItemValue() const { return second_.lock(); }
+    long firstAttributeValue() const { return firstAttr_; }
+    long secondAttributeValue() const { return secondAttr_; }
+    long relationValue() const { return relation_; }
+    CGFloat multiplierValue() const { return multiplier_; }
+    CGFloat constantValue() const { return constant_; }
+    float priorityValue() const { return priority_; }
+    Ref<UIView> containerValue(const uikit::Key&) const;
+    void setContainer(UIView* view, const uikit::Key&);
+
+private:
+    // Stored values.
     Weak<NSObject> first_, second_;
     long firstAttr_ = 0, secondAttr_ = 0, relation_ = 0;
     CGFloat multiplier_ = 1, constant_ = 0;
-    float priority_ = 1000;
+    float priority_ = UILayoutPriorityRequired;
     Ref<NSString> identifier_;
     Weak<UIView> container_;  // the view it is installed on, while active
 };

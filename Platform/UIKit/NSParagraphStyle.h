@@ -46,14 +46,30 @@ public:
     static NSParagraphStyle* defaultParagraphStyle();
     const Values& values() const { return v_; }
 
-protected:
+private:
+    friend class NSMutableParagraphStyle;  // its setters write the values
     Values v_;
 };
 
 class OBJC_EXPORT NSMutableParagraphStyle : public NSParagraphStyle {
     OBJC_CLASS(NSMutableParagraphStyle, NSParagraphStyle)
 public:
+    struct sel : NSParagraphStyle::sel {
+        static inline const objc::Sel<void(long)> setAlignment{"setAlignment:"};
+        static inline const objc::Sel<void(long)> setLineBreakMode{"setLineBreakMode:"};
+        static inline const objc::Sel<void(long)> setBaseWritingDirection{"setBaseWritingDirection:"};
+        static inline const objc::Sel<void(CGFloat)> setLineSpacing{"setLineSpacing:"};
+        static inline const objc::Sel<void(CGFloat)> setParagraphSpacing{"setParagraphSpacing:"};
+        static inline const objc::Sel<void(CGFloat)> setParagraphSpacingBefore{"setParagraphSpacingBefore:"};
+        static inline const objc::Sel<void(CGFloat)> setHeadIndent{"setHeadIndent:"};
+        static inline const objc::Sel<void(CGFloat)> setFirstLineHeadIndent{"setFirstLineHeadIndent:"};
+        static inline const objc::Sel<void(CGFloat)> setTailIndent{"setTailIndent:"};
+        static inline const objc::Sel<void(CGFloat)> setMinimumLineHeight{"setMinimumLineHeight:"};
+        static inline const objc::Sel<void(CGFloat)> setMaximumLineHeight{"setMaximumLineHeight:"};
+        static inline const objc::Sel<void(CGFloat)> setLineHeightMultiple{"setLineHeightMultiple:"};
+    };
     static Ref<NSMutableParagraphStyle> paragraphStyle();
+    // Direct writes for the toolkit's own code (nobody replaces these setters).
     void setAlignment(long v) { v_.alignment = v; }
     void setLineBreakMode(long v) { v_.lineBreakMode = v; }
     void setBaseWritingDirection(long v) { v_.baseWritingDirection = v; }

@@ -27,6 +27,10 @@
 #include "CoreText/CTTextEngine.h"
 #include "Foundation/NSAttributedString.h"
 
+namespace uikit {
+struct Key;  // the toolkit's key (UIKit_internal.h)
+}
+
 class OBJC_EXPORT NSStringDrawingContext : public NSObject {
     OBJC_CLASS(NSStringDrawingContext, NSObject)
 public:
@@ -42,6 +46,14 @@ public:
     CGFloat actualScaleFactor() { return objc::send(this, sel::actualScaleFactor); }
     CGRect totalBounds() { return objc::send(this, sel::totalBounds); }
 
+    // The drawing code's door: it reads the minimum and records what it measured and drew.
+    CGFloat minimumScaleFactorValue(const uikit::Key&) const { return minimumScaleFactor_; }
+    void setResult(CGRect totalBounds, CGFloat actualScaleFactor, const uikit::Key&) {
+        totalBounds_ = totalBounds;
+        actualScaleFactor_ = actualScaleFactor;
+    }
+
+private:
     CGFloat minimumScaleFactor_ = 0;
     CGFloat actualScaleFactor_ = 1;
     CGRect totalBounds_;

@@ -20,14 +20,24 @@ Ref<NSAttributedString> NSTextAttachment::attributedStringWithAttachment(NSTextA
 Ref<UIImage> NSTextAttachment::image() { return objc::send(this, sel::image); }
 void NSTextAttachment::setImage(UIImage* image) { objc::send(this, sel::setImage, image); }
 
-OBJC_IMPLEMENTATION(NSTextAttachment) {
-    objc::addMethod(cls, sel::image, [](NSTextAttachment* self) { return self->image_; });
-    objc::addMethod(cls, sel::setImage, [](NSTextAttachment* self, UIImage* image) { self->image_ = image; });
-    objc::addMethod(cls, sel::bounds, [](NSTextAttachment* self) { return self->bounds_; });
-    objc::addMethod(cls, sel::setBounds, [](NSTextAttachment* self, CGRect r) { self->bounds_ = r; });
-    objc::addMethod(cls, NSCoding::encodeWithCoder, [](NSTextAttachment* self, NSCoder* coder) {
+struct NSTextAttachment::Impl {
+    static Ref<UIImage> image(NSTextAttachment* self) { return self->image_; }
+    static void setImage(NSTextAttachment* self, UIImage* image) { self->image_ = image; }
+    static CGRect bounds(NSTextAttachment* self) { return self->bounds_; }
+    static void setBounds(NSTextAttachment* self, CGRect r) { self->bounds_ = r; }
+    static void encodeWithCoder(NSTextAttachment* self, NSCoder* coder) {
         if (self->image_) coder->encodeObject(self->image_, "NSTextAttachmentImage"_ns);
         if (!(self->bounds_ == CGRectZero))
             coder->encodeObject(NSValue::valueWith(self->bounds_), "NSTextAttachmentBounds"_ns);
+    }
+};
+
+OBJC_IMPLEMENTATION(NSTextAttachment) {
+    objc::methods(cls, {
+        OBJC_METHOD(image),
+        OBJC_METHOD(setImage),
+        OBJC_METHOD(bounds),
+        OBJC_METHOD(setBounds),
+        objc::method<&Impl::encodeWithCoder>(NSCoding::encodeWithCoder),
     });
 }

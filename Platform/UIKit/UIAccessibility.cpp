@@ -25,46 +25,69 @@ bool storedBool(id self, const void* key) {
 
 bool UIAccessibilityHasStoredFrame(id object) { return object && stored(object, &keys.frame); }
 
-OBJC_CATEGORY(NSObject, UIAccessibility) {
+struct OBJC_EXPORT NSObject_UIAccessibility {
     using S = UIAccessibilitySels;
-    objc::addMethod(cls, S::isAccessibilityElement, [](id self) { return storedBool(self, &keys.element); });
-    objc::addMethod(cls, S::setIsAccessibilityElement,
-                    [](id self, bool v) { store(self, &keys.element, NSNumber::numberWithBool(v)); });
-    auto text = [](const void* key) {
-        return [key](id self) -> Ref<NSString> { return ref_cast<NSString>(stored(self, key)); };
-    };
-    auto setText = [](const void* key) {
-        return [key](id self, NSString* v) { store(self, key, v, objc::OBJC_ASSOCIATION_COPY_NONATOMIC); };
-    };
-    objc::addMethod(cls, S::accessibilityIdentifier, text(&keys.identifier));
-    objc::addMethod(cls, S::setAccessibilityIdentifier, setText(&keys.identifier));
-    objc::addMethod(cls, S::accessibilityLabel, text(&keys.label));
-    objc::addMethod(cls, S::setAccessibilityLabel, setText(&keys.label));
-    objc::addMethod(cls, S::accessibilityValue, text(&keys.value));
-    objc::addMethod(cls, S::setAccessibilityValue, setText(&keys.value));
-    objc::addMethod(cls, S::accessibilityHint, text(&keys.hint));
-    objc::addMethod(cls, S::setAccessibilityHint, setText(&keys.hint));
-    objc::addMethod(cls, S::accessibilityTraits, [](id self) -> unsigned long long {
+    // The text properties, each stored under its own key.
+    template <char Keys::*Key>
+    static Ref<NSString> text(id self) {
+        return ref_cast<NSString>(stored(self, &(keys.*Key)));
+    }
+    template <char Keys::*Key>
+    static void setText(id self, NSString* v) {
+        store(self, &(keys.*Key), v, objc::OBJC_ASSOCIATION_COPY_NONATOMIC);
+    }
+    static bool isAccessibilityElement(id self) { return storedBool(self, &keys.element); }
+    static void setIsAccessibilityElement(id self, bool v) { store(self, &keys.element, NSNumber::numberWithBool(v)); }
+    static unsigned long long accessibilityTraits(id self) {
         auto n = objc::dyn<NSNumber>(stored(self, &keys.traits));
         return n ? n->unsignedLongLongValue() : 0;
-    });
-    objc::addMethod(cls, S::setAccessibilityTraits, [](id self, unsigned long long v) {
+    }
+    static void setAccessibilityTraits(id self, unsigned long long v) {
         store(self, &keys.traits, NSNumber::numberWithUnsignedLongLong(v));
-    });
-    objc::addMethod(cls, S::accessibilityFrame, [](id self) -> CGRect {
+    }
+    static CGRect accessibilityFrame(id self) {
         auto v = objc::dyn<NSValue>(stored(self, &keys.frame));
         return v ? v->value<CGRect>() : CGRectZero;
+    }
+    static void setAccessibilityFrame(id self, CGRect r) { store(self, &keys.frame, NSValue::valueWith(r)); }
+    static bool accessibilityElementsHidden(id self) { return storedBool(self, &keys.hidden); }
+    static void setAccessibilityElementsHidden(id self, bool v) {
+        store(self, &keys.hidden, NSNumber::numberWithBool(v));
+    }
+    static bool accessibilityViewIsModal(id self) { return storedBool(self, &keys.modal); }
+    static void setAccessibilityViewIsModal(id self, bool v) { store(self, &keys.modal, NSNumber::numberWithBool(v)); }
+    static Ref<NSArray> accessibilityElements(id self) { return ref_cast<NSArray>(stored(self, &keys.elements)); }
+    static void setAccessibilityElements(id self, NSArray* v) {
+        store(self, &keys.elements, v, objc::OBJC_ASSOCIATION_COPY_NONATOMIC);
+    }
+};
+
+OBJC_CATEGORY(NSObject, UIAccessibility) {
+    using S = UIAccessibilitySels;
+    objc::methods(cls, {
+        objc::method<&NSObject_UIAccessibility::isAccessibilityElement>(S::isAccessibilityElement),
+        objc::method<&NSObject_UIAccessibility::setIsAccessibilityElement>(S::setIsAccessibilityElement),
     });
-    objc::addMethod(cls, S::setAccessibilityFrame,
-                    [](id self, CGRect r) { store(self, &keys.frame, NSValue::valueWith(r)); });
-    objc::addMethod(cls, S::accessibilityElementsHidden, [](id self) { return storedBool(self, &keys.hidden); });
-    objc::addMethod(cls, S::setAccessibilityElementsHidden,
-                    [](id self, bool v) { store(self, &keys.hidden, NSNumber::numberWithBool(v)); });
-    objc::addMethod(cls, S::accessibilityViewIsModal, [](id self) { return storedBool(self, &keys.modal); });
-    objc::addMethod(cls, S::setAccessibilityViewIsModal,
-                    [](id self, bool v) { store(self, &keys.modal, NSNumber::numberWithBool(v)); });
-    objc::addMethod(cls, S::accessibilityElements,
-                    [](id self) -> Ref<NSArray> { return ref_cast<NSArray>(stored(self, &keys.elements)); });
-    objc::addMethod(cls, S::setAccessibilityElements,
-                    [](id self, NSArray* v) { store(self, &keys.elements, v, objc::OBJC_ASSOCIATION_COPY_NONATOMIC); });
+    objc::methods(cls, {
+        objc::method<&NSObject_UIAccessibility::text<&Keys::identifier>>(S::accessibilityIdentifier),
+        objc::method<&NSObject_UIAccessibility::setText<&Keys::identifier>>(S::setAccessibilityIdentifier),
+        objc::method<&NSObject_UIAccessibility::text<&Keys::label>>(S::accessibilityLabel),
+        objc::method<&NSObject_UIAccessibility::setText<&Keys::label>>(S::setAccessibilityLabel),
+        objc::method<&NSObject_UIAccessibility::text<&Keys::value>>(S::accessibilityValue),
+        objc::method<&NSObject_UIAccessibility::setText<&Keys::value>>(S::setAccessibilityValue),
+        objc::method<&NSObject_UIAccessibility::text<&Keys::hint>>(S::accessibilityHint),
+        objc::method<&NSObject_UIAccessibility::setText<&Keys::hint>>(S::setAccessibilityHint),
+    });
+    objc::methods(cls, {
+        objc::method<&NSObject_UIAccessibility::accessibilityTraits>(S::accessibilityTraits),
+        objc::method<&NSObject_UIAccessibility::setAccessibilityTraits>(S::setAccessibilityTraits),
+        objc::method<&NSObject_UIAccessibility::accessibilityFrame>(S::accessibilityFrame),
+        objc::method<&NSObject_UIAccessibility::setAccessibilityFrame>(S::setAccessibilityFrame),
+        objc::method<&NSObject_UIAccessibility::accessibilityElementsHidden>(S::accessibilityElementsHidden),
+        objc::method<&NSObject_UIAccessibility::setAccessibilityElementsHidden>(S::setAccessibilityElementsHidden),
+        objc::method<&NSObject_UIAccessibility::accessibilityViewIsModal>(S::accessibilityViewIsModal),
+        objc::method<&NSObject_UIAccessibility::setAccessibilityViewIsModal>(S::setAccessibilityViewIsModal),
+        objc::method<&NSObject_UIAccessibility::accessibilityElements>(S::accessibilityElements),
+        objc::method<&NSObject_UIAccessibility::setAccessibilityElements>(S::setAccessibilityElements),
+    });
 }

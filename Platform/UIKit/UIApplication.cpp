@@ -70,77 +70,99 @@ void UIApplication::setApplicationStateValue(long state) {
 
 void UIApplication::simulateUserScreenshot() { post(UIApplicationUserDidTakeScreenshotNotification, this); }
 
-OBJC_IMPLEMENTATION(UIApplication) {
-    objc::addClassMethod(cls, sel::sharedApplication, [](id) { return UIApplication::sharedApplication(); });
-    objc::addMethod(cls, sel::applicationState, [](UIApplication* self) { return self->state_; });
-    // Windows of the application, back to front: by level, then in the order they were made.
-    objc::addMethod(cls, sel::windows, [](UIApplication*) -> Ref<NSArray> {
+struct UIApplication::Impl {
+    static UIApplication* sharedApplication(id) { return UIApplication::sharedApplication(); }
+    static long applicationState(UIApplication* self) { return self->state_; }
+    static Ref<NSArray> windows(UIApplication*) {
         std::vector<Ref<UIWindow>> ws = UIWindow::allWindows();
         std::stable_sort(ws.begin(), ws.end(),
-                         [](const Ref<UIWindow>& a, const Ref<UIWindow>& b) { return a->windowLevel_ < b->windowLevel_; });
+                         [](const Ref<UIWindow>& a, const Ref<UIWindow>& b) { return a->windowLevelValue() < b->windowLevelValue(); });
         NSArray::Items items(ws.begin(), ws.end());
         return NSArray::arrayWithVector(std::move(items));
-    });
-    objc::addMethod(cls, sel::keyWindow, [](UIApplication*) { return UIWindow::keyWindowValue(); });
-    objc::addMethod(cls, sel::connectedScenes, [](UIApplication* self) -> Ref<NSSet> {
+    }
+    static UIWindow* keyWindow(UIApplication*) { return UIWindow::keyWindowValue(); }
+    static Ref<NSSet> connectedScenes(UIApplication* self) {
         NSArray::Items items(self->scenes_.begin(), self->scenes_.end());
         return NSSet::setWithArray(NSArray::arrayWithVector(std::move(items)));
-    });
-    objc::addMethod(cls, sel::openSessions, [](UIApplication* self) -> Ref<NSSet> {
+    }
+    static Ref<NSSet> openSessions(UIApplication* self) {
         NSArray::Items items;
         for (auto& s : self->scenes_)
-            if (s->session_) items.emplace_back(s->session_.get());
+            if (UISceneSession* session = s->sessionValue()) items.emplace_back(session);
         return NSSet::setWithArray(NSArray::arrayWithVector(std::move(items)));
-    });
-    objc::addMethod(cls, sel::delegate, [](UIApplication* self) { return self->delegate_.lock(); });
-    objc::addMethod(cls, sel::setDelegate, [](UIApplication* self, id d) { self->delegate_ = static_cast<NSObject*>(d); });
-    objc::addMethod(cls, sel::supportsMultipleScenes, [](UIApplication*) { return NO; });
-    objc::addMethod(cls, sel::canOpenURL, [](UIApplication*, NSURL*) { return NO; });
-    objc::addMethod(cls, sel::openURL_options_completionHandler,
-                    [](UIApplication*, NSURL*, NSDictionary*, std::function<void(bool)> done) {
-                        if (done) done(NO);
-                    });
-    objc::addMethod(cls, sel::isIgnoringInteractionEvents, [](UIApplication*) { return NO; });
-    // Target-action: a nil target means the first responder's chain (or the key window's).
-    objc::addMethod(cls, sel::sendAction_to_from_forEvent,
-                    [](UIApplication*, SEL action, id target, id sender, UIEvent* event) -> bool {
-                        if (!action) return NO;
-                        Ref<NSObject> receiver;
-                        if (target) {
-                            receiver = static_cast<NSObject*>(target);
-                            if (!objc::send(receiver.get(), NSObject::sel::respondsToSelector, action)) return NO;
-                        } else {
-                            Ref<UIResponder> start = UIResponder::currentFirstResponder();
-                            if (!start) start = Ref<UIResponder>(static_cast<UIResponder*>(UIWindow::keyWindowValue()));
-                            if (!start) start = Ref<UIResponder>(UIApplication::sharedApplication());
-                            receiver = objc::send(start.get(), UIResponder::sel::targetForAction_withSender, action, sender);
-                            if (!receiver) return NO;
-                        }
-                        objc::performSelector(receiver.get(), action, {sender, static_cast<id>(event)});
-                        return YES;
-                    });
-    objc::addMethod(cls, sel::sendEvent, [](UIApplication*, UIEvent* event) {
-        if (!event || event->touches_.empty()) return;
-        if (Ref<NSObject> w = event->touches_.front()->window_.lock()) objc::send(w.get(), UIWindow::sel::sendEvent, event);
-    });
-    objc::addMethod(cls, sel::statusBarFrame, [](UIApplication*) -> CGRect {
+    }
+    static Ref<NSObject> delegate(UIApplication* self) { return self->delegate_.lock(); }
+    static void setDelegate(UIApplication* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
+    static bool supportsMultipleScenes(UIApplication*) { return NO; }
+    static bool canOpenURL(UIApplication*, NSURL*) { return NO; }
+    static void openURL_options_completionHandler(UIApplication*, NSURL*, NSDictionary*,
+                                                  std::function<void(bool)> done) {
+        if (done) done(NO);
+    }
+    static bool isIgnoringInteractionEvents(UIApplication*) { return NO; }
+    static bool sendAction_to_from_forEvent(UIApplication*, SEL action, id target, id sender, UIEvent* event) {
+        if (!action) return NO;
+        Ref<NSObject> receiver;
+        if (target) {
+            receiver = static_cast<NSObject*>(target);
+            if (!objc::send(receiver.get(), NSObject::sel::respondsToSelector, action)) return NO;
+        } else {
+            Ref<UIResponder> start = UIResponder::currentFirstResponder();
+            if (!start) start = Ref<UIResponder>(static_cast<UIResponder*>(UIWindow::keyWindowValue()));
+            if (!start) start = Ref<UIResponder>(UIApplication::sharedApplication());
+            receiver = objc::send(start.get(), UIResponder::sel::targetForAction_withSender, action, sender);
+            if (!receiver) return NO;
+        }
+        objc::performSelector(receiver.get(), action, {sender, static_cast<id>(event)});
+        return YES;
+    }
+    static void sendEvent(UIApplication*, UIEvent* event) {
+        if (!event || event->touchesValue().empty()) return;
+        if (Ref<NSObject> w = event->touchesValue().front()->windowValue()) objc::send(w.get(), UIWindow::sel::sendEvent, event);
+    }
+    static CGRect statusBarFrame(UIApplication*) {
         UIWindow* key = UIWindow::keyWindowValue();
-        Ref<UIWindowScene> scene = key ? objc::dyn<UIWindowScene>(key->scene_.lock()) : nullptr;
+        Ref<UIWindowScene> scene = key ? objc::dyn<UIWindowScene>(key->sceneValue()) : nullptr;
         return scene ? scene->statusBarManager()->statusBarFrame() : CGRectZero;
-    });
-    objc::addMethod(cls, sel::statusBarOrientation, [](UIApplication*) -> long {
+    }
+    static long statusBarOrientation(UIApplication*) {
         UIWindow* key = UIWindow::keyWindowValue();
-        Ref<UIWindowScene> scene = key ? objc::dyn<UIWindowScene>(key->scene_.lock()) : nullptr;
+        Ref<UIWindowScene> scene = key ? objc::dyn<UIWindowScene>(key->sceneValue()) : nullptr;
         return scene ? scene->interfaceOrientation() : long(UIInterfaceOrientationPortrait);
-    });
-    objc::addMethod(cls, sel::isStatusBarHidden, [](UIApplication*) -> bool {
+    }
+    static bool isStatusBarHidden(UIApplication*) {
         UIWindow* key = UIWindow::keyWindowValue();
-        Ref<UIWindowScene> scene = key ? objc::dyn<UIWindowScene>(key->scene_.lock()) : nullptr;
+        Ref<UIWindowScene> scene = key ? objc::dyn<UIWindowScene>(key->sceneValue()) : nullptr;
         return scene ? scene->statusBarManager()->isStatusBarHidden() : false;
-    });
-    objc::addMethod(cls, UIResponder::sel::nextResponder, [](UIApplication* self) -> Ref<UIResponder> {
+    }
+    static Ref<UIResponder> nextResponder(UIApplication* self) {
         Ref<NSObject> d = self->delegate_.lock();
         auto* r = objc::dyn<UIResponder>(d.get());
         return r && r != self ? Ref<UIResponder>(r) : nullptr;
+    }
+};
+
+OBJC_IMPLEMENTATION(UIApplication) {
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(sharedApplication),
+        OBJC_METHOD(applicationState),
+        // Windows of the application, back to front: by level, then in the order they were made.
+        OBJC_METHOD(windows),
+        OBJC_METHOD(keyWindow),
+        OBJC_METHOD(connectedScenes),
+        OBJC_METHOD(openSessions),
+        OBJC_METHOD(delegate),
+        OBJC_METHOD(setDelegate),
+        OBJC_METHOD(supportsMultipleScenes),
+        OBJC_METHOD(canOpenURL),
+        OBJC_METHOD(openURL_options_completionHandler),
+        OBJC_METHOD(isIgnoringInteractionEvents),
+        // Target-action: a nil target means the first responder's chain (or the key window's).
+        OBJC_METHOD(sendAction_to_from_forEvent),
+        OBJC_METHOD(sendEvent),
+        OBJC_METHOD(statusBarFrame),
+        OBJC_METHOD(statusBarOrientation),
+        OBJC_METHOD(isStatusBarHidden),
+        objc::method<&Impl::nextResponder>(UIResponder::sel::nextResponder),
     });
 }

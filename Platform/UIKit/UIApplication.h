@@ -66,10 +66,15 @@ public:
     // DidBecomeActive; leaving it WillResignActive; background DidEnterBackground; coming back
     // WillEnterForeground), and the user's device screenshot.
     void setApplicationStateValue(long state);
+    // The host's: the state a new application starts in (no notifications).
+    void setInitialApplicationState(long state) { state_ = state; }
     void simulateUserScreenshot();
     void connectScene(UIWindowScene* scene);
     void disconnectScene(UIWindowScene* scene);
+    // Direct read for the toolkit's own code: the connected scenes, in the order they connected.
+    const std::vector<Ref<UIWindowScene>>& connectedScenesValue() const { return scenes_; }
 
+private:
     Weak<NSObject> delegate_;
     long state_ = UIApplicationStateActive;
     std::vector<Ref<UIWindowScene>> scenes_;

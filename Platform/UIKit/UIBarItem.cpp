@@ -6,6 +6,7 @@
 #include "Foundation/NSValue.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/UIKit_internal.h"
 #include "UIKit/UIResponder.h"
 #include "UIKit/UIView.h"
 
@@ -50,38 +51,60 @@ void UIBarItem::setImage(UIImage* i) { objc::send(this, sel::setImage, i); }
 
 UIBarItem::~UIBarItem() = default;
 
-OBJC_IMPLEMENTATION(UIBarItem) {
-    objc::addMethod(cls, BI::sel::initWithCoder, [](BI* self, NSCoder* coder) -> Ref<BI> {
+struct UIBarItem::Impl {
+    static Ref<BI> initWithCoder(BI* self, NSCoder* coder) {
         Ref<NSObject> me = objc::send(self, NSObject::sel::init);
         if (!me) return nullptr;
         if (coder && objc::send(coder, NSCoder::sel::containsValueForKey, "UITitle"_ns))
             self->title_ = ref_cast<NSString>(objc::send(coder, NSCoder::sel::decodeObjectForKey, "UITitle"_ns));
         return Ref<BI>(self);
-    });
-    objc::addMethod(cls, BI::sel::title, [](BI* self) { return self->title_; });
-    objc::addMethod(cls, BI::sel::setTitle, [](BI* self, NSString* t) { self->title_ = t ? NSString::stringWithString(t) : nullptr; });
-    objc::addMethod(cls, BI::sel::image, [](BI* self) { return self->image_; });
-    objc::addMethod(cls, BI::sel::setImage, [](BI* self, UIImage* i) { self->image_ = i; });
-    objc::addMethod(cls, BI::sel::landscapeImagePhone, [](BI* self) { return self->landscapeImagePhone_; });
-    objc::addMethod(cls, BI::sel::setLandscapeImagePhone, [](BI* self, UIImage* i) { self->landscapeImagePhone_ = i; });
-    objc::addMethod(cls, BI::sel::isEnabled, [](BI* self) { return self->enabled_; });
-    objc::addMethod(cls, BI::sel::setEnabled, [](BI* self, bool e) { self->enabled_ = e; });
-    objc::addMethod(cls, BI::sel::tag, [](BI* self) { return self->tag_; });
-    objc::addMethod(cls, BI::sel::setTag, [](BI* self, long t) { self->tag_ = t; });
-    objc::addMethod(cls, BI::sel::imageInsets, [](BI* self) { return self->imageInsets_; });
-    objc::addMethod(cls, BI::sel::setImageInsets, [](BI* self, UIEdgeInsets i) { self->imageInsets_ = i; });
-    objc::addMethod(cls, BI::sel::titleTextAttributesForState, [](BI* self, unsigned long state) -> Ref<NSDictionary> {
+    }
+    static Ref<NSString> title(BI* self) { return self->title_; }
+    static void setTitle(BI* self, NSString* t) { self->title_ = t ? NSString::stringWithString(t) : nullptr; }
+    static Ref<UIImage> image(BI* self) { return self->image_; }
+    static void setImage(BI* self, UIImage* i) { self->image_ = i; }
+    static Ref<UIImage> landscapeImagePhone(BI* self) { return self->landscapeImagePhone_; }
+    static void setLandscapeImagePhone(BI* self, UIImage* i) { self->landscapeImagePhone_ = i; }
+    static bool isEnabled(BI* self) { return self->enabled_; }
+    static void setEnabled(BI* self, bool e) { self->enabled_ = e; }
+    static long tag(BI* self) { return self->tag_; }
+    static void setTag(BI* self, long t) { self->tag_ = t; }
+    static UIEdgeInsets imageInsets(BI* self) { return self->imageInsets_; }
+    static void setImageInsets(BI* self, UIEdgeInsets i) { self->imageInsets_ = i; }
+    static Ref<NSDictionary> titleTextAttributesForState(BI* self, unsigned long state) {
         if (!self->titleAttributes_) return nullptr;
         return Ref<NSDictionary>(static_cast<NSDictionary*>(self->titleAttributes_->objectForKey(NSNumber::numberWithUnsignedInteger(state))));
-    });
-    objc::addMethod(cls, BI::sel::setTitleTextAttributes_forState, [](BI* self, NSDictionary* attrs, unsigned long state) {
+    }
+    static void setTitleTextAttributes_forState(BI* self, NSDictionary* attrs, unsigned long state) {
         if (!self->titleAttributes_) self->titleAttributes_ = NSMutableDictionary::dictionary();
         Ref<NSNumber> key = NSNumber::numberWithUnsignedInteger(state);
         if (attrs) self->titleAttributes_->setObject(attrs, key);
         else self->titleAttributes_->removeObjectForKey(key);
+    }
+    static Ref<NSString> accessibilityIdentifier(BI* self) { return self->accessibilityIdentifier_; }
+    static void setAccessibilityIdentifier(BI* self, NSString* s) { self->accessibilityIdentifier_ = s; }
+};
+
+OBJC_IMPLEMENTATION(UIBarItem) {
+    objc::methods(cls, {
+        objc::method<&Impl::initWithCoder>(BI::sel::initWithCoder),
+        objc::method<&Impl::title>(BI::sel::title),
+        objc::method<&Impl::setTitle>(BI::sel::setTitle),
+        objc::method<&Impl::image>(BI::sel::image),
+        objc::method<&Impl::setImage>(BI::sel::setImage),
+        objc::method<&Impl::landscapeImagePhone>(BI::sel::landscapeImagePhone),
+        objc::method<&Impl::setLandscapeImagePhone>(BI::sel::setLandscapeImagePhone),
+        objc::method<&Impl::isEnabled>(BI::sel::isEnabled),
+        objc::method<&Impl::setEnabled>(BI::sel::setEnabled),
+        objc::method<&Impl::tag>(BI::sel::tag),
+        objc::method<&Impl::setTag>(BI::sel::setTag),
+        objc::method<&Impl::imageInsets>(BI::sel::imageInsets),
+        objc::method<&Impl::setImageInsets>(BI::sel::setImageInsets),
+        objc::method<&Impl::titleTextAttributesForState>(BI::sel::titleTextAttributesForState),
+        objc::method<&Impl::setTitleTextAttributes_forState>(BI::sel::setTitleTextAttributes_forState),
+        objc::method<&Impl::accessibilityIdentifier>(BI::sel::accessibilityIdentifier),
+        objc::method<&Impl::setAccessibilityIdentifier>(BI::sel::setAccessibilityIdentifier),
     });
-    objc::addMethod(cls, BI::sel::accessibilityIdentifier, [](BI* self) { return self->accessibilityIdentifier_; });
-    objc::addMethod(cls, BI::sel::setAccessibilityIdentifier, [](BI* self, NSString* s) { self->accessibilityIdentifier_ = s; });
 }
 
 Ref<UIBarButtonItem> UIBarButtonItem::itemWithTitle(NSString* title, long style, id target, SEL action) {
@@ -117,9 +140,8 @@ bool UIBarButtonItem::performTap(id responderChainStart) {
 
 UIBarButtonItem::~UIBarButtonItem() = default;
 
-OBJC_IMPLEMENTATION(UIBarButtonItem) {
-    // Every convenience initialiser sends init first.
-    objc::addMethod(cls, S::initWithTitle_style_target_action, [](BB* self, NSString* title, long style, id target, SEL action) -> Ref<BB> {
+struct UIBarButtonItem::Impl {
+    static Ref<BB> initWithTitle_style_target_action(BB* self, NSString* title, long style, id target, SEL action) {
         Ref<BB> me = initCommon(self);
         if (!me) return nullptr;
         objc::send(self, BI::sel::setTitle, title);
@@ -127,8 +149,8 @@ OBJC_IMPLEMENTATION(UIBarButtonItem) {
         self->target_ = static_cast<NSObject*>(target);
         self->action_ = action;
         return me;
-    });
-    objc::addMethod(cls, S::initWithImage_style_target_action, [](BB* self, UIImage* image, long style, id target, SEL action) -> Ref<BB> {
+    }
+    static Ref<BB> initWithImage_style_target_action(BB* self, UIImage* image, long style, id target, SEL action) {
         Ref<BB> me = initCommon(self);
         if (!me) return nullptr;
         objc::send(self, BI::sel::setImage, image);
@@ -136,53 +158,81 @@ OBJC_IMPLEMENTATION(UIBarButtonItem) {
         self->target_ = static_cast<NSObject*>(target);
         self->action_ = action;
         return me;
-    });
-    objc::addMethod(cls, S::initWithImage_landscapeImagePhone_style_target_action,
-                    [](BB* self, UIImage* image, UIImage* landscape, long style, id target, SEL action) -> Ref<BB> {
-                        Ref<BB> me = initCommon(self);
-                        if (!me) return nullptr;
-                        objc::send(self, BI::sel::setImage, image);
-                        objc::send(self, BI::sel::setLandscapeImagePhone, landscape);
-                        self->style_ = style;
-                        self->target_ = static_cast<NSObject*>(target);
-                        self->action_ = action;
-                        return me;
-                    });
-    objc::addMethod(cls, S::initWithBarButtonSystemItem_target_action, [](BB* self, long item, id target, SEL action) -> Ref<BB> {
+    }
+    static Ref<BB> initWithImage_landscapeImagePhone_style_target_action(BB* self, UIImage* image, UIImage* landscape,
+                                                                         long style, id target, SEL action) {
+        Ref<BB> me = initCommon(self);
+        if (!me) return nullptr;
+        objc::send(self, BI::sel::setImage, image);
+        objc::send(self, BI::sel::setLandscapeImagePhone, landscape);
+        self->style_ = style;
+        self->target_ = static_cast<NSObject*>(target);
+        self->action_ = action;
+        return me;
+    }
+    static Ref<BB> initWithBarButtonSystemItem_target_action(BB* self, long item, id target, SEL action) {
         Ref<BB> me = initCommon(self);
         if (!me) return nullptr;
         self->systemItem_ = item;
-        if (NSString* t = systemTitle(item)) self->title_ = t;
-        if (NSString* g = systemGlyph(item)) self->image_ = UIImage::systemImageNamed(g);
+        if (NSString* t = systemTitle(item)) self->setTitleValue(t, uikit::key);
+        if (NSString* g = systemGlyph(item)) {
+            Ref<UIImage> image = UIImage::systemImageNamed(g);
+            self->setImageValue(image, uikit::key);
+        }
         if (item == UIBarButtonSystemItemDone || item == UIBarButtonSystemItemSave) self->style_ = UIBarButtonItemStyleDone;
         self->target_ = static_cast<NSObject*>(target);
         self->action_ = action;
         return me;
-    });
-    objc::addMethod(cls, S::initWithCustomView, [](BB* self, UIView* view) -> Ref<BB> {
+    }
+    static Ref<BB> initWithCustomView(BB* self, UIView* view) {
         Ref<BB> me = initCommon(self);
         if (!me) return nullptr;
         self->customView_ = view;
         return me;
-    });
-    objc::addMethod(cls, S::style, [](BB* self) { return self->style_; });
-    objc::addMethod(cls, S::setStyle, [](BB* self, long s) { self->style_ = s; });
-    objc::addMethod(cls, S::width, [](BB* self) { return self->width_; });
-    objc::addMethod(cls, S::setWidth, [](BB* self, CGFloat w) { self->width_ = w; });
-    objc::addMethod(cls, S::target, [](BB* self) { return self->target_.lock(); });
-    objc::addMethod(cls, S::setTarget, [](BB* self, id t) { self->target_ = static_cast<NSObject*>(t); });
-    objc::addMethod(cls, S::action, [](BB* self) { return self->action_; });
-    objc::addMethod(cls, S::setAction, [](BB* self, SEL a) { self->action_ = a; });
-    objc::addMethod(cls, S::customView, [](BB* self) { return self->customView_.get(); });
-    objc::addMethod(cls, S::setCustomView, [](BB* self, UIView* v) { self->customView_ = v; });
-    objc::addMethod(cls, S::tintColor, [](BB* self) { return self->tintColor_; });
-    objc::addMethod(cls, S::setTintColor, [](BB* self, UIColor* c) { self->tintColor_ = c; });
-    // Answered only by system items: key-value coding of "systemItem" fails for the others.
-    objc::addMethod(cls, S::systemItem, [](BB* self) -> long {
+    }
+    static long style(BB* self) { return self->style_; }
+    static void setStyle(BB* self, long s) { self->style_ = s; }
+    static CGFloat width(BB* self) { return self->width_; }
+    static void setWidth(BB* self, CGFloat w) { self->width_ = w; }
+    static Ref<NSObject> target(BB* self) { return self->target_.lock(); }
+    static void setTarget(BB* self, id t) { self->target_ = static_cast<NSObject*>(t); }
+    static SEL action(BB* self) { return self->action_; }
+    static void setAction(BB* self, SEL a) { self->action_ = a; }
+    static UIView* customView(BB* self) { return self->customView_.get(); }
+    static void setCustomView(BB* self, UIView* v) { self->customView_ = v; }
+    static Ref<UIColor> tintColor(BB* self) { return self->tintColor_; }
+    static void setTintColor(BB* self, UIColor* c) { self->tintColor_ = c; }
+    static long systemItem(BB* self) {
         if (self->systemItem_ < 0)
             objc::send(self, NSObject::sel::valueForUndefinedKey, "systemItem"_ns);
         return self->systemItem_;
+    }
+    static void _sendActionFromView(BB* self, id view) { self->performTap(view); }
+};
+
+OBJC_IMPLEMENTATION(UIBarButtonItem) {
+    // Every convenience initialiser sends init first.
+    objc::methods(cls, {
+        OBJC_METHOD(initWithTitle_style_target_action),
+        OBJC_METHOD(initWithImage_style_target_action),
+        OBJC_METHOD(initWithImage_landscapeImagePhone_style_target_action),
+        OBJC_METHOD(initWithBarButtonSystemItem_target_action),
+        OBJC_METHOD(initWithCustomView),
+        OBJC_METHOD(style),
+        OBJC_METHOD(setStyle),
+        OBJC_METHOD(width),
+        OBJC_METHOD(setWidth),
+        OBJC_METHOD(target),
+        OBJC_METHOD(setTarget),
+        OBJC_METHOD(action),
+        OBJC_METHOD(setAction),
+        OBJC_METHOD(customView),
+        OBJC_METHOD(setCustomView),
+        OBJC_METHOD(tintColor),
+        OBJC_METHOD(setTintColor),
+        // Answered only by system items: key-value coding of "systemItem" fails for the others.
+        OBJC_METHOD(systemItem),
+        // The bar's button for this item forwards its tap here.
+        OBJC_METHOD(_sendActionFromView),
     });
-    // The bar's button for this item forwards its tap here.
-    objc::addMethod(cls, objc::Sel<void(id)>{"_sendActionFromView:"}, [](BB* self, id view) { self->performTap(view); });
 }

@@ -47,6 +47,10 @@ enum UIBarButtonSystemItem : long {
     UIBarButtonSystemItemClose = 24,
 };
 
+namespace uikit {
+struct Key;  // the toolkit's key (UIKit_internal.h)
+}
+
 class OBJC_EXPORT UIBarItem : public NSObject {
     OBJC_CLASS(UIBarItem, NSObject)
 public:
@@ -80,6 +84,16 @@ public:
     bool isEnabled() { return objc::send(this, sel::isEnabled); }
     void setEnabled(bool e) { objc::send(this, sel::setEnabled, e); }
 
+    // Direct reads for the toolkit's own code (no dispatch; nobody replaces these).
+    const Ref<NSString>& titleValue() const { return title_; }
+    const Ref<UIImage>& imageValue() const { return image_; }
+    const Ref<NSString>& accessibilityIdentifierValue() const { return accessibilityIdentifier_; }
+
+    // The toolkit's door: a system item's title and image, set without the setters' messages.
+    void setTitleValue(NSString* title, const uikit::Key&) { title_ = title; }
+    void setImageValue(UIImage* image, const uikit::Key&) { image_ = image; }
+
+private:
     Ref<NSString> title_, accessibilityIdentifier_;
     Ref<UIImage> image_, landscapeImagePhone_;
     Ref<NSMutableDictionary> titleAttributes_;  // state number -> attributes
@@ -115,6 +129,8 @@ public:
         static inline const objc::Sel<void(UIView*)> setCustomView{"setCustomView:"};
         static inline const objc::Sel<Ref<UIColor>()> tintColor{"tintColor"};
         static inline const objc::Sel<void(UIColor*)> setTintColor{"setTintColor:"};
+        // The bar's button for the item forwards its tap with this message.
+        static inline const objc::Sel<void(id)> _sendActionFromView{"_sendActionFromView:"};
         // Private: the system item, answered only by items made with one (KVC "systemItem").
         static inline const objc::Sel<long()> systemItem{"systemItem"};
     };
@@ -130,6 +146,12 @@ public:
     // Sends the action as a tap on the item does. Answers whether a receiver took it.
     bool performTap(id responderChainStart = nullptr);
 
+    // Direct reads for the toolkit's own code (no dispatch; nobody replaces these).
+    long styleValue() const { return style_; }
+    const Ref<UIColor>& tintColorValue() const { return tintColor_; }
+    void setStyleValue(long style, const uikit::Key&) { style_ = style; }
+
+private:
     Weak<NSObject> target_;
     SEL action_ = nullptr;
     Ref<UIView> customView_;

@@ -166,19 +166,19 @@ void UIBezierPath::strokeWithBlendMode(CGBlendMode mode, CGFloat alpha) {
     CGContextRestoreGState(c);
 }
 
-OBJC_IMPLEMENTATION(UIBezierPath) {
-    objc::addMethod(cls, sel::CGPath, [](UIBezierPath* self) -> Ref<::CGPath> { return CGPathCreateCopy(self->path_); });
-    objc::addMethod(cls, sel::fill, [](UIBezierPath* self) { self->fillWithBlendMode(kCGBlendModeNormal, 1); });
-    objc::addMethod(cls, sel::stroke, [](UIBezierPath* self) { self->strokeWithBlendMode(kCGBlendModeNormal, 1); });
-    objc::addMethod(cls, sel::addClip, [](UIBezierPath* self) {
+struct UIBezierPath::Impl {
+    static Ref<::CGPath> CGPath(UIBezierPath* self) { return CGPathCreateCopy(self->path_); }
+    static void fill(UIBezierPath* self) { self->fillWithBlendMode(kCGBlendModeNormal, 1); }
+    static void stroke(UIBezierPath* self) { self->strokeWithBlendMode(kCGBlendModeNormal, 1); }
+    static void addClip(UIBezierPath* self) {
         CGContextRef c = UIGraphicsGetCurrentContext();
         if (!c) return;
         CGContextBeginPath(c);
         CGContextAddPath(c, self->path_);
         if (self->usesEvenOddFillRule) CGContextEOClip(c);
         else CGContextClip(c);
-    });
-    objc::addMethod(cls, sel::copy, [](UIBezierPath* self) -> Ref<NSObject> {
+    }
+    static Ref<NSObject> copy(UIBezierPath* self) {
         Ref<UIBezierPath> p = bezierPathWithCGPath(self->path_);
         p->lineWidth = self->lineWidth;
         p->lineCapStyle = self->lineCapStyle;
@@ -189,12 +189,12 @@ OBJC_IMPLEMENTATION(UIBezierPath) {
         p->dash_ = self->dash_;
         p->dashPhase_ = self->dashPhase_;
         return p;
-    });
-    objc::addMethod(cls, sel::isEqual, [](UIBezierPath* self, id other) {
+    }
+    static bool isEqual(UIBezierPath* self, id other) {
         auto* o = dynamic_cast<UIBezierPath*>(other);
         return o && (o == self || (CGPathEqualToPath(self->path_, o->path_) && o->lineWidth == self->lineWidth));
-    });
-    objc::addMethod(cls, sel::description, [](UIBezierPath* self) {
+    }
+    static Ref<NSString> description(UIBezierPath* self) {
         std::string out = "<UIBezierPath: " + objc::pointerText(self) + ";";
         CGPathApplyWithBlock(self->path_, [&](const CGPathElement* e) {
             auto pt = [&](int i) { return CGFloatText(e->points[i].x) + " " + CGFloatText(e->points[i].y); };
@@ -207,8 +207,8 @@ OBJC_IMPLEMENTATION(UIBezierPath) {
             }
         });
         return NSStr(out + ">");
-    });
-    objc::addMethod(cls, NSCoding::encodeWithCoder, [](UIBezierPath* self, NSCoder* coder) {
+    }
+    static void encodeWithCoder(UIBezierPath* self, NSCoder* coder) {
         std::vector<uint8_t> bytes;
         CGPathApplyWithBlock(self->path_, [&](const CGPathElement* e) {
             bytes.push_back(static_cast<uint8_t>(e->type));
@@ -235,5 +235,18 @@ OBJC_IMPLEMENTATION(UIBezierPath) {
             coder->encodeObject(dash, "UIBezierPathLineDashPatternKey"_ns);
             coder->encodeDouble(self->dashPhase_, "UIBezierPathLineDashPhaseKey"_ns);
         }
+    }
+};
+
+OBJC_IMPLEMENTATION(UIBezierPath) {
+    objc::methods(cls, {
+        OBJC_METHOD(CGPath),
+        OBJC_METHOD(fill),
+        OBJC_METHOD(stroke),
+        OBJC_METHOD(addClip),
+        OBJC_METHOD(copy),
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(description),
+        objc::method<&Impl::encodeWithCoder>(NSCoding::encodeWithCoder),
     });
 }

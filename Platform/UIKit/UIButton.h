@@ -21,7 +21,6 @@ class UILabel;
 class UIImageView;
 class UIImage;
 
-
 enum UIButtonType : long {
     UIButtonTypeCustom = 0,
     UIButtonTypeSystem = 1,
@@ -106,6 +105,8 @@ public:
         Ref<UIColor> titleColor;
         Ref<UIImage> image, backgroundImage;
     };
+
+private:
     std::vector<std::pair<unsigned long, StateValues>> states_;
     StateValues* valuesFor(unsigned long state, bool create);
 

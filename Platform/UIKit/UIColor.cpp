@@ -193,11 +193,11 @@ Ref<UIColor> UIColor::colorNamed(NSString* name) {
     return c;
 }
 
-OBJC_IMPLEMENTATION(UIColor) {
-    objc::addMethod(cls, sel::CGColor, [](UIColor* self) { return self->cg_; });
-    objc::addMethod(cls, sel::image, [](UIColor* self) { return self->pattern_; });
-    objc::addMethod(cls, sel::alphaComponent, [](UIColor* self) { return CGColorGetAlpha(self->cg_); });
-    objc::addMethod(cls, sel::getRed, [](UIColor* self, CGFloat* r, CGFloat* g, CGFloat* b, CGFloat* a) {
+struct UIColor::Impl {
+    static Ref<::CGColor> CGColor(UIColor* self) { return self->cg_; }
+    static Ref<UIImage> image(UIColor* self) { return self->pattern_; }
+    static CGFloat alphaComponent(UIColor* self) { return CGColorGetAlpha(self->cg_); }
+    static bool getRed(UIColor* self, CGFloat* r, CGFloat* g, CGFloat* b, CGFloat* a) {
         const CGFloat* c = CGColorGetComponents(self->cg_);
         switch (self->colorSpaceModel()) {
             case kCGColorSpaceModelRGB:
@@ -215,8 +215,8 @@ OBJC_IMPLEMENTATION(UIColor) {
             default:
                 return false;
         }
-    });
-    objc::addMethod(cls, sel::getWhite, [](UIColor* self, CGFloat* w, CGFloat* a) {
+    }
+    static bool getWhite(UIColor* self, CGFloat* w, CGFloat* a) {
         const CGFloat* c = CGColorGetComponents(self->cg_);
         switch (self->colorSpaceModel()) {
             case kCGColorSpaceModelMonochrome:
@@ -231,38 +231,38 @@ OBJC_IMPLEMENTATION(UIColor) {
             default:
                 return false;
         }
-    });
-    objc::addMethod(cls, sel::colorWithAlphaComponent, [](UIColor* self, CGFloat a) -> Ref<UIColor> {
+    }
+    static Ref<UIColor> colorWithAlphaComponent(UIColor* self, CGFloat a) {
         Ref<UIColor> c = make(CGColorCreateCopyWithAlpha(self->cg_, std::clamp(a, 0.0, 1.0)));
         if (c) c->pattern_ = self->pattern_;
         return c;
-    });
-    objc::addMethod(cls, sel::setFill, [](UIColor* self) {
+    }
+    static void setFill(UIColor* self) {
         if (CGContextRef c = UIGraphicsGetCurrentContext()) CGContextSetFillColorWithColor(c, self->cg_);
-    });
-    objc::addMethod(cls, sel::setStroke, [](UIColor* self) {
+    }
+    static void setStroke(UIColor* self) {
         if (CGContextRef c = UIGraphicsGetCurrentContext()) CGContextSetStrokeColorWithColor(c, self->cg_);
-    });
-    objc::addMethod(cls, sel::set, [](UIColor* self) {
+    }
+    static void set(UIColor* self) {
         objc::send(self, sel::setFill);
         objc::send(self, sel::setStroke);
-    });
-    objc::addMethod(cls, sel::isEqual, [](UIColor* self, id other) {
+    }
+    static bool isEqual(UIColor* self, id other) {
         auto* o = dynamic_cast<UIColor*>(other);
         if (!o) return false;
         if (o == self) return true;
         if (self->pattern_ || o->pattern_) return self->pattern_ == o->pattern_;
         return CGColorEqualToColor(self->cg_, o->cg_);
-    });
-    objc::addMethod(cls, sel::hash, [](UIColor* self) {
+    }
+    static unsigned long hash(UIColor* self) {
         unsigned long h = static_cast<unsigned long>(self->colorSpaceModel()) * 31;
         size_t n = CGColorGetNumberOfComponents(self->cg_);
         const CGFloat* c = CGColorGetComponents(self->cg_);
         for (size_t i = 0; i < n; ++i) h = h * 131 + static_cast<unsigned long>(std::llround(c[i] * 255 * 1000));
         return h;
-    });
-    objc::addMethod(cls, sel::copy, [](UIColor* self) -> Ref<NSObject> { return Ref<NSObject>(self); });
-    objc::addMethod(cls, sel::description, [](UIColor* self) -> Ref<NSString> {
+    }
+    static Ref<NSObject> copy(UIColor* self) { return Ref<NSObject>(self); }
+    static Ref<NSString> description(UIColor* self) {
         size_t n = CGColorGetNumberOfComponents(self->cg_);
         const CGFloat* c = CGColorGetComponents(self->cg_);
         std::string prefix;
@@ -275,8 +275,8 @@ OBJC_IMPLEMENTATION(UIColor) {
         std::string out = prefix;
         for (size_t i = 0; i < n; ++i) out += " " + num(c[i]);
         return NSStr(out);
-    });
-    objc::addMethod(cls, NSCoding::encodeWithCoder, [](UIColor* self, NSCoder* coder) {
+    }
+    static void encodeWithCoder(UIColor* self, NSCoder* coder) {
         size_t n = CGColorGetNumberOfComponents(self->cg_);
         const CGFloat* c = CGColorGetComponents(self->cg_);
         auto text = [&](size_t count, bool withAlpha) {
@@ -321,5 +321,24 @@ OBJC_IMPLEMENTATION(UIColor) {
                 break;
         }
         if (!self->systemName_.empty()) coder->encodeObject(NSStr(self->systemName_), "UISystemColorName"_ns);
+    }
+};
+
+OBJC_IMPLEMENTATION(UIColor) {
+    objc::methods(cls, {
+        OBJC_METHOD(CGColor),
+        OBJC_METHOD(image),
+        OBJC_METHOD(alphaComponent),
+        OBJC_METHOD(getRed),
+        OBJC_METHOD(getWhite),
+        OBJC_METHOD(colorWithAlphaComponent),
+        OBJC_METHOD(setFill),
+        OBJC_METHOD(setStroke),
+        OBJC_METHOD(set),
+        OBJC_METHOD(isEqual),
+        OBJC_METHOD(hash),
+        OBJC_METHOD(copy),
+        OBJC_METHOD(description),
+        objc::method<&Impl::encodeWithCoder>(NSCoding::encodeWithCoder),
     });
 }

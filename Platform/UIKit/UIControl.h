@@ -129,6 +129,8 @@ public:
         SEL action = nullptr;
         unsigned long events = 0;
     };
+
+private:
     std::vector<Registration> registrations_;
     long contentHorizontalAlignment_ = UIControlContentHorizontalAlignmentCenter;
     long contentVerticalAlignment_ = UIControlContentVerticalAlignmentCenter;

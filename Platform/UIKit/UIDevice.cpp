@@ -12,19 +12,33 @@ UIDevice* UIDevice::currentDevice() {
     return device;
 }
 
-OBJC_IMPLEMENTATION(UIDevice) {
-    objc::addClassMethod(cls, sel::currentDevice, [](id) { return UIDevice::currentDevice(); });
-    objc::addMethod(cls, sel::name, [](UIDevice*) { return NSStr(UIScreen::deviceProfile().name); });
-    objc::addMethod(cls, sel::model, [](UIDevice*) { return NSStr(UIScreen::deviceProfile().model); });
-    objc::addMethod(cls, sel::localizedModel, [](UIDevice*) { return NSStr(UIScreen::deviceProfile().model); });
-    objc::addMethod(cls, sel::systemName, [](UIDevice*) -> Ref<NSString> { return "iOS"_ns; });
-    objc::addMethod(cls, sel::systemVersion, [](UIDevice*) {
+struct UIDevice::Impl {
+    static UIDevice* currentDevice(id) { return UIDevice::currentDevice(); }
+    static Ref<NSString> name(UIDevice*) { return NSStr(UIScreen::deviceProfile().name); }
+    static Ref<NSString> model(UIDevice*) { return NSStr(UIScreen::deviceProfile().model); }
+    static Ref<NSString> localizedModel(UIDevice*) { return NSStr(UIScreen::deviceProfile().model); }
+    static Ref<NSString> systemName(UIDevice*) { return "iOS"_ns; }
+    static Ref<NSString> systemVersion(UIDevice*) {
         NSOperatingSystemVersion v = NSProcessInfo::processInfo()->operatingSystemVersion();
         std::string s = std::to_string(v.majorVersion) + "." + std::to_string(v.minorVersion);
         if (v.patchVersion) s += "." + std::to_string(v.patchVersion);
         return NSStr(s);
+    }
+    static long userInterfaceIdiom(UIDevice*) { return UIScreen::deviceProfile().idiom; }
+    static long orientation(UIDevice* self) { return self->orientation_; }
+    static bool isMultitaskingSupported(UIDevice*) { return YES; }
+};
+
+OBJC_IMPLEMENTATION(UIDevice) {
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(currentDevice),
+        OBJC_METHOD(name),
+        OBJC_METHOD(model),
+        OBJC_METHOD(localizedModel),
+        OBJC_METHOD(systemName),
+        OBJC_METHOD(systemVersion),
+        OBJC_METHOD(userInterfaceIdiom),
+        OBJC_METHOD(orientation),
+        OBJC_METHOD(isMultitaskingSupported),
     });
-    objc::addMethod(cls, sel::userInterfaceIdiom, [](UIDevice*) { return UIScreen::deviceProfile().idiom; });
-    objc::addMethod(cls, sel::orientation, [](UIDevice* self) { return self->orientation_; });
-    objc::addMethod(cls, sel::isMultitaskingSupported, [](UIDevice*) { return YES; });
 }

@@ -2,6 +2,7 @@
 
 #include "QuartzCore/CAAnimation.h"
 #include "QuartzCore/CALayer.h"
+#include "UIKit/UIView.h"
 
 namespace {
 
@@ -14,41 +15,64 @@ Ref<NSSet> setOf(const std::vector<Ref<UITouch>>& touches, const std::function<b
 
 // The layer of a view or window (every view answers "layer").
 CALayer* layerOf(id view) {
-    static const objc::Sel<CALayer*()> layer{"layer"};
-    return view ? objc::send(view, layer) : nullptr;
+    return view ? objc::send(view, UIView::sel::layer) : nullptr;
 }
 
 }  // namespace
 
-OBJC_IMPLEMENTATION(UITouch) {
-    objc::addMethod(cls, sel::view, [](UITouch* self) { return self->view_.lock(); });
-    objc::addMethod(cls, sel::window, [](UITouch* self) { return self->window_.lock(); });
-    objc::addMethod(cls, sel::phase, [](UITouch* self) { return self->phase_; });
-    objc::addMethod(cls, sel::tapCount, [](UITouch* self) { return self->tapCount_; });
-    objc::addMethod(cls, sel::timestamp, [](UITouch* self) { return self->timestamp_; });
-    auto convert = [](UITouch* self, CGPoint p, id view) {
+struct UITouch::Impl {
+    static Ref<NSObject> view(UITouch* self) { return self->view_.lock(); }
+    static Ref<NSObject> window(UITouch* self) { return self->window_.lock(); }
+    static long phase(UITouch* self) { return self->phase_; }
+    static unsigned long tapCount(UITouch* self) { return self->tapCount_; }
+    static double timestamp(UITouch* self) { return self->timestamp_; }
+    // A point of the window's space in a view's (nil or the window: the window's own).
+    static CGPoint converted(UITouch* self, CGPoint p, id view) {
         Ref<NSObject> window = self->window_.lock();
         if (!view || !window || view == window.get()) return p;
         CALayer* wl = layerOf(window.get());
         CALayer* vl = layerOf(view);
         if (!wl || !vl) return p;
         return wl->convertPointToLayer(p, vl);
-    };
-    objc::addMethod(cls, sel::locationInView,
-                    [convert](UITouch* self, id view) { return convert(self, self->locationInWindow_, view); });
-    objc::addMethod(cls, sel::previousLocationInView,
-                    [convert](UITouch* self, id view) { return convert(self, self->previousLocationInWindow_, view); });
+    }
+    static CGPoint locationInView(UITouch* self, id view) { return converted(self, self->locationInWindow_, view); }
+    static CGPoint previousLocationInView(UITouch* self, id view) {
+        return converted(self, self->previousLocationInWindow_, view);
+    }
+};
+
+OBJC_IMPLEMENTATION(UITouch) {
+    objc::methods(cls, {
+        OBJC_METHOD(view),
+        OBJC_METHOD(window),
+        OBJC_METHOD(phase),
+        OBJC_METHOD(tapCount),
+        OBJC_METHOD(timestamp),
+        OBJC_METHOD(locationInView),
+        OBJC_METHOD(previousLocationInView),
+    });
 }
 
+struct UIEvent::Impl {
+    static long type(UIEvent* self) { return self->type_; }
+    static long subtype(UIEvent*) { return 0L; }
+    static double timestamp(UIEvent* self) { return self->timestamp_; }
+    static Ref<NSSet> allTouches(UIEvent* self) { return setOf(self->touches_, [](UITouch*) { return true; }); }
+    static Ref<NSSet> touchesForView(UIEvent* self, id view) {
+        return setOf(self->touches_, [view](UITouch* t) { return t->viewValue() == view; });
+    }
+    static Ref<NSSet> touchesForWindow(UIEvent* self, id window) {
+        return setOf(self->touches_, [window](UITouch* t) { return t->windowValue() == window; });
+    }
+};
+
 OBJC_IMPLEMENTATION(UIEvent) {
-    objc::addMethod(cls, sel::type, [](UIEvent* self) { return self->type_; });
-    objc::addMethod(cls, sel::subtype, [](UIEvent*) { return 0L; });
-    objc::addMethod(cls, sel::timestamp, [](UIEvent* self) { return self->timestamp_; });
-    objc::addMethod(cls, sel::allTouches, [](UIEvent* self) { return setOf(self->touches_, [](UITouch*) { return true; }); });
-    objc::addMethod(cls, sel::touchesForView, [](UIEvent* self, id view) {
-        return setOf(self->touches_, [view](UITouch* t) { return t->view_.lock() == view; });
-    });
-    objc::addMethod(cls, sel::touchesForWindow, [](UIEvent* self, id window) {
-        return setOf(self->touches_, [window](UITouch* t) { return t->window_.lock() == window; });
+    objc::methods(cls, {
+        OBJC_METHOD(type),
+        OBJC_METHOD(subtype),
+        OBJC_METHOD(timestamp),
+        OBJC_METHOD(allTouches),
+        OBJC_METHOD(touchesForView),
+        OBJC_METHOD(touchesForWindow),
     });
 }

@@ -17,6 +17,10 @@ enum UITouchPhase : long {
 
 enum UIEventType : long { UIEventTypeTouches = 0, UIEventTypeMotion = 1, UIEventTypeRemoteControl = 2, UIEventTypePresses = 3 };
 
+namespace uikit {
+struct Key;  // the toolkit's key (UIKit_internal.h)
+}
+
 class OBJC_EXPORT UITouch : public NSObject {
     OBJC_CLASS(UITouch, NSObject)
 public:
@@ -34,6 +38,19 @@ public:
     CGPoint locationInView(id view) { return objc::send(this, sel::locationInView, view); }
     long phase() { return objc::send(this, sel::phase); }
 
+    // Direct reads for the toolkit's own code (no dispatch), and the window's door: it sets the
+    // touch up and moves it through its phases.
+    Ref<NSObject> viewValue() const { return view_.lock(); }
+    Ref<NSObject> windowValue() const { return window_.lock(); }
+    long phaseValue() const { return phase_; }
+    void setUp(NSObject* view, NSObject* window, CGPoint locationInWindow, const uikit::Key&) {
+        view_ = view;
+        window_ = window;
+        locationInWindow_ = previousLocationInWindow_ = locationInWindow;
+    }
+    void setPhase(long phase, const uikit::Key&) { phase_ = phase; }
+
+private:
     // Stored values; the window sets them as the touch moves through its phases.
     Weak<NSObject> view_, window_;
     CGPoint locationInWindow_{}, previousLocationInWindow_{};
@@ -56,6 +73,11 @@ public:
 
     Ref<NSSet> allTouches() { return objc::send(this, sel::allTouches); }
 
+    // Direct reads for the toolkit's own code, and the window's door to the event's touches.
+    const std::vector<Ref<UITouch>>& touchesValue() const { return touches_; }
+    void addTouch(UITouch* touch, const uikit::Key&) { touches_.emplace_back(touch); }
+
+private:
     long type_ = UIEventTypeTouches;
     double timestamp_ = 0;
     std::vector<Ref<UITouch>> touches_;

@@ -1,5 +1,6 @@
 // UIFont: system fonts, names, text styles, application fonts.
 #include "UIKit/UIFont.h"
+#include "UIKit/UIKit_internal.h"
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSError.h"
@@ -24,8 +25,7 @@ Ref<UIFont> byName(std::string_view name, CGFloat size, CGFloat weight = 0, bool
     CTFontNameInfo info;
     if (!CTFontCatalogLookUp(name, &info)) return nullptr;
     Ref<UIFont> f = UIFont::fontWithInfo(info, size);
-    f->hasWeight = hasWeight;
-    f->weight = weight;
+    if (hasWeight) f->setSystemWeight(weight);
     return f;
 }
 
@@ -88,7 +88,7 @@ Ref<UIFont> UIFont::preferredFontForTextStyle(NSString* style) {
     };
     for (const Entry& e : table)
         if (style && style->isEqualToString(e.style)) return systemFontOfSize(e.size, e.weight);
-    return systemFontOfSize(17);
+    return systemFontOfSize(uikit::kSystemFontSize);
 }
 
 Ref<NSArray> UIFont::familyNames() { return CTFontManagerCopyAvailableFontFamilyNames(); }
@@ -102,31 +102,46 @@ Ref<NSArray> UIFont::fontNamesForFamilyName(NSString* family) {
 
 OBJC_IMPLEMENTATION(UIFontDescriptor) {}
 
-OBJC_IMPLEMENTATION(UIFont) {
-    objc::addMethod(cls, sel::fontName, [](UIFont* self) { return NSStr(self->postScriptName); });
-    objc::addMethod(cls, sel::familyName, [](UIFont* self) { return NSStr(self->family); });
-    objc::addMethod(cls, sel::pointSize, [](UIFont* self) { return self->size; });
-    objc::addMethod(cls, sel::ascender, [](UIFont* self) { return self->ascent(); });
-    objc::addMethod(cls, sel::descender, [](UIFont* self) { return -self->descent(); });
-    objc::addMethod(cls, sel::capHeight, [](UIFont* self) { return self->CTFont::capHeight(); });
-    objc::addMethod(cls, sel::xHeight, [](UIFont* self) { return self->CTFont::xHeight(); });
-    objc::addMethod(cls, sel::leading, [](UIFont* self) { return self->CTFont::leading(); });
-    objc::addMethod(cls, sel::lineHeight, [](UIFont* self) {
+struct UIFont::Impl {
+    static Ref<NSString> fontName(UIFont* self) { return NSStr(self->postScriptName()); }
+    static Ref<NSString> familyName(UIFont* self) { return NSStr(self->family()); }
+    static CGFloat pointSize(UIFont* self) { return self->size(); }
+    static CGFloat ascender(UIFont* self) { return self->ascent(); }
+    static CGFloat descender(UIFont* self) { return -self->descent(); }
+    static CGFloat capHeight(UIFont* self) { return self->CTFont::capHeight(); }
+    static CGFloat xHeight(UIFont* self) { return self->CTFont::xHeight(); }
+    static CGFloat leading(UIFont* self) { return self->CTFont::leading(); }
+    static CGFloat lineHeight(UIFont* self) {
         return self->ascent() + self->descent() + self->CTFont::leading();
-    });
-    objc::addMethod(cls, sel::fontWithSize, [](UIFont* self, CGFloat size) -> Ref<UIFont> {
-        Ref<UIFont> f = fontWithInfo({self->face, self->postScriptName, self->family, self->fullName}, size);
-        f->hasWeight = self->hasWeight;
-        f->weight = self->weight;
+    }
+    static Ref<UIFont> fontWithSize(UIFont* self, CGFloat size) {
+        Ref<UIFont> f = fontWithInfo(self->nameInfo(), size);
+        if (self->hasWeight()) f->setSystemWeight(self->weight());
         return f;
-    });
-    objc::addMethod(cls, sel::fontDescriptor, [](UIFont* self) -> Ref<UIFontDescriptor> {
+    }
+    static Ref<UIFontDescriptor> fontDescriptor(UIFont* self) {
         Ref<UIFontDescriptor> d = objc::ref_cast<UIFontDescriptor>(UIFontDescriptor::alloc()->init());
-        d->postScriptName = self->postScriptName;
-        d->family = self->family;
-        d->pointSize = self->size;
+        d->postScriptName = self->postScriptName();
+        d->family = self->family();
+        d->pointSize = self->size();
         d->symbolicTraits = self->symbolicTraits();
         return d;
+    }
+};
+
+OBJC_IMPLEMENTATION(UIFont) {
+    objc::methods(cls, {
+        OBJC_METHOD(fontName),
+        OBJC_METHOD(familyName),
+        OBJC_METHOD(pointSize),
+        OBJC_METHOD(ascender),
+        OBJC_METHOD(descender),
+        OBJC_METHOD(capHeight),
+        OBJC_METHOD(xHeight),
+        OBJC_METHOD(leading),
+        OBJC_METHOD(lineHeight),
+        OBJC_METHOD(fontWithSize),
+        OBJC_METHOD(fontDescriptor),
     });
 }
 

@@ -8,6 +8,7 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "ImageIO/ImageIO.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/UIKit_internal.h"
 
 namespace {
 
@@ -132,8 +133,7 @@ Ref<UIImage> UIGraphicsImageRenderer::imageWithActions(const Actions& actions) {
     CGContextTranslateCTM(c, -bounds_.origin.x, -bounds_.origin.y);
     Ref<UIGraphicsImageRendererContext> rc = objc::ref_cast<UIGraphicsImageRendererContext>(
         UIGraphicsImageRendererContext::alloc()->init());
-    rc->context_ = c;
-    rc->format_ = format_;
+    rc->setUp(c, format_, uikit::key);
     UIGraphicsPushContext(c);
     try {
         if (actions) actions(rc);

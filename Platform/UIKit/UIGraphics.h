@@ -40,6 +40,10 @@ OBJC_EXPORT void UIRectFill(CGRect rect);
 OBJC_EXPORT void UIRectFrame(CGRect rect);
 OBJC_EXPORT void UIRectClip(CGRect rect);
 
+namespace uikit {
+struct Key;  // the toolkit's key (UIKit_internal.h)
+}
+
 class OBJC_EXPORT UIGraphicsImageRendererFormat : public NSObject {
     OBJC_CLASS(UIGraphicsImageRendererFormat, NSObject)
 public:
@@ -60,6 +64,13 @@ public:
     void strokeRect(CGRect rect);
     void clipToRect(CGRect rect);
 
+    // The renderer's door: the context it draws into and its format.
+    void setUp(::CGContext* context, UIGraphicsImageRendererFormat* format, const uikit::Key&) {
+        context_ = context;
+        format_ = format;
+    }
+
+private:
     Ref<::CGContext> context_;
     Ref<UIGraphicsImageRendererFormat> format_;
 };

@@ -293,7 +293,7 @@ void UIImage::drawImpl(CGRect rect, CGBlendMode mode, CGFloat alpha) {
     };
     UIEdgeInsets in = capInsets_;
     bool sliced = in.top > 0 || in.left > 0 || in.bottom > 0 || in.right > 0;
-    CGSize sz = CGSizeMake(cg_->width / scale_, cg_->height / scale_);
+    CGSize sz = CGSizeMake(cg_->width() / scale_, cg_->height() / scale_);
     if (!sliced || in.left + in.right >= sz.width || in.top + in.bottom >= sz.height) {
         drawPart(cg_, rect);
     } else {
@@ -316,40 +316,40 @@ void UIImage::drawImpl(CGRect rect, CGBlendMode mode, CGFloat alpha) {
     CGContextRestoreGState(c);
 }
 
-OBJC_IMPLEMENTATION(UIImage) {
-    objc::addMethod(cls, sel::size, [](UIImage* self) {
+struct UIImage::Impl {
+    static CGSize size(UIImage* self) {
         if (!self->cg_) return CGSizeZero;
-        CGSize s = CGSizeMake(self->cg_->width / self->scale_, self->cg_->height / self->scale_);
+        CGSize s = CGSizeMake(self->cg_->width() / self->scale_, self->cg_->height() / self->scale_);
         bool sideways = self->orientation_ == UIImageOrientationLeft || self->orientation_ == UIImageOrientationRight ||
                         self->orientation_ == UIImageOrientationLeftMirrored ||
                         self->orientation_ == UIImageOrientationRightMirrored;
         return sideways ? CGSizeMake(s.height, s.width) : s;
-    });
-    objc::addMethod(cls, sel::scale, [](UIImage* self) { return self->scale_; });
-    objc::addMethod(cls, sel::CGImage, [](UIImage* self) { return self->cg_; });
-    objc::addMethod(cls, sel::imageOrientation, [](UIImage* self) { return self->orientation_; });
-    objc::addMethod(cls, sel::renderingMode, [](UIImage* self) { return self->renderingMode_; });
-    objc::addMethod(cls, sel::isSymbolImage, [](UIImage* self) { return self->symbol_; });
-    objc::addMethod(cls, sel::capInsets, [](UIImage* self) { return self->capInsets_; });
-    objc::addMethod(cls, sel::resizingMode, [](UIImage* self) { return self->resizingMode_; });
-    objc::addMethod(cls, sel::images, [](UIImage* self) { return self->images_; });
-    objc::addMethod(cls, sel::duration, [](UIImage* self) { return self->duration_; });
-    objc::addMethod(cls, sel::imageWithRenderingMode, [](UIImage* self, long mode) -> Ref<UIImage> {
+    }
+    static CGFloat scale(UIImage* self) { return self->scale_; }
+    static Ref<::CGImage> CGImage(UIImage* self) { return self->cg_; }
+    static long imageOrientation(UIImage* self) { return self->orientation_; }
+    static long renderingMode(UIImage* self) { return self->renderingMode_; }
+    static bool isSymbolImage(UIImage* self) { return self->symbol_; }
+    static UIEdgeInsets capInsets(UIImage* self) { return self->capInsets_; }
+    static long resizingMode(UIImage* self) { return self->resizingMode_; }
+    static Ref<NSArray> images(UIImage* self) { return self->images_; }
+    static double duration(UIImage* self) { return self->duration_; }
+    static Ref<UIImage> imageWithRenderingMode(UIImage* self, long mode) {
         if (mode == self->renderingMode_) return self;
         Ref<UIImage> img = self->clone();
         img->renderingMode_ = std::clamp(mode, 0L, 2L);
         return img;
-    });
-    objc::addMethod(cls, sel::resizableImageWithCapInsets, [](UIImage* self, UIEdgeInsets insets, long mode) -> Ref<UIImage> {
+    }
+    static Ref<UIImage> resizableImageWithCapInsets(UIImage* self, UIEdgeInsets insets, long mode) {
         Ref<UIImage> img = self->clone();
         img->capInsets_ = insets;
         img->resizingMode_ = mode;
         return img;
-    });
-    objc::addMethod(cls, sel::imageWithTintColor, [](UIImage* self, id colorObj) -> Ref<UIImage> {
+    }
+    static Ref<UIImage> imageWithTintColor(UIImage* self, id colorObj) {
         auto* color = dynamic_cast<UIColor*>(colorObj);
         if (!self->cg_ || !color) return self;
-        CGSize sz = CGSizeMake(self->cg_->width / self->scale_, self->cg_->height / self->scale_);
+        CGSize sz = CGSizeMake(self->cg_->width() / self->scale_, self->cg_->height() / self->scale_);
         Ref<CGContext> c = UIGraphicsCreateImageContext(sz, false, self->scale_);
         if (!c) return nullptr;
         // The image's coverage, filled with the colour.
@@ -365,28 +365,51 @@ OBJC_IMPLEMENTATION(UIImage) {
         img->cg_ = CGBitmapContextCreateImage(c);
         img->renderingMode_ = UIImageRenderingModeAlwaysOriginal;
         return img;
-    });
-    objc::addMethod(cls, sel::drawAtPoint, [](UIImage* self, CGPoint p) {
+    }
+    static void drawAtPoint(UIImage* self, CGPoint p) {
         CGSize s = objc::send(self, sel::size);
         self->drawImpl(CGRectMake(p.x, p.y, s.width, s.height), kCGBlendModeNormal, 1);
-    });
-    objc::addMethod(cls, sel::drawInRect, [](UIImage* self, CGRect r) { self->drawImpl(r, kCGBlendModeNormal, 1); });
-    objc::addMethod(cls, sel::drawInRect_blendMode_alpha, [](UIImage* self, CGRect r, int mode, CGFloat alpha) {
+    }
+    static void drawInRect(UIImage* self, CGRect r) { self->drawImpl(r, kCGBlendModeNormal, 1); }
+    static void drawInRect_blendMode_alpha(UIImage* self, CGRect r, int mode, CGFloat alpha) {
         self->drawImpl(r, CGBlendMode(mode), alpha);
-    });
-    objc::addMethod(cls, sel::description, [](UIImage* self) {
+    }
+    static Ref<NSString> description(UIImage* self) {
         CGSize s = objc::send(self, sel::size);
         std::string sym = self->symbol_ ? " symbol(system: " + self->symbolName_ + ")" : "";
         return NSStr("<UIImage:" + objc::pointerText(self) + " anonymous {" + CGFloatText(s.width) + ", " +
                      CGFloatText(s.height) + "} renderingMode=" + std::to_string(self->renderingMode_) + sym + ">");
-    });
-    objc::addMethod(cls, NSCoding::encodeWithCoder, [](UIImage* self, NSCoder* coder) {
+    }
+    static void encodeWithCoder(UIImage* self, NSCoder* coder) {
         if (Ref<NSData> png = UIImagePNGRepresentation(self)) coder->encodeObject(png, "UIImageData"_ns);
         coder->encodeDouble(self->scale_, "UIImageScale"_ns);
         if (self->renderingMode_ != UIImageRenderingModeAutomatic)
             coder->encodeInteger(self->renderingMode_, "UIImageRenderingMode"_ns);
         if (self->orientation_ != UIImageOrientationUp) coder->encodeInteger(self->orientation_, "UIImageOrientation"_ns);
         if (self->symbol_) coder->encodeObject(NSStr(self->symbolName_), "UISymbolImageName"_ns);
+    }
+};
+
+OBJC_IMPLEMENTATION(UIImage) {
+    objc::methods(cls, {
+        OBJC_METHOD(size),
+        OBJC_METHOD(scale),
+        OBJC_METHOD(CGImage),
+        OBJC_METHOD(imageOrientation),
+        OBJC_METHOD(renderingMode),
+        OBJC_METHOD(isSymbolImage),
+        OBJC_METHOD(capInsets),
+        OBJC_METHOD(resizingMode),
+        OBJC_METHOD(images),
+        OBJC_METHOD(duration),
+        OBJC_METHOD(imageWithRenderingMode),
+        OBJC_METHOD(resizableImageWithCapInsets),
+        OBJC_METHOD(imageWithTintColor),
+        OBJC_METHOD(drawAtPoint),
+        OBJC_METHOD(drawInRect),
+        OBJC_METHOD(drawInRect_blendMode_alpha),
+        OBJC_METHOD(description),
+        objc::method<&Impl::encodeWithCoder>(NSCoding::encodeWithCoder),
     });
 }
 

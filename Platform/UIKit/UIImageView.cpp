@@ -1,4 +1,5 @@
 // UIImageView: the image as the layer's contents, tinting of template images, frame animation.
+#include "UIKit/UIKit_internal.h"
 #include "UIKit/UIImageView.h"
 
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -14,12 +15,6 @@ using IV = UIImageView;
 bool isTemplate(UIImage* image) {
     long mode = image->renderingMode();
     return mode == UIImageRenderingModeAlwaysTemplate || (mode == UIImageRenderingModeAutomatic && image->isSymbolImage());
-}
-
-void stopTimer(IV* self) {
-    if (self->animationTimer_) self->animationTimer_->invalidate();
-    self->animationTimer_ = nullptr;
-    self->shownFrame_ = nullptr;
 }
 
 }  // namespace
@@ -46,75 +41,78 @@ void UIImageView::updateContents() {
 
 UIImageView::~UIImageView() = default;
 
-OBJC_IMPLEMENTATION(UIImageView) {
-    objc::addMethod(cls, UIView::sel::initWithFrame, [](IV* self, CGRect frame) -> Ref<UIView> {
+struct UIImageView::Impl {
+    static void stopTimer(IV* self) {
+        if (self->animationTimer_) self->animationTimer_->invalidate();
+        self->animationTimer_ = nullptr;
+        self->shownFrame_ = nullptr;
+    }
+    static Ref<UIView> initWithFrame(IV* self, CGRect frame) {
         Ref<UIView> me = objc::sendSuper(self, IV::class_(), UIView::sel::initWithFrame, frame);
         if (!me) return nullptr;
-        self->userInteractionEnabled_ = false;
+        self->setUserInteractionEnabledValue(false, uikit::key);
         self->setOpaque(false);
         return me;
-    });
-    objc::addMethod(cls, S::initWithImage, [](IV* self, UIImage* image) -> Ref<IV> {
+    }
+    static Ref<IV> initWithImage(IV* self, UIImage* image) {
         CGSize s = image ? image->size() : CGSizeZero;
         Ref<UIView> me = objc::send(static_cast<UIView*>(self), UIView::sel::initWithFrame, CGRectMake(0, 0, s.width, s.height));
         if (!me) return nullptr;
         objc::send(self, S::setImage, image);
         return Ref<IV>(self);
-    });
-    objc::addMethod(cls, S::initWithImage_highlightedImage, [](IV* self, UIImage* image, UIImage* highlighted) -> Ref<IV> {
+    }
+    static Ref<IV> initWithImage_highlightedImage(IV* self, UIImage* image, UIImage* highlighted) {
         Ref<IV> me = objc::send(self, S::initWithImage, image);
         if (me) objc::send(self, S::setHighlightedImage, highlighted);
         return me;
-    });
-    objc::addMethod(cls, S::image, [](IV* self) { return self->image_; });
-    objc::addMethod(cls, S::setImage, [](IV* self, UIImage* image) {
+    }
+    static Ref<UIImage> image(IV* self) { return self->image_; }
+    static void setImage(IV* self, UIImage* image) {
         if (self->image_.get() == image) return;
         CGSize old = self->image_ ? self->image_->size() : CGSizeZero;
         self->image_ = image;
         CGSize now = image ? image->size() : CGSizeZero;
         if (!CGSizeEqualToSize(old, now) || !image) objc::send(self, UIView::sel::invalidateIntrinsicContentSize);
         self->updateContents();
-    });
-    objc::addMethod(cls, S::highlightedImage, [](IV* self) { return self->highlightedImage_; });
-    objc::addMethod(cls, S::setHighlightedImage, [](IV* self, UIImage* image) {
+    }
+    static Ref<UIImage> highlightedImage(IV* self) { return self->highlightedImage_; }
+    static void setHighlightedImage(IV* self, UIImage* image) {
         self->highlightedImage_ = image;
         self->updateContents();
-    });
-    objc::addMethod(cls, S::isHighlighted, [](IV* self) { return self->highlighted_; });
-    objc::addMethod(cls, S::setHighlighted, [](IV* self, bool h) {
+    }
+    static bool isHighlighted(IV* self) { return self->highlighted_; }
+    static void setHighlighted(IV* self, bool h) {
         self->highlighted_ = h;
         self->updateContents();
-    });
-    objc::addMethod(cls, UIView::sel::intrinsicContentSize, [](IV* self) -> CGSize {
+    }
+    static CGSize intrinsicContentSize(IV* self) {
         Ref<UIImage> image = objc::send(self, S::image);
         if (!image) return CGSizeMake(UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric);
         return image->size();
-    });
-    objc::addMethod(cls, UIView::sel::sizeThatFits, [](IV* self, CGSize) -> CGSize {
+    }
+    static CGSize sizeThatFits(IV* self, CGSize) {
         Ref<UIImage> image = objc::send(self, S::image);
         return image ? image->size() : CGSizeZero;
-    });
-    objc::addMethod(cls, UIView::sel::tintColorDidChange, [](IV* self) {
+    }
+    static void tintColorDidChange(IV* self) {
         objc::sendSuper(self, IV::class_(), UIView::sel::tintColorDidChange);
         self->updateContents();
-    });
-    objc::addMethod(cls, UIView::sel::didMoveToWindow, [](IV* self) {
+    }
+    static void didMoveToWindow(IV* self) {
         objc::sendSuper(self, IV::class_(), UIView::sel::didMoveToWindow);
         self->updateContents();  // the inherited tint may differ in the new window
-    });
-
-    // Animation.
-    objc::addMethod(cls, S::animationImages, [](IV* self) { return self->animationImages_; });
-    objc::addMethod(cls, S::setAnimationImages, [](IV* self, NSArray* images) {
+    }
+    static Ref<NSArray> animationImages(IV* self) { return self->animationImages_; }
+    static void setAnimationImages(IV* self, NSArray* images) {
         bool was = self->animationTimer_ != nullptr;
         if (was) objc::send(self, S::stopAnimating);
         self->animationImages_ = images;
-    });
-    objc::addMethod(cls, S::animationDuration, [](IV* self) { return self->animationDuration_; });
-    objc::addMethod(cls, S::setAnimationDuration, [](IV* self, double d) { self->animationDuration_ = d; });
-    objc::addMethod(cls, S::animationRepeatCount, [](IV* self) { return self->animationRepeatCount_; });
-    objc::addMethod(cls, S::setAnimationRepeatCount, [](IV* self, long n) { self->animationRepeatCount_ = n; });
-    objc::addMethod(cls, S::startAnimating, [](IV* self) {
+    }
+    static double animationDuration(IV* self) { return self->animationDuration_; }
+    static void setAnimationDuration(IV* self, double d) { self->animationDuration_ = d; }
+    static long animationRepeatCount(IV* self) { return self->animationRepeatCount_; }
+    static void setAnimationRepeatCount(IV* self, long n) { self->animationRepeatCount_ = n; }
+    static void startAnimating(IV* self) {
         NSArray* images = self->animationImages_.get();
         if (!images || images->count() == 0 || self->animationTimer_) return;
         size_t n = images->count();
@@ -140,11 +138,39 @@ OBJC_IMPLEMENTATION(UIImageView) {
             me->shownFrame_ = me->animationImages_->at<UIImage>(me->frameIndex_);
             me->updateContents();
         });
-    });
-    objc::addMethod(cls, S::stopAnimating, [](IV* self) {
+    }
+    static void stopAnimating(IV* self) {
         if (!self->animationTimer_) return;
         stopTimer(self);
         self->updateContents();
+    }
+    static bool isAnimating(IV* self) { return self->animationTimer_ != nullptr; }
+};
+
+OBJC_IMPLEMENTATION(UIImageView) {
+    objc::methods(cls, {
+        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        OBJC_METHOD(initWithImage),
+        OBJC_METHOD(initWithImage_highlightedImage),
+        OBJC_METHOD(image),
+        OBJC_METHOD(setImage),
+        OBJC_METHOD(highlightedImage),
+        OBJC_METHOD(setHighlightedImage),
+        OBJC_METHOD(isHighlighted),
+        OBJC_METHOD(setHighlighted),
+        objc::method<&Impl::intrinsicContentSize>(UIView::sel::intrinsicContentSize),
+        objc::method<&Impl::sizeThatFits>(UIView::sel::sizeThatFits),
+        objc::method<&Impl::tintColorDidChange>(UIView::sel::tintColorDidChange),
+        objc::method<&Impl::didMoveToWindow>(UIView::sel::didMoveToWindow),
+        // Animation.
+        OBJC_METHOD(animationImages),
+        OBJC_METHOD(setAnimationImages),
+        OBJC_METHOD(animationDuration),
+        OBJC_METHOD(setAnimationDuration),
+        OBJC_METHOD(animationRepeatCount),
+        OBJC_METHOD(setAnimationRepeatCount),
+        OBJC_METHOD(startAnimating),
+        OBJC_METHOD(stopAnimating),
+        OBJC_METHOD(isAnimating),
     });
-    objc::addMethod(cls, S::isAnimating, [](IV* self) { return self->animationTimer_ != nullptr; });
 }

@@ -54,6 +54,7 @@ public:
     // Redraws the layer's contents from the image, bounds, content mode and tint.
     void updateContents();
 
+private:
     Ref<UIImage> image_, highlightedImage_, shownFrame_;
     Ref<NSArray> animationImages_;
     Ref<NSTimer> animationTimer_;

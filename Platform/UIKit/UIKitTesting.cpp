@@ -19,7 +19,7 @@ void reset() {
         if (!w->isHidden()) w->setHidden(true);
     }
     UIApplication* app = UIApplication::sharedApplication();
-    std::vector<Ref<UIWindowScene>> scenes = app->scenes_;
+    std::vector<Ref<UIWindowScene>> scenes = app->connectedScenesValue();
     for (auto& s : scenes) app->disconnectScene(s);
     UIScreen::configureMainScreen(DeviceProfile{});
 }

@@ -1,5 +1,6 @@
 // UILabel: text, attributes, measuring with the text engine, drawing through the string-drawing
 // messages.
+#include "UIKit/UIKit_internal.h"
 #include "UIKit/UILabel.h"
 
 #include <cmath>
@@ -14,36 +15,7 @@ namespace {
 using S = UILabel::sel;
 using L = UILabel;
 
-Ref<UIFont> defaultFont() { return UIFont::systemFontOfSize(17); }
-
-// The text as drawn: an attributed text set directly keeps its attributes (missing font and colour
-// come from the label); a plain text takes the label's attributes.
-Ref<NSAttributedString> buildShown(L* self) {
-    Ref<UIFont> font = objc::send(self, S::font);
-    Ref<UIColor> color = objc::send(self, S::textColor);
-    if (self->highlighted_ && self->highlightedTextColor_) color = self->highlightedTextColor_;
-    if (!self->enabled_ && color) color = color->colorWithAlphaComponent(0.5);
-    if (self->attributedText_) {
-        Ref<NSMutableAttributedString> m = NSMutableAttributedString::attributedString(self->attributedText_->string());
-        m->setAttributedString(self->attributedText_);
-        NSRange all{0, m->length()};
-        m->enumerateAttributesInRange(all, 0, [&](NSDictionary* attrs, NSRange r, bool*) {
-            if (font && !attrs->objectForKey(NSFontAttributeName)) m->addAttribute(NSFontAttributeName, font, r);
-            if (color && !attrs->objectForKey(NSForegroundColorAttributeName))
-                m->addAttribute(NSForegroundColorAttributeName, color, r);
-        });
-        return m;
-    }
-    if (!self->text_) return nullptr;
-    Ref<NSMutableParagraphStyle> para = NSMutableParagraphStyle::paragraphStyle();
-    para->setAlignment(self->textAlignment_);
-    para->setLineBreakMode(self->numberOfLines_ == 1 ? self->lineBreakMode_ : NSLineBreakByWordWrapping);
-    Ref<NSMutableDictionary> attrs = NSMutableDictionary::dictionary();
-    if (font) attrs->setObject(font, NSFontAttributeName);
-    if (color) attrs->setObject(color, NSForegroundColorAttributeName);
-    attrs->setObject(para, NSParagraphStyleAttributeName);
-    return NSAttributedString::attributedString(self->text_, attrs);
-}
+Ref<UIFont> defaultFont() { return UIFont::systemFontOfSize(uikit::kSystemFontSize); }
 
 void textChanged(L* self) {
     objc::send(self, UIView::sel::invalidateIntrinsicContentSize);
@@ -68,98 +40,122 @@ CGFloat ceilPt(CGFloat v) { return std::ceil(v - 1e-6); }
 
 Ref<UIFont> UILabel::font() { return objc::send(this, sel::font); }
 void UILabel::setFont(const Ref<UIFont>& f) { objc::send(this, sel::setFont, f); }
-Ref<NSAttributedString> UILabel::shownText() { return buildShown(this); }
 
 UILabel::~UILabel() = default;
 
-OBJC_IMPLEMENTATION(UILabel) {
-    objc::addMethod(cls, UIView::sel::initWithFrame, [](L* self, CGRect frame) -> Ref<UIView> {
+struct UILabel::Impl {
+    // The text as drawn: an attributed text set directly keeps its attributes (missing font and colour
+    // come from the label); a plain text takes the label's attributes.
+    static Ref<NSAttributedString> buildShown(L* self) {
+        Ref<UIFont> font = objc::send(self, S::font);
+        Ref<UIColor> color = objc::send(self, S::textColor);
+        if (self->highlighted_ && self->highlightedTextColor_) color = self->highlightedTextColor_;
+        if (!self->enabled_ && color) color = color->colorWithAlphaComponent(0.5);
+        if (self->attributedText_) {
+            Ref<NSMutableAttributedString> m = NSMutableAttributedString::attributedString(self->attributedText_->string());
+            m->setAttributedString(self->attributedText_);
+            NSRange all{0, m->length()};
+            m->enumerateAttributesInRange(all, 0, [&](NSDictionary* attrs, NSRange r, bool*) {
+                if (font && !attrs->objectForKey(NSFontAttributeName)) m->addAttribute(NSFontAttributeName, font, r);
+                if (color && !attrs->objectForKey(NSForegroundColorAttributeName))
+                    m->addAttribute(NSForegroundColorAttributeName, color, r);
+            });
+            return m;
+        }
+        if (!self->text_) return nullptr;
+        Ref<NSMutableParagraphStyle> para = NSMutableParagraphStyle::paragraphStyle();
+        para->setAlignment(self->textAlignment_);
+        para->setLineBreakMode(self->numberOfLines_ == 1 ? self->lineBreakMode_ : NSLineBreakByWordWrapping);
+        Ref<NSMutableDictionary> attrs = NSMutableDictionary::dictionary();
+        if (font) attrs->setObject(font, NSFontAttributeName);
+        if (color) attrs->setObject(color, NSForegroundColorAttributeName);
+        attrs->setObject(para, NSParagraphStyleAttributeName);
+        return NSAttributedString::attributedString(self->text_, attrs);
+    }
+    static Ref<UIView> initWithFrame(L* self, CGRect frame) {
         Ref<UIView> me = objc::sendSuper(self, L::class_(), UIView::sel::initWithFrame, frame);
         if (!me) return nullptr;
-        self->userInteractionEnabled_ = false;
+        self->setUserInteractionEnabledValue(false, uikit::key);
         self->setOpaque(false);
-        self->contentMode_ = UIViewContentModeRedraw;
+        self->setContentModeValue(UIViewContentModeRedraw, uikit::key);
         self->layerValue()->setNeedsDisplay();
         return me;
-    });
-    objc::addMethod(cls, S::text, [](L* self) -> Ref<NSString> {
+    }
+    static Ref<NSString> text(L* self) {
         if (self->attributedText_) return Ref<NSString>(self->attributedText_->string());
         return self->text_;
-    });
-    objc::addMethod(cls, S::setText, [](L* self, NSString* t) {
+    }
+    static void setText(L* self, NSString* t) {
         self->attributedText_ = nullptr;
         self->text_ = t ? NSString::stringWithString(t) : nullptr;
         textChanged(self);
-    });
-    objc::addMethod(cls, S::attributedText, [](L* self) { return buildShown(self); });
-    objc::addMethod(cls, S::setAttributedText, [](L* self, NSAttributedString* t) {
+    }
+    static Ref<NSAttributedString> attributedText(L* self) { return buildShown(self); }
+    static void setAttributedText(L* self, NSAttributedString* t) {
         self->attributedText_ = t ? objc::init(NSAttributedString::alloc(), NSAttributedString::sel::initWithAttributedString, t)
                                   : nullptr;
         self->text_ = t ? NSString::stringWithString(t->string()) : nullptr;
         textChanged(self);
-    });
-    objc::addMethod(cls, S::font, [](L* self) -> Ref<UIFont> { return self->font_ ? self->font_ : defaultFont(); });
-    objc::addMethod(cls, S::setFont, [](L* self, UIFont* f) {
+    }
+    static Ref<UIFont> font(L* self) { return self->font_ ? self->font_ : defaultFont(); }
+    static void setFont(L* self, UIFont* f) {
         self->font_ = f;
         textChanged(self);
-    });
-    objc::addMethod(cls, S::textColor, [](L* self) -> Ref<UIColor> { return self->textColor_ ? self->textColor_ : UIColor::labelColor(); });
-    objc::addMethod(cls, S::setTextColor, [](L* self, UIColor* c) {
+    }
+    static Ref<UIColor> textColor(L* self) { return self->textColor_ ? self->textColor_ : UIColor::labelColor(); }
+    static void setTextColor(L* self, UIColor* c) {
         self->textColor_ = c;
         self->setNeedsDisplay();
-    });
-    objc::addMethod(cls, S::highlightedTextColor, [](L* self) { return self->highlightedTextColor_; });
-    objc::addMethod(cls, S::setHighlightedTextColor, [](L* self, UIColor* c) { self->highlightedTextColor_ = c; });
-    objc::addMethod(cls, S::shadowColor, [](L* self) { return self->shadowColor_; });
-    objc::addMethod(cls, S::setShadowColor, [](L* self, UIColor* c) {
+    }
+    static Ref<UIColor> highlightedTextColor(L* self) { return self->highlightedTextColor_; }
+    static void setHighlightedTextColor(L* self, UIColor* c) { self->highlightedTextColor_ = c; }
+    static Ref<UIColor> shadowColor(L* self) { return self->shadowColor_; }
+    static void setShadowColor(L* self, UIColor* c) {
         self->shadowColor_ = c;
         self->setNeedsDisplay();
-    });
-    objc::addMethod(cls, S::shadowOffset, [](L* self) { return self->shadowOffset_; });
-    objc::addMethod(cls, S::setShadowOffset, [](L* self, CGSize s) { self->shadowOffset_ = s; });
-    objc::addMethod(cls, S::textAlignment, [](L* self) { return self->textAlignment_; });
-    objc::addMethod(cls, S::setTextAlignment, [](L* self, long a) {
+    }
+    static CGSize shadowOffset(L* self) { return self->shadowOffset_; }
+    static void setShadowOffset(L* self, CGSize s) { self->shadowOffset_ = s; }
+    static long textAlignment(L* self) { return self->textAlignment_; }
+    static void setTextAlignment(L* self, long a) {
         self->textAlignment_ = a;
         self->setNeedsDisplay();
-    });
-    objc::addMethod(cls, S::numberOfLines, [](L* self) { return self->numberOfLines_; });
-    objc::addMethod(cls, S::setNumberOfLines, [](L* self, long n) {
+    }
+    static long numberOfLines(L* self) { return self->numberOfLines_; }
+    static void setNumberOfLines(L* self, long n) {
         self->numberOfLines_ = n;
         textChanged(self);
-    });
-    objc::addMethod(cls, S::lineBreakMode, [](L* self) { return self->lineBreakMode_; });
-    objc::addMethod(cls, S::setLineBreakMode, [](L* self, long m) {
+    }
+    static long lineBreakMode(L* self) { return self->lineBreakMode_; }
+    static void setLineBreakMode(L* self, long m) {
         self->lineBreakMode_ = m;
         textChanged(self);
-    });
-    objc::addMethod(cls, S::adjustsFontSizeToFitWidth, [](L* self) { return self->adjustsFontSizeToFitWidth_; });
-    objc::addMethod(cls, S::setAdjustsFontSizeToFitWidth, [](L* self, bool b) {
+    }
+    static bool adjustsFontSizeToFitWidth(L* self) { return self->adjustsFontSizeToFitWidth_; }
+    static void setAdjustsFontSizeToFitWidth(L* self, bool b) {
         self->adjustsFontSizeToFitWidth_ = b;
         self->setNeedsDisplay();
-    });
-    objc::addMethod(cls, S::minimumScaleFactor, [](L* self) { return self->minimumScaleFactor_; });
-    objc::addMethod(cls, S::setMinimumScaleFactor, [](L* self, CGFloat f) { self->minimumScaleFactor_ = f; });
-    objc::addMethod(cls, S::adjustsFontForContentSizeCategory, [](L* self) { return self->adjustsFontForContentSizeCategory_; });
-    objc::addMethod(cls, S::setAdjustsFontForContentSizeCategory, [](L* self, bool b) { self->adjustsFontForContentSizeCategory_ = b; });
-    objc::addMethod(cls, S::preferredMaxLayoutWidth, [](L* self) { return self->preferredMaxLayoutWidth_; });
-    objc::addMethod(cls, S::setPreferredMaxLayoutWidth, [](L* self, CGFloat w) {
+    }
+    static CGFloat minimumScaleFactor(L* self) { return self->minimumScaleFactor_; }
+    static void setMinimumScaleFactor(L* self, CGFloat f) { self->minimumScaleFactor_ = f; }
+    static bool adjustsFontForContentSizeCategory(L* self) { return self->adjustsFontForContentSizeCategory_; }
+    static void setAdjustsFontForContentSizeCategory(L* self, bool b) { self->adjustsFontForContentSizeCategory_ = b; }
+    static CGFloat preferredMaxLayoutWidth(L* self) { return self->preferredMaxLayoutWidth_; }
+    static void setPreferredMaxLayoutWidth(L* self, CGFloat w) {
         self->preferredMaxLayoutWidth_ = w;
         objc::send(self, UIView::sel::invalidateIntrinsicContentSize);
-    });
-    objc::addMethod(cls, S::isEnabled, [](L* self) { return self->enabled_; });
-    objc::addMethod(cls, S::setEnabled, [](L* self, bool e) {
+    }
+    static bool isEnabled(L* self) { return self->enabled_; }
+    static void setEnabled(L* self, bool e) {
         self->enabled_ = e;
         self->setNeedsDisplay();
-    });
-    objc::addMethod(cls, S::isHighlighted, [](L* self) { return self->highlighted_; });
-    objc::addMethod(cls, S::setHighlighted, [](L* self, bool h) {
+    }
+    static bool isHighlighted(L* self) { return self->highlighted_; }
+    static void setHighlighted(L* self, bool h) {
         self->highlighted_ = h;
         self->setNeedsDisplay();
-    });
-
-    // Measuring. The text rectangle starts at the bounds' origin; its size is the text's, within the
-    // bounds' width (no limit for a width of 0 or more than 1e6) and at most the given lines.
-    objc::addMethod(cls, S::textRectForBounds_limitedToNumberOfLines, [](L* self, CGRect bounds, long lines) -> CGRect {
+    }
+    static CGRect textRectForBounds_limitedToNumberOfLines(L* self, CGRect bounds, long lines) {
         Ref<NSAttributedString> text = buildShown(self);
         if (!text || text->length() == 0) return CGRectMake(bounds.origin.x, bounds.origin.y, 0, 0);
         CGFloat w = bounds.size.width > 0 && bounds.size.width < 1e6 ? bounds.size.width : 0;
@@ -169,46 +165,43 @@ OBJC_IMPLEMENTATION(UILabel) {
         CGSize s{ceilPt(m.size.width), ceilPt(m.size.height)};
         if (w > 0 && s.width > w) s.width = w;
         return CGRect{bounds.origin, s};
-    });
-    objc::addMethod(cls, UIView::sel::sizeThatFits, [](L* self, CGSize size) -> CGSize {
+    }
+    static CGSize sizeThatFits(L* self, CGSize size) {
         CGFloat w = size.width > 0 ? size.width : 0;
-        CGRect r = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, CGRectMake(0, 0, w > 0 ? w : 1e7, 1e7),
+        CGRect r = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, CGRectMake(0, 0, w > 0 ? w : uikit::kUnboundedLength, uikit::kUnboundedLength),
                               objc::send(self, S::numberOfLines));
         return r.size;
-    });
-    objc::addMethod(cls, UIView::sel::intrinsicContentSize, [](L* self) -> CGSize {
+    }
+    static CGSize intrinsicContentSize(L* self) {
         long lines = objc::send(self, S::numberOfLines);
-        CGFloat w = 1e7;
+        CGFloat w = uikit::kUnboundedLength;
         if (lines != 1 && self->preferredMaxLayoutWidth_ > 0) w = self->preferredMaxLayoutWidth_;
-        CGRect r = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, CGRectMake(0, 0, w, 1e7), lines);
+        CGRect r = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, CGRectMake(0, 0, w, uikit::kUnboundedLength), lines);
         return r.size;
-    });
-    // Multi-line labels: the layout engine's second pass asks for the height at the solved width.
-    objc::addMethod(cls, UIView::sel::_needsDoubleUpdateConstraintsPass, [](L* self) {
+    }
+    static bool _needsDoubleUpdateConstraintsPass(L* self) {
         return objc::send(self, S::numberOfLines) != 1 && self->preferredMaxLayoutWidth_ <= 0;
-    });
-    objc::addMethod(cls, UIView::sel::_intrinsicHeightForWidth, [](L* self, CGFloat width) -> CGFloat {
-        CGRect r = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, CGRectMake(0, 0, width, 1e7),
+    }
+    static CGFloat _intrinsicHeightForWidth(L* self, CGFloat width) {
+        CGRect r = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, CGRectMake(0, 0, width, uikit::kUnboundedLength),
                               objc::send(self, S::numberOfLines));
         return r.size.height;
-    });
-    objc::addMethod(cls, UIView::sel::_firstBaselineOffsetFromTop, [](L* self) -> CGFloat {
+    }
+    static CGFloat _firstBaselineOffsetFromTop(L* self) {
         Ref<UIFont> f = objc::send(self, S::font);
         CGRect b = self->bounds();
         CGRect t = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, b, objc::send(self, S::numberOfLines));
         return (b.size.height - t.size.height) / 2 + (f ? objc::send(f.get(), UIFont::sel::ascender) : 0);
-    });
-
-    // Drawing.
-    objc::addMethod(cls, UIView::sel::drawRect, [](L* self, CGRect) {
+    }
+    static void drawRect(L* self, CGRect) {
         CGRect b = self->bounds();
         CGRect t = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, b, objc::send(self, S::numberOfLines));
         t.origin.y = b.origin.y + std::floor((b.size.height - t.size.height) / 2);
         t.origin.x = b.origin.x;
         t.size.width = b.size.width;
         objc::send(self, S::drawTextInRect, t);
-    });
-    objc::addMethod(cls, S::drawTextInRect, [](L* self, CGRect rect) {
+    }
+    static void drawTextInRect(L* self, CGRect rect) {
         Ref<NSAttributedString> text = buildShown(self);
         if (!text || text->length() == 0) return;
         long lines = objc::send(self, S::numberOfLines);
@@ -224,5 +217,57 @@ OBJC_IMPLEMENTATION(UILabel) {
         }
         long options = NSStringDrawingUsesLineFragmentOrigin | NSStringDrawingTruncatesLastVisibleLine;
         UIStringDrawing::drawWithRect(text, rect, options, ctx);
+    }
+};
+
+Ref<NSAttributedString> UILabel::shownText() { return Impl::buildShown(this); }
+
+OBJC_IMPLEMENTATION(UILabel) {
+    objc::methods(cls, {
+        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        OBJC_METHOD(text),
+        OBJC_METHOD(setText),
+        OBJC_METHOD(attributedText),
+        OBJC_METHOD(setAttributedText),
+        OBJC_METHOD(font),
+        OBJC_METHOD(setFont),
+        OBJC_METHOD(textColor),
+        OBJC_METHOD(setTextColor),
+        OBJC_METHOD(highlightedTextColor),
+        OBJC_METHOD(setHighlightedTextColor),
+        OBJC_METHOD(shadowColor),
+        OBJC_METHOD(setShadowColor),
+        OBJC_METHOD(shadowOffset),
+        OBJC_METHOD(setShadowOffset),
+        OBJC_METHOD(textAlignment),
+        OBJC_METHOD(setTextAlignment),
+        OBJC_METHOD(numberOfLines),
+        OBJC_METHOD(setNumberOfLines),
+        OBJC_METHOD(lineBreakMode),
+        OBJC_METHOD(setLineBreakMode),
+        OBJC_METHOD(adjustsFontSizeToFitWidth),
+        OBJC_METHOD(setAdjustsFontSizeToFitWidth),
+        OBJC_METHOD(minimumScaleFactor),
+        OBJC_METHOD(setMinimumScaleFactor),
+        OBJC_METHOD(adjustsFontForContentSizeCategory),
+        OBJC_METHOD(setAdjustsFontForContentSizeCategory),
+        OBJC_METHOD(preferredMaxLayoutWidth),
+        OBJC_METHOD(setPreferredMaxLayoutWidth),
+        OBJC_METHOD(isEnabled),
+        OBJC_METHOD(setEnabled),
+        OBJC_METHOD(isHighlighted),
+        OBJC_METHOD(setHighlighted),
+        // Measuring. The text rectangle starts at the bounds' origin; its size is the text's, within the
+        // bounds' width (no limit for a width of 0 or more than 1e6) and at most the given lines.
+        OBJC_METHOD(textRectForBounds_limitedToNumberOfLines),
+        objc::method<&Impl::sizeThatFits>(UIView::sel::sizeThatFits),
+        objc::method<&Impl::intrinsicContentSize>(UIView::sel::intrinsicContentSize),
+        // Multi-line labels: the layout engine's second pass asks for the height at the solved width.
+        objc::method<&Impl::_needsDoubleUpdateConstraintsPass>(UIView::sel::_needsDoubleUpdateConstraintsPass),
+        objc::method<&Impl::_intrinsicHeightForWidth>(UIView::sel::_intrinsicHeightForWidth),
+        objc::method<&Impl::_firstBaselineOffsetFromTop>(UIView::sel::_firstBaselineOffsetFromTop),
+        // Drawing.
+        objc::method<&Impl::drawRect>(UIView::sel::drawRect),
+        OBJC_METHOD(drawTextInRect),
     });
 }

@@ -83,6 +83,7 @@ public:
     // The attributed string that is drawn (the label's attributes applied to a plain text).
     Ref<NSAttributedString> shownText();
 
+private:
     Ref<NSString> text_;
     Ref<NSAttributedString> attributedText_;  // set directly, or nil when made from text_
     Ref<UIFont> font_;

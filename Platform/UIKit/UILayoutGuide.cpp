@@ -5,28 +5,40 @@
 
 UIView* UILayoutGuide::owningView() { return objc::send(this, sel::owningView); }
 
-OBJC_IMPLEMENTATION(UILayoutGuide) {
-    objc::addMethod(cls, sel::owningView, [](UILayoutGuide* self) -> UIView* {
+Ref<UIView> UILayoutGuide::ownerValue() const { return owner_.lock(); }
+
+void UILayoutGuide::setOwner(UIView* owner, Kind kind, const uikit::Key&) {
+    owner_ = owner;
+    kind_ = kind;
+}
+
+void UILayoutGuide::setUpSystemGuide(Kind kind, UIView* owner, NSString* identifier, const uikit::Key&) {
+    kind_ = kind;
+    owner_ = owner;
+    identifier_ = identifier;
+}
+
+struct UILayoutGuide::Impl {
+    static UIView* owningView(UILayoutGuide* self) {
         Ref<UIView> owner = self->owner_.lock();
         return owner.get();  // borrowed, as the platform's weak owningView is
-    });
-    // Setting the owner directly is what addLayoutGuide: does; nil removes the guide from its view.
-    objc::addMethod(cls, sel::setOwningView, [](UILayoutGuide* self, UIView* v) {
+    }
+    static void setOwningView(UILayoutGuide* self, UIView* v) {
         if (Ref<UIView> old = self->owner_.lock()) {
             if (old.get() == v) return;
             old->removeLayoutGuide(self);
         }
         if (v) v->addLayoutGuide(self);
-    });
-    objc::addMethod(cls, sel::layoutFrame, [](UILayoutGuide* self) -> CGRect {
+    }
+    static CGRect layoutFrame(UILayoutGuide* self) {
         Ref<UIView> owner = self->owner_.lock();
         if (!owner) return CGRectZero;
         if (self->kind_ == UILayoutGuide::Custom) return self->solvedFrame_;
         return UIEdgeInsetsInsetRect(owner->bounds(), uikit::guideInsets(owner, self->kind_));
-    });
-    objc::addMethod(cls, sel::identifier, [](UILayoutGuide* self) { return self->identifier_; });
-    objc::addMethod(cls, sel::setIdentifier, [](UILayoutGuide* self, NSString* s) { self->identifier_ = s; });
-    objc::addMethod(cls, NSObject::sel::description, [](UILayoutGuide* self) {
+    }
+    static Ref<NSString> identifier(UILayoutGuide* self) { return self->identifier_; }
+    static void setIdentifier(UILayoutGuide* self, NSString* s) { self->identifier_ = s; }
+    static Ref<NSString> description(UILayoutGuide* self) {
         CGRect f = objc::send(self, sel::layoutFrame);
         Ref<UIView> owner = self->owner_.lock();
         std::string s = "<UILayoutGuide: " + objc::pointerText(self) + " - \"" +
@@ -36,6 +48,18 @@ OBJC_IMPLEMENTATION(UILayoutGuide) {
                                : std::string("nil")) +
                         ">>";
         return NSStr(s);
+    }
+};
+
+OBJC_IMPLEMENTATION(UILayoutGuide) {
+    objc::methods(cls, {
+        OBJC_METHOD(owningView),
+        // Setting the owner directly is what addLayoutGuide: does; nil removes the guide from its view.
+        OBJC_METHOD(setOwningView),
+        OBJC_METHOD(layoutFrame),
+        OBJC_METHOD(identifier),
+        OBJC_METHOD(setIdentifier),
+        objc::method<&Impl::description>(NSObject::sel::description),
     });
     NSLayoutAnchorAddGetters(cls, false);
 }

@@ -9,6 +9,9 @@
 #include "UIKit/UIGeometry.h"
 
 class UIView;
+namespace uikit {
+struct Key;  // the toolkit's key (UIKit_internal.h)
+}
 
 class OBJC_EXPORT UILayoutGuide : public NSObject {
     OBJC_CLASS(UILayoutGuide, NSObject)
@@ -39,6 +42,17 @@ public:
     Ref<NSLayoutXAxisAnchor> centerXAnchor() { return objc::send(this, sel::centerXAnchor); }
     Ref<NSLayoutYAxisAnchor> centerYAnchor() { return objc::send(this, sel::centerYAnchor); }
 
+    // Direct reads for the toolkit's layout code (no dispatch; nobody replaces these), and the
+    // toolkit's door to the guide's owner, kind and solved frame.
+    Kind kindValue() const { return kind_; }
+    Ref<UIView> ownerValue() const;
+    NSString* identifierValue() const { return identifier_.get(); }  // kept by the guide
+    void setOwner(UIView* owner, Kind kind, const uikit::Key&);
+    void setUpSystemGuide(Kind kind, UIView* owner, NSString* identifier, const uikit::Key&);
+    CGRect solvedFrameValue(const uikit::Key&) const { return solvedFrame_; }
+    void setSolvedFrame(CGRect frame, const uikit::Key&) { solvedFrame_ = frame; }
+
+private:
     Kind kind_ = Custom;
     Weak<UIView> owner_;
     Ref<NSString> identifier_;

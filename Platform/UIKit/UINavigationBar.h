@@ -11,6 +11,9 @@
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UIView.h"
 
+namespace uikit {
+struct Key;  // the toolkit's key (UIKit_internal.h)
+}
 
 class OBJC_EXPORT UINavigationBar : public UIView {
     OBJC_CLASS(UINavigationBar, UIView)
@@ -18,6 +21,8 @@ public:
     ~UINavigationBar() override;
 
     struct sel : UIView::sel {
+        // The back button's action.
+        static inline const objc::Sel<void(id)> _backButtonTapped{"_backButtonTapped:"};
         static inline const objc::Sel<Ref<NSArray>()> items{"items"};
         static inline const objc::Sel<void(NSArray*, bool)> setItems_animated{"setItems:animated:"};
         static inline const objc::Sel<void(NSArray*)> setItems{"setItems:"};
@@ -55,6 +60,17 @@ public:
     // The bar refreshes its parts from the items (title, buttons).
     void itemsChanged();
 
+    // The navigation controller's door: the items of its controllers (the bar becomes their bar), and
+    // the bar's delegate.
+    void replaceItems(std::vector<Ref<UINavigationItem>> items, const uikit::Key&);
+    void setDelegateValue(NSObject* delegate, const uikit::Key&) { delegate_ = delegate; }
+
+    // Direct reads for the toolkit's own code (no dispatch; nobody replaces these).
+    const std::vector<Ref<UINavigationItem>>& itemsValue() const { return items_; }
+    const std::vector<Ref<UIView>>& rightViewsValue() const { return rightViews_; }
+    const std::vector<Ref<UIView>>& leftViewsValue() const { return leftViews_; }
+
+private:
     std::vector<Ref<UINavigationItem>> items_;
     Weak<NSObject> delegate_;
     Ref<UILabel> titleLabel_;

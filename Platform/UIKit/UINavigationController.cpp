@@ -1,5 +1,7 @@
 // UINavigationController: the stack, its transitions and the layout of the bar and the top view.
 #include "UIKit/UINavigationController.h"
+#include "UIKit/UIViewController_internal.h"
+#include "UIKit/UIView_internal.h"
 
 #include <algorithm>
 
@@ -30,170 +32,150 @@ using S = UINavigationController::sel;
 using N = UINavigationController;
 using V = UIViewController;
 
-UIViewController* topOf(N* nav) { return nav->children_.empty() ? nullptr : nav->children_.back().get(); }
-
-bool isShown(N* nav) {
-    return nav->view_ && nav->view_->windowValue() &&
-           (nav->appearState_ == UIViewControllerAppeared || nav->appearState_ == UIViewControllerAppearing);
-}
-
-UINavigationBar* barOf(N* nav) { return objc::send(nav, S::navigationBar); }
-
-void syncBarItems(N* nav) {
-    if (!nav->navigationBar_ && !nav->view_) return;
-    NSArray::Items items;
-    for (auto& c : nav->children_) items.emplace_back(objc::send(c.get(), V::sel::navigationItem));
-    UINavigationBar* bar = barOf(nav);
-    bar->items_.clear();
-    for (auto& i : items) bar->items_.emplace_back(static_cast<UINavigationItem*>(i.get()));
-    for (auto& i : bar->items_) i->bar_ = bar;
-    bar->itemsChanged();
-}
-
-// Lays out the bar and the shown controller's view (the container view's layoutSubviews).
-void layoutNavigation(N* nav) {
-    UIView* view = nav->view_.get();
-    if (!view) return;
-    CGRect b = view->bounds();
-    UIEdgeInsets safe = view->safeAreaInsets();
-    UINavigationBar* bar = barOf(nav);
-    CGFloat barBottom = 0;
-    if (bar) {
-        bar->setFrame(CGRectMake(b.origin.x, b.origin.y + safe.top, b.size.width, N::kBarHeight));
-        bar->setHidden(nav->navigationBarHidden_);
-        if (!nav->navigationBarHidden_) barBottom = safe.top + N::kBarHeight;
-    }
-    if (nav->transitionView_) nav->transitionView_->setFrame(b);
-    if (nav->wrapperView_) nav->wrapperView_->setFrame(CGRectMake(0, 0, b.size.width, b.size.height));
-    Ref<V> top = nav->shownTop_.lock();
-    if (!top || !top->view_) return;
-    unsigned long edges = objc::send(top.get(), V::sel::edgesForExtendedLayout);
-    bool underTop = (edges & UIRectEdgeTop) != 0 || nav->navigationBarHidden_;
-    CGFloat y = underTop ? 0 : barBottom;
-    CGRect frame = CGRectMake(0, y, b.size.width, std::max<CGFloat>(0, b.size.height - y));
-    if (!CGRectEqualToRect(top->view_->frame(), frame)) top->view_->setFrame(frame);
-    UIEdgeInsets overlay{std::max<CGFloat>(0, barBottom - y), 0, 0, 0};
-    objc::send(top.get(), V::sel::_setContentOverlayInsets, overlay);
-}
-
-// Puts the top controller's view into the wrapper (taking out the previous one).
-void showTopView(N* nav, bool relayout = true) {
-    if (!nav->view_) return;
-    UIViewController* top = topOf(nav);
-    Ref<V> shown = nav->shownTop_.lock();
-    if (shown.get() != top && shown && shown->view_ && shown->view_->superview_ == nav->wrapperView_.get())
-        shown->view_->removeFromSuperview();
-    nav->shownTop_ = top;
-    if (!top) return;
-    UIView* v = top->view();
-    if (v && v->superview_ != nav->wrapperView_.get()) {
-        v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-        nav->wrapperView_->addSubview(v);
-    }
-    layoutNavigation(nav);
-    if (relayout) nav->view_->setNeedsLayout();
-}
-
-void tellDelegate(N* nav, const objc::Sel<void(N*, V*, bool)>& s, V* vc, bool animated) {
-    Ref<NSObject> d = nav->delegate_.lock();
-    if (d && objc::send(d.get(), NSObject::sel::respondsToSelector, s.sel())) objc::send(d.get(), s, nav, vc, animated);
-}
-
-// The transition from the shown top to the new top. `added` are the controllers that joined the
-// stack (their didMoveToParentViewController: comes at the end), `removed` those that left it
-// (their removal from the parent comes at the end).
-void transition(N* nav, std::vector<Ref<V>> added, std::vector<Ref<V>> removed, bool animated) {
-    Ref<N> keepNav(nav);
-    Ref<V> from = nav->shownTop_.lock();
-    Ref<V> to(topOf(nav));
-    for (auto& r : removed) r->movingFromParent_ = true;
-    for (auto& a : added) a->movingToParent_ = true;
-    syncBarItems(nav);
-    bool shown = isShown(nav);
-    if (to) objc::send(to.get(), V::sel::view);  // the new top's view loads first
-    if (from) from->appearanceManaged_ = true;
-    if (to) to->appearanceManaged_ = true;
-    if (to && to != from) tellDelegate(nav, S::navigationController_willShowViewController_animated, to.get(), animated);
-    if (shown && from != to) {
-        if (from) uikit::beginAppearance(from.get(), false, animated);
-        if (to) uikit::beginAppearance(to.get(), true, animated);
-    }
-    showTopView(nav);
-    Ref<UIWindow> window = nav->view_ ? Ref<UIWindow>(nav->view_->windowValue()) : nullptr;
-    auto finish = [keepNav, from, to, added, removed, animated, shown, window] {
-        if (from) from->appearanceManaged_ = false;
-        if (to) to->appearanceManaged_ = false;
-        if (shown && from != to) {
-            if (from) uikit::endAppearance(from.get());
-            if (to) uikit::endAppearance(to.get());
-        }
-        for (auto& r : removed) {
-            r->movingFromParent_ = false;
-            r->parent_ = nullptr;
-            objc::send(r.get(), V::sel::didMoveToParentViewController, static_cast<V*>(nullptr));
-        }
-        for (auto& a : added) {
-            a->movingToParent_ = false;
-            if (a->parent_.lock() == keepNav.get())
-                objc::send(a.get(), V::sel::didMoveToParentViewController, static_cast<V*>(keepNav.get()));
-        }
-        if (to && to != from) tellDelegate(keepNav.get(), S::navigationController_didShowViewController_animated, to.get(), animated);
-    };
-    if (shown) {
-        if (UIWindow* w = nav->view_->windowValue()) objc::send(static_cast<UIView*>(w), UIView::sel::layoutIfNeeded);
-        uikit::afterTransition(finish);
-    } else {
-        finish();
-    }
-}
-
-// Takes controllers off the stack at once (they stay the children's parent until the transition
-// ends); answers them in stack order.
-std::vector<Ref<V>> detach(N* nav, size_t keep) {
-    std::vector<Ref<V>> out;
-    while (nav->children_.size() > keep) {
-        Ref<V> vc = nav->children_.back();
-        objc::send(vc.get(), V::sel::willMoveToParentViewController, static_cast<V*>(nullptr));
-        nav->children_.pop_back();
-        out.insert(out.begin(), vc);
-    }
-    return out;
-}
-
-void checkPushable(N* nav, V* vc) {
-    if (!vc) NSException::raise(NSInvalidArgumentException, "Application tried to push a nil view controller on target %@.", static_cast<id>(nav));
-    if (objc::isKindOf(vc, UINavigationController::class_()))
-        NSException::raise(NSInvalidArgumentException, "Pushing a navigation controller is not supported");
-    for (auto& c : nav->children_)
-        if (c.get() == vc) NSException::raise(NSInvalidArgumentException, "Pushing the same view controller instance more than once is not supported (%@)", static_cast<id>(vc));
-    if (Ref<V> p = vc->parent_.lock(); p && p.get() != nav)
-        NSException::raise(NSInvalidArgumentException, "Cannot push a view controller that already has a parent (%@)", static_cast<id>(vc));
-}
-
-void pushChild(N* nav, V* vc) {
-    objc::send(vc, V::sel::willMoveToParentViewController, static_cast<V*>(nav));
-    nav->children_.emplace_back(vc);
-    vc->parent_ = nav;
-}
-
 }  // namespace
-
-OBJC_IMPLEMENTATION(UILayoutContainerView) {
-    objc::addMethod(cls, UIView::sel::layoutSubviews, [](UILayoutContainerView* self) {
-        objc::sendSuper(self, UILayoutContainerView::class_(), UIView::sel::layoutSubviews);
-        auto* nav = dynamic_cast<N*>(uikit::viewControllerForView(self));
-        if (!nav) return;
-        if (nav->shownTop_.lock() != topOf(nav)) showTopView(nav, false);
-        else layoutNavigation(nav);
-    });
-}
-OBJC_IMPLEMENTATION(UINavigationTransitionView) {}
-OBJC_IMPLEMENTATION(UIViewControllerWrapperView) {}
 
 UINavigationController::~UINavigationController() = default;
 
-OBJC_IMPLEMENTATION(UINavigationController) {
-    objc::addMethod(cls, S::initWithRootViewController, [](N* self, V* root) -> Ref<N> {
+struct UINavigationController::Impl {
+    // After the container view's own layout: shows the top controller's view, or lays out again.
+    static void containerLaidOut(N* nav) {
+        if (nav->shownTop_.lock() != topOf(nav)) showTopView(nav, false);
+        else layoutNavigation(nav);
+    }
+    static void pushChild(N* nav, V* vc) {
+        objc::send(vc, V::sel::willMoveToParentViewController, static_cast<V*>(nav));
+        VCState::children_(nav).emplace_back(vc);
+        VCState::parent_(vc) = nav;
+    }
+    static void checkPushable(N* nav, V* vc) {
+        if (!vc) NSException::raise(NSInvalidArgumentException, "Application tried to push a nil view controller on target %@.", static_cast<id>(nav));
+        if (objc::isKindOf(vc, UINavigationController::class_()))
+            NSException::raise(NSInvalidArgumentException, "Pushing a navigation controller is not supported");
+        for (auto& c : VCState::children_(nav))
+            if (c.get() == vc) NSException::raise(NSInvalidArgumentException, "Pushing the same view controller instance more than once is not supported (%@)", static_cast<id>(vc));
+        if (Ref<V> p = VCState::parent_(vc).lock(); p && p.get() != nav)
+            NSException::raise(NSInvalidArgumentException, "Cannot push a view controller that already has a parent (%@)", static_cast<id>(vc));
+    }
+    // Takes controllers off the stack at once (they stay the children's parent until the transition
+    // ends); answers them in stack order.
+    static std::vector<Ref<V>> detach(N* nav, size_t keep) {
+        std::vector<Ref<V>> out;
+        while (VCState::children_(nav).size() > keep) {
+            Ref<V> vc = VCState::children_(nav).back();
+            objc::send(vc.get(), V::sel::willMoveToParentViewController, static_cast<V*>(nullptr));
+            VCState::children_(nav).pop_back();
+            out.insert(out.begin(), vc);
+        }
+        return out;
+    }
+    // The transition from the shown top to the new top. `added` are the controllers that joined the
+    // stack (their didMoveToParentViewController: comes at the end), `removed` those that left it
+    // (their removal from the parent comes at the end).
+    static void transition(N* nav, std::vector<Ref<V>> added, std::vector<Ref<V>> removed, bool animated) {
+        Ref<N> keepNav(nav);
+        Ref<V> from = nav->shownTop_.lock();
+        Ref<V> to(topOf(nav));
+        for (auto& r : removed) VCState::movingFromParent_(r) = true;
+        for (auto& a : added) VCState::movingToParent_(a) = true;
+        syncBarItems(nav);
+        bool shown = isShown(nav);
+        if (to) objc::send(to.get(), V::sel::view);  // the new top's view loads first
+        if (from) VCState::appearanceManaged_(from) = true;
+        if (to) VCState::appearanceManaged_(to) = true;
+        if (to && to != from) tellDelegate(nav, S::navigationController_willShowViewController_animated, to.get(), animated);
+        if (shown && from != to) {
+            if (from) uikit::beginAppearance(from.get(), false, animated);
+            if (to) uikit::beginAppearance(to.get(), true, animated);
+        }
+        showTopView(nav);
+        Ref<UIWindow> window = VCState::view_(nav) ? Ref<UIWindow>(VCState::view_(nav)->windowValue()) : nullptr;
+        auto finish = [keepNav, from, to, added, removed, animated, shown, window] {
+            if (from) VCState::appearanceManaged_(from) = false;
+            if (to) VCState::appearanceManaged_(to) = false;
+            if (shown && from != to) {
+                if (from) uikit::endAppearance(from.get());
+                if (to) uikit::endAppearance(to.get());
+            }
+            for (auto& r : removed) {
+                VCState::movingFromParent_(r) = false;
+                VCState::parent_(r) = nullptr;
+                objc::send(r.get(), V::sel::didMoveToParentViewController, static_cast<V*>(nullptr));
+            }
+            for (auto& a : added) {
+                VCState::movingToParent_(a) = false;
+                if (VCState::parent_(a).lock() == keepNav.get())
+                    objc::send(a.get(), V::sel::didMoveToParentViewController, static_cast<V*>(keepNav.get()));
+            }
+            if (to && to != from) tellDelegate(keepNav.get(), S::navigationController_didShowViewController_animated, to.get(), animated);
+        };
+        if (shown) {
+            if (UIWindow* w = VCState::view_(nav)->windowValue()) objc::send(static_cast<UIView*>(w), UIView::sel::layoutIfNeeded);
+            uikit::afterTransition(finish);
+        } else {
+            finish();
+        }
+    }
+    static void tellDelegate(N* nav, const objc::Sel<void(N*, V*, bool)>& s, V* vc, bool animated) {
+        Ref<NSObject> d = nav->delegate_.lock();
+        if (d && objc::send(d.get(), NSObject::sel::respondsToSelector, s.sel())) objc::send(d.get(), s, nav, vc, animated);
+    }
+    // Puts the top controller's view into the wrapper (taking out the previous one).
+    static void showTopView(N* nav, bool relayout = true) {
+        if (!VCState::view_(nav)) return;
+        UIViewController* top = topOf(nav);
+        Ref<V> shown = nav->shownTop_.lock();
+        if (shown.get() != top && shown && VCState::view_(shown) && VCState::view_(shown)->superviewValue() == nav->wrapperView_.get())
+            VCState::view_(shown)->removeFromSuperview();
+        nav->shownTop_ = top;
+        if (!top) return;
+        UIView* v = top->view();
+        if (v && v->superviewValue() != nav->wrapperView_.get()) {
+            v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+            nav->wrapperView_->addSubview(v);
+        }
+        layoutNavigation(nav);
+        if (relayout) VCState::view_(nav)->setNeedsLayout();
+    }
+    // Lays out the bar and the shown controller's view (the container view's layoutSubviews).
+    static void layoutNavigation(N* nav) {
+        UIView* view = VCState::view_(nav).get();
+        if (!view) return;
+        CGRect b = view->bounds();
+        UIEdgeInsets safe = view->safeAreaInsets();
+        UINavigationBar* bar = barOf(nav);
+        CGFloat barBottom = 0;
+        if (bar) {
+            bar->setFrame(CGRectMake(b.origin.x, b.origin.y + safe.top, b.size.width, uikit::kNavigationBarHeight));
+            bar->setHidden(nav->navigationBarHidden_);
+            if (!nav->navigationBarHidden_) barBottom = safe.top + uikit::kNavigationBarHeight;
+        }
+        if (nav->transitionView_) nav->transitionView_->setFrame(b);
+        if (nav->wrapperView_) nav->wrapperView_->setFrame(CGRectMake(0, 0, b.size.width, b.size.height));
+        Ref<V> top = nav->shownTop_.lock();
+        if (!top || !VCState::view_(top)) return;
+        unsigned long edges = objc::send(top.get(), V::sel::edgesForExtendedLayout);
+        bool underTop = (edges & UIRectEdgeTop) != 0 || nav->navigationBarHidden_;
+        CGFloat y = underTop ? 0 : barBottom;
+        CGRect frame = CGRectMake(0, y, b.size.width, std::max<CGFloat>(0, b.size.height - y));
+        if (!CGRectEqualToRect(VCState::view_(top)->frame(), frame)) VCState::view_(top)->setFrame(frame);
+        UIEdgeInsets overlay{std::max<CGFloat>(0, barBottom - y), 0, 0, 0};
+        objc::send(top.get(), V::sel::_setContentOverlayInsets, overlay);
+    }
+    static void syncBarItems(N* nav) {
+        if (!nav->navigationBar_ && !VCState::view_(nav)) return;
+        std::vector<Ref<UINavigationItem>> items;
+        for (auto& c : VCState::children_(nav)) items.emplace_back(objc::send(c.get(), V::sel::navigationItem));
+        barOf(nav)->replaceItems(std::move(items), uikit::key);
+    }
+    static bool isShown(N* nav) {
+        return VCState::view_(nav) && VCState::view_(nav)->windowValue() &&
+               (VCState::appearState_(nav) == UIViewControllerAppeared || VCState::appearState_(nav) == UIViewControllerAppearing);
+    }
+    static UINavigationBar* barOf(N* nav) { return objc::send(nav, S::navigationBar); }
+    static UIViewController* topOf(N* nav) {
+        return VCState::children_(nav).empty() ? nullptr : VCState::children_(nav).back().get();
+    }
+    static Ref<N> initWithRootViewController(N* self, V* root) {
         Ref<V> me = objc::send(self, V::sel::initWithNibName_bundle, static_cast<NSString*>(nullptr), static_cast<NSBundle*>(nullptr));
         if (!me) return nullptr;
         if (root) {
@@ -202,16 +184,15 @@ OBJC_IMPLEMENTATION(UINavigationController) {
             objc::send(root, V::sel::didMoveToParentViewController, static_cast<V*>(self));
         }
         return Ref<N>(self);
-    });
-    objc::addMethod(cls, S::initWithNavigationBarClass_toolbarClass, [](N* self, Class barClass, Class) -> Ref<N> {
+    }
+    static Ref<N> initWithNavigationBarClass_toolbarClass(N* self, Class barClass, Class) {
         Ref<V> me = objc::send(self, V::sel::initWithNibName_bundle, static_cast<NSString*>(nullptr), static_cast<NSBundle*>(nullptr));
         if (!me) return nullptr;
         if (barClass && objc::class_isSubclassOf(barClass, UINavigationBar::class_())) self->navigationBarClass_ = barClass;
         return Ref<N>(self);
-    });
-
-    objc::addMethod(cls, V::sel::loadView, [](N* self) {
-        CGRect r = UIScreen::mainScreen() ? UIScreen::mainScreen()->bounds() : CGRectMake(0, 0, 390, 844);
+    }
+    static void loadView(N* self) {
+        CGRect r = UIScreen::mainScreen() ? UIScreen::mainScreen()->bounds() : CGRect{CGPointZero, uikit::kFallbackScreenSize};
         Ref<UIView> container = UILayoutContainerView::alloc()->initWithFrame(r);
         container->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
         self->transitionView_ = UINavigationTransitionView::alloc()->initWithFrame(container->bounds());
@@ -222,32 +203,31 @@ OBJC_IMPLEMENTATION(UINavigationController) {
         container->addSubview(self->transitionView_);
         container->addSubview(barOf(self));
         objc::send(self, V::sel::setView, container.get());
-    });
-    objc::addMethod(cls, V::sel::viewDidLoad, [](N* self) {
+    }
+    static void viewDidLoad(N* self) {
         objc::sendSuper(self, N::class_(), V::sel::viewDidLoad);
         syncBarItems(self);
         showTopView(self);
-    });
-
-    objc::addMethod(cls, S::navigationBar, [](N* self) -> UINavigationBar* {
+    }
+    static UINavigationBar* navigationBar(N* self) {
         if (!self->navigationBar_) {
             Class c = self->navigationBarClass_ ? self->navigationBarClass_ : UINavigationBar::class_();
             Ref<UINavigationBar> bar = ref_cast<UINavigationBar>(objc::allocInstance(c));
             bar = ref_cast<UINavigationBar>(objc::send(static_cast<UIView*>(bar.get()), UIView::sel::initWithFrame,
-                                                       CGRectMake(0, 0, 390, N::kBarHeight)));
-            bar->delegate_ = self;
+                                                       CGRectMake(0, 0, uikit::kFallbackScreenSize.width, uikit::kNavigationBarHeight)));
+            bar->setDelegateValue(self, uikit::key);
             self->navigationBar_ = bar;
             syncBarItems(self);
         }
         return self->navigationBar_.get();
-    });
-    objc::addMethod(cls, S::viewControllers, [](N* self) -> Ref<NSArray> {
-        return NSArray::arrayWithVector(NSArray::Items(self->children_.begin(), self->children_.end()));
-    });
-    objc::addMethod(cls, S::setViewControllers, [](N* self, NSArray* vcs) {
+    }
+    static Ref<NSArray> viewControllers(N* self) {
+        return NSArray::arrayWithVector(NSArray::Items(VCState::children_(self).begin(), VCState::children_(self).end()));
+    }
+    static void setViewControllers(N* self, NSArray* vcs) {
         objc::send(self, S::setViewControllers_animated, vcs, false);
-    });
-    objc::addMethod(cls, S::setViewControllers_animated, [](N* self, NSArray* vcs, bool animated) {
+    }
+    static void setViewControllers_animated(N* self, NSArray* vcs, bool animated) {
         std::vector<Ref<V>> wanted;
         if (vcs)
             for (auto& o : *vcs) {
@@ -258,77 +238,126 @@ OBJC_IMPLEMENTATION(UINavigationController) {
                 wanted.emplace_back(vc);
             }
         std::vector<Ref<V>> removed, added;
-        for (auto& c : self->children_)
+        for (auto& c : VCState::children_(self))
             if (std::find(wanted.begin(), wanted.end(), c) == wanted.end()) removed.push_back(c);
         for (auto& r : removed) objc::send(r.get(), V::sel::willMoveToParentViewController, static_cast<V*>(nullptr));
         for (auto& w : wanted) {
-            bool present = std::find(self->children_.begin(), self->children_.end(), w) != self->children_.end();
+            bool present = std::find(VCState::children_(self).begin(), VCState::children_(self).end(), w) != VCState::children_(self).end();
             if (!present) {
-                if (Ref<V> p = w->parent_.lock(); p && p.get() != self) objc::send(w.get(), V::sel::removeFromParentViewController);
+                if (Ref<V> p = VCState::parent_(w).lock(); p && p.get() != self) objc::send(w.get(), V::sel::removeFromParentViewController);
                 objc::send(w.get(), V::sel::willMoveToParentViewController, static_cast<V*>(self));
-                w->parent_ = self;
+                VCState::parent_(w) = self;
                 added.push_back(w);
             }
         }
-        self->children_ = wanted;
+        VCState::children_(self) = wanted;
         transition(self, added, removed, animated);
-    });
-    objc::addMethod(cls, S::topViewController, [](N* self) { return topOf(self); });
-    objc::addMethod(cls, S::visibleViewController, [](N* self) -> V* {
-        if (V* p = self->presented_.get()) return p;
+    }
+    static UIViewController* topViewController(N* self) { return topOf(self); }
+    static V* visibleViewController(N* self) {
+        if (V* p = VCState::presented_(self).get()) return p;
         V* top = topOf(self);
-        if (top && top->presented_) return top->presented_.get();
+        if (top && VCState::presented_(top)) return VCState::presented_(top).get();
         return top;
-    });
-    objc::addMethod(cls, S::pushViewController_animated, [](N* self, V* vc, bool animated) {
+    }
+    static void pushViewController_animated(N* self, V* vc, bool animated) {
         checkPushable(self, vc);
         Ref<V> keep(vc);
         pushChild(self, vc);
         transition(self, {keep}, {}, animated);
-    });
-    objc::addMethod(cls, S::popViewControllerAnimated, [](N* self, bool animated) -> Ref<V> {
-        if (self->children_.size() < 2) return nullptr;
-        auto popped = detach(self, self->children_.size() - 1);
+    }
+    static Ref<V> popViewControllerAnimated(N* self, bool animated) {
+        if (VCState::children_(self).size() < 2) return nullptr;
+        auto popped = detach(self, VCState::children_(self).size() - 1);
         transition(self, {}, popped, animated);
         return popped.back();
-    });
-    objc::addMethod(cls, S::popToRootViewControllerAnimated, [](N* self, bool animated) -> Ref<NSArray> {
-        if (self->children_.size() < 2) return nullptr;
+    }
+    static Ref<NSArray> popToRootViewControllerAnimated(N* self, bool animated) {
+        if (VCState::children_(self).size() < 2) return nullptr;
         auto popped = detach(self, 1);
         transition(self, {}, popped, animated);
         return NSArray::arrayWithVector(NSArray::Items(popped.begin(), popped.end()));
-    });
-    objc::addMethod(cls, S::popToViewController_animated, [](N* self, V* vc, bool animated) -> Ref<NSArray> {
-        auto it = std::find(self->children_.begin(), self->children_.end(), Ref<V>(vc));
-        if (it == self->children_.end())
+    }
+    static Ref<NSArray> popToViewController_animated(N* self, V* vc, bool animated) {
+        auto it = std::find(VCState::children_(self).begin(), VCState::children_(self).end(), Ref<V>(vc));
+        if (it == VCState::children_(self).end())
             NSException::raise(NSInvalidArgumentException, "Tried to pop to a view controller that doesn't exist.");
-        size_t keep = size_t(it - self->children_.begin()) + 1;
-        if (keep == self->children_.size()) return NSArray::array();
+        size_t keep = size_t(it - VCState::children_(self).begin()) + 1;
+        if (keep == VCState::children_(self).size()) return NSArray::array();
         auto popped = detach(self, keep);
         transition(self, {}, popped, animated);
         return NSArray::arrayWithVector(NSArray::Items(popped.begin(), popped.end()));
-    });
-    objc::addMethod(cls, S::isNavigationBarHidden, [](N* self) { return self->navigationBarHidden_; });
-    objc::addMethod(cls, S::setNavigationBarHidden, [](N* self, bool h) { objc::send(self, S::setNavigationBarHidden_animated, h, false); });
-    objc::addMethod(cls, S::setNavigationBarHidden_animated, [](N* self, bool h, bool) {
+    }
+    static bool isNavigationBarHidden(N* self) { return self->navigationBarHidden_; }
+    static void setNavigationBarHidden(N* self, bool h) {
+        objc::send(self, S::setNavigationBarHidden_animated, h, false);
+    }
+    static void setNavigationBarHidden_animated(N* self, bool h, bool) {
         self->navigationBarHidden_ = h;
         if (self->navigationBar_) self->navigationBar_->setHidden(h);
-        if (self->view_) {
+        if (VCState::view_(self)) {
             layoutNavigation(self);
-            self->view_->setNeedsLayout();
+            VCState::view_(self)->setNeedsLayout();
         }
-    });
-    objc::addMethod(cls, S::isToolbarHidden, [](N* self) { return self->toolbarHidden_; });
-    objc::addMethod(cls, S::setToolbarHidden, [](N* self, bool h) { objc::send(self, S::setToolbarHidden_animated, h, false); });
-    objc::addMethod(cls, S::setToolbarHidden_animated, [](N* self, bool h, bool) { self->toolbarHidden_ = h; });
-    objc::addMethod(cls, S::delegate, [](N* self) { return self->delegate_.lock(); });
-    objc::addMethod(cls, S::setDelegate, [](N* self, id d) { self->delegate_ = static_cast<NSObject*>(d); });
-    // The status bar follows the top controller.
-    objc::addMethod(cls, V::sel::childViewControllerForStatusBarStyle, [](N* self) { return topOf(self); });
-    objc::addMethod(cls, V::sel::childViewControllerForStatusBarHidden, [](N* self) { return topOf(self); });
-    // The back button: pops when the bar's top item is the top controller's.
-    objc::addMethod(cls, UINavigationBar::sel::navigationBar_shouldPopItem, [](N* self, UINavigationBar*, UINavigationItem*) {
+    }
+    static bool isToolbarHidden(N* self) { return self->toolbarHidden_; }
+    static void setToolbarHidden(N* self, bool h) { objc::send(self, S::setToolbarHidden_animated, h, false); }
+    static void setToolbarHidden_animated(N* self, bool h, bool) { self->toolbarHidden_ = h; }
+    static Ref<NSObject> delegate(N* self) { return self->delegate_.lock(); }
+    static void setDelegate(N* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
+    static UIViewController* childViewControllerForStatusBarStyle(N* self) { return topOf(self); }
+    static UIViewController* childViewControllerForStatusBarHidden(N* self) { return topOf(self); }
+    static bool navigationBar_shouldPopItem(N* self, UINavigationBar*, UINavigationItem*) {
         objc::send(self, S::popViewControllerAnimated, true);
         return false;
+    }
+};
+
+struct UILayoutContainerView::Impl {
+    static void layoutSubviews(UILayoutContainerView* self) {
+        objc::sendSuper(self, UILayoutContainerView::class_(), UIView::sel::layoutSubviews);
+        auto* nav = dynamic_cast<N*>(uikit::viewControllerForView(self));
+        if (!nav) return;
+        N::Impl::containerLaidOut(nav);
+    }
+};
+
+OBJC_IMPLEMENTATION(UILayoutContainerView) {
+    objc::methods(cls, {
+        objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
+    });
+}
+OBJC_IMPLEMENTATION(UINavigationTransitionView) {}
+OBJC_IMPLEMENTATION(UIViewControllerWrapperView) {}
+
+OBJC_IMPLEMENTATION(UINavigationController) {
+    objc::methods(cls, {
+        OBJC_METHOD(initWithRootViewController),
+        OBJC_METHOD(initWithNavigationBarClass_toolbarClass),
+        objc::method<&Impl::loadView>(V::sel::loadView),
+        objc::method<&Impl::viewDidLoad>(V::sel::viewDidLoad),
+        OBJC_METHOD(navigationBar),
+        OBJC_METHOD(viewControllers),
+        OBJC_METHOD(setViewControllers),
+        OBJC_METHOD(setViewControllers_animated),
+        OBJC_METHOD(topViewController),
+        OBJC_METHOD(visibleViewController),
+        OBJC_METHOD(pushViewController_animated),
+        OBJC_METHOD(popViewControllerAnimated),
+        OBJC_METHOD(popToRootViewControllerAnimated),
+        OBJC_METHOD(popToViewController_animated),
+        OBJC_METHOD(isNavigationBarHidden),
+        OBJC_METHOD(setNavigationBarHidden),
+        OBJC_METHOD(setNavigationBarHidden_animated),
+        OBJC_METHOD(isToolbarHidden),
+        OBJC_METHOD(setToolbarHidden),
+        OBJC_METHOD(setToolbarHidden_animated),
+        OBJC_METHOD(delegate),
+        OBJC_METHOD(setDelegate),
+        // The status bar follows the top controller.
+        objc::method<&Impl::childViewControllerForStatusBarStyle>(V::sel::childViewControllerForStatusBarStyle),
+        objc::method<&Impl::childViewControllerForStatusBarHidden>(V::sel::childViewControllerForStatusBarHidden),
+        // The back button: pops when the bar's top item is the top controller's.
+        objc::method<&Impl::navigationBar_shouldPopItem>(UINavigationBar::sel::navigationBar_shouldPopItem),
     });
 }

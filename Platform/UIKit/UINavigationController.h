@@ -70,8 +70,8 @@ public:
     void setNavigationBarHidden(bool h, bool animated = false) { objc::send(this, sel::setNavigationBarHidden_animated, h, animated); }
 
     // The height of the bar area.
-    static constexpr CGFloat kBarHeight = 44;
 
+private:
     Class navigationBarClass_ = nullptr;
     Ref<UINavigationBar> navigationBar_;
     Ref<UIView> transitionView_, wrapperView_;

@@ -24,71 +24,108 @@ void UINavigationItem::changed() {
 
 UINavigationItem::~UINavigationItem() = default;
 
-OBJC_IMPLEMENTATION(UINavigationItem) {
-    objc::addMethod(cls, S::initWithTitle, [](NI* self, NSString* title) -> Ref<NI> {
+struct UINavigationItem::Impl {
+    static Ref<NI> initWithTitle(NI* self, NSString* title) {
         Ref<NSObject> me = objc::send(self, NSObject::sel::init);
         if (!me) return nullptr;
         self->title_ = title ? NSString::stringWithString(title) : nullptr;
         return Ref<NI>(self);
-    });
-    objc::addMethod(cls, S::initWithCoder, [](NI* self, NSCoder* coder) -> Ref<NI> {
+    }
+    static Ref<NI> initWithCoder(NI* self, NSCoder* coder) {
         Ref<NSObject> me = objc::send(self, NSObject::sel::init);
         if (!me) return nullptr;
         if (coder && objc::send(coder, NSCoder::sel::containsValueForKey, "UITitle"_ns))
             self->title_ = ref_cast<NSString>(objc::send(coder, NSCoder::sel::decodeObjectForKey, "UITitle"_ns));
         return Ref<NI>(self);
-    });
-#define NI_OBJ(getter, setter, field, T)                                     \
-    objc::addMethod(cls, S::getter, [](NI* self) { return self->field; });  \
-    objc::addMethod(cls, S::setter, [](NI* self, T v) {                      \
-        self->field = v;                                                     \
-        self->changed();                                                     \
-    });
-    objc::addMethod(cls, S::title, [](NI* self) { return self->title_; });
-    objc::addMethod(cls, S::setTitle, [](NI* self, NSString* t) {
+    }
+    // A stored value's getter, and its setter (the bar showing the item refreshes).
+    template <auto Field>
+    static auto value(NI* self) {
+        return self->*Field;
+    }
+    template <auto Field, class T>
+    static void setValue(NI* self, T v) {
+        self->*Field = v;
+        self->changed();
+    }
+    static Ref<NSString> title(NI* self) { return self->title_; }
+    static void setTitle(NI* self, NSString* t) {
         self->title_ = t ? NSString::stringWithString(t) : nullptr;
         self->changed();
-    });
-    NI_OBJ(prompt, setPrompt, prompt_, NSString*)
-    NI_OBJ(backButtonTitle, setBackButtonTitle, backButtonTitle_, NSString*)
-    NI_OBJ(backBarButtonItem, setBackBarButtonItem, backBarButtonItem_, UIBarButtonItem*)
-    NI_OBJ(hidesBackButton, setHidesBackButton, hidesBackButton_, bool)
-    NI_OBJ(backButtonDisplayMode, setBackButtonDisplayMode, backButtonDisplayMode_, long)
-    NI_OBJ(leftItemsSupplementBackButton, setLeftItemsSupplementBackButton, leftItemsSupplementBackButton_, bool)
-    NI_OBJ(largeTitleDisplayMode, setLargeTitleDisplayMode, largeTitleDisplayMode_, long)
-    NI_OBJ(hidesSearchBarWhenScrolling, setHidesSearchBarWhenScrolling, hidesSearchBarWhenScrolling_, bool)
-#undef NI_OBJ
-    objc::addMethod(cls, S::_backBarButtonItem, [](NI* self) { return self->backBarButtonItem_; });
-    objc::addMethod(cls, S::titleView, [](NI* self) { return self->titleView_.get(); });
-    objc::addMethod(cls, S::setTitleView, [](NI* self, UIView* v) {
+    }
+    static Ref<UIBarButtonItem> _backBarButtonItem(NI* self) { return self->backBarButtonItem_; }
+    static UIView* titleView(NI* self) { return self->titleView_.get(); }
+    static void setTitleView(NI* self, UIView* v) {
         self->titleView_ = v;
         self->changed();
-    });
-    objc::addMethod(cls, S::searchController, [](NI* self) { return self->searchController_; });
-    objc::addMethod(cls, S::setSearchController, [](NI* self, id c) {
+    }
+    static Ref<NSObject> searchController(NI* self) { return self->searchController_; }
+    static void setSearchController(NI* self, id c) {
         self->searchController_ = static_cast<NSObject*>(c);
         self->changed();
-    });
-    objc::addMethod(cls, S::leftBarButtonItems, [](NI* self) { return self->leftItems_; });
-    objc::addMethod(cls, S::setLeftBarButtonItems, [](NI* self, NSArray* items) {
+    }
+    static Ref<NSArray> leftBarButtonItems(NI* self) { return self->leftItems_; }
+    static void setLeftBarButtonItems(NI* self, NSArray* items) {
         self->leftItems_ = itemsOrNil(items);
         self->changed();
-    });
-    objc::addMethod(cls, S::rightBarButtonItems, [](NI* self) { return self->rightItems_; });
-    objc::addMethod(cls, S::setRightBarButtonItems, [](NI* self, NSArray* items) {
+    }
+    static Ref<NSArray> rightBarButtonItems(NI* self) { return self->rightItems_; }
+    static void setRightBarButtonItems(NI* self, NSArray* items) {
         self->rightItems_ = itemsOrNil(items);
         self->changed();
-    });
-    objc::addMethod(cls, S::leftBarButtonItem, [](NI* self) -> Ref<UIBarButtonItem> {
+    }
+    static Ref<UIBarButtonItem> leftBarButtonItem(NI* self) {
         return self->leftItems_ ? Ref<UIBarButtonItem>(static_cast<UIBarButtonItem*>(self->leftItems_->firstObject())) : nullptr;
-    });
-    objc::addMethod(cls, S::setLeftBarButtonItem, [](NI* self, UIBarButtonItem* item) {
+    }
+    static void setLeftBarButtonItem(NI* self, UIBarButtonItem* item) {
         objc::send(self, S::setLeftBarButtonItems, item ? NSArray::of(item) : Ref<NSArray>());
-    });
-    objc::addMethod(cls, S::rightBarButtonItem, [](NI* self) -> Ref<UIBarButtonItem> {
+    }
+    static Ref<UIBarButtonItem> rightBarButtonItem(NI* self) {
         return self->rightItems_ ? Ref<UIBarButtonItem>(static_cast<UIBarButtonItem*>(self->rightItems_->firstObject())) : nullptr;
-    });
-    objc::addMethod(cls, S::setRightBarButtonItem, [](NI* self, UIBarButtonItem* item) {
+    }
+    static void setRightBarButtonItem(NI* self, UIBarButtonItem* item) {
         objc::send(self, S::setRightBarButtonItems, item ? NSArray::of(item) : Ref<NSArray>());
+    }
+};
+
+OBJC_IMPLEMENTATION(UINavigationItem) {
+    objc::methods(cls, {
+        OBJC_METHOD(initWithTitle),
+        OBJC_METHOD(initWithCoder),
+    });
+    objc::methods(cls, {
+        OBJC_METHOD(title),
+        OBJC_METHOD(setTitle),
+        objc::method<&Impl::value<&NI::prompt_>>(sel::prompt),
+        objc::method<&Impl::setValue<&NI::prompt_, NSString*>>(sel::setPrompt),
+        objc::method<&Impl::value<&NI::backButtonTitle_>>(sel::backButtonTitle),
+        objc::method<&Impl::setValue<&NI::backButtonTitle_, NSString*>>(sel::setBackButtonTitle),
+        objc::method<&Impl::value<&NI::backBarButtonItem_>>(sel::backBarButtonItem),
+        objc::method<&Impl::setValue<&NI::backBarButtonItem_, UIBarButtonItem*>>(sel::setBackBarButtonItem),
+        objc::method<&Impl::value<&NI::hidesBackButton_>>(sel::hidesBackButton),
+        objc::method<&Impl::setValue<&NI::hidesBackButton_, bool>>(sel::setHidesBackButton),
+        objc::method<&Impl::value<&NI::backButtonDisplayMode_>>(sel::backButtonDisplayMode),
+        objc::method<&Impl::setValue<&NI::backButtonDisplayMode_, long>>(sel::setBackButtonDisplayMode),
+        objc::method<&Impl::value<&NI::leftItemsSupplementBackButton_>>(sel::leftItemsSupplementBackButton),
+        objc::method<&Impl::setValue<&NI::leftItemsSupplementBackButton_, bool>>(sel::setLeftItemsSupplementBackButton),
+        objc::method<&Impl::value<&NI::largeTitleDisplayMode_>>(sel::largeTitleDisplayMode),
+        objc::method<&Impl::setValue<&NI::largeTitleDisplayMode_, long>>(sel::setLargeTitleDisplayMode),
+        objc::method<&Impl::value<&NI::hidesSearchBarWhenScrolling_>>(sel::hidesSearchBarWhenScrolling),
+        objc::method<&Impl::setValue<&NI::hidesSearchBarWhenScrolling_, bool>>(sel::setHidesSearchBarWhenScrolling),
+    });
+    objc::methods(cls, {
+        OBJC_METHOD(_backBarButtonItem),
+        OBJC_METHOD(titleView),
+        OBJC_METHOD(setTitleView),
+        OBJC_METHOD(searchController),
+        OBJC_METHOD(setSearchController),
+        OBJC_METHOD(leftBarButtonItems),
+        OBJC_METHOD(setLeftBarButtonItems),
+        OBJC_METHOD(rightBarButtonItems),
+        OBJC_METHOD(setRightBarButtonItems),
+        OBJC_METHOD(leftBarButtonItem),
+        OBJC_METHOD(setLeftBarButtonItem),
+        OBJC_METHOD(rightBarButtonItem),
+        OBJC_METHOD(setRightBarButtonItem),
     });
 }

@@ -18,6 +18,10 @@ enum UINavigationItemLargeTitleDisplayMode : long {
     UINavigationItemLargeTitleDisplayModeNever = 2,
 };
 
+namespace uikit {
+struct Key;  // the toolkit's key (UIKit_internal.h)
+}
+
 class OBJC_EXPORT UINavigationItem : public NSObject {
     OBJC_CLASS(UINavigationItem, NSObject)
 public:
@@ -74,6 +78,21 @@ public:
     // Called when a value the bar shows changes (the bar that shows the item relays itself out).
     void changed();
 
+    // Direct reads for the toolkit's own code (no dispatch; nobody replaces these).
+    const Ref<NSString>& titleValue() const { return title_; }
+    const Ref<UIView>& titleViewValue() const { return titleView_; }
+    const Ref<NSArray>& leftItemsValue() const { return leftItems_; }
+    const Ref<NSArray>& rightItemsValue() const { return rightItems_; }
+    bool hidesBackButtonValue() const { return hidesBackButton_; }
+    const Ref<UIBarButtonItem>& backBarButtonItemValue() const { return backBarButtonItem_; }
+    const Ref<NSString>& backButtonTitleValue() const { return backButtonTitle_; }
+    bool leftItemsSupplementBackButtonValue() const { return leftItemsSupplementBackButton_; }
+    Ref<NSObject> barValue() const { return bar_.lock(); }
+
+    // The bar's door: the navigation bar showing the item.
+    void setBar(NSObject* bar, const uikit::Key&) { bar_ = bar; }
+
+private:
     Ref<NSString> title_, prompt_, backButtonTitle_;
     Ref<UIView> titleView_;
     Ref<UIBarButtonItem> backBarButtonItem_;

@@ -1,6 +1,7 @@
 // UIPresentationController, UISheetPresentationController, UIPopoverPresentationController, and the
 // container views of presentations (UITransitionView, UIDimmingView, UIDropShadowView).
 #include "UIKit/UIPresentationController.h"
+#include "UIKit/UIViewController_internal.h"
 
 #include <algorithm>
 
@@ -41,15 +42,15 @@ Ref<UIView> makeTransitionView(CGRect frame) {
 Ref<UIView> makeDimmingView(CGRect frame) {
     Ref<UIView> v = UIDimmingView::alloc()->initWithFrame(frame);
     v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    v->setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
+    v->setBackgroundColor(UIColor::colorWithWhite(0, uikit::kDimmingAlpha));
     return v;
 }
 
 long resolvedPresentationStyle(UIViewController* presented) {
-    long style = presented->modalPresentationStyle_;
+    long style = VCState::modalPresentationStyle_(presented);
     if (style == UIModalPresentationAutomatic || style == UIModalPresentationNone) style = UIModalPresentationPageSheet;
-    Ref<UIPresentationController> pc = presented->presentationController_;
-    Ref<NSObject> delegate = pc ? pc->delegate_.lock() : nullptr;
+    Ref<UIPresentationController> pc = VCState::presentationController_(presented);
+    Ref<NSObject> delegate = pc ? pc->delegateValue() : nullptr;
     if (delegate && style != UIModalPresentationCustom) {
         Ref<UITraitCollection> traits = UITraitCollection::currentTraitCollection();
         long adaptive = UIModalPresentationNone;
@@ -77,91 +78,136 @@ bool styleRemovesPresenter(long style) {
 
 UIPresentationController::~UIPresentationController() = default;
 
-OBJC_IMPLEMENTATION(UIPresentationController) {
+Ref<UIViewController> UIPresentationController::presentedValue() const { return presented_.lock(); }
+
+void UIPresentationController::setUp(UIViewController* presented, UIViewController* presenting, long style,
+                                     const uikit::Key&) {
+    presented_ = presented;
+    presenting_ = presenting;
+    style_ = style;
+}
+
+void UIPresentationController::setContainerView(UIView* view, const uikit::Key&) { containerView_ = view; }
+
+struct UIPresentationController::Impl {
     using P = UIPresentationController;
-    objc::addMethod(cls, S::initWithPresentedViewController_presentingViewController,
-                    [](P* self, UIViewController* presented, UIViewController* presenting) -> Ref<P> {
-                        Ref<NSObject> me = objc::sendSuper(self, P::class_(), NSObject::sel::init);
-                        if (!me) return nullptr;
-                        self->presented_ = presented;
-                        self->presenting_ = presenting;
-                        if (presented) self->style_ = presented->modalPresentationStyle_;
-                        return Ref<P>(self);
-                    });
-    // Borrowed, as the platform's weak controllers are.
-    objc::addMethod(cls, S::presentedViewController, [](P* self) -> UIViewController* {
+    static Ref<P> initWithPresentedViewController_presentingViewController(P* self, UIViewController* presented,
+                                                                           UIViewController* presenting) {
+        Ref<NSObject> me = objc::sendSuper(self, P::class_(), NSObject::sel::init);
+        if (!me) return nullptr;
+        self->presented_ = presented;
+        self->presenting_ = presenting;
+        if (presented) self->style_ = VCState::modalPresentationStyle_(presented);
+        return Ref<P>(self);
+    }
+    static UIViewController* presentedViewController(P* self) {
         Ref<UIViewController> vc = self->presented_.lock();
         return vc.get();
-    });
-    objc::addMethod(cls, S::presentingViewController, [](P* self) -> UIViewController* {
+    }
+    static UIViewController* presentingViewController(P* self) {
         Ref<UIViewController> vc = self->presenting_.lock();
         return vc.get();
-    });
-    objc::addMethod(cls, S::containerView, [](P* self) { return self->containerView_.get(); });
-    objc::addMethod(cls, S::presentedView, [](P* self) -> UIView* {
+    }
+    static UIView* containerView(P* self) { return self->containerView_.get(); }
+    static UIView* presentedView(P* self) {
         Ref<UIViewController> vc = self->presented_.lock();
         return vc ? vc->view() : nullptr;
-    });
-    objc::addMethod(cls, S::frameOfPresentedViewInContainerView, [](P* self) -> CGRect {
+    }
+    static CGRect frameOfPresentedViewInContainerView(P* self) {
         return self->containerView_ ? self->containerView_->bounds() : CGRectZero;
-    });
-    objc::addMethod(cls, S::presentationStyle, [](P* self) { return self->style_; });
-    objc::addMethod(cls, S::adaptivePresentationStyle, [](P* self) { return self->style_; });
-    objc::addMethod(cls, S::shouldRemovePresentersView, [](P* self) { return uikit::styleRemovesPresenter(self->style_); });
-    objc::addMethod(cls, S::shouldPresentInFullscreen, [](P*) { return true; });
-    objc::addMethod(cls, S::delegate, [](P* self) { return self->delegate_.lock(); });
-    objc::addMethod(cls, S::setDelegate, [](P* self, id d) { self->delegate_ = static_cast<NSObject*>(d); });
-    objc::addMethod(cls, S::traitCollection, [](P* self) -> Ref<UITraitCollection> {
+    }
+    static long presentationStyle(P* self) { return self->style_; }
+    static long adaptivePresentationStyle(P* self) { return self->style_; }
+    static bool shouldRemovePresentersView(P* self) { return uikit::styleRemovesPresenter(self->style_); }
+    static bool shouldPresentInFullscreen(P*) { return true; }
+    static Ref<NSObject> delegate(P* self) { return self->delegate_.lock(); }
+    static void setDelegate(P* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
+    static Ref<UITraitCollection> traitCollection(P* self) {
         if (self->containerView_) return self->containerView_->traitCollection();
         return UITraitCollection::currentTraitCollection();
+    }
+    static void presentationTransitionWillBegin(P*) {}
+    static void presentationTransitionDidEnd(P*, bool) {}
+    static void dismissalTransitionWillBegin(P*) {}
+    static void dismissalTransitionDidEnd(P*, bool) {}
+    static void containerViewWillLayoutSubviews(P*) {}
+    static void containerViewDidLayoutSubviews(P*) {}
+};
+
+OBJC_IMPLEMENTATION(UIPresentationController) {
+    objc::methods(cls, {
+        OBJC_METHOD(initWithPresentedViewController_presentingViewController),
+        // Borrowed, as the platform's weak controllers are.
+        OBJC_METHOD(presentedViewController),
+        OBJC_METHOD(presentingViewController),
+        OBJC_METHOD(containerView),
+        OBJC_METHOD(presentedView),
+        OBJC_METHOD(frameOfPresentedViewInContainerView),
+        OBJC_METHOD(presentationStyle),
+        OBJC_METHOD(adaptivePresentationStyle),
+        OBJC_METHOD(shouldRemovePresentersView),
+        OBJC_METHOD(shouldPresentInFullscreen),
+        OBJC_METHOD(delegate),
+        OBJC_METHOD(setDelegate),
+        OBJC_METHOD(traitCollection),
+        OBJC_METHOD(presentationTransitionWillBegin),
+        OBJC_METHOD(presentationTransitionDidEnd),
+        OBJC_METHOD(dismissalTransitionWillBegin),
+        OBJC_METHOD(dismissalTransitionDidEnd),
+        OBJC_METHOD(containerViewWillLayoutSubviews),
+        OBJC_METHOD(containerViewDidLayoutSubviews),
     });
-    objc::addMethod(cls, S::presentationTransitionWillBegin, [](P*) {});
-    objc::addMethod(cls, S::presentationTransitionDidEnd, [](P*, bool) {});
-    objc::addMethod(cls, S::dismissalTransitionWillBegin, [](P*) {});
-    objc::addMethod(cls, S::dismissalTransitionDidEnd, [](P*, bool) {});
-    objc::addMethod(cls, S::containerViewWillLayoutSubviews, [](P*) {});
-    objc::addMethod(cls, S::containerViewDidLayoutSubviews, [](P*) {});
 }
+
+struct UISheetPresentationController::Impl {
+    using P = UISheetPresentationController;
+    using SS = P::sel;
+    static CGRect frameOfPresentedViewInContainerView(P* self) {
+        if (!self->containerViewValue()) return CGRectZero;
+        CGRect b = self->containerViewValue()->bounds();
+        if (self->styleValue() == UIModalPresentationFormSheet && b.size.width > uikit::kFormSheetSize.width) {
+            CGFloat w = uikit::kFormSheetSize.width, h = std::min<CGFloat>(uikit::kFormSheetSize.height, b.size.height);
+            return CGRectMake(b.origin.x + (b.size.width - w) / 2, b.origin.y + (b.size.height - h) / 2, w, h);
+        }
+        CGFloat top = self->containerViewValue()->safeAreaInsets().top + uikit::kPageSheetTopGap;
+        return CGRectMake(b.origin.x, b.origin.y + top, b.size.width, std::max<CGFloat>(0, b.size.height - top));
+    }
+    static bool prefersGrabberVisible(P* self) { return self->prefersGrabberVisible_; }
+    static void setPrefersGrabberVisible(P* self, bool v) { self->prefersGrabberVisible_ = v; }
+    static CGFloat preferredCornerRadius(P* self) { return self->preferredCornerRadius_; }
+    static void setPreferredCornerRadius(P* self, CGFloat v) { self->preferredCornerRadius_ = v; }
+};
 
 OBJC_IMPLEMENTATION(UISheetPresentationController) {
     using P = UISheetPresentationController;
     using SS = P::sel;
     // The page sheet: full width, from 10 points below the top safe-area inset to the bottom. A form
     // sheet: 540 x 620 centred, within the container.
-    objc::addMethod(cls, S::frameOfPresentedViewInContainerView, [](P* self) -> CGRect {
-        if (!self->containerView_) return CGRectZero;
-        CGRect b = self->containerView_->bounds();
-        if (self->style_ == UIModalPresentationFormSheet && b.size.width > 540) {
-            CGFloat w = 540, h = std::min<CGFloat>(620, b.size.height);
-            return CGRectMake(b.origin.x + (b.size.width - w) / 2, b.origin.y + (b.size.height - h) / 2, w, h);
-        }
-        CGFloat top = self->containerView_->safeAreaInsets().top + 10;
-        return CGRectMake(b.origin.x, b.origin.y + top, b.size.width, std::max<CGFloat>(0, b.size.height - top));
+    objc::methods(cls, {
+        objc::method<&Impl::frameOfPresentedViewInContainerView>(S::frameOfPresentedViewInContainerView),
+        objc::method<&Impl::prefersGrabberVisible>(SS::prefersGrabberVisible),
+        objc::method<&Impl::setPrefersGrabberVisible>(SS::setPrefersGrabberVisible),
+        objc::method<&Impl::preferredCornerRadius>(SS::preferredCornerRadius),
+        objc::method<&Impl::setPreferredCornerRadius>(SS::setPreferredCornerRadius),
     });
-    objc::addMethod(cls, SS::prefersGrabberVisible, [](P* self) { return self->prefersGrabberVisible_; });
-    objc::addMethod(cls, SS::setPrefersGrabberVisible, [](P* self, bool v) { self->prefersGrabberVisible_ = v; });
-    objc::addMethod(cls, SS::preferredCornerRadius, [](P* self) { return self->preferredCornerRadius_; });
-    objc::addMethod(cls, SS::setPreferredCornerRadius, [](P* self, CGFloat v) { self->preferredCornerRadius_ = v; });
 }
 
 UIPopoverPresentationController::~UIPopoverPresentationController() = default;
 
-OBJC_IMPLEMENTATION(UIPopoverPresentationController) {
+struct UIPopoverPresentationController::Impl {
     using P = UIPopoverPresentationController;
     using PS = P::sel;
-    // The preferred content size (320 x 480 by default) below the source rectangle, or above it when
-    // there is no room below; kept inside the container.
-    objc::addMethod(cls, S::frameOfPresentedViewInContainerView, [](P* self) -> CGRect {
-        if (!self->containerView_) return CGRectZero;
-        CGRect b = self->containerView_->bounds();
-        Ref<UIViewController> vc = self->presented_.lock();
-        CGSize size = vc ? vc->preferredContentSize_ : CGSizeZero;
-        if (size.width <= 0) size.width = 320;
-        if (size.height <= 0) size.height = 480;
+    static CGRect frameOfPresentedViewInContainerView(P* self) {
+        if (!self->containerViewValue()) return CGRectZero;
+        CGRect b = self->containerViewValue()->bounds();
+        Ref<UIViewController> vc = self->presentedValue();
+        CGSize size = vc ? VCState::preferredContentSize_(vc) : CGSizeZero;
+        if (size.width <= 0) size.width = uikit::kPopoverDefaultSize.width;
+        if (size.height <= 0) size.height = uikit::kPopoverDefaultSize.height;
         size.width = std::min(size.width, b.size.width);
         size.height = std::min(size.height, b.size.height);
         CGRect src = self->sourceRect_;
-        if (Ref<UIView> sv = self->sourceView_.lock()) src = sv->convertRectToView(src, self->containerView_);
+        if (Ref<UIView> sv = self->sourceView_.lock()) src = sv->convertRectToView(src, self->containerViewValue());
         CGFloat x = src.origin.x + src.size.width / 2 - size.width / 2;
         x = std::clamp(x, b.origin.x, b.origin.x + b.size.width - size.width);
         CGFloat y = src.origin.y + src.size.height;
@@ -171,19 +217,40 @@ OBJC_IMPLEMENTATION(UIPopoverPresentationController) {
             self->arrowDirection_ = UIPopoverArrowDirectionDown;
         }
         return CGRectMake(x, y, size.width, size.height);
-    });
-    objc::addMethod(cls, PS::sourceView, [](P* self) -> UIView* {
+    }
+    static UIView* sourceView(P* self) {
         Ref<UIView> view = self->sourceView_.lock();
         return view.get();  // borrowed, as the platform's weak sourceView is
+    }
+    static void setSourceView(P* self, UIView* v) { self->sourceView_ = v; }
+    static CGRect sourceRect(P* self) { return self->sourceRect_; }
+    static void setSourceRect(P* self, CGRect r) { self->sourceRect_ = r; }
+    static Ref<NSObject> barButtonItem(P* self) { return self->barButtonItem_; }
+    static void setBarButtonItem(P* self, id item) { self->barButtonItem_ = static_cast<NSObject*>(item); }
+    static Ref<UIColor> backgroundColor(P* self) { return self->backgroundColor_; }
+    static void setBackgroundColor(P* self, UIColor* c) { self->backgroundColor_ = c; }
+    static unsigned long permittedArrowDirections(P* self) { return self->permittedArrowDirections_; }
+    static void setPermittedArrowDirections(P* self, unsigned long d) { self->permittedArrowDirections_ = d; }
+    static unsigned long arrowDirection(P* self) { return self->arrowDirection_; }
+};
+
+OBJC_IMPLEMENTATION(UIPopoverPresentationController) {
+    using P = UIPopoverPresentationController;
+    using PS = P::sel;
+    // The preferred content size (320 x 480 by default) below the source rectangle, or above it when
+    // there is no room below; kept inside the container.
+    objc::methods(cls, {
+        objc::method<&Impl::frameOfPresentedViewInContainerView>(S::frameOfPresentedViewInContainerView),
+        objc::method<&Impl::sourceView>(PS::sourceView),
+        objc::method<&Impl::setSourceView>(PS::setSourceView),
+        objc::method<&Impl::sourceRect>(PS::sourceRect),
+        objc::method<&Impl::setSourceRect>(PS::setSourceRect),
+        objc::method<&Impl::barButtonItem>(PS::barButtonItem),
+        objc::method<&Impl::setBarButtonItem>(PS::setBarButtonItem),
+        objc::method<&Impl::backgroundColor>(PS::backgroundColor),
+        objc::method<&Impl::setBackgroundColor>(PS::setBackgroundColor),
+        objc::method<&Impl::permittedArrowDirections>(PS::permittedArrowDirections),
+        objc::method<&Impl::setPermittedArrowDirections>(PS::setPermittedArrowDirections),
+        objc::method<&Impl::arrowDirection>(PS::arrowDirection),
     });
-    objc::addMethod(cls, PS::setSourceView, [](P* self, UIView* v) { self->sourceView_ = v; });
-    objc::addMethod(cls, PS::sourceRect, [](P* self) { return self->sourceRect_; });
-    objc::addMethod(cls, PS::setSourceRect, [](P* self, CGRect r) { self->sourceRect_ = r; });
-    objc::addMethod(cls, PS::barButtonItem, [](P* self) { return self->barButtonItem_; });
-    objc::addMethod(cls, PS::setBarButtonItem, [](P* self, id item) { self->barButtonItem_ = static_cast<NSObject*>(item); });
-    objc::addMethod(cls, PS::backgroundColor, [](P* self) { return self->backgroundColor_; });
-    objc::addMethod(cls, PS::setBackgroundColor, [](P* self, UIColor* c) { self->backgroundColor_ = c; });
-    objc::addMethod(cls, PS::permittedArrowDirections, [](P* self) { return self->permittedArrowDirections_; });
-    objc::addMethod(cls, PS::setPermittedArrowDirections, [](P* self, unsigned long d) { self->permittedArrowDirections_ = d; });
-    objc::addMethod(cls, PS::arrowDirection, [](P* self) { return self->arrowDirection_; });
 }

@@ -17,6 +17,9 @@
 #include "UIKit/UIViewController.h"
 
 class UIView;
+namespace uikit {
+struct Key;  // the toolkit's key (UIKit_internal.h)
+}
 class UIColor;
 
 enum UIPopoverArrowDirection : unsigned long {
@@ -83,6 +86,17 @@ public:
     Ref<NSObject> delegate() { return objc::send(this, sel::delegate); }
     void setDelegate(id d) { objc::send(this, sel::setDelegate, d); }
 
+    // Direct reads for the toolkit's own code (no dispatch; nobody replaces these), and the
+    // presentation machinery's door: it sets the controller up and gives it its container.
+    Ref<UIViewController> presentedValue() const;
+    const Ref<UIView>& containerViewValue() const { return containerView_; }
+    long styleValue() const { return style_; }
+    Ref<NSObject> delegateValue() const { return delegate_.lock(); }
+    void setUp(UIViewController* presented, UIViewController* presenting, long style, const uikit::Key&);
+    void setContainerView(UIView* view, const uikit::Key&);
+    void setDelegateValue(NSObject* delegate, const uikit::Key&) { delegate_ = delegate; }
+
+private:
     Weak<UIViewController> presented_;  // the presented controller holds this object
     Weak<UIViewController> presenting_;
     Ref<UIView> containerView_;
@@ -99,6 +113,8 @@ public:
         static inline const objc::Sel<CGFloat()> preferredCornerRadius{"preferredCornerRadius"};
         static inline const objc::Sel<void(CGFloat)> setPreferredCornerRadius{"setPreferredCornerRadius:"};
     };
+
+private:
     bool prefersGrabberVisible_ = false;
     CGFloat preferredCornerRadius_ = 10;
 };
@@ -121,6 +137,8 @@ public:
         static inline const objc::Sel<void(unsigned long)> setPermittedArrowDirections{"setPermittedArrowDirections:"};
         static inline const objc::Sel<unsigned long()> arrowDirection{"arrowDirection"};
     };
+
+private:
     Weak<UIView> sourceView_;
     CGRect sourceRect_{};
     Ref<NSObject> barButtonItem_;

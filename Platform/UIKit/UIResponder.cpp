@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "UIKit/UIKeyCommand.h"
+#include "UIKit/UIKit_internal.h"
 
 namespace {
 
@@ -31,76 +32,90 @@ Ref<UIResponder> UIResponder::currentFirstResponder() {
 
 void UIResponder::setInputAccessoryViewValue(UIResponder* view) { inputAccessoryView_ = view; }
 
-OBJC_IMPLEMENTATION(UIResponder) {
-    objc::addMethod(cls, sel::nextResponder, [](UIResponder*) -> Ref<UIResponder> { return nil; });
-    objc::addMethod(cls, sel::inputAccessoryView,
-                    [](UIResponder* self) -> Ref<UIResponder> { return self->inputAccessoryView_; });
-    objc::addMethod(cls, sel::canBecomeFirstResponder, [](UIResponder*) { return NO; });
-    objc::addMethod(cls, sel::canResignFirstResponder, [](UIResponder*) { return YES; });
-    objc::addMethod(cls, sel::isFirstResponder,
-                    [](UIResponder* self) { return UIResponder::currentFirstResponder() == self; });
-
-    // Becoming first responder asks the receiver whether it can, then asks the current first
-    // responder to resign; either refusal leaves everything as it was.
-    objc::addMethod(cls, sel::becomeFirstResponder, [](UIResponder* self) -> bool {
+struct UIResponder::Impl {
+    static Ref<UIResponder> nextResponder(UIResponder*) { return nil; }
+    static Ref<UIResponder> inputAccessoryView(UIResponder* self) { return self->inputAccessoryView_; }
+    static bool canBecomeFirstResponder(UIResponder*) { return NO; }
+    static bool canResignFirstResponder(UIResponder*) { return YES; }
+    static bool isFirstResponder(UIResponder* self) { return UIResponder::currentFirstResponder() == self; }
+    static bool becomeFirstResponder(UIResponder* self) {
         Ref<UIResponder> current = UIResponder::currentFirstResponder();
         if (current.get() == self) return YES;
         if (!objc::send(self, sel::canBecomeFirstResponder)) return NO;
         if (current && !objc::send(current.get(), sel::resignFirstResponder)) return NO;
         setFirstResponder(self);
         return YES;
-    });
-
-    // Key commands added with addKeyCommand: (nil when none).
-    objc::addMethod(cls, sel::keyCommands, [](UIResponder* self) -> Ref<NSArray> {
+    }
+    static Ref<NSArray> keyCommands(UIResponder* self) {
         if (!self->keyCommands_ || self->keyCommands_->count() == 0) return nil;
         return NSArray::arrayWithArray(self->keyCommands_);
-    });
-    objc::addMethod(cls, sel::addKeyCommand, [](UIResponder* self, id command) {
+    }
+    static void addKeyCommand(UIResponder* self, id command) {
         if (!command) return;
         if (!self->keyCommands_) self->keyCommands_ = NSMutableArray::array();
         if (self->keyCommands_->indexOfObjectIdenticalTo(command) == NSNotFound) self->keyCommands_->addObject(command);
-    });
-    objc::addMethod(cls, sel::removeKeyCommand, [](UIResponder* self, id command) {
+    }
+    static void removeKeyCommand(UIResponder* self, id command) {
         if (self->keyCommands_ && command) self->keyCommands_->removeObjectIdenticalTo(command);
-    });
-
-    // Touches go up the chain until a responder handles them.
-    objc::addMethod(cls, sel::touchesBegan_withEvent, [](UIResponder* self, NSSet* touches, UIEvent* event) {
+    }
+    static void touchesBegan_withEvent(UIResponder* self, NSSet* touches, UIEvent* event) {
         if (Ref<UIResponder> next = objc::send(self, sel::nextResponder))
             objc::send(next.get(), sel::touchesBegan_withEvent, touches, event);
-    });
-    objc::addMethod(cls, sel::touchesMoved_withEvent, [](UIResponder* self, NSSet* touches, UIEvent* event) {
+    }
+    static void touchesMoved_withEvent(UIResponder* self, NSSet* touches, UIEvent* event) {
         if (Ref<UIResponder> next = objc::send(self, sel::nextResponder))
             objc::send(next.get(), sel::touchesMoved_withEvent, touches, event);
-    });
-    objc::addMethod(cls, sel::touchesEnded_withEvent, [](UIResponder* self, NSSet* touches, UIEvent* event) {
+    }
+    static void touchesEnded_withEvent(UIResponder* self, NSSet* touches, UIEvent* event) {
         if (Ref<UIResponder> next = objc::send(self, sel::nextResponder))
             objc::send(next.get(), sel::touchesEnded_withEvent, touches, event);
-    });
-    objc::addMethod(cls, sel::touchesCancelled_withEvent, [](UIResponder* self, NSSet* touches, UIEvent* event) {
+    }
+    static void touchesCancelled_withEvent(UIResponder* self, NSSet* touches, UIEvent* event) {
         if (Ref<UIResponder> next = objc::send(self, sel::nextResponder))
             objc::send(next.get(), sel::touchesCancelled_withEvent, touches, event);
-    });
-
-    objc::addMethod(cls, sel::canPerformAction_withSender, [](UIResponder* self, SEL action, id) {
+    }
+    static bool canPerformAction_withSender(UIResponder* self, SEL action, id) {
         return action && objc::send(self, NSObject::sel::respondsToSelector, action);
-    });
-    objc::addMethod(cls, sel::targetForAction_withSender, [](UIResponder* self, SEL action, id sender) -> Ref<NSObject> {
+    }
+    static Ref<NSObject> targetForAction_withSender(UIResponder* self, SEL action, id sender) {
         Ref<UIResponder> r(self);
-        for (int guard = 0; r && guard < 10000; ++guard) {
+        for (int guard = 0; r && guard < uikit::kResponderChainLimit; ++guard) {
             if (objc::send(r.get(), sel::canPerformAction_withSender, action, sender)) return Ref<NSObject>(r.get());
             r = objc::send(r.get(), sel::nextResponder);
         }
         return nil;
-    });
-
-    // Resigning asks canResignFirstResponder; a responder that is not first resigns trivially.
-    objc::addMethod(cls, sel::resignFirstResponder, [](UIResponder* self) -> bool {
+    }
+    static bool resignFirstResponder(UIResponder* self) {
         if (UIResponder::currentFirstResponder() != self) return YES;
         if (!objc::send(self, sel::canResignFirstResponder)) return NO;
         std::lock_guard<std::mutex> g(firstResponderLock());
         if (firstResponderSlot().lock() == self) firstResponderSlot() = nullptr;
         return YES;
+    }
+};
+
+OBJC_IMPLEMENTATION(UIResponder) {
+    objc::methods(cls, {
+        OBJC_METHOD(nextResponder),
+        OBJC_METHOD(inputAccessoryView),
+        OBJC_METHOD(canBecomeFirstResponder),
+        OBJC_METHOD(canResignFirstResponder),
+        OBJC_METHOD(isFirstResponder),
+        // Becoming first responder asks the receiver whether it can, then asks the current first
+        // responder to resign; either refusal leaves everything as it was.
+        OBJC_METHOD(becomeFirstResponder),
+        // Key commands added with addKeyCommand: (nil when none).
+        OBJC_METHOD(keyCommands),
+        OBJC_METHOD(addKeyCommand),
+        OBJC_METHOD(removeKeyCommand),
+        // Touches go up the chain until a responder handles them.
+        OBJC_METHOD(touchesBegan_withEvent),
+        OBJC_METHOD(touchesMoved_withEvent),
+        OBJC_METHOD(touchesEnded_withEvent),
+        OBJC_METHOD(touchesCancelled_withEvent),
+        OBJC_METHOD(canPerformAction_withSender),
+        OBJC_METHOD(targetForAction_withSender),
+        // Resigning asks canResignFirstResponder; a responder that is not first resigns trivially.
+        OBJC_METHOD(resignFirstResponder),
     });
 }

@@ -9,7 +9,6 @@
 #include "UIKit/UIKeyCommand.h"
 #include "objc/NSObject.h"
 
-
 class OBJC_EXPORT UIResponder : public NSObject {
     OBJC_CLASS(UIResponder, NSObject)
 public:

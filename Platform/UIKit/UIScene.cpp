@@ -5,6 +5,7 @@
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSUUID.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIKit_internal.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIView_internal.h"
 #include "UIKit/UIWindow.h"
@@ -21,14 +22,23 @@ bool isLandscape(long o) { return o == UIInterfaceOrientationLandscapeLeft || o 
 void post(NSString* name, id object) { NSNotificationCenter::defaultCenter()->postNotificationName(name, object); }
 }  // namespace
 
-OBJC_IMPLEMENTATION(UISceneSession) {
-    objc::addMethod(cls, sel::role, [](UISceneSession* self) { return self->role_; });
-    objc::addMethod(cls, sel::persistentIdentifier, [](UISceneSession* self) { return self->identifier_; });
-    objc::addMethod(cls, sel::scene, [](UISceneSession* self) -> NSObject* {
+struct UISceneSession::Impl {
+    static Ref<NSString> role(UISceneSession* self) { return self->role_; }
+    static Ref<NSString> persistentIdentifier(UISceneSession* self) { return self->identifier_; }
+    static NSObject* scene(UISceneSession* self) {
         Ref<NSObject> scene = self->scene_.lock();
         return scene.get();  // borrowed, as the platform's weak scene is
+    }
+    static Ref<NSObject> configuration(UISceneSession* self) { return self->configuration_; }
+};
+
+OBJC_IMPLEMENTATION(UISceneSession) {
+    objc::methods(cls, {
+        OBJC_METHOD(role),
+        OBJC_METHOD(persistentIdentifier),
+        OBJC_METHOD(scene),
+        OBJC_METHOD(configuration),
     });
-    objc::addMethod(cls, sel::configuration, [](UISceneSession* self) { return self->configuration_; });
 }
 
 void UIScene::setActivationStateValue(long state) {
@@ -41,35 +51,55 @@ void UIScene::setActivationStateValue(long state) {
     if (state == UISceneActivationStateBackground) post(UISceneDidEnterBackgroundNotification, this);
 }
 
+Ref<UISceneSession> UISceneSession::sessionWithRole(NSString* role) {
+    Ref<UISceneSession> session = ref_cast<UISceneSession>(objc::init(UISceneSession::alloc(), NSObject::sel::init));
+    session->role_ = role;
+    session->identifier_ = NSUUID::UUID()->UUIDString();
+    return session;
+}
+
+void UISceneSession::setScene(NSObject* scene, const uikit::Key&) { scene_ = scene; }
+
+struct UIScene::Impl {
+    static Ref<UIScene> initWithSession_connectionOptions(UIScene* self, UISceneSession* session, id) {
+        Ref<NSObject> r = objc::sendSuper(self, UIScene::class_(), NSObject::sel::init);
+        if (!r) return nil;
+        self->session_ = session;
+        if (session) session->setScene(self, uikit::key);
+        return Ref<UIScene>(self);
+    }
+    static Ref<UISceneSession> session(UIScene* self) { return self->session_; }
+    static long activationState(UIScene* self) { return self->activationState_; }
+    static Ref<NSObject> delegate(UIScene* self) { return self->delegate_; }
+    static void setDelegate(UIScene* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
+    static Ref<NSString> title(UIScene* self) { return self->title_; }
+    static void setTitle(UIScene* self, NSString* t) { self->title_ = t; }
+    static Ref<UIResponder> nextResponder(UIScene*) { return Ref<UIResponder>(UIApplication::sharedApplication()); }
+};
+
 OBJC_IMPLEMENTATION(UIScene) {
-    objc::addMethod(cls, sel::initWithSession_connectionOptions,
-                    [](UIScene* self, UISceneSession* session, id) -> Ref<UIScene> {
-                        Ref<NSObject> r = objc::sendSuper(self, UIScene::class_(), NSObject::sel::init);
-                        if (!r) return nil;
-                        self->session_ = session;
-                        if (session) session->scene_ = self;
-                        return Ref<UIScene>(self);
-                    });
-    objc::addMethod(cls, sel::session, [](UIScene* self) { return self->session_; });
-    objc::addMethod(cls, sel::activationState, [](UIScene* self) { return self->activationState_; });
-    objc::addMethod(cls, sel::delegate, [](UIScene* self) { return self->delegate_; });
-    objc::addMethod(cls, sel::setDelegate, [](UIScene* self, id d) { self->delegate_ = static_cast<NSObject*>(d); });
-    objc::addMethod(cls, sel::title, [](UIScene* self) { return self->title_; });
-    objc::addMethod(cls, sel::setTitle, [](UIScene* self, NSString* t) { self->title_ = t; });
-    objc::addMethod(cls, UIResponder::sel::nextResponder,
-                    [](UIScene*) { return Ref<UIResponder>(UIApplication::sharedApplication()); });
+    objc::methods(cls, {
+        OBJC_METHOD(initWithSession_connectionOptions),
+        OBJC_METHOD(session),
+        OBJC_METHOD(activationState),
+        OBJC_METHOD(delegate),
+        OBJC_METHOD(setDelegate),
+        OBJC_METHOD(title),
+        OBJC_METHOD(setTitle),
+        objc::method<&Impl::nextResponder>(UIResponder::sel::nextResponder),
+    });
 }
 
 UIWindow* UIWindowScene::keyWindow() { return objc::send(this, sel::keyWindow); }
 UIScreen* UIWindowScene::screen() { return objc::send(this, sel::screen); }
 
-void UIWindowScene::addWindow(UIWindow* w) {
+void UIWindowScene::addWindow(UIWindow* w, const uikit::Key&) {
     for (auto& k : windows_)
         if (k.lock() == w) return;
     windows_.emplace_back(w);
 }
 
-void UIWindowScene::removeWindow(UIWindow* w) {
+void UIWindowScene::removeWindow(UIWindow* w, const uikit::Key&) {
     windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
                                   [&](const Weak<UIWindow>& k) { Ref<UIWindow> l = k.lock(); return !l || l.get() == w; }),
                    windows_.end());
@@ -100,9 +130,7 @@ void UIWindowScene::setInterfaceOrientationValue(long orientation) {
 }
 
 Ref<UIWindowScene> UIWindowScene::makeConnectedScene() {
-    Ref<UISceneSession> session = ref_cast<UISceneSession>(objc::init(UISceneSession::alloc(), NSObject::sel::init));
-    session->role_ = UIWindowSceneSessionRoleApplication;
-    session->identifier_ = NSUUID::UUID()->UUIDString();
+    Ref<UISceneSession> session = UISceneSession::sessionWithRole(UIWindowSceneSessionRoleApplication);
     Ref<UIWindowScene> scene = ref_cast<UIWindowScene>(
         objc::init(UIWindowScene::alloc(), UIScene::sel::initWithSession_connectionOptions, session.get(),
                    static_cast<id>(nullptr)));
@@ -111,33 +139,47 @@ Ref<UIWindowScene> UIWindowScene::makeConnectedScene() {
     return scene;
 }
 
-OBJC_IMPLEMENTATION(UIWindowScene) {
-    objc::addMethod(cls, sel::windows, [](UIWindowScene* self) -> Ref<NSArray> {
+struct UIWindowScene::Impl {
+    static Ref<NSArray> windows(UIWindowScene* self) {
         NSArray::Items items;
         for (auto& w : self->liveWindows()) items.emplace_back(w.get());
         return NSArray::arrayWithVector(std::move(items));
-    });
-    objc::addMethod(cls, sel::keyWindow, [](UIWindowScene* self) -> UIWindow* {
+    }
+    static UIWindow* keyWindow(UIWindowScene* self) {
         UIWindow* key = UIWindow::keyWindowValue();
-        return key && key->scene_.lock() == self ? key : nullptr;
-    });
-    objc::addMethod(cls, sel::screen, [](UIWindowScene*) { return UIScreen::mainScreen(); });
-    objc::addMethod(cls, sel::coordinateSpace, [](UIWindowScene*) { return UIScreen::mainScreen(); });
-    objc::addMethod(cls, sel::statusBarManager, [](UIWindowScene* self) {
+        return key && key->sceneValue() == self ? key : nullptr;
+    }
+    static UIScreen* screen(UIWindowScene*) { return UIScreen::mainScreen(); }
+    static UIScreen* coordinateSpace(UIWindowScene*) { return UIScreen::mainScreen(); }
+    static UIStatusBarManager* statusBarManager(UIWindowScene* self) {
         if (!self->statusBarManager_) {
             self->statusBarManager_ =
                 ref_cast<UIStatusBarManager>(objc::init(UIStatusBarManager::alloc(), NSObject::sel::init));
-            self->statusBarManager_->scene_ = self;
+            self->statusBarManager_->setScene(self, uikit::key);
         }
         return self->statusBarManager_.get();
-    });
-    objc::addMethod(cls, sel::interfaceOrientation, [](UIWindowScene* self) { return self->interfaceOrientation_; });
-    objc::addMethod(cls, sel::traitCollection, [](UIWindowScene* self) -> Ref<UITraitCollection> {
+    }
+    static long interfaceOrientation(UIWindowScene* self) { return self->interfaceOrientation_; }
+    static Ref<UITraitCollection> traitCollection(UIWindowScene* self) {
         UITraitCollection::Values v = UIScreen::mainScreen()->traitCollection()->values();
         if (isLandscape(self->interfaceOrientation_) && v.userInterfaceIdiom == UIUserInterfaceIdiomPhone)
             v.verticalSizeClass = UIUserInterfaceSizeClassCompact;
         return UITraitCollection::withValues(v);
+    }
+    static UIEdgeInsets _safeAreaInsetsForInterfaceOrientation(UIWindowScene*, long o) {
+        return UIScreen::deviceProfile().safeAreaInsets(o);
+    }
+};
+
+OBJC_IMPLEMENTATION(UIWindowScene) {
+    objc::methods(cls, {
+        OBJC_METHOD(windows),
+        OBJC_METHOD(keyWindow),
+        OBJC_METHOD(screen),
+        OBJC_METHOD(coordinateSpace),
+        OBJC_METHOD(statusBarManager),
+        OBJC_METHOD(interfaceOrientation),
+        OBJC_METHOD(traitCollection),
+        OBJC_METHOD(_safeAreaInsetsForInterfaceOrientation),
     });
-    objc::addMethod(cls, sel::_safeAreaInsetsForInterfaceOrientation,
-                    [](UIWindowScene*, long o) { return UIScreen::deviceProfile().safeAreaInsets(o); });
 }

@@ -30,6 +30,10 @@ OBJC_EXPORT extern NSString* const UISceneWillDeactivateNotification;
 OBJC_EXPORT extern NSString* const UISceneDidEnterBackgroundNotification;
 OBJC_EXPORT extern NSString* const UISceneWillEnterForegroundNotification;
 
+namespace uikit {
+struct Key;  // the toolkit's key (UIKit_internal.h)
+}
+
 class OBJC_EXPORT UISceneSession : public NSObject {
     OBJC_CLASS(UISceneSession, NSObject)
 public:
@@ -39,6 +43,13 @@ public:
         static inline const objc::Sel<NSObject*()> scene{"scene"};
         static inline const objc::Sel<Ref<NSObject>()> configuration{"configuration"};
     };
+
+    // A new session of the role, with a fresh identifier (the host's and the toolkit's).
+    static Ref<UISceneSession> sessionWithRole(NSString* role);
+    // The toolkit's door: the scene the session belongs to.
+    void setScene(NSObject* scene, const uikit::Key&);
+
+private:
     Ref<NSString> role_, identifier_;
     Weak<NSObject> scene_;
     Ref<NSObject> configuration_;
@@ -64,7 +75,9 @@ public:
     void setDelegate(id d) { objc::send(this, sel::setDelegate, d); }
     // The host moves scenes between states; the scene's notifications are posted.
     void setActivationStateValue(long state);
+    UISceneSession* sessionValue() const { return session_.get(); }  // kept by the scene
 
+private:
     Ref<UISceneSession> session_;
     Ref<NSObject> delegate_;
     Ref<NSString> title_;
@@ -101,10 +114,13 @@ public:
     // A new scene with a session of the application role, connected to the application and active.
     static Ref<UIWindowScene> makeConnectedScene();
 
+    // The window's door: a window joins or leaves its scene.
+    void addWindow(UIWindow* w, const uikit::Key&);
+    void removeWindow(UIWindow* w, const uikit::Key&);
+
+private:
     std::vector<Weak<UIWindow>> windows_;  // in the order they joined
     Ref<UIStatusBarManager> statusBarManager_;
     long interfaceOrientation_ = 1;
-    void addWindow(UIWindow* w);
-    void removeWindow(UIWindow* w);
     std::vector<Ref<UIWindow>> liveWindows();
 };

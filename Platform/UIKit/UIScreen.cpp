@@ -65,21 +65,21 @@ UIScreen* UIScreen::mainScreen() {
     return screen;
 }
 
-OBJC_IMPLEMENTATION(UIScreen) {
-    objc::addClassMethod(cls, sel::mainScreen, [](id) { return UIScreen::mainScreen(); });
-    objc::addMethod(cls, sel::bounds, [](UIScreen*) {
+struct UIScreen::Impl {
+    static UIScreen* mainScreen(id) { return UIScreen::mainScreen(); }
+    static CGRect bounds(UIScreen*) {
         CGSize s = UIScreen::deviceProfile().size;
         return CGRectMake(0, 0, s.width, s.height);
-    });
-    objc::addMethod(cls, sel::nativeBounds, [](UIScreen*) {
+    }
+    static CGRect nativeBounds(UIScreen*) {
         const DeviceProfile& p = UIScreen::deviceProfile();
         return CGRectMake(0, 0, p.size.width * p.scale, p.size.height * p.scale);
-    });
-    objc::addMethod(cls, sel::scale, [](UIScreen*) { return UIScreen::deviceProfile().scale; });
-    objc::addMethod(cls, sel::nativeScale, [](UIScreen*) { return UIScreen::deviceProfile().scale; });
-    objc::addMethod(cls, sel::brightness, [](UIScreen*) { return CGFloat(0.5); });
-    objc::addMethod(cls, sel::coordinateSpace, [](UIScreen* self) { return self; });
-    objc::addMethod(cls, sel::traitCollection, [](UIScreen*) {
+    }
+    static CGFloat scale(UIScreen*) { return UIScreen::deviceProfile().scale; }
+    static CGFloat nativeScale(UIScreen*) { return UIScreen::deviceProfile().scale; }
+    static CGFloat brightness(UIScreen*) { return CGFloat(0.5); }
+    static UIScreen* coordinateSpace(UIScreen* self) { return self; }
+    static Ref<UITraitCollection> traitCollection(UIScreen*) {
         const DeviceProfile& p = UIScreen::deviceProfile();
         UITraitCollection::Values v;
         v.userInterfaceIdiom = p.idiom;
@@ -96,5 +96,18 @@ OBJC_IMPLEMENTATION(UIScreen) {
         v.userInterfaceLevel = 0;
         v.legibilityWeight = 0;
         return UITraitCollection::withValues(v);
+    }
+};
+
+OBJC_IMPLEMENTATION(UIScreen) {
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(mainScreen),
+        OBJC_METHOD(bounds),
+        OBJC_METHOD(nativeBounds),
+        OBJC_METHOD(scale),
+        OBJC_METHOD(nativeScale),
+        OBJC_METHOD(brightness),
+        OBJC_METHOD(coordinateSpace),
+        OBJC_METHOD(traitCollection),
     });
 }

@@ -126,6 +126,7 @@ public:
     // Sends adjustedContentInsetDidChange when the adjusted inset changed since the last check.
     void refreshAdjustedInset();
 
+private:
     CGSize contentSize_{};
     UIEdgeInsets contentInset_{}, lastAdjusted_{}, scrollIndicatorInsets_{}, verticalIndicatorInsets_{}, horizontalIndicatorInsets_{};
     Weak<NSObject> delegate_;

@@ -9,6 +9,10 @@ class UIWindowScene;
 
 enum UIStatusBarStyle : long { UIStatusBarStyleDefault = 0, UIStatusBarStyleLightContent = 1, UIStatusBarStyleDarkContent = 3 };
 
+namespace uikit {
+struct Key;  // the toolkit's key (UIKit_internal.h)
+}
+
 class OBJC_EXPORT UIStatusBarManager : public NSObject {
     OBJC_CLASS(UIStatusBarManager, NSObject)
 public:
@@ -24,6 +28,10 @@ public:
     long statusBarStyle() { return objc::send(this, sel::statusBarStyle); }
     CGFloat defaultStatusBarHeightInOrientation(long o) { return objc::send(this, sel::defaultStatusBarHeightInOrientation, o); }
 
+    // The scene's door: the scene the manager belongs to.
+    void setScene(NSObject* scene, const uikit::Key&) { scene_ = scene; }
+
+private:
     // Stored values (the host and the controllers set them).
     bool hidden_ = false;
     long style_ = UIStatusBarStyleDefault;

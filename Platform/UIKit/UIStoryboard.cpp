@@ -18,7 +18,9 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/UIKit_internal.h"
 #include "UIKit/UIView.h"
+#include "UIKit/UIViewController.h"
 
 struct UIStoryboard::Document {
     pugi::xml_document xml;
@@ -351,26 +353,35 @@ unsigned long controlEvents(std::string_view name) {
 const char kNibRootViewKey = 0;   // the controller's view, until its loadView
 const char kSceneObjectsKey = 0;  // the scene's other objects, kept beside the controller
 
-const objc::Sel<void()> kLoadView{"loadView"};
-const objc::Sel<void(id)> kSetView{"setView:"};
-
 // The storyboard's part of UIViewController's loadView: the scene's view, when it has one.
+}  // namespace
+
+// UIViewController's loadView as the storyboard replaces it (the platform's body runs when the
+// controller has no scene view waiting).
+struct OBJC_EXPORT UIViewController_UIStoryboard {
+    static inline objc::Imp<void()> previousLoadView;
+    static void loadView(id self, SEL cmd) {
+        Ref<objc_object> root = objc::objc_getAssociatedObject(self, &kNibRootViewKey);
+        if (!root) {
+            previousLoadView(self, cmd);
+            return;
+        }
+        objc::objc_setAssociatedObject(self, &kNibRootViewKey, nullptr, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+        objc::send(self, UIViewController::sel::setView, root.get());
+    }
+};
+
+namespace {
+
 void installLoadViewHook() {
     static std::once_flag once;
     std::call_once(once, [] {
         Class vc = objc::objc_getClass("UIViewController");
-        Method m = vc ? objc::class_getInstanceMethod(vc, kLoadView.sel()) : nullptr;
+        Method m = vc ? objc::class_getInstanceMethod(vc, UIViewController::sel::loadView.sel()) : nullptr;
         if (!m) return;
-        objc::Imp<void()> previous(objc::method_getImplementation(m));
-        objc::method_setImplementation(m, objc::makeImp<void>([previous](id self, SEL cmd) {
-            Ref<objc_object> root = objc::objc_getAssociatedObject(self, &kNibRootViewKey);
-            if (!root) {
-                previous(self, cmd);
-                return;
-            }
-            objc::objc_setAssociatedObject(self, &kNibRootViewKey, nullptr, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
-            objc::send(self, kSetView, root.get());
-        }));
+        using Hook = UIViewController_UIStoryboard;
+        Hook::previousLoadView = objc::Imp<void()>(objc::method_getImplementation(m));
+        objc::method_setImplementation(m, objc::makeImp<&Hook::loadView, void>());
     });
 }
 
@@ -398,8 +409,8 @@ struct Builder {
             fail("Unknown class " + className + " in Interface Builder file.");
         }
         auto coder = UINibDecoder::alloc();
-        coder->element_ = std::make_shared<UINibDecoder::Element>(UINibDecoder::Element{doc, node, className});
-        coder->storyboard_ = storyboard;
+        coder->setUp(std::make_shared<UINibDecoder::Element>(UINibDecoder::Element{doc, node, className}), storyboard,
+                     uikit::key);
         Ref<objc_object> raw = objc::allocInstance(cls);
         Ref<NSObject> obj;
         if (objc::class_respondsToSelector(cls, NSCoding::initWithCoder.sel()))
@@ -560,10 +571,10 @@ struct Builder {
         if (rootView) {
             installLoadViewHook();
             Class vc = objc::objc_getClass("UIViewController");
-            if (vc && objc::isKindOf(controller.get(), vc) && objc::class_respondsToSelector(vc, kLoadView.sel()))
+            if (vc && objc::isKindOf(controller.get(), vc) && objc::class_respondsToSelector(vc, UIViewController::sel::loadView.sel()))
                 objc::objc_setAssociatedObject(controller, &kNibRootViewKey, rootView, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
             else
-                objc::send(controller.get(), kSetView, rootView.get());
+                objc::send(controller.get(), UIViewController::sel::setView, rootView.get());
         }
         return controller;
     }
@@ -577,41 +588,6 @@ std::string sceneIdentifier(pugi::xml_node scene) {
     return {};
 }
 
-// The attribute a coder key names: the attribute itself, or for a "UI"-prefixed key ("UIFrame",
-// "UIBackgroundColor") the attribute of the rest with a lower-case first letter. `attrName` gets
-// the attribute's name.
-std::string attributeText(UINibDecoder* self, NSString* key, bool* found, std::string* attrName = nullptr) {
-    *found = false;
-    if (!key || !self->element_) return {};
-    std::string name = key->utf8();
-    pugi::xml_attribute a = self->element_->node.attribute(name.c_str());
-    if (!a && name.size() > 2 && name.starts_with("UI") && std::isupper(static_cast<unsigned char>(name[2]))) {
-        name = name.substr(2);
-        name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
-        a = self->element_->node.attribute(name.c_str());
-    }
-    if (!a) return {};
-    *found = true;
-    if (attrName) *attrName = name;
-    return a.value();
-}
-
-// A number for a typed decode: the text as a number, a case name of the key's enumeration, or a
-// boolean word.
-double decodedNumber(UINibDecoder* self, NSString* key) {
-    bool found;
-    std::string name;
-    std::string text = attributeText(self, key, &found, &name);
-    if (!found) return 0;
-    if (auto v = number(text)) return *v;
-    if (const auto* table = enumTable(name)) {
-        auto it = table->find(text);
-        if (it != table->end()) return static_cast<double>(it->second);
-    }
-    if (auto b = boolean(text)) return *b ? 1 : 0;
-    return 0;
-}
-
 }  // namespace
 
 Class UIClassFromStoryboardName(std::string_view name) {
@@ -622,8 +598,8 @@ Class UIClassFromStoryboardName(std::string_view name) {
     return nullptr;
 }
 
-OBJC_IMPLEMENTATION(UIStoryboard) {
-    objc::addClassMethod(cls, sel::storyboardWithName_bundle, [](id, NSString* name, NSBundle* bundle) -> Ref<UIStoryboard> {
+struct UIStoryboard::Impl {
+    static Ref<UIStoryboard> storyboardWithName_bundle(id, NSString* name, NSBundle* bundle) {
         if (!name) return nullptr;
         NSBundle* b = bundle ? bundle : NSBundle::mainBundle();
         Ref<NSString> path = b ? b->pathForResource(name, "storyboard"_ns) : nullptr;
@@ -643,8 +619,8 @@ OBJC_IMPLEMENTATION(UIStoryboard) {
         sb->name_ = name;
         sb->bundle_ = b;
         return ref_cast<UIStoryboard>(objc::send(sb.get(), NSObject::sel::init));
-    });
-    objc::addMethod(cls, sel::instantiateViewControllerWithIdentifier, [](UIStoryboard* self, NSString* identifier) -> Ref<NSObject> {
+    }
+    static Ref<NSObject> instantiateViewControllerWithIdentifier(UIStoryboard* self, NSString* identifier) {
         std::string wanted = identifier ? identifier->utf8() : std::string();
         for (pugi::xml_node scene : self->doc_->xml.child("storyboard").children("scene"))
             if (sceneIdentifier(scene) == wanted) {
@@ -653,8 +629,8 @@ OBJC_IMPLEMENTATION(UIStoryboard) {
             }
         NSException::raise(NSInvalidArgumentException, "Storyboard (%@) doesn't contain a view controller with identifier '%s'",
                            static_cast<id>(self), wanted);
-    });
-    objc::addMethod(cls, sel::instantiateInitialViewController, [](UIStoryboard* self) -> Ref<NSObject> {
+    }
+    static Ref<NSObject> instantiateInitialViewController(UIStoryboard* self) {
         pugi::xml_node root = self->doc_->xml.child("storyboard");
         std::string initial = root.attribute("initialScene").value();
         for (pugi::xml_node scene : root.children("scene"))
@@ -666,6 +642,14 @@ OBJC_IMPLEMENTATION(UIStoryboard) {
             NSException::raise(NSInvalidArgumentException, "Storyboard (%@) names the initial scene '%s', which it does not contain",
                                static_cast<id>(self), initial);
         return nullptr;
+    }
+};
+
+OBJC_IMPLEMENTATION(UIStoryboard) {
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(storyboardWithName_bundle),
+        OBJC_METHOD(instantiateViewControllerWithIdentifier),
+        OBJC_METHOD(instantiateInitialViewController),
     });
 }
 
@@ -694,16 +678,59 @@ Ref<NSArray> UIStoryboard::sceneIdentifiers() const {
     return out;
 }
 
-OBJC_IMPLEMENTATION(UINibDecoder) {
+void UINibDecoder::setUp(std::shared_ptr<Element> element, UIStoryboard* storyboard, const uikit::Key&) {
+    element_ = std::move(element);
+    storyboard_ = storyboard;
+}
+
+struct UINibDecoder::Impl {
+    // The number decoders: the attribute's number as the type asked for.
+    template <class T>
+    static T decodedNumberAs(UINibDecoder* self, NSString* key) {
+        return static_cast<T>(decodedNumber(self, key));
+    }
+    // A number for a typed decode: the text as a number, a case name of the key's enumeration, or a
+    // boolean word.
+    static double decodedNumber(UINibDecoder* self, NSString* key) {
+        bool found;
+        std::string name;
+        std::string text = attributeText(self, key, &found, &name);
+        if (!found) return 0;
+        if (auto v = number(text)) return *v;
+        if (const auto* table = enumTable(name)) {
+            auto it = table->find(text);
+            if (it != table->end()) return static_cast<double>(it->second);
+        }
+        if (auto b = boolean(text)) return *b ? 1 : 0;
+        return 0;
+    }
+    // The attribute a coder key names: the attribute itself, or for a "UI"-prefixed key ("UIFrame",
+    // "UIBackgroundColor") the attribute of the rest with a lower-case first letter. `attrName` gets
+    // the attribute's name.
+    static std::string attributeText(UINibDecoder* self, NSString* key, bool* found, std::string* attrName = nullptr) {
+        *found = false;
+        if (!key || !self->element_) return {};
+        std::string name = key->utf8();
+        pugi::xml_attribute a = self->element_->node.attribute(name.c_str());
+        if (!a && name.size() > 2 && name.starts_with("UI") && std::isupper(static_cast<unsigned char>(name[2]))) {
+            name = name.substr(2);
+            name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+            a = self->element_->node.attribute(name.c_str());
+        }
+        if (!a) return {};
+        *found = true;
+        if (attrName) *attrName = name;
+        return a.value();
+    }
     using S = NSCoder::sel;
-    objc::addMethod(cls, S::allowsKeyedCoding, [](UINibDecoder*) { return true; });
-    objc::addMethod(cls, S::requiresSecureCoding, [](UINibDecoder*) { return false; });
-    objc::addMethod(cls, S::containsValueForKey, [](UINibDecoder* self, NSString* key) {
+    static bool allowsKeyedCoding(UINibDecoder*) { return true; }
+    static bool requiresSecureCoding(UINibDecoder*) { return false; }
+    static bool containsValueForKey(UINibDecoder* self, NSString* key) {
         bool found;
         attributeText(self, key, &found);
         return found || (key && (key->isEqualToString("UIClassName") || key->isEqualToString("UIObjectIdentifier")));
-    });
-    objc::addMethod(cls, S::decodeObjectForKey, [](UINibDecoder* self, NSString* key) -> Ref<NSObject> {
+    }
+    static Ref<NSObject> decodeObjectForKey(UINibDecoder* self, NSString* key) {
         if (!key || !self->element_) return nullptr;
         if (key->isEqualToString("UIClassName")) return NSStr(self->element_->className);
         if (key->isEqualToString("UIObjectIdentifier")) return NSStr(self->element_->node.attribute("id").value());
@@ -718,21 +745,34 @@ OBJC_IMPLEMENTATION(UINibDecoder) {
         if (!self->decoded_) self->decoded_ = NSMutableDictionary::dictionary();
         self->decoded_->setObject(value, key);
         return value;
-    });
-    objc::addMethod(cls, S::decodeBoolForKey, [](UINibDecoder* self, NSString* key) {
+    }
+    static bool decodeBoolForKey(UINibDecoder* self, NSString* key) {
         bool found;
         std::string text = attributeText(self, key, &found);
         return found && boolean(text).value_or(false);
-    });
-    auto numberFor = [](UINibDecoder* self, NSString* key) { return decodedNumber(self, key); };
-    objc::addMethod(cls, S::decodeIntForKey, [numberFor](UINibDecoder* self, NSString* key) { return static_cast<int>(numberFor(self, key)); });
-    objc::addMethod(cls, S::decodeInt32ForKey, [numberFor](UINibDecoder* self, NSString* key) { return static_cast<int>(numberFor(self, key)); });
-    objc::addMethod(cls, S::decodeInt64ForKey, [numberFor](UINibDecoder* self, NSString* key) { return static_cast<long long>(numberFor(self, key)); });
-    objc::addMethod(cls, S::decodeIntegerForKey, [numberFor](UINibDecoder* self, NSString* key) { return static_cast<long>(numberFor(self, key)); });
-    objc::addMethod(cls, S::decodeDoubleForKey, [numberFor](UINibDecoder* self, NSString* key) { return numberFor(self, key); });
-    objc::addMethod(cls, S::decodeFloatForKey, [numberFor](UINibDecoder* self, NSString* key) { return static_cast<float>(numberFor(self, key)); });
-    objc::addMethod(cls, S::decodeBytesForKey_returnedLength, [](UINibDecoder*, NSString*, unsigned long* length) -> const uint8_t* {
+    }
+    static const uint8_t* decodeBytesForKey_returnedLength(UINibDecoder*, NSString*, unsigned long* length) {
         if (length) *length = 0;
         return nullptr;
+    }
+};
+
+OBJC_IMPLEMENTATION(UINibDecoder) {
+    using S = NSCoder::sel;
+    objc::methods(cls, {
+        objc::method<&Impl::allowsKeyedCoding>(S::allowsKeyedCoding),
+        objc::method<&Impl::requiresSecureCoding>(S::requiresSecureCoding),
+        objc::method<&Impl::containsValueForKey>(S::containsValueForKey),
+        objc::method<&Impl::decodeObjectForKey>(S::decodeObjectForKey),
+        objc::method<&Impl::decodeBoolForKey>(S::decodeBoolForKey),
+    });
+    objc::methods(cls, {
+        objc::method<&Impl::decodedNumberAs<int>>(S::decodeIntForKey),
+        objc::method<&Impl::decodedNumberAs<int>>(S::decodeInt32ForKey),
+        objc::method<&Impl::decodedNumberAs<long long>>(S::decodeInt64ForKey),
+        objc::method<&Impl::decodedNumberAs<long>>(S::decodeIntegerForKey),
+        objc::method<&Impl::decodedNumberAs<double>>(S::decodeDoubleForKey),
+        objc::method<&Impl::decodedNumberAs<float>>(S::decodeFloatForKey),
+        objc::method<&Impl::decodeBytesForKey_returnedLength>(S::decodeBytesForKey_returnedLength),
     });
 }

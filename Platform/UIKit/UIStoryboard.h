@@ -106,6 +106,10 @@
 // the last ".". nil when unknown.
 OBJC_EXPORT Class UIClassFromStoryboardName(std::string_view name);
 
+namespace uikit {
+struct Key;  // the toolkit's key (UIKit_internal.h)
+}
+
 class OBJC_EXPORT UIStoryboard : public NSObject {
     OBJC_CLASS(UIStoryboard, NSObject)
 public:
@@ -135,6 +139,8 @@ public:
     Ref<NSArray> sceneIdentifiers() const;
 
     struct Document;
+
+private:
     std::shared_ptr<Document> doc_;
     Ref<NSString> name_;
     Ref<NSBundle> bundle_;
@@ -145,6 +151,11 @@ class OBJC_EXPORT UINibDecoder : public NSCoder {
     OBJC_CLASS(UINibDecoder, NSCoder)
 public:
     struct Element;
+
+    // The storyboard loader's door: the element the coder answers for, and its storyboard.
+    void setUp(std::shared_ptr<Element> element, UIStoryboard* storyboard, const uikit::Key&);
+
+private:
     std::shared_ptr<Element> element_;
     Ref<UIStoryboard> storyboard_;
     // Decoded objects live as long as the coder (as an unarchiver's do); one object per key.

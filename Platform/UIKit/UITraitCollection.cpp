@@ -92,38 +92,29 @@ void UITraitCollection::setCurrentTraitCollection(UITraitCollection* traits) {
     currentSlot() = traits;
 }
 
-OBJC_IMPLEMENTATION(UITraitCollection) {
-#define TRAIT_GETTER(name) objc::addMethod(cls, sel::name, [](UITraitCollection* self) { return self->v_.name; });
-    TRAIT_GETTER(userInterfaceIdiom)
-    TRAIT_GETTER(userInterfaceStyle)
-    TRAIT_GETTER(displayScale)
-    TRAIT_GETTER(horizontalSizeClass)
-    TRAIT_GETTER(verticalSizeClass)
-    TRAIT_GETTER(layoutDirection)
-    TRAIT_GETTER(forceTouchCapability)
-    TRAIT_GETTER(displayGamut)
-    TRAIT_GETTER(accessibilityContrast)
-    TRAIT_GETTER(userInterfaceLevel)
-    TRAIT_GETTER(legibilityWeight)
-#undef TRAIT_GETTER
-    objc::addMethod(cls, sel::preferredContentSizeCategory, [](UITraitCollection* self) -> Ref<NSString> {
+struct UITraitCollection::Impl {
+    // The getter of one trait.
+    template <auto Field>
+    static auto trait(UITraitCollection* self) {
+        return self->v_.*Field;
+    }
+    static Ref<NSString> preferredContentSizeCategory(UITraitCollection* self) {
         if (self->v_.preferredContentSizeCategory.empty()) return UIContentSizeCategoryUnspecified;
         return NSStr(self->v_.preferredContentSizeCategory);
-    });
-    // Every trait that the argument specifies has the same value here.
-    objc::addMethod(cls, sel::containsTraitsInCollection, [](UITraitCollection* self, UITraitCollection* other) {
+    }
+    static bool containsTraitsInCollection(UITraitCollection* self, UITraitCollection* other) {
         if (!other) return YES;
         return merged(self->v_, other->v_) == self->v_;
-    });
-    objc::addMethod(cls, NSObject::sel::isEqual, [](UITraitCollection* self, id other) {
+    }
+    static bool isEqual(UITraitCollection* self, id other) {
         auto* o = objc::dyn<UITraitCollection>(other);
         return o && o->v_ == self->v_;
-    });
-    objc::addMethod(cls, NSObject::sel::hash, [](UITraitCollection* self) {
+    }
+    static unsigned long hash(UITraitCollection* self) {
         return static_cast<unsigned long>(self->v_.userInterfaceIdiom * 31 + self->v_.userInterfaceStyle * 7 +
                                           long(self->v_.displayScale) * 3 + self->v_.horizontalSizeClass);
-    });
-    objc::addMethod(cls, NSObject::sel::description, [](UITraitCollection* self) {
+    }
+    static Ref<NSString> description(UITraitCollection* self) {
         const Values& v = self->v_;
         return NSString::stringWithFormat(
             "<UITraitCollection: %p; UserInterfaceIdiom = %ld, DisplayScale = %g, HorizontalSizeClass = %ld, "
@@ -132,5 +123,29 @@ OBJC_IMPLEMENTATION(UITraitCollection) {
             v.verticalSizeClass, v.userInterfaceStyle, v.layoutDirection,
             v.preferredContentSizeCategory.empty() ? "_UICTContentSizeCategoryUnspecified"
                                                    : v.preferredContentSizeCategory.c_str());
+    }
+};
+
+OBJC_IMPLEMENTATION(UITraitCollection) {
+    objc::methods(cls, {
+        objc::method<&Impl::trait<&Values::userInterfaceIdiom>>(sel::userInterfaceIdiom),
+        objc::method<&Impl::trait<&Values::userInterfaceStyle>>(sel::userInterfaceStyle),
+        objc::method<&Impl::trait<&Values::displayScale>>(sel::displayScale),
+        objc::method<&Impl::trait<&Values::horizontalSizeClass>>(sel::horizontalSizeClass),
+        objc::method<&Impl::trait<&Values::verticalSizeClass>>(sel::verticalSizeClass),
+        objc::method<&Impl::trait<&Values::layoutDirection>>(sel::layoutDirection),
+        objc::method<&Impl::trait<&Values::forceTouchCapability>>(sel::forceTouchCapability),
+        objc::method<&Impl::trait<&Values::displayGamut>>(sel::displayGamut),
+        objc::method<&Impl::trait<&Values::accessibilityContrast>>(sel::accessibilityContrast),
+        objc::method<&Impl::trait<&Values::userInterfaceLevel>>(sel::userInterfaceLevel),
+        objc::method<&Impl::trait<&Values::legibilityWeight>>(sel::legibilityWeight),
+    });
+    objc::methods(cls, {
+        OBJC_METHOD(preferredContentSizeCategory),
+        // Every trait that the argument specifies has the same value here.
+        OBJC_METHOD(containsTraitsInCollection),
+        objc::method<&Impl::isEqual>(NSObject::sel::isEqual),
+        objc::method<&Impl::hash>(NSObject::sel::hash),
+        objc::method<&Impl::description>(NSObject::sel::description),
     });
 }

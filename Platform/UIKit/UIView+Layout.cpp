@@ -38,12 +38,12 @@ bool differs(CGRect a, layout::Rect b) {
     return differs(a.origin.x, b.x) || differs(a.origin.y, b.y) || differs(a.size.width, b.width) ||
            differs(a.size.height, b.height);
 }
-float clampPriority(float p) { return std::clamp(p, 1.0f, 1000.0f); }
+float clampPriority(float p) { return std::clamp(p, 1.0f, UILayoutPriorityRequired); }
 
 std::string itemText(id item) {
     if (!item) return "nil";
     std::string s = std::string(objc::class_getName(objc::object_getClass(item))) + ":" + objc::pointerText(item);
-    if (auto* g = objc::dyn<UILayoutGuide>(item); g && g->identifier_) s += "'" + g->identifier_->utf8() + "'";
+    if (auto* g = objc::dyn<UILayoutGuide>(item); g && g->identifierValue()) s += "'" + g->identifierValue()->utf8() + "'";
     return s;
 }
 
@@ -127,7 +127,7 @@ struct EngineHost {
         } else {
             s += CGFloatText(r->constant);
         }
-        if (r->priority < 1000) s += " @" + CGFloatText(r->priority);
+        if (r->priority < UILayoutPriorityRequired) s += " @" + CGFloatText(r->priority);
         return s + "   (active)>";
     }
 
@@ -147,20 +147,20 @@ void EngineHostDeleter::operator()(EngineHost* h) const { delete h; }
 
 void markLayoutDirty(UIView* view) {
     if (!view || gApplyingEngineFrames) return;
-    view->rootView()->lay().engineDirty = true;
+    view->rootView()->layoutState(uikit::key).engineDirty = true;
 }
 
 void discardEngine(UIView* root) {
-    if (root && root->lay_) {
-        root->lay_->host.reset();
-        root->lay_->engineDirty = true;
+    if (root && root->layoutStateIfMade(uikit::key)) {
+        root->layoutStateIfMade(uikit::key)->host.reset();
+        root->layoutStateIfMade(uikit::key)->engineDirty = true;
     }
 }
 
 UIView* viewOfItem(id item) {
     if (auto* v = objc::dyn<UIView>(item)) return v;
     if (auto* g = objc::dyn<UILayoutGuide>(item)) {
-        Ref<UIView> owner = g->owner_.lock();
+        Ref<UIView> owner = g->ownerValue();
         return owner.get();  // borrowed: the owner keeps its guides, and its superview keeps it
     }
     return nullptr;
@@ -170,8 +170,8 @@ UIView* nearestCommonAncestor(UIView* a, UIView* b) {
     if (!a) return b;
     if (!b) return a;
     std::unordered_set<UIView*> up;
-    for (UIView* v = a; v; v = v->superview_) up.insert(v);
-    for (UIView* v = b; v; v = v->superview_)
+    for (UIView* v = a; v; v = v->superviewValue()) up.insert(v);
+    for (UIView* v = b; v; v = v->superviewValue())
         if (up.count(v)) return v;
     return nullptr;
 }
@@ -180,7 +180,7 @@ namespace {
 
 void collect(UIView* v, std::vector<UIView*>& out) {
     out.push_back(v);
-    for (auto& s : v->subviews_) collect(s.get(), out);
+    for (auto& s : v->subviewsValue()) collect(s.get(), out);
 }
 
 bool isMarginAttribute(long a) { return a >= NSLayoutAttributeLeftMargin && a <= NSLayoutAttributeCenterYWithinMargins; }
@@ -202,23 +202,23 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
     std::unordered_set<UILayoutGuide*> guideSet;
     std::unordered_set<UIView*> baselineViews;
     for (UIView* v : views) {
-        if (!v->lay_) continue;
-        for (auto& c : v->lay_->constraints) {
-            Ref<NSObject> i1 = c->first_.lock(), i2 = c->second_.lock();
+        if (!v->layoutStateIfMade(uikit::key)) continue;
+        for (auto& c : v->layoutStateIfMade(uikit::key)->constraints) {
+            Ref<NSObject> i1 = c->firstItemValue(), i2 = c->secondItemValue();
             auto ok = [&](NSObject* item) {
                 if (!item) return true;
                 UIView* ov = viewOfItem(item);
                 return ov && inTree.count(ov) > 0;
             };
             if (!i1 || !ok(i1) || !ok(i2)) continue;
-            for (auto [item, attr] : {std::pair{i1.get(), c->firstAttr_}, std::pair{i2.get(), c->secondAttr_}}) {
+            for (auto [item, attr] : {std::pair{i1.get(), c->firstAttributeValue()}, std::pair{i2.get(), c->secondAttributeValue()}}) {
                 if (!item) continue;
                 UIView* ov = viewOfItem(item);
                 part.insert(ov);
                 if (auto* g = objc::dyn<UILayoutGuide>(item)) {
                     if (guideSet.insert(g).second) guides.push_back(g);
                 } else {
-                    if (isMarginAttribute(attr)) ov->lay().usesMarginAttributes = true;
+                    if (isMarginAttribute(attr)) ov->layoutState(uikit::key).usesMarginAttributes = true;
                     if (isBaselineAttribute(attr)) baselineViews.insert(ov);
                 }
             }
@@ -233,7 +233,7 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
     }
     std::vector<UIView*> chain(part.begin(), part.end());
     for (UIView* v : chain)
-        for (UIView* s = v->superview_; s && inTree.count(s) && v != root; s = s->superview_) part.insert(s);
+        for (UIView* s = v->superviewValue(); s && inTree.count(s) && v != root; s = s->superviewValue()) part.insert(s);
     part.insert(root);
 
     layout::LayoutEngine& e = h.engine;
@@ -243,11 +243,11 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
         if (!it) it = &h.make(v, e.addItem(), false);
         it->seen = true;
         layout::ItemId id = it->id;
-        UIView* sup = v == root ? nullptr : v->superview_;
+        UIView* sup = v == root ? nullptr : v->superviewValue();
         EngineHost::Item* supItem = sup ? h.find(sup) : nullptr;
         layout::ItemId superId = supItem ? supItem->id : layout::ItemId{};
         e.setParent(id, superId);
-        bool tamic = v->lay_ ? v->lay_->translatesAutoresizing : true;
+        bool tamic = v->layoutStateIfMade(uikit::key) ? v->layoutStateIfMade(uikit::key)->translatesAutoresizing : true;
         if (v == root) {
             if (fitting) {
                 e.clearAutoresizing(id);
@@ -257,7 +257,7 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
                                        layout::Size{b.size.width, b.size.height});
             }
         } else if (tamic) {
-            unsigned mask = sup->autoresizesSubviews_ ? unsigned(v->autoresizingMask_) : 0;
+            unsigned mask = sup->autoresizesSubviewsValue(uikit::key) ? unsigned(v->autoresizingMaskValue(uikit::key)) : 0;
             CGRect f = objc::send(v, S::frame);
             CGRect sb = objc::send(sup, S::bounds);
             e.setAutoresizingFrame(id, superId, layout::Rect{f.origin.x, f.origin.y, f.size.width, f.size.height}, mask,
@@ -298,7 +298,7 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
             it->hasIntrinsic = false;
             it->intrinsic = {-2, -2};
         }
-        if (v->lay_ && v->lay_->usesMarginAttributes)
+        if (v->layoutStateIfMade(uikit::key) && v->layoutStateIfMade(uikit::key)->usesMarginAttributes)
             e.setLayoutMargins(id, insetsOf(objc::send(v, S::layoutMargins)));
         if (baselineViews.count(v)) {
             double first = objc::send(v, S::_firstBaselineOffsetFromTop);
@@ -309,19 +309,19 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
     }
 
     for (UILayoutGuide* g : guides) {
-        Ref<UIView> owner = g->owner_.lock();
+        Ref<UIView> owner = g->ownerValue();
         EngineHost::Item* ownerItem = h.find(owner);
         if (!ownerItem) continue;
         layout::ItemId oid = ownerItem->id;
         EngineHost::Item* gi = h.find(g);
         if (gi && gi->owner != oid) {
-            if (g->kind_ != UILayoutGuide::Margins && e.hasItem(gi->id)) e.removeItem(gi->id);
+            if (g->kindValue() != UILayoutGuide::Margins && e.hasItem(gi->id)) e.removeItem(gi->id);
             gi = nullptr;
         }
-        switch (g->kind_) {
+        switch (g->kindValue()) {
             case UILayoutGuide::SafeArea:
             case UILayoutGuide::ReadableContent: {
-                layout::Insets ins = insetsOf(guideInsets(owner, g->kind_));
+                layout::Insets ins = insetsOf(guideInsets(owner, g->kindValue()));
                 if (!gi) gi = &h.make(g, e.addGuide(oid, ins), true);
                 else e.setGuideInsets(gi->id, ins);
                 break;
@@ -359,13 +359,13 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
         if (!a || (u.second && !b)) continue;
         layout::LayoutConstraint spec;
         spec.firstItem = a->id;
-        spec.firstAttribute = layout::Attribute(int(c->firstAttr_));
-        spec.relation = layout::Relation(int8_t(std::clamp(c->relation_, -1L, 1L)));
+        spec.firstAttribute = layout::Attribute(int(c->firstAttributeValue()));
+        spec.relation = layout::Relation(int8_t(std::clamp(c->relationValue(), -1L, 1L)));
         spec.secondItem = b ? b->id : layout::ItemId{};
-        spec.secondAttribute = b ? layout::Attribute(int(c->secondAttr_)) : layout::Attribute::NotAnAttribute;
-        spec.multiplier = c->multiplier_;
-        spec.constant = c->constant_;
-        spec.priority = clampPriority(c->priority_);
+        spec.secondAttribute = b ? layout::Attribute(int(c->secondAttributeValue())) : layout::Attribute::NotAnAttribute;
+        spec.multiplier = c->multiplierValue();
+        spec.constant = c->constantValue();
+        spec.priority = clampPriority(c->priorityValue());
         auto found = h.constraints.find(c);
         EngineHost::Cons* entry =
             found != h.constraints.end() && found->second.ref.lock() == c ? &found->second : nullptr;
@@ -406,12 +406,12 @@ void markChangedFrames(UIView* root, EngineHost& h) {
         if (object == root) continue;
         layout::Rect f = h.engine.frameInParent(it.id);
         if (it.isGuide) {
-            if (auto* g = objc::dyn<UILayoutGuide>(object)) g->solvedFrame_ = CGRectMake(f.x, f.y, f.width, f.height);
+            if (auto* g = objc::dyn<UILayoutGuide>(object)) g->setSolvedFrame(CGRectMake(f.x, f.y, f.width, f.height), uikit::key);
             continue;
         }
         auto* v = static_cast<UIView*>(object);
-        if (v->superview_ && differs(objc::send(v, S::frame), f) && v->superview_->layer_)
-            v->superview_->layer_->setNeedsLayout();
+        if (v->superviewValue() && differs(objc::send(v, S::frame), f) && v->superviewValue()->layerValue())
+            v->superviewValue()->layerValue()->setNeedsLayout();
     }
 }
 
@@ -429,12 +429,12 @@ void layoutIfNeededFrom(UIView* view) {
         runLayoutPass(root);
         return;
     }
-    UIViewLayoutState& L = root->lay();
+    UIViewLayoutState& L = root->layoutState(uikit::key);
     if (L.engineDirty && L.host) {
         L.engineDirty = false;
         if (sync(root, *L.host, false)) markChangedFrames(root, *L.host);
     }
-    if (view->layer_) view->layer_->layoutIfNeeded();
+    if (view->layerValue()) view->layerValue()->layoutIfNeeded();
 }
 
 void runLayoutPass(UIView* root) {
@@ -446,23 +446,23 @@ void runLayoutPass(UIView* root) {
     } pop;
     for (int round = 0; round < 4; ++round) {
         objc::send(root, S::updateConstraintsIfNeeded);
-        UIViewLayoutState& L = root->lay();
+        UIViewLayoutState& L = root->layoutState(uikit::key);
         if (L.engineDirty) {
             L.engineDirty = false;
             if (!L.host) L.host.reset(new EngineHost);
             EngineHost& h = *L.host;
             if (sync(root, h, false)) markChangedFrames(root, h);
         }
-        if (root->layer_) root->layer_->layoutIfNeeded();
+        if (root->layerValue()) root->layerValue()->layoutIfNeeded();
         if (!refreshSafeAreas(root)) break;
     }
 }
 
 void applyEngineFrames(UIView* view) {
     UIView* root = view->rootView();
-    EngineHost* h = root->lay_ ? root->lay_->host.get() : nullptr;
+    EngineHost* h = root->layoutStateIfMade(uikit::key) ? root->layoutStateIfMade(uikit::key)->host.get() : nullptr;
     if (!h) return;
-    std::vector<Ref<UIView>> subs = view->subviews_;
+    std::vector<Ref<UIView>> subs = view->subviewsValue();
     for (auto& s : subs) {
         EngineHost::Item* it = h->find(s.get());
         if (!it) continue;
@@ -477,15 +477,15 @@ void dropConstraintsLeavingWith(UIView* moved, UIView* oldSuperview) {
     std::vector<UIView*> views;
     collect(moved, views);
     std::unordered_set<UIView*> leaving(views.begin(), views.end());
-    for (UIView* a = oldSuperview; a; a = a->superview_) {
-        if (!a->lay_) continue;
-        auto& cs = a->lay_->constraints;
+    for (UIView* a = oldSuperview; a; a = a->superviewValue()) {
+        if (!a->layoutStateIfMade(uikit::key)) continue;
+        auto& cs = a->layoutStateIfMade(uikit::key)->constraints;
         for (auto it = cs.begin(); it != cs.end();) {
             NSLayoutConstraint* c = it->get();
-            Ref<NSObject> i1 = c->first_.lock(), i2 = c->second_.lock();
+            Ref<NSObject> i1 = c->firstItemValue(), i2 = c->secondItemValue();
             bool goes = (i1 && leaving.count(viewOfItem(i1))) || (i2 && leaving.count(viewOfItem(i2)));
             if (goes) {
-                c->container_ = nullptr;
+                c->setContainer(nullptr, uikit::key);
                 it = cs.erase(it);
             } else {
                 ++it;
@@ -517,7 +517,7 @@ UIEdgeInsets computeSafeAreaInsets(UIView* v) {
     UIWindow* w = v->windowValue();
     if (!w) return {};
     if (static_cast<UIView*>(w) == v) return w->windowSafeAreaInsets();
-    UIView* sup = v->superview_;  // the window is an ancestor, so there is one
+    UIView* sup = v->superviewValue();  // the window is an ancestor, so there is one
     UIEdgeInsets si = objc::send(sup, S::safeAreaInsets);
     CGRect r = objc::send(v, S::convertRect_toView, objc::send(v, S::bounds), sup);
     CGRect safe = UIEdgeInsetsInsetRect(objc::send(sup, S::bounds), si);
@@ -526,7 +526,7 @@ UIEdgeInsets computeSafeAreaInsets(UIView* v) {
                      clamp((r.origin.y + r.size.height) - (safe.origin.y + safe.size.height), r.size.height),
                      clamp((r.origin.x + r.size.width) - (safe.origin.x + safe.size.width), r.size.width)};
     UIEdgeInsets overlay, additional;
-    if (v->viewDelegate_.expired() || !controllerSafeAreaAdjustments(v, &overlay, &additional)) return out;
+    if (!v->hasViewDelegate(uikit::key) || !controllerSafeAreaAdjustments(v, &overlay, &additional)) return out;
     out.top = std::max(out.top, overlay.top) + additional.top;
     out.left = std::max(out.left, overlay.left) + additional.left;
     out.bottom = std::max(out.bottom, overlay.bottom) + additional.bottom;
@@ -535,7 +535,7 @@ UIEdgeInsets computeSafeAreaInsets(UIView* v) {
 }
 
 UIEdgeInsets effectiveLayoutMargins(UIView* v) {
-    UIViewLayoutState& L = v->lay();
+    UIViewLayoutState& L = v->layoutState(uikit::key);
     UIEdgeInsets m = L.rawMargins;
     if (L.insetsMarginsFromSafeArea) {
         UIEdgeInsets sa = objc::send(v, S::safeAreaInsets);
@@ -544,10 +544,10 @@ UIEdgeInsets effectiveLayoutMargins(UIView* v) {
         m.bottom += sa.bottom;
         m.right += sa.right;
     }
-    if (L.preservesSuperviewMargins && v->superview_) {
-        UIEdgeInsets sm = objc::send(v->superview_, S::layoutMargins);
+    if (L.preservesSuperviewMargins && v->superviewValue()) {
+        UIEdgeInsets sm = objc::send(v->superviewValue(), S::layoutMargins);
         CGRect f = objc::send(v, S::frame);
-        CGRect sb = objc::send(v->superview_, S::bounds);
+        CGRect sb = objc::send(v->superviewValue(), S::bounds);
         m.left = std::max(m.left, sm.left - (f.origin.x - sb.origin.x));
         m.top = std::max(m.top, sm.top - (f.origin.y - sb.origin.y));
         m.right = std::max(m.right, sm.right - ((sb.origin.x + sb.size.width) - (f.origin.x + f.size.width)));
@@ -590,14 +590,14 @@ bool refreshSafeAreas(UIView* root) {
     std::vector<UIView*> views;
     collect(root, views);
     for (UIView* v : views) {
-        UIViewLayoutState& L = v->lay();
+        UIViewLayoutState& L = v->layoutState(uikit::key);
         UIEdgeInsets sa = objc::send(v, S::safeAreaInsets);
         if (sa != L.lastSafeArea) {
             L.lastSafeArea = sa;
             objc::send(v, S::safeAreaInsetsDidChange);
             relayToViewDelegate(v, UIViewController::sel::viewSafeAreaInsetsDidChange);
             changed = true;
-            if (v->layer_) v->layer_->setNeedsLayout();
+            if (v->layerValue()) v->layerValue()->setNeedsLayout();
         }
         UIEdgeInsets m = objc::send(v, S::layoutMargins);
         if (!L.safeAreaKnown) {
@@ -608,235 +608,352 @@ bool refreshSafeAreas(UIView* root) {
             objc::send(v, S::layoutMarginsDidChange);
             relayToViewDelegate(v, UIViewController::sel::viewLayoutMarginsDidChange);
             changed = true;
-            if (v->layer_) v->layer_->setNeedsLayout();
+            if (v->layerValue()) v->layerValue()->setNeedsLayout();
         }
     }
-    if (changed) root->lay().engineDirty = true;
+    if (changed) root->layoutState(uikit::key).engineDirty = true;
     return changed;
 }
 
 // The messages ------------------------------------------------------------------------------------
 
-void registerLayoutMethods(Class cls) {
-    objc::addMethod(cls, S::setNeedsLayout, [](UIView* self) {
-        if (self->layer_) self->layer_->setNeedsLayout();
-    });
-    objc::addMethod(cls, S::layoutIfNeeded, [](UIView* self) { layoutIfNeededFrom(self); });
-    objc::addMethod(cls, S::layoutSubviews, [](UIView* self) { applyEngineFrames(self); });
-    // The layer's layout: the controller hears of it around layoutSubviews.
-    objc::addMethod(cls, CALayer::sel::layoutSublayersOfLayer, [](UIView* self, CALayer* layer) {
-        if (layer != self->layer_.get()) return;
-        static const objc::Sel<void()> willLayout{"viewWillLayoutSubviews"}, didLayout{"viewDidLayoutSubviews"};
-        Ref<NSObject> vc = self->viewDelegate_.lock();
-        if (vc && objc::send(vc.get(), NSObject::sel::respondsToSelector, willLayout.sel())) objc::send(vc.get(), willLayout);
-        objc::send(self, S::layoutSubviews);
-        if (vc && objc::send(vc.get(), NSObject::sel::respondsToSelector, didLayout.sel())) objc::send(vc.get(), didLayout);
-    });
-    objc::addMethod(cls, S::sizeThatFits, [](UIView* self, CGSize) { return objc::send(self, S::bounds).size; });
-    objc::addMethod(cls, S::sizeToFit, [](UIView* self) {
-        CGRect f = objc::send(self, S::frame);
-        f.size = objc::send(self, S::sizeThatFits, objc::send(self, S::bounds).size);
-        objc::send(self, S::setFrame, f);
-    });
+}  // namespace uikit
 
-    // Constraints.
-    objc::addMethod(cls, S::constraints, [](UIView* self) -> Ref<NSArray> {
-        NSArray::Items items;
-        if (self->lay_)
-            for (auto& c : self->lay_->constraints) items.emplace_back(c.get());
-        return NSArray::arrayWithVector(std::move(items));
-    });
-    objc::addMethod(cls, S::addConstraint, [](UIView* self, NSLayoutConstraint* c) {
-        if (!c) return;
-        Ref<NSLayoutConstraint> keep(c);
-        if (Ref<UIView> old = c->container_.lock()) {
-            if (old.get() == self) return;
-            auto& cs = old->lay().constraints;
-            cs.erase(std::remove_if(cs.begin(), cs.end(), [&](const Ref<NSLayoutConstraint>& k) { return k.get() == c; }),
-                     cs.end());
-            markLayoutDirty(old);
-        }
-        self->lay().constraints.push_back(keep);
-        c->container_ = self;
-        markLayoutDirty(self);
-        if (self->layer_) self->layer_->setNeedsLayout();
-    });
-    objc::addMethod(cls, S::addConstraints, [](UIView* self, NSArray* cs) {
-        if (!cs) return;
-        for (auto* c : cs->of<NSLayoutConstraint>()) objc::send(self, S::addConstraint, c);
-    });
-    objc::addMethod(cls, S::removeConstraint, [](UIView* self, NSLayoutConstraint* c) {
-        if (!c || !self->lay_) return;
-        auto& cs = self->lay_->constraints;
-        auto it = std::find_if(cs.begin(), cs.end(), [&](const Ref<NSLayoutConstraint>& k) { return k.get() == c; });
-        if (it == cs.end()) return;
-        Ref<NSLayoutConstraint> keep(c);
-        cs.erase(it);
-        if (c->container_.lock() == self) c->container_ = nullptr;
-        markLayoutDirty(self);
-        if (self->layer_) self->layer_->setNeedsLayout();
-    });
-    objc::addMethod(cls, S::removeConstraints, [](UIView* self, NSArray* cs) {
-        if (!cs) return;
-        for (auto* c : cs->of<NSLayoutConstraint>()) objc::send(self, S::removeConstraint, c);
-    });
-    objc::addMethod(cls, S::translatesAutoresizingMaskIntoConstraints,
-                    [](UIView* self) { return self->lay_ ? self->lay_->translatesAutoresizing : true; });
-    objc::addMethod(cls, S::setTranslatesAutoresizingMaskIntoConstraints, [](UIView* self, bool t) {
-        self->lay().translatesAutoresizing = t;
-        markLayoutDirty(self);
-    });
-    objc::addMethod(cls, S::updateConstraints, [](UIView*) {});
-    objc::addMethod(cls, S::updateConstraintsIfNeeded, [](UIView* self) {
-        std::vector<Ref<UIView>> subs = self->subviews_;
-        for (auto& s : subs) objc::send(s.get(), S::updateConstraintsIfNeeded);
-        if (self->lay().needsUpdateConstraints) {
-            self->lay().needsUpdateConstraints = false;
-            objc::send(self, S::updateConstraints);
-            markLayoutDirty(self);
-        }
-    });
-    objc::addMethod(cls, S::setNeedsUpdateConstraints, [](UIView* self) {
-        self->lay().needsUpdateConstraints = true;
-        markLayoutDirty(self);
-        if (self->layer_) self->layer_->setNeedsLayout();
-    });
-    objc::addMethod(cls, S::needsUpdateConstraints,
-                    [](UIView* self) { return self->lay_ ? self->lay_->needsUpdateConstraints : true; });
-    objc::addMethod(cls, S::intrinsicContentSize,
-                    [](UIView*) { return CGSizeMake(UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric); });
-    objc::addMethod(cls, S::invalidateIntrinsicContentSize, [](UIView* self) {
-        markLayoutDirty(self);
-        if (self->superview_ && self->superview_->layer_) self->superview_->layer_->setNeedsLayout();
-    });
-    objc::addMethod(cls, S::contentHuggingPriorityForAxis, [](UIView* self, long axis) {
-        return self->lay_ ? self->lay_->hugging[axis ? 1 : 0] : 250.0f;
-    });
-    objc::addMethod(cls, S::setContentHuggingPriority_forAxis, [](UIView* self, float p, long axis) {
-        self->lay().hugging[axis ? 1 : 0] = p;
-        markLayoutDirty(self);
-    });
-    objc::addMethod(cls, S::contentCompressionResistancePriorityForAxis, [](UIView* self, long axis) {
-        return self->lay_ ? self->lay_->compression[axis ? 1 : 0] : 750.0f;
-    });
-    objc::addMethod(cls, S::setContentCompressionResistancePriority_forAxis, [](UIView* self, float p, long axis) {
-        self->lay().compression[axis ? 1 : 0] = p;
-        markLayoutDirty(self);
-    });
-    objc::addMethod(cls, S::systemLayoutSizeFittingSize, [](UIView* self, CGSize target) {
-        return objc::send(self, S::systemLayoutSizeFittingSize_priorities, target, UILayoutPriorityFittingSizeLevel,
-                          UILayoutPriorityFittingSizeLevel);
-    });
-    objc::addMethod(cls, S::systemLayoutSizeFittingSize_priorities,
-                    [](UIView* self, CGSize target, float h, float v) { return fittingSize(self, target, h, v); });
-    objc::addMethod(cls, S::alignmentRectInsets, [](UIView*) { return UIEdgeInsetsZero; });
-    objc::addMethod(cls, S::hasAmbiguousLayout, [](UIView*) { return NO; });
-    objc::addMethod(cls, S::_needsDoubleUpdateConstraintsPass, [](UIView*) { return NO; });
-    objc::addMethod(cls, S::_intrinsicHeightForWidth, [](UIView* self, CGFloat w) {
-        return objc::send(self, S::sizeThatFits, CGSizeMake(w, 1e9)).height;
-    });
-    objc::addMethod(cls, S::_firstBaselineOffsetFromTop, [](UIView*) { return CGFloat(-1); });
-    objc::addMethod(cls, S::_baselineOffsetFromBottom, [](UIView*) { return CGFloat(-1); });
+using namespace uikit;
 
-    // Guides.
-    objc::addMethod(cls, S::addLayoutGuide, [](UIView* self, UILayoutGuide* g) {
-        if (!g) return;
-        g->owner_ = self;
-        g->kind_ = UILayoutGuide::Custom;
-        auto& gs = self->lay().guides;
-        if (std::none_of(gs.begin(), gs.end(), [&](const Ref<UILayoutGuide>& k) { return k.get() == g; }))
-            gs.emplace_back(g);
+// UIView's layout bodies ----------------------------------------------------------------------------
+
+void UIView::Impl::setNeedsLayout(UIView* self) {
+    if (self->layer_) self->layer_->setNeedsLayout();
+}
+
+void UIView::Impl::layoutIfNeeded(UIView* self) { layoutIfNeededFrom(self); }
+
+void UIView::Impl::layoutSubviews(UIView* self) { applyEngineFrames(self); }
+
+void UIView::Impl::layoutSublayersOfLayer(UIView* self, CALayer* layer) {
+    if (layer != self->layer_.get()) return;
+    static const objc::Sel<void()> willLayout{"viewWillLayoutSubviews"}, didLayout{"viewDidLayoutSubviews"};
+    Ref<NSObject> vc = self->viewDelegate_.lock();
+    if (vc && objc::send(vc.get(), NSObject::sel::respondsToSelector, willLayout.sel())) objc::send(vc.get(), willLayout);
+    objc::send(self, S::layoutSubviews);
+    if (vc && objc::send(vc.get(), NSObject::sel::respondsToSelector, didLayout.sel())) objc::send(vc.get(), didLayout);
+}
+
+CGSize UIView::Impl::sizeThatFits(UIView* self, CGSize) { return objc::send(self, S::bounds).size; }
+
+void UIView::Impl::sizeToFit(UIView* self) {
+    CGRect f = objc::send(self, S::frame);
+    f.size = objc::send(self, S::sizeThatFits, objc::send(self, S::bounds).size);
+    objc::send(self, S::setFrame, f);
+}
+
+Ref<NSArray> UIView::Impl::constraints(UIView* self) {
+    NSArray::Items items;
+    if (self->lay_)
+        for (auto& c : self->lay_->constraints) items.emplace_back(c.get());
+    return NSArray::arrayWithVector(std::move(items));
+}
+
+void UIView::Impl::addConstraint(UIView* self, NSLayoutConstraint* c) {
+    if (!c) return;
+    Ref<NSLayoutConstraint> keep(c);
+    if (Ref<UIView> old = c->containerValue(uikit::key)) {
+        if (old.get() == self) return;
+        auto& cs = old->lay().constraints;
+        cs.erase(std::remove_if(cs.begin(), cs.end(), [&](const Ref<NSLayoutConstraint>& k) { return k.get() == c; }),
+                 cs.end());
+        markLayoutDirty(old);
+    }
+    self->lay().constraints.push_back(keep);
+    c->setContainer(self, uikit::key);
+    markLayoutDirty(self);
+    if (self->layer_) self->layer_->setNeedsLayout();
+}
+
+void UIView::Impl::addConstraints(UIView* self, NSArray* cs) {
+    if (!cs) return;
+    for (auto* c : cs->of<NSLayoutConstraint>()) objc::send(self, S::addConstraint, c);
+}
+
+void UIView::Impl::removeConstraint(UIView* self, NSLayoutConstraint* c) {
+    if (!c || !self->lay_) return;
+    auto& cs = self->lay_->constraints;
+    auto it = std::find_if(cs.begin(), cs.end(), [&](const Ref<NSLayoutConstraint>& k) { return k.get() == c; });
+    if (it == cs.end()) return;
+    Ref<NSLayoutConstraint> keep(c);
+    cs.erase(it);
+    if (c->containerValue(uikit::key) == self) c->setContainer(nullptr, uikit::key);
+    markLayoutDirty(self);
+    if (self->layer_) self->layer_->setNeedsLayout();
+}
+
+void UIView::Impl::removeConstraints(UIView* self, NSArray* cs) {
+    if (!cs) return;
+    for (auto* c : cs->of<NSLayoutConstraint>()) objc::send(self, S::removeConstraint, c);
+}
+
+bool UIView::Impl::translatesAutoresizingMaskIntoConstraints(UIView* self) {
+    return self->lay_ ? self->lay_->translatesAutoresizing : true;
+}
+
+void UIView::Impl::setTranslatesAutoresizingMaskIntoConstraints(UIView* self, bool t) {
+    self->lay().translatesAutoresizing = t;
+    markLayoutDirty(self);
+}
+
+void UIView::Impl::updateConstraints(UIView*) {}
+
+void UIView::Impl::updateConstraintsIfNeeded(UIView* self) {
+    std::vector<Ref<UIView>> subs = self->subviews_;
+    for (auto& s : subs) objc::send(s.get(), S::updateConstraintsIfNeeded);
+    if (self->lay().needsUpdateConstraints) {
+        self->lay().needsUpdateConstraints = false;
+        objc::send(self, S::updateConstraints);
         markLayoutDirty(self);
-    });
-    objc::addMethod(cls, S::removeLayoutGuide, [](UIView* self, UILayoutGuide* g) {
-        if (!g || !self->lay_) return;
-        Ref<UILayoutGuide> keep(g);
-        auto& gs = self->lay_->guides;
-        gs.erase(std::remove_if(gs.begin(), gs.end(), [&](const Ref<UILayoutGuide>& k) { return k.get() == g; }), gs.end());
-        for (UIView* a = self; a; a = a->superview_) {
-            if (!a->lay_) continue;
-            auto& cs = a->lay_->constraints;
-            for (auto it = cs.begin(); it != cs.end();) {
-                if ((*it)->first_.lock() == g || (*it)->second_.lock() == g) {
-                    (*it)->container_ = nullptr;
-                    it = cs.erase(it);
-                } else {
-                    ++it;
-                }
+    }
+}
+
+void UIView::Impl::setNeedsUpdateConstraints(UIView* self) {
+    self->lay().needsUpdateConstraints = true;
+    markLayoutDirty(self);
+    if (self->layer_) self->layer_->setNeedsLayout();
+}
+
+bool UIView::Impl::needsUpdateConstraints(UIView* self) {
+    return self->lay_ ? self->lay_->needsUpdateConstraints : true;
+}
+
+CGSize UIView::Impl::intrinsicContentSize(UIView*) {
+    return CGSizeMake(UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric);
+}
+
+void UIView::Impl::invalidateIntrinsicContentSize(UIView* self) {
+    markLayoutDirty(self);
+    if (self->superview_ && self->superview_->layer_) self->superview_->layer_->setNeedsLayout();
+}
+
+float UIView::Impl::contentHuggingPriorityForAxis(UIView* self, long axis) {
+    return self->lay_ ? self->lay_->hugging[axis ? 1 : 0] : UILayoutPriorityDefaultLow;
+}
+
+void UIView::Impl::setContentHuggingPriority_forAxis(UIView* self, float p, long axis) {
+    self->lay().hugging[axis ? 1 : 0] = p;
+    markLayoutDirty(self);
+}
+
+float UIView::Impl::contentCompressionResistancePriorityForAxis(UIView* self, long axis) {
+    return self->lay_ ? self->lay_->compression[axis ? 1 : 0] : UILayoutPriorityDefaultHigh;
+}
+
+void UIView::Impl::setContentCompressionResistancePriority_forAxis(UIView* self, float p, long axis) {
+    self->lay().compression[axis ? 1 : 0] = p;
+    markLayoutDirty(self);
+}
+
+CGSize UIView::Impl::systemLayoutSizeFittingSize(UIView* self, CGSize target) {
+    return objc::send(self, S::systemLayoutSizeFittingSize_priorities, target, UILayoutPriorityFittingSizeLevel,
+                      UILayoutPriorityFittingSizeLevel);
+}
+
+CGSize UIView::Impl::systemLayoutSizeFittingSize_priorities(UIView* self, CGSize target, float h, float v) {
+    return fittingSize(self, target, h, v);
+}
+
+UIEdgeInsets UIView::Impl::alignmentRectInsets(UIView*) { return UIEdgeInsetsZero; }
+
+bool UIView::Impl::hasAmbiguousLayout(UIView*) { return NO; }
+
+bool UIView::Impl::_needsDoubleUpdateConstraintsPass(UIView*) { return NO; }
+
+CGFloat UIView::Impl::_intrinsicHeightForWidth(UIView* self, CGFloat w) {
+    return objc::send(self, S::sizeThatFits, CGSizeMake(w, kUnboundedLength)).height;
+}
+
+CGFloat UIView::Impl::_firstBaselineOffsetFromTop(UIView*) { return CGFloat(-1); }
+
+CGFloat UIView::Impl::_baselineOffsetFromBottom(UIView*) { return CGFloat(-1); }
+
+void UIView::Impl::addLayoutGuide(UIView* self, UILayoutGuide* g) {
+    if (!g) return;
+    g->setOwner(self, UILayoutGuide::Custom, uikit::key);
+    auto& gs = self->lay().guides;
+    if (std::none_of(gs.begin(), gs.end(), [&](const Ref<UILayoutGuide>& k) { return k.get() == g; }))
+        gs.emplace_back(g);
+    markLayoutDirty(self);
+}
+
+void UIView::Impl::removeLayoutGuide(UIView* self, UILayoutGuide* g) {
+    if (!g || !self->lay_) return;
+    Ref<UILayoutGuide> keep(g);
+    auto& gs = self->lay_->guides;
+    gs.erase(std::remove_if(gs.begin(), gs.end(), [&](const Ref<UILayoutGuide>& k) { return k.get() == g; }), gs.end());
+    for (UIView* a = self; a; a = a->superview_) {
+        if (!a->lay_) continue;
+        auto& cs = a->lay_->constraints;
+        for (auto it = cs.begin(); it != cs.end();) {
+            if ((*it)->firstItemValue() == g || (*it)->secondItemValue() == g) {
+                (*it)->setContainer(nullptr, uikit::key);
+                it = cs.erase(it);
+            } else {
+                ++it;
             }
         }
-        if (g->owner_.lock() == self) g->owner_ = nullptr;
-        markLayoutDirty(self);
-    });
-    objc::addMethod(cls, S::layoutGuides, [](UIView* self) -> Ref<NSArray> {
-        NSArray::Items items;
-        if (self->lay_) {
-            for (auto& g : self->lay_->guides) items.emplace_back(g.get());
-            for (auto* g : {self->lay_->safeAreaGuide.get(), self->lay_->marginsGuide.get(), self->lay_->readableGuide.get()})
-                if (g) items.emplace_back(g);
-        }
-        return NSArray::arrayWithVector(std::move(items));
-    });
-    auto systemGuide = [](UIView* self, Ref<UILayoutGuide>& slot, UILayoutGuide::Kind kind, NSString* identifier) {
-        if (!slot) {
-            slot = ref_cast<UILayoutGuide>(objc::init(UILayoutGuide::alloc(), NSObject::sel::init));
-            slot->kind_ = kind;
-            slot->owner_ = self;
-            slot->identifier_ = identifier;
-        }
-        return slot.get();
-    };
-    objc::addMethod(cls, S::safeAreaLayoutGuide, [systemGuide](UIView* self) {
-        return systemGuide(self, self->lay().safeAreaGuide, UILayoutGuide::SafeArea, "UIViewSafeAreaLayoutGuide"_ns);
-    });
-    objc::addMethod(cls, S::layoutMarginsGuide, [systemGuide](UIView* self) {
-        return systemGuide(self, self->lay().marginsGuide, UILayoutGuide::Margins, "UIViewLayoutMarginsGuide"_ns);
-    });
-    objc::addMethod(cls, S::readableContentGuide, [systemGuide](UIView* self) {
-        return systemGuide(self, self->lay().readableGuide, UILayoutGuide::ReadableContent, "UIViewReadableContentGuide"_ns);
-    });
+    }
+    if (g->ownerValue() == self) g->setOwner(nullptr, g->kindValue(), uikit::key);
+    markLayoutDirty(self);
+}
 
-    // Safe area and margins.
-    objc::addMethod(cls, S::safeAreaInsets, [](UIView* self) { return computeSafeAreaInsets(self); });
-    objc::addMethod(cls, S::safeAreaInsetsDidChange, [](UIView*) {});
-    objc::addMethod(cls, S::layoutMarginsDidChange, [](UIView*) {});
-    objc::addMethod(cls, S::layoutMargins, [](UIView* self) { return effectiveLayoutMargins(self); });
-    objc::addMethod(cls, S::setLayoutMargins, [](UIView* self, UIEdgeInsets m) {
-        UIViewLayoutState& L = self->lay();
-        if (L.rawMargins == m) return;
-        L.rawMargins = m;
-        markLayoutDirty(self);
-        if (self->layer_) self->layer_->setNeedsLayout();
-        L.lastMargins = objc::send(self, S::layoutMargins);
-        L.safeAreaKnown = true;
-        objc::send(self, S::layoutMarginsDidChange);
-        relayToViewDelegate(self, UIViewController::sel::viewLayoutMarginsDidChange);
+Ref<NSArray> UIView::Impl::layoutGuides(UIView* self) {
+    NSArray::Items items;
+    if (self->lay_) {
+        for (auto& g : self->lay_->guides) items.emplace_back(g.get());
+        for (auto* g : {self->lay_->safeAreaGuide.get(), self->lay_->marginsGuide.get(), self->lay_->readableGuide.get()})
+            if (g) items.emplace_back(g);
+    }
+    return NSArray::arrayWithVector(std::move(items));
+}
+
+UIEdgeInsets UIView::Impl::safeAreaInsets(UIView* self) { return computeSafeAreaInsets(self); }
+
+void UIView::Impl::safeAreaInsetsDidChange(UIView*) {}
+
+void UIView::Impl::layoutMarginsDidChange(UIView*) {}
+
+UIEdgeInsets UIView::Impl::layoutMargins(UIView* self) { return effectiveLayoutMargins(self); }
+
+void UIView::Impl::setLayoutMargins(UIView* self, UIEdgeInsets m) {
+    UIViewLayoutState& L = self->lay();
+    if (L.rawMargins == m) return;
+    L.rawMargins = m;
+    markLayoutDirty(self);
+    if (self->layer_) self->layer_->setNeedsLayout();
+    L.lastMargins = objc::send(self, S::layoutMargins);
+    L.safeAreaKnown = true;
+    objc::send(self, S::layoutMarginsDidChange);
+    relayToViewDelegate(self, UIViewController::sel::viewLayoutMarginsDidChange);
+}
+
+UIEdgeInsets UIView::Impl::_rawLayoutMargins(UIView* self) { return self->lay().rawMargins; }
+
+NSDirectionalEdgeInsets UIView::Impl::directionalLayoutMargins(UIView* self) {
+    UIEdgeInsets m = objc::send(self, S::layoutMargins);
+    return NSDirectionalEdgeInsets{m.top, m.left, m.bottom, m.right};
+}
+
+void UIView::Impl::setDirectionalLayoutMargins(UIView* self, NSDirectionalEdgeInsets d) {
+    objc::send(self, S::setLayoutMargins, UIEdgeInsets{d.top, d.leading, d.bottom, d.trailing});
+}
+
+bool UIView::Impl::preservesSuperviewLayoutMargins(UIView* self) { return self->lay().preservesSuperviewMargins; }
+
+void UIView::Impl::setPreservesSuperviewLayoutMargins(UIView* self, bool p) {
+    self->lay().preservesSuperviewMargins = p;
+    markLayoutDirty(self);
+}
+
+bool UIView::Impl::insetsLayoutMarginsFromSafeArea(UIView* self) { return self->lay().insetsMarginsFromSafeArea; }
+
+void UIView::Impl::setInsetsLayoutMarginsFromSafeArea(UIView* self, bool i) {
+    self->lay().insetsMarginsFromSafeArea = i;
+    markLayoutDirty(self);
+}
+
+bool UIView::Impl::layoutMarginsFollowReadableWidth(UIView* self) { return self->lay().marginsFollowReadable; }
+
+void UIView::Impl::setLayoutMarginsFollowReadableWidth(UIView* self, bool f) {
+    self->lay().marginsFollowReadable = f;
+    markLayoutDirty(self);
+}
+
+UILayoutGuide* UIView::Impl::systemGuide(UIView* self, Ref<UILayoutGuide>& slot, UILayoutGuide::Kind kind,
+                                         NSString* identifier) {
+    if (!slot) {
+        slot = ref_cast<UILayoutGuide>(objc::init(UILayoutGuide::alloc(), NSObject::sel::init));
+        slot->setUpSystemGuide(kind, self, identifier, key);
+    }
+    return slot.get();
+}
+
+UILayoutGuide* UIView::Impl::safeAreaLayoutGuide(UIView* self) {
+    return systemGuide(self, self->lay().safeAreaGuide, UILayoutGuide::SafeArea, "UIViewSafeAreaLayoutGuide"_ns);
+}
+
+UILayoutGuide* UIView::Impl::layoutMarginsGuide(UIView* self) {
+    return systemGuide(self, self->lay().marginsGuide, UILayoutGuide::Margins, "UIViewLayoutMarginsGuide"_ns);
+}
+
+UILayoutGuide* UIView::Impl::readableContentGuide(UIView* self) {
+    return systemGuide(self, self->lay().readableGuide, UILayoutGuide::ReadableContent,
+                       "UIViewReadableContentGuide"_ns);
+}
+
+// The tables --------------------------------------------------------------------------------------
+
+void UIView::Impl::registerLayout(Class cls) {
+    objc::methods(cls, {
+        OBJC_METHOD(setNeedsLayout),
+        OBJC_METHOD(layoutIfNeeded),
+        OBJC_METHOD(layoutSubviews),
+        // The layer's layout: the controller hears of it around layoutSubviews.
+        objc::method<&Impl::layoutSublayersOfLayer>(CALayer::sel::layoutSublayersOfLayer),
+        OBJC_METHOD(sizeThatFits),
+        OBJC_METHOD(sizeToFit),
+        // Constraints.
+        OBJC_METHOD(constraints),
+        OBJC_METHOD(addConstraint),
+        OBJC_METHOD(addConstraints),
+        OBJC_METHOD(removeConstraint),
+        OBJC_METHOD(removeConstraints),
+        OBJC_METHOD(translatesAutoresizingMaskIntoConstraints),
+        OBJC_METHOD(setTranslatesAutoresizingMaskIntoConstraints),
+        OBJC_METHOD(updateConstraints),
+        OBJC_METHOD(updateConstraintsIfNeeded),
+        OBJC_METHOD(setNeedsUpdateConstraints),
+        OBJC_METHOD(needsUpdateConstraints),
+        OBJC_METHOD(intrinsicContentSize),
+        OBJC_METHOD(invalidateIntrinsicContentSize),
+        OBJC_METHOD(contentHuggingPriorityForAxis),
+        OBJC_METHOD(setContentHuggingPriority_forAxis),
+        OBJC_METHOD(contentCompressionResistancePriorityForAxis),
+        OBJC_METHOD(setContentCompressionResistancePriority_forAxis),
+        OBJC_METHOD(systemLayoutSizeFittingSize),
+        OBJC_METHOD(systemLayoutSizeFittingSize_priorities),
+        OBJC_METHOD(alignmentRectInsets),
+        OBJC_METHOD(hasAmbiguousLayout),
+        OBJC_METHOD(_needsDoubleUpdateConstraintsPass),
+        OBJC_METHOD(_intrinsicHeightForWidth),
+        OBJC_METHOD(_firstBaselineOffsetFromTop),
+        OBJC_METHOD(_baselineOffsetFromBottom),
+        // Guides.
+        OBJC_METHOD(addLayoutGuide),
+        OBJC_METHOD(removeLayoutGuide),
+        OBJC_METHOD(layoutGuides),
     });
-    objc::addMethod(cls, S::_rawLayoutMargins, [](UIView* self) { return self->lay().rawMargins; });
-    objc::addMethod(cls, S::directionalLayoutMargins, [](UIView* self) {
-        UIEdgeInsets m = objc::send(self, S::layoutMargins);
-        return NSDirectionalEdgeInsets{m.top, m.left, m.bottom, m.right};
-    });
-    objc::addMethod(cls, S::setDirectionalLayoutMargins, [](UIView* self, NSDirectionalEdgeInsets d) {
-        objc::send(self, S::setLayoutMargins, UIEdgeInsets{d.top, d.leading, d.bottom, d.trailing});
-    });
-    objc::addMethod(cls, S::preservesSuperviewLayoutMargins, [](UIView* self) { return self->lay().preservesSuperviewMargins; });
-    objc::addMethod(cls, S::setPreservesSuperviewLayoutMargins, [](UIView* self, bool p) {
-        self->lay().preservesSuperviewMargins = p;
-        markLayoutDirty(self);
-    });
-    objc::addMethod(cls, S::insetsLayoutMarginsFromSafeArea, [](UIView* self) { return self->lay().insetsMarginsFromSafeArea; });
-    objc::addMethod(cls, S::setInsetsLayoutMarginsFromSafeArea, [](UIView* self, bool i) {
-        self->lay().insetsMarginsFromSafeArea = i;
-        markLayoutDirty(self);
-    });
-    objc::addMethod(cls, S::layoutMarginsFollowReadableWidth, [](UIView* self) { return self->lay().marginsFollowReadable; });
-    objc::addMethod(cls, S::setLayoutMarginsFollowReadableWidth, [](UIView* self, bool f) {
-        self->lay().marginsFollowReadable = f;
-        markLayoutDirty(self);
+}
+
+void UIView::Impl::registerGuidesAndMargins(Class cls) {
+    objc::methods(cls, {
+        OBJC_METHOD(safeAreaLayoutGuide),
+        OBJC_METHOD(layoutMarginsGuide),
+        OBJC_METHOD(readableContentGuide),
+        // Safe area and margins.
+        OBJC_METHOD(safeAreaInsets),
+        OBJC_METHOD(safeAreaInsetsDidChange),
+        OBJC_METHOD(layoutMarginsDidChange),
+        OBJC_METHOD(layoutMargins),
+        OBJC_METHOD(setLayoutMargins),
+        OBJC_METHOD(_rawLayoutMargins),
+        OBJC_METHOD(directionalLayoutMargins),
+        OBJC_METHOD(setDirectionalLayoutMargins),
+        OBJC_METHOD(preservesSuperviewLayoutMargins),
+        OBJC_METHOD(setPreservesSuperviewLayoutMargins),
+        OBJC_METHOD(insetsLayoutMarginsFromSafeArea),
+        OBJC_METHOD(setInsetsLayoutMarginsFromSafeArea),
+        OBJC_METHOD(layoutMarginsFollowReadableWidth),
+        OBJC_METHOD(setLayoutMarginsFollowReadableWidth),
     });
 
     NSLayoutAnchorAddGetters(cls, true);
 }
 
-}  // namespace uikit

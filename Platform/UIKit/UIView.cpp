@@ -15,24 +15,24 @@
 #include "UIKit/UIImage.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIViewController.h"
+#include "UIKit/UIViewController_internal.h"
+#include "UIKit/UIViewController_internal.h"
 #include "UIKit/UIView_internal.h"
 #include "UIKit/UIWindow.h"
 
-namespace {
-
 using S = UIView::sel;
 
-bool gAnimationsEnabled = true;
+static bool gAnimationsEnabled = true;
 
-std::string num(CGFloat v) { return CGFloatText(v); }
+static std::string num(CGFloat v) { return CGFloatText(v); }
 
 // Whether the view's class draws (its drawRect: is not UIView's).
-bool drawsItself(UIView* v) {
+static bool drawsItself(UIView* v) {
     return objc::lookUpImp(v->isa, S::drawRect) != objc::lookUpImp(UIView::class_(), S::drawRect);
 }
 
 // The set-up shared by initWithFrame: and initWithCoder:: the backing layer of +layerClass.
-void makeLayer(UIView* self) {
+void UIView::Impl::makeLayer(UIView* self) {
     if (self->layer_) return;
     Class layerClass = objc::send(static_cast<id>(self->isa), S::layerClass);
     if (!layerClass) layerClass = CALayer::class_();
@@ -48,28 +48,28 @@ void makeLayer(UIView* self) {
 
 // The child controller whose root view `view` is, when its appearance follows the view's moves: its
 // parent forwards appearance and no container transition drives it.
-UIViewController* movingChildController(UIView* view) {
+static UIViewController* movingChildController(UIView* view) {
     UIViewController* vc = uikit::viewControllerForView(view);
-    if (!vc || vc->appearanceManaged_) return nullptr;
-    Ref<UIViewController> parent = vc->parent_.lock();
+    if (!vc || VCState::appearanceManaged_(vc)) return nullptr;
+    Ref<UIViewController> parent = VCState::parent_(vc).lock();
     if (!parent || !objc::send(parent.get(), UIViewController::sel::shouldAutomaticallyForwardAppearanceMethods))
         return nullptr;
     return vc;
 }
 
-bool controllerShows(UIViewController* vc) {
-    return vc->appearState_ == UIViewControllerAppeared || vc->appearState_ == UIViewControllerAppearing;
+static bool controllerShows(UIViewController* vc) {
+    return VCState::appearState_(vc) == UIViewControllerAppeared || VCState::appearState_(vc) == UIViewControllerAppearing;
 }
 
 // willMoveToWindow: down the subtree. A child controller's view entering a window while its parent
 // shows begins the child's appearance, one leaving its window while the child shows begins its
 // disappearance, before the view hears of the move (the parent's forwarding covers the children
 // already in place when the parent itself appears).
-void willMoveToWindowRecursive(UIView* v, UIView* newWindow) {
+void UIView::Impl::willMoveToWindowRecursive(UIView* v, UIView* newWindow) {
     if (!v->viewDelegate_.expired()) {
         if (UIViewController* vc = movingChildController(v)) {
             Ref<UIViewController> keep(vc);
-            Ref<UIViewController> parent = vc->parent_.lock();
+            Ref<UIViewController> parent = VCState::parent_(vc).lock();
             if (newWindow && !v->windowValue() && controllerShows(parent.get()))
                 uikit::beginAppearance(vc, true, false);
             else if (!newWindow && v->windowValue() && controllerShows(vc))
@@ -83,10 +83,10 @@ void willMoveToWindowRecursive(UIView* v, UIView* newWindow) {
 
 // didMoveToWindow down the subtree: a child controller in transition ends it on the next turn of the
 // main queue.
-void didMoveToWindowRecursive(UIView* v) {
+void UIView::Impl::didMoveToWindowRecursive(UIView* v) {
     if (!v->viewDelegate_.expired()) {
         if (UIViewController* vc = movingChildController(v)) {
-            int st = vc->appearState_;
+            int st = VCState::appearState_(vc);
             if (st == UIViewControllerAppearing || st == UIViewControllerDisappearing) {
                 Ref<UIViewController> keep(vc);
                 uikit::afterTransition([keep] { uikit::endAppearance(keep.get()); });
@@ -99,7 +99,7 @@ void didMoveToWindowRecursive(UIView* v) {
 }
 
 // tintColorDidChange to the view and every descendant that inherits its tint colour.
-void tintChanged(UIView* v) {
+void UIView::Impl::tintChanged(UIView* v) {
     objc::send(v, S::tintColorDidChange);
     std::vector<Ref<UIView>> subs = v->subviews_;
     for (auto& sub : subs)
@@ -107,37 +107,37 @@ void tintChanged(UIView* v) {
 }
 
 // The same after the adjustment mode changed: every descendant that inherits the mode.
-void tintModeChanged(UIView* v) {
+void UIView::Impl::tintModeChanged(UIView* v) {
     objc::send(v, S::tintColorDidChange);
     std::vector<Ref<UIView>> subs = v->subviews_;
     for (auto& sub : subs)
         if (sub->tintAdjustmentMode_ == UIViewTintAdjustmentModeAutomatic) tintModeChanged(sub.get());
 }
 
-void traitsChanged(UIView* v, UITraitCollection* previous) {
+void UIView::Impl::traitsChanged(UIView* v, UITraitCollection* previous) {
     objc::send(v, S::traitCollectionDidChange, previous);
     uikit::relayTraitsToViewDelegate(v, previous);
     std::vector<Ref<UIView>> subs = v->subviews_;
     for (auto& sub : subs) traitsChanged(sub.get(), previous);
 }
 
-bool sameColor(UIColor* a, UIColor* b) {
+static bool sameColor(UIColor* a, UIColor* b) {
     if (a == b) return true;
     if (!a || !b) return false;
     return objc::send(a, NSObject::sel::isEqual, static_cast<id>(b));
 }
 
 // Resigns the first responder when it is a view of the subtree that leaves its window.
-void resignFirstResponderInside(UIView* root) {
+static void resignFirstResponderInside(UIView* root) {
     Ref<UIResponder> first = UIResponder::currentFirstResponder();
     auto* v = objc::dyn<UIView>(first.get());
     if (v && (v == root || objc::send(v, S::isDescendantOfView, root))) objc::send(v, UIResponder::sel::resignFirstResponder);
 }
 
 // Classic autoresizing: subviews follow a change of the superview's bounds size.
-void resizeSubviews(UIView* self, CGSize oldSize) {
+void UIView::Impl::resizeSubviews(UIView* self, CGSize oldSize) {
     if (!self->autoresizesSubviews_) return;
-    CGSize now = self->layer_ ? self->layer_->p.bounds.size : CGSizeZero;
+    CGSize now = self->layer_ ? self->layer_->bounds().size : CGSizeZero;
     std::vector<Ref<UIView>> subs = self->subviews_;
     for (auto& sub : subs) {
         unsigned long mask = sub->autoresizingMask_;
@@ -163,13 +163,13 @@ void resizeSubviews(UIView* self, CGSize oldSize) {
 }
 
 // After the bounds size changed: autoresizing, layout, and display for redraw content.
-void boundsSizeChanged(UIView* self, CGSize oldSize) {
+void UIView::Impl::boundsSizeChanged(UIView* self, CGSize oldSize) {
     resizeSubviews(self, oldSize);
     objc::send(self, S::setNeedsLayout);
     if (self->contentMode_ == UIViewContentModeRedraw || drawsItself(self)) objc::send(self, S::setNeedsDisplay);
 }
 
-std::string autoresizeText(unsigned long m) {
+static std::string autoresizeText(unsigned long m) {
     std::string s;
     auto add = [&](const char* t) {
         if (!s.empty()) s += "+";
@@ -184,7 +184,7 @@ std::string autoresizeText(unsigned long m) {
     return s;
 }
 
-void describeTree(UIView* v, int depth, std::string& out) {
+void UIView::Impl::describeTree(UIView* v, int depth, std::string& out) {
     for (int i = 0; i < depth; ++i) out += "   | ";
     Ref<NSString> d = objc::send(v, NSObject::sel::description);
     out += d ? d->utf8() : std::string("(null)");
@@ -194,7 +194,7 @@ void describeTree(UIView* v, int depth, std::string& out) {
 }
 
 // Puts the subview's layer at the place matching its index among the subviews.
-void placeLayer(UIView* self, UIView* view, size_t index) {
+void UIView::Impl::placeLayer(UIView* self, UIView* view, size_t index) {
     if (!view->layer_ || !self->layer_) return;
     auto& subs = self->subviews_;
     if (index + 1 < subs.size() && subs[index + 1]->layer_ && subs[index + 1]->layer_->superlayer() == self->layer_.get())
@@ -204,7 +204,7 @@ void placeLayer(UIView* self, UIView* view, size_t index) {
 }
 
 // Inserts (or moves) a subview at an index of the receiver's list, with the platform's messages.
-void insertSubview(UIView* self, UIView* view, size_t index) {
+void UIView::Impl::insertSubview(UIView* self, UIView* view, size_t index) {
     if (!view) return;
     if (view == self || objc::send(self, S::isDescendantOfView, view))
         NSException::raise(NSInvalidArgumentException, "Can't add self as subview");
@@ -259,18 +259,16 @@ void insertSubview(UIView* self, UIView* view, size_t index) {
     objc::send(view, S::setNeedsLayout);
 }
 
-}  // namespace
-
 namespace uikit {
 
 void relayToViewDelegate(UIView* view, const objc::Sel<void()>& controllerSel) {
-    Ref<NSObject> d = view->viewDelegate_.lock();
+    Ref<NSObject> d = view->viewDelegateValue(key);
     if (d && objc::send(d.get(), NSObject::sel::respondsToSelector, controllerSel.sel())) objc::send(d.get(), controllerSel);
 }
 
 void relayTraitsToViewDelegate(UIView* view, UITraitCollection* previous) {
     static const auto& traits = UIViewController::sel::traitCollectionDidChange;
-    Ref<NSObject> d = view->viewDelegate_.lock();
+    Ref<NSObject> d = view->viewDelegateValue(key);
     if (d && objc::send(d.get(), NSObject::sel::respondsToSelector, traits.sel())) objc::send(d.get(), traits, previous);
 }
 
@@ -289,6 +287,8 @@ UIViewLayoutState& UIView::lay() {
     if (!lay_) lay_ = std::make_unique<UIViewLayoutState>();
     return *lay_;
 }
+
+UIViewLayoutState& UIView::layoutState(const uikit::Key&) { return lay(); }
 
 Ref<UIView> UIView::initWithCoder(NSCoder* coder) { return objc::send(this, sel::initWithCoder, coder); }
 
@@ -320,471 +320,683 @@ void UIView::displayLayerTreeIfNeeded(CALayer* layer) {
     for (auto* l : subs->of<CALayer>()) displayLayerTreeIfNeeded(l);
 }
 
-// Named bodies of UIView's methods (the others are still blocks in the table below).
-struct UIView::Impl {
-    // The layer's display: drawRect: into a cleared image context at the view's scale; the image
-    // becomes the layer's contents through setContents:. Views that do not draw keep their contents.
-    static void displayLayer(UIView* self, CALayer* layer) {
-        if (layer != self->layer_.get() || !drawsItself(self)) return;
-        CGRect b = objc::send(self, sel::bounds);
-        if (b.size.width <= 0 || b.size.height <= 0) {
-            objc::send(layer, CALayer::sel::setContents, static_cast<id>(nullptr));
-            return;
-        }
-        CGFloat scale = objc::send(self, sel::contentScaleFactor);
-        UIGraphicsBeginImageContextWithOptions(b.size, NO, scale);
-        struct End {
-            ~End() { UIGraphicsEndImageContext(); }
-        } end;
-        CGContextRef ctx = UIGraphicsGetCurrentContext();
-        if (!ctx) return;
-        CGContextTranslateCTM(ctx, -b.origin.x, -b.origin.y);
-        objc::send(self, sel::drawRect, b);
-        Ref<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
-        Ref<CGImage> cg = image ? image->CGImage() : nullptr;
-        layer->setContentsScale(scale);
-        objc::send(layer, CALayer::sel::setContents, static_cast<id>(cg.get()));
+// The layer's display: drawRect: into a cleared image context at the view's scale; the image
+// becomes the layer's contents through setContents:. Views that do not draw keep their contents.
+void UIView::Impl::displayLayer(UIView* self, CALayer* layer) {
+    if (layer != self->layer_.get() || !drawsItself(self)) return;
+    CGRect b = objc::send(self, sel::bounds);
+    if (b.size.width <= 0 || b.size.height <= 0) {
+        objc::send(layer, CALayer::sel::setContents, static_cast<id>(nullptr));
+        return;
     }
-};
+    CGFloat scale = objc::send(self, sel::contentScaleFactor);
+    UIGraphicsBeginImageContextWithOptions(b.size, NO, scale);
+    struct End {
+        ~End() { UIGraphicsEndImageContext(); }
+    } end;
+    CGContextRef ctx = UIGraphicsGetCurrentContext();
+    if (!ctx) return;
+    CGContextTranslateCTM(ctx, -b.origin.x, -b.origin.y);
+    objc::send(self, sel::drawRect, b);
+    Ref<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
+    Ref<CGImage> cg = image ? image->CGImage() : nullptr;
+    layer->setContentsScale(scale);
+    objc::send(layer, CALayer::sel::setContents, static_cast<id>(cg.get()));
+}
+
+// ---- bodies of UIView::Impl
+Class UIView::Impl::layerClass(id) { return CALayer::class_(); }
+
+bool UIView::Impl::requiresConstraintBasedLayout(id) { return NO; }
+
+bool UIView::Impl::areAnimationsEnabled(id) { return gAnimationsEnabled; }
+
+void UIView::Impl::setAnimationsEnabled(id, bool e) { gAnimationsEnabled = e; }
+
+void UIView::Impl::animateWithDuration_animations(id, double, std::function<void()> a) {
+    if (a) a();
+}
+
+void UIView::Impl::animateWithDuration_animations_completion(id, double, std::function<void()> a,
+                                                             std::function<void(bool)> done) {
+    if (a) a();
+    // There is no animation: the changes are in place now, and the
+    // completion runs once, finished, on the next turn of the main queue.
+    if (done)
+        dispatch_async(dispatch_get_main_queue(), [done = std::move(done)] { done(YES); });
+}
+
+void UIView::Impl::performWithoutAnimation(id, std::function<void()> a) {
+    if (a) a();
+}
+
+Ref<UIView> UIView::Impl::initWithFrame(UIView* self, CGRect frame) {
+    Ref<NSObject> r = objc::sendSuper(self, UIView::class_(), NSObject::sel::init);
+    if (!r) return nil;
+    makeLayer(self);
+    objc::send(self, sel::setFrame, frame);
+    return Ref<UIView>(self);
+}
+
+Ref<NSObject> UIView::Impl::init(UIView* self) { return objc::send(self, sel::initWithFrame, CGRectZero); }
+
+Ref<UIView> UIView::Impl::initWithCoder(UIView* self, NSCoder* coder) {
+    Ref<NSObject> r = objc::sendSuper(self, UIView::class_(), NSObject::sel::init);
+    if (!r) return nil;
+    makeLayer(self);
+    if (coder) {
+        if (auto v = objc::dyn<NSValue>(coder->decodeObjectForKey("UIFrame"_ns)))
+            objc::send(self, sel::setFrame, v->value<CGRect>());
+        if (coder->containsValueForKey("UITag"_ns)) self->tag_ = coder->decodeIntegerForKey("UITag"_ns);
+        if (coder->containsValueForKey("UIHidden"_ns))
+            objc::send(self, sel::setHidden, coder->decodeBoolForKey("UIHidden"_ns));
+        if (coder->containsValueForKey("UIAlpha"_ns))
+            objc::send(self, sel::setAlpha, coder->decodeDoubleForKey("UIAlpha"_ns));
+        if (auto c = objc::dyn<UIColor>(coder->decodeObjectForKey("UIBackgroundColor"_ns)))
+            objc::send(self, sel::setBackgroundColor, c.get());
+    }
+    return Ref<UIView>(self);
+}
+
+CALayer* UIView::Impl::layer(UIView* self) { return self->layer_.get(); }
+
+Ref<UIResponder> UIView::Impl::nextResponder(UIView* self) {
+    if (Ref<NSObject> vc = self->viewDelegate_.lock())
+        if (auto* r = objc::dyn<UIResponder>(vc.get())) return Ref<UIResponder>(r);
+    return Ref<UIResponder>(self->superview_);
+}
+
+UIView* UIView::Impl::superview(UIView* self) { return self->superview_; }
+
+Ref<NSArray> UIView::Impl::subviews(UIView* self) {
+    NSArray::Items items(self->subviews_.begin(), self->subviews_.end());
+    return NSArray::arrayWithVector(std::move(items));
+}
+
+UIView* UIView::Impl::window(UIView* self) { return self->windowValue(); }
+
+void UIView::Impl::addSubview(UIView* self, UIView* v) {
+    if (v) insertSubview(self, v, self->subviews_.size());
+}
+
+void UIView::Impl::insertSubview_atIndex(UIView* self, UIView* v, long i) {
+    insertSubview(self, v, size_t(std::max(0L, i)));
+}
+
+void UIView::Impl::exchangeSubviewAtIndex_withSubviewAtIndex(UIView* self, long a, long b) {
+    long n = long(self->subviews_.size());
+    if (a < 0 || b < 0 || a >= n || b >= n || a == b) return;
+    std::swap(self->subviews_[size_t(a)], self->subviews_[size_t(b)]);
+    for (auto& s : self->subviews_)
+        if (s->layer_ && self->layer_) self->layer_->addSublayer(s->layer_);
+}
+
+void UIView::Impl::removeFromSuperview(UIView* self) {
+    UIView* sup = self->superview_;
+    if (!sup) return;
+    Ref<UIView> keep(self);
+    UIWindow* oldWindow = self->windowValue();
+    objc::send(self, sel::willMoveToSuperview, static_cast<UIView*>(nullptr));
+    if (oldWindow) {
+        willMoveToWindowRecursive(self, nullptr);
+        resignFirstResponderInside(self);
+    }
+    objc::send(sup, sel::willRemoveSubview, self);
+    auto& subs = sup->subviews_;
+    subs.erase(std::remove_if(subs.begin(), subs.end(), [&](const Ref<UIView>& s) { return s.get() == self; }),
+               subs.end());
+    self->superview_ = nullptr;
+    if (self->layer_) self->layer_->removeFromSuperlayer();
+    uikit::dropConstraintsLeavingWith(self, sup);
+    uikit::markLayoutDirty(sup);
+    objc::send(sup, sel::setNeedsLayout);
+    if (oldWindow) didMoveToWindowRecursive(self);
+    objc::send(self, sel::didMoveToSuperview);
+}
+
+bool UIView::Impl::isDescendantOfView(UIView* self, UIView* v) {
+    if (!v) return NO;
+    for (UIView* s = self; s; s = s->superview_)
+        if (s == v) return YES;
+    return NO;
+}
+
+UIView* UIView::Impl::viewWithTag(UIView* self, long tag) {
+    if (self->tag_ == tag) return self;
+    for (auto& s : self->subviews_)
+        if (UIView* found = objc::send(s.get(), sel::viewWithTag, tag)) return found;
+    return nullptr;
+}
+
+void UIView::Impl::didAddSubview(UIView*, UIView*) {}
+
+void UIView::Impl::willRemoveSubview(UIView*, UIView*) {}
+
+void UIView::Impl::willMoveToSuperview(UIView*, UIView*) {}
+
+void UIView::Impl::didMoveToSuperview(UIView*) {}
+
+void UIView::Impl::willMoveToWindow(UIView*, UIView*) {}
+
+void UIView::Impl::didMoveToWindow(UIView*) {}
+
+CGRect UIView::Impl::frame(UIView* self) { return self->layer_ ? self->layer_->frame() : CGRectZero; }
+
+void UIView::Impl::setFrame(UIView* self, CGRect f) {
+    if (!self->layer_) return;
+    CGSize old = self->layer_->bounds().size;
+    self->layer_->setFrame(f);
+    CGSize now = self->layer_->bounds().size;
+    uikit::markLayoutDirty(self);
+    if (old != now) boundsSizeChanged(self, old);
+}
+
+CGRect UIView::Impl::bounds(UIView* self) { return self->layer_ ? self->layer_->bounds() : CGRectZero; }
+
+void UIView::Impl::setBounds(UIView* self, CGRect b) {
+    if (!self->layer_) return;
+    CGSize old = self->layer_->bounds().size;
+    self->layer_->setBounds(b);
+    CGSize now = self->layer_->bounds().size;
+    uikit::markLayoutDirty(self);
+    if (old != now) boundsSizeChanged(self, old);
+}
+
+CGPoint UIView::Impl::center(UIView* self) { return self->layer_ ? self->layer_->position() : CGPointZero; }
+
+void UIView::Impl::setCenter(UIView* self, CGPoint c) {
+    if (!self->layer_) return;
+    self->layer_->setPosition(c);
+    uikit::markLayoutDirty(self);
+}
+
+CGAffineTransform UIView::Impl::transform(UIView* self) {
+    return self->layer_ ? self->layer_->affineTransform() : CGAffineTransformIdentity;
+}
+
+void UIView::Impl::setTransform(UIView* self, CGAffineTransform t) {
+    if (self->layer_) self->layer_->setAffineTransform(t);
+}
+
+CGFloat UIView::Impl::contentScaleFactor(UIView* self) {
+    return self->contentScaleFactor_ > 0 ? self->contentScaleFactor_ : UIScreen::deviceProfile().scale;
+}
+
+void UIView::Impl::setContentScaleFactor(UIView* self, CGFloat s) {
+    self->contentScaleFactor_ = s;
+    if (self->layer_ && s > 0) self->layer_->setContentsScale(s);
+}
+
+CGRect UIView::Impl::convertRect_toCoordinateSpace(UIView* self, CGRect r, id space) {
+    if (auto* v = objc::dyn<UIView>(space)) return objc::send(self, sel::convertRect_toView, r, v);
+    CGRect inWindow = objc::send(self, sel::convertRect_toView, r, static_cast<UIView*>(nullptr));
+    if (UIWindow* w = self->windowValue()) {
+        CGRect wf = objc::send(static_cast<UIView*>(w), sel::frame);
+        inWindow.origin.x += wf.origin.x;
+        inWindow.origin.y += wf.origin.y;
+    }
+    return inWindow;
+}
+
+CGRect UIView::Impl::convertRect_fromCoordinateSpace(UIView* self, CGRect r, id space) {
+    if (auto* v = objc::dyn<UIView>(space)) return objc::send(self, sel::convertRect_fromView, r, v);
+    if (UIWindow* w = self->windowValue()) {
+        CGRect wf = objc::send(static_cast<UIView*>(w), sel::frame);
+        r.origin.x -= wf.origin.x;
+        r.origin.y -= wf.origin.y;
+    }
+    return objc::send(self, sel::convertRect_fromView, r, static_cast<UIView*>(nullptr));
+}
+
+bool UIView::Impl::isHidden(UIView* self) { return self->layer_ && self->layer_->isHidden(); }
+
+void UIView::Impl::setHidden(UIView* self, bool h) {
+    if (self->layer_) self->layer_->setHidden(h);
+}
+
+CGFloat UIView::Impl::alpha(UIView* self) { return self->layer_ ? CGFloat(self->layer_->opacity()) : 1.0; }
+
+void UIView::Impl::setAlpha(UIView* self, CGFloat a) {
+    if (self->layer_) self->layer_->setOpacity(float(std::clamp(a, 0.0, 1.0)));
+}
+
+bool UIView::Impl::isOpaque(UIView* self) { return self->layer_ && self->layer_->isOpaque(); }
+
+void UIView::Impl::setOpaque(UIView* self, bool o) {
+    if (self->layer_) self->layer_->setOpaque(o);
+}
+
+bool UIView::Impl::clipsToBounds(UIView* self) { return self->layer_ && self->layer_->masksToBounds(); }
+
+void UIView::Impl::setClipsToBounds(UIView* self, bool c) {
+    if (self->layer_) self->layer_->setMasksToBounds(c);
+}
+
+Ref<UIColor> UIView::Impl::backgroundColor(UIView* self) {
+    CGColor* layerColor = self->layer_ ? self->layer_->backgroundColor() : nullptr;
+    if (!layerColor) return nil;
+    if (self->backgroundColor_ && self->backgroundColor_->CGColor() == layerColor) return self->backgroundColor_;
+    return UIColor::colorWithCGColor(layerColor);
+}
+
+void UIView::Impl::setBackgroundColor(UIView* self, UIColor* c) {
+    self->backgroundColor_ = c;
+    if (self->layer_) {
+        Ref<CGColor> cg = c ? c->CGColor() : nullptr;
+        self->layer_->setBackgroundColor(cg.get());
+    }
+}
+
+long UIView::Impl::contentMode(UIView* self) { return self->contentMode_; }
+
+void UIView::Impl::setContentMode(UIView* self, long m) {
+    self->contentMode_ = m;
+    static const char* gravities[] = {"resize", "resizeAspect", "resizeAspectFill", "resize", "center",
+                                      "bottom", "top", "left", "right", "bottomLeft", "bottomRight",
+                                      "topLeft", "topRight"};
+    if (self->layer_ && m >= 0 && m <= 12) {
+        Ref<NSString> gravity = NSStr(gravities[m]);
+        self->layer_->setContentsGravity(gravity);
+    }
+}
+
+long UIView::Impl::tag(UIView* self) { return self->tag_; }
+
+void UIView::Impl::setTag(UIView* self, long t) { self->tag_ = t; }
+
+bool UIView::Impl::isUserInteractionEnabled(UIView* self) { return self->userInteractionEnabled_; }
+
+void UIView::Impl::setUserInteractionEnabled(UIView* self, bool e) { self->userInteractionEnabled_ = e; }
+
+bool UIView::Impl::isMultipleTouchEnabled(UIView* self) { return self->multipleTouchEnabled_; }
+
+void UIView::Impl::setMultipleTouchEnabled(UIView* self, bool e) { self->multipleTouchEnabled_ = e; }
+
+bool UIView::Impl::isExclusiveTouch(UIView* self) { return self->exclusiveTouch_; }
+
+void UIView::Impl::setExclusiveTouch(UIView* self, bool e) { self->exclusiveTouch_ = e; }
+
+Ref<UIView> UIView::Impl::maskView(UIView* self) { return self->maskView_; }
+
+void UIView::Impl::setMaskView(UIView* self, UIView* m) {
+    self->maskView_ = m;
+    if (self->layer_) self->layer_->setMask(m ? m->layer_.get() : nullptr);
+}
+
+long UIView::Impl::semanticContentAttribute(UIView* self) { return self->semanticContentAttribute_; }
+
+void UIView::Impl::setSemanticContentAttribute(UIView* self, long a) { self->semanticContentAttribute_ = a; }
+
+bool UIView::Impl::autoresizesSubviews(UIView* self) { return self->autoresizesSubviews_; }
+
+void UIView::Impl::setAutoresizesSubviews(UIView* self, bool a) {
+    self->autoresizesSubviews_ = a;
+    uikit::markLayoutDirty(self);
+}
+
+unsigned long UIView::Impl::autoresizingMask(UIView* self) { return self->autoresizingMask_; }
+
+void UIView::Impl::setAutoresizingMask(UIView* self, unsigned long m) {
+    self->autoresizingMask_ = m;
+    uikit::markLayoutDirty(self);
+}
+
+long UIView::Impl::tintAdjustmentMode(UIView* self) {
+    if (self->tintAdjustmentMode_ != UIViewTintAdjustmentModeAutomatic) return self->tintAdjustmentMode_;
+    if (self->superview_) return objc::send(self->superview_, sel::tintAdjustmentMode);
+    return UIViewTintAdjustmentModeNormal;
+}
+
+void UIView::Impl::setTintAdjustmentMode(UIView* self, long m) {
+    long before = objc::send(self, sel::tintAdjustmentMode);
+    self->tintAdjustmentMode_ = m;
+    long after = objc::send(self, sel::tintAdjustmentMode);
+    if (before != after) tintModeChanged(self);
+}
+
+Ref<UIColor> UIView::Impl::tintColor(UIView* self) {
+    if (objc::send(self, sel::tintAdjustmentMode) == UIViewTintAdjustmentModeDimmed)
+        return UIColor::colorWithWhite(0.56, 1);
+    if (self->tintColor_) return self->tintColor_;
+    if (self->superview_) return objc::send(self->superview_, sel::tintColor);
+    return UIColor::systemBlueColor();
+}
+
+void UIView::Impl::setTintColor(UIView* self, UIColor* c) {
+    Ref<UIColor> before = objc::send(self, sel::tintColor);
+    self->tintColor_ = c;
+    Ref<UIColor> after = objc::send(self, sel::tintColor);
+    if (!sameColor(before, after)) tintChanged(self);
+}
+
+void UIView::Impl::tintColorDidChange(UIView*) {}
+
+Ref<UITraitCollection> UIView::Impl::traitCollection(UIView* self) {
+    UIWindow* w = self->windowValue();
+    if (w && static_cast<UIView*>(w) != self) return objc::send(static_cast<UIView*>(w), sel::traitCollection);
+    return UIScreen::mainScreen()->traitCollection();
+}
+
+void UIView::Impl::traitCollectionDidChange(UIView*, UITraitCollection*) {}
+
+bool UIView::Impl::pointInside_withEvent(UIView* self, CGPoint p, UIEvent*) {
+    return CGRectContainsPoint(objc::send(self, sel::bounds), p);
+}
+
+UIView* UIView::Impl::hitTest_withEvent(UIView* self, CGPoint p, UIEvent* e) {
+    if (!self->userInteractionEnabled_ || objc::send(self, sel::isHidden) || objc::send(self, sel::alpha) < double(0.01f))
+        return nullptr;
+    if (!objc::send(self, sel::pointInside_withEvent, p, e)) return nullptr;
+    std::vector<Ref<UIView>> subs = self->subviews_;
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        CGPoint q = objc::send(it->get(), sel::convertPoint_fromView, p, self);
+        if (UIView* hit = objc::send(it->get(), sel::hitTest_withEvent, q, e)) return hit;
+    }
+    return self;
+}
+
+void UIView::Impl::setNeedsDisplay(UIView* self) {
+    if (self->layer_) self->layer_->setNeedsDisplay();
+}
+
+void UIView::Impl::setNeedsDisplayInRect(UIView* self, CGRect) {
+    if (self->layer_) self->layer_->setNeedsDisplay();
+}
+
+void UIView::Impl::drawRect(UIView*, CGRect) {}
+
+bool UIView::Impl::drawViewHierarchyInRect_afterScreenUpdates(UIView* self, CGRect rect, bool after) {
+    if (after) objc::send(self, sel::layoutIfNeeded);
+    CGContextRef ctx = UIGraphicsGetCurrentContext();
+    if (!ctx || !self->layer_) return NO;
+    CGRect b = objc::send(self, sel::bounds);
+    CGContextSaveGState(ctx);
+    CGContextTranslateCTM(ctx, rect.origin.x, rect.origin.y);
+    if (b.size.width > 0 && b.size.height > 0)
+        CGContextScaleCTM(ctx, rect.size.width / b.size.width, rect.size.height / b.size.height);
+    CGContextTranslateCTM(ctx, -b.origin.x, -b.origin.y);
+    UIView::displayLayerTreeIfNeeded(self->layer_);
+    self->layer_->renderInContext(ctx);
+    CGContextRestoreGState(ctx);
+    return YES;
+}
+
+Ref<UIView> UIView::Impl::snapshotViewAfterScreenUpdates(UIView* self, bool after) {
+    if (after) objc::send(self, sel::layoutIfNeeded);
+    CGRect b = objc::send(self, sel::bounds);
+    Ref<UIView> snap = UIView::alloc()->initWithFrame(objc::send(self, sel::frame));
+    CGFloat scale = objc::send(self, sel::contentScaleFactor);
+    UIView::displayLayerTreeIfNeeded(self->layer_);
+    if (Ref<CGImage> image = CALayerRenderToImage(self->layer_, b.size, scale)) {
+        snap->layer_->setContentsScale(scale);
+        objc::send(snap->layer_.get(), CALayer::sel::setContents, static_cast<id>(image.get()));
+    }
+    return snap;
+}
+
+Ref<NSObject> UIView::Impl::actionForLayer_forKey(UIView*, CALayer*, NSString*) { return nil; }
+
+Ref<NSArray> UIView::Impl::gestureRecognizers(UIView* self) {
+    if (!self->gestureRecognizers_ || self->gestureRecognizers_->count() == 0) return nil;
+    return NSArray::arrayWithArray(self->gestureRecognizers_);
+}
+
+void UIView::Impl::setGestureRecognizers(UIView* self, NSArray* a) {
+    self->gestureRecognizers_ = a ? NSMutableArray::arrayWithArray(a) : nullptr;
+}
+
+void UIView::Impl::addGestureRecognizer(UIView* self, id g) {
+    if (!g) return;
+    if (!self->gestureRecognizers_) self->gestureRecognizers_ = NSMutableArray::array();
+    if (self->gestureRecognizers_->indexOfObjectIdenticalTo(g) == NSNotFound) self->gestureRecognizers_->addObject(g);
+}
+
+void UIView::Impl::removeGestureRecognizer(UIView* self, id g) {
+    if (self->gestureRecognizers_ && g) self->gestureRecognizers_->removeObjectIdenticalTo(g);
+}
+
+CGRect UIView::Impl::accessibilityFrame(UIView* self) {
+    if (UIAccessibilityHasStoredFrame(self)) {
+        IMP base = objc::lookUpImp(NSObject::class_(), sel::accessibilityFrame.sel());
+        return objc::Imp<CGRect()>(base)(self, sel::accessibilityFrame.sel());
+    }
+    CGRect b = objc::send(self, sel::bounds);
+    return objc::send(self, sel::convertRect_toCoordinateSpace, b, static_cast<id>(UIScreen::mainScreen()));
+}
+
+Ref<NSObject> UIView::Impl::_viewDelegate(UIView* self) { return self->viewDelegate_.lock(); }
+
+void UIView::Impl::_setViewDelegate(UIView* self, id vc) { self->viewDelegate_ = static_cast<NSObject*>(vc); }
+
+Ref<NSString> UIView::Impl::recursiveDescription(UIView* self) {
+    std::string out;
+    describeTree(self, 0, out);
+    if (!out.empty()) out.pop_back();
+    return NSStr(out);
+}
+
+Ref<NSString> UIView::Impl::description(UIView* self) {
+    CGRect f = objc::send(self, sel::frame);
+    std::string s = "<" + std::string(objc::class_getName(objc::object_getClass(self))) + ": " +
+                    objc::pointerText(self) + "; frame = (" + num(f.origin.x) + " " + num(f.origin.y) + "; " +
+                    num(f.size.width) + " " + num(f.size.height) + ")";
+    CALayer* l = self->layer_.get();
+    if (l && l->masksToBounds()) s += "; clipsToBounds = YES";
+    if (l && l->isHidden()) s += "; hidden = YES";
+    if (l && l->opacity() != 1) s += "; alpha = " + num(l->opacity());
+    if (l && !l->isOpaque()) s += "; opaque = NO";
+    if (self->autoresizingMask_) s += "; autoresize = " + autoresizeText(self->autoresizingMask_);
+    if (!self->userInteractionEnabled_) s += "; userInteractionEnabled = NO";
+    if (self->tag_) s += "; tag = " + std::to_string(self->tag_);
+    if (self->gestureRecognizers_ && self->gestureRecognizers_->count())
+        s += "; gestureRecognizers = <NSArray: " + objc::pointerText(self->gestureRecognizers_.get()) + ">";
+    Ref<UIColor> bg = objc::send(self, sel::backgroundColor);
+    if (bg) s += "; backgroundColor = " + bg->description()->utf8();
+    s += "; layer = <" + std::string(l ? objc::class_getName(l->isa) : "CALayer") + ": " + objc::pointerText(l) +
+         ">>";
+    return NSStr(s);
+}
+
+// The index of a subview, or -1.
+static long indexOfSubview(UIView* self, UIView* v) {
+    const auto& subs = self->subviewsValue();
+    for (size_t i = 0; i < subs.size(); ++i)
+        if (subs[i].get() == v) return long(i);
+    return -1;
+}
+
+void UIView::Impl::insertSubview_aboveSubview(UIView* self, UIView* v, UIView* sibling) {
+    long i = indexOfSubview(self, sibling);
+    insertSubview(self, v, i < 0 ? self->subviews_.size() : size_t(i + 1));
+}
+
+void UIView::Impl::insertSubview_belowSubview(UIView* self, UIView* v, UIView* sibling) {
+    long i = indexOfSubview(self, sibling);
+    insertSubview(self, v, i < 0 ? self->subviews_.size() : size_t(i));
+}
+
+void UIView::Impl::bringSubviewToFront(UIView* self, UIView* v) {
+    if (indexOfSubview(self, v) >= 0) insertSubview(self, v, self->subviews_.size());
+}
+
+void UIView::Impl::sendSubviewToBack(UIView* self, UIView* v) {
+    if (indexOfSubview(self, v) >= 0) insertSubview(self, v, 0);
+}
+
+// Conversions go through the layers; a nil view means the window (the top view without one).
+static CALayer* conversionTarget(UIView* self, UIView* v) {
+    if (v) return v->layerValue();
+    UIView* w = self->windowValue();
+    return w ? w->layerValue() : self->rootView()->layerValue();
+}
+
+CGPoint UIView::Impl::convertPoint_toView(UIView* self, CGPoint p, UIView* v) {
+    if (!self->layer_) return p;
+    return self->layer_->convertPointToLayer(p, conversionTarget(self, v));
+}
+
+CGPoint UIView::Impl::convertPoint_fromView(UIView* self, CGPoint p, UIView* v) {
+    if (!self->layer_) return p;
+    return self->layer_->convertPointFromLayer(p, conversionTarget(self, v));
+}
+
+CGRect UIView::Impl::convertRect_toView(UIView* self, CGRect r, UIView* v) {
+    if (!self->layer_) return r;
+    return self->layer_->convertRectToLayer(r, conversionTarget(self, v));
+}
+
+CGRect UIView::Impl::convertRect_fromView(UIView* self, CGRect r, UIView* v) {
+    if (!self->layer_) return r;
+    return self->layer_->convertRectFromLayer(r, conversionTarget(self, v));
+}
+
+// The tables --------------------------------------------------------------------------------------
+
+void UIView::Impl::registerCreation(Class cls) {
+    objc::methods(cls, {
+        // Class methods.
+        OBJC_CLASS_METHOD(layerClass),
+        OBJC_CLASS_METHOD(requiresConstraintBasedLayout),
+        OBJC_CLASS_METHOD(areAnimationsEnabled),
+        OBJC_CLASS_METHOD(setAnimationsEnabled),
+        OBJC_CLASS_METHOD(animateWithDuration_animations),
+        OBJC_CLASS_METHOD(animateWithDuration_animations_completion),
+        OBJC_CLASS_METHOD(performWithoutAnimation),
+        // Initialisers.
+        OBJC_METHOD(initWithFrame),
+        OBJC_METHOD(init),
+        OBJC_METHOD(initWithCoder),
+        OBJC_METHOD(layer),
+        // Responder chain: the view's controller (when it is a controller's root view), then the superview.
+        OBJC_METHOD(nextResponder),
+    });
+}
+
+void UIView::Impl::registerHierarchy(Class cls) {
+    objc::methods(cls, {
+        OBJC_METHOD(superview),
+        OBJC_METHOD(subviews),
+        OBJC_METHOD(window),
+        OBJC_METHOD(addSubview),
+        OBJC_METHOD(insertSubview_atIndex),
+        OBJC_METHOD(insertSubview_aboveSubview),
+        OBJC_METHOD(insertSubview_belowSubview),
+        OBJC_METHOD(bringSubviewToFront),
+        OBJC_METHOD(sendSubviewToBack),
+        OBJC_METHOD(exchangeSubviewAtIndex_withSubviewAtIndex),
+        OBJC_METHOD(removeFromSuperview),
+        OBJC_METHOD(isDescendantOfView),
+        OBJC_METHOD(viewWithTag),
+        OBJC_METHOD(didAddSubview),
+        OBJC_METHOD(willRemoveSubview),
+        OBJC_METHOD(willMoveToSuperview),
+        OBJC_METHOD(didMoveToSuperview),
+        OBJC_METHOD(willMoveToWindow),
+        OBJC_METHOD(didMoveToWindow),
+    });
+}
+
+void UIView::Impl::registerGeometry(Class cls) {
+    objc::methods(cls, {
+        OBJC_METHOD(frame),
+        OBJC_METHOD(setFrame),
+        OBJC_METHOD(bounds),
+        OBJC_METHOD(setBounds),
+        OBJC_METHOD(center),
+        OBJC_METHOD(setCenter),
+        OBJC_METHOD(transform),
+        OBJC_METHOD(setTransform),
+        OBJC_METHOD(contentScaleFactor),
+        OBJC_METHOD(setContentScaleFactor),
+        OBJC_METHOD(convertPoint_toView),
+        OBJC_METHOD(convertPoint_fromView),
+        OBJC_METHOD(convertRect_toView),
+        OBJC_METHOD(convertRect_fromView),
+        // Coordinate spaces: views, or the screen (whose space holds the windows' frames).
+        OBJC_METHOD(convertRect_toCoordinateSpace),
+        OBJC_METHOD(convertRect_fromCoordinateSpace),
+    });
+}
+
+void UIView::Impl::registerAppearance(Class cls) {
+    objc::methods(cls, {
+        OBJC_METHOD(isHidden),
+        OBJC_METHOD(setHidden),
+        OBJC_METHOD(alpha),
+        OBJC_METHOD(setAlpha),
+        OBJC_METHOD(isOpaque),
+        OBJC_METHOD(setOpaque),
+        OBJC_METHOD(clipsToBounds),
+        OBJC_METHOD(setClipsToBounds),
+        // The colour lives in the layer: a colour set on the layer directly reads back here.
+        OBJC_METHOD(backgroundColor),
+        OBJC_METHOD(setBackgroundColor),
+        OBJC_METHOD(contentMode),
+        OBJC_METHOD(setContentMode),
+        OBJC_METHOD(tag),
+        OBJC_METHOD(setTag),
+        OBJC_METHOD(isUserInteractionEnabled),
+        OBJC_METHOD(setUserInteractionEnabled),
+        OBJC_METHOD(isMultipleTouchEnabled),
+        OBJC_METHOD(setMultipleTouchEnabled),
+        OBJC_METHOD(isExclusiveTouch),
+        OBJC_METHOD(setExclusiveTouch),
+        OBJC_METHOD(maskView),
+        OBJC_METHOD(setMaskView),
+        OBJC_METHOD(semanticContentAttribute),
+        OBJC_METHOD(setSemanticContentAttribute),
+        OBJC_METHOD(autoresizesSubviews),
+        OBJC_METHOD(setAutoresizesSubviews),
+        OBJC_METHOD(autoresizingMask),
+        OBJC_METHOD(setAutoresizingMask),
+        // Tint.
+        OBJC_METHOD(tintAdjustmentMode),
+        OBJC_METHOD(setTintAdjustmentMode),
+        OBJC_METHOD(tintColor),
+        OBJC_METHOD(setTintColor),
+        OBJC_METHOD(tintColorDidChange),
+        // Traits: the window's (its scene's, else the screen's).
+        OBJC_METHOD(traitCollection),
+        OBJC_METHOD(traitCollectionDidChange),
+    });
+}
+
+void UIView::Impl::registerDrawingAndEvents(Class cls) {
+    objc::methods(cls, {
+        // Hit-testing.
+        OBJC_METHOD(pointInside_withEvent),
+        OBJC_METHOD(hitTest_withEvent),
+        // Drawing.
+        OBJC_METHOD(setNeedsDisplay),
+        OBJC_METHOD(setNeedsDisplayInRect),
+        OBJC_METHOD(drawRect),
+        objc::method<&Impl::displayLayer>(CALayer::sel::displayLayer),
+        OBJC_METHOD(drawViewHierarchyInRect_afterScreenUpdates),
+        OBJC_METHOD(snapshotViewAfterScreenUpdates),
+        // Layer delegate: no implicit actions.
+        objc::method<&Impl::actionForLayer_forKey>(CALayer::sel::actionForLayer_forKey),
+        // Gesture recognisers (stored).
+        OBJC_METHOD(gestureRecognizers),
+        OBJC_METHOD(setGestureRecognizers),
+        OBJC_METHOD(addGestureRecognizer),
+        OBJC_METHOD(removeGestureRecognizer),
+        // Accessibility: the frame in screen coordinates unless one was set.
+        OBJC_METHOD(accessibilityFrame),
+        // Private keys.
+        OBJC_METHOD(_viewDelegate),
+        OBJC_METHOD(_setViewDelegate),
+        OBJC_METHOD(recursiveDescription),
+        // Description.
+        OBJC_METHOD(description),
+    });
+}
 
 OBJC_IMPLEMENTATION(UIView) {
-    uikit::registerLayoutMethods(cls);
-    // Class methods ----------------------------------------------------------------------------
-    objc::addClassMethod(cls, sel::layerClass, [](id) { return CALayer::class_(); });
-    objc::addClassMethod(cls, sel::requiresConstraintBasedLayout, [](id) { return NO; });
-    objc::addClassMethod(cls, sel::areAnimationsEnabled, [](id) { return gAnimationsEnabled; });
-    objc::addClassMethod(cls, sel::setAnimationsEnabled, [](id, bool e) { gAnimationsEnabled = e; });
-    objc::addClassMethod(cls, sel::animateWithDuration_animations, [](id, double, std::function<void()> a) {
-        if (a) a();
-    });
-    objc::addClassMethod(cls, sel::animateWithDuration_animations_completion,
-                         [](id, double, std::function<void()> a, std::function<void(bool)> done) {
-                             if (a) a();
-                             // There is no animation: the changes are in place now, and the
-                             // completion runs once, finished, on the next turn of the main queue.
-                             if (done)
-                                 dispatch_async(dispatch_get_main_queue(), [done = std::move(done)] { done(YES); });
-                         });
-    objc::addClassMethod(cls, sel::performWithoutAnimation, [](id, std::function<void()> a) {
-        if (a) a();
-    });
-
-    // Initialisers -----------------------------------------------------------------------------
-    objc::addMethod(cls, sel::initWithFrame, [](UIView* self, CGRect frame) -> Ref<UIView> {
-        Ref<NSObject> r = objc::sendSuper(self, UIView::class_(), NSObject::sel::init);
-        if (!r) return nil;
-        makeLayer(self);
-        objc::send(self, sel::setFrame, frame);
-        return Ref<UIView>(self);
-    });
-    objc::addMethod(cls, NSObject::sel::init,
-                    [](UIView* self) -> Ref<NSObject> { return objc::send(self, sel::initWithFrame, CGRectZero); });
-    objc::addMethod(cls, sel::initWithCoder, [](UIView* self, NSCoder* coder) -> Ref<UIView> {
-        Ref<NSObject> r = objc::sendSuper(self, UIView::class_(), NSObject::sel::init);
-        if (!r) return nil;
-        makeLayer(self);
-        if (coder) {
-            if (auto v = objc::dyn<NSValue>(coder->decodeObjectForKey("UIFrame"_ns)))
-                objc::send(self, sel::setFrame, v->value<CGRect>());
-            if (coder->containsValueForKey("UITag"_ns)) self->tag_ = coder->decodeIntegerForKey("UITag"_ns);
-            if (coder->containsValueForKey("UIHidden"_ns))
-                objc::send(self, sel::setHidden, coder->decodeBoolForKey("UIHidden"_ns));
-            if (coder->containsValueForKey("UIAlpha"_ns))
-                objc::send(self, sel::setAlpha, coder->decodeDoubleForKey("UIAlpha"_ns));
-            if (auto c = objc::dyn<UIColor>(coder->decodeObjectForKey("UIBackgroundColor"_ns)))
-                objc::send(self, sel::setBackgroundColor, c.get());
-        }
-        return Ref<UIView>(self);
-    });
-    objc::addMethod(cls, sel::layer, [](UIView* self) { return self->layer_.get(); });
-
-    // Responder chain: the view's controller (when it is a controller's root view), then the superview.
-    objc::addMethod(cls, UIResponder::sel::nextResponder, [](UIView* self) -> Ref<UIResponder> {
-        if (Ref<NSObject> vc = self->viewDelegate_.lock())
-            if (auto* r = objc::dyn<UIResponder>(vc.get())) return Ref<UIResponder>(r);
-        return Ref<UIResponder>(self->superview_);
-    });
-
-    // Hierarchy --------------------------------------------------------------------------------
-    objc::addMethod(cls, sel::superview, [](UIView* self) { return self->superview_; });
-    objc::addMethod(cls, sel::subviews, [](UIView* self) -> Ref<NSArray> {
-        NSArray::Items items(self->subviews_.begin(), self->subviews_.end());
-        return NSArray::arrayWithVector(std::move(items));
-    });
-    objc::addMethod(cls, sel::window, [](UIView* self) -> UIView* { return self->windowValue(); });
-    objc::addMethod(cls, sel::addSubview, [](UIView* self, UIView* v) {
-        if (v) insertSubview(self, v, self->subviews_.size());
-    });
-    objc::addMethod(cls, sel::insertSubview_atIndex, [](UIView* self, UIView* v, long i) {
-        insertSubview(self, v, size_t(std::max(0L, i)));
-    });
-    auto indexOf = [](UIView* self, UIView* v) -> long {
-        for (size_t i = 0; i < self->subviews_.size(); ++i)
-            if (self->subviews_[i].get() == v) return long(i);
-        return -1;
-    };
-    objc::addMethod(cls, sel::insertSubview_aboveSubview, [indexOf](UIView* self, UIView* v, UIView* sibling) {
-        long i = indexOf(self, sibling);
-        insertSubview(self, v, i < 0 ? self->subviews_.size() : size_t(i + 1));
-    });
-    objc::addMethod(cls, sel::insertSubview_belowSubview, [indexOf](UIView* self, UIView* v, UIView* sibling) {
-        long i = indexOf(self, sibling);
-        insertSubview(self, v, i < 0 ? self->subviews_.size() : size_t(i));
-    });
-    objc::addMethod(cls, sel::bringSubviewToFront, [indexOf](UIView* self, UIView* v) {
-        if (indexOf(self, v) >= 0) insertSubview(self, v, self->subviews_.size());
-    });
-    objc::addMethod(cls, sel::sendSubviewToBack, [indexOf](UIView* self, UIView* v) {
-        if (indexOf(self, v) >= 0) insertSubview(self, v, 0);
-    });
-    objc::addMethod(cls, sel::exchangeSubviewAtIndex_withSubviewAtIndex, [](UIView* self, long a, long b) {
-        long n = long(self->subviews_.size());
-        if (a < 0 || b < 0 || a >= n || b >= n || a == b) return;
-        std::swap(self->subviews_[size_t(a)], self->subviews_[size_t(b)]);
-        for (auto& s : self->subviews_)
-            if (s->layer_ && self->layer_) self->layer_->addSublayer(s->layer_);
-    });
-    objc::addMethod(cls, sel::removeFromSuperview, [](UIView* self) {
-        UIView* sup = self->superview_;
-        if (!sup) return;
-        Ref<UIView> keep(self);
-        UIWindow* oldWindow = self->windowValue();
-        objc::send(self, sel::willMoveToSuperview, static_cast<UIView*>(nullptr));
-        if (oldWindow) {
-            willMoveToWindowRecursive(self, nullptr);
-            resignFirstResponderInside(self);
-        }
-        objc::send(sup, sel::willRemoveSubview, self);
-        auto& subs = sup->subviews_;
-        subs.erase(std::remove_if(subs.begin(), subs.end(), [&](const Ref<UIView>& s) { return s.get() == self; }),
-                   subs.end());
-        self->superview_ = nullptr;
-        if (self->layer_) self->layer_->removeFromSuperlayer();
-        uikit::dropConstraintsLeavingWith(self, sup);
-        uikit::markLayoutDirty(sup);
-        objc::send(sup, sel::setNeedsLayout);
-        if (oldWindow) didMoveToWindowRecursive(self);
-        objc::send(self, sel::didMoveToSuperview);
-    });
-    objc::addMethod(cls, sel::isDescendantOfView, [](UIView* self, UIView* v) {
-        if (!v) return NO;
-        for (UIView* s = self; s; s = s->superview_)
-            if (s == v) return YES;
-        return NO;
-    });
-    objc::addMethod(cls, sel::viewWithTag, [](UIView* self, long tag) -> UIView* {
-        if (self->tag_ == tag) return self;
-        for (auto& s : self->subviews_)
-            if (UIView* found = objc::send(s.get(), sel::viewWithTag, tag)) return found;
-        return nullptr;
-    });
-    objc::addMethod(cls, sel::didAddSubview, [](UIView*, UIView*) {});
-    objc::addMethod(cls, sel::willRemoveSubview, [](UIView*, UIView*) {});
-    objc::addMethod(cls, sel::willMoveToSuperview, [](UIView*, UIView*) {});
-    objc::addMethod(cls, sel::didMoveToSuperview, [](UIView*) {});
-    objc::addMethod(cls, sel::willMoveToWindow, [](UIView*, UIView*) {});
-    objc::addMethod(cls, sel::didMoveToWindow, [](UIView*) {});
-
-    // Geometry ---------------------------------------------------------------------------------
-    objc::addMethod(cls, sel::frame, [](UIView* self) { return self->layer_ ? self->layer_->frame() : CGRectZero; });
-    objc::addMethod(cls, sel::setFrame, [](UIView* self, CGRect f) {
-        if (!self->layer_) return;
-        CGSize old = self->layer_->p.bounds.size;
-        self->layer_->setFrame(f);
-        CGSize now = self->layer_->p.bounds.size;
-        uikit::markLayoutDirty(self);
-        if (old != now) boundsSizeChanged(self, old);
-    });
-    objc::addMethod(cls, sel::bounds, [](UIView* self) { return self->layer_ ? self->layer_->bounds() : CGRectZero; });
-    objc::addMethod(cls, sel::setBounds, [](UIView* self, CGRect b) {
-        if (!self->layer_) return;
-        CGSize old = self->layer_->p.bounds.size;
-        self->layer_->setBounds(b);
-        CGSize now = self->layer_->p.bounds.size;
-        uikit::markLayoutDirty(self);
-        if (old != now) boundsSizeChanged(self, old);
-    });
-    objc::addMethod(cls, sel::center, [](UIView* self) { return self->layer_ ? self->layer_->position() : CGPointZero; });
-    objc::addMethod(cls, sel::setCenter, [](UIView* self, CGPoint c) {
-        if (!self->layer_) return;
-        self->layer_->setPosition(c);
-        uikit::markLayoutDirty(self);
-    });
-    objc::addMethod(cls, sel::transform, [](UIView* self) {
-        return self->layer_ ? self->layer_->affineTransform() : CGAffineTransformIdentity;
-    });
-    objc::addMethod(cls, sel::setTransform, [](UIView* self, CGAffineTransform t) {
-        if (self->layer_) self->layer_->setAffineTransform(t);
-    });
-    objc::addMethod(cls, sel::contentScaleFactor, [](UIView* self) {
-        return self->contentScaleFactor_ > 0 ? self->contentScaleFactor_ : UIScreen::deviceProfile().scale;
-    });
-    objc::addMethod(cls, sel::setContentScaleFactor, [](UIView* self, CGFloat s) {
-        self->contentScaleFactor_ = s;
-        if (self->layer_ && s > 0) self->layer_->setContentsScale(s);
-    });
-
-    // Conversions go through the layers; a nil view means the window (the top view without one).
-    auto target = [](UIView* self, UIView* v) -> CALayer* {
-        if (v) return v->layer_.get();
-        UIView* w = self->windowValue();
-        return w ? w->layer_.get() : self->rootView()->layer_.get();
-    };
-    objc::addMethod(cls, sel::convertPoint_toView, [target](UIView* self, CGPoint p, UIView* v) {
-        if (!self->layer_) return p;
-        return self->layer_->convertPointToLayer(p, target(self, v));
-    });
-    objc::addMethod(cls, sel::convertPoint_fromView, [target](UIView* self, CGPoint p, UIView* v) {
-        if (!self->layer_) return p;
-        return self->layer_->convertPointFromLayer(p, target(self, v));
-    });
-    objc::addMethod(cls, sel::convertRect_toView, [target](UIView* self, CGRect r, UIView* v) {
-        if (!self->layer_) return r;
-        return self->layer_->convertRectToLayer(r, target(self, v));
-    });
-    objc::addMethod(cls, sel::convertRect_fromView, [target](UIView* self, CGRect r, UIView* v) {
-        if (!self->layer_) return r;
-        return self->layer_->convertRectFromLayer(r, target(self, v));
-    });
-    // Coordinate spaces: views, or the screen (whose space holds the windows' frames).
-    objc::addMethod(cls, sel::convertRect_toCoordinateSpace, [](UIView* self, CGRect r, id space) {
-        if (auto* v = objc::dyn<UIView>(space)) return objc::send(self, sel::convertRect_toView, r, v);
-        CGRect inWindow = objc::send(self, sel::convertRect_toView, r, static_cast<UIView*>(nullptr));
-        if (UIWindow* w = self->windowValue()) {
-            CGRect wf = objc::send(static_cast<UIView*>(w), sel::frame);
-            inWindow.origin.x += wf.origin.x;
-            inWindow.origin.y += wf.origin.y;
-        }
-        return inWindow;
-    });
-    objc::addMethod(cls, sel::convertRect_fromCoordinateSpace, [](UIView* self, CGRect r, id space) {
-        if (auto* v = objc::dyn<UIView>(space)) return objc::send(self, sel::convertRect_fromView, r, v);
-        if (UIWindow* w = self->windowValue()) {
-            CGRect wf = objc::send(static_cast<UIView*>(w), sel::frame);
-            r.origin.x -= wf.origin.x;
-            r.origin.y -= wf.origin.y;
-        }
-        return objc::send(self, sel::convertRect_fromView, r, static_cast<UIView*>(nullptr));
-    });
-
-    // Appearance -------------------------------------------------------------------------------
-    objc::addMethod(cls, sel::isHidden, [](UIView* self) { return self->layer_ && self->layer_->isHidden(); });
-    objc::addMethod(cls, sel::setHidden, [](UIView* self, bool h) {
-        if (self->layer_) self->layer_->setHidden(h);
-    });
-    objc::addMethod(cls, sel::alpha, [](UIView* self) { return self->layer_ ? CGFloat(self->layer_->opacity()) : 1.0; });
-    objc::addMethod(cls, sel::setAlpha, [](UIView* self, CGFloat a) {
-        if (self->layer_) self->layer_->setOpacity(float(std::clamp(a, 0.0, 1.0)));
-    });
-    objc::addMethod(cls, sel::isOpaque, [](UIView* self) { return self->layer_ && self->layer_->isOpaque(); });
-    objc::addMethod(cls, sel::setOpaque, [](UIView* self, bool o) {
-        if (self->layer_) self->layer_->setOpaque(o);
-    });
-    objc::addMethod(cls, sel::clipsToBounds, [](UIView* self) { return self->layer_ && self->layer_->masksToBounds(); });
-    objc::addMethod(cls, sel::setClipsToBounds, [](UIView* self, bool c) {
-        if (self->layer_) self->layer_->setMasksToBounds(c);
-    });
-    // The colour lives in the layer: a colour set on the layer directly reads back here.
-    objc::addMethod(cls, sel::backgroundColor, [](UIView* self) -> Ref<UIColor> {
-        CGColor* layerColor = self->layer_ ? self->layer_->backgroundColor() : nullptr;
-        if (!layerColor) return nil;
-        if (self->backgroundColor_ && self->backgroundColor_->CGColor() == layerColor) return self->backgroundColor_;
-        return UIColor::colorWithCGColor(layerColor);
-    });
-    objc::addMethod(cls, sel::setBackgroundColor, [](UIView* self, UIColor* c) {
-        self->backgroundColor_ = c;
-        if (self->layer_) {
-            Ref<CGColor> cg = c ? c->CGColor() : nullptr;
-            self->layer_->setBackgroundColor(cg.get());
-        }
-    });
-    objc::addMethod(cls, sel::contentMode, [](UIView* self) { return self->contentMode_; });
-    objc::addMethod(cls, sel::setContentMode, [](UIView* self, long m) {
-        self->contentMode_ = m;
-        static const char* gravities[] = {"resize", "resizeAspect", "resizeAspectFill", "resize", "center",
-                                          "bottom", "top", "left", "right", "bottomLeft", "bottomRight",
-                                          "topLeft", "topRight"};
-        if (self->layer_ && m >= 0 && m <= 12) {
-            Ref<NSString> gravity = NSStr(gravities[m]);
-            self->layer_->setContentsGravity(gravity);
-        }
-    });
-    objc::addMethod(cls, sel::tag, [](UIView* self) { return self->tag_; });
-    objc::addMethod(cls, sel::setTag, [](UIView* self, long t) { self->tag_ = t; });
-    objc::addMethod(cls, sel::isUserInteractionEnabled, [](UIView* self) { return self->userInteractionEnabled_; });
-    objc::addMethod(cls, sel::setUserInteractionEnabled, [](UIView* self, bool e) { self->userInteractionEnabled_ = e; });
-    objc::addMethod(cls, sel::isMultipleTouchEnabled, [](UIView* self) { return self->multipleTouchEnabled_; });
-    objc::addMethod(cls, sel::setMultipleTouchEnabled, [](UIView* self, bool e) { self->multipleTouchEnabled_ = e; });
-    objc::addMethod(cls, sel::isExclusiveTouch, [](UIView* self) { return self->exclusiveTouch_; });
-    objc::addMethod(cls, sel::setExclusiveTouch, [](UIView* self, bool e) { self->exclusiveTouch_ = e; });
-    objc::addMethod(cls, sel::maskView, [](UIView* self) { return self->maskView_; });
-    objc::addMethod(cls, sel::setMaskView, [](UIView* self, UIView* m) {
-        self->maskView_ = m;
-        if (self->layer_) self->layer_->setMask(m ? m->layer_.get() : nullptr);
-    });
-    objc::addMethod(cls, sel::semanticContentAttribute, [](UIView* self) { return self->semanticContentAttribute_; });
-    objc::addMethod(cls, sel::setSemanticContentAttribute, [](UIView* self, long a) { self->semanticContentAttribute_ = a; });
-    objc::addMethod(cls, sel::autoresizesSubviews, [](UIView* self) { return self->autoresizesSubviews_; });
-    objc::addMethod(cls, sel::setAutoresizesSubviews, [](UIView* self, bool a) {
-        self->autoresizesSubviews_ = a;
-        uikit::markLayoutDirty(self);
-    });
-    objc::addMethod(cls, sel::autoresizingMask, [](UIView* self) { return self->autoresizingMask_; });
-    objc::addMethod(cls, sel::setAutoresizingMask, [](UIView* self, unsigned long m) {
-        self->autoresizingMask_ = m;
-        uikit::markLayoutDirty(self);
-    });
-
-    // Tint -------------------------------------------------------------------------------------
-    objc::addMethod(cls, sel::tintAdjustmentMode, [](UIView* self) -> long {
-        if (self->tintAdjustmentMode_ != UIViewTintAdjustmentModeAutomatic) return self->tintAdjustmentMode_;
-        if (self->superview_) return objc::send(self->superview_, sel::tintAdjustmentMode);
-        return UIViewTintAdjustmentModeNormal;
-    });
-    objc::addMethod(cls, sel::setTintAdjustmentMode, [](UIView* self, long m) {
-        long before = objc::send(self, sel::tintAdjustmentMode);
-        self->tintAdjustmentMode_ = m;
-        long after = objc::send(self, sel::tintAdjustmentMode);
-        if (before != after) tintModeChanged(self);
-    });
-    objc::addMethod(cls, sel::tintColor, [](UIView* self) -> Ref<UIColor> {
-        if (objc::send(self, sel::tintAdjustmentMode) == UIViewTintAdjustmentModeDimmed)
-            return UIColor::colorWithWhite(0.56, 1);
-        if (self->tintColor_) return self->tintColor_;
-        if (self->superview_) return objc::send(self->superview_, sel::tintColor);
-        return UIColor::systemBlueColor();
-    });
-    objc::addMethod(cls, sel::setTintColor, [](UIView* self, UIColor* c) {
-        Ref<UIColor> before = objc::send(self, sel::tintColor);
-        self->tintColor_ = c;
-        Ref<UIColor> after = objc::send(self, sel::tintColor);
-        if (!sameColor(before, after)) tintChanged(self);
-    });
-    objc::addMethod(cls, sel::tintColorDidChange, [](UIView*) {});
-
-    // Traits: the window's (its scene's, else the screen's).
-    objc::addMethod(cls, sel::traitCollection, [](UIView* self) -> Ref<UITraitCollection> {
-        UIWindow* w = self->windowValue();
-        if (w && static_cast<UIView*>(w) != self) return objc::send(static_cast<UIView*>(w), sel::traitCollection);
-        return UIScreen::mainScreen()->traitCollection();
-    });
-    objc::addMethod(cls, sel::traitCollectionDidChange, [](UIView*, UITraitCollection*) {});
-
-    // Hit-testing ------------------------------------------------------------------------------
-    objc::addMethod(cls, sel::pointInside_withEvent, [](UIView* self, CGPoint p, UIEvent*) {
-        return CGRectContainsPoint(objc::send(self, sel::bounds), p);
-    });
-    objc::addMethod(cls, sel::hitTest_withEvent, [](UIView* self, CGPoint p, UIEvent* e) -> UIView* {
-        if (!self->userInteractionEnabled_ || objc::send(self, sel::isHidden) || objc::send(self, sel::alpha) < double(0.01f))
-            return nullptr;
-        if (!objc::send(self, sel::pointInside_withEvent, p, e)) return nullptr;
-        std::vector<Ref<UIView>> subs = self->subviews_;
-        for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
-            CGPoint q = objc::send(it->get(), sel::convertPoint_fromView, p, self);
-            if (UIView* hit = objc::send(it->get(), sel::hitTest_withEvent, q, e)) return hit;
-        }
-        return self;
-    });
-
-    // Drawing ----------------------------------------------------------------------------------
-    objc::addMethod(cls, sel::setNeedsDisplay, [](UIView* self) {
-        if (self->layer_) self->layer_->setNeedsDisplay();
-    });
-    objc::addMethod(cls, sel::setNeedsDisplayInRect, [](UIView* self, CGRect) {
-        if (self->layer_) self->layer_->setNeedsDisplay();
-    });
-    objc::addMethod(cls, sel::drawRect, [](UIView*, CGRect) {});
-    objc::methods(cls, {objc::method<&Impl::displayLayer>(CALayer::sel::displayLayer)});
-    objc::addMethod(cls, sel::drawViewHierarchyInRect_afterScreenUpdates, [](UIView* self, CGRect rect, bool after) {
-        if (after) objc::send(self, sel::layoutIfNeeded);
-        CGContextRef ctx = UIGraphicsGetCurrentContext();
-        if (!ctx || !self->layer_) return NO;
-        CGRect b = objc::send(self, sel::bounds);
-        CGContextSaveGState(ctx);
-        CGContextTranslateCTM(ctx, rect.origin.x, rect.origin.y);
-        if (b.size.width > 0 && b.size.height > 0)
-            CGContextScaleCTM(ctx, rect.size.width / b.size.width, rect.size.height / b.size.height);
-        CGContextTranslateCTM(ctx, -b.origin.x, -b.origin.y);
-        UIView::displayLayerTreeIfNeeded(self->layer_);
-        self->layer_->renderInContext(ctx);
-        CGContextRestoreGState(ctx);
-        return YES;
-    });
-    objc::addMethod(cls, sel::snapshotViewAfterScreenUpdates, [](UIView* self, bool after) -> Ref<UIView> {
-        if (after) objc::send(self, sel::layoutIfNeeded);
-        CGRect b = objc::send(self, sel::bounds);
-        Ref<UIView> snap = UIView::alloc()->initWithFrame(objc::send(self, sel::frame));
-        CGFloat scale = objc::send(self, sel::contentScaleFactor);
-        UIView::displayLayerTreeIfNeeded(self->layer_);
-        if (Ref<CGImage> image = CALayerRenderToImage(self->layer_, b.size, scale)) {
-            snap->layer_->setContentsScale(scale);
-            objc::send(snap->layer_.get(), CALayer::sel::setContents, static_cast<id>(image.get()));
-        }
-        return snap;
-    });
-
-    // Layer delegate: no implicit actions.
-    objc::addMethod(cls, CALayer::sel::actionForLayer_forKey,
-                    [](UIView*, CALayer*, NSString*) -> Ref<NSObject> { return nil; });
-
-    // Gesture recognisers (stored) -------------------------------------------------------------
-    objc::addMethod(cls, sel::gestureRecognizers, [](UIView* self) -> Ref<NSArray> {
-        if (!self->gestureRecognizers_ || self->gestureRecognizers_->count() == 0) return nil;
-        return NSArray::arrayWithArray(self->gestureRecognizers_);
-    });
-    objc::addMethod(cls, sel::setGestureRecognizers, [](UIView* self, NSArray* a) {
-        self->gestureRecognizers_ = a ? NSMutableArray::arrayWithArray(a) : nullptr;
-    });
-    objc::addMethod(cls, sel::addGestureRecognizer, [](UIView* self, id g) {
-        if (!g) return;
-        if (!self->gestureRecognizers_) self->gestureRecognizers_ = NSMutableArray::array();
-        if (self->gestureRecognizers_->indexOfObjectIdenticalTo(g) == NSNotFound) self->gestureRecognizers_->addObject(g);
-    });
-    objc::addMethod(cls, sel::removeGestureRecognizer, [](UIView* self, id g) {
-        if (self->gestureRecognizers_ && g) self->gestureRecognizers_->removeObjectIdenticalTo(g);
-    });
-
-    // Accessibility: the frame in screen coordinates unless one was set.
-    objc::addMethod(cls, sel::accessibilityFrame, [](UIView* self) -> CGRect {
-        if (UIAccessibilityHasStoredFrame(self)) {
-            IMP base = objc::lookUpImp(NSObject::class_(), sel::accessibilityFrame.sel());
-            return objc::Imp<CGRect()>(base)(self, sel::accessibilityFrame.sel());
-        }
-        CGRect b = objc::send(self, sel::bounds);
-        return objc::send(self, sel::convertRect_toCoordinateSpace, b, static_cast<id>(UIScreen::mainScreen()));
-    });
-
-    // Private keys -----------------------------------------------------------------------------
-    objc::addMethod(cls, sel::_viewDelegate, [](UIView* self) { return self->viewDelegate_.lock(); });
-    objc::addMethod(cls, sel::_setViewDelegate,
-                    [](UIView* self, id vc) { self->viewDelegate_ = static_cast<NSObject*>(vc); });
-    objc::addMethod(cls, sel::recursiveDescription, [](UIView* self) -> Ref<NSString> {
-        std::string out;
-        describeTree(self, 0, out);
-        if (!out.empty()) out.pop_back();
-        return NSStr(out);
-    });
-
-    // Description ------------------------------------------------------------------------------
-    objc::addMethod(cls, NSObject::sel::description, [](UIView* self) -> Ref<NSString> {
-        CGRect f = objc::send(self, sel::frame);
-        std::string s = "<" + std::string(objc::class_getName(objc::object_getClass(self))) + ": " +
-                        objc::pointerText(self) + "; frame = (" + num(f.origin.x) + " " + num(f.origin.y) + "; " +
-                        num(f.size.width) + " " + num(f.size.height) + ")";
-        CALayer* l = self->layer_.get();
-        if (l && l->p.masksToBounds) s += "; clipsToBounds = YES";
-        if (l && l->p.hidden) s += "; hidden = YES";
-        if (l && l->p.opacity != 1) s += "; alpha = " + num(l->p.opacity);
-        if (l && !l->p.opaque) s += "; opaque = NO";
-        if (self->autoresizingMask_) s += "; autoresize = " + autoresizeText(self->autoresizingMask_);
-        if (!self->userInteractionEnabled_) s += "; userInteractionEnabled = NO";
-        if (self->tag_) s += "; tag = " + std::to_string(self->tag_);
-        if (self->gestureRecognizers_ && self->gestureRecognizers_->count())
-            s += "; gestureRecognizers = <NSArray: " + objc::pointerText(self->gestureRecognizers_.get()) + ">";
-        Ref<UIColor> bg = objc::send(self, sel::backgroundColor);
-        if (bg) s += "; backgroundColor = " + bg->description()->utf8();
-        s += "; layer = <" + std::string(l ? objc::class_getName(l->isa) : "CALayer") + ": " + objc::pointerText(l) +
-             ">>";
-        return NSStr(s);
-    });
+    Impl::registerLayout(cls);
+    Impl::registerGuidesAndMargins(cls);
+    Impl::registerCreation(cls);
+    Impl::registerHierarchy(cls);
+    Impl::registerGeometry(cls);
+    Impl::registerAppearance(cls);
+    Impl::registerDrawingAndEvents(cls);
 }

@@ -54,6 +54,9 @@
 class NSCoder;
 class UIWindow;
 struct UIViewLayoutState;
+namespace uikit {
+struct Key;  // the toolkit's key (UIKit_internal.h): only the toolkit's files make one
+}
 
 class OBJC_EXPORT UIView : public UIResponder {
     OBJC_CLASS(UIView, UIResponder)
@@ -416,7 +419,19 @@ public:
     // drawRect:). The layout-and-display pass of windows (UIWindow) runs this after layout.
     static void displayLayerTreeIfNeeded(CALayer* layer);
 
-    // Internal state shared by the toolkit's files (UIView.cpp, UIView+Layout.cpp, UIWindow.cpp).
+    // The toolkit's door to the view's layout state and set-up of its subclasses (only the toolkit's
+    // files can make the key; see UIKit_internal.h).
+    UIViewLayoutState& layoutState(const uikit::Key&);
+    UIViewLayoutState* layoutStateIfMade(const uikit::Key&) const { return lay_.get(); }
+    unsigned long autoresizingMaskValue(const uikit::Key&) const { return autoresizingMask_; }
+    bool autoresizesSubviewsValue(const uikit::Key&) const { return autoresizesSubviews_; }
+    void setUserInteractionEnabledValue(bool enabled, const uikit::Key&) { userInteractionEnabled_ = enabled; }
+    void setContentModeValue(long mode, const uikit::Key&) { contentMode_ = mode; }
+    void setMultipleTouchEnabledValue(bool enabled, const uikit::Key&) { multipleTouchEnabled_ = enabled; }
+    Ref<NSObject> viewDelegateValue(const uikit::Key&) const { return viewDelegate_.lock(); }
+    bool hasViewDelegate(const uikit::Key&) const { return !viewDelegate_.expired(); }
+
+private:
     UIView* superview_ = nullptr;  // not retained: the superview holds the view
     std::vector<Ref<UIView>> subviews_;
     Ref<CALayer> layer_;

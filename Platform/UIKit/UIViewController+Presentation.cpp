@@ -16,6 +16,7 @@
 #include "UIKit/UIPresentationController.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
+#include "UIKit/UIViewController_internal.h"
 #include "UIKit/UIWindow.h"
 
 namespace uikit {
@@ -31,14 +32,14 @@ using PS = UIPresentationController::sel;
 
 V* topOfParentChain(V* vc) {
     V* top = vc;
-    for (Ref<V> p = vc->parent_.lock(); p; p = p->parent_.lock()) top = p.get();
+    for (Ref<V> p = VCState::parent_(vc).lock(); p; p = VCState::parent_(p).lock()) top = p.get();
     return top;
 }
 
 V* contextController(V* vc) {
     for (V* v = vc; v;) {
         if (objc::send(v, S::definesPresentationContext)) return v;
-        Ref<V> p = v->parent_.lock();
+        Ref<V> p = VCState::parent_(v).lock();
         if (!p) break;
         v = p.get();
     }
@@ -49,15 +50,17 @@ V* contextController(V* vc) {
 // else the controller's own (made for the resolved style when missing or of another kind).
 Ref<UIPresentationController> presentationControllerFor(V* presented, V* presenter, V* source, long style) {
     if (style == UIModalPresentationCustom) {
-        Ref<NSObject> td = presented->transitioningDelegate_.lock();
+        Ref<NSObject> td = VCState::transitioningDelegate_(presented).lock();
         SEL s = PS::presentationControllerForPresentedViewController_presentingViewController_sourceViewController.sel();
         if (td && objc::send(td.get(), NSObject::sel::respondsToSelector, s)) {
             Ref<UIPresentationController> pc = objc::send(
                 td.get(), PS::presentationControllerForPresentedViewController_presentingViewController_sourceViewController,
                 presented, presenter, source);
             if (pc) {
-                if (presented->presentationController_ && !pc->delegate_.lock())
-                    pc->delegate_ = presented->presentationController_->delegate_;
+                if (VCState::presentationController_(presented) && !pc->delegateValue()) {
+                    Ref<NSObject> delegate = VCState::presentationController_(presented)->delegateValue();
+                    pc->setDelegateValue(delegate.get(), uikit::key);
+                }
                 return pc;
             }
         }
@@ -83,21 +86,21 @@ void present(V* self, V* vc, bool animated, V::Completion completion) {
     if (!vc)
         NSException::raise(NSInvalidArgumentException, "Application tried to present a nil modal view controller on target %@.",
                            static_cast<id>(self));
-    if (Ref<V> by = vc->presenting_.lock())
+    if (Ref<V> by = VCState::presenting_(vc).lock())
         NSException::raise(NSInvalidArgumentException,
                            "Application tried to present modally a view controller %@ that is already being presented by %@.",
                            static_cast<id>(vc), static_cast<id>(by.get()));
-    if (Ref<V> parent = vc->parent_.lock(); vc == self || parent)
+    if (Ref<V> parent = VCState::parent_(vc).lock(); vc == self || parent)
         NSException::raise(NSInvalidArgumentException,
                            "Application tried to present modally a view controller %@ that has a parent view controller %@.",
                            static_cast<id>(vc), parent);
     Ref<V> keep(vc), keepSelf(self);
-    long requested = vc->modalPresentationStyle_;
+    long requested = VCState::modalPresentationStyle_(vc);
     bool context = requested == UIModalPresentationCurrentContext || requested == UIModalPresentationOverCurrentContext;
     V* presenter = context ? contextController(self) : topOfParentChain(self);
-    if (presenter->presented_) {
+    if (VCState::presented_(presenter)) {
         NSLog("Attempt to present %@ on %@ (from %@) which is already presenting %@.", static_cast<id>(vc),
-              static_cast<id>(presenter), static_cast<id>(self), static_cast<id>(presenter->presented_.get()));
+              static_cast<id>(presenter), static_cast<id>(self), static_cast<id>(VCState::presented_(presenter).get()));
         return;
     }
     UIView* presenterView = presenter->view();
@@ -105,25 +108,23 @@ void present(V* self, V* vc, bool animated, V::Completion completion) {
 
     long style = uikit::resolvedPresentationStyle(vc);
     Ref<UIPresentationController> pc = presentationControllerFor(vc, presenter, self, style);
-    pc->presented_ = vc;
-    pc->presenting_ = presenter;
-    pc->style_ = style;
-    vc->presentationController_ = pc;
-    presenter->presented_ = vc;
-    vc->presenting_ = presenter;
-    vc->beingPresented_ = true;
+    pc->setUp(vc, presenter, style, uikit::key);
+    VCState::presentationController_(vc) = pc;
+    VCState::presented_(presenter) = vc;
+    VCState::presenting_(vc) = presenter;
+    VCState::beingPresented_(vc) = true;
 
     // The container.
     CGRect containerFrame = window ? window->bounds() : (presenterView ? presenterView->frame() : CGRectZero);
     UIView* containerParent = window;
     UIView* above = nullptr;
-    if (context && presenterView && presenterView->superview_) {
-        containerParent = presenterView->superview_;
+    if (context && presenterView && presenterView->superviewValue()) {
+        containerParent = presenterView->superviewValue();
         containerFrame = presenterView->frame();
         above = presenterView;
     }
     Ref<UIView> container = uikit::makeTransitionView(containerFrame);
-    pc->containerView_ = container;
+    pc->setContainerView(container, uikit::key);
     if (containerParent) {
         if (above) containerParent->insertSubviewAboveSubview(container, above);
         else containerParent->addSubview(container);
@@ -138,7 +139,7 @@ void present(V* self, V* vc, bool animated, V::Completion completion) {
 
     objc::send(vc, S::view);
     UIView* presented = objc::send(pc.get(), PS::presentedView);
-    if (presented && !presented->superview_) {
+    if (presented && !presented->superviewValue()) {
         container->addSubview(presented);
         presented->setFrame(objc::send(pc.get(), PS::frameOfPresentedViewInContainerView));
         presented->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
@@ -149,7 +150,7 @@ void present(V* self, V* vc, bool animated, V::Completion completion) {
     Ref<V> presenterRef(presenter);
     bool shown = window != nullptr;
     uikit::afterTransition([keep, presenterRef, pc, removes, shown, w = Ref<UIWindow>(window), completion = std::move(completion)] {
-        keep->beingPresented_ = false;
+        VCState::beingPresented_(keep) = false;
         objc::send(pc.get(), PS::presentationTransitionDidEnd, true);
         if (shown) uikit::endAppearance(keep.get());
         if (removes) uikit::endAppearance(presenterRef.get());
@@ -159,52 +160,52 @@ void present(V* self, V* vc, bool animated, V::Completion completion) {
 
 void dismiss(V* self, bool animated, V::Completion completion) {
     // What to dismiss: what the receiver presented, else the presented controller it belongs to.
-    Ref<V> target = self->presented_;
+    Ref<V> target = VCState::presented_(self);
     if (!target) {
         for (V* v = self; v;) {
-            if (v->presenting_.lock()) {
+            if (VCState::presenting_(v).lock()) {
                 target = v;
                 break;
             }
-            Ref<V> p = v->parent_.lock();
+            Ref<V> p = VCState::parent_(v).lock();
             v = p.get();
         }
     }
-    if (!target || target->beingDismissed_) {
+    if (!target || VCState::beingDismissed_(target)) {
         if (completion) uikit::afterTransition([completion = std::move(completion)] { completion(); });
         return;
     }
-    Ref<V> presenter = target->presenting_.lock();
+    Ref<V> presenter = VCState::presenting_(target).lock();
     std::vector<Ref<V>> chain;  // top first
-    for (V* v = target.get(); v; v = v->presented_.get()) chain.insert(chain.begin(), Ref<V>(v));
-    for (auto& v : chain) v->beingDismissed_ = true;
+    for (V* v = target.get(); v; v = VCState::presented_(v).get()) chain.insert(chain.begin(), Ref<V>(v));
+    for (auto& v : chain) VCState::beingDismissed_(v) = true;
 
-    Ref<UIPresentationController> targetPC = target->presentationController_;
+    Ref<UIPresentationController> targetPC = VCState::presentationController_(target);
     bool restores = targetPC && objc::send(targetPC.get(), PS::shouldRemovePresentersView);
     for (auto& v : chain)
-        if (v->presentationController_) objc::send(v->presentationController_.get(), PS::dismissalTransitionWillBegin);
+        if (VCState::presentationController_(v)) objc::send(VCState::presentationController_(v).get(), PS::dismissalTransitionWillBegin);
     for (auto& v : chain) uikit::beginAppearance(v.get(), false, animated);
     if (restores && presenter) uikit::beginAppearance(presenter.get(), true, animated);
 
-    Ref<UIWindow> window = presenter && presenter->view_ ? Ref<UIWindow>(presenter->view_->windowValue()) : nullptr;
+    Ref<UIWindow> window = presenter && VCState::view_(presenter) ? Ref<UIWindow>(VCState::view_(presenter)->windowValue()) : nullptr;
     uikit::afterTransition([chain, presenter, restores, window, completion = std::move(completion)] {
         for (auto& v : chain) {
-            Ref<UIPresentationController> pc = v->presentationController_;
-            if (pc && pc->containerView_) {
-                pc->containerView_->removeFromSuperview();
-                if (UIView* view = v->view_.get(); view && view->superview_ == pc->containerView_.get())
+            Ref<UIPresentationController> pc = VCState::presentationController_(v);
+            if (pc && pc->containerViewValue()) {
+                pc->containerViewValue()->removeFromSuperview();
+                if (UIView* view = VCState::view_(v).get(); view && view->superviewValue() == pc->containerViewValue().get())
                     view->removeFromSuperview();
             }
             uikit::endAppearance(v.get());
             if (pc) objc::send(pc.get(), PS::dismissalTransitionDidEnd, true);
-            if (pc) pc->containerView_ = nullptr;
-            if (Ref<V> p = v->presenting_.lock(); p && p->presented_.get() == v.get()) p->presented_ = nullptr;
-            v->presenting_ = nullptr;
-            v->beingDismissed_ = false;
+            if (pc) pc->setContainerView(nullptr, uikit::key);
+            if (Ref<V> p = VCState::presenting_(v).lock(); p && VCState::presented_(p).get() == v.get()) VCState::presented_(p) = nullptr;
+            VCState::presenting_(v) = nullptr;
+            VCState::beingDismissed_(v) = false;
         }
         if (restores && presenter) {
-            if (presenter->view_)
-                if (UIWindow* w = presenter->view_->windowValue()) objc::send(static_cast<UIView*>(w), UIView::sel::layoutIfNeeded);
+            if (VCState::view_(presenter))
+                if (UIWindow* w = VCState::view_(presenter)->windowValue()) objc::send(static_cast<UIView*>(w), UIView::sel::layoutIfNeeded);
             uikit::endAppearance(presenter.get());
         }
         if (completion) completion();
@@ -213,77 +214,141 @@ void dismiss(V* self, bool animated, V::Completion completion) {
 
 }  // namespace
 
-OBJC_CATEGORY(UIViewController, Presentation) {
-    objc::addMethod(cls, S::presentViewController_animated_completion,
-                    [](V* self, V* vc, bool animated, V::Completion completion) { present(self, vc, animated, std::move(completion)); });
-    objc::addMethod(cls, S::dismissViewControllerAnimated_completion,
-                    [](V* self, bool animated, V::Completion completion) { dismiss(self, animated, std::move(completion)); });
-    objc::addMethod(cls, S::presentingViewController, [](V* self) -> V* {
-        for (V* v = self; v;) {
-            if (Ref<V> p = v->presenting_.lock()) return p.get();
-            Ref<V> parent = v->parent_.lock();
-            v = parent.get();
-        }
-        return nullptr;
-    });
-    objc::addMethod(cls, S::presentedViewController, [](V* self) -> V* {
-        for (V* v = self; v;) {
-            if (v->presented_) return v->presented_.get();
-            Ref<V> parent = v->parent_.lock();
-            v = parent.get();
-        }
-        return nullptr;
-    });
-    objc::addMethod(cls, S::modalPresentationStyle, [](V* self) { return self->modalPresentationStyle_; });
-    objc::addMethod(cls, S::setModalPresentationStyle, [](V* self, long s) { self->modalPresentationStyle_ = s; });
-    objc::addMethod(cls, S::_modalPresentationStyle, [](V* self) { return NSNumber::numberWithInteger(self->modalPresentationStyle_); });
-    objc::addMethod(cls, S::modalTransitionStyle, [](V* self) { return self->modalTransitionStyle_; });
-    objc::addMethod(cls, S::setModalTransitionStyle, [](V* self, long s) { self->modalTransitionStyle_ = s; });
-    objc::addMethod(cls, S::isModalInPresentation, [](V* self) { return self->modalInPresentation_; });
-    objc::addMethod(cls, S::setModalInPresentation, [](V* self, bool b) { self->modalInPresentation_ = b; });
-    objc::addMethod(cls, S::transitioningDelegate, [](V* self) { return self->transitioningDelegate_.lock(); });
-    objc::addMethod(cls, S::setTransitioningDelegate, [](V* self, id d) { self->transitioningDelegate_ = static_cast<NSObject*>(d); });
-    // Made on first request, for the style in force; a style change before the presentation makes a
-    // controller of the new kind that keeps the delegate.
-    objc::addMethod(cls, S::presentationController, [](V* self) -> Ref<UIPresentationController> {
-        Ref<UIPresentationController>& pc = self->presentationController_;
-        bool active = self->presenting_.lock() != nullptr;
-        Class want = presentationControllerClassFor(self->modalPresentationStyle_);
-        if (pc && (active || objc::object_getClass(pc.get()) == want || self->modalPresentationStyle_ == UIModalPresentationCustom))
-            return pc;
-        Ref<UIPresentationController> made = ref_cast<UIPresentationController>(objc::allocInstance(want));
-        made = objc::send(made.get(), PS::initWithPresentedViewController_presentingViewController, self,
-                          static_cast<V*>(nullptr));
-        if (pc && made) made->delegate_ = pc->delegate_;
-        pc = made;
+// ---- bodies of UIViewController::Impl
+void UIViewController::Impl::presentViewController_animated_completion(V* self, V* vc, bool animated,
+                                                                       V::Completion completion) {
+    present(self, vc, animated, std::move(completion));
+}
+
+void UIViewController::Impl::dismissViewControllerAnimated_completion(V* self, bool animated,
+                                                                      V::Completion completion) {
+    dismiss(self, animated, std::move(completion));
+}
+
+V* UIViewController::Impl::presentingViewController(V* self) {
+    for (V* v = self; v;) {
+        if (Ref<V> p = v->presenting_.lock()) return p.get();
+        Ref<V> parent = v->parent_.lock();
+        v = parent.get();
+    }
+    return nullptr;
+}
+
+V* UIViewController::Impl::presentedViewController(V* self) {
+    for (V* v = self; v;) {
+        if (v->presented_) return v->presented_.get();
+        Ref<V> parent = v->parent_.lock();
+        v = parent.get();
+    }
+    return nullptr;
+}
+
+long UIViewController::Impl::modalPresentationStyle(V* self) { return self->modalPresentationStyle_; }
+
+void UIViewController::Impl::setModalPresentationStyle(V* self, long s) { self->modalPresentationStyle_ = s; }
+
+Ref<NSNumber> UIViewController::Impl::_modalPresentationStyle(V* self) {
+    return NSNumber::numberWithInteger(self->modalPresentationStyle_);
+}
+
+long UIViewController::Impl::modalTransitionStyle(V* self) { return self->modalTransitionStyle_; }
+
+void UIViewController::Impl::setModalTransitionStyle(V* self, long s) { self->modalTransitionStyle_ = s; }
+
+bool UIViewController::Impl::isModalInPresentation(V* self) { return self->modalInPresentation_; }
+
+void UIViewController::Impl::setModalInPresentation(V* self, bool b) { self->modalInPresentation_ = b; }
+
+Ref<NSObject> UIViewController::Impl::transitioningDelegate(V* self) { return self->transitioningDelegate_.lock(); }
+
+void UIViewController::Impl::setTransitioningDelegate(V* self, id d) {
+    self->transitioningDelegate_ = static_cast<NSObject*>(d);
+}
+
+Ref<UIPresentationController> UIViewController::Impl::presentationController(V* self) {
+    Ref<UIPresentationController>& pc = self->presentationController_;
+    bool active = self->presenting_.lock() != nullptr;
+    Class want = presentationControllerClassFor(self->modalPresentationStyle_);
+    if (pc && (active || objc::object_getClass(pc.get()) == want || self->modalPresentationStyle_ == UIModalPresentationCustom))
         return pc;
+    Ref<UIPresentationController> made = ref_cast<UIPresentationController>(objc::allocInstance(want));
+    made = objc::send(made.get(), PS::initWithPresentedViewController_presentingViewController, self,
+                      static_cast<V*>(nullptr));
+    if (pc && made) {
+        Ref<NSObject> delegate = pc->delegateValue();
+        made->setDelegateValue(delegate.get(), uikit::key);
+    }
+    pc = made;
+    return pc;
+}
+
+Ref<UIPresentationController> UIViewController::Impl::_presentationController(V* self) {
+    if (self->presented_ && self->presented_->presentationController_) return self->presented_->presentationController_;
+    return self->presentationController_;
+}
+
+Ref<UIPopoverPresentationController> UIViewController::Impl::popoverPresentationController(V* self) {
+    if (self->modalPresentationStyle_ != UIModalPresentationPopover) return nullptr;
+    Ref<UIPresentationController> pc = objc::send(self, S::presentationController);
+    return objc::dyn<UIPopoverPresentationController>(pc);
+}
+
+Ref<UISheetPresentationController> UIViewController::Impl::sheetPresentationController(V* self) {
+    long s = self->modalPresentationStyle_;
+    if (s != UIModalPresentationAutomatic && s != UIModalPresentationPageSheet && s != UIModalPresentationFormSheet)
+        return nullptr;
+    Ref<UIPresentationController> pc = objc::send(self, S::presentationController);
+    return objc::dyn<UISheetPresentationController>(pc);
+}
+
+bool UIViewController::Impl::isBeingPresented(V* self) { return self->beingPresented_; }
+
+bool UIViewController::Impl::isBeingDismissed(V* self) { return self->beingDismissed_; }
+
+bool UIViewController::Impl::definesPresentationContext(V* self) { return self->definesPresentationContext_; }
+
+void UIViewController::Impl::setDefinesPresentationContext(V* self, bool b) { self->definesPresentationContext_ = b; }
+
+bool UIViewController::Impl::providesPresentationContextTransitionStyle(V* self) {
+    return self->providesPresentationContextTransitionStyle_;
+}
+
+void UIViewController::Impl::setProvidesPresentationContextTransitionStyle(V* self, bool b) {
+    self->providesPresentationContextTransitionStyle_ = b;
+}
+
+Ref<NSObject> UIViewController::Impl::transitionCoordinator(V*) { return nullptr; }
+
+OBJC_CATEGORY(UIViewController, Presentation) {
+    objc::methods(cls, {
+        objc::method<&UIViewController::Impl::presentViewController_animated_completion>(S::presentViewController_animated_completion),
+        objc::method<&UIViewController::Impl::dismissViewControllerAnimated_completion>(S::dismissViewControllerAnimated_completion),
+        objc::method<&UIViewController::Impl::presentingViewController>(S::presentingViewController),
+        objc::method<&UIViewController::Impl::presentedViewController>(S::presentedViewController),
+        objc::method<&UIViewController::Impl::modalPresentationStyle>(S::modalPresentationStyle),
+        objc::method<&UIViewController::Impl::setModalPresentationStyle>(S::setModalPresentationStyle),
+        objc::method<&UIViewController::Impl::_modalPresentationStyle>(S::_modalPresentationStyle),
+        objc::method<&UIViewController::Impl::modalTransitionStyle>(S::modalTransitionStyle),
+        objc::method<&UIViewController::Impl::setModalTransitionStyle>(S::setModalTransitionStyle),
+        objc::method<&UIViewController::Impl::isModalInPresentation>(S::isModalInPresentation),
+        objc::method<&UIViewController::Impl::setModalInPresentation>(S::setModalInPresentation),
+        objc::method<&UIViewController::Impl::transitioningDelegate>(S::transitioningDelegate),
+        objc::method<&UIViewController::Impl::setTransitioningDelegate>(S::setTransitioningDelegate),
+        // Made on first request, for the style in force; a style change before the presentation makes a
+        // controller of the new kind that keeps the delegate.
+        objc::method<&UIViewController::Impl::presentationController>(S::presentationController),
+        // The private key answers the presentation controller of the presentation that the receiver made
+        // while it presents one (tools reach a presented controller's delegate through its presenter),
+        // else the receiver's own, without making one.
+        objc::method<&UIViewController::Impl::_presentationController>(S::_presentationController),
+        objc::method<&UIViewController::Impl::popoverPresentationController>(S::popoverPresentationController),
+        objc::method<&UIViewController::Impl::sheetPresentationController>(S::sheetPresentationController),
+        objc::method<&UIViewController::Impl::isBeingPresented>(S::isBeingPresented),
+        objc::method<&UIViewController::Impl::isBeingDismissed>(S::isBeingDismissed),
+        objc::method<&UIViewController::Impl::definesPresentationContext>(S::definesPresentationContext),
+        objc::method<&UIViewController::Impl::setDefinesPresentationContext>(S::setDefinesPresentationContext),
+        objc::method<&UIViewController::Impl::providesPresentationContextTransitionStyle>(S::providesPresentationContextTransitionStyle),
+        objc::method<&UIViewController::Impl::setProvidesPresentationContextTransitionStyle>(S::setProvidesPresentationContextTransitionStyle),
+        objc::method<&UIViewController::Impl::transitionCoordinator>(S::transitionCoordinator),
     });
-    // The private key answers the presentation controller of the presentation that the receiver made
-    // while it presents one (tools reach a presented controller's delegate through its presenter),
-    // else the receiver's own, without making one.
-    objc::addMethod(cls, S::_presentationController, [](V* self) -> Ref<UIPresentationController> {
-        if (self->presented_ && self->presented_->presentationController_) return self->presented_->presentationController_;
-        return self->presentationController_;
-    });
-    objc::addMethod(cls, S::popoverPresentationController, [](V* self) -> Ref<UIPopoverPresentationController> {
-        if (self->modalPresentationStyle_ != UIModalPresentationPopover) return nullptr;
-        Ref<UIPresentationController> pc = objc::send(self, S::presentationController);
-        return objc::dyn<UIPopoverPresentationController>(pc);
-    });
-    objc::addMethod(cls, S::sheetPresentationController, [](V* self) -> Ref<UISheetPresentationController> {
-        long s = self->modalPresentationStyle_;
-        if (s != UIModalPresentationAutomatic && s != UIModalPresentationPageSheet && s != UIModalPresentationFormSheet)
-            return nullptr;
-        Ref<UIPresentationController> pc = objc::send(self, S::presentationController);
-        return objc::dyn<UISheetPresentationController>(pc);
-    });
-    objc::addMethod(cls, S::isBeingPresented, [](V* self) { return self->beingPresented_; });
-    objc::addMethod(cls, S::isBeingDismissed, [](V* self) { return self->beingDismissed_; });
-    objc::addMethod(cls, S::definesPresentationContext, [](V* self) { return self->definesPresentationContext_; });
-    objc::addMethod(cls, S::setDefinesPresentationContext, [](V* self, bool b) { self->definesPresentationContext_ = b; });
-    objc::addMethod(cls, S::providesPresentationContextTransitionStyle,
-                    [](V* self) { return self->providesPresentationContextTransitionStyle_; });
-    objc::addMethod(cls, S::setProvidesPresentationContextTransitionStyle,
-                    [](V* self, bool b) { self->providesPresentationContextTransitionStyle_ = b; });
-    objc::addMethod(cls, S::transitionCoordinator, [](V*) -> Ref<NSObject> { return nullptr; });
 }

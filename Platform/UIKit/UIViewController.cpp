@@ -15,35 +15,36 @@
 #include "UIKit/UIPresentationController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIView.h"
+#include "UIKit/UIViewController_internal.h"
+#include "UIKit/UIView_internal.h"
 #include "UIKit/UIWindow.h"
 
-namespace {
-
 using S = UIViewController::sel;
+using V = UIViewController;
 
 UIViewController* asVC(id o) { return objc::isKindOf(o, UIViewController::class_()) ? static_cast<UIViewController*>(o) : nullptr; }
 
 // Whether child's view is inside parent's view hierarchy.
-bool childViewShown(UIViewController* parent, UIViewController* child) {
-    UIView* pv = parent->view_.get();
-    UIView* cv = child->view_.get();
+bool UIViewController::Impl::childViewShown(UIViewController* parent, UIViewController* child) {
+    UIView* pv = VCState::view_(parent).get();
+    UIView* cv = VCState::view_(child).get();
     if (!pv || !cv) return false;
-    for (UIView* v = cv; v; v = v->superview_)
+    for (UIView* v = cv; v; v = v->superviewValue())
         if (v == pv) return true;
     return false;
 }
 
 bool forwards(UIViewController* vc) { return objc::send(vc, S::shouldAutomaticallyForwardAppearanceMethods); }
 
-void layoutWindowOf(UIViewController* vc) {
-    if (!vc->view_) return;
-    if (UIWindow* w = vc->view_->windowValue()) objc::send(static_cast<UIView*>(w), UIView::sel::layoutIfNeeded);
+void UIViewController::Impl::layoutWindowOf(UIViewController* vc) {
+    if (!VCState::view_(vc)) return;
+    if (UIWindow* w = VCState::view_(vc)->windowValue()) objc::send(static_cast<UIView*>(w), UIView::sel::layoutIfNeeded);
 }
 
 // The guide of topLayoutGuide/bottomLayoutGuide: made on first request, added to the view and tied
 // to its top (bottom) and its safe area's top (bottom).
-UILayoutGuide* layoutSupportGuide(UIViewController* self, bool top) {
-    Ref<UILayoutGuide>& slot = top ? self->topGuide_ : self->bottomGuide_;
+UILayoutGuide* UIViewController::Impl::layoutSupportGuide(UIViewController* self, bool top) {
+    Ref<UILayoutGuide>& slot = top ? VCState::topGuide_(self) : VCState::bottomGuide_(self);
     if (slot) return slot.get();
     UIView* view = self->view();
     slot = ref_cast<UILayoutGuide>(UILayoutGuide::alloc()->init());
@@ -67,64 +68,56 @@ UILayoutGuide* layoutSupportGuide(UIViewController* self, bool top) {
     return slot.get();
 }
 
-}  // namespace
-
 // Appearance machinery ----------------------------------------------------------------------------
 
-namespace uikit {
-
-void beginAppearance(UIViewController* vc, bool appearing, bool animated) {
+void UIViewController::Impl::beginAppearance(UIViewController* vc, bool appearing, bool animated) {
     if (!vc) return;
     Ref<UIViewController> keep(vc);
-    int st = vc->appearState_;
+    int st = VCState::appearState_(vc);
     if (appearing) {
         if (st == UIViewControllerAppearing || st == UIViewControllerAppeared) return;
-        vc->appearState_ = UIViewControllerAppearing;
-        vc->appearAnimated_ = animated;
+        VCState::appearState_(vc) = UIViewControllerAppearing;
+        VCState::appearAnimated_(vc) = animated;
         objc::send(vc, S::view);  // loads the view first, as the platform does
         objc::send(vc, S::viewWillAppear, animated);
     } else {
         if (st == UIViewControllerDisappearing || st == UIViewControllerDisappeared) return;
-        vc->appearState_ = UIViewControllerDisappearing;
-        vc->appearAnimated_ = animated;
+        VCState::appearState_(vc) = UIViewControllerDisappearing;
+        VCState::appearAnimated_(vc) = animated;
         objc::send(vc, S::viewWillDisappear, animated);
     }
     if (!forwards(vc)) return;
-    std::vector<Ref<UIViewController>> children = vc->children_;
+    std::vector<Ref<UIViewController>> children = VCState::children_(vc);
     for (auto& c : children)
         if (childViewShown(vc, c.get())) beginAppearance(c.get(), appearing, animated);
 }
 
-void endAppearance(UIViewController* vc) {
+void UIViewController::Impl::endAppearance(UIViewController* vc) {
     if (!vc) return;
     Ref<UIViewController> keep(vc);
-    int st = vc->appearState_;
+    int st = VCState::appearState_(vc);
     if (st == UIViewControllerAppearing) {
-        vc->appearState_ = UIViewControllerAppeared;
-        objc::send(vc, S::viewDidAppear, vc->appearAnimated_);
+        VCState::appearState_(vc) = UIViewControllerAppeared;
+        objc::send(vc, S::viewDidAppear, VCState::appearAnimated_(vc));
     } else if (st == UIViewControllerDisappearing) {
-        vc->appearState_ = UIViewControllerDisappeared;
-        objc::send(vc, S::viewDidDisappear, vc->appearAnimated_);
+        VCState::appearState_(vc) = UIViewControllerDisappeared;
+        objc::send(vc, S::viewDidDisappear, VCState::appearAnimated_(vc));
     } else {
         return;
     }
     if (!forwards(vc)) return;
-    std::vector<Ref<UIViewController>> children = vc->children_;
+    std::vector<Ref<UIViewController>> children = VCState::children_(vc);
     for (auto& c : children)
-        if (c->appearState_ == UIViewControllerAppearing || c->appearState_ == UIViewControllerDisappearing)
+        if (VCState::appearState_(c) == UIViewControllerAppearing || VCState::appearState_(c) == UIViewControllerDisappearing)
             endAppearance(c.get());
-}
-
-void afterTransition(std::function<void()> block) {
-    dispatch_async(dispatch_get_main_queue(), [block = std::move(block)] { block(); });
 }
 
 // The controllers of a window that show: the root and the presented chain above it, from the last
 // full-screen presentation up.
-static std::vector<Ref<UIViewController>> shownChain(UIViewController* root) {
+std::vector<Ref<UIViewController>> UIViewController::Impl::shownChain(UIViewController* root) {
     std::vector<Ref<UIViewController>> chain;
-    for (UIViewController* v = root; v; v = v->presented_.get()) {
-        if (v != root && v->presentationController_ && styleRemovesPresenter(v->presentationController_->style_))
+    for (UIViewController* v = root; v; v = VCState::presented_(v).get()) {
+        if (v != root && VCState::presentationController_(v) && uikit::styleRemovesPresenter(VCState::presentationController_(v)->styleValue()))
             chain.clear();
         chain.emplace_back(v);
     }
@@ -133,55 +126,57 @@ static std::vector<Ref<UIViewController>> shownChain(UIViewController* root) {
 
 // The blocks that end transitions keep the window alive: it is laid out there, and the controllers'
 // views point at it.
-void windowRootWillShow(UIWindow* window, UIViewController* root) {
+void UIViewController::Impl::windowRootWillShow(UIWindow* window, UIViewController* root) {
     if (!root) return;
     auto chain = shownChain(root);
     bool any = false;
     for (auto& v : chain) {
-        any = any || v->appearState_ == UIViewControllerDisappeared || v->appearState_ == UIViewControllerDisappearing;
+        any = any || VCState::appearState_(v) == UIViewControllerDisappeared || VCState::appearState_(v) == UIViewControllerDisappearing;
         beginAppearance(v.get(), true, false);
     }
     if (!any) return;
-    afterTransition([chain, keep = Ref<UIWindow>(window)] {
+    uikit::afterTransition([chain, keep = Ref<UIWindow>(window)] {
         if (!chain.empty()) layoutWindowOf(chain.front().get());
         for (auto& v : chain) endAppearance(v.get());
     });
 }
 
-void windowRootWillHide(UIWindow* window, UIViewController* root) {
+void UIViewController::Impl::windowRootWillHide(UIWindow* window, UIViewController* root) {
     if (!root) return;
     auto chain = shownChain(root);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) beginAppearance(it->get(), false, false);
-    afterTransition([chain, keep = Ref<UIWindow>(window)] {
+    uikit::afterTransition([chain, keep = Ref<UIWindow>(window)] {
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) endAppearance(it->get());
     });
 }
 
-void windowRootDidChange(UIWindow* window, UIViewController* oldRoot, UIViewController* newRoot) {
+void UIViewController::Impl::windowRootDidChange(UIWindow* window, UIViewController* oldRoot,
+                                                 UIViewController* newRoot) {
     if (oldRoot == newRoot) return;
     bool visible = window && !window->isHidden();
     if (!visible) {
         // A hidden window's old root leaves at once, without callbacks if it never appeared.
-        if (oldRoot && oldRoot->appearState_ != UIViewControllerDisappeared) windowRootWillHide(window, oldRoot);
+        if (oldRoot && VCState::appearState_(oldRoot) != UIViewControllerDisappeared) windowRootWillHide(window, oldRoot);
         return;
     }
     Ref<UIViewController> o(oldRoot), n(newRoot);
     if (o) beginAppearance(o.get(), false, false);
     if (n) beginAppearance(n.get(), true, false);
-    afterTransition([o, n, keep = Ref<UIWindow>(window)] {
+    uikit::afterTransition([o, n, keep = Ref<UIWindow>(window)] {
         if (n) layoutWindowOf(n.get());
         if (o) endAppearance(o.get());
         if (n) endAppearance(n.get());
     });
 }
 
-UIViewController* viewControllerForView(UIView* view) {
+UIViewController* UIViewController::Impl::viewControllerForView(UIView* view) {
     if (!view) return nullptr;
-    Ref<NSObject> d = view->viewDelegate_.lock();
+    Ref<NSObject> d = view->viewDelegateValue(uikit::key);
     return asVC(d.get());
 }
 
-bool controllerSafeAreaAdjustments(UIView* view, UIEdgeInsets* overlay, UIEdgeInsets* additional) {
+bool UIViewController::Impl::controllerSafeAreaAdjustments(UIView* view, UIEdgeInsets* overlay,
+                                                           UIEdgeInsets* additional) {
     UIViewController* vc = viewControllerForView(view);
     if (!vc) {
         if (overlay) *overlay = {};
@@ -193,6 +188,28 @@ bool controllerSafeAreaAdjustments(UIView* view, UIEdgeInsets* overlay, UIEdgeIn
     return true;
 }
 
+namespace uikit {
+
+void afterTransition(std::function<void()> block) {
+    dispatch_async(dispatch_get_main_queue(), [block = std::move(block)] { block(); });
+}
+
+// The toolkit's appearance machinery, for the other files and the library (bodies in UIViewController::Impl).
+using Machinery = UIViewController::Impl;
+void beginAppearance(UIViewController* vc, bool appearing, bool animated) {
+    Machinery::beginAppearance(vc, appearing, animated);
+}
+void endAppearance(UIViewController* vc) { Machinery::endAppearance(vc); }
+void windowRootWillShow(UIWindow* window, UIViewController* root) { Machinery::windowRootWillShow(window, root); }
+void windowRootWillHide(UIWindow* window, UIViewController* root) { Machinery::windowRootWillHide(window, root); }
+void windowRootDidChange(UIWindow* window, UIViewController* oldRoot, UIViewController* newRoot) {
+    Machinery::windowRootDidChange(window, oldRoot, newRoot);
+}
+UIViewController* viewControllerForView(UIView* view) { return Machinery::viewControllerForView(view); }
+bool controllerSafeAreaAdjustments(UIView* view, UIEdgeInsets* overlay, UIEdgeInsets* additional) {
+    return Machinery::controllerSafeAreaAdjustments(view, overlay, additional);
+}
+
 }  // namespace uikit
 
 // The window's part: roots appear when their window shows and disappear when it hides. The window
@@ -202,12 +219,12 @@ OBJC_CATEGORY_LOAD(UIViewController, WindowAppearance) {
     center->addObserverForName(UIWindowDidBecomeVisibleNotification, nullptr, nullptr, [](NSNotification* n) {
         auto* w = dynamic_cast<UIWindow*>(n->object());
         if (!w) return;
-        uikit::windowRootWillShow(w, asVC(w->rootViewController_.get()));
+        uikit::windowRootWillShow(w, asVC(w->rootViewControllerValue()));
     });
     center->addObserverForName(UIWindowDidBecomeHiddenNotification, nullptr, nullptr, [](NSNotification* n) {
         auto* w = dynamic_cast<UIWindow*>(n->object());
         if (!w) return;
-        uikit::windowRootWillHide(w, asVC(w->rootViewController_.get()));
+        uikit::windowRootWillHide(w, asVC(w->rootViewControllerValue()));
     });
 }
 
@@ -227,226 +244,380 @@ Ref<UIPresentationController> UIViewController::presentationController() {
 UIViewController::UIViewController() = default;
 UIViewController::~UIViewController() = default;
 
-OBJC_IMPLEMENTATION(UIViewController) {
-    using V = UIViewController;
+// ---- bodies of UIViewController::Impl
+Ref<NSObject> UIViewController::Impl::init(V* self) {
+    return objc::send(self, S::initWithNibName_bundle, nullptr, nullptr);
+}
 
+Ref<V> UIViewController::Impl::initWithNibName_bundle(V* self, NSString* name, NSBundle* bundle) {
+    Ref<NSObject> me = objc::sendSuper(self, V::class_(), NSObject::sel::init);
+    if (!me) return nullptr;
+    self->nibName_ = name;
+    self->nibBundle_ = bundle;
+    return Ref<V>(self);
+}
+
+Ref<V> UIViewController::Impl::initWithCoder(V* self, NSCoder* coder) {
+    Ref<NSObject> me = objc::sendSuper(self, V::class_(), NSObject::sel::init);
+    if (!me) return nullptr;
+    if (coder) {
+        if (objc::send(coder, NSCoder::sel::containsValueForKey, "UITitle"_ns))
+            self->title_ = ref_cast<NSString>(objc::send(coder, NSCoder::sel::decodeObjectForKey, "UITitle"_ns));
+        if (objc::send(coder, NSCoder::sel::containsValueForKey, "UINibName"_ns))
+            self->nibName_ = ref_cast<NSString>(objc::send(coder, NSCoder::sel::decodeObjectForKey, "UINibName"_ns));
+        if (objc::send(coder, NSCoder::sel::containsValueForKey, "UIModalPresentationStyle"_ns))
+            self->modalPresentationStyle_ = objc::send(coder, NSCoder::sel::decodeIntegerForKey, "UIModalPresentationStyle"_ns);
+        if (objc::send(coder, NSCoder::sel::containsValueForKey, "UIDefinesPresentationContext"_ns))
+            self->definesPresentationContext_ =
+                objc::send(coder, NSCoder::sel::decodeBoolForKey, "UIDefinesPresentationContext"_ns);
+    }
+    return Ref<V>(self);
+}
+
+Ref<NSString> UIViewController::Impl::nibName(V* self) { return self->nibName_; }
+
+Ref<NSObject> UIViewController::Impl::nibBundle(V* self) { return self->nibBundle_; }
+
+Ref<UIView> UIViewController::Impl::view(V* self) {
+    if (!self->view_ && !self->loadingView_) {
+        Ref<V> keep(self);
+        self->loadingView_ = true;
+        try {
+            objc::send(self, S::loadView);
+        } catch (...) {
+            self->loadingView_ = false;
+            throw;
+        }
+        self->loadingView_ = false;
+        if (self->view_) objc::send(self, S::viewDidLoad);
+    }
+    return self->view_;
+}
+
+void UIViewController::Impl::setView(V* self, UIView* view) {
+    if (self->view_.get() == view) return;
+    if (self->view_ && uikit::viewControllerForView(self->view_) == self) self->view_->setViewDelegate(nullptr);
+    self->view_ = view;
+    if (view) view->setViewDelegate(self);
+}
+
+Ref<UIView> UIViewController::Impl::viewIfLoaded(V* self) { return self->view_; }
+
+bool UIViewController::Impl::isViewLoaded(V* self) { return bool(self->view_); }
+
+void UIViewController::Impl::loadView(V* self) {
+    CGRect r = UIScreen::mainScreen() ? UIScreen::mainScreen()->bounds() : CGRect{CGPointZero, uikit::kFallbackScreenSize};
+    Ref<UIView> v = UIView::alloc()->initWithFrame(r);
+    v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    objc::send(self, S::setView, v.get());
+}
+
+void UIViewController::Impl::loadViewIfNeeded(V* self) { objc::send(self, S::view); }
+
+void UIViewController::Impl::viewDidLoad(V*) {}
+
+void UIViewController::Impl::viewWillAppear(V*, bool) {}
+
+void UIViewController::Impl::viewDidAppear(V*, bool) {}
+
+void UIViewController::Impl::viewWillDisappear(V*, bool) {}
+
+void UIViewController::Impl::viewDidDisappear(V*, bool) {}
+
+void UIViewController::Impl::viewWillLayoutSubviews(V*) {}
+
+void UIViewController::Impl::viewDidLayoutSubviews(V*) {}
+
+void UIViewController::Impl::viewSafeAreaInsetsDidChange(V*) {}
+
+void UIViewController::Impl::viewLayoutMarginsDidChange(V*) {}
+
+void UIViewController::Impl::traitCollectionDidChange(V*, UITraitCollection*) {}
+
+Ref<UITraitCollection> UIViewController::Impl::traitCollection(V* self) {
+    if (self->view_) return objc::send(self->view_.get(), UIView::sel::traitCollection);
+    return UITraitCollection::currentTraitCollection();
+}
+
+bool UIViewController::Impl::shouldAutomaticallyForwardAppearanceMethods(V*) { return true; }
+
+void UIViewController::Impl::beginAppearanceTransition_animated(V* self, bool appearing, bool animated) {
+    uikit::beginAppearance(self, appearing, animated);
+}
+
+void UIViewController::Impl::endAppearanceTransition(V* self) { uikit::endAppearance(self); }
+
+int UIViewController::Impl::_appearState(V* self) { return self->appearState_; }
+
+Ref<UIResponder> UIViewController::Impl::nextResponder(V* self) {
+    if (self->view_ && self->view_->superviewValue()) return Ref<UIResponder>(self->view_->superviewValue());
+    if (Ref<V> p = self->parent_.lock()) return Ref<UIResponder>(p.get());
+    if (Ref<V> p = self->presenting_.lock()) return Ref<UIResponder>(p.get());
+    return nullptr;
+}
+
+Ref<NSString> UIViewController::Impl::title(V* self) { return self->title_; }
+
+void UIViewController::Impl::setTitle(V* self, NSString* t) {
+    self->title_ = t ? ref_cast<NSString>(t->copy()) : nullptr;
+    objc::send(objc::send(self, S::navigationItem), UINavigationItem::sel::setTitle, self->title_.get());
+}
+
+Ref<UINavigationItem> UIViewController::Impl::navigationItem(V* self) {
+    if (!self->navigationItem_) {
+        self->navigationItem_ = objc::init(UINavigationItem::alloc(), UINavigationItem::sel::initWithTitle,
+                                           self->title_.get());
+    }
+    return self->navigationItem_;
+}
+
+Ref<UIBarButtonItem> UIViewController::Impl::editButtonItem(V* self) {
+    if (!self->editButtonItem_) {
+        self->editButtonItem_ = UIBarButtonItem::itemWithTitle(self->editing_ ? "Done"_ns : "Edit"_ns,
+                                                               UIBarButtonItemStylePlain, self, S::_toggleEditing);
+    }
+    return self->editButtonItem_;
+}
+
+void UIViewController::Impl::_toggleEditing(V* self, id) {
+    objc::send(self, S::setEditing_animated, !self->editing_, true);
+}
+
+Ref<NSArray> UIViewController::Impl::toolbarItems(V* self) { return self->toolbarItems_; }
+
+void UIViewController::Impl::setToolbarItems(V* self, NSArray* items) {
+    objc::send(self, S::setToolbarItems_animated, items, false);
+}
+
+void UIViewController::Impl::setToolbarItems_animated(V* self, NSArray* items, bool) { self->toolbarItems_ = items; }
+
+bool UIViewController::Impl::isEditing(V* self) { return self->editing_; }
+
+void UIViewController::Impl::setEditing(V* self, bool e) { objc::send(self, S::setEditing_animated, e, false); }
+
+void UIViewController::Impl::setEditing_animated(V* self, bool e, bool) {
+    self->editing_ = e;
+    if (self->editButtonItem_) {
+        self->editButtonItem_->setTitle(e ? "Done"_ns : "Edit"_ns);
+        self->editButtonItem_->setStyleValue(e ? UIBarButtonItemStyleDone : UIBarButtonItemStylePlain, uikit::key);
+    }
+}
+
+V* UIViewController::Impl::parentViewController(V* self) {
+    Ref<V> parent = self->parent_.lock();
+    return parent.get();  // borrowed, as the platform's weak parent is
+}
+
+Ref<NSArray> UIViewController::Impl::childViewControllers(V* self) {
+    NSArray::Items items(self->children_.begin(), self->children_.end());
+    return NSArray::arrayWithVector(std::move(items));
+}
+
+void UIViewController::Impl::addChildViewController(V* self, V* child) {
+    if (!child || child == self) {
+        if (child == self)
+            NSException::raise(NSInvalidArgumentException, "child view controller:%@ should not be the parent",
+                               static_cast<id>(child));
+        return;
+    }
+    if (child->parent_.lock() == self) return;
+    Ref<V> keep(child);
+    if (child->parent_.lock()) objc::send(child, S::removeFromParentViewController);
+    objc::send(child, S::willMoveToParentViewController, self);
+    self->children_.emplace_back(child);
+    child->parent_ = self;
+}
+
+void UIViewController::Impl::removeFromParentViewController(V* self) {
+    Ref<V> parent = self->parent_.lock();
+    if (!parent) return;
+    Ref<V> keep(self);
+    auto& cs = parent->children_;
+    for (auto it = cs.begin(); it != cs.end(); ++it)
+        if (it->get() == self) {
+            cs.erase(it);
+            break;
+        }
+    self->parent_ = nullptr;
+    objc::send(self, S::didMoveToParentViewController, nullptr);
+}
+
+void UIViewController::Impl::willMoveToParentViewController(V*, V*) {}
+
+void UIViewController::Impl::didMoveToParentViewController(V*, V*) {}
+
+UINavigationController* UIViewController::Impl::navigationController(V* self) {
+    for (Ref<V> p = self->parent_.lock(); p; p = p->parent_.lock())
+        if (objc::isKindOf(p.get(), UINavigationController::class_())) return static_cast<UINavigationController*>(p.get());
+    return nullptr;
+}
+
+bool UIViewController::Impl::isMovingToParentViewController(V* self) { return self->movingToParent_; }
+
+bool UIViewController::Impl::isMovingFromParentViewController(V* self) { return self->movingFromParent_; }
+
+void UIViewController::Impl::showViewController_sender(V* self, V* vc, id) {
+    if (UINavigationController* nav = objc::send(self, S::navigationController)) {
+        objc::send(nav, UINavigationController::sel::pushViewController_animated, vc, true);
+        return;
+    }
+    objc::send(self, S::presentViewController_animated_completion, vc, true, UIViewController::Completion());
+}
+
+long UIViewController::Impl::preferredStatusBarStyle(V*) { return UIStatusBarStyleDefault; }
+
+bool UIViewController::Impl::prefersStatusBarHidden(V*) { return false; }
+
+void UIViewController::Impl::setNeedsStatusBarAppearanceUpdate(V*) {}
+
+V* UIViewController::Impl::childViewControllerForStatusBarStyle(V*) { return nullptr; }
+
+V* UIViewController::Impl::childViewControllerForStatusBarHidden(V*) { return nullptr; }
+
+UIEdgeInsets UIViewController::Impl::additionalSafeAreaInsets(V* self) { return self->additionalSafeAreaInsets_; }
+
+void UIViewController::Impl::setAdditionalSafeAreaInsets(V* self, UIEdgeInsets i) {
+    if (self->additionalSafeAreaInsets_ == i) return;
+    self->additionalSafeAreaInsets_ = i;
+    if (self->view_) self->view_->setNeedsLayout();
+}
+
+UIEdgeInsets UIViewController::Impl::_contentOverlayInsets(V* self) { return self->contentOverlayInsets_; }
+
+void UIViewController::Impl::_setContentOverlayInsets(V* self, UIEdgeInsets i) {
+    if (self->contentOverlayInsets_ == i) return;
+    self->contentOverlayInsets_ = i;
+    if (self->view_) self->view_->setNeedsLayout();
+}
+
+unsigned long UIViewController::Impl::edgesForExtendedLayout(V* self) { return self->edgesForExtendedLayout_; }
+
+void UIViewController::Impl::setEdgesForExtendedLayout(V* self, unsigned long e) {
+    self->edgesForExtendedLayout_ = e;
+    if (Ref<V> p = self->parent_.lock(); p && p->view_) p->view_->setNeedsLayout();
+}
+
+bool UIViewController::Impl::extendedLayoutIncludesOpaqueBars(V* self) {
+    return self->extendedLayoutIncludesOpaqueBars_;
+}
+
+void UIViewController::Impl::setExtendedLayoutIncludesOpaqueBars(V* self, bool b) {
+    self->extendedLayoutIncludesOpaqueBars_ = b;
+}
+
+bool UIViewController::Impl::viewRespectsSystemMinimumLayoutMargins(V*) { return true; }
+
+NSDirectionalEdgeInsets UIViewController::Impl::systemMinimumLayoutMargins(V*) {
+    return NSDirectionalEdgeInsets{0, 16, 0, 16};
+}
+
+long UIViewController::Impl::overrideUserInterfaceStyle(V* self) { return self->overrideUserInterfaceStyle_; }
+
+void UIViewController::Impl::setOverrideUserInterfaceStyle(V* self, long s) { self->overrideUserInterfaceStyle_ = s; }
+
+CGSize UIViewController::Impl::preferredContentSize(V* self) { return self->preferredContentSize_; }
+
+void UIViewController::Impl::setPreferredContentSize(V* self, CGSize s) { self->preferredContentSize_ = s; }
+
+UILayoutGuide* UIViewController::Impl::topLayoutGuide(V* self) { return layoutSupportGuide(self, true); }
+
+UILayoutGuide* UIViewController::Impl::bottomLayoutGuide(V* self) { return layoutSupportGuide(self, false); }
+
+UILayoutGuide* UIViewController::Impl::_topLayoutGuide(V* self) { return layoutSupportGuide(self, true); }
+
+UILayoutGuide* UIViewController::Impl::_bottomLayoutGuide(V* self) { return layoutSupportGuide(self, false); }
+
+void UIViewController::Impl::registerLoadingAndAppearance(Class cls) {
     // Initialisers: init sends initWithNibName:nil bundle:nil; both designated initialisers run the
     // responder's init first.
-    objc::addMethod(cls, NSObject::sel::init, [](V* self) -> Ref<NSObject> {
-        return objc::send(self, S::initWithNibName_bundle, nullptr, nullptr);
+    objc::methods(cls, {
+        OBJC_METHOD(init),
+        OBJC_METHOD(initWithNibName_bundle),
+        OBJC_METHOD(initWithCoder),
+        OBJC_METHOD(nibName),
+        OBJC_METHOD(nibBundle),
+        // The view.
+        OBJC_METHOD(view),
+        OBJC_METHOD(setView),
+        OBJC_METHOD(viewIfLoaded),
+        OBJC_METHOD(isViewLoaded),
+        OBJC_METHOD(loadView),
+        OBJC_METHOD(loadViewIfNeeded),
+        OBJC_METHOD(viewDidLoad),
+        // Callbacks: the base implementations do nothing; forwarding to children is the toolkit's.
+        OBJC_METHOD(viewWillAppear),
+        OBJC_METHOD(viewDidAppear),
+        OBJC_METHOD(viewWillDisappear),
+        OBJC_METHOD(viewDidDisappear),
+        OBJC_METHOD(viewWillLayoutSubviews),
+        OBJC_METHOD(viewDidLayoutSubviews),
+        OBJC_METHOD(viewSafeAreaInsetsDidChange),
+        OBJC_METHOD(viewLayoutMarginsDidChange),
+        OBJC_METHOD(traitCollectionDidChange),
+        OBJC_METHOD(traitCollection),
+        OBJC_METHOD(shouldAutomaticallyForwardAppearanceMethods),
+        OBJC_METHOD(beginAppearanceTransition_animated),
+        OBJC_METHOD(endAppearanceTransition),
+        OBJC_METHOD(_appearState),
     });
-    objc::addMethod(cls, S::initWithNibName_bundle, [](V* self, NSString* name, NSBundle* bundle) -> Ref<V> {
-        Ref<NSObject> me = objc::sendSuper(self, V::class_(), NSObject::sel::init);
-        if (!me) return nullptr;
-        self->nibName_ = name;
-        self->nibBundle_ = bundle;
-        return Ref<V>(self);
-    });
-    objc::addMethod(cls, S::initWithCoder, [](V* self, NSCoder* coder) -> Ref<V> {
-        Ref<NSObject> me = objc::sendSuper(self, V::class_(), NSObject::sel::init);
-        if (!me) return nullptr;
-        if (coder) {
-            if (objc::send(coder, NSCoder::sel::containsValueForKey, "UITitle"_ns))
-                self->title_ = ref_cast<NSString>(objc::send(coder, NSCoder::sel::decodeObjectForKey, "UITitle"_ns));
-            if (objc::send(coder, NSCoder::sel::containsValueForKey, "UINibName"_ns))
-                self->nibName_ = ref_cast<NSString>(objc::send(coder, NSCoder::sel::decodeObjectForKey, "UINibName"_ns));
-            if (objc::send(coder, NSCoder::sel::containsValueForKey, "UIModalPresentationStyle"_ns))
-                self->modalPresentationStyle_ = objc::send(coder, NSCoder::sel::decodeIntegerForKey, "UIModalPresentationStyle"_ns);
-            if (objc::send(coder, NSCoder::sel::containsValueForKey, "UIDefinesPresentationContext"_ns))
-                self->definesPresentationContext_ =
-                    objc::send(coder, NSCoder::sel::decodeBoolForKey, "UIDefinesPresentationContext"_ns);
-        }
-        return Ref<V>(self);
-    });
-    objc::addMethod(cls, S::nibName, [](V* self) { return self->nibName_; });
-    objc::addMethod(cls, S::nibBundle, [](V* self) { return self->nibBundle_; });
+}
 
-    // The view.
-    objc::addMethod(cls, S::view, [](V* self) -> Ref<UIView> {
-        if (!self->view_ && !self->loadingView_) {
-            Ref<V> keep(self);
-            self->loadingView_ = true;
-            try {
-                objc::send(self, S::loadView);
-            } catch (...) {
-                self->loadingView_ = false;
-                throw;
-            }
-            self->loadingView_ = false;
-            if (self->view_) objc::send(self, S::viewDidLoad);
-        }
-        return self->view_;
+void UIViewController::Impl::registerItemsAndContainment(Class cls) {
+    objc::methods(cls, {
+        // Responder chain: the view's superview, else the parent, else the presenter.
+        OBJC_METHOD(nextResponder),
+        // Title and items: setting the title also sets the navigation item's.
+        OBJC_METHOD(title),
+        OBJC_METHOD(setTitle),
+        OBJC_METHOD(navigationItem),
+        OBJC_METHOD(editButtonItem),
+        OBJC_METHOD(_toggleEditing),
+        OBJC_METHOD(toolbarItems),
+        OBJC_METHOD(setToolbarItems),
+        OBJC_METHOD(setToolbarItems_animated),
+        OBJC_METHOD(isEditing),
+        OBJC_METHOD(setEditing),
+        OBJC_METHOD(setEditing_animated),
+        // Containment.
+        OBJC_METHOD(parentViewController),
+        OBJC_METHOD(childViewControllers),
+        OBJC_METHOD(addChildViewController),
+        OBJC_METHOD(removeFromParentViewController),
+        OBJC_METHOD(willMoveToParentViewController),
+        OBJC_METHOD(didMoveToParentViewController),
+        OBJC_METHOD(navigationController),
+        OBJC_METHOD(isMovingToParentViewController),
+        OBJC_METHOD(isMovingFromParentViewController),
+        OBJC_METHOD(showViewController_sender),
+        // Status bar.
+        OBJC_METHOD(preferredStatusBarStyle),
+        OBJC_METHOD(prefersStatusBarHidden),
+        OBJC_METHOD(setNeedsStatusBarAppearanceUpdate),
+        OBJC_METHOD(childViewControllerForStatusBarStyle),
+        OBJC_METHOD(childViewControllerForStatusBarHidden),
+        // Layout values. Additional insets and the container's overlay feed the view's safe area.
+        OBJC_METHOD(additionalSafeAreaInsets),
+        OBJC_METHOD(setAdditionalSafeAreaInsets),
+        OBJC_METHOD(_contentOverlayInsets),
+        OBJC_METHOD(_setContentOverlayInsets),
+        OBJC_METHOD(edgesForExtendedLayout),
+        OBJC_METHOD(setEdgesForExtendedLayout),
+        OBJC_METHOD(extendedLayoutIncludesOpaqueBars),
+        OBJC_METHOD(setExtendedLayoutIncludesOpaqueBars),
+        OBJC_METHOD(viewRespectsSystemMinimumLayoutMargins),
+        OBJC_METHOD(systemMinimumLayoutMargins),
+        OBJC_METHOD(overrideUserInterfaceStyle),
+        OBJC_METHOD(setOverrideUserInterfaceStyle),
+        OBJC_METHOD(preferredContentSize),
+        OBJC_METHOD(setPreferredContentSize),
+        OBJC_METHOD(topLayoutGuide),
+        OBJC_METHOD(bottomLayoutGuide),
+        OBJC_METHOD(_topLayoutGuide),
+        OBJC_METHOD(_bottomLayoutGuide),
     });
-    objc::addMethod(cls, S::setView, [](V* self, UIView* view) {
-        if (self->view_.get() == view) return;
-        if (self->view_ && uikit::viewControllerForView(self->view_) == self) self->view_->setViewDelegate(nullptr);
-        self->view_ = view;
-        if (view) view->setViewDelegate(self);
-    });
-    objc::addMethod(cls, S::viewIfLoaded, [](V* self) { return self->view_; });
-    objc::addMethod(cls, S::isViewLoaded, [](V* self) { return bool(self->view_); });
-    objc::addMethod(cls, S::loadView, [](V* self) {
-        CGRect r = UIScreen::mainScreen() ? UIScreen::mainScreen()->bounds() : CGRectMake(0, 0, 390, 844);
-        Ref<UIView> v = UIView::alloc()->initWithFrame(r);
-        v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-        objc::send(self, S::setView, v.get());
-    });
-    objc::addMethod(cls, S::loadViewIfNeeded, [](V* self) { objc::send(self, S::view); });
-    objc::addMethod(cls, S::viewDidLoad, [](V*) {});
+}
 
-    // Callbacks: the base implementations do nothing; forwarding to children is the toolkit's.
-    for (auto* s : {&S::viewWillAppear, &S::viewDidAppear, &S::viewWillDisappear, &S::viewDidDisappear})
-        objc::addMethod(cls, *s, [](V*, bool) {});
-    for (auto* s : {&S::viewWillLayoutSubviews, &S::viewDidLayoutSubviews, &S::viewSafeAreaInsetsDidChange,
-                    &S::viewLayoutMarginsDidChange})
-        objc::addMethod(cls, *s, [](V*) {});
-    objc::addMethod(cls, S::traitCollectionDidChange, [](V*, UITraitCollection*) {});
-    objc::addMethod(cls, S::traitCollection, [](V* self) -> Ref<UITraitCollection> {
-        if (self->view_) return objc::send(self->view_.get(), UIView::sel::traitCollection);
-        return UITraitCollection::currentTraitCollection();
-    });
-    objc::addMethod(cls, S::shouldAutomaticallyForwardAppearanceMethods, [](V*) { return true; });
-    objc::addMethod(cls, S::beginAppearanceTransition_animated, [](V* self, bool appearing, bool animated) {
-        uikit::beginAppearance(self, appearing, animated);
-    });
-    objc::addMethod(cls, S::endAppearanceTransition, [](V* self) { uikit::endAppearance(self); });
-    objc::addMethod(cls, S::_appearState, [](V* self) { return self->appearState_; });
-
-    // Responder chain: the view's superview, else the parent, else the presenter.
-    objc::addMethod(cls, S::nextResponder, [](V* self) -> Ref<UIResponder> {
-        if (self->view_ && self->view_->superview_) return Ref<UIResponder>(self->view_->superview_);
-        if (Ref<V> p = self->parent_.lock()) return Ref<UIResponder>(p.get());
-        if (Ref<V> p = self->presenting_.lock()) return Ref<UIResponder>(p.get());
-        return nullptr;
-    });
-
-    // Title and items: setting the title also sets the navigation item's.
-    objc::addMethod(cls, S::title, [](V* self) { return self->title_; });
-    objc::addMethod(cls, S::setTitle, [](V* self, NSString* t) {
-        self->title_ = t ? ref_cast<NSString>(t->copy()) : nullptr;
-        objc::send(objc::send(self, S::navigationItem), UINavigationItem::sel::setTitle, self->title_.get());
-    });
-    objc::addMethod(cls, S::navigationItem, [](V* self) -> Ref<UINavigationItem> {
-        if (!self->navigationItem_) {
-            self->navigationItem_ = objc::init(UINavigationItem::alloc(), UINavigationItem::sel::initWithTitle,
-                                               self->title_.get());
-        }
-        return self->navigationItem_;
-    });
-    objc::addMethod(cls, S::editButtonItem, [](V* self) -> Ref<UIBarButtonItem> {
-        if (!self->editButtonItem_) {
-            static const objc::Sel<void(id)> toggle{"_toggleEditing:"};
-            self->editButtonItem_ = UIBarButtonItem::itemWithTitle(self->editing_ ? "Done"_ns : "Edit"_ns,
-                                                                   UIBarButtonItemStylePlain, self, toggle);
-        }
-        return self->editButtonItem_;
-    });
-    objc::addMethod(cls, objc::Sel<void(id)>{"_toggleEditing:"}, [](V* self, id) {
-        objc::send(self, S::setEditing_animated, !self->editing_, true);
-    });
-    objc::addMethod(cls, S::toolbarItems, [](V* self) { return self->toolbarItems_; });
-    objc::addMethod(cls, S::setToolbarItems, [](V* self, NSArray* items) {
-        objc::send(self, S::setToolbarItems_animated, items, false);
-    });
-    objc::addMethod(cls, S::setToolbarItems_animated, [](V* self, NSArray* items, bool) { self->toolbarItems_ = items; });
-    objc::addMethod(cls, S::isEditing, [](V* self) { return self->editing_; });
-    objc::addMethod(cls, S::setEditing, [](V* self, bool e) { objc::send(self, S::setEditing_animated, e, false); });
-    objc::addMethod(cls, S::setEditing_animated, [](V* self, bool e, bool) {
-        self->editing_ = e;
-        if (self->editButtonItem_) {
-            self->editButtonItem_->setTitle(e ? "Done"_ns : "Edit"_ns);
-            self->editButtonItem_->style_ = e ? UIBarButtonItemStyleDone : UIBarButtonItemStylePlain;
-        }
-    });
-
-    // Containment.
-    objc::addMethod(cls, S::parentViewController, [](V* self) -> V* {
-        Ref<V> parent = self->parent_.lock();
-        return parent.get();  // borrowed, as the platform's weak parent is
-    });
-    objc::addMethod(cls, S::childViewControllers, [](V* self) -> Ref<NSArray> {
-        NSArray::Items items(self->children_.begin(), self->children_.end());
-        return NSArray::arrayWithVector(std::move(items));
-    });
-    objc::addMethod(cls, S::addChildViewController, [](V* self, V* child) {
-        if (!child || child == self) {
-            if (child == self)
-                NSException::raise(NSInvalidArgumentException, "child view controller:%@ should not be the parent",
-                                   static_cast<id>(child));
-            return;
-        }
-        if (child->parent_.lock() == self) return;
-        Ref<V> keep(child);
-        if (child->parent_.lock()) objc::send(child, S::removeFromParentViewController);
-        objc::send(child, S::willMoveToParentViewController, self);
-        self->children_.emplace_back(child);
-        child->parent_ = self;
-    });
-    objc::addMethod(cls, S::removeFromParentViewController, [](V* self) {
-        Ref<V> parent = self->parent_.lock();
-        if (!parent) return;
-        Ref<V> keep(self);
-        auto& cs = parent->children_;
-        for (auto it = cs.begin(); it != cs.end(); ++it)
-            if (it->get() == self) {
-                cs.erase(it);
-                break;
-            }
-        self->parent_ = nullptr;
-        objc::send(self, S::didMoveToParentViewController, nullptr);
-    });
-    objc::addMethod(cls, S::willMoveToParentViewController, [](V*, V*) {});
-    objc::addMethod(cls, S::didMoveToParentViewController, [](V*, V*) {});
-    objc::addMethod(cls, S::navigationController, [](V* self) -> UINavigationController* {
-        for (Ref<V> p = self->parent_.lock(); p; p = p->parent_.lock())
-            if (objc::isKindOf(p.get(), UINavigationController::class_())) return static_cast<UINavigationController*>(p.get());
-        return nullptr;
-    });
-    objc::addMethod(cls, S::isMovingToParentViewController, [](V* self) { return self->movingToParent_; });
-    objc::addMethod(cls, S::isMovingFromParentViewController, [](V* self) { return self->movingFromParent_; });
-    objc::addMethod(cls, S::showViewController_sender, [](V* self, V* vc, id) {
-        if (UINavigationController* nav = objc::send(self, S::navigationController)) {
-            objc::send(nav, UINavigationController::sel::pushViewController_animated, vc, true);
-            return;
-        }
-        objc::send(self, S::presentViewController_animated_completion, vc, true, UIViewController::Completion());
-    });
-
-    // Status bar.
-    objc::addMethod(cls, S::preferredStatusBarStyle, [](V*) -> long { return UIStatusBarStyleDefault; });
-    objc::addMethod(cls, S::prefersStatusBarHidden, [](V*) { return false; });
-    objc::addMethod(cls, S::setNeedsStatusBarAppearanceUpdate, [](V*) {});
-    objc::addMethod(cls, S::childViewControllerForStatusBarStyle, [](V*) -> V* { return nullptr; });
-    objc::addMethod(cls, S::childViewControllerForStatusBarHidden, [](V*) -> V* { return nullptr; });
-
-    // Layout values. Additional insets and the container's overlay feed the view's safe area.
-    objc::addMethod(cls, S::additionalSafeAreaInsets, [](V* self) { return self->additionalSafeAreaInsets_; });
-    objc::addMethod(cls, S::setAdditionalSafeAreaInsets, [](V* self, UIEdgeInsets i) {
-        if (self->additionalSafeAreaInsets_ == i) return;
-        self->additionalSafeAreaInsets_ = i;
-        if (self->view_) self->view_->setNeedsLayout();
-    });
-    objc::addMethod(cls, S::_contentOverlayInsets, [](V* self) { return self->contentOverlayInsets_; });
-    objc::addMethod(cls, S::_setContentOverlayInsets, [](V* self, UIEdgeInsets i) {
-        if (self->contentOverlayInsets_ == i) return;
-        self->contentOverlayInsets_ = i;
-        if (self->view_) self->view_->setNeedsLayout();
-    });
-    objc::addMethod(cls, S::edgesForExtendedLayout, [](V* self) { return self->edgesForExtendedLayout_; });
-    objc::addMethod(cls, S::setEdgesForExtendedLayout, [](V* self, unsigned long e) {
-        self->edgesForExtendedLayout_ = e;
-        if (Ref<V> p = self->parent_.lock(); p && p->view_) p->view_->setNeedsLayout();
-    });
-    objc::addMethod(cls, S::extendedLayoutIncludesOpaqueBars, [](V* self) { return self->extendedLayoutIncludesOpaqueBars_; });
-    objc::addMethod(cls, S::setExtendedLayoutIncludesOpaqueBars, [](V* self, bool b) { self->extendedLayoutIncludesOpaqueBars_ = b; });
-    objc::addMethod(cls, S::viewRespectsSystemMinimumLayoutMargins, [](V*) { return true; });
-    objc::addMethod(cls, S::systemMinimumLayoutMargins, [](V*) { return NSDirectionalEdgeInsets{0, 16, 0, 16}; });
-    objc::addMethod(cls, S::overrideUserInterfaceStyle, [](V* self) { return self->overrideUserInterfaceStyle_; });
-    objc::addMethod(cls, S::setOverrideUserInterfaceStyle, [](V* self, long s) { self->overrideUserInterfaceStyle_ = s; });
-    objc::addMethod(cls, S::preferredContentSize, [](V* self) { return self->preferredContentSize_; });
-    objc::addMethod(cls, S::setPreferredContentSize, [](V* self, CGSize s) { self->preferredContentSize_ = s; });
-    objc::addMethod(cls, S::topLayoutGuide, [](V* self) { return layoutSupportGuide(self, true); });
-    objc::addMethod(cls, S::bottomLayoutGuide, [](V* self) { return layoutSupportGuide(self, false); });
-    objc::addMethod(cls, S::_topLayoutGuide, [](V* self) { return layoutSupportGuide(self, true); });
-    objc::addMethod(cls, S::_bottomLayoutGuide, [](V* self) { return layoutSupportGuide(self, false); });
+OBJC_IMPLEMENTATION(UIViewController) {
+    Impl::registerLoadingAndAppearance(cls);
+    Impl::registerItemsAndContainment(cls);
 }

@@ -92,7 +92,6 @@ enum UIRectEdge : unsigned long {
     UIRectEdgeAll = 15,
 };
 
-
 // The appearance state of a controller (the platform's private _appearState values).
 enum UIViewControllerAppearState : int {
     UIViewControllerDisappeared = 0,
@@ -110,6 +109,8 @@ public:
     using Completion = std::function<void()>;
 
     struct sel : UIResponder::sel {
+        // The edit button item's action.
+        static inline const objc::Sel<void(id)> _toggleEditing{"_toggleEditing:"};
         // Initialisers.
         static inline const objc::Sel<Ref<UIViewController>(NSString*, NSBundle*)> initWithNibName_bundle{
             "initWithNibName:bundle:"};
@@ -286,7 +287,10 @@ public:
     // Direct reads for the toolkit's own code.
     UIView* viewValue() const { return view_.get(); }
     int appearState() const { return appearState_; }
+    NSString* nibNameValue() const { return nibName_.get(); }                    // kept by the controller
+    UINavigationItem* navigationItemValue() const { return navigationItem_.get(); }  // nil until made
 
+private:
     // State shared by the controller files of the toolkit.
     Ref<UIView> view_;
     Ref<NSString> nibName_, title_;

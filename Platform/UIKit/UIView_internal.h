@@ -3,9 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "UIKit/NSLayoutConstraint.h"
+#include "UIKit/UIKit_internal.h"
 #include "UIKit/UILayoutGuide.h"
 #include "UIKit/UIView.h"
 
@@ -22,9 +24,10 @@ struct UIViewLayoutState {
     Ref<UILayoutGuide> safeAreaGuide, marginsGuide, readableGuide;
     bool translatesAutoresizing = true;
     bool needsUpdateConstraints = true;
-    float hugging[2] = {250, 250};
-    float compression[2] = {750, 750};
-    UIEdgeInsets rawMargins{8, 8, 8, 8};
+    float hugging[2] = {UILayoutPriorityDefaultLow, UILayoutPriorityDefaultLow};
+    float compression[2] = {UILayoutPriorityDefaultHigh, UILayoutPriorityDefaultHigh};
+    UIEdgeInsets rawMargins{uikit::kDefaultLayoutMargin, uikit::kDefaultLayoutMargin, uikit::kDefaultLayoutMargin,
+                            uikit::kDefaultLayoutMargin};
     bool preservesSuperviewMargins = false, insetsMarginsFromSafeArea = true, marginsFollowReadable = false;
     bool usesMarginAttributes = false;  // a constraint names one of its margin attributes
     UIEdgeInsets lastSafeArea{};
@@ -65,12 +68,193 @@ bool refreshSafeAreas(UIView* root);
 void relayToViewDelegate(UIView* view, const objc::Sel<void()>& controllerSel);
 void relayTraitsToViewDelegate(UIView* view, UITraitCollection* previous);
 
-// Registers UIView's layout messages (UIView+Layout.cpp).
-void registerLayoutMethods(Class cls);
-
 // The view owning a layout item (the view itself or a guide's owner), or nil.
 UIView* viewOfItem(id item);
 // The nearest common ancestor of two views (either may be nil), or nil.
 UIView* nearestCommonAncestor(UIView* a, UIView* b);
 
 }  // namespace uikit
+
+// UIView's method bodies (UIView.cpp, and the layout messages in UIView+Layout.cpp), its method tables
+// by topic, and the helpers of UIView.cpp that reach the view's state.
+struct UIView::Impl {
+    // Tables.
+    static void registerCreation(Class cls);
+    static void registerHierarchy(Class cls);
+    static void registerGeometry(Class cls);
+    static void registerAppearance(Class cls);
+    static void registerDrawingAndEvents(Class cls);
+    static void registerLayout(Class cls);       // UIView+Layout.cpp
+    static void registerGuidesAndMargins(Class cls);  // UIView+Layout.cpp
+
+    // Creation, hierarchy, geometry, appearance, tint and traits, hit-testing, drawing (UIView.cpp).
+    static Class layerClass(id);
+    static bool requiresConstraintBasedLayout(id);
+    static bool areAnimationsEnabled(id);
+    static void setAnimationsEnabled(id, bool e);
+    static void animateWithDuration_animations(id, double, std::function<void()> a);
+    static void animateWithDuration_animations_completion(id, double, std::function<void()> a, std::function<void(bool)> done);
+    static void performWithoutAnimation(id, std::function<void()> a);
+    static Ref<UIView> initWithFrame(UIView* self, CGRect frame);
+    static Ref<NSObject> init(UIView* self);
+    static Ref<UIView> initWithCoder(UIView* self, NSCoder* coder);
+    static CALayer* layer(UIView* self);
+    static Ref<UIResponder> nextResponder(UIView* self);
+    static UIView* superview(UIView* self);
+    static Ref<NSArray> subviews(UIView* self);
+    static UIView* window(UIView* self);
+    static void addSubview(UIView* self, UIView* v);
+    static void insertSubview_atIndex(UIView* self, UIView* v, long i);
+    static void insertSubview_aboveSubview(UIView* self, UIView* v, UIView* sibling);
+    static void insertSubview_belowSubview(UIView* self, UIView* v, UIView* sibling);
+    static void bringSubviewToFront(UIView* self, UIView* v);
+    static void sendSubviewToBack(UIView* self, UIView* v);
+    static void exchangeSubviewAtIndex_withSubviewAtIndex(UIView* self, long a, long b);
+    static void removeFromSuperview(UIView* self);
+    static bool isDescendantOfView(UIView* self, UIView* v);
+    static UIView* viewWithTag(UIView* self, long tag);
+    static void didAddSubview(UIView*, UIView*);
+    static void willRemoveSubview(UIView*, UIView*);
+    static void willMoveToSuperview(UIView*, UIView*);
+    static void didMoveToSuperview(UIView*);
+    static void willMoveToWindow(UIView*, UIView*);
+    static void didMoveToWindow(UIView*);
+    static CGRect frame(UIView* self);
+    static void setFrame(UIView* self, CGRect f);
+    static CGRect bounds(UIView* self);
+    static void setBounds(UIView* self, CGRect b);
+    static CGPoint center(UIView* self);
+    static void setCenter(UIView* self, CGPoint c);
+    static CGAffineTransform transform(UIView* self);
+    static void setTransform(UIView* self, CGAffineTransform t);
+    static CGFloat contentScaleFactor(UIView* self);
+    static void setContentScaleFactor(UIView* self, CGFloat s);
+    static CGPoint convertPoint_toView(UIView* self, CGPoint p, UIView* v);
+    static CGPoint convertPoint_fromView(UIView* self, CGPoint p, UIView* v);
+    static CGRect convertRect_toView(UIView* self, CGRect r, UIView* v);
+    static CGRect convertRect_fromView(UIView* self, CGRect r, UIView* v);
+    static CGRect convertRect_toCoordinateSpace(UIView* self, CGRect r, id space);
+    static CGRect convertRect_fromCoordinateSpace(UIView* self, CGRect r, id space);
+    static bool isHidden(UIView* self);
+    static void setHidden(UIView* self, bool h);
+    static CGFloat alpha(UIView* self);
+    static void setAlpha(UIView* self, CGFloat a);
+    static bool isOpaque(UIView* self);
+    static void setOpaque(UIView* self, bool o);
+    static bool clipsToBounds(UIView* self);
+    static void setClipsToBounds(UIView* self, bool c);
+    static Ref<UIColor> backgroundColor(UIView* self);
+    static void setBackgroundColor(UIView* self, UIColor* c);
+    static long contentMode(UIView* self);
+    static void setContentMode(UIView* self, long m);
+    static long tag(UIView* self);
+    static void setTag(UIView* self, long t);
+    static bool isUserInteractionEnabled(UIView* self);
+    static void setUserInteractionEnabled(UIView* self, bool e);
+    static bool isMultipleTouchEnabled(UIView* self);
+    static void setMultipleTouchEnabled(UIView* self, bool e);
+    static bool isExclusiveTouch(UIView* self);
+    static void setExclusiveTouch(UIView* self, bool e);
+    static Ref<UIView> maskView(UIView* self);
+    static void setMaskView(UIView* self, UIView* m);
+    static long semanticContentAttribute(UIView* self);
+    static void setSemanticContentAttribute(UIView* self, long a);
+    static bool autoresizesSubviews(UIView* self);
+    static void setAutoresizesSubviews(UIView* self, bool a);
+    static unsigned long autoresizingMask(UIView* self);
+    static void setAutoresizingMask(UIView* self, unsigned long m);
+    static long tintAdjustmentMode(UIView* self);
+    static void setTintAdjustmentMode(UIView* self, long m);
+    static Ref<UIColor> tintColor(UIView* self);
+    static void setTintColor(UIView* self, UIColor* c);
+    static void tintColorDidChange(UIView*);
+    static Ref<UITraitCollection> traitCollection(UIView* self);
+    static void traitCollectionDidChange(UIView*, UITraitCollection*);
+    static bool pointInside_withEvent(UIView* self, CGPoint p, UIEvent*);
+    static UIView* hitTest_withEvent(UIView* self, CGPoint p, UIEvent* e);
+    static void setNeedsDisplay(UIView* self);
+    static void setNeedsDisplayInRect(UIView* self, CGRect);
+    static void drawRect(UIView*, CGRect);
+    static bool drawViewHierarchyInRect_afterScreenUpdates(UIView* self, CGRect rect, bool after);
+    static Ref<UIView> snapshotViewAfterScreenUpdates(UIView* self, bool after);
+    static Ref<NSObject> actionForLayer_forKey(UIView*, CALayer*, NSString*);
+    static Ref<NSArray> gestureRecognizers(UIView* self);
+    static void setGestureRecognizers(UIView* self, NSArray* a);
+    static void addGestureRecognizer(UIView* self, id g);
+    static void removeGestureRecognizer(UIView* self, id g);
+    static CGRect accessibilityFrame(UIView* self);
+    static Ref<NSObject> _viewDelegate(UIView* self);
+    static void _setViewDelegate(UIView* self, id vc);
+    static Ref<NSString> recursiveDescription(UIView* self);
+    static Ref<NSString> description(UIView* self);
+    static void displayLayer(UIView* self, CALayer* layer);
+
+    // Layout, constraints, guides, safe area and margins (UIView+Layout.cpp).
+    static void setNeedsLayout(UIView* self);
+    static void layoutIfNeeded(UIView* self);
+    static void layoutSubviews(UIView* self);
+    static void layoutSublayersOfLayer(UIView* self, CALayer* layer);
+    static CGSize sizeThatFits(UIView* self, CGSize);
+    static void sizeToFit(UIView* self);
+    static Ref<NSArray> constraints(UIView* self);
+    static void addConstraint(UIView* self, NSLayoutConstraint* c);
+    static void addConstraints(UIView* self, NSArray* cs);
+    static void removeConstraint(UIView* self, NSLayoutConstraint* c);
+    static void removeConstraints(UIView* self, NSArray* cs);
+    static bool translatesAutoresizingMaskIntoConstraints(UIView* self);
+    static void setTranslatesAutoresizingMaskIntoConstraints(UIView* self, bool t);
+    static void updateConstraints(UIView*);
+    static void updateConstraintsIfNeeded(UIView* self);
+    static void setNeedsUpdateConstraints(UIView* self);
+    static bool needsUpdateConstraints(UIView* self);
+    static CGSize intrinsicContentSize(UIView*);
+    static void invalidateIntrinsicContentSize(UIView* self);
+    static float contentHuggingPriorityForAxis(UIView* self, long axis);
+    static void setContentHuggingPriority_forAxis(UIView* self, float p, long axis);
+    static float contentCompressionResistancePriorityForAxis(UIView* self, long axis);
+    static void setContentCompressionResistancePriority_forAxis(UIView* self, float p, long axis);
+    static CGSize systemLayoutSizeFittingSize(UIView* self, CGSize target);
+    static CGSize systemLayoutSizeFittingSize_priorities(UIView* self, CGSize target, float h, float v);
+    static UIEdgeInsets alignmentRectInsets(UIView*);
+    static bool hasAmbiguousLayout(UIView*);
+    static bool _needsDoubleUpdateConstraintsPass(UIView*);
+    static CGFloat _intrinsicHeightForWidth(UIView* self, CGFloat w);
+    static CGFloat _firstBaselineOffsetFromTop(UIView*);
+    static CGFloat _baselineOffsetFromBottom(UIView*);
+    static void addLayoutGuide(UIView* self, UILayoutGuide* g);
+    static void removeLayoutGuide(UIView* self, UILayoutGuide* g);
+    static Ref<NSArray> layoutGuides(UIView* self);
+    static UIEdgeInsets safeAreaInsets(UIView* self);
+    static void safeAreaInsetsDidChange(UIView*);
+    static void layoutMarginsDidChange(UIView*);
+    static UIEdgeInsets layoutMargins(UIView* self);
+    static void setLayoutMargins(UIView* self, UIEdgeInsets m);
+    static UIEdgeInsets _rawLayoutMargins(UIView* self);
+    static NSDirectionalEdgeInsets directionalLayoutMargins(UIView* self);
+    static void setDirectionalLayoutMargins(UIView* self, NSDirectionalEdgeInsets d);
+    static bool preservesSuperviewLayoutMargins(UIView* self);
+    static void setPreservesSuperviewLayoutMargins(UIView* self, bool p);
+    static bool insetsLayoutMarginsFromSafeArea(UIView* self);
+    static void setInsetsLayoutMarginsFromSafeArea(UIView* self, bool i);
+    static bool layoutMarginsFollowReadableWidth(UIView* self);
+    static void setLayoutMarginsFollowReadableWidth(UIView* self, bool f);
+    static UILayoutGuide* safeAreaLayoutGuide(UIView* self);
+    static UILayoutGuide* layoutMarginsGuide(UIView* self);
+    static UILayoutGuide* readableContentGuide(UIView* self);
+    // A system guide of the view, made on first use.
+    static UILayoutGuide* systemGuide(UIView* self, Ref<UILayoutGuide>& slot, UILayoutGuide::Kind kind,
+                                      NSString* identifier);
+
+    // Helpers of UIView.cpp that reach the view's state.
+    static void makeLayer(UIView* self);
+    static void willMoveToWindowRecursive(UIView* v, UIView* newWindow);
+    static void didMoveToWindowRecursive(UIView* v);
+    static void tintChanged(UIView* v);
+    static void tintModeChanged(UIView* v);
+    static void traitsChanged(UIView* v, UITraitCollection* previous);
+    static void resizeSubviews(UIView* self, CGSize oldSize);
+    static void boundsSizeChanged(UIView* self, CGSize oldSize);
+    static void describeTree(UIView* v, int depth, std::string& out);
+    static void placeLayer(UIView* self, UIView* view, size_t index);
+    static void insertSubview(UIView* self, UIView* view, size_t index);
+};

@@ -9,6 +9,7 @@
 #include "UIKit/UIScene.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIViewController.h"
+#include "UIKit/UIViewController_internal.h"
 #include "UIKit/UIView_internal.h"
 
 NSString* const UIWindowDidBecomeVisibleNotification = "UIWindowDidBecomeVisibleNotification"_ns;
@@ -32,6 +33,8 @@ Registry& registry() {
 
 void post(NSString* name, id object) { NSNotificationCenter::defaultCenter()->postNotificationName(name, object); }
 
+// "view" as the window sends it to its root, which may be any object that answers it (not only a
+// controller): the result is checked for a view by the window, not by the send.
 const objc::Sel<Ref<NSObject>()> viewOfController{"view"};
 
 UIViewController* asController(id o) {
@@ -40,28 +43,14 @@ UIViewController* asController(id o) {
 
 bool isLandscape(long o) { return o == UIInterfaceOrientationLandscapeLeft || o == UIInterfaceOrientationLandscapeRight; }
 
-// The root view controller's view fills the window, at the back.
-void installRootView(UIWindow* self) {
-    NSObject* vc = self->rootViewController_.get();
-    if (!vc || self->rootViewInstalled_) return;
-    if (!objc::send(vc, NSObject::sel::respondsToSelector, viewOfController.sel())) return;
-    Ref<UIView> view = objc::dyn<UIView>(objc::send(vc, viewOfController));
-    if (!view) return;
-    self->rootViewInstalled_ = true;
-    objc::send(view.get(), UIView::sel::setFrame, objc::send(static_cast<UIView*>(self), UIView::sel::bounds));
-    objc::send(view.get(), UIView::sel::setAutoresizingMask,
-               static_cast<unsigned long>(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight));
-    objc::send(static_cast<UIView*>(self), UIView::sel::insertSubview_atIndex, view.get(), 0L);
-}
-
 // Sends the touches of an event to their views by phase.
 void deliver(UIEvent* event) {
-    std::vector<Ref<UITouch>> touches = event->touches_;
+    std::vector<Ref<UITouch>> touches = event->touchesValue();
     for (auto& t : touches) {
-        Ref<NSObject> view = t->view_.lock();
+        Ref<NSObject> view = t->viewValue();
         if (!view) continue;
         Ref<NSSet> set = NSSet::setWithObjects({t.get()});
-        switch (t->phase_) {
+        switch (t->phaseValue()) {
             case UITouchPhaseBegan: objc::send(view.get(), UIResponder::sel::touchesBegan_withEvent, set.get(), event); break;
             case UITouchPhaseMoved: objc::send(view.get(), UIResponder::sel::touchesMoved_withEvent, set.get(), event); break;
             case UITouchPhaseEnded: objc::send(view.get(), UIResponder::sel::touchesEnded_withEvent, set.get(), event); break;
@@ -100,7 +89,7 @@ void UIWindow::layoutAndDisplayAllWindows() {
     for (auto& w : allWindows()) {
         if (w->isHidden()) continue;
         w->layoutIfNeeded();
-        UIView::displayLayerTreeIfNeeded(w->layer_);
+        UIView::displayLayerTreeIfNeeded(w->layerValue());
     }
 }
 
@@ -133,60 +122,69 @@ UIView* UIWindow::tapAtPoint(CGPoint point) {
     if (!hit) return nullptr;
     Ref<UIView> keep(hit);
     Ref<UITouch> touch = ref_cast<UITouch>(objc::init(UITouch::alloc(), NSObject::sel::init));
-    touch->view_ = static_cast<NSObject*>(hit);
-    touch->window_ = static_cast<NSObject*>(this);
-    touch->locationInWindow_ = touch->previousLocationInWindow_ = point;
+    touch->setUp(hit, this, point, uikit::key);
     Ref<UIEvent> event = ref_cast<UIEvent>(objc::init(UIEvent::alloc(), NSObject::sel::init));
-    event->touches_.push_back(touch);
-    touch->phase_ = UITouchPhaseBegan;
+    event->addTouch(touch, uikit::key);
+    touch->setPhase(UITouchPhaseBegan, uikit::key);
     objc::send(this, sel::sendEvent, event.get());
-    touch->phase_ = UITouchPhaseEnded;
+    touch->setPhase(UITouchPhaseEnded, uikit::key);
     objc::send(this, sel::sendEvent, event.get());
     return hit;
 }
 
-OBJC_IMPLEMENTATION(UIWindow) {
-    objc::addMethod(cls, UIView::sel::initWithFrame, [](UIWindow* self, CGRect frame) -> Ref<UIView> {
+struct UIWindow::Impl {
+    // The root view controller's view fills the window, at the back.
+    static void installRootView(UIWindow* self) {
+        NSObject* vc = self->rootViewController_.get();
+        if (!vc || self->rootViewInstalled_) return;
+        if (!objc::send(vc, NSObject::sel::respondsToSelector, viewOfController.sel())) return;
+        Ref<UIView> view = objc::dyn<UIView>(objc::send(vc, viewOfController));
+        if (!view) return;
+        self->rootViewInstalled_ = true;
+        objc::send(view.get(), UIView::sel::setFrame, objc::send(static_cast<UIView*>(self), UIView::sel::bounds));
+        objc::send(view.get(), UIView::sel::setAutoresizingMask,
+                   static_cast<unsigned long>(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight));
+        objc::send(static_cast<UIView*>(self), UIView::sel::insertSubview_atIndex, view.get(), 0L);
+    }
+    static Ref<UIView> initWithFrame(UIWindow* self, CGRect frame) {
         Ref<UIView> r = objc::sendSuper(self, UIWindow::class_(), UIView::sel::initWithFrame, frame);
         if (!r) return nil;
-        if (self->layer_) self->layer_->setHidden(true);
+        if (self->layerValue()) self->layerValue()->setHidden(true);
         Registry& reg = registry();
         if (!self->serial_) {
             self->serial_ = ++reg.serial;
             reg.windows.emplace_back(self);
         }
         return r;
-    });
-    objc::addMethod(cls, sel::initWithWindowScene, [](UIWindow* self, NSObject* scene) -> Ref<UIWindow> {
+    }
+    static Ref<UIWindow> initWithWindowScene(UIWindow* self, NSObject* scene) {
         Ref<UIView> r = objc::send(self, UIView::sel::initWithFrame, CGRectZero);
         if (!r) return nil;
         objc::send(self, sel::setWindowScene, scene);
         objc::send(static_cast<UIView*>(self), UIView::sel::setFrame, objc::send(self, sel::_sceneReferenceBounds));
         return Ref<UIWindow>(self);
-    });
-    objc::addMethod(cls, sel::windowScene, [](UIWindow* self) -> NSObject* {
+    }
+    static NSObject* windowScene(UIWindow* self) {
         Ref<NSObject> scene = self->scene_.lock();
         return scene.get();  // borrowed, as the platform's weak windowScene is
-    });
-    objc::addMethod(cls, sel::setWindowScene, [](UIWindow* self, NSObject* scene) {
+    }
+    static void setWindowScene(UIWindow* self, NSObject* scene) {
         Ref<NSObject> old = self->scene_.lock();
         if (old.get() == scene) return;
-        if (auto* o = objc::dyn<UIWindowScene>(old.get())) o->removeWindow(self);
+        if (auto* o = objc::dyn<UIWindowScene>(old.get())) o->removeWindow(self, uikit::key);
         self->scene_ = scene;
-        if (auto* n = objc::dyn<UIWindowScene>(scene)) n->addWindow(self);
+        if (auto* n = objc::dyn<UIWindowScene>(scene)) n->addWindow(self, uikit::key);
         uikit::markLayoutDirty(self);
-        if (self->layer_) self->layer_->setNeedsLayout();
-    });
-    objc::addMethod(cls, sel::screen, [](UIWindow* self) -> NSObject* {
+        if (self->layerValue()) self->layerValue()->setNeedsLayout();
+    }
+    static NSObject* screen(UIWindow* self) {
         if (auto s = objc::dyn<UIWindowScene>(self->scene_.lock())) return s->screen();
         return UIScreen::mainScreen();
-    });
-    objc::addMethod(cls, sel::windowLevel, [](UIWindow* self) { return self->windowLevel_; });
-    objc::addMethod(cls, sel::setWindowLevel, [](UIWindow* self, double l) { self->windowLevel_ = l; });
-    objc::addMethod(cls, sel::rootViewController, [](UIWindow* self) { return self->rootViewController_; });
-    // On a visible window the old root hears of its disappearance while its view is still in the
-    // window; the new root's appearance follows once its view is installed (see UIViewController.h).
-    objc::addMethod(cls, sel::setRootViewController, [](UIWindow* self, id vc) {
+    }
+    static double windowLevel(UIWindow* self) { return self->windowLevel_; }
+    static void setWindowLevel(UIWindow* self, double l) { self->windowLevel_ = l; }
+    static Ref<NSObject> rootViewController(UIWindow* self) { return self->rootViewController_; }
+    static void setRootViewController(UIWindow* self, id vc) {
         if (self->rootViewController_.get() == vc) return;
         Ref<UIWindow> keepWindow(self);
         Ref<NSObject> old = self->rootViewController_;
@@ -195,7 +193,7 @@ OBJC_IMPLEMENTATION(UIWindow) {
         if (old) {
             if (self->rootViewInstalled_ && objc::send(old.get(), NSObject::sel::respondsToSelector, viewOfController.sel())) {
                 Ref<UIView> v = objc::dyn<UIView>(objc::send(old.get(), viewOfController));
-                if (v && v->superview_ == self) objc::send(v.get(), UIView::sel::removeFromSuperview);
+                if (v && v->superviewValue() == self) objc::send(v.get(), UIView::sel::removeFromSuperview);
             }
         }
         self->rootViewController_ = static_cast<NSObject*>(vc);
@@ -203,16 +201,14 @@ OBJC_IMPLEMENTATION(UIWindow) {
         if (visible) {
             installRootView(self);
             uikit::windowRootDidChange(self, asController(old.get()), asController(vc));
-        } else if (UIViewController* o = asController(old.get()); o && o->appearState_ != UIViewControllerDisappeared)
+        } else if (UIViewController* o = asController(old.get()); o && VCState::appearState_(o) != UIViewControllerDisappeared)
             uikit::windowRootWillHide(self, o);
-    });
-
-    // Key window.
-    objc::addMethod(cls, sel::isKeyWindow, [](UIWindow* self) { return registry().key.lock() == self; });
-    objc::addMethod(cls, sel::canBecomeKeyWindow, [](UIWindow*) { return YES; });
-    objc::addMethod(cls, sel::becomeKeyWindow, [](UIWindow*) {});
-    objc::addMethod(cls, sel::resignKeyWindow, [](UIWindow*) {});
-    objc::addMethod(cls, sel::makeKeyWindow, [](UIWindow* self) {
+    }
+    static bool isKeyWindow(UIWindow* self) { return registry().key.lock() == self; }
+    static bool canBecomeKeyWindow(UIWindow*) { return YES; }
+    static void becomeKeyWindow(UIWindow*) {}
+    static void resignKeyWindow(UIWindow*) {}
+    static void makeKeyWindow(UIWindow* self) {
         Registry& reg = registry();
         Ref<UIWindow> old = reg.key.lock();
         if (old.get() == self) return;
@@ -224,18 +220,18 @@ OBJC_IMPLEMENTATION(UIWindow) {
         }
         objc::send(self, sel::becomeKeyWindow);
         post(UIWindowDidBecomeKeyNotification, self);
-    });
-    objc::addMethod(cls, sel::makeKeyAndVisible, [](UIWindow* self) {
+    }
+    static void makeKeyAndVisible(UIWindow* self) {
         objc::send(static_cast<UIView*>(self), UIView::sel::setHidden, false);
         objc::send(self, sel::makeKeyWindow);
-    });
-    objc::addMethod(cls, UIView::sel::setHidden, [](UIWindow* self, bool hidden) {
+    }
+    static void setHidden(UIWindow* self, bool hidden) {
         bool was = objc::send(static_cast<UIView*>(self), UIView::sel::isHidden);
         objc::sendSuper(self, UIWindow::class_(), UIView::sel::setHidden, hidden);
         if (was && !hidden) {
-            if (auto scene = objc::dyn<UIWindowScene>(self->scene_.lock())) scene->addWindow(self);
+            if (auto scene = objc::dyn<UIWindowScene>(self->scene_.lock())) scene->addWindow(self, uikit::key);
             installRootView(self);
-            if (self->layer_) self->layer_->setNeedsLayout();
+            if (self->layerValue()) self->layerValue()->setNeedsLayout();
             post(UIWindowDidBecomeVisibleNotification, self);
         } else if (!was && hidden) {
             Registry& reg = registry();
@@ -246,42 +242,34 @@ OBJC_IMPLEMENTATION(UIWindow) {
             }
             post(UIWindowDidBecomeHiddenNotification, self);
         }
-    });
-
-    // The scene's reference bounds: the screen's bounds in portrait.
-    objc::addMethod(cls, sel::_sceneReferenceBounds, [](UIWindow* self) -> CGRect {
+    }
+    static CGRect _sceneReferenceBounds(UIWindow* self) {
         UIScreen* screen = static_cast<UIScreen*>(objc::send(self, sel::screen));
         CGRect b = screen ? screen->bounds() : CGRectZero;
         if (b.size.width > b.size.height) std::swap(b.size.width, b.size.height);
         return b;
-    });
-    objc::addMethod(cls, sel::_isHostedInAnotherProcess, [](UIWindow*) { return NO; });
-
-    // Traits: the scene's, else the screen's.
-    objc::addMethod(cls, UIView::sel::traitCollection, [](UIWindow* self) -> Ref<UITraitCollection> {
+    }
+    static bool _isHostedInAnotherProcess(UIWindow*) { return NO; }
+    static Ref<UITraitCollection> traitCollection(UIWindow* self) {
         if (auto s = objc::dyn<UIWindowScene>(self->scene_.lock())) return s->traitCollection();
         return UIScreen::mainScreen()->traitCollection();
-    });
-
-    // The responder chain goes on to the scene, then the application.
-    objc::addMethod(cls, UIResponder::sel::nextResponder, [](UIWindow* self) -> Ref<UIResponder> {
+    }
+    static Ref<UIResponder> nextResponder(UIWindow* self) {
         if (Ref<NSObject> s = self->scene_.lock())
             if (auto* r = objc::dyn<UIResponder>(s.get())) return Ref<UIResponder>(r);
         return Ref<UIResponder>(UIApplication::sharedApplication());
-    });
-
-    // Events.
-    objc::addMethod(cls, sel::sendEvent, [](UIWindow*, UIEvent* event) {
+    }
+    static void sendEvent(UIWindow*, UIEvent* event) {
         if (event) deliver(event);
-    });
-    objc::addMethod(cls, sel::handleKeyInput_modifierFlags, [](UIWindow* self, NSString* input, long flags) -> bool {
+    }
+    static bool handleKeyInput_modifierFlags(UIWindow* self, NSString* input, long flags) {
         Ref<UIResponder> start = UIResponder::currentFirstResponder();
         auto* firstView = objc::dyn<UIView>(start.get());
         if (!start || (firstView && firstView->windowValue() != self)) start = Ref<UIResponder>(self);
         // The first command of the chain that matches.
         Ref<UIKeyCommand> match;
         int guard = 0;
-        for (Ref<UIResponder> r = start; r && !match && guard < 10000; r = r->nextResponder(), ++guard) {
+        for (Ref<UIResponder> r = start; r && !match && guard < uikit::kResponderChainLimit; r = r->nextResponder(), ++guard) {
             Ref<NSArray> commands = objc::send(r.get(), UIResponder::sel::keyCommands);
             if (!commands) continue;
             for (auto* c : commands->of<UIKeyCommand>()) {
@@ -301,5 +289,39 @@ OBJC_IMPLEMENTATION(UIWindow) {
         if (!target) return NO;
         objc::performSelector(target.get(), action, {static_cast<id>(match.get())});
         return YES;
+    }
+};
+
+OBJC_IMPLEMENTATION(UIWindow) {
+    objc::methods(cls, {
+        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        OBJC_METHOD(initWithWindowScene),
+        OBJC_METHOD(windowScene),
+        OBJC_METHOD(setWindowScene),
+        OBJC_METHOD(screen),
+        OBJC_METHOD(windowLevel),
+        OBJC_METHOD(setWindowLevel),
+        OBJC_METHOD(rootViewController),
+        // On a visible window the old root hears of its disappearance while its view is still in the
+        // window; the new root's appearance follows once its view is installed (see UIViewController.h).
+        OBJC_METHOD(setRootViewController),
+        // Key window.
+        OBJC_METHOD(isKeyWindow),
+        OBJC_METHOD(canBecomeKeyWindow),
+        OBJC_METHOD(becomeKeyWindow),
+        OBJC_METHOD(resignKeyWindow),
+        OBJC_METHOD(makeKeyWindow),
+        OBJC_METHOD(makeKeyAndVisible),
+        objc::method<&Impl::setHidden>(UIView::sel::setHidden),
+        // The scene's reference bounds: the screen's bounds in portrait.
+        OBJC_METHOD(_sceneReferenceBounds),
+        OBJC_METHOD(_isHostedInAnotherProcess),
+        // Traits: the scene's, else the screen's.
+        objc::method<&Impl::traitCollection>(UIView::sel::traitCollection),
+        // The responder chain goes on to the scene, then the application.
+        objc::method<&Impl::nextResponder>(UIResponder::sel::nextResponder),
+        // Events.
+        OBJC_METHOD(sendEvent),
+        OBJC_METHOD(handleKeyInput_modifierFlags),
     });
 }

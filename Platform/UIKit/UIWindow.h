@@ -92,6 +92,12 @@ public:
     // Every live window in creation order.
     static std::vector<Ref<UIWindow>> allWindows();
 
+    // Direct reads for the toolkit's own code (no dispatch; nobody replaces these).
+    Ref<NSObject> sceneValue() const { return scene_.lock(); }
+    NSObject* rootViewControllerValue() const { return rootViewController_.get(); }  // kept by the window
+    double windowLevelValue() const { return windowLevel_; }
+
+private:
     Weak<NSObject> scene_;
     Ref<NSObject> rootViewController_;
     double windowLevel_ = 0;

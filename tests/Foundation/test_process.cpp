@@ -130,12 +130,12 @@ TEST(NSCalendar, DifferencesInRequestedUnits) {
     Ref<NSDate> a = NSDate::dateWithTimeIntervalSince1970(0);
     Ref<NSDate> b = NSDate::dateWithTimeIntervalSince1970(90061.9);  // 1 day 1 h 1 min 1.9 s
     NSCalendar* cal = NSCalendar::currentCalendar();
-    EXPECT_EQ(cal->components(NSCalendarUnitSecond, a, b)->second, 90061);
+    EXPECT_EQ(cal->components(NSCalendarUnitSecond, a, b)->second(), 90061);
     Ref<NSDateComponents> c = cal->components(NSCalendarUnitDay | NSCalendarUnitHour | NSCalendarUnitMinute |
                                                   NSCalendarUnitSecond, a, b);
-    EXPECT_EQ(c->day, 1);
-    EXPECT_EQ(c->hour, 1);
-    EXPECT_EQ(c->minute, 1);
-    EXPECT_EQ(c->second, 1);
-    EXPECT_EQ(cal->components(NSCalendarUnitSecond, b, a)->second, -90061);
+    EXPECT_EQ(c->day(), 1);
+    EXPECT_EQ(c->hour(), 1);
+    EXPECT_EQ(c->minute(), 1);
+    EXPECT_EQ(c->second(), 1);
+    EXPECT_EQ(cal->components(NSCalendarUnitSecond, b, a)->second(), -90061);
 }

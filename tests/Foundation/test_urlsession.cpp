@@ -24,6 +24,7 @@
 #include "Foundation/NSURL.h"
 #include "Foundation/NSURLSession.h"
 #include "Foundation/NSValue.h"
+#include "support/HttpServerThread.h"
 
 using namespace std::chrono_literals;
 
@@ -89,16 +90,11 @@ public:
     }
     ~LocalServer() { stop(); }
 
-    void start() {
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // bind_to_any_port already listens: connections wait in the backlog until the loop runs.
-    }
+    // Returns once the server's loop runs (false when it did not begin within the bound).
+    bool start() { return loop_.start(); }
     void stop() {
         release();
-        if (thread_.joinable()) {
-            server_.stop();
-            thread_.join();
-        }
+        loop_.stop();
     }
     httplib::Server& server() { return server_; }
     int port() const { return port_; }
@@ -131,7 +127,7 @@ public:
 
 private:
     httplib::Server server_;
-    std::thread thread_;
+    test_support::HttpServerThread loop_{server_};
     int port_ = -1;
     std::mutex m_;
     std::condition_variable cv_;
@@ -139,18 +135,38 @@ private:
     bool released_ = false;
 };
 
-// A TCP port on 127.0.0.1 that nothing listens on.
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
+// A TCP port on 127.0.0.1 that nothing listens on: connecting to it is refused. It stays bound
+// (without listening) while the object lives, so that no server of a test process running beside
+// this one takes it meanwhile.
+class ClosedPort {
+public:
+    ClosedPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+    }
+    ~ClosedPort() { release(); }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    int port() const { return port_; }
+    std::string url(std::string_view path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+    }
+    // Frees the port for a server of the test itself.
+    void release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 std::string headerOf(const Recorded& r, const std::string& name) {
     auto it = r.headers.find(name);  // httplib compares names without case
@@ -191,7 +207,7 @@ protected:
             server.record(req);
             res.set_redirect("/status/200");
         });
-        server.start();
+        ASSERT_TRUE(server.start()) << "the local server did not start";
         session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::ephemeralSessionConfiguration());
     }
     void TearDown() override {
@@ -475,7 +491,8 @@ TEST(URLSessionFailures, ClosedPortFailsAtOnceWithoutWaitingForConnectivity) {
     auto config = NSURLSessionConfiguration::ephemeralSessionConfiguration();
     config->setWaitsForConnectivity(false);
     auto s = NSURLSession::sessionWithConfiguration(config);
-    auto url = NSURL::URLWithString("http://127.0.0.1:" + std::to_string(closedPort()) + "/x");
+    ClosedPort closed;
+    auto url = NSURL::URLWithString(closed.url("/x"));
     Completion c;
     run(s->dataTaskWithURL(url, c.handler()), c);
     ASSERT_TRUE(c.error);
@@ -489,16 +506,16 @@ TEST(URLSessionFailures, WaitingForConnectivityEndsWithTheResourceTimeOut) {
     config->setWaitsForConnectivity(true);
     config->setTimeoutIntervalForResource(0.5);
     auto s = NSURLSession::sessionWithConfiguration(config);
+    ClosedPort closed;
     Completion c;
-    run(s->dataTaskWithURL(NSURL::URLWithString("http://127.0.0.1:" + std::to_string(closedPort()) + "/"),
-                           c.handler()),
-        c);
+    run(s->dataTaskWithURL(NSURL::URLWithString(closed.url("/")), c.handler()), c);
     ASSERT_TRUE(c.error);
     EXPECT_EQ(c.error->code(), NSURLErrorTimedOut);
 }
 
 TEST(URLSessionFailures, WaitingForConnectivityReachesAServerThatComesUpLater) {
-    int port = closedPort();
+    ClosedPort closed;
+    int port = closed.port();
     auto config = NSURLSessionConfiguration::ephemeralSessionConfiguration();
     config->setWaitsForConnectivity(true);
     config->setTimeoutIntervalForResource(8);
@@ -512,11 +529,12 @@ TEST(URLSessionFailures, WaitingForConnectivityReachesAServerThatComesUpLater) {
     httplib::Server late;
     late.set_keep_alive_max_count(1);
     late.Get("/up", [](const httplib::Request&, httplib::Response& res) { res.set_content("up", "text/plain"); });
+    closed.release();
     ASSERT_TRUE(late.bind_to_port("127.0.0.1", port));
-    std::thread t([&] { late.listen_after_bind(); });
+    test_support::HttpServerThread loop(late);
+    ASSERT_TRUE(loop.start());
     bool done = c.wait();
-    late.stop();
-    t.join();
+    loop.stop();
     ASSERT_TRUE(done);
     ASSERT_FALSE(c.error) << c.error->code();
     EXPECT_EQ(c.data->view(), "up");
@@ -723,7 +741,7 @@ TEST(URLSessionProxy, ProxyDictionaryWithCredentialsReachesTheProxy) {
             proxy.record(req);
             res.set_content("via proxy", "text/plain");
         });
-        proxy.start();
+        ASSERT_TRUE(proxy.start());
         auto dict = NSMutableDictionary::dictionary();
         dict->setObject(NSNumber::numberWithBool(true), kCFNetworkProxiesHTTPEnable);
         dict->setObject("127.0.0.1"_ns, kCFNetworkProxiesHTTPProxy);

@@ -226,8 +226,8 @@ TEST(CALayerHooks, ContentsSetterIsReplaceableAndReachedByDisplay) {
     auto* img = objc::dyn<CGImage>(l->contents());
     ASSERT_TRUE(img);
     EXPECT_EQ(ContentsProbe::last, static_cast<id>(img));
-    EXPECT_EQ(img->width, 8u);
-    EXPECT_EQ(img->height, 6u);
+    EXPECT_EQ(img->width(), 8u);
+    EXPECT_EQ(img->height(), 6u);
     EXPECT_EQ(CGImageGetPixelRGBA(img, 3, 3), (CGPixelRGBA{255, 0, 0, 255}));
     l->setContents(nullptr);
     EXPECT_EQ(ContentsProbe::calls, 2);
@@ -245,7 +245,7 @@ OBJC_IMPLEMENTATION(KZTLayerDelegate) {
     objc::addMethod(cls, CALayer::sel::actionForLayer_forKey, [](KZTLayerDelegate*, CALayer*, NSString* key) -> Ref<NSObject> {
         if (!key->isEqualToString("opacity")) return Ref<NSObject>(NSNull::null());
         Ref<CABasicAnimation> a = CABasicAnimation::animationWithKeyPath(key);
-        a->duration = 1;
+        a->setDuration(1);
         return a;
     });
 }
@@ -319,20 +319,20 @@ TEST_F(CALayerAnimation, MidAnimationInterpolatesAndFinishedAnimationsGo) {
     Ref<CALayer> l = CALayer::layer();
     l->setPosition(CGPointMake(0, 0));
     Ref<CABasicAnimation> a = CABasicAnimation::animationWithKeyPath("position"_ns);
-    a->fromValue = NSValue::valueWith(CGPointMake(0, 0));
-    a->toValue = NSValue::valueWith(CGPointMake(100, 50));
-    a->duration = 2;
+    a->setFromValue(NSValue::valueWith(CGPointMake(0, 0)));
+    a->setToValue(NSValue::valueWith(CGPointMake(100, 50)));
+    a->setDuration(2);
     l->addAnimation(a, "move"_ns);
     Ref<CABasicAnimation> o = CABasicAnimation::animationWithKeyPath("opacity"_ns);
-    o->fromValue = NSDouble(1);
-    o->toValue = NSDouble(0);
-    o->duration = 2;
-    o->timingFunction = CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseInEaseOut);
+    o->setFromValue(NSDouble(1));
+    o->setToValue(NSDouble(0));
+    o->setDuration(2);
+    o->setTimingFunction(CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseInEaseOut));
     l->addAnimation(o, "fade"_ns);
     Ref<CABasicAnimation> c = CABasicAnimation::animationWithKeyPath("backgroundColor"_ns);
-    c->fromValue = CGColorCreateGenericRGB(1, 0, 0, 1);
-    c->toValue = CGColorCreateGenericRGB(0, 0, 1, 1);
-    c->duration = 2;
+    c->setFromValue(CGColorCreateGenericRGB(1, 0, 0, 1));
+    c->setToValue(CGColorCreateGenericRGB(0, 0, 1, 1));
+    c->setDuration(2);
     l->addAnimation(c, "tint"_ns);
     std::string dbg = objc::send(l.get(), NSObject::sel::debugDescription)->utf8();
     EXPECT_NE(dbg.find("animations"), std::string::npos) << dbg;
@@ -358,10 +358,10 @@ TEST_F(CALayerAnimation, MidAnimationInterpolatesAndFinishedAnimationsGo) {
 TEST_F(CALayerAnimation, FillModeAndRemovedOnCompletionKeepTheEndValue) {
     Ref<CALayer> l = CALayer::layer();
     Ref<CABasicAnimation> a = CABasicAnimation::animationWithKeyPath("position.x"_ns);
-    a->toValue = NSDouble(40);
-    a->duration = 1;
-    a->fillMode = kCAFillModeForwards;
-    a->removedOnCompletion = false;
+    a->setToValue(NSDouble(40));
+    a->setDuration(1);
+    a->setFillMode(kCAFillModeForwards);
+    a->setRemovedOnCompletion(false);
     l->addAnimation(a, "x"_ns);
     objc::clock::advanceSeconds(3);
     objc::runloop::drain();

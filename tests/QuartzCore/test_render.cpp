@@ -330,7 +330,7 @@ TEST(LayerRendering, SameSceneGivesByteIdenticalPNG) {
         Ref<CALayer> scene = fixtureScene();
         Ref<CGImage> img = CALayerRenderToImage(scene, CGSizeMake(200, 200), 3);
         ASSERT_TRUE(img);
-        EXPECT_EQ(img->width, 600u);
+        EXPECT_EQ(img->width(), 600u);
         *out = ImageIOEncodePNG(img);
         ASSERT_TRUE(*out);
     }

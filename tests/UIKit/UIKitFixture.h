@@ -66,7 +66,7 @@ int countPixels(CGImageRef image, CGRect r, P pred) {
     int n = 0;
     for (long y = long(r.origin.y); y < long(r.origin.y + r.size.height); ++y)
         for (long x = long(r.origin.x); x < long(r.origin.x + r.size.width); ++x)
-            if (x >= 0 && y >= 0 && size_t(x) < image->width && size_t(y) < image->height &&
+            if (x >= 0 && y >= 0 && size_t(x) < image->width() && size_t(y) < image->height() &&
                 pred(CGImageGetPixelRGBA(image, size_t(x), size_t(y))))
                 ++n;
     return n;

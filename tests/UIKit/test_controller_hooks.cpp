@@ -43,7 +43,7 @@ TEST_F(ControllerHooks, ReplacedInitialisersSeeEveryControllerBeforeThePlatformI
     Replacement<Ref<UIViewController>(NSString*, NSBundle*)>* nibPtr = nullptr;
     Replacement<Ref<UIViewController>(NSString*, NSBundle*)> nib(
         UIViewController::class_(), V::initWithNibName_bundle, [&](UIViewController* self, NSString* n, NSBundle* b) {
-            seen.push_back({objc::class_getName(objc::object_getClass(self)), self->nibName_ != nullptr, self->navigationItem_ != nullptr});
+            seen.push_back({objc::class_getName(objc::object_getClass(self)), self->nibNameValue() != nullptr, self->navigationItemValue() != nullptr});
             return nibPtr->prev()(self, V::initWithNibName_bundle, n, b);
         });
     nibPtr = &nib;
@@ -66,7 +66,7 @@ TEST_F(ControllerHooks, ReplacedInitialisersSeeEveryControllerBeforeThePlatformI
     EXPECT_EQ(seen[0].cls, "UIViewController");
     EXPECT_EQ(seen[1].cls, "UIViewController");
     EXPECT_FALSE(seen[1].nibNameAlreadySet) << "the replacement runs before the platform stores the nib name";
-    EXPECT_EQ(named->nibName_->utf8(), "Main");
+    EXPECT_EQ(named->nibNameValue()->utf8(), "Main");
     EXPECT_EQ(seen[2].cls, "KZTAppController");
     EXPECT_TRUE(app->ranOwnInit);
     EXPECT_EQ(seen[3].cls, "LogVC");  // the argument is made first

@@ -238,8 +238,8 @@ TEST_F(Navigation, TapsOnTheBackButtonAndOnBarButtonItems) {
     pump();
     t.window->layoutIfNeeded();
     UINavigationBar* bar = nav->navigationBar();
-    ASSERT_EQ(bar->rightViews_.size(), 1u);
-    UIView* right = bar->rightViews_[0];
+    ASSERT_EQ(bar->rightViewsValue().size(), 1u);
+    UIView* right = bar->rightViewsValue()[0];
     EXPECT_GT(right->frame().origin.x, bar->bounds().size.width / 2) << "right items sit at the trailing edge";
     t.window->tapAtPoint(centerInWindow(right));
     EXPECT_EQ(controller_test::joined(listener->calls), "tapped:UIBarButtonItem") << "the item is the sender";

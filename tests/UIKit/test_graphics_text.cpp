@@ -20,8 +20,8 @@ bool isInk(CGPixelRGBA p) { return p.a > 100; }
 template <class P>
 CGRect inkBox(CGImageRef img, P pred) {
     long minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
-    for (size_t y = 0; y < img->height; ++y)
-        for (size_t x = 0; x < img->width; ++x)
+    for (size_t y = 0; y < img->height(); ++y)
+        for (size_t x = 0; x < img->width(); ++x)
             if (pred(CGImageGetPixelRGBA(img, x, y))) {
                 minX = std::min(minX, long(x));
                 maxX = std::max(maxX, long(x));
@@ -222,8 +222,8 @@ TEST(UIFont, SystemFontsAreThePinnedFaces) {
         ASSERT_TRUE(c.font) << c.name;
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.font->fontName()->utf8(), c.name);
-        ASSERT_TRUE(c.font->face);
-        EXPECT_EQ(c.font->face->postScriptName, c.face);
+        ASSERT_TRUE(c.font->face());
+        EXPECT_EQ(c.font->face()->postScriptName, c.face);
         EXPECT_EQ(c.font->symbolicTraits() & (kCTFontTraitBold | kCTFontTraitItalic | kCTFontTraitMonoSpace), c.traits);
     }
     Ref<UIFont> body = UIFont::systemFontOfSize(17);
@@ -263,7 +263,7 @@ TEST(UIFont, ApplicationFontsAreFoundByNameAndUnknownNamesGiveNil) {
         ASSERT_TRUE(f) << name->utf8();
         EXPECT_EQ(f->fontName()->utf8(), "BabyCoffee");
         EXPECT_EQ(f->familyName()->utf8(), "Baby Coffee");
-        EXPECT_TRUE(f->face->application);
+        EXPECT_TRUE(f->face()->application);
     }
     for (NSString* name : {"Zapfino"_ns, "Noto Sans Kannada SemiBold"_ns, ""_ns})
         EXPECT_EQ(UIFont::fontWithName(name, 10), nullptr) << name->utf8();

@@ -23,8 +23,8 @@ Ref<UIImage> drawn(CGSize size, const std::function<void()>& draw) {
 double inkCentreX(CGImageRef img) {
     double sum = 0;
     long n = 0;
-    for (size_t y = 0; y < img->height; ++y)
-        for (size_t x = 0; x < img->width; ++x)
+    for (size_t y = 0; y < img->height(); ++y)
+        for (size_t x = 0; x < img->width(); ++x)
             if (CGImageGetPixelRGBA(img, x, y).a > 100) {
                 sum += double(x);
                 ++n;

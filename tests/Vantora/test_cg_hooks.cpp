@@ -1,5 +1,6 @@
 // The Core Graphics call hooks: calls made from a separate shared object reach the replacements,
-// which record during a recording of that context and always draw as the platform does.
+// which record during a recording of that context and always draw as the platform does; a library
+// opened later is rebound as it loads.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -11,6 +12,7 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "KZTCoreGraphicsHooks.h"
 #include "KZTDrawingRecorder.h"
+#include "KZTRebind.h"
 #include "NSString+KZT.h"
 
 // The drawing library (tests/Vantora/fixtures/CGCaller), linked as an application's framework.
@@ -189,4 +191,23 @@ TEST(KZTCoreGraphicsHooks, SecondInstallationKeepsTheRealFunctions) {
     nlohmann::json s = record(c, [&] { kzt_caller_fill_rect(c, CGRectMake(0, 0, 20, 20), blue); });
     EXPECT_EQ(s.size(), 1u);
     EXPECT_EQ(alphaAt(c, 10, 10), 255);
+}
+
+TEST(KZTCoreGraphicsHooks, ALibraryOpenedLaterIsRecordedFromItsFirstCall) {
+    kzt_hookCoreGraphics();
+    // A plain dlopen after the installation, not a bundle load: the library is rebound as it loads.
+    void* handle = dlopen(KZT_CG_LATE_CALLER_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(handle) << dlerror();
+    auto fillRect = reinterpret_cast<void (*)(CGContextRef, CGRect, CGColorRef)>(dlsym(handle, "kzt_caller_fill_rect"));
+    ASSERT_TRUE(fillRect);
+    ASSERT_NE(reinterpret_cast<void*>(fillRect), reinterpret_cast<void*>(&kzt_caller_fill_rect));  // its own copy
+
+    Ref<CGContext> c = canvas();
+    Ref<CGColor> red = CGColorCreateSRGB(1, 0, 0, 1);
+    nlohmann::json s = record(c, [&] { fillRect(c, CGRectMake(0, 0, 10, 10), red); });
+    ASSERT_EQ(s.size(), 1u) << s.dump();
+    EXPECT_EQ(s[0]["pathDrawingMode"], 0);
+    EXPECT_EQ(s[0]["fillColor"], nlohmann::json({1, 0, 0, 1}));
+    EXPECT_EQ(alphaAt(c, 5, 15), 255);  // and it drew
+    EXPECT_EQ(kzt_rebind_apply_to_new_images(), 0u);
 }

@@ -318,7 +318,7 @@ TEST(UIBezierPathKZT, EncodingReadsBackToTheSameElements) {
     ASSERT_EQ(archive["root"]["$class"], "UIBezierPath") << archive.dump();
     std::vector<CGPath::Element> elements =
         elementsFromPathData(testsupport::bytesFromHex(archive["root"]["UIBezierPathCGPathDataKey"]["$bytes"]));
-    EXPECT_EQ(elements, path->elements);
+    EXPECT_EQ(elements, path->elements());
 }
 
 TEST(UIBezierPathKZT, EmptyPathStillEncodes) {

@@ -21,6 +21,7 @@
 #include "Foundation/NSValue.h"
 #include "NSString+Wexa.h"
 #include "Services/MessageService.h"
+#include "support/HttpServerThread.h"
 #include "VantoraConstants.h"
 #include "VantoraMessenger.h"
 
@@ -373,12 +374,9 @@ public:
         };
         server_.Post(".*", handler);
         server_.Get(".*", handler);
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        loop_.start();
     }
-    ~ScriptedServer() {
-        server_.stop();
-        thread_.join();
-    }
+    ~ScriptedServer() { loop_.stop(); }
     void script(std::deque<Answer> sessions, std::deque<Answer> polls, std::deque<Answer> replies = {{200, "{}"}}) {
         std::lock_guard lock(m_);
         sessions_ = std::move(sessions);
@@ -406,7 +404,7 @@ public:
 
 private:
     httplib::Server server_;
-    std::thread thread_;
+    test_support::HttpServerThread loop_{server_};
     int port_ = 0;
     std::mutex m_;
     std::condition_variable cv_;

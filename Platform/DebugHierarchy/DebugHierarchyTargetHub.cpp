@@ -1,0 +1,44 @@
+#include "DebugHierarchy/DebugHierarchyTargetHub.h"
+
+#include "DebugHierarchy/DebugHierarchyTargetHub_internal.h"
+#include "Foundation/NSJSONSerialization.h"
+
+DebugHierarchyTargetHub::~DebugHierarchyTargetHub() = default;
+
+struct DebugHierarchyTargetHub::Impl {
+    static DebugHierarchyTargetHub* sharedHub(Class) {
+        static DebugHierarchyTargetHub* const hub = [] {
+            Ref<DebugHierarchyTargetHub> made = DebugHierarchyTargetHub::new_();
+            made->table_ = std::make_unique<dbg::HubTable>();
+            made->makeImmortal();
+            return made.release();
+        }();
+        return hub;
+    }
+
+    static Ref<NSData> performRequest_error(DebugHierarchyTargetHub* self, DebugHierarchyRequest* request,
+                                            Ref<NSError>* error) {
+        if (!request) {
+            if (error) *error = dbg::error(DebugHierarchyErrorBadRequest, "No request");
+            return nil;
+        }
+        if (!self->table_) self->table_ = std::make_unique<dbg::HubTable>();
+        dbg::RequestRun run(*self->table_, request);
+        Ref<NSArray> actions = request->actions();
+        for (auto* action : actions->of<DebugHierarchyAction>()) objc::send(action, DebugHierarchyAction::sel::performInRun, &run);
+        Ref<NSDictionary> answer = run.answer();
+        Ref<NSError> writeError;
+        Ref<NSData> data = NSJSONSerialization::dataWithJSONObject(answer, 0, &writeError);
+        if (!data && error)
+            *error = dbg::error(DebugHierarchyErrorAnswer,
+                                writeError ? writeError->localizedDescription()->utf8() : "The answer is not JSON");
+        return data;
+    }
+};
+
+OBJC_IMPLEMENTATION(DebugHierarchyTargetHub) {
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(sharedHub),
+        OBJC_METHOD(performRequest_error),
+    });
+}

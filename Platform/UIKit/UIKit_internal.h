@@ -1,0 +1,30 @@
+// Shared by the toolkit's files only: the key of the toolkit's doors, and the toolkit's metrics.
+#pragma once
+
+#include "CoreGraphics/CGGeometry.h"
+
+namespace uikit {
+
+// Public members that take a `const uikit::Key&` are doors to a class's state for the toolkit's own
+// files, which include this header; nothing outside the toolkit can make a key.
+struct Key {
+    explicit constexpr Key() = default;
+};
+inline constexpr Key key{};
+
+// Metrics and defaults of the toolkit's views and controllers.
+inline constexpr CGFloat kSystemFontSize = 17;         // labels, bar titles and bar buttons
+inline constexpr CGFloat kButtonTitleFontSize = 15;    // a button's title label
+inline constexpr CGFloat kNavigationBarHeight = 44;    // a navigation bar (portrait, no large title)
+inline constexpr CGFloat kDefaultLayoutMargin = 8;     // a view's margins on each edge
+inline constexpr CGFloat kBarSideMargin = 8;           // a bar's items from its edges
+inline constexpr CGFloat kBarItemSpacing = 8;          // between a bar's items
+inline constexpr CGSize kFallbackScreenSize = {390, 844};  // a loaded view's size without a main screen
+inline constexpr CGFloat kDimmingAlpha = 0.4;          // the dimming view behind a sheet or popover
+inline constexpr CGSize kFormSheetSize = {540, 620};   // a form sheet in a container wider than it
+inline constexpr CGFloat kPageSheetTopGap = 10;        // a page sheet below the container's top safe inset
+inline constexpr CGSize kPopoverDefaultSize = {320, 480};  // a popover whose controller prefers no size
+inline constexpr CGFloat kUnboundedLength = 1e7;       // "no limit" when text is measured
+inline constexpr int kResponderChainLimit = 10000;     // a guard against a responder chain that loops
+
+}  // namespace uikit
