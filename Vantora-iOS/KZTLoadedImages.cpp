@@ -139,20 +139,28 @@ std::shared_ptr<const Table> buildTable() {
     return table;
 }
 
-std::mutex gTableLock;
-std::shared_ptr<const Table> gTable;
+// The kept table, never destroyed (layers may set contents while the process exits).
+struct KeptTable {
+    std::mutex lock;
+    std::shared_ptr<const Table> table;
+};
+KeptTable& kept() {
+    static auto* k = new KeptTable;
+    return *k;
+}
 
 // The table of the images loaded now: the kept one while the list of images is unchanged.
 std::shared_ptr<const Table> currentTable() {
     unsigned long long generation = loadedGeneration();
+    KeptTable& k = kept();
     {
-        std::lock_guard<std::mutex> hold(gTableLock);
-        if (gTable && gTable->generation == generation) return gTable;
+        std::lock_guard<std::mutex> hold(k.lock);
+        if (k.table && k.table->generation == generation) return k.table;
     }
     // Built outside the lock: reading the images takes the loader's lock.
     std::shared_ptr<const Table> fresh = buildTable();
-    std::lock_guard<std::mutex> hold(gTableLock);
-    if (!gTable || gTable->generation != fresh->generation) gTable = fresh;
+    std::lock_guard<std::mutex> hold(k.lock);
+    if (!k.table || k.table->generation != fresh->generation) k.table = fresh;
     return fresh;
 }
 
