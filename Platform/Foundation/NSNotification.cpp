@@ -190,7 +190,10 @@ struct NSNotificationCenter::Registry {
             });
         };
         std::lock_guard<std::mutex> g(m);
-        auto* token = objc::dyn<NSNotificationObserver>(observer);
+        // A token is told by its runtime class (a cheaper test than the C++ type's).
+        auto* token = objc::isKindOfClass(observer, NSNotificationObserver::class_())
+                          ? static_cast<NSNotificationObserver*>(observer)
+                          : nullptr;
         if (token && token->target() != observer) {
             // A token: its entry is where add put it or, when the entry has moved, found by a
             // binary search of its own list on its sequence number (lists keep registration
