@@ -1,4 +1,4 @@
-// UIBarItem(KZT): every bar item is a captured object (Part of the bar-item encoders). A root of the
+// UIBarItem(KZT): every bar item is a captured object of its own. A root of the
 // property-description protocol: nine entries of its own, nil for any other name.
 //
 // Hooks (installed at load): init and initWithCoder: of UIBarItem register the item for the dump

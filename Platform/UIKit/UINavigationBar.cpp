@@ -349,7 +349,7 @@ struct UINavigationBar::Impl {
         return transparent;
     }
 
-    // Parts and layout.
+    // The pieces of the bar and their layout.
     static UILabel* _titleLabel(NB* self) { return self->titleLabel_.get(); }
     static UIButton* _backButton(NB* self) {
         return self->backButton_ && self->backButton_->superviewValue() == self ? self->backButton_.get() : nullptr;

@@ -1,6 +1,6 @@
 // UINavigationBar: the bar of a navigation controller (or a bar on its own), showing its top item.
 //
-// Parts, top to bottom: the top item's prompt (a 30-point row, when it has one); the bar's row (44
+// Rows, top to bottom: the top item's prompt (a 30-point row, when it has one); the bar's row (44
 // points, 32 in compact height) with the back button or the left items from the leading edge, the
 // right items from the trailing edge (first = outermost) and the title (or the item's title view)
 // centred; the large title's row (52 points, the title in bold 34-point type at the leading margin)

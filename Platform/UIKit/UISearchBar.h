@@ -1,6 +1,6 @@
 // UISearchBar: a search field with an optional prompt, cancel button and scope bar.
 //
-// Parts: the search field (a rounded 36-point field with the magnifying glass, the text or the
+// Pieces: the search field (a rounded 36-point field with the magnifying glass, the text or the
 // placeholder), the cancel button at the trailing edge while showsCancelButton, and the scope bar (one
 // button per scope title, the selected one filled) under the field while showsScopeBar and there are
 // titles. sizeThatFits: answers 56 points, plus 44 for the scope bar. The field is the platform's
