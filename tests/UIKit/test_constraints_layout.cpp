@@ -10,6 +10,7 @@
 #include "UIKit/UIKitTesting.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIWindow.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -348,6 +349,140 @@ TEST_F(ConstraintLayout, UnsatisfiableConstraintsBreakOneAndLog) {
     t.window->layoutIfNeeded();
     EXPECT_FALSE(objc::log::contains("Unable to simultaneously satisfy constraints."));
     EXPECT_TRUE(second->isActive());
+}
+
+// A conflict is logged when the constraint breaks. What follows it logs nothing more unless it
+// changes the broken constraint itself (a new try that fails again).
+struct AfterConflict {
+    const char* what;
+    // Runs after the conflict's first layout, given the container, the view and its two widths.
+    std::function<void(UIWindow* w, UIView* c, UIView* v, NSLayoutConstraint* kept, NSLayoutConstraint* broken)> then;
+    int reports;  // conflict reports in the log, the first one included
+    CGFloat width;  // the view's width at the end
+};
+
+size_t conflictReports() {
+    size_t n = 0;
+    for (const std::string& l : objc::log::lines())
+        if (l.find("Unable to simultaneously satisfy constraints.") != std::string::npos) ++n;
+    return n;
+}
+
+class ConflictFollowedBy : public ConstraintLayout, public ::testing::WithParamInterface<AfterConflict> {};
+
+TEST_P(ConflictFollowedBy, LogsWhenTheConstraintBreaks) {
+    auto v = autoView(container);
+    Ref<NSLayoutConstraint> kept = v->widthAnchor()->constraintEqualToConstant(100);
+    Ref<NSLayoutConstraint> broken = v->widthAnchor()->constraintEqualToConstant(200);
+    Ref<NSLayoutConstraint> top = v->topAnchor()->constraintEqualToAnchor(container->topAnchor());
+    activate({v->leftAnchor()->constraintEqualToAnchor(container->leftAnchor()), top,
+              v->heightAnchor()->constraintEqualToConstant(10), kept, broken});
+    objc::log::clear();
+    t.window->layoutIfNeeded();
+    ASSERT_EQ(conflictReports(), 1u);
+    GetParam().then(t.window, container, v, kept, broken);
+    EXPECT_EQ(conflictReports(), size_t(GetParam().reports));
+    EXPECT_EQ(v->frame().size.width, GetParam().width);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConflictFollowedBy,
+    ::testing::Values(
+        AfterConflict{"fifty layout passes",
+                      [](UIWindow* w, UIView*, UIView* v, NSLayoutConstraint*, NSLayoutConstraint*) {
+                          for (int i = 0; i < 50; ++i) {
+                              v->setNeedsLayout();
+                              w->layoutIfNeeded();
+                          }
+                      },
+                      1, 100},
+        AfterConflict{"constant changes of another constraint",
+                      [](UIWindow* w, UIView* c, UIView* v, NSLayoutConstraint*, NSLayoutConstraint*) {
+                          Ref<NSArray> cs = c->constraints();
+                          for (auto* k : cs->of<NSLayoutConstraint>())
+                              if (k->firstAttribute() == NSLayoutAttributeTop)
+                                  for (int i = 1; i <= 5; ++i) {
+                                      k->setConstant(i);
+                                      w->layoutIfNeeded();
+                                      EXPECT_EQ(v->frame().origin.y, i);
+                                  }
+                      },
+                      1, 100},
+        AfterConflict{"views and constraints added and removed",
+                      [](UIWindow* w, UIView* c, UIView*, NSLayoutConstraint*, NSLayoutConstraint*) {
+                          for (int i = 0; i < 5; ++i) {
+                              auto other = autoView(c);
+                              activate({other->widthAnchor()->constraintEqualToConstant(5 + i)});
+                              w->layoutIfNeeded();
+                              other->removeFromSuperview();
+                              w->layoutIfNeeded();
+                          }
+                      },
+                      1, 100},
+        AfterConflict{"the broken constraint's constant changed, still in conflict",
+                      [](UIWindow* w, UIView*, UIView*, NSLayoutConstraint*, NSLayoutConstraint* broken) {
+                          broken->setConstant(150);
+                          w->layoutIfNeeded();
+                          w->layoutIfNeeded();
+                      },
+                      2, 100},
+        AfterConflict{"the kept one's constant changed to agree, then both move apart again",
+                      [](UIWindow* w, UIView*, UIView* v, NSLayoutConstraint* kept, NSLayoutConstraint*) {
+                          kept->setConstant(200);  // the broken one fits again: enforced, nothing logged
+                          w->layoutIfNeeded();
+                          EXPECT_EQ(v->frame().size.width, 200);
+                          kept->setConstant(100);  // the kept one is the one that changes: it breaks now
+                          w->layoutIfNeeded();
+                          EXPECT_EQ(v->frame().size.width, 200);
+                          kept->setConstant(200);
+                          w->layoutIfNeeded();
+                          kept->setConstant(100);
+                          w->layoutIfNeeded();
+                      },
+                      3, 200}),
+    test_support::NameFromWhat());
+
+// The log names each constraint of a conflict by the address of a real object: the explicit one by
+// its own, the one standing for an autoresizing mask by an object of the platform's class for it,
+// the same in every report while that constraint lives.
+TEST_F(ConstraintLayout, AConflictNamesEveryConstraintByARealObject) {
+    Ref<UIView> v = makeView(CGRectMake(10, 10, 50, 50));  // translates its autoresizing mask
+    container->addSubview(v);
+    auto impliedAddresses = [] {
+        std::vector<std::string> out;
+        for (const std::string& l : objc::log::lines())
+            for (size_t at = l.find("<NSAutoresizingMaskLayoutConstraint:"); at != std::string::npos;
+                 at = l.find("<NSAutoresizingMaskLayoutConstraint:", at + 1))
+                out.push_back(l.substr(at + 36, l.find(' ', at) - at - 36));
+        return out;
+    };
+    objc::log::clear();
+    Ref<NSLayoutConstraint> wide = v->widthAnchor()->constraintEqualToConstant(80);
+    wide->setActive(true);
+    t.window->layoutIfNeeded();
+    ASSERT_EQ(conflictReports(), 1u);
+    std::string log;
+    for (const std::string& l : objc::log::lines()) log += l + "\n";
+    EXPECT_NE(log.find("\"<NSLayoutConstraint:" + objc::pointerText(wide.get())), std::string::npos) << log;
+    std::vector<std::string> first = impliedAddresses();
+    ASSERT_FALSE(first.empty()) << log;
+    EXPECT_NE(log.find("\"<NSAutoresizingMaskLayoutConstraint:" + first[0] + " UIView:" + objc::pointerText(v.get()) +
+                       ".width == 50   (active)>\""),
+              std::string::npos)
+        << log;
+    EXPECT_GT(std::stoull(first[0], nullptr, 16), 0x10000ull) << "not an object's address: " << first[0];
+    EXPECT_EQ(v->frame().size.width, 50);
+
+    // A second conflict with the same mask constraint names it by the same object.
+    wide->setActive(false);
+    Ref<NSLayoutConstraint> wider = v->widthAnchor()->constraintEqualToConstant(90);
+    wider->setActive(true);
+    objc::log::clear();
+    t.window->layoutIfNeeded();
+    ASSERT_EQ(conflictReports(), 1u);
+    std::vector<std::string> second = impliedAddresses();
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(second[0], first[0]);
 }
 
 TEST_F(ConstraintLayout, FittingSizeFromConstraintsAndIntrinsicSizes) {
