@@ -485,6 +485,115 @@ TEST_F(ConstraintLayout, AConflictNamesEveryConstraintByARealObject) {
     EXPECT_EQ(second[0], first[0]);
 }
 
+// A pass after which only constants or priorities changed gives the frames that a hierarchy built
+// with the final values gets from its first layout.
+struct ValueChange {
+    const char* what;
+    // Builds views and constraints in `c` (300 x 400 at the window's top left); answers the views to
+    // compare and, in `knobs`, the constraints that `change` changes.
+    std::function<std::vector<Ref<UIView>>(UIView* c, std::vector<Ref<NSLayoutConstraint>>& knobs)> build;
+    std::function<void(std::vector<Ref<NSLayoutConstraint>>& knobs)> change;
+};
+
+class ConstraintValueChanges : public ConstraintLayout, public ::testing::WithParamInterface<ValueChange> {
+protected:
+    std::vector<CGRect> framesOf(const std::vector<Ref<UIView>>& views) {
+        std::vector<CGRect> out;
+        for (auto& v : views) out.push_back(v->convertRectToView(v->bounds(), t.window));
+        return out;
+    }
+};
+
+TEST_P(ConstraintValueChanges, LayOutAsAFreshHierarchy) {
+    std::vector<Ref<NSLayoutConstraint>> knobs;
+    std::vector<Ref<UIView>> views = GetParam().build(container, knobs);
+    t.window->layoutIfNeeded();
+    std::vector<CGRect> before = framesOf(views);
+    GetParam().change(knobs);
+    t.window->layoutIfNeeded();
+    std::vector<CGRect> changed = framesOf(views);
+
+    Ref<UIView> fresh = makeView(CGRectMake(0, 0, 300, 400));
+    container->removeFromSuperview();
+    t.window->addSubview(fresh);
+    std::vector<Ref<NSLayoutConstraint>> freshKnobs;
+    std::vector<Ref<UIView>> freshViews = GetParam().build(fresh, freshKnobs);
+    GetParam().change(freshKnobs);
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(changed, framesOf(freshViews));
+    EXPECT_NE(changed, before) << "the change moves something";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConstraintValueChanges,
+    ::testing::Values(
+        ValueChange{"a row moved down with the views in it",
+                    [](UIView* c, std::vector<Ref<NSLayoutConstraint>>& knobs) {
+                        auto row = autoView(c);
+                        knobs.push_back(row->topAnchor()->constraintEqualToAnchor(c->topAnchor(), 10));
+                        activate({knobs[0], row->leadingAnchor()->constraintEqualToAnchor(c->leadingAnchor(), 8),
+                                  row->trailingAnchor()->constraintEqualToAnchor(c->trailingAnchor(), -8),
+                                  row->heightAnchor()->constraintEqualToConstant(40)});
+                        std::vector<Ref<UIView>> views{row};
+                        Ref<UIView> previous;
+                        for (int i = 0; i < 3; ++i) {
+                            auto v = autoView(row);
+                            activate({v->topAnchor()->constraintEqualToAnchor(row->topAnchor(), 4),
+                                      v->bottomAnchor()->constraintEqualToAnchor(row->bottomAnchor(), -4),
+                                      v->widthAnchor()->constraintEqualToConstant(50),
+                                      previous ? v->leadingAnchor()->constraintEqualToAnchor(previous->trailingAnchor(), 6)
+                                               : v->leadingAnchor()->constraintEqualToAnchor(row->leadingAnchor())});
+                            views.push_back(v);
+                            previous = v;
+                        }
+                        return views;
+                    },
+                    [](std::vector<Ref<NSLayoutConstraint>>& knobs) { knobs[0]->setConstant(60); }},
+        ValueChange{"a width that resizes translated subviews",
+                    [](UIView* c, std::vector<Ref<NSLayoutConstraint>>& knobs) {
+                        Ref<UIView> box = makeView(CGRectMake(0, 0, 100, 50));
+                        box->setTranslatesAutoresizingMaskIntoConstraints(false);
+                        c->addSubview(box);
+                        knobs.push_back(box->widthAnchor()->constraintEqualToConstant(100));
+                        activate({knobs[0], box->heightAnchor()->constraintEqualToConstant(50),
+                                  box->leftAnchor()->constraintEqualToAnchor(c->leftAnchor(), 20),
+                                  box->topAnchor()->constraintEqualToAnchor(c->topAnchor(), 100)});
+                        Ref<UIView> inner = makeView(CGRectMake(10, 10, 80, 20));
+                        inner->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+                        box->addSubview(inner);
+                        return std::vector<Ref<UIView>>{box, inner};
+                    },
+                    [](std::vector<Ref<NSLayoutConstraint>>& knobs) { knobs[0]->setConstant(200); }},
+        ValueChange{"a priority that changes which wish wins",
+                    [](UIView* c, std::vector<Ref<NSLayoutConstraint>>& knobs) {
+                        auto v = autoView(c);
+                        knobs.push_back(v->widthAnchor()->constraintEqualToConstant(100));
+                        knobs[0]->setPriority(500);
+                        Ref<NSLayoutConstraint> other = v->widthAnchor()->constraintEqualToConstant(200);
+                        other->setPriority(400);
+                        activate({knobs[0], other, v->heightAnchor()->constraintEqualToConstant(10),
+                                  v->leftAnchor()->constraintEqualToAnchor(c->leftAnchor()),
+                                  v->topAnchor()->constraintEqualToAnchor(c->topAnchor(), 100)});
+                        return std::vector<Ref<UIView>>{v};
+                    },
+                    [](std::vector<Ref<NSLayoutConstraint>>& knobs) { knobs[0]->setPriority(300); }},
+        ValueChange{"a view moved under the status bar, its content kept in its safe area",
+                    [](UIView* c, std::vector<Ref<NSLayoutConstraint>>& knobs) {
+                        auto v = autoView(c);
+                        knobs.push_back(v->topAnchor()->constraintEqualToAnchor(c->topAnchor(), 100));
+                        activate({knobs[0], v->leftAnchor()->constraintEqualToAnchor(c->leftAnchor()),
+                                  v->widthAnchor()->constraintEqualToConstant(100),
+                                  v->heightAnchor()->constraintEqualToConstant(100)});
+                        auto content = autoView(v);
+                        activate({content->topAnchor()->constraintEqualToAnchor(v->safeAreaLayoutGuide()->topAnchor()),
+                                  content->leftAnchor()->constraintEqualToAnchor(v->leftAnchor()),
+                                  content->widthAnchor()->constraintEqualToConstant(10),
+                                  content->heightAnchor()->constraintEqualToConstant(10)});
+                        return std::vector<Ref<UIView>>{v, content};
+                    },
+                    [](std::vector<Ref<NSLayoutConstraint>>& knobs) { knobs[0]->setConstant(10); }}),
+    test_support::NameFromWhat());
+
 TEST_F(ConstraintLayout, FittingSizeFromConstraintsAndIntrinsicSizes) {
     Ref<UIView> cell = makeView(CGRectMake(0, 0, 10, 10));
     auto w = ref_cast<KZTWrapView>(KZTWrapView::alloc()->init());
