@@ -321,15 +321,22 @@ struct ControlServer::State {
             }
             size_t existing = fds.size() - 2;
             for (size_t i = 0; i < existing && r > 0; ++i) service(*connections[i], fds[i + 2].revents);
+            // Connections whose clients left are closed before new ones are counted against the limit
+            // (a client that closes one connection and opens the next is served).
+            closeGone();
             if (r > 0 && (fds[1].revents & POLLIN)) acceptAll();
             for (auto& c : connections) advance(*c);
-            std::erase_if(connections, [](const std::unique_ptr<Connection>& c) {
-                if (!c->gone) return false;
-                if (c->job) c->job->cancel();  // its client left: the main thread skips it
-                ::close(c->fd);
-                return true;
-            });
+            closeGone();
         }
+    }
+
+    void closeGone() {
+        std::erase_if(connections, [](const std::unique_ptr<Connection>& c) {
+            if (!c->gone) return false;
+            if (c->job) c->job->cancel();  // its client left: the main thread skips it
+            ::close(c->fd);
+            return true;
+        });
     }
 
     int pollTimeoutMs(bool accepting) const {
