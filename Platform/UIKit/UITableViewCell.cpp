@@ -470,20 +470,26 @@ struct UITableViewCell::Impl {
     }
     // The height the cell wants at a width: from the content view's constraints when it has any, else
     // from the built-in views (never below the minimum row height).
+    // The content view's width in a cell `width` wide: less the editing control, the accessory or the
+    // reorder control (as layoutSubviews places them).
+    static CGFloat contentWidth(Cell* self, CGFloat width) {
+        CGFloat used = self->indentationLevel_ * kIndentationWidth + (self->editingControl_ ? kEditingControlWidth : 0);
+        UIView* accessory = self->accessoryView_ ? self->accessoryView_.get() : self->builtInAccessory_.get();
+        if (self->reorderControl_) used += kReorderControlWidth;
+        else if (accessory) used += kCellSideMargin + accessory->bounds().size.width + kAccessorySpacing;
+        return std::max<CGFloat>(0, width - used);
+    }
     static CGFloat _heightForWidth(Cell* self, CGFloat width) {
-        CGRect f = self->frame();
-        if (f.size.width != width) self->setFrame(CGRectMake(f.origin.x, f.origin.y, width, f.size.height));
-        self->layoutIfNeeded();
+        CGFloat w = contentWidth(self, width);
         UIView* content = self->contentView_.get();
         Ref<NSArray> constraints = content->constraints();
         if (constraints && constraints->count() > 0) {
-            CGFloat w = content->bounds().size.width;
             CGSize s = content->systemLayoutSizeFittingSize(CGSizeMake(w, 0), UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel);
             return std::ceil(s.height);
         }
-        CGFloat w = std::max<CGFloat>(0, content->bounds().size.width - 2 * kCellSideMargin);
-        CGSize ts = labelSize(objc::send(self, C::textLabel), w);
-        CGSize ds = labelSize(objc::send(self, C::detailTextLabel), w);
+        CGFloat textWidth = std::max<CGFloat>(0, w - 2 * kCellSideMargin);
+        CGSize ts = labelSize(objc::send(self, C::textLabel), textWidth);
+        CGSize ds = labelSize(objc::send(self, C::detailTextLabel), textWidth);
         CGFloat h = self->style_ == UITableViewCellStyleSubtitle ? ts.height + ds.height : std::max(ts.height, ds.height);
         return std::max(kMinimumRowHeight, std::ceil(h + 2 * kCellVerticalMargin));
     }

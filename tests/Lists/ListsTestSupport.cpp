@@ -35,9 +35,12 @@ struct ListsSizedCellImpl {
         UILayoutGuide* margins = content->layoutMarginsGuide();
         using A = NSLayoutAnchor::sel;
         self->height_ = objc::send(box->heightAnchor(), A::constraintEqualToConstant, CGFloat(10));
+        // The bottom gives way (999) when the table imposes another height than the one asked for.
+        Ref<NSLayoutConstraint> bottom = objc::send(box->bottomAnchor(), A::constraintEqualToAnchor, margins->bottomAnchor());
+        bottom->setPriority(999);
         Ref cs = NSArray::arrayWithVector({
             objc::send(box->topAnchor(), A::constraintEqualToAnchor, margins->topAnchor()),
-            objc::send(box->bottomAnchor(), A::constraintEqualToAnchor, margins->bottomAnchor()),
+            bottom,
             objc::send(box->leadingAnchor(), A::constraintEqualToAnchor, margins->leadingAnchor()),
             objc::send(box->trailingAnchor(), A::constraintEqualToAnchor, margins->trailingAnchor()),
             self->height_,
