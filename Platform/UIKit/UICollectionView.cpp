@@ -212,9 +212,9 @@ struct UICollectionView::Impl {
     static void setCollectionViewLayout(View* self, UICollectionViewLayout* layout) {
         State& s = st(self);
         if (s.layout == layout) return;
-        if (s.layout) objc::send(s.layout.get(), L::_setCollectionView, static_cast<UICollectionView*>(nullptr));
+        if (s.layout) objc::send(s.layout.get(), L::_setCollectionView, static_cast<UIView*>(nullptr));
         s.layout = layout;
-        if (layout) objc::send(layout, L::_setCollectionView, self);
+        if (layout) objc::send(layout, L::_setCollectionView, static_cast<UIView*>(self));
         retireAll(self);
         invalidate(self);
     }

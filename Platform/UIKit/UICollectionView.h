@@ -159,6 +159,20 @@ public:
             "collectionView:didSelectItemAtIndexPath:"};
         static inline const objc::Sel<void(UICollectionView*, NSIndexPath*)> collectionView_didDeselectItemAtIndexPath{
             "collectionView:didDeselectItemAtIndexPath:"};
+        // The delegate's (UICollectionViewDelegateFlowLayout).
+        static inline const objc::Sel<CGSize(UICollectionView*, UICollectionViewLayout*, NSIndexPath*)>
+            collectionView_layout_sizeForItemAtIndexPath{"collectionView:layout:sizeForItemAtIndexPath:"};
+        static inline const objc::Sel<UIEdgeInsets(UICollectionView*, UICollectionViewLayout*, long)>
+            collectionView_layout_insetForSectionAtIndex{"collectionView:layout:insetForSectionAtIndex:"};
+        static inline const objc::Sel<CGFloat(UICollectionView*, UICollectionViewLayout*, long)>
+            collectionView_layout_minimumLineSpacingForSectionAtIndex{"collectionView:layout:minimumLineSpacingForSectionAtIndex:"};
+        static inline const objc::Sel<CGFloat(UICollectionView*, UICollectionViewLayout*, long)>
+            collectionView_layout_minimumInteritemSpacingForSectionAtIndex{
+                "collectionView:layout:minimumInteritemSpacingForSectionAtIndex:"};
+        static inline const objc::Sel<CGSize(UICollectionView*, UICollectionViewLayout*, long)>
+            collectionView_layout_referenceSizeForHeaderInSection{"collectionView:layout:referenceSizeForHeaderInSection:"};
+        static inline const objc::Sel<CGSize(UICollectionView*, UICollectionViewLayout*, long)>
+            collectionView_layout_referenceSizeForFooterInSection{"collectionView:layout:referenceSizeForFooterInSection:"};
     };
 
     static Ref<UICollectionView> make(CGRect frame, UICollectionViewLayout* layout) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-using F = UICollectionViewFlowLayout::sel;
+using F = UICollectionView::sel;  // the delegate's flow-layout questions
 using Attrs = UICollectionViewLayoutAttributes;
 constexpr long kPinnedZIndex = 10;
 
@@ -120,7 +120,7 @@ struct UICollectionViewFlowLayout::Impl {
         Computed& c = *self->computed_;
         c.sections.clear();
         c.contentSize = CGSizeZero;
-        UICollectionView* cv = objc::send(self, UICollectionViewLayout::sel::collectionView);
+        UICollectionView* cv = self->collectionView();
         if (!cv) return;
         Axis ax{self->scrollDirection_ == UICollectionViewScrollDirectionHorizontal};
         Ref<NSObject> d = cv->delegate();
@@ -198,7 +198,7 @@ struct UICollectionViewFlowLayout::Impl {
         if (!base) return nullptr;
         Ref<Attrs> a = objc::ref_cast<Attrs>(base->copy());
         bool pin = header ? self->pinHeaders_ : self->pinFooters_;
-        UICollectionView* cv = objc::send(self, UICollectionViewLayout::sel::collectionView);
+        UICollectionView* cv = self->collectionView();
         if (!pin || !cv) return a;
         Axis ax{self->scrollDirection_ == UICollectionViewScrollDirectionHorizontal};
         CGRect b = cv->bounds();

@@ -1,7 +1,8 @@
 // UICollectionViewFlowLayout: items in lines (vertical scrolling) or columns (horizontal), section by
 // section, with a header and a footer per section.
 //
-// Per section the sizes come from the delegate's UICollectionViewDelegateFlowLayout answers, each
+// Per section the sizes come from the delegate's UICollectionViewDelegateFlowLayout answers (their
+// selectors are UICollectionView::sel's), each
 // asked only when the delegate answers it, else from the layout's own values: item size (50 x 50),
 // section inset (zero), line and inter-item spacing (10 each), header and footer reference sizes
 // (zero: none). The section inset counts from the content inset, the safe area or the layout margins
@@ -64,20 +65,6 @@ public:
         static inline const objc::Sel<void(bool)> setSectionHeadersPinToVisibleBounds{"setSectionHeadersPinToVisibleBounds:"};
         static inline const objc::Sel<bool()> sectionFootersPinToVisibleBounds{"sectionFootersPinToVisibleBounds"};
         static inline const objc::Sel<void(bool)> setSectionFootersPinToVisibleBounds{"setSectionFootersPinToVisibleBounds:"};
-        // The delegate's (UICollectionViewDelegateFlowLayout).
-        static inline const objc::Sel<CGSize(UICollectionView*, UICollectionViewLayout*, NSIndexPath*)>
-            collectionView_layout_sizeForItemAtIndexPath{"collectionView:layout:sizeForItemAtIndexPath:"};
-        static inline const objc::Sel<UIEdgeInsets(UICollectionView*, UICollectionViewLayout*, long)>
-            collectionView_layout_insetForSectionAtIndex{"collectionView:layout:insetForSectionAtIndex:"};
-        static inline const objc::Sel<CGFloat(UICollectionView*, UICollectionViewLayout*, long)>
-            collectionView_layout_minimumLineSpacingForSectionAtIndex{"collectionView:layout:minimumLineSpacingForSectionAtIndex:"};
-        static inline const objc::Sel<CGFloat(UICollectionView*, UICollectionViewLayout*, long)>
-            collectionView_layout_minimumInteritemSpacingForSectionAtIndex{
-                "collectionView:layout:minimumInteritemSpacingForSectionAtIndex:"};
-        static inline const objc::Sel<CGSize(UICollectionView*, UICollectionViewLayout*, long)>
-            collectionView_layout_referenceSizeForHeaderInSection{"collectionView:layout:referenceSizeForHeaderInSection:"};
-        static inline const objc::Sel<CGSize(UICollectionView*, UICollectionViewLayout*, long)>
-            collectionView_layout_referenceSizeForFooterInSection{"collectionView:layout:referenceSizeForFooterInSection:"};
     };
 
     static Ref<UICollectionViewFlowLayout> make() { return objc::ref_cast<UICollectionViewFlowLayout>(UICollectionViewFlowLayout::new_()); }

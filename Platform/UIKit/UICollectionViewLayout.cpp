@@ -127,15 +127,19 @@ OBJC_IMPLEMENTATION(UICollectionViewLayoutAttributes) {
 
 // UICollectionViewLayout ---------------------------------------------------------------------------
 
+UICollectionView* UICollectionViewLayout::collectionView() {
+    return static_cast<UICollectionView*>(objc::send(this, sel::collectionView));
+}
+
 struct UICollectionViewLayout::Impl {
     using Layout = UICollectionViewLayout;
     static Ref<NSObject> initWithCoder(Layout* self, NSCoder*) { return objc::send(self, NSObject::sel::init); }
-    static UICollectionView* collectionView(Layout* self) {  // borrowed, as the platform's weak collection view is
+    static UIView* collectionView(Layout* self) {  // borrowed, as the platform's weak collection view is
         Ref<UIView> v = self->collectionView_.lock();
-        return static_cast<UICollectionView*>(v.get());
+        return v.get();
     }
-    static void _setCollectionView(Layout* self, UICollectionView* v) {
-        self->collectionView_ = static_cast<UIView*>(v);
+    static void _setCollectionView(Layout* self, UIView* v) {
+        self->collectionView_ = v;
         self->needsPrepare_ = true;
     }
     static void prepareLayout(Layout*) {}

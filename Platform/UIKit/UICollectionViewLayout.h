@@ -100,7 +100,7 @@ class OBJC_EXPORT UICollectionViewLayout : public NSObject {
 public:
     struct sel : NSObject::sel {
         static inline const objc::Sel<Ref<NSObject>(NSCoder*)> initWithCoder{"initWithCoder:"};
-        static inline const objc::Sel<UICollectionView*()> collectionView{"collectionView"};
+        static inline const objc::Sel<UIView*()> collectionView{"collectionView"};  // a UICollectionView
         static inline const objc::Sel<void()> prepareLayout{"prepareLayout"};
         static inline const objc::Sel<CGSize()> collectionViewContentSize{"collectionViewContentSize"};
         static inline const objc::Sel<Ref<NSArray>(CGRect)> layoutAttributesForElementsInRect{"layoutAttributesForElementsInRect:"};
@@ -120,13 +120,13 @@ public:
         static inline const objc::Sel<Class()> layoutAttributesClass{"layoutAttributesClass"};
         // Private: the collection view sets itself, asks the class of a decoration kind, and asks
         // whether an invalidation is pending.
-        static inline const objc::Sel<void(UICollectionView*)> _setCollectionView{"_setCollectionView:"};
+        static inline const objc::Sel<void(UIView*)> _setCollectionView{"_setCollectionView:"};
         static inline const objc::Sel<Class(NSString*)> _decorationViewClassForKind{"_decorationViewClassForKind:"};
         static inline const objc::Sel<bool()> _needsPrepare{"_needsPrepare"};
         static inline const objc::Sel<void()> _didPrepare{"_didPrepare"};
     };
 
-    UICollectionView* collectionView() { return objc::send(this, sel::collectionView); }
+    UICollectionView* collectionView();  // one send
     void invalidateLayout() { objc::send(this, sel::invalidateLayout); }
     CGSize collectionViewContentSize() { return objc::send(this, sel::collectionViewContentSize); }
     Ref<NSArray> layoutAttributesForElementsInRect(CGRect r) { return objc::send(this, sel::layoutAttributesForElementsInRect, r); }

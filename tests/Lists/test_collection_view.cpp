@@ -95,13 +95,13 @@ class ListsGridSizingSource : public ListsGridSource {
     OBJC_CLASS(ListsGridSizingSource, ListsGridSource)
 };
 OBJC_IMPLEMENTATION(ListsGridSizingSource) {
-    objc::addMethod(cls, FLS::collectionView_layout_sizeForItemAtIndexPath,
+    objc::addMethod(cls, CVS::collectionView_layout_sizeForItemAtIndexPath,
                     [](ListsGridSizingSource* self, UICollectionView*, UICollectionViewLayout*, NSIndexPath* p) { return self->size(p); });
-    objc::addMethod(cls, FLS::collectionView_layout_insetForSectionAtIndex,
+    objc::addMethod(cls, CVS::collectionView_layout_insetForSectionAtIndex,
                     [](ListsGridSizingSource*, UICollectionView*, UICollectionViewLayout*, long) { return UIEdgeInsetsZero; });
-    objc::addMethod(cls, FLS::collectionView_layout_minimumLineSpacingForSectionAtIndex,
+    objc::addMethod(cls, CVS::collectionView_layout_minimumLineSpacingForSectionAtIndex,
                     [](ListsGridSizingSource*, UICollectionView*, UICollectionViewLayout*, long) { return CGFloat(5); });
-    objc::addMethod(cls, FLS::collectionView_layout_minimumInteritemSpacingForSectionAtIndex,
+    objc::addMethod(cls, CVS::collectionView_layout_minimumInteritemSpacingForSectionAtIndex,
                     [](ListsGridSizingSource*, UICollectionView*, UICollectionViewLayout*, long) { return CGFloat(5); });
 }
 
