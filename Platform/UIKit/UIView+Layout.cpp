@@ -352,6 +352,20 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
         }
     }
 
+    // Constraints that left go first: a constraint raised in this pass must not meet one that was
+    // deactivated in it.
+    {
+        std::unordered_set<NSLayoutConstraint*> stillActive;
+        for (Use& u : active) stillActive.insert(u.c);
+        for (auto it = h.constraints.begin(); it != h.constraints.end();) {
+            if (!stillActive.count(it->first) || it->second.ref.lock() != it->first) {
+                if (e.hasConstraint(it->second.id)) e.removeConstraint(it->second.id);
+                it = h.constraints.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     for (Use& u : active) {
         NSLayoutConstraint* c = u.c;
         EngineHost::Item* a = h.find(u.first.get());
