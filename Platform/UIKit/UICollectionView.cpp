@@ -609,7 +609,9 @@ struct UICollectionView::Impl {
         objc::send(self, CV::selectItemAtIndexPath_animated_scrollPosition, p, false, static_cast<unsigned long>(UICollectionViewScrollPositionNone));
         if (answers(d, CV::collectionView_didSelectItemAtIndexPath.sel())) objc::send(d.get(), CV::collectionView_didSelectItemAtIndexPath, self, p);
     }
-    static void touchesEnded_withEvent(View* self, NSSet* touches, UIEvent*) {
+    static void touchesEnded_withEvent(View* self, NSSet* touches, UIEvent* event) {
+        objc::sendSuper(self, View::class_(), UIResponder::sel::touchesEnded_withEvent, touches, event);
+        if (objc::send(self, UIScrollView::sel::_lastTouchWasDrag)) return;  // a drag selects nothing
         auto* touch = objc::dyn<UITouch>(touches ? touches->anyObject() : nullptr);
         if (!touch) return;
         Ref<NSIndexPath> p = objc::send(self, CV::indexPathForItemAtPoint, touch->locationInView(self));

@@ -894,7 +894,9 @@ struct UITableView::Impl {
                 if (!isSelected(self, keyOf(p.get()))) objc::send(d.get(), T::tableView_didDeselectRowAtIndexPath, self, p.get());
         if (answers(d, T::tableView_didSelectRowAtIndexPath.sel())) objc::send(d.get(), T::tableView_didSelectRowAtIndexPath, self, target.get());
     }
-    static void touchesEnded_withEvent(TV* self, NSSet* touches, UIEvent*) {
+    static void touchesEnded_withEvent(TV* self, NSSet* touches, UIEvent* event) {
+        objc::sendSuper(self, TV::class_(), UIResponder::sel::touchesEnded_withEvent, touches, event);
+        if (objc::send(self, UIScrollView::sel::_lastTouchWasDrag)) return;  // a drag selects nothing
         auto* touch = objc::dyn<UITouch>(touches ? touches->anyObject() : nullptr);
         if (!touch) return;
         CGPoint p = touch->locationInView(self);
