@@ -364,7 +364,9 @@ struct UITableView::Impl {
         State& s = st(self);
         const State::Section& sec = s.sections[p.first];
         CGFloat x = insetX(self);
-        return CGRectMake(x, sec.y[p.second], self->bounds().size.width - 2 * x, sec.heights[p.second]);
+        // The section index takes the trailing edge: rows end before it.
+        CGFloat index = s.indexView && s.style == UITableViewStylePlain ? kSectionIndexWidth : 0;
+        return CGRectMake(x, sec.y[p.second], self->bounds().size.width - 2 * x - index, sec.heights[p.second]);
     }
     static CGRect rectForRowAtIndexPath(TV* self, NSIndexPath* path) {
         ensureLoaded(self);

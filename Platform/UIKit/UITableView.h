@@ -35,8 +35,8 @@
 // and tableView:canMoveRowAtIndexPath: does not refuse. A tap on a delete or insert control commits
 // that style through tableView:commitEditingStyle:forRowAtIndexPath:, and _reorderRowAtIndexPath:
 // toIndexPath: is what a drag of a reorder control ends with. The section index (the data source's
-// sectionIndexTitlesForTableView:) stands at the right edge; a tap on a title scrolls to the section
-// that tableView:sectionForSectionIndexTitle:atIndex: names.
+// sectionIndexTitlesForTableView:) stands at the right edge (plain rows end before it); a tap on a
+// title scrolls to the section that tableView:sectionForSectionIndexTitle:atIndex: names.
 #pragma once
 
 #include <memory>

@@ -330,6 +330,7 @@ TEST(TableSectionIndex, ATapOnATitleScrollsToTheSectionTheDataSourceNames) {
     UIView* index = objc::send(s.table.get(), T::_sectionIndexView);
     ASSERT_NE(index, nullptr);
     EXPECT_EQ(index->frame().origin.x, 375 - 16);
+    EXPECT_EQ(s.table->rectForRowAtIndexPath(IP(0, 0)).size.width, 375 - 16);  // rows end before the index
     static_cast<UIView*>(index->subviews()->objectAtIndex(1))->setAccessibilityIdentifier("y"_ns);
     ASSERT_TRUE(s.screen.tap(host::ElementQuery::withIdentifier("y")));
     EXPECT_EQ(source->log, std::vector<std::string>{"index y"});
