@@ -19,6 +19,7 @@
 #include "UICollectionViewFlowLayout+KZT.h"
 #include "UIKit/NSLayoutAnchor.h"
 #include "UIKit/UICollectionView.h"
+#include "UIKit/UINavigationController.h"
 #include "UIKit/UITableView.h"
 #include "UIScrollView+KZT.h"
 #include "UITableView+KZT.h"
@@ -251,6 +252,52 @@ TEST(TableRowHeights, TheSubstitutionIsGraftedOnceAndActsOnlyDuringACapture) {
     EXPECT_EQ(height(other.get(), otherSource.get()), 300);  // its own frame, but its viewport is its frame
     post(KZTPostCaptureNotification);
     EXPECT_EQ(height(a.table.get(), a.source.get()), 900);
+}
+
+// The top-separator flag of a grouped table is held during a capture inside nested navigation
+// controllers: each of the three conditions alone lets the call through.
+bool gWindowCapturing = false;
+void setWindowCapturing(UIWindow* window, bool on) {
+    static SEL getter = objc::sel_registerName("kzt_capturing"), setter = objc::sel_registerName("setKzt_capturing:");
+    if (objc::class_respondsToSelector(UIWindow::class_(), setter)) return objc::sendNamed<void, bool>(window, setter, on);
+    if (!objc::class_respondsToSelector(UIWindow::class_(), getter))
+        objc::addMethod(UIWindow::class_(), objc::Sel<bool()>{"kzt_capturing"}, [](UIWindow*) { return gWindowCapturing; });
+    gWindowCapturing = on;
+}
+
+TEST(TableTopSeparator, HeldOnlyForAGroupedTableCapturedInNestedNavigationControllers) {
+    struct Case {
+        const char* what;
+        long style;
+        bool capturing, nested;
+        bool held;
+    } cases[] = {
+        {"all three", UITableViewStyleGrouped, true, true, true},
+        {"plain style", UITableViewStylePlain, true, true, false},
+        {"no capture", UITableViewStyleInsetGrouped, false, true, false},
+        {"one navigation controller", UITableViewStyleGrouped, true, false, false},
+    };
+    for (const Case& c : cases) {
+        FixtureWindow fixture;
+        Ref<UIViewController> content = UIViewController::new_();
+        Ref<UIViewController> container = UIViewController::new_();
+        Ref<UINavigationController> inner;
+        if (c.nested) {  // outer > container > inner > content
+            inner = UINavigationController::alloc()->initWithRootViewController(content.get());
+            objc::send(container.get(), UIViewController::sel::addChildViewController, static_cast<UIViewController*>(inner.get()));
+            container->view()->addSubview(inner->view());
+        }
+        Ref<UINavigationController> outer = UINavigationController::alloc()->initWithRootViewController(c.nested ? container.get() : content.get());
+        fixture.window->setRootViewController(outer);
+        Ref<UITableView> table = UITableView::make(CGRectMake(0, 0, 100, 100), c.style);
+        content->view()->addSubview(table);
+        fixture.window->layoutIfNeeded();
+        objc::send(table.get(), T::_setShouldAdjustLayoutToDrawTopSeparator, true);
+        setWindowCapturing(fixture.window.get(), c.capturing);
+        objc::send(table.get(), T::_setShouldAdjustLayoutToDrawTopSeparator, false);
+        EXPECT_EQ(objc::send(table.get(), T::_shouldAdjustLayoutToDrawTopSeparator), c.held) << c.what;
+        setWindowCapturing(fixture.window.get(), false);
+    }
 }
 
 // A horizontal collection view pinned by a width constraint and a trailing constraint to its
