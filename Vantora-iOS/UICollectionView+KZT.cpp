@@ -174,9 +174,16 @@ struct UICollectionView_KZT::Impl {
             objc::send(self, UIScrollView_KZT::sel::setKzt_originalFrame, f);
             self->setFrame(CGRectMake(f.origin.x, f.origin.y, content.width, f.size.height));
         }
+        // Reloading forgets the selection; the application's selection is put back, silently and
+        // without scrolling, for the items that are still there.
+        Ref<NSArray> selected = objc::send(self, CV::indexPathsForSelectedItems);
         self->collectionViewLayout()->invalidateLayout();
         self->reloadData();
         self->layoutIfNeeded();
+        for (NSIndexPath* p : selected->of<NSIndexPath>())
+            if (p->sectionValue() < self->numberOfSections() && p->rowValue() < self->numberOfItemsInSection(p->sectionValue()))
+                objc::send(self, CV::selectItemAtIndexPath_animated_scrollPosition, p, false,
+                           static_cast<unsigned long>(UICollectionViewScrollPositionNone));
     }
     // Post-capture: the scroll view's step (viewport, frame), then the constraint stretch undone.
     static void kzt_postCapture(UICollectionView* self) {

@@ -389,6 +389,41 @@ TEST(CollectionEncoder, AFrameStretchComesBackOnceAndAtRestNothingHappens) {
     EXPECT_EQ(g.view->frame().size.width, 80);
 }
 
+// The stretch reloads the collection view; the application's selection survives it, shown on the
+// selected item's cell only, and lasts past the capture.
+TEST(CollectionEncoder, TheStretchKeepsTheApplicationsSelection) {
+    struct Case {
+        const char* what;
+        bool constrained;
+        long item;
+    };
+    const Case cases[] = {
+        {"constraint stretch, item on screen before", true, 1},
+        {"constraint stretch, item off screen before", true, 7},
+        {"frame stretch, item off screen before", false, 8},
+    };
+    for (const Case& c : cases) {
+        GridScreen g(c.constrained);
+        Ref<NSIndexPath> chosen = NSIndexPath::indexPathForItem(c.item, 0);
+        objc::send(g.view.get(), UICollectionView::sel::selectItemAtIndexPath_animated_scrollPosition, chosen.get(), false,
+                   static_cast<unsigned long>(UICollectionViewScrollPositionNone));
+        post(KZTPreCaptureNotification);
+        objc::send(g.view.get(), UIScrollView_KZT::sel::kzt_resizeIfNeeded);
+        g.window->layoutIfNeeded();
+        Ref<NSArray> selected = objc::send(g.view.get(), UICollectionView::sel::indexPathsForSelectedItems);
+        ASSERT_EQ(selected->count(), 1u) << c.what;
+        EXPECT_TRUE(selected->at<NSIndexPath>(0)->isEqual(Ref<objc_object>(chosen))) << c.what;
+        for (long i = 0; i < 10; ++i) {
+            UICollectionViewCell* cell = g.view->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(i, 0));
+            ASSERT_TRUE(cell) << c.what << " item " << i;
+            EXPECT_EQ(cell->isSelected(), i == c.item) << c.what << " item " << i;
+        }
+        post(KZTPostCaptureNotification);
+        selected = objc::send(g.view.get(), UICollectionView::sel::indexPathsForSelectedItems);
+        EXPECT_EQ(selected->count(), 1u) << c.what;
+    }
+}
+
 // The flow-layout subclass that shifts its items: both sides recorded, compared per index path.
 TEST(FlowLayoutRecorder, ASubclassThatShiftsItsItemsIsComparedWithThePlatformsLayout) {
     FixtureWindow fixture;
