@@ -1,5 +1,6 @@
 #include "UICollectionView+KZT.h"
 
+#include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSValue.h"
 #include "KZT_Swizzle.h"
@@ -163,6 +164,11 @@ struct UICollectionView_KZT::Impl {
                 if (second) keepPriority(second.get(), c);
                 c->setPriority(1);
             }
+            // A width constraint added by an earlier stretch of this capture goes first: the map below
+            // replaces its entry, so nothing would take it away, and two required widths would clash.
+            if (Ref<NSDictionary> earlier = objc::send(self, VS::kzt_serviceConstraints))
+                for (NSLayoutConstraint* c : self->constraints()->of<NSLayoutConstraint>())
+                    if (earlier->objectForKey(kzt_id(c))) objc::send(c, NC::setActive, false);
             Ref<NSLayoutConstraint> width = objc::send(self->widthAnchor(), NSLayoutAnchor::sel::constraintEqualToConstant, content.width);
             objc::send(width.get(), NC::setActive, true);
             objc::send(width.get(), NC::setIdentifier, KZTServiceConstraintIdentifier);
@@ -171,7 +177,9 @@ struct UICollectionView_KZT::Impl {
             objc::objc_setAssociatedObject(self, kStretchedKey.sel(), NSBool(true), objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
         } else {
             CGRect f = self->frame();
-            objc::send(self, UIScrollView_KZT::sel::setKzt_originalFrame, f);
+            // A second stretch of this capture keeps the frame saved by the first.
+            if (CGRectEqualToRect(objc::send(self, UIScrollView_KZT::sel::kzt_originalFrame), CGRectZero))
+                objc::send(self, UIScrollView_KZT::sel::setKzt_originalFrame, f);
             self->setFrame(CGRectMake(f.origin.x, f.origin.y, content.width, f.size.height));
         }
         // Reloading forgets the selection; the application's selection is put back, silently and

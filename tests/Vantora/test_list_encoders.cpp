@@ -370,7 +370,7 @@ print(v(L + '.kztScrollDirection'), v(L + '.kztItemSize'), v(L + '.kztSectionIns
     EXPECT_EQ(g.view->frame().size.width, 100);
 }
 
-TEST(CollectionEncoder, AFrameStretchComesBackOnceAndAtRestNothingHappens) {
+TEST(CollectionEncoder, AFrameStretchComesBackOnceToTheFirstFrameAndAtRestNothingHappens) {
     GridScreen g(false);
     post(KZTPreCaptureNotification);
     objc::send(g.view.get(), UIScrollView_KZT::sel::kzt_resizeIfNeeded);
@@ -383,10 +383,28 @@ TEST(CollectionEncoder, AFrameStretchComesBackOnceAndAtRestNothingHappens) {
     post(KZTPreCaptureNotification);
     post(KZTPostCaptureNotification);
     EXPECT_EQ(NSStringFromCGRect(g.view->frame())->utf8(), "{{5, 10}, {80, 100}}");
+    // A second stretch in one capture, after the content outgrew the first, comes back to the frame
+    // of before the first.
+    g.view->setFrame(CGRectMake(0, 10, 100, 100));
+    g.window->layoutIfNeeded();
+    g.view->setContentOffset(CGPointMake(20, 0));
+    post(KZTPreCaptureNotification);
+    objc::send(g.view.get(), UIScrollView_KZT::sel::kzt_resizeIfNeeded);
+    g.source->items = 15;
+    g.view->reloadData();
+    g.view->layoutIfNeeded();
+    g.view->setContentOffset(CGPointMake(5, 0));
+    objc::send(g.view.get(), UIScrollView_KZT::sel::kzt_resizeIfNeeded);
+    EXPECT_EQ(NSStringFromCGRect(g.view->frame())->utf8(), "{{0, 10}, {890, 100}}");
+    post(KZTPostCaptureNotification);
+    EXPECT_EQ(NSStringFromCGRect(g.view->frame())->utf8(), "{{0, 10}, {100, 100}}");
+    g.source->items = 10;
+    g.view->reloadData();
+    g.view->layoutIfNeeded();
     // At horizontal offset 0 nothing is stretched.
     g.view->setContentOffset(CGPointZero);
     objc::send(g.view.get(), UIScrollView_KZT::sel::kzt_resizeIfNeeded);
-    EXPECT_EQ(g.view->frame().size.width, 80);
+    EXPECT_EQ(g.view->frame().size.width, 100);
 }
 
 // The stretch reloads the collection view; the application's selection survives it, shown on the
@@ -422,6 +440,33 @@ TEST(CollectionEncoder, TheStretchKeepsTheApplicationsSelection) {
         selected = objc::send(g.view.get(), UICollectionView::sel::indexPathsForSelectedItems);
         EXPECT_EQ(selected->count(), 1u) << c.what;
     }
+}
+
+// A second stretch within one capture (the content outgrew the stretched view) replaces the first
+// one's added width and keeps the priorities of before the first: the restore gives them back, not
+// the lowered 1, and leaves no added width behind.
+TEST(CollectionEncoder, ASecondStretchInOneCaptureReplacesTheFirstAndKeepsItsPriorities) {
+    GridScreen g(true);
+    post(KZTPreCaptureNotification);
+    objc::send(g.view.get(), UIScrollView_KZT::sel::kzt_resizeIfNeeded);
+    g.window->layoutIfNeeded();
+    g.source->items = 15;  // the content outgrows the stretched view
+    g.view->reloadData();
+    g.window->layoutIfNeeded();
+    g.view->setContentOffset(CGPointMake(5, 0));
+    ASSERT_TRUE(objc::send(g.view.get(), UIScrollView_KZT::sel::kzt_isHorizontalScrollDirection));
+    objc::send(g.view.get(), UIScrollView_KZT::sel::kzt_resizeIfNeeded);
+    g.window->layoutIfNeeded();
+    EXPECT_EQ(g.view->frame().size.width, 890);
+    long added = 0;
+    for (auto* c : g.view->constraints()->of<NSLayoutConstraint>())
+        if (Ref<NSString> id = objc::send(c, NSLayoutConstraint::sel::identifier); id && id->isEqualToString(KZTServiceConstraintIdentifier)) ++added;
+    EXPECT_EQ(added, 1);  // the first stretch's width is gone
+    EXPECT_EQ(g.width->priority(), 1);
+    post(KZTPostCaptureNotification);
+    EXPECT_FALSE(g.service());
+    EXPECT_EQ(g.width->priority(), 1000);
+    EXPECT_EQ(g.trailing->priority(), 750);
 }
 
 // The flow-layout subclass that shifts its items: both sides recorded, compared per index path.
@@ -469,6 +514,26 @@ print(sorted(d['0-2'].keys()))
     plainView->layoutIfNeeded();
     EXPECT_EQ(objc::send(plain.get(), UICollectionViewFlowLayout_KZT::sel::kzt_allLayoutAttributes)->count(), 0u);
     EXPECT_EQ(KZTPropertyDescriptionsOf(plain.get())->count(), 11u);
+}
+
+// The recorded answers start again with each layout pass: items a reload removed are not compared.
+TEST(FlowLayoutRecorder, ItemsRemovedByAReloadAreNotCompared) {
+    FixtureWindow fixture;
+    Ref<UICollectionViewLayout> shifted = objc::ref_cast<UICollectionViewLayout>(KZTShiftedLayout::new_());
+    objc::send(shifted.get(), UICollectionViewFlowLayout::sel::setItemSize, CGSizeMake(30, 20));
+    Ref<UICollectionView> view = UICollectionView::make(CGRectMake(0, 0, 120, 200), shifted.get());
+    Ref<KZTGridSource> source = objc::ref_cast<KZTGridSource>(KZTGridSource::new_());
+    source->items = 3;
+    view->registerClassForCell(UICollectionViewCell::class_(), "cell"_ns);
+    view->setDataSource(source);
+    fixture.controller->view()->addSubview(view);
+    fixture.window->layoutIfNeeded();
+    auto compared = [&] { return objc::send(shifted.get(), UICollectionViewFlowLayout_KZT::sel::kzt_layoutAttributesWithCategory, 0ul)->count(); };
+    EXPECT_EQ(compared(), 3u);
+    source->items = 1;
+    view->reloadData();
+    fixture.window->layoutIfNeeded();
+    EXPECT_EQ(compared(), 1u);
 }
 
 TEST(ReusableViewEncoder, AttributesOfShownViewsAndZeroValuesWithoutThem) {
