@@ -5,11 +5,17 @@
 // are of one class, the capture state of scroll views, and reads of views without private state.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+
+#include <sys/wait.h>
 
 #include "DumpTestSupport.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSNotification.h"
+#include "Foundation/NSProcessInfo.h"
 #include "Foundation/NSValue.h"
 #include "KZTNotifications.h"
 #include "KZTObjectProtocol.h"
@@ -265,6 +271,31 @@ void setWindowCapturing(UIWindow* window, bool on) {
     gWindowCapturing = on;
 }
 
+// Whether a call that clears the flag is dropped for a table of the style, in one or two navigation
+// controllers, while its window captures or not.
+bool topSeparatorHeld(long style, bool capturing, bool nested) {
+    FixtureWindow fixture;
+    Ref<UIViewController> content = UIViewController::new_();
+    Ref<UIViewController> container = UIViewController::new_();
+    Ref<UINavigationController> inner;
+    if (nested) {  // outer > container > inner > content
+        inner = UINavigationController::alloc()->initWithRootViewController(content.get());
+        objc::send(container.get(), UIViewController::sel::addChildViewController, static_cast<UIViewController*>(inner.get()));
+        container->view()->addSubview(inner->view());
+    }
+    Ref<UINavigationController> outer = UINavigationController::alloc()->initWithRootViewController(nested ? container.get() : content.get());
+    fixture.window->setRootViewController(outer);
+    Ref<UITableView> table = UITableView::make(CGRectMake(0, 0, 100, 100), style);
+    content->view()->addSubview(table);
+    fixture.window->layoutIfNeeded();
+    objc::send(table.get(), T::_setShouldAdjustLayoutToDrawTopSeparator, true);
+    setWindowCapturing(fixture.window.get(), capturing);
+    objc::send(table.get(), T::_setShouldAdjustLayoutToDrawTopSeparator, false);
+    bool held = objc::send(table.get(), T::_shouldAdjustLayoutToDrawTopSeparator);
+    setWindowCapturing(fixture.window.get(), false);
+    return held;
+}
+
 TEST(TableTopSeparator, HeldOnlyForAGroupedTableCapturedInNestedNavigationControllers) {
     struct Case {
         const char* what;
@@ -277,27 +308,28 @@ TEST(TableTopSeparator, HeldOnlyForAGroupedTableCapturedInNestedNavigationContro
         {"no capture", UITableViewStyleInsetGrouped, false, true, false},
         {"one navigation controller", UITableViewStyleGrouped, true, false, false},
     };
-    for (const Case& c : cases) {
-        FixtureWindow fixture;
-        Ref<UIViewController> content = UIViewController::new_();
-        Ref<UIViewController> container = UIViewController::new_();
-        Ref<UINavigationController> inner;
-        if (c.nested) {  // outer > container > inner > content
-            inner = UINavigationController::alloc()->initWithRootViewController(content.get());
-            objc::send(container.get(), UIViewController::sel::addChildViewController, static_cast<UIViewController*>(inner.get()));
-            container->view()->addSubview(inner->view());
-        }
-        Ref<UINavigationController> outer = UINavigationController::alloc()->initWithRootViewController(c.nested ? container.get() : content.get());
-        fixture.window->setRootViewController(outer);
-        Ref<UITableView> table = UITableView::make(CGRectMake(0, 0, 100, 100), c.style);
-        content->view()->addSubview(table);
-        fixture.window->layoutIfNeeded();
-        objc::send(table.get(), T::_setShouldAdjustLayoutToDrawTopSeparator, true);
-        setWindowCapturing(fixture.window.get(), c.capturing);
-        objc::send(table.get(), T::_setShouldAdjustLayoutToDrawTopSeparator, false);
-        EXPECT_EQ(objc::send(table.get(), T::_shouldAdjustLayoutToDrawTopSeparator), c.held) << c.what;
-        setWindowCapturing(fixture.window.get(), false);
-    }
+    for (const Case& c : cases) EXPECT_EQ(topSeparatorHeld(c.style, c.capturing, c.nested), c.held) << c.what;
+}
+
+// On a system older than 15 the library leaves the flag alone: this test binary, started again on
+// such a system, is the other process.
+TEST(TableTopSeparatorOlderSystem, Act) {
+    if (!std::getenv("VANTORA_TABLE_OLDER_SYSTEM_CHILD")) GTEST_SKIP() << "runs only as the other process of the older-system test";
+    ASSERT_FALSE(NSProcessInfo::processInfo()->isOperatingSystemAtLeastVersion({15, 0, 0}));
+    EXPECT_FALSE(topSeparatorHeld(UITableViewStyleGrouped, true, true));
+}
+
+TEST(TableTopSeparator, OnAnOlderSystemEveryCallPassesThrough) {
+    std::string cmd = "VANTORA_TABLE_OLDER_SYSTEM_CHILD=1 SIMULATOR_RUNTIME_VERSION=14.5 OBJC_LOG_QUIET=1 timeout 120 '" +
+                      std::filesystem::read_symlink("/proc/self/exe").string() + "' --gtest_filter=TableTopSeparatorOlderSystem.Act 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    std::string out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
 // A horizontal collection view pinned by a width constraint and a trailing constraint to its
