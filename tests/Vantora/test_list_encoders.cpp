@@ -232,6 +232,46 @@ TEST(TableEncoder, CellsKeepThePathTheyWerePreparedForAndOthersHaveNone) {
     EXPECT_EQ(objc::ref_cast<NSNumber>(KZTValueForProperty(loose.get(), "kztTableViewCellStyle"_ns))->integerValue(), 3);
 }
 
+// A cell's index path: the table's while the table lists it, even against its recorded preparation;
+// once it has left the screen, the path of the last row it showed.
+TEST(TableEncoder, ACellAnswersTheTablesPathOrTheLastRowItShowed) {
+    TableScreen s;
+    s.source->rows = {3, 12};
+    s.table->reloadData();
+    s.window->layoutIfNeeded();
+    auto text = [](UITableViewCell* cell) {
+        Ref<NSString> t = objc::dyn<NSString>(KZTValueForProperty(cell, "kztTableViewCellIndexPath"_ns));
+        return t ? t->utf8() : std::string("none");
+    };
+    UITableViewCell* listed = s.table->cellForRowAtIndexPath(IP(2, 0));
+    ASSERT_NE(listed, nullptr);
+    Ref<NSIndexPath> elsewhere = IP(7, 1);
+    objc::send(listed, UITableViewCell_KZT::sel::setKzt_forcePreparedIndexPath, elsewhere.get());
+    EXPECT_EQ(text(listed), "0-2");
+
+    Ref<UITableViewCell> first = Ref(s.table->cellForRowAtIndexPath(IP(0, 0)));
+    ASSERT_TRUE(first);
+    std::string lastShown = "0-0";
+    // Down in small steps, then back up, until the cell has shown another row and left again.
+    std::vector<CGFloat> walk;
+    CGFloat bottom = s.table->contentSize().height - 240;
+    for (CGFloat y = 0; y < bottom; y += 20) walk.push_back(y);
+    for (CGFloat y = bottom; y > 0; y -= 20) walk.push_back(y);
+    bool offAfterReuse = false;
+    for (CGFloat y : walk) {
+        s.table->setContentOffset(CGPointMake(0, y));
+        s.window->layoutIfNeeded();
+        if (Ref<NSIndexPath> p = s.table->indexPathForCell(first.get()))
+            lastShown = std::to_string(p->sectionValue()) + "-" + std::to_string(p->rowValue());
+        else if (lastShown != "0-0") {
+            offAfterReuse = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(offAfterReuse);
+    EXPECT_EQ(text(first.get()), lastShown);
+}
+
 // Tables whose delegates are one class: one graft, and only the captured table with a row as high as
 // its frame gets its viewport's height.
 TEST(TableRowHeights, TheSubstitutionIsGraftedOnceAndActsOnlyDuringACapture) {
@@ -499,6 +539,56 @@ TEST(CollectionEncoder, ASecondStretchInOneCaptureReplacesTheFirstAndKeepsItsPri
     EXPECT_FALSE(g.service());
     EXPECT_EQ(g.width->priority(), 1000);
     EXPECT_EQ(g.trailing->priority(), 750);
+}
+
+// The collection view's instance results and lightweight values by what it has: the delegate is
+// asked only with a flow layout, a delegate and a data source that agrees with the view's counts.
+TEST(CollectionEncoder, ResultsNeedAFlowLayoutADelegateAndAgreeingCounts) {
+    enum Setup { kAll, kNoDataSource, kNoDelegate, kCountsDisagree, kOtherLayout };
+    struct Case {
+        const char* what;
+        Setup setup;
+        std::vector<std::string> results;  // names, in order
+        bool flowValues;                    // "kztLayoutAttributes" given and a content size
+    } cases[] = {
+        {"flow layout, delegate, data source", kAll,
+         {"kztSizeForItemAtIndexPath-0-0", "kztSizeForItemAtIndexPath-0-1", "kztSizeForItemAtIndexPath-0-2"}, true},
+        {"no data source: the view's own counts", kNoDataSource, {}, true},
+        {"no delegate", kNoDelegate, {}, true},
+        {"a model changed without a reload", kCountsDisagree, {}, true},
+        {"a layout that is not a flow layout", kOtherLayout, {}, false},
+    };
+    for (const Case& c : cases) {
+        FixtureWindow fixture;
+        Ref<UICollectionViewLayout> layout = c.setup == kOtherLayout ? UICollectionViewLayout::new_()
+                                                                     : Ref<UICollectionViewLayout>(UICollectionViewFlowLayout::make());
+        Ref<UICollectionView> view = UICollectionView::make(CGRectMake(0, 0, 200, 200), layout.get());
+        Ref<KZTGridSource> source = objc::ref_cast<KZTGridSource>(KZTGridSource::new_());
+        source->items = 3;
+        view->registerClassForCell(UICollectionViewCell::class_(), "cell"_ns);
+        if (c.setup != kNoDataSource) view->setDataSource(source);
+        if (c.setup != kNoDelegate) view->setDelegate(source);
+        fixture.controller->view()->addSubview(view);
+        fixture.window->layoutIfNeeded();
+        if (c.setup == kCountsDisagree) source->items = 5;
+        Ref<NSArray> results = objc::send(view.get(), KZTObjectProtocol::sel::kzt_instanceMethodsResultsDescriptions);
+        std::vector<std::string> names;
+        for (NSDictionary* d : results->of<NSDictionary>()) names.push_back(d->get<NSString>(KZTPropertyNameKey)->utf8());
+        EXPECT_EQ(names, c.results) << c.what;
+        if (!c.results.empty()) {
+            Ref<NSValue> size = objc::dyn<NSValue>(results->at<NSDictionary>(0)->objectForKey("propertyValue"_ns));
+            ASSERT_TRUE(size) << c.what;
+            EXPECT_EQ(NSStringFromCGSize(size->value<CGSize>())->utf8(), "{50, 50}") << c.what;
+        }
+        // The six delegate entries answer whatever the layout.
+        Ref<NSNumber> answersSize = objc::dyn<NSNumber>(KZTValueForProperty(view.get(), "kztDelegateFlowLayoutSizeForItemAtIndexPath"_ns));
+        ASSERT_TRUE(answersSize) << c.what;
+        EXPECT_EQ(answersSize->boolValue(), c.setup != kNoDelegate) << c.what;
+        EXPECT_EQ(bool(KZTValueForProperty(view.get(), KZTLayoutAttributesPropertyName)), c.flowValues) << c.what;
+        Ref<NSValue> contentSize = objc::dyn<NSValue>(KZTValueForProperty(view.get(), KZTFlowLayoutCollectionViewContentSizePropertyName));
+        ASSERT_TRUE(contentSize) << c.what;
+        EXPECT_EQ(contentSize->value<CGSize>().height > 0, c.flowValues && c.setup != kNoDataSource) << c.what;
+    }
 }
 
 // The flow-layout subclass that shifts its items: both sides recorded, compared per index path.
