@@ -221,6 +221,34 @@ TEST(TableEncoder, AWindowlessTableOrOneWhoseCountsDisagreeGivesFewerResults) {
     EXPECT_EQ(results->count(), 0u);
 }
 
+// Delegate results need the data source too; data-source results do not need the delegate.
+TEST(TableEncoder, DelegateResultsNeedTheDataSourceAndNotTheOtherWayRound) {
+    struct Case {
+        const char* what;
+        bool dataSource, delegate;
+        size_t heights, titles;  // "kztHeightForRowAtIndexPath-..." and "kztTitleForHeaderInSection-..." entries
+    } cases[] = {
+        {"both", true, true, 5, 2},
+        {"delegate only", false, true, 0, 0},
+        {"data source only", true, false, 0, 2},
+    };
+    for (const Case& c : cases) {
+        TableScreen s;
+        if (!c.dataSource) s.table->setDataSource(nullptr);
+        if (!c.delegate) s.table->setDelegate(nullptr);
+        s.window->layoutIfNeeded();
+        Ref<NSArray> results = objc::send(s.table.get(), KZTObjectProtocol::sel::kzt_instanceMethodsResultsDescriptions);
+        size_t heights = 0, titles = 0;
+        for (NSDictionary* d : results->of<NSDictionary>()) {
+            std::string name = d->get<NSString>(KZTPropertyNameKey)->utf8();
+            heights += name.rfind("kztHeightForRowAtIndexPath-", 0) == 0;
+            titles += name.rfind("kztTitleForHeaderInSection-", 0) == 0;
+        }
+        EXPECT_EQ(heights, c.heights) << c.what;
+        EXPECT_EQ(titles, c.titles) << c.what;
+    }
+}
+
 TEST(TableEncoder, CellsKeepThePathTheyWerePreparedForAndOthersHaveNone) {
     TableScreen s;
     UITableViewCell* cell = s.table->cellForRowAtIndexPath(IP(2, 0));
