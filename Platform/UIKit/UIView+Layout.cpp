@@ -20,6 +20,7 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSLog.h"
 #include "UIKit/Layout/LayoutEngine.h"
+#include "UIKit/UIScrollView.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIView_internal.h"
 #include "UIKit/UIWindow.h"
@@ -379,6 +380,20 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
         }
     }
 
+    // Constraints that left go first: a constraint raised in this pass must not meet one that was
+    // deactivated in it.
+    {
+        std::unordered_set<NSLayoutConstraint*> stillActive;
+        for (Use& u : active) stillActive.insert(u.c);
+        for (auto it = h.constraints.begin(); it != h.constraints.end();) {
+            if (!stillActive.count(it->first) || it->second.ref.lock() != it->first) {
+                if (e.hasConstraint(it->second.id)) e.removeConstraint(it->second.id);
+                it = h.constraints.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     for (Use& u : active) {
         NSLayoutConstraint* c = u.c;
         EngineHost::Item* a = h.find(u.first.get());
@@ -613,8 +628,26 @@ UIEdgeInsets computeSafeAreaInsets(UIView* v) {
     if (static_cast<UIView*>(w) == v) return w->windowSafeAreaInsets();
     UIView* sup = v->superviewValue();  // the window is an ancestor, so there is one
     UIEdgeInsets si = objc::send(sup, S::safeAreaInsets);
+    // A scroll view that insets its content by the safe area (its adjusted content inset) leaves
+    // that part out of its content's safe area: a row scrolled under a bar is not inset again.
+    if (auto* scroll = objc::dyn<UIScrollView>(sup)) {
+        UIEdgeInsets a = scroll->adjustedContentInset(), c = scroll->contentInset();
+        si.top = std::max(0.0, si.top - (a.top - c.top));
+        si.left = std::max(0.0, si.left - (a.left - c.left));
+        si.bottom = std::max(0.0, si.bottom - (a.bottom - c.bottom));
+        si.right = std::max(0.0, si.right - (a.right - c.right));
+    }
     CGRect r = objc::send(v, S::convertRect_toView, objc::send(v, S::bounds), sup);
     CGRect safe = UIEdgeInsetsInsetRect(objc::send(sup, S::bounds), si);
+    // An edge of the superview without an inset has no unsafe area: a view that reaches beyond it
+    // (content scrolled out of a scroll view's bounds, a content view larger than its cell for a
+    // moment) is not inset for that.
+    {
+        constexpr double far = 1e12;
+        double x0 = si.left > 0 ? safe.origin.x : -far, y0 = si.top > 0 ? safe.origin.y : -far;
+        double x1 = si.right > 0 ? CGRectGetMaxX(safe) : far, y1 = si.bottom > 0 ? CGRectGetMaxY(safe) : far;
+        safe = CGRectMake(x0, y0, x1 - x0, y1 - y0);
+    }
     auto clamp = [](double x, double hi) { return std::clamp(x, 0.0, std::max(0.0, hi)); };
     UIEdgeInsets out{clamp(safe.origin.y - r.origin.y, r.size.height), clamp(safe.origin.x - r.origin.x, r.size.width),
                      clamp((r.origin.y + r.size.height) - (safe.origin.y + safe.size.height), r.size.height),

@@ -552,6 +552,10 @@ bool UIView::Impl::isHidden(UIView* self) { return self->layer_ && self->layer_-
 
 void UIView::Impl::setHidden(UIView* self, bool h) {
     if (self->layer_) self->layer_->setHidden(h);
+    // A container that arranges its subviews by visibility (a stack view) hears of the change.
+    static SEL arranged = objc::sel_registerName("_arrangedSubviewDidChangeHidden:");
+    if (UIView* container = self->superview(); container && objc::class_respondsToSelector(objc::object_getClass(container), arranged))
+        objc::sendNamed<void, id>(container, arranged, static_cast<id>(self));
 }
 
 CGFloat UIView::Impl::alpha(UIView* self) { return self->layer_ ? CGFloat(self->layer_->opacity()) : 1.0; }
