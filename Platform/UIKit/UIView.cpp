@@ -515,7 +515,9 @@ CGAffineTransform UIView::Impl::transform(UIView* self) {
 }
 
 void UIView::Impl::setTransform(UIView* self, CGAffineTransform t) {
-    if (self->layer_) self->layer_->setAffineTransform(t);
+    if (!self->layer_) return;
+    self->layer_->setAffineTransform(t);
+    uikit::noteGeometryChanged(self, true);  // the view and what is in it may now overlap other safe areas
 }
 
 CGFloat UIView::Impl::contentScaleFactor(UIView* self) {

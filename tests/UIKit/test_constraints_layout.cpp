@@ -594,6 +594,33 @@ INSTANTIATE_TEST_SUITE_P(
                     [](std::vector<Ref<NSLayoutConstraint>>& knobs) { knobs[0]->setConstant(10); }}),
     test_support::NameFromWhat());
 
+// A transform moves a view as a frame change does: a later pass that changed only a constant gives the
+// view the safe area of where it now is, and its content follows.
+TEST_F(ConstraintLayout, ATransformedViewGetsTheSafeAreaOfWhereItIsNow) {
+    auto v = autoView(container);
+    activate({v->topAnchor()->constraintEqualToAnchor(container->topAnchor(), 100),
+              v->leftAnchor()->constraintEqualToAnchor(container->leftAnchor()),
+              v->widthAnchor()->constraintEqualToConstant(100), v->heightAnchor()->constraintEqualToConstant(100)});
+    auto content = autoView(v);
+    activate({content->topAnchor()->constraintEqualToAnchor(v->safeAreaLayoutGuide()->topAnchor()),
+              content->leftAnchor()->constraintEqualToAnchor(v->leftAnchor()),
+              content->widthAnchor()->constraintEqualToConstant(10), content->heightAnchor()->constraintEqualToConstant(10)});
+    Ref<UIView> elsewhere = makeView(CGRectMake(0, 500, 300, 200));  // a branch of its own
+    t.window->addSubview(elsewhere);
+    auto other = autoView(elsewhere);
+    Ref<NSLayoutConstraint> knob = other->topAnchor()->constraintEqualToAnchor(elsewhere->topAnchor(), 30);
+    activate({knob, other->leftAnchor()->constraintEqualToAnchor(elsewhere->leftAnchor()),
+              other->widthAnchor()->constraintEqualToConstant(10), other->heightAnchor()->constraintEqualToConstant(10)});
+    t.window->layoutIfNeeded();
+    ASSERT_EQ(v->safeAreaInsets(), UIEdgeInsetsZero);
+
+    v->setTransform(CGAffineTransformMakeTranslation(0, -80));  // now from y 20, under the 47-point status bar
+    knob->setConstant(40);
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(v->safeAreaInsets(), UIEdgeInsetsMake(27, 0, 0, 0));
+    EXPECT_EQ(content->frame(), CGRectMake(0, 27, 10, 10));
+}
+
 TEST_F(ConstraintLayout, FittingSizeFromConstraintsAndIntrinsicSizes) {
     Ref<UIView> cell = makeView(CGRectMake(0, 0, 10, 10));
     auto w = ref_cast<KZTWrapView>(KZTWrapView::alloc()->init());
