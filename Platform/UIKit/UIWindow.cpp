@@ -132,6 +132,27 @@ UIView* UIWindow::tapAtPoint(CGPoint point) {
     return hit;
 }
 
+UIView* UIWindow::dragFromPoint(CGPoint from, CGPoint to, int steps) {
+    UIView* hit = objc::send(static_cast<UIView*>(this), UIView::sel::hitTest_withEvent, from, static_cast<UIEvent*>(nullptr));
+    if (!hit) return nullptr;
+    Ref<UIView> keep(hit);
+    Ref<UITouch> touch = ref_cast<UITouch>(objc::init(UITouch::alloc(), NSObject::sel::init));
+    touch->setUp(hit, this, from, uikit::key);
+    Ref<UIEvent> event = ref_cast<UIEvent>(objc::init(UIEvent::alloc(), NSObject::sel::init));
+    event->addTouch(touch, uikit::key);
+    touch->setPhase(UITouchPhaseBegan, uikit::key);
+    objc::send(this, sel::sendEvent, event.get());
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        touch->moveTo(CGPointMake(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps), uikit::key);
+        touch->setPhase(UITouchPhaseMoved, uikit::key);
+        objc::send(this, sel::sendEvent, event.get());
+    }
+    touch->setPhase(UITouchPhaseEnded, uikit::key);
+    objc::send(this, sel::sendEvent, event.get());
+    return hit;
+}
+
 struct UIWindow::Impl {
     // The root view controller's view fills the window, at the back.
     static void installRootView(UIWindow* self) {

@@ -83,6 +83,9 @@ public:
 
     // A tap at a point of the window: a touch that begins and ends there. Answers the view hit.
     UIView* tapAtPoint(CGPoint point);
+    // A drag: a touch that begins at `from` (on the view hit there), moves to `to` in `steps` equal
+    // moves, and ends there. Answers the view hit.
+    UIView* dragFromPoint(CGPoint from, CGPoint to, int steps);
     // The window's safe-area insets as described above (what safeAreaInsets answers for the window).
     UIEdgeInsets windowSafeAreaInsets();
     // Layout, then display, of every visible window of the application (the host's per-frame pass).
