@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "UIKit/UIKeyCommand.h"
+#include "UIKit/UIKeyboard_internal.h"
 #include "UIKit/UIKit_internal.h"
 
 namespace {
@@ -44,6 +45,7 @@ struct UIResponder::Impl {
         if (!objc::send(self, sel::canBecomeFirstResponder)) return NO;
         if (current && !objc::send(current.get(), sel::resignFirstResponder)) return NO;
         setFirstResponder(self);
+        uikit::firstResponderDidChange(self);
         return YES;
     }
     static Ref<NSArray> keyCommands(UIResponder* self) {
@@ -88,8 +90,13 @@ struct UIResponder::Impl {
     static bool resignFirstResponder(UIResponder* self) {
         if (UIResponder::currentFirstResponder() != self) return YES;
         if (!objc::send(self, sel::canResignFirstResponder)) return NO;
-        std::lock_guard<std::mutex> g(firstResponderLock());
-        if (firstResponderSlot().lock() == self) firstResponderSlot() = nullptr;
+        {
+            std::lock_guard<std::mutex> g(firstResponderLock());
+            if (firstResponderSlot().lock() != self) return YES;
+            firstResponderSlot() = nullptr;
+        }
+        // A responder becoming first calls this for itself; otherwise nothing is first now.
+        uikit::firstResponderDidChange(nullptr);
         return YES;
     }
 };
