@@ -21,9 +21,9 @@
 
 #include "Foundation/NSArray.h"
 #include "Foundation/NSString.h"
+#include "UIKit/UIImage.h"
 #include "objc/NSObject.h"
 
-class UIImage;
 class UIAction;
 class UIResponder;
 
