@@ -45,7 +45,7 @@ public:
     void stopAnimating() { objc::send(this, sel::stopAnimating); }
     bool isAnimating() { return objc::send(this, sel::isAnimating); }
     void setHidesWhenStopped(bool b) { objc::send(this, sel::setHidesWhenStopped, b); }
-    void setColor(UIColor* c) { objc::send(this, sel::setColor, c); }
+    void setColor(const Ref<UIColor>& c) { objc::send(this, sel::setColor, c); }
 
 private:
     long style_ = UIActivityIndicatorViewStyleMedium;

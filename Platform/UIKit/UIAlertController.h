@@ -47,7 +47,7 @@ public:
         // Private: runs the handler.
         static inline const objc::Sel<void()> _performHandler{"_performHandler"};
     };
-    static Ref<UIAlertAction> action(NSString* title, long style, UIAlertActionHandler handler = nullptr) {
+    static Ref<UIAlertAction> action(const Ref<NSString>& title, long style, UIAlertActionHandler handler = nullptr) {
         return objc::send(class_(), sel::actionWithTitle_style_handler, title, style, std::move(handler));
     }
     Ref<NSString> title() { return objc::send(this, sel::title); }
@@ -81,10 +81,10 @@ public:
         // Private: a tap on an action's view.
         static inline const objc::Sel<void(id)> _actionViewTapped{"_actionViewTapped:"};
     };
-    static Ref<UIAlertController> alert(NSString* title, NSString* message, long style) {
+    static Ref<UIAlertController> alert(const Ref<NSString>& title, const Ref<NSString>& message, long style) {
         return objc::send(class_(), sel::alertControllerWithTitle_message_preferredStyle, title, message, style);
     }
-    void addAction(UIAlertAction* a) { objc::send(this, sel::addAction, a); }
+    void addAction(const Ref<UIAlertAction>& a) { objc::send(this, sel::addAction, a); }
     Ref<NSArray> actions() { return objc::send(this, sel::actions); }
     long preferredStyle() { return objc::send(this, sel::preferredStyle); }
     Ref<NSArray> textFields() { return objc::send(this, sel::textFields); }

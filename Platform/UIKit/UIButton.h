@@ -106,7 +106,7 @@ public:
     Ref<UIColor> titleColorForState(unsigned long state) { return objc::send(this, sel::titleColorForState, state); }
     void setImage(const Ref<UIImage>& i, unsigned long state) { objc::send(this, sel::setImage_forState, i, state); }
     Ref<UIImage> imageForState(unsigned long state);
-    void setBackgroundImage(UIImage* i, unsigned long state) { objc::send(this, sel::setBackgroundImage_forState, i, state); }
+    void setBackgroundImage(const Ref<UIImage>& i, unsigned long state) { objc::send(this, sel::setBackgroundImage_forState, i, state); }
     Ref<NSString> currentTitle() { return objc::send(this, sel::currentTitle); }
     UILabel* titleLabel() { return objc::send(this, sel::titleLabel); }
     UIImageView* imageView() { return objc::send(this, sel::imageView); }

@@ -112,13 +112,13 @@ public:
     static Ref<UIButtonConfiguration> tinted() { return objc::send(class_(), sel::tintedButtonConfiguration); }
     static Ref<UIButtonConfiguration> gray() { return objc::send(class_(), sel::grayButtonConfiguration); }
     Ref<NSString> title() { return objc::send(this, sel::title); }
-    void setTitle(NSString* t) { objc::send(this, sel::setTitle, t); }
+    void setTitle(const Ref<NSString>& t) { objc::send(this, sel::setTitle, t); }
     Ref<NSString> subtitle() { return objc::send(this, sel::subtitle); }
-    void setSubtitle(NSString* t) { objc::send(this, sel::setSubtitle, t); }
+    void setSubtitle(const Ref<NSString>& t) { objc::send(this, sel::setSubtitle, t); }
     Ref<UIImage> image() { return objc::send(this, sel::image); }
-    void setImage(UIImage* i) { objc::send(this, sel::setImage, i); }
-    void setBaseForegroundColor(UIColor* c) { objc::send(this, sel::setBaseForegroundColor, c); }
-    void setBaseBackgroundColor(UIColor* c) { objc::send(this, sel::setBaseBackgroundColor, c); }
+    void setImage(const Ref<UIImage>& i) { objc::send(this, sel::setImage, i); }
+    void setBaseForegroundColor(const Ref<UIColor>& c) { objc::send(this, sel::setBaseForegroundColor, c); }
+    void setBaseBackgroundColor(const Ref<UIColor>& c) { objc::send(this, sel::setBaseBackgroundColor, c); }
     void setCornerStyle(long s) { objc::send(this, sel::setCornerStyle, s); }
     void setImagePlacement(unsigned long e) { objc::send(this, sel::setImagePlacement, e); }
     void setImagePadding(CGFloat p) { objc::send(this, sel::setImagePadding, p); }

@@ -68,7 +68,7 @@ public:
     long minuteInterval() { return objc::send(this, sel::minuteInterval); }
     void setMinuteInterval(long m) { objc::send(this, sel::setMinuteInterval, m); }
     Ref<NSDate> date() { return objc::send(this, sel::date); }
-    void setDate(NSDate* d) { objc::send(this, sel::setDate, d); }
+    void setDate(const Ref<NSDate>& d) { objc::send(this, sel::setDate, d); }
     UIPickerView* pickerView() { return objc::send(this, sel::_pickerView); }
 
 private:

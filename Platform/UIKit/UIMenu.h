@@ -72,7 +72,7 @@ public:
 
     Ref<NSString> title() { return objc::send(this, sel::title); }
     Ref<NSString> subtitle() { return objc::send(this, sel::subtitle); }
-    void setSubtitle(NSString* s) { objc::send(this, sel::setSubtitle, s); }
+    void setSubtitle(const Ref<NSString>& s) { objc::send(this, sel::setSubtitle, s); }
     Ref<UIImage> image();
 
     // Sends the private initialiser to a freshly allocated element of `cls`.
@@ -109,11 +109,11 @@ public:
         static inline const objc::Sel<Ref<NSArray>()> selectedElements{"selectedElements"};
     };
 
-    static Ref<UIMenu> menu(NSString* title, NSArray* children) {
+    static Ref<UIMenu> menu(const Ref<NSString>& title, const Ref<NSArray>& children) {
         return objc::send(class_(), sel::menuWithTitle_children, title, children);
     }
-    static Ref<UIMenu> menu(NSString* title, NSString* subtitle, UIImage* image, NSString* identifier,
-                            unsigned long options, NSArray* children) {
+    static Ref<UIMenu> menu(const Ref<NSString>& title, const Ref<NSString>& subtitle, const Ref<UIImage>& image,
+                            const Ref<NSString>& identifier, unsigned long options, const Ref<NSArray>& children) {
         return objc::send(class_(), sel::menuWithTitle_subtitle_image_identifier_options_children, title, subtitle,
                           image, identifier, options, children);
     }
@@ -155,13 +155,14 @@ public:
         static inline const objc::Sel<void(id, id)> performWithSender_target{"performWithSender:target:"};
     };
 
-    static Ref<UIAction> action(NSString* title, UIImage* image, NSString* identifier, UIActionHandler handler) {
+    static Ref<UIAction> action(const Ref<NSString>& title, const Ref<UIImage>& image, const Ref<NSString>& identifier,
+                                UIActionHandler handler) {
         return objc::send(class_(), sel::actionWithTitle_image_identifier_handler, title, image, identifier,
                           std::move(handler));
     }
-    static Ref<UIAction> action(NSString* title, NSString* subtitle, UIImage* image, NSString* identifier,
-                                NSString* discoverabilityTitle, unsigned long attributes, long state,
-                                UIActionHandler handler) {
+    static Ref<UIAction> action(const Ref<NSString>& title, const Ref<NSString>& subtitle, const Ref<UIImage>& image,
+                                const Ref<NSString>& identifier, const Ref<NSString>& discoverabilityTitle,
+                                unsigned long attributes, long state, UIActionHandler handler) {
         return objc::send(class_(), sel::actionWithTitle_subtitle_image_identifier_discoverabilityTitle_attributes_state_handler,
                           title, subtitle, image, identifier, discoverabilityTitle, attributes, state, std::move(handler));
     }
@@ -205,7 +206,7 @@ public:
         static inline const objc::Sel<bool(UIResponder*)> _performFromResponder{"_performFromResponder:"};
     };
 
-    static Ref<UICommand> command(NSString* title, UIImage* image, SEL action, id propertyList) {
+    static Ref<UICommand> command(const Ref<NSString>& title, const Ref<UIImage>& image, SEL action, id propertyList) {
         return objc::send(class_(), sel::commandWithTitle_image_action_propertyList, title, image, action, propertyList);
     }
     SEL action() { return objc::send(this, sel::action); }
@@ -213,7 +214,7 @@ public:
     long state() { return objc::send(this, sel::state); }
     void setState(long s) { objc::send(this, sel::setState, s); }
     void setAttributes(unsigned long a) { objc::send(this, sel::setAttributes, a); }
-    void setDiscoverabilityTitle(NSString* t) { objc::send(this, sel::setDiscoverabilityTitle, t); }
+    void setDiscoverabilityTitle(const Ref<NSString>& t) { objc::send(this, sel::setDiscoverabilityTitle, t); }
 
 private:
     SEL action_ = nullptr;

@@ -22,7 +22,7 @@ public:
         static inline const objc::Sel<Ref<UIImage>()> _image{"_image"};
         static inline const objc::Sel<Ref<NSString>()> _text{"_text"};
     };
-    static Ref<UISearchToken> token(UIImage* icon, NSString* text) {
+    static Ref<UISearchToken> token(const Ref<UIImage>& icon, const Ref<NSString>& text) {
         return objc::send(class_(), sel::tokenWithIcon_text, icon, text);
     }
 
@@ -48,8 +48,8 @@ public:
         static inline const objc::Sel<void(bool)> setAllowsCopyingTokens{"setAllowsCopyingTokens:"};
     };
     Ref<NSArray> tokens() { return objc::send(this, sel::tokens); }
-    void insertToken(UISearchToken* t, long i) { objc::send(this, sel::insertToken_atIndex, t, i); }
-    void setTokenBackgroundColor(UIColor* c) { objc::send(this, sel::setTokenBackgroundColor, c); }
+    void insertToken(const Ref<UISearchToken>& t, long i) { objc::send(this, sel::insertToken_atIndex, t, i); }
+    void setTokenBackgroundColor(const Ref<UIColor>& c) { objc::send(this, sel::setTokenBackgroundColor, c); }
 
 private:
     Ref<NSMutableArray> tokens_;

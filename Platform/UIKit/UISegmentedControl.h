@@ -70,11 +70,11 @@ public:
         static inline const objc::Sel<Ref<NSObject>()> _appearanceStorage{"_appearanceStorage"};
     };
 
-    static Ref<UISegmentedControl> withItems(NSArray* items) { return allocInit(sel::initWithItems, items); }
+    static Ref<UISegmentedControl> withItems(const Ref<NSArray>& items) { return allocInit(sel::initWithItems, items); }
     unsigned long numberOfSegments() { return objc::send(this, sel::numberOfSegments); }
     long selectedSegmentIndex() { return objc::send(this, sel::selectedSegmentIndex); }
     void setSelectedSegmentIndex(long i) { objc::send(this, sel::setSelectedSegmentIndex, i); }
-    void setSelectedSegmentTintColor(UIColor* c) { objc::send(this, sel::setSelectedSegmentTintColor, c); }
+    void setSelectedSegmentTintColor(const Ref<UIColor>& c) { objc::send(this, sel::setSelectedSegmentTintColor, c); }
 
     struct Segment {
         Ref<NSString> title;

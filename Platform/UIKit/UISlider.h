@@ -67,9 +67,9 @@ public:
     void setValue(float v) { objc::send(this, sel::setValue, v); }
     void setMinimumValue(float v) { objc::send(this, sel::setMinimumValue, v); }
     void setMaximumValue(float v) { objc::send(this, sel::setMaximumValue, v); }
-    void setMinimumTrackTintColor(UIColor* c) { objc::send(this, sel::setMinimumTrackTintColor, c); }
-    void setMaximumTrackTintColor(UIColor* c) { objc::send(this, sel::setMaximumTrackTintColor, c); }
-    void setThumbImage(UIImage* i, unsigned long state) { objc::send(this, sel::setThumbImage_forState, i, state); }
+    void setMinimumTrackTintColor(const Ref<UIColor>& c) { objc::send(this, sel::setMinimumTrackTintColor, c); }
+    void setMaximumTrackTintColor(const Ref<UIColor>& c) { objc::send(this, sel::setMaximumTrackTintColor, c); }
+    void setThumbImage(const Ref<UIImage>& i, unsigned long state) { objc::send(this, sel::setThumbImage_forState, i, state); }
 
 private:
     float value_ = 0.5f, minimum_ = 0, maximum_ = 1;

@@ -50,7 +50,7 @@ public:
 
     double value() { return objc::send(this, sel::value); }
     void setValue(double v) { objc::send(this, sel::setValue, v); }
-    void setIncrementImage(UIImage* i, unsigned long state) { objc::send(this, sel::setIncrementImage_forState, i, state); }
+    void setIncrementImage(const Ref<UIImage>& i, unsigned long state) { objc::send(this, sel::setIncrementImage_forState, i, state); }
 
 private:
     double value_ = 0, minimum_ = 0, maximum_ = 100, step_ = 1;

@@ -24,8 +24,8 @@ public:
 
     bool isOn() { return objc::send(this, sel::isOn); }
     void setOn(bool on, bool animated = false) { objc::send(this, sel::setOn_animated, on, animated); }
-    void setOnTintColor(UIColor* c) { objc::send(this, sel::setOnTintColor, c); }
-    void setThumbTintColor(UIColor* c) { objc::send(this, sel::setThumbTintColor, c); }
+    void setOnTintColor(const Ref<UIColor>& c) { objc::send(this, sel::setOnTintColor, c); }
+    void setThumbTintColor(const Ref<UIColor>& c) { objc::send(this, sel::setThumbTintColor, c); }
 
 private:
     bool on_ = false;

@@ -134,19 +134,19 @@ public:
     };
 
     Ref<NSString> text() { return objc::send(this, sel::text); }
-    void setText(NSString* t) { objc::send(this, sel::setText, t); }
-    void setPlaceholder(NSString* t) { objc::send(this, sel::setPlaceholder, t); }
+    void setText(const Ref<NSString>& t) { objc::send(this, sel::setText, t); }
+    void setPlaceholder(const Ref<NSString>& t) { objc::send(this, sel::setPlaceholder, t); }
     void setBorderStyle(long s) { objc::send(this, sel::setBorderStyle, s); }
     void setDelegate(id d) { objc::send(this, sel::setDelegate, d); }
     bool isEditing() { return objc::send(this, sel::isEditing); }
-    void setLeftView(UIView* v) { objc::send(this, sel::setLeftView, v); }
+    void setLeftView(const Ref<UIView>& v) { objc::send(this, sel::setLeftView, v); }
     void setLeftViewMode(long m) { objc::send(this, sel::setLeftViewMode, m); }
-    void setRightView(UIView* v) { objc::send(this, sel::setRightView, v); }
+    void setRightView(const Ref<UIView>& v) { objc::send(this, sel::setRightView, v); }
     void setRightViewMode(long m) { objc::send(this, sel::setRightViewMode, m); }
     void setClearButtonMode(long m) { objc::send(this, sel::setClearButtonMode, m); }
     CGRect textRectForBounds(CGRect b) { return objc::send(this, sel::textRectForBounds, b); }
     CGRect caretRectForPosition(UITextPosition* p) { return objc::send(this, sel::caretRectForPosition, p); }
-    void insertText(NSString* t) { objc::send(this, sel::insertText, t); }
+    void insertText(const Ref<NSString>& t) { objc::send(this, sel::insertText, t); }
 
     // The toolkit's door to the traits (UITextInput_internal.h).
     UITextInputTraitValues& traitValues(const uikit::Key&) { return traits_; }

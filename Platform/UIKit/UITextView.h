@@ -105,14 +105,14 @@ public:
     };
 
     Ref<NSString> text() { return objc::send(this, sel::text); }
-    void setText(NSString* t) { objc::send(this, sel::setText, t); }
-    void setAttributedText(NSAttributedString* t) { objc::send(this, sel::setAttributedText, t); }
+    void setText(const Ref<NSString>& t) { objc::send(this, sel::setText, t); }
+    void setAttributedText(const Ref<NSAttributedString>& t) { objc::send(this, sel::setAttributedText, t); }
     Ref<NSAttributedString> attributedText() { return objc::send(this, sel::attributedText); }
     void setEditable(bool e) { objc::send(this, sel::setEditable, e); }
-    void setLinkTextAttributes(NSDictionary* a) { objc::send(this, sel::setLinkTextAttributes, a); }
+    void setLinkTextAttributes(const Ref<NSDictionary>& a) { objc::send(this, sel::setLinkTextAttributes, a); }
     NSTextContainer* textContainer() { return objc::send(this, sel::textContainer); }
     CGRect caretRectForPosition(UITextPosition* p) { return objc::send(this, sel::caretRectForPosition, p); }
-    void insertText(NSString* t) { objc::send(this, sel::insertText, t); }
+    void insertText(const Ref<NSString>& t) { objc::send(this, sel::insertText, t); }
 
     // The toolkit's door to the traits (UITextInput_internal.h).
     UITextInputTraitValues& traitValues(const uikit::Key&) { return traits_; }
