@@ -19,6 +19,10 @@ Weak<UIResponder>& firstResponderSlot() {
     return *w;
 }
 
+// Set while a responder that is becoming first asks the current one to resign: the keyboard then
+// hears of the new first responder only.
+thread_local bool gMovingFirstResponder = false;
+
 void setFirstResponder(UIResponder* r) {
     std::lock_guard<std::mutex> g(firstResponderLock());
     firstResponderSlot() = r;
@@ -43,7 +47,12 @@ struct UIResponder::Impl {
         Ref<UIResponder> current = UIResponder::currentFirstResponder();
         if (current.get() == self) return YES;
         if (!objc::send(self, sel::canBecomeFirstResponder)) return NO;
-        if (current && !objc::send(current.get(), sel::resignFirstResponder)) return NO;
+        if (current) {
+            gMovingFirstResponder = true;
+            bool resigned = objc::send(current.get(), sel::resignFirstResponder);
+            gMovingFirstResponder = false;
+            if (!resigned) return NO;
+        }
         setFirstResponder(self);
         uikit::firstResponderDidChange(self);
         return YES;
@@ -95,8 +104,8 @@ struct UIResponder::Impl {
             if (firstResponderSlot().lock() != self) return YES;
             firstResponderSlot() = nullptr;
         }
-        // A responder becoming first calls this for itself; otherwise nothing is first now.
-        uikit::firstResponderDidChange(nullptr);
+        // A responder becoming first tells the keyboard itself; otherwise nothing is first now.
+        if (!gMovingFirstResponder) uikit::firstResponderDidChange(nullptr);
         return YES;
     }
 };

@@ -259,10 +259,8 @@ struct UITextView::Impl {
     static long lineCountOf(TV* self, NSAttributedString* t, long end) {
         if (end <= 0) return 1;
         Ref<NSAttributedString> head = t->attributedSubstringFromRange(NSRange{0, static_cast<unsigned long>(end)});
-        long n = CTTextMeasure(head, params(self)).lineCount;
-        // A new line at the end starts a line of its own.
-        if (head->string()->utf8().back() == '\n') ++n;
-        return std::max(1L, n);
+        // A new line at the end starts a line of its own (the engine counts it).
+        return std::max(1L, CTTextMeasure(head, params(self)).lineCount);
     }
     static CGRect caretRectForPosition(TV* self, UITextPosition* position) {
         Ref<NSAttributedString> t = shownText(self);
@@ -275,7 +273,11 @@ struct UITextView::Impl {
             if (lineCountOf(self, t, mid) >= line) hi = mid;
             else lo = mid + 1;
         }
+        // The prefix first reaching the line ends with the line's first character, or with the new
+        // line before it when the line begins after a new line.
         long lineStart = std::max(0L, lo - 1);
+        if (lineStart < n && t->attributedSubstringFromRange(NSRange{static_cast<unsigned long>(lineStart), 1})->string()->isEqualToString("\n"))
+            ++lineStart;
         if (line == 1) lineStart = 0;
         CGFloat x = 0;
         if (offset > lineStart) {

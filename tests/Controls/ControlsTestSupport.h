@@ -75,6 +75,6 @@ int countPixels(Screen& s, CGRect r, P pred) {
     return n;
 }
 
-inline std::string text(NSString* s) { return s ? s->utf8() : "(nil)"; }
+inline std::string text(const Ref<NSString>& s) { return s ? s->utf8() : "(nil)"; }
 
 }  // namespace controls_test
