@@ -337,11 +337,15 @@ struct UIButton::Impl {
         return lookup(self, state, [](B::StateValues& v) { return v.attributedTitle; });
     }
     static Ref<NSString> currentTitle(B* self) {
+        if (UIButtonConfiguration* c = configurationOf(self)) return c->title();
         if (Ref<NSAttributedString> at = objc::send(self, S::currentAttributedTitle)) return Ref<NSString>(at->string());
         return objc::send(self, S::titleForState, shownState(self));
     }
     static Ref<UIColor> currentTitleColor(B* self) { return objc::send(self, S::titleColorForState, shownState(self)); }
-    static Ref<UIImage> currentImage(B* self) { return objc::send(self, S::imageForState, shownState(self)); }
+    static Ref<UIImage> currentImage(B* self) {
+        if (UIButtonConfiguration* c = configurationOf(self)) return c->image();
+        return objc::send(self, S::imageForState, shownState(self));
+    }
     static Ref<UIImage> currentBackgroundImage(B* self) {
         return objc::send(self, S::backgroundImageForState, shownState(self));
     }

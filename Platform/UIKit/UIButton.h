@@ -18,7 +18,8 @@
 // Configuration (UIButtonConfiguration.h): while one is set, the button shows its title, subtitle and
 // image instead of the per-state values, in the configuration's colours for the current state, over a
 // background view (_UIButtonConfigurationBackgroundView) of the configuration's colour and corner
-// radius, laid out inside the configuration's content insets; intrinsicContentSize follows.
+// radius, laid out inside the configuration's content insets; intrinsicContentSize follows, and
+// currentTitle and currentImage answer the configuration's.
 // buttonWithConfiguration:primaryAction: makes a system button with one.
 //
 // Menus: menu is a UIMenu. With showsMenuAsPrimaryAction (UIControl) a tap opens it.
