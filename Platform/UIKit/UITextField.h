@@ -39,6 +39,7 @@
 
 #include "Foundation/NSAttributedString.h"
 #include "UIKit/UIControl.h"
+#include "UIKit/UIFont.h"
 #include "UIKit/UITextInput.h"
 
 class UIFont;
