@@ -240,12 +240,12 @@ struct CALayer_KZT::Impl {
     }
 
     // The contents hook (installed at load): the platform's setter first, then the call-stack test.
-    // The stack is read right here, so that the setter's caller is among the first lines the test
-    // looks at.
+    // The stack is read from this function's frame, so that the setter's caller is the second line
+    // the test looks at; its answer comes from frame addresses (no lines are made).
     static inline objc::Imp<void(id)> previousSetContents;
     static void setContents(CALayer* self, id contents) {
         previousSetContents(self, LS::setContents.sel(), contents);
-        if (!kzt_isUserCall(NSThread::callStackSymbols())) return;
+        if (!KZTIsUserCallFromReturnAddress(__builtin_return_address(0))) return;
         Ref<NSString> text = objc::send(CALayer::class_(), S::kzt_base64StringFromContents, contents);
         objc::objc_setAssociatedObject(self, kUserContentsKey.sel(), text, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
     }

@@ -173,14 +173,26 @@ bool NSProcessInfo::isOperatingSystemAtLeastVersion(NSOperatingSystemVersion v) 
     return c.patchVersion >= v.patchVersion;
 }
 
-Ref<NSString> NSProcessInfo::operatingSystemVersionString() const {
+Ref<NSString> NSProcessInfo::operatingSystemBuild() const {
     NSOperatingSystemVersion v = operatingSystemVersion();
-    std::string text = std::to_string(v.majorVersion) + "." + std::to_string(v.minorVersion);
-    if (v.patchVersion) text += "." + std::to_string(v.patchVersion);
+    const char* envBuild = std::getenv("SIMULATOR_RUNTIME_BUILD_VERSION");
+    const char* envVersion = std::getenv("SIMULATOR_RUNTIME_VERSION");
+    if (envBuild && *envBuild && envVersion && *envVersion) {
+        NSOperatingSystemVersion e = versionFromText(envVersion, NSOperatingSystemVersion{-1, -1, -1});
+        if (e.majorVersion == v.majorVersion && e.minorVersion == v.minorVersion && e.patchVersion == v.patchVersion)
+            return NSStr(envBuild);
+    }
     // A build code in the platform's style: the major version plus 4, a letter for
     // the minor version, and a fixed number.
     char build[64];
     std::snprintf(build, sizeof build, "%ld%c%d", v.majorVersion + 4, static_cast<char>('A' + (v.minorVersion % 26)),
                   100 + static_cast<int>(v.patchVersion));
-    return NSString::stringWithFormat("Version %s (Build %s)", text, build);
+    return NSStr(build);
+}
+
+Ref<NSString> NSProcessInfo::operatingSystemVersionString() const {
+    NSOperatingSystemVersion v = operatingSystemVersion();
+    std::string text = std::to_string(v.majorVersion) + "." + std::to_string(v.minorVersion);
+    if (v.patchVersion) text += "." + std::to_string(v.patchVersion);
+    return NSString::stringWithFormat("Version %s (Build %@)", text, operatingSystemBuild());
 }

@@ -36,4 +36,7 @@ public:
     void resetOperatingSystemVersion();  // back to the environment's default
     bool isOperatingSystemAtLeastVersion(NSOperatingSystemVersion version) const;
     Ref<NSString> operatingSystemVersionString() const;  // "Version 17.2 (Build 21C62)"
+    // The build of that version: SIMULATOR_RUNTIME_BUILD_VERSION while the version is the one of
+    // SIMULATOR_RUNTIME_VERSION, else a code made from the version ("21C100" for 17.2).
+    Ref<NSString> operatingSystemBuild() const;
 };

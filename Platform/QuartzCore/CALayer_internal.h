@@ -149,7 +149,8 @@ struct CALayer::Impl {
         }
         Ref<NSObject> old = ca::box(ca::readStored<T>(field));
         ca::storeValue(field, value);
-        ca::didChange(layer, NSString::literal(key), old);
+        Ref<NSString> keyText = NSStr(key);  // freed after the change (a literal would live for ever)
+        ca::didChange(layer, keyText, old);
     }
     // Applies the layer's in-flight animations at `now` to `target` (the presentation copy).
     static void applyAnimations(CALayer* model, CALayer* target, double now);

@@ -1,6 +1,7 @@
 // The layer model: defaults, geometry, the tree, key-value coding, hooks through the runtime,
 // animations and the presentation layer.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 
@@ -279,6 +280,22 @@ TEST(CALayerHooks, DelegateLayoutAndActions) {
     l->setNeedsDisplay();
     l->displayIfNeeded();
     EXPECT_EQ(l->contents(), nullptr);
+}
+
+// A property set that runs the delegate's action keeps no memory once the action is done: a
+// layer set many times over does not grow the heap.
+TEST(CALayerHooks, SettingPropertiesWithActionsKeepsNoMemory) {
+    Ref<KZTLayerDelegate> d = objc::ref_cast<KZTLayerDelegate>(KZTLayerDelegate::alloc()->init());
+    Ref<CALayer> l = CALayer::layer();
+    l->setDelegate(d);
+    auto heapInUse = [] {
+        struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    l->setPosition(CGPointMake(1, 1));  // first use of everything the set needs
+    size_t before = heapInUse();
+    for (int i = 0; i < 20000; ++i) l->setPosition(CGPointMake(i % 7, i % 5));
+    EXPECT_LT(heapInUse(), before + 64 * 1024);  // a string kept per set would be over a megabyte
 }
 
 TEST(CALayerHooks, DelegateIsWeak) {

@@ -1,6 +1,7 @@
 // CALayer(KZT): contents set by the application (kept) or by the platform (not), the layer
 // description tree (supported classes, subview layers, masks, presentation values) and the
 // class-specific keys of gradient, text and shape layers.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -98,6 +99,27 @@ TEST(CALayerKZT, ContentsSetByThePlatformAreNotKept) {
     view->setNeedsDisplay();
     view->layer()->displayIfNeeded();
     EXPECT_TRUE(kzt_userContents(view->layer())->isEqualToString(user));
+}
+
+// A framework opened after the library first read the loaded images is recognised as such: the
+// contents it sets are not kept, and those the application sets afterwards are.
+TEST(CALayerKZT, ContentsSetByAnImageOpenedLaterAreNotKept) {
+    Ref<CALayer> layer = CALayer::layer();
+    Ref image = smallImage();
+    layer->setContents(image);  // the application's: the loaded images have been read
+    ASSERT_TRUE(kzt_userContents(layer));
+    layer->setContents(nullptr);
+    ASSERT_FALSE(kzt_userContents(layer));
+
+    void* kit = dlopen(TEST_BINARY_DIR "/libKZTProbeKit.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(kit, nullptr) << dlerror();
+    auto setContents = reinterpret_cast<void (*)(CALayer*, id)>(dlsym(kit, "KZTProbeKitSetContents"));
+    ASSERT_NE(setContents, nullptr);
+    setContents(layer, image);
+    EXPECT_EQ(layer->contents(), image.get());  // the platform's setter ran
+    EXPECT_FALSE(kzt_userContents(layer));
+    layer->setContents(image);
+    EXPECT_TRUE(kzt_userContents(layer));
 }
 
 TEST(CALayerKZT, SublayersKeptAndLeftOut) {

@@ -1,0 +1,194 @@
+#include "KZTZipArchive.h"
+
+#include <minizip/zip.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "Foundation/NSFileManager.h"
+
+namespace {
+
+constexpr unsigned long kMadeOnUnix = (3u << 8) | 30u;  // version made by: Unix, zip 3.0
+constexpr unsigned long kUTF8Names = 1u << 11;           // general purpose flag bit 11
+constexpr unsigned long kDOSDirectory = 0x10;
+constexpr size_t kChunk = 256 * 1024;
+
+bool isValidUTF8(const std::string& s) {
+    size_t i = 0, n = s.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t extra;
+        if (c < 0x80) extra = 0;
+        else if ((c & 0xE0) == 0xC0 && c >= 0xC2) extra = 1;
+        else if ((c & 0xF0) == 0xE0) extra = 2;
+        else if ((c & 0xF8) == 0xF0 && c <= 0xF4) extra = 3;
+        else return false;
+        if (n - i <= extra) return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+zip_fileinfo fileInfo(const struct stat& st) {
+    zip_fileinfo info{};
+    struct tm local {};
+    time_t when = st.st_mtime;
+    localtime_r(&when, &local);
+    if (local.tm_year + 1900 < 1980) {  // the format's dates start in 1980
+        local = {};
+        local.tm_year = 80;
+        local.tm_mday = 1;
+    }
+    info.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec);
+    info.tmz_date.tm_min = static_cast<uInt>(local.tm_min);
+    info.tmz_date.tm_hour = static_cast<uInt>(local.tm_hour);
+    info.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
+    info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
+    info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
+    info.dosDate = 0;
+    info.external_fa = (static_cast<unsigned long>(st.st_mode) & 0xFFFFu) << 16;
+    if (S_ISDIR(st.st_mode)) info.external_fa |= kDOSDirectory;
+    return info;
+}
+
+// One archive being written.
+class Writer {
+public:
+    explicit Writer(const std::string& path) : zip_(zipOpen64(path.c_str(), APPEND_STATUS_CREATE)) {
+        struct stat st {};
+        if (zip_ && stat(path.c_str(), &st) == 0) {
+            device_ = st.st_dev;
+            inode_ = st.st_ino;
+        }
+    }
+    bool isOpen() const { return zip_ != nullptr; }
+    bool isArchive(const struct stat& st) const { return st.st_dev == device_ && st.st_ino == inode_; }
+
+    bool addFolder(const std::string& name, const struct stat& st) {
+        std::string entry = name.back() == '/' ? name : name + "/";
+        zip_fileinfo info = fileInfo(st);
+        if (!open(entry, info, false)) return false;
+        return zipCloseFileInZip(zip_) == ZIP_OK;
+    }
+
+    bool addFile(const std::string& name, const std::string& path, const struct stat& st) {
+        FILE* in = std::fopen(path.c_str(), "rb");
+        if (!in) return false;
+        zip_fileinfo info = fileInfo(st);
+        bool ok = open(name, info, static_cast<unsigned long long>(st.st_size) >= 0xFFFFFFFFull);
+        if (ok) {
+            std::vector<char> buffer(kChunk);
+            size_t n;
+            while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+                if (zipWriteInFileInZip(zip_, buffer.data(), static_cast<unsigned>(n)) != ZIP_OK) {
+                    ok = false;
+                    break;
+                }
+            if (std::ferror(in)) ok = false;
+            if (zipCloseFileInZip(zip_) != ZIP_OK) ok = false;
+        }
+        std::fclose(in);
+        return ok;
+    }
+
+    bool close() {
+        if (!zip_) return false;
+        bool ok = zipClose(zip_, nullptr) == ZIP_OK;
+        zip_ = nullptr;
+        return ok;
+    }
+    ~Writer() {
+        if (zip_) zipClose(zip_, nullptr);
+    }
+
+private:
+    bool open(const std::string& name, const zip_fileinfo& info, bool zip64) {
+        unsigned long flags = isValidUTF8(name) ? kUTF8Names : 0;
+        return zipOpenNewFileInZip4_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                       Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
+                                       0, kMadeOnUnix, flags, zip64 ? 1 : 0) == ZIP_OK;
+    }
+
+    zipFile zip_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+};
+
+bool folderIsEmpty(NSFileManager* files, const std::string& path) {
+    Ref<NSArray> contents = files->contentsOfDirectoryAtPath(NSStr(path));
+    return contents && contents->count() == 0;
+}
+
+}  // namespace
+
+struct KZTZipArchive::Impl {
+    static bool zipDirectory_toArchiveAtPath_keepingDirectoryName(Class, NSString* directory, NSString* archivePath,
+                                                                 bool keepDirectoryName) {
+        if (!directory || !archivePath) return NO;
+        NSFileManager* files = NSFileManager::defaultManager();
+        bool isFolder = false;
+        if (!files->fileExistsAtPath(Ref<NSString>(directory), &isFolder) || !isFolder) return NO;
+        Writer writer(archivePath->utf8());
+        if (!writer.isOpen()) return NO;
+        std::string root = directory->utf8();
+        while (root.size() > 1 && root.back() == '/') root.pop_back();
+        std::string prefix = keepDirectoryName ? directory->lastPathComponent()->utf8() + "/" : std::string();
+        bool ok = true;
+        Ref<NSArray> subpaths = files->subpathsOfDirectoryAtPath(Ref<NSString>(directory));
+        if (!subpaths) ok = false;
+        if (subpaths && subpaths->count() == 0 && keepDirectoryName) {
+            struct stat st {};
+            ok = stat(root.c_str(), &st) == 0 && writer.addFolder(prefix, st);
+        }
+        if (subpaths) {
+            for (auto* relative : subpaths->of<NSString>()) {
+                if (!relative) continue;
+                std::string path = root + "/" + relative->utf8();
+                struct stat st {};
+                if (stat(path.c_str(), &st) != 0) {
+                    ok = false;
+                    continue;
+                }
+                if (writer.isArchive(st)) continue;
+                struct stat link {};
+                bool isLink = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+                if (S_ISDIR(st.st_mode)) {
+                    if (!isLink && folderIsEmpty(files, path) && !writer.addFolder(prefix + relative->utf8(), st))
+                        ok = false;
+                } else if (!writer.addFile(prefix + relative->utf8(), path, st)) {
+                    ok = false;
+                }
+            }
+        }
+        return writer.close() && ok;
+    }
+
+    static bool zipFiles_toArchiveAtPath(Class, NSArray* paths, NSString* archivePath) {
+        if (!archivePath) return NO;
+        Writer writer(archivePath->utf8());
+        if (!writer.isOpen()) return NO;
+        bool ok = true;
+        if (paths) {
+            for (auto* path : paths->of<NSString>()) {
+                struct stat st {};
+                if (!path || stat(path->UTF8String(), &st) != 0 || S_ISDIR(st.st_mode) ||
+                    !writer.addFile(path->lastPathComponent()->utf8(), path->utf8(), st))
+                    ok = false;
+            }
+        }
+        return writer.close() && ok;
+    }
+};
+
+OBJC_IMPLEMENTATION(KZTZipArchive) {
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(zipDirectory_toArchiveAtPath_keepingDirectoryName),
+        OBJC_CLASS_METHOD(zipFiles_toArchiveAtPath),
+    });
+}

@@ -1,0 +1,37 @@
+// KZTZipArchive: the zip archives of the library (zlib's minizip underneath). Entries are deflated
+// at the default level, without password, with UTF-8 names (flagged as such when they are valid
+// UTF-8) and zip64 records where sizes need them; each entry carries its file's modification time
+// and its permissions (made on Unix).
+//
+//   zipDirectory:toArchiveAtPath:keepingDirectoryName:
+//       every file below the folder, recursively, named by its path relative to the folder (with the
+//       folder's own name in front when asked), in the platform's listing order (by name, a folder
+//       before what it holds); an empty folder becomes a folder entry; the archive itself is
+//       skipped when it lies inside the folder; symbolic links to folders are not followed
+//   zipFiles:toArchiveAtPath:
+//       each file under its last path component
+//
+// Both answer YES only when every entry and the archive's closing succeeded; an entry that fails is
+// left out and the others are still written. An existing file at the archive's path is replaced.
+#pragma once
+
+#include "Foundation/NSArray.h"
+
+class OBJC_EXPORT KZTZipArchive : public NSObject {
+    OBJC_CLASS(KZTZipArchive, NSObject)
+public:
+    struct sel : NSObject::sel {
+        // Class methods.
+        static inline const objc::Sel<bool(NSString*, NSString*, bool)> zipDirectory_toArchiveAtPath_keepingDirectoryName{
+            "zipDirectory:toArchiveAtPath:keepingDirectoryName:"};
+        static inline const objc::Sel<bool(NSArray*, NSString*)> zipFiles_toArchiveAtPath{"zipFiles:toArchiveAtPath:"};
+    };
+
+    static bool zipDirectory(const Ref<NSString>& directory, const Ref<NSString>& archivePath, bool keepDirectoryName) {
+        return objc::send(class_(), sel::zipDirectory_toArchiveAtPath_keepingDirectoryName, directory, archivePath,
+                          keepDirectoryName);
+    }
+    static bool zipFiles(const Ref<NSArray>& paths, const Ref<NSString>& archivePath) {
+        return objc::send(class_(), sel::zipFiles_toArchiveAtPath, paths, archivePath);
+    }
+};

@@ -1,0 +1,105 @@
+// KZTZipArchive, read back with python's zipfile: entry names relative to the folder (with or without
+// its name in front), empty folders as folder entries, the archive skipped inside its own folder,
+// UTF-8 names, modification times and permissions, and entries that fail.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "KZTZipArchive.h"
+#include "PackagingTestSupport.h"
+#include "support/TestNames.h"
+
+namespace {
+
+using packaging_test::ScratchFolder;
+using packaging_test::zipfileListing;
+
+void writeFile(const std::string& path, const std::string& content) {
+    Ref<NSString> p = NSStr(path);
+    NSFileManager::defaultManager()->createDirectoryAtPath(p->stringByDeletingLastPathComponent(), true, nil);
+    NSFileManager::defaultManager()->createFileAtPath(p, NSData::dataWithString(content));
+}
+
+// A folder "Doc" holding files at two depths, an empty folder, and a name in Greek.
+struct Tree {
+    ScratchFolder folder;
+    std::string doc = folder / "Doc";
+    Tree() {
+        writeFile(doc + "/b.txt", "bee");
+        writeFile(doc + "/a/inner.json", "{}");
+        writeFile(doc + "/\xCE\xB1\xCE\xB2.txt", "alpha beta");
+        NSFileManager::defaultManager()->createDirectoryAtPath(NSStr(doc + "/empty"), true, nil);
+    }
+};
+
+struct DirectoryCase {
+    const char* what;
+    bool keepDirectoryName;
+    std::string listing;
+};
+
+const DirectoryCase kDirectoryCases[] = {
+    {"entries relative to the folder", false, "a/inner.json\nb.txt\nempty/\n\xCE\xB1\xCE\xB2.txt\n"},
+    {"entries with the folder's name in front", true, "Doc/a/inner.json\nDoc/b.txt\nDoc/empty/\nDoc/\xCE\xB1\xCE\xB2.txt\n"},
+};
+
+class ZipArchiveDirectories : public ::testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(ZipArchiveDirectories, ZipsTheFolder) {
+    const DirectoryCase& c = GetParam();
+    Tree tree;
+    std::string archive = tree.folder / "out.zip";
+    ASSERT_TRUE(KZTZipArchive::zipDirectory(NSStr(tree.doc), NSStr(archive), c.keepDirectoryName));
+    EXPECT_EQ(zipfileListing(archive), c.listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ZipArchiveDirectories, ::testing::ValuesIn(kDirectoryCases), test_support::NameFromWhat());
+
+TEST(ZipArchive, EntriesCarryTheirNamesTimesAndPermissions) {
+    Tree tree;
+    chmod((tree.doc + "/b.txt").c_str(), 0640);
+    struct timespec times[2] = {{0, 0}, {1600000000, 0}};  // 2020-09-13
+    utimensat(AT_FDCWD, (tree.doc + "/b.txt").c_str(), times, 0);
+    std::string archive = tree.folder / "out.zip";
+    ASSERT_TRUE(KZTZipArchive::zipDirectory(NSStr(tree.doc), NSStr(archive), false));
+    std::string out = dump_test::pythonOnFile(archive, R"PY(
+import zipfile, time
+z = zipfile.ZipFile(FILE)
+b = z.getinfo('b.txt')
+local = time.localtime(1600000000)
+print(b.create_system, oct((b.external_attr >> 16) & 0o7777), b.compress_type == zipfile.ZIP_DEFLATED)
+print(b.date_time[:5] == (local.tm_year, local.tm_mon, local.tm_mday, local.tm_hour, local.tm_min))
+greek = [i for i in z.infolist() if i.filename.endswith('.txt') and i.filename != 'b.txt'][0]
+print(greek.flag_bits & 0x800 != 0, z.read(greek).decode())
+print((z.getinfo('empty/').external_attr >> 16) & 0o170000 == 0o040000)
+)PY");
+    EXPECT_EQ(out, "3 0o640 True\nTrue\nTrue alpha beta\nTrue\n");
+}
+
+TEST(ZipArchive, TheArchiveInsideItsFolderIsLeftOut) {
+    Tree tree;
+    std::string archive = tree.doc + "/self.zip";
+    ASSERT_TRUE(KZTZipArchive::zipDirectory(NSStr(tree.doc), NSStr(archive), false));
+    EXPECT_EQ(zipfileListing(archive).find("self.zip"), std::string::npos);
+}
+
+TEST(ZipArchive, FilesGoUnderTheirLastComponentAndAMissingOneFails) {
+    Tree tree;
+    std::string archive = tree.folder / "list.zip";
+    Ref<NSArray> paths = NSArray::of(NSStr(tree.doc + "/a/inner.json"), NSStr(tree.doc + "/missing.png"), NSStr(tree.doc + "/b.txt"));
+    EXPECT_FALSE(KZTZipArchive::zipFiles(paths, NSStr(archive)));
+    EXPECT_EQ(zipfileListing(archive), "inner.json\nb.txt\n");  // written with what could be added
+    Ref<NSArray> good = NSArray::of(NSStr(tree.doc + "/b.txt"));
+    EXPECT_TRUE(KZTZipArchive::zipFiles(good, NSStr(archive)));  // an existing archive is replaced
+    EXPECT_EQ(zipfileListing(archive), "b.txt\n");
+}
+
+TEST(ZipArchive, AFolderThatIsNotThereMakesNoArchive) {
+    ScratchFolder folder;
+    EXPECT_FALSE(KZTZipArchive::zipDirectory(NSStr(folder / "nothing"), NSStr(folder / "out.zip"), false));
+    EXPECT_FALSE(KZTZipArchive::zipDirectory(NSStr(folder.path), NSStr(folder / "no/such/dir/out.zip"), false));
+}
+
+}  // namespace
