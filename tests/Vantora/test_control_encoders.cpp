@@ -356,8 +356,15 @@ TEST(ControlEncoders, NamesMadeAtRunTimeAreNotTheListsNames) {
 
 TEST(ControlEncoders, SliderStepperAndPageControlValues) {
     Ref<UISlider> slider = make<UISlider>();
-    slider->setMinimumTrackTintColor(UIColor::redColor());
-    EXPECT_TRUE(objc::dyn<UIColor>(value(slider.get(), "kztTrackColor")));
+    // No track colours: no colour, while the two flags are still answered.
+    EXPECT_FALSE(value(slider.get(), "kztTrackColor"));
+    EXPECT_EQ(text(value(slider.get(), "kztTrackIsArtworkBased")), "0");
+    slider->setMaximumTrackTintColor(UIColor::blueColor());
+    Ref<UIColor> blue = UIColor::blueColor();
+    EXPECT_TRUE(same(value(slider.get(), "kztTrackColor"), blue));
+    Ref<UIColor> red = UIColor::redColor();
+    slider->setMinimumTrackTintColor(red);
+    EXPECT_TRUE(same(value(slider.get(), "kztTrackColor"), red)) << "the first colour of the list";
     EXPECT_EQ(text(value(slider.get(), "kztTrackIsArtworkBased")), "0");
     EXPECT_EQ(text(value(slider.get(), "kztThumbIsArtworkBased")), "0");
     slider->setThumbImage(solid(0, 0, 255), UIControlStateNormal);
@@ -517,6 +524,8 @@ const ElementCase kElementCases[] = {
      [] { return Ref<UIMenuElement>(objc::send(UIAction::class_(), UIAction::sel::actionWithHandler, UIActionHandler([](UIAction*) {}))); },
      "UIAction"},
     {"an action with a title", [] { return Ref<UIMenuElement>(UIAction::action("A"_ns, nil, nil, [](UIAction*) {})); }, "UIAction"},
+    {"an action made with plain init",
+     [] { return objc::ref_cast<UIMenuElement>(Ref<objc_object>(objc::newInstance(UIAction::class_()))); }, "UIAction"},
     {"a command", [] { return Ref<UIMenuElement>(UICommand::command("C"_ns, nil, objc::sel_registerName("copy:"), nil)); },
      "UICommand"},
 };
