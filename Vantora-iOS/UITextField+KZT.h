@@ -21,7 +21,10 @@
 // "kztTextRectData", the record), placeholderRectForBounds:, editingRectForBounds:,
 // clearButtonRectForBounds:, leftViewRectForBounds: and rightViewRectForBounds: that the field's class
 // implements otherwise than its reference class (UISearchTextField for search fields, else
-// UITextField), its description with the method's answer for the current bounds.
+// UITextField), its description with the method's answer for the current bounds. For
+// textRectForBounds: the recorder itself does not count: the record is reported when the field's
+// class, or one between it and the reference class, implemented the method before the recorder was
+// installed (or, for a class made later, implements it at all).
 #pragma once
 
 #include "KZTObjectProtocol.h"

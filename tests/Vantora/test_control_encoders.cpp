@@ -61,6 +61,18 @@ OBJC_IMPLEMENTATION(KZTEncPlaceholderField) {
     objc::addMethod(cls, TF::placeholderRectForBounds, [](KZTEncPlaceholderField*, CGRect b) { return CGRectInset(b, 3, 3); });
 }
 
+// A field subclass that overrides nothing.
+class KZTEncPlainSubclassField : public UITextField {
+    OBJC_CLASS(KZTEncPlainSubclassField, UITextField)
+};
+OBJC_IMPLEMENTATION(KZTEncPlainSubclassField) {}
+
+// A subclass of the inset field that overrides nothing itself.
+class KZTEncInsetChildField : public KZTEncInsetField {
+    OBJC_CLASS(KZTEncInsetChildField, KZTEncInsetField)
+};
+OBJC_IMPLEMENTATION(KZTEncInsetChildField) {}
+
 // A search field that overrides its clear button's rectangle.
 class KZTEncSearchField : public UISearchTextField {
     OBJC_CLASS(KZTEncSearchField, UISearchTextField)
@@ -400,14 +412,38 @@ struct ResultsCase {
     std::vector<std::string> expected;
 };
 
+// A field subclass made after load, which the recorder never saw, with its own text rectangle.
+Class lateTextRectClass() {
+    static Class cls = [] {
+        Class c = objc::objc_allocateClassPair(UITextField::class_(), "KZTEncLateTextRectField");
+        objc::addMethod(c, TF::textRectForBounds, [](UITextField*, CGRect b) { return CGRectInset(b, 2, 2); });
+        objc::objc_registerClassPair(c);
+        return c;
+    }();
+    return cls;
+}
+
+// The same without a method of its own.
+Class latePlainClass() {
+    static Class cls = [] {
+        Class c = objc::objc_allocateClassPair(UITextField::class_(), "KZTEncLatePlainField");
+        objc::objc_registerClassPair(c);
+        return c;
+    }();
+    return cls;
+}
+
 const ResultsCase kResultsCases[] = {
     {"a plain field reports nothing", UITextField::class_(), {}},
     {"a plain search field reports nothing", UISearchTextField::class_(), {}},
-    {"a subclass overriding the placeholder reports the record first", KZTEncPlaceholderField::class_(),
-     {"kztTextRectData", "kztPlaceholderRectForBounds"}},
-    {"a subclass overriding the text rectangle reports the record only", KZTEncInsetField::class_(), {"kztTextRectData"}},
-    {"a search subclass is judged against the search field", KZTEncSearchField::class_(),
-     {"kztTextRectData", "kztClearButtonRectForBounds"}},
+    {"a subclass overriding nothing reports nothing although the recorder is its own", KZTEncPlainSubclassField::class_(), {}},
+    {"a subclass overriding the placeholder reports the placeholder only", KZTEncPlaceholderField::class_(),
+     {"kztPlaceholderRectForBounds"}},
+    {"a subclass overriding the text rectangle reports the record", KZTEncInsetField::class_(), {"kztTextRectData"}},
+    {"a subclass of that subclass reports the inherited override", KZTEncInsetChildField::class_(), {"kztTextRectData"}},
+    {"a search subclass is judged against the search field", KZTEncSearchField::class_(), {"kztClearButtonRectForBounds"}},
+    {"a subclass made after load with its own text rectangle reports the record", lateTextRectClass(), {"kztTextRectData"}},
+    {"a subclass made after load without one reports nothing", latePlainClass(), {}},
 };
 
 class TextFieldResults : public ::testing::TestWithParam<ResultsCase> {};
@@ -423,17 +459,25 @@ INSTANTIATE_TEST_SUITE_P(Table, TextFieldResults, ::testing::ValuesIn(kResultsCa
 TEST(TextFieldEncoder, ResultValuesAreTheAnswersForTheCurrentBounds) {
     Ref<UITextField> field = makeField(KZTEncPlaceholderField::class_(), CGRectMake(5, 5, 100, 30));
     Ref<NSArray> results = objc::send(field.get(), PS::kzt_instanceMethodsResultsDescriptions);
-    ASSERT_EQ(results->count(), 2u);
-    auto* placeholder = results->at<NSDictionary>(1);
+    ASSERT_EQ(results->count(), 1u);
+    auto* placeholder = results->at<NSDictionary>(0);
     Ref<NSValue> rect = objc::dyn<NSValue>(placeholder->objectForKey(KZTPropertyValueKey));
     ASSERT_TRUE(rect);
     EXPECT_STREQ(rect->objCType(), "{CGRect={CGPoint=dd}{CGSize=dd}}");
     EXPECT_TRUE(CGRectEqualToRect(rect->value<CGRect>(), CGRectMake(3, 3, 94, 24)));
     // The record is copied, not the live dictionary.
-    auto* data = results->at<NSDictionary>(0);
-    Ref<NSMutableDictionary> live = objc::send(field.get(), UITextField_KZT::sel::kzt_textRectForBounds);
-    EXPECT_TRUE(objc::dyn<NSDictionary>(data->objectForKey(KZTPropertyValueKey)));
-    EXPECT_FALSE(same(live, data->objectForKey(KZTPropertyValueKey)));
+    Ref<UITextField> inset = makeField(KZTEncInsetField::class_(), CGRectMake(5, 5, 100, 30));
+    objc::send(inset.get(), TF::textRectForBounds, CGRectMake(0, 0, 100, 30));
+    Ref<NSArray> insetResults = objc::send(inset.get(), PS::kzt_instanceMethodsResultsDescriptions);
+    ASSERT_EQ(insetResults->count(), 1u);
+    auto* data = insetResults->at<NSDictionary>(0);
+    Ref<NSDictionary> copied = objc::dyn<NSDictionary>(data->objectForKey(KZTPropertyValueKey));
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->count(), 1u);
+    Ref<NSMutableDictionary> live = objc::send(inset.get(), UITextField_KZT::sel::kzt_textRectForBounds);
+    EXPECT_FALSE(same(live, copied));
+    objc::send(inset.get(), TF::textRectForBounds, CGRectMake(0, 0, 120, 30));
+    EXPECT_EQ(copied->count(), 1u) << "a later answer does not reach the reported copy";
 }
 
 TEST(TextFieldEncoder, TheRecordHoldsWhatTheCallerReceived) {
