@@ -165,10 +165,12 @@ struct CALayer_KZT::Impl {
             }
         }
         d->setObject(sublayers, "sublayers"_ns);
-        bool moved = false;
-        bool usesValues = objc::send(self, S::kzt_shouldSerialisePresentationOfLayer, layer) || isMask ||
-                          (moved = objc::send(layer, S::kzt_didChangePosition));
-        if (usesValues) {
+        // The condition's tests run in their order (the presentation test first); the choice of the
+        // values layer does not depend on which of them held: the layer itself whenever it is a mask or
+        // its position changed, its presentation layer only otherwise.
+        bool presentationDiffers = objc::send(self, S::kzt_shouldSerialisePresentationOfLayer, layer);
+        bool moved = !isMask && objc::send(layer, S::kzt_didChangePosition);
+        if (presentationDiffers || isMask || moved) {
             Ref<CALayer> values = (isMask || moved) ? Ref<CALayer>(layer) : layer->presentationLayer();
             if (!values) values = layer;
             d->setObject(presentation(values, layer), "presentationOrMask"_ns);

@@ -258,7 +258,7 @@ void restoreConstraints(UIView* view) {
             if (service && service->objectForKey(cid)) view->removeConstraint(c);
             if (lowered) {
                 if (auto* priority = lowered->get<NSNumber>(cid))
-                    objc::send(c, NSLayoutConstraint::sel::setPriority, static_cast<float>(priority->integerValue()));
+                    objc::send(c, NSLayoutConstraint::sel::setPriority, priority->floatValue());
             }
         }
         // Both tables are done with once applied: a later restore must not apply stale priorities,

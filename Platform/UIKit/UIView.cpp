@@ -516,7 +516,9 @@ CGAffineTransform UIView::Impl::transform(UIView* self) {
 }
 
 void UIView::Impl::setTransform(UIView* self, CGAffineTransform t) {
-    if (self->layer_) self->layer_->setAffineTransform(t);
+    if (!self->layer_) return;
+    self->layer_->setAffineTransform(t);
+    uikit::noteGeometryChanged(self, true);  // the view and what is in it may now overlap other safe areas
 }
 
 CGFloat UIView::Impl::contentScaleFactor(UIView* self) {
@@ -553,6 +555,10 @@ bool UIView::Impl::isHidden(UIView* self) { return self->layer_ && self->layer_-
 
 void UIView::Impl::setHidden(UIView* self, bool h) {
     if (self->layer_) self->layer_->setHidden(h);
+    // A container that arranges its subviews by visibility (a stack view) hears of the change.
+    static SEL arranged = objc::sel_registerName("_arrangedSubviewDidChangeHidden:");
+    if (UIView* container = self->superview(); container && objc::class_respondsToSelector(objc::object_getClass(container), arranged))
+        objc::sendNamed<void, id>(container, arranged, static_cast<id>(self));
 }
 
 CGFloat UIView::Impl::alpha(UIView* self) { return self->layer_ ? CGFloat(self->layer_->opacity()) : 1.0; }

@@ -149,10 +149,9 @@ UIView* UIWindow::dragFromPoint(CGPoint from, CGPoint to, int steps) {
     event->addTouch(touch, uikit::key);
     touch->setPhase(UITouchPhaseBegan, uikit::key);
     objc::send(this, sel::sendEvent, event.get());
-    int n = std::max(1, steps);
-    for (int i = 1; i <= n; ++i) {
-        double f = double(i) / n;
-        touch->moveTo(CGPointMake(from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f), uikit::key);
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        touch->moveTo(CGPointMake(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps), uikit::key);
         touch->setPhase(UITouchPhaseMoved, uikit::key);
         objc::send(this, sel::sendEvent, event.get());
     }

@@ -85,8 +85,8 @@ public:
 
     // A tap at a point of the window: a touch that begins and ends there. Answers the view hit.
     UIView* tapAtPoint(CGPoint point);
-    // A drag: a touch that begins at `from`, moves to `to` in `steps` equal moves and ends there.
-    // Answers the view hit at `from`.
+    // A drag: a touch that begins at `from` (on the view hit there), moves to `to` in `steps` equal
+    // moves, and ends there. Answers the view hit.
     UIView* dragFromPoint(CGPoint from, CGPoint to, int steps);
     // The window's safe-area insets as described above (what safeAreaInsets answers for the window).
     UIEdgeInsets windowSafeAreaInsets();
