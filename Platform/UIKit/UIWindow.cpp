@@ -6,6 +6,7 @@
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSObject+Foundation.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIGestureRecognizer_internal.h"
 #include "UIKit/UIScene.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIViewController.h"
@@ -43,13 +44,19 @@ UIViewController* asController(id o) {
 
 bool isLandscape(long o) { return o == UIInterfaceOrientationLandscapeLeft || o == UIInterfaceOrientationLandscapeRight; }
 
-// Sends the touches of an event to their views by phase.
+// Sends the touches of an event to their views by phase, after the views' gesture recognisers saw them.
 void deliver(UIEvent* event) {
     std::vector<Ref<UITouch>> touches = event->touchesValue();
     for (auto& t : touches) {
         Ref<NSObject> view = t->viewValue();
         if (!view) continue;
         Ref<NSSet> set = NSSet::setWithObjects({t.get()});
+        uikit::TouchDelivery d = uikit::deliverTouchToGestureRecognizers(t.get(), event);
+        if (d == uikit::TouchDelivery::Skip) continue;
+        if (d == uikit::TouchDelivery::Cancel) {
+            objc::send(view.get(), UIResponder::sel::touchesCancelled_withEvent, set.get(), event);
+            continue;
+        }
         switch (t->phaseValue()) {
             case UITouchPhaseBegan: objc::send(view.get(), UIResponder::sel::touchesBegan_withEvent, set.get(), event); break;
             case UITouchPhaseMoved: objc::send(view.get(), UIResponder::sel::touchesMoved_withEvent, set.get(), event); break;

@@ -28,7 +28,9 @@
 // Events. handleKeyInput:modifierFlags: walks the responder chain from the first responder (when it
 // is in this window, else from the window), finds the first key command (keyCommands) with that input
 // and those flags, and sends its action with the command as sender to the first responder of the chain
-// that can perform it. tapAtPoint: hit-tests and sends touchesBegan/touchesEnded through sendEvent:.
+// that can perform it. tapAtPoint: hit-tests and sends touchesBegan/touchesEnded through sendEvent:;
+// dragFromPoint: adds touchesMoved on the way. Gesture recognisers see each touch before its view
+// (UIGestureRecognizer.h).
 #pragma once
 
 #include "UIKit/UIView.h"
