@@ -224,7 +224,8 @@ TEST(SearchController, TypingUpdatesTheResultsAndCancelDismisses) {
     CGRect f = bars_test::windowFrame(cancel);
     screen.window()->tapAtPoint(CGPointMake(f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2));
     EXPECT_FALSE(search->isActive());
-    EXPECT_EQ(bar->text(), nullptr);
+    // Cancel clears the text (a search text field answers the empty string for no text).
+    EXPECT_EQ(bar->text() ? bar->text()->length() : 0u, 0u);
     EXPECT_FALSE(objc::send(bar.get(), UISearchBar::sel::_cancelButton));
     EXPECT_EQ(joined(updater->calls), "update: willDismiss update: didDismiss");
 }
