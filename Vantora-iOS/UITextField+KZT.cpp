@@ -1,7 +1,6 @@
 #include "UITextField+KZT.h"
 
 #include <memory>
-#include <unordered_set>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSProcessInfo.h"
@@ -58,29 +57,6 @@ const ResultRow kResultRows[] = {
     {kRightViewRect, &TF::rightViewRectForBounds},
 };
 
-// The classes the recorder was installed on, and those of them that implemented textRectForBounds:
-// themselves before it was: the recorder gives every class an implementation of its own, so only this
-// tells an application's override from the library's hook.
-struct TextRectClasses {
-    std::unordered_set<Class> hooked, ownBeforeHook;
-};
-TextRectClasses& textRectClasses() {
-    static TextRectClasses classes;
-    return classes;
-}
-
-// Whether the class, or a class between it and the reference class, implements textRectForBounds:
-// itself (the recorder aside).
-bool overridesTextRect(Class cls, Class reference) {
-    const TextRectClasses& known = textRectClasses();
-    for (Class c = cls; c && c != reference; c = objc::class_getSuperclass(c)) {
-        bool own = known.hooked.count(c) ? known.ownBeforeHook.count(c) > 0
-                                          : objc::class_getOwnMethod(c, TF::textRectForBounds.sel()) != nullptr;
-        if (own) return true;
-    }
-    return false;
-}
-
 // Stores an answer of textRectForBounds: in the field's record.
 void record(UITextField* field, CGRect bounds, CGRect answer) {
     Ref<NSMutableDictionary> rec = objc::send(field, S::kzt_textRectForBounds);
@@ -122,15 +98,17 @@ struct UITextField_KZT::Impl {
         auto out = NSMutableArray::array();
         CGRect bounds = self->bounds();
         for (const ResultRow& row : kResultRows) {
+            // Every subclass known at load has a recorder of its own, so its fields report the record
+            // whether or not the application overrides the text rectangle: the renderer gets the
+            // rectangles the field's text was laid out in.
+            if (!KZTCheckIfObjectOverridesSelector(self, row.method->sel(), reference)) continue;
             if (row.name == kTextRectData) {
-                if (!overridesTextRect(objc::object_getClass(self), reference)) continue;
                 Ref<NSMutableDictionary> rec = objc::send(self, S::kzt_textRectForBounds);
                 Ref<NSDictionary> copy = NSDictionary::dictionaryWithDictionary(Ref<NSDictionary>(rec.get()));
                 out->addObject(KZTPropertyDescriptionWithValue(row.name, "NSDictionary"_ns, KZTLogicalPropertyTypeCustom,
                                                                KZTPropertyFormatCustom, copy.get()));
                 continue;
             }
-            if (!KZTCheckIfObjectOverridesSelector(self, row.method->sel(), reference)) continue;
             Ref<NSValue> value = NSValue::valueWith(CGRect(objc::send(self, *row.method, bounds)));
             out->addObject(KZTPropertyDescriptionWithValue(row.name, "CGRect"_ns, KZTLogicalPropertyTypeRect,
                                                            KZTPropertyFormatCGf4, value.get()));
@@ -202,11 +180,6 @@ OBJC_CATEGORY_LOAD(UITextField, KZT) {
     // The recorder: every subclass known now, then the class itself, last.
     std::vector<Class> classes = KZTSubclassesOfClass(cls);
     classes.push_back(cls);
-    TextRectClasses& known = textRectClasses();
-    for (Class c : classes) {
-        known.hooked.insert(c);
-        if (objc::class_getOwnMethod(c, TF::textRectForBounds.sel())) known.ownBeforeHook.insert(c);
-    }
     for (Class c : classes) {
         auto previous = std::make_shared<objc::Imp<CGRect(CGRect)>>();
         *previous = KZTReplaceMethodWithBlock(c, TF::textRectForBounds, [previous](UITextField* self, CGRect bounds) {

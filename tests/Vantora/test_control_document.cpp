@@ -144,7 +144,7 @@ print(vals[OBJECTS[0][1] + '.kztMenuObjectID']['propertyValue'] == MENU)
               "field: kztControlIsMenuPresented kztAttributedTextEncodedString kztAttributedPlaceholderEncodedString "
               "kztLeftViewMode kztRightViewMode kztLeftViewFrame kztRightViewFrame\n"
               "placeholderField: kztControlIsMenuPresented kztAttributedTextEncodedString kztAttributedPlaceholderEncodedString "
-              "kztLeftViewMode kztRightViewMode kztLeftViewFrame kztRightViewFrame kztPlaceholderRectForBounds\n"
+              "kztLeftViewMode kztRightViewMode kztLeftViewFrame kztRightViewFrame kztTextRectData kztPlaceholderRectForBounds\n"
               "search: kztControlIsMenuPresented kztAttributedTextEncodedString kztAttributedPlaceholderEncodedString "
               "kztLeftViewMode kztRightViewMode kztLeftViewFrame kztRightViewFrame kztSearchTextFieldTokens "
               "kztSearchTextFieldTokenBackgroundColor-\n"

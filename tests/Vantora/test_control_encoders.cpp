@@ -410,6 +410,7 @@ struct ResultsCase {
     const char* what;
     Class cls;
     std::vector<std::string> expected;
+    Class (*late)() = nullptr;  // made when the case runs (after the library's load), in place of cls
 };
 
 // A field subclass made after load, which the recorder never saw, with its own text rectangle.
@@ -436,21 +437,23 @@ Class latePlainClass() {
 const ResultsCase kResultsCases[] = {
     {"a plain field reports nothing", UITextField::class_(), {}},
     {"a plain search field reports nothing", UISearchTextField::class_(), {}},
-    {"a subclass overriding nothing reports nothing although the recorder is its own", KZTEncPlainSubclassField::class_(), {}},
-    {"a subclass overriding the placeholder reports the placeholder only", KZTEncPlaceholderField::class_(),
-     {"kztPlaceholderRectForBounds"}},
+    {"a subclass overriding nothing reports the record of the recorder it was given", KZTEncPlainSubclassField::class_(),
+     {"kztTextRectData"}},
+    {"a subclass overriding the placeholder reports the record and the placeholder", KZTEncPlaceholderField::class_(),
+     {"kztTextRectData", "kztPlaceholderRectForBounds"}},
     {"a subclass overriding the text rectangle reports the record", KZTEncInsetField::class_(), {"kztTextRectData"}},
     {"a subclass of that subclass reports the inherited override", KZTEncInsetChildField::class_(), {"kztTextRectData"}},
-    {"a search subclass is judged against the search field", KZTEncSearchField::class_(), {"kztClearButtonRectForBounds"}},
-    {"a subclass made after load with its own text rectangle reports the record", lateTextRectClass(), {"kztTextRectData"}},
-    {"a subclass made after load without one reports nothing", latePlainClass(), {}},
+    {"a search subclass is judged against the search field", KZTEncSearchField::class_(),
+     {"kztTextRectData", "kztClearButtonRectForBounds"}},
+    {"a subclass made after load with its own text rectangle reports the record", nullptr, {"kztTextRectData"}, lateTextRectClass},
+    {"a subclass made after load without one inherits the field's own recorder and reports nothing", nullptr, {}, latePlainClass},
 };
 
 class TextFieldResults : public ::testing::TestWithParam<ResultsCase> {};
 
 TEST_P(TextFieldResults, ListWhatTheClassOverrides) {
     const ResultsCase& c = GetParam();
-    Ref<UITextField> field = makeField(c.cls);
+    Ref<UITextField> field = makeField(c.late ? c.late() : c.cls);
     EXPECT_EQ(resultNames(field.get()), c.expected);
 }
 
@@ -459,8 +462,8 @@ INSTANTIATE_TEST_SUITE_P(Table, TextFieldResults, ::testing::ValuesIn(kResultsCa
 TEST(TextFieldEncoder, ResultValuesAreTheAnswersForTheCurrentBounds) {
     Ref<UITextField> field = makeField(KZTEncPlaceholderField::class_(), CGRectMake(5, 5, 100, 30));
     Ref<NSArray> results = objc::send(field.get(), PS::kzt_instanceMethodsResultsDescriptions);
-    ASSERT_EQ(results->count(), 1u);
-    auto* placeholder = results->at<NSDictionary>(0);
+    ASSERT_EQ(results->count(), 2u);
+    auto* placeholder = results->at<NSDictionary>(1);
     Ref<NSValue> rect = objc::dyn<NSValue>(placeholder->objectForKey(KZTPropertyValueKey));
     ASSERT_TRUE(rect);
     EXPECT_STREQ(rect->objCType(), "{CGRect={CGPoint=dd}{CGSize=dd}}");
