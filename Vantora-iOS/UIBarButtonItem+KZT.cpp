@@ -27,9 +27,9 @@ using S = UIBarButtonItem_KZT::sel;
 using E = KZTBarButtonItemEncoder::sel;
 namespace bars = kzt::bars;
 
-// Records the initialiser's name unless one is recorded already (the outermost initialiser wins).
+// Records the initialiser's name. It runs before the initialiser calls on, so when one recording
+// initialiser reaches another the innermost name is the one that stays, as the renderer reads it.
 void record(UIBarButtonItem* item, const objc::SelBase& initialiser) {
-    if (objc::send(item, S::kzt_convenienceInitSelectorString)) return;
     objc::send(item, S::setKzt_convenienceInitSelectorString, NSStr(initialiser.name()));
 }
 

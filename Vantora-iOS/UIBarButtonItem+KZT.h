@@ -6,9 +6,8 @@
 // initWithTitle:style:target:action:, initWithBarButtonSystemItem:target:action:, initWithCustomView:,
 // initWithBarButtonSystemItem:primaryAction:, initWithPrimaryAction:, initWithBarButtonSystemItem:menu:,
 // initWithTitle:menu: and initWithImage:menu: record their own name (kzt_convenienceInitSelectorString,
-// an associated copy) before calling on, unless a name is recorded already (the outermost initialiser,
-// the one the application called, is kept). Each replacement does its step, then calls the previous
-// implementation.
+// an associated copy) before calling on, so that when one reaches another the innermost name stays.
+// Each replacement does its step, then calls the previous implementation.
 #pragma once
 
 #include "KZTObjectProtocol.h"

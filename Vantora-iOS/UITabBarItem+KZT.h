@@ -4,8 +4,7 @@
 // Hooks (installed at load): init and initWithCoder: register the item for the dump before the
 // platform's initialiser runs; initWithTitle:image:tag:, initWithTitle:image:selectedImage: and
 // initWithTabBarSystemItem:tag: record their own selector's name (kzt_convenienceInitSelectorString,
-// an associated copy) before calling on, unless a name is recorded already: when one of them reaches
-// another, the outermost, the one the application called, is the one kept.
+// an associated copy) before calling on: when one of them reaches another, the innermost name stays.
 //
 // Values that fall back to the tab bar item appearance proxy: the title position (the proxy's when the
 // item's is zero), the badge colour (the proxy's when the item has none), the badge text attributes
