@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "Services/ServiceHost.h"
 #include "Services/ServiceSupport.h"
 
 namespace vantora::services {
@@ -27,6 +28,10 @@ const char* commandStateName(CommandState state) {
 namespace {
 
 constexpr long long kMaxRunnerWaitMs = 600000;
+// What the service keeps is bounded: the oldest replies, finished commands, sessions and request
+// records go first.
+constexpr size_t kMaxSessions = 1000;
+constexpr size_t kMaxRecords = 10000;
 constexpr long long kDefaultRunnerWaitMs = 60000;
 constexpr auto kMaxPollHold = std::chrono::milliseconds(15000);
 const char* const kSessionsPath = "/api/messages/sessions";
@@ -53,7 +58,8 @@ struct Session {
 
 struct MessageService::State {
     MessageServiceOptions options;
-    detail::ServerThread server;
+    std::unique_ptr<detail::ServerThread> ownServer;  // none when the service shares a host's server
+    detail::ServerThread* server;
 
     mutable std::mutex m;
     mutable std::condition_variable changed;
@@ -63,9 +69,51 @@ struct MessageService::State {
     std::unordered_map<std::string, std::shared_ptr<Command>> commands;
     std::unordered_map<std::string, std::shared_ptr<Command>> awaiting;  // reply key -> command
     std::map<std::string, std::string> replies;                          // reply key -> envelope text
-    std::vector<RequestRecord> records;
+    std::deque<std::string> replyOrder;                                  // reply keys, oldest first
+    std::deque<std::string> commandOrder;                                // command ids, oldest first
+    std::deque<RequestRecord> records;
 
-    explicit State(MessageServiceOptions o) : options(std::move(o)), server("message-service", options.log) {}
+    explicit State(MessageServiceOptions o)
+        : options(std::move(o)),
+          ownServer(std::make_unique<detail::ServerThread>("message-service", options.log)),
+          server(ownServer.get()) {}
+    State(MessageServiceOptions o, detail::ServerThread& shared) : options(std::move(o)), server(&shared) {}
+
+    // Keeps a reply, forgetting the oldest beyond the bound. Called with the lock held.
+    void keepReply(const std::string& key, std::string text) {
+        replies[key] = std::move(text);
+        replyOrder.push_back(key);
+        while (replyOrder.size() > std::max<size_t>(options.keptReplies, 1)) {
+            replies.erase(replyOrder.front());
+            replyOrder.pop_front();
+        }
+    }
+    // Forgets the oldest finished commands beyond the bound (queued and delivered ones stay, so that
+    // their runners still get the reply). Called with the lock held.
+    void trimCommands() {
+        for (auto it = commandOrder.begin(); commands.size() > std::max<size_t>(options.keptReplies, 1) && it != commandOrder.end();) {
+            auto found = commands.find(*it);
+            bool finished = found == commands.end() || found->second->state == CommandState::Replied ||
+                            found->second->state == CommandState::Cancelled;
+            if (!finished) {
+                ++it;
+                continue;
+            }
+            if (found != commands.end()) commands.erase(found);
+            it = commandOrder.erase(it);
+        }
+    }
+    // Forgets the oldest sessions beyond the bound, with their queued commands. Called with the lock held.
+    void trimSessions() {
+        while (sessionOrder.size() > kMaxSessions) {
+            auto it = sessions.find(sessionOrder.front());
+            if (it != sessions.end()) {
+                for (auto& c : it->second.queue) c->state = CommandState::Cancelled;
+                sessions.erase(it);
+            }
+            sessionOrder.erase(sessionOrder.begin());
+        }
+    }
 
     // Answers 401 and returns false unless the request carries the service's API key.
     bool checkAPIKey(const httplib::Request& req, httplib::Response& res) const {
@@ -108,11 +156,8 @@ struct MessageService::State {
         return &s;
     }
 
-    std::string absoluteBase(const httplib::Request& req) const {
-        std::string host = detail::header(req, "Host");
-        if (host.empty()) host = options.host + ":" + std::to_string(server.port());
-        return "http://" + host;
-    }
+    // The service's own address (never the client's Host header, which any client may set).
+    std::string absoluteBase() const { return "http://" + server->host() + ":" + std::to_string(server->port()); }
 
     std::shared_ptr<Command> enqueueLocked(Session& s, const std::string& name, std::optional<json> payload,
                                            bool explicitReplyPath) {
@@ -123,6 +168,8 @@ struct MessageService::State {
         c->payload = std::move(payload);
         c->explicitReplyPath = explicitReplyPath;
         commands[c->id] = c;
+        commandOrder.push_back(c->id);
+        trimCommands();
         s.queue.push_back(c);
         changed.notify_all();
         return c;
@@ -145,8 +192,7 @@ struct MessageService::State {
         changed.wait_until(lock, deadline, [&] { return stopping || c->state == CommandState::Replied; });
         if (withdrawIfUndelivered && c->state == CommandState::Queued) {
             // Nobody took it: withdraw it so that it cannot reach the app after the runner gave up.
-            auto& q = sessions[c->sessionID].queue;
-            std::erase(q, c);
+            if (auto it = sessions.find(c->sessionID); it != sessions.end()) std::erase(it->second.queue, c);
             c->state = CommandState::Cancelled;
         }
         CommandOutcome o = outcomeOf(*c);
@@ -179,7 +225,7 @@ static json commandJSON(const Command& c) {
 }
 
 void MessageService::State::install() {
-    auto& s = server.server();
+    auto& s = server->server();
     s.Post(kSessionsPath,
            [this](const httplib::Request& req, httplib::Response& res) { handleCreateSession(req, res); });
     s.Get(R"(/api/messages/sessions/([^/]+)/([^/]+))",
@@ -194,9 +240,12 @@ void MessageService::State::install() {
           [this](const httplib::Request& req, httplib::Response& res) { handleRunnerCommandState(req, res); });
     s.Get("/runner/replies",
           [this](const httplib::Request& req, httplib::Response& res) { handleRunnerReply(req, res); });
-    server.setRecorder([this](const RequestRecord& r) {
+    server->addRecorder([this](const RequestRecord& r) {
+        // On a shared server only this service's requests are its own.
+        if (!r.path.starts_with(kSessionsPath) && !r.path.starts_with("/runner/")) return;
         std::lock_guard lock(m);
         records.push_back(r);
+        while (records.size() > kMaxRecords) records.pop_front();
     });
 }
 
@@ -209,6 +258,7 @@ void MessageService::State::handleCreateSession(const httplib::Request& req, htt
     std::string id = session.id;
     sessions.emplace(id, std::move(session));
     sessionOrder.push_back(id);
+    trimSessions();
     changed.notify_all();
     sendJSON(res, 200, json{{"sessionId", id}, {"delayBetweenPolls", options.delayBetweenPolls}});
 }
@@ -220,12 +270,21 @@ void MessageService::State::handlePoll(const httplib::Request& req, httplib::Res
     if (!s) return;
     ++s->polls;
     auto hold = std::min(options.pollHold, kMaxPollHold);
-    if (hold.count() > 0) changed.wait_for(lock, hold, [&] { return stopping || !sessions[sessionID].queue.empty(); });
+    auto hasWork = [&] {
+        auto it = sessions.find(sessionID);
+        return it == sessions.end() || !it->second.queue.empty();
+    };
+    if (hold.count() > 0) changed.wait_for(lock, hold, [&] { return stopping || hasWork(); });
     if (stopping) {
         sendError(res, 503, "the service is stopping");
         return;
     }
-    Session& session = sessions[sessionID];
+    auto found = sessions.find(sessionID);
+    if (found == sessions.end()) {
+        sendError(res, 404, "unknown session");
+        return;
+    }
+    Session& session = found->second;
     if (session.queue.empty()) {
         // Nothing for the library: an empty answer, which it treats as "poll again later".
         res.status = 204;
@@ -240,7 +299,7 @@ void MessageService::State::handlePoll(const httplib::Request& req, httplib::Res
     if (c->payload) message["payload"] = *c->payload;
     if (explicitPath) {
         c->key = sessionID + "/" + c->id + "-response";
-        message["nextPath"] = absoluteBase(req) + kSessionsPath + "/" + sessionID + "/" + c->id + "-response";
+        message["nextPath"] = absoluteBase() + kSessionsPath + "/" + sessionID + "/" + c->id + "-response";
     } else {
         c->key = channelKey;
     }
@@ -302,7 +361,7 @@ void MessageService::State::handleReply(const httplib::Request& req, httplib::Re
             return;
         }
     }
-    replies[key] = text;
+    keepReply(key, text);
     if (waiting != awaiting.end()) {
         waiting->second->replyJSON = text;
         waiting->second->state = CommandState::Replied;
@@ -441,6 +500,11 @@ MessageService::MessageService(MessageServiceOptions options) : state_(std::make
     state_->install();
 }
 
+MessageService::MessageService(MessageServiceOptions options, ServiceHost& host)
+    : state_(std::make_unique<State>(std::move(options), host.server())) {
+    state_->install();
+}
+
 MessageService::~MessageService() { stop(); }
 
 bool MessageService::start(std::string* error) {
@@ -452,7 +516,8 @@ bool MessageService::start(std::string* error) {
         std::lock_guard lock(state_->m);
         state_->stopping = false;
     }
-    return state_->server.start(state_->options.host, state_->options.port, error);
+    if (!state_->ownServer) return true;  // the host listens
+    return state_->server->start(state_->options.host, state_->options.port, error);
 }
 
 void MessageService::stop() {
@@ -461,14 +526,12 @@ void MessageService::stop() {
         state_->stopping = true;
         state_->changed.notify_all();
     }
-    state_->server.stop();
+    if (state_->ownServer) state_->ownServer->stop();
 }
 
-int MessageService::port() const { return state_->server.port(); }
+int MessageService::port() const { return state_->server->port(); }
 
-std::string MessageService::serverURL() const {
-    return "http://" + state_->options.host + ":" + std::to_string(state_->server.port()) + "/";
-}
+std::string MessageService::serverURL() const { return state_->absoluteBase() + "/"; }
 
 std::vector<SessionInfo> MessageService::sessions() const {
     std::lock_guard lock(state_->m);
@@ -545,7 +608,7 @@ std::optional<std::string> MessageService::replyForKey(const std::string& key) c
 
 std::vector<RequestRecord> MessageService::requests() const {
     std::lock_guard lock(state_->m);
-    return state_->records;
+    return {state_->records.begin(), state_->records.end()};
 }
 
 }  // namespace vantora::services

@@ -12,7 +12,10 @@
 //        "key" must be "{session}/{channel}"; 200 {"status": "received"} when taken,
 //        400 malformed, 409 a second reply for the same key, 415 not JSON
 //   A command delivered on channel C is answered on "C-response" (or on the "nextPath" that the
-//   service gave with it); the service keeps replies by key and hands them to the waiting runner.
+//   service gave with it, built from the service's own address); the service keeps replies by key
+//   and hands them to the waiting runner. It keeps the latest replies and finished commands
+//   (keptReplies, 1,000 by default), 1,000 sessions and 10,000 request records; older ones are
+//   forgotten.
 //
 // Runner side ("X-Lumen-Api-Key" required on every call):
 //   GET  /runner/sessions[?waitMs=N]             {"sessions": [{"sessionId", "clientId", ...}]};
@@ -38,6 +41,8 @@
 
 namespace vantora::services {
 
+class ServiceHost;
+
 struct MessageServiceOptions {
     std::string apiKey;  // required
     std::string host = "127.0.0.1";
@@ -47,6 +52,8 @@ struct MessageServiceOptions {
     // How long an empty poll is held open waiting for a command before the empty answer (0: answer
     // at once). Capped at 15 s, below the library's poll time-out.
     std::chrono::milliseconds pollHold{0};
+    // How many replies, and how many finished commands, the service keeps (the oldest go first).
+    size_t keptReplies = 1000;
     LogSink log;  // default: standard error
 };
 
@@ -73,6 +80,8 @@ struct SessionInfo {
 class MessageService {
 public:
     explicit MessageService(MessageServiceOptions options);
+    // The service on a shared server (ServiceHost.h): options.host and options.port are not used.
+    MessageService(MessageServiceOptions options, ServiceHost& host);
     ~MessageService();
     MessageService(const MessageService&) = delete;
     MessageService& operator=(const MessageService&) = delete;

@@ -1,9 +1,11 @@
 #include "Services/RenderingService.h"
 
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <mutex>
 
+#include "Services/ServiceHost.h"
 #include "Services/ServiceSupport.h"
 
 namespace vantora::services {
@@ -16,6 +18,10 @@ namespace {
 
 const char* const kPackageType = "x-vantora-vhs/ios";
 const std::string_view kPNGSignature("\x89PNG\r\n\x1a\n", 8);
+// The request records kept (the oldest go first).
+constexpr size_t kMaxRecords = 10000;
+// The longest a held render-information request waits.
+constexpr auto kMaxRenderInfoHold = std::chrono::seconds(30);
 
 // A file name as a client may give it in a results address: any text without path separators,
 // control characters or a leading dot.
@@ -30,20 +36,27 @@ bool isSafeFileName(std::string_view name) {
 
 struct RenderingService::State {
     RenderingServiceOptions options;
-    detail::ServerThread server;
+    std::unique_ptr<detail::ServerThread> ownServer;  // none when the service shares a host's server
+    detail::ServerThread* server;
     mutable std::mutex m;
     std::string token;
     std::deque<UploadFault> faults;
-    std::vector<RequestRecord> records;
+    std::deque<RequestRecord> records;
+    std::condition_variable released;
+    bool holdRenderInfo = false;
+    bool stopping = false;
 
     explicit State(RenderingServiceOptions o)
-        : options(std::move(o)), server("rendering-service", options.log), token(detail::randomHex(24)) {}
+        : options(std::move(o)),
+          ownServer(std::make_unique<detail::ServerThread>("rendering-service", options.log)),
+          server(ownServer.get()),
+          token(detail::randomHex(24)) {}
+    State(RenderingServiceOptions o, detail::ServerThread& shared)
+        : options(std::move(o)), server(&shared), token(detail::randomHex(24)) {}
 
-    std::string base(const httplib::Request& req) const {
-        std::string host = detail::header(req, "Host");
-        if (host.empty()) host = options.host + ":" + std::to_string(server.port());
-        return "http://" + host;
-    }
+    // The addresses the service hands out are built from its own address, never from the client's
+    // Host header (which any client may set).
+    std::string base() const { return "http://" + server->host() + ":" + std::to_string(server->port()); }
 
     bool hasAPIKey(const httplib::Request& req) const {
         std::string key =
@@ -119,7 +132,7 @@ struct RenderingService::State {
 };
 
 void RenderingService::State::install() {
-    auto& s = server.server();
+    auto& s = server->server();
     s.Get("/api/sessions/renderinfo",
           [this](const httplib::Request& q, httplib::Response& r) { handleRenderInfo(q, r); });
     s.Put(R"(/api/resources/sha256/([^/]+))",
@@ -133,9 +146,12 @@ void RenderingService::State::install() {
     s.Post("/admin/faults", [this](const httplib::Request& q, httplib::Response& r) { handleFaults(q, r); });
     s.Post("/admin/rotate-token", [this](const httplib::Request& q, httplib::Response& r) { handleRotateToken(q, r); });
     s.Get("/admin/requests", [this](const httplib::Request& q, httplib::Response& r) { handleRequestLog(q, r); });
-    server.setRecorder([this](const RequestRecord& r) {
+    server->addRecorder([this](const RequestRecord& r) {
+        // On a shared server the message service's requests are not this service's.
+        if (r.path.starts_with("/api/messages") || r.path.starts_with("/runner/")) return;
         std::lock_guard lock(m);
         records.push_back(r);
+        while (records.size() > kMaxRecords) records.pop_front();
     });
 }
 
@@ -165,8 +181,9 @@ void RenderingService::State::handleRequestLog(const httplib::Request& req, http
 
 void RenderingService::State::handleRenderInfo(const httplib::Request& req, httplib::Response& res) {
     if (!checkAPIKey(req, res)) return;
-    std::string b = base(req);
-    std::lock_guard lock(m);
+    std::string b = base();
+    std::unique_lock lock(m);
+    released.wait_for(lock, kMaxRenderInfoHold, [&] { return !holdRenderInfo || stopping; });
     sendJSON(res, 200,
              json{{"accessToken", token},
                   {"serviceUrl", b + "/api"},
@@ -244,7 +261,7 @@ void RenderingService::State::handleResultUpload(const httplib::Request& req, ht
         sendError(res, 500, "cannot keep the screenshot: " + error);
         return;
     }
-    sendJSON(res, 201, json{{"url", base(req) + req.target}, {"size", req.body.size()}});
+    sendJSON(res, 201, json{{"url", base() + req.target.substr(0, req.target.find('?'))}, {"size", req.body.size()}});
 }
 
 void RenderingService::State::handleResultRead(const httplib::Request& req, httplib::Response& res) {
@@ -315,9 +332,18 @@ RenderingService::RenderingService(RenderingServiceOptions options)
     state_->install();
 }
 
+RenderingService::RenderingService(RenderingServiceOptions options, ServiceHost& host)
+    : state_(std::make_unique<State>(std::move(options), host.server())) {
+    state_->install();
+}
+
 RenderingService::~RenderingService() { stop(); }
 
 bool RenderingService::start(std::string* error) {
+    {
+        std::lock_guard lock(state_->m);
+        state_->stopping = false;
+    }
     if (state_->options.apiKey.empty()) {
         if (error) *error = "an API key is required";
         return false;
@@ -332,16 +358,28 @@ bool RenderingService::start(std::string* error) {
         if (error) *error = "cannot create the store folder: " + ec.message();
         return false;
     }
-    return state_->server.start(state_->options.host, state_->options.port, error);
+    if (!state_->ownServer) return true;  // the host listens
+    return state_->server->start(state_->options.host, state_->options.port, error);
 }
 
-void RenderingService::stop() { state_->server.stop(); }
-
-int RenderingService::port() const { return state_->server.port(); }
-
-std::string RenderingService::serverURL() const {
-    return "http://" + state_->options.host + ":" + std::to_string(state_->server.port()) + "/";
+void RenderingService::stop() {
+    {
+        std::lock_guard lock(state_->m);
+        state_->stopping = true;
+        state_->released.notify_all();
+    }
+    if (state_->ownServer) state_->ownServer->stop();
 }
+
+void RenderingService::holdRenderInfo(bool hold) {
+    std::lock_guard lock(state_->m);
+    state_->holdRenderInfo = hold;
+    state_->released.notify_all();
+}
+
+int RenderingService::port() const { return state_->server->port(); }
+
+std::string RenderingService::serverURL() const { return state_->base() + "/"; }
 
 std::string RenderingService::accessToken() const {
     std::lock_guard lock(state_->m);
@@ -366,7 +404,7 @@ std::string RenderingService::resultsDirectory() const { return state_->options.
 
 std::vector<RequestRecord> RenderingService::requests() const {
     std::lock_guard lock(state_->m);
-    return state_->records;
+    return {state_->records.begin(), state_->records.end()};
 }
 
 }  // namespace vantora::services

@@ -22,6 +22,9 @@
 //   POST /admin/rotate-token   a new access token; the old one is refused from then on (403)
 //   GET  /admin/requests       {"requests": [...]}: what the service saw, without secrets
 //
+// The addresses it hands out ("serviceUrl", "resultsUrl", "url") are built from the service's own
+// address. It keeps the latest 10,000 request records.
+//
 // Every error answer is {"error": {"message": ...}}.
 #pragma once
 
@@ -32,6 +35,8 @@
 #include "Services/ServiceTypes.h"
 
 namespace vantora::services {
+
+class ServiceHost;
 
 struct RenderingServiceOptions {
     std::string apiKey;    // required
@@ -53,6 +58,8 @@ struct UploadFault {
 class RenderingService {
 public:
     explicit RenderingService(RenderingServiceOptions options);
+    // The service on a shared server (ServiceHost.h): options.host and options.port are not used.
+    RenderingService(RenderingServiceOptions options, ServiceHost& host);
     ~RenderingService();
     RenderingService(const RenderingService&) = delete;
     RenderingService& operator=(const RenderingService&) = delete;
@@ -69,6 +76,9 @@ public:
     std::string resourcePath(const std::string& sha256) const;
     std::string resultsDirectory() const;
     std::vector<RequestRecord> requests() const;
+    // A test switch: while held, render-information requests wait (at most 30 s) before they are
+    // answered. Releasing answers the waiting ones at once.
+    void holdRenderInfo(bool hold);
 
     struct State;
 

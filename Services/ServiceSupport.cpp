@@ -217,7 +217,10 @@ ServerThread::ServerThread(std::string serviceName, LogSink log)
     });
     // Runs before the answer is written, so a caller that got its answer finds the record.
     server_->set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        if (recorder_) recorder_(recordOf(req, res));
+        if (!recorders_.empty()) {
+            RequestRecord record = recordOf(req, res);
+            for (auto& recorder : recorders_) recorder(record);
+        }
         // The path only: queries may carry the API key, and headers are never logged.
         this->log("[" + name_ + "] " + req.method + " " + req.path + " -> " + std::to_string(res.status));
     });

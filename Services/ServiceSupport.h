@@ -61,11 +61,12 @@ public:
     const std::string& host() const { return host_; }
     bool running() const { return running_; }
     void log(std::string_view line) const;
-    // Called after every answered request with its record (before the log line).
-    void setRecorder(std::function<void(const RequestRecord&)> recorder) { recorder_ = std::move(recorder); }
+    // Each is called after every answered request with its record (before the log line). Services
+    // that share the server add one each; add them before start().
+    void addRecorder(std::function<void(const RequestRecord&)> recorder) { recorders_.push_back(std::move(recorder)); }
 
 private:
-    std::function<void(const RequestRecord&)> recorder_;
+    std::vector<std::function<void(const RequestRecord&)>> recorders_;
     std::string name_;
     LogSink log_;
     std::unique_ptr<httplib::Server> server_;

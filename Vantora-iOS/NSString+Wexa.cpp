@@ -4,7 +4,8 @@
 
 struct NSString_Wexa::Impl {
     static Ref<NSString> channelKey(NSString* self) {
-        Ref<NSArray> parts = self->pathComponents();
+        // Split at every "/": "a/b/" has the parts "a", "b" and "", and the key "b/".
+        Ref<NSArray> parts = self->componentsSeparatedByString("/");
         unsigned long n = parts->count();
         if (n < 3) return NSString::stringWithString(self);
         return NSString::stringWithFormat("%@/%@", parts->objectAtIndex(n - 2), parts->objectAtIndex(n - 1));

@@ -49,7 +49,9 @@ Ref<NSMutableDictionary> VantoraKeychain::resolveSettings(SettingsClient client,
     auto settings = NSMutableDictionary::dictionaryWithDictionary(environment);
     auto store = VantoraKeychain::new_();
     auto text = [&](NSString* key) { return objc::dyn<NSString>(settings->objectForKey(key)); };
-    if (settings->objectForKey(VANTORA_API_KEY)) {
+    // An empty key is no key: it is neither kept in the keychain nor used.
+    auto usable = [](const Ref<NSString>& key) { return key && key->length() > 0 ? key : Ref<NSString>(); };
+    if (usable(text(VANTORA_API_KEY))) {
         if (client == SettingsClient::Messenger) {
             store->setApiKey(text(VANTORA_API_KEY));
             store->setServerURL(text(VANTORA_SERVER_URL));
@@ -58,7 +60,7 @@ Ref<NSMutableDictionary> VantoraKeychain::resolveSettings(SettingsClient client,
         return settings;
     }
     // A nil value removes the entry.
-    settings->setValueForKeyString(store->apiKey(), VANTORA_API_KEY->utf8());
+    settings->setValueForKeyString(usable(store->apiKey()), VANTORA_API_KEY->utf8());
     settings->setValueForKeyString(store->serverURL(), VANTORA_SERVER_URL->utf8());
     settings->setValueForKeyString(store->proxyURL(), VANTORA_PROXY_URL->utf8());
     return settings;

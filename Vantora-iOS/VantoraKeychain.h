@@ -50,6 +50,7 @@ public:
     //   Either client, no key in the environment: the three entries are taken from the keychain; a
     //     setting the keychain lacks is removed from the copy, even when the environment had it.
     //   Uploader, key in the environment: the keychain is neither read nor written.
+    // An empty VANTORA_API_KEY counts as missing, in the environment and in the keychain.
     enum class SettingsClient { Messenger, Uploader };
     static Ref<NSMutableDictionary> resolveSettings(SettingsClient client);  // the process environment
     static Ref<NSMutableDictionary> resolveSettings(SettingsClient client, NSDictionary* environment);

@@ -87,6 +87,7 @@ struct VantoraMessenger::State {
     Ref<NSURL> baseURL;
     Ref<NSURLSession> session;
     double sessionRetryDelay = VantoraMessenger::kSessionRetryInitialSeconds;
+    unsigned failedPolls = 0;  // polls in a row that failed (transport error, error status, not JSON)
 
     template <class T>
     Ref<T> read(const Ref<T>& field) {
@@ -104,7 +105,20 @@ VantoraMessenger::VantoraMessenger() : st_(std::make_unique<State>()) {}
 VantoraMessenger::~VantoraMessenger() = default;
 
 uint64_t VantoraMessenger::effectivePollDelayMilliseconds() {
-    return std::max<uint64_t>(delayBetweenPolls(), kMinimumPollDelayMilliseconds);
+    uint64_t delay = std::max<uint64_t>(delayBetweenPolls(), kMinimumPollDelayMilliseconds);
+    unsigned failed;
+    {
+        std::lock_guard lock(st_->m);
+        failed = st_->failedPolls;
+    }
+    // Polls that keep failing wait longer each time, up to the back-off's ceiling.
+    for (unsigned i = 1; i < failed && delay < kMaxPollBackoffMilliseconds; ++i) delay *= 2;
+    return std::min(delay, std::max<uint64_t>(kMaxPollBackoffMilliseconds, delayBetweenPolls()));
+}
+
+unsigned VantoraMessenger::failedPollsInARow() {
+    std::lock_guard lock(st_->m);
+    return st_->failedPolls;
 }
 
 struct VantoraMessenger::Impl {
@@ -135,6 +149,9 @@ struct VantoraMessenger::Impl {
         auto config = NSURLSessionConfiguration::ephemeralSessionConfiguration();
         config->setWaitsForConnectivity(true);
         config->setRequestCachePolicy(NSURLRequestReloadIgnoringLocalAndRemoteCacheData);
+        // Waiting for connectivity also waits out a server that refuses connections: every request
+        // ends within this time, waiting included.
+        config->setTimeoutIntervalForResource(kChannelResourceTimeout);
         if (!proxyURL) return config;
         Ref<NSString> host = proxyURL->host();
         Ref<NSNumber> port = proxyURL->port();
@@ -315,6 +332,14 @@ struct VantoraMessenger::Impl {
             Ref<NSError> failure;
             Ref<NSObject> result =
                 objc::send(self, sel::resultFromData_response_NSURLError_error, data, response, error, &failure);
+            {
+                // An answer without a message (nothing queued) is a plain empty poll; a transport error,
+                // an error status or a body that is not JSON is a failed one.
+                long status = statusOf(response);
+                bool failed = error || status < 200 || status >= 400 || (status == 200 && !result);
+                std::lock_guard lock(self->st_->m);
+                self->st_->failedPolls = failed ? self->st_->failedPolls + 1 : 0;
+            }
             if (auto* message = objc::dyn<NSDictionary>(result.get())) {
                 objc::send(self, sel::handleIncomingMessage, message);
                 return;
@@ -376,9 +401,13 @@ struct VantoraMessenger::Impl {
                         {{"error"_ns, NSDictionary::dictionaryWithPairs({{"message"_ns, "No command handler"_ns}})}});
                     completion(answer);
                 }
-            } catch (const objc::Exception& e) {
-                // A command that raised must not stop the channel.
-                NSLog("[Vantora] Command %@ raised: %s", name, e.reason);
+            } catch (const std::exception& e) {
+                // A command that raised must not stop the channel, and the runner waits for its answer.
+                NSLog("[Vantora] Command %@ raised: %s", name, e.what());
+                Ref answer = NSDictionary::dictionaryWithPairs(
+                    {{"error"_ns, NSDictionary::dictionaryWithPairs(
+                                      {{"message"_ns, NSString::stringWithFormat("%@ raised: %s", name, e.what())}})}});
+                completion(answer);
             }
             objc::send(self.get(), sel::startPollingOnChannel, next.get());
         });
@@ -400,9 +429,37 @@ struct VantoraMessenger::Impl {
                                                                                     {{"message"_ns, "The reply could not be encoded as JSON"_ns}})}}),
                                 "payload"_ns);
         }
-        Ref<NSError> error;
-        bool sent = objc::send(self, sel::postMessageSynchronously_toChannel_error, envelope.get(), replyChannel, &error);
-        if (!sent && error) objc::send(self, sel::advertiseError, error.get());
+        // The reply leaves without holding any thread: a failed one is published, and polling goes on.
+        Ref<VantoraMessenger> strong(self);
+        objc::send(self, sel::postMessage_toChannel_completion, envelope.get(), replyChannel,
+                   VantoraPostCompletion([strong](NSError* error) {
+                       if (error) objc::send(strong.get(), sel::advertiseError, error);
+                   }));
+    }
+
+    static void postMessage_toChannel_completion(VantoraMessenger* self, NSDictionary* message, NSString* channel,
+                                                 VantoraPostCompletion completion) {
+        NSLog("[Vantora] Sending message %@ on %@", message, channel);
+        auto fail = [&](Ref<NSError> error) {
+            if (completion) completion(error);
+        };
+        Ref<NSURL> url = channel ? NSURL::URLWithString(channel) : nullptr;
+        if (!url) return fail(objc::urlerror::make(NSURLErrorBadURL, nullptr));
+        Ref<NSMutableURLRequest> request = objc::send(self, sel::post_toURL, static_cast<id>(message), url.get());
+        if (!request) return fail(messengerError(-2, "The message could not be encoded as JSON"));
+        Ref<NSURLSession> session = self->URLSession();
+        if (!session || session->isInvalidated()) return fail(objc::urlerror::make(NSURLErrorCancelled, url));
+        Ref<VantoraMessenger> strong(self);
+        Ref<NSDictionary> kept(message);
+        auto task = session->dataTaskWithRequest(
+            request, [strong, kept, completion](NSData*, NSURLResponse* response, NSError* error) {
+                Ref<NSError> failure = objc::send(strong.get(), sel::errorFromResponse_NSURLError, response, error);
+                Ref<NSURL> where = response ? Ref<NSURL>(response->URL()) : nullptr;
+                if (failure) NSLog("[Vantora] Couldn't send message %@ to: %@", kept, where);
+                else NSLog("[Vantora] Sent message %@ to: %@", kept, where);
+                if (completion) completion(failure);
+            });
+        task->resume();
     }
 
     static bool postMessageSynchronously_toChannel_error(VantoraMessenger* self, NSDictionary* message,
@@ -430,25 +487,29 @@ struct VantoraMessenger::Impl {
         auto outcome = std::make_shared<Outcome>();
         Ref<VantoraMessenger> strong(self);
         Ref<NSDictionary> kept(message);
-        auto run = [&] {
-            dispatch_semaphore_t done = dispatch_semaphore_create(0);
-            auto task = session->dataTaskWithRequest(
-                request, [strong, kept, outcome, done](NSData*, NSURLResponse* response, NSError* error) {
-                    Ref<NSError> failure = objc::send(strong.get(), sel::errorFromResponse_NSURLError, response, error);
-                    Ref<NSURL> where = response ? Ref<NSURL>(response->URL()) : nullptr;
-                    if (failure) {
-                        outcome->error = failure;
-                        NSLog("[Vantora] Couldn't send message %@ to: %@", kept, where);
-                    } else {
-                        NSLog("[Vantora] Sent message %@ to: %@", kept, where);
-                    }
-                    dispatch_semaphore_signal(done);
-                });
-            task->resume();
-            dispatch_semaphore_wait(done, DISPATCH_TIME_FOREVER);
-        };
-        if (NSThread::isMainThread()) run();
-        else dispatch_sync(dispatch_get_main_queue(), run);
+        // Waits on the calling thread (never on the main thread's behalf), bounded by the session's
+        // resource time-out and a margin.
+        dispatch_semaphore_t done = dispatch_semaphore_create(0);
+        auto task = session->dataTaskWithRequest(
+            request, [strong, kept, outcome, done](NSData*, NSURLResponse* response, NSError* error) {
+                Ref<NSError> failure = objc::send(strong.get(), sel::errorFromResponse_NSURLError, response, error);
+                Ref<NSURL> where = response ? Ref<NSURL>(response->URL()) : nullptr;
+                if (failure) {
+                    outcome->error = failure;
+                    NSLog("[Vantora] Couldn't send message %@ to: %@", kept, where);
+                } else {
+                    NSLog("[Vantora] Sent message %@ to: %@", kept, where);
+                }
+                dispatch_semaphore_signal(done);
+            });
+        task->resume();
+        dispatch_time_t deadline =
+            dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>((kChannelResourceTimeout + 5) * NSEC_PER_SEC));
+        if (dispatch_semaphore_wait(done, deadline) != 0) {
+            task->cancel();
+            if (outError) *outError = objc::urlerror::make(NSURLErrorTimedOut, url);
+            return false;
+        }
         if (outError) *outError = outcome->error;
         return !outcome->error;
     }
@@ -469,7 +530,10 @@ struct VantoraMessenger::Impl {
                                                                id body) {
         auto request = NSMutableURLRequest::requestWithURL(url, NSURLRequestReloadIgnoringLocalCacheData, kRequestTimeout);
         request->setHTTPMethod(method);
-        if (Ref<NSString> clientID = self->clientID())
+        bool sessionRequest = method && method->isEqualToString("POST") && !body;
+        // The session request goes without the client identifier, also when it is tried again after
+        // the identifier was set.
+        if (Ref<NSString> clientID = self->clientID(); clientID && !sessionRequest)
             request->setValueForHTTPHeaderField(clientID, VantoraClientIDHeaderField);
         if (method && method->isEqualToString("POST")) {
             if (body) {
@@ -630,6 +694,7 @@ OBJC_IMPLEMENTATION(VantoraMessenger) {
         // Replies -------------------------------------------------------------------------------------
         OBJC_METHOD(sendResponse_named_toChannel_nextChannelID),
         OBJC_METHOD(postMessageSynchronously_toChannel_error),
+        OBJC_METHOD(postMessage_toChannel_completion),
         OBJC_METHOD(advertiseError),
 
         // Requests and answers ------------------------------------------------------------------------

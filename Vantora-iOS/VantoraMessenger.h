@@ -18,9 +18,17 @@
 //     always gets an answer;
 //   - the delay between empty polls is never shorter than kMinimumPollDelayMilliseconds, so a session
 //     reply without "delayBetweenPolls" does not make a tight request loop;
+//   - polls that keep failing (a transport error, an error status, a body that is not JSON) wait
+//     longer each time, up to kMaxPollBackoffMilliseconds; an empty answer is a plain empty poll;
 //   - a session request that fails with a transport error or a 5xx status is tried again with a
 //     growing pause (kSessionRetryInitialSeconds doubling up to kSessionRetryMaxSeconds); the error
-//     stays published meanwhile. A refused key (any other status) is final.
+//     stays published meanwhile. A refused key (any other status) is final. The session request
+//     never carries the client identifier, also when it is tried again;
+//   - no request of the channel blocks the main thread: the reply is posted without waiting, a
+//     failed reply is published and polling goes on; every request ends within
+//     kChannelResourceTimeout, a server that refuses connections included (the session waits for
+//     connectivity);
+//   - a delegate that raises while it runs a command gets an error reply sent for it.
 // The API key only travels in the "X-Lumen-Api-Key" header of the session request; no log line or
 // address holds it.
 #pragma once
@@ -38,6 +46,7 @@ class NSURLSessionConfiguration;
 
 // The delegate's side: a runtime protocol named "VantoraMessengerDelegate" with two required messages.
 using VantoraReplyHandler = std::function<void(id reply)>;
+using VantoraPostCompletion = std::function<void(NSError* error)>;
 struct VantoraMessengerDelegateSel {
     // Publishes one JSON text: the session information or an error.
     static inline const objc::Sel<void(NSString*)> advertiseSessionInfo{"advertiseSessionInfo:"};
@@ -60,6 +69,10 @@ public:
     static constexpr double kRequestTimeout = 20.0;
     static constexpr double kSessionRequestTimeout = 30.0;
     static constexpr double kActiveWaitTimeout = 180.0;
+    // The longest any one request of the channel takes, waiting for connectivity included.
+    static constexpr double kChannelResourceTimeout = 30.0;
+    // The longest pause between polls that keep failing.
+    static constexpr uint64_t kMaxPollBackoffMilliseconds = 5000;
 
     struct sel : NSObject::sel {
         // Class messages.
@@ -92,6 +105,9 @@ public:
             "sendResponse:named:toChannel:nextChannelID:"};
         static inline const objc::Sel<bool(NSDictionary*, NSString*, Ref<NSError>*)> postMessageSynchronously_toChannel_error{
             "postMessageSynchronously:toChannel:error:"};
+        // Posts without waiting; the completion gets the failure or nil, on the session's queue.
+        static inline const objc::Sel<void(NSDictionary*, NSString*, VantoraPostCompletion)> postMessage_toChannel_completion{
+            "postMessage:toChannel:completion:"};
         static inline const objc::Sel<void(NSError*)> advertiseError{"advertiseError:"};
         static inline const objc::Sel<Ref<NSString>()> generateNextChannelID{"generateNextChannelID"};
 
@@ -137,8 +153,10 @@ public:
         return objc::send(this, sel::sendMessage_payload_channel_error, name, payload, channel, error);
     }
 
-    // The pause before the next re-poll: delayBetweenPolls, but at least the minimum.
+    // The pause before the next re-poll: delayBetweenPolls, but at least the minimum; after polls
+    // that failed in a row, doubled for each further failure up to kMaxPollBackoffMilliseconds.
     uint64_t effectivePollDelayMilliseconds();
+    unsigned failedPollsInARow();
 
     VantoraMessenger();
     ~VantoraMessenger() override;

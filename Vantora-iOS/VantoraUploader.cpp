@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <cctype>
 #include <cmath>
 #include <mutex>
 
@@ -80,6 +81,62 @@ Ref<NSError> withHistory(const Ref<NSError>& error, const Ref<NSDictionary>& his
 }
 
 bool isSuccess(long status) { return status == 200 || status == 201; }
+
+// The API key as a query value: everything but the unreserved characters percent-encoded, so that no
+// character of the key changes the query's meaning ("+", "&", "=", "#" ...).
+std::string queryEncoded(std::string_view text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// A text with the value of every "apiKey" query parameter replaced by "<masked>".
+std::string maskedAPIKey(std::string text) {
+    static const std::string name = "apiKey=";
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        if (at > 0 && text[at - 1] != '?' && text[at - 1] != '&') continue;
+        size_t start = at + name.size();
+        size_t end = text.find_first_of("&#\"' >)", start);
+        if (end == std::string::npos) end = text.size();
+        text.replace(start, end - start, "<masked>");
+    }
+    return text;
+}
+
+// A value of an error's user info with every API key of an address masked (addresses, texts, and the
+// dictionaries of a status error).
+Ref<NSObject> maskedValue(id value) {
+    if (auto* url = objc::dyn<NSURL>(value)) {
+        std::string text = url->absoluteString()->utf8();
+        std::string masked = maskedAPIKey(text);
+        if (masked == text) return Ref<NSObject>(url);
+        return Ref<NSObject>(NSStr(masked));
+    }
+    if (auto* string = objc::dyn<NSString>(value)) return NSStr(maskedAPIKey(string->utf8()));
+    if (auto* dict = objc::dyn<NSDictionary>(value)) {
+        auto copy = NSMutableDictionary::dictionary();
+        dict->forEach([&](id key, id v) { copy->setObject(maskedValue(v), key); });
+        return copy;
+    }
+    return Ref<NSObject>(static_cast<NSObject*>(value));
+}
+
+Ref<NSError> withMaskedAPIKey(NSError* error) {
+    if (!error) return nullptr;
+    NSDictionary* info = error->userInfo();
+    if (!info) return Ref<NSError>(error);
+    Ref<NSObject> masked = maskedValue(info);
+    return NSError::errorWithDomain(error->domain(), error->code(), objc::dyn<NSDictionary>(masked.get()));
+}
 
 Ref<NSError> errorFrom(NSURLResponse* response, NSData* data, NSURLRequest* request, NSError* transport,
                        NSDictionary* history) {
@@ -224,7 +281,9 @@ struct VantoraUploader::Impl {
         State& st = *uploader->st_;
         st.apiKey = apiKey ? NSString::stringWithString(apiKey) : nullptr;
         st.baseURL = NSURL::URLWithString(baseURL ? std::string_view(baseURL->utf8()) : std::string_view(kDefaultServerURL));
-        st.session = NSURLSession::sessionWithConfiguration(VantoraMessenger::configWithProxyURL(proxyURL), nullptr, nullptr);
+        Ref<NSURLSessionConfiguration> config = VantoraMessenger::configWithProxyURL(proxyURL);
+        config->setTimeoutIntervalForResource(kUploadResourceTimeout);
+        st.session = NSURLSession::sessionWithConfiguration(config, nullptr, nullptr);
         st.session->setSessionDescription("VantoraUploader"_ns);
         return uploader;
     }
@@ -330,7 +389,11 @@ struct VantoraUploader::Impl {
         Ref<NSURL> url;
         if (components) {
             components->setPath("/api/sessions/renderinfo"_ns);
-            components->setQuery(nullptr);
+            // The rendering service reads the key from the "apiKey" query parameter.
+            Ref<NSString> key = self->apiKey();
+            Ref<NSString> query = key && key->length() > 0 ? NSStr("apiKey=" + queryEncoded(key->utf8())) : nil;
+            if (query) components->setPercentEncodedQuery(query);
+            else components->setQuery(nullptr);
             url = components->URL();
         }
         Ref<NSURLSession> session = self->session();
@@ -343,7 +406,6 @@ struct VantoraUploader::Impl {
         request->setHTTPMethod("GET"_ns);
         request->setValueForHTTPHeaderField("application/json"_ns, "Content-Type"_ns);
         request->setValueForHTTPHeaderField("application/json"_ns, "Accept"_ns);
-        if (Ref<NSString> key = self->apiKey()) request->setValueForHTTPHeaderField(key, VantoraAPIKeyHeaderField);
         if (Ref<NSString> clientID = self->clientID()) request->setValueForHTTPHeaderField(clientID, VantoraClientIDHeaderField);
         Ref<VantoraUploader> strong(self);
         Ref<NSURLRequest> req(request.get());
@@ -363,7 +425,9 @@ struct VantoraUploader::Impl {
                 }
             }
             Ref<NSDictionary> info = strong->renderingInfo();
-            if (completion) completion(info, info ? nullptr : error.get());
+            // The request's address holds the API key: no error leaves with it.
+            Ref<NSError> masked = info ? nullptr : withMaskedAPIKey(error);
+            if (completion) completion(info, masked);
         });
         task->resume();
     }

@@ -13,9 +13,12 @@
 // added under KZTResourceUploadDurationHistory.
 //
 // Safety beyond the bare protocol:
-//   - the API key goes to the render-info request in the "X-Lumen-Api-Key" header, not in the
-//     address, so that no address, log line or error holds it; request headers copied into an
-//     error's user info have their secrets ("X-Lumen-Api-Key", "X-Auth-Token") masked;
+//   - the API key goes to the render-info request as the "apiKey" query parameter, which is where the
+//     rendering service reads it, percent-encoded (every character but the unreserved ones); no error
+//     that leaves the uploader holds it: addresses in its user info read "apiKey=<masked>", and
+//     request headers copied into it have their secrets ("X-Lumen-Api-Key", "X-Auth-Token") masked;
+//   - every request ends within a bounded time, waiting for connectivity included
+//     (kUploadResourceTimeout);
 //   - a cached render information is handed to the caller after the lock is released;
 //   - each resource upload keeps its own attempt history (uploadDurationHistory shows the latest);
 //   - an upload refused with 401 or 403 drops the cached render information, fetches it again and,
@@ -52,6 +55,8 @@ public:
     static constexpr double kUploadTimeout = 180.0;
     static constexpr double kRetryWindowSeconds = 90.0;
     static constexpr long kAttempts = 2;
+    // The longest any one request of the uploader takes, waiting for connectivity included.
+    static constexpr double kUploadResourceTimeout = 600.0;
 
     struct sel : NSObject::sel {
         // Class messages.

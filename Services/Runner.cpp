@@ -1,0 +1,578 @@
+#include "Services/Runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "Services/MessageService.h"
+#include "Services/RenderingService.h"
+#include "Services/ServiceHost.h"
+#include "Services/ServiceSupport.h"
+
+extern char** environ;
+
+namespace vantora::services::runner {
+
+namespace {
+
+namespace fs = std::filesystem;
+using detail::json;
+using Clock = std::chrono::steady_clock;
+
+// A wait is cut into slices of this length, so that a stop signal is seen within one.
+constexpr auto kSlice = std::chrono::milliseconds(200);
+// How long an app gets to end after SIGTERM before it is killed.
+constexpr auto kAppEndGrace = std::chrono::seconds(10);
+// How long the screen gets to settle after a tap.
+constexpr auto kAfterTap = std::chrono::milliseconds(500);
+
+std::atomic<bool> gStopRequested{false};
+std::atomic<bool> gWatching{false};
+
+// Waits for the stop signals on a thread of its own (they are blocked in every thread).
+void watchStopSignals() {
+    if (gWatching.exchange(true)) return;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread([set] {
+        for (;;) {
+            int sig = 0;
+            if (sigwait(&set, &sig) == 0) gStopRequested = true;
+        }
+    }).detach();
+}
+
+struct Stopped {};  // thrown when a stop signal ends the run
+struct Failure {
+    std::string message;
+};
+
+void checkStop() {
+    if (gStopRequested) throw Stopped{};
+}
+
+void sleepSlice(std::chrono::milliseconds d = kSlice) {
+    checkStop();
+    std::this_thread::sleep_for(d);
+    checkStop();
+}
+
+// Progress on the error stream: a line that updates in place on a terminal, one line every few
+// seconds otherwise.
+class Progress {
+public:
+    Progress(std::ostream& err, bool quiet) : err_(err), quiet_(quiet), tty_(isatty(STDERR_FILENO)) {}
+    void begin(std::string what) {
+        what_ = std::move(what);
+        start_ = Clock::now();
+        lastLine_ = -1;
+        tick();
+    }
+    void tick() {
+        if (quiet_) return;
+        long seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start_).count();
+        if (tty_) {
+            err_ << "\rvantora-runner: " << what_ << " (" << seconds << " s)" << std::flush;
+        } else if (lastLine_ < 0 || seconds - lastLine_ >= 5) {
+            err_ << "vantora-runner: " << what_ << " (" << seconds << " s)\n" << std::flush;
+            lastLine_ = seconds;
+        }
+    }
+    void end() {
+        if (!quiet_ && tty_) err_ << "\n" << std::flush;
+    }
+    void say(const std::string& line) {
+        if (!quiet_) err_ << "vantora-runner: " << line << "\n" << std::flush;
+    }
+
+private:
+    std::ostream& err_;
+    bool quiet_;
+    bool tty_;
+    std::string what_;
+    Clock::time_point start_;
+    long lastLine_ = -1;
+};
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string tail(const std::string& path, size_t lines) {
+    std::string text = readText(path);
+    size_t pos = text.size();
+    for (size_t n = 0; n <= lines && pos > 0; ++n) {
+        size_t found = text.rfind('\n', pos - 1);
+        if (found == std::string::npos) return text;
+        pos = found;
+    }
+    return text.substr(pos + 1);
+}
+
+// The executable of an app: the bundle's CFBundleExecutable (else the folder's name without
+// ".app"), or the path itself.
+std::string appExecutable(const std::string& app) {
+    std::error_code ec;
+    if (!fs::is_directory(app, ec)) return app;
+    std::string plist = readText(app + "/Info.plist");
+    std::smatch m;
+    static const std::regex key(R"(<key>CFBundleExecutable</key>\s*<string>([^<]+)</string>)");
+    if (std::regex_search(plist, m, key)) return app + "/" + m[1].str();
+    std::string name = fs::path(app).filename().string();
+    if (name.ends_with(".app")) name.resize(name.size() - 4);
+    return app + "/" + name;
+}
+
+// The app's process, in a process group of its own; ended (TERM, then KILL) when the object goes.
+class AppProcess {
+public:
+    ~AppProcess() { end(); }
+    void start(const std::string& executable, const std::vector<std::string>& environment, const std::string& logPath) {
+        std::vector<std::string> args{executable};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = environment;
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        pid_t parent = getpid();
+        pid_t pid = fork();
+        if (pid < 0) throw Failure{std::string("cannot start the app: ") + std::strerror(errno)};
+        if (pid == 0) {
+            // The child: only async-signal-safe calls until exec.
+            setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(127);  // the runner is already gone
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            if (null >= 0) dup2(null, 0);
+            if (log >= 0) {
+                dup2(log, 1);
+                dup2(log, 2);
+            }
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        if (log >= 0) ::close(log);
+        if (null >= 0) ::close(null);
+        setpgid(pid, pid);  // also from this side, whichever runs first
+        pid_ = pid;
+    }
+    bool running() {
+        if (pid_ <= 0) return false;
+        int status = 0;
+        pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            pid_ = -1;
+            return false;
+        }
+        return true;
+    }
+    std::optional<int> exitStatus() const { return exitStatus_; }
+    pid_t pid() const { return pid_; }
+    void end() {
+        if (!running()) return;
+        kill(-pid_, SIGTERM);
+        auto deadline = Clock::now() + kAppEndGrace;
+        while (running() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (pid_ > 0) {
+            kill(-pid_, SIGKILL);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> exitStatus_;
+};
+
+// One JSON line to the app's control socket and its answer line.
+std::optional<json> controlRequest(const std::string& socketPath, const json& request, std::chrono::milliseconds timeout) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (socketPath.size() >= sizeof addr.sun_path) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string line = request.dump() + "\n";
+    if (send(fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string answer;
+    auto deadline = Clock::now() + timeout;
+    while (answer.find('\n') == std::string::npos && Clock::now() < deadline && !gStopRequested) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        answer.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (answer.find('\n') == std::string::npos) return std::nullopt;
+    json parsed = json::parse(answer.substr(0, answer.find('\n')), nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    return parsed;
+}
+
+// The runner side of the message service, over HTTP.
+class Channel {
+public:
+    Channel(const std::string& serverURL, std::string apiKey) : client_(stripSlash(serverURL)), key_(std::move(apiKey)) {
+        client_.set_connection_timeout(5);
+        client_.set_read_timeout(10);
+        client_.set_write_timeout(10);
+    }
+    std::set<std::string> sessions(long waitMs) {
+        std::set<std::string> ids;
+        auto res = client_.Get("/runner/sessions?waitMs=" + std::to_string(waitMs), headers());
+        if (!res || res->status != 200) return ids;
+        json body = json::parse(res->body, nullptr, false);
+        if (body.is_object() && body["sessions"].is_array())
+            for (auto& s : body["sessions"])
+                if (s.is_object() && s["sessionId"].is_string()) ids.insert(s["sessionId"].get<std::string>());
+        return ids;
+    }
+    std::string enqueue(const std::string& session, const json& command) {
+        json body = command;
+        body["wait"] = false;
+        auto res = client_.Post("/runner/sessions/" + session + "/commands", headers(), body.dump(), "application/json");
+        if (!res) throw Failure{"the message service does not answer"};
+        json answer = json::parse(res->body, nullptr, false);
+        if (res->status != 202 || !answer.is_object() || !answer["commandId"].is_string())
+            throw Failure{"the message service refused the command: " + res->body};
+        return answer["commandId"].get<std::string>();
+    }
+    // The reply envelope once there is one; nothing yet after the wait.
+    std::optional<json> reply(const std::string& command, long waitMs) {
+        auto res = client_.Get("/runner/commands/" + command + "?waitMs=" + std::to_string(waitMs), headers());
+        if (!res) return std::nullopt;
+        if (res->status == 410) throw Failure{"the command was withdrawn before the app took it"};
+        if (res->status != 200) return std::nullopt;
+        json state = json::parse(res->body, nullptr, false);
+        if (!state.is_object() || !state.contains("reply")) return std::nullopt;
+        return state["reply"];
+    }
+    std::optional<std::string> resource(const std::string& hash) {
+        auto res = client_.Get("/api/resources/sha256/" + hash, headers());
+        if (!res || res->status != 200) return std::nullopt;
+        return res->body;
+    }
+
+private:
+    static std::string stripSlash(std::string url) {
+        while (!url.empty() && url.back() == '/') url.pop_back();
+        return url;
+    }
+    httplib::Headers headers() const { return {{"X-Lumen-Api-Key", key_}}; }
+    httplib::Client client_;
+    std::string key_;
+};
+
+// The runner's own services on one local address.
+struct OwnServices {
+    ServiceHost host{silentLog()};
+    std::unique_ptr<MessageService> messages;
+    std::unique_ptr<RenderingService> rendering;
+    ~OwnServices() {
+        if (messages) messages->stop();
+        if (rendering) rendering->stop();
+        host.stop();
+    }
+};
+
+std::string makeWorkDir(const std::string& wanted) {
+    if (!wanted.empty()) {
+        std::error_code ec;
+        fs::create_directories(wanted, ec);
+        if (ec) throw Failure{"cannot make the run folder " + wanted + ": " + ec.message()};
+        return fs::absolute(wanted).string();
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantora-run-XXXXXX";
+    if (!mkdtemp(templ.data())) throw Failure{"cannot make a run folder: " + std::string(std::strerror(errno))};
+    return templ;
+}
+
+// The app's environment: the runner's, with the insertion and the settings in place.
+std::vector<std::string> appEnvironment(const Options& o, const std::string& serverURL, const std::string& apiKey,
+                                        const std::string& work) {
+    std::map<std::string, std::string> set{
+        {"DYLD_INSERT_LIBRARIES", fs::absolute(o.library).string()},
+        {"VANTORA_API_KEY", apiKey},
+        {"VANTORA_SERVER_URL", serverURL},
+        {"VANTORA_UITEST_SOCKET", work + "/ui.sock"},
+        {"KEYCHAIN_PATH", work + "/keychain.db"},
+        {"TMPDIR", work + "/tmp"},
+    };
+    for (const auto& kv : o.environment) {
+        auto eq = kv.find('=');
+        if (eq == std::string::npos || eq == 0) throw Failure{"--env takes NAME=VALUE: " + kv};
+        set[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string kv(*e);
+        std::string key = kv.substr(0, kv.find('='));
+        // The app's settings come from the run only.
+        if (set.count(key) || key == "VANTORA_PROXY_URL") continue;
+        env.push_back(kv);
+    }
+    for (auto& [k, v] : set) env.push_back(k + "=" + v);
+    return env;
+}
+
+json commandFrom(const Options& o) {
+    if (!o.commandJSON.empty()) {
+        json command = json::parse(o.commandJSON, nullptr, false);
+        if (!command.is_object() || !command["name"].is_string() || command["name"].get<std::string>().empty())
+            throw Failure{"--command must be a JSON object with a \"name\" text"};
+        json out{{"name", command["name"]}};
+        if (command.contains("payload")) out["payload"] = command["payload"];
+        return out;
+    }
+    json payload = json::object();
+    if (!o.name.empty()) payload["name"] = o.name;
+    if (!o.stitchMode.empty()) payload["stitchMode"] = o.stitchMode;
+    if (o.waitBeforeCapture >= 0) payload["waitBeforeCapture"] = o.waitBeforeCapture;
+    return json{{"name", "TAKE_SNAPSHOT"}, {"payload", payload}};
+}
+
+// A file name that stays one name in its folder.
+std::string safeFileName(std::string name) {
+    for (char& c : name)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
+    while (!name.empty() && name.front() == '.') name.erase(0, 1);
+    if (name.empty()) name = "package";
+    return name.substr(0, 200);
+}
+
+std::string pathOfFileURL(const std::string& url) {
+    if (!url.starts_with("file://")) return {};
+    std::string encoded = url.substr(7), path;
+    for (size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] == '%' && i + 2 < encoded.size()) {
+            path += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += encoded[i];
+        }
+    }
+    return path;
+}
+
+struct Run {
+    const Options& o;
+    std::ostream& out;
+    Progress progress;
+    std::string work;
+    std::chrono::milliseconds timeout;
+
+    Run(const Options& options, std::ostream& out, std::ostream& err)
+        : o(options),
+          out(out),
+          progress(err, options.quiet),
+          timeout(static_cast<long long>(options.timeoutSeconds * 1000)) {}
+
+    // Waits until `done` answers true, for the run's time-out, failing with `what` when it does not
+    // (or when the app ended).
+    template <class F>
+    void waitFor(const std::string& what, AppProcess& app, F done) {
+        progress.begin(what);
+        auto deadline = Clock::now() + timeout;
+        while (!done()) {
+            if (!app.running()) {
+                progress.end();
+                throw Failure{"the app ended (status " + std::to_string(app.exitStatus().value_or(-1)) + ") while " + what +
+                              "; its last lines:\n" + tail(work + "/app.log", 20)};
+            }
+            if (Clock::now() > deadline) {
+                progress.end();
+                throw Failure{"no answer within " + std::to_string(timeout.count() / 1000) + " s while " + what};
+            }
+            progress.tick();
+            sleepSlice();
+        }
+        progress.end();
+    }
+
+    void tap(AppProcess& app, const std::string& socket, const Tap& t) {
+        json request{{"cmd", "tap"}, {t.by == Tap::By::Identifier ? "identifier" : "label", t.value}};
+        waitFor("tapping " + t.value, app, [&] {
+            auto answer = controlRequest(socket, request, std::chrono::milliseconds(2000));
+            return answer && (*answer)["ok"] == true;
+        });
+        std::this_thread::sleep_for(kAfterTap);
+    }
+
+    // Copies the package out of the store or the app's folders; its path, or "".
+    std::string localCopy(Channel& channel, const json& result, const std::string& hash) {
+        std::string fileName = "package";
+        if (result.contains("metadata") && result["metadata"].is_object() && result["metadata"]["FileName"].is_string())
+            fileName = result["metadata"]["FileName"].get<std::string>();
+        std::string target = work + "/" + safeFileName(fileName) + ".vhs";
+        if (!hash.empty()) {
+            auto bytes = channel.resource(hash);
+            if (!bytes) return {};
+            std::string error;
+            return detail::writeFileAtomically(target, *bytes, &error) ? target : std::string();
+        }
+        if (result.contains("fileUrl") && result["fileUrl"].is_string()) {
+            std::string source = pathOfFileURL(result["fileUrl"].get<std::string>());
+            std::error_code ec;
+            if (source.empty() || !fs::exists(source, ec)) return {};
+            target = work + "/" + safeFileName(fs::path(source).filename().string());
+            if (fs::equivalent(source, target, ec)) return target;
+            fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+            return ec ? std::string() : target;
+        }
+        return {};
+    }
+
+    int go() {
+        if (o.app.empty()) throw Failure{"--app is required"};
+        std::string executable = appExecutable(o.app);
+        if (access(executable.c_str(), X_OK) != 0) throw Failure{"no executable app at " + executable};
+        std::error_code ec;
+        if (o.library.empty() || !fs::exists(o.library, ec)) throw Failure{"no capture library at " + o.library};
+        work = makeWorkDir(o.workDir);
+        fs::create_directories(work + "/tmp", ec);
+        progress.say("run folder " + work);
+
+        // 1. The services.
+        std::unique_ptr<OwnServices> own;
+        std::string serverURL = o.server, apiKey = o.apiKey;
+        if (serverURL.empty()) {
+            if (apiKey.empty()) apiKey = detail::randomHex(16);
+            own = std::make_unique<OwnServices>();
+            MessageServiceOptions m;
+            m.apiKey = apiKey;
+            m.log = silentLog();
+            RenderingServiceOptions r;
+            r.apiKey = apiKey;
+            r.storeDir = work + "/store";
+            r.log = silentLog();
+            own->messages = std::make_unique<MessageService>(m, own->host);
+            own->rendering = std::make_unique<RenderingService>(r, own->host);
+            std::string error;
+            if (!own->messages->start(&error) || !own->rendering->start(&error) || !own->host.start("127.0.0.1", 0, &error))
+                throw Failure{"cannot start the services: " + error};
+            serverURL = own->host.serverURL();
+            progress.say("services at " + serverURL);
+        } else if (apiKey.empty()) {
+            throw Failure{"--server needs the services' API key (--api-key or VANTORA_API_KEY)"};
+        }
+        Channel channel(serverURL, apiKey);
+        std::set<std::string> before = channel.sessions(0);
+
+        // 2. The app.
+        AppProcess app;
+        app.start(executable, appEnvironment(o, serverURL, apiKey, work), work + "/app.log");
+        progress.say("started " + executable + " (pid " + std::to_string(app.pid()) + ")");
+
+        // 3. The session.
+        std::string session;
+        waitFor("waiting for the app's session", app, [&] {
+            for (auto& id : channel.sessions(static_cast<long>(kSlice.count())))
+                if (!before.count(id)) {
+                    session = id;
+                    return true;
+                }
+            return false;
+        });
+        progress.say("session " + session);
+
+        // 4. The screen.
+        for (const Tap& t : o.taps) tap(app, work + "/ui.sock", t);
+
+        // 5. The command.
+        json command = commandFrom(o);
+        std::string commandID = channel.enqueue(session, command);
+        std::optional<json> envelope;
+        waitFor("waiting for the reply to " + command["name"].get<std::string>(), app, [&] {
+            envelope = channel.reply(commandID, static_cast<long>(kSlice.count()));
+            return envelope.has_value();
+        });
+
+        // 6. The reply and the package.
+        json payload = envelope->is_object() && envelope->contains("payload") ? (*envelope)["payload"] : json();
+        out << "reply: " << payload.dump(2) << "\n";
+        bool ok = payload.is_object() && payload.contains("result");
+        if (ok && payload["result"].is_object()) {
+            const json& result = payload["result"];
+            std::string hash;
+            if (result.contains("resourceMap") && result["resourceMap"].is_object() && result["resourceMap"]["vhs"].is_object() &&
+                result["resourceMap"]["vhs"]["hash"].is_string())
+                hash = result["resourceMap"]["vhs"]["hash"].get<std::string>();
+            if (!hash.empty()) out << "package hash: " << hash << "\n";
+            std::string copy = localCopy(channel, result, hash);
+            if (!copy.empty()) out << "package: " << copy << "\n";
+        }
+        out << std::flush;
+        app.end();
+        return ok ? 0 : 1;
+    }
+};
+
+}  // namespace
+
+int run(const Options& options, std::ostream& out, std::ostream& err) {
+    watchStopSignals();
+    Run r(options, out, err);
+    try {
+        return r.go();
+    } catch (const Stopped&) {
+        err << "\nvantora-runner: stopped\n";
+        return 130;
+    } catch (const Failure& f) {
+        err << "vantora-runner: " << f.message << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        err << "vantora-runner: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace vantora::services::runner

@@ -1,0 +1,53 @@
+// The runner: runs one command of the capture library in an app, end to end, on one machine.
+//
+//  1. The services: the message and rendering services on one local address (ServiceHost.h), or
+//     the running ones at `server` (one address serving both).
+//  2. The app: started (in a process group of its own) with the capture library inserted
+//     (DYLD_INSERT_LIBRARIES), VANTORA_API_KEY and VANTORA_SERVER_URL, and, so that the run leaves
+//     nothing behind it, its temporary folder, keychain and UI-test control socket in the run folder.
+//  3. The session: the first session that appears after the app started.
+//  4. The screen: each tap of `taps` by accessibility identifier or label, through the control socket.
+//  5. The command: TAKE_SNAPSHOT with the name, stitch mode and wait given, or the command given as
+//     JSON ({"name", "payload"}); progress on the error stream while the reply is awaited.
+//  6. The reply, printed; the package's hash in the rendering store and a local copy of the package
+//     (from the store, or from the "fileUrl" of an answer without upload).
+// Every wait is bounded by `timeoutSeconds`, and every process the runner started is ended on every
+// exit path: a stop signal (SIGINT, SIGTERM, SIGHUP) ends the run at the next step with status 130;
+// the app also ends when the runner dies (its parent-death signal).
+//
+// Standard output: "reply: <JSON>" (the reply's payload, pretty-printed over several lines), then
+// "package hash: <sha256>" when the package was uploaded and "package: <path>" for its local copy.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace vantora::services::runner {
+
+struct Tap {
+    enum class By { Identifier, Label } by = By::Identifier;
+    std::string value;
+};
+
+struct Options {
+    std::string app;      // an app bundle folder (X.app, whose Info.plist names the executable) or an executable
+    std::string library;  // the capture library inserted into the app
+    std::string server;   // the address of running services; empty: the runner starts its own
+    std::string apiKey;   // the services' key; a random one for the runner's own services when empty
+    std::string workDir;  // the run folder; empty: a new folder under the temporary folder
+    std::vector<Tap> taps;
+    std::string commandJSON;  // {"name", "payload"?}; empty: TAKE_SNAPSHOT with the fields below
+    std::string name;
+    std::string stitchMode;
+    long long waitBeforeCapture = -1;  // milliseconds; negative leaves it out
+    std::vector<std::string> environment;  // "NAME=VALUE" for the app, after the runner's own
+    double timeoutSeconds = 120;
+    bool quiet = false;  // no progress
+};
+
+// Runs the whole road; the exit status: 0 when the reply is a result, 1 when it is an error or a
+// step failed, 130 after a stop signal. Call cli::blockStopSignals() first.
+int run(const Options& options, std::ostream& out, std::ostream& err);
+
+}  // namespace vantora::services::runner

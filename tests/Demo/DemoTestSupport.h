@@ -1,0 +1,206 @@
+// Helpers of the end-to-end tests: the message and rendering services on one local address, the
+// demonstration app in a process of its own with the capture library inserted, the vantora-uitest
+// client as the UI-test process, and python's zipfile as the independent reader of packages.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Services/MessageService.h"
+#include "Services/RenderingService.h"
+#include "Services/ServiceHost.h"
+
+extern char** environ;
+
+namespace demo_test {
+
+namespace svc = vantora::services;
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr auto kReplyTimeout = std::chrono::seconds(60);
+constexpr auto kSessionTimeout = std::chrono::seconds(30);
+constexpr const char* kAPIKey = "demo-test-key-5c1e";
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline std::string shellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct CommandResult {
+    int status = -1;
+    std::string out;
+};
+// Runs a shell command; its output (standard output, then standard error when `mergeErrors`) and
+// exit status.
+inline CommandResult runCommand(const std::string& command, bool mergeErrors = true) {
+    CommandResult r;
+    if (FILE* p = popen((command + (mergeErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    return r;
+}
+
+// A fresh folder, removed with the object.
+struct Scratch {
+    std::string path;
+    Scratch() {
+        char templ[] = "/tmp/vantora-demo-test-XXXXXX";
+        const char* made = mkdtemp(templ);
+        path = made ? made : "/tmp";
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+// The two services on one address, as the runner puts them.
+struct Services {
+    Scratch store;
+    svc::ServiceHost host{svc::silentLog()};
+    std::unique_ptr<svc::MessageService> messages;
+    std::unique_ptr<svc::RenderingService> rendering;
+    Services() {
+        svc::MessageServiceOptions m;
+        m.apiKey = kAPIKey;
+        m.log = svc::silentLog();
+        svc::RenderingServiceOptions r;
+        r.apiKey = kAPIKey;
+        r.storeDir = store.path;
+        r.log = svc::silentLog();
+        messages = std::make_unique<svc::MessageService>(m, host);
+        rendering = std::make_unique<svc::RenderingService>(r, host);
+        std::string error;
+        bool ok = messages->start(&error) && rendering->start(&error) && host.start("127.0.0.1", 0, &error);
+        EXPECT_TRUE(ok) << error;
+    }
+    ~Services() {
+        rendering->holdRenderInfo(false);
+        messages->stop();
+        rendering->stop();
+        host.stop();
+    }
+    std::string url() const { return host.serverURL(); }
+};
+
+// The demonstration app in its own process, with the capture library inserted and the services'
+// settings; its temporary folder, keychain and control socket in a scratch folder.
+struct DemoApp {
+    Scratch dir;
+    pid_t pid = -1;
+    std::string socket, log, tmp;
+
+    DemoApp(const Services& services, const std::map<std::string, std::string>& extra = {}) {
+        socket = dir / "ui.sock";
+        log = dir / "app.log";
+        tmp = dir / "tmp";
+        fs::create_directories(tmp);
+        std::map<std::string, std::string> vars{{"DYLD_INSERT_LIBRARIES", VANTORA_LIBRARY_PATH},
+                                                {"VANTORA_API_KEY", kAPIKey},
+                                                {"VANTORA_SERVER_URL", services.url()},
+                                                {"VANTORA_UITEST_SOCKET", socket},
+                                                {"KEYCHAIN_PATH", dir / "keychain.db"},
+                                                {"TMPDIR", tmp}};
+        for (auto& [k, v] : extra) vars[k] = v;
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string kv(*e);
+            std::string key = kv.substr(0, kv.find('='));
+            if (key.starts_with("SIMULATOR_") || key.starts_with("VANTORA_") || key.starts_with("KZT_") ||
+                key == "MARQUEE_DIR" || key == "SCREENSHOT_DIR" || key == "STITCH_MODE" || vars.count(key))
+                continue;
+            env.push_back(kv);
+        }
+        for (auto& [k, v] : vars) env.push_back(k + "=" + v);
+        std::vector<char*> envp;
+        for (auto& s : env) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::string path = DEMO_APP_PATH;
+        char* argv[] = {path.data(), nullptr};
+        if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    bool running() {
+        if (pid <= 0) return false;
+        int st = 0;
+        if (waitpid(pid, &st, WNOHANG) == pid) {
+            pid = -1;
+            return false;
+        }
+        return true;
+    }
+    ~DemoApp() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 500 && running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // The UI-test client's answer to one request (it waits for the socket while the app starts).
+    json client(const std::string& args) const {
+        CommandResult r = runCommand(shellQuote(UITEST_CLIENT_PATH) + " --socket " + shellQuote(socket) + " --wait 20 " + args,
+                                     false);
+        return json::parse(r.out, nullptr, false);
+    }
+};
+
+// The reply envelope's payload of a command sent to the app's session (null when none came).
+inline json sendCommand(Services& services, const std::string& session, const std::string& name,
+                        const std::string& payload = "") {
+    svc::CommandOutcome o = services.messages->sendCommand(session, name, payload,
+                                                           std::chrono::duration_cast<std::chrono::milliseconds>(kReplyTimeout));
+    EXPECT_EQ(o.status, svc::CommandOutcome::Status::Replied) << name << ": " << o.message;
+    json envelope = json::parse(o.replyJSON, nullptr, false);
+    return envelope.is_object() && envelope.contains("payload") ? envelope["payload"] : json();
+}
+
+// Every entry of a zip archive as python's zipfile reads it after checking each entry's data, one a
+// line ("corrupt ..." when one is damaged).
+inline std::string zipfileListing(const std::string& archive) {
+    std::string script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nbad = z.testzip()\n"
+                         "if bad: print('corrupt', bad)\nfor n in z.namelist(): print(n)\n";
+    return runCommand("python3 -c " + shellQuote(script) + " " + shellQuote(archive)).out;
+}
+
+// One member of a zip archive, read by python's zipfile.
+inline std::string zipMember(const std::string& archive, const std::string& member) {
+    std::string script = "import sys, zipfile\nsys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))\n";
+    return runCommand("python3 -c " + shellQuote(script) + " " + shellQuote(archive) + " " + shellQuote(member), false).out;
+}
+
+}  // namespace demo_test

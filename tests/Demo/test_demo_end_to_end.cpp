@@ -1,0 +1,263 @@
+// End to end: the demonstration app in its own process with the capture library inserted, answering
+// a runner through the local services on one address; the UI-test client reading the command view
+// from another process; the vantora-runner command as a user runs it.
+#include "DemoTestSupport.h"
+#include "support/TestNames.h"
+
+using namespace demo_test;
+
+namespace {
+
+// The SHA-256 of a file, as sha256sum prints it.
+std::string sha256Of(const std::string& path) {
+    CommandResult r = runCommand("sha256sum " + shellQuote(path), false);
+    return r.out.substr(0, 64);
+}
+
+bool hasMember(const std::string& listing, const std::string& name) {
+    return listing.find(name + "\n") != std::string::npos;
+}
+
+// The members that every package of the demonstration app holds.
+const char* const kPackageMembers[] = {
+    "screenshot.png",     "screenshot-fullpage.png", "thumbnail.jpg",       "synopsis.txt", "original-frames-bounds.json",
+    "Info.plist",         "supplementary.json",      "implementation.json", "snapshot-info.json",
+    "resolutions/390x844.json", "fonts/DemoSans.ttf",
+};
+
+class DemoEndToEnd : public ::testing::Test {
+protected:
+    Services services;
+    std::string session;
+
+    // Starts the app and waits for its session.
+    std::unique_ptr<DemoApp> launch(const std::map<std::string, std::string>& extra = {}) {
+        auto app = std::make_unique<DemoApp>(services, extra);
+        EXPECT_GT(app->pid, 0);
+        auto found = services.messages->waitForSession(kSessionTimeout);
+        EXPECT_TRUE(found.has_value()) << readFile(app->log);
+        session = found.value_or("");
+        return app;
+    }
+};
+
+}  // namespace
+
+TEST_F(DemoEndToEnd, SnapshotsAreUploadedByTheirDigestAndASecondOneIsNumbered) {
+    auto app = launch();
+    json first = sendCommand(services, session, "TAKE_SNAPSHOT", R"({"name": "Demo", "stitchMode": "RESIZE"})");
+    ASSERT_TRUE(first.is_object() && first.contains("result")) << first.dump() << readFile(app->log);
+    json result = first["result"];
+    EXPECT_EQ(result.size(), 2u) << result.dump();
+    ASSERT_TRUE(result["resourceMap"].is_object()) << result.dump();
+    ASSERT_TRUE(result["metadata"].is_object()) << result.dump();
+    std::string hash = result["resourceMap"]["vhs"]["hash"].get<std::string>();
+    EXPECT_EQ(result["resourceMap"]["vhs"]["hashFormat"], "sha256");
+    EXPECT_EQ(result["resourceMap"]["vhs"]["contentType"], "x-vantora-vhs/ios");
+
+    // The store keeps the package under the digest of its bytes, and the package is whole.
+    std::string stored = services.rendering->resourcePath(hash);
+    ASSERT_TRUE(fs::exists(stored)) << stored;
+    EXPECT_EQ(sha256Of(stored), hash);
+    std::string listing = zipfileListing(stored);
+    EXPECT_EQ(listing.find("corrupt"), std::string::npos) << listing;
+    for (const char* member : kPackageMembers) EXPECT_TRUE(hasMember(listing, member)) << member << "\n" << listing;
+    std::string fileName = result["metadata"]["FileName"].get<std::string>();
+    EXPECT_TRUE(fileName.ends_with("_Demo")) << fileName;
+    EXPECT_TRUE(hasMember(listing, fileName + ".viewhierarchy.zip")) << listing;
+    EXPECT_EQ(json::parse(zipMember(stored, "snapshot-info.json"), nullptr, false)["stitchMode"], "RESIZE");
+
+    json second = sendCommand(services, session, "TAKE_SNAPSHOT", R"({"name": "Demo", "stitchMode": "RESIZE"})");
+    ASSERT_TRUE(second.is_object() && second.contains("result")) << second.dump();
+    EXPECT_TRUE(second["result"]["metadata"]["FileName"].get<std::string>().ends_with("_Demo_2"))
+        << second["result"]["metadata"]["FileName"];
+    EXPECT_TRUE(app->running());
+}
+
+TEST_F(DemoEndToEnd, WithUploadsOffTheReplyNamesThePackageFile) {
+    auto app = launch({{"KZT_SKIP_UPLOAD", "YES"}});
+    json reply = sendCommand(services, session, "TAKE_SNAPSHOT", R"({"name": "Local", "stitchMode": "RESIZE"})");
+    ASSERT_TRUE(reply.is_object() && reply.contains("result")) << reply.dump();
+    std::string url = reply["result"]["fileUrl"].get<std::string>();
+    ASSERT_TRUE(url.starts_with("file://")) << url;
+    std::string path = url.substr(7);
+    EXPECT_TRUE(path.starts_with(app->tmp)) << path;
+    EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(reply["result"]["metadata"].is_object());
+    EXPECT_EQ(zipfileListing(path).find("corrupt"), std::string::npos);
+    // Nothing reached the store.
+    for (const auto& record : services.rendering->requests()) EXPECT_NE(record.method, "PUT") << record.path;
+}
+
+TEST_F(DemoEndToEnd, AnAppInTheBackgroundAnswersThatItIs) {
+    auto app = launch();
+    EXPECT_EQ(app->client("background")["ok"], true);
+    json reply = sendCommand(services, session, "TAKE_SNAPSHOT", R"({"stitchMode": "RESIZE"})");
+    EXPECT_EQ(reply, json::parse(R"({"error": {"message": "Application in background"}})")) << reply.dump();
+    EXPECT_EQ(app->client("foreground")["ok"], true);
+    json again = sendCommand(services, session, "PRE_TAKE_SCREENSHOT");
+    EXPECT_EQ(again, json::parse(R"({"result": "success"})")) << again.dump();
+}
+
+TEST_F(DemoEndToEnd, TheCommandViewShowsTheSessionToAnotherProcessAndNothingWhileACommandRuns) {
+    auto app = launch();
+    json element;
+    // The session information, once the first channel is polled.
+    for (int i = 0; i < 200; ++i) {
+        element = app->client("query --id Vantora_View")["element"];
+        if (element.is_object() && element["value"].is_string() && element["value"].get<std::string>().find(session) != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(element.is_object()) << element.dump();
+    json info = json::parse(element["value"].get<std::string>(), nullptr, false);
+    EXPECT_EQ(info["sessionId"], session) << element.dump();
+    EXPECT_TRUE(info["delayBetweenPolls"].is_number());
+    EXPECT_TRUE(info["nextPath"].get<std::string>().find("/api/messages/sessions/" + session + "/") != std::string::npos);
+    EXPECT_EQ(element["frame"], json::parse(R"({"x": -4, "y": -2, "width": 2, "height": 2})"));
+
+    // While a command runs (its render information held back) the value is "" and the view hidden.
+    services.rendering->holdRenderInfo(true);
+    svc::CommandOutcome queued = services.messages->enqueueCommand(session, "TAKE_SCREENSHOT", "{}");
+    ASSERT_FALSE(queued.commandID.empty());
+    json busy;
+    for (int i = 0; i < 200; ++i) {
+        busy = app->client("query --id Vantora_View")["element"];
+        if (busy.is_object() && busy["value"] == "") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(busy["value"], "") << busy.dump();
+    EXPECT_EQ(busy["hidden"], true) << busy.dump();
+    services.rendering->holdRenderInfo(false);
+    svc::CommandOutcome answered = services.messages->waitForReply(queued.commandID, kReplyTimeout);
+    ASSERT_EQ(answered.status, svc::CommandOutcome::Status::Replied) << answered.message;
+    json entry = json::parse(answered.replyJSON)["payload"];
+    EXPECT_TRUE(entry["error"]["message"].is_string()) << entry.dump();
+    EXPECT_TRUE(entry["zrbVersion"].is_string()) << entry.dump();
+
+    json after;
+    for (int i = 0; i < 200; ++i) {
+        after = app->client("query --id Vantora_View")["element"];
+        if (after.is_object() && after["value"].is_string() && !after["value"].get<std::string>().empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(json::parse(after["value"].get<std::string>(), nullptr, false)["sessionId"], session) << after.dump();
+    EXPECT_EQ(after["hidden"], false);
+}
+
+namespace {
+
+struct HostileCase {
+    const char* what;
+    const char* name;
+    const char* payload;  // JSON text, "" for none
+};
+
+const HostileCase kHostileCases[] = {
+    {"a payload that is an array", "TAKE_SNAPSHOT", R"([1, 2, 3])"},
+    {"a payload that is a text", "TAKE_SNAPSHOT", R"("RESIZE")"},
+    {"a name that climbs out of the snapshot folder", "TAKE_SNAPSHOT",
+     R"({"name": "../../../escaped-package", "stitchMode": "RESIZE"})"},
+    {"values of the wrong types", "TAKE_SNAPSHOT",
+     R"({"name": 12, "stitchMode": ["RESIZE"], "fully": "yes", "waitBeforeCapture": "soon", "deviceList": 3})"},
+    {"a stitch mode nobody knows", "TAKE_SNAPSHOT", R"({"name": "Odd", "stitchMode": "SIDEWAYS"})"},
+    {"regions outside the window and selectors that are not objects", "PRE_TAKE_SCREENSHOT",
+     R"({"selectorsToFindRegionsFor": [{"selector": "{{-1e308, 0}, {1, 1}}", "type": "region"}, 5, null,
+          {"selector": "x", "type": "offscreen-unidentified"}]})"},
+    {"a device list of junk", "TAKE_SCREENSHOT", R"({"deviceList": [1, "two", {"portrait": 3}]})"},
+    {"an unknown command with no payload", "MAKE_COFFEE", ""},
+};
+
+class HostilePayloads : public DemoEndToEnd, public ::testing::WithParamInterface<HostileCase> {};
+
+}  // namespace
+
+TEST_P(HostilePayloads, GetRepliesOfThePartsShapeAndLeaveTheAppRunning) {
+    const HostileCase& c = GetParam();
+    auto app = launch();
+    json reply = sendCommand(services, session, c.name, c.payload);
+    // One result or one error (a screenshot command may answer an entry or a list of entries).
+    json entry = reply.is_array() && !reply.empty() ? reply[0] : reply;
+    ASSERT_TRUE(entry.is_object()) << reply.dump();
+    EXPECT_TRUE(entry.contains("result") != entry.contains("error")) << reply.dump();
+    if (entry.contains("error")) {
+        EXPECT_TRUE(entry["error"]["message"].is_string()) << reply.dump();
+    }
+    EXPECT_EQ(app->client("ping")["ok"], true) << readFile(app->log);
+    // The app wrote only into its own temporary folder.
+    for (const auto& item : fs::recursive_directory_iterator(app->dir.path)) {
+        if (item.path().filename().string().find("escaped-package") != std::string::npos) {
+            EXPECT_TRUE(item.path().string().starts_with(app->tmp)) << item.path();
+        }
+    }
+    EXPECT_FALSE(fs::exists("/tmp/escaped-package.vhs"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostilePayloads, ::testing::ValuesIn(kHostileCases), test_support::NameFromWhat());
+
+// The runner, as a user runs it -----------------------------------------------------------------------
+
+TEST(Runner, OpensAScreenCapturesItAndPrintsThePackage) {
+    Scratch work;
+    CommandResult r = runCommand(shellQuote(RUNNER_PATH) + " --app " + shellQuote(DEMO_BUNDLE_PATH) + " --library " +
+                                     shellQuote(VANTORA_LIBRARY_PATH) + " --open demo_details_button --stitch RESIZE --work " +
+                                     shellQuote(work.path) + " --timeout 60 --quiet",
+                                 false);
+    ASSERT_EQ(r.status, 0) << r.out << readFile(work / "app.log");
+    EXPECT_TRUE(r.out.starts_with("reply: {")) << r.out;
+    std::string hashLine = "package hash: ";
+    auto hashAt = r.out.find(hashLine);
+    ASSERT_NE(hashAt, std::string::npos) << r.out;
+    std::string hash = r.out.substr(hashAt + hashLine.size(), 64);
+    auto packageAt = r.out.find("\npackage: ");
+    ASSERT_NE(packageAt, std::string::npos) << r.out;
+    std::string package = r.out.substr(packageAt + 10);
+    package = package.substr(0, package.find('\n'));
+    ASSERT_TRUE(fs::exists(package)) << package;
+    EXPECT_EQ(sha256Of(package), hash);
+    // The second screen was on show: it names the snapshot.
+    EXPECT_TRUE(fs::path(package).filename().string().ends_with("_Details.vhs")) << package;
+    std::string listing = zipfileListing(package);
+    for (const char* member : kPackageMembers) EXPECT_TRUE(hasMember(listing, member)) << member << "\n" << listing;
+}
+
+TEST(Runner, AStopSignalEndsTheAppAndTheRun) {
+    Scratch work;
+    std::string err = work / "runner.err";
+    std::string command = shellQuote(RUNNER_PATH) + " --app " + shellQuote(DEMO_BUNDLE_PATH) + " --library " +
+                          shellQuote(VANTORA_LIBRARY_PATH) + " --stitch RESIZE --wait 600000 --work " + shellQuote(work.path) +
+                          " --timeout 60 >/dev/null 2>" + shellQuote(err);
+    pid_t runner = fork();
+    if (runner == 0) {
+        execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(runner, 0);
+    // The app's pid, once the runner says it started it and the reply is awaited.
+    pid_t app = -1;
+    for (int i = 0; i < 600 && app <= 0; ++i) {
+        std::string text = readFile(err);
+        auto at = text.find("(pid ");
+        if (at != std::string::npos && text.find("waiting for the reply") != std::string::npos)
+            app = static_cast<pid_t>(std::stol(text.substr(at + 5)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_GT(app, 0) << readFile(err);
+    EXPECT_EQ(kill(app, 0), 0);
+    kill(runner, SIGINT);
+    int status = 0;
+    pid_t ended = -1;
+    for (int i = 0; i < 600 && ended != runner; ++i) {
+        ended = waitpid(runner, &status, WNOHANG);
+        if (ended != runner) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (ended != runner) {
+        kill(runner, SIGKILL);
+        waitpid(runner, &status, 0);
+        FAIL() << "the runner did not stop: " << readFile(err);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << readFile(err);
+    // The app is gone too (ended and reaped by the runner).
+    EXPECT_EQ(kill(app, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+}
