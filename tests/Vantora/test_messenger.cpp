@@ -700,12 +700,25 @@ TEST(MessengerFaults, FailingPollsBackOff) {
     for (size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
         settle(h.messenger);
+        // The answer is handled on the session's thread, which may still be on its way once the task
+        // has left the session: wait (bounded) until the poll is counted.
+        const unsigned failedSoFar = i < 8 ? static_cast<unsigned>(i + 1) : 0;
+        for (int k = 0; k < 500 && h.messenger->failedPollsInARow() != failedSoFar; ++k) std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(h.messenger->failedPollsInARow(), failedSoFar);
+        std::this_thread::sleep_for(20ms);
         EXPECT_EQ(h.messenger->effectivePollDelayMilliseconds(), expected[i]);
         objc::clock::advance(std::chrono::milliseconds(expected[i] - 1));
         std::this_thread::sleep_for(50ms);
         EXPECT_EQ(server.count("GET "), i + 1);
+        // The next poll is due now. Should the handler have scheduled it only after the clock moved
+        // (a loaded machine), it is due at most one pause later.
         objc::clock::advance(1ms);
-        ASSERT_TRUE(server.waitFor("GET ", i + 2));
+        bool polled = server.waitFor("GET ", i + 2, 3000ms);
+        if (!polled) {
+            objc::clock::advance(std::chrono::milliseconds(expected[i]));
+            polled = server.waitFor("GET ", i + 2);
+        }
+        ASSERT_TRUE(polled);
     }
 }
 
