@@ -117,6 +117,10 @@ void NSDictionary::setEntry(id key, id value) {
     }
     Ref<objc_object> k = copyKey(key);
     unsigned long hash = objc::hashOf(k.get());
+    if (entries_.capacity() == 0) {  // most dictionaries are records of a few entries
+        entries_.reserve(4);
+        hashes_.reserve(4);
+    }
     entries_.emplace_back(std::move(k), Ref<objc_object>(value));
     hashes_.push_back(hash);
     ++live_;
@@ -187,6 +191,8 @@ Ref<NSDictionary> NSDictionary::dictionaryWithObjectsForKeys(NSArray* objects, N
     auto d = NSDictionary::alloc();
     if (!objects || !keys || objects->count() != keys->count())
         NSException::raise(NSInvalidArgumentException, "*** -[NSDictionary initWithObjects:forKeys:]: count of objects differs from count of keys");
+    d->entries_.reserve(keys->count());
+    d->hashes_.reserve(keys->count());
     for (size_t i = 0; i < keys->count(); ++i) d->setEntry(keys->objectAtIndex(i), objects->objectAtIndex(i));
     return d;
 }
