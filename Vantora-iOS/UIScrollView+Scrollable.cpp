@@ -29,8 +29,9 @@ bool contentFits(UIScrollView* view, unsigned long axis) {
 }
 
 // A coordinate of a step: the target, no further than `last`; `last` itself is never before `first`,
-// so that content shorter than the viewport does not move the view before its first offset.
-double clampStep(double target, double last, double first) { return std::min(target, std::max(last, first)); }
+// so that content shorter than the viewport does not move the view before its first offset. (Adding
+// 0.0 turns the -0.0 of a zero inset negated into 0.0, which offsets print as "0".)
+double clampStep(double target, double last, double first) { return std::min(target, std::max(last, first + 0.0)); }
 
 void restore(UIScrollView* view, CGPoint start) {
     CGPoint now = view->contentOffset();
