@@ -9,6 +9,7 @@
 #include "KZTTaskSupport.h"
 #include "UIApplication+VantoraCommon.h"
 #include "UIImage+VantoraCommon.h"
+#include "CoreGraphics/CGContext.h"
 #include "UIKit/UIGraphics.h"
 #include "UIScrollView+Scrollable.h"
 #include "UIView+VantoraCommon.h"
@@ -17,6 +18,44 @@ namespace {
 
 using objc::Task;
 using Maker = VantoraFullpageScreenshotMaker;
+
+// The stitched image, drawn in place: a canvas of the window's width that grows (doubling) as the
+// page grows, so that a slice costs its own pixels and not the whole page's. Each slice covers what
+// lies below its placement, and a page that gets shorter loses what lies below its new end, as if
+// every slice had redrawn the page so far into a canvas of the new height. The first screenshot is cut
+// to the window's width, so that a window narrower than the screen keeps its proportions.
+struct Canvas {
+    Ref<CGContext> context;
+    double width = 0;
+    double capacity = 0;
+    double height = 0;
+    double expected = 0;  // the page height the content's size foretells, a first capacity
+
+    bool grow(double needed) {
+        if (needed <= capacity && context) return true;
+        double next = std::max(needed, context ? capacity * 2 : expected);
+        next = std::min(next, static_cast<double>(KZTMaxFullPageHeight) * 2);
+        if (next < needed) return false;
+        Ref<CGContext> bigger = UIGraphicsCreateImageContext(CGSizeMake(width, next), false, 1);
+        if (!bigger) return false;
+        if (context && height > 0) {
+            Ref<UIImage> sofar = imageOfHeight(height);
+            if (!sofar) return false;
+            UIGraphicsPushContext(bigger.get());
+            sofar->drawInRect(CGRectMake(0, 0, width, height));
+            UIGraphicsPopContext();
+        }
+        context = bigger;
+        capacity = next;
+        return true;
+    }
+    Ref<UIImage> imageOfHeight(double h) {
+        Ref<CGImage> all = CGBitmapContextCreateImage(context.get());
+        if (!all) return nil;
+        if (h < capacity) all = CGImageCreateWithImageInRect(all.get(), CGRectMake(0, 0, width, h));
+        return all ? UIImage::imageWithCGImage(all.get(), 1) : nil;
+    }
+};
 
 // What one capture shares between its slices (main queue only).
 struct Capture {
@@ -31,7 +70,15 @@ struct Capture {
     uint64_t wait = 0;
     Maker::FloatingViews floating;
     bool topHidden = false;
-    Ref<UIImage> image;  // nil until the first slice
+    Ref<UIImage> image;  // the first screenshot; nil until the first slice
+    Canvas canvas;       // the page from the second slice on
+
+    double pageHeight() { return canvas.context ? canvas.height : image ? image->size().height : 0; }
+    Ref<UIImage> page() {
+        if (!canvas.context) return image;
+        Ref<UIImage> stitched = canvas.imageOfHeight(canvas.height);
+        return stitched ? stitched : image;
+    }
 };
 using CaptureRef = std::shared_ptr<Capture>;
 
@@ -54,31 +101,34 @@ Ref<UIScrollView> firstScrollView(UIWindow* window) {
     return nil;
 }
 
-double heightOf(UIImage* image) { return image ? image->size().height : 0; }
-
-// Draws the image so far and the slice into a canvas of the window's width, the slice covering what
-// lies below its placement. The image is first cut to the window's width, so that a window narrower
-// than the screen keeps the first screenshot's proportions.
-void stitch(Capture& c, UIImage* slice, double placement) {
-    double width = c.window->frame().size.width;
-    Ref<UIImage> image = c.image;
-    if (image->size().width > width) {
-        Ref<UIImage> cut = vantora_cropRect(image.get(), CGRectMake(0, 0, width, image->size().height));
-        if (cut) image = cut;
-    }
+void stitch(Capture& c, Canvas& canvas, UIImage* slice, double placement) {
     CGSize sliceSize = slice->size();
     double height = placement + sliceSize.height;
-    if (!(height > 0) || !(width > 0)) return;
-    UIGraphicsBeginImageContext(CGSizeMake(width, height));
-    image->drawInRect(CGRectMake(0, 0, width, image->size().height));
+    if (!(height > 0)) return;
+    if (!canvas.context) {
+        Ref<UIImage> first = c.image;
+        canvas.width = c.window->frame().size.width;
+        if (!(canvas.width > 0)) return;
+        if (first->size().width > canvas.width) {
+            Ref<UIImage> cut = vantora_cropRect(first.get(), CGRectMake(0, 0, canvas.width, first->size().height));
+            if (cut) first = cut;
+        }
+        if (!canvas.grow(std::max(height, first->size().height))) return;
+        UIGraphicsPushContext(canvas.context.get());
+        first->drawInRect(CGRectMake(0, 0, canvas.width, first->size().height));
+        UIGraphicsPopContext();
+        canvas.height = first->size().height;
+    }
+    if (!canvas.grow(height)) return;
+    if (height < canvas.height) CGContextClearRect(canvas.context.get(), CGRectMake(0, height, canvas.width, canvas.height - height));
+    UIGraphicsPushContext(canvas.context.get());
     slice->drawInRect(CGRectMake(0, height - sliceSize.height, sliceSize.width, sliceSize.height));
-    Ref<UIImage> stitched = UIGraphicsGetImageFromCurrentImageContext();
-    if (stitched) c.image = stitched;
-    UIGraphicsEndImageContext();
+    UIGraphicsPopContext();
+    canvas.height = height;
 }
 
 Task<bool> takeSlice(CaptureRef c, Ref<UIScrollView> root) {
-    if (heightOf(c->image.get()) == 0) {
+    if (c->pageHeight() == 0) {
         c->image = vantora_screenshot();
         co_return true;
     }
@@ -107,10 +157,10 @@ Task<bool> takeSlice(CaptureRef c, Ref<UIScrollView> root) {
              : nil;
     if (slice) {
         double placement = c->startInsets.top + cropTop + root->bounds().origin.y - c->startPosition;
-        stitch(*c, slice.get(), placement);
+        stitch(*c, c->canvas, slice.get(), placement);
     }
     if (!goOn) {
-        double height = heightOf(c->image.get());
+        double height = c->pageHeight();
         if (static_cast<long>(height) != c->maxHeight) {
             char text[160];
             std::snprintf(text, sizeof text, "fullpage height %.1f is not equal to max image height %ld", height, c->maxHeight);
@@ -147,6 +197,11 @@ Task<Ref<UIImage>> VantoraFullpageScreenshotMaker::screenshot(Ref<UIWindow> wind
     // Never above the start: a cap lower than the screen still stops at the first position.
     c->capOffset = std::max(startOffsetY, static_cast<double>(c->maxHeight) - (window->frame().size.height - startOffsetY));
     c->startPosition = startOffsetY + root->adjustedContentInset().top;
+    // The page the content foretells (the first screen and the rest of the content), within the cap:
+    // a first size for the canvas, which grows if the content does.
+    double lastOffset = root->contentSize().height - root->bounds().size.height + c->startInsets.bottom;
+    c->canvas.expected = std::clamp(window->frame().size.height + lastOffset - startOffsetY, window->frame().size.height,
+                                    static_cast<double>(c->maxHeight) + window->frame().size.height);
 
     c->floating = floatingViews(window.get(), root.get(), top, bottom);
     setHidden(c->floating.bottomFloatingViews, true);
@@ -161,7 +216,8 @@ Task<Ref<UIImage>> VantoraFullpageScreenshotMaker::screenshot(Ref<UIWindow> wind
     setHidden(c->floating.topFloatingView, false);
     setHidden(c->floating.bottomFloatingViews, false);
     if (movedToTop) root->setContentOffset(initial, false);
-    co_return c->image ? c->image : vantora_screenshot();
+    Ref<UIImage> page = c->page();
+    co_return page ? page : vantora_screenshot();
 }
 
 namespace {
