@@ -16,6 +16,7 @@
 #include "UIView+KZT.h"
 #include "UIViewController+KZT.h"
 #include "UIWindow+KZT_internal.h"
+#include "UIWindow+VantoraScreenshot.h"
 #include "VantoraView.h"
 #include "Vantora_iOS_main.h"
 
@@ -236,7 +237,7 @@ void drive(const CaptureRef& c) {
 
 void UIWindow_KZT::Impl::kzt_captureWithSnapshotInfo_completionHandler(UIWindow* self, VantoraSnapshotInfo* info,
                                                                       KZTCaptureCompletion completion) {
-    if (gCaptureRunning) {
+    if (gCaptureRunning || UIWindow_VantoraScreenshot::isRunning()) {
         NSLog("Vantora_iOS capture refused: another capture is running");
         Ref<NSArray> none = NSArray::array();
         Ref<NSError> refused = captureError(KZTCaptureErrorAlreadyRunning, "A capture is already running"_ns);

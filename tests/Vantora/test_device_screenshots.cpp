@@ -207,6 +207,90 @@ TEST(DeviceScreenshots, OnePictureADeviceAtItsSizeAnErrorForOneThatCannotBeEmula
     expectWindowPutBack(s.window(), frame);
 }
 
+// A view that notes, at every layout, whether a device is emulated and the window's safe area then.
+struct LayoutNote {
+    bool emulated;
+    double safeTop;
+};
+std::vector<LayoutNote> gLayoutNotes;
+
+Class probeViewClass() {
+    static Class cls = [] {
+        Class made = objc::objc_allocateClassPair(UIView::class_(), "KZTEmulationProbeView");
+        objc::addMethod(made, UIView::sel::layoutSubviews, [](UIView* self) {
+            UIWindow* window = self->window();
+            gLayoutNotes.push_back({UIWindow_Vantora::currentDeviceInfo() != nullptr, window ? window->safeAreaInsets().top : -1});
+        });
+        objc::objc_registerClassPair(made);
+        return made;
+    }();
+    return cls;
+}
+
+TEST(DeviceScreenshots, TheDeviceIsEmulatedWhileItsWindowIsLaidOutUnlessItIsTheRunningOne) {
+    objc::clock::VirtualScope virtualTime;
+    struct Case {
+        const char* what;
+        const char* runningModel;
+        bool emulated;
+    };
+    const Case cases[] = {
+        {"another device is emulated", "iPhone15,2", true},
+        {"the running device stands for itself", "iPhone14,6", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        packaging_test::ScopedEnv model("SIMULATOR_MODEL_IDENTIFIER", c.runningModel);
+        stripe_test::StripeScreen s;
+        Ref<UIView> probe = objc::ref_cast<UIView>(objc::init(objc::ref_cast<UIView>(objc::allocInstance(probeViewClass())),
+                                                              UIView::sel::initWithFrame, s.content->view()->bounds()));
+        probe->setAutoresizingMask(2 | 16);  // flexible width and height: laid out at every resize
+        s.content->view()->addSubview(probe);
+        gLayoutNotes.clear();
+        Ref<NSArray> results = capture(s.window(), std::string(R"J({"deviceList": [)J") + kPhone + "]}");
+        ASSERT_NE(results, nullptr);
+        ASSERT_EQ(results->count(), 1u);
+        EXPECT_EQ(resultAt(results, 0)->error(), nullptr);
+        bool sawEmulated = false, sawDeviceSafeArea = false;
+        for (auto& note : gLayoutNotes) {
+            sawEmulated = sawEmulated || note.emulated;
+            sawDeviceSafeArea = sawDeviceSafeArea || (note.emulated && note.safeTop == 20);
+        }
+        EXPECT_EQ(sawEmulated, c.emulated);
+        if (c.emulated) {
+            EXPECT_TRUE(sawDeviceSafeArea);  // the toolkit answered the device's insets
+        }
+        EXPECT_EQ(UIWindow_Vantora::currentDeviceInfo(), nullptr);
+    }
+}
+
+TEST(DeviceScreenshots, OneCaptureAtATime) {
+    objc::clock::VirtualScope virtualTime;
+    stripe_test::StripeScreen s;
+    Ref<objc_object> payload = parse(std::string(R"J({"waitBeforeCapture": 1000, "deviceList": [)J") + kPhone + "]}");
+    Ref<VantoraSnapshotInfo> info = VantoraSnapshotInfo::infoWithPayload(payload.get());
+    Ref<NSArray> first, second;
+    objc::send(s.window(), Capture::sel::captureScreenshotWith, info.get(), static_cast<NSDictionary*>(nullptr),
+               KZTScreenshotResultsHandler([&](NSArray* list) { first = Ref<NSArray>(list); }));
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return Capture::isRunning(); }, 10));
+    // A snapshot asked for meanwhile is refused at once.
+    Ref<NSError> refused;
+    objc::send(s.window(), UIWindow_KZT::sel::kzt_captureWithSnapshotInfo_completionHandler, info.get(),
+               KZTCaptureCompletion([&](NSArray*, NSArray*, NSDictionary*, NSError* error) { refused = Ref<NSError>(error); }));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->code(), KZTCaptureErrorAlreadyRunning);
+    // A second screenshot capture answers that one runs.
+    objc::send(s.window(), Capture::sel::captureScreenshotWith, info.get(), static_cast<NSDictionary*>(nullptr),
+               KZTScreenshotResultsHandler([&](NSArray* list) { second = Ref<NSArray>(list); }));
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return first && second; }, 60));
+    ASSERT_EQ(second->count(), 1u);
+    ASSERT_NE(resultAt(second, 0)->error(), nullptr);
+    EXPECT_EQ(resultAt(second, 0)->error()->code(), KZTScreenshotErrorBusy);
+    ASSERT_EQ(first->count(), 1u);
+    EXPECT_EQ(resultAt(first, 0)->error(), nullptr) << text(objc::send(resultAt(first, 0)->error(), NSObject::sel::debugDescription));
+    EXPECT_FALSE(Capture::isRunning());
+}
+
 TEST(DeviceScreenshots, WithoutDevicesTheFullPageIsStitchedUpToTheRenderingBound) {
     objc::clock::VirtualScope virtualTime;
     struct Case {
