@@ -366,6 +366,25 @@ TEST(DeviceScreenshots, ARegionCropsTheScreenshotAndTheRegionsStayInWindowPoints
     EXPECT_TRUE(objc::isKindOf<NSNull>(regions->objectAtIndex(1)));
 }
 
+TEST(DeviceScreenshots, OtherWindowsAreDrawnAtTheirOwnPlace) {
+    objc::clock::VirtualScope virtualTime;
+    stripe_test::StripeScreen s;
+    Ref<UIWindow> alert = objc::ref_cast<UIWindow>(
+        objc::init(UIWindow::alloc(), UIWindow::sel::initWithWindowScene, static_cast<NSObject*>(s.tw.scene.get())));
+    alert->setFrame(CGRectMake(50, 100, 100, 100));
+    const uint32_t red = stripe_test::argb(255, 0, 0);
+    alert->setBackgroundColor(stripe_test::colorOf(red));
+    alert->setHidden(false);
+    objc::Task<Ref<UIImage>> task = Capture::windowScreenshot(Ref<UIWindow>(s.window()));
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return task.isDone(); }, 10));
+    Ref<UIImage> image = task.result();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size().width, s.window()->bounds().size.width);
+    EXPECT_EQ(stripe_test::pixelOf(image.get(), 60, 110), red);
+    EXPECT_NE(stripe_test::pixelOf(image.get(), 200, 300), red);  // not stretched over the whole picture
+    alert->setHidden(true);
+}
+
 // Suitability -------------------------------------------------------------------------------------
 
 TEST(ScrollAndStitchSuitability, ViewsBesideTheScrolledBandMakeAWindowUnsuitable) {

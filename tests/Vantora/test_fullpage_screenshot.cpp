@@ -92,6 +92,44 @@ TEST(FullPageScreenshot, ARootScrolledDownIsTakenFromItsTopAndPutBack) {
     EXPECT_EQ(s.root->contentOffset().y, 777);
 }
 
+TEST(FullPageScreenshot, ACancelledCaptureSaysWhyAndPutsOffsetAndVisibilityBack) {
+    objc::clock::VirtualScope virtualTime;
+    StripeScreen s;
+    s.root->setContentOffset(CGPointMake(0, 500), false);
+    testing::internal::CaptureStdout();
+    objc::Task<Ref<UIImage>> task = Maker::screenshot(Ref<UIWindow>(s.window()), s.root, 0, 0, 15000, 1000);
+    // Cancelled in the pause after the first step down.
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return s.root->contentOffset().y > 0 && s.root->contentOffset().y != 500; }, 10));
+    EXPECT_TRUE(s.button->isHidden());
+    task.cancel();
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return task.isDone(); }, 10));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[Qvx] the task was cancelled\n"), std::string::npos) << out;
+    Ref<UIImage> image = task.result();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size().height, s.window()->frame().size.height);  // the first slice, as far as it got
+    EXPECT_EQ(s.root->contentOffset().y, 500);
+    EXPECT_FALSE(s.button->isHidden());
+    EXPECT_FALSE(s.bar->isHidden());
+}
+
+TEST(FullPageScreenshot, AWindowNarrowerThanTheScreenKeepsItsFirstScreenUnsqueezed) {
+    objc::clock::VirtualScope virtualTime;
+    StripeScreen s;
+    s.window()->setFrame(CGRectMake(0, 0, 300, s.window()->frame().size.height));
+    s.window()->layoutIfNeeded();
+    s.root->setFrame(s.content->view()->bounds());
+    Ref<UIView> marker = UIView::alloc()->initWithFrame(CGRectMake(250, 20, 50, 40));
+    const uint32_t yellow = argb(255, 255, 0);
+    marker->setBackgroundColor(colorOf(yellow));
+    objc::send(s.root.get(), UIView::sel::addSubview, marker.get());
+    Ref<UIImage> image = fullPage(s, 15000);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size().width, 300);
+    EXPECT_EQ(pixelOf(image.get(), 275, s.contentTop() + 40), yellow);  // where it stands on screen
+    EXPECT_EQ(pixelOf(image.get(), 220, s.contentTop() + 40), stripeColor(0));
+}
+
 TEST(FullPageScreenshot, ContentThatFitsAndNoRootGiveTheScreen) {
     objc::clock::VirtualScope virtualTime;
     {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "Foundation/Clock.h"
 #include "Foundation/NSRunLoop.h"
@@ -14,6 +15,7 @@
 #include "Foundation/NSURLSession.h"
 #include "support/HttpServerThread.h"
 #include "NSURLSession+VantoraCommon.h"
+#include "UIScrollView+Scrollable.h"
 
 namespace {
 
@@ -217,6 +219,42 @@ TEST(NetworkQuiescence, ARequestThatNeverEndsHoldsTheWaitOnlyToItsBound) {
     server.release();
     // The handler counts into this test's frame: it has run before the test ends.
     ASSERT_TRUE(objc::runloop::runUntil([&] { return completed.load() == 1; }, 10));
+    session->invalidateAndCancel();
+}
+
+TEST(NetworkQuiescence, AScrollStepWaitsForWhatTheApplicationLoadsLazily) {
+    objc::clock::VirtualScope virtualTime;
+    HoldingServer server;
+    ASSERT_TRUE(server.started());
+    Ref<NSURLSession> session = newSession();
+    std::atomic<int> completed{0};
+    Ref<UIScrollView> view = objc::ref_cast<UIScrollView>(
+        objc::init(UIScrollView::alloc(), UIView::sel::initWithFrame, CGRectMake(0, 0, 390, 800)));
+    view->setContentSize(CGSizeMake(390, 2000));
+    std::vector<double> seen;
+    Ref<NSURLSessionDataTask> load;
+    bool done = false;
+    auto begun = objc::clock::now();
+    objc::send(view.get(), UIScrollView_Scrollable::sel::scrollContentWithAxis, 2UL, 0.0, 100UL, false,
+               KZTScrollStep([&](UIScrollView* v, KZTScrollStepReply reply) {
+                   seen.push_back(v->contentOffset().y);
+                   // The first screen asks for the rows below it.
+                   if (seen.size() == 1) load = startTask(session.get(), requestFor(server.url("/held"), "GET"), completed);
+                   reply(true);
+               }),
+               KZTScrollCompletion([&](NSError*) { done = true; }));
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return server.arrived() == 1; }, 10));
+    // The step has moved and its pause is over, but no call comes until the rows have.
+    objc::clock::advance(200ms);
+    for (int i = 0; i < 20; ++i) objc::runloop::drain();
+    EXPECT_EQ(view->contentOffset().y, 800);
+    EXPECT_EQ(seen.size(), 1u);
+    objc::clock::advance(3s);
+    server.release();
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return done; }, 60));
+    EXPECT_EQ(seen, (std::vector<double>{0, 800, 1200}));
+    EXPECT_EQ(completed.load(), 1);
+    EXPECT_GE(secondsSince(begun), 4.2);  // the pause, the answer, a second more, then nothing running
     session->invalidateAndCancel();
 }
 
