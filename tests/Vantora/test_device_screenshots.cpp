@@ -13,6 +13,7 @@
 #include "KZTCaptureScreenshotResult.h"
 #include "KZTDeviceInfoError.h"
 #include "StripeScreen.h"
+#include "UIView+VantoraCommon.h"
 #include "UIWindow+Vantora.h"
 #include "UIWindow+VantoraScreenshot.h"
 #include "UIWindow+VantoraSuitability.h"
@@ -364,6 +365,42 @@ TEST(DeviceScreenshots, ARegionCropsTheScreenshotAndTheRegionsStayInWindowPoints
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(objc::dyn<NSNumber>(first->objectAtIndex(1))->doubleValue(), 100);
     EXPECT_TRUE(objc::isKindOf<NSNull>(regions->objectAtIndex(1)));
+}
+
+TEST(DeviceScreenshots, TheEnginesContentGetsAWaitWhenTheRequestNamesNone) {
+    objc::clock::VirtualScope virtualTime;
+    Class engine = objc::objc_getClass(KZTEngineScrollViewClassName);
+    if (!engine) {
+        engine = objc::objc_allocateClassPair(UIScrollView::class_(), KZTEngineScrollViewClassName);
+        objc::objc_registerClassPair(engine);
+    }
+    struct Case {
+        const char* what;
+        bool engineRoot;
+        const char* wait;
+        long long expectedMilliseconds;
+    };
+    const Case cases[] = {
+        {"the engine's scroll view and no wait", true, "0", 300},
+        {"a plain scroll view and no wait", false, "0", 0},
+        {"the engine's scroll view and a wait of its own", true, "250", 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stripe_test::StripeScreen s(3);
+        UIView* view = s.content->view();
+        Ref<UIScrollView> root = c.engineRoot ? objc::ref_cast<UIScrollView>(objc::init(objc::ref_cast<UIScrollView>(objc::allocInstance(engine)),
+                                                                                      UIView::sel::initWithFrame, view->bounds()))
+                                              : window_test::scrollView(view->bounds(), CGSizeZero);
+        root->setContentSize(CGSizeMake(view->bounds().size.width, 3000));
+        s.root->removeFromSuperview();
+        objc::send(view, UIView::sel::insertSubview_atIndex, root.get(), 0L);
+        auto begun = objc::clock::now();
+        Ref<NSArray> results = capture(s.window(), std::string(R"J({"fully": false, "waitBeforeCapture": )J") + c.wait + R"J(, "deviceList": [)J" + kPhone + "]}");
+        ASSERT_NE(results, nullptr);
+        auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(objc::clock::now() - begun).count();
+        EXPECT_EQ(waited, c.expectedMilliseconds);
+    }
 }
 
 TEST(DeviceScreenshots, OtherWindowsAreDrawnAtTheirOwnPlace) {
