@@ -367,7 +367,7 @@ TEST(DeviceScreenshots, ARegionCropsTheScreenshotAndTheRegionsStayInWindowPoints
     EXPECT_TRUE(objc::isKindOf<NSNull>(regions->objectAtIndex(1)));
 }
 
-TEST(DeviceScreenshots, TheEnginesContentGetsAWaitWhenTheRequestNamesNone) {
+TEST(DeviceScreenshots, TheWaitBeforeEachDevice) {
     objc::clock::VirtualScope virtualTime;
     Class engine = objc::objc_getClass(KZTEngineScrollViewClassName);
     if (!engine) {
@@ -384,6 +384,7 @@ TEST(DeviceScreenshots, TheEnginesContentGetsAWaitWhenTheRequestNamesNone) {
         {"the engine's scroll view and no wait", true, "0", 300},
         {"a plain scroll view and no wait", false, "0", 0},
         {"the engine's scroll view and a wait of its own", true, "250", 250},
+        {"a wait too long for a nanosecond count is a minute", false, "100000000000000000", 60000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
