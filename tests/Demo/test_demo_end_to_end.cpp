@@ -129,6 +129,49 @@ TEST_F(DemoEndToEnd, TheLongFirstScreenInTheDefaultModeHasAFullPageTallerThanThe
     EXPECT_TRUE(app->running());
 }
 
+TEST_F(DemoEndToEnd, ScreenshotsPerDeviceAtEachSizeWithTheReasonForOneThatCannotBeEmulated) {
+    auto app = launch({{"KZT_SKIP_UPLOAD", "YES"}});
+    json before = app->client("query --id demo_list")["element"]["frame"];
+    json reply = sendCommand(services, session, "TAKE_SCREENSHOT", R"J({"deviceList": [
+        {"model": "iPhone14,6", "portrait": {"env": {"displaySize": {"width": 375, "height": 667},
+            "deviceInfo": "iPhone SE (3rd generation)"}, "statusBarHeight": 20,
+            "safeAreaInsets": {"top": 20, "left": 0, "bottom": 0, "right": 0}}},
+        {"deviceInfo": "Landscape only", "landscapeLeft": {"env": {"displaySize": {"width": 844, "height": 390}}}},
+        {"portrait": {"env": {"displaySize": {"width": 428, "height": 926}, "deviceInfo": "iPhone 14 Plus"}}}],
+        "selectorsToFindRegionsFor": [{"selector": "demo_details_button", "type": "accessibility-identifier"}]})J");
+    ASSERT_TRUE(reply.is_array()) << reply.dump() << readFile(app->log);
+    ASSERT_EQ(reply.size(), 3u) << reply.dump();
+    struct Expected {
+        const char* device;
+        uint32_t width, height;  // 0: an error
+        const char* error;
+    };
+    const Expected expected[] = {
+        {"iPhone SE (3rd generation)", 375, 667, nullptr},
+        {"Landscape only", 0, 0, "orientation portrait is not supported"},
+        {"iPhone 14 Plus", 428, 926, nullptr},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const json& entry = reply[i];
+        EXPECT_EQ(entry["deviceInfo"], expected[i].device) << entry.dump();
+        if (expected[i].error) {
+            EXPECT_EQ(entry["error"]["message"], expected[i].error) << entry.dump();
+            continue;
+        }
+        std::string url = entry["result"]["screenshotUrl"].get<std::string>();
+        ASSERT_TRUE(url.starts_with("file://")) << url;
+        auto size = pngSize(readFile(decodedPath(url)));
+        EXPECT_EQ(size.first, expected[i].width);
+        EXPECT_EQ(size.second, expected[i].height);
+        ASSERT_EQ(entry["result"]["selectorRegions"].size(), 1u) << entry.dump();
+        EXPECT_TRUE(entry["result"]["selectorRegions"][0].is_array()) << entry.dump();
+    }
+    // The window is back as it was.
+    EXPECT_EQ(app->client("query --id demo_list")["element"]["frame"], before);
+    EXPECT_TRUE(app->running());
+}
+
 TEST_F(DemoEndToEnd, AnAppInTheBackgroundAnswersThatItIs) {
     auto app = launch();
     EXPECT_EQ(app->client("background")["ok"], true);
