@@ -3,7 +3,8 @@
 // full-page maker: a whole-application screenshot per viewport, each cut and stitched into the image
 // so far. Against it, the same rows rendered once into one bitmap 10,000 points tall: the ratio tells
 // what scrolling and stitching cost over a single render. A third benchmark times one scroll step of
-// the engine (the offset set, the pause of zero and the network wait with no session registered).
+// the engine (the offset set, the pause of zero and the network wait with no session registered, and
+// with one idle session registered).
 #include <benchmark/benchmark.h>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -16,6 +17,7 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIViewController.h"
+#include "NSURLSession+VantoraCommon.h"
 #include "UIScrollView+Scrollable.h"
 #include "VantoraFullpageScreenshotMaker.h"
 
@@ -102,5 +104,24 @@ void BM_OneScrollStep(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OneScrollStep)->Unit(benchmark::kMicrosecond);
+
+// The same step with one registered application session that has nothing running: the network wait
+// costs one all-tasks query (answered on the session's queue) per step.
+void BM_OneScrollStepWithAnIdleSession(benchmark::State& state) {
+    objc::clock::VirtualScope virtualTime;
+    ListScreen screen;
+    Ref<NSURLSession> session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::defaultSessionConfiguration());
+    vantora_trackSession(session.get());
+    double y = 0;
+    for (auto _ : state) {
+        y = y + 800 > kListHeight - 844 ? 0 : y + 800;
+        objc::Task<void> step = UIScrollView_Scrollable::alternativeScrollTo(screen.list, CGPointMake(0, y), 0);
+        objc::runloop::runUntil([&] { return step.isDone(); }, 60);
+        if (screen.list->contentOffset().y != y) state.SkipWithError("the step did not reach its target");
+    }
+    vantora_untrackSession(session.get());
+    session->invalidateAndCancel();
+}
+BENCHMARK(BM_OneScrollStepWithAnIdleSession)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
