@@ -165,10 +165,12 @@ struct CALayer_KZT::Impl {
             }
         }
         d->setObject(sublayers, "sublayers"_ns);
-        bool moved = false;
-        bool usesValues = objc::send(self, S::kzt_shouldSerialisePresentationOfLayer, layer) || isMask ||
-                          (moved = objc::send(layer, S::kzt_didChangePosition));
-        if (usesValues) {
+        // The condition's tests run in their order (the presentation test first); the choice of the
+        // values layer does not depend on which of them held: the layer itself whenever it is a mask or
+        // its position changed, its presentation layer only otherwise.
+        bool presentationDiffers = objc::send(self, S::kzt_shouldSerialisePresentationOfLayer, layer);
+        bool moved = !isMask && objc::send(layer, S::kzt_didChangePosition);
+        if (presentationDiffers || isMask || moved) {
             Ref<CALayer> values = (isMask || moved) ? Ref<CALayer>(layer) : layer->presentationLayer();
             if (!values) values = layer;
             d->setObject(presentation(values, layer), "presentationOrMask"_ns);
@@ -240,12 +242,12 @@ struct CALayer_KZT::Impl {
     }
 
     // The contents hook (installed at load): the platform's setter first, then the call-stack test.
-    // The stack is read right here, so that the setter's caller is among the first lines the test
-    // looks at.
+    // The stack is read from this function's frame, so that the setter's caller is the second line
+    // the test looks at; its answer comes from frame addresses (no lines are made).
     static inline objc::Imp<void(id)> previousSetContents;
     static void setContents(CALayer* self, id contents) {
         previousSetContents(self, LS::setContents.sel(), contents);
-        if (!kzt_isUserCall(NSThread::callStackSymbols())) return;
+        if (!KZTIsUserCallFromReturnAddress(__builtin_return_address(0))) return;
         Ref<NSString> text = objc::send(CALayer::class_(), S::kzt_base64StringFromContents, contents);
         objc::objc_setAssociatedObject(self, kUserContentsKey.sel(), text, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
     }

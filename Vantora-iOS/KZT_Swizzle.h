@@ -48,6 +48,16 @@ bool blockIsPresent(const B& block) {
         return true;  // a lambda
 }
 
+// The class of the receivers a replacement's body can be given: its receiver type's class, or the
+// class the replacement is installed on when the body takes any object. The previous implementation's
+// handle is made for them (objc::Imp::forReceiversOf), so that its calls are checked once, here.
+template <class Body>
+Class replacementReceivers(Class cls) {
+    using Self = typename objc::SelfOf<Body>::type;
+    if constexpr (objc::runtimeClassOf<Self>() != nullptr) return objc::runtimeClassOf<Self>()();
+    else return cls;
+}
+
 template <class Sig>
 struct CanonicalSignature;
 template <class R, class... A>
@@ -72,7 +82,8 @@ objc::Imp<Sig> KZTReplaceMethodWithBlock(Class cls, SEL sel, Block&& block) {
         objc::IMP imp = [&]<class R, class... A>(R (*)(A...)) {
             return objc::makeImp<R, A...>(std::forward<Block>(block));
         }(static_cast<Sig*>(nullptr));
-        return objc::Imp<Sig>(kzt::detail::installReplacement(cls, sel, orig, imp));
+        return objc::Imp<Sig>::forReceiversOf(kzt::detail::installReplacement(cls, sel, orig, imp),
+                                              kzt::detail::replacementReceivers<B>(cls));
     }
 }
 
@@ -82,7 +93,9 @@ template <auto Body, class R, class... A>
 objc::Imp<R(A...)> KZTReplaceMethod(Class cls, const objc::Sel<R(A...)>& sel) {
     objc::Method orig =
         kzt::detail::replacementTarget(cls, sel.sel(), true, kzt::detail::CanonicalSignature<R(A...)>::name());
-    return objc::Imp<R(A...)>(kzt::detail::installReplacement(cls, sel.sel(), orig, objc::makeImp<Body, R, A...>()));
+    return objc::Imp<R(A...)>::forReceiversOf(
+        kzt::detail::installReplacement(cls, sel.sel(), orig, objc::makeImp<Body, R, A...>()),
+        kzt::detail::replacementReceivers<decltype(Body)>(cls));
 }
 
 // The same with a typed selector.

@@ -41,12 +41,26 @@ OBJC_EXPORT bool KZTCheckIfObjectOverridesSelector(id object, SEL selector, Clas
 // The observation pattern shared by every capture observer: one block observer of the default
 // centre per object and getter, for the notification `name`, any sender, no queue (it runs on the
 // posting thread, inside the post). The block holds the object weakly and calls `action` with the
-// object and the notification while the object lives; afterwards a post does nothing for it. The
-// centre's token is kept as the object's associated object under `getterKey` (retained), created
-// once and never removed. Returns the token.
+// object and the notification while the object lives. The centre's token is kept as the object's
+// associated object under `getterKey` (retained), created once and never replaced. When the object
+// is freed, its tokens are taken out of the centre (NSObject's dealloc, replaced at load), so that
+// the centre keeps no observer of a freed object. Returns the token.
 using KZTObserverAction = std::function<void(id object, NSNotification* notification)>;
 OBJC_EXPORT Ref<NSObject> KZTObserverFor(id object, SEL getterKey, NSString* name, KZTObserverAction action);
+// The same with a plain function and a context it is given (a selector constant, say): the
+// observer then takes the least memory the centre allows.
+using KZTObserverFunction = void (*)(id object, NSNotification* notification, const void* context);
+OBJC_EXPORT Ref<NSObject> KZTObserverFor(id object, SEL getterKey, NSString* name, KZTObserverFunction function,
+                                         const void* context);
 
 // Whether the object already holds the observer of that getter (what the set-up operations test
 // before they call the getter).
 OBJC_EXPORT bool KZTHasObserver(id object, SEL getterKey);
+
+// The registration for the dump notification that NSObject(KZT)'s kzt_setUpObservation does; the
+// overrides of subclasses' extensions do it first.
+OBJC_EXPORT void KZTSetUpDumpObservation(id object);
+
+// Takes the object's capture observers (every token KZTObserverFor keeps on it) out of the default
+// centre. The replaced dealloc calls it for every object that has associated objects.
+OBJC_EXPORT void KZTRemoveObservers(id object);

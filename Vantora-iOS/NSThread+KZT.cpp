@@ -1,11 +1,14 @@
 #include "NSThread+KZT.h"
 
+#include <execinfo.h>
+
 #include <algorithm>
 #include <atomic>
 #include <utility>
 
 #include "Foundation/CallStack.h"
 #include "Foundation/NSBundle.h"
+#include "KZTLoadedImages.h"
 
 using S = NSThread_KZT::sel;
 
@@ -85,9 +88,35 @@ std::vector<std::string_view> componentsSeparatedByWhitespaces(std::string_view 
 
 }  // namespace kzt
 
+namespace {
+
+// The answer for the stack whose first two lines are the frames `first` and `second`, unwinding the
+// stack (from the caller of this function's caller, `linesSkipped` frames left out) only when both
+// say nothing.
+__attribute__((always_inline)) inline bool userCall(const void* first, const void* second, int linesSkipped) {
+    Ref<NSString> app = kzt_appName();
+    const void* const firstLines[] = {first, second};
+    int answer = kzt::readFrames(firstLines, 2, app);
+    if (answer >= 0) return answer == 1;
+    void* frames[kLinesRead + 2];
+    int count = backtrace(frames, static_cast<int>(kLinesRead) + linesSkipped) - linesSkipped;
+    if (count <= 2) return NO;
+    return kzt::readFrames(frames + linesSkipped + 2, std::min<int>(count, kLinesRead) - 2, app) == 1;
+}
+
+}  // namespace
+
 __attribute__((noinline)) bool KZTIsUserCall() {
-    bool answer = kzt_isUserCall(objc::callStackSymbols());
-    asm volatile("" ::: "memory");  // keeps this frame (no tail call into the message)
+    // Lines: this function, its caller, ... (backtrace's first frame is this function).
+    bool answer = userCall(reinterpret_cast<const void*>(&KZTIsUserCall), __builtin_return_address(0), 0);
+    asm volatile("" ::: "memory");  // keeps this frame (no tail call)
+    return answer;
+}
+
+__attribute__((noinline)) bool KZTIsUserCallFromReturnAddress(const void* returnAddress) {
+    // Lines: the calling function, its caller, ... (backtrace's first frame is this function).
+    bool answer = userCall(__builtin_return_address(0), returnAddress, 1);
+    asm volatile("" ::: "memory");
     return answer;
 }
 

@@ -26,9 +26,15 @@ inline bool kzt_isUserCall(const Ref<NSArray>& lines) {
 }
 
 // kzt_isUserCall: with the current thread's call stack, whose first line is this function (in the
-// library) and whose next lines are the caller's frames. A replacement of a platform setter calls
-// it directly, so that the setter's caller is within the four lines read.
+// library) and whose next lines are the caller's frames. The answer is the one the message gives
+// for the platform's call-stack lines, read from frame addresses and the table of loaded images
+// (KZTLoadedImages.h): no lines are made, and the stack is unwound only when the first two frames
+// say nothing.
 OBJC_EXPORT bool KZTIsUserCall();
+// The same test for the call stack of the function that calls it (a replacement of a platform
+// method), given that function's __builtin_return_address(0): the function's own frame is the first
+// line, its caller's the second.
+OBJC_EXPORT bool KZTIsUserCallFromReturnAddress(const void* returnAddress);
 
 namespace kzt {
 // The pieces of a line (UTF-8) split at the characters of the platform's whitespace set (tab and

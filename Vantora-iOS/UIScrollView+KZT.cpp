@@ -1,7 +1,9 @@
 #include "UIScrollView+KZT.h"
 
 #include "CoreGraphics/CGGeometry+Functions.h"
-#include "KZTObjectProtocol.h"
+#include "Foundation/NSProcessInfo.h"
+#include "Foundation/NSValue.h"
+#include "KZT_Swizzle.h"
 #include "NSObject+KZT.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UIViewController.h"
@@ -18,139 +20,147 @@ NSString* const KZTOriginalFramePropertyName = "kztOriginalFrame"_ns;
 namespace {
 
 using S = UIScrollView_KZT::sel;
-using VS = UIScrollView::sel;
+using VS = UIView_KZT::sel;
+using PS = KZTObjectProtocol::sel;
+using SV = UIScrollView::sel;
 
-// A gap of exactly this much below the scroll view is no empty space.
-constexpr double kEmptyBottomSpaceMinimum = 1.0;
-
-Ref<NSValue> storedValue(id self, SEL key) { return objc::dyn<NSValue>(objc::objc_getAssociatedObject(self, key)); }
-
-void store(id self, SEL key, const Ref<NSValue>& value,
-           objc::objc_AssociationPolicy policy = objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC) {
+void setAssociated(id self, SEL key, const Ref<objc_object>& value,
+                   objc::objc_AssociationPolicy policy = objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC) {
     objc::objc_setAssociatedObject(self, key, value.get(), policy);
+}
+Ref<NSValue> associatedValue(id self, SEL key) {
+    Ref<objc_object> o = objc::objc_getAssociatedObject(self, key);
+    return objc::dyn<NSValue>(o.get());
 }
 
 }  // namespace
 
 struct UIScrollView_KZT::Impl {
-    // State -----------------------------------------------------------------------------------------
-    static CGRect kzt_originalFrame(UIScrollView* self) {
-        Ref<NSValue> value = storedValue(self, S::kzt_originalFrame.sel());
-        return value ? value->value<CGRect>() : CGRectZero;
-    }
-    static void setKzt_originalFrame(UIScrollView* self, CGRect frame) {
-        store(self, S::kzt_originalFrame.sel(), NSValue::valueWith(frame), objc::OBJC_ASSOCIATION_RETAIN);
-    }
-    static Ref<NSValue> kztContentOffset(UIScrollView* self) { return storedValue(self, S::kztContentOffset.sel()); }
-    static void setKztContentOffset(UIScrollView* self, NSValue* offset) {
-        store(self, S::kztContentOffset.sel(), Ref<NSValue>(offset));
-    }
-    static UIEdgeInsets kzt_initialContentInset(UIScrollView* self) {
-        Ref<NSValue> value = storedValue(self, S::kzt_initialContentInset.sel());
-        return value ? value->value<UIEdgeInsets>() : UIEdgeInsets{};
-    }
-    static void setKzt_initialContentInset(UIScrollView* self, UIEdgeInsets insets) {
-        store(self, S::kzt_initialContentInset.sel(), NSValue::valueWith(insets));
-    }
-    static Ref<NSValue> kztViewportFrame(UIScrollView* self) { return storedValue(self, S::kztViewportFrame.sel()); }
-    static void setKztViewportFrame(UIScrollView* self, NSValue* frame) {
-        store(self, S::kztViewportFrame.sel(), Ref<NSValue>(frame));
+    static inline objc::Imp<void(CGRect)> previousDrawRect;
+    // The indicators go off at every drawing (KZT_HIDE_SCROLL_INDICATORS is "YES").
+    static void drawRect(UIScrollView* self, CGRect rect) {
+        objc::send(self, SV::setShowsVerticalScrollIndicator, false);
+        objc::send(self, SV::setShowsHorizontalScrollIndicator, false);
+        previousDrawRect(self, UIView::sel::drawRect, rect);
     }
 
-    // Capture phases ----------------------------------------------------------------------------------
     static void kzt_setUpObservation(UIScrollView* self) {
         objc::sendSuper(self, UIScrollView::class_(), NSObject_KZT::sel::kzt_setUpObservation);
-        objc::send(self, UIView_KZT::sel::kzt_setUpPreCaptureObservation);
-        objc::send(self, UIView_KZT::sel::kzt_setUpPostCaptureObservation);
+        objc::send(self, VS::kzt_setUpPreCaptureObservation);
+        objc::send(self, VS::kzt_setUpPostCaptureObservation);
     }
     static void kzt_preCapture(UIScrollView* self) {
         objc::send(self, S::setKzt_initialContentInset, self->contentInset());
-        Ref<NSValue> frame = NSValue::valueWith(self->frame());
-        objc::send(self, S::setKztViewportFrame, frame.get());
+        objc::send(self, S::setKztViewportFrame, NSValue::valueWith(self->frame()));
+        // An offset remembered by an earlier capture is not this capture's.
+        objc::send(self, S::setKztContentOffset, static_cast<NSValue*>(nullptr));
     }
     static void kzt_postCapture(UIScrollView* self) {
         objc::send(self, S::setKztViewportFrame, static_cast<NSValue*>(nullptr));
-        CGRect original = objc::send(self, S::kzt_originalFrame);
-        if (CGRectEqualToRect(original, CGRectZero) || CGRectEqualToRect(original, self->frame())) return;
-        self->setFrame(original);
+        CGRect saved = objc::send(self, S::kzt_originalFrame);
+        if (CGRectEqualToRect(saved, CGRectZero)) return;
+        if (!CGRectEqualToRect(saved, self->frame())) self->setFrame(saved);
+        // Restored once: a later post-capture must not move the view back to this frame.
+        objc::send(self, S::setKzt_originalFrame, CGRectZero);
     }
-
-    // Geometry tests ----------------------------------------------------------------------------------
     static bool kzt_isHorizontalScrollDirection(UIScrollView* self) {
-        CGSize content = self->contentSize();
-        CGRect bounds = self->bounds();
-        UIEdgeInsets inset = self->contentInset();
-        bool wider = content.width > bounds.size.width - inset.left - inset.right;
-        bool taller = content.height > bounds.size.height - inset.top - inset.bottom;
-        return wider && !taller;
+        CGSize c = self->contentSize();
+        CGRect b = self->bounds();
+        UIEdgeInsets i = self->contentInset();
+        bool wide = c.width > b.size.width - i.left - i.right;
+        bool tall = c.height > b.size.height - i.top - i.bottom;
+        return wide && !tall;
     }
-    static Ref<NSObject> kzt_bottomConstraint(UIScrollView* self) {
+    static Ref<NSLayoutConstraint> kzt_bottomConstraint(UIScrollView* self) {
         UIView* superview = self->superview();
-        if (!superview) return nil;
-        Ref<NSArray> constraints = superview->constraints();
-        if (!constraints) return nil;
-        for (auto* c : constraints->of<NSLayoutConstraint>()) {
-            if (c->firstItem() == self && c->firstAttribute() == NSLayoutAttributeBottom) return Ref<NSObject>(c);
-            if (c->secondItem() == self && objc::send(c, NSLayoutConstraint::sel::secondAttribute) == NSLayoutAttributeBottom)
-                return Ref<NSObject>(c);
+        if (!superview) return nullptr;
+        using NC = NSLayoutConstraint::sel;
+        for (auto* c : superview->constraints()->of<NSLayoutConstraint>()) {
+            Ref<NSObject> first = objc::send(c, NC::firstItem), second = objc::send(c, NC::secondItem);
+            if (first.get() == self && objc::send(c, NC::firstAttribute) == NSLayoutAttributeBottom) return Ref(c);
+            if (second.get() == self && objc::send(c, NC::secondAttribute) == NSLayoutAttributeBottom) return Ref(c);
         }
-        return nil;
+        return nullptr;
     }
     static bool kzt_hasEmptyBottomSpace(UIScrollView* self) {
-        Ref<NSObject> controller = objc::send(self, UIView_VantoraCommon::sel::vantora_findViewController);
+        Ref<NSObject> vc = objc::send(self, UIView_VantoraCommon::sel::vantora_findViewController);
+        auto* controller = objc::dyn<UIViewController>(vc.get());
         if (!controller) return false;
-        Ref<UIView> view = objc::send(controller.get(), UIViewController::sel::viewIfLoaded);
-        double height = view ? view->frame().size.height : 0;
-        double gap = height - CGRectGetMaxY(self->frame());
-        Ref<NSObject> bottom = objc::send(self, S::kzt_bottomConstraint);
-        return !bottom && gap > kEmptyBottomSpaceMinimum;
+        Ref<UIView> view = objc::send(controller, UIViewController::sel::viewIfLoaded);
+        CGFloat height = view ? view->frame().size.height : 0;
+        CGFloat gap = height - CGRectGetMaxY(self->frame());
+        return !objc::send(self, S::kzt_bottomConstraint) && gap > 1;
     }
     static void kzt_resizeIfNeeded(UIScrollView*) {}
 
-    // Descriptions ------------------------------------------------------------------------------------
+    static CGRect kzt_originalFrame(UIScrollView* self) {
+        Ref<NSValue> v = associatedValue(self, S::kzt_originalFrame.sel());
+        return v ? v->value<CGRect>() : CGRectZero;
+    }
+    static void setKzt_originalFrame(UIScrollView* self, CGRect r) {
+        setAssociated(self, S::kzt_originalFrame.sel(), NSValue::valueWith(r), objc::OBJC_ASSOCIATION_RETAIN);
+    }
+    static Ref<NSValue> kztContentOffset(UIScrollView* self) { return associatedValue(self, S::kztContentOffset.sel()); }
+    static void setKztContentOffset(UIScrollView* self, NSValue* v) { setAssociated(self, S::kztContentOffset.sel(), Ref<objc_object>(v)); }
+    static UIEdgeInsets kzt_initialContentInset(UIScrollView* self) {
+        Ref<NSValue> v = associatedValue(self, S::kzt_initialContentInset.sel());
+        return v ? v->value<UIEdgeInsets>() : UIEdgeInsetsZero;
+    }
+    static void setKzt_initialContentInset(UIScrollView* self, UIEdgeInsets i) {
+        setAssociated(self, S::kzt_initialContentInset.sel(), NSValue::valueWith(i));
+    }
+    static Ref<NSValue> kztViewportFrame(UIScrollView* self) { return associatedValue(self, S::kztViewportFrame.sel()); }
+    static void setKztViewportFrame(UIScrollView* self, NSValue* v) { setAssociated(self, S::kztViewportFrame.sel(), Ref<objc_object>(v)); }
+
     static Ref<NSArray> kzt_propertyDescriptions(Class self) {
         Ref<NSArray> base = KZTBasePropertyDescriptions(self, UIScrollView::class_());
-        NSString* insets = KZTLogicalPropertyTypeInsets;
-        NSString* rect = KZTLogicalPropertyTypeRect;
         return KZTAppendPropertyDescriptions(
-            base, {KZTPropertyDescription(KZTContentOffsetPropertyName, "UIOffset"_ns, KZTLogicalPropertyTypeOffset,
-                                          KZTPropertyFormatCGf2),
-                   KZTPropertyDescription(KZTContentInsetPropertyName, "UIEdgeInsets"_ns, insets, KZTPropertyFormatCGf4),
-                   KZTPropertyDescription(KZTContentInsetAdjustmentBehaviorPropertyName,
-                                          "UIScrollViewContentInsetAdjustmentBehavior"_ns, KZTLogicalPropertyTypeEnum,
-                                          KZTPropertyFormatInteger),
-                   KZTPropertyDescription(KZTAdjustedContentInsetPropertyName, "UIEdgeInsets"_ns, insets,
+            base, {KZTPropertyDescription(KZTContentOffsetPropertyName, "UIOffset"_ns, KZTLogicalPropertyTypeOffset, KZTPropertyFormatCGf2),
+                   KZTPropertyDescription(KZTContentInsetPropertyName, "UIEdgeInsets"_ns, KZTLogicalPropertyTypeInsets, KZTPropertyFormatCGf4),
+                   KZTPropertyDescription(KZTContentInsetAdjustmentBehaviorPropertyName, "UIScrollViewContentInsetAdjustmentBehavior"_ns,
+                                          KZTLogicalPropertyTypeEnum, KZTPropertyFormatInteger),
+                   KZTPropertyDescription(KZTAdjustedContentInsetPropertyName, "UIEdgeInsets"_ns, KZTLogicalPropertyTypeInsets,
                                           KZTPropertyFormatCGf4),
-                   KZTPropertyDescription(KZTViewportFramePropertyName, "CGRect"_ns, rect, KZTPropertyFormatCGf4),
-                   KZTPropertyDescription(KZTOriginalFramePropertyName, "CGRect"_ns, rect, KZTPropertyFormatCGf4)});
+                   KZTPropertyDescription(KZTViewportFramePropertyName, "CGRect"_ns, KZTLogicalPropertyTypeRect, KZTPropertyFormatCGf4),
+                   KZTPropertyDescription(KZTOriginalFramePropertyName, "CGRect"_ns, KZTLogicalPropertyTypeRect, KZTPropertyFormatCGf4)});
     }
     static Ref<NSObject> kzt_valueForPropertyWithName_onObject(Class self, NSString* name, id object) {
-        auto* view = objc::dyn<UIScrollView>(object);
-        if (view) {
+        auto* sv = objc::dyn<UIScrollView>(object);
+        if (sv) {
             if (name == KZTContentOffsetPropertyName) {
-                Ref<NSValue> kept = objc::send(view, S::kztContentOffset);
-                return kept ? Ref<NSObject>(kept) : Ref<NSObject>(NSValue::valueWith(view->contentOffset()));
+                if (Ref<NSValue> kept = objc::send(sv, S::kztContentOffset)) return kept;
+                return NSValue::valueWith(sv->contentOffset());
             }
-            if (name == KZTContentInsetPropertyName)
-                return NSValue::valueWith(objc::send(view, S::kzt_initialContentInset));
-            if (name == KZTContentInsetAdjustmentBehaviorPropertyName)
-                return NSNumber::numberWithInteger(view->contentInsetAdjustmentBehavior());
-            if (name == KZTAdjustedContentInsetPropertyName) return NSValue::valueWith(view->adjustedContentInset());
-            if (name == KZTViewportFramePropertyName) return objc::send(view, S::kztViewportFrame);
+            if (name == KZTContentInsetPropertyName) return NSValue::valueWith(UIEdgeInsets(objc::send(sv, S::kzt_initialContentInset)));
+            if (name == KZTContentInsetAdjustmentBehaviorPropertyName) return NSInt(sv->contentInsetAdjustmentBehavior());
+            if (name == KZTAdjustedContentInsetPropertyName) return NSValue::valueWith(sv->adjustedContentInset());
+            if (name == KZTViewportFramePropertyName) return objc::send(sv, S::kztViewportFrame);
             if (name == KZTOriginalFramePropertyName) {
-                CGRect original = objc::send(view, S::kzt_originalFrame);
-                if (CGRectEqualToRect(original, CGRectZero)) return nil;
-                return NSValue::valueWith(original);
+                CGRect r = objc::send(sv, S::kzt_originalFrame);
+                return CGRectEqualToRect(r, CGRectZero) ? nullptr : Ref<NSObject>(NSValue::valueWith(r));
             }
         }
         return KZTBaseValueForProperty(self, UIScrollView::class_(), name, object);
     }
 };
 
+OBJC_CATEGORY_LOAD(UIScrollView, KZT) {
+    using Impl = UIScrollView_KZT::Impl;
+    Ref<NSString> hide = objc::dyn<NSString>(NSProcessInfo::processInfo()->environment()->objectForKey("KZT_HIDE_SCROLL_INDICATORS"_ns));
+    if (hide && hide->isEqualToString("YES")) Impl::previousDrawRect = KZTReplaceMethod<&Impl::drawRect>(cls, UIView::sel::drawRect);
+}
+
 OBJC_CATEGORY(UIScrollView, KZT) {
     using Impl = UIScrollView_KZT::Impl;
     using sel = UIScrollView_KZT::sel;
     objc::methods(cls, {
+        objc::method<&Impl::kzt_setUpObservation>(NSObject_KZT::sel::kzt_setUpObservation),
+        objc::method<&Impl::kzt_preCapture>(VS::kzt_preCapture),
+        objc::method<&Impl::kzt_postCapture>(VS::kzt_postCapture),
+        OBJC_METHOD(kzt_isHorizontalScrollDirection),
+        OBJC_METHOD(kzt_bottomConstraint),
+        OBJC_METHOD(kzt_hasEmptyBottomSpace),
+        OBJC_METHOD(kzt_resizeIfNeeded),
         OBJC_METHOD(kzt_originalFrame),
         OBJC_METHOD(setKzt_originalFrame),
         OBJC_METHOD(kztContentOffset),
@@ -159,15 +169,7 @@ OBJC_CATEGORY(UIScrollView, KZT) {
         OBJC_METHOD(setKzt_initialContentInset),
         OBJC_METHOD(kztViewportFrame),
         OBJC_METHOD(setKztViewportFrame),
-        objc::method<&Impl::kzt_setUpObservation>(NSObject_KZT::sel::kzt_setUpObservation),
-        objc::method<&Impl::kzt_preCapture>(UIView_KZT::sel::kzt_preCapture),
-        objc::method<&Impl::kzt_postCapture>(UIView_KZT::sel::kzt_postCapture),
-        OBJC_METHOD(kzt_isHorizontalScrollDirection),
-        OBJC_METHOD(kzt_bottomConstraint),
-        OBJC_METHOD(kzt_hasEmptyBottomSpace),
-        OBJC_METHOD(kzt_resizeIfNeeded),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(
-            KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
     });
 }

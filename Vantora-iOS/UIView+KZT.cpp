@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <unordered_set>
 
 #include "CALayer+KZT.h"
@@ -81,7 +82,7 @@ void setCopied(id self, SEL key, id value) {
 // Key-value coding of a key that the platform keeps private.
 Ref<NSObject> valueForKey(id object, NSString* key) { return objc::send(object, NSObject::sel::valueForKey, key); }
 
-std::string ownClassName(id object) { return objc::class_getName(objc::object_getClass(object)); }
+std::string_view ownClassName(id object) { return objc::object_getClass(object)->name; }
 
 // Custom-drawing classes ------------------------------------------------------------------------
 
@@ -127,10 +128,15 @@ void setUp(id self, const objc::Sel<Ref<NSObject>()>& getter) {
     if (!KZTHasObserver(self, getter.sel())) objc::send(self, getter);
 }
 
+// An observer that sends its object `action` (a selector constant, which lives as long as the process).
 Ref<NSObject> observer(id self, const objc::Sel<Ref<NSObject>()>& getter, NSString* name,
                        const objc::Sel<void()>& action) {
-    return KZTObserverFor(self, getter.sel(), name,
-                          [&action](id object, NSNotification*) { objc::send(object, action); });
+    return KZTObserverFor(
+        self, getter.sel(), name,
+        [](id object, NSNotification*, const void* message) {
+            objc::send(object, *static_cast<const objc::Sel<void()>*>(message));
+        },
+        &action);
 }
 
 // Accessibility identifiers -------------------------------------------------------------------
@@ -252,7 +258,7 @@ void restoreConstraints(UIView* view) {
             if (service && service->objectForKey(cid)) view->removeConstraint(c);
             if (lowered) {
                 if (auto* priority = lowered->get<NSNumber>(cid))
-                    objc::send(c, NSLayoutConstraint::sel::setPriority, static_cast<float>(priority->integerValue()));
+                    objc::send(c, NSLayoutConstraint::sel::setPriority, priority->floatValue());
             }
         }
         // Both tables are done with once applied: a later restore must not apply stale priorities,
@@ -391,20 +397,20 @@ struct UIView_KZT::Impl {
                                             "UILayoutContainerView", "UIDimmingView",
                                             "UITransitionView",    "UIDropShadowView",
                                             "UIViewControllerWrapperView", "UITableViewCellContentView"};
-        std::string name = ownClassName(self);
+        std::string_view name = ownClassName(self);
         if (name.starts_with("_")) return true;
         for (const char* n : names)
             if (name == n) return true;
         return false;
     }
     static bool kzt_hasFinalLayers(UIView* self) {
-        std::string name = ownClassName(self);
+        std::string_view name = ownClassName(self);
         return name == "UIDatePicker" || name == "UISearchBar";
     }
 
     // Registration and capture phases.
     static void kzt_setUpObservation(UIView* self) {
-        objc::sendSuper(self, UIView::class_(), NSObject_KZT::sel::kzt_setUpObservation);
+        KZTSetUpDumpObservation(self);  // the base registration (NSObject(KZT)'s)
         if (objc::send(self, S::kzt_isUtilityView) || objc::send(self, S::kzt_hasFinalLayers)) return;
         if (!isCustomDrawingClass(objc::object_getClass(self))) return;
         objc::send(self, S::kzt_setUpWindowDidResizeObservation);
@@ -437,14 +443,14 @@ struct UIView_KZT::Impl {
     // later are left alone.
     static Ref<NSObject> kzt_revertAccessibilityIdentifierObserver(UIView* self) {
         return KZTObserverFor(self, S::kzt_revertAccessibilityIdentifierObserver.sel(),
-                              KZTRevertAccessibilityIdentifierNotification, [](id object, NSNotification*) {
+                              KZTRevertAccessibilityIdentifierNotification, [](id object, NSNotification*, const void*) {
                                   Ref<NSObject> original = associated(object, kOriginalIdentifierKey.sel());
                                   if (!original) return;
                                   auto* view = static_cast<UIView*>(object);
                                   view->setAccessibilityIdentifier(objc::dyn<NSString>(original.get()));
                                   objc::objc_setAssociatedObject(object, kOriginalIdentifierKey.sel(), nullptr,
                                                                  objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
-                              });
+                              }, nullptr);
     }
     static void kzt_preCapture(UIView*) {  }
     static void kzt_postCapture(UIView*) {  }

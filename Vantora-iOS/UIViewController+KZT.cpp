@@ -57,7 +57,12 @@ void removeFirst(NSPointerArray* list, UIViewController* vc) {
 
 Ref<NSObject> captureObserver(UIViewController* vc, const objc::Sel<Ref<NSObject>()>& getter, NSString* name,
                               const objc::Sel<void()>& action) {
-    return KZTObserverFor(vc, getter.sel(), name, [&action](id object, NSNotification*) { objc::send(object, action); });
+    return KZTObserverFor(
+        vc, getter.sel(), name,
+        [](id object, NSNotification*, const void* message) {
+            objc::send(object, *static_cast<const objc::Sel<void()>*>(message));
+        },
+        &action);
 }
 
 }  // namespace

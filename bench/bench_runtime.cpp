@@ -1,6 +1,9 @@
 // The cost of a message send through the runtime, against a C++ virtual call doing the same work,
 // and of a send that reaches a replacement installed the library's way (KZTReplaceMethod with a
-// named body, which calls the previous implementation, as every library hook does).
+// named body, which calls the previous implementation, as every library hook does): to an instance
+// of the class itself and to an instance of a subclass (as a hook on UIView is reached by labels),
+// with the previous implementation's handle checked once at install time (what KZTReplaceMethod
+// returns) or, for comparison, checked on every call.
 #include <benchmark/benchmark.h>
 
 #include "KZT_Swizzle.h"
@@ -29,6 +32,11 @@ OBJC_IMPLEMENTATION(KZTBenchCounter) {
         OBJC_METHOD(replacedAddTo),
     });
 }
+
+class KZTBenchSubCounter : public KZTBenchCounter {
+    OBJC_CLASS(KZTBenchSubCounter, KZTBenchCounter)
+};
+OBJC_IMPLEMENTATION(KZTBenchSubCounter) {}
 
 // A library category's replacement: it adds one to what the previous implementation answers.
 struct KZTBenchCounter_Bench {
@@ -100,16 +108,27 @@ void BM_VirtualCall(benchmark::State& state) {
 }
 BENCHMARK(BM_VirtualCall);
 
+// state.range(0): 0 an instance of the class, 1 of a subclass; state.range(1): 0 the handle as
+// installed (checked once), 1 a handle of the same implementation checked on every call.
 void BM_RuntimeSendAfterReplacement(benchmark::State& state) {
+    using Bench = KZTBenchCounter_Bench::Impl;
     installReplacementOnce();
-    auto counter = KZTBenchCounter::new_();
+    objc::Imp<long(long)> installed = Bench::previousReplacedAddTo;
+    if (state.range(1) == 1) Bench::previousReplacedAddTo = objc::Imp<long(long)>(installed.raw());
+    Ref<KZTBenchCounter> counter = state.range(0) == 1 ? KZTBenchSubCounter::new_() : KZTBenchCounter::new_();
     id receiver = counter.get();
     long x = 0;
     for (auto _ : state) {
         x = objc::send(receiver, BenchSel::replacedAddTo, x);
         benchmark::DoNotOptimize(x);
     }
+    Bench::previousReplacedAddTo = installed;
 }
-BENCHMARK(BM_RuntimeSendAfterReplacement);
+BENCHMARK(BM_RuntimeSendAfterReplacement)
+    ->ArgNames({"subclass", "checkedPerCall"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1});
 
 }  // namespace

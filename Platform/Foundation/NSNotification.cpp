@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,15 +45,23 @@ public:
     }
 
     uint64_t sequence() const { return seq_; }
-    void setSequence(uint64_t seq) { seq_ = seq; }
     bool observesAnyName() const { return anyName_; }
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return *name_; }
     objc_object* target() const { return target_; }
+    // Where the centre put it: its sequence number, the centre's key for its name (the key's map
+    // node stays put), and the index of its entry (the entry may have moved since).
+    void place(uint64_t seq, const std::string* nameKey, uint32_t entryHint) {
+        seq_ = seq;
+        name_ = nameKey;
+        entryHint_ = entryHint;
+    }
+    uint32_t entryHint() const { return entryHint_; }
     // Whether a removal of `observer` (this token or its target), restricted to a name and/or
-    // object (nil: any), takes this registration away.
+    // object (nil: any), takes this registration away (a removed one is taken away already).
     bool removedBy(id observer, NSString* name, id object) const {
+        if (removed_.load(std::memory_order_relaxed)) return false;
         if (this != observer && target_ != observer) return false;
-        if (name && (anyName_ || name_ != name->utf8())) return false;
+        if (name && (anyName_ || *name_ != name->utf8())) return false;
         if (object && object_ != object) return false;
         return true;
     }
@@ -80,7 +89,6 @@ public:
 private:
     void setFilter(NSString* name, id object) {
         anyName_ = name == nullptr;
-        if (name) name_ = name->utf8();
         object_ = object;
         objectWeak_ = object;
     }
@@ -93,24 +101,33 @@ private:
         }
     }
 
+    // What a removal reads comes first, in the object's first cache line with its header.
     uint64_t seq_ = 0;
+    const std::string* name_ = nullptr;
+    objc_object* target_ = nullptr;  // target/selector form
     bool anyName_ = true;
-    std::string name_;
+    std::atomic<bool> removed_{false};
+    uint32_t entryHint_ = 0;
     objc_object* object_ = nullptr;  // the sender filter, compared by identity
     Weak<objc_object> objectWeak_;   // tells a freed sender from a new object at its address
     Ref<NSOperationQueue> queue_;
     NSNotificationBlock block_;
-    objc_object* target_ = nullptr;  // target/selector form
     Weak<objc_object> targetWeak_;
     SEL selector_ = nullptr;
-    std::atomic<bool> removed_{false};
 };
 
 OBJC_IMPLEMENTATION_NAMED(NSNotificationObserver, "__NSObserver") {}
 
 namespace {
 
-using List = std::vector<Ref<NSNotificationObserver>>;
+// A registration in its list: the sequence number beside the observer, so that a token is found
+// by a binary search that reads only the list. A removed token leaves an empty entry until the
+// lists are compacted.
+struct Entry {
+    uint64_t seq;
+    Ref<NSNotificationObserver> observer;
+};
+using List = std::vector<Entry>;
 using ListPtr = std::shared_ptr<List>;
 
 // Copy-on-write: a post holds a reference to the list it runs; a change made while such a
@@ -135,67 +152,120 @@ struct NSNotificationCenter::Registry {
     ListPtr anyName;
     uint64_t nextSeq = 1;
     size_t count = 0;
+    // Empty entries left by removed tokens. Once they outnumber the registrations, the next
+    // registration or post compacts the lists first: removing a token costs no copy of its list, and
+    // a run of removals moves no entry (so the entries added meanwhile stay where add put them).
+    size_t emptyEntries = 0;
+    static constexpr size_t kCompactAtLeast = 64;
 
-    void add(Ref<NSNotificationObserver> o) {
+    void add(Ref<NSNotificationObserver> o, NSString* name) {
         std::lock_guard<std::mutex> g(m);
-        o->setSequence(nextSeq++);
+        compactIfWorthIt();
+        uint64_t seq = nextSeq++;
         ++count;
-        if (o->observesAnyName()) writable(anyName).push_back(std::move(o));
-        else writable(byName[o->name()]).push_back(std::move(o));
+        ListPtr* list = &anyName;
+        const std::string* nameKey = nullptr;
+        if (!o->observesAnyName()) {
+            auto it = byName.try_emplace(name->utf8()).first;
+            nameKey = &it->first;
+            list = &it->second;
+        }
+        List& l = writable(*list);
+        o->place(seq, nameKey, static_cast<uint32_t>(std::min<size_t>(l.size(), UINT32_MAX)));
+        l.push_back({seq, std::move(o)});
     }
 
     // Removes the registrations that match; returns them so that they die outside the lock.
     std::vector<Ref<NSNotificationObserver>> remove(id observer, NSString* name, id object) {
         std::vector<Ref<NSNotificationObserver>> gone;
+        auto matches = [&](const Entry& e) { return e.observer && e.observer->removedBy(observer, name, object); };
         auto sweep = [&](ListPtr& p) {
-            auto matches = [&](const Ref<NSNotificationObserver>& o) { return o->removedBy(observer, name, object); };
             if (!p || std::none_of(p->begin(), p->end(), matches)) return;
             List& l = writable(p);
-            std::erase_if(l, [&](Ref<NSNotificationObserver>& o) {
-                if (!matches(o)) return false;
-                o->markRemoved();
-                gone.push_back(std::move(o));
+            std::erase_if(l, [&](Entry& e) {
+                if (!matches(e)) return false;
+                e.observer->markRemoved();
+                gone.push_back(std::move(e.observer));
                 return true;
             });
         };
         std::lock_guard<std::mutex> g(m);
-        auto* token = objc::dyn<NSNotificationObserver>(observer);
+        // A token is told by its runtime class (a cheaper test than the C++ type's).
+        auto* token = objc::isKindOfClass(observer, NSNotificationObserver::class_())
+                          ? static_cast<NSNotificationObserver*>(observer)
+                          : nullptr;
         if (token && token->target() != observer) {
-            // A token: only its own list needs looking at.
-            if (token->observesAnyName()) sweep(anyName);
-            else if (auto it = byName.find(token->name()); it != byName.end()) sweep(it->second);
-        } else {
-            sweep(anyName);
-            for (auto& [n, l] : byName) sweep(l);
+            // A token: its entry is where add put it or, when the entry has moved, found by a
+            // binary search of its own list on its sequence number (lists keep registration
+            // order). The entry is emptied; the caller's reference keeps the token alive past the
+            // lock.
+            ListPtr* list = &anyName;
+            if (!token->observesAnyName()) {
+                auto it = byName.find(token->name());
+                list = it == byName.end() ? nullptr : &it->second;
+            }
+            if (!list || !*list || !token->removedBy(observer, name, object)) return gone;
+            const List& l = **list;
+            size_t index = token->entryHint();
+            if (index >= l.size() || l[index].observer.get() != token) {
+                auto at = std::lower_bound(l.begin(), l.end(), token->sequence(),
+                                           [](const Entry& e, uint64_t seq) { return e.seq < seq; });
+                if (at == l.end() || at->observer.get() != token) return gone;
+                index = static_cast<size_t>(at - l.begin());
+            }
+            token->markRemoved();
+            writable(*list)[index].observer = nullptr;
+            --count;
+            ++emptyEntries;
+            return gone;
         }
+        sweep(anyName);
+        for (auto& [n, l] : byName) sweep(l);
         count -= gone.size();
         return gone;
+    }
+
+    // Takes the empty entries out of every list once they outnumber the registrations. Call with
+    // the lock held.
+    void compactIfWorthIt() {
+        if (emptyEntries <= std::max(count, kCompactAtLeast)) return;
+        auto empty = [](const Entry& e) { return !e.observer; };
+        auto compactList = [&](ListPtr& p) {
+            if (p && std::any_of(p->begin(), p->end(), empty)) std::erase_if(writable(p), empty);
+        };
+        compactList(anyName);
+        for (auto& [n, l] : byName) compactList(l);
+        emptyEntries = 0;
     }
 
     void post(NSNotification* note) {
         ListPtr named, any;
         {
             std::lock_guard<std::mutex> g(m);
+            compactIfWorthIt();
             if (NSString* name = note->name())
                 if (auto it = byName.find(name->utf8()); it != byName.end()) named = it->second;
             any = anyName;
         }
         Ref<NSNotification> keep(note);
+        auto run = [note](const Entry& e) {
+            if (e.observer) e.observer->deliver(note);
+        };
         if (!any || any->empty()) {
             if (named)
-                for (auto& o : *named) o->deliver(note);
+                for (const Entry& e : *named) run(e);
             return;
         }
         if (!named || named->empty()) {
-            for (auto& o : *any) o->deliver(note);
+            for (const Entry& e : *any) run(e);
             return;
         }
         // Both kinds: in registration order.
         auto a = named->begin(), ae = named->end();
         auto b = any->begin(), be = any->end();
         while (a != ae || b != be) {
-            if (b == be || (a != ae && (*a)->sequence() < (*b)->sequence())) (*a++)->deliver(note);
-            else (*b++)->deliver(note);
+            if (b == be || (a != ae && a->seq < b->seq)) run(*a++);
+            else run(*b++);
         }
     }
 };
@@ -204,12 +274,12 @@ struct NSNotificationCenter::Impl {
     static Ref<NSObject> addObserverForName(NSNotificationCenter* self, NSString* name, id object,
                                             NSOperationQueue* queue, NSNotificationBlock block) {
         Ref<NSNotificationObserver> o = NSNotificationObserver::forBlock(name, object, queue, std::move(block));
-        self->registry().add(o);
+        self->registry().add(o, name);
         return o;
     }
     static void addObserver(NSNotificationCenter* self, id observer, SEL selector, NSString* name, id object) {
         if (!observer || !selector) return;
-        self->registry().add(NSNotificationObserver::forTarget(observer, selector, name, object));
+        self->registry().add(NSNotificationObserver::forTarget(observer, selector, name, object), name);
     }
     static void removeObserver(NSNotificationCenter* self, id observer) {
         if (observer) self->registry().remove(observer, nullptr, nullptr);

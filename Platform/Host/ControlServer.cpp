@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
+#include <chrono>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
@@ -35,6 +37,10 @@ constexpr size_t kMaxLine = 1 << 20;
 json errorAnswer(const json& id, const std::string& text) {
     return json{{"id", id}, {"ok", false}, {"error", text}};
 }
+
+// An answer as one line. Text that is not valid UTF-8 (a parse error quoting the client's bytes) is
+// written with replacement characters instead of making the dump throw.
+std::string dumpLine(const json& answer) { return answer.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 ElementQuery queryOf(const json& req) {
     ElementQuery q;
@@ -194,7 +200,7 @@ bool parseRequest(std::string_view line, json& req, json& errorOut) {
 
 std::string handleControlRequest(std::string_view line) {
     json req, err;
-    if (!parseRequest(line, req, err)) return err.dump();
+    if (!parseRequest(line, req, err)) return dumpLine(err);
     json id = req.contains("id") ? req["id"] : json(nullptr);
     std::string cmd = req["cmd"].get<std::string>();
     json answer{{"id", id}, {"ok", true}};
@@ -206,107 +212,282 @@ std::string handleControlRequest(std::string_view line) {
     } catch (const std::exception& e) {
         error = std::string("failure: ") + e.what();
     }
-    if (!error.empty()) return errorAnswer(id, error).dump();
-    return answer.dump();
+    if (!error.empty()) return dumpLine(errorAnswer(id, error));
+    return dumpLine(answer);
 }
 
 // The server -------------------------------------------------------------------------------------
+//
+// One thread runs an event loop over the listening socket and every connection (non-blocking
+// sockets and poll): it reads lines, answers malformed ones itself and hands each request to the
+// main queue as a job, one job in flight per connection so that answers keep their order. A job is
+// taken by the main thread at most once: when it is taken it runs, when its time-out comes first or
+// its client goes away it is cancelled and the main thread skips it.
+
+namespace {
+
+constexpr size_t kMaxConnections = 64;
+constexpr size_t kReadChunk = 64 * 1024;
+// A connection stops being read while this much of its requests wait or of its answers is unsent.
+constexpr size_t kMaxQueuedBytes = kMaxLine;
+constexpr size_t kMaxUnsentBytes = 4 * kMaxLine;
+
+using Clock = std::chrono::steady_clock;
+
+// Wakes the event loop from the main thread when a job is done; closed when the server stops.
+struct Waker {
+    std::mutex m;
+    int fd = -1;
+    void wake() {
+        std::lock_guard lock(m);
+        char b = 1;
+        if (fd >= 0) {
+            [[maybe_unused]] ssize_t w = ::write(fd, &b, 1);  // a full pipe already wakes the loop
+        }
+    }
+    void close() {
+        std::lock_guard lock(m);
+        fd = -1;
+    }
+};
+
+// One request handed to the main queue.
+struct Job {
+    enum State { Queued, Running, Done, Cancelled };
+    std::atomic<int> state{Queued};
+    std::string line;
+    std::string answer;  // written by the main thread before Done
+
+    bool cancel() {
+        int expected = Queued;
+        return state.compare_exchange_strong(expected, Cancelled);
+    }
+};
+
+struct Request {
+    std::string line;
+    bool tooLong = false;  // the line was longer than kMaxLine: it gets an error
+};
+
+struct Connection {
+    int fd = -1;
+    std::string in;                 // bytes of the line being read
+    bool skipping = false;          // discarding the rest of an over-long line
+    std::deque<Request> requests;   // complete lines waiting for their turn
+    size_t queuedBytes = 0;
+    std::shared_ptr<Job> job;       // in flight on the main queue
+    Clock::time_point deadline;
+    json jobId;                     // the request's id, for a time-out answer
+    std::string out;                // answers not yet sent
+    bool readClosed = false;        // the client will send nothing more (it may still read)
+    bool gone = false;              // to be closed: the client left or a write failed
+};
+
+void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+}  // namespace
 
 struct ControlServer::State {
-    std::mutex m;
     std::string path;
     int listenFd = -1;
     int wakePipe[2] = {-1, -1};
-    std::thread acceptThread;
-    std::vector<std::thread> connections;
-    std::vector<int> connectionFds;
+    std::shared_ptr<Waker> waker;
+    std::thread loopThread;
+    std::vector<std::unique_ptr<Connection>> connections;  // owned by the loop thread while it runs
     std::atomic<bool> running{false};
     std::atomic<double> timeout{10.0};
+    Clock::time_point acceptPausedUntil{};
 
-    // One answer for a line: malformed lines are answered here, the rest on the main queue.
-    std::string answer(const std::string& line) {
-        json req, err;
-        if (!parseRequest(line, req, err)) return err.dump();
-        struct Pending {
-            std::mutex m;
-            std::condition_variable cv;
-            bool done = false;
-            std::string text;
-        };
-        auto pending = std::make_shared<Pending>();
-        dispatch_async(dispatch_get_main_queue(), [pending, line] {
-            std::string text = handleControlRequest(line);
-            std::lock_guard lock(pending->m);
-            pending->text = std::move(text);
-            pending->done = true;
-            pending->cv.notify_all();
+    void loop() {
+        std::vector<pollfd> fds;
+        while (running) {
+            fds.clear();
+            fds.push_back({wakePipe[0], POLLIN, 0});
+            bool accepting = Clock::now() >= acceptPausedUntil;
+            fds.push_back({accepting ? listenFd : -1, POLLIN, 0});
+            for (auto& c : connections) {
+                short events = 0;
+                if (!c->readClosed && c->queuedBytes < kMaxQueuedBytes && c->out.size() < kMaxUnsentBytes) events |= POLLIN;
+                if (!c->out.empty()) events |= POLLOUT;
+                fds.push_back({c->fd, events, 0});
+            }
+            int r = ::poll(fds.data(), fds.size(), pollTimeoutMs(accepting));
+            if (r < 0 && errno != EINTR) break;
+            if (!running) break;
+            if (r > 0 && (fds[0].revents & POLLIN)) {
+                char drain[256];
+                while (::read(wakePipe[0], drain, sizeof drain) > 0) {
+                }
+            }
+            size_t existing = fds.size() - 2;
+            for (size_t i = 0; i < existing && r > 0; ++i) service(*connections[i], fds[i + 2].revents);
+            // Connections whose clients left are closed before new ones are counted against the limit
+            // (a client that closes one connection and opens the next is served).
+            closeGone();
+            if (r > 0 && (fds[1].revents & POLLIN)) acceptAll();
+            for (auto& c : connections) advance(*c);
+            closeGone();
+        }
+    }
+
+    void closeGone() {
+        std::erase_if(connections, [](const std::unique_ptr<Connection>& c) {
+            if (!c->gone) return false;
+            if (c->job) c->job->cancel();  // its client left: the main thread skips it
+            ::close(c->fd);
+            return true;
         });
-        std::unique_lock lock(pending->m);
-        auto limit = std::chrono::duration<double>(timeout.load());
-        if (!pending->cv.wait_for(lock, limit, [&] { return pending->done; })) {
-            json id = req.contains("id") ? req["id"] : json(nullptr);
-            return errorAnswer(id, "the main thread did not take the request within " +
-                                       std::to_string(static_cast<int>(timeout.load())) + " s")
-                .dump();
-        }
-        return pending->text;
     }
 
-    void serve(int fd) {
-        std::string buffer;
-        char chunk[4096];
-        while (running) {
-            ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            buffer.append(chunk, static_cast<size_t>(n));
-            size_t nl;
-            while ((nl = buffer.find('\n')) != std::string::npos) {
-                std::string line = buffer.substr(0, nl);
-                buffer.erase(0, nl + 1);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (line.find_first_not_of(" \t") == std::string::npos) continue;
-                std::string out = answer(line) + "\n";
-                if (!writeAll(fd, out)) return;
+    int pollTimeoutMs(bool accepting) const {
+        auto now = Clock::now();
+        Clock::time_point next = Clock::time_point::max();
+        for (auto& c : connections)
+            if (c->job) next = std::min(next, c->deadline);
+        if (!accepting) next = std::min(next, acceptPausedUntil);
+        if (next == Clock::time_point::max()) return -1;
+        if (next <= now) return 0;
+        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
+    }
+
+    void acceptAll() {
+        while (true) {
+            int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) {
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                    acceptPausedUntil = Clock::now() + std::chrono::milliseconds(100);  // out of resources: try later
+                return;
             }
-            if (buffer.size() > kMaxLine) {
-                writeAll(fd, errorAnswer(nullptr, "malformed request: line longer than 1 MiB").dump() + "\n");
-                buffer.clear();
+            if (connections.size() >= kMaxConnections) {
+                std::string out = dumpLine(errorAnswer(nullptr, "too many open connections (the limit is " +
+                                                                    std::to_string(kMaxConnections) + ")")) + "\n";
+                [[maybe_unused]] ssize_t n = ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+                ::close(fd);
+                continue;
+            }
+            auto c = std::make_unique<Connection>();
+            c->fd = fd;
+            connections.push_back(std::move(c));
+        }
+    }
+
+    void service(Connection& c, short revents) {
+        if (revents & POLLIN) readFrom(c);
+        // The client closed its socket (a client that only shut down its sending side still reads and
+        // gets its answers): its waiting requests are dropped.
+        if (revents & (POLLHUP | POLLERR | POLLNVAL)) c.gone = true;
+        if (!c.gone && (revents & POLLOUT)) flush(c);
+    }
+
+    void readFrom(Connection& c) {
+        char chunk[kReadChunk];
+        ssize_t n = ::read(c.fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) c.gone = true;
+            return;
+        }
+        if (n == 0) {
+            c.readClosed = true;
+            if (!c.skipping && !c.in.empty()) enqueue(c, std::move(c.in));  // a last line without its newline
+            c.in.clear();
+            return;
+        }
+        std::string_view data(chunk, static_cast<size_t>(n));
+        while (!data.empty()) {
+            size_t nl = data.find('\n');
+            std::string_view part = data.substr(0, nl);
+            if (c.skipping) {
+                if (nl != std::string_view::npos) c.skipping = false;
+            } else if (c.in.size() + part.size() > kMaxLine) {
+                c.requests.push_back(Request{{}, true});
+                c.in.clear();
+                c.skipping = nl == std::string_view::npos;
+            } else {
+                c.in.append(part);
+                if (nl != std::string_view::npos) {
+                    enqueue(c, std::move(c.in));
+                    c.in.clear();
+                }
+            }
+            if (nl == std::string_view::npos) break;
+            data.remove_prefix(nl + 1);
+        }
+    }
+
+    static void enqueue(Connection& c, std::string line) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) return;
+        c.queuedBytes += line.size();
+        c.requests.push_back(Request{std::move(line), false});
+    }
+
+    // Collects a finished or timed-out job and starts the next request; closes a connection that is done.
+    void advance(Connection& c) {
+        if (c.gone) return;
+        if (c.job) {
+            if (c.job->state == Job::Done) {
+                c.out += c.job->answer + "\n";
+                c.job.reset();
+            } else if (Clock::now() >= c.deadline) {
+                if (c.job->cancel()) {
+                    std::ostringstream text;
+                    text << "the main thread did not take the request within " << timeout.load() << " s";
+                    c.out += dumpLine(errorAnswer(c.jobId, text.str())) + "\n";
+                    c.job.reset();
+                } else {
+                    c.deadline = Clock::time_point::max();  // taken in time: it runs to its end
+                }
             }
         }
-    }
-
-    static bool writeAll(int fd, const std::string& s) {
-        size_t off = 0;
-        while (off < s.size()) {
-            ssize_t n = ::send(fd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            off += static_cast<size_t>(n);
+        while (!c.job && !c.requests.empty()) {
+            Request req = std::move(c.requests.front());
+            c.requests.pop_front();
+            c.queuedBytes -= req.line.size();
+            if (req.tooLong) {
+                c.out += dumpLine(errorAnswer(nullptr, "malformed request: line longer than 1 MiB")) + "\n";
+                continue;
+            }
+            json parsed, error;
+            if (!parseRequest(req.line, parsed, error)) {
+                c.out += dumpLine(error) + "\n";
+                continue;
+            }
+            c.jobId = parsed.contains("id") ? parsed["id"] : json(nullptr);
+            start(c, std::move(req.line));
         }
-        return true;
+        if (!c.out.empty()) flush(c);
+        if (c.readClosed && !c.job && c.requests.empty() && c.out.empty()) c.gone = true;
     }
 
-    void acceptLoop() {
-        while (running) {
-            pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
-            int r = ::poll(fds, 2, -1);
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0 || (fds[1].revents & POLLIN) || !running) break;
-            if (!(fds[0].revents & POLLIN)) continue;
-            int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            std::lock_guard lock(m);
-            connectionFds.push_back(fd);
-            connections.emplace_back([this, fd] {
-                serve(fd);
-                std::lock_guard l(m);
-                for (int& c : connectionFds)
-                    if (c == fd) {
-                        ::close(fd);
-                        c = -1;
-                    }
-            });
+    void start(Connection& c, std::string line) {
+        auto job = std::make_shared<Job>();
+        job->line = std::move(line);
+        c.job = job;
+        c.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout.load()));
+        std::shared_ptr<Waker> w = waker;
+        dispatch_async(dispatch_get_main_queue(), [job, w] {
+            int expected = Job::Queued;
+            if (!job->state.compare_exchange_strong(expected, Job::Running)) return;  // timed out or abandoned
+            try {
+                job->answer = handleControlRequest(job->line);
+            } catch (...) {
+                job->answer = dumpLine(errorAnswer(nullptr, "failure: the request could not be answered"));
+            }
+            job->state = Job::Done;
+            w->wake();
+        });
+    }
+
+    static void flush(Connection& c) {
+        while (!c.out.empty()) {
+            ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (n <= 0) {
+                c.gone = true;
+                return;
+            }
+            c.out.erase(0, static_cast<size_t>(n));
         }
     }
 };
@@ -333,40 +514,40 @@ bool ControlServer::start(const std::string& path, std::string* error) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return fail("socket");
     ::unlink(path.c_str());
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
         bool r = fail("cannot listen at " + path);
         ::close(fd);
         return r;
     }
-    if (::pipe2(state_->wakePipe, O_CLOEXEC) != 0) {
+    if (::pipe2(state_->wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         bool r = fail("pipe");
         ::close(fd);
         return r;
     }
+    setNonBlocking(fd);
     state_->listenFd = fd;
     state_->path = path;
+    state_->acceptPausedUntil = {};
+    state_->waker = std::make_shared<Waker>();
+    state_->waker->fd = state_->wakePipe[1];
     state_->running = true;
     State* s = state_.get();
-    state_->acceptThread = std::thread([s] { s->acceptLoop(); });
+    state_->loopThread = std::thread([s] { s->loop(); });
     return true;
 }
 
 void ControlServer::stop() {
     State& s = *state_;
     if (!s.running.exchange(false)) return;
-    char b = 1;
-    [[maybe_unused]] ssize_t w = ::write(s.wakePipe[1], &b, 1);
-    if (s.acceptThread.joinable()) s.acceptThread.join();
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard lock(s.m);
-        for (int fd : s.connectionFds)
-            if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-        threads.swap(s.connections);
+    s.waker->wake();
+    if (s.loopThread.joinable()) s.loopThread.join();
+    s.waker->close();  // a job that is running now finishes without waking anyone
+    for (auto& c : s.connections) {
+        if (c->job) c->job->cancel();
+        ::shutdown(c->fd, SHUT_RDWR);
+        ::close(c->fd);
     }
-    for (auto& t : threads)
-        if (t.joinable()) t.join();
-    s.connectionFds.clear();
+    s.connections.clear();
     ::close(s.listenFd);
     ::close(s.wakePipe[0]);
     ::close(s.wakePipe[1]);

@@ -21,10 +21,18 @@
 //   {"id", "cmd": "terminate"}       ends the main run loop after answering -> {}
 //
 // Every answer carries the request's "id" (null when it had none) and "ok": true, or "ok": false
-// with "error": a text saying what was wrong. A line that is not a JSON object, lacks "cmd" or
-// names an unknown command gets such an error line and the connection stays open. The work runs on
-// the main queue; when the main thread does not take it within the server's time-out (10 s by
-// default) the answer is an error and the late work is dropped.
+// with "error": a text saying what was wrong. A line that is not a JSON object (any bytes, invalid
+// UTF-8 included: the error text shows such bytes as replacement characters), lacks "cmd" or names
+// an unknown command gets such an error line and the connection stays open; so does a line longer
+// than 1 MiB (one error line, the line is skipped up to its newline). A last line without its
+// newline is answered when the client shuts down its sending side.
+//
+// The work runs on the main queue, one request of a connection at a time. When the main thread does
+// not take a request within the server's time-out (10 s by default) the answer is an error and the
+// request is cancelled: it never runs later. When a client closes its socket, its request that the
+// main thread has not taken and the requests it queued behind it are dropped. One thread serves all
+// connections; at most 64 are open at once, and a client beyond that gets an error line and is
+// closed.
 #pragma once
 
 #include <atomic>
@@ -48,7 +56,7 @@ public:
     ControlServer(const ControlServer&) = delete;
     ControlServer& operator=(const ControlServer&) = delete;
 
-    // Listens at the path on a background thread; false and an error text when it cannot.
+    // Listens at the path, served by one background thread; false and an error text when it cannot.
     bool start(const std::string& path, std::string* error = nullptr);
     // Stops listening, closes the connections and removes the socket file. Safe to call twice.
     void stop();
@@ -57,7 +65,7 @@ public:
     void setMainThreadTimeout(double seconds);
 
 private:
-    struct State;  // the listening socket, its threads and the connections
+    struct State;  // the listening socket, the serving thread and the connections
     std::shared_ptr<State> state_;
 };
 

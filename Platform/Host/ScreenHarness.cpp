@@ -81,6 +81,14 @@ bool ScreenHarness::tap(const ElementQuery& q, std::string* error) {
     return r.error.empty();
 }
 
+bool ScreenHarness::swipe(const ElementQuery& q, CGVector delta, std::string* error) {
+    updateScreen();
+    TapResult r = swipeElement(q, delta);
+    layout();
+    if (!r.error.empty() && error) *error = r.error;
+    return r.error.empty();
+}
+
 bool ScreenHarness::type(const std::string& text, const ElementQuery& q, std::string* error) {
     updateScreen();
     std::string e = typeText(text, q);

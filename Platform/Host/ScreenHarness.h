@@ -5,6 +5,7 @@
 //   host::ScreenHarness screen(*host::knownDeviceProfile("iPhone 14 Pro"));
 //   screen.showViewController(controller);
 //   screen.tap(host::ElementQuery::withIdentifier("go"));
+//   screen.swipe(host::ElementQuery::withIdentifier("card"), CGVector{-120, 0});
 //   screen.runFor(0.5);                       // virtual time: costs nothing
 //   EXPECT_EQ(screen.query(host::ElementQuery::withIdentifier("result")).value, "done");
 //   screen.writePNG("/tmp/screen.png");      // 1179 x 2556 pixels
@@ -55,6 +56,7 @@ public:
     ElementInfo query(const ElementQuery& q) const;
     // Each lays out afterwards; false and an error text on failure.
     bool tap(const ElementQuery& q, std::string* error = nullptr);
+    bool swipe(const ElementQuery& q, CGVector delta, std::string* error = nullptr);
     bool type(const std::string& text, const ElementQuery& q = {}, std::string* error = nullptr);
     bool pressKey(const std::string& input, long modifierFlags = 0, std::string* error = nullptr);
 

@@ -238,6 +238,24 @@ TapResult tapElement(const ElementQuery& query) {
     return result;
 }
 
+TapResult swipeElement(const ElementQuery& query, CGVector delta) {
+    TapResult result;
+    Ref<NSObject> element = findElement(query);
+    auto* view = objc::dyn<UIView>(element.get());
+    UIWindow* window = windowOf(view);
+    if (!view || !window || window->isHidden() || !visibleInWindow(view)) {
+        result.error = element ? "element with " + query.describe() + " is not on screen" : "no element with " + query.describe();
+        return result;
+    }
+    CGRect r = describeElement(element).frame;
+    CGRect wf = window->frame();
+    CGPoint from{r.origin.x + r.size.width / 2 - wf.origin.x, r.origin.y + r.size.height / 2 - wf.origin.y};
+    CGPoint to{from.x + delta.dx, from.y + delta.dy};
+    result.received = Ref<NSObject>(window->dragFromPoint(from, to, 10));
+    if (!result.received) result.error = "the swipe on " + query.describe() + " reached no view";
+    return result;
+}
+
 std::string typeText(const std::string& text, const ElementQuery& query) {
     Ref<NSObject> target;
     if (!query.empty()) {

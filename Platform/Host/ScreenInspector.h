@@ -57,6 +57,10 @@ struct TapResult {
 };
 OBJC_EXPORT TapResult tapElement(const ElementQuery& query);
 OBJC_EXPORT TapResult tapScreenPoint(CGPoint point);  // screen coordinates, the topmost shown window
+// A swipe: a touch that begins at the element's centre and moves by `delta` points in ten steps before
+// it ends, through the element's window (gesture recognisers see it as a user's swipe). Answers the
+// view the touch began on, or an error text.
+OBJC_EXPORT TapResult swipeElement(const ElementQuery& query, CGVector delta);
 
 // Types text with insertText: into the element (made first responder when it can be) or, without
 // a query, into the current first responder. Empty on success, else the error text.

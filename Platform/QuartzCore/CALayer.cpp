@@ -129,6 +129,15 @@ CALayer::Tree& CALayer::Impl::ensureTree(CALayer* layer) {
     return *layer->tree_;
 }
 
+void CALayer::Impl::markNeedsLayout(CALayer* layer) {
+    ensureTree(layer).needsLayout = true;
+    markSublayerNeedsLayout(layer->tree_->superlayer);
+}
+
+void CALayer::Impl::markSublayerNeedsLayout(CALayer* layer) {
+    for (CALayer* l = layer; l && !ensureTree(l).sublayerNeedsLayout; l = l->tree_->superlayer) l->tree_->sublayerNeedsLayout = true;
+}
+
 CGAffineTransform CALayer::Impl::transformToSuperlayer(CALayer* layer) {
     const Props& p = layer->p_;
     CGRect b = p.bounds;
@@ -294,7 +303,7 @@ void CALayer::Impl::removeFromSuperlayer(CALayer* self) {
     subs.erase(std::remove_if(subs.begin(), subs.end(), [&](const Ref<CALayer>& l) { return l.get() == self; }),
                subs.end());
     self->tree_->superlayer = nullptr;
-    sup->tree_->needsLayout = true;
+    markNeedsLayout(sup);
 }
 
 void CALayer::Impl::insertAt(CALayer* self, CALayer* layer, size_t index) {
@@ -305,7 +314,8 @@ void CALayer::Impl::insertAt(CALayer* self, CALayer* layer, size_t index) {
     index = std::min(index, subs.size());
     subs.insert(subs.begin() + long(index), keep);
     ensureTree(layer).superlayer = self;
-    self->tree_->needsLayout = true;
+    markNeedsLayout(self);
+    if (layer->tree_->needsLayout || layer->tree_->sublayerNeedsLayout) markSublayerNeedsLayout(self);
 }
 
 long CALayer::Impl::indexOf(CALayer* self, CALayer* layer) {
@@ -362,7 +372,7 @@ void CALayer::Impl::drawInContext(CALayer* self, CGContext* ctx) {
 
 void CALayer::Impl::renderInContext(CALayer* self, CGContext* ctx) { ca::renderLayer(self, ctx, false); }
 
-void CALayer::Impl::setNeedsLayout(CALayer* self) { ensureTree(self).needsLayout = true; }
+void CALayer::Impl::setNeedsLayout(CALayer* self) { markNeedsLayout(self); }
 bool CALayer::Impl::needsLayout(CALayer* self) { return self->tree_ && self->tree_->needsLayout; }
 
 void CALayer::Impl::layoutSublayers(CALayer* self) {
@@ -370,14 +380,18 @@ void CALayer::Impl::layoutSublayers(CALayer* self) {
     if (delegateResponds(d, sel::layoutSublayersOfLayer.sel())) objc::send(d.get(), sel::layoutSublayersOfLayer, self);
 }
 
+// The layer's own layout when it needs one, then the sublayers' where one of them, or a layer below
+// them, needs layout (subtrees where nothing does are not walked).
 void CALayer::Impl::layoutIfNeeded(CALayer* self) {
     if (self->tree_ && self->tree_->needsLayout) {
         self->tree_->needsLayout = false;
         objc::send(self, sel::layoutSublayers);
     }
-    if (!self->tree_) return;
+    if (!self->tree_ || !self->tree_->sublayerNeedsLayout) return;
+    self->tree_->sublayerNeedsLayout = false;
     auto subs = self->tree_->sublayers;
-    for (auto& l : subs) objc::send(l.get(), sel::layoutIfNeeded);
+    for (auto& l : subs)
+        if (l->tree_ && (l->tree_->needsLayout || l->tree_->sublayerNeedsLayout)) objc::send(l.get(), sel::layoutIfNeeded);
 }
 
 // Coordinates and hit-testing ------------------------------------------------------------------------

@@ -22,6 +22,10 @@ struct CALayer::Tree {
     std::vector<Ref<CALayer>> sublayers;
     Weak<NSObject> delegate;
     bool needsDisplay = false, needsLayout = false;
+    // A layer below needs layout: layoutIfNeeded walks only into such subtrees. Set from the layer
+    // that needs layout up to the first ancestor that has it already (an ancestor of a layer that has
+    // it has it too).
+    bool sublayerNeedsLayout = false;
     std::vector<AnimationEntry> animations;
     Weak<CALayer> model;  // of a presentation copy
     bool isPresentation = false;
@@ -133,6 +137,9 @@ struct CALayer::Impl {
     static Props& props(CALayer* layer) { return layer->p_; }
     static Tree* tree(CALayer* layer) { return layer->tree_; }  // nil until the layer first needed one
     static Tree& ensureTree(CALayer* layer);
+    // Marks the layer as needing layout, and the layers above it as having such a layer below.
+    static void markNeedsLayout(CALayer* layer);
+    static void markSublayerNeedsLayout(CALayer* layer);
     // The layer-to-superlayer mapping (plane part), see CALayer.h.
     static CGAffineTransform transformToSuperlayer(CALayer* layer);
     // Copies what initWithLayer: copies (properties, not the tree or animations).
@@ -149,7 +156,8 @@ struct CALayer::Impl {
         }
         Ref<NSObject> old = ca::box(ca::readStored<T>(field));
         ca::storeValue(field, value);
-        ca::didChange(layer, NSString::literal(key), old);
+        Ref<NSString> keyText = NSStr(key);  // freed after the change (a literal would live for ever)
+        ca::didChange(layer, keyText, old);
     }
     // Applies the layer's in-flight animations at `now` to `target` (the presentation copy).
     static void applyAnimations(CALayer* model, CALayer* target, double now);

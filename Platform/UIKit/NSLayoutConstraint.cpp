@@ -26,17 +26,23 @@ std::string itemText(NSObject* item) {
 bool isItem(id o) { return objc::isKindOf(o, UIView::class_()) || objc::isKindOf(o, UILayoutGuide::class_()); }
 
 // The installed constraint changed: the hierarchy's engine takes it up at the next layout pass.
-void changed(NSLayoutConstraint* c) {
-    if (Ref<UIView> v = c->containerValue(uikit::key)) {
-        uikit::markLayoutDirty(v);
-        if (UIView* root = v->rootView(); root->layerValue()) root->layerValue()->setNeedsLayout();
-        if (v->layerValue()) v->layerValue()->setNeedsLayout();
-    }
-}
+void changed(NSLayoutConstraint* c) { uikit::constraintValuesChanged(c); }
 
 }  // namespace
 
+// The private kinds of constraint that the engine implies, as its log names them.
+class NSAutoresizingMaskLayoutConstraint : public NSLayoutConstraint {
+    OBJC_CLASS(NSAutoresizingMaskLayoutConstraint, NSLayoutConstraint)
+};
+OBJC_IMPLEMENTATION(NSAutoresizingMaskLayoutConstraint) {}
+
+class NSContentSizeLayoutConstraint : public NSLayoutConstraint {
+    OBJC_CLASS(NSContentSizeLayoutConstraint, NSLayoutConstraint)
+};
+OBJC_IMPLEMENTATION(NSContentSizeLayoutConstraint) {}
+
 Ref<UIView> NSLayoutConstraint::containerValue(const uikit::Key&) const { return container_.lock(); }
+
 void NSLayoutConstraint::setContainer(UIView* view, const uikit::Key&) { container_ = view; }
 
 Ref<NSLayoutConstraint> NSLayoutConstraint::constraintWithItem(id item1, long attr1, long relation, id item2,
@@ -135,6 +141,22 @@ struct NSLayoutConstraint::Impl {
                 attributeName(self->secondAttr_));
         objc::send(ancestor, UIView::sel::addConstraint, self);
     }
+    // A constraint that the engine implies: no view holds it, and it is active while the engine keeps it.
+    static Ref<NSLayoutConstraint> makeImplied(Class cls, id item1, long attr1, long relation, id item2, long attr2,
+                                               CGFloat multiplier, CGFloat constant, float priority) {
+        Ref<NSLayoutConstraint> c = ref_cast<NSLayoutConstraint>(objc::allocInstance(cls));
+        c = ref_cast<NSLayoutConstraint>(objc::send(c.get(), NSObject::sel::init));
+        c->first_ = static_cast<NSObject*>(item1);
+        c->second_ = static_cast<NSObject*>(item2);
+        c->firstAttr_ = attr1;
+        c->secondAttr_ = item2 ? attr2 : 0;
+        c->relation_ = relation < 0 ? -1 : relation > 0 ? 1 : 0;
+        c->multiplier_ = multiplier;
+        c->constant_ = constant;
+        c->priority_ = priority;
+        c->implied_ = true;
+        return c;
+    }
     static Ref<NSString> description(NSLayoutConstraint* self) {
         Ref<NSObject> i1 = self->first_.lock(), i2 = self->second_.lock();
         std::string s = "<" + std::string(objc::class_getName(self->isa)) + ":" + objc::pointerText(self) + " ";
@@ -150,10 +172,17 @@ struct NSLayoutConstraint::Impl {
             s += CGFloatText(self->constant_);
         }
         if (self->priority_ != UILayoutPriorityRequired) s += " @" + CGFloatText(self->priority_);
-        s += self->container_.lock() ? "   (active)>" : "   (inactive)>";
+        s += self->implied_ || self->container_.lock() ? "   (active)>" : "   (inactive)>";
         return NSStr(s);
     }
 };
+
+Ref<NSLayoutConstraint> uikit::makeImpliedConstraint(const char* className, id item1, long attr1, long relation, id item2,
+                                                     long attr2, CGFloat multiplier, CGFloat constant, float priority) {
+    Class cls = objc::objc_getClass(className);
+    return NSLayoutConstraint::Impl::makeImplied(cls ? cls : NSLayoutConstraint::class_(), item1, attr1, relation, item2,
+                                                 attr2, multiplier, constant, priority);
+}
 
 OBJC_IMPLEMENTATION(NSLayoutConstraint) {
     objc::methods(cls, {

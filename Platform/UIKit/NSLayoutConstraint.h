@@ -115,4 +115,5 @@ private:
     float priority_ = UILayoutPriorityRequired;
     Ref<NSString> identifier_;
     Weak<UIView> container_;  // the view it is installed on, while active
+    bool implied_ = false;    // stands for a constraint the engine implies (active while the engine keeps it)
 };

@@ -5,14 +5,33 @@
 #include <cmath>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "Foundation/NSError.h"
+#include "UIKit/UIButtonConfiguration.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIKit_internal.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/UIMenu.h"
+
+// The background a configuration draws behind the button's content.
+class _UIButtonConfigurationBackgroundView : public UIView {
+    OBJC_CLASS(_UIButtonConfigurationBackgroundView, UIView)
+};
+OBJC_IMPLEMENTATION(_UIButtonConfigurationBackgroundView) {}
 
 namespace {
+
+using BCS = UIButtonConfiguration::sel;
+constexpr CGFloat kConfigurationSubtitleFontSize = 15;
+constexpr CGFloat kConfigurationTitleSubtitleGap = 2;
+
+// Borrowed: the button keeps its configuration.
+UIButtonConfiguration* configurationOf(UIButton* b) {
+    Ref<NSObject> c = objc::send(b, UIButton::sel::configuration);
+    return objc::dyn<UIButtonConfiguration>(c.get());
+}
 
 using S = UIButton::sel;
 using B = UIButton;
@@ -69,6 +88,43 @@ Ref<UIButton> UIButton::buttonWithType(long type) { return objc::send(static_cas
 
 void UIButton::updateForState() {
     unsigned long state = shownState(this);
+    if (UIButtonConfiguration* config = configurationOf(this)) {
+        Ref<UIColor> tint = objc::send(this, UIView::sel::tintColor);
+        Ref<UIColor> fg = objc::send(config, BCS::_foregroundColorForState_tintColor, state, tint.get());
+        Ref<UIColor> bg = objc::send(config, BCS::_backgroundColorForState_tintColor, state, tint.get());
+        titleLabel_->setText(config->title());
+        titleLabel_->setTextColor(fg);
+        titleLabel_->setFont(UIFont::systemFontOfSize(uikit::kSystemFontSize));
+        Ref<NSString> subtitle = config->subtitle();
+        if (subtitle && !subtitleLabel_) {
+            subtitleLabel_ = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
+            subtitleLabel_->setFont(UIFont::systemFontOfSize(kConfigurationSubtitleFontSize));
+            subtitleLabel_->setTextAlignment(1);
+            addSubview(subtitleLabel_);
+        }
+        if (subtitleLabel_) {
+            subtitleLabel_->setText(subtitle);
+            subtitleLabel_->setTextColor(fg);
+            subtitleLabel_->setHidden(!subtitle);
+        }
+        Ref<UIImage> image = config->image();
+        imageView_->setImage(image);
+        imageView_->setTintColor(fg);
+        imageView_->setHidden(!image);
+        backgroundView_->setHidden(true);
+        if (!configurationBackground_) {
+            configurationBackground_ = _UIButtonConfigurationBackgroundView::alloc()->initWithFrame(CGRectZero);
+            configurationBackground_->setUserInteractionEnabled(false);
+            insertSubviewAtIndex(configurationBackground_, 0);
+        }
+        configurationBackground_->setBackgroundColor(bg);
+        configurationBackground_->setHidden(!bg);
+        objc::send(this, UIView::sel::invalidateIntrinsicContentSize);
+        setNeedsLayout();
+        return;
+    }
+    if (configurationBackground_) configurationBackground_->setHidden(true);
+    if (subtitleLabel_) subtitleLabel_->setHidden(true);
     if (titleLabel_) {
         Ref<NSAttributedString> at = objc::send(this, sel::attributedTitleForState, state);
         if (at) {
@@ -124,6 +180,100 @@ struct UIButton::Impl {
         b = ref_cast<B>(objc::send(static_cast<UIView*>(b.get()), UIView::sel::initWithFrame, CGRectZero));
         return b;
     }
+    static Ref<B> buttonWithType_primaryAction(id self, long type, id action) {
+        Ref<B> b = objc::send(self, S::buttonWithType, type);
+        if (!b || !action) return b;
+        if (auto* a = objc::dyn<UIAction>(static_cast<NSObject*>(action))) {
+            b->setTitle(a->title(), UIControlStateNormal);
+            if (Ref<UIImage> image = a->image()) b->setImage(image, UIControlStateNormal);
+        }
+        objc::send(b.get(), UIControl::sel::addAction_forControlEvents, action,
+                   static_cast<unsigned long>(UIControlEventPrimaryActionTriggered));
+        return b;
+    }
+    static Ref<B> buttonWithConfiguration_primaryAction(id self, id configuration, id action) {
+        Ref<B> b = objc::send(self, S::buttonWithType, static_cast<long>(UIButtonTypeSystem));
+        if (!b) return b;
+        objc::send(b.get(), S::setConfiguration, configuration);
+        if (action)
+            objc::send(b.get(), UIControl::sel::addAction_forControlEvents, action,
+                       static_cast<unsigned long>(UIControlEventPrimaryActionTriggered));
+        return b;
+    }
+    static Ref<B> systemButtonWithImage_target_action(id self, UIImage* image, id target, SEL action) {
+        Ref<B> b = objc::send(self, S::buttonWithType, static_cast<long>(UIButtonTypeSystem));
+        if (!b) return b;
+        b->setImage(image, UIControlStateNormal);
+        if (target || action) b->addTarget(target, action, UIControlEventTouchUpInside);
+        return b;
+    }
+    static UILabel* subtitleLabel(B* self) { return self->subtitleLabel_.get(); }
+    // The content of a configuration: sizes of the image and of the title block (title over subtitle).
+    static CGSize configurationTitleSize(B* self) {
+        CGSize t = CGSizeZero;
+        Ref<NSString> title = self->titleLabel_->text();
+        if (title && title->length()) t = self->titleLabel_->sizeThatFits(CGSizeMake(0, 0));
+        if (self->subtitleLabel_ && !self->subtitleLabel_->isHidden()) {
+            CGSize st = self->subtitleLabel_->sizeThatFits(CGSizeMake(0, 0));
+            t.width = std::max(t.width, st.width);
+            t.height += (t.height > 0 ? kConfigurationTitleSubtitleGap : 0) + st.height;
+        }
+        return t;
+    }
+    static bool stacksVertically(UIButtonConfiguration* c) {
+        unsigned long p = objc::send(c, BCS::imagePlacement);
+        return p == NSDirectionalRectEdgeTop || p == NSDirectionalRectEdgeBottom;
+    }
+    static CGSize configurationContentSize(B* self, UIButtonConfiguration* c) {
+        CGSize is = imageSize(self), ts = configurationTitleSize(self);
+        CGFloat pad = (is.width > 0 && ts.width > 0) ? CGFloat(objc::send(c, BCS::imagePadding)) : 0;
+        if (stacksVertically(c)) return CGSizeMake(std::max(is.width, ts.width), is.height + pad + ts.height);
+        return CGSizeMake(is.width + pad + ts.width, std::max(is.height, ts.height));
+    }
+    static CGSize configurationIntrinsicSize(B* self, UIButtonConfiguration* c) {
+        CGSize content = configurationContentSize(self, c);
+        NSDirectionalEdgeInsets in = c->contentInsets();
+        return CGSizeMake(std::ceil(content.width + in.leading + in.trailing), std::ceil(content.height + in.top + in.bottom));
+    }
+    static void configurationLayout(B* self, UIButtonConfiguration* c) {
+        CGRect b = self->bounds();
+        NSDirectionalEdgeInsets in = c->contentInsets();
+        CGRect area = CGRectMake(in.leading, in.top, std::max<CGFloat>(0, b.size.width - in.leading - in.trailing),
+                                 std::max<CGFloat>(0, b.size.height - in.top - in.bottom));
+        CGSize content = configurationContentSize(self, c);
+        CGFloat x0 = area.origin.x + std::round((area.size.width - content.width) / 2);
+        CGFloat y0 = area.origin.y + std::round((area.size.height - content.height) / 2);
+        CGSize is = imageSize(self), ts = configurationTitleSize(self);
+        CGFloat pad = (is.width > 0 && ts.width > 0) ? CGFloat(objc::send(c, BCS::imagePadding)) : 0;
+        unsigned long placement = objc::send(c, BCS::imagePlacement);
+        CGRect imageRect, titleRect;
+        if (stacksVertically(c)) {
+            bool top = placement == NSDirectionalRectEdgeTop;
+            CGFloat iy = top ? y0 : y0 + ts.height + pad, ty = top ? y0 + is.height + pad : y0;
+            imageRect = CGRectMake(x0 + std::round((content.width - is.width) / 2), iy, is.width, is.height);
+            titleRect = CGRectMake(x0 + std::round((content.width - ts.width) / 2), ty, ts.width, ts.height);
+        } else {
+            bool leading = placement != NSDirectionalRectEdgeTrailing;
+            CGFloat ix = leading ? x0 : x0 + ts.width + pad, tx = leading ? x0 + is.width + pad : x0;
+            imageRect = CGRectMake(ix, y0 + std::round((content.height - is.height) / 2), is.width, is.height);
+            titleRect = CGRectMake(tx, y0 + std::round((content.height - ts.height) / 2), ts.width, ts.height);
+        }
+        self->imageView_->setFrame(imageRect);
+        CGFloat titleHeight = self->titleLabel_->sizeThatFits(CGSizeMake(0, 0)).height;
+        Ref<NSString> title = self->titleLabel_->text();
+        if (!title || !title->length()) titleHeight = 0;
+        self->titleLabel_->setFrame(CGRectMake(titleRect.origin.x, titleRect.origin.y, titleRect.size.width, titleHeight));
+        if (self->subtitleLabel_ && !self->subtitleLabel_->isHidden()) {
+            CGFloat sy = titleRect.origin.y + titleHeight + (titleHeight > 0 ? kConfigurationTitleSubtitleGap : 0);
+            self->subtitleLabel_->setFrame(
+                CGRectMake(titleRect.origin.x, sy, titleRect.size.width, titleRect.origin.y + titleRect.size.height - sy));
+        }
+        if (self->configurationBackground_) {
+            self->configurationBackground_->setFrame(b);
+            self->configurationBackground_->layer()->setCornerRadius(objc::send(c, BCS::_cornerRadiusForHeight, b.size.height));
+        }
+    }
+    static Ref<NSObject> _menuForPresentation(B* self) { return objc::send(self, S::menu); }
     static Ref<UIView> initWithFrame(B* self, CGRect frame) {
         Ref<UIView> me = objc::sendSuper(self, B::class_(), UIView::sel::initWithFrame, frame);
         if (!me) return nullptr;
@@ -187,11 +337,15 @@ struct UIButton::Impl {
         return lookup(self, state, [](B::StateValues& v) { return v.attributedTitle; });
     }
     static Ref<NSString> currentTitle(B* self) {
+        if (UIButtonConfiguration* c = configurationOf(self)) return c->title();
         if (Ref<NSAttributedString> at = objc::send(self, S::currentAttributedTitle)) return Ref<NSString>(at->string());
         return objc::send(self, S::titleForState, shownState(self));
     }
     static Ref<UIColor> currentTitleColor(B* self) { return objc::send(self, S::titleColorForState, shownState(self)); }
-    static Ref<UIImage> currentImage(B* self) { return objc::send(self, S::imageForState, shownState(self)); }
+    static Ref<UIImage> currentImage(B* self) {
+        if (UIButtonConfiguration* c = configurationOf(self)) return c->image();
+        return objc::send(self, S::imageForState, shownState(self));
+    }
     static Ref<UIImage> currentBackgroundImage(B* self) {
         return objc::send(self, S::backgroundImageForState, shownState(self));
     }
@@ -214,7 +368,7 @@ struct UIButton::Impl {
     }
     static void tintColorDidChange(B* self) {
         objc::sendSuper(self, B::class_(), UIView::sel::tintColorDidChange);
-        if (self->buttonType_ != UIButtonTypeCustom) self->updateForState();
+        if (self->buttonType_ != UIButtonTypeCustom || configurationOf(self)) self->updateForState();
     }
     static UIEdgeInsets contentEdgeInsets(B* self) { return self->contentEdgeInsets_; }
     static void setContentEdgeInsets(B* self, UIEdgeInsets i) {
@@ -253,6 +407,10 @@ struct UIButton::Impl {
     }
     static void layoutSubviews(B* self) {
         objc::sendSuper(self, B::class_(), UIView::sel::layoutSubviews);
+        if (UIButtonConfiguration* c = configurationOf(self)) {
+            configurationLayout(self, c);
+            return;
+        }
         CGRect b = self->bounds();
         CGRect content = objc::send(self, S::contentRectForBounds, b);
         auto setIfChanged = [](UIView* v, CGRect r) {
@@ -263,6 +421,7 @@ struct UIButton::Impl {
         setIfChanged(self->titleLabel_, objc::send(self, S::titleRectForContentRect, content));
     }
     static CGSize intrinsicContentSize(B* self) {
+        if (UIButtonConfiguration* c = configurationOf(self)) return configurationIntrinsicSize(self, c);
         CGSize is = imageSize(self), ts = titleSize(self);
         Ref<UIImage> bg = objc::send(self, S::currentBackgroundImage);
         UIEdgeInsets ci = objc::send(self, S::contentEdgeInsets);
@@ -277,11 +436,17 @@ struct UIButton::Impl {
     }
     static CGSize sizeThatFits(B* self, CGSize) { return objc::send(self, UIView::sel::intrinsicContentSize); }
     static Ref<NSObject> configuration(B* self) { return self->configuration_; }
-    static void setConfiguration(B* self, id c) { self->configuration_ = static_cast<NSObject*>(c); }
+    // The button keeps a copy: later changes to the caller's configuration do not show.
+    static void setConfiguration(B* self, id c) {
+        self->configuration_ = c ? Ref<NSObject>(objc::send(static_cast<NSObject*>(c), NSObject::sel::copy)) : nullptr;
+        self->updateForState();
+    }
     static Ref<NSObject> menu(B* self) { return self->menu_; }
-    static void setMenu(B* self, id m) { self->menu_ = static_cast<NSObject*>(m); }
-    static bool showsMenuAsPrimaryAction(B* self) { return self->showsMenuAsPrimaryAction_; }
-    static void setShowsMenuAsPrimaryAction(B* self, bool b) { self->showsMenuAsPrimaryAction_ = b; }
+    static void setMenu(B* self, id m) {
+        if (m && !objc::isKindOf(m, UIMenu::class_()))
+            NSException::raise(NSInvalidArgumentException, "A button's menu must be a UIMenu, not %@", static_cast<id>(m));
+        self->menu_ = static_cast<NSObject*>(m);
+    }
     static bool adjustsImageWhenHighlighted(B* self) { return self->adjustsImageWhenHighlighted_; }
     static void setAdjustsImageWhenHighlighted(B* self, bool b) { self->adjustsImageWhenHighlighted_ = b; }
 };
@@ -289,6 +454,10 @@ struct UIButton::Impl {
 OBJC_IMPLEMENTATION(UIButton) {
     objc::methods(cls, {
         OBJC_CLASS_METHOD(buttonWithType),
+        OBJC_CLASS_METHOD(buttonWithType_primaryAction),
+        OBJC_CLASS_METHOD(buttonWithConfiguration_primaryAction),
+        OBJC_CLASS_METHOD(systemButtonWithImage_target_action),
+        OBJC_METHOD(subtitleLabel),
         objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
         OBJC_METHOD(buttonType),
         // Per-state values.
@@ -333,8 +502,7 @@ OBJC_IMPLEMENTATION(UIButton) {
         OBJC_METHOD(setConfiguration),
         OBJC_METHOD(menu),
         OBJC_METHOD(setMenu),
-        OBJC_METHOD(showsMenuAsPrimaryAction),
-        OBJC_METHOD(setShowsMenuAsPrimaryAction),
+        objc::method<&Impl::_menuForPresentation>(UIControl::sel::_menuForPresentation),
         OBJC_METHOD(adjustsImageWhenHighlighted),
         OBJC_METHOD(setAdjustsImageWhenHighlighted),
     });

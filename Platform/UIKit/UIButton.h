@@ -10,6 +10,20 @@
 // translatesAutoresizingMaskIntoConstraints is NO, are left alone. intrinsicContentSize is the
 // image's and the title's sizes side by side plus the content insets (system buttons at least 30
 // points tall). A tap ends in touchUpInside and primaryActionTriggered.
+//
+// Tint by type: a system button's title is its tintColor (20% alpha highlighted, system grey
+// disabled); a custom button's title is white unless set. Template images (and symbols) of either
+// type are drawn in the tint.
+//
+// Configuration (UIButtonConfiguration.h): while one is set, the button shows its title, subtitle and
+// image instead of the per-state values, in the configuration's colours for the current state, over a
+// background view (_UIButtonConfigurationBackgroundView) of the configuration's colour and corner
+// radius, laid out inside the configuration's content insets; intrinsicContentSize follows, and
+// currentTitle and currentImage answer the configuration's.
+// buttonWithConfiguration:primaryAction: makes a system button with one.
+//
+// Menus: menu is a UIMenu. With showsMenuAsPrimaryAction (UIControl) a tap opens it.
+// buttonWithType:primaryAction: takes the action's title and image as the normal state's.
 #pragma once
 
 #include "Foundation/NSAttributedString.h"
@@ -40,6 +54,12 @@ public:
 
     struct sel : UIControl::sel {
         static inline const objc::Sel<Ref<UIButton>(long)> buttonWithType{"buttonWithType:"};  // class method
+        static inline const objc::Sel<Ref<UIButton>(long, id)> buttonWithType_primaryAction{"buttonWithType:primaryAction:"};
+        static inline const objc::Sel<Ref<UIButton>(id, id)> buttonWithConfiguration_primaryAction{
+            "buttonWithConfiguration:primaryAction:"};
+        static inline const objc::Sel<Ref<UIButton>(UIImage*, id, SEL)> systemButtonWithImage_target_action{
+            "systemButtonWithImage:target:action:"};
+        static inline const objc::Sel<UILabel*()> subtitleLabel{"subtitleLabel"};
         static inline const objc::Sel<long()> buttonType{"buttonType"};
         static inline const objc::Sel<void(NSString*, unsigned long)> setTitle_forState{"setTitle:forState:"};
         static inline const objc::Sel<Ref<NSString>(unsigned long)> titleForState{"titleForState:"};
@@ -74,8 +94,6 @@ public:
         static inline const objc::Sel<void(id)> setConfiguration{"setConfiguration:"};
         static inline const objc::Sel<Ref<NSObject>()> menu{"menu"};
         static inline const objc::Sel<void(id)> setMenu{"setMenu:"};
-        static inline const objc::Sel<bool()> showsMenuAsPrimaryAction{"showsMenuAsPrimaryAction"};
-        static inline const objc::Sel<void(bool)> setShowsMenuAsPrimaryAction{"setShowsMenuAsPrimaryAction:"};
         static inline const objc::Sel<bool()> adjustsImageWhenHighlighted{"adjustsImageWhenHighlighted"};
         static inline const objc::Sel<void(bool)> setAdjustsImageWhenHighlighted{"setAdjustsImageWhenHighlighted:"};
     };
@@ -89,7 +107,7 @@ public:
     Ref<UIColor> titleColorForState(unsigned long state) { return objc::send(this, sel::titleColorForState, state); }
     void setImage(const Ref<UIImage>& i, unsigned long state) { objc::send(this, sel::setImage_forState, i, state); }
     Ref<UIImage> imageForState(unsigned long state);
-    void setBackgroundImage(UIImage* i, unsigned long state) { objc::send(this, sel::setBackgroundImage_forState, i, state); }
+    void setBackgroundImage(const Ref<UIImage>& i, unsigned long state) { objc::send(this, sel::setBackgroundImage_forState, i, state); }
     Ref<NSString> currentTitle() { return objc::send(this, sel::currentTitle); }
     UILabel* titleLabel() { return objc::send(this, sel::titleLabel); }
     UIImageView* imageView() { return objc::send(this, sel::imageView); }
@@ -115,5 +133,7 @@ private:
     Ref<UIImageView> imageView_, backgroundView_;
     UIEdgeInsets contentEdgeInsets_{}, titleEdgeInsets_{}, imageEdgeInsets_{};
     Ref<NSObject> configuration_, menu_;
-    bool showsMenuAsPrimaryAction_ = false, adjustsImageWhenHighlighted_ = true;
+    Ref<UILabel> subtitleLabel_;
+    Ref<UIView> configurationBackground_;
+    bool adjustsImageWhenHighlighted_ = true;
 };

@@ -7,6 +7,9 @@
 #include "Foundation/NSObject+Foundation.h"
 #include "Foundation/NSValue.h"
 #include "UIKit/UIEvent.h"
+#include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UIMenu.h"
+#include "UIKit/UIMenuPresentation_internal.h"
 
 namespace {
 
@@ -40,6 +43,24 @@ bool touchInside(C* self, UITouch* touch, UIEvent* event) {
 }  // namespace
 
 struct UIControl::Impl {
+    // Sends the actions of the registrations whose events intersect `events`, in registration order:
+    // UIActions are performed with the control as the sender, target-action pairs go through
+    // sendAction:to:forEvent:. Registrations whose target is gone are skipped.
+    static void fire(C* self, unsigned long events, UIEvent* event) {
+        Ref<C> keep(self);
+        std::vector<C::Registration> regs = self->registrations_;
+        for (auto& r : regs) {
+            if (!(r.events & events)) continue;
+            if (r.menuAction) {
+                objc::send(r.menuAction.get(), UIAction::sel::performWithSender_target, static_cast<id>(self),
+                           static_cast<id>(nullptr));
+                continue;
+            }
+            Ref<NSObject> t = r.target.lock();
+            if (!t && !r.nilTarget) continue;  // the target is gone
+            objc::send(self, S::sendAction_to_forEvent, r.action, static_cast<id>(t.get()), event);
+        }
+    }
     static bool isEnabled(C* self) { return self->enabled_; }
     static void setEnabled(C* self, bool e) {
         self->enabled_ = e;
@@ -133,15 +154,70 @@ struct UIControl::Impl {
         if (!receiver) return;
         performAction(receiver.get(), action, self, event);
     }
-    static void sendActionsForControlEvents(C* self, unsigned long events) {
-        Ref<C> keep(self);
-        std::vector<C::Registration> regs = self->registrations_;
-        for (auto& r : regs) {
-            if (!(r.events & events)) continue;
-            Ref<NSObject> t = r.target.lock();
-            if (!t && !r.nilTarget) continue;  // the target is gone
-            objc::send(self, S::sendAction_to_forEvent, r.action, static_cast<id>(t.get()), static_cast<UIEvent*>(nullptr));
-        }
+    static void sendActionsForControlEvents(C* self, unsigned long events) { fire(self, events, nullptr); }
+    static Ref<C> initWithFrame_primaryAction(C* self, CGRect frame, id action) {
+        Ref<UIView> me = objc::send(static_cast<UIView*>(self), UIView::sel::initWithFrame, frame);
+        if (!me) return nullptr;
+        if (action) objc::send(self, S::addAction_forControlEvents, action, static_cast<unsigned long>(UIControlEventPrimaryActionTriggered));
+        return Ref<C>(self);
+    }
+    static void addAction_forControlEvents(C* self, id action, unsigned long events) {
+        if (!action || !events) return;
+        for (auto& r : self->registrations_)
+            if (r.menuAction.get() == action) {
+                r.events |= events;
+                return;
+            }
+        C::Registration r;
+        r.menuAction = static_cast<NSObject*>(action);
+        r.events = events;
+        self->registrations_.push_back(std::move(r));
+    }
+    static void removeMatching(C* self, unsigned long events, const std::function<bool(NSObject*)>& match) {
+        auto& regs = self->registrations_;
+        for (auto& r : regs)
+            if (r.menuAction && match(r.menuAction.get())) r.events &= ~events;
+        regs.erase(std::remove_if(regs.begin(), regs.end(), [](const C::Registration& r) { return r.events == 0; }), regs.end());
+    }
+    static void removeAction_forControlEvents(C* self, id action, unsigned long events) {
+        removeMatching(self, events, [action](NSObject* a) { return a == action; });
+    }
+    static void removeActionForIdentifier_forControlEvents(C* self, NSString* identifier, unsigned long events) {
+        removeMatching(self, events, [identifier](NSObject* a) {
+            auto* action = objc::dyn<UIAction>(a);
+            Ref<NSString> i = action ? action->identifier() : nullptr;
+            return i && identifier && i->isEqualToString(identifier);
+        });
+    }
+    static bool showsMenuAsPrimaryAction(C* self) { return self->showsMenuAsPrimaryAction_; }
+    static void setShowsMenuAsPrimaryAction(C* self, bool b) { self->showsMenuAsPrimaryAction_ = b; }
+    static bool isContextMenuInteractionEnabled(C* self) { return self->contextMenuInteractionEnabled_; }
+    static void setContextMenuInteractionEnabled(C* self, bool b) { self->contextMenuInteractionEnabled_ = b; }
+    static Ref<NSObject> _menuForPresentation(C*) { return nullptr; }
+    static void _presentMenuAtLocation(C* self, CGPoint) {
+        if (self->menuShowing_) return;
+        Ref<NSObject> menuObject = objc::send(self, S::_menuForPresentation);
+        auto* menu = objc::dyn<UIMenu>(menuObject.get());
+        if (!menu) return;
+        Weak<C> weak(self);
+        Ref<UIView> container = uikit::presentMenu(menu, self, [weak] {
+            if (Ref<C> me = weak.lock()) {
+                me->menuShowing_ = false;
+                me->menuContainer_ = nullptr;
+            }
+        });
+        if (!container) return;
+        self->menuContainer_ = container;
+        self->menuShowing_ = true;
+    }
+    static void _dismissMenu(C* self) {
+        if (Ref<UIView> c = self->menuContainer_) uikit::closeMenu(c);
+    }
+    // A single-tap recogniser of another view leaves the tap to the control.
+    static bool gestureRecognizerShouldBegin(C* self, id recognizer) {
+        auto* tap = objc::dyn<UITapGestureRecognizer>(static_cast<NSObject*>(recognizer));
+        if (tap && tap->numberOfTapsRequired() == 1 && tap->view() != self) return NO;
+        return YES;
     }
     static bool beginTrackingWithTouch_withEvent(C*, UITouch*, UIEvent*) { return true; }
     static bool continueTrackingWithTouch_withEvent(C*, UITouch*, UIEvent*) { return true; }
@@ -154,12 +230,7 @@ struct UIControl::Impl {
         self->touchInside_ = true;
         self->tracking_ = objc::send(self, S::beginTrackingWithTouch_withEvent, touch, event);
         objc::send(self, S::setHighlighted, true);
-        Ref<C> keep(self);
-        std::vector<C::Registration> regs = self->registrations_;
-        for (auto& r : regs)
-            if (r.events & UIControlEventTouchDown)
-                if (Ref<NSObject> t = r.target.lock(); t || r.nilTarget)
-                    objc::send(self, S::sendAction_to_forEvent, r.action, static_cast<id>(t.get()), event);
+        fire(self, UIControlEventTouchDown, event);
     }
     static void touchesMoved_withEvent(C* self, NSSet* touches, UIEvent* event) {
         if (!self->tracking_) return;
@@ -177,12 +248,12 @@ struct UIControl::Impl {
         objc::send(self, S::endTrackingWithTouch_withEvent, touch, event);
         self->tracking_ = false;
         objc::send(self, S::setHighlighted, false);
-        unsigned long events = inside ? self->tapEvents() : UIControlEventTouchUpOutside;
-        std::vector<C::Registration> regs = self->registrations_;
-        for (auto& r : regs)
-            if (r.events & events)
-                if (Ref<NSObject> t = r.target.lock(); t || r.nilTarget)
-                    objc::send(self, S::sendAction_to_forEvent, r.action, static_cast<id>(t.get()), event);
+        if (inside && objc::send(self, S::showsMenuAsPrimaryAction) && Ref<NSObject>(objc::send(self, S::_menuForPresentation))) {
+            objc::send(self, S::_presentMenuAtLocation, touch ? touch->locationInView(self) : CGPointZero);
+            fire(self, UIControlEventMenuActionTriggered, event);
+            return;
+        }
+        fire(self, inside ? self->tapEvents() : UIControlEventTouchUpOutside, event);
     }
     static void touchesCancelled_withEvent(C* self, NSSet*, UIEvent* event) {
         objc::send(self, S::cancelTrackingWithEvent, event);
@@ -222,6 +293,19 @@ OBJC_IMPLEMENTATION(UIControl) {
         OBJC_METHOD(endTrackingWithTouch_withEvent),
         OBJC_METHOD(cancelTrackingWithEvent),
         OBJC_METHOD(_hasActiveMenuPresentation),
+        // Actions and menus.
+        OBJC_METHOD(initWithFrame_primaryAction),
+        OBJC_METHOD(addAction_forControlEvents),
+        OBJC_METHOD(removeAction_forControlEvents),
+        OBJC_METHOD(removeActionForIdentifier_forControlEvents),
+        OBJC_METHOD(showsMenuAsPrimaryAction),
+        OBJC_METHOD(setShowsMenuAsPrimaryAction),
+        OBJC_METHOD(isContextMenuInteractionEnabled),
+        OBJC_METHOD(setContextMenuInteractionEnabled),
+        OBJC_METHOD(_menuForPresentation),
+        OBJC_METHOD(_presentMenuAtLocation),
+        OBJC_METHOD(_dismissMenu),
+        objc::method<&Impl::gestureRecognizerShouldBegin>(UIGestureRecognizer::sel::gestureRecognizerShouldBegin),
         objc::method<&Impl::touchesBegan_withEvent>(UIResponder::sel::touchesBegan_withEvent),
         objc::method<&Impl::touchesMoved_withEvent>(UIResponder::sel::touchesMoved_withEvent),
         objc::method<&Impl::touchesEnded_withEvent>(UIResponder::sel::touchesEnded_withEvent),

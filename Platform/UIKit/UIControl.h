@@ -7,10 +7,22 @@
 // target's method takes two arguments (none when it takes none). A nil target sends the action up the
 // responder chain from the control (the first responder of the chain that answers it).
 //
+// Actions (UIAction) registered with addAction:forControlEvents: are performed with the control as
+// the sender (performWithSender:target:) when their events are sent; initWithFrame:primaryAction:
+// registers one for primaryActionTriggered.
+//
 // Touches: a touch that begins inside an enabled control highlights it and sends touchDown; ending
 // inside sends touchUpInside (and primaryActionTriggered for buttons), outside touchUpOutside. The
 // tracking messages (beginTrackingWithTouch:withEvent:, endTrackingWithTouch:withEvent:) are runtime
 // methods subclasses override.
+//
+// Menus. A control whose _menuForPresentation answers a menu (a button's menu) and that shows its
+// menu as its primary action opens the menu on a tap instead of sending the tap's events (it sends
+// menuActionTriggered). _presentMenuAtLocation: shows the menu over the control's window
+// (UIMenuPresentation_internal.h); while it shows, the private _hasActiveMenuPresentation answers YES.
+//
+// Gesture recognisers: a single-tap recogniser of another view does not begin for a touch on a
+// control (gestureRecognizerShouldBegin: answers NO), so the control's own tap wins.
 #pragma once
 
 #include "Foundation/NSDictionary.h"
@@ -101,7 +113,20 @@ public:
         static inline const objc::Sel<void(UITouch*, UIEvent*)> endTrackingWithTouch_withEvent{
             "endTrackingWithTouch:withEvent:"};
         static inline const objc::Sel<void(UIEvent*)> cancelTrackingWithEvent{"cancelTrackingWithEvent:"};
-        // Private: whether a menu of the control is showing.
+        static inline const objc::Sel<Ref<UIControl>(CGRect, id)> initWithFrame_primaryAction{"initWithFrame:primaryAction:"};
+        static inline const objc::Sel<void(id, unsigned long)> addAction_forControlEvents{"addAction:forControlEvents:"};
+        static inline const objc::Sel<void(id, unsigned long)> removeAction_forControlEvents{"removeAction:forControlEvents:"};
+        static inline const objc::Sel<void(NSString*, unsigned long)> removeActionForIdentifier_forControlEvents{
+            "removeActionForIdentifier:forControlEvents:"};
+        static inline const objc::Sel<bool()> showsMenuAsPrimaryAction{"showsMenuAsPrimaryAction"};
+        static inline const objc::Sel<void(bool)> setShowsMenuAsPrimaryAction{"setShowsMenuAsPrimaryAction:"};
+        static inline const objc::Sel<bool()> isContextMenuInteractionEnabled{"isContextMenuInteractionEnabled"};
+        static inline const objc::Sel<void(bool)> setContextMenuInteractionEnabled{"setContextMenuInteractionEnabled:"};
+        // Private: the menu a tap shows (nil by default), showing it, closing it, and whether a menu of
+        // the control is showing.
+        static inline const objc::Sel<Ref<NSObject>()> _menuForPresentation{"_menuForPresentation"};
+        static inline const objc::Sel<void(CGPoint)> _presentMenuAtLocation{"_presentMenuAtLocation:"};
+        static inline const objc::Sel<void()> _dismissMenu{"_dismissMenu"};
         static inline const objc::Sel<bool()> _hasActiveMenuPresentation{"_hasActiveMenuPresentation"};
     };
 
@@ -127,6 +152,7 @@ public:
         Weak<NSObject> target;
         bool nilTarget = false;  // registered with nil: the responder chain
         SEL action = nullptr;
+        Ref<NSObject> menuAction;  // a UIAction (addAction:forControlEvents:), performed instead
         unsigned long events = 0;
     };
 
@@ -135,5 +161,6 @@ private:
     long contentHorizontalAlignment_ = UIControlContentHorizontalAlignmentCenter;
     long contentVerticalAlignment_ = UIControlContentVerticalAlignmentCenter;
     bool enabled_ = true, selected_ = false, highlighted_ = false, tracking_ = false, touchInside_ = false;
-    bool menuShowing_ = false;
+    bool menuShowing_ = false, showsMenuAsPrimaryAction_ = false, contextMenuInteractionEnabled_ = false;
+    Ref<UIView> menuContainer_;
 };

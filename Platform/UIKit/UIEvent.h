@@ -49,6 +49,10 @@ public:
         locationInWindow_ = previousLocationInWindow_ = locationInWindow;
     }
     void setPhase(long phase, const uikit::Key&) { phase_ = phase; }
+    void moveTo(CGPoint locationInWindow, const uikit::Key&) {
+        previousLocationInWindow_ = locationInWindow_;
+        locationInWindow_ = locationInWindow;
+    }
 
 private:
     // Stored values; the window sets them as the touch moves through its phases.

@@ -6,6 +6,7 @@
 #include "Foundation/NSError.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSLog.h"
+#include "Foundation/NSValue.h"
 
 NSString* const UIFontTextStyleLargeTitle = "UICTFontTextStyleTitle0"_ns;
 NSString* const UIFontTextStyleTitle1 = "UICTFontTextStyleTitle1"_ns;
@@ -87,8 +88,14 @@ Ref<UIFont> UIFont::preferredFontForTextStyle(NSString* style) {
         {UIFontTextStyleFootnote, 13, 0},   {UIFontTextStyleCaption1, 12, 0}, {UIFontTextStyleCaption2, 11, 0},
     };
     for (const Entry& e : table)
-        if (style && style->isEqualToString(e.style)) return systemFontOfSize(e.size, e.weight);
-    return systemFontOfSize(uikit::kSystemFontSize);
+        if (style && style->isEqualToString(e.style)) {
+            Ref<UIFont> f = systemFontOfSize(e.size, e.weight);
+            f->textStyle_ = e.style;
+            return f;
+        }
+    Ref<UIFont> f = systemFontOfSize(uikit::kSystemFontSize);
+    f->textStyle_ = UIFontTextStyleBody;
+    return f;
 }
 
 Ref<NSArray> UIFont::familyNames() { return CTFontManagerCopyAvailableFontFamilyNames(); }
@@ -100,7 +107,47 @@ Ref<NSArray> UIFont::fontNamesForFamilyName(NSString* family) {
     return out;
 }
 
-OBJC_IMPLEMENTATION(UIFontDescriptor) {}
+struct UIFontDescriptor::Impl {
+    static Ref<NSDictionary> fontAttributes(UIFontDescriptor* self) {
+        Ref<NSMutableDictionary> d = NSMutableDictionary::dictionary();
+        d->setObject(NSStr(self->postScriptName_), "NSFontNameAttribute"_ns);
+        d->setObject(NSNumber::numberWithDouble(self->pointSize_), "NSFontSizeAttribute"_ns);
+        if (self->usage_) d->setObject(self->usage_, "NSCTFontUIUsageAttribute"_ns);
+        return d;
+    }
+    static CGFloat pointSize(UIFontDescriptor* self) { return self->pointSize_; }
+    static Ref<NSString> postscriptName(UIFontDescriptor* self) { return NSStr(self->postScriptName_); }
+    // The usage of a system font's face, by its PostScript name.
+    static Ref<NSString> systemUsage(const std::string& name) {
+        static const std::pair<const char*, const char*> table[] = {
+            {".SFUI-Ultralight", "CTFontUltraLightUsage"}, {".SFUI-Thin", "CTFontThinUsage"},
+            {".SFUI-Light", "CTFontLightUsage"},           {".SFUI-Regular", "CTFontRegularUsage"},
+            {".SFUI-Medium", "CTFontMediumUsage"},         {".SFUI-Semibold", "CTFontDemiUsage"},
+            {".SFUI-Bold", "CTFontEmphasizedUsage"},       {".SFUI-Heavy", "CTFontHeavyUsage"},
+            {".SFUI-Black", "CTFontBlackUsage"},           {".SFUI-RegularItalic", "CTFontObliqueUsage"},
+        };
+        for (auto& [face, usage] : table)
+            if (name == face) return NSStr(usage);
+        return nullptr;
+    }
+    static Ref<UIFontDescriptor> make(UIFont* font, NSString* textStyle) {
+        Ref<UIFontDescriptor> d = objc::ref_cast<UIFontDescriptor>(UIFontDescriptor::alloc()->init());
+        d->postScriptName_ = font->postScriptName();
+        d->family_ = font->family();
+        d->pointSize_ = font->size();
+        d->symbolicTraits_ = font->symbolicTraits();
+        d->usage_ = textStyle ? Ref<NSString>(textStyle) : systemUsage(d->postScriptName_);
+        return d;
+    }
+};
+
+OBJC_IMPLEMENTATION(UIFontDescriptor) {
+    objc::methods(cls, {
+        OBJC_METHOD(fontAttributes),
+        OBJC_METHOD(pointSize),
+        OBJC_METHOD(postscriptName),
+    });
+}
 
 struct UIFont::Impl {
     static Ref<NSString> fontName(UIFont* self) { return NSStr(self->postScriptName()); }
@@ -117,16 +164,10 @@ struct UIFont::Impl {
     static Ref<UIFont> fontWithSize(UIFont* self, CGFloat size) {
         Ref<UIFont> f = fontWithInfo(self->nameInfo(), size);
         if (self->hasWeight()) f->setSystemWeight(self->weight());
+        f->textStyle_ = self->textStyle_;
         return f;
     }
-    static Ref<UIFontDescriptor> fontDescriptor(UIFont* self) {
-        Ref<UIFontDescriptor> d = objc::ref_cast<UIFontDescriptor>(UIFontDescriptor::alloc()->init());
-        d->postScriptName = self->postScriptName();
-        d->family = self->family();
-        d->pointSize = self->size();
-        d->symbolicTraits = self->symbolicTraits();
-        return d;
-    }
+    static Ref<UIFontDescriptor> fontDescriptor(UIFont* self) { return UIFontDescriptor::Impl::make(self, self->textStyle_); }
 };
 
 OBJC_IMPLEMENTATION(UIFont) {

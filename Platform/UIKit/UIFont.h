@@ -18,7 +18,7 @@
 #pragma once
 
 #include "CoreText/CTFont.h"
-#include "Foundation/NSArray.h"
+#include "Foundation/NSDictionary.h"
 
 using UIFontWeight = CGFloat;
 constexpr UIFontWeight UIFontWeightUltraLight = -0.8;
@@ -86,16 +86,31 @@ public:
     CGFloat lineHeight() { return objc::send(this, sel::lineHeight); }
     Ref<UIFont> fontWithSize(CGFloat size) { return objc::send(this, sel::fontWithSize, size); }
     Ref<UIFontDescriptor> fontDescriptor() { return objc::send(this, sel::fontDescriptor); }
+
+private:
+    Ref<NSString> textStyle_;  // the text style of a preferred font
 };
 
-// A minimal font descriptor: the font's names, size and traits.
+// A minimal font descriptor: the font's names, size and traits. fontAttributes holds
+// "NSFontNameAttribute" (the PostScript name), "NSFontSizeAttribute" (the point size) and, for the
+// system fonts, "NSCTFontUIUsageAttribute": the text style of a preferred font
+// ("UICTFontTextStyleBody", ...), else the usage of the system font's weight ("CTFontRegularUsage",
+// "CTFontEmphasizedUsage" for bold, "CTFontObliqueUsage" for italic, ...). Other fonts have no usage.
 class OBJC_EXPORT UIFontDescriptor : public NSObject {
     OBJC_CLASS(UIFontDescriptor, NSObject)
 public:
-    std::string postScriptName, family;
-    CGFloat pointSize = 0;
-    uint32_t symbolicTraits = 0;
-    Ref<NSString> textStyle;
+    struct sel : NSObject::sel {
+        static inline const objc::Sel<Ref<NSDictionary>()> fontAttributes{"fontAttributes"};
+        static inline const objc::Sel<CGFloat()> pointSize{"pointSize"};
+        static inline const objc::Sel<Ref<NSString>()> postscriptName{"postscriptName"};
+    };
+    Ref<NSDictionary> fontAttributes() { return objc::send(this, sel::fontAttributes); }
+
+private:
+    std::string postScriptName_, family_;
+    CGFloat pointSize_ = 0;
+    uint32_t symbolicTraits_ = 0;
+    Ref<NSString> usage_;
 };
 
 // Registers the fonts listed under "UIAppFonts" in the main bundle's Info.plist (paths relative to

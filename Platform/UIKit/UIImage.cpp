@@ -147,6 +147,15 @@ const std::map<std::string, Art>& symbolArt() {
              polyline(c, {{6.5, 5}, {10, 1.5}, {13.5, 5}});
              stroke(c);
          }},
+        {"xmark.circle.fill", [](CGContextRef c) {
+             CGContextAddEllipseInRect(c, CGRectMake(1, 1, 18, 18));
+             fill(c);
+             CGContextSetBlendMode(c, kCGBlendModeClear);
+             CGContextSetLineWidth(c, 2);
+             polyline(c, {{6.5, 6.5}, {13.5, 13.5}});
+             polyline(c, {{13.5, 6.5}, {6.5, 13.5}});
+             stroke(c);
+         }},
         {"info.circle", [](CGContextRef c) {
              CGContextSetLineWidth(c, 1.5);
              CGContextAddEllipseInRect(c, CGRectMake(1.5, 1.5, 17, 17));

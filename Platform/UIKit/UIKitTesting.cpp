@@ -15,6 +15,7 @@ TestWindow makeWindow(const DeviceProfile& profile) {
 }
 
 void reset() {
+    if (Ref<UIResponder> first = UIResponder::currentFirstResponder()) first->resignFirstResponder();
     for (auto& w : UIWindow::allWindows()) {
         if (!w->isHidden()) w->setHidden(true);
     }

@@ -16,7 +16,8 @@ struct TestWindow {
 // Configures the main screen with the profile, connects a new window scene and makes a window for
 // it (initWithWindowScene:) that is key and visible.
 OBJC_EXPORT TestWindow makeWindow(const DeviceProfile& profile = DeviceProfile{});
-// Hides every window, disconnects every scene and puts the default device back.
+// Resigns the first responder, hides every window, disconnects every scene and puts the default
+// device back.
 OBJC_EXPORT void reset();
 
 }  // namespace UIKitTesting

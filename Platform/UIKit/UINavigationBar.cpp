@@ -1,62 +1,65 @@
-// UINavigationBar: items, the title label, the back button and the bar button item views.
+// UINavigationBar: items, appearances, the parts (prompt, back button, items, title, large title,
+// search area) and their layout.
 #include "UIKit/UINavigationBar.h"
-
-#include "UIKit/UIKit_internal.h"
 
 #include <algorithm>
 
+#include "UIKit/UIAppearance.h"
 #include "UIKit/UIBarItem.h"
+#include "UIKit/UIBars_internal.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationItem.h"
+#include "UIKit/UISearchController.h"
 
 namespace {
 
 using S = UINavigationBar::sel;
 using NB = UINavigationBar;
+using A = UINavigationBarAppearance;
+namespace bars = uikit::bars;
 
 using uikit::kBarItemSpacing;
 using uikit::kBarSideMargin;
 
-UINavigationItem* top(NB* bar) { return bar->itemsValue().empty() ? nullptr : bar->itemsValue().back().get(); }
-UINavigationItem* back(NB* bar) {
+UINavigationItem* top(const NB* bar) { return bar->itemsValue().empty() ? nullptr : bar->itemsValue().back().get(); }
+UINavigationItem* back(const NB* bar) {
     const auto& items = bar->itemsValue();
     return items.size() < 2 ? nullptr : items[items.size() - 2].get();
 }
 
-Ref<NSString> backTitle(UINavigationItem* item) {
-    if (!item) return nullptr;
-    if (item->backBarButtonItemValue() && item->backBarButtonItemValue()->titleValue()) return item->backBarButtonItemValue()->titleValue();
-    if (item->backButtonTitleValue()) return item->backButtonTitleValue();
-    if (item->titleValue() && item->titleValue()->length()) return item->titleValue();
+Ref<NSString> backTitle(UINavigationItem* below, long mode) {
+    if (!below || mode == UINavigationItemBackButtonDisplayModeMinimal) return nullptr;
+    if (mode == UINavigationItemBackButtonDisplayModeGeneric) return NSStr("Back");
+    if (below->backBarButtonItemValue() && below->backBarButtonItemValue()->titleValue())
+        return below->backBarButtonItemValue()->titleValue();
+    if (below->backButtonTitleValue()) return below->backButtonTitleValue();
+    if (below->titleValue() && below->titleValue()->length()) return below->titleValue();
     return NSStr("Back");
 }
 
-// The view that shows a bar button item: its custom view, else a system button with its title or
-// image whose tap performs the item's action.
-Ref<UIView> viewForItem(UIBarButtonItem* item) {
-    if (UIView* custom = item->customView()) return Ref<UIView>(custom);
-    Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeSystem);
-    if (Ref<UIImage> image = item->image()) b->setImage(image, UIControlStateNormal);
-    else b->setTitle(item->title(), UIControlStateNormal);
-    if (item->styleValue() == UIBarButtonItemStyleDone) b->titleLabel()->setFont(UIFont::boldSystemFontOfSize(uikit::kSystemFontSize));
-    else b->titleLabel()->setFont(UIFont::systemFontOfSize(uikit::kSystemFontSize));
-    if (item->tintColorValue()) b->setTintColor(item->tintColorValue());
-    b->setEnabled(item->isEnabled());
-    if (item->accessibilityIdentifierValue()) b->setAccessibilityIdentifier(item->accessibilityIdentifierValue());
-    b->addTarget(item, UIBarButtonItem::sel::_sendActionFromView, UIControlEventTouchUpInside);
-    return b;
+Ref<A> copyOf(A* a) { return a ? ref_cast<A>(objc::send(a, NSObject::sel::copy)) : nullptr; }
+
+Ref<UILabel> makeLabel() {
+    Ref<UILabel> l = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
+    l->setTextAlignment(1);
+    return l;
 }
 
-CGSize fittingSize(UIView* v) {
-    CGSize s = objc::send(v, UIView::sel::intrinsicContentSize);
-    CGRect f = v->frame();
-    if (s.width < 0) s.width = f.size.width;
-    if (s.height < 0) s.height = f.size.height;
-    return s;
+// Shows `text` in `label` with the attributes (font and colour defaults under them).
+void showText(UILabel* label, NSString* text, UIFont* font, NSDictionary* attributes) {
+    if (!text) {
+        label->setText(nullptr);
+        return;
+    }
+    Ref<NSDictionary> base = NSDictionary::dictionaryWithPairs(
+        {{NSFontAttributeName, Ref<UIFont>(font)}, {NSForegroundColorAttributeName, UIColor::labelColor()}});
+    Ref<NSDictionary> attrs = bars::mergedAttributes(base, attributes);
+    Ref<NSAttributedString> shown = NSAttributedString::attributedString(Ref<NSString>(text), attrs);
+    objc::send(label, UILabel::sel::setAttributedText, shown.get());
 }
 
 }  // namespace
@@ -67,73 +70,208 @@ void UINavigationBar::replaceItems(std::vector<Ref<UINavigationItem>> items, con
     itemsChanged();
 }
 
-void UINavigationBar::itemsChanged() {
-    for (auto& v : leftViews_) v->removeFromSuperview();
-    for (auto& v : rightViews_) v->removeFromSuperview();
-    if (shownTitleView_) shownTitleView_->removeFromSuperview();
-    leftViews_.clear();
-    rightViews_.clear();
-    shownTitleView_ = nullptr;
+void UINavigationBar::setContentState(bool atTopEdge, CGFloat topExtension, const uikit::Key&) {
+    if (managed_ && atTopEdge_ == atTopEdge && topExtension_ == topExtension) return;
+    managed_ = true;
+    atTopEdge_ = atTopEdge;
+    topExtension_ = topExtension;
+    itemsChanged();
+}
+
+bool UINavigationBar::showsLargeTitleValue() const {
+    if (!prefersLargeTitles_ || !atTopEdge_ || bars::isCompactHeight(const_cast<NB*>(this))) return false;
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+        long mode = (*it)->largeTitleDisplayModeValue();
+        if (mode == UINavigationItemLargeTitleDisplayModeAlways) return true;
+        if (mode == UINavigationItemLargeTitleDisplayModeNever) return false;
+    }
+    return true;
+}
+
+bool UINavigationBar::showsSearchValue() const {
     UINavigationItem* item = top(this);
-    // Title.
-    if (!titleLabel_) {
-        titleLabel_ = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
-        titleLabel_->setFont(UIFont::boldSystemFontOfSize(uikit::kSystemFontSize));
-        titleLabel_->setTextAlignment(1);
-    }
-    if (item && item->titleViewValue()) {
-        titleLabel_->removeFromSuperview();
-        addSubview(item->titleViewValue());
-        shownTitleView_ = item->titleViewValue();
-    } else {
-        titleLabel_->setText(item ? item->titleValue().get() : nullptr);
-        if (titleTextAttributes_)
-            if (id c = titleTextAttributes_->objectForKey(NSForegroundColorAttributeName))
-                titleLabel_->setTextColor(dynamic_cast<UIColor*>(c));
-        if (titleLabel_->superviewValue() != this) addSubview(titleLabel_);
-    }
-    // Back button: when there is an item below, unless hidden or replaced by left items.
-    bool hasLeft = item && item->leftItemsValue() && item->leftItemsValue()->count();
-    bool showBack = item && back(this) && !item->hidesBackButtonValue() && (!hasLeft || item->leftItemsSupplementBackButtonValue());
-    if (showBack) {
-        if (!backButton_) {
-            backButton_ = UIButton::buttonWithType(UIButtonTypeSystem);
-            backButton_->setImage(UIImage::systemImageNamed("chevron.left"_ns), UIControlStateNormal);
-            backButton_->titleLabel()->setFont(UIFont::systemFontOfSize(uikit::kSystemFontSize));
-            backButton_->addTarget(this, sel::_backButtonTapped, UIControlEventTouchUpInside);
-        }
-        backButton_->setTitle(backTitle(back(this)), UIControlStateNormal);
-        if (backButton_->superviewValue() != this) addSubview(backButton_);
-    } else if (backButton_) {
-        backButton_->removeFromSuperview();
-    }
-    if (item) {
-        if (item->leftItemsValue())
-            for (auto& o : *item->leftItemsValue()) {
-                Ref<UIView> v = viewForItem(static_cast<UIBarButtonItem*>(o.get()));
-                addSubview(v);
-                leftViews_.push_back(v);
-            }
-        if (item->rightItemsValue())
-            for (auto& o : *item->rightItemsValue()) {
-                Ref<UIView> v = viewForItem(static_cast<UIBarButtonItem*>(o.get()));
-                addSubview(v);
-                rightViews_.push_back(v);
-            }
-    }
-    setNeedsLayout();
+    if (!item || !item->searchControllerValue()) return false;
+    return !item->hidesSearchBarWhenScrollingValue() || atTopEdge_;
+}
+
+bool UINavigationBar::showsPromptValue() const {
+    UINavigationItem* item = top(this);
+    return item && item->promptValue() && item->promptValue()->length();
+}
+
+CGFloat UINavigationBar::heightValue() const {
+    CGFloat h = bars::isCompactHeight(const_cast<NB*>(this)) ? bars::kCompactBarHeight : uikit::kNavigationBarHeight;
+    if (showsPromptValue()) h += bars::kPromptHeight;
+    if (showsLargeTitleValue()) h += bars::kLargeTitleHeight;
+    if (showsSearchValue()) h += bars::kSearchAreaHeight;
+    return h;
 }
 
 UINavigationBar::~UINavigationBar() = default;
 
 struct UINavigationBar::Impl {
+    // The appearance in force, and whether its background is drawn transparent.
+    static Ref<A> effective(NB* self, bool* transparent) {
+        UINavigationItem* item = top(self);
+        auto first = [](std::initializer_list<A*> candidates) -> Ref<A> {
+            for (A* a : candidates)
+                if (a) return Ref<A>(a);
+            return nullptr;
+        };
+        bool compact = bars::isCompactHeight(self);
+        A* itemStandard = item ? item->standardAppearanceValue() : nullptr;
+        Ref<A> standard = first({itemStandard, self->standard_.get()});
+        Ref<A> base = compact ? first({item ? item->compactAppearanceValue() : nullptr, self->compact_.get(), standard.get()}) : standard;
+        *transparent = false;
+        if (self->managed_ && self->atTopEdge_) {
+            bool gated = bars::systemIsAtLeast(15);
+            Ref<A> edge;
+            if (compact && gated)
+                edge = first({item ? item->compactScrollEdgeAppearanceValue() : nullptr, self->compactScrollEdge_.get()});
+            if (!edge) edge = first({item ? item->scrollEdgeAppearanceValue() : nullptr, self->scrollEdge_.get()});
+            if (edge) return edge;
+            *transparent = gated;
+        }
+        return base;
+    }
+
+    static Ref<UIButton> backButtonFor(NB* self, A* appearance) {
+        if (!self->backButton_) {
+            self->backButton_ = UIButton::buttonWithType(UIButtonTypeSystem);
+            self->backButton_->titleLabel()->setFont(UIFont::systemFontOfSize(uikit::kSystemFontSize));
+            self->backButton_->addTarget(self, S::_backButtonTapped, UIControlEventTouchUpInside);
+        }
+        Ref<UIImage> indicator = self->backIndicatorImage_;
+        if (!indicator && appearance) indicator = appearance->backIndicatorImageValue();
+        if (!indicator) indicator = UIImage::systemImageNamed("chevron.left"_ns);
+        self->backButton_->setImage(indicator, UIControlStateNormal);
+        UINavigationItem* item = top(self);
+        Ref<NSString> title = backTitle(back(self), item ? item->backButtonDisplayModeValue() : 0);
+        self->backButton_->setTitle(title, UIControlStateNormal);
+        UIBarButtonItemAppearance* backAppearance = appearance ? appearance->backButtonAppearanceValue() : nullptr;
+        if (backAppearance && backAppearance->normal()->titleTextAttributes()->count()) {
+            if (auto* color = backAppearance->normal()->titleTextAttributes()->get<UIColor>(NSForegroundColorAttributeName))
+                self->backButton_->setTitleColor(Ref<UIColor>(color), UIControlStateNormal);
+        }
+        return self->backButton_;
+    }
+
+    static void clearParts(NB* self) {
+        for (auto& v : self->leftViews_) v->removeFromSuperview();
+        for (auto& v : self->rightViews_) v->removeFromSuperview();
+        if (self->shownTitleView_) self->shownTitleView_->removeFromSuperview();
+        if (self->shownSearchBar_ && self->shownSearchBar_->superviewValue() == self) self->shownSearchBar_->removeFromSuperview();
+        self->leftViews_.clear();
+        self->rightViews_.clear();
+        self->shownTitleView_ = nullptr;
+        self->shownSearchBar_ = nullptr;
+    }
+
+    static void showTitles(NB* self, UINavigationItem* item, A* appearance) {
+        NSString* title = item ? item->titleValue().get() : nullptr;
+        bool large = self->showsLargeTitleValue();
+        Ref<NSDictionary> attrs = bars::mergedAttributes(self->titleTextAttributes_, appearance ? appearance->titleTextAttributesValue().get() : nullptr);
+        if (item && item->titleViewValue()) {
+            self->titleLabel_->removeFromSuperview();
+            self->addSubview(item->titleViewValue());
+            self->shownTitleView_ = item->titleViewValue();
+        } else {
+            Ref<UIFont> bold = UIFont::boldSystemFontOfSize(uikit::kSystemFontSize);
+            showText(self->titleLabel_, title, bold, attrs);
+            self->titleLabel_->setHidden(large);
+            if (self->titleLabel_->superviewValue() != self) self->addSubview(self->titleLabel_);
+        }
+        if (large) {
+            Ref<NSDictionary> largeAttrs = bars::mergedAttributes(
+                self->largeTitleTextAttributes_, appearance ? appearance->largeTitleTextAttributesValue().get() : nullptr);
+            Ref<UIFont> font = UIFont::boldSystemFontOfSize(bars::kLargeTitleFontSize);
+            showText(self->largeTitleLabel_, title, font, largeAttrs);
+            self->largeTitleLabel_->setTextAlignment(0);
+            if (self->largeTitleLabel_->superviewValue() != self) self->addSubview(self->largeTitleLabel_);
+        } else {
+            self->largeTitleLabel_->removeFromSuperview();
+        }
+        if (self->showsPromptValue()) {
+            Ref<UIFont> font = UIFont::systemFontOfSize(bars::kPromptFontSize);
+            showText(self->promptLabel_, item->promptValue(), font, nullptr);
+            if (self->promptLabel_->superviewValue() != self) self->addSubview(self->promptLabel_);
+        } else {
+            self->promptLabel_->removeFromSuperview();
+        }
+    }
+
+    static void showItems(NB* self, UINavigationItem* item, A* appearance) {
+        bool hasLeft = item && item->leftItemsValue() && item->leftItemsValue()->count();
+        bool showBack = item && back(self) && !item->hidesBackButtonValue() && (!hasLeft || item->leftItemsSupplementBackButtonValue());
+        if (showBack) {
+            Ref<UIButton> b = backButtonFor(self, appearance);
+            if (b->superviewValue() != self) self->addSubview(b);
+        } else if (self->backButton_) {
+            self->backButton_->removeFromSuperview();
+        }
+        if (!item) return;
+        long metrics = bars::isCompactHeight(self) ? UIBarMetricsCompact : UIBarMetricsDefault;
+        UIBarButtonItemAppearance* plain = appearance ? appearance->buttonAppearanceValue() : nullptr;
+        UIBarButtonItemAppearance* done = appearance ? appearance->doneButtonAppearanceValue() : nullptr;
+        auto add = [&](NSArray* list, std::vector<Ref<UIView>>& views) {
+            if (!list) return;
+            for (auto& o : *list)
+                if (auto* barItem = objc::dyn<UIBarButtonItem>(o.get()))
+                    if (Ref<UIView> v = bars::makeItemView(barItem, self, plain, done, metrics)) {
+                        self->addSubview(v);
+                        views.push_back(v);
+                    }
+        };
+        add(item->leftItemsValue(), self->leftViews_);
+        add(item->rightItemsValue(), self->rightViews_);
+    }
+
+    static void showSearch(NB* self, UINavigationItem* item) {
+        if (!self->showsSearchValue()) return;
+        Ref<UISearchBar> searchBar = objc::send(item->searchControllerValue().get(), UISearchController::sel::searchBar);
+        if (!searchBar) return;
+        if (searchBar->superviewValue() != self) self->addSubview(searchBar);
+        self->shownSearchBar_ = searchBar;
+    }
+
+    static void refresh(NB* self) {
+        self->refreshedCompact_ = bars::isCompactHeight(self);
+        clearParts(self);
+        UINavigationItem* item = top(self);
+        bool transparent = false;
+        Ref<A> appearance = effective(self, &transparent);
+        static_cast<_UIBarBackground*>(self->background_.get())->setAppearance(transparent ? nullptr : appearance.get(), false, self->barTintColor_, uikit::key);
+        showTitles(self, item, appearance);
+        showItems(self, item, appearance);
+        showSearch(self, item);
+        self->setNeedsLayout();
+    }
+
     static Ref<UIView> initWithFrame(NB* self, CGRect frame) {
         Ref<UIView> me = objc::sendSuper(self, NB::class_(), UIView::sel::initWithFrame, frame);
         if (!me) return nullptr;
-        self->setBackgroundColor(UIColor::systemBackgroundColor());
+        self->setBackgroundColor(UIColor::clearColor());
         self->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+        self->background_ = _UIBarBackground::alloc()->initWithFrame(self->bounds());
+        self->addSubview(self->background_);
+        self->titleLabel_ = makeLabel();
+        self->largeTitleLabel_ = makeLabel();
+        self->promptLabel_ = makeLabel();
+        self->standard_ = UINavigationBarAppearance::new_();
         self->itemsChanged();
+        uikit::applyAppearance(self, false);
         return me;
+    }
+    static void willMoveToWindow(NB* self, UIView* window) {
+        objc::sendSuper(self, NB::class_(), UIView::sel::willMoveToWindow, window);
+        if (window && !self->containedAppearanceApplied_) {
+            self->containedAppearanceApplied_ = true;
+            uikit::applyAppearance(self, true);
+        }
+    }
+    static void didMoveToWindow(NB* self) {
+        objc::sendSuper(self, NB::class_(), UIView::sel::didMoveToWindow);
+        self->itemsChanged();  // compact height follows the window's traits
     }
     static Ref<NSArray> items(NB* self) {
         return NSArray::arrayWithVector(NSArray::Items(self->items_.begin(), self->items_.end()));
@@ -166,27 +304,58 @@ struct UINavigationBar::Impl {
     static UINavigationItem* backItem(NB* self) { return back(self); }
     static Ref<NSObject> delegate(NB* self) { return self->delegate_.lock(); }
     static void setDelegate(NB* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
-    static bool prefersLargeTitles(NB* self) { return self->prefersLargeTitles_; }
-    static void setPrefersLargeTitles(NB* self, bool b) { self->prefersLargeTitles_ = b; }
-    static bool isTranslucent(NB* self) { return self->translucent_; }
-    static void setTranslucent(NB* self, bool b) { self->translucent_ = b; }
-    static Ref<UIColor> barTintColor(NB* self) { return self->barTintColor_; }
-    static void setBarTintColor(NB* self, UIColor* c) {
-        self->barTintColor_ = c;
-        self->setBackgroundColor(c ? Ref<UIColor>(c) : UIColor::systemBackgroundColor());
+    static long barPosition(NB* self) {
+        Ref<NSObject> d = self->delegate_.lock();
+        if (d && d->respondsToSelector(S::positionForBar.sel())) return objc::send(d.get(), S::positionForBar, static_cast<id>(self));
+        return UIBarPositionAny;
     }
-    static long barStyle(NB* self) { return self->barStyle_; }
-    static void setBarStyle(NB* self, long s) { self->barStyle_ = s; }
-    static Ref<NSDictionary> titleTextAttributes(NB* self) { return self->titleTextAttributes_; }
-    static void setTitleTextAttributes(NB* self, NSDictionary* a) {
-        self->titleTextAttributes_ = a;
+
+    // Stored values: the bar refreshes when one is set.
+    template <auto Field>
+    static auto value(NB* self) {
+        return self->*Field;
+    }
+    template <auto Field, class T>
+    static void setValue(NB* self, T v) {
+        self->*Field = v;
         self->itemsChanged();
     }
-    static Ref<NSDictionary> largeTitleTextAttributes(NB* self) { return self->largeTitleTextAttributes_; }
-    static void setLargeTitleTextAttributes(NB* self, NSDictionary* a) { self->largeTitleTextAttributes_ = a; }
+    // Appearances: stored as copies (a new default standard appearance for nil).
+    template <Ref<A> NB::*Field>
+    static Ref<A> appearance(NB* self) {
+        return self->*Field;
+    }
+    template <Ref<A> NB::*Field>
+    static void setAppearance(NB* self, A* a) {
+        self->*Field = copyOf(a);
+        if (!self->standard_) self->standard_ = UINavigationBarAppearance::new_();
+        self->itemsChanged();
+    }
+    // The compact scroll-edge appearance exists from iOS 15 on.
+    static bool respondsToSelector(NB* self, SEL s) {
+        if ((s == S::compactScrollEdgeAppearance.sel() || s == S::setCompactScrollEdgeAppearance.sel()) &&
+            !bars::systemIsAtLeast(15))
+            return false;
+        return objc::sendSuper(self, NB::class_(), NSObject::sel::respondsToSelector, s);
+    }
+    static bool isLocked(NB*) { return false; }
+    static Ref<A> _effectiveAppearance(NB* self) {
+        bool transparent = false;
+        return effective(self, &transparent);
+    }
+    static bool _usesTransparentBackground(NB* self) {
+        bool transparent = false;
+        effective(self, &transparent);
+        return transparent;
+    }
+
+    // The pieces of the bar and their layout.
     static UILabel* _titleLabel(NB* self) { return self->titleLabel_.get(); }
     static UIButton* _backButton(NB* self) {
         return self->backButton_ && self->backButton_->superviewValue() == self ? self->backButton_.get() : nullptr;
+    }
+    static UILabel* _largeTitleLabel(NB* self) {
+        return self->largeTitleLabel_->superviewValue() == self ? self->largeTitleLabel_.get() : nullptr;
     }
     static void _backButtonTapped(NB* self, id) {
         UINavigationItem* item = top(self);
@@ -196,40 +365,24 @@ struct UINavigationBar::Impl {
         }
         objc::send(self, S::popNavigationItemAnimated, true);
     }
-    static void layoutSubviews(NB* self) {
-        objc::sendSuper(self, NB::class_(), UIView::sel::layoutSubviews);
-        CGRect b = self->bounds();
-        CGFloat left = b.origin.x + kBarSideMargin, right = b.origin.x + b.size.width - kBarSideMargin;
-        auto placeLeft = [&](UIView* v) {
-            CGSize s = fittingSize(v);
-            v->setFrame(CGRectMake(left, b.origin.y + (b.size.height - s.height) / 2, s.width, s.height));
-            left += s.width + kBarItemSpacing;
-        };
-        auto placeRight = [&](UIView* v) {
-            CGSize s = fittingSize(v);
-            right -= s.width;
-            v->setFrame(CGRectMake(right, b.origin.y + (b.size.height - s.height) / 2, s.width, s.height));
-            right -= kBarItemSpacing;
-        };
-        if (self->backButton_ && self->backButton_->superviewValue() == self) placeLeft(self->backButton_);
-        for (auto& v : self->leftViews_) placeLeft(v);
-        for (auto& v : self->rightViews_) placeRight(v);
-        UIView* title = self->shownTitleView_ ? self->shownTitleView_.get() : self->titleLabel_.get();
-        if (!title || title->superviewValue() != self) return;
-        CGSize s = fittingSize(title);
-        CGFloat avail = std::max<CGFloat>(0, right - left);
-        s.width = std::min(s.width, avail);
-        CGFloat x = b.origin.x + (b.size.width - s.width) / 2;
-        x = std::clamp(x, left, std::max(left, right - s.width));
-        title->setFrame(CGRectMake(x, b.origin.y + (b.size.height - s.height) / 2, s.width, s.height));
-    }
-    static CGSize intrinsicContentSize(NB*) { return CGSizeMake(UIViewNoIntrinsicMetric, uikit::kNavigationBarHeight); }
-    static CGSize sizeThatFits(NB*, CGSize s) { return CGSizeMake(s.width, uikit::kNavigationBarHeight); }
+    static void layoutRow(NB* self, CGRect row);
+    static void layoutSubviews(NB* self);
+    static CGSize intrinsicContentSize(NB* self) { return CGSizeMake(UIViewNoIntrinsicMetric, self->heightValue()); }
+    static CGSize sizeThatFits(NB* self, CGSize s) { return CGSizeMake(s.width, self->heightValue()); }
+
+    static void registerItems(Class cls);
+    static void registerValues(Class cls);
+    static void registerAppearances(Class cls);
+    static void registerLayout(Class cls);
 };
 
-OBJC_IMPLEMENTATION(UINavigationBar) {
+void UINavigationBar::itemsChanged() { Impl::refresh(this); }
+
+void UINavigationBar::Impl::registerItems(Class cls) {
     objc::methods(cls, {
         objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        objc::method<&Impl::willMoveToWindow>(UIView::sel::willMoveToWindow),
+        objc::method<&Impl::didMoveToWindow>(UIView::sel::didMoveToWindow),
         OBJC_METHOD(items),
         OBJC_METHOD(setItems),
         OBJC_METHOD(setItems_animated),
@@ -239,27 +392,128 @@ OBJC_IMPLEMENTATION(UINavigationBar) {
         OBJC_METHOD(backItem),
         OBJC_METHOD(delegate),
         OBJC_METHOD(setDelegate),
-        OBJC_METHOD(prefersLargeTitles),
-        OBJC_METHOD(setPrefersLargeTitles),
-        OBJC_METHOD(isTranslucent),
-        OBJC_METHOD(setTranslucent),
-        OBJC_METHOD(barTintColor),
-        OBJC_METHOD(setBarTintColor),
-        OBJC_METHOD(barStyle),
-        OBJC_METHOD(setBarStyle),
-        OBJC_METHOD(titleTextAttributes),
-        OBJC_METHOD(setTitleTextAttributes),
-        OBJC_METHOD(largeTitleTextAttributes),
-        OBJC_METHOD(setLargeTitleTextAttributes),
+        OBJC_METHOD(barPosition),
+    });
+}
+
+void UINavigationBar::Impl::registerValues(Class cls) {
+    objc::methods(cls, {
+        objc::method<&value<&NB::prefersLargeTitles_>>(S::prefersLargeTitles),
+        objc::method<&setValue<&NB::prefersLargeTitles_, bool>>(S::setPrefersLargeTitles),
+        objc::method<&value<&NB::translucent_>>(S::isTranslucent),
+        objc::method<&setValue<&NB::translucent_, bool>>(S::setTranslucent),
+        objc::method<&value<&NB::barTintColor_>>(S::barTintColor),
+        objc::method<&setValue<&NB::barTintColor_, UIColor*>>(S::setBarTintColor),
+        objc::method<&value<&NB::barStyle_>>(S::barStyle),
+        objc::method<&setValue<&NB::barStyle_, long>>(S::setBarStyle),
+        objc::method<&value<&NB::titleTextAttributes_>>(S::titleTextAttributes),
+        objc::method<&setValue<&NB::titleTextAttributes_, NSDictionary*>>(S::setTitleTextAttributes),
+        objc::method<&value<&NB::largeTitleTextAttributes_>>(S::largeTitleTextAttributes),
+        objc::method<&setValue<&NB::largeTitleTextAttributes_, NSDictionary*>>(S::setLargeTitleTextAttributes),
+        objc::method<&value<&NB::backIndicatorImage_>>(S::backIndicatorImage),
+        objc::method<&setValue<&NB::backIndicatorImage_, UIImage*>>(S::setBackIndicatorImage),
+        objc::method<&value<&NB::backIndicatorTransitionMaskImage_>>(S::backIndicatorTransitionMaskImage),
+        objc::method<&setValue<&NB::backIndicatorTransitionMaskImage_, UIImage*>>(S::setBackIndicatorTransitionMaskImage),
+        objc::method<&value<&NB::shadowImage_>>(S::shadowImage),
+        objc::method<&setValue<&NB::shadowImage_, UIImage*>>(S::setShadowImage),
+    });
+}
+
+void UINavigationBar::Impl::registerAppearances(Class cls) {
+    objc::methods(cls, {
+        objc::method<&appearance<&NB::standard_>>(S::standardAppearance),
+        objc::method<&setAppearance<&NB::standard_>>(S::setStandardAppearance),
+        objc::method<&appearance<&NB::compact_>>(S::compactAppearance),
+        objc::method<&setAppearance<&NB::compact_>>(S::setCompactAppearance),
+        objc::method<&appearance<&NB::scrollEdge_>>(S::scrollEdgeAppearance),
+        objc::method<&setAppearance<&NB::scrollEdge_>>(S::setScrollEdgeAppearance),
+        objc::method<&appearance<&NB::compactScrollEdge_>>(S::compactScrollEdgeAppearance),
+        objc::method<&setAppearance<&NB::compactScrollEdge_>>(S::setCompactScrollEdgeAppearance),
+        objc::method<&respondsToSelector>(NSObject::sel::respondsToSelector),
+        objc::method<&isLocked>(S::isLocked),
+        OBJC_METHOD(_effectiveAppearance),
+        OBJC_METHOD(_usesTransparentBackground),
+    });
+}
+
+// Layout: the prompt row, the bar's row, the large title's row, the search area; the background
+// reaches up by the top extension.
+void UINavigationBar::Impl::layoutRow(NB* self, CGRect row) {
+    CGFloat left = row.origin.x + kBarSideMargin, right = row.origin.x + row.size.width - kBarSideMargin;
+    auto placeLeft = [&](UIView* v) {
+        CGSize s = bars::fittingSize(v);
+        s.height = std::min(s.height, row.size.height);
+        v->setFrame(CGRectMake(left, row.origin.y + (row.size.height - s.height) / 2, s.width, s.height));
+        left += s.width + kBarItemSpacing;
+    };
+    auto placeRight = [&](UIView* v) {
+        CGSize s = bars::fittingSize(v);
+        s.height = std::min(s.height, row.size.height);
+        right -= s.width;
+        v->setFrame(CGRectMake(right, row.origin.y + (row.size.height - s.height) / 2, s.width, s.height));
+        right -= kBarItemSpacing;
+    };
+    if (self->backButton_ && self->backButton_->superviewValue() == self) placeLeft(self->backButton_);
+    for (auto& v : self->leftViews_) placeLeft(v);
+    for (auto& v : self->rightViews_) placeRight(v);
+    UIView* title = self->shownTitleView_ ? self->shownTitleView_.get() : self->titleLabel_.get();
+    if (!title || title->superviewValue() != self) return;
+    CGSize s = bars::fittingSize(title);
+    s.height = std::min(s.height, row.size.height);
+    CGFloat avail = std::max<CGFloat>(0, right - left);
+    s.width = std::min(s.width, avail);
+    CGFloat x = row.origin.x + (row.size.width - s.width) / 2;
+    x = std::clamp(x, left, std::max(left, right - s.width));
+    bool transparent = false;
+    Ref<A> appearance = effective(self, &transparent);
+    UIOffset shift = appearance && !self->shownTitleView_ ? appearance->titlePositionAdjustmentValue() : UIOffsetZero;
+    title->setFrame(CGRectMake(x + shift.horizontal, row.origin.y + (row.size.height - s.height) / 2 + shift.vertical,
+                               s.width, s.height));
+}
+
+void UINavigationBar::Impl::layoutSubviews(NB* self) {
+    objc::sendSuper(self, NB::class_(), UIView::sel::layoutSubviews);
+        if (self->refreshedCompact_ != int(bars::isCompactHeight(self))) refresh(self);  // the traits changed
+    CGRect b = self->bounds();
+    self->background_->setFrame(CGRectMake(b.origin.x, b.origin.y - self->topExtension_, b.size.width,
+                                           b.size.height + self->topExtension_));
+    self->sendSubviewToBack(self->background_);
+    CGFloat y = b.origin.y;
+    if (self->showsPromptValue()) {
+        self->promptLabel_->setFrame(CGRectMake(b.origin.x, y, b.size.width, bars::kPromptHeight));
+        y += bars::kPromptHeight;
+    }
+    CGFloat rowHeight = bars::isCompactHeight(self) ? bars::kCompactBarHeight : uikit::kNavigationBarHeight;
+    layoutRow(self, CGRectMake(b.origin.x, y, b.size.width, rowHeight));
+    y += rowHeight;
+    if (self->showsLargeTitleValue()) {
+        self->largeTitleLabel_->setFrame(CGRectMake(b.origin.x + bars::kLargeTitleMargin, y,
+                                                    std::max<CGFloat>(0, b.size.width - 2 * bars::kLargeTitleMargin),
+                                                    bars::kLargeTitleHeight));
+        y += bars::kLargeTitleHeight;
+    }
+    if (self->shownSearchBar_) self->shownSearchBar_->setFrame(CGRectMake(b.origin.x, y, b.size.width, bars::kSearchAreaHeight));
+}
+
+void UINavigationBar::Impl::registerLayout(Class cls) {
+    objc::methods(cls, {
         OBJC_METHOD(_titleLabel),
         OBJC_METHOD(_backButton),
+        OBJC_METHOD(_largeTitleLabel),
         // The back button: the delegate decides (a navigation controller pops its controller); without a
         // delegate the bar pops its item.
         OBJC_METHOD(_backButtonTapped),
         // Layout: leading parts from the left, trailing from the right (first item outermost), the
-        // title centred in the bar (moved inwards when the sides leave too little room).
+        // title centred in the bar's row (moved inwards when the sides leave too little room).
         objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
         objc::method<&Impl::intrinsicContentSize>(UIView::sel::intrinsicContentSize),
         objc::method<&Impl::sizeThatFits>(UIView::sel::sizeThatFits),
     });
+}
+
+OBJC_IMPLEMENTATION(UINavigationBar) {
+    Impl::registerItems(cls);
+    Impl::registerValues(cls);
+    Impl::registerAppearances(cls);
+    Impl::registerLayout(cls);
 }

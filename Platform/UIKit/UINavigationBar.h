@@ -1,11 +1,42 @@
-// UINavigationBar: the bar of a navigation controller, showing the top item's title (or title view),
-// its left and right bar button items, and a back button titled after the item below (the item's
-// backButtonTitle or backBarButtonItem title, else the previous item's title, else "Back"), unless
-// hidesBackButton or left items replace it. The bar lays its parts out in layoutSubviews (a runtime
-// method subclasses override): back button or left items from the leading edge, right items from the
-// trailing edge (first = outermost), the title centred. Tapping the back button pops the controller.
+// UINavigationBar: the bar of a navigation controller (or a bar on its own), showing its top item.
+//
+// Rows, top to bottom: the top item's prompt (a 30-point row, when it has one); the bar's row (44
+// points, 32 in compact height) with the back button or the left items from the leading edge, the
+// right items from the trailing edge (first = outermost) and the title (or the item's title view)
+// centred; the large title's row (52 points, the title in bold 34-point type at the leading margin)
+// while a large title shows; the search area (52 points) holding the top item's search controller's
+// search bar while it shows. sizeThatFits: answers the height of the parts that show, which a
+// navigation controller gives the bar. The back button carries the back indicator image and the title
+// of the item below (its backBarButtonItem's title, else its backButtonTitle, else its title, else
+// "Back"; "Back" in the generic back button display mode and no title in the minimal one), unless
+// the top item hides it or its left items replace it (leftItemsSupplementBackButton keeps it). The
+// bar lays its parts out in layoutSubviews (a runtime method subclasses override). Tapping the back
+// button asks the delegate (navigationBar:shouldPopItem:, sent when it answers) and pops.
+//
+// Large titles show while prefersLargeTitles is on, the bar is not in compact height, the content is
+// at its top edge and the top item's largeTitleDisplayMode says so: always shows, never hides,
+// automatic follows the nearest item below that is not automatic (shows when there is none). The
+// search area shows while the top item has a search controller and either does not hide it when
+// scrolling (hidesSearchBarWhenScrolling NO) or the content is at its top edge.
+//
+// Appearances. standardAppearance (a new UINavigationBarAppearance at first), compactAppearance,
+// scrollEdgeAppearance and compactScrollEdgeAppearance (iOS 15 and later: the bar answers
+// respondsToSelector: for it only on those systems) are stored as copies. The appearance in force
+// (_effectiveAppearance) comes from the top item first, then the bar: at the content's top edge (for a
+// bar whose container tells it where its content is: a navigation controller's) the scroll-edge one (compact scroll-edge, then scroll-edge, in compact height), else the compact one in
+// compact height, else the standard one; where none is set, the standard (or compact) one, drawn
+// with a transparent background at the top edge from iOS 15 on (_usesTransparentBackground). The
+// appearance gives the background and shadow (drawn by a _UIBarBackground subview that reaches up
+// under the status bar when the bar is attached to the top), the title's and large title's text
+// attributes (on top of the bar's own titleTextAttributes and largeTitleTextAttributes), the title's
+// offset, the back indicator image and the button appearances of the item views. A bar tint colour
+// fills the background where the appearance has no colour of its own. The bar replays its class's
+// appearance proxies when made (UIAppearance.h).
+//
+// Private: "locked" (key-value coding; NO: the bar is never locked by a transition here).
 #pragma once
 
+#include "UIKit/UIBarAppearance.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationItem.h"
@@ -14,6 +45,7 @@
 namespace uikit {
 struct Key;  // the toolkit's key (UIKit_internal.h)
 }
+class _UIBarBackground;
 
 class OBJC_EXPORT UINavigationBar : public UIView {
     OBJC_CLASS(UINavigationBar, UIView)
@@ -32,6 +64,7 @@ public:
         static inline const objc::Sel<UINavigationItem*()> backItem{"backItem"};
         static inline const objc::Sel<Ref<NSObject>()> delegate{"delegate"};
         static inline const objc::Sel<void(id)> setDelegate{"setDelegate:"};
+        static inline const objc::Sel<long()> barPosition{"barPosition"};
         static inline const objc::Sel<bool()> prefersLargeTitles{"prefersLargeTitles"};
         static inline const objc::Sel<void(bool)> setPrefersLargeTitles{"setPrefersLargeTitles:"};
         static inline const objc::Sel<bool()> isTranslucent{"isTranslucent"};
@@ -44,41 +77,82 @@ public:
         static inline const objc::Sel<void(NSDictionary*)> setTitleTextAttributes{"setTitleTextAttributes:"};
         static inline const objc::Sel<Ref<NSDictionary>()> largeTitleTextAttributes{"largeTitleTextAttributes"};
         static inline const objc::Sel<void(NSDictionary*)> setLargeTitleTextAttributes{"setLargeTitleTextAttributes:"};
-        // Private: the bar's title label and back button (nil while there is none).
+        static inline const objc::Sel<Ref<UIImage>()> backIndicatorImage{"backIndicatorImage"};
+        static inline const objc::Sel<void(UIImage*)> setBackIndicatorImage{"setBackIndicatorImage:"};
+        static inline const objc::Sel<Ref<UIImage>()> backIndicatorTransitionMaskImage{"backIndicatorTransitionMaskImage"};
+        static inline const objc::Sel<void(UIImage*)> setBackIndicatorTransitionMaskImage{"setBackIndicatorTransitionMaskImage:"};
+        static inline const objc::Sel<Ref<UIImage>()> shadowImage{"shadowImage"};
+        static inline const objc::Sel<void(UIImage*)> setShadowImage{"setShadowImage:"};
+        static inline const objc::Sel<Ref<UINavigationBarAppearance>()> standardAppearance{"standardAppearance"};
+        static inline const objc::Sel<void(UINavigationBarAppearance*)> setStandardAppearance{"setStandardAppearance:"};
+        static inline const objc::Sel<Ref<UINavigationBarAppearance>()> compactAppearance{"compactAppearance"};
+        static inline const objc::Sel<void(UINavigationBarAppearance*)> setCompactAppearance{"setCompactAppearance:"};
+        static inline const objc::Sel<Ref<UINavigationBarAppearance>()> scrollEdgeAppearance{"scrollEdgeAppearance"};
+        static inline const objc::Sel<void(UINavigationBarAppearance*)> setScrollEdgeAppearance{"setScrollEdgeAppearance:"};
+        static inline const objc::Sel<Ref<UINavigationBarAppearance>()> compactScrollEdgeAppearance{
+            "compactScrollEdgeAppearance"};
+        static inline const objc::Sel<void(UINavigationBarAppearance*)> setCompactScrollEdgeAppearance{
+            "setCompactScrollEdgeAppearance:"};
+        // Private: key-value coding's "locked".
+        static inline const objc::Sel<bool()> isLocked{"isLocked"};
+        // Private: the bar's title label, back button and large title label (nil while not shown), the
+        // appearance in force and whether its background is drawn transparent.
         static inline const objc::Sel<UILabel*()> _titleLabel{"_titleLabel"};
         static inline const objc::Sel<UIButton*()> _backButton{"_backButton"};
-        // The bar delegate's (sent when it answers): whether the top item may pop.
+        static inline const objc::Sel<UILabel*()> _largeTitleLabel{"_largeTitleLabel"};
+        static inline const objc::Sel<Ref<UINavigationBarAppearance>()> _effectiveAppearance{"_effectiveAppearance"};
+        static inline const objc::Sel<bool()> _usesTransparentBackground{"_usesTransparentBackground"};
+        // The bar delegate's (sent when it answers): whether the top item may pop; the bar's position.
         static inline const objc::Sel<bool(UINavigationBar*, UINavigationItem*)> navigationBar_shouldPopItem{
             "navigationBar:shouldPopItem:"};
+        static constexpr const auto& positionForBar = UIBarPositioning::sel::positionForBar;
     };
 
     Ref<NSArray> items() { return objc::send(this, sel::items); }
     UINavigationItem* topItem() { return objc::send(this, sel::topItem); }
     UINavigationItem* backItem() { return objc::send(this, sel::backItem); }
-    void setItems(NSArray* items, bool animated = false) { objc::send(this, sel::setItems_animated, items, animated); }
+    void setItems(const Ref<NSArray>& items, bool animated = false) { objc::send(this, sel::setItems_animated, items, animated); }
+    Ref<UINavigationBarAppearance> standardAppearance() { return objc::send(this, sel::standardAppearance); }
+    void setStandardAppearance(const Ref<UINavigationBarAppearance>& a) { objc::send(this, sel::setStandardAppearance, a); }
+    void setScrollEdgeAppearance(const Ref<UINavigationBarAppearance>& a) { objc::send(this, sel::setScrollEdgeAppearance, a); }
+    void setCompactAppearance(const Ref<UINavigationBarAppearance>& a) { objc::send(this, sel::setCompactAppearance, a); }
+    void setPrefersLargeTitles(bool b) { objc::send(this, sel::setPrefersLargeTitles, b); }
 
-    // The bar refreshes its parts from the items (title, buttons).
+    // The bar refreshes its parts from the items and appearances (title, buttons, background).
     void itemsChanged();
 
-    // The navigation controller's door: the items of its controllers (the bar becomes their bar), and
-    // the bar's delegate.
+    // The navigation controller's door: the items of its controllers (the bar becomes their bar), the
+    // bar's delegate, and the state of the content under the bar (at its top edge or scrolled) with
+    // how far the background reaches up under the status bar.
     void replaceItems(std::vector<Ref<UINavigationItem>> items, const uikit::Key&);
     void setDelegateValue(NSObject* delegate, const uikit::Key&) { delegate_ = delegate; }
+    void setContentState(bool atTopEdge, CGFloat topExtension, const uikit::Key&);
 
     // Direct reads for the toolkit's own code (no dispatch; nobody replaces these).
     const std::vector<Ref<UINavigationItem>>& itemsValue() const { return items_; }
     const std::vector<Ref<UIView>>& rightViewsValue() const { return rightViews_; }
     const std::vector<Ref<UIView>>& leftViewsValue() const { return leftViews_; }
+    // The parts that show now.
+    bool showsLargeTitleValue() const;
+    bool showsSearchValue() const;
+    bool showsPromptValue() const;
+    CGFloat heightValue() const;  // the height of the parts that show
 
 private:
     std::vector<Ref<UINavigationItem>> items_;
     Weak<NSObject> delegate_;
-    Ref<UILabel> titleLabel_;
+    Ref<UIView> background_;  // a _UIBarBackground
+    Ref<UILabel> titleLabel_, largeTitleLabel_, promptLabel_;
     Ref<UIButton> backButton_;
     std::vector<Ref<UIView>> leftViews_, rightViews_;  // the views of the shown bar button items
-    Ref<UIView> shownTitleView_;                       // the top item's title view, when it has one
+    Ref<UIView> shownTitleView_, shownSearchBar_;      // the top item's title view and search bar
     Ref<UIColor> barTintColor_;
+    Ref<UIImage> backIndicatorImage_, backIndicatorTransitionMaskImage_, shadowImage_;
     Ref<NSDictionary> titleTextAttributes_, largeTitleTextAttributes_;
+    Ref<UINavigationBarAppearance> standard_, compact_, scrollEdge_, compactScrollEdge_;
     long barStyle_ = 0;
-    bool prefersLargeTitles_ = false, translucent_ = true;
+    CGFloat topExtension_ = 0;
+    bool prefersLargeTitles_ = false, translucent_ = true, atTopEdge_ = true, managed_ = false,
+         containedAppearanceApplied_ = false;
+    int refreshedCompact_ = -1;  // the compactness the parts were made for
 };

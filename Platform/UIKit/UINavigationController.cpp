@@ -8,6 +8,7 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSError.h"
+#include "UIKit/UIBars_internal.h"
 #include "UIKit/UINavigationBar.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UIScreen.h"
@@ -136,29 +137,53 @@ struct UINavigationController::Impl {
         layoutNavigation(nav);
         if (relayout) VCState::view_(nav)->setNeedsLayout();
     }
-    // Lays out the bar and the shown controller's view (the container view's layoutSubviews).
+    // Lays out the bars and the shown controller's view (the container view's layoutSubviews).
     static void layoutNavigation(N* nav) {
         UIView* view = VCState::view_(nav).get();
         if (!view) return;
         CGRect b = view->bounds();
         UIEdgeInsets safe = view->safeAreaInsets();
+        Ref<V> top = nav->shownTop_.lock();
+        UIScrollView* content = top ? uikit::bars::contentScrollView(top) : nullptr;
         UINavigationBar* bar = barOf(nav);
         CGFloat barBottom = 0;
         if (bar) {
-            bar->setFrame(CGRectMake(b.origin.x, b.origin.y + safe.top, b.size.width, uikit::kNavigationBarHeight));
+            bar->setContentState(uikit::bars::atTopEdge(content), safe.top, uikit::key);
+            CGFloat height = bar->heightValue();
+            bar->setFrame(CGRectMake(b.origin.x, b.origin.y + safe.top, b.size.width, height));
             bar->setHidden(nav->navigationBarHidden_);
-            if (!nav->navigationBarHidden_) barBottom = safe.top + uikit::kNavigationBarHeight;
+            if (!nav->navigationBarHidden_) barBottom = safe.top + height;
+        }
+        CGFloat toolbarTop = b.size.height;
+        if (!nav->toolbarHidden_ || nav->toolbar_) {
+            UIToolbar* toolbar = objc::send(nav, S::toolbar);
+            if (toolbar->superviewValue() != view) {
+                if (bar && bar->superviewValue() == view) view->insertSubviewBelowSubview(toolbar, bar);
+                else view->addSubview(toolbar);
+            }
+            toolbar->setHidden(nav->toolbarHidden_);
+            if (!nav->toolbarHidden_) {
+                Ref<NSArray> wanted = top ? Ref<NSArray>(objc::send(top.get(), V::sel::toolbarItems)) : nullptr;
+                Ref<NSArray> shown = toolbar->items();
+                bool same = (!wanted || !wanted->count()) ? !shown : (shown && shown->isEqualToArray(wanted));
+                if (!same) toolbar->setItems(wanted);
+                toolbar->setContainerState(UIBarPositionBottom, uikit::bars::atBottomEdge(content), safe.bottom, uikit::key);
+                CGFloat height = toolbar->rowHeightValue();
+                toolbarTop = b.size.height - safe.bottom - height;
+                toolbar->setFrame(CGRectMake(b.origin.x, b.origin.y + toolbarTop, b.size.width, height));
+            }
         }
         if (nav->transitionView_) nav->transitionView_->setFrame(b);
         if (nav->wrapperView_) nav->wrapperView_->setFrame(CGRectMake(0, 0, b.size.width, b.size.height));
-        Ref<V> top = nav->shownTop_.lock();
         if (!top || !VCState::view_(top)) return;
         unsigned long edges = objc::send(top.get(), V::sel::edgesForExtendedLayout);
         bool underTop = (edges & UIRectEdgeTop) != 0 || nav->navigationBarHidden_;
+        bool underBottom = (edges & UIRectEdgeBottom) != 0 || nav->toolbarHidden_;
         CGFloat y = underTop ? 0 : barBottom;
-        CGRect frame = CGRectMake(0, y, b.size.width, std::max<CGFloat>(0, b.size.height - y));
+        CGFloat bottom = underBottom ? b.size.height : toolbarTop;
+        CGRect frame = CGRectMake(0, y, b.size.width, std::max<CGFloat>(0, bottom - y));
         if (!CGRectEqualToRect(VCState::view_(top)->frame(), frame)) VCState::view_(top)->setFrame(frame);
-        UIEdgeInsets overlay{std::max<CGFloat>(0, barBottom - y), 0, 0, 0};
+        UIEdgeInsets overlay{std::max<CGFloat>(0, barBottom - y), 0, std::max<CGFloat>(0, bottom - toolbarTop), 0};
         objc::send(top.get(), V::sel::_setContentOverlayInsets, overlay);
     }
     static void syncBarItems(N* nav) {
@@ -185,10 +210,11 @@ struct UINavigationController::Impl {
         }
         return Ref<N>(self);
     }
-    static Ref<N> initWithNavigationBarClass_toolbarClass(N* self, Class barClass, Class) {
+    static Ref<N> initWithNavigationBarClass_toolbarClass(N* self, Class barClass, Class toolbarClass) {
         Ref<V> me = objc::send(self, V::sel::initWithNibName_bundle, static_cast<NSString*>(nullptr), static_cast<NSBundle*>(nullptr));
         if (!me) return nullptr;
         if (barClass && objc::class_isSubclassOf(barClass, UINavigationBar::class_())) self->navigationBarClass_ = barClass;
+        if (toolbarClass && objc::class_isSubclassOf(toolbarClass, UIToolbar::class_())) self->toolbarClass_ = toolbarClass;
         return Ref<N>(self);
     }
     static void loadView(N* self) {
@@ -220,6 +246,21 @@ struct UINavigationController::Impl {
             syncBarItems(self);
         }
         return self->navigationBar_.get();
+    }
+    static UIToolbar* toolbar(N* self) {
+        if (!self->toolbar_) {
+            Class c = self->toolbarClass_ ? self->toolbarClass_ : UIToolbar::class_();
+            Ref<UIToolbar> made = ref_cast<UIToolbar>(objc::allocInstance(c));
+            made = ref_cast<UIToolbar>(objc::send(static_cast<UIView*>(made.get()), UIView::sel::initWithFrame,
+                                                  CGRectMake(0, 0, uikit::kFallbackScreenSize.width, uikit::bars::kToolbarHeight)));
+            objc::send(made.get(), UIToolbar::sel::setDelegate, static_cast<id>(self));
+            self->toolbar_ = made;
+        }
+        return self->toolbar_.get();
+    }
+    // The bars' positions: the navigation bar attached to the top, the toolbar at the bottom.
+    static long positionForBar(N* self, id bar) {
+        return objc::isKindOf(bar, UIToolbar::class_()) ? UIBarPositionBottom : UIBarPositionTopAttached;
     }
     static Ref<NSArray> viewControllers(N* self) {
         return NSArray::arrayWithVector(NSArray::Items(VCState::children_(self).begin(), VCState::children_(self).end()));
@@ -302,7 +343,13 @@ struct UINavigationController::Impl {
     }
     static bool isToolbarHidden(N* self) { return self->toolbarHidden_; }
     static void setToolbarHidden(N* self, bool h) { objc::send(self, S::setToolbarHidden_animated, h, false); }
-    static void setToolbarHidden_animated(N* self, bool h, bool) { self->toolbarHidden_ = h; }
+    static void setToolbarHidden_animated(N* self, bool h, bool) {
+        self->toolbarHidden_ = h;
+        if (VCState::view_(self)) {
+            layoutNavigation(self);
+            VCState::view_(self)->setNeedsLayout();
+        }
+    }
     static Ref<NSObject> delegate(N* self) { return self->delegate_.lock(); }
     static void setDelegate(N* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
     static UIViewController* childViewControllerForStatusBarStyle(N* self) { return topOf(self); }
@@ -352,6 +399,8 @@ OBJC_IMPLEMENTATION(UINavigationController) {
         OBJC_METHOD(isToolbarHidden),
         OBJC_METHOD(setToolbarHidden),
         OBJC_METHOD(setToolbarHidden_animated),
+        OBJC_METHOD(toolbar),
+        objc::method<&Impl::positionForBar>(UINavigationBar::sel::positionForBar),
         OBJC_METHOD(delegate),
         OBJC_METHOD(setDelegate),
         // The status bar follows the top controller.

@@ -1,11 +1,19 @@
 // UINavigationController: a stack of controllers with a navigation bar.
 //
 // Its view (a UILayoutContainerView) holds a UINavigationTransitionView filling it, which holds the
-// top controller's view inside a UIViewControllerWrapperView, and the navigation bar above them (a
-// real subview: views can be inserted below it). The bar sits under the status bar area (at the
-// view's top safe-area inset, 44 points tall) unless hidden. Each child's view fills the container
-// (or starts below the bar when the child's edgesForExtendedLayout leaves out the top edge); the
-// child's safe area reaches at least the bar's bottom (the controller's content overlay).
+// top controller's view inside a UIViewControllerWrapperView, the toolbar (once shown) and the
+// navigation bar above them (real subviews: views can be inserted below them). The bar sits under the
+// status bar area (at the view's top safe-area inset) unless hidden, as tall as its parts that show
+// (44 points, 32 in compact height, with the prompt, the large title and the search area:
+// UINavigationBar.h); its background reaches up under the status bar. The toolbar (shown while
+// toolbarHidden is NO; it holds the top controller's toolbarItems) sits on the bottom safe-area inset,
+// 44 points tall (32 in compact height), its background reaching down over the home indicator. Each
+// child's view fills the container (or starts below the bar / ends above the toolbar when the child's
+// edgesForExtendedLayout leaves out the top / bottom edge); the child's safe area reaches at least the
+// bar's bottom and the toolbar's top (the controller's content overlay). Each layout tells the bars
+// whether the top controller's content (its scroll view) is at its top and bottom edges, which
+// chooses their appearances and the large title. The controller is both bars' delegate: the
+// navigation bar is attached to the top, the toolbar at the bottom (positionForBar:).
 //
 // Push and pop exchange the top view at once and send the appearance callbacks (old willDisappear, new
 // willAppear, then on the next main-queue turn old didDisappear, new didAppear), the delegate's
@@ -15,6 +23,7 @@
 #pragma once
 
 #include "UIKit/UINavigationBar.h"
+#include "UIKit/UIToolbar.h"
 #include "UIKit/UIViewController.h"
 
 class UINavigationBar;
@@ -46,6 +55,7 @@ public:
         static inline const objc::Sel<bool()> isToolbarHidden{"isToolbarHidden"};
         static inline const objc::Sel<void(bool)> setToolbarHidden{"setToolbarHidden:"};
         static inline const objc::Sel<void(bool, bool)> setToolbarHidden_animated{"setToolbarHidden:animated:"};
+        static inline const objc::Sel<UIToolbar*()> toolbar{"toolbar"};
         static inline const objc::Sel<Ref<NSObject>()> delegate{"delegate"};
         static inline const objc::Sel<void(id)> setDelegate{"setDelegate:"};
         // The delegate's (sent when it answers them).
@@ -68,12 +78,13 @@ public:
     UINavigationBar* navigationBar() { return objc::send(this, sel::navigationBar); }
     bool isNavigationBarHidden() { return objc::send(this, sel::isNavigationBarHidden); }
     void setNavigationBarHidden(bool h, bool animated = false) { objc::send(this, sel::setNavigationBarHidden_animated, h, animated); }
-
-    // The height of the bar area.
+    void setToolbarHidden(bool h, bool animated = false) { objc::send(this, sel::setToolbarHidden_animated, h, animated); }
+    UIToolbar* toolbar() { return objc::send(this, sel::toolbar); }
 
 private:
-    Class navigationBarClass_ = nullptr;
+    Class navigationBarClass_ = nullptr, toolbarClass_ = nullptr;
     Ref<UINavigationBar> navigationBar_;
+    Ref<UIToolbar> toolbar_;
     Ref<UIView> transitionView_, wrapperView_;
     Weak<NSObject> delegate_;
     Weak<UIViewController> shownTop_;  // the controller whose view is in the wrapper

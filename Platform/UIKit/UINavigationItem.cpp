@@ -3,6 +3,7 @@
 
 #include "Foundation/NSKeyedArchiver.h"
 #include "UIKit/UIBarItem.h"
+#include "UIKit/UIBars_internal.h"
 #include "UIKit/UINavigationBar.h"
 #include "UIKit/UIView.h"
 
@@ -11,6 +12,10 @@ using S = UINavigationItem::sel;
 using NI = UINavigationItem;
 
 Ref<NSArray> itemsOrNil(NSArray* a) { return a && a->count() ? NSArray::arrayWithArray(a) : nullptr; }
+
+Ref<UINavigationBarAppearance> copyOf(UINavigationBarAppearance* a) {
+    return a ? ref_cast<UINavigationBarAppearance>(objc::send(a, NSObject::sel::copy)) : nullptr;
+}
 }  // namespace
 
 Ref<UINavigationItem> UINavigationItem::itemWithTitle(NSString* title) {
@@ -64,6 +69,23 @@ struct UINavigationItem::Impl {
         self->searchController_ = static_cast<NSObject*>(c);
         self->changed();
     }
+    // Appearances: stored as copies.
+    template <Ref<UINavigationBarAppearance> NI::*Field>
+    static Ref<UINavigationBarAppearance> appearance(NI* self) {
+        return self->*Field;
+    }
+    template <Ref<UINavigationBarAppearance> NI::*Field>
+    static void setAppearance(NI* self, UINavigationBarAppearance* a) {
+        self->*Field = copyOf(a);
+        self->changed();
+    }
+    // The compact scroll-edge appearance exists from iOS 15 on.
+    static bool respondsToSelector(NI* self, SEL s) {
+        if ((s == S::compactScrollEdgeAppearance.sel() || s == S::setCompactScrollEdgeAppearance.sel()) &&
+            !uikit::bars::systemIsAtLeast(15))
+            return false;
+        return objc::sendSuper(self, NI::class_(), NSObject::sel::respondsToSelector, s);
+    }
     static Ref<NSArray> leftBarButtonItems(NI* self) { return self->leftItems_; }
     static void setLeftBarButtonItems(NI* self, NSArray* items) {
         self->leftItems_ = itemsOrNil(items);
@@ -112,6 +134,17 @@ OBJC_IMPLEMENTATION(UINavigationItem) {
         objc::method<&Impl::setValue<&NI::largeTitleDisplayMode_, long>>(sel::setLargeTitleDisplayMode),
         objc::method<&Impl::value<&NI::hidesSearchBarWhenScrolling_>>(sel::hidesSearchBarWhenScrolling),
         objc::method<&Impl::setValue<&NI::hidesSearchBarWhenScrolling_, bool>>(sel::setHidesSearchBarWhenScrolling),
+    });
+    objc::methods(cls, {
+        objc::method<&Impl::appearance<&NI::standard_>>(sel::standardAppearance),
+        objc::method<&Impl::setAppearance<&NI::standard_>>(sel::setStandardAppearance),
+        objc::method<&Impl::appearance<&NI::compact_>>(sel::compactAppearance),
+        objc::method<&Impl::setAppearance<&NI::compact_>>(sel::setCompactAppearance),
+        objc::method<&Impl::appearance<&NI::scrollEdge_>>(sel::scrollEdgeAppearance),
+        objc::method<&Impl::setAppearance<&NI::scrollEdge_>>(sel::setScrollEdgeAppearance),
+        objc::method<&Impl::appearance<&NI::compactScrollEdge_>>(sel::compactScrollEdgeAppearance),
+        objc::method<&Impl::setAppearance<&NI::compactScrollEdge_>>(sel::setCompactScrollEdgeAppearance),
+        objc::method<&Impl::respondsToSelector>(NSObject::sel::respondsToSelector),
     });
     objc::methods(cls, {
         OBJC_METHOD(_backBarButtonItem),

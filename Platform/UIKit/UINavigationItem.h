@@ -1,9 +1,15 @@
-// UINavigationItem: what a navigation bar shows for one controller: the title (or a title view),
-// the back item and the left and right bar button items. Values only; the bar draws them.
+// UINavigationItem: what a navigation bar shows for one controller: the title (or a title view), the
+// prompt, the back item and back button settings, the left and right bar button items, the large
+// title mode, the search controller, and the bar appearances that apply while the item is on top
+// (standard, compact, scroll edge and, from iOS 15 on, compact scroll edge: the item answers
+// respondsToSelector: for it only on those systems), stored as copies. Values only; the bar that
+// shows the item refreshes when one changes and draws them. The back bar button item is also read by
+// key-value coding under the private key "_backBarButtonItem".
 #pragma once
 
 #include "Foundation/NSArray.h"
 #include "Foundation/NSString.h"
+#include "UIKit/UIBarAppearance.h"
 #include "UIKit/UIBarItem.h"
 #include "UIKit/UIView.h"
 #include "objc/NSObject.h"
@@ -11,6 +17,14 @@
 class NSCoder;
 class UIView;
 class UIBarButtonItem;
+
+class UINavigationBarAppearance;
+
+enum UINavigationItemBackButtonDisplayMode : long {
+    UINavigationItemBackButtonDisplayModeDefault = 0,
+    UINavigationItemBackButtonDisplayModeGeneric = 1,
+    UINavigationItemBackButtonDisplayModeMinimal = 2,
+};
 
 enum UINavigationItemLargeTitleDisplayMode : long {
     UINavigationItemLargeTitleDisplayModeAutomatic = 0,
@@ -61,6 +75,16 @@ public:
         static inline const objc::Sel<void(id)> setSearchController{"setSearchController:"};
         static inline const objc::Sel<bool()> hidesSearchBarWhenScrolling{"hidesSearchBarWhenScrolling"};
         static inline const objc::Sel<void(bool)> setHidesSearchBarWhenScrolling{"setHidesSearchBarWhenScrolling:"};
+        static inline const objc::Sel<Ref<UINavigationBarAppearance>()> standardAppearance{"standardAppearance"};
+        static inline const objc::Sel<void(UINavigationBarAppearance*)> setStandardAppearance{"setStandardAppearance:"};
+        static inline const objc::Sel<Ref<UINavigationBarAppearance>()> compactAppearance{"compactAppearance"};
+        static inline const objc::Sel<void(UINavigationBarAppearance*)> setCompactAppearance{"setCompactAppearance:"};
+        static inline const objc::Sel<Ref<UINavigationBarAppearance>()> scrollEdgeAppearance{"scrollEdgeAppearance"};
+        static inline const objc::Sel<void(UINavigationBarAppearance*)> setScrollEdgeAppearance{"setScrollEdgeAppearance:"};
+        static inline const objc::Sel<Ref<UINavigationBarAppearance>()> compactScrollEdgeAppearance{
+            "compactScrollEdgeAppearance"};
+        static inline const objc::Sel<void(UINavigationBarAppearance*)> setCompactScrollEdgeAppearance{
+            "setCompactScrollEdgeAppearance:"};
     };
 
     static Ref<UINavigationItem> itemWithTitle(NSString* title);
@@ -74,6 +98,14 @@ public:
     void setLeftBarButtonItem(UIBarButtonItem* i) { objc::send(this, sel::setLeftBarButtonItem, i); }
     void setRightBarButtonItem(UIBarButtonItem* i) { objc::send(this, sel::setRightBarButtonItem, i); }
     bool hidesBackButton() { return objc::send(this, sel::hidesBackButton); }
+    void setPrompt(const Ref<NSString>& p) { objc::send(this, sel::setPrompt, p); }
+    void setLargeTitleDisplayMode(long m) { objc::send(this, sel::setLargeTitleDisplayMode, m); }
+    void setSearchController(const Ref<NSObject>& c) { objc::send(this, sel::setSearchController, c); }
+    void setHidesSearchBarWhenScrolling(bool h) { objc::send(this, sel::setHidesSearchBarWhenScrolling, h); }
+    void setStandardAppearance(const Ref<UINavigationBarAppearance>& a) { objc::send(this, sel::setStandardAppearance, a); }
+    void setScrollEdgeAppearance(const Ref<UINavigationBarAppearance>& a) { objc::send(this, sel::setScrollEdgeAppearance, a); }
+    void setRightBarButtonItems(const Ref<NSArray>& items) { objc::send(this, sel::setRightBarButtonItems, items); }
+    void setLeftBarButtonItems(const Ref<NSArray>& items) { objc::send(this, sel::setLeftBarButtonItems, items); }
 
     // Called when a value the bar shows changes (the bar that shows the item relays itself out).
     void changed();
@@ -87,6 +119,15 @@ public:
     const Ref<UIBarButtonItem>& backBarButtonItemValue() const { return backBarButtonItem_; }
     const Ref<NSString>& backButtonTitleValue() const { return backButtonTitle_; }
     bool leftItemsSupplementBackButtonValue() const { return leftItemsSupplementBackButton_; }
+    const Ref<NSString>& promptValue() const { return prompt_; }
+    long largeTitleDisplayModeValue() const { return largeTitleDisplayMode_; }
+    long backButtonDisplayModeValue() const { return backButtonDisplayMode_; }
+    const Ref<NSObject>& searchControllerValue() const { return searchController_; }
+    bool hidesSearchBarWhenScrollingValue() const { return hidesSearchBarWhenScrolling_; }
+    UINavigationBarAppearance* standardAppearanceValue() const { return standard_.get(); }
+    UINavigationBarAppearance* compactAppearanceValue() const { return compact_.get(); }
+    UINavigationBarAppearance* scrollEdgeAppearanceValue() const { return scrollEdge_.get(); }
+    UINavigationBarAppearance* compactScrollEdgeAppearanceValue() const { return compactScrollEdge_.get(); }
     Ref<NSObject> barValue() const { return bar_.lock(); }
 
     // The bar's door: the navigation bar showing the item.
@@ -98,6 +139,7 @@ private:
     Ref<UIBarButtonItem> backBarButtonItem_;
     Ref<NSArray> leftItems_, rightItems_;
     Ref<NSObject> searchController_;
+    Ref<UINavigationBarAppearance> standard_, compact_, scrollEdge_, compactScrollEdge_;
     Weak<NSObject> bar_;  // the navigation bar showing this item, if any
     long largeTitleDisplayMode_ = UINavigationItemLargeTitleDisplayModeAutomatic;
     long backButtonDisplayMode_ = 0;

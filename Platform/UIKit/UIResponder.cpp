@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "UIKit/UIKeyCommand.h"
+#include "UIKit/UIKeyboard_internal.h"
 #include "UIKit/UIKit_internal.h"
 
 namespace {
@@ -17,6 +18,10 @@ Weak<UIResponder>& firstResponderSlot() {
     static auto* w = new Weak<UIResponder>;
     return *w;
 }
+
+// Set while a responder that is becoming first asks the current one to resign: the keyboard then
+// hears of the new first responder only.
+thread_local bool gMovingFirstResponder = false;
 
 void setFirstResponder(UIResponder* r) {
     std::lock_guard<std::mutex> g(firstResponderLock());
@@ -42,8 +47,14 @@ struct UIResponder::Impl {
         Ref<UIResponder> current = UIResponder::currentFirstResponder();
         if (current.get() == self) return YES;
         if (!objc::send(self, sel::canBecomeFirstResponder)) return NO;
-        if (current && !objc::send(current.get(), sel::resignFirstResponder)) return NO;
+        if (current) {
+            gMovingFirstResponder = true;
+            bool resigned = objc::send(current.get(), sel::resignFirstResponder);
+            gMovingFirstResponder = false;
+            if (!resigned) return NO;
+        }
         setFirstResponder(self);
+        uikit::firstResponderDidChange(self);
         return YES;
     }
     static Ref<NSArray> keyCommands(UIResponder* self) {
@@ -88,8 +99,13 @@ struct UIResponder::Impl {
     static bool resignFirstResponder(UIResponder* self) {
         if (UIResponder::currentFirstResponder() != self) return YES;
         if (!objc::send(self, sel::canResignFirstResponder)) return NO;
-        std::lock_guard<std::mutex> g(firstResponderLock());
-        if (firstResponderSlot().lock() == self) firstResponderSlot() = nullptr;
+        {
+            std::lock_guard<std::mutex> g(firstResponderLock());
+            if (firstResponderSlot().lock() != self) return YES;
+            firstResponderSlot() = nullptr;
+        }
+        // A responder becoming first tells the keyboard itself; otherwise nothing is first now.
+        if (!gMovingFirstResponder) uikit::firstResponderDidChange(nullptr);
         return YES;
     }
 };

@@ -8,6 +8,10 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UILayoutGuide.h"
+#include "Foundation/dispatch.h"
+#include "QuartzCore/CALayer.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIEvent.h"
 
 namespace {
 
@@ -34,6 +38,12 @@ UILayoutGuide* makeGuide(SV* self, Ref<UILayoutGuide>& slot, NSString* identifie
 }
 
 CGPoint resting(UIEdgeInsets adjusted) { return CGPointMake(-adjusted.left, -adjusted.top); }
+
+constexpr CGFloat kIndicatorThickness = 3;
+constexpr CGFloat kIndicatorInset = 3;
+constexpr CGFloat kIndicatorMinimumLength = 36;
+constexpr double kMovesPerSecond = 60;     // the rate at which a drag's moves are taken
+constexpr double kFlashSeconds = 0.5;       // indicators stay this long after flashScrollIndicators
 
 }  // namespace
 
@@ -64,7 +74,10 @@ struct UIScrollView::Impl {
     static void setBounds(SV* self, CGRect b) {
         CGPoint before = objc::send(self, UIView::sel::bounds).origin;
         objc::sendSuper(self, SV::class_(), UIView::sel::setBounds, b);
-        if (before.x != b.origin.x || before.y != b.origin.y) tellDelegate(self, S::scrollViewDidScroll);
+        if (before.x != b.origin.x || before.y != b.origin.y) {
+            if (self->dragging_ || self->flashing_) refreshIndicators(self);
+            tellDelegate(self, S::scrollViewDidScroll);
+        }
     }
     static CGPoint contentOffset(SV* self) { return objc::send(self, UIView::sel::bounds).origin; }
     static void setContentOffset(SV* self, CGPoint p) {
@@ -160,10 +173,164 @@ struct UIScrollView::Impl {
     static void setIndicatorStyle(SV* self, long s) { self->indicatorStyle_ = s; }
     static long keyboardDismissMode(SV* self) { return self->keyboardDismissMode_; }
     static void setKeyboardDismissMode(SV* self, long m) { self->keyboardDismissMode_ = m; }
-    static bool isDragging(SV*) { return false; }
-    static bool isTracking(SV*) { return false; }
-    static bool isDecelerating(SV*) { return false; }
-    static void flashScrollIndicators(SV*) {}
+    static bool isDragging(SV* self) { return self->dragging_; }
+    static bool isTracking(SV* self) { return self->tracking_; }
+    static bool isDecelerating(SV* self) { return self->decelerating_; }
+    static void flashScrollIndicators(SV* self) {
+        self->flashing_ = true;
+        refreshIndicators(self);
+        Weak<SV> weak(self);
+        dispatch_after(dispatch_time(DISPATCH_TIME_NOW, int64_t(kFlashSeconds * 1e9)), dispatch_get_main_queue(), [weak] {
+            if (Ref<SV> sv = weak.lock()) {
+                sv->flashing_ = false;
+                refreshIndicators(sv.get());
+            }
+        });
+    }
+    static CGFloat decelerationRate(SV* self) { return self->decelerationRate_; }
+    static void setDecelerationRate(SV* self, CGFloat r) { self->decelerationRate_ = r; }
+    static bool _lastTouchWasDrag(SV* self) { return self->lastTouchWasDrag_; }
+    static UIView* _verticalScrollIndicator(SV* self) { return self->verticalIndicator_.get(); }
+    static UIView* _horizontalScrollIndicator(SV* self) { return self->horizontalIndicator_.get(); }
+
+    // The range of offsets: from -adjusted inset to the content's end.
+    static CGRect offsetRange(SV* self) {
+        CGRect b = self->bounds();
+        UIEdgeInsets a = self->computeAdjustedInset();
+        CGSize c = objc::send(self, S::contentSize);
+        CGFloat maxX = std::max(-a.left, c.width + a.right - b.size.width), maxY = std::max(-a.top, c.height + a.bottom - b.size.height);
+        return CGRectMake(-a.left, -a.top, maxX + a.left, maxY + a.top);
+    }
+    static CGPoint clampOffset(SV* self, CGPoint p) {
+        CGRect r = offsetRange(self);
+        return CGPointMake(std::clamp(p.x, r.origin.x, CGRectGetMaxX(r)), std::clamp(p.y, r.origin.y, CGRectGetMaxY(r)));
+    }
+
+    // Touches: a move makes a drag; the end of a drag pages or decelerates to its target.
+    static void touchesBegan_withEvent(SV* self, NSSet* touches, UIEvent* event) {
+        auto* touch = objc::dyn<UITouch>(touches ? touches->anyObject() : nullptr);
+        self->lastTouchWasDrag_ = false;
+        if (touch && self->scrollEnabled_) {
+            self->tracking_ = true;
+            self->dragStartPoint_ = touch->locationInView(self->superview());
+            self->dragStartOffset_ = objc::send(self, S::contentOffset);
+            self->lockedAxis_ = -1;
+            self->lastMove_ = CGPointZero;
+        }
+        objc::sendSuper(self, SV::class_(), UIResponder::sel::touchesBegan_withEvent, touches, event);
+    }
+    static void touchesMoved_withEvent(SV* self, NSSet* touches, UIEvent* event) {
+        auto* touch = objc::dyn<UITouch>(touches ? touches->anyObject() : nullptr);
+        if (!touch || !self->tracking_) return objc::sendSuper(self, SV::class_(), UIResponder::sel::touchesMoved_withEvent, touches, event);
+        CGPoint now = touch->locationInView(self->superview()), before = objc::send(touch, UITouch::sel::previousLocationInView, static_cast<id>(self->superview()));
+        if (!self->dragging_) {
+            self->dragging_ = true;
+            tellDelegate(self, S::scrollViewWillBeginDragging);
+            refreshIndicators(self);
+        }
+        CGPoint move = CGPointMake(now.x - before.x, now.y - before.y);
+        if (self->directionalLock_ && self->lockedAxis_ < 0) self->lockedAxis_ = std::fabs(move.x) >= std::fabs(move.y) ? 0 : 1;
+        self->lastMove_ = move;
+        CGPoint o = self->dragStartOffset_;
+        bool horizontal = scrollsHorizontally(self) && self->lockedAxis_ != 1;
+        bool vertical = scrollsVertically(self) && self->lockedAxis_ != 0;
+        if (horizontal) o.x -= now.x - self->dragStartPoint_.x;
+        if (vertical) o.y -= now.y - self->dragStartPoint_.y;
+        if (!self->bounces_) o = clampOffset(self, o);
+        objc::send(self, S::setContentOffset, o);
+    }
+    static void touchesEnded_withEvent(SV* self, NSSet* touches, UIEvent* event) {
+        self->tracking_ = false;
+        if (!self->dragging_) return objc::sendSuper(self, SV::class_(), UIResponder::sel::touchesEnded_withEvent, touches, event);
+        self->lastTouchWasDrag_ = true;
+        bool horizontal = scrollsHorizontally(self) && self->lockedAxis_ != 1, vertical = scrollsVertically(self) && self->lockedAxis_ != 0;
+        CGPoint velocity = CGPointMake(horizontal ? -self->lastMove_.x * kMovesPerSecond : 0, vertical ? -self->lastMove_.y * kMovesPerSecond : 0);
+        CGPoint o = objc::send(self, S::contentOffset), target = o;
+        if (self->pagingEnabled_) {
+            CGSize page = self->bounds().size;
+            auto snap = [](CGFloat offset, CGFloat v, CGFloat size) {
+                if (size <= 0) return offset;
+                CGFloat pages = offset / size;
+                CGFloat n = v > 0 ? std::ceil(pages) : v < 0 ? std::floor(pages) : std::round(pages);
+                return n * size;
+            };
+            target = CGPointMake(horizontal ? snap(o.x, velocity.x, page.width) : o.x, vertical ? snap(o.y, velocity.y, page.height) : o.y);
+        } else {
+            CGFloat carry = self->decelerationRate_ / (1 - self->decelerationRate_) / 1000;
+            target = CGPointMake(o.x + velocity.x * carry, o.y + velocity.y * carry);
+        }
+        target = clampOffset(self, target);
+        Ref<NSObject> d = self->delegate_.lock();
+        const auto& willEnd = S::scrollViewWillEndDragging_withVelocity_targetContentOffset;
+        if (d && objc::send(d.get(), NSObject::sel::respondsToSelector, willEnd.sel())) objc::send(d.get(), willEnd, self, velocity, &target);
+        bool decelerate = target.x != o.x || target.y != o.y;
+        self->dragging_ = false;
+        Ref<NSObject> keep = d;
+        if (d && objc::send(d.get(), NSObject::sel::respondsToSelector, S::scrollViewDidEndDragging_willDecelerate.sel()))
+            objc::send(d.get(), S::scrollViewDidEndDragging_willDecelerate, self, decelerate);
+        if (decelerate) {
+            self->decelerating_ = true;
+            tellDelegate(self, S::scrollViewWillBeginDecelerating);
+            objc::send(self, S::setContentOffset, target);
+            self->decelerating_ = false;
+            tellDelegate(self, S::scrollViewDidEndDecelerating);
+        }
+        refreshIndicators(self);
+    }
+    static void touchesCancelled_withEvent(SV* self, NSSet* touches, UIEvent* event) {
+        bool wasDragging = self->dragging_;
+        self->tracking_ = self->dragging_ = false;
+        if (wasDragging) {
+            objc::send(self, S::setContentOffset, clampOffset(self, objc::send(self, S::contentOffset)));
+            refreshIndicators(self);
+        }
+        objc::sendSuper(self, SV::class_(), UIResponder::sel::touchesCancelled_withEvent, touches, event);
+    }
+
+    // Indicators: shown while dragging or flashing, for axes that overflow and are not turned off.
+    static Ref<UIView> makeIndicator(SV* self) {
+        Ref<UIView> bar = UIView::alloc()->initWithFrame(CGRectZero);
+        bar->setUserInteractionEnabled(false);
+        bar->setBackgroundColor(UIColor::colorWithWhite(self->indicatorStyle_ == UIScrollViewIndicatorStyleWhite ? 1 : 0, 0.35));
+        objc::send(bar->layer(), CALayer::sel::setCornerRadius, kIndicatorThickness / 2);
+        self->addSubview(bar);
+        return bar;
+    }
+    static void refreshIndicators(SV* self) {
+        bool active = self->dragging_ || self->flashing_;
+        CGRect b = self->bounds();
+        CGSize c = objc::send(self, S::contentSize);
+        UIEdgeInsets a = self->computeAdjustedInset();
+        UIEdgeInsets vi = self->verticalIndicatorInsets_, hi = self->horizontalIndicatorInsets_;
+        bool showV = active && self->showsVertical_ && c.height + a.top + a.bottom > b.size.height;
+        bool showH = active && self->showsHorizontal_ && c.width + a.left + a.right > b.size.width;
+        if (showV && !self->verticalIndicator_) self->verticalIndicator_ = makeIndicator(self);
+        if (showH && !self->horizontalIndicator_) self->horizontalIndicator_ = makeIndicator(self);
+        auto place = [](CGFloat visibleStart, CGFloat visibleLength, CGFloat offset, CGFloat range, CGFloat contentLength) {
+            CGFloat length = std::clamp(visibleLength * visibleLength / std::max<CGFloat>(1, contentLength), kIndicatorMinimumLength, visibleLength);
+            CGFloat fraction = range > 0 ? std::clamp(offset / range, CGFloat(0), CGFloat(1)) : 0;
+            return std::make_pair(visibleStart + fraction * (visibleLength - length), length);
+        };
+        CGRect r = offsetRange(self);
+        if (UIView* v = self->verticalIndicator_.get()) {
+            v->setHidden(!showV);
+            if (showV) {
+                CGFloat top = b.origin.y + a.top + vi.top, height = b.size.height - a.top - a.bottom - vi.top - vi.bottom;
+                auto [y, len] = place(top, height, b.origin.y - r.origin.y, r.size.height, c.height);
+                v->setFrame(CGRectMake(CGRectGetMaxX(b) - kIndicatorInset - kIndicatorThickness - a.right - vi.right, y, kIndicatorThickness, len));
+                self->bringSubviewToFront(v);
+            }
+        }
+        if (UIView* h = self->horizontalIndicator_.get()) {
+            h->setHidden(!showH);
+            if (showH) {
+                CGFloat left = b.origin.x + a.left + hi.left, width = b.size.width - a.left - a.right - hi.left - hi.right;
+                auto [x, len] = place(left, width, b.origin.x - r.origin.x, r.size.width, c.width);
+                h->setFrame(CGRectMake(x, CGRectGetMaxY(b) - kIndicatorInset - kIndicatorThickness - a.bottom - hi.bottom, len, kIndicatorThickness));
+                self->bringSubviewToFront(h);
+            }
+        }
+    }
     static CGFloat zoomScale(SV* self) { return self->zoomScale_; }
     static void setZoomScale(SV* self, CGFloat z) { objc::send(self, S::setZoomScale_animated, z, false); }
     static void setZoomScale_animated(SV* self, CGFloat z, bool) {
@@ -259,6 +426,10 @@ void UIScrollView::Impl::registerScrolling(Class cls) {
         OBJC_METHOD(contentInsetAdjustmentBehavior),
         OBJC_METHOD(setContentInsetAdjustmentBehavior),
         objc::method<&Impl::safeAreaInsetsDidChange>(UIView::sel::safeAreaInsetsDidChange),
+        objc::method<&Impl::touchesBegan_withEvent>(UIResponder::sel::touchesBegan_withEvent),
+        objc::method<&Impl::touchesMoved_withEvent>(UIResponder::sel::touchesMoved_withEvent),
+        objc::method<&Impl::touchesEnded_withEvent>(UIResponder::sel::touchesEnded_withEvent),
+        objc::method<&Impl::touchesCancelled_withEvent>(UIResponder::sel::touchesCancelled_withEvent),
         // Layout: subviews in content coordinates (the bounds origin does it); the content size follows
         // the content layout guide when it was not set; the first pass in a window puts the offset at
         // rest.
@@ -305,6 +476,11 @@ void UIScrollView::Impl::registerBehaviourAndZooming(Class cls) {
         OBJC_METHOD(isTracking),
         OBJC_METHOD(isDecelerating),
         OBJC_METHOD(flashScrollIndicators),
+        OBJC_METHOD(decelerationRate),
+        OBJC_METHOD(setDecelerationRate),
+        OBJC_METHOD(_lastTouchWasDrag),
+        OBJC_METHOD(_verticalScrollIndicator),
+        OBJC_METHOD(_horizontalScrollIndicator),
         // Zooming: the scale only (clamped), told to the delegate.
         OBJC_METHOD(zoomScale),
         OBJC_METHOD(setZoomScale),

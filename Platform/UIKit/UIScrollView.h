@@ -17,6 +17,20 @@
 // scrollViewDidChangeAdjustedContentInset:).
 // The first layout in a window puts the offset at the resting position -adjustedContentInset.top
 // (and -left), unless the offset was set before.
+//
+// Dragging (touches that move; UIWindow::dragFromPoint makes them): the first move begins the drag
+// (scrollViewWillBeginDragging:), each move scrolls by the finger's way along the axes that scroll
+// (only the first move's main axis under a directional lock; within the range without bounces).
+// At the end the velocity is the last move's, taken at 60 moves a second; the target offset is the
+// nearest page in the direction of the velocity when paging, else where the deceleration rate
+// carries the offset (velocity x rate / (1 - rate) / 1000), kept within the range either way; the
+// delegate may change it (scrollViewWillEndDragging:withVelocity:targetContentOffset:). The view
+// then ends the drag (scrollViewDidEndDragging:willDecelerate:), decelerates at once to the target
+// (scrollViewWillBeginDecelerating:, scrollViewDidEndDecelerating:) when it differs, and a drag
+// selects nothing below it. Indicators (3-point bars at the trailing and bottom edges inside the
+// adjusted insets, length in proportion to the visible part) show while dragging or for half a
+// second after flashScrollIndicators, for axes whose content exceeds the bounds and whose
+// shows...ScrollIndicator is on.
 #pragma once
 
 #include "UIKit/UIView.h"
@@ -103,6 +117,21 @@ public:
         static inline const objc::Sel<void(UIScrollView*)> scrollViewDidChangeAdjustedContentInset{
             "scrollViewDidChangeAdjustedContentInset:"};
         static inline const objc::Sel<UIView*(UIScrollView*)> viewForZoomingInScrollView{"viewForZoomingInScrollView:"};
+        static inline const objc::Sel<void(UIScrollView*)> scrollViewWillBeginDragging{"scrollViewWillBeginDragging:"};
+        static inline const objc::Sel<void(UIScrollView*, CGPoint, CGPoint*)> scrollViewWillEndDragging_withVelocity_targetContentOffset{
+            "scrollViewWillEndDragging:withVelocity:targetContentOffset:"};
+        static inline const objc::Sel<void(UIScrollView*, bool)> scrollViewDidEndDragging_willDecelerate{
+            "scrollViewDidEndDragging:willDecelerate:"};
+        static inline const objc::Sel<void(UIScrollView*)> scrollViewWillBeginDecelerating{"scrollViewWillBeginDecelerating:"};
+        static inline const objc::Sel<void(UIScrollView*)> scrollViewDidEndDecelerating{"scrollViewDidEndDecelerating:"};
+        // Deceleration after a drag (UIScrollViewDecelerationRateNormal 0.998, Fast 0.99).
+        static inline const objc::Sel<CGFloat()> decelerationRate{"decelerationRate"};
+        static inline const objc::Sel<void(CGFloat)> setDecelerationRate{"setDecelerationRate:"};
+        // Private: whether the last touch sequence was a drag (so it selects nothing), and the
+        // indicators (nil until first shown).
+        static inline const objc::Sel<bool()> _lastTouchWasDrag{"_lastTouchWasDrag"};
+        static inline const objc::Sel<UIView*()> _verticalScrollIndicator{"_verticalScrollIndicator"};
+        static inline const objc::Sel<UIView*()> _horizontalScrollIndicator{"_horizontalScrollIndicator"};
     };
 
     CGSize contentSize() { return objc::send(this, sel::contentSize); }
@@ -140,4 +169,12 @@ private:
     bool showsVertical_ = true, showsHorizontal_ = true, bounces_ = true, alwaysBounceVertical_ = false,
          alwaysBounceHorizontal_ = false, scrollEnabled_ = true, pagingEnabled_ = false, directionalLock_ = false,
          scrollsToTop_ = true;
+    // Dragging: the touch's start, the offset then, the last move, the axis a directional lock chose.
+    bool tracking_ = false, dragging_ = false, decelerating_ = false, lastTouchWasDrag_ = false, flashing_ = false;
+    CGPoint dragStartPoint_{}, dragStartOffset_{}, lastMove_{};
+    int lockedAxis_ = -1;
+    CGFloat decelerationRate_ = 0.998;
+    Ref<UIView> verticalIndicator_, horizontalIndicator_;
 };
+inline constexpr CGFloat UIScrollViewDecelerationRateNormal = 0.998;
+inline constexpr CGFloat UIScrollViewDecelerationRateFast = 0.99;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <pugixml.hpp>
@@ -80,6 +81,20 @@ const char* defaultClassFor(std::string_view element) {
 }
 
 [[noreturn]] void fail(const std::string& reason) { NSException::raise(NSInvalidArgumentException, "%s", reason); }
+
+// Bounds on what a storyboard may hold: the file's size, the elements of one scene and the depth of
+// nested subviews (the views a storyboard makes are walked recursively by layout and drawing).
+constexpr size_t kMaxStoryboardBytes = 32u << 20;
+constexpr size_t kMaxSceneElements = 100000;
+constexpr int kMaxSubviewDepth = 256;
+
+// An element as messages name it: <name id="..." class="...">.
+std::string elementText(pugi::xml_node node) {
+    std::string s = "<" + std::string(node.name());
+    for (const char* key : {"id", "class", "customClass"})
+        if (auto a = node.attribute(key)) s += " " + std::string(key) + "=\"" + a.value() + "\"";
+    return s + ">";
+}
 
 // Values --------------------------------------------------------------------------------------------
 
@@ -385,6 +400,8 @@ void installLoadViewHook() {
     });
 }
 
+std::string sceneIdentifier(pugi::xml_node scene);
+
 struct Builder {
     UIStoryboard* storyboard;
     std::shared_ptr<UIStoryboard::Document> doc;
@@ -395,8 +412,10 @@ struct Builder {
     std::vector<Ref<NSObject>> sceneObjects;
     std::string rootViewId;
 
-    Ref<NSObject> make(pugi::xml_node node, bool isView) {
-        std::string className = node.attribute("class").value();
+    // The class an element names (its "class", "customClass" or its element's default); raises for an
+    // unknown one.
+    static Class classOf(pugi::xml_node node, std::string& className) {
+        className = node.attribute("class").value();
         if (className.empty()) className = node.attribute("customClass").value();
         if (className.empty()) {
             const char* d = defaultClassFor(node.name());
@@ -408,6 +427,12 @@ struct Builder {
             NSLog("Unknown class %s in Interface Builder file.", className);
             fail("Unknown class " + className + " in Interface Builder file.");
         }
+        return cls;
+    }
+
+    Ref<NSObject> make(pugi::xml_node node, bool isView) {
+        std::string className;
+        Class cls = classOf(node, className);
         auto coder = UINibDecoder::alloc();
         coder->setUp(std::make_shared<UINibDecoder::Element>(UINibDecoder::Element{doc, node, className}), storyboard,
                      uikit::key);
@@ -465,9 +490,11 @@ struct Builder {
                 id first = item(c.attribute("firstItem").value());
                 if (!first) fail("Storyboard: a constraint needs firstItem");
                 id second = item(c.attribute("secondItem").value());
+                if (second && !c.attribute("secondAttribute"))
+                    fail("Storyboard: " + elementText(c) + " names secondItem \"" + c.attribute("secondItem").value() +
+                         "\" without a secondAttribute");
                 long a1 = attributeCode(c.attribute("firstAttribute").value());
-                long a2 = second ? attributeCode(c.attribute("secondAttribute").as_string(c.attribute("firstAttribute").value()))
-                                 : NSLayoutAttributeNotAnAttribute;
+                long a2 = second ? attributeCode(c.attribute("secondAttribute").value()) : NSLayoutAttributeNotAnAttribute;
                 std::string_view rel = c.attribute("relation").as_string("equal");
                 long relation = rel == "lessThanOrEqual" ? NSLayoutRelationLessThanOrEqual
                                 : rel == "greaterThanOrEqual" ? NSLayoutRelationGreaterThanOrEqual
@@ -528,6 +555,43 @@ struct Builder {
             objc::sendNamed<void, id, SEL, unsigned long>(control, add, target, action, events);
     }
 
+    // Before anything is made: the scene's size, the depth of its subviews and ids that name one
+    // element each. The walk does not recurse, so that a deeply nested document gets its error rather
+    // than exhausting the stack.
+    static void checkScene(pugi::xml_node scene) {
+        auto isSubviews = [](pugi::xml_node x) { return std::string_view(x.name()) == "subviews"; };
+        std::map<std::string, pugi::xml_node> ids;
+        size_t count = 0;
+        int depth = 0;  // <subviews> elements above the node
+        pugi::xml_node n = scene.first_child();
+        while (n) {
+            if (n.type() == pugi::node_element) {
+                if (++count > kMaxSceneElements)
+                    fail("Storyboard: the scene \"" + sceneIdentifier(scene) + "\" holds more than " +
+                         std::to_string(kMaxSceneElements) + " elements");
+                if (depth > kMaxSubviewDepth)
+                    fail("Storyboard: " + elementText(n) + " is nested deeper than " + std::to_string(kMaxSubviewDepth) +
+                         " levels of subviews");
+                if (auto id = n.attribute("id")) {
+                    auto [at, fresh] = ids.emplace(id.value(), n);
+                    if (!fresh)
+                        fail("Storyboard: the id \"" + std::string(id.value()) + "\" is given to two elements, " +
+                             elementText(at->second) + " and " + elementText(n));
+                }
+            }
+            if (n.first_child()) {
+                if (isSubviews(n)) ++depth;
+                n = n.first_child();
+                continue;
+            }
+            while (n != scene && !n.next_sibling()) {
+                n = n.parent();
+                if (n != scene && isSubviews(n)) --depth;
+            }
+            n = n == scene ? pugi::xml_node() : n.next_sibling();
+        }
+    }
+
     Ref<NSObject> instantiate(pugi::xml_node scene) {
         pugi::xml_node controllerNode;
         for (pugi::xml_node n : scene.children())
@@ -536,6 +600,12 @@ struct Builder {
                 break;
             }
         if (!controllerNode) fail("Storyboard: the scene has no view controller");
+        checkScene(scene);
+        std::string controllerClass;
+        Class controllerCls = classOf(controllerNode, controllerClass);
+        if (!objc::class_isSubclassOf(controllerCls, UIViewController::class_()))
+            fail("Storyboard: the scene's controller " + elementText(controllerNode) + " is a " + controllerClass +
+                 ", which is not a view controller");
         for (const pugi::xpath_node& xn : scene.select_nodes(".//constraint")) {
             for (const char* attr : {"firstItem", "secondItem"}) {
                 std::string_view text = xn.node().attribute(attr).value();
@@ -609,6 +679,11 @@ struct UIStoryboard::Impl {
         }
         auto doc = std::make_shared<UIStoryboard::Document>();
         doc->source = path->utf8();
+        std::error_code sizeError;
+        if (uintmax_t size = std::filesystem::file_size(doc->source, sizeError); !sizeError && size > kMaxStoryboardBytes) {
+            NSLog("Storyboard %@ could not be read: it is larger than %zu bytes", path.get(), kMaxStoryboardBytes);
+            return nullptr;
+        }
         pugi::xml_parse_result r = doc->xml.load_file(path->UTF8String());
         if (!r || !doc->xml.child("storyboard")) {
             NSLog("Storyboard %@ could not be read: %s", path.get(), r ? std::string("no <storyboard> element") : std::string(r.description()));
@@ -658,6 +733,10 @@ Ref<UIStoryboard> UIStoryboard::storyboardWithName(NSString* name, NSBundle* bun
 }
 
 Ref<UIStoryboard> UIStoryboard::storyboardWithXMLString(std::string_view xml, NSBundle* bundle, std::string* error) {
+    if (xml.size() > kMaxStoryboardBytes) {
+        if (error) *error = "larger than " + std::to_string(kMaxStoryboardBytes) + " bytes";
+        return nullptr;
+    }
     auto doc = std::make_shared<Document>();
     doc->source = "<string>";
     pugi::xml_parse_result r = doc->xml.load_buffer(xml.data(), xml.size());

@@ -35,7 +35,11 @@
 //
 // Scenes. A scene's identifier is its "identifier" attribute, else its controller's
 // "storyboardIdentifier". The initial scene is the storyboard's "initialScene", else the first
-// scene. The controller is the scene's first element child other than <objects>.
+// scene. The controller is the scene's first element child other than <objects>; its class must be
+// a view controller. Each "id" names one element of its scene. Bounds: a storyboard of at most
+// 32 MiB (a larger one is not read), at most 100,000 elements in a scene and at most 256 levels of
+// nested <subviews>. The scene's size, nesting, ids and controller class are checked before any of
+// its objects is made.
 //
 // Classes. Each object element names its class with "class"; without it the element's name gives
 // it: viewController UIViewController, navigationController UINavigationController,
@@ -73,9 +77,9 @@
 // on that view; items are object ids, or "id.guideKey" for a layout guide the view answers for
 // that key (safeAreaLayoutGuide, layoutMarginsGuide, contentLayoutGuide, frameLayoutGuide...);
 // attributes by name (left, right, top, bottom, leading, trailing, width, height, centerX,
-// centerY, lastBaseline, firstBaseline, and the ...Margin forms), relation "equal" (default),
-// "lessThanOrEqual", "greaterThanOrEqual"; multiplier (1), constant (0), priority (1000),
-// identifier. A view named as an item of any constraint of the scene, other than the controller's
+// centerY, lastBaseline, firstBaseline, and the ...Margin forms; a constraint with a secondItem
+// names its secondAttribute too), relation "equal" (default), "lessThanOrEqual",
+// "greaterThanOrEqual"; multiplier (1), constant (0), priority (1000), identifier. A view named as an item of any constraint of the scene, other than the controller's
 // root view, gets translatesAutoresizingMaskIntoConstraints NO unless its element sets the
 // attribute. The controller's <view> becomes its view with setView:.
 //

@@ -7,6 +7,11 @@
 // ancestors up to the top view, and the guides they name. The top view is fixed at its bounds;
 // views that translate their autoresizing mask take part through the constraints that stand for it.
 // Only what changed reaches the solver (it keeps its solution between passes).
+//
+// When nothing but constants and priorities of synced constraints changed, a pass hands just those to
+// the engine, compares only the frames the engine moved, and refreshes safe areas and margins only
+// from the views whose geometry changed (see UIViewLayoutState::geometryChanged); layers lay out only
+// where one below needs it. A constraint the engine breaks is logged once, when it breaks.
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -15,6 +20,7 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSLog.h"
 #include "UIKit/Layout/LayoutEngine.h"
+#include "UIKit/UIScrollView.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIView_internal.h"
 #include "UIKit/UIWindow.h"
@@ -40,13 +46,6 @@ bool differs(CGRect a, layout::Rect b) {
 }
 float clampPriority(float p) { return std::clamp(p, 1.0f, UILayoutPriorityRequired); }
 
-std::string itemText(id item) {
-    if (!item) return "nil";
-    std::string s = std::string(objc::class_getName(objc::object_getClass(item))) + ":" + objc::pointerText(item);
-    if (auto* g = objc::dyn<UILayoutGuide>(item); g && g->identifierValue()) s += "'" + g->identifierValue()->utf8() + "'";
-    return s;
-}
-
 }  // namespace
 
 struct EngineHost {
@@ -60,6 +59,8 @@ struct EngineHost {
         bool heightForWidth = false;
         layout::Size intrinsic{-2, -2};
         double hug[2] = {-1, -1}, resist[2] = {-1, -1};
+        bool hasSolved = false;
+        layout::Rect solved;  // the frame in its parent that the engine answered at the last pass
     };
     struct Cons {
         Weak<NSLayoutConstraint> ref;
@@ -73,6 +74,13 @@ struct EngineHost {
     std::unordered_map<NSLayoutConstraint*, Cons> constraints;
     std::unordered_map<uint32_t, NSLayoutConstraint*> constraintByIndex;
     NSLayoutConstraint* pending = nullptr;  // the constraint being added (named in a conflict report)
+    // Synced constraints whose constant or priority changed since the last pass: the next pass hands
+    // just these to the engine when nothing else changed.
+    std::vector<Ref<NSLayoutConstraint>> changed;
+    std::vector<layout::Rect> frames;  // the solved frames of the last pass, by engine index
+    // The objects that stand for the constraints the engine implies (autoresizing masks, content
+    // sizes, guides) in its log, made when first named there: engine index -> (generation, object).
+    std::unordered_map<uint32_t, std::pair<uint32_t, Ref<NSLayoutConstraint>>> implied;
 
     EngineHost() {
         engine.setLogHandler([](const std::string& message) { NSLogv(message); });
@@ -106,8 +114,16 @@ struct EngineHost {
         }
         if (pending && engine.origin(cid) == layout::ConstraintOrigin::Explicit)
             return objc::send(pending, NSObject::sel::description)->utf8();
+        if (Ref<NSLayoutConstraint> k = impliedObject(cid)) return objc::send(k.get(), NSObject::sel::description)->utf8();
+        return {};
+    }
+
+    // The object that stands for an implied constraint, the same one each time it is named.
+    Ref<NSLayoutConstraint> impliedObject(layout::LayoutConstraintId cid) {
         const layout::LayoutConstraint* r = engine.constraint(cid);
-        if (!r) return {};
+        if (!r) return nullptr;
+        auto known = implied.find(cid.index);
+        if (known != implied.end() && known->second.first == cid.generation) return known->second.second;
         auto object = [&](layout::ItemId i) -> id {
             auto o = objectByIndex.find(i.index);
             return o == objectByIndex.end() ? nullptr : o->second;
@@ -115,20 +131,13 @@ struct EngineHost {
         static const char* kinds[] = {"NSLayoutConstraint", "NSContentSizeLayoutConstraint",
                                       "NSContentSizeLayoutConstraint", "NSAutoresizingMaskLayoutConstraint",
                                       "NSLayoutConstraint", "NSLayoutConstraint"};
-        std::string s = "<" + std::string(kinds[static_cast<int>(engine.origin(cid))]) + ":" +
-                        objc::pointerText(reinterpret_cast<void*>(uintptr_t(cid.index) << 4)) + " " +
-                        itemText(object(r->firstItem)) + "." + layout::attributeName(r->firstAttribute) + " " +
-                        (r->relation == layout::Relation::Equal ? "==" : r->relation == layout::Relation::LessThanOrEqual ? "<=" : ">=") + " ";
-        if (engine.hasItem(r->secondItem) && r->secondAttribute != layout::Attribute::NotAnAttribute) {
-            if (r->multiplier != 1) s += CGFloatText(r->multiplier) + "*";
-            s += itemText(object(r->secondItem)) + "." + layout::attributeName(r->secondAttribute);
-            if (r->constant > 0) s += " + " + CGFloatText(r->constant);
-            if (r->constant < 0) s += " - " + CGFloatText(-r->constant);
-        } else {
-            s += CGFloatText(r->constant);
-        }
-        if (r->priority < UILayoutPriorityRequired) s += " @" + CGFloatText(r->priority);
-        return s + "   (active)>";
+        bool hasSecond = engine.hasItem(r->secondItem) && r->secondAttribute != layout::Attribute::NotAnAttribute;
+        Ref<NSLayoutConstraint> k = makeImpliedConstraint(
+            kinds[static_cast<int>(engine.origin(cid))], object(r->firstItem), long(r->firstAttribute), long(r->relation),
+            hasSecond ? object(r->secondItem) : nullptr, hasSecond ? long(r->secondAttribute) : 0L, r->multiplier,
+            r->constant, float(r->priority));
+        implied[cid.index] = {cid.generation, k};
+        return k;
     }
 
     void clear() {
@@ -138,6 +147,8 @@ struct EngineHost {
         objectByIndex.clear();
         constraints.clear();
         constraintByIndex.clear();
+        changed.clear();
+        implied.clear();
     }
 };
 
@@ -148,6 +159,23 @@ void EngineHostDeleter::operator()(EngineHost* h) const { delete h; }
 void markLayoutDirty(UIView* view) {
     if (!view || gApplyingEngineFrames) return;
     view->rootView()->layoutState(uikit::key).engineDirty = true;
+}
+
+void constraintValuesChanged(NSLayoutConstraint* c) {
+    Ref<UIView> container = c->containerValue(uikit::key);
+    if (!container) return;
+    UIView* root = container->rootView();
+    UIViewLayoutState& L = root->layoutState(uikit::key);
+    EngineHost* h = L.engineDirty ? nullptr : L.host.get();
+    auto found = h ? h->constraints.find(c) : decltype(h->constraints.end()){};
+    if (h && found != h->constraints.end() && found->second.ref.lock() == c) {
+        if (std::none_of(h->changed.begin(), h->changed.end(), [&](const Ref<NSLayoutConstraint>& k) { return k.get() == c; }))
+            h->changed.emplace_back(c);
+    } else {
+        markLayoutDirty(container);
+    }
+    if (root->layerValue()) root->layerValue()->setNeedsLayout();
+    if (container->layerValue()) container->layerValue()->setNeedsLayout();
 }
 
 void discardEngine(UIView* root) {
@@ -352,6 +380,20 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
         }
     }
 
+    // Constraints that left go first: a constraint raised in this pass must not meet one that was
+    // deactivated in it.
+    {
+        std::unordered_set<NSLayoutConstraint*> stillActive;
+        for (Use& u : active) stillActive.insert(u.c);
+        for (auto it = h.constraints.begin(); it != h.constraints.end();) {
+            if (!stillActive.count(it->first) || it->second.ref.lock() != it->first) {
+                if (e.hasConstraint(it->second.id)) e.removeConstraint(it->second.id);
+                it = h.constraints.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     for (Use& u : active) {
         NSLayoutConstraint* c = u.c;
         EngineHost::Item* a = h.find(u.first.get());
@@ -371,7 +413,7 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
             found != h.constraints.end() && found->second.ref.lock() == c ? &found->second : nullptr;
         const layout::LayoutConstraint* cur = entry ? e.constraint(entry->id) : nullptr;
         if (cur && cur->firstItem == spec.firstItem && cur->secondItem == spec.secondItem) {
-            if (cur->constant != spec.constant || e.isBroken(entry->id)) e.setConstant(entry->id, spec.constant);
+            if (cur->constant != spec.constant) e.setConstant(entry->id, spec.constant);
             if (e.constraint(entry->id) && e.constraint(entry->id)->priority != spec.priority)
                 e.setPriority(entry->id, spec.priority);
         } else {
@@ -395,16 +437,47 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
             ++it;
         }
     }
+    h.changed.clear();
+    // A constraint broken earlier is enforced again once it fits; it was logged when it broke.
+    e.retryBrokenConstraints();
+    e.layout();
+    return true;
+}
+
+// Hands the engine the new constants and priorities of synced constraints, when nothing else changed
+// since the last pass. False when one of them is no longer synced (the caller syncs everything).
+bool syncChangedConstraints(EngineHost& h) {
+    std::vector<Ref<NSLayoutConstraint>> changed;
+    changed.swap(h.changed);
+    layout::LayoutEngine& e = h.engine;
+    for (const Ref<NSLayoutConstraint>& c : changed) {
+        auto found = h.constraints.find(c.get());
+        if (found == h.constraints.end() || found->second.ref.lock() != c) return false;
+        layout::LayoutConstraintId id = found->second.id;
+        const layout::LayoutConstraint* cur = e.constraint(id);
+        if (!cur) return false;
+        if (cur->constant != c->constantValue()) e.setConstant(id, c->constantValue());
+        float p = clampPriority(c->priorityValue());
+        if (e.constraint(id) && e.constraint(id)->priority != p) e.setPriority(id, p);
+    }
+    e.retryBrokenConstraints();
     e.layout();
     return true;
 }
 
 // Marks the superviews of views whose solved frame differs from their frame, and stores the solved
-// frames of custom guides.
-void markChangedFrames(UIView* root, EngineHost& h) {
+// frames of custom guides. After a full sync every view is compared with its frame; after a sync of
+// changed constants only the views whose solved frame changed (nothing else set a frame since the
+// last pass, or the sync would have been a full one).
+void markChangedFrames(UIView* root, EngineHost& h, bool compareAll) {
+    h.engine.framesInParent(h.frames);
     for (auto& [object, it] : h.items) {
         if (object == root) continue;
-        layout::Rect f = h.engine.frameInParent(it.id);
+        layout::Rect f = h.frames[it.id.index];
+        bool moved = !it.hasSolved || differs(CGRectMake(it.solved.x, it.solved.y, it.solved.width, it.solved.height), f);
+        it.solved = f;
+        it.hasSolved = true;
+        if (!moved && !compareAll) continue;
         if (it.isGuide) {
             if (auto* g = objc::dyn<UILayoutGuide>(object)) g->setSolvedFrame(CGRectMake(f.x, f.y, f.width, f.height), uikit::key);
             continue;
@@ -415,12 +488,29 @@ void markChangedFrames(UIView* root, EngineHost& h) {
     }
 }
 
+// Brings the engine of the hierarchy up to date for a pass: everything when its structure changed,
+// else the constraints whose values changed.
+void updateEngine(UIView* root, UIViewLayoutState& L) {
+    if (!L.engineDirty && L.host && !L.host->changed.empty()) {
+        if (syncChangedConstraints(*L.host)) {
+            markChangedFrames(root, *L.host, false);
+            return;
+        }
+        L.engineDirty = true;
+    }
+    if (!L.engineDirty) return;
+    L.engineDirty = false;
+    if (!L.host) L.host.reset(new EngineHost);
+    if (sync(root, *L.host, false)) markChangedFrames(root, *L.host, true);
+}
+
 }  // namespace
 
 namespace {
 // The tops of the hierarchies whose layout pass is running on this thread (a layoutIfNeeded from
 // inside layoutSubviews lays out the subtree without starting the pass again).
 thread_local std::vector<UIView*> gActivePasses;
+bool refreshSafeAreasFromNotes(UIView* root, std::vector<UIViewLayoutState::GeometryNote>& notes);
 }  // namespace
 
 void layoutIfNeededFrom(UIView* view) {
@@ -430,10 +520,7 @@ void layoutIfNeededFrom(UIView* view) {
         return;
     }
     UIViewLayoutState& L = root->layoutState(uikit::key);
-    if (L.engineDirty && L.host) {
-        L.engineDirty = false;
-        if (sync(root, *L.host, false)) markChangedFrames(root, *L.host);
-    }
+    if (L.host) updateEngine(root, L);
     if (view->layerValue()) view->layerValue()->layoutIfNeeded();
 }
 
@@ -445,16 +532,23 @@ void runLayoutPass(UIView* root) {
         ~Pop() { gActivePasses.pop_back(); }
     } pop;
     for (int round = 0; round < 4; ++round) {
-        objc::send(root, S::updateConstraintsIfNeeded);
         UIViewLayoutState& L = root->layoutState(uikit::key);
-        if (L.engineDirty) {
-            L.engineDirty = false;
-            if (!L.host) L.host.reset(new EngineHost);
-            EngineHost& h = *L.host;
-            if (sync(root, h, false)) markChangedFrames(root, h);
-        }
+        // Views ask for an update of their constraints through setNeedsUpdateConstraints, and views
+        // join through addSubview: both mark the hierarchy's structure as changed.
+        bool structural = L.engineDirty;
+        if (structural) objc::send(root, S::updateConstraintsIfNeeded);
+        updateEngine(root, L);
         if (root->layerValue()) root->layerValue()->layoutIfNeeded();
-        if (!refreshSafeAreas(root)) break;
+        // After a structural change (or a frame set by other code while the layers laid out) every
+        // view is looked at; otherwise only from the views whose geometry changed.
+        UIViewLayoutState& after = root->layoutState(uikit::key);
+        std::vector<UIViewLayoutState::GeometryNote> notes;
+        notes.swap(after.geometryChanged);
+        bool everywhere = structural || after.engineDirty || after.geometryOverflow;
+        after.geometryOverflow = false;
+        bool changed = everywhere ? refreshSafeAreas(root) : refreshSafeAreasFromNotes(root, notes);
+        if (changed) root->layoutState(uikit::key).engineDirty = true;
+        if (!changed) break;
     }
 }
 
@@ -468,9 +562,24 @@ void applyEngineFrames(UIView* view) {
         if (!it) continue;
         layout::Rect f = h->engine.frameInParent(it->id);
         if (!differs(objc::send(s.get(), S::frame), f)) continue;
-        ApplyingScope scope;
-        objc::send(s.get(), S::setFrame, CGRectMake(f.x, f.y, f.width, f.height));
+        CGSize before = objc::send(s.get(), S::bounds).size;
+        {
+            ApplyingScope scope;
+            objc::send(s.get(), S::setFrame, CGRectMake(f.x, f.y, f.width, f.height));
+        }
+        noteGeometryChanged(s.get(), objc::send(s.get(), S::bounds).size != before);
     }
+}
+
+void noteGeometryChanged(UIView* view, bool wholeSubtree) {
+    UIViewLayoutState& L = view->rootView()->layoutState(uikit::key);
+    if (L.geometryOverflow) return;
+    if (L.geometryChanged.size() >= UIViewLayoutState::kMaxGeometryNotes) {
+        L.geometryOverflow = true;
+        L.geometryChanged.clear();
+        return;
+    }
+    L.geometryChanged.push_back({Weak<UIView>(view), wholeSubtree});
 }
 
 void dropConstraintsLeavingWith(UIView* moved, UIView* oldSuperview) {
@@ -519,8 +628,26 @@ UIEdgeInsets computeSafeAreaInsets(UIView* v) {
     if (static_cast<UIView*>(w) == v) return w->windowSafeAreaInsets();
     UIView* sup = v->superviewValue();  // the window is an ancestor, so there is one
     UIEdgeInsets si = objc::send(sup, S::safeAreaInsets);
+    // A scroll view that insets its content by the safe area (its adjusted content inset) leaves
+    // that part out of its content's safe area: a row scrolled under a bar is not inset again.
+    if (auto* scroll = objc::dyn<UIScrollView>(sup)) {
+        UIEdgeInsets a = scroll->adjustedContentInset(), c = scroll->contentInset();
+        si.top = std::max(0.0, si.top - (a.top - c.top));
+        si.left = std::max(0.0, si.left - (a.left - c.left));
+        si.bottom = std::max(0.0, si.bottom - (a.bottom - c.bottom));
+        si.right = std::max(0.0, si.right - (a.right - c.right));
+    }
     CGRect r = objc::send(v, S::convertRect_toView, objc::send(v, S::bounds), sup);
     CGRect safe = UIEdgeInsetsInsetRect(objc::send(sup, S::bounds), si);
+    // An edge of the superview without an inset has no unsafe area: a view that reaches beyond it
+    // (content scrolled out of a scroll view's bounds, a content view larger than its cell for a
+    // moment) is not inset for that.
+    {
+        constexpr double far = 1e12;
+        double x0 = si.left > 0 ? safe.origin.x : -far, y0 = si.top > 0 ? safe.origin.y : -far;
+        double x1 = si.right > 0 ? CGRectGetMaxX(safe) : far, y1 = si.bottom > 0 ? CGRectGetMaxY(safe) : far;
+        safe = CGRectMake(x0, y0, x1 - x0, y1 - y0);
+    }
     auto clamp = [](double x, double hi) { return std::clamp(x, 0.0, std::max(0.0, hi)); };
     UIEdgeInsets out{clamp(safe.origin.y - r.origin.y, r.size.height), clamp(safe.origin.x - r.origin.x, r.size.width),
                      clamp((r.origin.y + r.size.height) - (safe.origin.y + safe.size.height), r.size.height),
@@ -585,32 +712,63 @@ UIEdgeInsets guideInsets(UIView* v, UILayoutGuide::Kind kind) {
     return {};
 }
 
+namespace {
+
+// Compares one view's safe area and margins with what it had, and tells the view and its controller of
+// a change; answers whether either changed.
+bool refreshSafeArea(UIView* v) {
+    bool changed = false;
+    UIViewLayoutState& L = v->layoutState(uikit::key);
+    UIEdgeInsets sa = objc::send(v, S::safeAreaInsets);
+    if (sa != L.lastSafeArea) {
+        L.lastSafeArea = sa;
+        objc::send(v, S::safeAreaInsetsDidChange);
+        relayToViewDelegate(v, UIViewController::sel::viewSafeAreaInsetsDidChange);
+        changed = true;
+        if (v->layerValue()) v->layerValue()->setNeedsLayout();
+    }
+    UIEdgeInsets m = objc::send(v, S::layoutMargins);
+    if (!L.safeAreaKnown) {
+        L.safeAreaKnown = true;
+        L.lastMargins = m;
+    } else if (m != L.lastMargins) {
+        L.lastMargins = m;
+        objc::send(v, S::layoutMarginsDidChange);
+        relayToViewDelegate(v, UIViewController::sel::viewLayoutMarginsDidChange);
+        changed = true;
+        if (v->layerValue()) v->layerValue()->setNeedsLayout();
+    }
+    return changed;
+}
+
+// A view's safe area and margins follow from its superview's, its frame in it, its size and its
+// controller; the top view's from its window's scene. So after a pass that changed no structure,
+// only the top view and the noted views can have new ones, and below them only as far as a view's
+// own safe area, margins or size changed.
+bool refreshSafeAreasFromNotes(UIView* root, std::vector<UIViewLayoutState::GeometryNote>& notes) {
+    bool changed = false;
+    std::vector<std::pair<Ref<UIView>, bool>> stack;
+    stack.emplace_back(root, false);
+    for (auto& n : notes)
+        if (Ref<UIView> v = n.view.lock(); v && v->rootView() == root) stack.emplace_back(v, n.wholeSubtree);
+    while (!stack.empty()) {
+        auto [v, whole] = std::move(stack.back());
+        stack.pop_back();
+        bool c = refreshSafeArea(v.get());
+        changed |= c;
+        if (c || whole)
+            for (auto& sub : v->subviewsValue()) stack.emplace_back(sub, whole);
+    }
+    return changed;
+}
+
+}  // namespace
+
 bool refreshSafeAreas(UIView* root) {
     bool changed = false;
     std::vector<UIView*> views;
     collect(root, views);
-    for (UIView* v : views) {
-        UIViewLayoutState& L = v->layoutState(uikit::key);
-        UIEdgeInsets sa = objc::send(v, S::safeAreaInsets);
-        if (sa != L.lastSafeArea) {
-            L.lastSafeArea = sa;
-            objc::send(v, S::safeAreaInsetsDidChange);
-            relayToViewDelegate(v, UIViewController::sel::viewSafeAreaInsetsDidChange);
-            changed = true;
-            if (v->layerValue()) v->layerValue()->setNeedsLayout();
-        }
-        UIEdgeInsets m = objc::send(v, S::layoutMargins);
-        if (!L.safeAreaKnown) {
-            L.safeAreaKnown = true;
-            L.lastMargins = m;
-        } else if (m != L.lastMargins) {
-            L.lastMargins = m;
-            objc::send(v, S::layoutMarginsDidChange);
-            relayToViewDelegate(v, UIViewController::sel::viewLayoutMarginsDidChange);
-            changed = true;
-            if (v->layerValue()) v->layerValue()->setNeedsLayout();
-        }
-    }
+    for (UIView* v : views) changed |= refreshSafeArea(v);
     if (changed) root->layoutState(uikit::key).engineDirty = true;
     return changed;
 }
@@ -625,6 +783,7 @@ using namespace uikit;
 
 void UIView::Impl::setNeedsLayout(UIView* self) {
     if (self->layer_) self->layer_->setNeedsLayout();
+    noteGeometryChanged(self, true);  // what asks for layout may have changed the safe areas below
 }
 
 void UIView::Impl::layoutIfNeeded(UIView* self) { layoutIfNeededFrom(self); }

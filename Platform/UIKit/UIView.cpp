@@ -17,6 +17,7 @@
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIViewController_internal.h"
 #include "UIKit/UIViewController_internal.h"
+#include "UIKit/UIGestureRecognizer.h"
 #include "UIKit/UIView_internal.h"
 #include "UIKit/UIWindow.h"
 
@@ -515,7 +516,9 @@ CGAffineTransform UIView::Impl::transform(UIView* self) {
 }
 
 void UIView::Impl::setTransform(UIView* self, CGAffineTransform t) {
-    if (self->layer_) self->layer_->setAffineTransform(t);
+    if (!self->layer_) return;
+    self->layer_->setAffineTransform(t);
+    uikit::noteGeometryChanged(self, true);  // the view and what is in it may now overlap other safe areas
 }
 
 CGFloat UIView::Impl::contentScaleFactor(UIView* self) {
@@ -552,6 +555,10 @@ bool UIView::Impl::isHidden(UIView* self) { return self->layer_ && self->layer_-
 
 void UIView::Impl::setHidden(UIView* self, bool h) {
     if (self->layer_) self->layer_->setHidden(h);
+    // A container that arranges its subviews by visibility (a stack view) hears of the change.
+    static SEL arranged = objc::sel_registerName("_arrangedSubviewDidChangeHidden:");
+    if (UIView* container = self->superview(); container && objc::class_respondsToSelector(objc::object_getClass(container), arranged))
+        objc::sendNamed<void, id>(container, arranged, static_cast<id>(self));
 }
 
 CGFloat UIView::Impl::alpha(UIView* self) { return self->layer_ ? CGFloat(self->layer_->opacity()) : 1.0; }
@@ -742,17 +749,31 @@ Ref<NSArray> UIView::Impl::gestureRecognizers(UIView* self) {
 }
 
 void UIView::Impl::setGestureRecognizers(UIView* self, NSArray* a) {
-    self->gestureRecognizers_ = a ? NSMutableArray::arrayWithArray(a) : nullptr;
+    Ref<NSArray> old = objc::send(self, sel::gestureRecognizers);
+    if (old)
+        for (auto* g : old->of<NSObject>()) objc::send(self, sel::removeGestureRecognizer, static_cast<id>(g));
+    if (a)
+        for (auto* g : a->of<NSObject>()) objc::send(self, sel::addGestureRecognizer, static_cast<id>(g));
 }
 
+// A recogniser belongs to one view: adding it elsewhere takes it from its previous view.
 void UIView::Impl::addGestureRecognizer(UIView* self, id g) {
     if (!g) return;
+    auto* recognizer = objc::dyn<UIGestureRecognizer>(static_cast<NSObject*>(g));
+    if (recognizer)
+        if (UIView* previous = recognizer->view(); previous && previous != self)
+            objc::send(previous, sel::removeGestureRecognizer, g);
     if (!self->gestureRecognizers_) self->gestureRecognizers_ = NSMutableArray::array();
     if (self->gestureRecognizers_->indexOfObjectIdenticalTo(g) == NSNotFound) self->gestureRecognizers_->addObject(g);
+    if (recognizer) objc::send(recognizer, UIGestureRecognizer::sel::_setView, self);
 }
 
 void UIView::Impl::removeGestureRecognizer(UIView* self, id g) {
-    if (self->gestureRecognizers_ && g) self->gestureRecognizers_->removeObjectIdenticalTo(g);
+    if (!self->gestureRecognizers_ || !g || self->gestureRecognizers_->indexOfObjectIdenticalTo(g) == NSNotFound) return;
+    Ref<NSObject> keep(static_cast<NSObject*>(g));
+    self->gestureRecognizers_->removeObjectIdenticalTo(g);
+    if (auto* recognizer = objc::dyn<UIGestureRecognizer>(keep.get()))
+        objc::send(recognizer, UIGestureRecognizer::sel::_setView, static_cast<UIView*>(nullptr));
 }
 
 CGRect UIView::Impl::accessibilityFrame(UIView* self) {

@@ -361,6 +361,7 @@ Ref<NSString> UIViewController::Impl::title(V* self) { return self->title_; }
 void UIViewController::Impl::setTitle(V* self, NSString* t) {
     self->title_ = t ? ref_cast<NSString>(t->copy()) : nullptr;
     objc::send(objc::send(self, S::navigationItem), UINavigationItem::sel::setTitle, self->title_.get());
+    if (self->tabBarItem_) objc::send(self->tabBarItem_.get(), UIBarItem::sel::setTitle, self->title_.get());
 }
 
 Ref<UINavigationItem> UIViewController::Impl::navigationItem(V* self) {

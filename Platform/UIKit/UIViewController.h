@@ -298,6 +298,7 @@ private:
     Ref<UINavigationItem> navigationItem_;
     Ref<UIBarButtonItem> editButtonItem_;
     Ref<NSArray> toolbarItems_;
+    Ref<NSObject> tabBarItem_;  // a UITabBarItem, made on first request (UITabBarController.h)
     Weak<UIViewController> parent_;
     std::vector<Ref<UIViewController>> children_;
     Weak<UIViewController> presenting_;           // who presented this controller

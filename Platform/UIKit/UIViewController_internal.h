@@ -137,6 +137,7 @@ struct UIViewController::Impl {
     static Ref<UINavigationItem>& navigationItem_(UIViewController* vc) { return vc->navigationItem_; }
     static Ref<UIBarButtonItem>& editButtonItem_(UIViewController* vc) { return vc->editButtonItem_; }
     static Ref<NSArray>& toolbarItems_(UIViewController* vc) { return vc->toolbarItems_; }
+    static Ref<NSObject>& tabBarItem_(UIViewController* vc) { return vc->tabBarItem_; }
     static Weak<UIViewController>& parent_(UIViewController* vc) { return vc->parent_; }
     static std::vector<Ref<UIViewController>>& children_(UIViewController* vc) { return vc->children_; }
     static Weak<UIViewController>& presenting_(UIViewController* vc) { return vc->presenting_; }

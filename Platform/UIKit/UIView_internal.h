@@ -36,12 +36,31 @@ struct UIViewLayoutState {
     // The engine of a hierarchy lives on its top view, made by the first layout pass that needs it.
     std::unique_ptr<uikit::EngineHost, uikit::EngineHostDeleter> host;
     bool engineDirty = true;
+    // On the top view: the views whose geometry changed since the last layout pass, other than by a
+    // structural change (frames the engine applied; views that asked for layout), with whether all of
+    // their subtree is to be looked at (their size changed, or they asked). A pass without structural
+    // change refreshes safe areas and margins from these only; past kMaxGeometryNotes, from the top.
+    struct GeometryNote {
+        Weak<UIView> view;
+        bool wholeSubtree = false;
+    };
+    static constexpr size_t kMaxGeometryNotes = 256;
+    std::vector<GeometryNote> geometryChanged;
+    bool geometryOverflow = false;
 };
 
 namespace uikit {
 
 // Marks the hierarchy of the view as needing a constraint sync at the next layout pass.
 void markLayoutDirty(UIView* view);
+// An installed constraint's constant or priority changed: the next layout pass hands the new value
+// to the engine (alone, when nothing else changed).
+void constraintValuesChanged(NSLayoutConstraint* c);
+// A constraint object for one that the engine implies (class NSAutoresizingMaskLayoutConstraint,
+// NSContentSizeLayoutConstraint or NSLayoutConstraint), so that the engine's log names it by the
+// address of a real object; it describes itself as active (NSLayoutConstraint.cpp).
+Ref<NSLayoutConstraint> makeImpliedConstraint(const char* className, id item1, long attr1, long relation, id item2,
+                                              long attr2, CGFloat multiplier, CGFloat constant, float priority);
 // The layout pass of a hierarchy (see UIView.h), and layoutIfNeeded of one of its views.
 void runLayoutPass(UIView* root);
 void layoutIfNeededFrom(UIView* view);
@@ -62,6 +81,8 @@ UIEdgeInsets effectiveLayoutMargins(UIView* view);
 UIEdgeInsets guideInsets(UIView* view, UILayoutGuide::Kind kind);
 // Refreshes safe areas and margins after a layout pass; answers whether any changed.
 bool refreshSafeAreas(UIView* root);
+// Notes on the view's top view that its geometry changed (see UIViewLayoutState::geometryChanged).
+void noteGeometryChanged(UIView* view, bool wholeSubtree);
 
 // The controller whose root view `view` is (its view delegate) hears of the view's changes after the
 // view: `controllerSel` is sent to it through the runtime when it responds (UIView.cpp).

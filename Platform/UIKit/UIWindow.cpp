@@ -6,6 +6,7 @@
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSObject+Foundation.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIGestureRecognizer_internal.h"
 #include "UIKit/UIScene.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIViewController.h"
@@ -43,13 +44,19 @@ UIViewController* asController(id o) {
 
 bool isLandscape(long o) { return o == UIInterfaceOrientationLandscapeLeft || o == UIInterfaceOrientationLandscapeRight; }
 
-// Sends the touches of an event to their views by phase.
+// Sends the touches of an event to their views by phase, after the views' gesture recognisers saw them.
 void deliver(UIEvent* event) {
     std::vector<Ref<UITouch>> touches = event->touchesValue();
     for (auto& t : touches) {
         Ref<NSObject> view = t->viewValue();
         if (!view) continue;
         Ref<NSSet> set = NSSet::setWithObjects({t.get()});
+        uikit::TouchDelivery d = uikit::deliverTouchToGestureRecognizers(t.get(), event);
+        if (d == uikit::TouchDelivery::Skip) continue;
+        if (d == uikit::TouchDelivery::Cancel) {
+            objc::send(view.get(), UIResponder::sel::touchesCancelled_withEvent, set.get(), event);
+            continue;
+        }
         switch (t->phaseValue()) {
             case UITouchPhaseBegan: objc::send(view.get(), UIResponder::sel::touchesBegan_withEvent, set.get(), event); break;
             case UITouchPhaseMoved: objc::send(view.get(), UIResponder::sel::touchesMoved_withEvent, set.get(), event); break;
@@ -127,6 +134,27 @@ UIView* UIWindow::tapAtPoint(CGPoint point) {
     event->addTouch(touch, uikit::key);
     touch->setPhase(UITouchPhaseBegan, uikit::key);
     objc::send(this, sel::sendEvent, event.get());
+    touch->setPhase(UITouchPhaseEnded, uikit::key);
+    objc::send(this, sel::sendEvent, event.get());
+    return hit;
+}
+
+UIView* UIWindow::dragFromPoint(CGPoint from, CGPoint to, int steps) {
+    UIView* hit = objc::send(static_cast<UIView*>(this), UIView::sel::hitTest_withEvent, from, static_cast<UIEvent*>(nullptr));
+    if (!hit) return nullptr;
+    Ref<UIView> keep(hit);
+    Ref<UITouch> touch = ref_cast<UITouch>(objc::init(UITouch::alloc(), NSObject::sel::init));
+    touch->setUp(hit, this, from, uikit::key);
+    Ref<UIEvent> event = ref_cast<UIEvent>(objc::init(UIEvent::alloc(), NSObject::sel::init));
+    event->addTouch(touch, uikit::key);
+    touch->setPhase(UITouchPhaseBegan, uikit::key);
+    objc::send(this, sel::sendEvent, event.get());
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        touch->moveTo(CGPointMake(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps), uikit::key);
+        touch->setPhase(UITouchPhaseMoved, uikit::key);
+        objc::send(this, sel::sendEvent, event.get());
+    }
     touch->setPhase(UITouchPhaseEnded, uikit::key);
     objc::send(this, sel::sendEvent, event.get());
     return hit;

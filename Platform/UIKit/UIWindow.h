@@ -28,7 +28,9 @@
 // Events. handleKeyInput:modifierFlags: walks the responder chain from the first responder (when it
 // is in this window, else from the window), finds the first key command (keyCommands) with that input
 // and those flags, and sends its action with the command as sender to the first responder of the chain
-// that can perform it. tapAtPoint: hit-tests and sends touchesBegan/touchesEnded through sendEvent:.
+// that can perform it. tapAtPoint: hit-tests and sends touchesBegan/touchesEnded through sendEvent:;
+// dragFromPoint: adds touchesMoved on the way. Gesture recognisers see each touch before its view
+// (UIGestureRecognizer.h).
 #pragma once
 
 #include "UIKit/UIView.h"
@@ -83,6 +85,9 @@ public:
 
     // A tap at a point of the window: a touch that begins and ends there. Answers the view hit.
     UIView* tapAtPoint(CGPoint point);
+    // A drag: a touch that begins at `from` (on the view hit there), moves to `to` in `steps` equal
+    // moves, and ends there. Answers the view hit.
+    UIView* dragFromPoint(CGPoint from, CGPoint to, int steps);
     // The window's safe-area insets as described above (what safeAreaInsets answers for the window).
     UIEdgeInsets windowSafeAreaInsets();
     // Layout, then display, of every visible window of the application (the host's per-frame pass).

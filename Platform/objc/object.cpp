@@ -1,7 +1,7 @@
 // Object lifetime: disposal, zeroing weak references and associated objects.
+#include <algorithm>
 #include <array>
 #include <mutex>
-#include <unordered_map>
 
 #include "objc/NSObject.h"
 #include "objc/runtime.h"
@@ -10,9 +10,20 @@ objc_object::~objc_object() = default;
 
 namespace objc {
 
+// An object's side record, made on first need: the control block of its weak references and the
+// table of its associated values. The record outlives the object while weak references remain;
+// the associations go with the object. Both are guarded by the record's stripe lock.
+struct AssociationSlot {
+    const void* key;
+    uintptr_t value;  // the object's address, | 1 when the slot holds a reference to it; 0: empty
+};
+
 struct WeakControl {
     std::atomic<objc_object*> obj;
-    std::atomic<int> refs;  // one for the object while it lives, one per weak reference
+    std::atomic<int> refs;        // one for the object while it lives, one per weak reference
+    uint32_t moreCount = 0;       // slots in use in `more`
+    AssociationSlot first{};      // most objects have one association at most
+    AssociationSlot* more = nullptr;  // the others, in a block of a power-of-two capacity
 };
 
 namespace {
@@ -22,27 +33,82 @@ std::mutex& stripeFor(const void* p) {
     return stripes[(reinterpret_cast<uintptr_t>(p) >> 4) % stripes.size()];
 }
 
-struct Associations {
-    std::mutex m;
-    std::unordered_map<id, std::unordered_map<const void*, std::pair<id, objc_AssociationPolicy>>> map;
-};
-Associations& associations() {
-    static auto* a = new Associations;
-    return *a;
-}
-
 bool retains(objc_AssociationPolicy p) { return p != OBJC_ASSOCIATION_ASSIGN; }
 bool copies(objc_AssociationPolicy p) { return p == OBJC_ASSOCIATION_COPY || p == OBJC_ASSOCIATION_COPY_NONATOMIC; }
 
-}  // namespace
-
-WeakControl* weakControlFor(id obj) {
+// The object's record, made when it has none (the object's own reference counted).
+WeakControl* sideRecordFor(id obj) {
     WeakControl* c = obj->weak_.load(std::memory_order_acquire);
     if (!c) {
         auto* fresh = new WeakControl{{obj}, {1}};
         if (obj->weak_.compare_exchange_strong(c, fresh, std::memory_order_acq_rel)) c = fresh;
         else delete fresh;
     }
+    return c;
+}
+
+// The slot that holds `key`, or null. Call with the record's stripe locked.
+AssociationSlot* findSlot(WeakControl* c, const void* key) {
+    if (c->first.value && c->first.key == key) return &c->first;
+    for (uint32_t i = 0; i < c->moreCount; ++i)
+        if (c->more[i].key == key) return &c->more[i];
+    return nullptr;
+}
+
+// A free slot for a new key (the block of more slots grows when full). Call with the stripe locked.
+AssociationSlot* freeSlot(WeakControl* c) {
+    if (!c->first.value) return &c->first;
+    uint32_t n = c->moreCount;
+    if ((n & (n - 1)) == 0) {  // 0 or a power of two: the block is full
+        uint32_t capacity = n ? 2 * n : 2;
+        auto* grown = new AssociationSlot[capacity];
+        std::copy(c->more, c->more + n, grown);
+        delete[] c->more;
+        c->more = grown;
+    }
+    return &c->more[c->moreCount++];
+}
+
+// Empties a slot; the last of the block fills the hole. Call with the stripe locked.
+void clearSlot(WeakControl* c, AssociationSlot* slot) {
+    if (slot == &c->first) {
+        c->first = {};
+        return;
+    }
+    *slot = c->more[--c->moreCount];
+    if (c->moreCount == 0) {
+        delete[] c->more;
+        c->more = nullptr;
+    }
+}
+
+// The associations taken out of a record, released once its lock is let go.
+struct TakenAssociations {
+    uintptr_t first = 0;
+    AssociationSlot* more = nullptr;
+    uint32_t moreCount = 0;
+
+    void release() {
+        if (first & 1) objc_release(reinterpret_cast<id>(first & ~uintptr_t(1)));
+        for (uint32_t i = 0; i < moreCount; ++i)
+            if (more[i].value & 1) objc_release(reinterpret_cast<id>(more[i].value & ~uintptr_t(1)));
+        delete[] more;
+    }
+};
+
+// Takes every association out of the record. Call with the stripe locked.
+TakenAssociations takeAssociations(WeakControl* c) {
+    TakenAssociations taken{c->first.value, c->more, c->moreCount};
+    c->first = {};
+    c->more = nullptr;
+    c->moreCount = 0;
+    return taken;
+}
+
+}  // namespace
+
+WeakControl* weakControlFor(id obj) {
+    WeakControl* c = sideRecordFor(obj);
     c->refs.fetch_add(1, std::memory_order_relaxed);
     return c;
 }
@@ -50,7 +116,10 @@ WeakControl* weakControlFor(id obj) {
 void weakControlRetain(WeakControl* c) { c->refs.fetch_add(1, std::memory_order_relaxed); }
 
 void weakControlRelease(WeakControl* c) {
-    if (c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete c;
+    if (c->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    // Its associations went with the object, but for any set while the object's were being released.
+    takeAssociations(c).release();
+    delete c;
 }
 
 id weakLoadRetained(WeakControl* c) {
@@ -71,72 +140,78 @@ void objc_setAssociatedObject(id object, const void* key, id value, objc_Associa
     if (value && copies(policy)) {
         static SEL copySel = sel_registerName("copy");
         held = sendNamed<Ref<objc_object>>(value, copySel);
+        value = held.get();
     } else if (value && retains(policy)) {
         held = value;
     }
-    std::pair<id, objc_AssociationPolicy> old{nullptr, OBJC_ASSOCIATION_ASSIGN};
+    uintptr_t old = 0;
+    WeakControl* c = sideRecordFor(object);
     {
-        auto& a = associations();
-        std::lock_guard<std::mutex> g(a.m);
-        auto& slots = a.map[object];
-        if (auto it = slots.find(key); it != slots.end()) {
-            old = it->second;
-            slots.erase(it);
-        }
+        std::lock_guard<std::mutex> g(stripeFor(c));
+        AssociationSlot* slot = findSlot(c, key);
+        if (slot) old = slot->value;
         if (value) {
-            id stored = retains(policy) ? held.release() : value;
-            slots[key] = {stored, policy};
+            if (!slot) slot = freeSlot(c);
+            slot->key = key;
+            slot->value = retains(policy) ? reinterpret_cast<uintptr_t>(held.release()) | 1
+                                          : reinterpret_cast<uintptr_t>(value);
             object->flags_.fetch_or(kHasAssociations, std::memory_order_relaxed);
-        } else if (slots.empty()) {
-            a.map.erase(object);
+        } else if (slot) {
+            clearSlot(c, slot);
         }
     }
-    if (old.first && retains(old.second)) objc_release(old.first);
+    if (old & 1) objc_release(reinterpret_cast<id>(old & ~uintptr_t(1)));
 }
 
 Ref<objc_object> objc_getAssociatedObject(id object, const void* key) {
     if (!object || !(object->flags_.load(std::memory_order_relaxed) & kHasAssociations)) return nullptr;
-    auto& a = associations();
-    std::lock_guard<std::mutex> g(a.m);
-    auto it = a.map.find(object);
-    if (it == a.map.end()) return nullptr;
-    auto slot = it->second.find(key);
-    if (slot == it->second.end()) return nullptr;
+    WeakControl* c = object->weak_.load(std::memory_order_acquire);
+    if (!c) return nullptr;
+    std::lock_guard<std::mutex> g(stripeFor(c));
+    AssociationSlot* slot = findSlot(c, key);
     // An assigned value is not retained by the owner; it may already be gone (as on the platform).
-    return Ref<objc_object>(slot->second.first);
+    return slot ? Ref<objc_object>(reinterpret_cast<id>(slot->value & ~uintptr_t(1))) : nullptr;
 }
 
 void objc_removeAssociatedObjects(id object) {
     if (!object || !(object->flags_.load(std::memory_order_relaxed) & kHasAssociations)) return;
-    std::unordered_map<const void*, std::pair<id, objc_AssociationPolicy>> slots;
+    WeakControl* c = object->weak_.load(std::memory_order_acquire);
+    if (!c) return;
+    TakenAssociations taken;
     {
-        auto& a = associations();
-        std::lock_guard<std::mutex> g(a.m);
-        auto it = a.map.find(object);
-        if (it == a.map.end()) return;
-        slots = std::move(it->second);
-        a.map.erase(it);
+        std::lock_guard<std::mutex> g(stripeFor(c));
+        taken = takeAssociations(c);
     }
-    for (auto& [k, v] : slots)
-        if (v.first && retains(v.second)) objc_release(v.first);
+    taken.release();
 }
 
 void dispose(objc_object* obj) {
     obj->flags_.fetch_or(kDeallocating, std::memory_order_acq_rel);
     static SEL deallocSel = sel_registerName("dealloc");
-    if (IMP imp = lookUpImp(obj->isa, deallocSel)) Imp<void()>{imp}(obj, deallocSel);
-    else destroyInstance(obj);
+    IMP imp = lookUpImp(obj->isa, deallocSel);
+    if (!imp) return destroyInstance(obj);
+    // The implementation last found to take (id, SEL) and a receiver of any class is called
+    // directly; any other goes through a checked handle.
+    static std::atomic<IMP> plain{nullptr};
+    if (imp != plain.load(std::memory_order_relaxed)) {
+        if (!sameSignature(imp->sig, signatureName<void>()) || imp->receiverClassFn) return Imp<void()>{imp}(obj, deallocSel);
+        plain.store(imp, std::memory_order_relaxed);
+    }
+    static_cast<const ImpT<void>*>(imp)->fn(imp, obj, deallocSel);
 }
 
 void destroyInstance(objc_object* obj) {
+    // Weak references read nil from here on; then the associated values are released.
     if (WeakControl* c = obj->weak_.load(std::memory_order_acquire)) {
+        TakenAssociations taken;
         {
             std::lock_guard<std::mutex> g(stripeFor(c));
             c->obj.store(nullptr, std::memory_order_release);
+            taken = takeAssociations(c);
         }
+        taken.release();
         weakControlRelease(c);
     }
-    objc_removeAssociatedObjects(obj);
     delete obj;
 }
 

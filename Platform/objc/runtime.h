@@ -303,7 +303,8 @@ IMP makeImp() {
 // A typed implementation handle: what a replacement gets back, callable with (receiver, selector,
 // arguments) like the platform's IMP. The signature is checked once, when the handle is made; a call
 // through a handle of another signature raises, and one with a receiver of another class than the
-// body's raises in checked builds.
+// body's raises in checked builds. A handle made for receivers of a known class (forReceiversOf)
+// checks that class against the body's once, when it is made, and its calls are not checked again.
 template <class Sig>
 class Imp;
 template <class R, class... A>
@@ -314,15 +315,29 @@ public:
     Imp() = default;
     explicit Imp(IMP i) : imp_(i), call_(callable(i)), fn_(call_->fn), class_(call_->receiverClass()),
                           classMask_(class_ ? ~uintptr_t(0) : 0) {}
+    // A handle whose every call passes a receiver of class `receivers` or of a subclass (the handle of
+    // a replacement's previous implementation, called with the replacement's own receiver). When the
+    // body accepts all of them, calls skip the receiver check.
+    static Imp forReceiversOf(IMP i, Class receivers) {
+        Imp handle(i);
+        for (Class c = receivers; c && handle.classMask_; c = c->superclass)
+            if (c == handle.class_) handle.classMask_ = 0;
+        return handle;
+    }
     IMP raw() const { return imp_; }
     explicit operator bool() const { return imp_ != nullptr; }
+    // Whether calls check their receiver (in checked builds).
+    bool checksReceivers() const { return kChecked && classMask_ != 0; }
     R operator()(id self, SEL cmd, A... args) const {
         if constexpr (kChecked) {
-            // An instance of the body's class itself (or any receiver of a body that takes id)
-            // passes with one test; others are checked out of line.
-            auto other = reinterpret_cast<uintptr_t>(self ? self->isa : class_) ^ reinterpret_cast<uintptr_t>(class_);
-            if (other & classMask_) [[unlikely]]
-                checkReceiverSlowly(call_, self, cmd);
+            // Nothing to check for a handle whose receivers were checked when it was made, or whose
+            // body takes any object; an instance of the body's class itself passes with one test;
+            // others are checked out of line.
+            if (classMask_) {
+                auto other = reinterpret_cast<uintptr_t>(self ? self->isa : class_) ^ reinterpret_cast<uintptr_t>(class_);
+                if (other) [[unlikely]]
+                    checkReceiverSlowly(call_, self, cmd);
+            }
         }
         if constexpr (std::is_void_v<R>)
             fn_(call_, self, cmd, canon_t<A>(std::forward<A>(args))...);

@@ -161,6 +161,58 @@ TEST_F(NotificationTest, RemovalByTokenTargetAndFilter) {
     EXPECT_EQ(center_->observerCount(), 0u);
 }
 
+// Many tokens removed, in several runs, past the point where the lists are compacted: every
+// observer left runs once per post, in registration order, and the count follows.
+TEST_F(NotificationTest, RemovingManyTokensKeepsTheOthersInOrder) {
+    constexpr int kObservers = 300;
+    std::vector<int> calls;
+    std::vector<Ref<NSObject>> tokens;
+    for (int i = 0; i < kObservers; ++i)
+        tokens.push_back(center_->addObserverForName(i % 3 ? "N"_ns : nullptr, nullptr, nullptr,
+                                                     [&calls, i](NSNotification*) { calls.push_back(i); }));
+    std::vector<int> expected;
+    auto removeWhere = [&](auto gone) {
+        for (int i = 0; i < kObservers; ++i)
+            if (gone(i) && tokens[i]) {
+                center_->removeObserver(tokens[i]);
+                tokens[i] = nullptr;
+            }
+        expected.clear();
+        for (int i = 0; i < kObservers; ++i)
+            if (tokens[i]) expected.push_back(i);
+        calls.clear();
+        center_->postNotificationName("N"_ns, nullptr);
+        EXPECT_EQ(calls, expected);
+        EXPECT_EQ(center_->observerCount(), expected.size());
+    };
+    removeWhere([](int i) { return i % 2 == 1; });   // every other one
+    removeWhere([](int i) { return i < 200; });      // a run from the first
+    removeWhere([](int i) { return i >= 290; });     // a run from the last
+    // Registered after the lists were compacted, then removed: found where it was put.
+    Ref<NSObject> late = center_->addObserverForName("N"_ns, nullptr, nullptr, [&](NSNotification*) { calls.push_back(-1); });
+    center_->removeObserver(late);
+    center_->removeObserver(late);  // a second removal changes nothing
+    removeWhere([](int) { return false; });
+    removeWhere([](int) { return true; });
+    EXPECT_EQ(center_->observerCount(), 0u);
+}
+
+// A token is removed only by the centre that holds it.
+TEST_F(NotificationTest, ATokenOfAnotherCentreIsNotRemoved) {
+    int calls = 0;
+    Ref<NSNotificationCenter> other = NSNotificationCenter::new_();
+    Ref<NSObject> token = other->addObserverForName("N"_ns, nullptr, nullptr, [&](NSNotification*) { ++calls; });
+    center_->addObserverForName("N"_ns, nullptr, nullptr, [](NSNotification*) {});
+    center_->removeObserver(token);
+    EXPECT_EQ(center_->observerCount(), 1u);
+    other->postNotificationName("N"_ns, nullptr);
+    EXPECT_EQ(calls, 1);
+    other->removeObserver(token);
+    other->postNotificationName("N"_ns, nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(other->observerCount(), 0u);
+}
+
 TEST_F(NotificationTest, ObserverMayRemoveAddAndPostDuringAPost) {
     std::vector<std::string> order;
     Ref<NSObject> self, later;

@@ -254,10 +254,25 @@ TEST(Storyboard, ModuleQualifiedNamesFallBackToTheClassName) {
 
 struct FailureCase {
     const char* what;
-    const char* xml;
+    std::string xml;
     const char* identifier;
     const char* reasonContains;
 };
+
+// A scene whose root view holds `depth` levels of nested subviews, the innermost with id "v<depth>".
+std::string nestedViews(int depth) {
+    std::string xml = R"(<storyboard><scene identifier="S"><viewController class="HostTestController"><view id="v0">)";
+    for (int i = 1; i <= depth; ++i) xml += "<subviews><view id=\"v" + std::to_string(i) + "\">";
+    for (int i = 1; i <= depth; ++i) xml += "</view></subviews>";
+    return xml + "</view></viewController></scene></storyboard>";
+}
+
+// A scene whose root view holds `count` plain subviews.
+std::string manySubviews(int count) {
+    std::string xml = R"(<storyboard><scene identifier="S"><viewController class="HostTestController"><view><subviews>)";
+    for (int i = 0; i < count; ++i) xml += "<view/>";
+    return xml + "</subviews></view></viewController></scene></storyboard>";
+}
 
 class StoryboardFailures : public ::testing::TestWithParam<FailureCase> {};
 
@@ -266,8 +281,10 @@ TEST_P(StoryboardFailures, RaiseNamingWhatIsWrong) {
     Ref<UIStoryboard> sb = fromXML(c.xml);
     ASSERT_TRUE(sb);
     objc::log::clear();
-    std::string reason = reasonOf([&] { Ref identifier2 = NSStr(c.identifier);
-    sb->instantiateViewControllerWithIdentifier(identifier2); });
+    std::string reason = reasonOf([&] {
+        Ref identifier2 = NSStr(c.identifier);
+        sb->instantiateViewControllerWithIdentifier(identifier2);
+    });
     EXPECT_NE(reason.find(c.reasonContains), std::string::npos) << c.what << ": " << reason;
 }
 
@@ -311,8 +328,43 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(<storyboard><scene identifier="S"><viewController class="HostTestController">
                        <view id="v"><constraints><constraint firstItem="v" firstAttribute="diagonal" constant="1"/></constraints></view>
                        </viewController></scene></storyboard>)",
-                    "S", "unknown layout attribute \"diagonal\""}),
+                    "S", "unknown layout attribute \"diagonal\""},
+        FailureCase{"views nested 30,000 deep", nestedViews(30000), "S",
+                    "Storyboard: <view id=\"v257\"> is nested deeper than 256 levels of subviews"},
+        FailureCase{"more elements than a scene may hold", manySubviews(100000), "S",
+                    "Storyboard: the scene \"S\" holds more than 100000 elements"},
+        FailureCase{"one id on two elements",
+                    R"(<storyboard><scene identifier="S"><viewController class="HostTestController">
+                       <view id="root"><subviews><view id="twin"/><label id="twin"/></subviews></view>
+                       </viewController></scene></storyboard>)",
+                    "S", "Storyboard: the id \"twin\" is given to two elements, <view id=\"twin\"> and <label id=\"twin\">"},
+        FailureCase{"a view class as the scene's controller",
+                    R"(<storyboard><scene identifier="S"><viewController id="vc" class="UIView"/></scene></storyboard>)",
+                    "S",
+                    "Storyboard: the scene's controller <viewController id=\"vc\" class=\"UIView\"> is a UIView, which is "
+                    "not a view controller"},
+        FailureCase{"a secondItem without its secondAttribute",
+                    R"(<storyboard><scene identifier="S"><viewController class="HostTestController">
+                       <view id="v"><subviews><view id="w"/></subviews><constraints>
+                       <constraint id="c1" firstItem="w" firstAttribute="width" secondItem="v" multiplier="0.5"/>
+                       </constraints></view></viewController></scene></storyboard>)",
+                    "S", "Storyboard: <constraint id=\"c1\"> names secondItem \"v\" without a secondAttribute"}),
     test_support::NameFromWhat());
+
+// Deep nesting that stays within the bound builds.
+TEST(Storyboard, NestingUpToTheBoundBuilds) {
+    Ref<UIStoryboard> sb = fromXML(nestedViews(256));
+    ASSERT_TRUE(sb);
+    Ref<NSObject> obj = sb->instantiateViewControllerWithIdentifier("S"_ns);
+    Ref<UIView> v = objc::send(obj.get(), UIViewController::sel::view);
+    int depth = 0;
+    while (v->subviews()->count() == 1) {
+        Ref<UIView> next(v->subviews()->at<UIView>(0));
+        v = next;
+        ++depth;
+    }
+    EXPECT_EQ(depth, 256);
+}
 
 TEST(Storyboard, UnknownClassIsLogged) {
     Ref<UIStoryboard> sb = fromXML(R"(<storyboard><scene identifier="S"><viewController class="Ghost"/></scene></storyboard>)");
@@ -327,6 +379,9 @@ TEST(Storyboard, MalformedXMLIsRefused) {
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(UIStoryboard::storyboardWithXMLString("<notAStoryboard/>", nullptr, &error));
     EXPECT_EQ(error, "no <storyboard> element");
+    std::string huge = "<storyboard>" + std::string(33u << 20, ' ') + "</storyboard>";
+    EXPECT_FALSE(UIStoryboard::storyboardWithXMLString(huge, nullptr, &error));
+    EXPECT_EQ(error, "larger than 33554432 bytes");
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // The layer model: defaults, geometry, the tree, key-value coding, hooks through the runtime,
 // animations and the presentation layer.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
+#include <functional>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSValue.h"
 #include "QuartzCore/QuartzCore.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -281,6 +284,22 @@ TEST(CALayerHooks, DelegateLayoutAndActions) {
     EXPECT_EQ(l->contents(), nullptr);
 }
 
+// A property set that runs the delegate's action keeps no memory once the action is done: a
+// layer set many times over does not grow the heap.
+TEST(CALayerHooks, SettingPropertiesWithActionsKeepsNoMemory) {
+    Ref<KZTLayerDelegate> d = objc::ref_cast<KZTLayerDelegate>(KZTLayerDelegate::alloc()->init());
+    Ref<CALayer> l = CALayer::layer();
+    l->setDelegate(d);
+    auto heapInUse = [] {
+        struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    l->setPosition(CGPointMake(1, 1));  // first use of everything the set needs
+    size_t before = heapInUse();
+    for (int i = 0; i < 20000; ++i) l->setPosition(CGPointMake(i % 7, i % 5));
+    EXPECT_LT(heapInUse(), before + 64 * 1024);  // a string kept per set would be over a megabyte
+}
+
 TEST(CALayerHooks, DelegateIsWeak) {
     Ref<CALayer> l = CALayer::layer();
     {
@@ -422,3 +441,97 @@ TEST(CATransform3DFunctions, AlgebraMatchesAffineTransforms) {
 }
 
 }  // namespace
+
+// A delegate that counts its layer's layouts and may act during one.
+class KZTLayoutCounter : public NSObject {
+    OBJC_CLASS(KZTLayoutCounter, NSObject)
+public:
+    int layouts = 0;
+    std::function<void()> during;
+};
+OBJC_IMPLEMENTATION(KZTLayoutCounter) {
+    objc::addMethod(cls, CALayer::sel::layoutSublayersOfLayer, [](KZTLayoutCounter* self, CALayer*) {
+        ++self->layouts;
+        if (self->during) self->during();
+    });
+}
+
+// layoutIfNeeded of a top layer reaches every layer below that needs layout, however it came to
+// need it, and no other.
+struct LayoutReach {
+    const char* what;
+    // Given the chain top > a > b > c (laid out once already) and a spare layer d, makes some of
+    // them need layout.
+    std::function<void(std::vector<Ref<CALayer>>& chain, CALayer* d)> act;
+    std::vector<int> layouts;  // then counted for top, a, b, c and d by one layoutIfNeeded of top
+};
+
+class LayerLayoutReach : public ::testing::TestWithParam<LayoutReach> {};
+
+TEST_P(LayerLayoutReach, LaysOutWhatNeedsIt) {
+    std::vector<Ref<KZTLayoutCounter>> counters;
+    std::vector<Ref<CALayer>> chain;
+    for (int i = 0; i < 5; ++i) {
+        counters.push_back(objc::ref_cast<KZTLayoutCounter>(KZTLayoutCounter::alloc()->init()));
+        chain.push_back(CALayer::layer());
+        chain.back()->setDelegate(counters.back());
+    }
+    Ref<CALayer> d = chain.back();
+    chain.pop_back();
+    for (size_t i = 1; i < chain.size(); ++i) chain[i - 1]->addSublayer(chain[i]);
+    chain[0]->layoutIfNeeded();
+    d->layoutIfNeeded();
+    for (auto& c : counters) c->layouts = 0;
+
+    GetParam().act(chain, d);
+    chain[0]->layoutIfNeeded();
+    std::vector<int> got;
+    for (auto& c : counters) got.push_back(c->layouts);
+    EXPECT_EQ(got, GetParam().layouts);
+    for (auto& l : chain) EXPECT_FALSE(l->needsLayout());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LayerLayoutReach,
+    ::testing::Values(
+        LayoutReach{"nothing asked", [](std::vector<Ref<CALayer>>&, CALayer*) {}, {0, 0, 0, 0, 0}},
+        LayoutReach{"a layer three levels down", [](std::vector<Ref<CALayer>>& c, CALayer*) { c[3]->setNeedsLayout(); },
+                    {0, 0, 0, 1, 0}},
+        LayoutReach{"two layers on one branch",
+                    [](std::vector<Ref<CALayer>>& c, CALayer*) {
+                        c[1]->setNeedsLayout();
+                        c[3]->setNeedsLayout();
+                    },
+                    {0, 1, 0, 1, 0}},
+        LayoutReach{"a layer that asked before it joined",
+                    [](std::vector<Ref<CALayer>>& c, CALayer* d) {
+                        d->setNeedsLayout();
+                        c[2]->addSublayer(d);
+                    },
+                    {0, 0, 1, 0, 1}},
+        LayoutReach{"a layer whose own sublayer asked before it joined",
+                    [](std::vector<Ref<CALayer>>& c, CALayer* d) {
+                        Ref<CALayer> inner = CALayer::layer();
+                        d->addSublayer(inner);
+                        d->layoutIfNeeded();
+                        c[3]->removeFromSuperlayer();
+                        d->addSublayer(c[3]);
+                        c[3]->setNeedsLayout();
+                        c[1]->addSublayer(d);
+                    },
+                    {0, 1, 1, 1, 2}},  // d: once on its own, once after its sublayers changed
+        LayoutReach{"a layer asked while its superlayer lays out",
+                    [](std::vector<Ref<CALayer>>& c, CALayer*) {
+                        Ref<CALayer> child = c[3];
+                        objc::ref_cast<KZTLayoutCounter>(c[2]->delegate())->during = [child] { child->setNeedsLayout(); };
+                        c[2]->setNeedsLayout();
+                    },
+                    {0, 0, 1, 1, 0}},
+        LayoutReach{"a middle layer laid out first, then asked again below",
+                    [](std::vector<Ref<CALayer>>& c, CALayer*) {
+                        c[3]->setNeedsLayout();
+                        c[1]->layoutIfNeeded();
+                        c[3]->setNeedsLayout();
+                    },
+                    {0, 0, 0, 2, 0}}),
+    test_support::NameFromWhat());

@@ -35,6 +35,7 @@ protected:
         o.delayBetweenPolls = 75;
         o.pollHold = pollHold;
         o.storeDir = std::move(store);
+        o.keptReplies = keptReplies;
         o.log = log.sink();
         service = std::make_unique<MessageService>(o);
         std::string error;
@@ -80,6 +81,7 @@ protected:
     }
 
     CapturedLog log;
+    size_t keptReplies = 1000;
     std::unique_ptr<MessageService> service;
 };
 
@@ -425,6 +427,25 @@ TEST_F(MessageServiceTest, RepliesAreKeptInTheStoreFolder) {
     ASSERT_TRUE(in);
     EXPECT_EQ(json::parse(in), reply);
     std::filesystem::remove_all(store);
+}
+
+// Replies nobody collects do not pile up: the service keeps the latest ones only.
+TEST_F(MessageServiceTest, KeptRepliesAreBounded) {
+    keptReplies = 3;
+    start();
+    std::string session = createSession();
+    for (int i = 1; i <= 5; ++i) {
+        std::string uuid = "S" + std::to_string(i);
+        service->enqueueCommand(session, "TAKE_SNAPSHOT", "");
+        ASSERT_EQ(client()->Get(channel(session, uuid), library())->status, 200);
+        json reply = envelope("TAKE_SNAPSHOT", session + "/" + uuid + "-response", json{{"n", i}});
+        ASSERT_EQ(client()->Post(channel(session, uuid + "-response"), library(), reply.dump(), "application/json")->status, 200);
+    }
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        auto kept = service->replyForKey(session + "/S" + std::to_string(i) + "-response");
+        EXPECT_EQ(kept.has_value(), i > 2);
+    }
 }
 
 TEST_F(MessageServiceTest, StopWakesAWaitingRunner) {

@@ -86,6 +86,13 @@ TEST_F(RenderingServiceTest, RenderInfoPointsBackAtThisServer) {
     EXPECT_EQ(info["serviceUrl"], base + "/api");
     EXPECT_EQ(info["resultsUrl"], base + "/results/__random__/__filename__");
     EXPECT_EQ(info["maxImageHeight"], 4000.0);
+    // The addresses come from the service's own address, whatever Host a client names.
+    auto forged = cl->Get("/api/sessions/renderinfo?apiKey=" + httplib::detail::encode_query_param(kKey), httplib::Headers{{"Host", "evil.example:80"}});
+    ASSERT_TRUE(forged);
+    ASSERT_EQ(forged->status, 200);
+    json answer = json::parse(forged->body);
+    EXPECT_EQ(answer["serviceUrl"], base + "/api");
+    EXPECT_EQ(answer["resultsUrl"], base + "/results/__random__/__filename__");
     // The header form of the key is accepted too.
     auto byHeader = cl->Get("/api/sessions/renderinfo", httplib::Headers{{"X-Lumen-Api-Key", kKey}});
     EXPECT_EQ(byHeader->status, 200);

@@ -10,6 +10,7 @@
 #include "UIKit/UIKitTesting.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIWindow.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -348,6 +349,276 @@ TEST_F(ConstraintLayout, UnsatisfiableConstraintsBreakOneAndLog) {
     t.window->layoutIfNeeded();
     EXPECT_FALSE(objc::log::contains("Unable to simultaneously satisfy constraints."));
     EXPECT_TRUE(second->isActive());
+}
+
+// A conflict is logged when the constraint breaks. What follows it logs nothing more unless it
+// changes the broken constraint itself (a new try that fails again).
+struct AfterConflict {
+    const char* what;
+    // Runs after the conflict's first layout, given the container, the view and its two widths.
+    std::function<void(UIWindow* w, UIView* c, UIView* v, NSLayoutConstraint* kept, NSLayoutConstraint* broken)> then;
+    int reports;  // conflict reports in the log, the first one included
+    CGFloat width;  // the view's width at the end
+};
+
+size_t conflictReports() {
+    size_t n = 0;
+    for (const std::string& l : objc::log::lines())
+        if (l.find("Unable to simultaneously satisfy constraints.") != std::string::npos) ++n;
+    return n;
+}
+
+class ConflictFollowedBy : public ConstraintLayout, public ::testing::WithParamInterface<AfterConflict> {};
+
+TEST_P(ConflictFollowedBy, LogsWhenTheConstraintBreaks) {
+    auto v = autoView(container);
+    Ref<NSLayoutConstraint> kept = v->widthAnchor()->constraintEqualToConstant(100);
+    Ref<NSLayoutConstraint> broken = v->widthAnchor()->constraintEqualToConstant(200);
+    Ref<NSLayoutConstraint> top = v->topAnchor()->constraintEqualToAnchor(container->topAnchor());
+    activate({v->leftAnchor()->constraintEqualToAnchor(container->leftAnchor()), top,
+              v->heightAnchor()->constraintEqualToConstant(10), kept, broken});
+    objc::log::clear();
+    t.window->layoutIfNeeded();
+    ASSERT_EQ(conflictReports(), 1u);
+    GetParam().then(t.window, container, v, kept, broken);
+    EXPECT_EQ(conflictReports(), size_t(GetParam().reports));
+    EXPECT_EQ(v->frame().size.width, GetParam().width);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConflictFollowedBy,
+    ::testing::Values(
+        AfterConflict{"fifty layout passes",
+                      [](UIWindow* w, UIView*, UIView* v, NSLayoutConstraint*, NSLayoutConstraint*) {
+                          for (int i = 0; i < 50; ++i) {
+                              v->setNeedsLayout();
+                              w->layoutIfNeeded();
+                          }
+                      },
+                      1, 100},
+        AfterConflict{"constant changes of another constraint",
+                      [](UIWindow* w, UIView* c, UIView* v, NSLayoutConstraint*, NSLayoutConstraint*) {
+                          Ref<NSArray> cs = c->constraints();
+                          for (auto* k : cs->of<NSLayoutConstraint>())
+                              if (k->firstAttribute() == NSLayoutAttributeTop)
+                                  for (int i = 1; i <= 5; ++i) {
+                                      k->setConstant(i);
+                                      w->layoutIfNeeded();
+                                      EXPECT_EQ(v->frame().origin.y, i);
+                                  }
+                      },
+                      1, 100},
+        AfterConflict{"views and constraints added and removed",
+                      [](UIWindow* w, UIView* c, UIView*, NSLayoutConstraint*, NSLayoutConstraint*) {
+                          for (int i = 0; i < 5; ++i) {
+                              auto other = autoView(c);
+                              activate({other->widthAnchor()->constraintEqualToConstant(5 + i)});
+                              w->layoutIfNeeded();
+                              other->removeFromSuperview();
+                              w->layoutIfNeeded();
+                          }
+                      },
+                      1, 100},
+        AfterConflict{"the broken constraint's constant changed, still in conflict",
+                      [](UIWindow* w, UIView*, UIView*, NSLayoutConstraint*, NSLayoutConstraint* broken) {
+                          broken->setConstant(150);
+                          w->layoutIfNeeded();
+                          w->layoutIfNeeded();
+                      },
+                      2, 100},
+        AfterConflict{"the kept one's constant changed to agree, then both move apart again",
+                      [](UIWindow* w, UIView*, UIView* v, NSLayoutConstraint* kept, NSLayoutConstraint*) {
+                          kept->setConstant(200);  // the broken one fits again: enforced, nothing logged
+                          w->layoutIfNeeded();
+                          EXPECT_EQ(v->frame().size.width, 200);
+                          kept->setConstant(100);  // the kept one is the one that changes: it breaks now
+                          w->layoutIfNeeded();
+                          EXPECT_EQ(v->frame().size.width, 200);
+                          kept->setConstant(200);
+                          w->layoutIfNeeded();
+                          kept->setConstant(100);
+                          w->layoutIfNeeded();
+                      },
+                      3, 200}),
+    test_support::NameFromWhat());
+
+// The log names each constraint of a conflict by the address of a real object: the explicit one by
+// its own, the one standing for an autoresizing mask by an object of the platform's class for it,
+// the same in every report while that constraint lives.
+TEST_F(ConstraintLayout, AConflictNamesEveryConstraintByARealObject) {
+    Ref<UIView> v = makeView(CGRectMake(10, 10, 50, 50));  // translates its autoresizing mask
+    container->addSubview(v);
+    auto impliedAddresses = [] {
+        std::vector<std::string> out;
+        for (const std::string& l : objc::log::lines())
+            for (size_t at = l.find("<NSAutoresizingMaskLayoutConstraint:"); at != std::string::npos;
+                 at = l.find("<NSAutoresizingMaskLayoutConstraint:", at + 1))
+                out.push_back(l.substr(at + 36, l.find(' ', at) - at - 36));
+        return out;
+    };
+    objc::log::clear();
+    Ref<NSLayoutConstraint> wide = v->widthAnchor()->constraintEqualToConstant(80);
+    wide->setActive(true);
+    t.window->layoutIfNeeded();
+    ASSERT_EQ(conflictReports(), 1u);
+    std::string log;
+    for (const std::string& l : objc::log::lines()) log += l + "\n";
+    EXPECT_NE(log.find("\"<NSLayoutConstraint:" + objc::pointerText(wide.get())), std::string::npos) << log;
+    std::vector<std::string> first = impliedAddresses();
+    ASSERT_FALSE(first.empty()) << log;
+    EXPECT_NE(log.find("\"<NSAutoresizingMaskLayoutConstraint:" + first[0] + " UIView:" + objc::pointerText(v.get()) +
+                       ".width == 50   (active)>\""),
+              std::string::npos)
+        << log;
+    EXPECT_GT(std::stoull(first[0], nullptr, 16), 0x10000ull) << "not an object's address: " << first[0];
+    EXPECT_EQ(v->frame().size.width, 50);
+
+    // A second conflict with the same mask constraint names it by the same object.
+    wide->setActive(false);
+    Ref<NSLayoutConstraint> wider = v->widthAnchor()->constraintEqualToConstant(90);
+    wider->setActive(true);
+    objc::log::clear();
+    t.window->layoutIfNeeded();
+    ASSERT_EQ(conflictReports(), 1u);
+    std::vector<std::string> second = impliedAddresses();
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(second[0], first[0]);
+}
+
+// A pass after which only constants or priorities changed gives the frames that a hierarchy built
+// with the final values gets from its first layout.
+struct ValueChange {
+    const char* what;
+    // Builds views and constraints in `c` (300 x 400 at the window's top left); answers the views to
+    // compare and, in `knobs`, the constraints that `change` changes.
+    std::function<std::vector<Ref<UIView>>(UIView* c, std::vector<Ref<NSLayoutConstraint>>& knobs)> build;
+    std::function<void(std::vector<Ref<NSLayoutConstraint>>& knobs)> change;
+};
+
+class ConstraintValueChanges : public ConstraintLayout, public ::testing::WithParamInterface<ValueChange> {
+protected:
+    std::vector<CGRect> framesOf(const std::vector<Ref<UIView>>& views) {
+        std::vector<CGRect> out;
+        for (auto& v : views) out.push_back(v->convertRectToView(v->bounds(), t.window));
+        return out;
+    }
+};
+
+TEST_P(ConstraintValueChanges, LayOutAsAFreshHierarchy) {
+    std::vector<Ref<NSLayoutConstraint>> knobs;
+    std::vector<Ref<UIView>> views = GetParam().build(container, knobs);
+    t.window->layoutIfNeeded();
+    std::vector<CGRect> before = framesOf(views);
+    GetParam().change(knobs);
+    t.window->layoutIfNeeded();
+    std::vector<CGRect> changed = framesOf(views);
+
+    Ref<UIView> fresh = makeView(CGRectMake(0, 0, 300, 400));
+    container->removeFromSuperview();
+    t.window->addSubview(fresh);
+    std::vector<Ref<NSLayoutConstraint>> freshKnobs;
+    std::vector<Ref<UIView>> freshViews = GetParam().build(fresh, freshKnobs);
+    GetParam().change(freshKnobs);
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(changed, framesOf(freshViews));
+    EXPECT_NE(changed, before) << "the change moves something";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConstraintValueChanges,
+    ::testing::Values(
+        ValueChange{"a row moved down with the views in it",
+                    [](UIView* c, std::vector<Ref<NSLayoutConstraint>>& knobs) {
+                        auto row = autoView(c);
+                        knobs.push_back(row->topAnchor()->constraintEqualToAnchor(c->topAnchor(), 10));
+                        activate({knobs[0], row->leadingAnchor()->constraintEqualToAnchor(c->leadingAnchor(), 8),
+                                  row->trailingAnchor()->constraintEqualToAnchor(c->trailingAnchor(), -8),
+                                  row->heightAnchor()->constraintEqualToConstant(40)});
+                        std::vector<Ref<UIView>> views{row};
+                        Ref<UIView> previous;
+                        for (int i = 0; i < 3; ++i) {
+                            auto v = autoView(row);
+                            activate({v->topAnchor()->constraintEqualToAnchor(row->topAnchor(), 4),
+                                      v->bottomAnchor()->constraintEqualToAnchor(row->bottomAnchor(), -4),
+                                      v->widthAnchor()->constraintEqualToConstant(50),
+                                      previous ? v->leadingAnchor()->constraintEqualToAnchor(previous->trailingAnchor(), 6)
+                                               : v->leadingAnchor()->constraintEqualToAnchor(row->leadingAnchor())});
+                            views.push_back(v);
+                            previous = v;
+                        }
+                        return views;
+                    },
+                    [](std::vector<Ref<NSLayoutConstraint>>& knobs) { knobs[0]->setConstant(60); }},
+        ValueChange{"a width that resizes translated subviews",
+                    [](UIView* c, std::vector<Ref<NSLayoutConstraint>>& knobs) {
+                        Ref<UIView> box = makeView(CGRectMake(0, 0, 100, 50));
+                        box->setTranslatesAutoresizingMaskIntoConstraints(false);
+                        c->addSubview(box);
+                        knobs.push_back(box->widthAnchor()->constraintEqualToConstant(100));
+                        activate({knobs[0], box->heightAnchor()->constraintEqualToConstant(50),
+                                  box->leftAnchor()->constraintEqualToAnchor(c->leftAnchor(), 20),
+                                  box->topAnchor()->constraintEqualToAnchor(c->topAnchor(), 100)});
+                        Ref<UIView> inner = makeView(CGRectMake(10, 10, 80, 20));
+                        inner->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+                        box->addSubview(inner);
+                        return std::vector<Ref<UIView>>{box, inner};
+                    },
+                    [](std::vector<Ref<NSLayoutConstraint>>& knobs) { knobs[0]->setConstant(200); }},
+        ValueChange{"a priority that changes which wish wins",
+                    [](UIView* c, std::vector<Ref<NSLayoutConstraint>>& knobs) {
+                        auto v = autoView(c);
+                        knobs.push_back(v->widthAnchor()->constraintEqualToConstant(100));
+                        knobs[0]->setPriority(500);
+                        Ref<NSLayoutConstraint> other = v->widthAnchor()->constraintEqualToConstant(200);
+                        other->setPriority(400);
+                        activate({knobs[0], other, v->heightAnchor()->constraintEqualToConstant(10),
+                                  v->leftAnchor()->constraintEqualToAnchor(c->leftAnchor()),
+                                  v->topAnchor()->constraintEqualToAnchor(c->topAnchor(), 100)});
+                        return std::vector<Ref<UIView>>{v};
+                    },
+                    [](std::vector<Ref<NSLayoutConstraint>>& knobs) { knobs[0]->setPriority(300); }},
+        ValueChange{"a view moved under the status bar, its content kept in its safe area",
+                    [](UIView* c, std::vector<Ref<NSLayoutConstraint>>& knobs) {
+                        auto v = autoView(c);
+                        knobs.push_back(v->topAnchor()->constraintEqualToAnchor(c->topAnchor(), 100));
+                        activate({knobs[0], v->leftAnchor()->constraintEqualToAnchor(c->leftAnchor()),
+                                  v->widthAnchor()->constraintEqualToConstant(100),
+                                  v->heightAnchor()->constraintEqualToConstant(100)});
+                        auto content = autoView(v);
+                        activate({content->topAnchor()->constraintEqualToAnchor(v->safeAreaLayoutGuide()->topAnchor()),
+                                  content->leftAnchor()->constraintEqualToAnchor(v->leftAnchor()),
+                                  content->widthAnchor()->constraintEqualToConstant(10),
+                                  content->heightAnchor()->constraintEqualToConstant(10)});
+                        return std::vector<Ref<UIView>>{v, content};
+                    },
+                    [](std::vector<Ref<NSLayoutConstraint>>& knobs) { knobs[0]->setConstant(10); }}),
+    test_support::NameFromWhat());
+
+// A transform moves a view as a frame change does: a later pass that changed only a constant gives the
+// view the safe area of where it now is, and its content follows.
+TEST_F(ConstraintLayout, ATransformedViewGetsTheSafeAreaOfWhereItIsNow) {
+    auto v = autoView(container);
+    activate({v->topAnchor()->constraintEqualToAnchor(container->topAnchor(), 100),
+              v->leftAnchor()->constraintEqualToAnchor(container->leftAnchor()),
+              v->widthAnchor()->constraintEqualToConstant(100), v->heightAnchor()->constraintEqualToConstant(100)});
+    auto content = autoView(v);
+    activate({content->topAnchor()->constraintEqualToAnchor(v->safeAreaLayoutGuide()->topAnchor()),
+              content->leftAnchor()->constraintEqualToAnchor(v->leftAnchor()),
+              content->widthAnchor()->constraintEqualToConstant(10), content->heightAnchor()->constraintEqualToConstant(10)});
+    Ref<UIView> elsewhere = makeView(CGRectMake(0, 500, 300, 200));  // a branch of its own
+    t.window->addSubview(elsewhere);
+    auto other = autoView(elsewhere);
+    Ref<NSLayoutConstraint> knob = other->topAnchor()->constraintEqualToAnchor(elsewhere->topAnchor(), 30);
+    activate({knob, other->leftAnchor()->constraintEqualToAnchor(elsewhere->leftAnchor()),
+              other->widthAnchor()->constraintEqualToConstant(10), other->heightAnchor()->constraintEqualToConstant(10)});
+    t.window->layoutIfNeeded();
+    ASSERT_EQ(v->safeAreaInsets(), UIEdgeInsetsZero);
+
+    v->setTransform(CGAffineTransformMakeTranslation(0, -80));  // now from y 20, under the 47-point status bar
+    knob->setConstant(40);
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(v->safeAreaInsets(), UIEdgeInsetsMake(27, 0, 0, 0));
+    EXPECT_EQ(content->frame(), CGRectMake(0, 27, 10, 10));
 }
 
 TEST_F(ConstraintLayout, FittingSizeFromConstraintsAndIntrinsicSizes) {

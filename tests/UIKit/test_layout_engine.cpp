@@ -756,3 +756,29 @@ TEST_F(EngineFixture, ConstantChangesReSolveIncrementally) {
 }
 
 }  // namespace
+// Two equal required constraints are redundant, not in conflict. Changing one of them afterwards
+// contradicts the other: the changed one breaks (and is logged, naming the other), and the other
+// keeps holding.
+TEST_F(EngineFixture, AChangeAgainstARedundantEqualityBreaksTheChangedConstraint) {
+    ItemId v = e.addItem("v");
+    pin(v, A::Left, root, A::Left);
+    pin(v, A::Top, root, A::Top);
+    fix(v, A::Height, 10);
+    LayoutConstraintId first = fix(v, A::Width, 200);
+    LayoutConstraintId second = fix(v, A::Width, 200);
+    EXPECT_FALSE(e.isBroken(second));
+    EXPECT_TRUE(logged.empty());
+    for (LayoutConstraintId changed : {first, second}) {
+        logged.clear();
+        e.setConstant(changed, 100);
+        LayoutConstraintId other = changed == first ? second : first;
+        EXPECT_TRUE(e.isBroken(changed));
+        EXPECT_FALSE(e.isBroken(other));
+        EXPECT_EQ(e.frame(v).width, 200);
+        EXPECT_EQ(e.solver().verify(), "");
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find("\"" + e.describe(other) + "\""), std::string::npos) << logged[0];
+        e.setConstant(changed, 200);  // agrees again: enforced
+        EXPECT_FALSE(e.isBroken(changed));
+    }
+}

@@ -30,4 +30,44 @@ TEST(UIBarItemProxyAppearanceHook, HooksTheProxyClassOnlyWhenItExists) {
     EXPECT_FALSE(value);
 }
 
+Class probeClass(const char* name) {
+    Class cls = objc::objc_getClass(name);
+    if (!cls) {
+        cls = objc::objc_allocateClassPair(NSObject::class_(), name);
+        objc::objc_registerClassPair(cls);
+    }
+    return cls;
+}
+
+// KZTAddClassMethod copies a class operation onto another class unless that class has its own.
+TEST(UIBarItemProxyAppearanceHook, CopiesAClassOperationOnlyWhereNoneIsOwn) {
+    const objc::Sel<long()> answer{"kzt_probeAnswer"};
+    Class source = probeClass("KZTProbeAnswerSource");
+    objc::addClassMethod(source, answer, [](Class) { return 7l; });
+    Class bare = probeClass("KZTProbeAnswerBare");
+    Class own = probeClass("KZTProbeAnswerOwn");
+    objc::addClassMethod(own, answer, [](Class) { return 9l; });
+    Class silent = probeClass("KZTProbeAnswerSilentSource");
+    struct Row {
+        const char* what;
+        Class from;
+        Class to;
+        bool copied;
+        long answered;
+    };
+    const Row rows[] = {
+        {"a class without the operation gets the source's", source, bare, true, 7},
+        {"a class with its own keeps it", source, own, false, 9},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(KZTAddClassMethod(r.from, answer.sel(), objc::object_getClass(r.to)), r.copied);
+        EXPECT_EQ(long(objc::send(r.to, answer)), r.answered);
+    }
+    // A source without the operation copies nothing.
+    const objc::Sel<long()> other{"kzt_probeOtherAnswer"};
+    EXPECT_FALSE(KZTAddClassMethod(silent, other.sel(), objc::object_getClass(bare)));
+    EXPECT_FALSE(objc::send(bare, NSObject::sel::respondsToSelector, other.sel()));
+}
+
 }  // namespace

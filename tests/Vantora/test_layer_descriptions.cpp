@@ -1,6 +1,7 @@
 // CALayer(KZT): contents set by the application (kept) or by the platform (not), the layer
 // description tree (supported classes, subview layers, masks, presentation values) and the
 // class-specific keys of gradient, text and shape layers.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -9,6 +10,7 @@
 #include "CoreGraphics/CGColor.h"
 #include "CoreGraphics/CGContext.h"
 #include "CoreGraphics/CGPath.h"
+#include "Foundation/Clock.h"
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSValue.h"
 #include "QuartzCore/CAAnimation.h"
@@ -17,6 +19,7 @@
 #include "QuartzCore/CATextLayer.h"
 #include "UIKit/UIGraphics.h"
 #include "UIView+KZT.h"
+#include "support/TestNames.h"
 
 using L = CALayer_KZT::sel;
 
@@ -100,6 +103,27 @@ TEST(CALayerKZT, ContentsSetByThePlatformAreNotKept) {
     EXPECT_TRUE(kzt_userContents(view->layer())->isEqualToString(user));
 }
 
+// A framework opened after the library first read the loaded images is recognised as such: the
+// contents it sets are not kept, and those the application sets afterwards are.
+TEST(CALayerKZT, ContentsSetByAnImageOpenedLaterAreNotKept) {
+    Ref<CALayer> layer = CALayer::layer();
+    Ref image = smallImage();
+    layer->setContents(image);  // the application's: the loaded images have been read
+    ASSERT_TRUE(kzt_userContents(layer));
+    layer->setContents(nullptr);
+    ASSERT_FALSE(kzt_userContents(layer));
+
+    void* kit = dlopen(TEST_BINARY_DIR "/libKZTProbeKit.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(kit, nullptr) << dlerror();
+    auto setContents = reinterpret_cast<void (*)(CALayer*, id)>(dlsym(kit, "KZTProbeKitSetContents"));
+    ASSERT_NE(setContents, nullptr);
+    setContents(layer, image);
+    EXPECT_EQ(layer->contents(), image.get());  // the platform's setter ran
+    EXPECT_FALSE(kzt_userContents(layer));
+    layer->setContents(image);
+    EXPECT_TRUE(kzt_userContents(layer));
+}
+
 TEST(CALayerKZT, SublayersKeptAndLeftOut) {
     Ref<UIView> view = makeView(CGRectMake(0, 0, 100, 100)), sub = makeView(CGRectMake(0, 0, 10, 10));
     view->addSubview(sub);
@@ -160,6 +184,53 @@ TEST(CALayerKZT, PresentationValuesForMovedLayersAndMasks) {
     EXPECT_EQ(values->get<NSString>("bounds"_ns)->utf8(), "{{0, 0}, {20, 20}}");
     EXPECT_EQ(values->get<NSString>("position"_ns)->utf8(), "{15, 15}");
 }
+
+// A sublayer in mid-animation: its presentation differs from the model, so it is described with a
+// values layer. Which one depends on its position alone: the layer itself when its frame differs from
+// its superlayer's, its presentation layer otherwise.
+struct MidAnimationCase {
+    const char* what;
+    CGRect frame;        // the sublayer's frame in a 100 x 100 view
+    CGPoint from, to;    // its position animation, over 2 s, described at 0.5 s
+    bool changedPosition;
+    const char* position;  // "position" of the values
+};
+
+class MidAnimationValues : public ::testing::TestWithParam<MidAnimationCase> {
+protected:
+    objc::clock::VirtualScope virtualTime;
+};
+
+TEST_P(MidAnimationValues, ComeFromTheLayerTheMoveTestChooses) {
+    const MidAnimationCase& c = GetParam();
+    Ref<UIView> view = makeView(CGRectMake(0, 0, 100, 100));
+    Ref<CALayer> sub = CALayer::layer();
+    sub->setFrame(c.frame);
+    view->layer()->addSublayer(sub);
+    Ref<CABasicAnimation> a = CABasicAnimation::animationWithKeyPath("position"_ns);
+    a->setFromValue(NSValue::valueWith(c.from));
+    a->setToValue(NSValue::valueWith(c.to));
+    a->setDuration(2);
+    sub->addAnimation(a, "move"_ns);
+    objc::clock::advanceSeconds(0.5);
+    ASSERT_TRUE(objc::send(CALayer::class_(), L::kzt_shouldSerialisePresentationOfLayer, sub.get()));
+
+    Ref<NSDictionary> d = describeLayer(view->layer(), view);
+    auto* child = d->get<NSArray>("sublayers"_ns)->at<NSDictionary>(0);
+    auto* values = child->get<NSDictionary>("presentationOrMask"_ns);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->get<NSNumber>("changedPosition"_ns), NSBool(c.changedPosition));
+    EXPECT_EQ(values->get<NSString>("position"_ns)->utf8(), c.position);
+    EXPECT_EQ(values->get<NSNumber>("hasAnimations"_ns), NSBool(true));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MidAnimationValues,
+    ::testing::Values(MidAnimationCase{"moved sublayer: its own model values", CGRectMake(5, 5, 20, 20),
+                                       CGPointMake(15, 15), CGPointMake(95, 55), true, "{15, 15}"},
+                      MidAnimationCase{"sublayer in place: its presentation values", CGRectMake(0, 0, 100, 100),
+                                       CGPointMake(50, 50), CGPointMake(130, 90), false, "{70, 60}"}),
+    test_support::NameFromWhat());
 
 TEST(CALayerKZT, EqualityAndPresentationTest) {
     Ref<CAGradientLayer> a = newLayer<CAGradientLayer>(), b = newLayer<CAGradientLayer>();

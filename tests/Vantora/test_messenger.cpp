@@ -362,6 +362,7 @@ public:
             {
                 std::lock_guard lock(m_);
                 seen_.push_back(req.method + " " + req.path);
+                heard_.push_back({req.method + " " + req.path, req.get_header_value("x-vantora-lumen-client"), req.body});
                 auto& queue = req.method == "POST" && req.path == "/api/messages/sessions" ? sessions_
                               : req.method == "POST"                                       ? replies_
                                                                                            : polls_;
@@ -388,6 +389,14 @@ public:
         std::lock_guard lock(m_);
         return seen_;
     }
+    // Each request with its client header and body.
+    struct Heard {
+        std::string request, clientID, body;
+    };
+    std::vector<Heard> heard() {
+        std::lock_guard lock(m_);
+        return heard_;
+    }
     size_t count(const std::string& prefix) {
         size_t n = 0;
         for (auto& s : seen()) n += s.rfind(prefix, 0) == 0;
@@ -410,7 +419,60 @@ private:
     std::condition_variable cv_;
     std::deque<Answer> sessions_{{200, R"({"sessionId":"S1","delayBetweenPolls":100})"}}, polls_{{204, ""}}, replies_{{200, "{}"}};
     std::vector<std::string> seen_;
+    std::vector<Heard> heard_;
 };
+
+// Waits until the messenger's session has no request in flight and its completions have run, so that
+// whatever they scheduled is scheduled (the clock is virtual: nothing scheduled has run yet).
+void settle(VantoraMessenger* messenger) {
+    Ref<NSURLSession> session = messenger->URLSession();
+    for (int i = 0; i < 2000; ++i) {
+        std::mutex m;
+        std::condition_variable cv;
+        long pending = -1;
+        session->getAllTasksWithCompletionHandler([&](NSArray* tasks) {
+            std::lock_guard lock(m);
+            pending = static_cast<long>(tasks->count());
+            cv.notify_all();
+        });
+        std::unique_lock lock(m);
+        cv.wait_for(lock, 5s, [&] { return pending >= 0; });
+        if (pending == 0) break;
+        lock.unlock();
+        std::this_thread::sleep_for(2ms);
+    }
+    session->delegateQueue()->waitUntilAllOperationsAreFinished();
+}
+
+// Pumps the main run loop until the predicate holds, within a bound of real time (a run-loop wait
+// under virtual time would only end when the clock is moved).
+bool pumpUntil(const std::function<bool()>& predicate, std::chrono::milliseconds bound = 10s) {
+    auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        objc::runloop::runUntil(predicate, 0);
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// Moves the virtual clock on by `step` at a time until the predicate holds (a request is timed from
+// when its transfer begins, which may come a moment after it was resumed), within a bound of real time.
+bool advanceUntil(const std::function<bool()>& predicate, std::chrono::milliseconds step, int steps = 20) {
+    for (int i = 0; i < steps; ++i) {
+        objc::clock::advance(step);
+        if (pumpUntil(predicate, 500ms)) return true;
+    }
+    return false;
+}
+
+// A local address where nothing listens: connections to it are refused.
+std::string refusingAddress() {
+    httplib::Server probe;
+    int port = probe.bind_to_any_port("127.0.0.1");
+    probe.stop();
+    return "http://127.0.0.1:" + std::to_string(port) + "/";
+}
 
 TEST(MessengerFaults, PollAnswersWithoutACommandLeadToTheNextPoll) {
     struct Case {
@@ -525,6 +587,141 @@ TEST(MessengerFaults, AnEmptyPollIsReArmedAfterTheDelay) {
     EXPECT_TRUE(server.waitFor("GET ", 2));
 }
 
+// The session request goes without the client identifier, also when it is tried again after the
+// identifier was set; every other request carries it.
+TEST(MessengerFaults, ARetriedSessionRequestCarriesNoClientHeader) {
+    ScriptedServer server;
+    server.script({{503, ""}, {200, R"({"sessionId":"S5","delayBetweenPolls":100})"}}, {{204, ""}});
+    MessengerHandle h(kAPIKey, server.url());
+    h.start();
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return server.count("GET /api/messages/sessions/S5/") >= 1; }, kWait));
+    size_t sessions = 0;
+    for (auto& r : server.heard()) {
+        bool session = r.request == "POST /api/messages/sessions";
+        sessions += session;
+        EXPECT_EQ(r.clientID, session ? "" : kClientID) << r.request;
+    }
+    EXPECT_EQ(sessions, 2u);
+}
+
+// A command whose handler raises is answered with an error reply, and the channel goes on.
+TEST(MessengerFaults, ARaisingCommandIsAnsweredWithAnError) {
+    ScriptedServer server;
+    server.script({{200, R"({"sessionId":"S6","delayBetweenPolls":100})"}}, {{200, R"({"name":"GO"})"}, {204, ""}});
+    MessengerHandle h(kAPIKey, server.url());
+    h.delegate->responder = [](NSString*, id, VantoraReplyHandler) { objc::raise("NSInvalidArgumentException", "no such view"); };
+    h.start();
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return server.count("POST /api/messages/sessions/S6/") >= 1; }, kWait));
+    std::string body;
+    for (auto& r : server.heard())
+        if (r.request.rfind("POST /api/messages/sessions/S6/", 0) == 0) body = r.body;
+    json envelope = parse(body);
+    EXPECT_EQ(envelope["name"], "GO");
+    ASSERT_TRUE(envelope["payload"]["error"]["message"].is_string()) << body;
+    std::string message = envelope["payload"]["error"]["message"];
+    EXPECT_NE(message.find("no such view"), std::string::npos) << message;
+    // Polling resumed on the next channel.
+    std::string next = envelope["nextPath"];
+    std::string nextPath = next.substr(server.url().size() - 1);
+    EXPECT_TRUE(server.waitFor("GET " + nextPath, 1));
+}
+
+// A reply address that refuses connections holds nothing up: the command's handler returns, the next
+// channel is polled at once, and once the request's bounded time is over the failure is published
+// (virtual time: the refused reply waits for connectivity until then).
+TEST(MessengerFaults, AReplyToARefusingAddressBlocksNothingAndIsReported) {
+    ScriptedServer server;
+    std::string refused = refusingAddress() + "api/messages/sessions/S7/gone-response";
+    server.script({{200, R"({"sessionId":"S7","delayBetweenPolls":100})"}},
+                  {{200, R"({"name":"GO","nextPath":")" + refused + R"("})"}, {204, ""}});
+    objc::clock::VirtualScope virtualTime;
+    MessengerHandle h(kAPIKey, server.url());
+    std::atomic<bool> handled{false};
+    h.delegate->responder = [&](NSString*, id, VantoraReplyHandler done) {
+        done("answer"_ns);  // posted to the refusing address
+        handled = true;     // reached only if the reply did not hold this (main) thread
+    };
+    h.start();
+    ASSERT_TRUE(pumpUntil([&] { return handled.load(); }));
+    ASSERT_TRUE(pumpUntil([&] { return server.count("GET ") >= 2; }));  // the next channel
+    auto errors = [&] {
+        size_t n = 0;
+        for (auto& t : h.delegate->publishedTexts()) n += parse(t).contains("error");
+        return n;
+    };
+    EXPECT_EQ(errors(), 0u);
+    // Within the request's bounded time the failure is published.
+    ASSERT_TRUE(advanceUntil([&] { return errors() > 0; }, 2s, static_cast<int>(VantoraMessenger::kChannelResourceTimeout / 2) + 2));
+    // Polling goes on: the next empty poll comes after the delay.
+    settle(h.messenger);
+    size_t polls = server.count("GET ");
+    objc::clock::advance(100ms);
+    EXPECT_TRUE(server.waitFor("GET ", polls + 1));
+}
+
+// A message service that is down when the app starts: the failure is published once the session
+// request's bounded time is over, and the session is tried again after a pause.
+TEST(MessengerFaults, AServiceDownAtStartIsPublishedAndTriedAgain) {
+    objc::clock::VirtualScope virtualTime;
+    MessengerHandle h(kAPIKey, refusingAddress());
+    objc::log::clear();
+    h.start();
+    auto errors = [&] {
+        size_t n = 0;
+        for (auto& t : h.delegate->publishedTexts()) n += parse(t).contains("error");
+        return n;
+    };
+    auto attempts = [] {
+        size_t n = 0;
+        for (auto& line : objc::log::lines()) n += line.find("[Vantora] Creating session") != std::string::npos;
+        return n;
+    };
+    ASSERT_EQ(attempts(), 1u);
+    ASSERT_TRUE(advanceUntil([&] { return errors() >= 1; }, std::chrono::seconds(static_cast<int>(VantoraMessenger::kChannelResourceTimeout))));
+    std::string error = parse(h.delegate->publishedTexts().front())["error"];
+    EXPECT_NE(error.find("NSURLErrorDomain"), std::string::npos) << error;
+    EXPECT_TRUE(advanceUntil([&] { return attempts() >= 2; }, 1s));
+}
+
+// Polls that keep failing wait longer each time, doubling up to the ceiling; an answer that is only
+// empty brings the delay back (virtual time).
+TEST(MessengerFaults, FailingPollsBackOff) {
+    std::deque<ScriptedServer::Answer> polls;
+    for (int i = 0; i < 8; ++i) polls.push_back({500, ""});
+    polls.push_back({204, ""});
+    ScriptedServer server;
+    server.script({{200, R"({"sessionId":"S8","delayBetweenPolls":100})"}}, polls);
+    objc::clock::VirtualScope virtualTime;
+    MessengerHandle h(kAPIKey, server.url());
+    h.start();
+    ASSERT_TRUE(server.waitFor("GET ", 1));
+    // The pause after the 1st, 2nd, ... failed poll, then after the empty one.
+    const uint64_t expected[] = {100, 200, 400, 800, 1600, 3200, 5000, 5000, 100};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        settle(h.messenger);
+        // The answer is handled on the session's thread, which may still be on its way once the task
+        // has left the session: wait (bounded) until the poll is counted.
+        const unsigned failedSoFar = i < 8 ? static_cast<unsigned>(i + 1) : 0;
+        for (int k = 0; k < 500 && h.messenger->failedPollsInARow() != failedSoFar; ++k) std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(h.messenger->failedPollsInARow(), failedSoFar);
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(h.messenger->effectivePollDelayMilliseconds(), expected[i]);
+        objc::clock::advance(std::chrono::milliseconds(expected[i] - 1));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(server.count("GET "), i + 1);
+        // The next poll is due now. Should the handler have scheduled it only after the clock moved
+        // (a loaded machine), it is due at most one pause later.
+        objc::clock::advance(1ms);
+        bool polled = server.waitFor("GET ", i + 2, 3000ms);
+        if (!polled) {
+            objc::clock::advance(std::chrono::milliseconds(expected[i]));
+            polled = server.waitFor("GET ", i + 2);
+        }
+        ASSERT_TRUE(polled);
+    }
+}
+
 TEST(Messenger, ProxyConfiguration) {
     struct Case {
         const char* proxy;
@@ -588,6 +785,9 @@ TEST(Messenger, ChannelKey) {
         {"single", "single"},
         {"", ""},
         {"a/b/c", "b/c"},
+        {"a/b/", "b/"},    // split at every "/": the last part is empty
+        {"/a/b", "a/b"},
+        {"a//b", "/b"},
     };
     for (const Case& c : cases) EXPECT_EQ(VantoraChannelKey(NSStr(c.channel))->utf8(), c.key) << c.channel;
 }

@@ -106,6 +106,48 @@ TEST(NSObjectKZT, FreedObjectIsSkippedByLaterPosts) {
     EXPECT_EQ(std::count(dumper->received.begin() + static_cast<long>(before), dumper->received.end(), address), 0);
 }
 
+// The centre keeps no observer of a freed object: each freed object's tokens leave it, whatever
+// getters made them, while live objects keep theirs and the application's own observers stay.
+TEST(NSObjectKZT, FreedObjectsLeaveTheCentre) {
+    static const objc::Sel<Ref<NSObject>()> otherGetter{"reg_otherObserver"};
+    static char appKey;
+    auto center = NSNotificationCenter::defaultCenter();
+    auto dumper = KZTRegTestDumper::new_();
+    auto survivor = NSObject::new_();
+    kzt_setUpObservation(survivor);
+    size_t before = center->observerCount();
+
+    int appCalls = 0;
+    Ref<NSObject> appToken, appWeakToken;
+    {
+        std::vector<Ref<NSObject>> objects;
+        for (int i = 0; i < 200; ++i) {
+            objects.push_back(NSObject::new_());
+            kzt_setUpObservation(objects.back());
+            if (i % 2) KZTObserverFor(objects.back(), otherGetter, "KZTRegistrationTestNotification"_ns, [](id, NSNotification*) {});
+        }
+        // The application's own observers: one whose block holds an object weakly, and one whose token
+        // the application keeps on an object under a key of its own.
+        Weak<NSObject> weak(objects.front().get());
+        appWeakToken = center->addObserverForName(KZTDumpTriggeredNotification, nil, nil, [weak, &appCalls](NSNotification*) {
+            if (weak.lock()) ++appCalls;
+        });
+        appToken = center->addObserverForName("KZTRegistrationTestNotification"_ns, nil, nil, [](NSNotification*) {});
+        objc::objc_setAssociatedObject(objects.back(), &appKey, appToken, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+        EXPECT_EQ(center->observerCount(), before + 200 + 100 + 2);
+        postDump(dumper);
+        EXPECT_EQ(appCalls, 1);
+    }
+    EXPECT_EQ(center->observerCount(), before + 2);  // the application's two
+    dumper->received.clear();
+    postDump(dumper);
+    EXPECT_EQ(dumper->countOf(survivor.get()), 1u);
+    EXPECT_EQ(appCalls, 1);
+    center->removeObserver(appToken);
+    center->removeObserver(appWeakToken);
+    EXPECT_EQ(center->observerCount(), before);
+}
+
 TEST(NSObjectKZT, DumpToAnObjectThatCannotSerializeRaises) {
     auto object = NSObject::new_();
     Ref instance2 = NSObject::new_();
@@ -197,9 +239,9 @@ TEST(NSObjectKZT, ObserverPatternKeepsOneTokenPerGetter) {
     EXPECT_EQ(secondCalls, 1);
     EXPECT_EQ(seen, object.get());
 
-    object = nil;  // freed: the observers stay registered and do nothing
+    object = nil;  // freed: its observers leave the centre, and a post calls neither
     center->postNotificationName(name, nil);
     EXPECT_EQ(firstCalls, 1);
     EXPECT_EQ(secondCalls, 1);
-    EXPECT_EQ(center->observerCount(), before + 2);
+    EXPECT_EQ(center->observerCount(), before);
 }

@@ -17,6 +17,7 @@
 #include "KZTZipArchive.h"
 #include "PackagingTestSupport.h"
 #include "UIKit/UIGraphics.h"
+#include "UIKit/UIImageView.h"
 #include "support/ScopedReplacement.h"
 #include "support/TestNames.h"
 
@@ -397,6 +398,36 @@ TEST_P(PackagingFailures, FailureIsReportedAndLeavesNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PackagingFailures, ::testing::ValuesIn(kFailureCases), test_support::NameFromWhat());
+
+// An image view held on its last frame for the capture animates again when the package fails.
+TEST_F(Packaging, AFrozenImageViewResumesWhenThePackageFails) {
+    Ref<UIImageView> view = objc::init(UIImageView::alloc(), UIView::sel::initWithFrame, CGRectMake(0, 0, 4, 4));
+    fixture.controller->view()->addSubview(view);
+    Ref<UIImage> still = image(4, 4), first = image(2, 2), last = image(3, 3);
+    view->setImage(still);
+    Ref<NSArray> frames = NSArray::of(first, last);
+    objc::send(view.get(), UIImageView::sel::setAnimationImages, frames.get());
+    view->startAnimating();
+    NSNotificationCenter::defaultCenter()->postNotificationName(KZTPreCaptureNotification, nullptr);
+    ASSERT_FALSE(view->isAnimating());
+    Ref<UIImage> shown = view->image();
+    ASSERT_EQ(shown.get(), last.get());
+    Outcome failed;
+    {
+        HierarchyDump broken(ZvViewHierarchyDumper::class_(), dumpHierarchySel(), [](id, NSURL*, Ref<NSError>* error) -> bool {
+            *error = NSError::errorWithDescription("test"_ns, 1, "no service");
+            return false;
+        });
+        failed = package(scope.root, everything());
+    }
+    ASSERT_EQ(failed.calls, 1);
+    EXPECT_FALSE(failed.url);
+    EXPECT_TRUE(view->isAnimating());
+    shown = view->image();
+    EXPECT_EQ(shown.get(), still.get());
+    view->stopAnimating();
+    view->removeFromSuperview();
+}
 
 // Collections ----------------------------------------------------------------------------------------
 

@@ -78,8 +78,8 @@ def find(n, name):
         if f: return f
 view = find(tree[0], 'UIView')
 label = find(tree[0], 'UILabel')
-print([p['propertyName'] for p in view['instanceProperties']] == [p['propertyName'] for p in label['instanceProperties']],
-      len(view['instanceProperties']))
+print([p['propertyName'] for p in view['instanceProperties']] + ['kztLabelTextStyle', 'kztAttributedText']
+      == [p['propertyName'] for p in label['instanceProperties']], len(view['instanceProperties']))
 vals = d['topLevelPropertyDescriptions']
 for k in KEYS:
     v = vals.get(k)

@@ -97,6 +97,48 @@ TEST(KZTReplaceMethodWithBlock, OwnMethodIsExchangedAndTheOldOneReturned) {
     EXPECT_EQ(objc::send(make(base), SwzSel::ownValue), 10);
 }
 
+// The previous implementation's handle is called with the replacement's own receiver: when the
+// previous body takes every receiver the replacement's body can be given, that is checked once, at
+// install time, and the handle's calls are not checked again.
+TEST(KZTReplaceMethodWithBlock, PreviousImplementationChecksReceiversOnceWhenItTakesThemAll) {
+    if (!objc::kChecked) GTEST_SKIP() << "receivers are checked in checked builds only";
+    static const objc::Sel<int()> typedValue{"swz_typedValue"};
+    Class base = freshSubclass(KZTSwzBase::class_());
+    Class derived = freshSubclass(base);
+    objc::addMethod(base, typedValue, [](KZTSwzBase*) { return 1; });
+
+    // Installed on a subclass of the body's class, with a block for that class too.
+    auto onSubclass = slot<int()>();
+    *onSubclass = KZTReplaceMethodWithBlock(derived, typedValue, [onSubclass](KZTSwzBase* self) {
+        return (*onSubclass)(self, typedValue) + 1;
+    });
+    EXPECT_FALSE(onSubclass->checksReceivers());
+    EXPECT_EQ(objc::send(make(derived), typedValue), 2);
+
+    // A block that takes any object, on a class whose instances the previous body takes.
+    Class other = freshSubclass(KZTSwzBase::class_());
+    objc::addMethod(other, typedValue, [](KZTSwzBase*) { return 10; });
+    auto anyObject = slot<int()>();
+    *anyObject = KZTReplaceMethodWithBlock(other, typedValue, [anyObject](id self) {
+        return (*anyObject)(self, typedValue) + 1;
+    });
+    EXPECT_FALSE(anyObject->checksReceivers());
+    EXPECT_EQ(objc::send(make(other), typedValue), 11);
+
+    // A block for a wider class than the previous body takes keeps the checks per call.
+    static const objc::Sel<int()> narrowValue{"swz_narrowValue"};
+    Class narrow = freshSubclass(KZTSwzDerived::class_());
+    objc::addMethod(narrow, narrowValue, [](KZTSwzDerived*) { return 5; });
+    auto wider = slot<int()>();
+    *wider = KZTReplaceMethodWithBlock(narrow, narrowValue, [wider](KZTSwzBase* self) {
+        return (*wider)(self, narrowValue) + 1;
+    });
+    EXPECT_TRUE(wider->checksReceivers());
+    EXPECT_EQ(objc::send(make(narrow), narrowValue), 6);
+    Ref<KZTSwzBase> outsider = KZTSwzBase::new_();
+    EXPECT_THROW((*wider)(outsider, narrowValue), objc::Exception);
+}
+
 // The first replacement of an inherited method adds an override, the second exchanges that
 // override: the second result is the first replacement, so both blocks run.
 TEST(KZTReplaceMethodWithBlock, ReplacingTwiceChainsBothBlocks) {

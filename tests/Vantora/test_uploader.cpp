@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Foundation/NSDate.h"
+#include "Foundation/NSLog.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSThread.h"
@@ -18,6 +20,8 @@
 #include "Foundation/NSValue.h"
 #include "Services/RenderingService.h"
 #include "VantoraUploader.h"
+#include "support/HttpServerThread.h"
+#include "support/TestNames.h"
 
 namespace fs = std::filesystem;
 namespace svc = vantora::services;
@@ -165,7 +169,7 @@ protected:
     std::vector<Ref<VantoraUploader>> made;
 };
 
-TEST_F(UploaderTest, RenderInformationIsFetchedOnceWithTheKeyInAHeader) {
+TEST_F(UploaderTest, RenderInformationIsFetchedOnceWithTheKey) {
     Ref<NSDictionary> info = renderInfo(uploader);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(objc::describe(info->objectForKey("accessToken"_ns)), service->accessToken());
@@ -429,6 +433,132 @@ TEST_F(UploaderTest, ARotatedTokenIsFetchedAgain) {
     EXPECT_EQ(o.error, nullptr) << objc::describe(o.error);
     EXPECT_EQ(count("GET", "/api/sessions/renderinfo"), 2u);
     EXPECT_EQ(objc::describe(uploader->renderingInfo()->objectForKey("accessToken"_ns)), service->accessToken());
+}
+
+// A rendering service that reads the key only where the protocol puts it, the "apiKey" query
+// parameter: a key in a header is refused with 401.
+class QueryKeyServer {
+public:
+    explicit QueryKeyServer(std::string key, int failWith = 0) : key_(std::move(key)), failWith_(failWith) {
+        server_.set_keep_alive_max_count(1);  // no idle connection holds the stop back
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        server_.Get("/api/sessions/renderinfo", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(m_);
+                seenKey_ = req.has_param("apiKey") ? req.get_param_value("apiKey") : "<none>";
+                seenHeader_ = req.has_header("X-Lumen-Api-Key");
+                seenTarget_ = req.target;
+            }
+            if (failWith_) {
+                res.status = failWith_;
+                res.set_content(R"({"error":{"message":"down"}})", "application/json");
+                return;
+            }
+            if (!req.has_param("apiKey") || req.get_param_value("apiKey") != key_) {
+                res.status = 401;
+                res.set_content(R"({"error":{"message":"missing or wrong apiKey"}})", "application/json");
+                return;
+            }
+            std::string base = "http://127.0.0.1:" + std::to_string(port_) + "/";
+            res.set_content(R"({"serviceUrl":")" + base + R"(","accessToken":"t-1","resultsUrl":")" + base + R"(results"})",
+                            "application/json");
+        });
+        loop_.start();
+    }
+    ~QueryKeyServer() { loop_.stop(); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    std::string seenKey() {
+        std::lock_guard lock(m_);
+        return seenKey_;
+    }
+    std::string seenTarget() {
+        std::lock_guard lock(m_);
+        return seenTarget_;
+    }
+    bool seenHeader() {
+        std::lock_guard lock(m_);
+        return seenHeader_;
+    }
+
+private:
+    std::string key_;
+    int failWith_;
+    httplib::Server server_;
+    test_support::HttpServerThread loop_{server_};
+    int port_ = 0;
+    std::mutex m_;
+    std::string seenKey_, seenTarget_;
+    bool seenHeader_ = false;
+};
+
+struct QueryKeyCase {
+    const char* what;
+    const char* key;
+    const char* encoded;  // as it must appear in the request's query
+};
+
+const QueryKeyCase kQueryKeyCases[] = {
+    {"a plain key", "render-key-93c2", "render-key-93c2"},
+    {"a key with query characters", "a+b&c=d#e f/%?", "a%2Bb%26c%3Dd%23e%20f%2F%25%3F"},
+    {"a key beyond ASCII", "cl\xC3\xA9-\xE2\x9C\x93", "cl%C3%A9-%E2%9C%93"},
+};
+
+class UploaderQueryKey : public ::testing::TestWithParam<QueryKeyCase> {};
+
+// The render information reaches a service that reads the key from the query only; the key arrives
+// whole, whatever its characters, and never in a header.
+TEST_P(UploaderQueryKey, RenderInformationCarriesTheKeyAsTheQueryParameter) {
+    const QueryKeyCase& c = GetParam();
+    QueryKeyServer server(c.key);
+    Ref key = NSStr(c.key);
+    Ref base = NSStr(server.url());
+    Ref<VantoraUploader> u = VantoraUploader::uploaderWithAPIKey(key, base, nullptr);
+    Outcome<NSDictionary> o;
+    u->getRenderingInfo([&](NSDictionary* info, NSError* error) {
+        o.value = info;
+        o.error = error;
+        o.done = true;
+    });
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return o.done.load(); }, kWait));
+    EXPECT_EQ(o.error, nullptr) << objc::describe(o.error);
+    ASSERT_NE(o.value, nullptr);
+    EXPECT_EQ(objc::describe(o.value->objectForKey("accessToken"_ns)), "t-1");
+    EXPECT_EQ(server.seenKey(), c.key);
+    EXPECT_EQ(server.seenTarget(), std::string("/api/sessions/renderinfo?apiKey=") + c.encoded);
+    EXPECT_FALSE(server.seenHeader());
+    u->session()->invalidateAndCancel();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UploaderQueryKey, ::testing::ValuesIn(kQueryKeyCases), test_support::NameFromWhat());
+
+// A refused or failed render-information request names its address in the error with the key masked,
+// and no log line holds the key, plain or encoded.
+TEST(UploaderQueryKeyFaults, ErrorsAndLogsMaskTheKey) {
+    const char* key = "k3y+with&more";
+    for (int status : {401, 500}) {
+        SCOPED_TRACE(status);
+        QueryKeyServer server(status == 401 ? "another-key" : key, status == 401 ? 0 : status);
+        objc::log::clear();
+        Ref apiKey = NSStr(key);
+        Ref base = NSStr(server.url());
+        Ref<VantoraUploader> u = VantoraUploader::uploaderWithAPIKey(apiKey, base, nullptr);
+        Outcome<NSDictionary> o;
+        u->getRenderingInfo([&](NSDictionary* info, NSError* error) {
+            o.value = info;
+            o.error = error;
+            o.done = true;
+        });
+        ASSERT_TRUE(objc::runloop::runUntil([&] { return o.done.load(); }, 60));
+        ASSERT_NE(o.error, nullptr);
+        EXPECT_EQ(o.error->code(), status);
+        std::string text = objc::describe(o.error) + objc::describe(o.error->userInfo());
+        EXPECT_NE(text.find("apiKey=<masked>"), std::string::npos) << text;
+        for (const char* secret : {"k3y", "k3y%2Bwith"}) {
+            EXPECT_EQ(text.find(secret), std::string::npos) << text;
+            for (auto& line : objc::log::lines()) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
+        u->session()->invalidateAndCancel();
+    }
 }
 
 TEST(Uploader, RetryRule) {

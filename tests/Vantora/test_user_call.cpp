@@ -1,6 +1,7 @@
 // NSThread(KZT): the application name and the call-stack test, on synthetic lines and on real
 // call stacks of this executable (the application here: the fixture bundle names it).
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "Foundation/CallStack.h"
 #include "Foundation/NSBundle.h"
+#include "KZTLoadedImages.h"
 #include "NSString+KZT.h"
 #include "NSThread+KZT.h"
 #include "support/TestNames.h"
@@ -257,4 +259,128 @@ TEST(NSThreadKZT, IsUserCallOnARealCallFromAnotherImage) {
     ASSERT_EQ(gCallerImage, "libKZTProbeKit.so");
 
     EXPECT_FALSE(call(&KZTIsUserCall));
+}
+
+// The frame-address reading: image names from the table of loaded images, and the same answers as
+// the platform's lines give ---------------------------------------------------------------------
+
+namespace {
+
+// The probe framework, opened once the table of loaded images has been built, so that it is an
+// image loaded after the table.
+void* openProbeKitAfterTheTable() {
+    kzt::imageNameInTable(reinterpret_cast<const void*>(&KZTUserCallFromApplication));
+    return dlopen(TEST_BINARY_DIR "/libKZTProbeKit.so", RTLD_NOW | RTLD_LOCAL);
+}
+
+using ProbeCall = bool (*)(bool (*)());
+
+ProbeCall probeKitCall() {
+    void* kit = openProbeKitAfterTheTable();
+    return kit ? reinterpret_cast<ProbeCall>(dlsym(kit, "KZTProbeKitCall")) : nullptr;
+}
+
+struct ImageNameCase {
+    const char* what;
+    const void* (*address)();
+};
+
+const ImageNameCase kImageNameCases[] = {
+    {"this executable", [] { return reinterpret_cast<const void*>(&KZTUserCallFromApplication); }},
+    {"the capture library", [] { return reinterpret_cast<const void*>(&KZTIsUserCall); }},
+    {"a platform framework", [] { return reinterpret_cast<const void*>(&objc::callStackImageName); }},
+    {"the C library", [] { return static_cast<const void*>(dlsym(RTLD_DEFAULT, "qsort")); }},
+    {"an image opened after the table was built",
+     [] { return reinterpret_cast<const void*>(probeKitCall()); }},
+    {"no image", [] { return reinterpret_cast<const void*>(uintptr_t(16)); }},
+};
+
+class ImageNamesInTheTable : public ::testing::TestWithParam<ImageNameCase> {};
+
+}  // namespace
+
+TEST_P(ImageNamesInTheTable, AreTheNamesCallStackLinesGive) {
+    const void* address = GetParam().address();
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(kzt::imageNameInTable(address), objc::callStackImageName(address));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ImageNamesInTheTable, ::testing::ValuesIn(kImageNameCases),
+                         test_support::NameFromWhat());
+
+namespace {
+
+// The two readings of one call stack, from the caller of readCallersStack on: frame addresses
+// through the table, and the platform's lines through kzt_isUserCall:.
+struct StackReading {
+    int fromFrames = -2;  // 1 the application's, 0 another image's, -1 no frame told
+    bool fromLines = false;
+};
+StackReading gReading;
+
+__attribute__((noinline)) bool readCallersStack() {
+    void* frames[8];
+    int count = backtrace(frames, 8);
+    Ref<NSArray> lines = objc::callStackSymbols();
+    asm volatile("" ::: "memory");
+    // Frame and line 0 are this function; both readings start at its caller, four lines at most.
+    NSArray::Items callers;
+    for (unsigned long i = 1; i < lines->count(); ++i) callers.push_back(lines->objectAtIndex(i));
+    Ref<NSString> app = kzt_appName();
+    gReading.fromFrames = kzt::readFrames(frames + 1, std::min(count - 1, 4), app);
+    gReading.fromLines = kzt_isUserCall(NSArray::arrayWithVector(std::move(callers)));
+    return true;
+}
+
+// A function of the application without a name in its symbol table ("???" in a call stack).
+__attribute__((noinline)) bool unnamedCaller() {
+    bool answer = readCallersStack();
+    asm volatile("" ::: "memory");
+    return answer;
+}
+
+struct CallShapeCase {
+    const char* what;
+    bool (*call)();
+    bool expected;
+};
+
+const CallShapeCase kCallShapeCases[] = {
+    {"the application calls", [] { return readCallersStack(); }, true},
+    {"an image opened later calls", [] { return probeKitCall()(&readCallersStack); }, false},
+    {"an unnamed function of the application calls", [] { return unnamedCaller(); }, true},
+    {"an unnamed function called by an image opened later calls",
+     [] { return probeKitCall()(&unnamedCaller); }, false},
+};
+
+class CallShapes : public ::testing::TestWithParam<CallShapeCase> {};
+
+}  // namespace
+
+TEST_P(CallShapes, FrameAddressesAnswerAsTheLinesOfTheSameStack) {
+    const CallShapeCase& c = GetParam();
+    ASSERT_NE(probeKitCall(), nullptr) << dlerror();
+    gReading = {};
+    ASSERT_TRUE(c.call());
+    EXPECT_EQ(gReading.fromLines, c.expected);
+    EXPECT_EQ(gReading.fromFrames, c.expected ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CallShapes, ::testing::ValuesIn(kCallShapeCases), test_support::NameFromWhat());
+
+// The replacements' form: the calling function's own frame is the first line, its caller's the
+// second. Called from this executable, the answer is YES; from an image opened later, NO.
+namespace {
+__attribute__((noinline)) bool hookLikeFunction() {
+    bool answer = KZTIsUserCallFromReturnAddress(__builtin_return_address(0));
+    asm volatile("" ::: "memory");
+    return answer;
+}
+}  // namespace
+
+TEST(NSThreadKZT, IsUserCallFromReturnAddressReadsTheCallersFrame) {
+    ProbeCall call = probeKitCall();
+    ASSERT_NE(call, nullptr) << dlerror();
+    EXPECT_TRUE(hookLikeFunction());
+    EXPECT_FALSE(call(&hookLikeFunction));
 }

@@ -315,6 +315,20 @@ TEST(UIViewKZTHooks, ConstraintsBetweenViewsAndRestore) {
     EXPECT_FALSE(objc::send(child.get(), V::kzt_serviceConstraints));
 }
 
+// A priority between the named levels comes back whole: a capture leaves the app's layout as it was.
+TEST(UIViewKZTHooks, RestoreGivesBackAFractionalPriority) {
+    Ref<UIView> parent = make<UIView>(CGRectMake(0, 0, 200, 200)), child = make<UIView>();
+    parent->addSubview(child);
+    using C = NSLayoutConstraint;
+    Ref<C> trailing = C::constraintWithItem(parent, NSLayoutAttributeTrailing, 0, child, NSLayoutAttributeTrailing, 1, 0);
+    parent->addConstraint(trailing);
+    objc::send(trailing.get(), C::sel::setPriority, 1.0f);
+    objc::send(parent.get(), V::setKzt_deprioritizedConstraints,
+               NSDictionary::dictionaryWithPairs({{kzt_id(trailing), NSNumber::numberWithFloat(750.5f)}}));
+    objc::send(parent.get(), V::kzt_restoreSubviewsConstraintsIfNeeded);
+    EXPECT_EQ(objc::send(trailing.get(), C::sel::priority), 750.5f);
+}
+
 TEST(UIViewKZTHooks, RecursiveDescriptionIsAnnotated) {
     Ref<UIViewController> parent = UIViewController::alloc()->init();
     Ref<UIViewController> child = UIViewController::alloc()->init();

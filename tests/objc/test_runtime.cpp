@@ -372,6 +372,53 @@ TEST(CheckedCasts, ABlockReachedByAReceiverOfAnotherClassIsReported) {
     EXPECT_FALSE(handle(dog.get(), Animal::sel::isFriendly));  // a Dog passes
 }
 
+namespace {
+
+// A handle made for receivers of a known class: the check is made once, when the handle is made.
+struct HandleForReceiversCase {
+    const char* what;
+    Class (*body)();       // the class of the body's receiver type (nil: the body takes any object)
+    Class (*receivers)();  // the class the handle is made for (nil: unknown)
+    bool checksPerCall;
+};
+
+Class animalClass() { return Animal::class_(); }
+Class dogClass() { return Dog::class_(); }
+
+const HandleForReceiversCase kHandleForReceiversCases[] = {
+    {"receivers of the body's own class", animalClass, animalClass, false},
+    {"receivers of a subclass of the body's class", animalClass, dogClass, false},
+    {"receivers of a superclass of the body's class", dogClass, animalClass, true},
+    {"receivers of an unknown class", dogClass, nullptr, true},
+    {"a body that takes any object", nullptr, animalClass, false},
+};
+
+class HandleForReceivers : public ::testing::TestWithParam<HandleForReceiversCase> {};
+
+}  // namespace
+
+TEST_P(HandleForReceivers, ChecksPerCallOnlyWhatTheBodyMayRefuse) {
+    if (!objc::kChecked) GTEST_SKIP() << "receivers are checked in checked builds only";
+    const HandleForReceiversCase& c = GetParam();
+    static const objc::Sel<long()> probe{"test_handleProbe"};
+    objc::IMP body = c.body == dogClass ? objc::imp_implementationWithBlock(probe, [](Dog*) { return 2L; })
+                     : c.body         ? objc::imp_implementationWithBlock(probe, [](Animal*) { return 1L; })
+                                      : objc::imp_implementationWithBlock(probe, [](id) { return 0L; });
+    auto handle = objc::Imp<long()>::forReceiversOf(body, c.receivers ? c.receivers() : nullptr);
+    EXPECT_EQ(handle.checksReceivers(), c.checksPerCall);
+
+    // A receiver the body takes is always answered; one it refuses raises while calls are checked.
+    auto dog = Dog::new_();
+    EXPECT_EQ(handle(dog.get(), probe), c.body == dogClass ? 2 : c.body ? 1 : 0);
+    if (c.checksPerCall) {
+        auto animal = Animal::new_();
+        EXPECT_THROW(handle(animal.get(), probe), objc::Exception);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HandleForReceivers, ::testing::ValuesIn(kHandleForReceiversCases),
+                         test_support::NameFromWhat());
+
 TEST(CheckedCasts, DowncastsToAnotherClassAreReported) {
     if (!objc::kChecked) GTEST_SKIP() << "downcasts are checked in checked builds only";
     Ref<objc_object> animal = Animal::new_();
@@ -450,6 +497,81 @@ TEST(Lifetime, AssociatedObjectsFollowTheirPolicyAndOwner) {
     }
     EXPECT_FALSE(value.lock());  // released with the owner
     EXPECT_EQ(Tracked::alive, 0);
+}
+
+// An object's associations under many keys, through a long run of sets, replacements and removals
+// in an order that empties and refills every slot: each key reads what was last set under it, and
+// every value replaced or removed is released, as are the rest with the owner.
+TEST(Lifetime, AssociationsUnderManyKeysFollowEverySetAndRemoval) {
+    constexpr int kKeys = 11;
+    static char keys[kKeys];
+    std::vector<Weak<Tracked>> model(kKeys);
+    Weak<NSObject> ownerRecord;
+    {
+        auto owner = NSObject::new_();
+        ownerRecord = owner.get();  // the record of weak references holds the associations too
+        uint32_t state = 12345;
+        for (int step = 0; step < 400; ++step) {
+            state = state * 1103515245u + 12345u;
+            int k = static_cast<int>((state >> 16) % kKeys);
+            bool remove = ((state >> 8) & 3) == 0;
+            if (remove) {
+                objc::objc_setAssociatedObject(owner, &keys[k], nullptr, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+                model[k] = nullptr;
+            } else {
+                auto value = Tracked::new_();
+                objc::objc_setAssociatedObject(owner, &keys[k], value, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+                model[k] = value.get();
+            }
+            int live = 0;
+            for (int i = 0; i < kKeys; ++i) {
+                Ref<Tracked> expected = model[i].lock();
+                live += expected ? 1 : 0;
+                ASSERT_EQ(objc::objc_getAssociatedObject(owner, &keys[i]), expected.get()) << "step " << step << " key " << i;
+            }
+            ASSERT_EQ(Tracked::alive, live) << "step " << step;  // replaced and removed values were released
+        }
+    }
+    EXPECT_EQ(Tracked::alive, 0);
+    EXPECT_FALSE(ownerRecord.lock());
+}
+
+// A value released with its owner may set an association on the owner while it goes: that one is
+// released too.
+class TrackedSetter : public NSObject {
+    OBJC_CLASS(TrackedSetter, NSObject)
+public:
+    static inline id owner = nullptr;
+    static inline char key;
+};
+struct TrackedSetter::Impl {
+    static void dealloc(TrackedSetter* self) {
+        auto late = Tracked::new_();
+        objc::objc_setAssociatedObject(owner, &key, late, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+        objc::sendSuper(self, TrackedSetter::class_(), NSObject::sel::dealloc);
+    }
+};
+OBJC_IMPLEMENTATION(TrackedSetter) {
+    objc::methods(cls, {
+        objc::method<&Impl::dealloc>(NSObject::sel::dealloc),
+    });
+}
+
+TEST(Lifetime, AnAssociationSetWhileTheOwnerGoesIsReleased) {
+    static char setterKey;
+    for (bool weaklyReferenced : {false, true}) {
+        SCOPED_TRACE(weaklyReferenced ? "owner weakly referenced" : "owner not weakly referenced");
+        Weak<NSObject> weak;
+        {
+            auto owner = NSObject::new_();
+            if (weaklyReferenced) weak = owner.get();
+            TrackedSetter::owner = owner.get();
+            Ref<TrackedSetter> setter = TrackedSetter::new_();
+            objc::objc_setAssociatedObject(owner, &setterKey, setter, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+        }
+        weak = nullptr;
+        EXPECT_EQ(Tracked::alive, 0);
+    }
 }
 
 TEST(Lifetime, WeakLoadsRaceSafelyWithRelease) {

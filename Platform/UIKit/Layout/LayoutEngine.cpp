@@ -127,6 +127,7 @@ struct LayoutEngine::Impl {
     std::vector<uint32_t> freeRecords;
     uint32_t generations = 0;
     size_t liveItems = 0, liveRecords = 0;
+    size_t brokenRecords = 0;
     LogHandler log;
     std::function<std::string(LayoutConstraintId)> describer;
 
@@ -141,6 +142,13 @@ struct LayoutEngine::Impl {
         return (it.live && it.generation == id.generation) ? &it : nullptr;
     }
     const Item* item(ItemId id) const { return const_cast<Impl*>(this)->item(id); }
+
+    void setBroken(Record& r, bool broken) {
+        if (r.broken == broken) return;
+        r.broken = broken;
+        if (broken) ++brokenRecords;
+        else --brokenRecords;
+    }
 
     Record* record(LayoutConstraintId id) {
         if (id.index == 0 || id.index >= records.size()) return nullptr;
@@ -295,11 +303,11 @@ struct LayoutEngine::Impl {
         Record& after = records[index];
         if (sid.valid()) {
             after.solverId = sid;
-            after.broken = false;
+            setBroken(after, false);
             return true;
         }
         after.solverId = ConstraintId{};
-        after.broken = true;
+        setBroken(after, true);
         if (logFailure) reportBroken(index, result.conflicts);
         return false;
     }
@@ -312,6 +320,7 @@ struct LayoutEngine::Impl {
     void removeRecord(uint32_t index) {
         Record& r = records[index];
         uninstall(r);
+        setBroken(r, false);
         for (ItemId id : {r.c.firstItem, r.c.secondItem}) {
             if (Item* it = item(id)) {
                 auto& list = it->constraints;
@@ -327,7 +336,7 @@ struct LayoutEngine::Impl {
     void breakInstalled(uint32_t index, const std::vector<ConstraintId>& conflicts) {
         Record& r = records[index];
         uninstall(r);
-        r.broken = true;
+        setBroken(r, true);
         reportBroken(index, conflicts);
     }
 
@@ -598,6 +607,8 @@ bool LayoutEngine::removeConstraint(LayoutConstraintId id) {
 
 bool LayoutEngine::hasConstraint(LayoutConstraintId id) const { return impl_->record(id) != nullptr; }
 
+size_t LayoutEngine::brokenConstraintCount() const { return impl_->brokenRecords; }
+
 bool LayoutEngine::isBroken(LayoutConstraintId id) const {
     const Impl::Record* r = impl_->record(id);
     return r && r->broken;
@@ -616,7 +627,7 @@ ConstraintOrigin LayoutEngine::origin(LayoutConstraintId id) const {
 bool LayoutEngine::setConstant(LayoutConstraintId id, double constant) {
     Impl::Record* r = impl_->record(id);
     if (!r) return false;
-    if (r->c.constant == constant && !r->broken) return true;
+    if (r->c.constant == constant) return true;  // nothing changed: a broken constraint stays broken, unlogged
     impl_->setConstant(id.index, constant);
     return true;
 }
@@ -624,12 +635,13 @@ bool LayoutEngine::setConstant(LayoutConstraintId id, double constant) {
 bool LayoutEngine::setPriority(LayoutConstraintId id, double p) {
     Impl::Record* r = impl_->record(id);
     if (!r) return false;
-    if (r->c.priority == clampPriority(p) && !r->broken) return true;
+    if (r->c.priority == clampPriority(p)) return true;
     impl_->setPriority(id.index, p);
     return true;
 }
 
 size_t LayoutEngine::retryBrokenConstraints() {
+    if (impl_->brokenRecords == 0) return 0;
     size_t fixed = 0;
     for (uint32_t index = 1; index < impl_->records.size(); ++index) {
         const Impl::Record& r = impl_->records[index];
@@ -791,6 +803,25 @@ Rect LayoutEngine::frameInParent(ItemId item) const {
         f.y = clean(f.y - p.y);
     }
     return f;
+}
+
+void LayoutEngine::framesInParent(std::vector<Rect>& out) const {
+    const auto& items = impl_->items;
+    out.assign(items.size(), Rect{});
+    // Every frame first, in item order (the order in which the solver's rows were made), then each
+    // less its parent's origin.
+    std::vector<std::pair<double, double>> origins(items.size());
+    for (uint32_t index = 1; index < items.size(); ++index) {
+        if (!items[index].live) continue;
+        out[index] = impl_->frame(ItemId{index, items[index].generation});
+        origins[index] = {out[index].x, out[index].y};
+    }
+    for (uint32_t index = 1; index < items.size(); ++index) {
+        const Impl::Item& it = items[index];
+        if (!it.live || !impl_->item(it.parent)) continue;
+        out[index].x = clean(out[index].x - origins[it.parent.index].first);
+        out[index].y = clean(out[index].y - origins[it.parent.index].second);
+    }
 }
 
 Size LayoutEngine::fittingSize(ItemId item, Size target, double horizontalPriority, double verticalPriority) {

@@ -21,7 +21,9 @@
 // breaking constraint") goes to the log handler, listing the constraints in conflict. Optional
 // constraints never conflict: a higher priority always wins over any number of lower ones. The
 // broken constraint is the one being added or changed (all parties of a conflict are required,
-// so the most recent gives way). Changing its constant or priority tries it again.
+// so the most recent gives way). It is logged when it breaks: changing its constant or priority
+// tries it again (and logs again if that fails), retryBrokenConstraints() tries every broken one
+// silently, and nothing else tries or logs it again.
 #pragma once
 
 #include <cstdint>
@@ -175,11 +177,12 @@ public:
     const LayoutConstraint* constraint(LayoutConstraintId id) const;
     ConstraintOrigin origin(LayoutConstraintId id) const;
     // Returns false when the id is unknown. A required constraint made unsatisfiable by the new
-    // value is broken and logged.
+    // value is broken and logged; setting the value it already has does nothing.
     bool setConstant(LayoutConstraintId id, double constant);
     bool setPriority(LayoutConstraintId id, double priority);
-    // Tries every broken constraint again; answers how many are now enforced.
+    // Tries every broken constraint again, without logging; answers how many are now enforced.
     size_t retryBrokenConstraints();
+    size_t brokenConstraintCount() const;
     // Constraints that mention the item (explicit and implied), in creation order.
     std::vector<LayoutConstraintId> constraintsOf(ItemId item) const;
 
@@ -222,6 +225,8 @@ public:
     void layout();
     Rect frame(ItemId item) const;
     Rect frameInParent(ItemId item) const;
+    // frameInParent of every item at once, indexed by ItemId::index (the cheap way to read them all).
+    void framesInParent(std::vector<Rect>& out) const;
     // systemLayoutSizeFittingSize: width == target.width at horizontalPriority and height ==
     // target.height at verticalPriority, solved with the item's own autoresizing constraints
     // left out; everything is put back afterwards.

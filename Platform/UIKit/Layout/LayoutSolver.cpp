@@ -795,9 +795,12 @@ struct Solver::Impl {
         return first != kNoSym ? first : second != kNoSym ? second : third;
     }
 
-    // Shifts a constraint's constant by delta in the tableau (see setConstant). Returns false
-    // when the constraint is a redundant required equality that the shift would contradict.
-    bool shiftConstant(const Record& rec, double delta) {
+    // Shifts a constraint's constant by delta in the tableau (see setConstant). Returns false,
+    // changing nothing, when the shift would contradict a redundant required equality: the
+    // constraint's own (its dummy marker is basic) or another one, whose dummy is basic in a row
+    // that holds this constraint's marker (the dummy must stay 0). `contradicted` gets the basic
+    // symbol of that row.
+    bool shiftConstant(const Record& rec, double delta, Sym* contradicted = nullptr) {
         auto bump = [&](Sym b, double d) {
             Row& row = *rows[b];
             row.constant += d;
@@ -807,7 +810,10 @@ struct Solver::Impl {
         // system is the old one with m replaced by (m + delta/mu), and the tableau follows by the
         // same substitution. Either error of an optional constraint can play the part of m.
         if (rows[rec.marker]) {
-            if (syms[rec.marker].kind == Kind::Dummy) return nearZero(delta);
+            if (syms[rec.marker].kind == Kind::Dummy) {
+                if (contradicted) *contradicted = rec.marker;
+                return nearZero(delta);
+            }
             bump(rec.marker, -delta / rec.markerSign);
             return true;
         }
@@ -817,6 +823,11 @@ struct Solver::Impl {
         }
         double d = delta / rec.markerSign;
         compactColumn(rec.marker);
+        for (Sym b : cols[rec.marker])
+            if (syms[b].kind == Kind::Dummy && !nearZero(rows[b]->coefficient(rec.marker) * d)) {
+                if (contradicted) *contradicted = b;
+                return false;
+            }
         for (Sym b : cols[rec.marker]) bump(b, rows[b]->coefficient(rec.marker) * d);
         for (Level& l : levels) l.objective.constant += l.objective.coefficient(rec.marker) * d;
         return true;
@@ -934,9 +945,12 @@ SolverStatus Solver::setConstant(ConstraintId id, double constant, SolverResult*
         return s;
     };
     if (!std::isfinite(constant)) return report(SolverStatus::Unsatisfiable, {});
-    if (!impl_->shiftConstant(*rec, delta)) {
+    Sym contradicted = kNoSym;
+    if (!impl_->shiftConstant(*rec, delta, &contradicted)) {
         std::vector<ConstraintId> conflicts;
-        impl_->collectConflicts(*impl_->rows[rec->marker], kNoSym, id.slot, conflicts);
+        if (contradicted != kNoSym && impl_->rows[contradicted])
+            impl_->collectConflicts(*impl_->rows[contradicted], contradicted == rec->marker ? kNoSym : contradicted, id.slot,
+                                    conflicts);
         return report(SolverStatus::Unsatisfiable, std::move(conflicts));
     }
     rec->spec.expression.constant = constant;

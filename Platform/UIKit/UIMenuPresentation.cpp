@@ -1,0 +1,365 @@
+// Shown menus: the container over the window, the list of rows, choosing a row (see
+// UIMenuPresentation_internal.h).
+#include "UIKit/UIMenuPresentation_internal.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "UIKit/UIBezierPath.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIControl.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UIKit_internal.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIWindow.h"
+
+namespace {
+
+constexpr CGFloat kMenuWidth = 250;
+constexpr CGFloat kRowHeight = 44;
+constexpr CGFloat kRowWithSubtitleHeight = 56;
+constexpr CGFloat kSeparatorHeight = 8;
+constexpr CGFloat kMenuMargin = 8;
+constexpr CGFloat kMenuCornerRadius = 13;
+constexpr CGFloat kRowInset = 16;
+constexpr CGFloat kRowImageSize = 20;
+constexpr CGFloat kCheckmarkWidth = 28;
+
+enum RowKind { ElementRow, BackRow, SeparatorRow };
+
+struct Row {
+    RowKind kind = ElementRow;
+    Ref<UIMenuElement> element;
+    CGFloat height = kRowHeight;
+};
+
+bool isMenu(UIMenuElement* e) { return objc::isKindOf(e, UIMenu::class_()); }
+
+bool isInline(UIMenuElement* e) {
+    return isMenu(e) && (static_cast<UIMenu*>(e)->options() & UIMenuOptionsDisplayInline);
+}
+
+bool isHidden(UIMenuElement* e) {
+    unsigned long a = objc::send(e, UIMenuElement::sel::_attributes);
+    return a & UIMenuElementAttributesHidden;
+}
+
+// The rows of one level: inline menus are flattened between separators.
+void collectRows(UIMenu* menu, std::vector<Row>& rows) {
+    for (auto* e : menu->children()->of<UIMenuElement>()) {
+        if (!e || isHidden(e)) continue;
+        if (isInline(e)) {
+            if (!rows.empty() && rows.back().kind != SeparatorRow) rows.push_back({SeparatorRow, nullptr, kSeparatorHeight});
+            collectRows(static_cast<UIMenu*>(e), rows);
+            rows.push_back({SeparatorRow, nullptr, kSeparatorHeight});
+            continue;
+        }
+        Ref<NSString> subtitle = e->subtitle();
+        rows.push_back({ElementRow, Ref<UIMenuElement>(e), subtitle && subtitle->length() ? kRowWithSubtitleHeight : kRowHeight});
+    }
+    while (!rows.empty() && rows.back().kind == SeparatorRow) rows.pop_back();
+}
+
+}  // namespace
+
+// One row: a control with the element's title (and subtitle), image, checkmark and chevron.
+class _UIContextMenuCell : public UIControl {
+    OBJC_CLASS(_UIContextMenuCell, UIControl)
+public:
+    struct sel : UIControl::sel {
+        static inline const objc::Sel<Ref<UIMenuElement>()> element{"element"};
+    };
+
+private:
+    Ref<UIMenuElement> element_;
+    bool back_ = false;
+    Ref<UILabel> titleLabel_, subtitleLabel_;
+    Ref<UIImageView> imageView_, markView_;
+    friend struct uikit_menu;
+};
+
+// The list of one level of a menu.
+class _UIContextMenuListView : public UIView {
+    OBJC_CLASS(_UIContextMenuListView, UIView)
+public:
+    struct sel : UIView::sel {
+        static inline const objc::Sel<void(id)> _rowTapped{"_rowTapped:"};
+        static inline const objc::Sel<Ref<UIMenu>()> _displayedMenu{"_displayedMenu"};
+    };
+
+private:
+    std::vector<Ref<UIMenu>> stack_;  // the root menu, then each open submenu
+    std::vector<Row> rows_;
+    std::vector<Ref<_UIContextMenuCell>> cells_;
+    friend struct uikit_menu;
+};
+
+// The transparent view over the whole window; a tap that reaches it closes the menu.
+class _UIContextMenuContainerView : public UIView {
+    OBJC_CLASS(_UIContextMenuContainerView, UIView)
+public:
+    struct sel : UIView::sel {
+        static inline const objc::Sel<void()> _close{"_close"};
+        static inline const objc::Sel<void(UIMenuElement*)> _choose{"_choose:"};
+    };
+
+private:
+    Weak<UIView> source_;
+    Ref<_UIContextMenuListView> list_;
+    std::function<void()> closed_;
+    bool isClosed_ = false;
+    friend struct uikit_menu;
+};
+
+// The toolkit's door between the three classes.
+struct uikit_menu {
+    static void setUp(_UIContextMenuContainerView* c, UIMenu* menu, UIView* source, std::function<void()> closed);
+    static void reload(_UIContextMenuListView* list);
+    static void place(_UIContextMenuContainerView* c);
+    static void rowTapped(_UIContextMenuListView* list, _UIContextMenuCell* cell);
+    static void drawSeparators(_UIContextMenuListView* list);
+};
+
+struct _UIContextMenuCell::Impl {
+    static Ref<UIMenuElement> element(_UIContextMenuCell* self) { return self->element_; }
+    static void setHighlighted(_UIContextMenuCell* self, bool h) {
+        objc::sendSuper(self, _UIContextMenuCell::class_(), UIControl::sel::setHighlighted, h);
+        self->setBackgroundColor(h ? UIColor::systemGray5Color() : nullptr);
+    }
+    static void layoutSubviews(_UIContextMenuCell* self) {
+        objc::sendSuper(self, _UIContextMenuCell::class_(), UIView::sel::layoutSubviews);
+        CGRect b = self->bounds();
+        CGFloat leading = kRowInset + (self->markView_ && !self->markView_->isHidden() ? kCheckmarkWidth : 0);
+        CGFloat trailing = kRowInset + (self->imageView_ && !self->imageView_->isHidden() ? kRowImageSize + 8 : 0);
+        CGFloat width = std::max<CGFloat>(0, b.size.width - leading - trailing);
+        bool hasSubtitle = self->subtitleLabel_ && !self->subtitleLabel_->isHidden();
+        if (self->titleLabel_) {
+            CGFloat h = 22;
+            CGFloat y = hasSubtitle ? 8 : std::round((b.size.height - h) / 2);
+            self->titleLabel_->setFrame(CGRectMake(leading, y, width, h));
+        }
+        if (hasSubtitle) self->subtitleLabel_->setFrame(CGRectMake(leading, 30, width, 18));
+        if (self->markView_)
+            self->markView_->setFrame(CGRectMake(kRowInset - 4, std::round((b.size.height - 20) / 2), 20, 20));
+        if (self->imageView_)
+            self->imageView_->setFrame(CGRectMake(b.size.width - kRowInset - kRowImageSize,
+                                                  std::round((b.size.height - kRowImageSize) / 2), kRowImageSize, kRowImageSize));
+    }
+};
+
+OBJC_IMPLEMENTATION(_UIContextMenuCell) {
+    objc::methods(cls, {
+        OBJC_METHOD(element),
+        objc::method<&Impl::setHighlighted>(UIControl::sel::setHighlighted),
+        objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
+    });
+}
+
+struct _UIContextMenuListView::Impl {
+    static Ref<UIMenu> _displayedMenu(_UIContextMenuListView* self) {
+        return self->stack_.empty() ? nullptr : self->stack_.back();
+    }
+    static void _rowTapped(_UIContextMenuListView* self, id sender) {
+        if (auto* cell = objc::dyn<_UIContextMenuCell>(static_cast<NSObject*>(sender))) uikit_menu::rowTapped(self, cell);
+    }
+    static void drawRect(_UIContextMenuListView* self, CGRect) { uikit_menu::drawSeparators(self); }
+};
+
+OBJC_IMPLEMENTATION(_UIContextMenuListView) {
+    objc::methods(cls, {
+        OBJC_METHOD(_displayedMenu),
+        OBJC_METHOD(_rowTapped),
+        objc::method<&Impl::drawRect>(UIView::sel::drawRect),
+    });
+}
+
+void uikit_menu::rowTapped(_UIContextMenuListView* list, _UIContextMenuCell* cell) {
+    Ref<_UIContextMenuListView> keep(list);
+    if (cell->back_) {
+        if (list->stack_.size() > 1) list->stack_.pop_back();
+        reload(list);
+        return;
+    }
+    Ref<UIMenuElement> e = cell->element_;
+    if (!e || !objc::send(e.get(), UIMenuElement::sel::_isEnabled)) return;
+    if (isMenu(e)) {
+        list->stack_.push_back(objc::ref_cast<UIMenu>(e));
+        reload(list);
+        return;
+    }
+    if (auto* container = objc::dyn<_UIContextMenuContainerView>(list->superviewValue()))
+        objc::send(container, _UIContextMenuContainerView::sel::_choose, e.get());
+}
+
+void uikit_menu::drawSeparators(_UIContextMenuListView* list) {
+    CGFloat y = 0, w = list->bounds().size.width;
+    for (auto& row : list->rows_) {
+        if (row.kind == SeparatorRow) {
+            UIColor::systemGray5Color()->setFill();
+            UIRectFill(CGRectMake(0, y, w, row.height));
+        }
+        y += row.height;
+    }
+}
+
+void uikit_menu::reload(_UIContextMenuListView* list) {
+    for (auto& c : list->cells_) c->removeFromSuperview();
+    list->cells_.clear();
+    list->rows_.clear();
+    if (list->stack_.empty()) return;
+    if (list->stack_.size() > 1) list->rows_.push_back({BackRow, list->stack_.back(), kRowHeight});
+    collectRows(list->stack_.back(), list->rows_);
+    CGFloat y = 0;
+    for (auto& row : list->rows_) {
+        if (row.kind == SeparatorRow) {
+            y += row.height;
+            continue;
+        }
+        Ref<_UIContextMenuCell> cell = objc::ref_cast<_UIContextMenuCell>(
+            objc::init(_UIContextMenuCell::alloc(), UIView::sel::initWithFrame, CGRectZero));
+        UIMenuElement* e = row.element.get();
+        cell->element_ = row.element;
+        cell->back_ = row.kind == BackRow;
+        unsigned long attributes = objc::send(e, UIMenuElement::sel::_attributes);
+        bool enabled = objc::send(e, UIMenuElement::sel::_isEnabled);
+        Ref<UIColor> color = !enabled ? UIColor::tertiaryLabelColor()
+                                      : (attributes & UIMenuElementAttributesDestructive) ? UIColor::systemRedColor()
+                                                                                            : UIColor::labelColor();
+        cell->titleLabel_ = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
+        cell->titleLabel_->setText(e->title());
+        cell->titleLabel_->setTextColor(color);
+        cell->titleLabel_->setFont(cell->back_ ? UIFont::boldSystemFontOfSize(uikit::kSystemFontSize)
+                                               : UIFont::systemFontOfSize(uikit::kSystemFontSize));
+        cell->addSubview(cell->titleLabel_);
+        Ref<NSString> subtitle = e->subtitle();
+        if (!cell->back_ && subtitle && subtitle->length()) {
+            cell->subtitleLabel_ = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
+            cell->subtitleLabel_->setText(subtitle);
+            cell->subtitleLabel_->setFont(UIFont::systemFontOfSize(13));
+            cell->subtitleLabel_->setTextColor(UIColor::secondaryLabelColor());
+            cell->addSubview(cell->subtitleLabel_);
+        }
+        Ref<UIImage> image = cell->back_ ? UIImage::systemImageNamed("chevron.left"_ns)
+                             : isMenu(e) ? UIImage::systemImageNamed("chevron.right"_ns)
+                                         : e->image();
+        if (image) {
+            cell->imageView_ = UIImageView::alloc()->initWithImage(image);
+            cell->imageView_->setTintColor(color);
+            cell->addSubview(cell->imageView_);
+        }
+        long state = objc::send(e, UIMenuElement::sel::_state);
+        if (!cell->back_ && state != UIMenuElementStateOff) {
+            Ref<UIImage> mark = UIImage::systemImageNamed(state == UIMenuElementStateOn ? "checkmark"_ns : "minus"_ns);
+            cell->markView_ = UIImageView::alloc()->initWithImage(mark);
+            cell->markView_->setTintColor(color);
+            cell->addSubview(cell->markView_);
+        }
+        cell->setEnabled(enabled || cell->back_);
+        cell->setIsAccessibilityElement(true);
+        Ref<NSString> title = e->title();
+        cell->setAccessibilityLabel(title);
+        cell->setFrame(CGRectMake(0, y, kMenuWidth, row.height));
+        cell->addTarget(list, _UIContextMenuListView::sel::_rowTapped.sel(), UIControlEventTouchUpInside);
+        list->addSubview(cell);
+        list->cells_.push_back(cell);
+        y += row.height;
+    }
+    CGRect f = list->frame();
+    list->setFrame(CGRectMake(f.origin.x, f.origin.y, kMenuWidth, y));
+    list->setNeedsDisplay();
+    if (auto* container = objc::dyn<_UIContextMenuContainerView>(list->superviewValue())) uikit_menu::place(container);
+}
+
+// Below the source when the list fits there, else above it; inside the window's margins.
+void uikit_menu::place(_UIContextMenuContainerView* c) {
+    Ref<UIView> source = c->source_.lock();
+    if (!source || !c->list_) return;
+    CGRect b = c->bounds();
+    CGRect s = source->convertRectToView(source->bounds(), c);
+    CGSize size = c->list_->bounds().size;
+    CGFloat x = std::clamp(s.origin.x, kMenuMargin, std::max(kMenuMargin, b.size.width - kMenuMargin - size.width));
+    CGFloat below = s.origin.y + s.size.height + kMenuMargin;
+    CGFloat y = below + size.height <= b.size.height - kMenuMargin ? below : s.origin.y - kMenuMargin - size.height;
+    y = std::max(kMenuMargin, y);
+    c->list_->setFrame(CGRectMake(x, y, size.width, size.height));
+}
+
+void uikit_menu::setUp(_UIContextMenuContainerView* c, UIMenu* menu, UIView* source, std::function<void()> closed) {
+    c->source_ = source;
+    c->closed_ = std::move(closed);
+    c->list_ = ref_cast<_UIContextMenuListView>(_UIContextMenuListView::alloc()->initWithFrame(CGRectZero));
+    c->list_->setBackgroundColor(UIColor::secondarySystemBackgroundColor());
+    CALayer* layer = c->list_->layer();
+    layer->setCornerRadius(kMenuCornerRadius);
+    layer->setMasksToBounds(true);
+    c->list_->stack_.push_back(Ref<UIMenu>(menu));
+    c->addSubview(c->list_);
+    reload(c->list_);
+}
+
+struct _UIContextMenuContainerView::Impl {
+    static void _close(_UIContextMenuContainerView* self) {
+        if (self->isClosed_) return;
+        self->isClosed_ = true;
+        Ref<_UIContextMenuContainerView> keep(self);
+        self->removeFromSuperview();
+        if (self->closed_) {
+            std::function<void()> f = std::move(self->closed_);
+            self->closed_ = nullptr;
+            f();
+        }
+    }
+    static void _choose(_UIContextMenuContainerView* self, UIMenuElement* e) {
+        Ref<_UIContextMenuContainerView> keep(self);
+        Ref<UIMenuElement> element(e);
+        Ref<UIView> source = self->source_.lock();
+        unsigned long attributes = objc::send(e, UIMenuElement::sel::_attributes);
+        if (!(attributes & UIMenuElementAttributesKeepsMenuPresented)) objc::send(self, sel::_close);
+        if (auto* action = objc::dyn<UIAction>(e)) {
+            action->performWithSender(source.get(), nullptr);
+            if (attributes & UIMenuElementAttributesKeepsMenuPresented) uikit_menu::reload(self->list_);
+        } else if (objc::isKindOf(e, UICommand::class_())) {
+            objc::send(static_cast<UICommand*>(e), UICommand::sel::_performFromResponder, static_cast<UIResponder*>(source.get()));
+        }
+    }
+    // A tap that reaches the container itself (outside the list) closes the menu.
+    static void touchesEnded_withEvent(_UIContextMenuContainerView* self, NSSet*, UIEvent*) {
+        objc::send(self, sel::_close);
+    }
+    static void layoutSubviews(_UIContextMenuContainerView* self) {
+        objc::sendSuper(self, _UIContextMenuContainerView::class_(), UIView::sel::layoutSubviews);
+        uikit_menu::place(self);
+    }
+};
+
+OBJC_IMPLEMENTATION(_UIContextMenuContainerView) {
+    objc::methods(cls, {
+        OBJC_METHOD(_close),
+        OBJC_METHOD(_choose),
+        objc::method<&Impl::touchesEnded_withEvent>(UIResponder::sel::touchesEnded_withEvent),
+        objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
+    });
+}
+
+namespace uikit {
+
+Ref<UIView> presentMenu(UIMenu* menu, UIView* source, std::function<void()> closed) {
+    UIWindow* window = source ? source->windowValue() : nullptr;
+    if (!menu || !window) return nullptr;
+    Ref<_UIContextMenuContainerView> c =
+        ref_cast<_UIContextMenuContainerView>(_UIContextMenuContainerView::alloc()->initWithFrame(window->bounds()));
+    c->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    window->addSubview(c);
+    uikit_menu::setUp(c, menu, source, std::move(closed));
+    return c;
+}
+
+void closeMenu(UIView* container) {
+    if (auto* c = objc::dyn<_UIContextMenuContainerView>(container)) objc::send(c, _UIContextMenuContainerView::sel::_close);
+}
+
+}  // namespace uikit

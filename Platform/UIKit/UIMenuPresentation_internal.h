@@ -1,0 +1,29 @@
+// Shown menus (the toolkit's files only): a control's menu presented over its window.
+//
+// presentMenu puts a _UIContextMenuContainerView over the whole window of `source` (its topmost
+// subview) holding a _UIContextMenuListView of the menu's elements, placed below the source's frame
+// (above it when there is no room), at the window's margins. Hidden elements are left out; the
+// children of an inline menu follow in place, after a separator; a submenu is a row that opens its
+// children (with a row that goes back). Each row is a _UIContextMenuCell, a control whose
+// accessibility label is the element's title.
+//
+// Choosing a row: a disabled element does nothing; a submenu opens; an action closes the menu
+// (unless it keeps the menu presented) and is performed with the source as its sender
+// (performWithSender:target:); a command closes the menu and sends its action up the responder chain
+// from the source (_performFromResponder:). A tap outside the list closes the menu. Closing calls
+// `closed` once.
+#pragma once
+
+#include <functional>
+
+#include "UIKit/UIMenu.h"
+#include "UIKit/UIView.h"
+
+namespace uikit {
+
+// Presents the menu over the source's window (nil when the source is in no window).
+Ref<UIView> presentMenu(UIMenu* menu, UIView* source, std::function<void()> closed);
+// Closes a menu that presentMenu showed (nothing when it is already closed).
+void closeMenu(UIView* container);
+
+}  // namespace uikit

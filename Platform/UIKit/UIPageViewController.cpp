@@ -1,0 +1,272 @@
+// UIPageViewController: the shown page and its neighbours, turning pages, the page dots.
+#include "UIKit/UIPageViewController.h"
+#include "UIKit/UIViewController_internal.h"
+
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "Foundation/NSError.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UIScreen.h"
+
+// The view of a page view controller: it lays the pages out on every pass.
+class _UIPageViewControllerContentView : public UIView {
+    OBJC_CLASS(_UIPageViewControllerContentView, UIView)
+};
+// The paging scroll view of the scroll style.
+class _UIQueuingScrollView : public UIScrollView {
+    OBJC_CLASS(_UIQueuingScrollView, UIScrollView)
+};
+// The row of dots.
+class _UIPageIndicatorView : public UIView {
+    OBJC_CLASS(_UIPageIndicatorView, UIView)
+public:
+    void setPages(long count, long current) {
+        count_ = count;
+        current_ = current;
+        setNeedsDisplay();
+    }
+    struct Impl;
+
+private:
+    long count_ = 0, current_ = 0;
+};
+
+namespace {
+
+using S = UIPageViewController::sel;
+using P = UIPageViewController;
+using V = UIViewController;
+
+constexpr CGFloat kIndicatorHeight = 26;
+constexpr CGFloat kDotSize = 7, kDotSpacing = 9;
+
+bool answers(NSObject* o, const objc::SelBase& s) { return o && o->respondsToSelector(s.sel()); }
+
+}  // namespace
+
+UIPageViewController::~UIPageViewController() = default;
+
+struct UIPageViewController::Impl {
+    static void adopt(P* self, V* vc) {
+        if (!vc || VCState::parent_(vc).lock() == self) return;
+        objc::send(self, V::sel::addChildViewController, vc);
+        objc::send(vc, V::sel::didMoveToParentViewController, static_cast<V*>(self));
+    }
+    static void release(P* self, V* vc) {
+        if (!vc || VCState::parent_(vc).lock() != self) return;
+        objc::send(vc, V::sel::willMoveToParentViewController, static_cast<V*>(nullptr));
+        if (VCState::view_(vc)) VCState::view_(vc)->removeFromSuperview();
+        objc::send(vc, V::sel::removeFromParentViewController);
+    }
+    static bool scrolls(P* self) { return self->style_ == UIPageViewControllerTransitionStyleScroll; }
+    // The neighbours of the shown page, asked once per shown page.
+    static void loadNeighbours(P* self) {
+        if (self->neighboursKnown_ || !scrolls(self)) return;
+        self->neighboursKnown_ = true;
+        Ref<NSObject> source = self->dataSource_.lock();
+        Ref<V> before, after;
+        if (self->current_ && answers(source, S::pageViewController_viewControllerBeforeViewController))
+            before = objc::send(source.get(), S::pageViewController_viewControllerBeforeViewController, self, self->current_.get());
+        if (self->current_ && answers(source, S::pageViewController_viewControllerAfterViewController))
+            after = objc::send(source.get(), S::pageViewController_viewControllerAfterViewController, self, self->current_.get());
+        for (Ref<V>* old : {&self->before_, &self->after_})
+            if (*old && *old != before && *old != after && *old != self->current_) release(self, *old);
+        self->before_ = before;
+        self->after_ = after;
+        adopt(self, before);
+        adopt(self, after);
+    }
+    static void showPage(P* self, V* vc) {
+        if (self->current_ == vc) return;
+        Ref<V> old = self->current_;
+        self->current_ = vc;
+        self->neighboursKnown_ = false;
+        adopt(self, vc);
+        if (old && old != self->before_ && old != self->after_) release(self, old);
+        if (VCState::view_(self)) VCState::view_(self)->setNeedsLayout();
+    }
+    static void layoutPages(P* self) {
+        UIView* view = VCState::view_(self).get();
+        if (!view) return;
+        CGRect b = view->bounds();
+        loadNeighbours(self);
+        std::vector<V*> pages;
+        if (scrolls(self)) {
+            if (self->before_) pages.push_back(self->before_);
+            if (self->current_) pages.push_back(self->current_);
+            if (self->after_) pages.push_back(self->after_);
+        } else if (self->current_) {
+            pages.push_back(self->current_);
+        }
+        UIView* holder = scrolls(self) ? static_cast<UIView*>(self->scrollView_.get()) : view;
+        if (scrolls(self)) self->scrollView_->setFrame(b);
+        bool vertical = self->orientation_ == UIPageViewControllerNavigationOrientationVertical;
+        for (auto& sub : std::vector<Ref<UIView>>(holder->subviewsValue()))
+            if (sub != self->scrollView_ && sub != self->indicator_) {
+                bool shown = false;
+                for (V* p : pages) shown = shown || VCState::view_(p) == sub;
+                if (!shown && uikit::viewControllerForView(sub)) sub->removeFromSuperview();
+            }
+        long currentIndex = 0;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            if (pages[i] == self->current_.get()) currentIndex = long(i);
+            UIView* v = pages[i]->view();
+            CGRect frame = vertical ? CGRectMake(0, b.size.height * CGFloat(i), b.size.width, b.size.height)
+                                    : CGRectMake(b.size.width * CGFloat(i), 0, b.size.width, b.size.height);
+            if (!scrolls(self)) frame = b;
+            if (v->superviewValue() != holder) holder->insertSubviewAtIndex(v, 0);
+            if (!CGRectEqualToRect(v->frame(), frame)) v->setFrame(frame);
+        }
+        if (scrolls(self)) {
+            CGSize content = vertical ? CGSizeMake(b.size.width, b.size.height * CGFloat(pages.size()))
+                                      : CGSizeMake(b.size.width * CGFloat(pages.size()), b.size.height);
+            objc::send(self->scrollView_.get(), UIScrollView::sel::setContentSize, content);
+            CGPoint at = vertical ? CGPointMake(0, b.size.height * CGFloat(currentIndex)) : CGPointMake(b.size.width * CGFloat(currentIndex), 0);
+            self->turning_ = true;
+            objc::send(self->scrollView_.get(), UIScrollView::sel::setContentOffset, at);
+            self->turning_ = false;
+        }
+        layoutIndicator(self, b);
+    }
+    static void layoutIndicator(P* self, CGRect b) {
+        Ref<NSObject> source = self->dataSource_.lock();
+        bool dots = answers(source, S::presentationCountForPageViewController) && answers(source, S::presentationIndexForPageViewController);
+        if (!dots) {
+            self->indicator_->removeFromSuperview();
+            return;
+        }
+        long count = objc::send(source.get(), S::presentationCountForPageViewController, self);
+        long index = objc::send(source.get(), S::presentationIndexForPageViewController, self);
+        UIView* view = VCState::view_(self).get();
+        if (self->indicator_->superviewValue() != view) view->addSubview(self->indicator_);
+        view->bringSubviewToFront(self->indicator_);
+        self->indicator_->setFrame(CGRectMake(b.origin.x, b.origin.y + b.size.height - kIndicatorHeight - view->safeAreaInsets().bottom,
+                                              b.size.width, kIndicatorHeight));
+        static_cast<_UIPageIndicatorView*>(self->indicator_.get())->setPages(count, index);
+    }
+    // A whole page scrolled towards a neighbour turns to it.
+    static void scrollViewDidScroll(P* self, UIScrollView* scrollView) {
+        if (self->turning_ || scrollView != self->scrollView_.get()) return;
+        bool vertical = self->orientation_ == UIPageViewControllerNavigationOrientationVertical;
+        CGPoint offset = objc::send(scrollView, UIScrollView::sel::contentOffset);
+        CGFloat page = vertical ? scrollView->bounds().size.height : scrollView->bounds().size.width;
+        if (page <= 0) return;
+        CGFloat at = (vertical ? offset.y : offset.x) / page;
+        long currentIndex = self->before_ ? 1 : 0;
+        Ref<V> target;
+        if (self->before_ && at <= currentIndex - 1 + 0.001) target = self->before_;
+        else if (self->after_ && at >= currentIndex + 1 - 0.001) target = self->after_;
+        if (!target) return;
+        Ref<P> keep(self);
+        Ref<V> previous = self->current_;
+        Ref<NSObject> d = self->delegate_.lock();
+        if (answers(d, S::pageViewController_willTransitionToViewControllers))
+            objc::send(d.get(), S::pageViewController_willTransitionToViewControllers, self, NSArray::of(target));
+        showPage(self, target);
+        layoutPages(self);
+        const auto& finished = S::pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted;
+        if (answers(d, finished)) objc::send(d.get(), finished, self, true, NSArray::of(previous), true);
+    }
+
+    static Ref<P> initWithTransitionStyle_navigationOrientation_options(P* self, long style, long orientation, NSDictionary*) {
+        Ref<V> me = objc::send(self, V::sel::initWithNibName_bundle, static_cast<NSString*>(nullptr), static_cast<NSBundle*>(nullptr));
+        if (!me) return nullptr;
+        self->style_ = style;
+        self->orientation_ = orientation;
+        self->spine_ = style == UIPageViewControllerTransitionStyleScroll ? UIPageViewControllerSpineLocationNone : UIPageViewControllerSpineLocationMin;
+        return Ref<P>(self);
+    }
+    static void loadView(P* self) {
+        CGRect r = UIScreen::mainScreen() ? UIScreen::mainScreen()->bounds() : CGRect{CGPointZero, uikit::kFallbackScreenSize};
+        Ref<UIView> view = _UIPageViewControllerContentView::alloc()->initWithFrame(r);
+        view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        self->indicator_ = _UIPageIndicatorView::alloc()->initWithFrame(CGRectZero);
+        if (scrolls(self)) {
+            self->scrollView_ = ref_cast<UIScrollView>(_UIQueuingScrollView::alloc()->initWithFrame(view->bounds()));
+            objc::send(self->scrollView_.get(), UIScrollView::sel::setPagingEnabled, true);
+            objc::send(self->scrollView_.get(), UIScrollView::sel::setDelegate, static_cast<id>(self));
+            objc::send(self->scrollView_.get(), UIScrollView::sel::setContentInsetAdjustmentBehavior, long(UIScrollViewContentInsetAdjustmentNever));
+            view->addSubview(self->scrollView_);
+        }
+        objc::send(self, V::sel::setView, view.get());
+    }
+    static Ref<NSArray> viewControllers(P* self) { return self->current_ ? NSArray::of(self->current_) : NSArray::array(); }
+    static void setViewControllers_direction_animated_completion(P* self, NSArray* vcs, long, bool, Completion completion) {
+        auto* first = vcs ? objc::dyn<V>(vcs->firstObject()) : nullptr;
+        if (!first) NSException::raise(NSInvalidArgumentException, "The number of view controllers provided (0) doesn't match the number required (1) for the requested transition");
+        showPage(self, first);
+        if (VCState::view_(self)) VCState::view_(self)->setNeedsLayout();
+        if (completion) uikit::afterTransition([completion] { completion(true); });
+    }
+    static Ref<NSObject> dataSource(P* self) { return self->dataSource_.lock(); }
+    static void setDataSource(P* self, id d) {
+        self->dataSource_ = static_cast<NSObject*>(d);
+        self->neighboursKnown_ = false;
+    }
+    static Ref<NSObject> delegate(P* self) { return self->delegate_.lock(); }
+    static void setDelegate(P* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
+    static long transitionStyle(P* self) { return self->style_; }
+    static long navigationOrientation(P* self) { return self->orientation_; }
+    static long spineLocation(P* self) { return self->spine_; }
+    static bool isDoubleSided(P*) { return false; }
+};
+
+struct _UIPageViewControllerContentView::Impl {
+    static void layoutSubviews(_UIPageViewControllerContentView* self) {
+        objc::sendSuper(self, _UIPageViewControllerContentView::class_(), UIView::sel::layoutSubviews);
+        if (auto* pages = objc::dyn<P>(uikit::viewControllerForView(self))) P::Impl::layoutPages(pages);
+    }
+};
+
+struct _UIPageIndicatorView::Impl {
+    static Ref<UIView> initWithFrame(_UIPageIndicatorView* self, CGRect frame) {
+        Ref<UIView> me = objc::sendSuper(self, _UIPageIndicatorView::class_(), UIView::sel::initWithFrame, frame);
+        if (me) {
+            self->setOpaque(false);
+            self->setBackgroundColor(UIColor::clearColor());
+            self->setUserInteractionEnabled(false);
+        }
+        return me;
+    }
+    static void drawRect(_UIPageIndicatorView* self, CGRect) {
+        CGRect b = self->bounds();
+        CGContextRef c = UIGraphicsGetCurrentContext();
+        if (!c || self->count_ <= 0) return;
+        CGFloat total = CGFloat(self->count_) * kDotSize + CGFloat(self->count_ - 1) * kDotSpacing;
+        CGFloat x = (b.size.width - total) / 2;
+        for (long i = 0; i < self->count_; ++i) {
+            Ref<UIColor> color = i == self->current_ ? UIColor::labelColor() : UIColor::systemGray3Color();
+            color->setFill();
+            CGContextFillEllipseInRect(c, CGRectMake(x, (b.size.height - kDotSize) / 2, kDotSize, kDotSize));
+            x += kDotSize + kDotSpacing;
+        }
+    }
+};
+
+OBJC_IMPLEMENTATION(_UIPageViewControllerContentView) {
+    objc::methods(cls, {objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews)});
+}
+OBJC_IMPLEMENTATION(_UIQueuingScrollView) {}
+OBJC_IMPLEMENTATION(_UIPageIndicatorView) {
+    objc::methods(cls, {
+        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        objc::method<&Impl::drawRect>(UIView::sel::drawRect),
+    });
+}
+
+OBJC_IMPLEMENTATION(UIPageViewController) {
+    objc::methods(cls, {
+        OBJC_METHOD(initWithTransitionStyle_navigationOrientation_options),
+        objc::method<&Impl::loadView>(V::sel::loadView),
+        OBJC_METHOD(viewControllers),
+        OBJC_METHOD(setViewControllers_direction_animated_completion),
+        OBJC_METHOD(dataSource),
+        OBJC_METHOD(setDataSource),
+        OBJC_METHOD(delegate),
+        OBJC_METHOD(setDelegate),
+        OBJC_METHOD(transitionStyle),
+        OBJC_METHOD(navigationOrientation),
+        OBJC_METHOD(spineLocation),
+        OBJC_METHOD(isDoubleSided),
+        objc::method<&Impl::scrollViewDidScroll>(UIScrollView::sel::scrollViewDidScroll),
+    });
+}

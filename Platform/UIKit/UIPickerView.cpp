@@ -1,0 +1,288 @@
+// UIPickerView: components, rows in view, row content precedence, selection and taps (see
+// UIPickerView.h).
+#include "UIKit/UIPickerView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "Foundation/NSAttributedString.h"
+#include "Foundation/NSError.h"
+#include "UIKit/UIControlDrawing_internal.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIKit_internal.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIScrollView.h"
+
+// A column of rows.
+class UIPickerTableView : public UIScrollView {
+    OBJC_CLASS(UIPickerTableView, UIScrollView)
+};
+OBJC_IMPLEMENTATION(UIPickerTableView) {}
+
+namespace {
+
+using S = UIPickerView::sel;
+using P = UIPickerView;
+
+constexpr CGSize kPickerSize = {320, 216};
+constexpr CGFloat kDefaultRowHeight = 32;
+constexpr CGFloat kComponentSpacing = 8;
+constexpr CGFloat kPickerMargin = 8;
+constexpr CGFloat kRowFontSize = 21;
+constexpr CGFloat kRowFade = 0.22;
+constexpr CGFloat kSelectionBandRadius = 8;
+
+bool responds(id o, SEL s) { return o && objc::send(o, NSObject::sel::respondsToSelector, s); }
+
+}  // namespace
+
+struct UIPickerView::Impl {
+    static Ref<UIView> initWithFrame(P* self, CGRect frame) {
+        Ref<UIView> me = objc::sendSuper(self, P::class_(), UIView::sel::initWithFrame, frame);
+        if (!me) return nullptr;
+        self->setOpaque(false);
+        self->setContentModeValue(UIViewContentModeRedraw, uikit::key);
+        return me;
+    }
+    static Ref<NSObject> dataSource(P* self) { return self->dataSource_.lock(); }
+    static void setDataSource(P* self, id d) {
+        self->dataSource_ = static_cast<NSObject*>(d);
+        self->loaded_ = false;
+        self->setNeedsLayout();
+    }
+    static Ref<NSObject> delegate(P* self) { return self->delegate_.lock(); }
+    static void setDelegate(P* self, id d) {
+        self->delegate_ = static_cast<NSObject*>(d);
+        self->loaded_ = false;
+        self->setNeedsLayout();
+    }
+    static void ensureLoaded(P* self) {
+        if (!self->loaded_) objc::send(self, S::reloadAllComponents);
+    }
+    static long numberOfComponents(P* self) {
+        ensureLoaded(self);
+        return long(self->columns_.size());
+    }
+    static long numberOfRowsInComponent(P* self, long c) {
+        ensureLoaded(self);
+        return c >= 0 && c < long(self->columns_.size()) ? self->columns_[size_t(c)].rows : 0;
+    }
+    static long askRows(P* self, long c) {
+        Ref<NSObject> ds = self->dataSource_.lock();
+        if (!responds(ds.get(), S::pickerView_numberOfRowsInComponent.sel())) return 0;
+        return std::max(0L, long(objc::send(ds.get(), S::pickerView_numberOfRowsInComponent, self, c)));
+    }
+    static void clearColumn(P::Column& col) {
+        for (auto& [row, v] : col.shown)
+            if (v && v->superviewValue() == col.view.get()) v->removeFromSuperview();
+        col.shown.clear();
+    }
+    static void reloadAllComponents(P* self) {
+        Ref<P> keep(self);
+        self->loaded_ = true;
+        Ref<NSObject> ds = self->dataSource_.lock();
+        long n = responds(ds.get(), S::numberOfComponentsInPickerView.sel())
+                     ? std::max(0L, long(objc::send(ds.get(), S::numberOfComponentsInPickerView, self)))
+                     : 0;
+        while (long(self->columns_.size()) > n) {
+            clearColumn(self->columns_.back());
+            self->columns_.back().view->removeFromSuperview();
+            self->columns_.pop_back();
+        }
+        while (long(self->columns_.size()) < n) {
+            P::Column col;
+            col.view = UIPickerTableView::alloc()->initWithFrame(CGRectZero);
+            col.view->setOpaque(false);
+            col.view->setUserInteractionEnabled(false);
+            objc::send(col.view.get(), UIScrollView::sel::setContentInsetAdjustmentBehavior,
+                       static_cast<long>(UIScrollViewContentInsetAdjustmentNever));
+            self->addSubview(col.view);
+            self->columns_.push_back(std::move(col));
+        }
+        for (long c = 0; c < n; ++c) {
+            P::Column& col = self->columns_[size_t(c)];
+            col.rows = askRows(self, c);
+            col.selected = col.rows ? std::clamp(col.selected, 0L, col.rows - 1) : 0;
+            clearColumn(col);
+        }
+        self->setNeedsLayout();
+        self->setNeedsDisplay();
+    }
+    static void reloadComponent(P* self, long c) {
+        ensureLoaded(self);
+        if (c < 0 || c >= long(self->columns_.size())) return;
+        P::Column& col = self->columns_[size_t(c)];
+        col.rows = askRows(self, c);
+        col.selected = col.rows ? std::clamp(col.selected, 0L, col.rows - 1) : 0;
+        clearColumn(col);
+        self->setNeedsLayout();
+    }
+    static std::vector<CGFloat> widths(P* self) {
+        size_t n = self->columns_.size();
+        std::vector<CGFloat> w(n, 0);
+        if (!n) return w;
+        Ref<NSObject> d = self->delegate_.lock();
+        CGFloat available = self->bounds().size.width - 2 * kPickerMargin - kComponentSpacing * (n - 1);
+        bool asks = responds(d.get(), S::pickerView_widthForComponent.sel());
+        for (size_t i = 0; i < n; ++i)
+            w[i] = asks ? CGFloat(objc::send(d.get(), S::pickerView_widthForComponent, self, long(i))) : available / n;
+        return w;
+    }
+    static CGFloat rowHeight(P* self, long c) {
+        Ref<NSObject> d = self->delegate_.lock();
+        if (responds(d.get(), S::pickerView_rowHeightForComponent.sel()))
+            return objc::send(d.get(), S::pickerView_rowHeightForComponent, self, c);
+        return kDefaultRowHeight;
+    }
+    static CGSize rowSizeForComponent(P* self, long c) {
+        ensureLoaded(self);
+        if (c < 0 || c >= long(self->columns_.size())) return CGSizeZero;
+        return CGSizeMake(widths(self)[size_t(c)], rowHeight(self, c));
+    }
+    // The content of a row: a view, else an attributed title, else a title (see the header).
+    static Ref<UIView> contentFor(P* self, long c, long row, UIView* reusing) {
+        Ref<NSObject> d = self->delegate_.lock();
+        if (responds(d.get(), S::pickerView_viewForRow_forComponent_reusingView.sel())) {
+            Ref<UIView> v = objc::send(d.get(), S::pickerView_viewForRow_forComponent_reusingView, self, row, c, reusing);
+            if (v) return v;
+        }
+        Ref<UILabel> label = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
+        label->setTextAlignment(1);
+        label->setFont(UIFont::systemFontOfSize(kRowFontSize));
+        if (responds(d.get(), S::pickerView_attributedTitleForRow_forComponent.sel())) {
+            Ref<NSAttributedString> a = objc::send(d.get(), S::pickerView_attributedTitleForRow_forComponent, self, row, c);
+            if (a) {
+                label->setAttributedText(a);
+                return label;
+            }
+        }
+        if (responds(d.get(), S::pickerView_titleForRow_forComponent.sel())) {
+            Ref<NSString> t = objc::send(d.get(), S::pickerView_titleForRow_forComponent, self, row, c);
+            label->setText(t);
+        }
+        return label;
+    }
+    static void layoutSubviews(P* self) {
+        objc::sendSuper(self, P::class_(), UIView::sel::layoutSubviews);
+        ensureLoaded(self);
+        Ref<P> keep(self);
+        CGRect b = self->bounds();
+        std::vector<CGFloat> w = widths(self);
+        CGFloat x = kPickerMargin;
+        for (size_t c = 0; c < self->columns_.size(); ++c) {
+            P::Column& col = self->columns_[c];
+            col.view->setFrame(CGRectMake(x, 0, w[c], b.size.height));
+            CGFloat h = rowHeight(self, long(c));
+            long around = h > 0 ? long(std::ceil((b.size.height / 2 - h / 2) / h)) : 0;
+            long first = std::max(0L, col.selected - around), last = std::min(col.rows - 1, col.selected + around);
+            std::vector<std::pair<long, Ref<UIView>>> previous = std::move(col.shown);
+            col.shown.clear();
+            for (long row = first; row <= last; ++row) {
+                UIView* reuse = nullptr;
+                long slot = row - col.selected;
+                for (auto& [r, v] : previous)
+                    if (r - col.selected == slot || r == row) reuse = v.get();
+                Ref<UIView> content = contentFor(self, long(c), row, reuse);
+                CGFloat y = b.size.height / 2 - h / 2 + CGFloat(row - col.selected) * h;
+                CGSize own = content->bounds().size;
+                CGRect f = (own.width > 0 && own.height > 0 && !objc::isKindOf(content.get(), UILabel::class_()))
+                               ? CGRectMake(std::round((w[c] - own.width) / 2), y + std::round((h - own.height) / 2), own.width, own.height)
+                               : CGRectMake(0, y, w[c], h);
+                content->setFrame(f);
+                content->setAlpha(std::max<CGFloat>(0.2, 1 - kRowFade * std::abs(row - col.selected)));
+                if (content->superviewValue() != col.view.get()) col.view->addSubview(content);
+                col.shown.emplace_back(row, content);
+            }
+            for (auto& [r, v] : previous) {
+                bool kept = false;
+                for (auto& [r2, v2] : col.shown) kept = kept || v2 == v;
+                if (!kept && v->superviewValue() == col.view.get()) v->removeFromSuperview();
+            }
+            x += w[c] + kComponentSpacing;
+        }
+    }
+    static void selectRow_inComponent_animated(P* self, long row, long c, bool) {
+        ensureLoaded(self);
+        if (c < 0 || c >= long(self->columns_.size()))
+            NSException::raise(NSRangeException, "component %ld beyond bounds (%lu components)", c,
+                               (unsigned long)self->columns_.size());
+        P::Column& col = self->columns_[size_t(c)];
+        if (col.rows == 0) return;
+        col.selected = std::clamp(row, 0L, col.rows - 1);
+        self->setNeedsLayout();
+    }
+    static long selectedRowInComponent(P* self, long c) {
+        ensureLoaded(self);
+        if (c < 0 || c >= long(self->columns_.size())) return -1;
+        const P::Column& col = self->columns_[size_t(c)];
+        return col.rows ? col.selected : -1;
+    }
+    static UIView* viewForRow_forComponent(P* self, long row, long c) {
+        if (c < 0 || c >= long(self->columns_.size())) return nullptr;
+        for (auto& [r, v] : self->columns_[size_t(c)].shown)
+            if (r == row) return v.get();
+        return nullptr;
+    }
+    static bool showsSelectionIndicator(P* self) { return self->showsSelectionIndicator_; }
+    static void setShowsSelectionIndicator(P* self, bool b) {
+        self->showsSelectionIndicator_ = b;
+        self->setNeedsDisplay();
+    }
+    static CGSize intrinsicContentSize(P*) { return kPickerSize; }
+    static CGSize sizeThatFits(P*, CGSize) { return kPickerSize; }
+    static void drawRect(P* self, CGRect) {
+        if (self->columns_.empty() || !self->showsSelectionIndicator_) return;
+        CGRect b = self->bounds();
+        CGFloat h = rowHeight(self, 0);
+        uikit::fillRoundedRect(CGRectMake(kPickerMargin, b.size.height / 2 - h / 2, b.size.width - 2 * kPickerMargin, h),
+                               kSelectionBandRadius, UIColor::tertiarySystemFillColor());
+    }
+    // A tap on a row selects it and tells the delegate.
+    static void touchesEnded_withEvent(P* self, NSSet* touches, UIEvent*) {
+        UITouch* touch = touches ? dynamic_cast<UITouch*>(touches->anyObject()) : nullptr;
+        if (!touch) return;
+        Ref<P> keep(self);
+        CGPoint p = touch->locationInView(self);
+        for (size_t c = 0; c < self->columns_.size(); ++c) {
+            P::Column& col = self->columns_[c];
+            CGRect f = col.view->frame();
+            if (p.x < f.origin.x || p.x >= f.origin.x + f.size.width || col.rows == 0) continue;
+            CGFloat h = rowHeight(self, long(c));
+            long offset = long(std::floor((p.y - (f.size.height / 2 - h / 2)) / h));
+            long row = std::clamp(col.selected + offset, 0L, col.rows - 1);
+            col.selected = row;
+            self->setNeedsLayout();
+            self->layoutIfNeeded();
+            Ref<NSObject> d = self->delegate_.lock();
+            if (responds(d.get(), S::pickerView_didSelectRow_inComponent.sel()))
+                objc::send(d.get(), S::pickerView_didSelectRow_inComponent, self, row, long(c));
+            return;
+        }
+    }
+};
+
+OBJC_IMPLEMENTATION(UIPickerView) {
+    objc::methods(cls, {
+        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        OBJC_METHOD(dataSource),
+        OBJC_METHOD(setDataSource),
+        OBJC_METHOD(delegate),
+        OBJC_METHOD(setDelegate),
+        OBJC_METHOD(numberOfComponents),
+        OBJC_METHOD(numberOfRowsInComponent),
+        OBJC_METHOD(reloadAllComponents),
+        OBJC_METHOD(reloadComponent),
+        OBJC_METHOD(rowSizeForComponent),
+        OBJC_METHOD(selectRow_inComponent_animated),
+        OBJC_METHOD(selectedRowInComponent),
+        OBJC_METHOD(viewForRow_forComponent),
+        OBJC_METHOD(showsSelectionIndicator),
+        OBJC_METHOD(setShowsSelectionIndicator),
+        objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
+        objc::method<&Impl::intrinsicContentSize>(UIView::sel::intrinsicContentSize),
+        objc::method<&Impl::sizeThatFits>(UIView::sel::sizeThatFits),
+        objc::method<&Impl::drawRect>(UIView::sel::drawRect),
+        objc::method<&Impl::touchesEnded_withEvent>(UIResponder::sel::touchesEnded_withEvent),
+    });
+}

@@ -1,0 +1,427 @@
+// UITabBar and its buttons: items, selection, appearances, layout.
+#include "UIKit/UITabBar.h"
+
+#include <algorithm>
+
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "Foundation/NSAttributedString.h"
+#include "UIKit/NSStringDrawing.h"
+#include "UIKit/UIAppearance.h"
+#include "UIKit/UIBars_internal.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIScreen.h"
+
+namespace {
+
+using S = UITabBar::sel;
+using TB = UITabBar;
+using A = UITabBarAppearance;
+namespace bars = uikit::bars;
+
+constexpr CGFloat kImageTop = 5;
+constexpr CGFloat kTitleGap = 2;
+constexpr CGFloat kInlineGap = 6;
+constexpr CGFloat kBadgePadding = 5;
+
+Ref<A> copyOf(A* a) { return a ? ref_cast<A>(objc::send(a, NSObject::sel::copy)) : nullptr; }
+
+// Shows a text in a label with the font and colour of its attributes.
+void showText(UILabel* label, NSAttributedString* text) {
+    if (!text || !text->string()) {
+        label->setText(nullptr);
+        return;
+    }
+    NSDictionary* attributes = text->length() ? text->attributesAtIndex(0) : nullptr;
+    label->setText(text->string());
+    if (auto* font = attributes ? attributes->get<UIFont>(NSFontAttributeName) : nullptr) label->setFont(Ref<UIFont>(font));
+    if (auto* color = attributes ? attributes->get<UIColor>(NSForegroundColorAttributeName) : nullptr) label->setTextColor(Ref<UIColor>(color));
+    label->setTextAlignment(1);
+}
+
+Ref<NSAttributedString> text(NSString* s, const Ref<NSDictionary>& attributes) {
+    return s ? NSAttributedString::attributedString(Ref<NSString>(s), attributes) : nullptr;
+}
+
+// Attributes of the item for the state, else for the normal state.
+Ref<NSDictionary> stateOrNormal(Ref<NSDictionary> (*read)(UIBarItem*, UIView*, unsigned long), UIBarItem* item, UIView* bar,
+                                unsigned long state) {
+    Ref<NSDictionary> a = read(item, bar, state);
+    if (!a && state != UIControlStateNormal) a = read(item, bar, UIControlStateNormal);
+    return a;
+}
+
+}  // namespace
+
+// UITabBar ----------------------------------------------------------------------------------------
+
+CGFloat UITabBar::rowHeightValue() const {
+    return bars::isCompactHeight(const_cast<TB*>(this)) ? bars::kTabBarCompactHeight : bars::kTabBarHeight;
+}
+
+long UITabBar::layoutStyleValue() const {
+    if (bars::isCompactHeight(const_cast<TB*>(this))) return UITabBarItemAppearanceStyleCompactInline;
+    return UIScreen::deviceProfile().idiom == UIUserInterfaceIdiomPad ? UITabBarItemAppearanceStyleInline
+                                                                      : UITabBarItemAppearanceStyleStacked;
+}
+
+void UITabBar::setContentState(bool atBottomEdge, const uikit::Key&) {
+    if (managed_ && atBottomEdge_ == atBottomEdge) return;
+    managed_ = true;
+    atBottomEdge_ = atBottomEdge;
+    itemsChanged();
+}
+
+UITabBar::~UITabBar() = default;
+
+struct UITabBar::Impl {
+    static Ref<A> effective(TB* self, bool* transparent) {
+        *transparent = false;
+        if (self->managed_ && self->atBottomEdge_) {
+            bool gated = bars::systemIsAtLeast(15);
+            if (gated && self->scrollEdge_) return self->scrollEdge_;
+            *transparent = gated;
+        }
+        return self->standard_;
+    }
+    static UITabBarItemAppearance* layoutAppearance(TB* self, A* a) {
+        switch (self->layoutStyleValue()) {
+            case UITabBarItemAppearanceStyleInline: return a->inlineLayoutAppearanceValue();
+            case UITabBarItemAppearanceStyleCompactInline: return a->compactInlineLayoutAppearanceValue();
+            default: return a->stackedLayoutAppearanceValue();
+        }
+    }
+    static UITabBarButton::Look lookFor(TB* self, UITabBarItem* item, A* appearance) {
+        UITabBarButton::Look look;
+        bool selected = item == self->selected_.get();
+        unsigned long state = !item->isEnabledValue() ? UIControlStateDisabled : selected ? UIControlStateSelected : UIControlStateNormal;
+        look.layout = self->layoutStyleValue();
+        UITabBarItemStateAppearance* sa = layoutAppearance(self, appearance)->stateValue(state);
+        look.image = selected && item->selectedImageValue() ? item->selectedImageValue() : item->imageValue();
+        Ref<UIColor> color = sa->iconColor();
+        if (!color) {
+            Ref<UIColor> tint = objc::send(self, UIView::sel::tintColor);
+            color = state == UIControlStateDisabled ? UIColor::systemGrayColor()->colorWithAlphaComponent(0.5)
+                    : selected                      ? tint
+                                                    : (self->unselectedTint_ ? self->unselectedTint_ : UIColor::systemGrayColor());
+        }
+        bool original = look.image && look.image->renderingMode() == UIImageRenderingModeAlwaysOriginal;
+        look.iconColor = original ? nullptr : color;
+        bool stacked = look.layout == UITabBarItemAppearanceStyleStacked;
+        Ref<UIFont> font = UIFont::systemFontOfSize(stacked ? bars::kTabTitleFontSize : bars::kTabInlineTitleFontSize);
+        Ref<NSDictionary> base = NSDictionary::dictionaryWithPairs({{NSFontAttributeName, font}, {NSForegroundColorAttributeName, color}});
+        Ref<NSDictionary> own = stateOrNormal(&uikit::UIAppearanceValues::titleTextAttributes, item, self, state);
+        Ref<NSDictionary> attrs = bars::mergedAttributes(bars::mergedAttributes(base, sa->titleTextAttributes()), own);
+        look.title = text(item->titleValue(), attrs);
+        UIOffset a = sa->titlePositionAdjustment(), b = uikit::UIAppearanceValues::tabTitlePositionAdjustment(item, self);
+        look.titleOffset = UIOffsetMake(a.horizontal + b.horizontal, a.vertical + b.vertical);
+        if (Ref<NSString> badge = item->badgeValueValue()) {
+            Ref<NSDictionary> badgeBase = NSDictionary::dictionaryWithPairs(
+                {{NSFontAttributeName, UIFont::systemFontOfSize(bars::kBadgeFontSize)}, {NSForegroundColorAttributeName, UIColor::whiteColor()}});
+            Ref<NSDictionary> badgeOwn = stateOrNormal(&uikit::UIAppearanceValues::badgeTextAttributes, item, self, state);
+            look.badge = text(badge, bars::mergedAttributes(bars::mergedAttributes(badgeBase, sa->badgeTextAttributes()), badgeOwn));
+            look.badgeColor = uikit::UIAppearanceValues::badgeColor(item, self);
+            if (!look.badgeColor) look.badgeColor = sa->badgeBackgroundColor();
+            if (!look.badgeColor) look.badgeColor = UIColor::systemRedColor();
+            look.badgeOffset = sa->badgePositionAdjustment();
+            look.badgeTitleOffset = sa->badgeTitlePositionAdjustment();
+        }
+        if (selected) {
+            look.selectionIndicator = appearance->selectionIndicatorImageValue() ? appearance->selectionIndicatorImageValue()
+                                                                                 : self->selectionIndicatorImage_;
+            look.selectionIndicatorTint = appearance->selectionIndicatorTintColorValue();
+        }
+        return look;
+    }
+    static void refresh(TB* self) {
+        self->refreshedCompact_ = bars::isCompactHeight(self);
+        for (auto& b : self->buttons_) b->removeFromSuperview();
+        self->buttons_.clear();
+        bool transparent = false;
+        Ref<A> appearance = effective(self, &transparent);
+        static_cast<_UIBarBackground*>(self->background_.get())->setAppearance(transparent ? nullptr : appearance.get(), true, self->barTint_, uikit::key);
+        if (self->items_)
+            for (auto* item : self->items_->of<UITabBarItem>()) {
+                if (!item) continue;
+                item->setBar(self, uikit::key);
+                Ref<UITabBarButton> b = ref_cast<UITabBarButton>(UITabBarButton::alloc()->initWithFrame(CGRectZero));
+                b->show(item, lookFor(self, item, appearance), uikit::key);
+                b->setEnabled(item->isEnabledValue());
+                if (item->accessibilityIdentifierValue()) b->setAccessibilityIdentifier(item->accessibilityIdentifierValue());
+                b->addTarget(self, S::_buttonTapped, UIControlEventTouchUpInside);
+                self->addSubview(b);
+                self->buttons_.push_back(b);
+            }
+        self->setNeedsLayout();
+    }
+    static Ref<UIView> initWithFrame(TB* self, CGRect frame) {
+        Ref<UIView> me = objc::sendSuper(self, TB::class_(), UIView::sel::initWithFrame, frame);
+        if (!me) return nullptr;
+        self->setBackgroundColor(UIColor::clearColor());
+        self->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+        self->background_ = _UIBarBackground::alloc()->initWithFrame(self->bounds());
+        self->addSubview(self->background_);
+        self->standard_ = UITabBarAppearance::new_();
+        refresh(self);
+        uikit::applyAppearance(self, false);
+        return me;
+    }
+    static void willMoveToWindow(TB* self, UIView* window) {
+        objc::sendSuper(self, TB::class_(), UIView::sel::willMoveToWindow, window);
+        if (window && !self->containedAppearanceApplied_) {
+            self->containedAppearanceApplied_ = true;
+            uikit::applyAppearance(self, true);
+        }
+    }
+    static void didMoveToWindow(TB* self) {
+        objc::sendSuper(self, TB::class_(), UIView::sel::didMoveToWindow);
+        refresh(self);
+    }
+    static void tintColorDidChange(TB* self) {
+        objc::sendSuper(self, TB::class_(), UIView::sel::tintColorDidChange);
+        refresh(self);
+    }
+    static Ref<NSArray> items(TB* self) { return self->items_; }
+    static void setItems(TB* self, NSArray* items) { objc::send(self, S::setItems_animated, items, false); }
+    static void setItems_animated(TB* self, NSArray* items, bool) {
+        self->items_ = items && items->count() ? NSArray::arrayWithArray(Ref<NSArray>(items)) : nullptr;
+        if (self->selected_ && !(self->items_ && self->items_->indexOfObjectIdenticalTo(self->selected_.get()) != NSNotFound))
+            self->selected_ = nullptr;
+        refresh(self);
+    }
+    static UITabBarItem* selectedItem(TB* self) { return self->selected_.get(); }
+    static void setSelectedItem(TB* self, UITabBarItem* item) {
+        self->selected_ = item;
+        refresh(self);
+    }
+    static Ref<NSObject> delegate(TB* self) { return self->delegate_.lock(); }
+    static void setDelegate(TB* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
+    // A tap: the delegate may refuse; then the item is selected and the delegate told.
+    static void _buttonTapped(TB* self, id sender) {
+        auto* button = objc::dyn<UITabBarButton>(static_cast<NSObject*>(sender));
+        Ref<UITabBarItem> item(button ? button->itemValue() : nullptr);
+        if (!item || !item->isEnabledValue()) return;
+        Ref<NSObject> d = self->delegate_.lock();
+        if (d && d->respondsToSelector(S::_tabBar_shouldSelectItem.sel()) && !objc::send(d.get(), S::_tabBar_shouldSelectItem, self, item.get()))
+            return;
+        objc::send(self, S::setSelectedItem, item.get());
+        if (d && d->respondsToSelector(S::tabBar_didSelectItem.sel())) objc::send(d.get(), S::tabBar_didSelectItem, self, item.get());
+    }
+    template <auto Field>
+    static auto value(TB* self) {
+        return self->*Field;
+    }
+    template <auto Field, class T>
+    static void setValue(TB* self, T v) {
+        self->*Field = v;
+        refresh(self);
+    }
+    template <Ref<A> TB::*Field>
+    static void setAppearance(TB* self, A* a) {
+        self->*Field = copyOf(a);
+        if (!self->standard_) self->standard_ = UITabBarAppearance::new_();
+        refresh(self);
+    }
+    static bool respondsToSelector(TB* self, SEL s) {
+        if ((s == S::scrollEdgeAppearance.sel() || s == S::setScrollEdgeAppearance.sel()) && !bars::systemIsAtLeast(15)) return false;
+        return objc::sendSuper(self, TB::class_(), NSObject::sel::respondsToSelector, s);
+    }
+    static Ref<A> _effectiveAppearance(TB* self) {
+        bool transparent = false;
+        return effective(self, &transparent);
+    }
+    static bool _usesTransparentBackground(TB* self) {
+        bool transparent = false;
+        effective(self, &transparent);
+        return transparent;
+    }
+    static Ref<NSArray> _buttons(TB* self) { return NSArray::arrayWithVector(NSArray::Items(self->buttons_.begin(), self->buttons_.end())); }
+
+    // The buttons share the row: filled from the left, or centred at a set width and spacing.
+    static void layoutSubviews(TB* self) {
+        objc::sendSuper(self, TB::class_(), UIView::sel::layoutSubviews);
+        if (self->refreshedCompact_ != int(bars::isCompactHeight(self))) refresh(self);  // the traits changed
+        CGRect b = self->bounds();
+        self->background_->setFrame(b);
+        self->sendSubviewToBack(self->background_);
+        size_t n = self->buttons_.size();
+        if (!n) return;
+        CGFloat row = std::min(b.size.height, self->rowHeightValue());
+        bool stacked = self->layoutStyleValue() == UITabBarItemAppearanceStyleStacked;
+        bool dummy = false;
+        Ref<A> appearance = effective(self, &dummy);
+        CGFloat width = self->itemWidth_ > 0 ? self->itemWidth_ : stacked ? appearance->stackedItemWidthValue() : 0;
+        CGFloat spacing = self->itemSpacing_ > 0 ? self->itemSpacing_ : stacked ? appearance->stackedItemSpacingValue() : 0;
+        long positioning = self->positioning_ ? self->positioning_ : stacked ? appearance->stackedItemPositioningValue() : 0;
+        bool centred = positioning == UITabBarItemPositioningCentered || width > 0 || spacing > 0;
+        if (!centred || width <= 0) width = (b.size.width - spacing * CGFloat(n - 1)) / CGFloat(n);
+        CGFloat total = width * CGFloat(n) + spacing * CGFloat(n - 1);
+        CGFloat x = b.origin.x + (centred ? (b.size.width - total) / 2 : 0);
+        for (auto& button : self->buttons_) {
+            button->setFrame(CGRectMake(x, b.origin.y, width, row));
+            x += width + spacing;
+        }
+    }
+    static CGSize sizeThatFits(TB* self, CGSize s) { return CGSizeMake(s.width, self->rowHeightValue()); }
+
+    static void registerItems(Class cls);
+    static void registerValues(Class cls);
+};
+
+void UITabBar::itemsChanged() { Impl::refresh(this); }
+
+void UITabBar::Impl::registerItems(Class cls) {
+    objc::methods(cls, {
+        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        objc::method<&Impl::willMoveToWindow>(UIView::sel::willMoveToWindow),
+        objc::method<&Impl::didMoveToWindow>(UIView::sel::didMoveToWindow),
+        objc::method<&Impl::tintColorDidChange>(UIView::sel::tintColorDidChange),
+        OBJC_METHOD(items),
+        OBJC_METHOD(setItems),
+        OBJC_METHOD(setItems_animated),
+        OBJC_METHOD(selectedItem),
+        OBJC_METHOD(setSelectedItem),
+        OBJC_METHOD(delegate),
+        OBJC_METHOD(setDelegate),
+        OBJC_METHOD(_buttonTapped),
+        OBJC_METHOD(_buttons),
+        objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
+        objc::method<&Impl::sizeThatFits>(UIView::sel::sizeThatFits),
+    });
+}
+
+void UITabBar::Impl::registerValues(Class cls) {
+    objc::methods(cls, {
+        objc::method<&value<&TB::barTint_>>(S::barTintColor),
+        objc::method<&setValue<&TB::barTint_, UIColor*>>(S::setBarTintColor),
+        objc::method<&value<&TB::unselectedTint_>>(S::unselectedItemTintColor),
+        objc::method<&setValue<&TB::unselectedTint_, UIColor*>>(S::setUnselectedItemTintColor),
+        objc::method<&value<&TB::barStyle_>>(S::barStyle),
+        objc::method<&setValue<&TB::barStyle_, long>>(S::setBarStyle),
+        objc::method<&value<&TB::translucent_>>(S::isTranslucent),
+        objc::method<&setValue<&TB::translucent_, bool>>(S::setTranslucent),
+        objc::method<&value<&TB::positioning_>>(S::itemPositioning),
+        objc::method<&setValue<&TB::positioning_, long>>(S::setItemPositioning),
+        objc::method<&value<&TB::itemWidth_>>(S::itemWidth),
+        objc::method<&setValue<&TB::itemWidth_, CGFloat>>(S::setItemWidth),
+        objc::method<&value<&TB::itemSpacing_>>(S::itemSpacing),
+        objc::method<&setValue<&TB::itemSpacing_, CGFloat>>(S::setItemSpacing),
+        objc::method<&value<&TB::selectionIndicatorImage_>>(S::selectionIndicatorImage),
+        objc::method<&setValue<&TB::selectionIndicatorImage_, UIImage*>>(S::setSelectionIndicatorImage),
+        objc::method<&value<&TB::backgroundImage_>>(S::backgroundImage),
+        objc::method<&setValue<&TB::backgroundImage_, UIImage*>>(S::setBackgroundImage),
+        objc::method<&value<&TB::shadowImage_>>(S::shadowImage),
+        objc::method<&setValue<&TB::shadowImage_, UIImage*>>(S::setShadowImage),
+        objc::method<&value<&TB::standard_>>(S::standardAppearance),
+        objc::method<&setAppearance<&TB::standard_>>(S::setStandardAppearance),
+        objc::method<&value<&TB::scrollEdge_>>(S::scrollEdgeAppearance),
+        objc::method<&setAppearance<&TB::scrollEdge_>>(S::setScrollEdgeAppearance),
+        objc::method<&respondsToSelector>(NSObject::sel::respondsToSelector),
+        OBJC_METHOD(_effectiveAppearance),
+        OBJC_METHOD(_usesTransparentBackground),
+    });
+}
+
+OBJC_IMPLEMENTATION(UITabBar) {
+    Impl::registerItems(cls);
+    Impl::registerValues(cls);
+}
+
+// UITabBarButton -------------------------------------------------------------------------------------
+
+void UITabBarButton::show(UITabBarItem* item, Look look, const uikit::Key&) {
+    item_ = item;
+    look_ = std::move(look);
+    Ref<UIImage> image = look_.image;
+    if (image && look_.iconColor && image->renderingMode() != UIImageRenderingModeAlwaysTemplate)
+        image = ref_cast<UIImage>(objc::send(image.get(), UIImage::sel::imageWithRenderingMode, long(UIImageRenderingModeAlwaysTemplate)));
+    imageView_->setImage(image);
+    if (look_.iconColor) imageView_->setTintColor(look_.iconColor);
+    showText(label_, look_.title);
+    if (look_.badge) {
+        showText(badge_, look_.badge);
+        badge_->setBackgroundColor(look_.badgeColor);
+        if (badge_->superviewValue() != this) addSubview(badge_);
+    } else {
+        badge_->removeFromSuperview();
+    }
+    indicatorView_->setImage(look_.selectionIndicator);
+    indicatorView_->setHidden(!look_.selectionIndicator);
+    if (look_.selectionIndicatorTint) indicatorView_->setTintColor(look_.selectionIndicatorTint);
+    setSelected(false);
+    setNeedsLayout();
+}
+
+struct UITabBarButton::Impl {
+    using B = UITabBarButton;
+    static Ref<UIView> initWithFrame(B* self, CGRect frame) {
+        Ref<UIView> me = objc::sendSuper(self, B::class_(), UIView::sel::initWithFrame, frame);
+        if (!me) return nullptr;
+        self->indicatorView_ = ref_cast<UIImageView>(UIImageView::alloc()->initWithFrame(CGRectZero));
+        self->imageView_ = ref_cast<UIImageView>(UIImageView::alloc()->initWithFrame(CGRectZero));
+        self->label_ = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
+        self->label_->setTextAlignment(1);
+        self->badge_ = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
+        self->badge_->setTextAlignment(1);
+        self->badge_->setClipsToBounds(true);
+        for (UIView* v : {static_cast<UIView*>(self->indicatorView_.get()), static_cast<UIView*>(self->imageView_.get()),
+                          static_cast<UIView*>(self->label_.get())}) {
+            v->setUserInteractionEnabled(false);
+            self->addSubview(v);
+        }
+        self->badge_->setUserInteractionEnabled(false);
+        return me;
+    }
+    static CGSize imageSize(B* self) {
+        Ref<UIImage> image = self->imageView_->image();
+        if (!image) return CGSizeZero;
+        CGSize s = image->size();
+        CGFloat limit = 30;
+        CGFloat scale = std::min<CGFloat>(1, std::min(limit / std::max<CGFloat>(1, s.width), limit / std::max<CGFloat>(1, s.height)));
+        return CGSizeMake(s.width * scale, s.height * scale);
+    }
+    static void layoutSubviews(B* self) {
+        objc::sendSuper(self, B::class_(), UIView::sel::layoutSubviews);
+        CGRect b = self->bounds();
+        self->indicatorView_->setFrame(b);
+        CGSize is = imageSize(self);
+        CGSize ts = self->look_.title ? objc::send(self->look_.title.get(), UIStringDrawing::sel::size) : CGSizeZero;
+        CGRect imageRect, titleRect;
+        if (self->look_.layout == UITabBarItemAppearanceStyleStacked) {
+            imageRect = CGRectMake((b.size.width - is.width) / 2, kImageTop, is.width, is.height);
+            titleRect = CGRectMake((b.size.width - ts.width) / 2, kImageTop + std::max<CGFloat>(is.height, 20) + kTitleGap, ts.width, ts.height);
+        } else {
+            CGFloat total = is.width + (is.width > 0 && ts.width > 0 ? kInlineGap : 0) + ts.width;
+            CGFloat x = (b.size.width - total) / 2;
+            imageRect = CGRectMake(x, (b.size.height - is.height) / 2, is.width, is.height);
+            titleRect = CGRectMake(x + total - ts.width, (b.size.height - ts.height) / 2, ts.width, ts.height);
+        }
+        titleRect.origin.x += self->look_.titleOffset.horizontal;
+        titleRect.origin.y += self->look_.titleOffset.vertical;
+        self->imageView_->setFrame(imageRect);
+        self->label_->setFrame(titleRect);
+        if (self->badge_->superviewValue() == self) {
+            CGSize bs = self->look_.badge ? objc::send(self->look_.badge.get(), UIStringDrawing::sel::size) : CGSizeZero;
+            CGFloat h = std::max(bars::kBadgeHeight, bs.height);
+            CGFloat w = std::max(h, bs.width + 2 * kBadgePadding);
+            CGFloat x = CGRectGetMaxX(imageRect) - h / 2 + self->look_.badgeOffset.horizontal;
+            CGFloat y = imageRect.origin.y - h / 3 + self->look_.badgeOffset.vertical;
+            self->badge_->setFrame(CGRectMake(x, y, w, h));
+            self->badge_->layer()->setCornerRadius(h / 2);
+        }
+    }
+    static UITabBarItem* _item(B* self) { return self->item_.get(); }
+    static UIImageView* _imageView(B* self) { return self->imageView_.get(); }
+    static UILabel* _label(B* self) { return self->label_.get(); }
+    static UILabel* _badge(B* self) { return self->badge_->superviewValue() == self ? self->badge_.get() : nullptr; }
+};
+
+OBJC_IMPLEMENTATION(UITabBarButton) {
+    objc::methods(cls, {
+        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
+        OBJC_METHOD(_item),
+        OBJC_METHOD(_imageView),
+        OBJC_METHOD(_label),
+        OBJC_METHOD(_badge),
+    });
+}

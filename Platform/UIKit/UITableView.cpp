@@ -1,0 +1,1242 @@
+// UITableView: counts, geometry, visible cells with reuse, section headers and footers (pinned in
+// the plain style), selection, editing, updates and the section index.
+#include "UIKit/UITableView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "Foundation/NSDictionary.h"
+#include "Foundation/NSError.h"
+#include "Foundation/NSValue.h"
+#include "QuartzCore/CALayer.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIEvent.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIKit_internal.h"
+
+namespace {
+
+using T = UITableView::sel;
+using C = UITableViewCell::sel;
+using HF = UITableViewHeaderFooterView::sel;
+
+constexpr CGFloat kDefaultRowHeight = 44;         // rowHeight, and the estimate of unmeasured rows
+constexpr CGFloat kPlainTitleHeaderHeight = 28;   // a title header or footer in the plain style
+constexpr CGFloat kGroupedTitleHeaderHeight = 38; // and in the grouped styles
+constexpr CGFloat kGroupedSpacing = 18;           // a grouped section's header or footer without title
+constexpr CGFloat kInsetGroupedMargin = 20;       // the inset-grouped rows from the table's sides
+constexpr CGFloat kInsetGroupedCornerRadius = 10;
+constexpr CGFloat kSectionIndexWidth = 16;
+constexpr int kLayoutPasses = 8;                  // self-sizing rounds of one layout
+
+bool answers(NSObject* o, SEL s) { return o && objc::send(o, NSObject::sel::respondsToSelector, s); }
+
+Ref<NSString> describe(UITableView* t) { return NSString::stringWithFormat("UITableView (<UITableView: %s>)", objc::pointerText(t).c_str()); }
+
+using Path = std::pair<long, long>;  // section, row
+Ref<NSIndexPath> pathOf(Path p) { return NSIndexPath::indexPathForRow(p.second, p.first); }
+Path keyOf(NSIndexPath* p) { return {p->sectionValue(), p->rowValue()}; }
+
+}  // namespace
+
+// The index at the right edge: one label a title; a tap names the title's index to the table.
+class UITableViewIndex : public UIView {
+    OBJC_CLASS(UITableViewIndex, UIView)
+public:
+    struct sel : UIView::sel {
+        static inline const objc::Sel<void(NSArray*)> setTitles{"setTitles:"};
+        static inline const objc::Sel<Ref<NSArray>()> titles{"titles"};
+    };
+
+private:
+    friend struct UITableViewIndexImpl;
+    Ref<NSArray> titles_;
+    Weak<UITableView> table_;
+};
+
+struct UITableViewIndexImpl {
+    static Ref<NSArray> titles(UITableViewIndex* self) { return self->titles_; }
+    static void setTitles(UITableViewIndex* self, NSArray* titles) {
+        self->titles_ = titles;
+        for (UIView* v : self->subviews()->of<UIView>()) v->removeFromSuperview();
+        for (NSString* t : titles->of<NSString>()) {
+            Ref label = objc::ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
+            label->setFont(UIFont::boldSystemFontOfSize(11));
+            label->setTextColor(UIColor::systemBlueColor());
+            label->setTextAlignment(1);
+            label->setText(t);
+            label->setUserInteractionEnabled(false);
+            self->addSubview(label);
+        }
+        self->setNeedsLayout();
+    }
+    static void layoutSubviews(UITableViewIndex* self) {
+        CGRect b = self->bounds();
+        Ref<NSArray> subs = self->subviews();
+        unsigned long n = subs->count();
+        if (!n) return;
+        CGFloat h = std::min<CGFloat>(14, b.size.height / n), top = (b.size.height - h * n) / 2;
+        for (unsigned long i = 0; i < n; ++i)
+            static_cast<UIView*>(subs->objectAtIndex(i))->setFrame(CGRectMake(0, top + h * i, b.size.width, h));
+    }
+    static void touchesEnded_withEvent(UITableViewIndex* self, NSSet* touches, UIEvent*) {
+        auto* touch = objc::dyn<UITouch>(touches ? touches->anyObject() : nullptr);
+        if (!touch || !self->titles_ || !self->titles_->count()) return;
+        CGPoint p = touch->locationInView(self);
+        Ref<NSArray> subs = self->subviews();
+        for (unsigned long i = 0; i < subs->count(); ++i) {
+            CGRect f = static_cast<UIView*>(subs->objectAtIndex(i))->frame();
+            if (p.y >= f.origin.y && p.y < CGRectGetMaxY(f)) {
+                if (UIView* table = self->superview()) objc::send(table, T::_sectionIndexChangedToIndex, long(i));
+                return;
+            }
+        }
+    }
+};
+
+OBJC_IMPLEMENTATION(UITableViewIndex) {
+    using Impl = UITableViewIndexImpl;
+    objc::methods(cls, {
+        objc::method<&Impl::titles>(UITableViewIndex::sel::titles),
+        objc::method<&Impl::setTitles>(UITableViewIndex::sel::setTitles),
+        objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
+        objc::method<&Impl::touchesEnded_withEvent>(UIResponder::sel::touchesEnded_withEvent),
+    });
+}
+
+struct UITableView::State {
+    long style = UITableViewStylePlain;
+    Weak<NSObject> dataSource;
+    CGFloat rowHeight = kDefaultRowHeight, sectionHeaderHeight = UITableViewAutomaticDimension,
+            sectionFooterHeight = UITableViewAutomaticDimension, estimatedRowHeight = UITableViewAutomaticDimension,
+            estimatedHeaderHeight = UITableViewAutomaticDimension, estimatedFooterHeight = UITableViewAutomaticDimension;
+    Ref<UIView> tableHeader, tableFooter, background, topSeparator;
+    long separatorStyle = UITableViewCellSeparatorStyleSingleLine;
+    Ref<UIColor> separatorColor;
+    UIEdgeInsets separatorInset{0, 16, 0, 0};
+    bool separatorInsetSet = false, readableWidth = false;
+
+    std::map<std::string, Class> cellClasses, headerFooterClasses;
+    std::map<std::string, std::vector<Ref<UITableViewCell>>> cellPool;
+    std::map<std::string, std::vector<Ref<UITableViewHeaderFooterView>>> headerFooterPool;
+
+    struct Section {
+        long rows = 0;
+        CGFloat header = 0, footer = 0;
+        std::vector<CGFloat> heights;
+        std::vector<char> measured;
+        std::vector<double> y;  // each row's top, in content coordinates
+    };
+    bool needsReload = true, geometryDirty = true, lazyHeights = false;
+    std::vector<Section> sections;
+    std::vector<double> sectionTop, sectionBottom;
+    double contentHeight = 0;
+
+    std::map<Path, Ref<UITableViewCell>> visible;
+    std::map<long, Ref<UIView>> headers, footers, pendingHeaders, pendingFooters;
+    std::vector<Ref<NSIndexPath>> selected;
+    bool allowsSelection = true, multipleSelection = false, selectionDuringEditing = false, editing = false;
+    int updateDepth = 0;
+    std::vector<Path> pendingInserts, pendingDeletes;
+    UIEdgeInsets sectionContentInset{};
+    bool topSeparatorFlag = false;
+    Ref<UITableViewIndex> indexView;
+};
+
+UITableView::UITableView() : state_(std::make_unique<State>()) {}
+UITableView::~UITableView() = default;
+
+struct UITableView::Impl {
+    using TV = UITableView;
+    static void registerTable(Class cls);
+    static void registerCells(Class cls);
+    static void registerSelectionAndEditing(Class cls);
+    static void registerPrivate(Class cls);
+    static State& st(TV* self) { return *self->state_; }
+
+    static Ref<NSObject> dataSourceOf(TV* self) { return objc::send(self, T::dataSource); }
+    static Ref<NSObject> delegateOf(TV* self) { return objc::send(self, UIScrollView::sel::delegate); }
+
+    [[noreturn]] static void fail(TV* self, const std::string& what) {
+        NSException::raise(NSInternalInconsistencyException, "%@: %s", describe(self), what.c_str());
+    }
+    static CGFloat checkedHeight(TV* self, CGFloat h, const char* what, long section, long row) {
+        if (h == UITableViewAutomaticDimension) return h;
+        if (!(h >= 0) || !std::isfinite(h))
+            fail(self, std::string("the ") + what + " height " + std::to_string(h) + " for section " + std::to_string(section) +
+                           (row >= 0 ? ", row " + std::to_string(row) : std::string()) + " is not a height");
+        return h;
+    }
+
+    // Initialisers and the style.
+    static Ref<UITableView> initWithFrame_style(TV* self, CGRect frame, long style) {
+        Ref<UIView> me = objc::sendSuper(self, TV::class_(), UIView::sel::initWithFrame, frame);
+        if (!me) return nullptr;
+        st(self).style = style;
+        self->setBackgroundColor(style == UITableViewStylePlain ? UIColor::systemBackgroundColor()
+                                                                : UIColor::systemGroupedBackgroundColor());
+        objc::send(self, UIScrollView::sel::setAlwaysBounceVertical, true);
+        return objc::ref_cast<UITableView>(me);
+    }
+    static Ref<UIView> initWithFrame(TV* self, CGRect frame) {
+        return objc::send(self, T::initWithFrame_style, frame, long(UITableViewStylePlain));
+    }
+    static long style(TV* self) { return st(self).style; }
+    static Ref<NSObject> dataSource(TV* self) { return st(self).dataSource.lock(); }
+    static void setDataSource(TV* self, id d) {
+        st(self).dataSource = static_cast<NSObject*>(d);
+        objc::send(self, T::reloadData);
+    }
+    static void setDelegate(TV* self, id d) {
+        objc::sendSuper(self, TV::class_(), UIScrollView::sel::setDelegate, d);
+        st(self).needsReload = true;
+        self->setNeedsLayout();
+    }
+    static void setBounds(TV* self, CGRect b) {
+        CGRect before = self->bounds();
+        objc::sendSuper(self, TV::class_(), UIView::sel::setBounds, b);
+        if (!CGRectEqualToRect(before, b)) self->setNeedsLayout();
+    }
+
+    // Counts and heights -------------------------------------------------------------------------
+    static void reloadData(TV* self) {
+        State& s = st(self);
+        for (auto& [key, cell] : s.visible) retire(self, cell.get(), key);
+        s.visible.clear();
+        for (auto* map : {&s.headers, &s.footers})
+            for (auto& [section, view] : *map) retireHeaderFooter(self, view.get());
+        s.headers.clear();
+        s.footers.clear();
+        s.selected.clear();
+        s.needsReload = true;
+        self->setNeedsLayout();
+    }
+    static void ensureLoaded(TV* self) {
+        if (st(self).needsReload) loadCounts(self);
+    }
+    static long askRows(TV* self, NSObject* ds, long section) {
+        if (!answers(ds, T::tableView_numberOfRowsInSection.sel())) return 0;
+        long n = objc::send(ds, T::tableView_numberOfRowsInSection, self, section);
+        if (n < 0) fail(self, "the data source answered " + std::to_string(n) + " rows for section " + std::to_string(section));
+        return n;
+    }
+    static long askSections(TV* self, NSObject* ds) {
+        if (!ds) return 0;
+        if (!answers(ds, T::numberOfSectionsInTableView.sel())) return 1;
+        long n = objc::send(ds, T::numberOfSectionsInTableView, self);
+        if (n < 0) fail(self, "the data source answered " + std::to_string(n) + " sections");
+        return n;
+    }
+    // Whether rows are measured as they show (estimates in use).
+    static bool usesEstimates(TV* self) {
+        State& s = st(self);
+        Ref<NSObject> d = delegateOf(self);
+        return answers(d, T::tableView_estimatedHeightForRowAtIndexPath.sel()) || s.estimatedRowHeight > 0 ||
+               s.rowHeight == UITableViewAutomaticDimension;
+    }
+    static CGFloat estimateFor(TV* self, NSObject* d, long section, long row) {
+        if (answers(d, T::tableView_estimatedHeightForRowAtIndexPath.sel())) {
+            CGFloat e = objc::send(d, T::tableView_estimatedHeightForRowAtIndexPath, self, pathOf({section, row}));
+            if (e > 0) return e;
+        }
+        return st(self).estimatedRowHeight > 0 ? st(self).estimatedRowHeight : kDefaultRowHeight;
+    }
+    // The row's height as the delegate or rowHeight gives it; automatic stays automatic.
+    static CGFloat declaredHeight(TV* self, NSObject* d, long section, long row) {
+        if (answers(d, T::tableView_heightForRowAtIndexPath.sel()))
+            return checkedHeight(self, objc::send(d, T::tableView_heightForRowAtIndexPath, self, pathOf({section, row})), "row",
+                                 section, row);
+        return st(self).rowHeight;
+    }
+    static void fillRow(TV* self, NSObject* d, State::Section& sec, long section, long row, bool lazy) {
+        CGFloat h = (lazy && answers(d, T::tableView_heightForRowAtIndexPath.sel())) ? UITableViewAutomaticDimension
+                                                                                     : declaredHeight(self, d, section, row);
+        bool fixed = h != UITableViewAutomaticDimension;
+        sec.heights[row] = fixed ? h : estimateFor(self, d, section, row);
+        sec.measured[row] = fixed;
+    }
+    static void loadCounts(TV* self) {
+        State& s = st(self);
+        s.needsReload = false;
+        Ref<NSObject> ds = dataSourceOf(self);
+        Ref<NSObject> d = delegateOf(self);
+        long n = askSections(self, ds.get());
+        s.sections.assign(n, {});
+        s.pendingHeaders.clear();
+        s.pendingFooters.clear();
+        s.lazyHeights = usesEstimates(self);
+        for (long i = 0; i < n; ++i) {
+            State::Section& sec = s.sections[i];
+            sec.rows = askRows(self, ds.get(), i);
+            sec.heights.assign(sec.rows, 0);
+            sec.measured.assign(sec.rows, 0);
+            for (long r = 0; r < sec.rows; ++r) fillRow(self, d.get(), sec, i, r, s.lazyHeights);
+        }
+        for (long i = 0; i < n; ++i) {
+            s.sections[i].header = headerFooterHeight(self, i, true);
+            s.sections[i].footer = headerFooterHeight(self, i, false);
+        }
+        refreshIndex(self, ds.get());
+        s.geometryDirty = true;
+    }
+    static Ref<NSString> titleFor(TV* self, long section, bool header) {
+        Ref<NSObject> ds = dataSourceOf(self);
+        const auto& q = header ? T::tableView_titleForHeaderInSection : T::tableView_titleForFooterInSection;
+        return answers(ds, q.sel()) ? objc::send(ds.get(), q, self, section) : nullptr;
+    }
+    static CGFloat fittedHeight(TV* self, UIView* v) {
+        CGFloat w = self->bounds().size.width;
+        Ref<NSArray> cs = v->constraints();
+        if (cs && cs->count()) return std::ceil(v->systemLayoutSizeFittingSize(CGSizeMake(w, 0), UILayoutPriorityRequired,
+                                                                                UILayoutPriorityFittingSizeLevel).height);
+        if (auto* hf = objc::dyn<UITableViewHeaderFooterView>(v)) {
+            Ref<NSArray> inner = hf->contentView()->constraints();
+            if (inner && inner->count())
+                return std::ceil(hf->contentView()->systemLayoutSizeFittingSize(CGSizeMake(w, 0), UILayoutPriorityRequired,
+                                                                                 UILayoutPriorityFittingSizeLevel).height);
+        }
+        CGFloat h = v->frame().size.height;
+        return h > 0 ? h : kPlainTitleHeaderHeight;
+    }
+    static CGFloat headerFooterHeight(TV* self, long section, bool header) {
+        State& s = st(self);
+        Ref<NSObject> d = delegateOf(self);
+        const auto& q = header ? T::tableView_heightForHeaderInSection : T::tableView_heightForFooterInSection;
+        CGFloat h = UITableViewAutomaticDimension;
+        if (answers(d, q.sel())) h = checkedHeight(self, objc::send(d.get(), q, self, section), header ? "header" : "footer", section, -1);
+        else h = header ? s.sectionHeaderHeight : s.sectionFooterHeight;
+        if (h != UITableViewAutomaticDimension) return h;
+        // Measured: the delegate's view, else the title, else the style's spacing.
+        Ref<UIView> view = objc::send(self, header ? T::_delegateViewForHeaderInSection : T::_delegateViewForFooterInSection, section);
+        if (view) {
+            (header ? s.pendingHeaders : s.pendingFooters)[section] = view;
+            return fittedHeight(self, view.get());
+        }
+        if (titleFor(self, section, header)) return s.style == UITableViewStylePlain ? kPlainTitleHeaderHeight : kGroupedTitleHeaderHeight;
+        return s.style == UITableViewStylePlain ? 0 : kGroupedSpacing;
+    }
+    static long numberOfSections(TV* self) {
+        ensureLoaded(self);
+        return long(st(self).sections.size());
+    }
+    static long numberOfRowsInSection(TV* self, long section) {
+        ensureLoaded(self);
+        State& s = st(self);
+        if (section < 0 || section >= long(s.sections.size()))
+            NSException::raise(NSRangeException, "%@: section %ld is beyond the %ld sections", describe(self), section,
+                               long(s.sections.size()));
+        return s.sections[section].rows;
+    }
+
+    // Geometry -------------------------------------------------------------------------------------
+    static CGFloat insetX(TV* self) { return st(self).style == UITableViewStyleInsetGrouped ? kInsetGroupedMargin : 0; }
+    static void rebuildGeometry(TV* self) {
+        State& s = st(self);
+        if (!s.geometryDirty) return;
+        s.geometryDirty = false;
+        double top = s.tableHeader ? s.tableHeader->frame().size.height : 0;
+        s.sectionTop.assign(s.sections.size(), 0);
+        s.sectionBottom.assign(s.sections.size(), 0);
+        for (size_t i = 0; i < s.sections.size(); ++i) {
+            State::Section& sec = s.sections[i];
+            s.sectionTop[i] = top;
+            top += sec.header;
+            sec.y.resize(sec.rows);
+            for (long r = 0; r < sec.rows; ++r) {
+                sec.y[r] = top;
+                top += sec.heights[r];
+            }
+            top += sec.footer;
+            s.sectionBottom[i] = top;
+        }
+        if (s.tableFooter) top += s.tableFooter->frame().size.height;
+        s.contentHeight = top;
+    }
+    static bool validPath(TV* self, Path p) {
+        State& s = st(self);
+        return p.first >= 0 && p.first < long(s.sections.size()) && p.second >= 0 && p.second < s.sections[p.first].rows;
+    }
+    static CGRect rowRect(TV* self, Path p) {
+        State& s = st(self);
+        const State::Section& sec = s.sections[p.first];
+        CGFloat x = insetX(self);
+        // The section index takes the trailing edge: rows end before it.
+        CGFloat index = s.indexView && s.style == UITableViewStylePlain ? kSectionIndexWidth : 0;
+        return CGRectMake(x, sec.y[p.second], self->bounds().size.width - 2 * x - index, sec.heights[p.second]);
+    }
+    static CGRect rectForRowAtIndexPath(TV* self, NSIndexPath* path) {
+        ensureLoaded(self);
+        rebuildGeometry(self);
+        if (!path || !validPath(self, keyOf(path))) return CGRectZero;
+        return rowRect(self, keyOf(path));
+    }
+    static CGRect rectForSection(TV* self, long section) {
+        ensureLoaded(self);
+        rebuildGeometry(self);
+        State& s = st(self);
+        if (section < 0 || section >= long(s.sections.size())) return CGRectZero;
+        return CGRectMake(0, s.sectionTop[section], self->bounds().size.width, s.sectionBottom[section] - s.sectionTop[section]);
+    }
+    static CGRect rectForHeaderInSection(TV* self, long section) {
+        CGRect r = rectForSection(self, section);
+        if (CGRectIsEmpty(r) && r.size.height == 0 && section >= long(st(self).sections.size())) return CGRectZero;
+        r.size.height = st(self).sections[section].header;
+        return r;
+    }
+    static CGRect rectForFooterInSection(TV* self, long section) {
+        CGRect r = rectForSection(self, section);
+        if (section < 0 || section >= long(st(self).sections.size())) return CGRectZero;
+        CGFloat f = st(self).sections[section].footer;
+        return CGRectMake(r.origin.x, CGRectGetMaxY(r) - f, r.size.width, f);
+    }
+    // The rows whose rectangles meet [top, bottom), in order.
+    static std::vector<Path> rowsIn(TV* self, double top, double bottom) {
+        State& s = st(self);
+        std::vector<Path> out;
+        for (size_t i = 0; i < s.sections.size(); ++i) {
+            if (s.sectionBottom[i] <= top || s.sectionTop[i] >= bottom) continue;
+            const State::Section& sec = s.sections[i];
+            auto it = std::upper_bound(sec.y.begin(), sec.y.end(), top);
+            long r = std::max<long>(0, long(it - sec.y.begin()) - 1);
+            for (; r < sec.rows && sec.y[r] < bottom; ++r)
+                if (sec.y[r] + sec.heights[r] > top || (sec.heights[r] == 0 && sec.y[r] >= top)) out.push_back({long(i), r});
+        }
+        return out;
+    }
+    static Ref<NSIndexPath> indexPathForRowAtPoint(TV* self, CGPoint p) {
+        ensureLoaded(self);
+        rebuildGeometry(self);
+        CGFloat x = insetX(self);
+        if (p.x < x || p.x >= self->bounds().size.width - x) return nullptr;
+        for (Path k : rowsIn(self, p.y, p.y + 0.001))
+            if (rowRect(self, k).size.height > 0) return pathOf(k);
+        return nullptr;
+    }
+    static Ref<NSArray> indexPathsForRowsInRect(TV* self, CGRect r) {
+        ensureLoaded(self);
+        rebuildGeometry(self);
+        auto out = NSMutableArray::array();
+        for (Path k : rowsIn(self, r.origin.y, CGRectGetMaxY(r))) out->addObject(pathOf(k));
+        return out;
+    }
+
+    // Cells and reuse --------------------------------------------------------------------------------
+    static void registerClass_forCellReuseIdentifier(TV* self, Class c, NSString* identifier) {
+        if (identifier) st(self).cellClasses[identifier->utf8()] = c;
+    }
+    static void registerClass_forHeaderFooterViewReuseIdentifier(TV* self, Class c, NSString* identifier) {
+        if (identifier) st(self).headerFooterClasses[identifier->utf8()] = c;
+    }
+    static Ref<UITableViewCell> dequeueReusableCellWithIdentifier(TV* self, NSString* identifier) {
+        if (!identifier) return nullptr;
+        State& s = st(self);
+        auto& pool = s.cellPool[identifier->utf8()];
+        if (!pool.empty()) {
+            Ref<UITableViewCell> cell = pool.back();
+            pool.pop_back();
+            objc::send(cell.get(), C::prepareForReuse);
+            return cell;
+        }
+        auto it = s.cellClasses.find(identifier->utf8());
+        if (it == s.cellClasses.end() || !it->second) return nullptr;
+        return objc::ref_cast<UITableViewCell>(
+            objc::init(objc::allocInstance(it->second), C::initWithStyle_reuseIdentifier, long(UITableViewCellStyleDefault), identifier));
+    }
+    static Ref<UITableViewCell> dequeueReusableCellWithIdentifier_forIndexPath(TV* self, NSString* identifier, NSIndexPath*) {
+        Ref<UITableViewCell> cell = objc::send(self, T::dequeueReusableCellWithIdentifier, identifier);
+        if (!cell)
+            NSException::raise(NSInternalInconsistencyException,
+                               "unable to dequeue a cell with identifier %@ - must register a nib or a class for the identifier",
+                               identifier);
+        return cell;
+    }
+    static Ref<UITableViewHeaderFooterView> dequeueReusableHeaderFooterViewWithIdentifier(TV* self, NSString* identifier) {
+        if (!identifier) return nullptr;
+        State& s = st(self);
+        auto& pool = s.headerFooterPool[identifier->utf8()];
+        if (!pool.empty()) {
+            Ref<UITableViewHeaderFooterView> v = pool.back();
+            pool.pop_back();
+            objc::send(v.get(), HF::prepareForReuse);
+            return v;
+        }
+        auto it = s.headerFooterClasses.find(identifier->utf8());
+        if (it == s.headerFooterClasses.end() || !it->second) return nullptr;
+        return objc::ref_cast<UITableViewHeaderFooterView>(
+            objc::init(objc::allocInstance(it->second), HF::initWithReuseIdentifier, identifier));
+    }
+    // A cell leaves the screen: the delegate hears it and the cell waits in its pool.
+    static void retire(TV* self, UITableViewCell* cell, Path key) {
+        Ref<UITableViewCell> keep(cell);
+        cell->removeFromSuperview();
+        Ref<NSObject> d = delegateOf(self);
+        if (answers(d, T::tableView_didEndDisplayingCell_forRowAtIndexPath.sel()))
+            objc::send(d.get(), T::tableView_didEndDisplayingCell_forRowAtIndexPath, self, cell, pathOf(key));
+        Ref<NSString> id = cell->reuseIdentifier();
+        if (id) st(self).cellPool[id->utf8()].push_back(keep);
+    }
+    static void retireHeaderFooter(TV* self, UIView* view) {
+        Ref<UIView> keep(view);
+        view->removeFromSuperview();
+        if (auto* hf = objc::dyn<UITableViewHeaderFooterView>(view))
+            if (Ref<NSString> id = hf->reuseIdentifier()) st(self).headerFooterPool[id->utf8()].push_back(Ref(hf));
+    }
+    // What the table makes each cell through: the data source's cell, checked, told its table.
+    static Ref<UITableViewCell> _createPreparedCellForRowAtIndexPath_willDisplay(TV* self, NSIndexPath* path, bool willDisplay) {
+        Ref<NSObject> ds = dataSourceOf(self);
+        Ref<UITableViewCell> cell =
+            answers(ds, T::tableView_cellForRowAtIndexPath.sel()) ? objc::send(ds.get(), T::tableView_cellForRowAtIndexPath, self, path) : nullptr;
+        if (!cell) {
+            Ref<NSString> source = ds ? ds->description() : NSStr("(null)");
+            NSException::raise(NSInternalInconsistencyException, "%@ failed to obtain a cell from its dataSource (%@) for row %@",
+                               describe(self), source, NSStringFromIndexPath(path));
+        }
+        objc::send(cell.get(), C::_setTableView, self);
+        configureCell(self, cell.get(), keyOf(path));
+        if (willDisplay) {
+            Ref<NSObject> d = delegateOf(self);
+            if (answers(d, T::tableView_willDisplayCell_forRowAtIndexPath.sel()))
+                objc::send(d.get(), T::tableView_willDisplayCell_forRowAtIndexPath, self, cell.get(), path);
+        }
+        return cell;
+    }
+    static bool isSelected(TV* self, Path p) {
+        for (auto& q : st(self).selected)
+            if (keyOf(q.get()) == p) return true;
+        return false;
+    }
+    static long editingStyleFor(TV* self, Path p) {
+        Ref<NSObject> d = delegateOf(self);
+        Ref<NSIndexPath> path = pathOf(p);
+        if (answers(d, T::tableView_editingStyleForRowAtIndexPath.sel()))
+            return objc::send(d.get(), T::tableView_editingStyleForRowAtIndexPath, self, path.get());
+        return canEdit(self, p) ? UITableViewCellEditingStyleDelete : UITableViewCellEditingStyleNone;
+    }
+    static bool canEdit(TV* self, Path p) {
+        Ref<NSObject> ds = dataSourceOf(self);
+        if (!answers(ds, T::tableView_canEditRowAtIndexPath.sel())) return true;
+        return objc::send(ds.get(), T::tableView_canEditRowAtIndexPath, self, pathOf(p));
+    }
+    static bool canMove(TV* self, Path p) {
+        Ref<NSObject> ds = dataSourceOf(self);
+        if (!answers(ds, T::tableView_moveRowAtIndexPath_toIndexPath.sel())) return false;
+        if (!answers(ds, T::tableView_canMoveRowAtIndexPath.sel())) return true;
+        return objc::send(ds.get(), T::tableView_canMoveRowAtIndexPath, self, pathOf(p));
+    }
+    static void configureCell(TV* self, UITableViewCell* cell, Path p) {
+        State& s = st(self);
+        bool editing = s.editing;
+        objc::send(cell, C::_setEditingStyle, editing && canEdit(self, p) ? editingStyleFor(self, p) : long(UITableViewCellEditingStyleNone));
+        objc::send(cell, C::setShowsReorderControl, editing && canMove(self, p));
+        objc::send(cell, C::setEditing_animated, editing, false);
+        objc::send(cell, C::setSelected_animated, isSelected(self, p), false);
+        if (s.separatorInsetSet) objc::send(cell, C::setSeparatorInset, s.separatorInset);
+        const State::Section& sec = s.sections[p.first];
+        bool last = p.second == sec.rows - 1;
+        objc::send(cell, C::_setDrawsSeparator, s.separatorStyle != UITableViewCellSeparatorStyleNone &&
+                                                  !(last && s.style != UITableViewStylePlain));
+        if (s.style == UITableViewStyleInsetGrouped) {
+            CALayer* layer = cell->layer();
+            unsigned long corners = (p.second == 0 ? 1ul | 2ul : 0ul) | (last ? 4ul | 8ul : 0ul);
+            objc::send(layer, CALayer::sel::setCornerRadius, corners ? kInsetGroupedCornerRadius : CGFloat(0));
+            objc::send(layer, CALayer::sel::setMaskedCorners, static_cast<CACornerMask>(corners ? corners : 15ul));
+            cell->setClipsToBounds(corners != 0);
+        }
+    }
+    static UITableViewCell* cellForRowAtIndexPath(TV* self, NSIndexPath* path) {
+        if (!path) return nullptr;
+        auto it = st(self).visible.find(keyOf(path));
+        return it == st(self).visible.end() ? nullptr : it->second.get();
+    }
+    static Ref<NSIndexPath> indexPathForCell(TV* self, UITableViewCell* cell) {
+        for (auto& [k, c] : st(self).visible)
+            if (c.get() == cell) return pathOf(k);
+        return nullptr;
+    }
+    static Ref<NSArray> visibleCells(TV* self) {
+        auto out = NSMutableArray::array();
+        for (auto& [k, c] : st(self).visible) out->addObject(c);
+        return out;
+    }
+    static Ref<NSArray> indexPathsForVisibleRows(TV* self) {
+        auto out = NSMutableArray::array();
+        for (auto& [k, c] : st(self).visible) out->addObject(pathOf(k));
+        return out;
+    }
+    static UIView* headerViewForSection(TV* self, long section) {
+        auto it = st(self).headers.find(section);
+        return it == st(self).headers.end() ? nullptr : it->second.get();
+    }
+    static UIView* footerViewForSection(TV* self, long section) {
+        auto it = st(self).footers.find(section);
+        return it == st(self).footers.end() ? nullptr : it->second.get();
+    }
+    static Ref<NSDictionary> mapOf(const std::map<long, Ref<UIView>>& m) {
+        auto out = NSMutableDictionary::dictionary();
+        for (auto& [section, view] : m) out->setObject(view, NSInt(section));
+        return out;
+    }
+    static Ref<NSDictionary> visibleHeaderViews(TV* self) { return mapOf(st(self).headers); }
+    static Ref<NSDictionary> visibleFooterViews(TV* self) { return mapOf(st(self).footers); }
+
+    // Layout -----------------------------------------------------------------------------------------
+    static void layoutSubviews(TV* self) {
+        objc::sendSuper(self, TV::class_(), UIView::sel::layoutSubviews);
+        ensureLoaded(self);
+        State& s = st(self);
+        CGRect b = self->bounds();
+        if (s.style == UITableViewStyleInsetGrouped) {
+            UIEdgeInsets want = UIEdgeInsetsMake(0, kInsetGroupedMargin, 0, kInsetGroupedMargin);
+            if (!(s.sectionContentInset == want)) objc::send(self, T::_setSectionContentInset, want);
+        }
+        if (s.style != UITableViewStylePlain) {
+            UIEdgeInsets a = self->adjustedContentInset();
+            bool atTop = b.origin.y <= -a.top;
+            if (atTop != s.topSeparatorFlag) objc::send(self, T::_setShouldAdjustLayoutToDrawTopSeparator, atTop);
+        }
+        if (s.background) {
+            s.background->setFrame(b);
+            self->sendSubviewToBack(s.background.get());
+        }
+        if (s.tableHeader) {
+            CGRect f = s.tableHeader->frame();
+            s.tableHeader->setFrame(CGRectMake(0, 0, b.size.width, f.size.height));
+        }
+        layoutRows(self);
+        rebuildGeometry(self);
+        if (s.tableFooter) {
+            CGRect f = s.tableFooter->frame();
+            s.tableFooter->setFrame(CGRectMake(0, s.contentHeight - f.size.height, b.size.width, f.size.height));
+        }
+        layoutHeadersAndFooters(self);
+        if (s.topSeparator) {
+            bool show = s.topSeparatorFlag && !s.sections.empty() && s.sections[0].rows > 0;
+            s.topSeparator->setHidden(!show);
+            if (show) s.topSeparator->setFrame(CGRectMake(insetX(self), s.sections[0].y.empty() ? 0 : s.sections[0].y[0],
+                                                          b.size.width - 2 * insetX(self), 0.5));
+        }
+        if (s.indexView) {
+            UIEdgeInsets a = self->adjustedContentInset();
+            s.indexView->setFrame(CGRectMake(b.size.width - kSectionIndexWidth - a.right, b.origin.y + a.top, kSectionIndexWidth,
+                                             std::max<CGFloat>(0, b.size.height - a.top - a.bottom)));
+            self->bringSubviewToFront(s.indexView.get());
+        }
+        CGSize content = CGSizeMake(b.size.width, s.contentHeight);
+        if (!CGSizeEqualToSize(content, self->contentSize())) objc::send(self, UIScrollView::sel::setContentSize, content);
+    }
+    // The visible rows get cells (measuring self-sized rows, which may move the rows below); the
+    // others go back to their pools.
+    static void layoutRows(TV* self) {
+        State& s = st(self);
+        CGRect b = self->bounds();
+        for (int pass = 0; pass < kLayoutPasses; ++pass) {
+            rebuildGeometry(self);
+            std::vector<Path> wanted = rowsIn(self, b.origin.y, CGRectGetMaxY(b));
+            // Cells that left go to their pools first, so that the new rows reuse them.
+            std::vector<Path> gone;
+            for (auto& [k, cell] : s.visible)
+                if (!std::binary_search(wanted.begin(), wanted.end(), k)) gone.push_back(k);
+            for (Path k : gone) {
+                Ref<UITableViewCell> cell = s.visible[k];
+                s.visible.erase(k);
+                retire(self, cell.get(), k);
+            }
+            bool moved = false;
+            for (Path k : wanted) {
+                if (s.visible.count(k)) continue;
+                Ref<UITableViewCell> cell = objc::send(self, T::_createPreparedCellForRowAtIndexPath_willDisplay, pathOf(k), true);
+                s.visible[k] = cell;
+                cell->setFrame(rowRect(self, k));
+                self->insertSubviewAtIndex(cell, s.background ? 1 : 0);
+                moved |= measure(self, cell.get(), k);
+            }
+            for (auto& [k, cell] : s.visible)
+                if (!s.sections[k.first].measured[k.second]) moved |= measure(self, cell.get(), k);
+            if (!moved) break;
+        }
+        rebuildGeometry(self);
+        for (auto& [k, cell] : s.visible) cell->setFrame(rowRect(self, k));
+    }
+    // Measures a row that has no final height yet; true when its height changed.
+    static bool measure(TV* self, UITableViewCell* cell, Path k) {
+        State::Section& sec = st(self).sections[k.first];
+        if (sec.measured[k.second]) return false;
+        Ref<NSObject> d = delegateOf(self);
+        CGFloat h = declaredHeight(self, d.get(), k.first, k.second);
+        if (h == UITableViewAutomaticDimension) {
+            CGFloat w = self->bounds().size.width - 2 * insetX(self);
+            h = checkedHeight(self, objc::send(cell, C::_heightForWidth, w), "self-sized row", k.first, k.second);
+        }
+        sec.measured[k.second] = 1;
+        if (sec.heights[k.second] == h) return false;
+        sec.heights[k.second] = h;
+        st(self).geometryDirty = true;
+        return true;
+    }
+    static UIView* sectionView(TV* self, long section, bool header) {
+        State& s = st(self);
+        auto& pending = header ? s.pendingHeaders : s.pendingFooters;
+        Ref<UIView> view;
+        if (auto it = pending.find(section); it != pending.end()) {
+            view = it->second;
+            pending.erase(it);
+        } else {
+            view = objc::send(self, header ? T::_delegateViewForHeaderInSection : T::_delegateViewForFooterInSection, section);
+        }
+        if (!view) {
+            Ref<NSString> title = titleFor(self, section, header);
+            if (!title) return nullptr;
+            Ref<NSString> id = NSStr("UITableViewTitleHeaderFooterView");
+            Ref<UITableViewHeaderFooterView> hf = objc::send(self, T::dequeueReusableHeaderFooterViewWithIdentifier, id.get());
+            if (!hf) hf = objc::ref_cast<UITableViewHeaderFooterView>(objc::init(UITableViewHeaderFooterView::alloc(), HF::initWithReuseIdentifier, id.get()));
+            hf->textLabel()->setText(s.style == UITableViewStylePlain ? title : title->uppercaseString());
+            if (s.style == UITableViewStylePlain) hf->setBackgroundColor(UIColor::secondarySystemBackgroundColor());
+            view = hf;
+        }
+        if (auto* hf = objc::dyn<UITableViewHeaderFooterView>(view.get())) objc::send(hf, HF::_setTable_isHeader_section, self, header, section);
+        (header ? s.headers : s.footers)[section] = view;
+        self->addSubview(view);
+        Ref<NSObject> d = delegateOf(self);
+        const auto& tell = header ? T::tableView_willDisplayHeaderView_forSection : T::tableView_willDisplayFooterView_forSection;
+        if (answers(d, tell.sel())) objc::send(d.get(), tell, self, view.get(), section);
+        return view.get();
+    }
+    static void layoutHeadersAndFooters(TV* self) {
+        State& s = st(self);
+        CGRect b = self->bounds();
+        UIEdgeInsets a = self->adjustedContentInset();
+        double top = b.origin.y, bottom = CGRectGetMaxY(b);
+        double pinTop = b.origin.y + a.top, pinBottom = CGRectGetMaxY(b) - a.bottom;
+        bool plain = s.style == UITableViewStylePlain;
+        CGFloat x = s.style == UITableViewStyleInsetGrouped ? kInsetGroupedMargin : 0, w = b.size.width - 2 * x;
+        for (bool header : {true, false}) {
+            auto& shown = header ? s.headers : s.footers;
+            std::map<long, CGRect> frames;
+            for (size_t i = 0; i < s.sections.size(); ++i) {
+                const State::Section& sec = s.sections[i];
+                CGFloat h = header ? sec.header : sec.footer;
+                if (h <= 0) continue;
+                double y = header ? s.sectionTop[i] : s.sectionBottom[i] - h;
+                if (plain && header) y = std::max(y, std::min(pinTop, s.sectionBottom[i] - sec.footer - h));
+                if (plain && !header) y = std::min(y, std::max(pinBottom - h, s.sectionTop[i] + sec.header));
+                if (y + h <= top || y >= bottom) continue;
+                frames[long(i)] = CGRectMake(x, y, w, h);
+            }
+            std::vector<long> gone;
+            for (auto& [section, view] : shown)
+                if (!frames.count(section)) gone.push_back(section);
+            for (long section : gone) {
+                retireHeaderFooter(self, shown[section].get());
+                shown.erase(section);
+            }
+            for (auto& [section, f] : frames) {
+                UIView* v = shown.count(section) ? shown[section].get() : sectionView(self, section, header);
+                if (!v) continue;
+                v->setFrame(f);
+                self->bringSubviewToFront(v);
+            }
+        }
+    }
+
+    // Scrolling to a row -------------------------------------------------------------------------------
+    static void scrollToRowAtIndexPath_atScrollPosition_animated(TV* self, NSIndexPath* path, long position, bool animated) {
+        ensureLoaded(self);
+        rebuildGeometry(self);
+        if (!path || !validPath(self, keyOf(path)))
+            NSException::raise(NSRangeException, "%@: attempt to scroll to invalid index path: %@", describe(self),
+                               NSStringFromIndexPath(path));
+        State& s = st(self);
+        CGRect r = rowRect(self, keyOf(path));
+        CGRect b = self->bounds();
+        UIEdgeInsets a = self->adjustedContentInset();
+        CGFloat pinned = s.style == UITableViewStylePlain ? s.sections[path->sectionValue()].header : 0;
+        CGFloat visibleHeight = b.size.height - a.top - a.bottom;
+        CGFloat y = b.origin.y;
+        switch (position) {
+            case UITableViewScrollPositionTop: y = r.origin.y - a.top - pinned; break;
+            case UITableViewScrollPositionMiddle: y = CGRectGetMidY(r) - a.top - visibleHeight / 2; break;
+            case UITableViewScrollPositionBottom: y = CGRectGetMaxY(r) - a.top - visibleHeight; break;
+            default:
+                if (r.origin.y - pinned < b.origin.y + a.top) y = r.origin.y - a.top - pinned;
+                else if (CGRectGetMaxY(r) > b.origin.y + a.top + visibleHeight) y = CGRectGetMaxY(r) - a.top - visibleHeight;
+                break;
+        }
+        CGFloat maxY = std::max<CGFloat>(-a.top, s.contentHeight + a.bottom - b.size.height);
+        y = std::clamp<CGFloat>(y, -a.top, maxY);
+        objc::send(self, UIScrollView::sel::setContentOffset_animated, CGPointMake(b.origin.x, y), animated);
+        self->layoutIfNeeded();
+    }
+
+    // Settings ---------------------------------------------------------------------------------------
+    static void heightsChanged(TV* self) {
+        st(self).needsReload = true;
+        self->setNeedsLayout();
+    }
+    template <CGFloat State::*F>
+    static CGFloat getHeight(TV* self) {
+        return st(self).*F;
+    }
+    template <CGFloat State::*F>
+    static void setHeight(TV* self, CGFloat h) {
+        if (st(self).*F == h) return;
+        st(self).*F = h;
+        heightsChanged(self);
+    }
+    static UIView* tableHeaderView(TV* self) { return st(self).tableHeader.get(); }
+    static void setTableHeaderView(TV* self, UIView* v) { replaceTableView(self, st(self).tableHeader, v); }
+    static UIView* tableFooterView(TV* self) { return st(self).tableFooter.get(); }
+    static void setTableFooterView(TV* self, UIView* v) { replaceTableView(self, st(self).tableFooter, v); }
+    static void replaceTableView(TV* self, Ref<UIView>& slot, UIView* v) {
+        if (slot == v) return;
+        if (slot) slot->removeFromSuperview();
+        slot = v;
+        if (v) {
+            CGRect f = v->frame();
+            v->setFrame(CGRectMake(0, f.origin.y, self->bounds().size.width, f.size.height));
+            self->addSubview(v);
+        }
+        st(self).geometryDirty = true;
+        self->setNeedsLayout();
+    }
+    static UIView* backgroundView(TV* self) { return st(self).background.get(); }
+    static void setBackgroundView(TV* self, UIView* v) {
+        State& s = st(self);
+        if (s.background) s.background->removeFromSuperview();
+        s.background = v;
+        if (v) self->insertSubviewAtIndex(v, 0);
+        self->setNeedsLayout();
+    }
+    static long separatorStyle(TV* self) { return st(self).separatorStyle; }
+    static void setSeparatorStyle(TV* self, long v) {
+        st(self).separatorStyle = v;
+        refreshVisibleCells(self);
+    }
+    static Ref<UIColor> separatorColor(TV* self) { return st(self).separatorColor ? st(self).separatorColor : UIColor::separatorColor(); }
+    static void setSeparatorColor(TV* self, UIColor* c) { st(self).separatorColor = c; }
+    static UIEdgeInsets separatorInset(TV* self) { return st(self).separatorInset; }
+    static void setSeparatorInset(TV* self, UIEdgeInsets i) {
+        st(self).separatorInset = i;
+        st(self).separatorInsetSet = true;
+        refreshVisibleCells(self);
+    }
+    static bool cellLayoutMarginsFollowReadableWidth(TV* self) { return st(self).readableWidth; }
+    static void setCellLayoutMarginsFollowReadableWidth(TV* self, bool b) { st(self).readableWidth = b; }
+    static void refreshVisibleCells(TV* self) {
+        for (auto& [k, cell] : st(self).visible) configureCell(self, cell.get(), k);
+        self->setNeedsLayout();
+    }
+
+    // Selection ----------------------------------------------------------------------------------------
+    template <bool State::*F>
+    static bool getFlag(TV* self) {
+        return st(self).*F;
+    }
+    template <bool State::*F>
+    static void setFlag(TV* self, bool b) {
+        st(self).*F = b;
+    }
+    static void selectRowAtIndexPath_animated_scrollPosition(TV* self, NSIndexPath* path, bool animated, long position) {
+        State& s = st(self);
+        if (!path) {
+            while (!s.selected.empty()) objc::send(self, T::deselectRowAtIndexPath_animated, s.selected.back().get(), animated);
+            return;
+        }
+        ensureLoaded(self);
+        if (!validPath(self, keyOf(path)))
+            NSException::raise(NSRangeException, "%@: attempt to select invalid index path %@", describe(self),
+                               NSStringFromIndexPath(path));
+        if (!s.multipleSelection) {
+            std::vector<Ref<NSIndexPath>> old = s.selected;
+            for (auto& p : old)
+                if (keyOf(p.get()) != keyOf(path)) objc::send(self, T::deselectRowAtIndexPath_animated, p.get(), animated);
+        }
+        if (!isSelected(self, keyOf(path))) s.selected.push_back(Ref(path));
+        if (UITableViewCell* cell = cellForRowAtIndexPath(self, path)) objc::send(cell, C::setSelected_animated, true, animated);
+        if (position != UITableViewScrollPositionNone) objc::send(self, T::scrollToRowAtIndexPath_atScrollPosition_animated, path, position, animated);
+    }
+    static void deselectRowAtIndexPath_animated(TV* self, NSIndexPath* path, bool animated) {
+        if (!path) return;
+        auto& sel = st(self).selected;
+        sel.erase(std::remove_if(sel.begin(), sel.end(), [&](const Ref<NSIndexPath>& p) { return keyOf(p.get()) == keyOf(path); }), sel.end());
+        if (UITableViewCell* cell = cellForRowAtIndexPath(self, path)) objc::send(cell, C::setSelected_animated, false, animated);
+    }
+    static Ref<NSIndexPath> indexPathForSelectedRow(TV* self) {
+        auto& sel = st(self).selected;
+        if (sel.empty()) return nullptr;
+        return *std::min_element(sel.begin(), sel.end(), [](const Ref<NSIndexPath>& a, const Ref<NSIndexPath>& b) { return keyOf(a.get()) < keyOf(b.get()); });
+    }
+    static Ref<NSArray> indexPathsForSelectedRows(TV* self) {
+        auto& sel = st(self).selected;
+        if (sel.empty()) return nullptr;
+        auto out = NSMutableArray::array();
+        for (auto& p : sel) out->addObject(p);
+        return out;
+    }
+    // A tap on a row: the delegate may redirect or refuse it, then the row is selected and told.
+    static void _userSelectRowAtIndexPath(TV* self, NSIndexPath* path) {
+        State& s = st(self);
+        if (!path || !(s.editing ? s.selectionDuringEditing : s.allowsSelection)) return;
+        Ref<NSObject> d = delegateOf(self);
+        Ref<NSIndexPath> target(path);
+        if (answers(d, T::tableView_willSelectRowAtIndexPath.sel())) target = objc::send(d.get(), T::tableView_willSelectRowAtIndexPath, self, path);
+        if (!target) return;
+        if (s.multipleSelection && isSelected(self, keyOf(target.get()))) {
+            objc::send(self, T::deselectRowAtIndexPath_animated, target.get(), false);
+            if (answers(d, T::tableView_didDeselectRowAtIndexPath.sel())) objc::send(d.get(), T::tableView_didDeselectRowAtIndexPath, self, target.get());
+            return;
+        }
+        std::vector<Ref<NSIndexPath>> before = s.selected;
+        objc::send(self, T::selectRowAtIndexPath_animated_scrollPosition, target.get(), false, long(UITableViewScrollPositionNone));
+        if (answers(d, T::tableView_didDeselectRowAtIndexPath.sel()))
+            for (auto& p : before)
+                if (!isSelected(self, keyOf(p.get()))) objc::send(d.get(), T::tableView_didDeselectRowAtIndexPath, self, p.get());
+        if (answers(d, T::tableView_didSelectRowAtIndexPath.sel())) objc::send(d.get(), T::tableView_didSelectRowAtIndexPath, self, target.get());
+    }
+    static void touchesEnded_withEvent(TV* self, NSSet* touches, UIEvent* event) {
+        objc::sendSuper(self, TV::class_(), UIResponder::sel::touchesEnded_withEvent, touches, event);
+        if (objc::send(self, UIScrollView::sel::_lastTouchWasDrag)) return;  // a drag selects nothing
+        auto* touch = objc::dyn<UITouch>(touches ? touches->anyObject() : nullptr);
+        if (!touch) return;
+        CGPoint p = touch->locationInView(self);
+        Ref<NSIndexPath> path = objc::send(self, T::indexPathForRowAtPoint, p);
+        if (!path) return;
+        if (UITableViewCell* cell = cellForRowAtIndexPath(self, path.get()); cell && st(self).editing) {
+            if (UIView* control = cell->editingControlValue()) {
+                CGRect f = self->convertRectFromView(control->frame(), cell);
+                if (CGRectContainsPoint(CGRectInset(f, -8, -8), p)) {
+                    Ref<NSObject> ds = dataSourceOf(self);
+                    long style = objc::send(cell, C::editingStyle);
+                    if (answers(ds, T::tableView_commitEditingStyle_forRowAtIndexPath.sel()))
+                        objc::send(ds.get(), T::tableView_commitEditingStyle_forRowAtIndexPath, self, style, path.get());
+                    return;
+                }
+            }
+        }
+        objc::send(self, T::_userSelectRowAtIndexPath, path.get());
+    }
+
+    // Editing --------------------------------------------------------------------------------------------
+    static bool isEditing(TV* self) { return st(self).editing; }
+    static void setEditing(TV* self, bool e) { objc::send(self, T::setEditing_animated, e, false); }
+    static void setEditing_animated(TV* self, bool e, bool) {
+        if (st(self).editing == e) return;
+        st(self).editing = e;
+        refreshVisibleCells(self);
+    }
+
+    // Updates ---------------------------------------------------------------------------------------------
+    static void beginUpdates(TV* self) { ++st(self).updateDepth; }
+    static void endUpdates(TV* self) {
+        State& s = st(self);
+        if (s.updateDepth > 0 && --s.updateDepth == 0) applyUpdates(self);
+    }
+    static void collect(TV* self, NSArray* paths, std::vector<Path>& into) {
+        ensureLoaded(self);
+        if (paths)
+            for (NSIndexPath* p : paths->of<NSIndexPath>()) into.push_back(keyOf(p));
+        if (st(self).updateDepth == 0) applyUpdates(self);
+    }
+    static void insertRowsAtIndexPaths_withRowAnimation(TV* self, NSArray* paths, long) { collect(self, paths, st(self).pendingInserts); }
+    static void deleteRowsAtIndexPaths_withRowAnimation(TV* self, NSArray* paths, long) { collect(self, paths, st(self).pendingDeletes); }
+    static void reloadRowsAtIndexPaths_withRowAnimation(TV* self, NSArray* paths, long) {
+        ensureLoaded(self);
+        State& s = st(self);
+        Ref<NSObject> d = delegateOf(self);
+        for (NSIndexPath* p : paths->of<NSIndexPath>()) {
+            Path k = keyOf(p);
+            if (!validPath(self, k)) continue;
+            if (auto it = s.visible.find(k); it != s.visible.end()) {
+                Ref<UITableViewCell> cell = it->second;
+                s.visible.erase(it);
+                retire(self, cell.get(), k);
+            }
+            fillRow(self, d.get(), s.sections[k.first], k.first, k.second, s.lazyHeights);
+        }
+        s.geometryDirty = true;
+        self->setNeedsLayout();
+    }
+    // Applies the collected inserts and deletes: the data source's new counts must account for them.
+    static void applyUpdates(TV* self) {
+        State& s = st(self);
+        std::vector<Path> ins = std::move(s.pendingInserts), del = std::move(s.pendingDeletes);
+        s.pendingInserts.clear();
+        s.pendingDeletes.clear();
+        if (ins.empty() && del.empty()) return;
+        Ref<NSObject> ds = dataSourceOf(self);
+        Ref<NSObject> d = delegateOf(self);
+        long sections = askSections(self, ds.get());
+        if (sections != long(s.sections.size()))
+            NSException::raise(NSInternalInconsistencyException,
+                               "Invalid update: invalid number of sections. The number of sections contained in the table view after "
+                               "the update (%ld) must be equal to the number of sections contained in the table view before the update (%ld).",
+                               sections, long(s.sections.size()));
+        for (long i = 0; i < sections; ++i) {
+            long inserted = std::count_if(ins.begin(), ins.end(), [&](Path p) { return p.first == i; });
+            long deleted = std::count_if(del.begin(), del.end(), [&](Path p) { return p.first == i; });
+            long now = askRows(self, ds.get(), i), before = s.sections[i].rows;
+            if (now != before + inserted - deleted)
+                NSException::raise(NSInternalInconsistencyException,
+                                   "Invalid update: invalid number of rows in section %ld. The number of rows contained in an existing "
+                                   "section after the update (%ld) must be equal to the number of rows contained in that section before "
+                                   "the update (%ld), plus or minus the number of rows inserted or deleted from that section (%ld "
+                                   "inserted, %ld deleted).",
+                                   i, now, before, inserted, deleted);
+        }
+        for (Path p : del)
+            if (!validPath(self, p)) fail(self, "attempt to delete row " + std::to_string(p.second) + " of section " + std::to_string(p.first) + ", which does not exist");
+        for (auto& [k, cell] : s.visible) retire(self, cell.get(), k);
+        s.visible.clear();
+        for (long i = 0; i < sections; ++i) {
+            State::Section& sec = s.sections[i];
+            std::vector<long> gone;
+            for (Path p : del)
+                if (p.first == i) gone.push_back(p.second);
+            std::sort(gone.rbegin(), gone.rend());
+            gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+            for (long r : gone) {
+                sec.heights.erase(sec.heights.begin() + r);
+                sec.measured.erase(sec.measured.begin() + r);
+            }
+            std::vector<long> added;
+            for (Path p : ins)
+                if (p.first == i) added.push_back(p.second);
+            std::sort(added.begin(), added.end());
+            for (long r : added) {
+                r = std::clamp<long>(r, 0, long(sec.heights.size()));
+                sec.heights.insert(sec.heights.begin() + r, 0);
+                sec.measured.insert(sec.measured.begin() + r, 0);
+            }
+            sec.rows = long(sec.heights.size());
+            for (long r : added)
+                if (r < sec.rows) fillRow(self, d.get(), sec, i, r, s.lazyHeights);
+        }
+        s.selected.clear();
+        s.geometryDirty = true;
+        self->setNeedsLayout();
+    }
+    static void moveRow(TV* self, Path from, Path to) {
+        State& s = st(self);
+        State::Section& a = s.sections[from.first];
+        CGFloat h = a.heights[from.second];
+        char m = a.measured[from.second];
+        a.heights.erase(a.heights.begin() + from.second);
+        a.measured.erase(a.measured.begin() + from.second);
+        a.rows--;
+        State::Section& b = s.sections[to.first];
+        long r = std::clamp<long>(to.second, 0, b.rows);
+        b.heights.insert(b.heights.begin() + r, h);
+        b.measured.insert(b.measured.begin() + r, m);
+        b.rows++;
+        for (auto& [k, cell] : s.visible) retire(self, cell.get(), k);
+        s.visible.clear();
+        s.geometryDirty = true;
+        self->setNeedsLayout();
+    }
+    static void moveRowAtIndexPath_toIndexPath(TV* self, NSIndexPath* from, NSIndexPath* to) {
+        ensureLoaded(self);
+        if (!from || !to || !validPath(self, keyOf(from)) || to->sectionValue() < 0 || to->sectionValue() >= long(st(self).sections.size()))
+            fail(self, "attempt to move an invalid row");
+        moveRow(self, keyOf(from), keyOf(to));
+    }
+    // The end of a drag of a reorder control: the delegate may retarget, the data source moves.
+    static void _reorderRowAtIndexPath_toIndexPath(TV* self, NSIndexPath* from, NSIndexPath* to) {
+        ensureLoaded(self);
+        if (!from || !to || !st(self).editing || !validPath(self, keyOf(from)) || !canMove(self, keyOf(from))) return;
+        Ref<NSObject> d = delegateOf(self);
+        Ref<NSIndexPath> target(to);
+        const auto& retarget = T::tableView_targetIndexPathForMoveFromRowAtIndexPath_toProposedIndexPath;
+        if (answers(d, retarget.sel())) target = objc::send(d.get(), retarget, self, from, to);
+        if (!target) return;
+        Ref<NSObject> ds = dataSourceOf(self);
+        objc::send(ds.get(), T::tableView_moveRowAtIndexPath_toIndexPath, self, from, target.get());
+        objc::send(self, T::moveRowAtIndexPath_toIndexPath, from, target.get());
+    }
+
+    // The section index ------------------------------------------------------------------------------------
+    static void refreshIndex(TV* self, NSObject* ds) {
+        State& s = st(self);
+        Ref<NSArray> titles = answers(ds, T::sectionIndexTitlesForTableView.sel()) ? objc::send(ds, T::sectionIndexTitlesForTableView, self) : nullptr;
+        if (!titles || !titles->count()) {
+            if (s.indexView) s.indexView->removeFromSuperview();
+            s.indexView = nullptr;
+            return;
+        }
+        if (!s.indexView) {
+            s.indexView = objc::ref_cast<UITableViewIndex>(UITableViewIndex::alloc()->initWithFrame(CGRectZero));
+            self->addSubview(s.indexView);
+        }
+        objc::send(s.indexView.get(), UITableViewIndex::sel::setTitles, titles.get());
+    }
+    static UIView* _sectionIndexView(TV* self) { return st(self).indexView.get(); }
+    static void _sectionIndexChangedToIndex(TV* self, long index) {
+        State& s = st(self);
+        if (!s.indexView) return;
+        Ref<NSArray> titles = objc::send(s.indexView.get(), UITableViewIndex::sel::titles);
+        if (!titles || index < 0 || index >= long(titles->count())) return;
+        Ref<NSObject> ds = dataSourceOf(self);
+        long section = index;
+        const auto& ask = T::tableView_sectionForSectionIndexTitle_atIndex;
+        if (answers(ds, ask.sel())) section = objc::send(ds.get(), ask, self, static_cast<NSString*>(titles->objectAtIndex(index)), index);
+        ensureLoaded(self);
+        if (section < 0 || section >= long(s.sections.size())) return;
+        rebuildGeometry(self);
+        UIEdgeInsets a = self->adjustedContentInset();
+        CGRect b = self->bounds();
+        CGFloat maxY = std::max<CGFloat>(-a.top, s.contentHeight + a.bottom - b.size.height);
+        CGFloat y = std::clamp<CGFloat>(s.sectionTop[section] - a.top, -a.top, maxY);
+        objc::send(self, UIScrollView::sel::setContentOffset, CGPointMake(b.origin.x, y));
+        self->layoutIfNeeded();
+    }
+
+    // Private members ----------------------------------------------------------------------------------------
+    static Ref<UIView> _delegateViewForHeaderInSection(TV* self, long section) {
+        Ref<NSObject> d = delegateOf(self);
+        if (!answers(d, T::tableView_viewForHeaderInSection.sel())) return nullptr;
+        return objc::send(d.get(), T::tableView_viewForHeaderInSection, self, section);
+    }
+    static Ref<UIView> _delegateViewForFooterInSection(TV* self, long section) {
+        Ref<NSObject> d = delegateOf(self);
+        if (!answers(d, T::tableView_viewForFooterInSection.sel())) return nullptr;
+        return objc::send(d.get(), T::tableView_viewForFooterInSection, self, section);
+    }
+    static void _setSectionContentInset(TV* self, UIEdgeInsets i) { st(self).sectionContentInset = i; }
+    static UIEdgeInsets _sectionContentInset(TV* self) { return st(self).sectionContentInset; }
+    static void _setShouldAdjustLayoutToDrawTopSeparator(TV* self, bool b) {
+        State& s = st(self);
+        s.topSeparatorFlag = b;
+        if (b && !s.topSeparator) {
+            s.topSeparator = UIView::alloc()->initWithFrame(CGRectZero);
+            s.topSeparator->setBackgroundColor(UIColor::separatorColor());
+            self->addSubview(s.topSeparator);
+        }
+        self->setNeedsLayout();
+    }
+    static bool _shouldAdjustLayoutToDrawTopSeparator(TV* self) { return st(self).topSeparatorFlag; }
+    static UIEdgeInsets _separatorInset(TV* self) { return st(self).separatorInset; }
+    static Ref<NSObject> _viewControllerForAncestor(TV* self) {
+        for (UIView* v = self; v; v = v->superview())
+            if (Ref<NSObject> vc = v->viewDelegate()) return vc;
+        return nullptr;
+    }
+};
+
+void UITableView::Impl::registerTable(Class cls) {
+    objc::methods(cls, {
+        OBJC_METHOD(initWithFrame_style),
+        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        OBJC_METHOD(style),
+        OBJC_METHOD(dataSource),
+        OBJC_METHOD(setDataSource),
+        objc::method<&Impl::setDelegate>(UIScrollView::sel::setDelegate),
+        objc::method<&Impl::setBounds>(UIView::sel::setBounds),
+        OBJC_METHOD(reloadData),
+        OBJC_METHOD(numberOfSections),
+        OBJC_METHOD(numberOfRowsInSection),
+        objc::method<&Impl::getHeight<&State::rowHeight>>(sel::rowHeight),
+        objc::method<&Impl::setHeight<&State::rowHeight>>(sel::setRowHeight),
+        objc::method<&Impl::getHeight<&State::sectionHeaderHeight>>(sel::sectionHeaderHeight),
+        objc::method<&Impl::setHeight<&State::sectionHeaderHeight>>(sel::setSectionHeaderHeight),
+        objc::method<&Impl::getHeight<&State::sectionFooterHeight>>(sel::sectionFooterHeight),
+        objc::method<&Impl::setHeight<&State::sectionFooterHeight>>(sel::setSectionFooterHeight),
+        objc::method<&Impl::getHeight<&State::estimatedRowHeight>>(sel::estimatedRowHeight),
+        objc::method<&Impl::setHeight<&State::estimatedRowHeight>>(sel::setEstimatedRowHeight),
+        objc::method<&Impl::getHeight<&State::estimatedHeaderHeight>>(sel::estimatedSectionHeaderHeight),
+        objc::method<&Impl::setHeight<&State::estimatedHeaderHeight>>(sel::setEstimatedSectionHeaderHeight),
+        objc::method<&Impl::getHeight<&State::estimatedFooterHeight>>(sel::estimatedSectionFooterHeight),
+        objc::method<&Impl::setHeight<&State::estimatedFooterHeight>>(sel::setEstimatedSectionFooterHeight),
+        OBJC_METHOD(tableHeaderView),
+        OBJC_METHOD(setTableHeaderView),
+        OBJC_METHOD(tableFooterView),
+        OBJC_METHOD(setTableFooterView),
+        OBJC_METHOD(backgroundView),
+        OBJC_METHOD(setBackgroundView),
+        OBJC_METHOD(separatorStyle),
+        OBJC_METHOD(setSeparatorStyle),
+        OBJC_METHOD(separatorColor),
+        OBJC_METHOD(setSeparatorColor),
+        OBJC_METHOD(separatorInset),
+        OBJC_METHOD(setSeparatorInset),
+        OBJC_METHOD(cellLayoutMarginsFollowReadableWidth),
+        OBJC_METHOD(setCellLayoutMarginsFollowReadableWidth),
+        objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
+        OBJC_METHOD(scrollToRowAtIndexPath_atScrollPosition_animated),
+    });
+}
+
+void UITableView::Impl::registerCells(Class cls) {
+    objc::methods(cls, {
+        OBJC_METHOD(registerClass_forCellReuseIdentifier),
+        OBJC_METHOD(registerClass_forHeaderFooterViewReuseIdentifier),
+        OBJC_METHOD(dequeueReusableCellWithIdentifier),
+        OBJC_METHOD(dequeueReusableCellWithIdentifier_forIndexPath),
+        OBJC_METHOD(dequeueReusableHeaderFooterViewWithIdentifier),
+        OBJC_METHOD(cellForRowAtIndexPath),
+        OBJC_METHOD(indexPathForCell),
+        OBJC_METHOD(visibleCells),
+        OBJC_METHOD(indexPathsForVisibleRows),
+        OBJC_METHOD(headerViewForSection),
+        OBJC_METHOD(footerViewForSection),
+        OBJC_METHOD(rectForRowAtIndexPath),
+        OBJC_METHOD(rectForSection),
+        OBJC_METHOD(rectForHeaderInSection),
+        OBJC_METHOD(rectForFooterInSection),
+        OBJC_METHOD(indexPathForRowAtPoint),
+        OBJC_METHOD(indexPathsForRowsInRect),
+    });
+}
+
+void UITableView::Impl::registerSelectionAndEditing(Class cls) {
+    objc::methods(cls, {
+        objc::method<&Impl::getFlag<&State::allowsSelection>>(sel::allowsSelection),
+        objc::method<&Impl::setFlag<&State::allowsSelection>>(sel::setAllowsSelection),
+        objc::method<&Impl::getFlag<&State::multipleSelection>>(sel::allowsMultipleSelection),
+        objc::method<&Impl::setFlag<&State::multipleSelection>>(sel::setAllowsMultipleSelection),
+        objc::method<&Impl::getFlag<&State::selectionDuringEditing>>(sel::allowsSelectionDuringEditing),
+        objc::method<&Impl::setFlag<&State::selectionDuringEditing>>(sel::setAllowsSelectionDuringEditing),
+        OBJC_METHOD(selectRowAtIndexPath_animated_scrollPosition),
+        OBJC_METHOD(deselectRowAtIndexPath_animated),
+        OBJC_METHOD(indexPathForSelectedRow),
+        OBJC_METHOD(indexPathsForSelectedRows),
+        objc::method<&Impl::touchesEnded_withEvent>(UIResponder::sel::touchesEnded_withEvent),
+        OBJC_METHOD(isEditing),
+        OBJC_METHOD(setEditing),
+        OBJC_METHOD(setEditing_animated),
+        OBJC_METHOD(beginUpdates),
+        OBJC_METHOD(endUpdates),
+        OBJC_METHOD(insertRowsAtIndexPaths_withRowAnimation),
+        OBJC_METHOD(deleteRowsAtIndexPaths_withRowAnimation),
+        OBJC_METHOD(reloadRowsAtIndexPaths_withRowAnimation),
+        OBJC_METHOD(moveRowAtIndexPath_toIndexPath),
+    });
+}
+
+void UITableView::Impl::registerPrivate(Class cls) {
+    objc::methods(cls, {
+        OBJC_METHOD(_delegateViewForHeaderInSection),
+        OBJC_METHOD(_delegateViewForFooterInSection),
+        OBJC_METHOD(_setSectionContentInset),
+        OBJC_METHOD(_sectionContentInset),
+        OBJC_METHOD(_setShouldAdjustLayoutToDrawTopSeparator),
+        OBJC_METHOD(_shouldAdjustLayoutToDrawTopSeparator),
+        OBJC_METHOD(_createPreparedCellForRowAtIndexPath_willDisplay),
+        OBJC_METHOD(_separatorInset),
+        OBJC_METHOD(_viewControllerForAncestor),
+        OBJC_METHOD(visibleHeaderViews),
+        OBJC_METHOD(visibleFooterViews),
+        OBJC_METHOD(_userSelectRowAtIndexPath),
+        OBJC_METHOD(_reorderRowAtIndexPath_toIndexPath),
+        OBJC_METHOD(_sectionIndexChangedToIndex),
+        OBJC_METHOD(_sectionIndexView),
+    });
+}
+
+OBJC_IMPLEMENTATION(UITableView) {
+    Impl::registerTable(cls);
+    Impl::registerCells(cls);
+    Impl::registerSelectionAndEditing(cls);
+    Impl::registerPrivate(cls);
+}

@@ -1,0 +1,659 @@
+// UITableViewCell and UITableViewHeaderFooterView: built-in views per style, accessories, editing
+// and reorder controls, selection, the separator, reuse.
+#include "UIKit/UITableViewCell.h"
+#include "UIKit/UITableView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "CoreGraphics/CGContext.h"
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "Foundation/NSKeyedArchiver.h"
+#include "Foundation/NSValue.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIKit_internal.h"
+
+namespace {
+
+using C = UITableViewCell::sel;
+using HF = UITableViewHeaderFooterView::sel;
+
+constexpr CGFloat kCellSideMargin = 16;      // the built-in views from the content view's sides
+constexpr CGFloat kCellVerticalMargin = 11;  // and from its top and bottom
+constexpr CGFloat kMinimumRowHeight = 44;    // a built-in cell is never lower
+constexpr CGFloat kAccessorySpacing = 8;     // between the content view and the accessory
+constexpr CGFloat kEditingControlWidth = 38;
+constexpr CGFloat kReorderControlWidth = 44;
+constexpr CGFloat kValue2LabelWidth = 91;    // the left column of the value2 style
+constexpr CGFloat kIndentationWidth = 10;
+constexpr CGFloat kHeaderTextSize = 13;
+
+Ref<UILabel> makeLabel(CGFloat size, const Ref<UIColor>& color, long alignment) {
+    Ref label = objc::ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
+    label->setFont(UIFont::systemFontOfSize(size));
+    label->setTextColor(color);
+    label->setTextAlignment(alignment);
+    return label;
+}
+
+// A label's size for its text at most `width` wide; zero without text.
+CGSize labelSize(UILabel* l, CGFloat width) {
+    if (!l) return CGSizeZero;
+    Ref<NSString> text = l->text();
+    if (!text || text->length() == 0) return CGSizeZero;
+    CGSize s = l->sizeThatFits(CGSizeMake(width, uikit::kUnboundedLength));
+    return CGSizeMake(std::min(s.width, width), s.height);
+}
+
+}  // namespace
+
+// The drawn parts of a cell: the built-in accessories, the editing controls and the reorder control.
+class UITableViewCellPart : public UIView {
+    OBJC_CLASS(UITableViewCellPart, UIView)
+public:
+    enum Kind : long { Disclosure = 1, DetailDisclosure = 2, Checkmark = 3, DetailButton = 4, Delete = 10, Insert = 11, Reorder = 12 };
+    struct sel : UIView::sel {
+        static inline const objc::Sel<long()> kind{"kind"};
+    };
+    static Ref<UITableViewCellPart> make(long kind) {
+        Ref part = objc::ref_cast<UITableViewCellPart>(UITableViewCellPart::alloc()->initWithFrame(CGRectZero));
+        part->kind_ = kind;
+        part->setBackgroundColor(UIColor::clearColor());
+        part->setFrame(CGRectMake(0, 0, sizeOf(kind).width, sizeOf(kind).height));
+        return part;
+    }
+    static CGSize sizeOf(long kind) {
+        switch (kind) {
+            case Disclosure: return {8, 13};
+            case DetailDisclosure: return {44, 22};
+            case Checkmark: return {14, 12};
+            case DetailButton: return {22, 22};
+            case Delete:
+            case Insert: return {22, 22};
+            default: return {22, 14};
+        }
+    }
+
+private:
+    friend struct UITableViewCellPartImpl;
+    long kind_ = 0;
+};
+
+struct UITableViewCellPartImpl {
+    static long kind(UITableViewCellPart* self) { return self->kind_; }
+    static void circle(CGContextRef c, CGRect r, UIColor* fill) {
+        fill->setFill();
+        CGContextFillEllipseInRect(c, r);
+    }
+    static void line(CGContextRef c, CGPoint a, CGPoint b, CGFloat width) {
+        CGContextSetLineWidth(c, width);
+        CGContextMoveToPoint(c, a.x, a.y);
+        CGContextAddLineToPoint(c, b.x, b.y);
+        CGContextStrokePath(c);
+    }
+    static void info(CGContextRef c, CGRect r) {
+        UIColor::systemBlueColor()->setStroke();
+        CGContextSetLineWidth(c, 1.5);
+        CGContextStrokeEllipseInRect(c, CGRectInset(r, 1, 1));
+        CGFloat x = CGRectGetMidX(r);
+        line(c, CGPointMake(x, r.origin.y + 9), CGPointMake(x, r.origin.y + 16), 2);
+        UIColor::systemBlueColor()->setFill();
+        CGContextFillEllipseInRect(c, CGRectMake(x - 1, r.origin.y + 5, 2, 2));
+    }
+    static void drawRect(UITableViewCellPart* self, CGRect) {
+        CGContextRef c = UIGraphicsGetCurrentContext();
+        if (!c) return;
+        CGRect b = self->bounds();
+        switch (self->kind_) {
+            case UITableViewCellPart::Disclosure:
+                UIColor::systemGray3Color()->setStroke();
+                CGContextSetLineWidth(c, 2);
+                CGContextMoveToPoint(c, 1, 1);
+                CGContextAddLineToPoint(c, b.size.width - 2, b.size.height / 2);
+                CGContextAddLineToPoint(c, 1, b.size.height - 1);
+                CGContextStrokePath(c);
+                break;
+            case UITableViewCellPart::Checkmark:
+                UIColor::systemBlueColor()->setStroke();
+                CGContextSetLineWidth(c, 2);
+                CGContextMoveToPoint(c, 1, b.size.height / 2);
+                CGContextAddLineToPoint(c, b.size.width * 0.4, b.size.height - 1);
+                CGContextAddLineToPoint(c, b.size.width - 1, 1);
+                CGContextStrokePath(c);
+                break;
+            case UITableViewCellPart::DetailButton: info(c, b); break;
+            case UITableViewCellPart::DetailDisclosure:
+                info(c, CGRectMake(0, 0, 22, 22));
+                UIColor::systemGray3Color()->setStroke();
+                CGContextSetLineWidth(c, 2);
+                CGContextMoveToPoint(c, 35, 5);
+                CGContextAddLineToPoint(c, 41, 11);
+                CGContextAddLineToPoint(c, 35, 17);
+                CGContextStrokePath(c);
+                break;
+            case UITableViewCellPart::Delete:
+            case UITableViewCellPart::Insert: {
+                bool del = self->kind_ == UITableViewCellPart::Delete;
+                Ref<UIColor> fill = del ? UIColor::systemRedColor() : UIColor::systemGreenColor();
+                circle(c, b, fill.get());
+                UIColor::whiteColor()->setStroke();
+                CGFloat mid = b.size.height / 2;
+                line(c, CGPointMake(6, mid), CGPointMake(b.size.width - 6, mid), 2);
+                if (!del) line(c, CGPointMake(b.size.width / 2, 6), CGPointMake(b.size.width / 2, b.size.height - 6), 2);
+                break;
+            }
+            default:
+                UIColor::systemGray2Color()->setStroke();
+                for (int i = 0; i < 3; ++i) line(c, CGPointMake(0, 2 + i * 5.0), CGPointMake(b.size.width, 2 + i * 5.0), 1.5);
+                break;
+        }
+    }
+};
+
+OBJC_IMPLEMENTATION(UITableViewCellPart) {
+    using Impl = UITableViewCellPartImpl;
+    objc::methods(cls, {
+        objc::method<&Impl::kind>(UITableViewCellPart::sel::kind),
+        objc::method<&Impl::drawRect>(UIView::sel::drawRect),
+    });
+}
+
+// UITableViewCell --------------------------------------------------------------------------------
+
+struct UITableViewCell::Impl {
+    using Cell = UITableViewCell;
+    static void registerCell(Class cls);
+    static void registerState(Class cls);
+
+    static void setUp(Cell* self, long style, NSString* identifier) {
+        self->style_ = style;
+        self->reuseIdentifier_ = identifier;
+        self->setBackgroundColor(UIColor::systemBackgroundColor());
+        self->contentView_ = UIView::alloc()->initWithFrame(self->bounds());
+        self->contentView_->setLayoutMargins(
+            UIEdgeInsetsMake(kCellVerticalMargin, kCellSideMargin, kCellVerticalMargin, kCellSideMargin));
+        self->addSubview(self->contentView_);
+        self->separator_ = UIView::alloc()->initWithFrame(CGRectZero);
+        self->separator_->setBackgroundColor(UIColor::separatorColor());
+        self->addSubview(self->separator_);
+    }
+    static Ref<UITableViewCell> initWithStyle_reuseIdentifier(Cell* self, long style, NSString* identifier) {
+        Ref<UIView> me = objc::sendSuper(self, Cell::class_(), UIView::sel::initWithFrame, CGRectMake(0, 0, 320, kMinimumRowHeight));
+        if (!me) return nullptr;
+        setUp(self, style, identifier);
+        return objc::ref_cast<UITableViewCell>(me);
+    }
+    // A cell made with a frame is a default-style cell without a reuse identifier.
+    static Ref<UIView> initWithFrame(Cell* self, CGRect frame) {
+        Ref<UIView> me = objc::sendSuper(self, Cell::class_(), UIView::sel::initWithFrame, frame);
+        if (me && !self->contentView_) setUp(self, UITableViewCellStyleDefault, nil);
+        return me;
+    }
+    static Ref<UIView> initWithCoder(Cell* self, NSCoder* coder) {
+        Ref<UIView> me = objc::sendSuper(self, Cell::class_(), UIView::sel::initWithCoder, coder);
+        if (me && !self->contentView_) setUp(self, UITableViewCellStyleDefault, nil);
+        return me;
+    }
+    static Ref<NSString> reuseIdentifier(Cell* self) { return self->reuseIdentifier_; }
+    static UIView* contentView(Cell* self) { return self->contentView_.get(); }
+
+    // Built-in views, made on first use.
+    static UILabel* textLabel(Cell* self) {
+        if (!self->textLabel_) {
+            bool value2 = self->style_ == UITableViewCellStyleValue2;
+            Ref<UIColor> color = value2 ? UIColor::systemBlueColor() : UIColor::labelColor();
+            self->textLabel_ = makeLabel(value2 ? 15 : uikit::kSystemFontSize, color, value2 ? 2 : 0);
+            self->contentView_->addSubview(self->textLabel_);
+        }
+        return self->textLabel_.get();
+    }
+    static UILabel* detailTextLabel(Cell* self) {
+        if (self->style_ == UITableViewCellStyleDefault) return nullptr;
+        if (!self->detailTextLabel_) {
+            long style = self->style_;
+            CGFloat size = style == UITableViewCellStyleSubtitle ? 15 : (style == UITableViewCellStyleValue2 ? 15 : uikit::kSystemFontSize);
+            Ref<UIColor> color = style == UITableViewCellStyleValue2 ? UIColor::labelColor() : UIColor::secondaryLabelColor();
+            self->detailTextLabel_ = makeLabel(size, color, style == UITableViewCellStyleValue1 ? 2 : 0);
+            self->contentView_->addSubview(self->detailTextLabel_);
+        }
+        return self->detailTextLabel_.get();
+    }
+    static UIImageView* imageView(Cell* self) {
+        if (self->style_ == UITableViewCellStyleValue2) return nullptr;
+        if (!self->imageView_) {
+            self->imageView_ = objc::ref_cast<UIImageView>(UIImageView::alloc()->initWithFrame(CGRectZero));
+            self->contentView_->addSubview(self->imageView_);
+        }
+        return self->imageView_.get();
+    }
+
+    // The accessory: the view when set, else a built-in view for the type (editing: the editing type).
+    static void refreshAccessory(Cell* self) {
+        long type = self->editing_ ? self->editingAccessoryType_ : self->accessoryType_;
+        bool wanted = !self->accessoryView_ && type != UITableViewCellAccessoryNone;
+        long have = self->builtInAccessory_ ? objc::send(self->builtInAccessory_.get(), UITableViewCellPart::sel::kind) : 0;
+        if (self->builtInAccessory_ && (!wanted || have != type)) {
+            self->builtInAccessory_->removeFromSuperview();
+            self->builtInAccessory_ = nullptr;
+        }
+        if (wanted && !self->builtInAccessory_) {
+            self->builtInAccessory_ = UITableViewCellPart::make(type);
+            self->addSubview(self->builtInAccessory_);
+        }
+        self->setNeedsLayout();
+    }
+    static long accessoryType(Cell* self) { return self->accessoryType_; }
+    static void setAccessoryType(Cell* self, long t) {
+        self->accessoryType_ = t;
+        refreshAccessory(self);
+    }
+    static long editingAccessoryType(Cell* self) { return self->editingAccessoryType_; }
+    static void setEditingAccessoryType(Cell* self, long t) {
+        self->editingAccessoryType_ = t;
+        refreshAccessory(self);
+    }
+    static UIView* accessoryView(Cell* self) { return self->accessoryView_.get(); }
+    static void setAccessoryView(Cell* self, UIView* v) {
+        if (self->accessoryView_ == v) return;
+        if (self->accessoryView_) self->accessoryView_->removeFromSuperview();
+        self->accessoryView_ = v;
+        if (v) self->addSubview(v);
+        refreshAccessory(self);
+    }
+
+    static long selectionStyle(Cell* self) { return self->selectionStyle_; }
+    static void setSelectionStyle(Cell* self, long s) {
+        self->selectionStyle_ = s;
+        refreshSelection(self);
+    }
+    static UIView* backgroundView(Cell* self) { return self->backgroundView_.get(); }
+    static void setBackgroundView(Cell* self, UIView* v) {
+        if (self->backgroundView_) self->backgroundView_->removeFromSuperview();
+        self->backgroundView_ = v;
+        if (v) self->insertSubviewAtIndex(v, 0);
+        self->setNeedsLayout();
+    }
+    static UIView* selectedBackgroundView(Cell* self) { return self->selectedBackgroundView_.get(); }
+    static void setSelectedBackgroundView(Cell* self, UIView* v) {
+        if (self->selectedBackgroundView_) self->selectedBackgroundView_->removeFromSuperview();
+        self->selectedBackgroundView_ = v;
+        refreshSelection(self);
+    }
+    // The selected background shows behind the content while the cell is selected or highlighted.
+    static void refreshSelection(Cell* self) {
+        bool show = (self->selected_ || self->highlighted_) && self->selectionStyle_ != UITableViewCellSelectionStyleNone;
+        UIView* shown = self->selectedBackgroundView_.get();
+        if (!shown && show) {
+            if (!self->defaultSelectedBackground_) {
+                self->defaultSelectedBackground_ = UIView::alloc()->initWithFrame(CGRectZero);
+                self->defaultSelectedBackground_->setBackgroundColor(UIColor::systemGray4Color());
+            }
+            shown = self->defaultSelectedBackground_.get();
+        }
+        for (UIView* v : {self->selectedBackgroundView_.get(), self->defaultSelectedBackground_.get()})
+            if (v && (v != shown || !show) && v->superview() == self) v->removeFromSuperview();
+        if (show && shown->superview() != self) {
+            self->insertSubviewBelowSubview(shown, self->contentView_.get());
+            shown->setFrame(self->bounds());
+        }
+        for (UILabel* l : {self->textLabel_.get(), self->detailTextLabel_.get()})
+            if (l) objc::send(l, UILabel::sel::setHighlighted, show);
+    }
+    static bool isSelected(Cell* self) { return self->selected_; }
+    static void setSelected(Cell* self, bool s) { objc::send(self, C::setSelected_animated, s, false); }
+    static void setSelected_animated(Cell* self, bool s, bool) {
+        self->selected_ = s;
+        refreshSelection(self);
+    }
+    static bool isHighlighted(Cell* self) { return self->highlighted_; }
+    static void setHighlighted(Cell* self, bool h) { objc::send(self, C::setHighlighted_animated, h, false); }
+    static void setHighlighted_animated(Cell* self, bool h, bool) {
+        self->highlighted_ = h;
+        refreshSelection(self);
+    }
+
+    // Editing: the control at the left for the row's editing style, the reorder control when shown.
+    static bool isEditing(Cell* self) { return self->editing_; }
+    static void setEditing(Cell* self, bool e) { objc::send(self, C::setEditing_animated, e, false); }
+    static void setEditing_animated(Cell* self, bool e, bool) {
+        self->editing_ = e;
+        refreshControls(self);
+    }
+    static void refreshControls(Cell* self) {
+        long want = 0;
+        if (self->editing_ && self->editingStyle_ == UITableViewCellEditingStyleDelete) want = UITableViewCellPart::Delete;
+        if (self->editing_ && self->editingStyle_ == UITableViewCellEditingStyleInsert) want = UITableViewCellPart::Insert;
+        long have = self->editingControl_ ? objc::send(self->editingControl_.get(), UITableViewCellPart::sel::kind) : 0;
+        if (have != want) {
+            if (self->editingControl_) self->editingControl_->removeFromSuperview();
+            self->editingControl_ = want ? Ref<UIView>(UITableViewCellPart::make(want)) : nullptr;
+            if (self->editingControl_) self->addSubview(self->editingControl_);
+        }
+        bool reorder = self->editing_ && self->showsReorderControl_;
+        if (reorder && !self->reorderControl_) {
+            self->reorderControl_ = UITableViewCellPart::make(UITableViewCellPart::Reorder);
+            self->addSubview(self->reorderControl_);
+        } else if (!reorder && self->reorderControl_) {
+            self->reorderControl_->removeFromSuperview();
+            self->reorderControl_ = nullptr;
+        }
+        refreshAccessory(self);
+    }
+    static bool showsReorderControl(Cell* self) { return self->showsReorderControl_; }
+    static void setShowsReorderControl(Cell* self, bool s) {
+        self->showsReorderControl_ = s;
+        refreshControls(self);
+    }
+    static long editingStyle(Cell* self) { return self->editingStyle_; }
+    static void _setEditingStyle(Cell* self, long s) {
+        self->editingStyle_ = s;
+        refreshControls(self);
+    }
+    static long indentationLevel(Cell* self) { return self->indentationLevel_; }
+    static void setIndentationLevel(Cell* self, long l) {
+        self->indentationLevel_ = l;
+        self->setNeedsLayout();
+    }
+    static CGFloat indentationWidth(Cell*) { return kIndentationWidth; }
+    static UIEdgeInsets separatorInset(Cell* self) { return self->separatorInset_; }
+    static void setSeparatorInset(Cell* self, UIEdgeInsets i) {
+        self->separatorInset_ = i;
+        self->setNeedsLayout();
+    }
+    static long cellStyle(Cell* self) { return self->style_; }
+    static UITableView* tableView(Cell* self) {  // borrowed, as the platform's weak table is
+        Ref<UIView> t = self->tableView_.lock();
+        return static_cast<UITableView*>(t.get());
+    }
+    static void _setTableView(Cell* self, UITableView* t) { self->tableView_ = static_cast<UIView*>(t); }
+    static void _setDrawsSeparator(Cell* self, bool d) {
+        self->drawsSeparator_ = d;
+        self->setNeedsLayout();
+    }
+
+    // Reuse: selection, highlight, editing state and the built-in views' content go.
+    static void prepareForReuse(Cell* self) {
+        objc::send(self, C::setSelected_animated, false, false);
+        objc::send(self, C::setHighlighted_animated, false, false);
+        if (self->textLabel_) {
+            self->textLabel_->setText(nil);
+            self->textLabel_->setAttributedText(nil);
+        }
+        if (self->detailTextLabel_) {
+            self->detailTextLabel_->setText(nil);
+            self->detailTextLabel_->setAttributedText(nil);
+        }
+        if (self->imageView_) objc::send(self->imageView_.get(), UIImageView::sel::setImage, static_cast<UIImage*>(nullptr));
+    }
+
+    // Layout: the editing control, the content view, the accessory or reorder control, the separator
+    // and the built-in views inside the content view.
+    static void layoutSubviews(Cell* self) {
+        objc::sendSuper(self, Cell::class_(), UIView::sel::layoutSubviews);
+        CGRect b = self->bounds();
+        CGFloat left = self->indentationLevel_ * kIndentationWidth, right = 0;
+        if (UIView* control = self->editingControl_.get()) {
+            CGSize s = control->bounds().size;
+            control->setFrame(CGRectMake(left + (kEditingControlWidth - s.width) / 2 + 4, (b.size.height - s.height) / 2, s.width, s.height));
+            left += kEditingControlWidth;
+        }
+        UIView* accessory = self->accessoryView_ ? self->accessoryView_.get() : self->builtInAccessory_.get();
+        if (UIView* reorder = self->reorderControl_.get()) {
+            CGSize s = reorder->bounds().size;
+            reorder->setFrame(CGRectMake(b.size.width - kReorderControlWidth + (kReorderControlWidth - s.width) / 2,
+                                         (b.size.height - s.height) / 2, s.width, s.height));
+            right = kReorderControlWidth;
+            if (accessory) accessory->setHidden(true);
+        } else if (accessory) {
+            accessory->setHidden(false);
+            CGSize s = accessory->bounds().size;
+            accessory->setFrame(CGRectMake(b.size.width - kCellSideMargin - s.width, std::round((b.size.height - s.height) / 2),
+                                           s.width, s.height));
+            right = kCellSideMargin + s.width + kAccessorySpacing;
+        }
+        self->contentView_->setFrame(CGRectMake(left, 0, std::max<CGFloat>(0, b.size.width - left - right), b.size.height));
+        if (UIView* bg = self->backgroundView_.get()) bg->setFrame(b);
+        for (UIView* v : {self->selectedBackgroundView_.get(), self->defaultSelectedBackground_.get()})
+            if (v && v->superview() == self) v->setFrame(b);
+        self->separator_->setHidden(!self->drawsSeparator_);
+        CGFloat inset = self->separatorInset_.left;
+        self->separator_->setFrame(CGRectMake(left + inset, b.size.height - 0.5,
+                                              std::max<CGFloat>(0, b.size.width - left - inset - self->separatorInset_.right), 0.5));
+        self->bringSubviewToFront(self->separator_.get());
+        layoutBuiltInViews(self);
+    }
+    static void layoutBuiltInViews(Cell* self) {
+        UILabel* text = objc::send(self, C::textLabel);
+        UILabel* detail = objc::send(self, C::detailTextLabel);
+        UIImageView* image = objc::send(self, C::imageView);
+        auto mine = [&](UIView* v) {
+            return v && (v == self->textLabel_.get() || v == self->detailTextLabel_.get() || v == self->imageView_.get());
+        };
+        CGRect c = self->contentView_->bounds();
+        CGFloat x = kCellSideMargin, w = c.size.width - 2 * kCellSideMargin;
+        if (mine(image)) {
+            Ref<UIImage> img = objc::send(image, UIImageView::sel::image);
+            CGSize s = img ? img->size() : CGSizeZero;
+            image->setFrame(CGRectMake(x, std::round((c.size.height - s.height) / 2), s.width, s.height));
+            if (s.width > 0) {
+                x += s.width + kCellSideMargin;
+                w -= s.width + kCellSideMargin;
+            }
+        }
+        w = std::max<CGFloat>(0, w);
+        CGSize ts = labelSize(text, w), ds = labelSize(detail, w);
+        auto midY = [&](CGFloat h) { return std::round((c.size.height - h) / 2); };
+        switch (self->style_) {
+            case UITableViewCellStyleValue1:
+                if (mine(detail)) detail->setFrame(CGRectMake(x + w - ds.width, midY(ds.height), ds.width, ds.height));
+                if (mine(text)) text->setFrame(CGRectMake(x, midY(ts.height), std::min(ts.width, std::max<CGFloat>(0, w - ds.width - 8)), ts.height));
+                break;
+            case UITableViewCellStyleValue2: {
+                if (mine(text)) text->setFrame(CGRectMake(x, midY(ts.height), kValue2LabelWidth, ts.height));
+                CGFloat dx = x + kValue2LabelWidth + 6;
+                if (mine(detail)) detail->setFrame(CGRectMake(dx, midY(ds.height), std::max<CGFloat>(0, x + w - dx), ds.height));
+                break;
+            }
+            case UITableViewCellStyleSubtitle: {
+                CGFloat top = midY(ts.height + ds.height);
+                if (mine(text)) text->setFrame(CGRectMake(x, top, w, ts.height));
+                if (mine(detail)) detail->setFrame(CGRectMake(x, top + ts.height, w, ds.height));
+                break;
+            }
+            default:
+                if (mine(text)) text->setFrame(CGRectMake(x, midY(ts.height), w, ts.height));
+                break;
+        }
+    }
+    // The height the cell wants at a width: from the content view's constraints when it has any, else
+    // from the built-in views (never below the minimum row height).
+    // The content view's width in a cell `width` wide: less the editing control, the accessory or the
+    // reorder control (as layoutSubviews places them).
+    static CGFloat contentWidth(Cell* self, CGFloat width) {
+        CGFloat used = self->indentationLevel_ * kIndentationWidth + (self->editingControl_ ? kEditingControlWidth : 0);
+        UIView* accessory = self->accessoryView_ ? self->accessoryView_.get() : self->builtInAccessory_.get();
+        if (self->reorderControl_) used += kReorderControlWidth;
+        else if (accessory) used += kCellSideMargin + accessory->bounds().size.width + kAccessorySpacing;
+        return std::max<CGFloat>(0, width - used);
+    }
+    static CGFloat _heightForWidth(Cell* self, CGFloat width) {
+        CGFloat w = contentWidth(self, width);
+        UIView* content = self->contentView_.get();
+        Ref<NSArray> constraints = content->constraints();
+        if (constraints && constraints->count() > 0) {
+            CGSize s = content->systemLayoutSizeFittingSize(CGSizeMake(w, 0), UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel);
+            return std::ceil(s.height);
+        }
+        CGFloat textWidth = std::max<CGFloat>(0, w - 2 * kCellSideMargin);
+        CGSize ts = labelSize(objc::send(self, C::textLabel), textWidth);
+        CGSize ds = labelSize(objc::send(self, C::detailTextLabel), textWidth);
+        CGFloat h = self->style_ == UITableViewCellStyleSubtitle ? ts.height + ds.height : std::max(ts.height, ds.height);
+        return std::max(kMinimumRowHeight, std::ceil(h + 2 * kCellVerticalMargin));
+    }
+    static UIEdgeInsets _separatorInset(Cell* self) { return self->separatorInset_; }
+};
+
+void UITableViewCell::Impl::registerCell(Class cls) {
+    objc::methods(cls, {
+        OBJC_METHOD(initWithStyle_reuseIdentifier),
+        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        objc::method<&Impl::initWithCoder>(UIView::sel::initWithCoder),
+        OBJC_METHOD(reuseIdentifier),
+        OBJC_METHOD(prepareForReuse),
+        OBJC_METHOD(contentView),
+        OBJC_METHOD(textLabel),
+        OBJC_METHOD(detailTextLabel),
+        OBJC_METHOD(imageView),
+        OBJC_METHOD(accessoryType),
+        OBJC_METHOD(setAccessoryType),
+        OBJC_METHOD(editingAccessoryType),
+        OBJC_METHOD(setEditingAccessoryType),
+        OBJC_METHOD(accessoryView),
+        OBJC_METHOD(setAccessoryView),
+        objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
+        OBJC_METHOD(_heightForWidth),
+    });
+}
+
+void UITableViewCell::Impl::registerState(Class cls) {
+    objc::methods(cls, {
+        OBJC_METHOD(selectionStyle),
+        OBJC_METHOD(setSelectionStyle),
+        OBJC_METHOD(backgroundView),
+        OBJC_METHOD(setBackgroundView),
+        OBJC_METHOD(selectedBackgroundView),
+        OBJC_METHOD(setSelectedBackgroundView),
+        OBJC_METHOD(isSelected),
+        OBJC_METHOD(setSelected),
+        OBJC_METHOD(setSelected_animated),
+        OBJC_METHOD(isHighlighted),
+        OBJC_METHOD(setHighlighted),
+        OBJC_METHOD(setHighlighted_animated),
+        OBJC_METHOD(isEditing),
+        OBJC_METHOD(setEditing),
+        OBJC_METHOD(setEditing_animated),
+        OBJC_METHOD(showsReorderControl),
+        OBJC_METHOD(setShowsReorderControl),
+        OBJC_METHOD(editingStyle),
+        OBJC_METHOD(_setEditingStyle),
+        OBJC_METHOD(indentationLevel),
+        OBJC_METHOD(setIndentationLevel),
+        OBJC_METHOD(indentationWidth),
+        OBJC_METHOD(separatorInset),
+        OBJC_METHOD(setSeparatorInset),
+        OBJC_METHOD(cellStyle),
+        OBJC_METHOD(tableView),
+        OBJC_METHOD(_setTableView),
+        OBJC_METHOD(_setDrawsSeparator),
+        OBJC_METHOD(_separatorInset),
+    });
+}
+
+OBJC_IMPLEMENTATION(UITableViewCell) {
+    Impl::registerCell(cls);
+    Impl::registerState(cls);
+}
+
+// UITableViewHeaderFooterView --------------------------------------------------------------------
+
+struct UITableViewHeaderFooterView::Impl {
+    using HFV = UITableViewHeaderFooterView;
+    static void setUp(HFV* self, NSString* identifier) {
+        self->reuseIdentifier_ = identifier;
+        self->contentView_ = UIView::alloc()->initWithFrame(self->bounds());
+        self->contentView_->setLayoutMargins(UIEdgeInsetsMake(6, kCellSideMargin, 6, kCellSideMargin));
+        self->addSubview(self->contentView_);
+    }
+    static Ref<UITableViewHeaderFooterView> initWithReuseIdentifier(HFV* self, NSString* identifier) {
+        Ref<UIView> me = objc::sendSuper(self, HFV::class_(), UIView::sel::initWithFrame, CGRectMake(0, 0, 320, 28));
+        if (!me) return nullptr;
+        setUp(self, identifier);
+        return objc::ref_cast<UITableViewHeaderFooterView>(me);
+    }
+    static Ref<UIView> initWithFrame(HFV* self, CGRect frame) {
+        Ref<UIView> me = objc::sendSuper(self, HFV::class_(), UIView::sel::initWithFrame, frame);
+        if (me && !self->contentView_) setUp(self, nil);
+        return me;
+    }
+    static Ref<UIView> initWithCoder(HFV* self, NSCoder* coder) {
+        Ref<UIView> me = objc::sendSuper(self, HFV::class_(), UIView::sel::initWithCoder, coder);
+        if (me && !self->contentView_) setUp(self, nil);
+        return me;
+    }
+    static Ref<NSString> reuseIdentifier(HFV* self) { return self->reuseIdentifier_; }
+    static void prepareForReuse(HFV* self) {
+        if (self->textLabel_) self->textLabel_->setText(nil);
+        if (self->detailTextLabel_) self->detailTextLabel_->setText(nil);
+    }
+    static UIView* contentView(HFV* self) { return self->contentView_.get(); }
+    static UILabel* textLabel(HFV* self) {
+        if (!self->textLabel_) {
+            self->textLabel_ = makeLabel(kHeaderTextSize, UIColor::secondaryLabelColor(), 0);
+            self->contentView_->addSubview(self->textLabel_);
+        }
+        return self->textLabel_.get();
+    }
+    static UILabel* detailTextLabel(HFV* self) {
+        if (!self->detailTextLabel_) {
+            self->detailTextLabel_ = makeLabel(kHeaderTextSize, UIColor::secondaryLabelColor(), 0);
+            self->contentView_->addSubview(self->detailTextLabel_);
+        }
+        return self->detailTextLabel_.get();
+    }
+    static UIView* backgroundView(HFV* self) { return self->backgroundView_.get(); }
+    static void setBackgroundView(HFV* self, UIView* v) {
+        if (self->backgroundView_) self->backgroundView_->removeFromSuperview();
+        self->backgroundView_ = v;
+        if (v) self->insertSubviewAtIndex(v, 0);
+        self->setNeedsLayout();
+    }
+    static void layoutSubviews(HFV* self) {
+        objc::sendSuper(self, HFV::class_(), UIView::sel::layoutSubviews);
+        CGRect b = self->bounds();
+        self->contentView_->setFrame(b);
+        if (self->backgroundView_) self->backgroundView_->setFrame(b);
+        if (UILabel* l = self->textLabel_.get()) {
+            CGFloat w = std::max<CGFloat>(0, b.size.width - 2 * kCellSideMargin);
+            CGSize s = labelSize(l, w);
+            // The title sits on the bottom margin, as the platform's grouped titles do.
+            l->setFrame(CGRectMake(kCellSideMargin, std::max<CGFloat>(0, b.size.height - 6 - s.height), w, s.height));
+        }
+    }
+    static UITableView* table(HFV* self) {  // borrowed, as the platform's weak table is
+        Ref<UIView> t = self->table_.lock();
+        return static_cast<UITableView*>(t.get());
+    }
+    static Ref<NSObject> sectionHeader(HFV* self) {
+        if (!self->placed_) return nullptr;
+        return NSBool((self->flags_ & 1) != 0);
+    }
+    static unsigned short _headerFooterFlags(HFV* self) { return self->flags_; }
+    static void _setTable_isHeader_section(HFV* self, UITableView* table, bool header, long) {
+        self->table_ = static_cast<UIView*>(table);
+        self->placed_ = true;
+        self->flags_ = static_cast<unsigned short>(header ? (self->flags_ | 1) : (self->flags_ & ~1));
+    }
+};
+
+OBJC_IMPLEMENTATION(UITableViewHeaderFooterView) {
+    objc::methods(cls, {
+        OBJC_METHOD(initWithReuseIdentifier),
+        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        objc::method<&Impl::initWithCoder>(UIView::sel::initWithCoder),
+        OBJC_METHOD(reuseIdentifier),
+        OBJC_METHOD(prepareForReuse),
+        OBJC_METHOD(contentView),
+        OBJC_METHOD(textLabel),
+        OBJC_METHOD(detailTextLabel),
+        OBJC_METHOD(backgroundView),
+        OBJC_METHOD(setBackgroundView),
+        objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
+        OBJC_METHOD(table),
+        OBJC_METHOD(sectionHeader),
+        OBJC_METHOD(_headerFooterFlags),
+        OBJC_METHOD(_setTable_isHeader_section),
+    });
+}

@@ -1,0 +1,517 @@
+// UITextView: text, the text container, links, layout, editing and the caret (see UITextView.h).
+#include "UIKit/UITextView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "CoreText/CTTextEngine.h"
+#include "Foundation/NSNotification.h"
+#include "Foundation/NSURL.h"
+#include "UIKit/NSParagraphStyle.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIControlDrawing_internal.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UITextInput_internal.h"
+
+NSString* const UITextViewTextDidBeginEditingNotification = "UITextViewTextDidBeginEditingNotification"_ns;
+NSString* const UITextViewTextDidEndEditingNotification = "UITextViewTextDidEndEditingNotification"_ns;
+NSString* const UITextViewTextDidChangeNotification = "UITextViewTextDidChangeNotification"_ns;
+
+struct NSTextContainer::Impl {
+    using C = NSTextContainer;
+    static Ref<C> initWithSize(C* self, CGSize size) {
+        Ref<NSObject> me = objc::sendSuper(self, C::class_(), NSObject::sel::init);
+        if (me) self->size_ = size;
+        return me ? Ref<C>(self) : nullptr;
+    }
+    static CGSize size(C* self) { return self->size_; }
+    static void setSize(C* self, CGSize s) { self->size_ = s; }
+    static CGFloat lineFragmentPadding(C* self) { return self->lineFragmentPadding_; }
+    static void setLineFragmentPadding(C* self, CGFloat p) { self->lineFragmentPadding_ = p; }
+    static bool widthTracksTextView(C* self) { return self->widthTracksTextView_; }
+    static void setWidthTracksTextView(C* self, bool b) { self->widthTracksTextView_ = b; }
+    static unsigned long maximumNumberOfLines(C* self) { return self->maximumNumberOfLines_; }
+    static void setMaximumNumberOfLines(C* self, unsigned long n) { self->maximumNumberOfLines_ = n; }
+    static long lineBreakMode(C* self) { return self->lineBreakMode_; }
+    static void setLineBreakMode(C* self, long m) { self->lineBreakMode_ = m; }
+};
+
+OBJC_IMPLEMENTATION(NSTextContainer) {
+    objc::methods(cls, {
+        OBJC_METHOD(initWithSize),
+        OBJC_METHOD(size),
+        OBJC_METHOD(setSize),
+        OBJC_METHOD(lineFragmentPadding),
+        OBJC_METHOD(setLineFragmentPadding),
+        OBJC_METHOD(widthTracksTextView),
+        OBJC_METHOD(setWidthTracksTextView),
+        OBJC_METHOD(maximumNumberOfLines),
+        OBJC_METHOD(setMaximumNumberOfLines),
+        OBJC_METHOD(lineBreakMode),
+        OBJC_METHOD(setLineBreakMode),
+    });
+}
+
+// The view that draws a text view's text (and caret), as tall as the text.
+class _UITextContainerView : public UIView {
+    OBJC_CLASS(_UITextContainerView, UIView)
+public:
+    void setTextView(UITextView* v, const uikit::Key&) { textView_ = v; }
+    Ref<UITextView> textView() const { return textView_.lock(); }
+
+private:
+    Weak<UITextView> textView_;
+};
+
+namespace {
+
+using S = UITextView::sel;
+using TV = UITextView;
+using Traits = uikit::TextInputTraitBodies<UITextView>;
+constexpr CGFloat kCaretWidth = 2;
+
+bool responds(id o, SEL s) { return o && objc::send(o, NSObject::sel::respondsToSelector, s); }
+void post(NSString* name, id object) { NSNotificationCenter::defaultCenter()->postNotificationName(name, object); }
+
+}  // namespace
+
+struct UITextView::Impl {
+    static Ref<UIView> initWithFrame(TV* self, CGRect frame) {
+        Ref<UIView> me = objc::sendSuper(self, TV::class_(), UIView::sel::initWithFrame, frame);
+        if (!me) return nullptr;
+        self->textContainer_ = objc::init(NSTextContainer::alloc(), NSTextContainer::sel::initWithSize, CGSizeMake(frame.size.width, 0));
+        Ref<_UITextContainerView> container = ref_cast<_UITextContainerView>(_UITextContainerView::alloc()->initWithFrame(CGRectZero));
+        container->setTextView(self, uikit::key);
+        container->setOpaque(false);
+        container->setUserInteractionEnabled(false);
+        self->containerView_ = container;
+        self->addSubview(container);
+        self->setBackgroundColor(UIColor::systemBackgroundColor());
+        return me;
+    }
+    static Ref<NSObject> delegateOf(TV* self) { return objc::send(self, UIScrollView::sel::delegate); }
+    static long length(TV* self) { return long(objc::utf16Length(self->text_.get())); }
+    static void changed(TV* self) {
+        self->setNeedsLayout();
+        if (self->containerView_) self->containerView_->setNeedsDisplay();
+    }
+
+    // Values --------------------------------------------------------------------------------------
+    static Ref<NSString> text(TV* self) { return self->text_ ? self->text_ : Ref<NSString>(""_ns); }
+    static void setText(TV* self, NSString* t) {
+        self->attributedText_ = nullptr;
+        self->text_ = t ? NSString::stringWithString(t) : nullptr;
+        self->selectionStart_ = length(self);
+        self->selectionLength_ = 0;
+        changed(self);
+    }
+    static Ref<NSDictionary> baseAttributes(TV* self) {
+        Ref<NSMutableParagraphStyle> para = NSMutableParagraphStyle::paragraphStyle();
+        para->setAlignment(self->textAlignment_);
+        return NSDictionary::dictionaryWithPairs({
+            {NSFontAttributeName, Ref<UIFont>(objc::send(self, S::font))},
+            {NSForegroundColorAttributeName, Ref<UIColor>(objc::send(self, S::textColor))},
+            {NSParagraphStyleAttributeName, para},
+        });
+    }
+    static Ref<NSAttributedString> attributedText(TV* self) {
+        Ref<NSDictionary> base = baseAttributes(self);
+        if (!self->attributedText_) return NSAttributedString::attributedString(text(self), base);
+        Ref<NSMutableAttributedString> m = NSMutableAttributedString::attributedString(""_ns);
+        m->setAttributedString(self->attributedText_);
+        m->enumerateAttributesInRange(NSRange{0, m->length()}, 0, [&](NSDictionary* have, NSRange r, bool*) {
+            base->forEach([&](id key, id value) {
+                if (!have->objectForKey(key)) m->addAttribute(static_cast<NSString*>(key), value, r);
+            });
+        });
+        return m;
+    }
+    static void setAttributedText(TV* self, NSAttributedString* t) {
+        self->attributedText_ = t ? objc::init(NSAttributedString::alloc(), NSAttributedString::sel::initWithAttributedString, t) : nullptr;
+        self->text_ = t ? NSString::stringWithString(t->string()) : nullptr;
+        self->selectionStart_ = length(self);
+        self->selectionLength_ = 0;
+        changed(self);
+    }
+    static Ref<UIFont> font(TV* self) { return self->font_ ? self->font_ : UIFont::systemFontOfSize(12); }
+    static void setFont(TV* self, UIFont* f) {
+        self->font_ = f;
+        changed(self);
+    }
+    static Ref<UIColor> textColor(TV* self) { return self->textColor_ ? self->textColor_ : UIColor::labelColor(); }
+    static void setTextColor(TV* self, UIColor* c) {
+        self->textColor_ = c;
+        changed(self);
+    }
+    static long textAlignment(TV* self) { return self->textAlignment_; }
+    static void setTextAlignment(TV* self, long a) {
+        self->textAlignment_ = a;
+        changed(self);
+    }
+    static bool isEditable(TV* self) { return self->editable_; }
+    static void setEditable(TV* self, bool e) {
+        self->editable_ = e;
+        if (!e && self->editing_) self->resignFirstResponder();
+    }
+    static bool isSelectable(TV* self) { return self->selectable_; }
+    static void setSelectable(TV* self, bool s) { self->selectable_ = s; }
+    static UIEdgeInsets textContainerInset(TV* self) { return self->textContainerInset_; }
+    static void setTextContainerInset(TV* self, UIEdgeInsets i) {
+        self->textContainerInset_ = i;
+        changed(self);
+    }
+    static NSTextContainer* textContainer(TV* self) { return self->textContainer_.get(); }
+    static Ref<NSDictionary> _linkTextAttributes(TV* self) { return self->linkTextAttributes_; }
+    static Ref<NSDictionary> linkTextAttributes(TV* self) {
+        if (self->linkTextAttributes_) return self->linkTextAttributes_;
+        Ref<UIColor> tint = objc::send(self, UIView::sel::tintColor);
+        return NSDictionary::dictionaryWithPairs({{NSForegroundColorAttributeName, tint ? tint : UIColor::linkColor()}});
+    }
+    static void setLinkTextAttributes(TV* self, NSDictionary* a) {
+        self->linkTextAttributes_ = a ? NSDictionary::dictionaryWithDictionary(Ref<NSDictionary>(a)) : nullptr;
+        changed(self);
+    }
+    static bool usesStandardTextScaling(TV* self) { return self->usesStandardTextScaling_; }
+    static void setUsesStandardTextScaling(TV* self, bool b) { self->usesStandardTextScaling_ = b; }
+    static unsigned long dataDetectorTypes(TV* self) { return self->dataDetectorTypes_; }
+    static void setDataDetectorTypes(TV* self, unsigned long t) { self->dataDetectorTypes_ = t; }
+    static NSRange selectedRange(TV* self) {
+        return NSRange{static_cast<unsigned long>(self->selectionStart_), static_cast<unsigned long>(self->selectionLength_)};
+    }
+    static void setSelectedRange(TV* self, NSRange r) {
+        long n = length(self);
+        self->selectionStart_ = std::clamp(long(r.location), 0L, n);
+        self->selectionLength_ = std::clamp(long(r.length), 0L, n - self->selectionStart_);
+        changed(self);
+        Ref<NSObject> d = delegateOf(self);
+        if (responds(d.get(), S::textViewDidChangeSelection.sel())) objc::send(d.get(), S::textViewDidChangeSelection, self);
+    }
+    static bool isEditing(TV* self) { return self->editing_; }
+    static Ref<NSObject> inputView(TV* self) { return self->inputView_; }
+    static void setInputView(TV* self, id v) { self->inputView_ = static_cast<NSObject*>(v); }
+    static void setInputAccessoryView(TV* self, id v) { self->setInputAccessoryViewValue(static_cast<UIResponder*>(v)); }
+
+    // Layout --------------------------------------------------------------------------------------
+    // The text as drawn: links take the link attributes over their own.
+    static Ref<NSAttributedString> shownText(TV* self) {
+        Ref<NSAttributedString> a = attributedText(self);
+        Ref<NSMutableAttributedString> m = NSMutableAttributedString::attributedString(""_ns);
+        m->setAttributedString(a);
+        Ref<NSDictionary> link = objc::send(self, S::linkTextAttributes);
+        m->enumerateAttribute(NSLinkAttributeName, NSRange{0, m->length()}, 0, [&](id value, NSRange r, bool*) {
+            if (value && link) m->addAttributes(link, r);
+        });
+        return m;
+    }
+    static CGFloat padding(TV* self) { return self->textContainer_ ? self->textContainer_->lineFragmentPadding() : 0; }
+    static CGFloat layoutWidth(TV* self) {
+        UIEdgeInsets in = self->textContainerInset_;
+        return std::max<CGFloat>(1, self->bounds().size.width - in.left - in.right - 2 * padding(self));
+    }
+    static CTTextLayoutParams params(TV* self) {
+        CTTextLayoutParams p;
+        p.width = layoutWidth(self);
+        p.wraps = true;
+        return p;
+    }
+    static CGPoint textOrigin(TV* self) {
+        return CGPointMake(self->textContainerInset_.left + padding(self), self->textContainerInset_.top);
+    }
+    static CGFloat lineHeight(TV* self) {
+        Ref<UIFont> font = objc::send(self, S::font);
+        return std::ceil(objc::send(font.get(), UIFont::sel::lineHeight));
+    }
+    static void layoutSubviews(TV* self) {
+        objc::sendSuper(self, TV::class_(), UIView::sel::layoutSubviews);
+        CGRect b = self->bounds();
+        UIEdgeInsets in = self->textContainerInset_;
+        Ref<NSAttributedString> t = shownText(self);
+        CTTextMetrics m = CTTextMeasure(t, params(self));
+        CGFloat textHeight = std::max(std::ceil(m.size.height), lineHeight(self));
+        CGFloat height = in.top + textHeight + in.bottom;
+        if (self->textContainer_)
+            objc::send(self->textContainer_.get(), NSTextContainer::sel::setSize,
+                       CGSizeMake(b.size.width - in.left - in.right, std::max<CGFloat>(0, textHeight)));
+        CGSize content = CGSizeMake(b.size.width, height);
+        CGSize current = objc::send(self, UIScrollView::sel::contentSize);
+        if (!CGSizeEqualToSize(current, content)) objc::send(self, UIScrollView::sel::setContentSize, content);
+        if (self->containerView_) {
+            CGRect f = CGRectMake(0, 0, b.size.width, std::max(height, b.size.height));
+            if (!CGRectEqualToRect(self->containerView_->frame(), f)) self->containerView_->setFrame(f);
+            self->containerView_->setNeedsDisplay();
+        }
+    }
+    static void draw(TV* self) {
+        Ref<NSAttributedString> t = shownText(self);
+        CGContextRef ctx = UIGraphicsGetCurrentContext();
+        if (!ctx) return;
+        CTTextDraw(ctx, t, textOrigin(self), params(self));
+        if (self->editing_ && self->isFirstResponder()) {
+            Ref<UITextRange> selection = objc::send(self, S::selectedTextRange);
+            Ref<UITextPosition> start = selection ? selection->start() : nullptr;
+            CGRect caret = objc::send(self, S::caretRectForPosition, start.get());
+            if (!CGRectIsEmpty(caret)) uikit::fillRoundedRect(caret, kCaretWidth / 2, Ref<UIColor>(objc::send(self, UIView::sel::tintColor)));
+        }
+    }
+    // The line of an offset (from 0) and the offset its line starts at.
+    static long lineCountOf(TV* self, NSAttributedString* t, long end) {
+        if (end <= 0) return 1;
+        Ref<NSAttributedString> head = t->attributedSubstringFromRange(NSRange{0, static_cast<unsigned long>(end)});
+        // A new line at the end starts a line of its own (the engine counts it).
+        return std::max(1L, CTTextMeasure(head, params(self)).lineCount);
+    }
+    static CGRect caretRectForPosition(TV* self, UITextPosition* position) {
+        Ref<NSAttributedString> t = shownText(self);
+        long n = long(t->length());
+        long offset = std::clamp(position ? position->offset() : self->selectionStart_, 0L, n);
+        long line = lineCountOf(self, t, offset);
+        long lo = 0, hi = offset;  // the first offset whose prefix reaches `line` lines
+        while (lo < hi) {
+            long mid = (lo + hi) / 2;
+            if (lineCountOf(self, t, mid) >= line) hi = mid;
+            else lo = mid + 1;
+        }
+        // The prefix first reaching the line ends with the line's first character, or with the new
+        // line before it when the line begins after a new line.
+        long lineStart = std::max(0L, lo - 1);
+        if (lineStart < n && t->attributedSubstringFromRange(NSRange{static_cast<unsigned long>(lineStart), 1})->string()->isEqualToString("\n"))
+            ++lineStart;
+        if (line == 1) lineStart = 0;
+        CGFloat x = 0;
+        if (offset > lineStart) {
+            Ref<NSAttributedString> piece =
+                t->attributedSubstringFromRange(NSRange{static_cast<unsigned long>(lineStart), static_cast<unsigned long>(offset - lineStart)});
+            std::string s = piece->string()->utf8();
+            if (!s.empty() && s.front() != '\n') {
+                CTTextLayoutParams p;
+                p.wraps = false;
+                x = CTTextMeasure(piece, p).size.width;
+            }
+        }
+        CGPoint origin = textOrigin(self);
+        CGFloat lh = lineHeight(self);
+        return CGRectMake(origin.x + std::min(x, layoutWidth(self)), origin.y + (line - 1) * lh, kCaretWidth, lh);
+    }
+    // The link under a point of the view (content coordinates), or nil.
+    static Ref<NSURL> _linkAtPoint(TV* self, CGPoint p) {
+        Ref<NSAttributedString> t = attributedText(self);
+        Ref<NSURL> found;
+        t->enumerateAttribute(NSLinkAttributeName, NSRange{0, t->length()}, 0, [&](id value, NSRange r, bool* stop) {
+            if (!value) return;
+            Ref<UITextPosition> from = UITextPosition::positionWithOffset(long(r.location));
+            Ref<UITextPosition> to = UITextPosition::positionWithOffset(long(r.location + r.length));
+            CGRect a = caretRectForPosition(self, from);
+            CGRect b = caretRectForPosition(self, to);
+            CGRect box = a.origin.y == b.origin.y ? CGRectMake(a.origin.x, a.origin.y, b.origin.x - a.origin.x, a.size.height)
+                                                  : CGRectUnion(a, b);
+            if (a.origin.y != b.origin.y) box = CGRectMake(0, a.origin.y, self->bounds().size.width, b.origin.y + b.size.height - a.origin.y);
+            if (!CGRectContainsPoint(box, p)) return;
+            if (auto* url = objc::dyn<NSURL>(static_cast<NSObject*>(value))) found = url;
+            else if (auto* s = objc::dyn<NSString>(static_cast<NSObject*>(value))) found = NSURL::URLWithString(Ref<NSString>(s));
+            *stop = true;
+        });
+        return found;
+    }
+
+    // Editing -------------------------------------------------------------------------------------
+    static bool canBecomeFirstResponder(TV* self) { return self->editable_ || self->selectable_; }
+    static bool becomeFirstResponder(TV* self) {
+        if (self->isFirstResponder()) return YES;
+        Ref<TV> keep(self);
+        Ref<NSObject> d = delegateOf(self);
+        if (self->editable_ && responds(d.get(), S::textViewShouldBeginEditing.sel()) &&
+            !objc::send(d.get(), S::textViewShouldBeginEditing, self))
+            return NO;
+        if (!objc::sendSuper(self, TV::class_(), UIResponder::sel::becomeFirstResponder)) return NO;
+        if (!self->editable_) return YES;
+        self->editing_ = true;
+        self->selectionStart_ = length(self);
+        self->selectionLength_ = 0;
+        changed(self);
+        if (responds(d.get(), S::textViewDidBeginEditing.sel())) objc::send(d.get(), S::textViewDidBeginEditing, self);
+        post(UITextViewTextDidBeginEditingNotification, self);
+        return YES;
+    }
+    static bool resignFirstResponder(TV* self) {
+        if (!self->isFirstResponder()) return objc::sendSuper(self, TV::class_(), UIResponder::sel::resignFirstResponder);
+        Ref<TV> keep(self);
+        Ref<NSObject> d = delegateOf(self);
+        if (self->editing_ && responds(d.get(), S::textViewShouldEndEditing.sel()) && !objc::send(d.get(), S::textViewShouldEndEditing, self))
+            return NO;
+        if (!objc::sendSuper(self, TV::class_(), UIResponder::sel::resignFirstResponder)) return NO;
+        if (!self->editing_) return YES;
+        self->editing_ = false;
+        changed(self);
+        if (responds(d.get(), S::textViewDidEndEditing.sel())) objc::send(d.get(), S::textViewDidEndEditing, self);
+        post(UITextViewTextDidEndEditingNotification, self);
+        return YES;
+    }
+    static bool replace(TV* self, NSRange range, NSString* replacement) {
+        Ref<TV> keep(self);
+        Ref<NSObject> d = delegateOf(self);
+        if (responds(d.get(), S::textView_shouldChangeTextInRange_replacementText.sel()) &&
+            !objc::send(d.get(), S::textView_shouldChangeTextInRange_replacementText, self, range, replacement))
+            return false;
+        Ref<NSMutableAttributedString> m = NSMutableAttributedString::attributedString(""_ns);
+        if (self->attributedText_) m->setAttributedString(self->attributedText_);
+        else {
+            Ref<NSString> current = text(self);
+            m->replaceCharactersInRange(NSRange{0, 0}, current.get());
+        }
+        m->replaceCharactersInRange(range, replacement);
+        if (self->attributedText_) self->attributedText_ = m;
+        self->text_ = NSString::stringWithString(m->string());
+        self->selectionStart_ = long(range.location + objc::utf16Length(replacement));
+        self->selectionLength_ = 0;
+        changed(self);
+        if (responds(d.get(), S::textViewDidChange.sel())) objc::send(d.get(), S::textViewDidChange, self);
+        post(UITextViewTextDidChangeNotification, self);
+        return true;
+    }
+    static bool hasText(TV* self) { return length(self) > 0; }
+    static void insertText(TV* self, NSString* t) {
+        if (!t || !self->editable_) return;
+        NSRange r = selectedRange(self);
+        replace(self, r, t);
+    }
+    static void deleteBackward(TV* self) {
+        if (!self->editable_) return;
+        NSRange r = selectedRange(self);
+        if (r.length == 0) {
+            if (r.location == 0) return;
+            r = NSRange{r.location - 1, 1};
+        }
+        replace(self, r, ""_ns);
+    }
+    static Ref<UITextRange> selectedTextRange(TV* self) {
+        return UITextRange::rangeWithOffsets(self->selectionStart_, self->selectionStart_ + self->selectionLength_);
+    }
+    static void setSelectedTextRange(TV* self, UITextRange* r) {
+        if (!r) return;
+        Ref<UITextPosition> a = r->start(), b = r->end();
+        setSelectedRange(self, NSRange{static_cast<unsigned long>(std::max(0L, a->offset())),
+                                       static_cast<unsigned long>(std::max(0L, b->offset() - a->offset()))});
+    }
+    static Ref<NSString> textInRange(TV* self, UITextRange* r) {
+        if (!r) return nullptr;
+        Ref<UITextPosition> a = r->start(), b = r->end();
+        long n = length(self);
+        long s = std::clamp(a->offset(), 0L, n), e = std::clamp(b->offset(), s, n);
+        Ref<NSAttributedString> t = attributedText(self);
+        Ref<NSAttributedString> piece = t->attributedSubstringFromRange(NSRange{static_cast<unsigned long>(s), static_cast<unsigned long>(e - s)});
+        return NSString::stringWithString(piece->string());
+    }
+    static void replaceRange_withText(TV* self, UITextRange* r, NSString* t) {
+        if (!r) return;
+        Ref<UITextPosition> a = r->start(), b = r->end();
+        long n = length(self);
+        long s = std::clamp(a->offset(), 0L, n), e = std::clamp(b->offset(), s, n);
+        replace(self, NSRange{static_cast<unsigned long>(s), static_cast<unsigned long>(e - s)}, t ? t : ""_ns);
+    }
+    // A tap opens the link under it (when the delegate agrees), else begins editing.
+    static void touchesEnded_withEvent(TV* self, NSSet* touches, UIEvent*) {
+        UITouch* touch = touches ? dynamic_cast<UITouch*>(touches->anyObject()) : nullptr;
+        if (!touch) return;
+        Ref<TV> keep(self);
+        CGPoint p = touch->locationInView(self);
+        if (self->selectable_ && !self->editing_) {
+            if (Ref<NSURL> url = objc::send(self, S::_linkAtPoint, p)) {
+                Ref<NSObject> d = delegateOf(self);
+                Ref<NSAttributedString> t = attributedText(self);
+                NSRange range{0, 0};
+                t->enumerateAttribute(NSLinkAttributeName, NSRange{0, t->length()}, 0, [&](id v, NSRange r, bool* stop) {
+                    if (v && range.length == 0) {
+                        range = r;
+                        *stop = true;
+                    }
+                });
+                bool open = !responds(d.get(), S::textView_shouldInteractWithURL_inRange_interaction.sel()) ||
+                            objc::send(d.get(), S::textView_shouldInteractWithURL_inRange_interaction, self, url.get(), range, 0L);
+                if (open)
+                    if (UIApplication* app = UIApplication::sharedApplication())
+                        objc::send(app, UIApplication::sel::openURL_options_completionHandler, url.get(),
+                                   static_cast<NSDictionary*>(nullptr), std::function<void(bool)>());
+                return;
+            }
+        }
+        if (self->editable_ && !self->editing_) self->becomeFirstResponder();
+    }
+
+    static void registerValues(Class cls);
+    static void registerEditing(Class cls);
+};
+
+void UITextView::Impl::registerValues(Class cls) {
+    objc::methods(cls, {
+        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        OBJC_METHOD(text),
+        OBJC_METHOD(setText),
+        OBJC_METHOD(attributedText),
+        OBJC_METHOD(setAttributedText),
+        OBJC_METHOD(font),
+        OBJC_METHOD(setFont),
+        OBJC_METHOD(textColor),
+        OBJC_METHOD(setTextColor),
+        OBJC_METHOD(textAlignment),
+        OBJC_METHOD(setTextAlignment),
+        OBJC_METHOD(isEditable),
+        OBJC_METHOD(setEditable),
+        OBJC_METHOD(isSelectable),
+        OBJC_METHOD(setSelectable),
+        OBJC_METHOD(textContainerInset),
+        OBJC_METHOD(setTextContainerInset),
+        OBJC_METHOD(textContainer),
+        OBJC_METHOD(linkTextAttributes),
+        OBJC_METHOD(setLinkTextAttributes),
+        OBJC_METHOD(_linkTextAttributes),
+        OBJC_METHOD(usesStandardTextScaling),
+        OBJC_METHOD(setUsesStandardTextScaling),
+        OBJC_METHOD(dataDetectorTypes),
+        OBJC_METHOD(setDataDetectorTypes),
+        OBJC_METHOD(selectedRange),
+        OBJC_METHOD(setSelectedRange),
+        OBJC_METHOD(isEditing),
+        OBJC_METHOD(inputView),
+        OBJC_METHOD(setInputView),
+        OBJC_METHOD(setInputAccessoryView),
+        objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
+        OBJC_METHOD(caretRectForPosition),
+        OBJC_METHOD(_linkAtPoint),
+    });
+}
+
+void UITextView::Impl::registerEditing(Class cls) {
+    objc::methods(cls, {
+        objc::method<&Impl::canBecomeFirstResponder>(UIResponder::sel::canBecomeFirstResponder),
+        objc::method<&Impl::becomeFirstResponder>(UIResponder::sel::becomeFirstResponder),
+        objc::method<&Impl::resignFirstResponder>(UIResponder::sel::resignFirstResponder),
+        objc::method<&Impl::touchesEnded_withEvent>(UIResponder::sel::touchesEnded_withEvent),
+        OBJC_METHOD(hasText),
+        OBJC_METHOD(insertText),
+        OBJC_METHOD(deleteBackward),
+        OBJC_METHOD(selectedTextRange),
+        OBJC_METHOD(setSelectedTextRange),
+        OBJC_METHOD(textInRange),
+        OBJC_METHOD(replaceRange_withText),
+    });
+}
+
+OBJC_IMPLEMENTATION(UITextView) {
+    Impl::registerValues(cls);
+    Impl::registerEditing(cls);
+    Traits::registerTraits(cls);
+}
+
+struct _UITextContainerView::Impl {
+    static void drawRect(_UITextContainerView* self, CGRect) {
+        if (Ref<UITextView> tv = self->textView()) UITextView::Impl::draw(tv.get());
+    }
+};
+
+OBJC_IMPLEMENTATION(_UITextContainerView) {
+    objc::methods(cls, {
+        objc::method<&Impl::drawRect>(UIView::sel::drawRect),
+    });
+}

@@ -1,0 +1,238 @@
+// UIToolbar: items with fixed and flexible spaces, appearances, the background.
+#include "UIKit/UIToolbar.h"
+
+#include <algorithm>
+
+#include "UIKit/UIAppearance.h"
+#include "UIKit/UIBars_internal.h"
+
+namespace {
+
+using S = UIToolbar::sel;
+using TB = UIToolbar;
+using A = UIToolbarAppearance;
+namespace bars = uikit::bars;
+
+Ref<A> copyOf(A* a) { return a ? ref_cast<A>(objc::send(a, NSObject::sel::copy)) : nullptr; }
+
+}  // namespace
+
+CGFloat UIToolbar::rowHeightValue() const {
+    return bars::isCompactHeight(const_cast<TB*>(this)) ? bars::kCompactBarHeight : bars::kToolbarHeight;
+}
+
+void UIToolbar::setContainerState(long position, bool atBottomEdge, CGFloat bottomExtension, const uikit::Key&) {
+    bool changed = !managed_ || containerPosition_ != position || atBottomEdge_ != atBottomEdge || bottomExtension_ != bottomExtension;
+    managed_ = true;
+    containerPosition_ = position;
+    atBottomEdge_ = atBottomEdge;
+    bottomExtension_ = bottomExtension;
+    if (changed) itemsChanged();
+}
+
+UIToolbar::~UIToolbar() = default;
+
+struct UIToolbar::Impl {
+    static Ref<A> effective(TB* self, bool* transparent) {
+        bool compact = bars::isCompactHeight(self);
+        *transparent = false;
+        if (self->managed_ && self->atBottomEdge_) {
+            bool gated = bars::systemIsAtLeast(15);
+            Ref<A> edge = compact && gated ? self->compactScrollEdge_ : nullptr;
+            if (!edge && gated) edge = self->scrollEdge_;
+            if (edge) return edge;
+            *transparent = gated;
+        }
+        if (compact && self->compact_) return self->compact_;
+        return self->standard_;
+    }
+    static long position(TB* self) { return objc::send(self, S::barPosition); }
+    static void refresh(TB* self) {
+        self->refreshedCompact_ = bars::isCompactHeight(self);
+        for (auto& v : self->itemViews_)
+            if (v) v->removeFromSuperview();
+        self->itemViews_.clear();
+        bool transparent = false;
+        Ref<A> appearance = effective(self, &transparent);
+        long pos = position(self);
+        bool shadowAtTop = pos != UIBarPositionTop && pos != UIBarPositionTopAttached;
+        static_cast<_UIBarBackground*>(self->background_.get())->setAppearance(transparent ? nullptr : appearance.get(), shadowAtTop, self->barTint_, uikit::key);
+        long metrics = bars::isCompactHeight(self) ? UIBarMetricsCompact : UIBarMetricsDefault;
+        if (self->items_)
+            for (auto& o : *self->items_) {
+                auto* item = objc::dyn<UIBarButtonItem>(o.get());
+                Ref<UIView> v = item ? bars::makeItemView(item, self, appearance ? appearance->buttonAppearanceValue() : nullptr,
+                                                          appearance ? appearance->doneButtonAppearanceValue() : nullptr, metrics)
+                                     : nullptr;
+                if (v) self->addSubview(v);
+                self->itemViews_.push_back(v);
+            }
+        self->setNeedsLayout();
+    }
+    static Ref<UIView> initWithFrame(TB* self, CGRect frame) {
+        Ref<UIView> me = objc::sendSuper(self, TB::class_(), UIView::sel::initWithFrame, frame);
+        if (!me) return nullptr;
+        self->setBackgroundColor(UIColor::clearColor());
+        self->background_ = _UIBarBackground::alloc()->initWithFrame(self->bounds());
+        self->addSubview(self->background_);
+        self->standard_ = UIToolbarAppearance::new_();
+        refresh(self);
+        uikit::applyAppearance(self, false);
+        return me;
+    }
+    static void willMoveToWindow(TB* self, UIView* window) {
+        objc::sendSuper(self, TB::class_(), UIView::sel::willMoveToWindow, window);
+        if (window && !self->containedAppearanceApplied_) {
+            self->containedAppearanceApplied_ = true;
+            uikit::applyAppearance(self, true);
+        }
+    }
+    static void didMoveToWindow(TB* self) {
+        objc::sendSuper(self, TB::class_(), UIView::sel::didMoveToWindow);
+        refresh(self);
+    }
+    static Ref<NSArray> items(TB* self) { return self->items_; }
+    static void setItems(TB* self, NSArray* items) { objc::send(self, S::setItems_animated, items, false); }
+    static void setItems_animated(TB* self, NSArray* items, bool) {
+        self->items_ = items && items->count() ? NSArray::arrayWithArray(Ref<NSArray>(items)) : nullptr;
+        refresh(self);
+    }
+    static Ref<NSObject> delegate(TB* self) { return self->delegate_.lock(); }
+    static void setDelegate(TB* self, id d) {
+        self->delegate_ = static_cast<NSObject*>(d);
+        refresh(self);
+    }
+    static long barPosition(TB* self) {
+        Ref<NSObject> d = self->delegate_.lock();
+        if (d && d->respondsToSelector(S::positionForBar.sel())) return objc::send(d.get(), S::positionForBar, static_cast<id>(self));
+        return self->containerPosition_;
+    }
+    template <auto Field>
+    static auto value(TB* self) {
+        return self->*Field;
+    }
+    template <auto Field, class T>
+    static void setValue(TB* self, T v) {
+        self->*Field = v;
+        refresh(self);
+    }
+    template <Ref<A> TB::*Field>
+    static void setAppearance(TB* self, A* a) {
+        self->*Field = copyOf(a);
+        if (!self->standard_) self->standard_ = UIToolbarAppearance::new_();
+        refresh(self);
+    }
+    // The scroll-edge appearances exist from iOS 15 on.
+    static bool respondsToSelector(TB* self, SEL s) {
+        bool gatedSelector = s == S::scrollEdgeAppearance.sel() || s == S::setScrollEdgeAppearance.sel() ||
+                             s == S::compactScrollEdgeAppearance.sel() || s == S::setCompactScrollEdgeAppearance.sel();
+        if (gatedSelector && !bars::systemIsAtLeast(15)) return false;
+        return objc::sendSuper(self, TB::class_(), NSObject::sel::respondsToSelector, s);
+    }
+    static Ref<A> _effectiveAppearance(TB* self) {
+        bool transparent = false;
+        return effective(self, &transparent);
+    }
+    static bool _usesTransparentBackground(TB* self) {
+        bool transparent = false;
+        effective(self, &transparent);
+        return transparent;
+    }
+    static Ref<NSArray> _itemViews(TB* self) {
+        NSArray::Items views;
+        for (auto& v : self->itemViews_)
+            if (v) views.emplace_back(v);
+        return NSArray::arrayWithVector(std::move(views));
+    }
+
+    // One row: fixed widths first, the rest shared by the flexible spaces.
+    static void layoutSubviews(TB* self) {
+        objc::sendSuper(self, TB::class_(), UIView::sel::layoutSubviews);
+        if (self->refreshedCompact_ != int(bars::isCompactHeight(self))) refresh(self);  // the traits changed
+        CGRect b = self->bounds();
+        self->background_->setFrame(CGRectMake(b.origin.x, b.origin.y, b.size.width, b.size.height + self->bottomExtension_));
+        self->sendSubviewToBack(self->background_);
+        CGFloat row = std::min(b.size.height, self->rowHeightValue());
+        size_t n = self->itemViews_.size();
+        std::vector<CGFloat> widths(n, 0);
+        std::vector<bool> flexible(n, false);
+        CGFloat used = 2 * uikit::kBarSideMargin;
+        size_t flexCount = 0;
+        for (size_t i = 0; i < n; ++i) {
+            auto* item = objc::dyn<UIBarButtonItem>(self->items_->objectAtIndex(i));
+            if (item && item->systemItemValue() == UIBarButtonSystemItemFlexibleSpace) {
+                flexible[i] = true;
+                ++flexCount;
+                continue;
+            }
+            if (item && item->systemItemValue() == UIBarButtonSystemItemFixedSpace) widths[i] = item->widthValue();
+            else if (self->itemViews_[i]) widths[i] = item && item->widthValue() > 0 ? item->widthValue() : bars::fittingSize(self->itemViews_[i]).width;
+            used += widths[i];
+            bool neighbour = i > 0 && self->itemViews_[i] && self->itemViews_[i - 1];
+            if (neighbour) used += uikit::kBarItemSpacing;
+        }
+        CGFloat flexWidth = flexCount ? std::max<CGFloat>(0, (b.size.width - used) / CGFloat(flexCount)) : 0;
+        CGFloat x = b.origin.x + uikit::kBarSideMargin;
+        for (size_t i = 0; i < n; ++i) {
+            if (i > 0 && self->itemViews_[i] && self->itemViews_[i - 1]) x += uikit::kBarItemSpacing;
+            CGFloat w = flexible[i] ? flexWidth : widths[i];
+            if (UIView* v = self->itemViews_[i].get()) {
+                CGFloat h = std::min(bars::fittingSize(v).height, row);
+                v->setFrame(CGRectMake(x, b.origin.y + (row - h) / 2, w, h));
+            }
+            x += w;
+        }
+    }
+    static CGSize sizeThatFits(TB* self, CGSize s) { return CGSizeMake(s.width, self->rowHeightValue()); }
+    static CGSize intrinsicContentSize(TB* self) { return CGSizeMake(UIViewNoIntrinsicMetric, self->rowHeightValue()); }
+
+    static void registerItems(Class cls);
+    static void registerAppearances(Class cls);
+};
+
+void UIToolbar::itemsChanged() { Impl::refresh(this); }
+
+void UIToolbar::Impl::registerItems(Class cls) {
+    objc::methods(cls, {
+        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        objc::method<&Impl::willMoveToWindow>(UIView::sel::willMoveToWindow),
+        objc::method<&Impl::didMoveToWindow>(UIView::sel::didMoveToWindow),
+        OBJC_METHOD(items),
+        OBJC_METHOD(setItems),
+        OBJC_METHOD(setItems_animated),
+        OBJC_METHOD(delegate),
+        OBJC_METHOD(setDelegate),
+        OBJC_METHOD(barPosition),
+        objc::method<&value<&TB::barStyle_>>(S::barStyle),
+        objc::method<&setValue<&TB::barStyle_, long>>(S::setBarStyle),
+        objc::method<&value<&TB::translucent_>>(S::isTranslucent),
+        objc::method<&setValue<&TB::translucent_, bool>>(S::setTranslucent),
+        objc::method<&value<&TB::barTint_>>(S::barTintColor),
+        objc::method<&setValue<&TB::barTint_, UIColor*>>(S::setBarTintColor),
+        OBJC_METHOD(_itemViews),
+        objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
+        objc::method<&Impl::sizeThatFits>(UIView::sel::sizeThatFits),
+        objc::method<&Impl::intrinsicContentSize>(UIView::sel::intrinsicContentSize),
+    });
+}
+
+void UIToolbar::Impl::registerAppearances(Class cls) {
+    objc::methods(cls, {
+        objc::method<&value<&TB::standard_>>(S::standardAppearance),
+        objc::method<&setAppearance<&TB::standard_>>(S::setStandardAppearance),
+        objc::method<&value<&TB::compact_>>(S::compactAppearance),
+        objc::method<&setAppearance<&TB::compact_>>(S::setCompactAppearance),
+        objc::method<&value<&TB::scrollEdge_>>(S::scrollEdgeAppearance),
+        objc::method<&setAppearance<&TB::scrollEdge_>>(S::setScrollEdgeAppearance),
+        objc::method<&value<&TB::compactScrollEdge_>>(S::compactScrollEdgeAppearance),
+        objc::method<&setAppearance<&TB::compactScrollEdge_>>(S::setCompactScrollEdgeAppearance),
+        objc::method<&respondsToSelector>(NSObject::sel::respondsToSelector),
+        OBJC_METHOD(_effectiveAppearance),
+        OBJC_METHOD(_usesTransparentBackground),
+    });
+}
+
+OBJC_IMPLEMENTATION(UIToolbar) {
+    Impl::registerItems(cls);
+    Impl::registerAppearances(cls);
+}

@@ -1,0 +1,27 @@
+// The loaded images' address ranges, for the call-stack test at the cost of a few frame addresses.
+//
+// A table of every loaded image's segments (start, end, image) is built once and built again when
+// the process's list of loaded images has changed since (an image opened or closed). It names the
+// image of an address as the platform's call-stack lines name it, with no symbol lookup. Whether a
+// frame's line would show no symbol ("???") or a symbol named "main" is looked up once per return
+// address and remembered with the table.
+#pragma once
+
+#include <string>
+
+#include "objc/objc.h"
+
+class NSString;
+
+namespace kzt {
+
+// Reads up to `count` frames (return addresses, innermost first) as the user-call test does and
+// answers: -1 when every frame is silent, else 1 when the first telling frame's image is the
+// application's (`appName`), 0 when it is another image. `appName` nil: no image is the app's.
+OBJC_EXPORT int readFrames(const void* const* frames, int count, NSString* appName);
+
+// The image name that a call-stack line gives for `address` ("???" when no loaded image holds it),
+// read from the table.
+OBJC_EXPORT std::string imageNameInTable(const void* address);
+
+}  // namespace kzt

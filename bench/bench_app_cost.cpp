@@ -1,0 +1,143 @@
+// The library's cost to the app it lives in: the same app (CostApp/main.cpp) runs its rounds in two
+// processes, once as it is and once with the library inserted through DYLD_INSERT_LIBRARIES (three
+// such pairs, taking turns, so that a busy machine weighs on both alike), and this benchmark
+// reports, as counters:
+//   create_x, add_x, layout_x, release_x   median step time with the library / without it (the
+//                                           first round of each process, which warms up, left out)
+//   B_per_registration_peak                 heap the library adds per registered object, at the peak
+//   B_per_registration_kept                 heap it still holds per registration after the release
+//   B_growth_per_round_with / _without      heap growth from the end of round 1 to the last round's,
+//                                           per round
+//   dump_us_round<n>_with / _without        one dump notification, posted after round n
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRounds = 5;
+constexpr int kPairs = 3;
+
+struct Round {
+    std::map<std::string, double> values;
+    double operator[](const char* key) const {
+        auto it = values.find(key);
+        return it == values.end() ? 0 : it->second;
+    }
+};
+
+// Runs the app and reads its round lines; an app that fails to run gives none.
+std::vector<Round> runApp(bool withLibrary) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DYLD_INSERT_LIBRARIES=", 22) != 0 && std::strncmp(*e, "VANTORA_COST_ROUNDS=", 20) != 0)
+            env.emplace_back(*e);
+    env.push_back("VANTORA_COST_ROUNDS=" + std::to_string(kRounds));
+    if (withLibrary) env.push_back(std::string("DYLD_INSERT_LIBRARIES=") + VANTORA_LIBRARY_PATH);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int out[2];
+    if (pipe(out) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string app = COST_APP_PATH;
+    char* argv[] = {app.data(), nullptr};
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, app.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    close(out[0]);
+    if (spawned != 0) return {};
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    std::vector<Round> rounds;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("round ")) continue;
+        std::istringstream words(line);
+        Round round;
+        for (std::string key; words >> key;) {
+            double value = 0;
+            words >> value;
+            round.values[key] = value;
+        }
+        rounds.push_back(std::move(round));
+    }
+    return rounds;
+}
+
+template <class F>
+double median(const std::vector<Round>& rounds, F value) {
+    std::vector<double> v;
+    for (const Round& r : rounds) v.push_back(value(r));
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_AppWithAndWithoutLibrary(benchmark::State& state) {
+    std::vector<Round> without, with, warmWithout, warmWith;
+    for (auto _ : state) {
+        for (int pair = 0; pair < kPairs; ++pair) {
+            without = runApp(false);
+            with = runApp(true);
+            if (without.size() != size_t(kRounds) || with.size() != size_t(kRounds)) {
+                state.SkipWithError("the cost app did not report every round");
+                return;
+            }
+            warmWithout.insert(warmWithout.end(), without.begin() + 1, without.end());
+            warmWith.insert(warmWith.end(), with.begin() + 1, with.end());
+        }
+    }
+    for (const char* step : {"create", "add", "layout", "release"}) {
+        double ratio = median(warmWith, [&](const Round& r) { return r[step]; }) /
+                       median(warmWithout, [&](const Round& r) { return r[step]; });
+        state.counters[std::string(step) + "_x"] = ratio;
+    }
+    // Heap per registration, the app's own heap taken out (rounds of the last pair, paired by number).
+    std::vector<Round> perRound;
+    for (size_t i = 0; i < with.size(); ++i) {
+        double registrations = with[i]["observers_peak"] - with[i]["observers_start"];
+        if (registrations <= 0) continue;
+        Round r;
+        r.values["peak"] = ((with[i]["heap_peak"] - with[i]["heap_start"]) -
+                            (without[i]["heap_peak"] - without[i]["heap_start"])) / registrations;
+        r.values["kept"] = ((with[i]["heap_end"] - with[i]["heap_start"]) -
+                            (without[i]["heap_end"] - without[i]["heap_start"])) / registrations;
+        perRound.push_back(std::move(r));
+    }
+    state.counters["B_per_registration_peak"] = median(perRound, [](const Round& r) { return r["peak"]; });
+    state.counters["B_per_registration_kept"] = median(perRound, [](const Round& r) { return r["kept"]; });
+    state.counters["registrations"] = with[0]["observers_peak"] - with[0]["observers_start"];
+    auto growth = [](const std::vector<Round>& rounds) {
+        return (rounds.back()["heap_end"] - rounds.front()["heap_end"]) / double(rounds.size() - 1);
+    };
+    state.counters["B_growth_per_round_with"] = growth(with);
+    state.counters["B_growth_per_round_without"] = growth(without);
+    for (int n = 1; n <= 3; ++n) {
+        state.counters["dump_us_round" + std::to_string(n) + "_with"] = with[n - 1]["dump"] / 1000;
+        state.counters["dump_us_round" + std::to_string(n) + "_without"] = without[n - 1]["dump"] / 1000;
+    }
+}
+BENCHMARK(BM_AppWithAndWithoutLibrary)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

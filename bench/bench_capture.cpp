@@ -1,0 +1,266 @@
+// TAKE_SNAPSHOT from command to reply: the command view is handed the command as the messenger hands
+// it (stitch mode "RESIZE", uploads off, so the reply names the package file), on a screen of 100,
+// 500 or 2,000 views in a list taller than the screen. Against it, the floor of the same capture's own
+// work: rendering its two screenshots (the screen, then the window as tall as its content) and
+// PNG-encoding them, and deflating its documents (the members of the package it made, the view
+// hierarchy's documents unpacked). The ratio capture / floor tells what the rest of the capture costs;
+// the three sizes tell whether it grows linearly with the views.
+#include <benchmark/benchmark.h>
+#include <minizip/unzip.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "Foundation/NSJSONSerialization.h"
+#include "Foundation/NSRunLoop.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIScene.h"
+#include "UIKit/UIScrollView.h"
+#include "UIKit/UIViewController.h"
+#include "UIKit/UIWindow.h"
+#include "VantoraMessenger.h"
+#include "VantoraView.h"
+#include "Vantora_iOS_main.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kContentHeight = 1600;  // the list's content, in points: the full page is this tall
+
+// The process's environment for a capture without uploads, and temporary and keychain folders of its
+// own; put back afterwards.
+struct CaptureEnvironment {
+    std::string dir;
+    std::vector<std::pair<std::string, std::string>> previous;
+    CaptureEnvironment() {
+        char templ[] = "/tmp/vantora-bench-capture-XXXXXX";
+        dir = mkdtemp(templ) ? templ : "/tmp";
+        set("TMPDIR", dir);
+        set("KEYCHAIN_PATH", dir + "/keychain.db");
+        set("KZT_SKIP_UPLOAD", "YES");
+        unset("STITCH_MODE");
+        unset("MARQUEE_DIR");
+    }
+    void set(const char* name, const std::string& value) {
+        const char* old = std::getenv(name);
+        previous.emplace_back(name, old ? old : "\x01");
+        setenv(name, value.c_str(), 1);
+    }
+    void unset(const char* name) {
+        const char* old = std::getenv(name);
+        previous.emplace_back(name, old ? old : "\x01");
+        unsetenv(name);
+    }
+    ~CaptureEnvironment() {
+        for (auto it = previous.rbegin(); it != previous.rend(); ++it) {
+            if (it->second == "\x01") unsetenv(it->first.c_str());
+            else setenv(it->first.c_str(), it->second.c_str(), 1);
+        }
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+// A key window whose screen is a list taller than the screen holding `count` views: rows of a card,
+// a label and a badge, in the list's content.
+struct ListScreen {
+    Ref<UIWindowScene> scene = UIWindowScene::makeConnectedScene();
+    Ref<UIWindow> window;
+    Ref<UIViewController> controller = UIViewController::new_();
+    Ref<UIScrollView> list;
+    explicit ListScreen(long count) {
+        window = objc::ref_cast<UIWindow>(
+            objc::init(UIWindow::alloc(), UIWindow::sel::initWithWindowScene, static_cast<NSObject*>(scene.get())));
+        window->setRootViewController(controller);
+        window->makeKeyAndVisible();
+        CGRect bounds = controller->view()->bounds();
+        list = objc::ref_cast<UIScrollView>(objc::init(UIScrollView::alloc(), UIView::sel::initWithFrame, bounds));
+        list->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        list->setContentSize(CGSizeMake(bounds.size.width, kContentHeight));
+        controller->view()->addSubview(list);
+        long rows = std::max(1L, (count - 1) / 3);
+        double rowHeight = kContentHeight / static_cast<double>(rows);
+        for (long r = 0; r < rows; ++r) {
+            Ref<UIView> card = UIView::alloc()->initWithFrame(CGRectMake(8, r * rowHeight, bounds.size.width - 16, rowHeight - 1));
+            card->setBackgroundColor(UIColor::colorWithRed(0.9, 0.92, 0.97 - 0.001 * static_cast<double>(r % 100), 1));
+            Ref<UILabel> label = objc::ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectMake(40, 0, 240, rowHeight - 1)));
+            label->setText(NSStr("Row " + std::to_string(r)));
+            Ref<UIView> badge = UIView::alloc()->initWithFrame(CGRectMake(8, 0, 24, std::min(24.0, rowHeight - 1)));
+            badge->setBackgroundColor(UIColor::colorWithRed(0.2, 0.5, 0.9, 1));
+            card->addSubview(label);
+            card->addSubview(badge);
+            list->addSubview(card);
+        }
+        window->layoutIfNeeded();
+    }
+    ~ListScreen() {
+        list->removeFromSuperview();
+        window->setHidden(true);
+        window->setRootViewController(nil);
+    }
+};
+
+Ref<objc_object> snapshotPayload() {
+    Ref<NSData> data = NSData::dataWithString(R"({"name": "Bench", "stitchMode": "RESIZE"})");
+    return NSJSONSerialization::JSONObjectWithData(data, 0);
+}
+
+// Hands TAKE_SNAPSHOT to the command view and turns the main run loop until the reply; the package's
+// path, or "" when the reply is not a file.
+std::string takeSnapshot(VantoraView* view, objc_object* payload) {
+    Ref<NSObject> reply;
+    bool answered = false;
+    Ref<NSString> command = "TAKE_SNAPSHOT"_ns;
+    objc::send(view, VantoraMessengerDelegateSel::didReceiveMessageNamed_payload_completionHandler, command.get(),
+               static_cast<id>(payload), VantoraReplyHandler([&](id body) {
+                   reply = Ref<NSObject>(static_cast<NSObject*>(body));
+                   answered = true;
+               }));
+    objc::runloop::runUntil([&] { return answered; }, 120);
+    auto* body = objc::dyn<NSDictionary>(reply.get());
+    auto* result = body ? objc::dyn<NSDictionary>(body->objectForKey("result"_ns)) : nullptr;
+    auto* address = result ? objc::dyn<NSString>(result->objectForKey("fileUrl"_ns)) : nullptr;
+    if (!address) return "";
+    Ref<NSURL> url = NSURL::URLWithString(address->utf8());
+    return url && url->path() ? url->path()->utf8() : "";
+}
+
+// The uncompressed members of an archive (folders left out).
+std::vector<std::pair<std::string, std::string>> members(const std::string& archive) {
+    std::vector<std::pair<std::string, std::string>> out;
+    unzFile in = unzOpen64(archive.c_str());
+    if (!in) return out;
+    for (bool ok = unzGoToFirstFile(in) == UNZ_OK; ok; ok = unzGoToNextFile(in) == UNZ_OK) {
+        char name[1024];
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(in, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        if (std::string(name).back() == '/') continue;
+        std::string bytes;
+        unzOpenCurrentFile(in);
+        char buf[65536];
+        int n;
+        while ((n = unzReadCurrentFile(in, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
+        unzCloseCurrentFile(in);
+        out.emplace_back(name, std::move(bytes));
+    }
+    unzClose(in);
+    return out;
+}
+
+bool endsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The documents of a package: its members but the images and fonts, the view hierarchy's archive
+// replaced by its own members.
+std::vector<std::string> documentsOf(const std::string& package, const std::string& scratch) {
+    std::vector<std::string> documents;
+    for (auto& [name, bytes] : members(package)) {
+        if (endsWith(name, ".png") || endsWith(name, ".jpg") || name.rfind("fonts/", 0) == 0) continue;
+        if (endsWith(name, ".zip")) {
+            std::string inner = scratch + "/inner.zip";
+            FILE* f = std::fopen(inner.c_str(), "wb");
+            if (!f) continue;
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+            for (auto& [innerName, innerBytes] : members(inner)) documents.push_back(std::move(innerBytes));
+            continue;
+        }
+        documents.push_back(std::move(bytes));
+    }
+    return documents;
+}
+
+// The window rendered at its size (one point, one pixel, as the capture's screenshots are), PNG-encoded.
+size_t renderAndEncode(UIWindow* window) {
+    CGRect frame = window->frame();
+    UIGraphicsBeginImageContextWithOptions(frame.size, false, 1.0);
+    window->drawViewHierarchyInRect(CGRectMake(0, 0, frame.size.width, frame.size.height), true);
+    Ref<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    Ref<NSData> png = UIImagePNGRepresentation(image.get());
+    return png ? png->length() : 0;
+}
+
+size_t deflateAll(const std::vector<std::string>& documents) {
+    size_t total = 0;
+    std::vector<Bytef> out;
+    for (const auto& d : documents) {
+        uLongf size = compressBound(d.size());
+        out.resize(size);
+        compress2(out.data(), &size, reinterpret_cast<const Bytef*>(d.data()), d.size(), Z_DEFAULT_COMPRESSION);
+        total += size;
+    }
+    return total;
+}
+
+void ready() {
+    objc::loadImages();
+    ZvViewHierarchyDumper::sharedDumper();
+}
+
+void BM_TakeSnapshot(benchmark::State& state) {
+    ready();
+    CaptureEnvironment env;
+    ListScreen screen(state.range(0));
+    Ref<VantoraView> view = VantoraView::sharedView();
+    screen.window->addSubview(view);
+    Ref<objc_object> payload = snapshotPayload();
+    for (auto _ : state) {
+        std::string package = takeSnapshot(view.get(), payload.get());
+        if (package.empty()) return state.SkipWithError("the reply named no package");
+        state.PauseTiming();
+        std::error_code ec;
+        fs::remove(package, ec);
+        state.ResumeTiming();
+    }
+    view->removeFromSuperview();
+}
+
+void BM_TakeSnapshotFloor(benchmark::State& state) {
+    ready();
+    CaptureEnvironment env;
+    ListScreen screen(state.range(0));
+    Ref<VantoraView> view = VantoraView::sharedView();
+    screen.window->addSubview(view);
+    Ref<objc_object> payload = snapshotPayload();
+    std::string package = takeSnapshot(view.get(), payload.get());
+    view->removeFromSuperview();
+    if (package.empty()) return state.SkipWithError("the reply named no package");
+    std::vector<std::string> documents = documentsOf(package, env.dir);
+    CGRect screenFrame = screen.window->frame();
+    CGRect pageFrame = screenFrame;
+    pageFrame.size.height = kContentHeight;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        bytes += renderAndEncode(screen.window.get());
+        state.PauseTiming();
+        screen.window->setFrame(pageFrame);
+        screen.window->layoutIfNeeded();
+        state.ResumeTiming();
+        bytes += renderAndEncode(screen.window.get());
+        bytes += deflateAll(documents);
+        state.PauseTiming();
+        screen.window->setFrame(screenFrame);
+        screen.window->layoutIfNeeded();
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(bytes);
+    size_t documentBytes = 0;
+    for (auto& d : documents) documentBytes += d.size();
+    state.counters["document_bytes"] = static_cast<double>(documentBytes);
+}
+
+BENCHMARK(BM_TakeSnapshot)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TakeSnapshotFloor)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

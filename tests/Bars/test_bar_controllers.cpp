@@ -1,0 +1,325 @@
+// The bars' controllers: tab selection with its appearance callbacks and delegate, split view
+// collapse in compact width, the search controller's presentation and updates, page turns.
+#include "BarsTestSupport.h"
+
+#include "support/TestNames.h"
+
+using bars_test::joined;
+using bars_test::text;
+
+class BarsTabDelegate : public NSObject {
+    OBJC_CLASS(BarsTabDelegate, NSObject)
+public:
+    std::vector<std::string> calls;
+    UIViewController* refused = nullptr;
+};
+
+OBJC_IMPLEMENTATION(BarsTabDelegate) {
+    using S = UITabBarController::sel;
+    objc::addMethod(cls, S::tabBarController_shouldSelectViewController, [](BarsTabDelegate* self, UITabBarController*, UIViewController* vc) {
+        self->calls.push_back("should:" + static_cast<BarsLogVC*>(vc)->name);
+        return vc != self->refused;
+    });
+    objc::addMethod(cls, S::tabBarController_didSelectViewController, [](BarsTabDelegate* self, UITabBarController*, UIViewController* vc) {
+        self->calls.push_back("did:" + static_cast<BarsLogVC*>(vc)->name);
+    });
+}
+
+namespace {
+
+// Taps the tab bar's button for a tab.
+void tapTab(host::ScreenHarness& screen, UITabBarController* tabs, unsigned long index) {
+    Ref<NSArray> buttons = objc::send(tabs->tabBar(), UITabBar::sel::_buttons);
+    CGRect f = bars_test::windowFrame(buttons->at<UIView>(index));
+    screen.window()->tapAtPoint(CGPointMake(f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2));
+    screen.runFor(0.1);
+}
+
+struct TabFixture {
+    std::vector<std::string> log;  // outlives the screen, whose teardown the controllers log
+    host::ScreenHarness screen{bars_test::device("iPhone 14")};
+    Ref<BarsLogVC> a = BarsLogVC::make("A", &log), b = BarsLogVC::make("B", &log), c = BarsLogVC::make("C", &log);
+    Ref<UITabBarController> tabs = UITabBarController::new_();
+    Ref<BarsTabDelegate> delegate = BarsTabDelegate::new_();
+    TabFixture() {
+        tabs->setViewControllers(NSArray::of(a, b, c));
+        objc::send(tabs.get(), UITabBarController::sel::setDelegate, static_cast<id>(delegate.get()));
+        screen.showViewController(tabs);
+        screen.runFor(0.1);
+        log.clear();
+    }
+};
+
+TEST(TabSelection, ATapSwitchesTabsWithTheAppearanceCallbacksAndTellsTheDelegate) {
+    TabFixture f;
+    EXPECT_EQ(f.tabs->selectedViewController(), f.a.get()) << "the first tab is selected";
+    EXPECT_EQ(f.tabs->tabBar()->selectedItem(), UITabBarItemOf(f.a));
+    tapTab(f.screen, f.tabs, 1);
+    EXPECT_EQ(joined(f.log), "A:willDisappear B:willAppear A:didDisappear B:didAppear");
+    EXPECT_EQ(joined(f.delegate->calls), "should:B did:B");
+    EXPECT_EQ(f.tabs->selectedIndex(), 1u);
+    EXPECT_EQ(f.b->view()->superview()->superview(), f.tabs->view()) << "the selected view shows in the transition view";
+    EXPECT_FALSE(f.a->view()->superview()) << "the view of the tab left is taken out";
+}
+
+TEST(TabSelection, TheDelegateMayRefuseATab) {
+    TabFixture f;
+    f.delegate->refused = f.c.get();
+    tapTab(f.screen, f.tabs, 2);
+    EXPECT_EQ(f.tabs->selectedViewController(), f.a.get());
+    EXPECT_EQ(joined(f.delegate->calls), "should:C");
+    EXPECT_EQ(joined(f.log), "");
+}
+
+TEST(TabSelection, ADisabledItemCannotBeSelected) {
+    TabFixture f;
+    UITabBarItemOf(f.b)->setEnabled(false);
+    tapTab(f.screen, f.tabs, 1);
+    EXPECT_EQ(f.tabs->selectedViewController(), f.a.get());
+    EXPECT_EQ(joined(f.delegate->calls), "");
+}
+
+TEST(TabSelection, SelectingInCodeSendsTheCallbacksButNotTheDelegate) {
+    TabFixture f;
+    f.tabs->setSelectedIndex(2);
+    f.screen.runFor(0.1);
+    EXPECT_EQ(joined(f.log), "A:willDisappear C:willAppear A:didDisappear C:didAppear");
+    EXPECT_EQ(joined(f.delegate->calls), "");
+    EXPECT_EQ(f.tabs->tabBar()->selectedItem(), UITabBarItemOf(f.c));
+}
+
+TEST(TabSelection, ANewListKeepsTheSelectedControllerAndReleasesTheOthers) {
+    TabFixture f;
+    f.tabs->setSelectedIndex(1);
+    f.screen.runFor(0.1);
+    f.log.clear();
+    Ref<BarsLogVC> d = BarsLogVC::make("D", &f.log);
+    f.tabs->setViewControllers(NSArray::of(d, f.b));
+    f.screen.runFor(0.1);
+    EXPECT_EQ(f.tabs->selectedViewController(), f.b.get());
+    EXPECT_EQ(joined(f.log), "") << "no appearance change while the selected controller stays";
+    EXPECT_FALSE(f.a->parentViewController());
+    EXPECT_EQ(d->parentViewController(), static_cast<UIViewController*>(f.tabs.get()));
+    Ref<NSArray> items = f.tabs->tabBar()->items();
+    ASSERT_EQ(items->count(), 2u);
+    EXPECT_TRUE(UITabBarItemOf(d) == static_cast<UITabBarItem*>(static_cast<NSObject*>(items->objectAtIndex(0))));
+}
+
+TEST(TabItems, AControllersItemIsMadeOnceTitledAfterItAndFollowsItsTitle) {
+    Ref<UIViewController> vc = UIViewController::new_();
+    vc->setTitle("First"_ns);
+    Ref<UITabBarItem> item = UITabBarItemOf(vc);
+    EXPECT_EQ(item, UITabBarItemOf(vc));
+    EXPECT_EQ(item->title()->utf8(), "First");
+    vc->setTitle("Renamed"_ns);
+    EXPECT_EQ(item->title()->utf8(), "Renamed");
+    Ref<UITabBarItem> system = UITabBarItem::itemWithSystemItem(UITabBarSystemItemFavorites, 0);
+    objc::send(vc.get(), UIViewController_UITabBarControllerItem::sel::setTabBarItem, system.get());
+    vc->setTitle("Ignored"_ns);
+    EXPECT_EQ(system->title()->utf8(), "Favorites") << "a system item keeps the platform's title";
+}
+
+// Split view controllers.
+
+class BarsSplitDelegate : public NSObject {
+    OBJC_CLASS(BarsSplitDelegate, NSObject)
+public:
+    long topColumn = UISplitViewControllerColumnSecondary;
+};
+
+struct SplitCase {
+    const char* what;
+    const char* device;
+    bool delegateChoosesPrimary;
+    bool collapsed;
+    const char* shown;  // the controllers whose views show, left to right ("Primary", "Secondary", "Primary>Secondary")
+};
+
+const SplitCase kSplitCases[] = {
+    {"expanded on a pad: the columns side by side", "iPad (10th generation)", false, false, "Primary Secondary"},
+    {"collapsed on a phone: the secondary pushed onto the primary", "iPhone 14", false, true, "Primary>Secondary"},
+    {"collapsed on a phone: the delegate keeps the primary on top", "iPhone 14", true, true, "Primary"},
+};
+
+class SplitCollapse : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitCollapse, InCompactWidth) {
+    const SplitCase& c = GetParam();
+    host::ScreenHarness screen(bars_test::device(c.device));
+    Ref<BarsLogVC> primary = BarsLogVC::make("Primary"), secondary = BarsLogVC::make("Secondary");
+    Ref<UISplitViewController> split = UISplitViewController::controllerWithStyle(UISplitViewControllerStyleDoubleColumn);
+    split->setViewController(primary, UISplitViewControllerColumnPrimary);
+    split->setViewController(secondary, UISplitViewControllerColumnSecondary);
+    Ref<BarsSplitDelegate> delegate = BarsSplitDelegate::new_();
+    if (c.delegateChoosesPrimary) delegate->topColumn = UISplitViewControllerColumnPrimary;
+    split->setDelegate(delegate);
+    screen.showViewController(split);
+    EXPECT_EQ(split->isCollapsed(), c.collapsed);
+    EXPECT_EQ(split->viewControllerForColumn(UISplitViewControllerColumnSecondary), secondary.get()) << "the controller as set";
+    std::string shown;
+    std::vector<std::pair<CGFloat, std::string>> visible;
+    for (BarsLogVC* vc : {primary.get(), secondary.get()})
+        if (vc->isViewLoaded() && vc->view()->window()) visible.emplace_back(bars_test::windowFrame(vc->view()).origin.x, vc->name);
+    std::sort(visible.begin(), visible.end());
+    for (auto& v : visible) shown += (shown.empty() ? "" : " ") + v.second;
+    if (c.collapsed && std::string(c.shown) == "Primary>Secondary") {
+        UINavigationController* nav = primary->navigationController();
+        ASSERT_TRUE(nav);
+        EXPECT_EQ(nav->topViewController(), secondary.get());
+        EXPECT_EQ(nav->viewControllers()->count(), 2u);
+        EXPECT_EQ(shown, "Secondary");
+    } else {
+        EXPECT_EQ(shown, c.shown);
+    }
+    EXPECT_EQ(objc::send(secondary.get(), UIViewController_UISplitViewController::sel::splitViewController), split.get());
+    if (!c.collapsed) {
+        EXPECT_EQ(text(bars_test::windowFrame(primary->view())), text(CGRectMake(0, 0, 320, 1180)));
+        EXPECT_EQ(text(bars_test::windowFrame(secondary->view())), text(CGRectMake(320, 0, 500, 1180)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SplitCollapse, ::testing::ValuesIn(kSplitCases), test_support::NameFromWhat());
+
+// Search.
+
+class BarsSearchUpdater : public NSObject {
+    OBJC_CLASS(BarsSearchUpdater, NSObject)
+public:
+    std::vector<std::string> calls;
+};
+
+TEST(SearchController, TypingUpdatesTheResultsAndCancelDismisses) {
+    host::ScreenHarness screen(bars_test::device("iPhone 14"));
+    Ref<UIViewController> content = UIViewController::new_(), results = UIViewController::new_();
+    Ref<UISearchController> search = UISearchController::controllerWithResults(results);
+    Ref<BarsSearchUpdater> updater = BarsSearchUpdater::new_();
+    search->setSearchResultsUpdater(updater);
+    search->setDelegate(updater);
+    Ref<UISearchBar> bar = search->searchBar();
+    bar->setScopeButtonTitles(NSArray::of("All"_ns, "Recent"_ns));
+    objc::send(search.get(), UISearchController::sel::setAutomaticallyShowsScopeBar, true);
+    content->navigationItem()->setSearchController(search);
+    content->navigationItem()->setHidesSearchBarWhenScrolling(false);
+    Ref<UINavigationController> nav = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController,
+                                                 content.get());
+    screen.showViewController(nav);
+    UIView* field = bar->searchTextField();
+    ASSERT_TRUE(field);
+    std::string error;
+    ASSERT_TRUE(objc::send(field, UIResponder::sel::becomeFirstResponder));
+    EXPECT_TRUE(search->isActive()) << "beginning to edit presents the search";
+    EXPECT_EQ(joined(updater->calls), "willPresent update: didPresent");
+    ASSERT_TRUE(objc::send(bar.get(), UISearchBar::sel::_cancelButton)) << "the cancel button shows";
+    EXPECT_EQ(objc::send(bar.get(), UISearchBar::sel::_scopeButtons)->count(), 2u);
+    EXPECT_FALSE(results->parentViewController()) << "no results are shown without text";
+    updater->calls.clear();
+    ASSERT_TRUE(screen.type("r", host::ElementQuery{}, &error)) << error;
+    ASSERT_TRUE(screen.type("o", host::ElementQuery{}, &error)) << error;
+    EXPECT_EQ(bar->text()->utf8(), "ro");
+    EXPECT_EQ(joined(updater->calls), "update:r update:ro");
+    EXPECT_EQ(results->parentViewController(), search.get()) << "the results show once there is text";
+    EXPECT_FALSE(results->view()->isHidden());
+    updater->calls.clear();
+    UIButton* cancel = objc::send(bar.get(), UISearchBar::sel::_cancelButton);
+    CGRect f = bars_test::windowFrame(cancel);
+    screen.window()->tapAtPoint(CGPointMake(f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2));
+    EXPECT_FALSE(search->isActive());
+    // Cancel clears the text (a search text field answers the empty string for no text).
+    EXPECT_EQ(bar->text() ? bar->text()->length() : 0u, 0u);
+    EXPECT_FALSE(objc::send(bar.get(), UISearchBar::sel::_cancelButton));
+    EXPECT_EQ(joined(updater->calls), "update: willDismiss update: didDismiss");
+}
+
+// Pages.
+
+class BarsPageSource : public NSObject {
+    OBJC_CLASS(BarsPageSource, NSObject)
+public:
+    std::vector<Ref<UIViewController>> pages;
+    std::vector<std::string> calls;
+    long indexOf(UIViewController* vc) {
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (pages[i].get() == vc) return long(i);
+        return -1;
+    }
+};
+
+TEST(PageViewController, ScrollingAWholePageTurnsToTheNeighbourAndTellsTheDelegate) {
+    host::ScreenHarness screen(bars_test::device("iPhone 14"));
+    Ref<BarsPageSource> source = BarsPageSource::new_();
+    for (int i = 0; i < 3; ++i) source->pages.push_back(UIViewController::new_());
+    Ref<UIPageViewController> pages = UIPageViewController::controllerWithStyle(UIPageViewControllerTransitionStyleScroll,
+                                                                                UIPageViewControllerNavigationOrientationHorizontal);
+    pages->setDataSource(source);
+    pages->setDelegate(source);
+    bool completed = false;
+    pages->setViewControllers(NSArray::of(source->pages[0]), UIPageViewControllerNavigationDirectionForward, false,
+                              [&completed](bool finished) { completed = finished; });
+    screen.showViewController(pages);
+    screen.runFor(0.1);
+    EXPECT_TRUE(completed);
+    UIScrollView* scroll = pages->scrollViewValue();
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(objc::send(scroll, UIScrollView::sel::contentSize).width, 780) << "the page and the one after it";
+    EXPECT_EQ(text(bars_test::windowFrame(source->pages[0]->view())), text(CGRectMake(0, 0, 390, 844)));
+    objc::send(scroll, UIScrollView::sel::setContentOffset, CGPointMake(390, 0));
+    screen.layout();
+    Ref<NSArray> shown = pages->viewControllers();
+    EXPECT_EQ(shown->firstObject(), static_cast<id>(source->pages[1].get()));
+    EXPECT_EQ(joined(source->calls), "will:1 did:0");
+    EXPECT_EQ(objc::send(scroll, UIScrollView::sel::contentSize).width, 1170) << "now with a page before and after";
+    EXPECT_EQ(objc::send(scroll, UIScrollView::sel::contentOffset).x, 390);
+    EXPECT_EQ(text(bars_test::windowFrame(source->pages[1]->view())), text(CGRectMake(0, 0, 390, 844)));
+    Ref<NSArray> subviews = pages->view()->subviews();
+    bool dots = false;
+    for (auto* v : subviews->of<UIView>()) dots = dots || std::string(objc::class_getName(objc::object_getClass(v))) == "_UIPageIndicatorView";
+    EXPECT_TRUE(dots) << "a data source that counts pages gets the dots";
+}
+
+}  // namespace
+
+OBJC_IMPLEMENTATION(BarsSplitDelegate) {
+    objc::addMethod(cls, UISplitViewController::sel::splitViewController_topColumnForCollapsingToProposedTopColumn,
+                    [](BarsSplitDelegate* self, UISplitViewController*, long) { return self->topColumn; });
+}
+
+OBJC_IMPLEMENTATION(BarsSearchUpdater) {
+    using S = UISearchController::sel;
+    objc::addMethod(cls, S::updateSearchResultsForSearchController, [](BarsSearchUpdater* self, UISearchController* c) {
+        Ref<NSString> text = c->searchBar()->text();
+        self->calls.push_back("update:" + (text ? text->utf8() : std::string()));
+    });
+    objc::addMethod(cls, S::willPresentSearchController, [](BarsSearchUpdater* self, UISearchController*) { self->calls.push_back("willPresent"); });
+    objc::addMethod(cls, S::didPresentSearchController, [](BarsSearchUpdater* self, UISearchController*) { self->calls.push_back("didPresent"); });
+    objc::addMethod(cls, S::willDismissSearchController, [](BarsSearchUpdater* self, UISearchController*) { self->calls.push_back("willDismiss"); });
+    objc::addMethod(cls, S::didDismissSearchController, [](BarsSearchUpdater* self, UISearchController*) { self->calls.push_back("didDismiss"); });
+}
+
+OBJC_IMPLEMENTATION(BarsPageSource) {
+    using S = UIPageViewController::sel;
+    objc::addMethod(cls, S::pageViewController_viewControllerBeforeViewController,
+                    [](BarsPageSource* self, UIPageViewController*, UIViewController* vc) -> Ref<UIViewController> {
+                        long i = self->indexOf(vc);
+                        return i > 0 ? self->pages[size_t(i - 1)] : nullptr;
+                    });
+    objc::addMethod(cls, S::pageViewController_viewControllerAfterViewController,
+                    [](BarsPageSource* self, UIPageViewController*, UIViewController* vc) -> Ref<UIViewController> {
+                        long i = self->indexOf(vc);
+                        return i >= 0 && size_t(i + 1) < self->pages.size() ? self->pages[size_t(i + 1)] : nullptr;
+                    });
+    objc::addMethod(cls, S::presentationCountForPageViewController, [](BarsPageSource* self, UIPageViewController*) {
+        return long(self->pages.size());
+    });
+    objc::addMethod(cls, S::presentationIndexForPageViewController, [](BarsPageSource* self, UIPageViewController* p) {
+        Ref<NSArray> shown = p->viewControllers();
+        return self->indexOf(static_cast<UIViewController*>(static_cast<NSObject*>(shown->firstObject())));
+    });
+    objc::addMethod(cls, S::pageViewController_willTransitionToViewControllers, [](BarsPageSource* self, UIPageViewController*, NSArray* next) {
+        self->calls.push_back("will:" + std::to_string(self->indexOf(static_cast<UIViewController*>(static_cast<NSObject*>(next->firstObject())))));
+    });
+    objc::addMethod(cls, S::pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted,
+                    [](BarsPageSource* self, UIPageViewController*, bool, NSArray* previous, bool) {
+                        self->calls.push_back("did:" + std::to_string(self->indexOf(static_cast<UIViewController*>(
+                                                               static_cast<NSObject*>(previous->firstObject())))));
+                    });
+}

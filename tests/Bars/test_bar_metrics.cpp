@@ -1,0 +1,146 @@
+// Bar heights and the frames and safe areas of the content under them: a navigation controller with a
+// standard bar, large titles, a prompt, a search controller and a toolbar; a tab bar controller; the
+// compact height of a phone turned on its side.
+#include "BarsTestSupport.h"
+
+#include "support/TestNames.h"
+
+using bars_test::text;
+
+namespace {
+
+struct Setup {
+    bool largeTitles = false;
+    long largeTitleMode = UINavigationItemLargeTitleDisplayModeAutomatic;
+    bool prompt = false, search = false, searchHidesWhenScrolling = false, scrolled = false, toolbar = false;
+    unsigned long edges = UIRectEdgeAll;
+};
+
+struct MetricsCase {
+    const char* what;
+    Setup setup;
+    CGFloat barHeight;
+    CGRect content;
+    CGFloat safeTop, safeBottom;
+};
+
+// iPhone 14: 390 x 844, safe area 47 at the top and 34 at the bottom.
+const MetricsCase kCases[] = {
+    {"standard bar", {}, 44, {{0, 0}, {390, 844}}, 91, 34},
+    {"large title", {.largeTitles = true}, 96, {{0, 0}, {390, 844}}, 143, 34},
+    {"large title the screen never shows", {.largeTitles = true, .largeTitleMode = UINavigationItemLargeTitleDisplayModeNever},
+     44, {{0, 0}, {390, 844}}, 91, 34},
+    {"large title with the content scrolled", {.largeTitles = true, .scrolled = true}, 44, {{0, 0}, {390, 844}}, 91, 34},
+    {"prompt above the bar", {.prompt = true}, 74, {{0, 0}, {390, 844}}, 121, 34},
+    {"search bar kept while scrolling", {.search = true}, 96, {{0, 0}, {390, 844}}, 143, 34},
+    {"large title with a search bar", {.largeTitles = true, .search = true}, 148, {{0, 0}, {390, 844}}, 195, 34},
+    {"search bar that hides with the content scrolled", {.search = true, .searchHidesWhenScrolling = true, .scrolled = true},
+     44, {{0, 0}, {390, 844}}, 91, 34},
+    {"content kept below the bar", {.edges = UIRectEdgeNone}, 44, {{0, 91}, {390, 753}}, 0, 34},
+    {"toolbar", {.toolbar = true}, 44, {{0, 0}, {390, 844}}, 91, 78},
+    {"toolbar with the content kept above it", {.toolbar = true, .edges = UIRectEdgeTop}, 44, {{0, 0}, {390, 766}}, 91, 0},
+};
+
+class BarMetrics : public ::testing::TestWithParam<MetricsCase> {};
+
+TEST_P(BarMetrics, BarHeightContentFrameAndSafeArea) {
+    const MetricsCase& c = GetParam();
+    host::ScreenHarness screen(bars_test::device("iPhone 14"));
+    Ref<BarsScrollVC> content = BarsScrollVC::make();
+    content->setTitle("Title"_ns);
+    objc::send(content.get(), UIViewController::sel::setEdgesForExtendedLayout, c.setup.edges);
+    Ref<UINavigationItem> item = content->navigationItem();
+    item->setLargeTitleDisplayMode(c.setup.largeTitleMode);
+    if (c.setup.prompt) item->setPrompt("Prompt"_ns);
+    Ref<UISearchController> search;
+    if (c.setup.search) {
+        search = UISearchController::controllerWithResults(nullptr);
+        item->setSearchController(search);
+        item->setHidesSearchBarWhenScrolling(c.setup.searchHidesWhenScrolling);
+    }
+    Ref<UINavigationController> nav = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController,
+                                                 static_cast<UIViewController*>(content.get()));
+    nav->navigationBar()->setPrefersLargeTitles(c.setup.largeTitles);
+    if (c.setup.toolbar) {
+        objc::send(content.get(), UIViewController::sel::setToolbarItems,
+                   NSArray::of(UIBarButtonItem::itemWithTitle("Item"_ns, UIBarButtonItemStylePlain, nullptr, nullptr)));
+        nav->setToolbarHidden(false);
+    }
+    screen.showViewController(nav);
+    if (c.setup.scrolled) {
+        objc::send(content->scrollView(), UIScrollView::sel::setContentOffset, CGPointMake(0, 600));
+        nav->view()->setNeedsLayout();  // the navigation controller reads the content's edge at its layout
+        screen.layout();
+    }
+    UINavigationBar* bar = nav->navigationBar();
+    EXPECT_EQ(text(bar->frame()), text(CGRectMake(0, 47, 390, c.barHeight)));
+    EXPECT_EQ(text(content->view()->frame()), text(c.content));
+    UIEdgeInsets safe = content->view()->safeAreaInsets();
+    EXPECT_EQ(safe.top, c.safeTop);
+    EXPECT_EQ(safe.bottom, c.safeBottom);
+    if (c.setup.toolbar) {
+        EXPECT_EQ(text(nav->toolbar()->frame()), text(CGRectMake(0, 766, 390, 44)));
+        EXPECT_EQ(nav->toolbar()->superview(), nav->view()) << "the toolbar is a real subview";
+        EXPECT_EQ(nav->toolbar()->items()->count(), 1u) << "it shows the top controller's toolbar items";
+    }
+    if (c.setup.search && c.barHeight > 44 + (c.setup.largeTitles ? 52 : 0)) {
+        Ref<UISearchBar> searchBar = search->searchBar();
+        EXPECT_EQ(searchBar->superview(), static_cast<UIView*>(bar)) << "the search bar shows in the navigation bar";
+        EXPECT_EQ(searchBar->frame().origin.y, c.barHeight - 52);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BarMetrics, ::testing::ValuesIn(kCases), test_support::NameFromWhat());
+
+TEST(TabBarMetrics, TheTabBarSitsOnTheBottomSafeAreaAndTheContentReachesUnderIt) {
+    host::ScreenHarness screen(bars_test::device("iPhone 14"));
+    Ref<BarsScrollVC> first = BarsScrollVC::make();
+    Ref<UINavigationController> nav = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController,
+                                                 static_cast<UIViewController*>(first.get()));
+    Ref<UITabBarController> tabs = UITabBarController::new_();
+    tabs->setViewControllers(NSArray::of(nav, UIViewController::new_()));
+    screen.showViewController(tabs);
+    UITabBar* bar = tabs->tabBar();
+    EXPECT_EQ(text(bar->frame()), text(CGRectMake(0, 761, 390, 83))) << "49 points over the 34 of the home indicator";
+    EXPECT_EQ(bar->superview(), tabs->view());
+    EXPECT_EQ(text(nav->view()->frame()), text(CGRectMake(0, 0, 390, 844)));
+    EXPECT_EQ(text(nav->navigationBar()->frame()), text(CGRectMake(0, 47, 390, 44)));
+    EXPECT_EQ(first->view()->safeAreaInsets().bottom, 83) << "the content's safe area ends at the tab bar";
+    EXPECT_EQ(first->view()->safeAreaInsets().top, 91);
+}
+
+TEST(TabBarMetrics, ContentKeptAboveTheTabBarEndsAtIt) {
+    host::ScreenHarness screen(bars_test::device("iPhone 14"));
+    Ref<UIViewController> first = UIViewController::new_();
+    objc::send(first.get(), UIViewController::sel::setEdgesForExtendedLayout, static_cast<unsigned long>(UIRectEdgeNone));
+    Ref<UITabBarController> tabs = UITabBarController::new_();
+    tabs->setViewControllers(NSArray::of(first));
+    screen.showViewController(tabs);
+    EXPECT_EQ(text(first->view()->frame()), text(CGRectMake(0, 0, 390, 761)));
+    EXPECT_EQ(first->view()->safeAreaInsets().bottom, 0);
+}
+
+TEST(CompactHeight, BarsTakeTheirCompactHeightsOnAPhoneTurnedOnItsSide) {
+    host::ScreenHarness screen(bars_test::device("iPhone 14"));
+    Ref<UIViewController> content = UIViewController::new_();
+    objc::send(content.get(), UIViewController::sel::setToolbarItems,
+                   NSArray::of(UIBarButtonItem::itemWithTitle("Item"_ns, UIBarButtonItemStylePlain, nullptr, nullptr)));
+    Ref<UINavigationController> nav = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController,
+                                                 content.get());
+    nav->setToolbarHidden(false);
+    Ref<UINavigationBarAppearance> compact = UINavigationBarAppearance::new_();
+    compact->setBackgroundColor(UIColor::redColor());
+    nav->navigationBar()->setCompactAppearance(compact);
+    screen.showViewController(nav);
+    EXPECT_EQ(nav->navigationBar()->frame().size.height, 44);
+    screen.scene()->setInterfaceOrientationValue(UIInterfaceOrientationLandscapeLeft);
+    screen.layout();
+    UINavigationBar* bar = nav->navigationBar();
+    EXPECT_EQ(bar->frame().size.height, 32);
+    EXPECT_EQ(nav->toolbar()->frame().size.height, 32);
+    Ref<UINavigationBarAppearance> inForce = objc::send(bar, UINavigationBar::sel::_effectiveAppearance);
+    Ref<UIColor> background = objc::send(inForce.get(), UIBarAppearance::sel::backgroundColor);
+    EXPECT_TRUE(background && background->isEqual(UIColor::redColor())) << "the compact appearance is in force in compact height";
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// Menus, alerts and gesture recognisers on a screen: a button's menu shown by a tap, commands sent
+// up the responder chain to the responder that implements them, actions and submenus; the layout
+// of alerts and action sheets (a table), the dimming behind an alert and the handlers after it
+// goes; taps and swipes recognised from the host's synthetic input.
+#include "ControlsTestSupport.h"
+
+#include "support/TestNames.h"
+
+using namespace controls_test;
+
+namespace {
+
+const objc::Sel<void(id)> foo1{"foo1:"};
+const objc::Sel<void(id)> foo2{"foo2:"};
+
+}  // namespace
+
+// A screen that implements the commands foo1: and foo2: (the button's menu reaches it up the chain).
+class KZTMenuScreen : public KZTControlsController {
+    OBJC_CLASS(KZTMenuScreen, KZTControlsController)
+};
+OBJC_IMPLEMENTATION(KZTMenuScreen) {
+    auto record = [](const char* name) {
+        return [name](KZTMenuScreen* self, id sender) {
+            auto* command = objc::dyn<UICommand>(static_cast<NSObject*>(sender));
+            self->received.push_back(std::string(name) + " " + (command ? text(command->title()) : std::string("?")));
+        };
+    };
+    objc::addMethod(cls, foo1, record("foo1"));
+    objc::addMethod(cls, foo2, record("foo2"));
+}
+
+// A view that counts the touches it is sent.
+class KZTTouchCounter : public UIView {
+    OBJC_CLASS(KZTTouchCounter, UIView)
+public:
+    int ended = 0, cancelled = 0;
+};
+OBJC_IMPLEMENTATION(KZTTouchCounter) {
+    objc::addMethod(cls, UIResponder::sel::touchesEnded_withEvent, [](KZTTouchCounter* self, NSSet*, UIEvent*) { ++self->ended; });
+    objc::addMethod(cls, UIResponder::sel::touchesCancelled_withEvent,
+                    [](KZTTouchCounter* self, NSSet*, UIEvent*) { ++self->cancelled; });
+}
+
+namespace {
+
+struct MenuScreen {
+    host::ScreenHarness harness{*host::knownDeviceProfile("iPhone SE (3rd generation)")};
+    Ref<KZTMenuScreen> controller = KZTMenuScreen::new_();
+    Ref<UIButton> button = UIButton::buttonWithType(UIButtonTypeSystem);
+    std::vector<std::string> handled;
+
+    MenuScreen() {
+        harness.showViewController(controller);
+        controller->view()->setBackgroundColor(UIColor::whiteColor());
+        Ref<UICommand> first = UICommand::command("Foo 1"_ns, nullptr, foo1.sel(), nullptr);
+        Ref<UICommand> second = UICommand::command("Foo 2"_ns, nullptr, foo2.sel(), nullptr);
+        Ref<UICommand> nobody = UICommand::command("Nobody"_ns, nullptr, objc::sel_registerName("unhandled:"), nullptr);
+        Ref<UIAction> act = UIAction::action("Act"_ns, nullptr, nullptr, [this](UIAction* a) {
+            Ref<NSObject> sender = objc::send(a, UIAction::sel::sender);
+            handled.push_back(std::string("Act from ") + objc::class_getName(objc::object_getClass(sender.get())));
+        });
+        Ref<UIAction> disabled = UIAction::action("Off"_ns, nullptr, nullptr, nullptr, nullptr, UIMenuElementAttributesDisabled, 0,
+                                                  [this](UIAction*) { handled.push_back("Off"); });
+        Ref<UIMenu> more = UIMenu::menu("More"_ns, NSArray::of(second));
+        Ref<UIMenu> menu = UIMenu::menu("Menu"_ns, NSArray::of(first, act, disabled, nobody, more));
+        button->setTitle("Open"_ns, UIControlStateNormal);
+        button->setAccessibilityIdentifier("menuButton"_ns);
+        objc::send(button.get(), UIButton::sel::setMenu, static_cast<id>(menu.get()));
+        objc::send(button.get(), UIControl::sel::setShowsMenuAsPrimaryAction, true);
+        button->addTarget(controller, tapped.sel(), UIControlEventTouchUpInside);
+        button->setFrame(CGRectMake(20, 100, 120, 44));
+        controller->view()->addSubview(button);
+        harness.layout();
+    }
+    bool menuShows() { return objc::send(button.get(), UIControl::sel::_hasActiveMenuPresentation); }
+    void open() {
+        ASSERT_TRUE(harness.tap(host::ElementQuery::withIdentifier("menuButton")));
+        ASSERT_TRUE(menuShows());
+    }
+    void choose(const char* title) {
+        std::string error;
+        ASSERT_TRUE(harness.tap(host::ElementQuery::withLabel(title), &error)) << error;
+    }
+};
+
+TEST(Menu, ATapShowsTheMenuInsteadOfTheTapActions) {
+    MenuScreen s;
+    s.open();
+    EXPECT_TRUE(s.controller->received.empty()) << "no touchUpInside while the menu is the primary action";
+    host::ElementInfo row = s.harness.query(host::ElementQuery::withLabel("Foo 1"));
+    ASSERT_TRUE(row.element);
+    EXPECT_TRUE(row.visible);
+    EXPECT_GE(row.frame.origin.y, 144) << "below the button";
+    Ref<CGImage> image = s.harness.render();
+    CGPixelRGBA list = CGImageGetPixelRGBA(image, size_t((row.frame.origin.x + 200) * 2), size_t((row.frame.origin.y + 4) * 2));
+    EXPECT_TRUE(near(list, 242, 242, 247, 6)) << "the list is drawn: " << describe(list);
+    // A tap outside the list closes it.
+    s.harness.window()->tapAtPoint(CGPointMake(300, 600));
+    EXPECT_FALSE(s.menuShows());
+    EXPECT_FALSE(s.harness.query(host::ElementQuery::withLabel("Foo 1")).element);
+}
+
+TEST(Menu, ACommandReachesTheResponderThatImplementsIt) {
+    MenuScreen s;
+    s.open();
+    s.choose("Foo 1");
+    EXPECT_FALSE(s.menuShows());
+    EXPECT_EQ(s.controller->received, std::vector<std::string>{"foo1 Foo 1"});
+    s.open();
+    s.choose("More");
+    EXPECT_TRUE(s.menuShows()) << "a submenu opens in place";
+    s.choose("Foo 2");
+    EXPECT_EQ(s.controller->received, (std::vector<std::string>{"foo1 Foo 1", "foo2 Foo 2"}));
+    s.open();
+    s.choose("Nobody");
+    EXPECT_FALSE(s.menuShows());
+    EXPECT_EQ(s.controller->received.size(), 2u) << "a command nobody performs does nothing";
+}
+
+TEST(Menu, ActionsRunTheirHandlersUnlessDisabled) {
+    MenuScreen s;
+    s.open();
+    s.choose("Off");
+    EXPECT_TRUE(s.menuShows()) << "a disabled element cannot be chosen";
+    EXPECT_TRUE(s.handled.empty());
+    s.choose("Act");
+    EXPECT_FALSE(s.menuShows());
+    EXPECT_EQ(s.handled, std::vector<std::string>{"Act from UIButton"});
+}
+
+// Alerts -------------------------------------------------------------------------------------------
+
+struct AlertCase {
+    const char* what;
+    long style;
+    std::vector<std::pair<const char*, long>> actions;  // title, style
+    // Expected frames of the actions' rows (screen points), by title.
+    std::vector<std::pair<const char*, CGRect>> frames;
+};
+
+// iPhone SE: 375 x 667, top inset 20. An alert box is 270 wide at x = 52.5 (rounded to 53).
+const AlertCase kAlertCases[] = {
+    {"two actions sit side by side with the cancel action on the left",
+     UIAlertControllerStyleAlert,
+     {{"OK", UIAlertActionStyleDefault}, {"Cancel", UIAlertActionStyleCancel}},
+     {{"Cancel", CGRectMake(53, 0, 135, 44)}, {"OK", CGRectMake(188, 0, 135, 44)}}},
+    {"three actions are stacked with the cancel action last",
+     UIAlertControllerStyleAlert,
+     {{"Cancel", UIAlertActionStyleCancel}, {"One", UIAlertActionStyleDefault}, {"Two", UIAlertActionStyleDestructive}},
+     {{"One", CGRectMake(53, 0, 270, 44)}, {"Two", CGRectMake(53, 44.5, 270, 44)}, {"Cancel", CGRectMake(53, 89, 270, 44)}}},
+    {"an action sheet keeps the cancel action in its own box at the bottom",
+     UIAlertControllerStyleActionSheet,
+     {{"Cancel", UIAlertActionStyleCancel}, {"Share", UIAlertActionStyleDefault}},
+     {{"Cancel", CGRectMake(8, 667 - 8 - 57, 359, 57)}, {"Share", CGRectMake(8, 667 - 8 - 57 - 8 - 57, 359, 57)}}},
+};
+
+class AlertLayout : public ::testing::TestWithParam<AlertCase> {};
+
+TEST_P(AlertLayout, PlacesTheActions) {
+    const AlertCase& c = GetParam();
+    Screen screen;
+    Ref<UIAlertController> alert = UIAlertController::alert(
+        c.style == UIAlertControllerStyleAlert ? Ref<NSString>("Title"_ns) : nullptr, nullptr, c.style);
+    for (auto& [title, style] : c.actions) alert->addAction(UIAlertAction::action(NSStr(title), style));
+    screen.controller->presentViewController(alert, true);
+    screen.harness.runFor(0.5);
+    // The rows of an alert are placed relative to its box: compare their offsets from the first row.
+    host::ElementInfo first = screen.harness.query(host::ElementQuery::withLabel(c.frames.front().first));
+    ASSERT_TRUE(first.element);
+    for (auto [title, expected] : c.frames) {
+        host::ElementInfo row = screen.harness.query(host::ElementQuery::withLabel(title));
+        ASSERT_TRUE(row.element) << title;
+        CGRect got = row.frame;
+        if (c.style == UIAlertControllerStyleAlert) {
+            got.origin.y -= first.frame.origin.y;
+            expected.origin.y -= c.frames.front().second.origin.y;
+        }
+        EXPECT_EQ(NSStringFromCGRect(got)->utf8(), NSStringFromCGRect(expected)->utf8()) << title;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AlertLayout, ::testing::ValuesIn(kAlertCases), test_support::NameFromWhat());
+
+TEST(Alert, DimsWhatIsBehindItAndRunsTheHandlerAfterGoing) {
+    Screen screen;
+    Ref<UIButton> behind = UIButton::buttonWithType(UIButtonTypeSystem);
+    behind->setTitle("Behind"_ns, UIControlStateNormal);
+    screen.place(behind, CGRectMake(20, 600, 200, 44));
+    std::vector<std::string> ran;
+    Ref<UIAlertController> alert = UIAlertController::alert("Delete?"_ns, "This cannot be undone."_ns, UIAlertControllerStyleAlert);
+    alert->addAction(UIAlertAction::action("Cancel"_ns, UIAlertActionStyleCancel, [&ran](UIAlertAction*) { ran.push_back("cancel"); }));
+    alert->addAction(UIAlertAction::action("Delete"_ns, UIAlertActionStyleDestructive, [&ran](UIAlertAction*) { ran.push_back("delete"); }));
+    EXPECT_THROW(alert->addAction(UIAlertAction::action("Again"_ns, UIAlertActionStyleCancel)), objc::Exception);
+    EXPECT_EQ(behind->tintAdjustmentMode(), long(UIViewTintAdjustmentModeNormal));
+    screen.controller->presentViewController(alert, true);
+    screen.harness.runFor(0.5);
+    EXPECT_EQ(behind->tintAdjustmentMode(), long(UIViewTintAdjustmentModeDimmed));
+    EXPECT_EQ(alert->view()->tintAdjustmentMode(), long(UIViewTintAdjustmentModeNormal)) << "the alert keeps its tint";
+    // The white root view behind shows through the dimming view at 80%.
+    CGPixelRGBA dimmed = screen.pixel(10, 300);
+    EXPECT_TRUE(near(dimmed, 204, 204, 204, 4)) << describe(dimmed);
+    ASSERT_TRUE(screen.harness.tap(host::ElementQuery::withLabel("Delete")));
+    screen.harness.runFor(0.5);
+    EXPECT_EQ(ran, std::vector<std::string>{"delete"});
+    EXPECT_FALSE(screen.controller->presentedViewController());
+    EXPECT_EQ(behind->tintAdjustmentMode(), long(UIViewTintAdjustmentModeNormal));
+    EXPECT_TRUE(near(screen.pixel(10, 300), 255, 255, 255, 2));
+}
+
+// Gesture recognisers ------------------------------------------------------------------------------
+
+TEST(Gestures, TapsAndSwipesAreRecognisedFromSyntheticInput) {
+    Screen screen;
+    Ref<KZTTouchCounter> card = ref_cast<KZTTouchCounter>(KZTTouchCounter::alloc()->initWithFrame(CGRectZero));
+    card->setAccessibilityIdentifier("card"_ns);
+    screen.place(card, CGRectMake(40, 100, 200, 200));
+    Ref<UITapGestureRecognizer> tap = ref_cast<UITapGestureRecognizer>(
+        objc::init(UITapGestureRecognizer::alloc(), UIGestureRecognizer::sel::initWithTarget_action,
+                   static_cast<id>(screen.controller.get()), tapped.sel()));
+    Ref<UISwipeGestureRecognizer> swipe = ref_cast<UISwipeGestureRecognizer>(
+        objc::init(UISwipeGestureRecognizer::alloc(), UIGestureRecognizer::sel::initWithTarget_action,
+                   static_cast<id>(screen.controller.get()), swiped.sel()));
+    objc::send(swipe.get(), UISwipeGestureRecognizer::sel::setDirection,
+               static_cast<unsigned long>(UISwipeGestureRecognizerDirectionLeft));
+    objc::send(card.get(), UIView::sel::addGestureRecognizer, static_cast<id>(tap.get()));
+    objc::send(card.get(), UIView::sel::addGestureRecognizer, static_cast<id>(swipe.get()));
+    EXPECT_EQ(tap->view(), card.get());
+
+    ASSERT_TRUE(screen.harness.tap(host::ElementQuery::withIdentifier("card")));
+    EXPECT_EQ(screen.controller->received, std::vector<std::string>{"tapped UITapGestureRecognizer"});
+    EXPECT_EQ(card->cancelled, 1) << "a recognised tap cancels the view's touches";
+    EXPECT_EQ(card->ended, 0);
+
+    screen.controller->received.clear();
+    ASSERT_TRUE(screen.harness.swipe(host::ElementQuery::withIdentifier("card"), CGVector{80, 0}));
+    EXPECT_TRUE(screen.controller->received.empty()) << "a swipe to the right is not a left swipe, nor a tap";
+    EXPECT_EQ(card->ended, 1);
+    ASSERT_TRUE(screen.harness.swipe(host::ElementQuery::withIdentifier("card"), CGVector{-80, 5}));
+    EXPECT_EQ(screen.controller->received, std::vector<std::string>{"swiped UISwipeGestureRecognizer"});
+    ASSERT_TRUE(screen.harness.swipe(host::ElementQuery::withIdentifier("card"), CGVector{-80, 70}));
+    EXPECT_EQ(screen.controller->received.size(), 1u) << "too steep for a left swipe";
+}
+
+TEST(Gestures, AButtonKeepsItsTapFromASuperviewTapRecogniser) {
+    Screen screen;
+    Ref<UITapGestureRecognizer> tap = ref_cast<UITapGestureRecognizer>(
+        objc::init(UITapGestureRecognizer::alloc(), UIGestureRecognizer::sel::initWithTarget_action,
+                   static_cast<id>(screen.controller.get()), tapped.sel()));
+    objc::send(screen.root(), UIView::sel::addGestureRecognizer, static_cast<id>(tap.get()));
+    Ref<UIButton> button = UIButton::buttonWithType(UIButtonTypeSystem);
+    button->setTitle("Press"_ns, UIControlStateNormal);
+    button->setAccessibilityIdentifier("press"_ns);
+    button->addTarget(screen.controller, valueChanged.sel(), UIControlEventTouchUpInside);
+    screen.place(button, CGRectMake(20, 100, 120, 44));
+    ASSERT_TRUE(screen.harness.tap(host::ElementQuery::withIdentifier("press")));
+    EXPECT_EQ(screen.controller->received, std::vector<std::string>{"valueChanged UIButton"});
+    screen.harness.window()->tapAtPoint(CGPointMake(300, 500));
+    EXPECT_EQ(screen.controller->received.back(), "tapped UITapGestureRecognizer") << "elsewhere the recogniser fires";
+}
+
+}  // namespace

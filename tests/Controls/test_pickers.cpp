@@ -1,0 +1,184 @@
+// Pickers on a screen: the precedence of a row's content (a table over delegates that answer
+// different messages), the rows asked for (only those in view), selection by taps, and the date
+// picker's count-down wheels.
+#include "ControlsTestSupport.h"
+
+#include <set>
+
+#include "support/TestNames.h"
+
+using namespace controls_test;
+
+namespace {
+
+using PS = UIPickerView::sel;
+
+// What the delegates heard, by the test that runs.
+std::set<long>& rowsAsked() {
+    static std::set<long> s;
+    return s;
+}
+std::vector<std::string>& selections() {
+    static std::vector<std::string> v;
+    return v;
+}
+
+// A view a delegate gives for a row.
+class KZTPickerRowView : public UIView {
+    OBJC_CLASS(KZTPickerRowView, UIView)
+};
+
+}  // namespace
+
+OBJC_IMPLEMENTATION(KZTPickerRowView) {}
+
+namespace {
+
+enum Answers : unsigned {
+    Title = 1,
+    Attributed = 2,
+    AttributedNil = 4,
+    View = 8,
+    ViewNil = 16,
+};
+
+// A data source and delegate class that answers the messages of `answers` (one class per set).
+Class delegateClass(unsigned answers) {
+    std::string name = "KZTPickerDelegate" + std::to_string(answers);
+    if (Class existing = objc::objc_getClass(name)) return existing;
+    Class cls = objc::objc_allocateClassPair(NSObject::class_(), name);
+    objc::addMethod(cls, PS::numberOfComponentsInPickerView, [](NSObject*, UIPickerView*) { return 1L; });
+    objc::addMethod(cls, PS::pickerView_numberOfRowsInComponent, [](NSObject*, UIPickerView*, long) { return 100L; });
+    objc::addMethod(cls, PS::pickerView_didSelectRow_inComponent, [](NSObject*, UIPickerView*, long row, long c) {
+        selections().push_back(std::to_string(row) + "/" + std::to_string(c));
+    });
+    if (answers & Title)
+        objc::addMethod(cls, PS::pickerView_titleForRow_forComponent, [](NSObject*, UIPickerView*, long row, long) {
+            rowsAsked().insert(row);
+            return NSString::stringWithFormat("Row %ld", row);
+        });
+    if (answers & (Attributed | AttributedNil)) {
+        bool nil = answers & AttributedNil;
+        objc::addMethod(cls, PS::pickerView_attributedTitleForRow_forComponent,
+                        [nil](NSObject*, UIPickerView*, long row, long) -> Ref<NSAttributedString> {
+                            rowsAsked().insert(row);
+                            if (nil) return nullptr;
+                            Ref<NSDictionary> attrs = NSDictionary::dictionaryWithPairs(
+                                {{NSForegroundColorAttributeName, UIColor::redColor()},
+                                 {NSFontAttributeName, UIFont::boldSystemFontOfSize(28)}});
+                            return NSAttributedString::attributedString(NSString::stringWithFormat("Attr %ld", row), attrs);
+                        });
+    }
+    if (answers & (View | ViewNil)) {
+        bool nil = answers & ViewNil;
+        objc::addMethod(cls, PS::pickerView_viewForRow_forComponent_reusingView,
+                        [nil](NSObject*, UIPickerView*, long row, long, UIView* reusing) -> Ref<UIView> {
+                            rowsAsked().insert(row);
+                            if (nil) return nullptr;
+                            if (reusing && objc::isKindOf(reusing, KZTPickerRowView::class_())) return Ref<UIView>(reusing);
+                            Ref<UIView> v = KZTPickerRowView::alloc()->initWithFrame(CGRectMake(0, 0, 60, 24));
+                            v->setBackgroundColor(UIColor::greenColor());
+                            return v;
+                        });
+    }
+    objc::objc_registerClassPair(cls);
+    return cls;
+}
+
+struct PrecedenceCase {
+    const char* what;
+    unsigned answers;
+    const char* contentClass;  // of the selected row's view
+    const char* text;          // the label's text, "" for a view
+    int r, g, b;               // a pixel of the selected row's content
+};
+
+const PrecedenceCase kPrecedenceCases[] = {
+    {"a title alone shows in a label", Title, "UILabel", "Row 10", -1, -1, -1},
+    {"an attributed title wins over a title", Title | Attributed, "UILabel", "Attr 10", 255, 0, 0},
+    {"a view wins over both titles", Title | Attributed | View, "KZTPickerRowView", "", 0, 255, 0},
+    {"a nil attributed title falls back to the title", Title | AttributedNil, "UILabel", "Row 10", -1, -1, -1},
+    {"a nil view falls back to the attributed title", Attributed | ViewNil, "UILabel", "Attr 10", 255, 0, 0},
+};
+
+class PickerRowContent : public ::testing::TestWithParam<PrecedenceCase> {};
+
+TEST_P(PickerRowContent, FollowsThePrecedence) {
+    const PrecedenceCase& c = GetParam();
+    Screen screen;
+    rowsAsked().clear();
+    Ref<NSObject> delegate = ref_cast<NSObject>(objc::newInstance(delegateClass(c.answers)));
+    Ref<UIPickerView> picker = ref_cast<UIPickerView>(UIPickerView::alloc()->initWithFrame(CGRectZero));
+    picker->setDataSource(delegate);
+    picker->setDelegate(delegate);
+    picker->selectRow(10, 0);
+    screen.place(picker, CGRectMake(0, 100, 320, 216));
+    UIView* row = picker->viewForRow(10, 0);
+    ASSERT_TRUE(row);
+    EXPECT_STREQ(objc::class_getName(objc::object_getClass(row)), c.contentClass);
+    if (auto* label = objc::dyn<UILabel>(row)) {
+        EXPECT_EQ(text(label->text()), c.text);
+    }
+    if (c.r >= 0) {
+        CGRect f = row->convertRectToView(row->bounds(), nullptr);
+        auto match = [&](CGPixelRGBA p) { return near(p, c.r, c.g, c.b, 30); };
+        EXPECT_GT(countPixels(screen, f, match), 20) << "the content's colour shows in the selected row";
+    }
+    EXPECT_EQ(rowsAsked(), (std::set<long>{7, 8, 9, 10, 11, 12, 13})) << "only the rows in view are asked for";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PickerRowContent, ::testing::ValuesIn(kPrecedenceCases), test_support::NameFromWhat());
+
+TEST(Picker, ATapSelectsARowAndTellsTheDelegate) {
+    Screen screen;
+    selections().clear();
+    Ref<NSObject> delegate = ref_cast<NSObject>(objc::newInstance(delegateClass(Title)));
+    Ref<UIPickerView> picker = ref_cast<UIPickerView>(UIPickerView::alloc()->initWithFrame(CGRectZero));
+    picker->setDataSource(delegate);
+    picker->setDelegate(delegate);
+    screen.place(picker, CGRectMake(0, 100, 320, 216));
+    EXPECT_EQ(picker->numberOfComponents(), 1);
+    EXPECT_EQ(picker->numberOfRowsInComponent(0), 100);
+    EXPECT_EQ(picker->selectedRowInComponent(0), 0);
+    // Two rows below the selection: 108 + 2 * 32 points from the picker's top.
+    screen.harness.window()->tapAtPoint(CGPointMake(160, 100 + 108 + 64));
+    EXPECT_EQ(picker->selectedRowInComponent(0), 2);
+    EXPECT_EQ(selections(), std::vector<std::string>{"2/0"});
+    picker->selectRow(50, 0);
+    EXPECT_EQ(selections().size(), 1u) << "selecting in code tells nobody";
+    EXPECT_EQ(picker->selectedRowInComponent(0), 50);
+}
+
+TEST(DatePicker, TheCountDownShowsHourAndMinuteWheels) {
+    Screen screen;
+    Ref<UIDatePicker> dp = ref_cast<UIDatePicker>(UIDatePicker::alloc()->initWithFrame(CGRectZero));
+    dp->setDatePickerMode(UIDatePickerModeCountDownTimer);
+    dp->setMinuteInterval(5);
+    dp->setMinuteInterval(7);  // does not divide 60: ignored
+    EXPECT_EQ(dp->minuteInterval(), 5);
+    dp->setCountDownDuration(3 * 3600 + 17 * 60);
+    EXPECT_EQ(dp->countDownDuration(), 3 * 3600 + 15 * 60) << "down to the minute interval";
+    EXPECT_EQ(dp->datePickerStyle(), UIDatePickerStyleWheels);
+    dp->addTarget(screen.controller, valueChanged.sel(), UIControlEventValueChanged);
+    screen.place(dp, CGRectMake(0, 100, 320, 216));
+    UIPickerView* wheels = dp->pickerView();
+    ASSERT_TRUE(wheels);
+    EXPECT_EQ(wheels->numberOfComponents(), 2);
+    EXPECT_EQ(wheels->numberOfRowsInComponent(1), 12);
+    auto* hours = objc::dyn<UILabel>(wheels->viewForRow(3, 0));
+    auto* minutes = objc::dyn<UILabel>(wheels->viewForRow(3, 1));
+    ASSERT_TRUE(hours && minutes);
+    EXPECT_EQ(text(hours->text()), "3 hours");
+    EXPECT_EQ(text(minutes->text()), "15 min");
+    // A tap one row below the minute wheel's selection.
+    CGRect minuteColumn = wheels->viewForRow(3, 1)->superviewValue()->frame();
+    screen.harness.window()->tapAtPoint(CGPointMake(minuteColumn.origin.x + 40, 100 + 108 + 32));
+    EXPECT_EQ(dp->countDownDuration(), 3 * 3600 + 20 * 60);
+    EXPECT_EQ(screen.controller->received, std::vector<std::string>{"valueChanged UIDatePicker"});
+
+    dp->setPreferredDatePickerStyle(UIDatePickerStyleCompact);
+    EXPECT_FALSE(dp->pickerView());
+    EXPECT_EQ(dp->intrinsicContentSize().height, 34);
+}
+
+}  // namespace

@@ -1,0 +1,394 @@
+// Text input on a screen: text-field rectangles (a table, with a subclass that overrides them), the
+// first responder moving between fields with the keyboard and the input accessory view, typing
+// through the delegate, the caret, the keyboard's traits, text views with links, search tokens.
+#include "ControlsTestSupport.h"
+
+#include "Foundation/NSNotification.h"
+#include "Foundation/NSURL.h"
+#include "support/TestNames.h"
+
+using namespace controls_test;
+
+// A field whose subclass moves the text 40 points in and puts the left view at its trailing end.
+class KZTInsetTextField : public UITextField {
+    OBJC_CLASS(KZTInsetTextField, UITextField)
+};
+OBJC_IMPLEMENTATION(KZTInsetTextField) {
+    using S = UITextField::sel;
+    objc::addMethod(cls, S::textRectForBounds, [](KZTInsetTextField*, CGRect b) { return CGRectInset(b, 40, 0); });
+    objc::addMethod(cls, S::leftViewRectForBounds,
+                    [](KZTInsetTextField*, CGRect b) { return CGRectMake(b.size.width - 20, 10, 20, 20); });
+}
+
+// A field that draws no caret.
+class KZTNoCaretTextField : public UITextField {
+    OBJC_CLASS(KZTNoCaretTextField, UITextField)
+};
+OBJC_IMPLEMENTATION(KZTNoCaretTextField) {
+    objc::addMethod(cls, UITextInputSels::caretRectForPosition, [](KZTNoCaretTextField*, UITextPosition*) { return CGRectZero; });
+}
+
+// A delegate that refuses digits, records what it hears and resigns the field on return.
+class KZTFieldDelegate : public NSObject {
+    OBJC_CLASS(KZTFieldDelegate, NSObject)
+public:
+    std::vector<std::string> heard;
+};
+OBJC_IMPLEMENTATION(KZTFieldDelegate) {
+    using S = UITextField::sel;
+    objc::addMethod(cls, S::textFieldDidBeginEditing, [](KZTFieldDelegate* self, UITextField*) { self->heard.push_back("begin"); });
+    objc::addMethod(cls, S::textFieldDidEndEditing, [](KZTFieldDelegate* self, UITextField*) { self->heard.push_back("end"); });
+    objc::addMethod(cls, S::textField_shouldChangeCharactersInRange_replacementString,
+                    [](KZTFieldDelegate* self, UITextField*, NSRange r, NSString* s) {
+                        self->heard.push_back("change " + std::to_string(r.location) + "," + std::to_string(r.length) + " '" +
+                                              s->utf8() + "'");
+                        return s->utf8().find_first_of("0123456789") == std::string::npos;
+                    });
+    objc::addMethod(cls, S::textFieldShouldReturn, [](KZTFieldDelegate* self, UITextField* f) {
+        self->heard.push_back("return");
+        f->resignFirstResponder();
+        return NO;
+    });
+}
+
+// A controller that becomes first responder and brings an accessory view but takes no text.
+class KZTAccessoryController : public KZTControlsController {
+    OBJC_CLASS(KZTAccessoryController, KZTControlsController)
+public:
+    Ref<UIView> bar;
+};
+OBJC_IMPLEMENTATION(KZTAccessoryController) {
+    objc::addMethod(cls, UIResponder::sel::canBecomeFirstResponder, [](KZTAccessoryController*) { return YES; });
+    objc::addMethod(cls, UIResponder::sel::inputAccessoryView, [](KZTAccessoryController* self) -> Ref<UIResponder> {
+        if (!self->bar) {
+            self->bar = UIView::alloc()->initWithFrame(CGRectMake(0, 0, 100, 50));
+            self->bar->setBackgroundColor(UIColor::greenColor());
+        }
+        return Ref<UIResponder>(self->bar.get());
+    });
+}
+
+namespace {
+
+using TF = UITextField::sel;
+
+// Rectangles -------------------------------------------------------------------------------------
+
+struct RectCase {
+    const char* what;
+    Class cls;
+    long border;
+    bool leftView, rightViewWhileEditing, clearAlways, editing;
+    CGRect text, placeholder, editingRect, left;
+};
+
+const CGRect kBounds = CGRectMake(0, 0, 200, 40);
+
+const RectCase kRectCases[] = {
+    {"rounded rect pads the text 7 points", UITextField::class_(), UITextBorderStyleRoundedRect, false, false, false, false,
+     CGRectMake(7, 0, 186, 40), CGRectMake(7, 0, 186, 40), CGRectMake(7, 0, 186, 40), CGRectZero},
+    {"no border has no padding", UITextField::class_(), UITextBorderStyleNone, false, false, false, false, CGRectMake(0, 0, 200, 40),
+     CGRectMake(0, 0, 200, 40), CGRectMake(0, 0, 200, 40), CGRectZero},
+    {"a left view always shown moves the text after it", UITextField::class_(), UITextBorderStyleRoundedRect, true, false, false,
+     false, CGRectMake(30, 0, 163, 40), CGRectMake(30, 0, 163, 40), CGRectMake(30, 0, 163, 40), CGRectMake(0, 5, 30, 30)},
+    {"a right view while editing takes room only while editing", UITextField::class_(), UITextBorderStyleLine, false, true, false,
+     false, CGRectMake(2, 0, 196, 40), CGRectMake(2, 0, 196, 40), CGRectMake(2, 0, 196, 40), CGRectZero},
+    {"a right view while editing cuts the text while editing", UITextField::class_(), UITextBorderStyleLine, false, true, false, true,
+     CGRectMake(2, 0, 158, 40), CGRectMake(2, 0, 158, 40), CGRectMake(2, 0, 158, 40), CGRectZero},
+    {"the clear button always shown cuts the text", UITextField::class_(), UITextBorderStyleRoundedRect, false, false, true, false,
+     CGRectMake(7, 0, 169, 40), CGRectMake(7, 0, 169, 40), CGRectMake(7, 0, 169, 40), CGRectZero},
+    {"a subclass's text rectangle is the placeholder's and editing one's", KZTInsetTextField::class_(), UITextBorderStyleRoundedRect,
+     true, false, false, false, CGRectMake(40, 0, 120, 40), CGRectMake(40, 0, 120, 40), CGRectMake(40, 0, 120, 40),
+     CGRectMake(180, 10, 20, 20)},
+};
+
+class TextFieldRectangles : public ::testing::TestWithParam<RectCase> {};
+
+TEST_P(TextFieldRectangles, ComeFromTheRuntimeMethods) {
+    const RectCase& c = GetParam();
+    Screen screen;
+    Ref<UITextField> field = ref_cast<UITextField>(objc::send(objc::allocInstance(c.cls), UIView::sel::initWithFrame, kBounds));
+    field->setBorderStyle(c.border);
+    field->setText("hello"_ns);
+    if (c.leftView) {
+        field->setLeftView(UIView::alloc()->initWithFrame(CGRectMake(0, 0, 30, 30)));
+        field->setLeftViewMode(UITextFieldViewModeAlways);
+    }
+    if (c.rightViewWhileEditing) {
+        field->setRightView(UIView::alloc()->initWithFrame(CGRectMake(0, 0, 40, 20)));
+        field->setRightViewMode(UITextFieldViewModeWhileEditing);
+    }
+    if (c.clearAlways) field->setClearButtonMode(UITextFieldViewModeAlways);
+    screen.place(field, CGRectMake(20, 100, 200, 40));
+    if (c.editing) {
+        ASSERT_TRUE(field->becomeFirstResponder());
+    }
+    screen.harness.layout();
+    auto rect = [&](const objc::Sel<CGRect(CGRect)>& s) { return CGRect(objc::send(field.get(), s, kBounds)); };
+    EXPECT_EQ(NSStringFromCGRect(rect(TF::textRectForBounds))->utf8(), NSStringFromCGRect(c.text)->utf8());
+    EXPECT_EQ(NSStringFromCGRect(rect(TF::placeholderRectForBounds))->utf8(), NSStringFromCGRect(c.placeholder)->utf8());
+    EXPECT_EQ(NSStringFromCGRect(rect(TF::editingRectForBounds))->utf8(), NSStringFromCGRect(c.editingRect)->utf8());
+    Ref<UIView> left = objc::send(field.get(), TF::leftView);
+    if (left) {
+        EXPECT_EQ(NSStringFromCGRect(left->frame())->utf8(), NSStringFromCGRect(c.left)->utf8()) << "laid out at its rectangle";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextFieldRectangles, ::testing::ValuesIn(kRectCases), test_support::NameFromWhat());
+
+TEST(TextFieldDrawing, TheTextIsDrawnInTheSubclassRectangle) {
+    Screen screen;
+    Ref<UITextField> plain = ref_cast<UITextField>(UITextField::alloc()->initWithFrame(CGRectZero));
+    Ref<UITextField> inset = ref_cast<UITextField>(KZTInsetTextField::alloc()->initWithFrame(CGRectZero));
+    for (UITextField* f : {plain.get(), inset.get()}) f->setText("MMMMMMMM"_ns);
+    screen.place(plain, CGRectMake(20, 100, 200, 40));
+    screen.place(inset, CGRectMake(20, 160, 200, 40));
+    auto dark = [](CGPixelRGBA p) { return p.r < 100 && p.g < 100 && p.b < 100; };
+    EXPECT_GT(countPixels(screen, CGRectMake(20, 100, 30, 40), dark), 20) << "the plain field draws from its edge";
+    EXPECT_EQ(countPixels(screen, CGRectMake(20, 160, 38, 40), dark), 0) << "the subclass's rectangle starts 40 points in";
+    EXPECT_GT(countPixels(screen, CGRectMake(60, 160, 60, 40), dark), 20);
+}
+
+// First responder, keyboard and accessory ---------------------------------------------------------
+
+struct KeyboardLog {
+    std::vector<std::string> events;
+    std::vector<Ref<NSObject>> tokens;
+    KeyboardLog() {
+        for (NSString* name : {UIKeyboardWillShowNotification, UIKeyboardDidShowNotification, UIKeyboardWillHideNotification,
+                               UIKeyboardDidHideNotification, UIKeyboardDidChangeFrameNotification}) {
+            std::string n = name->utf8();
+            tokens.push_back(NSNotificationCenter::defaultCenter()->addObserverForName(
+                name, nullptr, nullptr, [this, n](NSNotification*) { events.push_back(n.substr(10)); }));
+        }
+    }
+    ~KeyboardLog() {
+        for (auto& t : tokens) NSNotificationCenter::defaultCenter()->removeObserver(t);
+    }
+};
+
+TEST(FirstResponder, MovesBetweenFieldsWithTheKeyboardAndTheAccessory) {
+    Screen screen;
+    KeyboardLog log;
+    Ref<KZTFieldDelegate> delegate = KZTFieldDelegate::new_();
+    Ref<UITextField> a = ref_cast<UITextField>(UITextField::alloc()->initWithFrame(CGRectZero));
+    Ref<UITextField> b = ref_cast<UITextField>(UITextField::alloc()->initWithFrame(CGRectZero));
+    a->setAccessibilityIdentifier("a"_ns);
+    b->setAccessibilityIdentifier("b"_ns);
+    a->setBorderStyle(UITextBorderStyleRoundedRect);
+    b->setBorderStyle(UITextBorderStyleRoundedRect);
+    a->setDelegate(delegate);
+    Ref<UIView> accessory = UIView::alloc()->initWithFrame(CGRectMake(0, 0, 10, 44));
+    accessory->setBackgroundColor(UIColor::redColor());
+    objc::send(a.get(), UITextInputSels::setInputAccessoryView, static_cast<id>(accessory.get()));
+    screen.place(a, CGRectMake(20, 100, 200, 34));
+    screen.place(b, CGRectMake(20, 150, 200, 34));
+    EXPECT_FALSE(UIKeyboard::activeKeyboard());
+
+    ASSERT_TRUE(screen.harness.tap(host::ElementQuery::withIdentifier("a")));
+    EXPECT_TRUE(a->isFirstResponder());
+    EXPECT_TRUE(a->isEditing());
+    ASSERT_TRUE(UIKeyboard::activeKeyboard());
+    UIInputSetHostView* host = UIInputSetHostView::activeHostView();
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->accessoryView(), accessory.get());
+    // iPhone SE: 667 tall, no bottom inset; keys 216 + prediction bar 44, accessory 44 above.
+    CGRect hostFrame = host->convertRectToView(host->bounds(), nullptr);
+    EXPECT_EQ(NSStringFromCGRect(host->window()->frame())->utf8(), NSStringFromCGRect(CGRectMake(0, 667 - 304, 375, 304))->utf8());
+    (void)hostFrame;
+    CGPixelRGBA bar = screen.pixel(100, 667 - 304 + 20);
+    EXPECT_TRUE(near(bar, 255, 0, 0)) << "the accessory shows above the keyboard: " << describe(bar);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"WillShowNotification", "DidShowNotification"}));
+
+    ASSERT_TRUE(screen.harness.tap(host::ElementQuery::withIdentifier("b")));
+    EXPECT_FALSE(a->isFirstResponder());
+    EXPECT_FALSE(a->isEditing());
+    EXPECT_TRUE(b->isFirstResponder());
+    EXPECT_EQ(delegate->heard, (std::vector<std::string>{"begin", "end"}));
+    EXPECT_EQ(UIInputSetHostView::activeHostView()->accessoryView(), nullptr) << "b brings no accessory";
+    EXPECT_EQ(log.events.back(), "DidChangeFrameNotification") << "the keyboard stays, shorter";
+
+    ASSERT_TRUE(b->resignFirstResponder());
+    EXPECT_FALSE(UIKeyboard::activeKeyboard());
+    EXPECT_FALSE(UIInputSetHostView::activeHostView());
+    EXPECT_EQ(std::vector<std::string>(log.events.end() - 2, log.events.end()),
+              (std::vector<std::string>{"WillHideNotification", "DidHideNotification"}));
+}
+
+TEST(FirstResponder, AResponderThatTakesNoTextShowsItsAccessoryAlone) {
+    host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14 Pro"));
+    Ref<KZTAccessoryController> controller = KZTAccessoryController::new_();
+    harness.showViewController(controller);
+    KeyboardLog log;
+    ASSERT_TRUE(controller->becomeFirstResponder());
+    harness.layout();
+    EXPECT_FALSE(UIKeyboard::activeKeyboard());
+    UIInputSetHostView* host = UIInputSetHostView::activeHostView();
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->accessoryView(), controller->bar.get());
+    // 852 points tall with a 34-point bottom inset: the 50-point bar sits above the inset.
+    EXPECT_EQ(NSStringFromCGRect(host->window()->frame())->utf8(), NSStringFromCGRect(CGRectMake(0, 852 - 84, 393, 84))->utf8());
+    EXPECT_EQ(NSStringFromCGRect(controller->bar->frame())->utf8(), NSStringFromCGRect(CGRectMake(0, 0, 393, 50))->utf8());
+    EXPECT_TRUE(log.events.empty()) << "no keyboard, no keyboard notifications";
+    controller->resignFirstResponder();
+    EXPECT_FALSE(UIInputSetHostView::activeHostView());
+}
+
+TEST(FirstResponder, TheKeyboardReadsTheTraits) {
+    Screen screen;
+    Ref<UITextField> f = ref_cast<UITextField>(UITextField::alloc()->initWithFrame(CGRectZero));
+    objc::send(f.get(), UITextInputSels::setReturnKeyType, static_cast<long>(UIReturnKeyDone));
+    screen.place(f, CGRectMake(20, 100, 200, 34));
+    ASSERT_TRUE(f->becomeFirstResponder());
+    ASSERT_TRUE(UIKeyboard::activeKeyboard());
+    EXPECT_EQ(long(objc::send(UIKeyboard::activeKeyboard(), UIKeyboard::sel::returnKeyType)), long(UIReturnKeyDone));
+    EXPECT_TRUE(UIKeyboard::activeKeyboard()->showsPredictionBar());
+    f->resignFirstResponder();
+    objc::send(f.get(), UITextInputSels::setAutocorrectionType, static_cast<long>(UITextAutocorrectionTypeNo));
+    ASSERT_TRUE(f->becomeFirstResponder());
+    EXPECT_FALSE(UIKeyboard::activeKeyboard()->showsPredictionBar()) << "no autocorrection, no prediction bar";
+    EXPECT_EQ(UIInputSetHostView::activeHostView()->window()->frame().size.height, 216);
+}
+
+// Typing and the caret ---------------------------------------------------------------------------
+
+TEST(Typing, GoesThroughTheDelegateAndSendsEditingEvents) {
+    Screen screen;
+    Ref<KZTFieldDelegate> delegate = KZTFieldDelegate::new_();
+    Ref<UITextField> f = ref_cast<UITextField>(UITextField::alloc()->initWithFrame(CGRectZero));
+    f->setAccessibilityIdentifier("field"_ns);
+    f->setDelegate(delegate);
+    f->addTarget(screen.controller, editingEvent.sel(), UIControlEventEditingChanged);
+    screen.place(f, CGRectMake(20, 100, 200, 34));
+    std::string error;
+    ASSERT_TRUE(screen.harness.type("ab", host::ElementQuery::withIdentifier("field"), &error)) << error;
+    ASSERT_TRUE(screen.harness.type("7"));
+    ASSERT_TRUE(screen.harness.type("c"));
+    EXPECT_EQ(text(f->text()), "abc");
+    objc::send(f.get(), UITextInputSels::deleteBackward);
+    EXPECT_EQ(text(f->text()), "ab");
+    ASSERT_TRUE(screen.harness.type("\n"));
+    EXPECT_FALSE(f->isFirstResponder()) << "the delegate resigned the field on return";
+    EXPECT_EQ(delegate->heard, (std::vector<std::string>{"begin", "change 0,0 'ab'", "change 2,0 '7'", "change 2,0 'c'",
+                                                         "change 2,1 ''", "return", "end"}));
+    EXPECT_EQ(screen.controller->received.size(), 3u) << "editingChanged for each accepted change";
+}
+
+TEST(Typing, TheClearButtonEmptiesTheField) {
+    Screen screen;
+    Ref<UITextField> f = ref_cast<UITextField>(UITextField::alloc()->initWithFrame(CGRectZero));
+    f->setText("remove me"_ns);
+    f->setClearButtonMode(UITextFieldViewModeAlways);
+    screen.place(f, CGRectMake(20, 100, 200, 34));
+    UIView* clear = objc::send(f.get(), TF::_clearButton);
+    ASSERT_TRUE(clear);
+    EXPECT_FALSE(clear->isHidden());
+    ASSERT_TRUE(screen.harness.tap(host::ElementQuery::withLabel("Clear text")));
+    EXPECT_EQ(text(f->text()), "");
+    screen.harness.layout();
+    EXPECT_TRUE(clear->isHidden()) << "no text, no clear button";
+}
+
+TEST(Caret, IsDrawnAtTheCaretRectangleWhileEditing) {
+    Screen screen;
+    Ref<UITextField> f = ref_cast<UITextField>(UITextField::alloc()->initWithFrame(CGRectZero));
+    Ref<UITextField> g = ref_cast<UITextField>(KZTNoCaretTextField::alloc()->initWithFrame(CGRectZero));
+    for (UITextField* x : {f.get(), g.get()}) x->setTintColor(UIColor::redColor());
+    screen.place(f, CGRectMake(20, 100, 200, 34));
+    screen.place(g, CGRectMake(20, 160, 200, 34));
+    auto red = [](CGPixelRGBA p) { return p.r > 200 && p.g < 60 && p.b < 60; };
+    EXPECT_EQ(countPixels(screen, CGRectMake(20, 100, 200, 34), red), 0) << "no caret before editing";
+    ASSERT_TRUE(f->becomeFirstResponder());
+    screen.harness.layout();
+    Ref<UITextPosition> end = objc::send(f.get(), UITextInputSels::endOfDocument);
+    CGRect caret = f->caretRectForPosition(end);
+    EXPECT_EQ(caret.size.width, 2);
+    EXPECT_GT(countPixels(screen, f->convertRectToView(caret, nullptr), red), 10);
+    ASSERT_TRUE(g->becomeFirstResponder());
+    screen.harness.layout();
+    EXPECT_EQ(countPixels(screen, CGRectMake(20, 160, 200, 34), red), 0) << "an empty caret rectangle draws none";
+}
+
+// Text views and search fields --------------------------------------------------------------------
+
+class KZTTextViewDelegate : public NSObject {
+    OBJC_CLASS(KZTTextViewDelegate, NSObject)
+public:
+    std::vector<std::string> urls;
+};
+
+}  // namespace
+
+OBJC_IMPLEMENTATION(KZTTextViewDelegate) {
+    objc::addMethod(cls, UITextView::sel::textView_shouldInteractWithURL_inRange_interaction,
+                    [](KZTTextViewDelegate* self, UITextView*, NSURL* url, NSRange, long) {
+                        self->urls.push_back(url->absoluteString()->utf8());
+                        return NO;
+                    });
+}
+
+namespace {
+
+TEST(TextView, DrawsLinksInTheLinkAttributesAndAsksBeforeOpeningThem) {
+    Screen screen;
+    Ref<UITextView> tv = ref_cast<UITextView>(UITextView::alloc()->initWithFrame(CGRectZero));
+    tv->setEditable(false);
+    Ref<NSMutableAttributedString> t = NSMutableAttributedString::attributedString("Open MMMMMMMM now"_ns);
+    Ref<UIFont> font = UIFont::systemFontOfSize(20);
+    Ref<NSURL> url = NSURL::URLWithString("https://example.test/a");
+    t->addAttribute(NSFontAttributeName, font, NSRange{0, t->length()});
+    t->addAttribute(NSLinkAttributeName, url, NSRange{5, 8});
+    tv->setAttributedText(t);
+    tv->setAccessibilityIdentifier("text"_ns);
+    EXPECT_FALSE(Ref<NSDictionary>(objc::send(tv.get(), UITextView::sel::_linkTextAttributes))) << "none until set";
+    screen.place(tv, CGRectMake(20, 100, 300, 100));
+    auto tinted = [](CGPixelRGBA p) { return p.b > 200 && p.r < 60; };
+    auto redOnly = [](CGPixelRGBA p) { return p.r > 200 && p.g < 60 && p.b < 60; };
+    EXPECT_GT(countPixels(screen, CGRectMake(20, 100, 300, 40), tinted), 30) << "links take the tint by default";
+    tv->setLinkTextAttributes(NSDictionary::dictionaryWithPairs({{NSForegroundColorAttributeName, UIColor::redColor()}}));
+    screen.harness.layout();
+    EXPECT_TRUE(Ref<NSDictionary>(objc::send(tv.get(), UITextView::sel::_linkTextAttributes)));
+    EXPECT_GT(countPixels(screen, CGRectMake(20, 100, 300, 40), redOnly), 30);
+    EXPECT_EQ(countPixels(screen, CGRectMake(20, 100, 300, 40), tinted), 0);
+
+    Ref<KZTTextViewDelegate> delegate = KZTTextViewDelegate::new_();
+    objc::send(tv.get(), UIScrollView::sel::setDelegate, static_cast<id>(delegate.get()));
+    Ref<UITextPosition> inside = UITextPosition::positionWithOffset(9);
+    CGRect r = tv->caretRectForPosition(inside);
+    UIWindow* w = tv->window();
+    w->tapAtPoint(tv->convertPointToView(CGPointMake(r.origin.x, r.origin.y + r.size.height / 2), nullptr));
+    EXPECT_EQ(delegate->urls, std::vector<std::string>{"https://example.test/a"});
+    EXPECT_FALSE(UIKeyboard::activeKeyboard()) << "a text view that is not editable takes no typing";
+}
+
+TEST(TextView, TypingAndTheCaretFollowTheLines) {
+    Screen screen;
+    Ref<UITextView> tv = ref_cast<UITextView>(UITextView::alloc()->initWithFrame(CGRectZero));
+    screen.place(tv, CGRectMake(20, 100, 200, 200));
+    ASSERT_TRUE(tv->becomeFirstResponder());
+    EXPECT_TRUE(UIKeyboard::activeKeyboard());
+    tv->insertText("one"_ns);
+    tv->insertText("\n"_ns);
+    tv->insertText("two"_ns);
+    EXPECT_EQ(text(tv->text()), "one\ntwo");
+    Ref<UITextPosition> first = UITextPosition::positionWithOffset(3), second = UITextPosition::positionWithOffset(7);
+    CGRect a = tv->caretRectForPosition(first), b = tv->caretRectForPosition(second);
+    EXPECT_GT(b.origin.y, a.origin.y) << "the caret moved to the second line";
+    EXPECT_NEAR(a.origin.x, b.origin.x, 3) << "both after three letters";
+}
+
+TEST(SearchField, TokensComeBeforeTheText) {
+    Screen screen;
+    Ref<UISearchTextField> f = ref_cast<UISearchTextField>(UISearchTextField::alloc()->initWithFrame(CGRectZero));
+    screen.place(f, CGRectMake(20, 100, 300, 36));
+    EXPECT_EQ(text(Ref<NSString>(objc::send(f.get(), TF::placeholder))), "Search");
+    CGRect before = f->textRectForBounds(f->bounds());
+    f->insertToken(UISearchToken::token(UIImage::systemImageNamed("star"_ns), "Stars"_ns), 0);
+    f->insertToken(UISearchToken::token(nullptr, "Plain"_ns), 1);
+    EXPECT_EQ(f->tokens()->count(), 2u);
+    CGRect after = f->textRectForBounds(f->bounds());
+    EXPECT_GT(after.origin.x, before.origin.x + 60);
+    EXPECT_THROW(f->insertToken(UISearchToken::token(nullptr, "x"_ns), 5), objc::Exception);
+}
+
+}  // namespace

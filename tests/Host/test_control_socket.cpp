@@ -1,0 +1,338 @@
+// The control socket under careless and hostile clients: bytes that are no request, over-long and
+// truncated lines, thousands of connections, more connections than it serves at once, requests that
+// time out and clients that leave. Clients run on their own threads; the main thread pumps the run
+// loop that answers them (or deliberately does not). Every wait is bounded.
+#include <dirent.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "Foundation/NSRunLoop.h"
+#include "Host/ControlServer.h"
+#include "Host/DeviceProfileEnvironment.h"
+#include "HostTestSupport.h"
+#include "support/TestNames.h"
+
+using namespace host_test;
+
+namespace {
+
+constexpr int kWaitMs = 30000;  // the bound on every single wait of a client
+
+bool ok(id answer) { return member(answer, "ok") == static_cast<id>(NSBool(true)); }
+bool answeredOk(const std::string& line) {
+    Ref<NSObject> answer = parseJSON(line);
+    return ok(answer);
+}
+
+int threadCount() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        ::closedir(d);
+    }
+    return n;
+}
+
+// A client connection with bounded reads.
+class Client {
+public:
+    explicit Client(const std::string& path) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) close();
+    }
+    ~Client() { close(); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    bool connected() const { return fd_ >= 0; }
+    bool send(const std::string& bytes) {
+        size_t off = 0;
+        while (off < bytes.size()) {
+            pollfd p{fd_, POLLOUT, 0};
+            if (::poll(&p, 1, kWaitMs) <= 0) return false;
+            ssize_t n = ::send(fd_, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            off += size_t(n);
+        }
+        return true;
+    }
+    void shutdownSending() { ::shutdown(fd_, SHUT_WR); }
+    // The next line, without its newline; empty at the end of the stream or after kWaitMs.
+    std::string line() {
+        while (true) {
+            size_t nl = buffer_.find('\n');
+            if (nl != std::string::npos) {
+                std::string l = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                return l;
+            }
+            pollfd p{fd_, POLLIN, 0};
+            if (fd_ < 0 || ::poll(&p, 1, kWaitMs) <= 0) return {};
+            char chunk[65536];
+            ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            if (n <= 0) return {};
+            buffer_.append(chunk, size_t(n));
+        }
+    }
+    // Whether the server closed the connection (after kWaitMs: false).
+    bool atEnd() {
+        pollfd p{fd_, POLLIN, 0};
+        if (!buffer_.empty() || ::poll(&p, 1, kWaitMs) <= 0) return false;
+        char c;
+        return ::read(fd_, &c, 1) == 0;
+    }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    std::string buffer_;
+};
+
+// A server on a screen with the tap target; clients run on a thread while the main thread pumps.
+class ControlSocketUse : public ::testing::Test {
+protected:
+    ControlSocketUse() : screen(*host::knownDeviceProfile("iPhone 14 Pro"), false) {  // real time: clients wait on it
+        controller = ref_cast<HostScreenController>(HostScreenController::new_());
+        screen.showViewController(controller);
+        std::string error;
+        EXPECT_TRUE(server.start(path, &error)) << error;
+    }
+    ~ControlSocketUse() override { server.stop(); }
+
+    // Runs the client on a thread while the main thread pumps the run loop (or only waits, when
+    // `pump` is false); bounded.
+    void run(const std::function<void()>& client, bool pump = true) {
+        std::atomic<bool> done{false};
+        std::thread t([&] {
+            client();
+            done = true;
+        });
+        if (pump) {
+            objc::runloop::runUntil([&] { return done.load(); }, 120);
+        } else {
+            auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(done.load()) << "the client did not finish in time";
+        t.join();  // a client never waits longer than its bounded reads
+    }
+
+    int taps() const { return controller->tapTarget_->taps_; }
+
+    host::ScreenHarness screen;
+    Ref<HostScreenController> controller;
+    host::ControlServer server;
+    std::string path = tempPath("control.sock");
+};
+
+// ----- Lines that are no requests --------------------------------------------------------------
+
+struct BadBytes {
+    const char* what;
+    std::string bytes;
+    int errors;  // error lines the bytes get before the next request's answer
+    const char* errorContains;
+};
+
+class ControlSocketBadBytes : public ControlSocketUse, public ::testing::WithParamInterface<BadBytes> {};
+
+TEST_P(ControlSocketBadBytes, GetErrorLinesAndTheConnectionKeepsAnswering) {
+    const BadBytes& c = GetParam();
+    std::vector<std::string> answers;
+    std::string fresh;
+    run([&] {
+        Client client(path);
+        ASSERT_TRUE(client.connected());
+        ASSERT_TRUE(client.send(c.bytes + "{\"id\": \"after\", \"cmd\": \"ping\"}\n"));
+        for (std::string l = client.line(); !l.empty(); l = client.line()) {
+            answers.push_back(l);
+            if (l.find("\"after\"") != std::string::npos) break;
+        }
+        Client other(path);  // the app answers new clients too
+        other.send("{\"id\": 2, \"cmd\": \"ping\"}\n");
+        fresh = other.line();
+    });
+    ASSERT_EQ(answers.size(), size_t(c.errors + 1)) << c.what;
+    for (int i = 0; i < c.errors; ++i) {
+        Ref<NSObject> a = parseJSON(answers[size_t(i)]);  // valid JSON and UTF-8, whatever came in
+        EXPECT_FALSE(ok(a)) << answers[size_t(i)];
+        EXPECT_NE(str(member(a, "error")).find(c.errorContains), std::string::npos) << answers[size_t(i)];
+    }
+    Ref<NSObject> after = parseJSON(answers.back());
+    EXPECT_TRUE(ok(after)) << answers.back();
+    EXPECT_EQ(num(member(after, "pid")), getpid());
+    Ref<NSObject> other = parseJSON(fresh);
+    EXPECT_TRUE(ok(other)) << fresh;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ControlSocketBadBytes,
+    ::testing::Values(
+        BadBytes{"bytes that are no UTF-8", "\xff\xfe\xfd\n", 1, "malformed request"},
+        BadBytes{"invalid UTF-8 inside a string", "{\"id\": 1, \"cmd\": \"\xc3\x28\"}\n", 1, "malformed request"},
+        BadBytes{"a lone continuation byte as the id", "{\"id\": \"\x80\", \"cmd\": \"ping\"}\n", 1, "malformed request"},
+        BadBytes{"an overlong encoding of a slash", "{\"id\": \"\xc0\xaf\", \"cmd\": \"ping\"}\n", 1, "malformed request"},
+        BadBytes{"NUL bytes in a line", std::string("{\"cmd\":\0\"ping\"}\n", 16), 1, "malformed request"},
+        BadBytes{"a line cut in the middle of a string", "{\"id\": 1, \"cmd\": \"pi\n", 1, "malformed request"},
+        BadBytes{"a line cut after a key", "{\"id\": 1, \"cmd\":\n", 1, "malformed request"},
+        BadBytes{"several broken lines in a row", "{\n\"\n}\n", 3, "malformed request"},
+        BadBytes{"a 10 MB line", std::string(10u << 20, 'a') + "\n", 1, "line longer than 1 MiB"},
+        BadBytes{"a 10 MB JSON string", "{\"cmd\": \"" + std::string(10u << 20, 'x') + "\"}\n", 1, "line longer than 1 MiB"},
+        BadBytes{"blank lines only", "\n\r\n  \n", 0, ""}),
+    test_support::NameFromWhat());
+
+TEST_F(ControlSocketUse, ALastLineWithoutItsNewlineIsAnsweredAtShutdown) {
+    std::vector<std::string> answers;
+    bool closed = false;
+    run([&] {
+        Client client(path);
+        ASSERT_TRUE(client.connected());
+        client.send("{\"id\": 1, \"cmd\": \"ping\"}\n{\"id\": 2, \"cmd\": \"pi");
+        client.shutdownSending();
+        for (std::string l = client.line(); !l.empty(); l = client.line()) answers.push_back(l);
+        closed = client.atEnd();
+    });
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(answeredOk(answers[0]));
+    Ref<NSObject> cut = parseJSON(answers[1]);
+    EXPECT_FALSE(ok(cut));
+    EXPECT_NE(str(member(cut, "error")).find("malformed request"), std::string::npos);
+    EXPECT_TRUE(closed);  // everything answered: the server closes its end
+}
+
+// ----- Many connections ------------------------------------------------------------------------
+
+// Thousands of short connections of four kinds, one after the other: the app answers each that waits
+// for an answer, and the number of its threads stays where it was.
+TEST_F(ControlSocketUse, ThousandsOfShortConnections) {
+    int before = 0, most = 0, answered = 0, wanted = 0;
+    std::string last;
+    run([&] {
+        before = threadCount();
+        most = before;
+        for (int i = 0; i < 3000; ++i) {
+            Client c(path);
+            if (!c.connected()) break;
+            switch (i % 4) {
+                case 0:  // a request and its answer
+                    ++wanted;
+                    c.send("{\"id\": " + std::to_string(i) + ", \"cmd\": \"ping\"}\n");
+                    if (c.line().find("\"pid\"") != std::string::npos) ++answered;
+                    break;
+                case 1:  // connects and leaves
+                    break;
+                case 2:  // a malformed line and its answer
+                    ++wanted;
+                    c.send("\xff{\n");
+                    if (c.line().find("malformed request") != std::string::npos) ++answered;
+                    break;
+                case 3:  // a request, then leaves without reading
+                    c.send("{\"cmd\": \"ping\"}\n");
+                    break;
+            }
+            if (i % 100 == 0) most = std::max(most, threadCount());
+        }
+        most = std::max(most, threadCount());
+        Client c(path);
+        c.send("{\"id\": \"last\", \"cmd\": \"ping\"}\n");
+        last = c.line();
+    });
+    EXPECT_EQ(answered, wanted);
+    EXPECT_TRUE(answeredOk(last)) << last;
+    EXPECT_LE(most, before + 2) << "threads before: " << before;
+}
+
+// More clients at once than the server serves: the first 64 are served, the others get an error line
+// and are closed; the server's threads do not grow with them, and later clients are served again.
+TEST_F(ControlSocketUse, OpenConnectionsAreBounded) {
+    int before = 0, during = 0, served = 0, refused = 0;
+    std::string later;
+    run([&] {
+        before = threadCount();
+        std::vector<std::unique_ptr<Client>> clients;
+        for (int i = 0; i < 200; ++i) clients.push_back(std::make_unique<Client>(path));
+        for (auto& c : clients) c->send("{\"cmd\": \"ping\"}\n");
+        for (auto& c : clients) {
+            std::string l = c->line();
+            if (l.find("\"pid\"") != std::string::npos) ++served;
+            else if (l.find("too many open connections") != std::string::npos) ++refused;
+        }
+        during = threadCount();
+        clients.clear();
+        Client c(path);
+        c.send("{\"id\": \"later\", \"cmd\": \"ping\"}\n");
+        later = c.line();
+    });
+    EXPECT_EQ(served, 64);
+    EXPECT_EQ(refused, 136);
+    EXPECT_LE(during, before + 2) << "threads before: " << before;
+    EXPECT_TRUE(answeredOk(later)) << later;
+}
+
+// ----- Requests that are not run -----------------------------------------------------------------
+
+// A tap that the main thread does not take within the time-out gets an error and is never performed,
+// also when the main thread runs its queue afterwards.
+TEST_F(ControlSocketUse, ATimedOutTapIsNotPerformedLater) {
+    server.setMainThreadTimeout(0.2);
+    std::string answer;
+    run([&] {
+        Client c(path);
+        c.send("{\"id\": 1, \"cmd\": \"tap\", \"identifier\": \"tap_target\"}\n");
+        answer = c.line();
+    }, false);  // the main thread is busy: it does not pump
+    Ref<NSObject> a = parseJSON(answer);
+    EXPECT_FALSE(ok(a)) << answer;
+    EXPECT_EQ(str(member(a, "error")), "the main thread did not take the request within 0.2 s");
+    EXPECT_EQ(num(member(a, "id")), 1);
+    objc::runloop::runFor(0.3);
+    EXPECT_EQ(taps(), 0);
+
+    server.setMainThreadTimeout(30);
+    run([&] {
+        Client c(path);
+        c.send("{\"id\": 2, \"cmd\": \"tap\", \"identifier\": \"tap_target\"}\n");
+        answer = c.line();
+    });
+    EXPECT_TRUE(answeredOk(answer)) << answer;
+    EXPECT_EQ(taps(), 1);
+}
+
+// A client that sends requests and closes its socket before the main thread takes them: they are
+// dropped. The second client's answer comes from the server's own thread after it has seen the first
+// one leave, so the main thread finds nothing of the first client when it runs.
+TEST_F(ControlSocketUse, RequestsOfAClientThatLeftAreDropped) {
+    std::string answer;
+    run([&] {
+        {
+            Client gone(path);
+            gone.send("{\"cmd\": \"tap\", \"identifier\": \"tap_target\"}\n"
+                      "{\"cmd\": \"tap\", \"identifier\": \"tap_target\"}\n"
+                      "{\"cmd\": \"render\"}\n");
+        }
+        Client next(path);
+        next.send("not a request\n");
+        answer = next.line();
+    }, false);
+    EXPECT_NE(answer.find("malformed request"), std::string::npos) << answer;
+    objc::runloop::runFor(0.3);
+    EXPECT_EQ(taps(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// UIScrollView under a finger: drags scroll along the axes that scroll, paging snaps to pages in
+// the direction of the flick, deceleration carries the offset, the delegate hears every step in
+// order and may change the target, indicators show while dragging or after a flash, and a drag on a
+// table selects nothing.
+#include "ListsTestSupport.h"
+
+#include <cmath>
+#include <optional>
+
+#include "UIKit/UIWindow.h"
+
+using SVS = UIScrollView::sel;
+
+// Logs the delegate messages; may move the target of a drag's end.
+class ListsScrollLog : public NSObject {
+    OBJC_CLASS(ListsScrollLog, NSObject)
+public:
+    std::vector<std::string> log;
+    bool indicatorWhileDragging = false;
+    std::optional<CGPoint> retarget;
+};
+
+OBJC_IMPLEMENTATION(ListsScrollLog) {
+    objc::addMethod(cls, SVS::scrollViewWillBeginDragging, [](ListsScrollLog* self, UIScrollView*) { self->log.push_back("willBeginDragging"); });
+    objc::addMethod(cls, SVS::scrollViewDidScroll, [](ListsScrollLog* self, UIScrollView*) {
+        if (self->log.empty() || self->log.back() != "didScroll") self->log.push_back("didScroll");
+    });
+    objc::addMethod(cls, SVS::scrollViewWillEndDragging_withVelocity_targetContentOffset,
+                    [](ListsScrollLog* self, UIScrollView* sv, CGPoint v, CGPoint* target) {
+                        auto tenth = [](CGPoint p) { return CGPointMake(std::round(p.x * 10) / 10 + 0.0, std::round(p.y * 10) / 10 + 0.0); };
+                        self->log.push_back("willEndDragging " + NSStringFromCGPoint(tenth(v))->utf8() + " " +
+                                            NSStringFromCGPoint(tenth(*target))->utf8());
+                        UIView* bar = objc::send(sv, SVS::_verticalScrollIndicator);
+                        self->indicatorWhileDragging = bar && !bar->isHidden();
+                        if (self->retarget) *target = *self->retarget;
+                    });
+    objc::addMethod(cls, SVS::scrollViewDidEndDragging_willDecelerate, [](ListsScrollLog* self, UIScrollView*, bool d) {
+        self->log.push_back(d ? "didEndDragging decelerating" : "didEndDragging");
+    });
+    objc::addMethod(cls, SVS::scrollViewWillBeginDecelerating, [](ListsScrollLog* self, UIScrollView*) { self->log.push_back("willBeginDecelerating"); });
+    objc::addMethod(cls, SVS::scrollViewDidEndDecelerating, [](ListsScrollLog* self, UIScrollView*) { self->log.push_back("didEndDecelerating"); });
+}
+
+namespace {
+
+// A scroll view filling the iPhone SE (20-point top safe area) with content of a given size.
+struct ScrollScreen {
+    host::ScreenHarness screen{*host::knownDeviceProfile("iPhone SE (3rd generation)")};
+    Ref<UIScrollView> view = objc::ref_cast<UIScrollView>(UIScrollView::alloc()->initWithFrame(CGRectMake(0, 0, 375, 667)));
+    Ref<ListsScrollLog> log = objc::ref_cast<ListsScrollLog>(ListsScrollLog::new_());
+    explicit ScrollScreen(CGSize content) {
+        view->setContentSize(content);
+        view->setDelegate(log);
+        screen.showView(view, true);
+    }
+    void drag(CGPoint from, CGPoint to) {
+        screen.window()->dragFromPoint(from, to, 10);
+        screen.layout();
+    }
+};
+
+struct DragCase {
+    const char* what;
+    CGSize content;
+    std::function<void(UIScrollView*)> configure;
+    CGPoint start;            // the offset before the drag
+    CGPoint from, to;         // the finger, in window points
+    CGPoint end;              // the offset after it
+};
+
+const DragCase kDrags[] = {
+    {"vertical flick decelerates", {375, 2000}, [](UIScrollView*) {}, {0, -20}, {200, 500}, {200, 300}, {0, 180 + 1200 * 0.499}},
+    {"flick past the end stops at the end", {375, 1000}, [](UIScrollView*) {}, {0, -20}, {200, 600}, {200, 100}, {0, 1000 - 667}},
+    {"paging forward by a flick", {375 * 5, 667},
+     [](UIScrollView* v) {
+         objc::send(v, SVS::setPagingEnabled, true);
+         v->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentNever);
+     },
+     {0, 0}, {300, 300}, {250, 300}, {375, 0}},
+    {"paging back", {375 * 5, 667},
+     [](UIScrollView* v) {
+         objc::send(v, SVS::setPagingEnabled, true);
+         v->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentNever);
+         v->setContentOffset(CGPointMake(750, 0));
+     },
+     {750, 0}, {100, 300}, {200, 300}, {375, 0}},
+    {"directional lock keeps the first axis", {2000, 2000},
+     [](UIScrollView* v) {
+         objc::send(v, SVS::setDirectionalLockEnabled, true);
+         objc::send(v, SVS::setDecelerationRate, UIScrollViewDecelerationRateFast);
+         v->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentNever);
+     },
+     {0, 0}, {300, 300}, {200, 280}, {100 + 600 * (0.99 / 0.01 / 1000), 0}},
+    {"no bounce keeps the offset in range", {375, 2000}, [](UIScrollView* v) { objc::send(v, SVS::setBounces, false); }, {0, -20},
+     {200, 100}, {200, 400}, {0, -20}},
+};
+
+class ScrollDrags : public ::testing::TestWithParam<DragCase> {};
+
+TEST_P(ScrollDrags, TheOffsetAfterTheDrag) {
+    const DragCase& c = GetParam();
+    ScrollScreen s(c.content);
+    c.configure(s.view.get());
+    s.screen.layout();
+    ASSERT_NEAR(s.view->contentOffset().x, c.start.x, 1e-9);
+    ASSERT_NEAR(s.view->contentOffset().y, c.start.y, 1e-9);
+    s.drag(c.from, c.to);
+    CGPoint o = s.view->contentOffset();
+    EXPECT_NEAR(o.x, c.end.x, 1e-6);
+    EXPECT_NEAR(o.y, c.end.y, 1e-6);
+    EXPECT_FALSE(objc::send(s.view.get(), SVS::isDragging));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scroll, ScrollDrags, ::testing::ValuesIn(kDrags), test_support::NameFromWhat());
+
+TEST(ScrollDelegate, HearsADragInOrderAndMayMoveItsTarget) {
+    ScrollScreen s({375, 2000});
+    s.drag({200, 500}, {200, 300});
+    std::vector<std::string> expected{"didScroll",  // the resting offset
+                                      "willBeginDragging", "didScroll", "willEndDragging {0, 1200} {0, 778.8}",
+                                      "didEndDragging decelerating", "willBeginDecelerating", "didScroll", "didEndDecelerating"};
+    EXPECT_EQ(s.log->log, expected);
+    EXPECT_TRUE(s.log->indicatorWhileDragging);
+    UIView* bar = objc::send(s.view.get(), SVS::_verticalScrollIndicator);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isHidden());  // gone once the drag ended
+    s.log->log.clear();
+    s.log->retarget = CGPointMake(0, 100);
+    s.drag({200, 500}, {200, 400});
+    EXPECT_EQ(s.view->contentOffset().y, 100);
+}
+
+TEST(ScrollIndicators, AFlashShowsThemForAMomentWhereTheContentOverflows) {
+    ScrollScreen s({375, 2000});
+    objc::send(s.view.get(), SVS::flashScrollIndicators);
+    UIView* vertical = objc::send(s.view.get(), SVS::_verticalScrollIndicator);
+    ASSERT_NE(vertical, nullptr);
+    EXPECT_FALSE(vertical->isHidden());
+    EXPECT_EQ(objc::send(s.view.get(), SVS::_horizontalScrollIndicator), nullptr);  // the content is not wider
+    // 3 points wide at the trailing edge; as long as the visible part is of the content (647 / 2000).
+    CGRect f = vertical->frame();
+    EXPECT_EQ(f.origin.x, 375 - 3 - 3);
+    EXPECT_NEAR(f.size.height, 647.0 * 647.0 / 2000.0, 1e-9);
+    EXPECT_EQ(f.origin.y, 0);  // at rest: at the top of the visible part
+    s.screen.runFor(0.6);
+    EXPECT_TRUE(vertical->isHidden());
+    objc::send(s.view.get(), SVS::setShowsVerticalScrollIndicator, false);
+    objc::send(s.view.get(), SVS::flashScrollIndicators);
+    EXPECT_TRUE(vertical->isHidden());
+}
+
+TEST(ScrollOnTables, ADragScrollsTheTableAndSelectsNothing) {
+    ListsScreen s(UITableViewStylePlain);
+    Ref<ListsSource> source = makeListsSource(kSelect, {100});
+    s.table->setDataSource(source);
+    s.table->setDelegate(source);
+    s.screen.layout();
+    s.screen.window()->dragFromPoint(CGPointMake(100, 400), CGPointMake(100, 200), 10);
+    s.screen.layout();
+    EXPECT_GT(s.table->contentOffset().y, 100);
+    EXPECT_TRUE(source->log.empty());
+    EXPECT_FALSE(s.table->indexPathsForSelectedRows());
+}
+
+}  // namespace

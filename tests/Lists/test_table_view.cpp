@@ -1,0 +1,353 @@
+// UITableView on the screen: rows and frames per style, pinned headers, reuse while scrolling,
+// self-sized and delegate heights, selection, editing, the section index, and data sources that
+// answer what a table cannot show.
+#include "ListsTestSupport.h"
+
+#include <cmath>
+
+#include "Foundation/NSError.h"
+#include "Foundation/NSValue.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UITableViewController.h"
+
+namespace {
+
+using T = UITableView::sel;
+
+std::string rectText(CGRect r) { return NSStringFromCGRect(r)->utf8(); }
+
+// Rows and frames for each style: two sections of three rows with header titles.
+struct StyleCase {
+    const char* what;
+    long style;
+    std::vector<CGRect> rows;      // (0,0) (0,2) (1,0) (1,2)
+    std::vector<CGRect> headers;   // sections 0 and 1
+    CGFloat contentHeight;
+};
+
+const StyleCase kStyles[] = {
+    {"plain", UITableViewStylePlain,
+     {{0, 28, 375, 44}, {0, 116, 375, 44}, {0, 188, 375, 44}, {0, 276, 375, 44}},
+     {{0, 0, 375, 28}, {0, 160, 375, 28}}, 320},
+    {"grouped", UITableViewStyleGrouped,
+     {{0, 38, 375, 44}, {0, 126, 375, 44}, {0, 226, 375, 44}, {0, 314, 375, 44}},
+     {{0, 0, 375, 38}, {0, 188, 375, 38}}, 376},
+    {"inset grouped", UITableViewStyleInsetGrouped,
+     {{20, 38, 335, 44}, {20, 126, 335, 44}, {20, 226, 335, 44}, {20, 314, 335, 44}},
+     {{20, 0, 335, 38}, {20, 188, 335, 38}}, 376},
+};
+
+class TableStyles : public ::testing::TestWithParam<StyleCase> {};
+
+TEST_P(TableStyles, RowsAndFramesOfTheStyle) {
+    const StyleCase& c = GetParam();
+    ListsScreen s(c.style);
+    Ref<ListsSource> source = makeListsSource(kTitles | kSections, {3, 3});
+    source->headerTitles = {"First", "Second"};
+    s.table->setDataSource(source);
+    s.screen.layout();
+    const Ref<NSIndexPath> paths[] = {IP(0, 0), IP(2, 0), IP(0, 1), IP(2, 1)};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(rectText(s.table->rectForRowAtIndexPath(paths[i])), rectText(c.rows[i])) << "row " << i;
+        UITableViewCell* cell = s.table->cellForRowAtIndexPath(paths[i]);
+        ASSERT_NE(cell, nullptr) << "row " << i;
+        EXPECT_EQ(rectText(cell->frame()), rectText(c.rows[i])) << "cell " << i;
+    }
+    for (long sec = 0; sec < 2; ++sec) {
+        UIView* header = objc::send(s.table.get(), T::headerViewForSection, sec);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(rectText(header->frame()), rectText(c.headers[sec])) << "header " << sec;
+        auto* hf = objc::dyn<UITableViewHeaderFooterView>(header);
+        ASSERT_NE(hf, nullptr);
+        std::string title = hf->textLabel()->text()->utf8();
+        EXPECT_EQ(title, c.style == UITableViewStylePlain ? source->headerTitles[sec] : NSStr(source->headerTitles[sec])->uppercaseString()->utf8());
+    }
+    EXPECT_EQ(s.table->contentSize().height, c.contentHeight);
+    EXPECT_EQ(s.table->visibleCells()->count(), 6u);
+    // The section content inset of the inset style is told to the private setter.
+    UIEdgeInsets inset = objc::send(s.table.get(), T::_sectionContentInset);
+    EXPECT_EQ(inset.left, c.style == UITableViewStyleInsetGrouped ? 20 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TableStyles, ::testing::ValuesIn(kStyles), test_support::NameFromWhat());
+
+// Pinned headers in the plain style: three sections of ten rows (28-point headers); the visible area
+// starts 20 points below the offset (the safe area).
+struct PinCase {
+    const char* what;
+    CGFloat offset;
+    std::vector<std::pair<long, CGFloat>> headers;  // section, y
+};
+
+const PinCase kPins[] = {
+    {"at rest", -20, {{0, 0}, {1, 468}}},
+    {"first header pinned", 100, {{0, 120}, {1, 468}}},
+    {"first header pushed up by the second", 450, {{0, 440}, {1, 470}, {2, 936}}},
+    {"second header pinned", 600, {{1, 620}, {2, 936}}},
+    {"last section", 1000, {{2, 1020}}},
+};
+
+class TablePinnedHeaders : public ::testing::TestWithParam<PinCase> {};
+
+TEST_P(TablePinnedHeaders, HeadersStayAtTheTopOfTheVisibleArea) {
+    const PinCase& c = GetParam();
+    ListsScreen s(UITableViewStylePlain);
+    Ref<ListsSource> source = makeListsSource(kTitles | kSections, {10, 10, 10});
+    source->headerTitles = {"A", "B", "C"};
+    s.table->setDataSource(source);
+    s.screen.layout();
+    s.scrollTo(c.offset);
+    Ref<NSDictionary> shown = objc::send(s.table.get(), T::visibleHeaderViews);
+    EXPECT_EQ(shown->count(), c.headers.size());
+    for (auto [section, y] : c.headers) {
+        UIView* header = objc::send(s.table.get(), T::headerViewForSection, section);
+        ASSERT_NE(header, nullptr) << "section " << section;
+        EXPECT_EQ(header->frame().origin.y, y) << "section " << section;
+        EXPECT_EQ(shown->objectForKey(NSInt(section)), static_cast<id>(header));
+        // Headers are drawn over the rows.
+        Ref<NSArray> subs = s.table->subviews();
+        EXPECT_GT(subs->indexOfObject(header), subs->indexOfObject(s.table->visibleCells()->lastObject()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TablePinnedHeaders, ::testing::ValuesIn(kPins), test_support::NameFromWhat());
+
+// Reuse while scrolling: a thousand rows, walked in steps of a screen, a half screen and a few points.
+struct ReuseCase {
+    const char* what;
+    CGFloat step;
+};
+const ReuseCase kReuse[] = {{"screen steps", 647}, {"half screen steps", 320}, {"small steps", 37}};
+
+class TableReuse : public ::testing::TestWithParam<ReuseCase> {};
+
+TEST_P(TableReuse, CellsAreReusedAndShowTheirOwnRow) {
+    ListsScreen s(UITableViewStylePlain);
+    Ref<ListsSource> source = makeListsSource(0, {1000});
+    ListsCountingCell::made = ListsCountingCell::reused = 0;
+    s.table->setDataSource(source);
+    s.screen.layout();
+    unsigned long most = 0;
+    for (CGFloat y = -20; y < 44000 - 647; y += GetParam().step) {
+        s.scrollTo(y);
+        Ref<NSArray> cells = s.table->visibleCells();
+        most = std::max(most, cells->count());
+        for (UITableViewCell* cell : cells->of<UITableViewCell>()) {
+            Ref<NSIndexPath> path = s.table->indexPathForCell(cell);
+            ASSERT_TRUE(path);
+            EXPECT_EQ(cell->textLabel()->text()->utf8(), "Row 0-" + std::to_string(path->rowValue()));
+            EXPECT_EQ(rectText(cell->frame()), rectText(CGRectMake(0, 44 * path->rowValue(), 375, 44)));
+        }
+    }
+    // 667 points show at most 17 rows of 44 points (16 whole ones and two parts).
+    EXPECT_LE(most, 17u);
+    EXPECT_LE(ListsCountingCell::made, int(most) + 1);
+    EXPECT_GT(ListsCountingCell::reused, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TableReuse, ::testing::ValuesIn(kReuse), test_support::NameFromWhat());
+
+TEST(TableReuseState, ReusedCellsDropTheirSelectionAndBuiltInContent) {
+    ListsScreen s(UITableViewStylePlain);
+    Ref<ListsSource> source = makeListsSource(0, {100});
+    Ref<NSMutableArray> seen = NSMutableArray::array();
+    source->cell = [&](UITableView* table, NSIndexPath* path) {
+        Ref<UITableViewCell> c = table->dequeueReusableCell("count"_ns, path);
+        seen->addObject(NSStr(c->textLabel()->text() ? c->textLabel()->text()->utf8() : "(none)"));
+        if (path->rowValue() == 0) c->textLabel()->setText("first"_ns);
+        return c;
+    };
+    s.table->setDataSource(source);
+    s.screen.layout();
+    s.table->selectRow(IP(0, 0), false, UITableViewScrollPositionNone);
+    EXPECT_TRUE(s.table->cellForRowAtIndexPath(IP(0, 0))->isSelected());
+    s.scrollTo(2000);
+    for (UITableViewCell* cell : s.table->visibleCells()->of<UITableViewCell>()) EXPECT_FALSE(cell->isSelected());
+    // Every dequeued cell came without text (new, or cleared by prepareForReuse).
+    for (NSString* t : seen->of<NSString>()) EXPECT_EQ(t->utf8(), "(none)");
+    s.scrollTo(-20);
+    EXPECT_TRUE(s.table->cellForRowAtIndexPath(IP(0, 0))->isSelected());
+}
+
+// Heights: self-sized rows from their constraints, the delegate's heights and estimates.
+struct HeightCase {
+    const char* what;
+    unsigned optional;
+    CGFloat rowHeight;
+    std::vector<CGFloat> expected;  // rows 0..4
+};
+
+const HeightCase kHeights[] = {
+    {"self-sized from constraints", 0, UITableViewAutomaticDimension, {32, 42, 52, 62, 72}},
+    {"self-sized with delegate estimates", kEstimate, UITableViewAutomaticDimension, {32, 42, 52, 62, 72}},
+    {"delegate heights", kHeight, 44, {0, 30, 60, 90, 120}},
+    {"delegate automatic rows", kHeight | kEstimate, 44, {32, 30, 52, 90, 72}},
+    {"fixed", 0, 80, {80, 80, 80, 80, 80}},
+};
+
+class TableHeights : public ::testing::TestWithParam<HeightCase> {};
+
+TEST_P(TableHeights, RowsTakeTheirHeights) {
+    const HeightCase& c = GetParam();
+    ListsScreen s(UITableViewStylePlain);
+    s.table->registerClassForCellReuseIdentifier(ListsSizedCell::class_(), "sized"_ns);
+    Ref<ListsSource> source = makeListsSource(c.optional, {5});
+    source->cell = [](UITableView* table, NSIndexPath* path) {
+        Ref<UITableViewCell> cell = table->dequeueReusableCell("sized"_ns, path);
+        objc::ref_cast<ListsSizedCell>(cell)->height_->setConstant(10 * (path->rowValue() + 1));
+        return cell;
+    };
+    source->height = [](NSIndexPath* p) { return p->rowValue() % 2 ? CGFloat(30 * p->rowValue()) : UITableViewAutomaticDimension; };
+    if (!(c.optional & kEstimate)) source->height = [](NSIndexPath* p) { return CGFloat(30 * p->rowValue()); };
+    source->estimate = [](NSIndexPath*) { return CGFloat(100); };
+    s.table->setRowHeight(c.rowHeight);
+    s.table->setDataSource(source);
+    s.table->setDelegate(source);
+    s.screen.layout();
+    CGFloat y = 0;
+    for (long r = 0; r < 5; ++r) {
+        CGRect f = s.table->rectForRowAtIndexPath(IP(r, 0));
+        EXPECT_EQ(f.size.height, c.expected[r]) << "row " << r;
+        EXPECT_EQ(f.origin.y, y) << "row " << r;
+        y += c.expected[r];
+    }
+    EXPECT_EQ(s.table->contentSize().height, y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TableHeights, ::testing::ValuesIn(kHeights), test_support::NameFromWhat());
+
+TEST(TableHeightQueries, EstimatesDeferTheDelegateToTheRowsThatShow) {
+    ListsScreen s(UITableViewStylePlain);
+    Ref<ListsSource> source = makeListsSource(kHeight | kEstimate, {1000});
+    source->height = [](NSIndexPath*) { return CGFloat(44); };
+    source->estimate = [](NSIndexPath*) { return CGFloat(44); };
+    s.table->setDataSource(source);
+    s.table->setDelegate(source);
+    s.screen.layout();
+    EXPECT_LE(source->log.size(), 20u);
+    Ref<ListsSource> eager = makeListsSource(kHeight, {1000});
+    eager->height = source->height;
+    s.table->setDataSource(eager);
+    s.table->setDelegate(eager);
+    s.screen.layout();
+    EXPECT_EQ(eager->log.size(), 1000u);
+}
+
+// What a table cannot show raises with a reason that says what was answered.
+struct FaultCase {
+    const char* what;
+    std::function<void(ListsSource*)> configure;
+    std::string reason;  // a part of the reason
+};
+
+const FaultCase kFaults[] = {
+    {"nil cell", [](ListsSource* s) { s->cell = [](UITableView*, NSIndexPath*) { return Ref<UITableViewCell>(); }; },
+     "failed to obtain a cell from its dataSource"},
+    {"negative rows", [](ListsSource* s) { s->rows = {-3}; }, "answered -3 rows for section 0"},
+    {"negative sections", [](ListsSource* s) { s->sectionsAnswer = -1000; }, "answered -1000 sections"},
+    {"negative height", [](ListsSource* s) { s->height = [](NSIndexPath*) { return CGFloat(-5); }; }, "row height -5"},
+    {"height not a number", [](ListsSource* s) { s->height = [](NSIndexPath*) { return CGFloat(NAN); }; }, "is not a height"},
+};
+
+class TableFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(TableFaults, RaiseWithAClearReason) {
+    ListsScreen s(UITableViewStylePlain);
+    Ref<ListsSource> source = makeListsSource(kSections | kHeight, {3});
+    source->height = [](NSIndexPath*) { return CGFloat(44); };
+    GetParam().configure(source.get());
+    s.table->setDataSource(source);
+    s.table->setDelegate(source);
+    std::string reason = raisedReason([&] { s.table->layoutIfNeeded(); });
+    EXPECT_NE(reason.find(GetParam().reason), std::string::npos) << reason;
+    EXPECT_NE(reason.find("UITableView"), std::string::npos) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TableFaults, ::testing::ValuesIn(kFaults), test_support::NameFromWhat());
+
+TEST(TableUpdates, InsertsAndDeletesMustMatchTheNewCounts) {
+    ListsScreen s(UITableViewStylePlain);
+    Ref<ListsSource> source = makeListsSource(0, {5});
+    s.table->setDataSource(source);
+    s.screen.layout();
+    Ref paths = NSArray::arrayWithVector({Ref<NSObject>(IP(5, 0))});
+    std::string reason = raisedReason([&] { objc::send(s.table.get(), T::insertRowsAtIndexPaths_withRowAnimation, paths.get(), 0l); });
+    EXPECT_NE(reason.find("Invalid update: invalid number of rows in section 0"), std::string::npos) << reason;
+    source->rows = {6};
+    EXPECT_EQ(raisedReason([&] { objc::send(s.table.get(), T::insertRowsAtIndexPaths_withRowAnimation, paths.get(), 0l); }), "");
+    s.screen.layout();
+    EXPECT_EQ(s.table->numberOfRowsInSection(0), 6);
+    EXPECT_EQ(s.table->visibleCells()->count(), 6u);
+    EXPECT_EQ(s.table->cellForRowAtIndexPath(IP(5, 0))->textLabel()->text()->utf8(), "Row 0-5");
+}
+
+TEST(TableSelection, TapsSelectRowsAndTellTheDelegate) {
+    ListsScreen s(UITableViewStylePlain);
+    Ref<ListsSource> source = makeListsSource(kSelect, {5});
+    s.table->setDataSource(source);
+    s.table->setDelegate(source);
+    s.screen.layout();
+    s.table->cellForRowAtIndexPath(IP(2, 0))->setAccessibilityIdentifier("row2"_ns);
+    ASSERT_TRUE(s.screen.tap(host::ElementQuery::withIdentifier("row2")));
+    ASSERT_EQ(source->log, std::vector<std::string>{"select 0-2"});
+    Ref<NSArray> selected = s.table->indexPathsForSelectedRows();
+    ASSERT_TRUE(selected);
+    EXPECT_TRUE(static_cast<NSObject*>(selected->objectAtIndex(0))->isEqual(IP(2, 0)));
+    EXPECT_TRUE(s.table->cellForRowAtIndexPath(IP(2, 0))->isSelected());
+}
+
+TEST(TableEditing, ControlsFollowTheDataSourceAndCommitsReachIt) {
+    ListsScreen s(UITableViewStylePlain);
+    Ref<ListsSource> source = makeListsSource(kEditing | kMove, {4});
+    s.table->setDataSource(source);
+    s.table->setDelegate(source);
+    s.screen.layout();
+    s.table->setEditing(true, false);
+    s.screen.layout();
+    UITableViewCell* first = s.table->cellForRowAtIndexPath(IP(0, 0));
+    UITableViewCell* second = s.table->cellForRowAtIndexPath(IP(1, 0));
+    EXPECT_EQ(objc::send(first, UITableViewCell::sel::editingStyle), UITableViewCellEditingStyleNone);
+    EXPECT_EQ(objc::send(second, UITableViewCell::sel::editingStyle), UITableViewCellEditingStyleDelete);
+    EXPECT_TRUE(objc::send(second, UITableViewCell::sel::showsReorderControl));
+    EXPECT_NE(second->editingControlValue(), nullptr);
+    // The content moves right of the editing control.
+    EXPECT_EQ(second->contentView()->frame().origin.x, 38);
+    second->editingControlValue()->setAccessibilityIdentifier("delete1"_ns);
+    ASSERT_TRUE(s.screen.tap(host::ElementQuery::withIdentifier("delete1")));
+    EXPECT_EQ(source->log.front(), "commit 1 0-1");
+    EXPECT_EQ(s.table->numberOfRowsInSection(0), 3);
+    objc::send(s.table.get(), T::_reorderRowAtIndexPath_toIndexPath, IP(2, 0), IP(0, 0));
+    EXPECT_EQ(source->log.back(), "move 0-2 to 0-0");
+}
+
+TEST(TableSectionIndex, ATapOnATitleScrollsToTheSectionTheDataSourceNames) {
+    ListsScreen s(UITableViewStylePlain);
+    Ref<ListsSource> source = makeListsSource(kTitles | kSections | kIndex, {10, 10, 10});
+    source->headerTitles = {"A", "B", "C"};
+    source->indexTitles = {"x", "y", "z"};
+    s.table->setDataSource(source);
+    s.screen.layout();
+    UIView* index = objc::send(s.table.get(), T::_sectionIndexView);
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->frame().origin.x, 375 - 16);
+    EXPECT_EQ(s.table->rectForRowAtIndexPath(IP(0, 0)).size.width, 375 - 16);  // rows end before the index
+    static_cast<UIView*>(index->subviews()->objectAtIndex(1))->setAccessibilityIdentifier("y"_ns);
+    ASSERT_TRUE(s.screen.tap(host::ElementQuery::withIdentifier("y")));
+    EXPECT_EQ(source->log, std::vector<std::string>{"index y"});
+    // "y" names section 1 (from the end): its top under the safe area.
+    EXPECT_EQ(s.table->contentOffset().y, 468 - 20);
+}
+
+TEST(TableController, TheTableIsTheViewAndTheControllerItsDataSourceAndDelegate) {
+    Ref<UITableViewController> vc = objc::ref_cast<UITableViewController>(UITableViewController::alloc()->initWithStyle(UITableViewStyleGrouped));
+    Ref<UITableView> table = vc->tableView();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->style(), UITableViewStyleGrouped);
+    EXPECT_TRUE(table->dataSource() == static_cast<NSObject*>(vc.get()));
+    EXPECT_TRUE(table->delegate() == static_cast<NSObject*>(vc.get()));
+    EXPECT_FALSE(objc::send(vc.get(), UITableViewController::sel::_staticDataSource));
+    objc::send(vc.get(), UIViewController::sel::setEditing_animated, true, false);
+    EXPECT_TRUE(objc::send(table.get(), T::isEditing));
+}
+
+}  // namespace

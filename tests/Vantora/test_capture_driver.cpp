@@ -1,0 +1,408 @@
+// The capture driver with the packaging watched: the stitch modes and the roads they take, the names
+// of the packages, the wait before capture (virtual time), the resolutions by orientation and device,
+// the screenshot-only road, one capture at a time, and the window put back on every road, failures
+// included.
+#include <vector>
+
+#include "Foundation/Clock.h"
+#include "Foundation/NSJSONSerialization.h"
+#include "Foundation/NSRunLoop.h"
+#include "UIKit/UINavigationItem.h"
+#include "UIView+KZT.h"
+#include "UIViewController+KZT.h"
+#include "VantoraFullpageScreenshotMaker.h"
+#include "VantoraView.h"
+#include "Vantora_iOS_main.h"
+#include "WindowTestSupport.h"
+#include "support/ScopedReplacement.h"
+#include "support/TestNames.h"
+
+using namespace window_test;
+
+namespace {
+
+using W = UIWindow_KZT::sel;
+using PackageSig = void(UIImage*, UIImage*, NSString*, NSString*, id, long, UITraitCollection*, VantoraSnapshotInfo*,
+                        Vantora_iOS_main::ResizeResolutions, Vantora_iOS_main::PackageCompletion);
+
+// The packaging, watched: what each package was made from and how the window was then.
+struct FakePackaging {
+    enum class Outcome { Made, Failed, Raised } outcome = Outcome::Made;
+    struct Call {
+        std::string name;
+        CGSize screenshot{}, fullPage{};
+        bool synopsis = false, frames = false;
+        CGRect windowFrame{};
+        std::string stitchMode;
+        std::string resolutions;  // the keys of the resolution documents, in order
+        bool commandViewOut = false;
+        int preCaptures = 0;
+    };
+    std::vector<Call> calls;
+    NotificationCount preCaptures{KZTPreCaptureNotification};
+    UIWindow* window = nullptr;
+    test_support::Replacement<PackageSig> replaced{
+        Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpIncludingScreenshot,
+        [this](Vantora_iOS_main*, UIImage* screenshot, UIImage* fullPage, NSString* synopsis, NSString* name, id frames, long,
+               UITraitCollection*, VantoraSnapshotInfo* info, Vantora_iOS_main::ResizeResolutions resolutions,
+               Vantora_iOS_main::PackageCompletion completion) {
+            Call call;
+            call.name = name ? name->utf8() : "<nil>";
+            call.screenshot = screenshot ? screenshot->size() : CGSize{};
+            call.fullPage = fullPage ? fullPage->size() : CGSize{};
+            call.synopsis = synopsis && synopsis->length() > 0;
+            call.frames = frames != nullptr;
+            call.windowFrame = window ? window->frame() : CGRectZero;
+            Ref<NSString> mode = info ? info->stitchMode() : nil;
+            call.stitchMode = mode ? mode->utf8() : "";
+            call.commandViewOut = window && !isSubviewOf(VantoraView::existingSharedView(), window);
+            call.preCaptures = preCaptures.count;
+            if (Ref<NSDictionary> documents = resolutions ? resolutions() : nil) {
+                Ref<NSArray> keys = documents->allKeys();
+                Ref<NSArray> sorted = keys->sortedArrayUsingComparator(
+                    [](id a, id b) { return static_cast<NSString*>(a)->compare(static_cast<NSString*>(b)); });
+                for (auto* key : sorted->of<NSString>()) call.resolutions += key->utf8() + " ";
+            }
+            calls.push_back(call);
+            if (outcome == Outcome::Raised) objc::raise("NSInternalInconsistencyException", "the hierarchy could not be read");
+            if (outcome == Outcome::Failed) {
+                Ref<NSDictionary> details = NSDictionary::dictionaryWithPairs({{"error"_ns, "zip error"_ns}});
+                completion(nullptr, "zip error"_ns, details);
+                return;
+            }
+            Ref<NSURL> url = NSURL::fileURLWithPath(NSStr("/tmp/fake/" + call.name + ".vhs"));
+            Ref<NSDictionary> metadata = NSDictionary::dictionaryWithPairs({{"FileName"_ns, name}});
+            completion(url, name, metadata);
+        }};
+};
+
+// Counts the full-page screenshots asked for (answering a small image at once).
+struct FullPageMaker {
+    int asked = 0;
+    Ref<UIImage> image = UIImage::new_();
+    test_support::Replacement<void(UIWindow*, UIScrollView*, long, long, long, unsigned long, KZTMetaDataProvider::ScreenshotCompletion)>
+        replaced{objc::object_getClass(VantoraFullpageScreenshotMaker::class_()), VantoraFullpageScreenshotMakerSel::screenshotWith,
+                 [this](id, UIWindow*, UIScrollView*, long, long, long, unsigned long, KZTMetaDataProvider::ScreenshotCompletion done) {
+                     ++asked;
+                     done(image);
+                 }};
+};
+
+struct Captured {
+    int calls = 0;
+    bool withinTheCall = false;
+    std::vector<std::string> urls, names;
+    Ref<NSDictionary> metadata;
+    Ref<NSError> error;
+};
+
+// Starts a capture; the outcome is filled in when its completion runs.
+std::shared_ptr<Captured> startCapture(UIWindow* window, const Ref<VantoraSnapshotInfo>& info) {
+    auto out = std::make_shared<Captured>();
+    bool returned = false;
+    objc::send(window, W::kzt_captureWithSnapshotInfo_completionHandler, info.get(),
+               KZTCaptureCompletion([out, &returned](NSArray* urls, NSArray* names, NSDictionary* metadata, NSError* error) {
+                   ++out->calls;
+                   out->withinTheCall = !returned;
+                   for (auto* url : urls->of<NSURL>()) out->urls.push_back(url->absoluteString()->utf8());
+                   for (auto* name : names->of<NSString>()) out->names.push_back(name->utf8());
+                   out->metadata = metadata;
+                   out->error = error;
+               }));
+    returned = true;
+    return out;
+}
+
+Captured capture(UIWindow* window, const Ref<VantoraSnapshotInfo>& info) {
+    auto out = startCapture(window, info);
+    objc::runloop::runUntil([&] { return out->calls > 0; }, 60);
+    return *out;
+}
+
+Ref<VantoraSnapshotInfo> request(const char* json) {
+    Ref<NSData> data = NSData::dataWithString(json);
+    Ref<objc_object> payload = NSJSONSerialization::JSONObjectWithData(data, 0);
+    return VantoraSnapshotInfo::infoWithPayload(payload.get());
+}
+
+class CaptureDriver : public ::testing::Test {
+protected:
+    objc::clock::VirtualScope virtualTime;
+    ScopedEnv stitch{"STITCH_MODE", nullptr};
+    ScopedEnv marquee{"MARQUEE_DIR", nullptr};
+    ScopedEnv only{"KZT_SCREENSHOT_ONLY", nullptr};
+    Screen screen;
+    FakePackaging packaging;
+    FullPageMaker maker;
+    NotificationCount backToOriginal{KZTWindowDidResizeToOriginalFrameNotification};
+    void SetUp() override {
+        packaging.window = screen.window();
+        Ref<VantoraView> commandView = VantoraView::sharedView();  // the command view exists, in the key window
+        screen.window()->addSubview(commandView);
+    }
+    void expectWindowPutBack() {
+        EXPECT_TRUE(CGRectEqualToRect(screen.window()->frame(), CGRectMake(0, 0, 390, 844)));
+        EXPECT_TRUE(isSubviewOf(VantoraView::existingSharedView(), screen.window()));
+        EXPECT_FALSE(objc::send(screen.window(), W::kzt_capturing));
+        EXPECT_FALSE(objc::send(screen.window(), W::kzt_isSnapshot));
+        EXPECT_FALSE(objc::send(UIWindow::class_(), W::kzt_isCaptureRunning));
+    }
+    Ref<UIScrollView> tallList(double contentHeight) {
+        // A list filling its screen, growing with the window as a full-screen list does.
+        Ref<UIScrollView> list = scrollView(CGRectMake(0, 0, 390, 844), CGSizeMake(390, contentHeight));
+        list->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        screen.root()->addSubview(list);
+        return list;
+    }
+};
+
+}  // namespace
+
+TEST_F(CaptureDriver, ResizeMakesOnePackageOfTheWholeContentAndPutsTheWindowBack) {
+    tallList(2000);
+    int constraintRestores = 0;
+    test_support::Replacement<void()> restores(UIView::class_(), UIView_KZT::sel::kzt_restoreSubviewsConstraintsIfNeeded,
+                                               [&](UIView*) { ++constraintRestores; });
+    Captured out = capture(screen.window(), request(R"({"name": "Home", "stitchMode": "RESIZE"})"));
+    ASSERT_EQ(out.calls, 1);
+    EXPECT_EQ(out.error, nullptr);
+    EXPECT_EQ(maker.asked, 0);
+    ASSERT_EQ(packaging.calls.size(), 1u);
+    const auto& call = packaging.calls[0];
+    EXPECT_EQ(call.name, "Home");
+    EXPECT_EQ(call.windowFrame.size.height, 2000);
+    EXPECT_EQ(call.screenshot.height, 844);  // the viewport, taken before the window changed
+    EXPECT_EQ(call.fullPage.height, 2000);   // the window as it is resized
+    EXPECT_TRUE(call.synopsis);
+    EXPECT_TRUE(call.frames);
+    EXPECT_TRUE(call.commandViewOut);
+    EXPECT_EQ(call.preCaptures, 1);
+    EXPECT_EQ(out.urls, (std::vector<std::string>{"file:///tmp/fake/Home.vhs"}));
+    EXPECT_EQ(out.names, (std::vector<std::string>{"Home"}));
+    ASSERT_NE(out.metadata, nullptr);
+    EXPECT_EQ(objc::describe(out.metadata->objectForKey("FileName"_ns)), "Home");
+    EXPECT_EQ(backToOriginal.count, 1);
+    EXPECT_EQ(constraintRestores, 1);
+    expectWindowPutBack();
+}
+
+TEST_F(CaptureDriver, TheEnvironmentsStitchModeWinsOverTheRequests) {
+    tallList(2000);
+    ScopedEnv resize("STITCH_MODE", "RESIZE");
+    Captured out = capture(screen.window(), request(R"({"name": "Home", "stitchMode": "SCROLL"})"));
+    ASSERT_EQ(packaging.calls.size(), 1u);
+    EXPECT_EQ(packaging.calls[0].stitchMode, "RESIZE");
+    EXPECT_EQ(maker.asked, 0);
+    EXPECT_EQ(out.urls.size(), 1u);
+}
+
+TEST_F(CaptureDriver, ScrollWithoutAScrollRootPackagesTheWindowAsItIs) {
+    Captured out = capture(screen.window(), request(R"({"name": "Plain", "stitchMode": "SCROLL"})"));
+    EXPECT_EQ(maker.asked, 1);
+    ASSERT_EQ(packaging.calls.size(), 1u);
+    EXPECT_EQ(packaging.calls[0].windowFrame.size.height, 844);
+    EXPECT_EQ(out.names, (std::vector<std::string>{"Plain"}));
+    // The per-resolution documents resized the window while packaging; it is put back all the same.
+    expectWindowPutBack();
+}
+
+TEST_F(CaptureDriver, TheDefaultRoadScrollsTheRootStepByStepEachStepAFreshCapture) {
+    Ref<UIScrollView> list = tallList(5000);  // taller than the cap (8192 px at scale 3)
+    int constraintRestores = 0;
+    test_support::Replacement<void()> restores(UIView::class_(), UIView_KZT::sel::kzt_restoreSubviewsConstraintsIfNeeded,
+                                               [&](UIView*) { ++constraintRestores; });
+    int collections = 0;
+    test_support::Replacement<void(NSString*, NSArray*, UIImage*, long, UITraitCollection*)> collect(
+        Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpVHSCollectionWithName,
+        [&](Vantora_iOS_main*, NSString*, NSArray*, UIImage*, long, UITraitCollection*) { ++collections; });
+    Captured out = capture(screen.window(), request(R"({"name": "Cart"})"));
+    EXPECT_EQ(maker.asked, 1);
+    ASSERT_EQ(packaging.calls.size(), 2u);
+    EXPECT_EQ(packaging.calls[0].name, "Cart_00_{0, 0}");
+    EXPECT_EQ(packaging.calls[1].name.rfind("Cart_01_{0, 22", 0), 0u) << packaging.calls[1].name;
+    EXPECT_NEAR(packaging.calls[0].windowFrame.size.height, 8192.0 / 3, 0.001);
+    // Each step is announced as a capture of its own.
+    EXPECT_EQ(packaging.calls[0].preCaptures, 1);
+    EXPECT_EQ(packaging.calls[1].preCaptures, 2);
+    EXPECT_EQ(out.names.size(), 2u);
+    EXPECT_EQ(out.error, nullptr);
+    EXPECT_EQ(list->contentOffset().y, 0);
+    EXPECT_EQ(constraintRestores, 1);
+    EXPECT_EQ(collections, 0);  // no MARQUEE_DIR: no collection
+    expectWindowPutBack();
+}
+
+TEST_F(CaptureDriver, AScrolledCaptureWithMarqueeDirGathersItsPackages) {
+    tallList(5000);
+    ScopedEnv marqueeSet("MARQUEE_DIR", "/tmp/vantora-unused-marquee");
+    std::vector<size_t> gathered;
+    test_support::Replacement<void(NSString*, NSArray*, UIImage*, long, UITraitCollection*)> collect(
+        Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpVHSCollectionWithName,
+        [&](Vantora_iOS_main*, NSString*, NSArray* urls, UIImage* fullScroll, long, UITraitCollection*) {
+            gathered.push_back(urls->count());
+            EXPECT_EQ(fullScroll, maker.image.get());
+        });
+    capture(screen.window(), request(R"({"name": "Cart"})"));
+    EXPECT_EQ(gathered, (std::vector<size_t>{2}));
+}
+
+TEST_F(CaptureDriver, TheWaitBeforeCaptureHoldsThePackageBack) {
+    auto now = startCapture(screen.window(), request(R"({"name": "Now", "stitchMode": "RESIZE"})"));
+    EXPECT_EQ(now->calls, 1);  // within the call
+    EXPECT_TRUE(now->withinTheCall);
+    auto later = startCapture(screen.window(), request(R"({"name": "Later", "stitchMode": "RESIZE", "waitBeforeCapture": 500})"));
+    EXPECT_EQ(later->calls, 0);
+    objc::runloop::runFor(0.4);
+    EXPECT_EQ(packaging.calls.size(), 1u);
+    objc::runloop::runUntil([&] { return later->calls > 0; }, 1);
+    EXPECT_EQ(packaging.calls.size(), 2u);
+    EXPECT_EQ(later->calls, 1);
+}
+
+TEST_F(CaptureDriver, OneCaptureAtATime) {
+    auto first = startCapture(screen.window(), request(R"({"name": "First", "stitchMode": "RESIZE", "waitBeforeCapture": 1000})"));
+    Captured second = capture(screen.window(), request(R"({"name": "Second", "stitchMode": "RESIZE"})"));
+    ASSERT_EQ(second.calls, 1);
+    ASSERT_NE(second.error, nullptr);
+    EXPECT_EQ(second.error->code(), KZTCaptureErrorAlreadyRunning);
+    EXPECT_TRUE(second.urls.empty());
+    EXPECT_TRUE(packaging.calls.empty());
+    objc::runloop::runUntil([&] { return first->calls > 0; }, 5);
+    EXPECT_EQ(first->error, nullptr);
+    EXPECT_EQ(first->names, (std::vector<std::string>{"First"}));
+    expectWindowPutBack();
+}
+
+struct FailureCase {
+    const char* what;
+    FakePackaging::Outcome outcome;
+    const char* message;
+};
+
+const FailureCase kFailureCases[] = {
+    {"a package that fails", FakePackaging::Outcome::Failed, "zip error"},
+    {"a packaging that raises", FakePackaging::Outcome::Raised, "the hierarchy could not be read"},
+};
+
+class CaptureFailures : public CaptureDriver, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CaptureFailures, AreReportedAndLeaveTheWindowAsItWas) {
+    tallList(2000);
+    packaging.outcome = GetParam().outcome;
+    Captured out = capture(screen.window(), request(R"({"name": "Broken", "stitchMode": "RESIZE"})"));
+    ASSERT_EQ(out.calls, 1);
+    ASSERT_NE(out.error, nullptr);
+    EXPECT_NE(out.error->localizedDescription()->utf8().find(GetParam().message), std::string::npos)
+        << out.error->localizedDescription()->utf8();
+    EXPECT_TRUE(out.urls.empty());
+    EXPECT_EQ(out.metadata, nullptr);
+    expectWindowPutBack();
+    // The next capture runs.
+    packaging.outcome = FakePackaging::Outcome::Made;
+    Captured next = capture(screen.window(), request(R"({"name": "Next", "stitchMode": "RESIZE"})"));
+    EXPECT_EQ(next.error, nullptr);
+    EXPECT_EQ(next.names, (std::vector<std::string>{"Next"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CaptureFailures, ::testing::ValuesIn(kFailureCases), test_support::NameFromWhat());
+
+TEST_F(CaptureDriver, ScreenshotOnlyWritesTheViewportAndChangesNothing) {
+    ScopedEnv marqueeSet("MARQUEE_DIR", "/tmp/vantora-unused-marquee");
+    ScopedEnv onlySet("KZT_SCREENSHOT_ONLY", "YES");
+    std::vector<std::string> written;
+    test_support::Replacement<Ref<NSURL>(UIImage*, NSString*, long, UITraitCollection*)> dump(
+        Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpScreenshot_named_orientation_traits,
+        [&](Vantora_iOS_main*, UIImage*, NSString* name, long, UITraitCollection*) {
+            written.push_back(name->utf8());
+            return NSURL::fileURLWithPath(NSStr("/tmp/fake/" + name->utf8() + ".png"));
+        });
+    Captured out = capture(screen.window(), request(R"({"name": "Shot", "stitchMode": "RESIZE"})"));
+    EXPECT_EQ(written, (std::vector<std::string>{"Shot"}));
+    EXPECT_TRUE(packaging.calls.empty());
+    EXPECT_EQ(packaging.preCaptures.count, 0);
+    EXPECT_EQ(out.urls, (std::vector<std::string>{"file:///tmp/fake/Shot.png"}));
+    EXPECT_EQ(out.names, (std::vector<std::string>{"Shot.png"}));
+    EXPECT_EQ(out.metadata, nullptr);
+    expectWindowPutBack();
+}
+
+struct ResolutionCase {
+    const char* what;
+    long idiom;
+    long orientation;
+    const char* keys;
+};
+
+const ResolutionCase kResolutionCases[] = {
+    {"a phone in portrait", UIUserInterfaceIdiomPhone, 1,
+     "320x568 320x693 375x667 375x812 390x844 393x852 414x736 414x896 428x926 430x932 "},
+    {"a pad in portrait", UIUserInterfaceIdiomPad, 1, "1024x1366 744x1133 768x1024 810x1080 834x1112 834x1194 "},
+    {"a phone in landscape", UIUserInterfaceIdiomPhone, 3, ""},
+};
+
+class CaptureResolutions : public ::testing::TestWithParam<ResolutionCase> {};
+
+TEST_P(CaptureResolutions, FollowTheDeviceAndTheOrientation) {
+    const ResolutionCase& c = GetParam();
+    objc::clock::VirtualScope virtualTime;
+    DeviceProfile profile = flatProfile();
+    profile.idiom = c.idiom;
+    Screen screen(profile);
+    screen.tw.scene->setInterfaceOrientationValue(c.orientation);
+    FakePackaging packaging;
+    packaging.window = screen.window();
+    capture(screen.window(), request(R"({"name": "R", "stitchMode": "RESIZE"})"));
+    ASSERT_EQ(packaging.calls.size(), 1u);
+    EXPECT_EQ(packaging.calls[0].resolutions, c.keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CaptureResolutions, ::testing::ValuesIn(kResolutionCases), test_support::NameFromWhat());
+
+// The default name ------------------------------------------------------------------------------------
+
+class ModuleCartViewController : public UIViewController {
+    OBJC_CLASS(ModuleCartViewController, UIViewController)
+};
+OBJC_IMPLEMENTATION_NAMED(ModuleCartViewController, "ModuleName.CartViewController") {}
+
+struct NameCase {
+    const char* what;
+    std::function<Ref<UIViewController>()> make;
+    const char* name;
+};
+
+const NameCase kNameCases[] = {
+    {"no visible controller", [] { return Ref<UIViewController>(); }, ""},
+    {"the navigation item's title",
+     [] {
+         Ref<UIViewController> vc = UIViewController::new_();
+         vc->setTitle("Own"_ns);  // the toolkit copies a controller's title into its item: set the item's after
+         vc->navigationItem()->setTitle("Basket"_ns);
+         return vc;
+     },
+     "Basket"},
+    {"the controller's own title",
+     [] {
+         Ref<UIViewController> vc = UIViewController::new_();
+         vc->setTitle("Own"_ns);
+         return vc;
+     },
+     "Own"},
+    {"a module-qualified class name", [] { return objc::ref_cast<UIViewController>(ModuleCartViewController::new_()); },
+     "CartViewController"},
+};
+
+class DefaultSnapshotName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(DefaultSnapshotName, ComesFromTheLastVisibleController) {
+    Ref<UIWindow> window = objc::ref_cast<UIWindow>(UIWindow::alloc()->initWithFrame(CGRectMake(0, 0, 10, 10)));
+    Ref<UIViewController> vc = GetParam().make();
+    if (vc) {
+        Ref<NSPointerArray> list = objc::send(window.get(), UIWindow_KZTVisibleControllers::sel::kzt_visibleViewControllersPointers);
+        list->addPointer(vc.get());
+    }
+    Ref<NSString> name = objc::send(window.get(), W::kzt_visibleViewControllerName);
+    EXPECT_EQ(name->utf8(), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DefaultSnapshotName, ::testing::ValuesIn(kNameCases), test_support::NameFromWhat());
