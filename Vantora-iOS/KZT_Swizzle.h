@@ -54,7 +54,7 @@ bool blockIsPresent(const B& block) {
 template <class Body>
 Class replacementReceivers(Class cls) {
     using Self = typename objc::SelfOf<Body>::type;
-    if constexpr (objc::runtimeClassOf<Self>() != nullptr) return objc::runtimeClassOf<Self>()();
+    if constexpr (objc::hasRuntimeClassOf<Self>) return objc::runtimeClassOf<Self>()();
     else return cls;
 }
 

@@ -138,6 +138,13 @@ const char* signatureName() {
     return typeid(canon_t<R>(canon_t<A>...)).name();
 }
 
+// Whether a parameter type is a pointer to a C++ object type with a runtime class.
+template <class P>
+inline constexpr bool hasRuntimeClassOf = [] {
+    if constexpr (std::is_pointer_v<P>) return HasRuntimeClass<std::remove_cv_t<std::remove_pointer_t<P>>>;
+    return false;
+}();
+
 // The runtime class of a C++ object type, when it has one (nil for id, Class and plain types).
 template <class P>
 constexpr Class (*runtimeClassOf())() {
