@@ -1,112 +1,203 @@
 #include "UIScrollView+Scrollable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
-#include "Foundation/dispatch.h"
+#include "KZTTaskSupport.h"
+#include "NSURLSession+VantoraCommon.h"
+
+NSString* const KZTScrollErrorDomain = "KZTScrollEngine"_ns;
 
 namespace {
 
-// One walk: the view, its arguments and where it began.
-struct Walk {
-    Ref<UIScrollView> view;
-    unsigned long axis = KZTScrollAxisVertical;
-    double overlap = 0;
-    unsigned long interval = 0;
-    KZTScrollStep step;
-    KZTScrollCompletion completion;
-    CGPoint start{};
-    bool finished = false;
-};
-using WalkRef = std::shared_ptr<Walk>;
+using objc::Task;
 
-void afterMilliseconds(unsigned long ms, dispatch_block_t block) {
-    if (ms == 0) {
-        dispatch_async(dispatch_get_main_queue(), std::move(block));
-        return;
-    }
-    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(ms * NSEC_PER_MSEC)), dispatch_get_main_queue(),
-                   std::move(block));
-}
+enum KZTScrollErrorCode : long { KZTScrollErrorCancelled = 1, KZTScrollErrorFailed = 2 };
 
-void finish(const WalkRef& walk, bool restore) {
-    if (walk->finished) return;
-    walk->finished = true;
-    if (restore) walk->view->setContentOffset(walk->start, false);
-    if (walk->completion) walk->completion(nullptr);
-}
+bool walks(unsigned long axis, KZTScrollAxis direction) { return (axis & direction) != 0; }
 
-// The next offset along the walk's axes, clamped to the end of the content.
-CGPoint nextOffset(const WalkRef& walk) {
-    UIScrollView* view = walk->view.get();
-    CGRect bounds = view->bounds();
+// The content ends within the viewport along every walked axis.
+bool contentFits(UIScrollView* view, unsigned long axis) {
+    CGRect viewport = KZTContentViewport(view);
     CGSize content = view->contentSize();
-    UIEdgeInsets inset = view->adjustedContentInset();
-    CGPoint offset = view->contentOffset();
-    if (walk->axis & KZTScrollAxisVertical) {
-        double last = std::max(-inset.top, content.height + inset.bottom - bounds.size.height);
-        offset.y = std::min(offset.y + std::max(1.0, bounds.size.height - walk->overlap), last);
-    }
-    if (walk->axis & KZTScrollAxisHorizontal) {
-        double last = std::max(-inset.left, content.width + inset.right - bounds.size.width);
-        offset.x = std::min(offset.x + std::max(1.0, bounds.size.width - walk->overlap), last);
-    }
-    return offset;
+    if (walks(axis, KZTScrollAxisVertical) && content.height > CGRectGetMaxY(viewport)) return false;
+    if (walks(axis, KZTScrollAxisHorizontal) && content.width > CGRectGetMaxX(viewport)) return false;
+    return true;
 }
 
-void callStep(const WalkRef& walk, std::function<void(bool)> then) {
-    auto answered = std::make_shared<bool>(false);
-    walk->step(walk->view.get(), [answered, then](bool goOn) {
-        if (*answered) return;  // one answer per step
-        *answered = true;
-        dispatch_async(dispatch_get_main_queue(), [then, goOn] { then(goOn); });
+// A coordinate of a step: the target, no further than `last`; `last` itself is never before `first`,
+// so that content shorter than the viewport does not move the view before its first offset. (Adding
+// 0.0 turns the -0.0 of a zero inset negated into 0.0, which offsets print as "0".)
+double clampStep(double target, double last, double first) { return std::min(target, std::max(last, first + 0.0)); }
+
+void restore(UIScrollView* view, CGPoint start) {
+    CGPoint now = view->contentOffset();
+    if (now.x != start.x || now.y != start.y) view->setContentOffset(start, false);
+}
+
+// Sets the offset, then waits the interval and for the application's traffic to settle.
+Task<void> settle(Ref<UIScrollView> view, CGPoint offset, uint64_t wait) {
+    view->setContentOffset(offset, false);
+    co_await KZTSleepMilliseconds(wait);
+    co_await KZTAwait(NSURLSession_VantoraCommon::waitForAllSessions(wait));
+}
+
+// One call of the entry's step block, answered through its reply.
+Task<bool> askStep(KZTScrollStep step, Ref<UIScrollView> view) {
+    bool goOn = co_await objc::withContinuation<bool>([&step, &view](objc::Continuation<bool> k) {
+        auto replied = std::make_shared<std::atomic<bool>>(false);
+        step(view.get(), [k, replied](bool answer) {
+            if (!replied->exchange(true)) k.resume(answer);
+        });
     });
+    co_return goOn;
 }
 
-void stepFrom(const WalkRef& walk) {
-    callStep(walk, [walk](bool goOn) {
-        if (!goOn) return finish(walk, true);
-        CGPoint before = walk->view->contentOffset();
-        CGPoint next = nextOffset(walk);
-        if (std::fabs(next.x - before.x) < 0.5 && std::fabs(next.y - before.y) < 0.5) return finish(walk, true);
-        walk->view->setContentOffset(next, false);
-        afterMilliseconds(walk->interval, [walk] { stepFrom(walk); });
-    });
-}
-
-void begin(const WalkRef& walk) {
-    UIScrollView* view = walk->view.get();
-    walk->start = view->contentOffset();
-    if (view->contentSize().height <= CGRectGetMaxY(view->bounds())) {
-        // The content ends within the visible area: one step, nothing to scroll.
-        callStep(walk, [walk](bool) { finish(walk, false); });
-        return;
+Ref<NSError> errorFor(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const objc::CancellationError& e) {
+        return NSError::errorWithDescription(KZTScrollErrorDomain, KZTScrollErrorCancelled, e.what());
+    } catch (const std::exception& e) {
+        return NSError::errorWithDescription(KZTScrollErrorDomain, KZTScrollErrorFailed, e.what());
+    } catch (...) {
+        return NSError::errorWithDescription(KZTScrollErrorDomain, KZTScrollErrorFailed, "the walk failed");
     }
-    stepFrom(walk);
+}
+
+Task<void> runEntry(Ref<UIScrollView> view, unsigned long axis, double overlap, unsigned long interval, bool waitFirst,
+                    KZTScrollStep didScroll, KZTScrollCompletion completion) {
+    std::exception_ptr failure;
+    try {
+        if (waitFirst) co_await KZTSleepMilliseconds(interval);
+        KZTScrollShouldContinue ask = [didScroll](UIScrollView* v) { return askStep(didScroll, Ref<UIScrollView>(v)); };
+        co_await KZTAwait(UIScrollView_Scrollable::alternativeScroll(view, axis, overlap, interval, std::move(ask)));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    Ref<NSError> error = failure ? errorFor(failure) : nil;
+    if (completion) completion(error.get());
 }
 
 }  // namespace
 
 struct UIScrollView_Scrollable::Impl {
+    static CGRect contentViewport(UIScrollView* self) { return self->bounds(); }
+
     static void scrollContentWithAxis(UIScrollView* self, unsigned long axis, double overlap, unsigned long interval,
                                       bool waitBeforeFirstScroll, KZTScrollStep didScroll, KZTScrollCompletion completion) {
-        auto walk = std::make_shared<Walk>();
-        walk->view = Ref<UIScrollView>(self);
-        walk->axis = axis;
-        walk->overlap = overlap;
-        walk->interval = interval;
-        walk->step = didScroll ? std::move(didScroll) : [](UIScrollView*, KZTScrollStepReply reply) { reply(true); };
-        walk->completion = std::move(completion);
-        afterMilliseconds(waitBeforeFirstScroll ? interval : 0, [walk] { begin(walk); });
+        if (!didScroll) didScroll = [](UIScrollView*, KZTScrollStepReply reply) { reply(true); };
+        objc::detach(runEntry(Ref<UIScrollView>(self), axis, overlap, interval, waitBeforeFirstScroll, std::move(didScroll),
+                              std::move(completion)));
     }
 };
+
+Task<void> UIScrollView_Scrollable::alternativeScroll(Ref<UIScrollView> view, unsigned long axis, double overlap,
+                                                      unsigned long interval, KZTScrollShouldContinue shouldContinue) {
+    if (contentFits(view.get(), axis)) {
+        co_await KZTAwait(shouldContinue(view.get()));
+        co_return;
+    }
+    const CGPoint start = view->contentOffset();
+    try {
+        CGPoint previous = start;
+        int calls = 1;
+        bool answer = co_await KZTAwait(shouldContinue(view.get()));
+        while (answer && calls < KZTScrollMaxSteps) {
+            bool moved = false;
+            if (walks(axis, KZTScrollAxisHorizontal)) {
+                CGPoint target{CGRectGetMaxX(KZTContentViewport(view.get())) - overlap, view->contentOffset().y};
+                co_await KZTAwait(alternativeScrollTo(view, target, interval));
+                moved = std::fabs(view->contentOffset().x - previous.x) > 1;
+            }
+            if (!moved && walks(axis, KZTScrollAxisVertical)) {
+                CGPoint target{start.x, CGRectGetMaxY(KZTContentViewport(view.get())) - overlap};
+                co_await KZTAwait(alternativeScrollTo(view, target, interval));
+                moved = std::fabs(view->contentOffset().y - previous.y) > 1;
+            }
+            if (!moved) break;
+            previous = view->contentOffset();
+            ++calls;
+            answer = co_await KZTAwait(shouldContinue(view.get()));
+        }
+    } catch (...) {
+        // A walk that fails still gives the view back where it began.
+        restore(view.get(), start);
+        throw;
+    }
+    restore(view.get(), start);
+}
+
+Task<void> UIScrollView_Scrollable::alternativeScrollTo(Ref<UIScrollView> view, CGPoint target, unsigned long interval) {
+    for (int follows = 1;; ++follows) {
+        CGSize content = view->contentSize();
+        CGRect viewport = KZTContentViewport(view.get());
+        UIEdgeInsets inset = view->adjustedContentInset();
+        double y = clampStep(target.y, content.height - viewport.size.height + inset.bottom, -inset.top);
+        double x = clampStep(target.x, content.width - viewport.size.width, -inset.left);
+        co_await KZTAwait(settle(view, CGPoint{x, y}, interval));
+        CGSize grown = view->contentSize();
+        bool follow = (grown.height > content.height && y < target.y) || (grown.width > content.width && x < target.x);
+        if (!follow || follows >= KZTScrollGrowthFollows) co_return;
+    }
+}
+
+Task<void> UIScrollView_Scrollable::scroll(Ref<UIScrollView> view, unsigned long axis, double overlap, unsigned long interval,
+                                           KZTScrollShouldContinue shouldContinue) {
+    const CGPoint start = view->contentOffset();
+    try {
+        int calls = 1;
+        bool answer = co_await KZTAwait(shouldContinue(view.get()));
+        while (answer && calls < KZTScrollMaxSteps) {
+            bool going = false;
+            if (walks(axis, KZTScrollAxisHorizontal)) {
+                CGPoint target{CGRectGetMaxX(KZTContentViewport(view.get())) - overlap, view->contentOffset().y};
+                bool moved = co_await KZTAwait(scrollTo(view, target, interval));
+                going = moved && CGRectGetMaxX(KZTContentViewport(view.get())) <= view->contentSize().width;
+            }
+            if (!going && walks(axis, KZTScrollAxisVertical)) {
+                CGPoint target{start.x, CGRectGetMaxY(KZTContentViewport(view.get())) - overlap};
+                bool moved = co_await KZTAwait(scrollTo(view, target, interval));
+                going = moved && CGRectGetMaxY(KZTContentViewport(view.get())) <= view->contentSize().height;
+            }
+            if (!going) break;
+            ++calls;
+            answer = co_await KZTAwait(shouldContinue(view.get()));
+        }
+    } catch (...) {
+        restore(view.get(), start);
+        throw;
+    }
+    restore(view.get(), start);
+}
+
+Task<bool> UIScrollView_Scrollable::scrollTo(Ref<UIScrollView> view, CGPoint target, unsigned long interval) {
+    bool movedAny = false;
+    for (int follows = 1;; ++follows) {
+        CGSize content = view->contentSize();
+        CGRect viewport = KZTContentViewport(view.get());
+        UIEdgeInsets inset = view->adjustedContentInset();
+        CGPoint previous = view->contentOffset();
+        double y = clampStep(target.y, content.height - viewport.size.height, -inset.top);
+        double x = clampStep(target.x, content.width - viewport.size.width, -inset.left);
+        co_await KZTAwait(settle(view, CGPoint{x, y}, interval));
+        CGPoint now = view->contentOffset();
+        movedAny = movedAny || now.y - previous.y > 1 || now.x - previous.x > 1;
+        CGSize grown = view->contentSize();
+        bool follow = (grown.height > content.height && y < target.y) || (grown.width > content.width && x < target.x);
+        if (!follow || follows >= KZTScrollGrowthFollows) co_return movedAny;
+    }
+}
 
 OBJC_CATEGORY(UIScrollView, Scrollable) {
     using Impl = UIScrollView_Scrollable::Impl;
     using sel = UIScrollView_Scrollable::sel;
     objc::methods(cls, {
         OBJC_METHOD(scrollContentWithAxis),
+        OBJC_METHOD(contentViewport),
     });
+    objc::class_addProtocol(cls, objc::objc_registerProtocol("Scrollable"));
 }

@@ -16,6 +16,8 @@
 #include "UIView+KZT.h"
 #include "UIViewController+KZT.h"
 #include "UIWindow+KZT_internal.h"
+#include "KZTTaskSupport.h"
+#include "UIWindow+VantoraScreenshot.h"
 #include "VantoraView.h"
 #include "Vantora_iOS_main.h"
 
@@ -154,7 +156,7 @@ void singleRoad(const CaptureRef& c) {
     };
     uint64_t wait = c->info->waitBeforeCapture();
     if (wait == 0) return package();
-    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(wait * NSEC_PER_MSEC)), dispatch_get_main_queue(),
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, KZTClampedWaitNanoseconds(wait)), dispatch_get_main_queue(),
                    package);
 }
 
@@ -236,7 +238,7 @@ void drive(const CaptureRef& c) {
 
 void UIWindow_KZT::Impl::kzt_captureWithSnapshotInfo_completionHandler(UIWindow* self, VantoraSnapshotInfo* info,
                                                                       KZTCaptureCompletion completion) {
-    if (gCaptureRunning) {
+    if (gCaptureRunning || UIWindow_VantoraScreenshot::isRunning()) {
         NSLog("Vantora_iOS capture refused: another capture is running");
         Ref<NSArray> none = NSArray::array();
         Ref<NSError> refused = captureError(KZTCaptureErrorAlreadyRunning, "A capture is already running"_ns);

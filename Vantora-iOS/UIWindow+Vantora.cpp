@@ -6,6 +6,7 @@
 #include "Foundation/NSProcessInfo.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIScene.h"
+#include "VantoraDeviceInfo+Emulation.h"
 
 namespace {
 
@@ -13,6 +14,11 @@ using S = UIWindow_Vantora::sel;
 
 constexpr double kVisibleAlpha = 0.01;
 constexpr double kNormalWindowLevel = 0;
+
+Ref<VantoraDeviceInfo>& emulatedDevice() {
+    static Ref<VantoraDeviceInfo>* const device = new Ref<VantoraDeviceInfo>;  // lives as long as the process
+    return *device;
+}
 
 std::string classNameOf(id object) { return objc::class_getName(objc::object_getClass(object)); }
 
@@ -81,11 +87,22 @@ struct UIWindow_Vantora::Impl {
         return found;
     }
 
-    // No device is emulated until a per-device screenshot capture sets one: the toolkit's answers stand.
-    static Ref<NSValue> vantora_safeAreaInsetsFor(Class, long) { return nil; }
-    static Ref<NSNumber> vantora_statusBarHeightFor(Class, long) { return nil; }
-    static Ref<NSValue> vantora_resolution(Class) { return nil; }
+    static Ref<NSValue> vantora_safeAreaInsetsFor(Class, long orientation) {
+        auto insets = VantoraDeviceInfo_Emulation::safeAreaInsetsFor(emulatedDevice().get(), orientation);
+        return insets ? NSValue::valueWith(*insets) : nil;
+    }
+    static Ref<NSNumber> vantora_statusBarHeightFor(Class, long orientation) {
+        auto height = VantoraDeviceInfo_Emulation::statusBarHeightFor(emulatedDevice().get(), orientation);
+        return height ? NSNumber::numberWithDouble(*height) : nil;
+    }
+    static Ref<NSValue> vantora_resolution(Class) {
+        auto size = VantoraDeviceInfo_Emulation::resolution(emulatedDevice().get());
+        return size ? NSValue::valueWith(*size) : nil;
+    }
 };
+
+Ref<VantoraDeviceInfo> UIWindow_Vantora::currentDeviceInfo() { return emulatedDevice(); }
+void UIWindow_Vantora::setCurrentDeviceInfo(const Ref<VantoraDeviceInfo>& device) { emulatedDevice() = device; }
 
 OBJC_CATEGORY(UIWindow, Vantora) {
     using Impl = UIWindow_Vantora::Impl;

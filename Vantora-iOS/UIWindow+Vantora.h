@@ -10,12 +10,14 @@
 //                               user window at the normal level; nil when there is none
 //
 // The three emulated-device queries (class operations) answer the values of the device that a
-// per-device screenshot capture emulates; nil while none is emulated, and the toolkit's own answers
-// then stand.
+// per-device screenshot capture emulates (currentDeviceInfo, one for the process, main thread only);
+// nil while none is emulated or the device's entry says nothing, and the toolkit's own answers then
+// stand.
 #pragma once
 
 #include "Foundation/NSValue.h"
 #include "UIKit/UIWindow.h"
+#include "VantoraDeviceInfo.h"
 
 struct UIWindow_Vantora {
     struct sel {
@@ -30,6 +32,10 @@ struct UIWindow_Vantora {
         // The emulated device's logical portrait size, boxed, or nil.
         static inline const objc::Sel<Ref<NSValue>()> vantora_resolution{"vantora_resolution"};
     };
+    // The emulated device, or nil.
+    static Ref<VantoraDeviceInfo> currentDeviceInfo();
+    static void setCurrentDeviceInfo(const Ref<VantoraDeviceInfo>& device);
+
     struct Impl;  // the bodies (in the .cpp)
 };
 

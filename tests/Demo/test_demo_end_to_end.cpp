@@ -89,6 +89,89 @@ TEST_F(DemoEndToEnd, WithUploadsOffTheReplyNamesThePackageFile) {
     for (const auto& record : services.rendering->requests()) EXPECT_NE(record.method, "PUT") << record.path;
 }
 
+// A file URL's path with its percent escapes decoded.
+std::string decodedPath(const std::string& url) {
+    std::string path;
+    for (size_t i = 7; i < url.size(); ++i) {
+        if (url[i] == '%' && i + 2 < url.size()) {
+            path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += url[i];
+        }
+    }
+    return path;
+}
+
+// The width and height a PNG's header gives.
+std::pair<uint32_t, uint32_t> pngSize(const std::string& png) {
+    auto word = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(png[at + i]);
+        return v;
+    };
+    if (png.size() < 24 || png.compare(1, 3, "PNG") != 0) return {0, 0};
+    return {word(16), word(20)};
+}
+
+TEST_F(DemoEndToEnd, TheLongFirstScreenInTheDefaultModeHasAFullPageTallerThanTheScreen) {
+    auto app = launch({{"KZT_SKIP_UPLOAD", "YES"}});
+    json reply = sendCommand(services, session, "TAKE_SNAPSHOT", R"({"name": "Long"})");
+    ASSERT_TRUE(reply.is_object() && reply.contains("result")) << reply.dump() << readFile(app->log);
+    std::string url = reply["result"]["fileUrl"].get<std::string>();
+    ASSERT_TRUE(url.starts_with("file://")) << url;
+    std::string package = decodedPath(url);
+    auto screen = pngSize(zipMember(package, "screenshot.png"));
+    auto fullPage = pngSize(zipMember(package, "screenshot-fullpage.png"));
+    ASSERT_GT(screen.second, 0u) << zipfileListing(package);
+    EXPECT_EQ(fullPage.first, screen.first);
+    EXPECT_GT(fullPage.second, screen.second) << "the stitched page of the list is taller than the screen";
+    EXPECT_TRUE(app->running());
+}
+
+TEST_F(DemoEndToEnd, ScreenshotsPerDeviceAtEachSizeWithTheReasonForOneThatCannotBeEmulated) {
+    auto app = launch({{"KZT_SKIP_UPLOAD", "YES"}});
+    json before = app->client("query --id demo_list")["element"]["frame"];
+    json reply = sendCommand(services, session, "TAKE_SCREENSHOT", R"J({"deviceList": [
+        {"model": "iPhone14,6", "portrait": {"env": {"displaySize": {"width": 375, "height": 667},
+            "deviceInfo": "iPhone SE (3rd generation)"}, "statusBarHeight": 20,
+            "safeAreaInsets": {"top": 20, "left": 0, "bottom": 0, "right": 0}}},
+        {"deviceInfo": "Landscape only", "landscapeLeft": {"env": {"displaySize": {"width": 844, "height": 390}}}},
+        {"portrait": {"env": {"displaySize": {"width": 428, "height": 926}, "deviceInfo": "iPhone 14 Plus"}}}],
+        "selectorsToFindRegionsFor": [{"selector": "demo_details_button", "type": "accessibility-identifier"}]})J");
+    ASSERT_TRUE(reply.is_array()) << reply.dump() << readFile(app->log);
+    ASSERT_EQ(reply.size(), 3u) << reply.dump();
+    struct Expected {
+        const char* device;
+        uint32_t width, height;  // 0: an error
+        const char* error;
+    };
+    const Expected expected[] = {
+        {"iPhone SE (3rd generation)", 375, 667, nullptr},
+        {"Landscape only", 0, 0, "orientation portrait is not supported"},
+        {"iPhone 14 Plus", 428, 926, nullptr},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const json& entry = reply[i];
+        EXPECT_EQ(entry["deviceInfo"], expected[i].device) << entry.dump();
+        if (expected[i].error) {
+            EXPECT_EQ(entry["error"]["message"], expected[i].error) << entry.dump();
+            continue;
+        }
+        std::string url = entry["result"]["screenshotUrl"].get<std::string>();
+        ASSERT_TRUE(url.starts_with("file://")) << url;
+        auto size = pngSize(readFile(decodedPath(url)));
+        EXPECT_EQ(size.first, expected[i].width);
+        EXPECT_EQ(size.second, expected[i].height);
+        ASSERT_EQ(entry["result"]["selectorRegions"].size(), 1u) << entry.dump();
+        EXPECT_TRUE(entry["result"]["selectorRegions"][0].is_array()) << entry.dump();
+    }
+    // The window is back as it was.
+    EXPECT_EQ(app->client("query --id demo_list")["element"]["frame"], before);
+    EXPECT_TRUE(app->running());
+}
+
 TEST_F(DemoEndToEnd, AnAppInTheBackgroundAnswersThatItIs) {
     auto app = launch();
     EXPECT_EQ(app->client("background")["ok"], true);
@@ -132,7 +215,10 @@ TEST_F(DemoEndToEnd, TheCommandViewShowsTheSessionToAnotherProcessAndNothingWhil
     svc::CommandOutcome answered = services.messages->waitForReply(queued.commandID, kReplyTimeout);
     ASSERT_EQ(answered.status, svc::CommandOutcome::Status::Replied) << answered.message;
     json entry = json::parse(answered.replyJSON)["payload"];
-    EXPECT_TRUE(entry["error"]["message"].is_string()) << entry.dump();
+    // The screen's screenshot, uploaded to the results address.
+    ASSERT_TRUE(entry["result"]["screenshotUrl"].is_string()) << entry.dump();
+    EXPECT_TRUE(entry["result"]["screenshotUrl"].get<std::string>().ends_with(".png")) << entry.dump();
+    EXPECT_TRUE(entry["result"]["selectorRegions"].is_array()) << entry.dump();
     EXPECT_TRUE(entry["zrbVersion"].is_string()) << entry.dump();
 
     json after;
