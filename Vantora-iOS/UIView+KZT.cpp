@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "CALayer+KZT.h"
@@ -186,12 +188,29 @@ Ref<NSObject> shadowPathTextIfAny(UIView* view) {
     return kzt_encodedStringFromCGPath(layer->shadowPath());
 }
 
-Ref<NSDictionary> collect(UIView* view, bool lightweight) {
-    auto result = NSMutableDictionary::dictionary();
-    if (lightweight && !KZTIsVisibleView(view)) return result;
-    Class cls = objc::object_getClass(view);
-    Ref<NSArray> list = lightweight ? objc::send(cls, PS::kzt_lightweightPropertyDescriptions)
-                                    : objc::send(cls, S::kzt_frameAndBoundsPropertyDescriptions);
+// One walk of a view tree: the records go into one dictionary for the whole tree (a dictionary per
+// view merged into its parent's would copy each record once per level), and each class's property
+// descriptions are asked for once.
+struct Collection {
+    bool lightweight = true;
+    Ref<NSMutableDictionary> result = NSMutableDictionary::dictionary();
+    std::unordered_map<Class, Ref<NSArray>> descriptions;
+
+    NSArray* descriptionsOf(Class cls) {
+        auto found = descriptions.find(cls);
+        if (found != descriptions.end()) return found->second.get();
+        Ref<NSArray> list = lightweight ? objc::send(cls, PS::kzt_lightweightPropertyDescriptions)
+                                        : objc::send(cls, S::kzt_frameAndBoundsPropertyDescriptions);
+        return descriptions.emplace(cls, std::move(list)).first->second.get();
+    }
+};
+
+// Adds the records of `view` and of its subviews, depth first.
+void collectInto(Collection& walk, UIView* view) {
+    bool lightweight = walk.lightweight;
+    NSMutableDictionary* result = walk.result.get();
+    if (lightweight && !KZTIsVisibleView(view)) return;
+    Ref<NSArray> list(walk.descriptionsOf(objc::object_getClass(view)));
     if (lightweight && responds(view, PS::kzt_instanceMethodsResultsDescriptions.sel())) {
         Ref<NSArray> computed = objc::send(view, PS::kzt_instanceMethodsResultsDescriptions);
         if (computed) list = list ? list->arrayByAddingObjectsFromArray(computed) : computed;
@@ -205,10 +224,53 @@ Ref<NSDictionary> collect(UIView* view, bool lightweight) {
             result->setObject(record, NSString::stringWithFormat("%p.%@", static_cast<const void*>(view), name));
         }
     }
-    for (UIView* sub : view->subviews()->of<UIView>())
-        result->addEntriesFromDictionary(collect(sub, lightweight));
-    return result;
+    for (UIView* sub : view->subviews()->of<UIView>()) collectInto(walk, sub);
 }
+
+Ref<NSDictionary> collect(UIView* view, bool lightweight) {
+    Collection walk;
+    walk.lightweight = lightweight;
+    collectInto(walk, view);
+    return walk.result;
+}
+
+// While a view's layer tree is described, the question "does a subview hold this layer?" is asked
+// for each of its layer's sublayers. The identifiers of the subviews' layers (each view's list is
+// kept for good once made) are gathered once for the description, in subview order and only as far
+// as the questions need, so the same subviews' lists get made as when each question walks the
+// subviews itself.
+struct SubviewLayers {
+    static inline thread_local SubviewLayers* current = nullptr;
+
+    UIView* view;
+    Ref<NSArray> subviews;
+    size_t next = 0;
+    std::unordered_set<std::string> ids;
+    SubviewLayers* previous;
+
+    explicit SubviewLayers(UIView* v) : view(v), subviews(v->subviews()), previous(current) { current = this; }
+    ~SubviewLayers() { current = previous; }
+    SubviewLayers(const SubviewLayers&) = delete;
+    SubviewLayers& operator=(const SubviewLayers&) = delete;
+
+    bool contains(const std::string& wanted) {
+        if (ids.contains(wanted)) return true;
+        while (next < subviews->count()) {
+            auto* sub = objc::dyn<UIView>(subviews->objectAtIndex(next++));
+            Ref<NSArray> list = sub ? objc::send(sub, S::kzt_layersIDs) : nil;
+            if (!list) continue;
+            bool found = false;
+            for (id item : list->items()) {
+                auto* text = objc::dyn<NSString>(item);
+                if (!text) continue;  // only a string equals a string
+                found = found || text->utf8() == wanted;
+                ids.insert(text->utf8());
+            }
+            if (found) return true;
+        }
+        return false;
+    }
+};
 
 // Scroll views ------------------------------------------------------------------------------------
 
@@ -685,10 +747,14 @@ struct UIView_KZT::Impl {
     }
 
     // Layers.
-    static Ref<NSDictionary> kzt_layersTree(UIView* self) { return KZTLayerDescription(self->layer(), self, NO); }
+    static Ref<NSDictionary> kzt_layersTree(UIView* self) {
+        SubviewLayers scope(self);
+        return KZTLayerDescription(self->layer(), self, NO);
+    }
     static bool kzt_subviewContainsLayer(UIView* self, CALayer* layer) {
         if (!layer) return NO;
         Ref<NSString> wanted = kzt_id(layer);
+        if (SubviewLayers* scope = SubviewLayers::current; scope && scope->view == self) return scope->contains(wanted->utf8());
         for (UIView* sub : self->subviews()->of<UIView>()) {
             Ref<NSArray> ids = objc::send(sub, S::kzt_layersIDs);
             if (ids && ids->containsObject(wanted)) return YES;

@@ -63,12 +63,48 @@ OBJC_IMPLEMENTATION(NSMutableDictionary) {
     });
 }
 
+namespace {
+
+// Dictionaries up to this many entries are searched linearly by hash; larger ones keep an index.
+constexpr size_t kLinearLimit = 8;
+
+size_t slotOf(unsigned long hash, size_t mask) { return (hash ^ (hash >> 17) ^ (hash >> 31)) & mask; }
+
+}  // namespace
+
 long NSDictionary::findIndex(id key) const {
     if (!key) return -1;
-    auto [b, e] = index_.equal_range(objc::hashOf(key));
-    for (auto it = b; it != e; ++it)
-        if (objc::isEqual(entries_[it->second].first.get(), key)) return static_cast<long>(it->second);
-    return -1;
+    unsigned long hash = objc::hashOf(key);
+    if (index_.empty()) {
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (hashes_[i] == hash && entries_[i].first && objc::isEqual(entries_[i].first.get(), key))
+                return static_cast<long>(i);
+        return -1;
+    }
+    size_t mask = index_.size() - 1;
+    for (size_t s = slotOf(hash, mask);; s = (s + 1) & mask) {
+        unsigned slot = index_[s];
+        if (slot == 0) return -1;
+        size_t i = slot - 1;
+        if (hashes_[i] == hash && entries_[i].first && objc::isEqual(entries_[i].first.get(), key))
+            return static_cast<long>(i);
+    }
+}
+
+// Fills the index from the entries (removed ones left out), sized for at least twice as many.
+void NSDictionary::rebuildIndex() {
+    index_.clear();
+    if (entries_.size() <= kLinearLimit) return;
+    size_t size = 16;
+    while (size < entries_.size() * 2 + 2) size *= 2;
+    index_.assign(size, 0);
+    size_t mask = size - 1;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (!entries_[i].first) continue;
+        size_t s = slotOf(hashes_[i], mask);
+        while (index_[s] != 0) s = (s + 1) & mask;
+        index_[s] = static_cast<unsigned>(i + 1);
+    }
 }
 
 void NSDictionary::setEntry(id key, id value) {
@@ -80,31 +116,46 @@ void NSDictionary::setEntry(id key, id value) {
         return;
     }
     Ref<objc_object> k = copyKey(key);
-    index_.emplace(objc::hashOf(k.get()), entries_.size());
+    unsigned long hash = objc::hashOf(k.get());
+    if (entries_.capacity() == 0) {  // most dictionaries are records of a few entries
+        entries_.reserve(4);
+        hashes_.reserve(4);
+    }
     entries_.emplace_back(std::move(k), Ref<objc_object>(value));
+    hashes_.push_back(hash);
     ++live_;
+    if (index_.empty()) {
+        if (entries_.size() > kLinearLimit) rebuildIndex();
+    } else if (entries_.size() * 2 + 2 > index_.size()) {
+        rebuildIndex();
+    } else {
+        size_t mask = index_.size() - 1;
+        size_t s = slotOf(hash, mask);
+        while (index_[s] != 0) s = (s + 1) & mask;
+        index_[s] = static_cast<unsigned>(entries_.size());
+    }
 }
 
 bool NSDictionary::removeEntry(id key) {
     long i = findIndex(key);
     if (i < 0) return false;
-    auto [b, e] = index_.equal_range(objc::hashOf(key));
-    for (auto it = b; it != e; ++it)
-        if (it->second == static_cast<size_t>(i)) {
-            index_.erase(it);
-            break;
-        }
+    // The entry keeps its place (an empty key) so the index's probes still pass over it.
     Entry removed = std::move(entries_[static_cast<size_t>(i)]);
     entries_[static_cast<size_t>(i)] = {};
     --live_;
     if (entries_.size() > 16 && live_ * 2 < entries_.size()) {
         std::vector<Entry> kept;
+        std::vector<unsigned long> keptHashes;
         kept.reserve(live_);
-        for (auto& en : entries_)
-            if (en.first) kept.push_back(std::move(en));
+        keptHashes.reserve(live_);
+        for (size_t j = 0; j < entries_.size(); ++j)
+            if (entries_[j].first) {
+                kept.push_back(std::move(entries_[j]));
+                keptHashes.push_back(hashes_[j]);
+            }
         entries_ = std::move(kept);
-        index_.clear();
-        for (size_t j = 0; j < entries_.size(); ++j) index_.emplace(objc::hashOf(entries_[j].first.get()), j);
+        hashes_ = std::move(keptHashes);
+        rebuildIndex();
     }
     return true;
 }
@@ -112,6 +163,7 @@ bool NSDictionary::removeEntry(id key) {
 void NSDictionary::clearEntries() {
     std::vector<Entry> old = std::move(entries_);
     entries_.clear();
+    hashes_.clear();
     index_.clear();
     live_ = 0;
 }
@@ -120,13 +172,18 @@ Ref<NSDictionary> NSDictionary::dictionary() { return NSDictionary::alloc(); }
 
 Ref<NSDictionary> NSDictionary::dictionaryWithPairs(std::initializer_list<Entry> pairs) {
     auto d = NSDictionary::alloc();
+    d->entries_.reserve(pairs.size());
+    d->hashes_.reserve(pairs.size());
     for (auto& [k, v] : pairs) d->setEntry(k.get(), v.get());
     return d;
 }
 
 Ref<NSDictionary> NSDictionary::dictionaryWithDictionary(const Ref<NSDictionary>& other) {
     auto d = NSDictionary::alloc();
-    if (other) other->forEach([&](id k, id v) { d->setEntry(k, v); });
+    if (!other) return d;
+    d->entries_.reserve(other->count());
+    d->hashes_.reserve(other->count());
+    other->forEach([&](id k, id v) { d->setEntry(k, v); });
     return d;
 }
 
@@ -134,6 +191,8 @@ Ref<NSDictionary> NSDictionary::dictionaryWithObjectsForKeys(NSArray* objects, N
     auto d = NSDictionary::alloc();
     if (!objects || !keys || objects->count() != keys->count())
         NSException::raise(NSInvalidArgumentException, "*** -[NSDictionary initWithObjects:forKeys:]: count of objects differs from count of keys");
+    d->entries_.reserve(keys->count());
+    d->hashes_.reserve(keys->count());
     for (size_t i = 0; i < keys->count(); ++i) d->setEntry(keys->objectAtIndex(i), objects->objectAtIndex(i));
     return d;
 }

@@ -51,8 +51,13 @@ protected:
     void clearEntries();
     long findIndex(id key) const;
 
+    void rebuildIndex();
+
     std::vector<Entry> entries_;  // removed entries leave an empty key until compaction
-    std::unordered_multimap<unsigned long, size_t> index_;
+    std::vector<unsigned long> hashes_;  // the hash of each entry's key
+    // Open addressing over entries_ (position + 1, 0 for a free slot), made once the dictionary
+    // outgrows a linear search.
+    std::vector<unsigned> index_;
     unsigned long live_ = 0;
 };
 

@@ -100,6 +100,16 @@ struct Writer {
     bool write(id obj, size_t depth) {
         if (depth > kMaxDepth) return fail("Too many nested arrays or dictionaries in JSON write");
         if (!obj) return fail("Invalid type in JSON write (nil)");
+        // The plain classes by their class first; subclasses by their type below.
+        Class cls = obj->isa;
+        if (cls == NSString::class_() || cls == NSMutableString::class_()) {
+            appendJSONString(out, static_cast<NSString*>(obj)->utf8(), !(options & NSJSONWritingWithoutEscapingSlashes));
+            return true;
+        }
+        if (cls == NSNumber::class_()) return writeNumber(static_cast<NSNumber*>(obj));
+        if (cls == NSDictionary::class_() || cls == NSMutableDictionary::class_())
+            return writeDictionary(static_cast<NSDictionary*>(obj), depth);
+        if (cls == NSArray::class_() || cls == NSMutableArray::class_()) return writeArray(static_cast<NSArray*>(obj), depth);
         if (auto* s = dynamic_cast<NSString*>(obj)) {
             appendJSONString(out, s->utf8(), !(options & NSJSONWritingWithoutEscapingSlashes));
             return true;
@@ -154,7 +164,9 @@ struct Writer {
         members.reserve(d->count());
         bool badKey = false;
         d->forEach([&](id key, id value) {
-            auto* k = dynamic_cast<NSString*>(key);
+            Class keyClass = key->isa;
+            auto* k = keyClass == NSString::class_() || keyClass == NSMutableString::class_() ? static_cast<NSString*>(key)
+                                                                                               : dynamic_cast<NSString*>(key);
             if (!k) badKey = true;
             members.emplace_back(k, value);
         });
@@ -218,27 +230,30 @@ public:
     bool binary(binary_t&) override { return false; }
     bool start_object(std::size_t) override {
         if (stack_.size() >= kMaxDepth) return tooDeep();
-        Frame f;
-        f.dict = NSMutableDictionary::dictionary();
-        stack_.push_back(std::move(f));
+        stack_.emplace_back();
         return true;
     }
     bool key(string_t& k) override {
-        stack_.back().key = NSStr(k);
+        stack_.back().keys.emplace_back(NSStr(k));
         return true;
     }
+    // The members are set in their order (a repeated key keeps its first place and its last value).
     bool end_object() override {
         Frame f = std::move(stack_.back());
         stack_.pop_back();
-        if (options_ & NSJSONReadingMutableContainers) return add(f.dict.get());
-        Ref<NSDictionary> d = NSDictionary::dictionaryWithDictionary(f.dict);
+        if (options_ & NSJSONReadingMutableContainers) {
+            Ref<NSMutableDictionary> m = NSMutableDictionary::dictionary();
+            for (size_t i = 0; i < f.keys.size(); ++i) m->setObject(f.items[i], f.keys[i]);
+            return add(m.get());
+        }
+        Ref<NSArray> values = NSArray::arrayWithVector(std::move(f.items));
+        Ref<NSArray> keys = NSArray::arrayWithVector(std::move(f.keys));
+        Ref<NSDictionary> d = NSDictionary::dictionaryWithObjectsForKeys(values.get(), keys.get());
         return add(d.get());
     }
     bool start_array(std::size_t) override {
         if (stack_.size() >= kMaxDepth) return tooDeep();
-        Frame f;
-        f.isArray = true;
-        stack_.push_back(std::move(f));
+        stack_.emplace_back().isArray = true;
         return true;
     }
     bool end_array() override {
@@ -265,9 +280,8 @@ public:
 private:
     struct Frame {
         bool isArray = false;
-        NSArray::Items items;
-        Ref<NSMutableDictionary> dict;
-        Ref<NSString> key;
+        NSArray::Items items;  // an object's values, in the order of its keys
+        NSArray::Items keys;
     };
 
     bool tooDeep() {
@@ -280,9 +294,7 @@ private:
             root = value;
             return true;
         }
-        Frame& f = stack_.back();
-        if (f.isArray) f.items.emplace_back(value);
-        else f.dict->setObject(value, f.key.get());
+        stack_.back().items.emplace_back(value);
         return true;
     }
 

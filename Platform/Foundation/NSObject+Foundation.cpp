@@ -15,18 +15,29 @@ std::string describe(id obj) {
     return d ? d->utf8() : std::string("(null)");
 }
 
+namespace {
+
+// The string an object is, or null: the plain string classes by their class, others by their type.
+NSString* asString(id obj) {
+    Class cls = obj->isa;
+    if (cls == NSString::class_() || cls == NSMutableString::class_()) return static_cast<NSString*>(obj);
+    return dynamic_cast<NSString*>(obj);
+}
+
+}  // namespace
+
 bool isEqual(id a, id b) {
     if (a == b) return true;
     if (!a || !b) return false;
-    auto* sa = dynamic_cast<NSString*>(a);
-    auto* sb = dynamic_cast<NSString*>(b);
+    auto* sa = asString(a);
+    auto* sb = asString(b);
     if (sa || sb) return sa && sb && sa->utf8() == sb->utf8();
     return send(a, NSObject::sel::isEqual, b);
 }
 
 unsigned long hashOf(id obj) {
     if (!obj) return 0;
-    if (auto* s = dynamic_cast<NSString*>(obj)) return s->stringHash();
+    if (auto* s = asString(obj)) return s->stringHash();
     return send(obj, NSObject::sel::hash);
 }
 

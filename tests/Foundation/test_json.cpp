@@ -156,6 +156,23 @@ TEST(JSONRead, KindsOrderAndValues) {
     EXPECT_EQ(h->count(), 2u);
 }
 
+// A key given twice keeps its first place and takes its last value, in immutable and mutable objects.
+TEST(JSONRead, RepeatedKeyKeepsItsPlaceAndTakesTheLastValue) {
+    for (unsigned long options : {0UL, static_cast<unsigned long>(NSJSONReadingMutableContainers)}) {
+        SCOPED_TRACE(options);
+        Ref<objc_object> obj = read(R"({"a":1,"b":{"x":1,"y":2,"x":[3]},"a":4})", options);
+        auto* d = objc::dyn<NSDictionary>(obj.get());
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->allKeys()->componentsJoinedByString(",")->utf8(), "a,b");
+        EXPECT_EQ(d->get<NSNumber>("a"_ns)->longLongValue(), 4);
+        auto* b = d->get<NSDictionary>("b"_ns);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->allKeys()->componentsJoinedByString(",")->utf8(), "x,y");
+        EXPECT_TRUE(objc::dyn<NSArray>(b->objectForKey("x"_ns)));
+        EXPECT_EQ(objc::isKindOf<NSMutableDictionary>(b), options != 0);
+    }
+}
+
 TEST(JSONRead, MutableContainersLeavesAndFragments) {
     Ref<objc_object> m = read(R"({"a":[1,{"b":"s"}]})", NSJSONReadingMutableContainers);
     auto* d = objc::dyn<NSMutableDictionary>(m.get());

@@ -7,6 +7,7 @@
 
 #include "CALayer+KZT.h"
 #include "CoreGraphics/CGPath.h"
+#include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSValue.h"
 #include "UIImage+KZT.h"
 #include "UIKit/UIGraphics.h"
@@ -146,6 +147,43 @@ TEST(UIViewKZTDescriptions, LayersTreeAndItsBeforeList) {
     }
 }
 
+// A layer tree leaves out the subviews' layers (and what is under them) and keeps the view's own
+// sublayers wherever they sit among them; the answers per sublayer are those of
+// kzt_subviewContainsLayer: asked outside a description.
+TEST(UIViewKZTDescriptions, LayersTreeLeavesOutTheSubviewsLayers) {
+    Ref<UIView> view = makeView(CGRectMake(0, 0, 100, 100));
+    Ref<UIView> first = makeView(), second = makeView(), third = makeView();
+    Ref<CALayer> ownBefore = CALayer::layer(), ownBetween = CALayer::layer(), ownAfter = CALayer::layer();
+    Ref<CALayer> underSecond = CALayer::layer();
+    view->layer()->addSublayer(ownBefore);
+    view->addSubview(first);
+    view->layer()->addSublayer(ownBetween);
+    view->addSubview(second);
+    second->layer()->addSublayer(underSecond);
+    view->addSubview(third);
+    view->layer()->addSublayer(ownAfter);
+
+    Ref<NSArray> sublayers = view->layer()->sublayers();
+    std::vector<bool> askedAlone;
+    for (auto* layer : sublayers->of<CALayer>()) askedAlone.push_back(objc::send(view.get(), V::kzt_subviewContainsLayer, layer));
+    EXPECT_EQ(askedAlone, (std::vector<bool>{false, true, false, true, true, false}));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Ref<NSDictionary> tree = objc::dyn<NSDictionary>(value(view, KZTLayersTreePropertyName));
+        ASSERT_TRUE(tree);
+        std::vector<std::string> ids;
+        for (auto* child : tree->get<NSArray>("sublayers"_ns)->of<NSDictionary>())
+            ids.push_back(child->get<NSString>("objectID"_ns)->utf8());
+        EXPECT_EQ(ids, (std::vector<std::string>{objc::pointerText(ownBefore), objc::pointerText(ownBetween),
+                                                 objc::pointerText(ownAfter)}));
+    }
+    // A subview's layer identifiers are kept once made: a layer moved under it later is still the view's own.
+    Ref<CALayer> late = CALayer::layer();
+    first->layer()->addSublayer(late);
+    EXPECT_FALSE(objc::send(view.get(), V::kzt_subviewContainsLayer, late.get()));
+}
+
 TEST(UIViewKZTDescriptions, Visibility) {
     struct Case {
         const char* name;
@@ -194,6 +232,58 @@ TEST(UIViewKZTDescriptions, RecursiveCollections) {
     Ref<NSDictionary> frames = objc::send(root.get(), V::kzt_recursiveFrameAndBoundsProperties);
     EXPECT_EQ(frames->count(), 8u);  // frame and bounds of all four views
     EXPECT_TRUE(frames->objectForKey(key(inner, "bounds")));
+}
+
+// A tree's document is its root's own records followed by each subview's document, in subview order:
+// the same bytes as the documents of the subtrees merged one level at a time.
+TEST(UIViewKZTDescriptions, RecursiveCollectionsAreTheSubtreesDocumentsInOrder) {
+    installStandInDumperIfMissing();
+    Ref<UIView> root = makeView(CGRectMake(0, 0, 200, 200));
+    Ref<UIView> card = makeView(CGRectMake(10, 10, 100, 50)), badge = makeView(CGRectMake(2, 2, 8, 8));
+    Ref<UIView> hidden = makeView(), underHidden = makeView(), last = makeView(CGRectMake(0, 100, 50, 50));
+    Ref<UIImageView> image = objc::ref_cast<UIImageView>(makeView(CGRectMake(20, 20, 10, 10), UIImageView::class_()));
+    root->addSubview(card);
+    card->addSubview(badge);
+    card->addSubview(image);
+    root->addSubview(hidden);
+    hidden->addSubview(underHidden);
+    hidden->setHidden(YES);
+    root->addSubview(last);
+    const UIView* depthFirst[] = {root.get(), card.get(), badge.get(), image.get(), hidden.get(), underHidden.get(), last.get()};
+
+    for (bool lightweight : {true, false}) {
+        SCOPED_TRACE(lightweight ? "lightweight" : "frames and bounds");
+        auto document = [&](UIView* v) -> Ref<NSDictionary> {
+            return lightweight ? objc::send(v, V::kzt_recursiveLightweightProperties)
+                               : objc::send(v, V::kzt_recursiveFrameAndBoundsProperties);
+        };
+        Ref<NSDictionary> whole = document(root);
+        // Keys come view by view, depth first.
+        std::vector<std::string> owners;
+        whole->forEach([&](id key, id) {
+            std::string text = static_cast<NSString*>(key)->utf8();
+            std::string owner = text.substr(0, text.find('.'));
+            if (owners.empty() || owners.back() != owner) owners.push_back(owner);
+        });
+        std::vector<std::string> expectedOwners;
+        for (const UIView* v : depthFirst) {
+            bool shown = v != hidden.get() && v != underHidden.get();
+            if (shown || !lightweight) expectedOwners.push_back(objc::pointerText(const_cast<UIView*>(v)));
+        }
+        EXPECT_EQ(owners, expectedOwners);
+        // The root's own records, then the subviews' documents merged in order.
+        Ref<NSMutableDictionary> merged = NSMutableDictionary::dictionary();
+        std::string rootPrefix = objc::pointerText(root.get()) + ".";
+        whole->forEach([&](id key, id value) {
+            if (static_cast<NSString*>(key)->utf8().rfind(rootPrefix, 0) == 0) merged->setObject(value, key);
+        });
+        for (UIView* sub : root->subviews()->of<UIView>()) merged->addEntriesFromDictionary(document(sub));
+        Ref<NSData> expected = NSJSONSerialization::dataWithJSONObject(merged, 0);
+        Ref<NSData> actual = NSJSONSerialization::dataWithJSONObject(whole, 0);
+        ASSERT_TRUE(expected && actual);
+        EXPECT_EQ(actual->length(), expected->length());
+        EXPECT_TRUE(actual->isEqualToData(expected));
+    }
 }
 
 TEST(UIViewKZTDescriptions, ScrollViewList) {
