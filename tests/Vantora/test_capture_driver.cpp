@@ -91,6 +91,7 @@ struct FullPageMaker {
 struct Captured {
     int calls = 0;
     bool withinTheCall = false;
+    bool startReturned = false;  // set once the capture's start has returned
     std::vector<std::string> urls, names;
     Ref<NSDictionary> metadata;
     Ref<NSError> error;
@@ -99,17 +100,17 @@ struct Captured {
 // Starts a capture; the outcome is filled in when its completion runs.
 std::shared_ptr<Captured> startCapture(UIWindow* window, const Ref<VantoraSnapshotInfo>& info) {
     auto out = std::make_shared<Captured>();
-    bool returned = false;
+    // The completion may run long after this function has returned: it keeps only `out`.
     objc::send(window, W::kzt_captureWithSnapshotInfo_completionHandler, info.get(),
-               KZTCaptureCompletion([out, &returned](NSArray* urls, NSArray* names, NSDictionary* metadata, NSError* error) {
+               KZTCaptureCompletion([out](NSArray* urls, NSArray* names, NSDictionary* metadata, NSError* error) {
                    ++out->calls;
-                   out->withinTheCall = !returned;
+                   out->withinTheCall = !out->startReturned;
                    for (auto* url : urls->of<NSURL>()) out->urls.push_back(url->absoluteString()->utf8());
                    for (auto* name : names->of<NSString>()) out->names.push_back(name->utf8());
                    out->metadata = metadata;
                    out->error = error;
                }));
-    returned = true;
+    out->startReturned = true;
     return out;
 }
 
