@@ -399,6 +399,12 @@ void uikit::applyAppearance(UIView* bar, bool containedProxies) {
     }
 }
 
+void uikit::applyContainedAppearanceOnce(UIView* bar, UIView* window, bool& applied) {
+    if (!window || applied) return;
+    applied = true;
+    applyAppearance(bar, true);
+}
+
 Ref<NSDictionary> uikit::UIAppearanceValues::titleTextAttributes(UIBarItem* item, UIView* bar, unsigned long state) {
     Ref<NSDictionary> own = objc::send(item, UIBarItem::sel::titleTextAttributesForState, state);
     if (own && own->count()) return own;

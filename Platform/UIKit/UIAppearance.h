@@ -98,6 +98,10 @@ namespace uikit {
 // initialiser), or, once, those of the proxies with containers that match (the bar entering a window).
 OBJC_EXPORT void applyAppearance(UIView* bar, bool containedProxies);
 
+// A bar about to enter `window`: the first time it enters one, replays the container proxies that
+// match it (`applied` is the bar's own record of that).
+OBJC_EXPORT void applyContainedAppearanceOnce(UIView* bar, UIView* window, bool& applied);
+
 // The values a bar draws an item with: the item's own, else those of the proxies that apply to it in
 // that bar (container proxies that match first, then the class proxies, most derived class first).
 struct UIAppearanceValues {

@@ -264,10 +264,7 @@ struct UINavigationBar::Impl {
     }
     static void willMoveToWindow(NB* self, UIView* window) {
         objc::sendSuper(self, NB::class_(), UIView::sel::willMoveToWindow, window);
-        if (window && !self->containedAppearanceApplied_) {
-            self->containedAppearanceApplied_ = true;
-            uikit::applyAppearance(self, true);
-        }
+        uikit::applyContainedAppearanceOnce(self, window, self->containedAppearanceApplied_);
     }
     static void didMoveToWindow(NB* self) {
         objc::sendSuper(self, NB::class_(), UIView::sel::didMoveToWindow);

@@ -82,10 +82,7 @@ struct UIToolbar::Impl {
     }
     static void willMoveToWindow(TB* self, UIView* window) {
         objc::sendSuper(self, TB::class_(), UIView::sel::willMoveToWindow, window);
-        if (window && !self->containedAppearanceApplied_) {
-            self->containedAppearanceApplied_ = true;
-            uikit::applyAppearance(self, true);
-        }
+        uikit::applyContainedAppearanceOnce(self, window, self->containedAppearanceApplied_);
     }
     static void didMoveToWindow(TB* self) {
         objc::sendSuper(self, TB::class_(), UIView::sel::didMoveToWindow);
