@@ -148,11 +148,8 @@ inline constexpr bool hasRuntimeClassOf = [] {
 // The runtime class of a C++ object type, when it has one (nil for id, Class and plain types).
 template <class P>
 constexpr Class (*runtimeClassOf())() {
-    if constexpr (std::is_pointer_v<P>) {
-        using T = std::remove_cv_t<std::remove_pointer_t<P>>;
-        if constexpr (HasRuntimeClass<T>) return &T::class_;
-    }
-    return nullptr;
+    if constexpr (hasRuntimeClassOf<P>) return &std::remove_cv_t<std::remove_pointer_t<P>>::class_;
+    else return nullptr;
 }
 
 // A value of canonical type as the type a body declares: object pointers and references are
