@@ -323,10 +323,14 @@ struct OwnServices {
     }
 };
 
+// The run folder holds the packages, the app's log and its temporary files: one the runner makes is
+// private to the user (a folder that was there already keeps its permissions).
 std::string makeWorkDir(const std::string& wanted) {
     if (!wanted.empty()) {
         std::error_code ec;
+        bool existed = fs::exists(wanted, ec);
         fs::create_directories(wanted, ec);
+        if (!ec && !existed) fs::permissions(wanted, fs::perms::owner_all, std::filesystem::perm_options::replace, ec);
         if (ec) throw Failure{"cannot make the run folder " + wanted + ": " + ec.message()};
         return fs::absolute(wanted).string();
     }
