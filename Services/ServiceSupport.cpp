@@ -2,6 +2,9 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -327,6 +330,38 @@ private:
     bool stopping_ = false;
 };
 
+// Stops reading the connection a request came on, so that the server closes it (after its answer is
+// written: a connection that cannot be read takes no answer). The server would otherwise read what
+// follows a refused request's headers (the body it refused) as the next request, keeping it whole in
+// memory. The connection is the socket whose two ends are the request's ports.
+void stopReading(const httplib::Request& req) {
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds) return;
+    auto portOf = [](const sockaddr_storage& a) {
+        if (a.ss_family == AF_INET) return static_cast<int>(ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port));
+        if (a.ss_family == AF_INET6) return static_cast<int>(ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port));
+        return -1;
+    };
+    while (dirent* entry = readdir(fds)) {
+        int fd = std::atoi(entry->d_name);
+        if (fd <= 2 || fd == dirfd(fds)) continue;
+        sockaddr_storage local{}, peer{};
+        socklen_t localSize = sizeof local, peerSize = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+            continue;
+        if (portOf(local) == req.local_port && portOf(peer) == req.remote_port) {
+            ::shutdown(fd, SHUT_RD);
+            break;
+        }
+    }
+    closedir(fds);
+}
+
+// Set while a request refused from its headers is being answered on this thread: once its answer is
+// written (the server's logger runs then), its connection stops being read.
+thread_local bool closeAfterAnswer = false;
+
 constexpr size_t kKeptThreads = 8;
 constexpr size_t kMostThreads = 256;
 
@@ -360,11 +395,17 @@ ServerThread::ServerThread(std::string serviceName, LogSink log)
         size_t limit = bodyLimitFor(req.path);
         if (known && length <= limit) return httplib::Server::HandlerResponse::Unhandled;
         res.set_header("Connection", "close");
+        closeAfterAnswer = true;
         if (!known)
             sendError(res, 411, "a Content-Length header is required");
         else
             sendError(res, 413, "the body is larger than this address takes", json{{"limit", limit}});
         return httplib::Server::HandlerResponse::Handled;
+    });
+    server_->set_logger([](const httplib::Request& req, const httplib::Response&) {
+        if (!closeAfterAnswer) return;
+        closeAfterAnswer = false;
+        stopReading(req);
     });
     // Runs before the answer is written, so a caller that got its answer finds the record.
     server_->set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {

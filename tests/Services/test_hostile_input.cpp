@@ -155,6 +155,20 @@ TEST_F(HostileMessageTest, OversizedBodiesAreRefusedFromTheirHeaders) {
          "HTTP/1.1 411 Length Required"},
     };
     for (const auto& c : cases) EXPECT_EQ(rawStatusLine(service->port(), c.request), c.status) << c.what;
+
+    // A client that sends the refused body anyway finds the connection closed: the service does not
+    // go on reading it (as the next request, kept whole in memory).
+    int fd = connectTo(service->port());
+    ASSERT_GE(fd, 0);
+    timeval bound{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+    std::string head = "POST " + replyPath + " HTTP/1.1\r\nHost: x\r\nContent-Length: 200000000\r\n\r\n";
+    send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    std::string chunk(1 << 20, ' ');
+    size_t sent = 0;
+    for (ssize_t n; sent < 200000000 && (n = send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL)) > 0;) sent += n;
+    close(fd);
+    EXPECT_LT(sent, 64u << 20);
     EXPECT_TRUE(answers());
 }
 
