@@ -377,6 +377,13 @@ void WKWebView::Impl::cancelFetches(W* self) {
     for (auto& [key, task] : fetches) task->cancel();
 }
 
+void WKWebView::Impl::endSession(W* self) {
+    Page& page = W::Impl::page(self);
+    cancelFetches(self);
+    if (page.session) page.session->invalidateAndCancel();
+    page.session = nil;
+}
+
 Ref<WKNavigation> WKWebView::Impl::loadRequest(W* self, NSURLRequest* request) {
     Ref<WKNavigation> navigation = beginLoad(self);
     Page& page = W::Impl::page(self);

@@ -51,7 +51,7 @@ OBJC_IMPLEMENTATION(WKContentView) {
 
 WKWebView::WKWebView() : page_(std::make_unique<Page>()) {}
 WKWebView::~WKWebView() {
-    if (page_) Impl::cancelFetches(this);
+    if (page_) Impl::endSession(this);
 }
 
 void WKWebView::Impl::setUp(W* self, WKWebViewConfiguration* configuration) {

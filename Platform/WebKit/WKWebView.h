@@ -42,7 +42,7 @@
 #include "UIKit/UIScrollView.h"
 #include "WebKit/WKWebViewConfiguration.h"
 
-class NSURLRequest;
+#include "Foundation/NSURLRequest.h"
 class WKWebView;
 
 OBJC_EXPORT extern NSString* const WKErrorDomain;  // "WKErrorDomain"

@@ -103,4 +103,5 @@ struct WKWebView::Impl {
     static Ref<NSString> title(WKWebView* self);
     static void createWebArchiveDataWithCompletionHandler(WKWebView* self, ArchiveCompletion completion);
     static void cancelFetches(WKWebView* self);
+    static void endSession(WKWebView* self);  // when the web view goes: its connections close
 };
