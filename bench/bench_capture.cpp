@@ -20,6 +20,7 @@
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSJSONSerialization.h"
+#include "Foundation/NSLog.h"
 #include "Foundation/NSRunLoop.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGraphics.h"
@@ -266,7 +267,7 @@ void BM_TakeSnapshotFloor(benchmark::State& state) {
 // What one process keeps as it goes: heap in use (glibc's count of allocated bytes), resident memory,
 // threads, open files, and the files of the temporary folder.
 struct Footprint {
-    double heap = 0, resident = 0, threads = 0, files = 0, tempFiles = 0;
+    double heap = 0, resident = 0, threads = 0, files = 0, tempFiles = 0, log = 0;
     static double countIn(const std::string& dir) {
         std::error_code ec;
         double n = 0;
@@ -285,13 +286,16 @@ struct Footprint {
         f.threads = countIn("/proc/self/task");
         f.files = countIn("/proc/self/fd");
         f.tempFiles = countIn(tempDir);
+        for (const auto& line : objc::log::lines()) f.log += static_cast<double>(line.size());
         return f;
     }
 };
 
 // A long-running app: TAKE_SNAPSHOT after TAKE_SNAPSHOT in one process (each package removed once it
 // is answered, as an upload would leave it). After `warmUp` captures the caches are full; what the
-// process still gains per capture over the rest is what it keeps per capture.
+// process still gains per capture over the rest is what it keeps per capture. (What it kept: the log
+// lines of each capture in the process log; a class the documents name but the process lacks is now
+// logged once, not at every capture.)
 void BM_TakeSnapshotSoak(benchmark::State& state) {
     const long warmUp = 100, total = state.range(0);
     ready();
@@ -319,6 +323,9 @@ void BM_TakeSnapshotSoak(benchmark::State& state) {
         state.counters["heap_bytes_per_capture"] = (after.heap - before.heap) / n;
         state.counters["resident_bytes_per_capture"] = (after.resident - before.resident) / n;
         state.counters["heap_bytes_after_warm_up"] = before.heap;
+        // The process log (a ring of the latest 10,000 lines, the system log's stand-in) is part of the
+        // heap's growth until it is full: its text per capture, for comparison.
+        state.counters["log_text_bytes_per_capture"] = (after.log - before.log) / n;
         state.counters["threads_gained"] = after.threads - before.threads;
         state.counters["open_files_gained"] = after.files - before.files;
         state.counters["temp_files_gained"] = after.tempFiles - before.tempFiles;
@@ -327,8 +334,8 @@ void BM_TakeSnapshotSoak(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TakeSnapshot)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
-// 1,000 captures: about a minute.
-BENCHMARK(BM_TakeSnapshotSoak)->Arg(1000)->Arg(300)->Arg(120)->Arg(170)->Unit(benchmark::kSecond)->Iterations(1);
+// 1,000 captures: about ten minutes.
+BENCHMARK(BM_TakeSnapshotSoak)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_TakeSnapshotFloor)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
