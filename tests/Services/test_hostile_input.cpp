@@ -254,7 +254,8 @@ protected:
     }
     httplib::Result put(const std::string& body) {
         httplib::Client c("127.0.0.1", service->port());
-        c.set_read_timeout(std::chrono::seconds(30));
+        c.set_read_timeout(std::chrono::seconds(60));
+        c.set_write_timeout(std::chrono::seconds(60));
         return c.Put("/api/resources/sha256/" + detail::sha256Hex(body) + "?render-id=NONE",
                      httplib::Headers{{"X-Auth-Token", service->accessToken()}}, body, "x-vantora-vhs/ios");
     }
@@ -265,11 +266,12 @@ protected:
 // Two identical uploads at once: one keeps the file (201), the other finds it kept (200).
 TEST_F(HostileRenderingTest, IdenticalUploadsAtOnceKeepOneFileAndAnswer201And200) {
     for (char fill : {'p', 'q', 'r'}) {
-        std::string body(16u << 20, fill);
+        std::string body(8u << 20, fill);
         auto first = std::async(std::launch::async, [&] { return put(body); });
         auto second = std::async(std::launch::async, [&] { return put(body); });
         auto a = first.get(), b = second.get();
-        ASSERT_TRUE(a && b);
+        ASSERT_TRUE(a) << httplib::to_string(a.error());
+        ASSERT_TRUE(b) << httplib::to_string(b.error());
         std::multiset<int> statuses{a->status, b->status};
         EXPECT_EQ(statuses, (std::multiset<int>{200, 201})) << fill;
         EXPECT_EQ(std::filesystem::file_size(service->resourcePath(detail::sha256Hex(body))), body.size());

@@ -598,26 +598,6 @@ TEST(MessengerFaults, AFailedReplyIsSentAgainWithinItsBoundThenPublished) {
     }
 }
 
-// A delay between polls too large for the clock (9,300,000,000,000 ms) is held to the maximum, not
-// overflowed into a tight loop of polls.
-TEST(MessengerFaults, AHugePollDelayIsHeldToTheMaximum) {
-    ScriptedServer server;
-    server.script({{200, R"({"sessionId":"S9","delayBetweenPolls":9300000000000})"}}, {{204, ""}});
-    objc::clock::VirtualScope virtualTime;
-    MessengerHandle h(kAPIKey, server.url());
-    h.start();
-    ASSERT_TRUE(server.waitFor("GET ", 1));
-    EXPECT_EQ(h.messenger->delayBetweenPolls(), VantoraMessenger::kMaxPollDelayMilliseconds);
-    ASSERT_TRUE(pumpUntil([&] { return h.delegate->lastSessionInfo().is_object(); }));
-    EXPECT_EQ(h.delegate->lastSessionInfo()["delayBetweenPolls"], VantoraMessenger::kMaxPollDelayMilliseconds);
-    settle(h.messenger);
-    objc::clock::advance(std::chrono::milliseconds(VantoraMessenger::kMaxPollDelayMilliseconds - 1));
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(server.count("GET "), 1u);
-    objc::clock::advance(1ms);
-    EXPECT_TRUE(server.waitFor("GET ", 2));
-}
-
 // A command of several megabytes adds a bounded amount to the app's log, wherever it is logged.
 TEST(MessengerFaults, AHugeCommandIsLoggedCutShort) {
     ScriptedServer server;
@@ -642,37 +622,37 @@ TEST(MessengerFaults, AHugeCommandIsLoggedCutShort) {
     EXPECT_GT(server.heard().back().body.size(), 7u << 20);  // the reply itself goes whole
 }
 
-// An empty poll is followed by the next one exactly delayBetweenPolls later (virtual time).
+// An empty poll is followed by the next one exactly delayBetweenPolls later (virtual time). A delay too
+// large for the clock (9,300,000,000,000 ms would overflow into a tight loop of polls) is held to the
+// maximum, and that is what is published.
 TEST(MessengerFaults, AnEmptyPollIsReArmedAfterTheDelay) {
-    ScriptedServer server;
-    server.script({{200, R"({"sessionId":"S4","delayBetweenPolls":500})"}}, {{204, ""}});
-    objc::clock::VirtualScope virtualTime;
-    MessengerHandle h(kAPIKey, server.url());
-    h.start();
-    ASSERT_TRUE(server.waitFor("GET ", 1));
-    // Wait until the poll's completion has run (and so scheduled the next poll).
-    Ref<NSURLSession> session = h.messenger->URLSession();
-    for (int i = 0; i < 2000; ++i) {
-        std::mutex m;
-        std::condition_variable cv;
-        long pending = -1;
-        session->getAllTasksWithCompletionHandler([&](NSArray* tasks) {
-            std::lock_guard lock(m);
-            pending = static_cast<long>(tasks->count());
-            cv.notify_all();
-        });
-        std::unique_lock lock(m);
-        cv.wait_for(lock, 5s, [&] { return pending >= 0; });
-        if (pending == 0) break;
-        lock.unlock();
-        std::this_thread::sleep_for(2ms);
+    struct Case {
+        const char* what;
+        const char* sessionReply;
+        uint64_t delay;
+    } cases[] = {
+        {"500 ms", R"({"sessionId":"S4","delayBetweenPolls":500})", 500},
+        {"too large for the clock", R"({"sessionId":"S4","delayBetweenPolls":9300000000000})",
+         VantoraMessenger::kMaxPollDelayMilliseconds},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer server;
+        server.script({{200, c.sessionReply}}, {{204, ""}});
+        objc::clock::VirtualScope virtualTime;
+        MessengerHandle h(kAPIKey, server.url());
+        h.start();
+        ASSERT_TRUE(server.waitFor("GET ", 1));
+        EXPECT_EQ(h.messenger->delayBetweenPolls(), c.delay);
+        ASSERT_TRUE(pumpUntil([&] { return h.delegate->lastSessionInfo().is_object(); }));
+        EXPECT_EQ(h.delegate->lastSessionInfo()["delayBetweenPolls"], c.delay);
+        settle(h.messenger);  // the poll's completion has run and scheduled the next poll
+        objc::clock::advance(std::chrono::milliseconds(c.delay - 1));
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(server.count("GET "), 1u);
+        objc::clock::advance(1ms);
+        EXPECT_TRUE(server.waitFor("GET ", 2));
     }
-    session->delegateQueue()->waitUntilAllOperationsAreFinished();
-    objc::clock::advance(499ms);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(server.count("GET "), 1u);
-    objc::clock::advance(1ms);
-    EXPECT_TRUE(server.waitFor("GET ", 2));
 }
 
 // The session request goes without the client identifier, also when it is tried again after the
