@@ -619,7 +619,10 @@ TEST(MessengerFaults, AHugeCommandIsLoggedCutShort) {
     }
     EXPECT_LT(longest, 2 * VantoraMessenger::kMaxLoggedCharacters + 200);
     EXPECT_LT(total, 64u * 1024);
-    EXPECT_GT(server.heard().back().body.size(), 7u << 20);  // the reply itself goes whole
+    size_t replyBytes = 0;
+    for (auto& heard : server.heard())
+        if (heard.request.rfind("POST /api/messages/sessions/S10/", 0) == 0) replyBytes = heard.body.size();
+    EXPECT_GT(replyBytes, 7u << 20);  // the reply itself goes whole
 }
 
 // An empty poll is followed by the next one exactly delayBetweenPolls later (virtual time). A delay too
