@@ -78,7 +78,7 @@ Ref<CLLocation> CLSimulatedDeviceLocation() {
     return simulatedLocation();
 }
 
-void CLSetSimulatedDeviceLocation(CLLocation* location) {
+void CLSetSimulatedDeviceLocation(const Ref<CLLocation>& location) {
     std::lock_guard<std::mutex> g(gLocationLock);
     simulatedLocation() = location;
 }

@@ -74,4 +74,4 @@ OBJC_EXPORT CLLocationDistance CLDistanceBetweenCoordinates(CLLocationCoordinate
 
 // The simulator's location setting: the device's location, nil when it has none (the default).
 OBJC_EXPORT Ref<CLLocation> CLSimulatedDeviceLocation();
-OBJC_EXPORT void CLSetSimulatedDeviceLocation(CLLocation* location);
+OBJC_EXPORT void CLSetSimulatedDeviceLocation(const Ref<CLLocation>& location);

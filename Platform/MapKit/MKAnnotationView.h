@@ -84,7 +84,7 @@ public:
     void setAnnotation(id a) { objc::send(this, sel::setAnnotation, a); }
     Ref<NSString> reuseIdentifier() { return objc::send(this, sel::reuseIdentifier); }
     Ref<UIImage> image() { return objc::send(this, sel::image); }
-    void setImage(UIImage* i) { objc::send(this, sel::setImage, i); }
+    void setImage(const Ref<UIImage>& i) { objc::send(this, sel::setImage, i); }
     CGPoint centerOffset() { return objc::send(this, sel::centerOffset); }
     void setCenterOffset(CGPoint p) { objc::send(this, sel::setCenterOffset, p); }
     bool isSelected() { return objc::send(this, sel::isSelected); }
@@ -126,8 +126,8 @@ public:
         return objc::ref_cast<MKMarkerAnnotationView>(
             allocInit(MKAnnotationView::sel::initWithAnnotation_reuseIdentifier, annotation, reuseIdentifier));
     }
-    void setMarkerTintColor(UIColor* c) { objc::send(this, sel::setMarkerTintColor, c); }
-    void setGlyphText(NSString* t) { objc::send(this, sel::setGlyphText, t); }
+    void setMarkerTintColor(const Ref<UIColor>& c) { objc::send(this, sel::setMarkerTintColor, c); }
+    void setGlyphText(const Ref<NSString>& t) { objc::send(this, sel::setGlyphText, t); }
 
 private:
     long titleVisibility_ = MKFeatureVisibilityAdaptive, subtitleVisibility_ = MKFeatureVisibilityAdaptive;
@@ -154,7 +154,7 @@ public:
             allocInit(MKAnnotationView::sel::initWithAnnotation_reuseIdentifier, annotation, reuseIdentifier));
     }
     Ref<UIColor> pinTintColor() { return objc::send(this, sel::pinTintColor); }
-    void setPinTintColor(UIColor* c) { objc::send(this, sel::setPinTintColor, c); }
+    void setPinTintColor(const Ref<UIColor>& c) { objc::send(this, sel::setPinTintColor, c); }
 
 private:
     Ref<UIColor> pinTintColor_;

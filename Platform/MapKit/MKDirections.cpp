@@ -93,7 +93,7 @@ OBJC_IMPLEMENTATION(MKDirectionsRequest) {
 
 // Routes and responses ------------------------------------------------------------------------------------
 
-Ref<MKRoute> MKRoute::route(MKPolyline* polyline, NSString* name, double distance, double travelTime,
+Ref<MKRoute> MKRoute::route(const Ref<MKPolyline>& polyline, const Ref<NSString>& name, double distance, double travelTime,
                             unsigned long transportType) {
     Ref<MKRoute> r = new_();
     r->polyline_ = polyline;
@@ -122,13 +122,13 @@ OBJC_IMPLEMENTATION(MKRoute) {
     });
 }
 
-Ref<MKDirectionsResponse> MKDirectionsResponse::response(MKDirectionsRequest* request, NSArray* routes) {
+Ref<MKDirectionsResponse> MKDirectionsResponse::response(MKDirectionsRequest* request, const Ref<NSArray>& routes) {
     Ref<MKDirectionsResponse> r = new_();
     if (request) {
         r->source_ = request->source();
         r->destination_ = request->destination();
     }
-    r->routes_ = routes ? NSArray::arrayWithArray(Ref<NSArray>(routes)) : NSArray::array();
+    r->routes_ = routes ? NSArray::arrayWithArray(routes) : NSArray::array();
     return r;
 }
 

@@ -47,7 +47,7 @@ public:
         static inline const objc::Sel<Ref<NSString>()> name{"name"};
         static inline const objc::Sel<void(NSString*)> setName{"setName:"};
     };
-    static Ref<MKMapItem> item(MKPlacemark* placemark) { return allocInit(sel::initWithPlacemark, placemark); }
+    static Ref<MKMapItem> item(const Ref<MKPlacemark>& placemark) { return allocInit(sel::initWithPlacemark, placemark); }
     Ref<MKPlacemark> placemark() { return objc::send(this, sel::placemark); }
 
 private:
@@ -69,9 +69,9 @@ public:
         static inline const objc::Sel<void(bool)> setRequestsAlternateRoutes{"setRequestsAlternateRoutes:"};
     };
     Ref<MKMapItem> source() { return objc::send(this, sel::source); }
-    void setSource(MKMapItem* i) { objc::send(this, sel::setSource, i); }
+    void setSource(const Ref<MKMapItem>& i) { objc::send(this, sel::setSource, i); }
     Ref<MKMapItem> destination() { return objc::send(this, sel::destination); }
-    void setDestination(MKMapItem* i) { objc::send(this, sel::setDestination, i); }
+    void setDestination(const Ref<MKMapItem>& i) { objc::send(this, sel::setDestination, i); }
     unsigned long transportType() { return objc::send(this, sel::transportType); }
     void setTransportType(unsigned long t) { objc::send(this, sel::setTransportType, t); }
     bool requestsAlternateRoutes() { return objc::send(this, sel::requestsAlternateRoutes); }
@@ -93,7 +93,7 @@ public:
         static inline const objc::Sel<unsigned long()> transportType{"transportType"};
     };
     // For providers: a route along the polyline.
-    static Ref<MKRoute> route(MKPolyline* polyline, NSString* name, double distance, double travelTime,
+    static Ref<MKRoute> route(const Ref<MKPolyline>& polyline, const Ref<NSString>& name, double distance, double travelTime,
                               unsigned long transportType);
     Ref<MKPolyline> polyline() { return objc::send(this, sel::polyline); }
 
@@ -113,7 +113,7 @@ public:
         static inline const objc::Sel<Ref<NSArray>()> routes{"routes"};
     };
     // For providers: the answer to a request.
-    static Ref<MKDirectionsResponse> response(MKDirectionsRequest* request, NSArray* routes);
+    static Ref<MKDirectionsResponse> response(MKDirectionsRequest* request, const Ref<NSArray>& routes);
     Ref<NSArray> routes() { return objc::send(this, sel::routes); }
 
 private:
@@ -135,7 +135,7 @@ public:
         static inline const objc::Sel<void()> cancel{"cancel"};
         static inline const objc::Sel<bool()> isCalculating{"isCalculating"};
     };
-    static Ref<MKDirections> directions(MKDirectionsRequest* request) { return allocInit(sel::initWithRequest, request); }
+    static Ref<MKDirections> directions(const Ref<MKDirectionsRequest>& request) { return allocInit(sel::initWithRequest, request); }
     void calculate(MKDirectionsHandler handler) { objc::send(this, sel::calculateDirectionsWithCompletionHandler, std::move(handler)); }
     void cancel() { objc::send(this, sel::cancel); }
     bool isCalculating() { return objc::send(this, sel::isCalculating); }

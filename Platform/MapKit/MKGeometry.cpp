@@ -43,7 +43,7 @@ MKMapPoint MKMapPointForCoordinate(CLLocationCoordinate2D c) {
     double lat = clampLatitude(c.latitude) / kDegrees;
     double x = (c.longitude + 180.0) / 360.0 * kWorld;
     double y = (1.0 - std::log(std::tan(lat) + 1.0 / std::cos(lat)) / M_PI) / 2.0 * kWorld;
-    return MKMapPoint{x, y};
+    return MKMapPoint{x, std::clamp(y, 0.0, kWorld)};
 }
 
 CLLocationCoordinate2D MKCoordinateForMapPoint(MKMapPoint p) {

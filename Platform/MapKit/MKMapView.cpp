@@ -73,6 +73,7 @@ struct MKMapView::State {
         MKMapRect rect = MKMapRectWorld;
         UIEdgeInsets padding{};
         double distance = 0;
+        std::optional<MKMapPoint> centre;  // a region's centre
     };
     std::optional<Pending> pending = Pending{};
     Ref<MKMapCameraZoomRange> zoomRange;
@@ -160,7 +161,10 @@ struct MKMapView::Impl {
         s.center.x = std::fmod(s.center.x, kWorld);
         if (s.center.x < 0) s.center.x += kWorld;
     }
-    static void fitRect(M* self, MKMapRect rect, UIEdgeInsets pad) {
+    // Fits the rectangle into the view less the padding, centred on its middle or on `centre` (a
+    // region's centre, which Mercator puts off the middle of its rectangle): the extents around the
+    // centre are then the larger of the two sides'.
+    static void fitRect(M* self, MKMapRect rect, UIEdgeInsets pad, std::optional<MKMapPoint> centre = {}) {
         State& s = st(self);
         CGSize sz = size(self);
         double w = sz.width - pad.left - pad.right, h = sz.height - pad.top - pad.bottom;
@@ -169,11 +173,13 @@ struct MKMapView::Impl {
             h = sz.height;
             pad = UIEdgeInsets{};
         }
-        double zoom = std::max(rect.size.width / w, rect.size.height / h);
+        MKMapPoint c = centre.value_or(MKMapPoint{MKMapRectGetMidX(rect), MKMapRectGetMidY(rect)});
+        double width = 2 * std::max(c.x - MKMapRectGetMinX(rect), MKMapRectGetMaxX(rect) - c.x);
+        double height = 2 * std::max(c.y - MKMapRectGetMinY(rect), MKMapRectGetMaxY(rect) - c.y);
+        double zoom = std::max(width / w, height / h);
         if (zoom > 0) s.zoom = zoom;
         else if (s.zoom <= 0) s.zoom = kWorld / sz.width;
-        s.center = MKMapPoint{MKMapRectGetMidX(rect) - (pad.left - pad.right) / 2 * s.zoom,
-                              MKMapRectGetMidY(rect) - (pad.top - pad.bottom) / 2 * s.zoom};
+        s.center = MKMapPoint{c.x - (pad.left - pad.right) / 2 * s.zoom, c.y - (pad.top - pad.bottom) / 2 * s.zoom};
         clamp(self);
     }
     // Applies what was asked before the map had a size.
@@ -186,7 +192,7 @@ struct MKMapView::Impl {
             s.zoom = zoomForDistance(self, p.distance > 0 ? p.distance : distanceForHeight(self, kWorld));
             clamp(self);
         } else {
-            fitRect(self, p.rect, p.padding);
+            fitRect(self, p.rect, p.padding, p.centre);
         }
     }
     // After a change of what the map shows: redraw, lay out, report rendering.
@@ -214,21 +220,18 @@ struct MKMapView::Impl {
             return;
         }
         MKMapRect rect = MKMapRectForCoordinateRegion(r);
-        move(self, animated, [&] { fitOrKeep(self, rect, UIEdgeInsets{}); });
+        move(self, animated, [&] { fitOrKeep(self, rect, UIEdgeInsets{}, MKMapPointForCoordinate(r.center)); });
     }
-    static void fitOrKeep(M* self, MKMapRect rect, UIEdgeInsets pad) {
+    static void fitOrKeep(M* self, MKMapRect rect, UIEdgeInsets pad, std::optional<MKMapPoint> centre = {}) {
         State& s = st(self);
         if (hasSize(self) && !s.pending) {
-            fitRect(self, rect, pad);
+            fitRect(self, rect, pad, centre);
         } else {
-            s.pending = State::Pending{false, rect, pad, 0};
-            s.center = MKMapPoint{MKMapRectGetMidX(rect), MKMapRectGetMidY(rect)};
+            s.pending = State::Pending{false, rect, pad, 0, centre};
+            s.center = centre.value_or(MKMapPoint{MKMapRectGetMidX(rect), MKMapRectGetMidY(rect)});
         }
     }
-    static CLLocationCoordinate2D centerCoordinate(M* self) {
-        MKMapRect v = visible(self);
-        return MKCoordinateForMapPoint({MKMapRectGetMidX(v), MKMapRectGetMidY(v)});
-    }
+    static CLLocationCoordinate2D centerCoordinate(M* self) { return MKCoordinateForMapPoint(st(self).center); }
     static void setCenterCoordinate(M* self, CLLocationCoordinate2D c) {
         objc::send(self, S::setCenterCoordinate_animated, c, false);
     }
@@ -242,7 +245,9 @@ struct MKMapView::Impl {
             State& s = st(self);
             if (s.pending && !s.pending->camera) {
                 MKMapRect& r = s.pending->rect;
-                r.origin = MKMapPoint{p.x - r.size.width / 2, p.y - r.size.height / 2};
+                MKMapPoint old = s.pending->centre.value_or(MKMapPoint{MKMapRectGetMidX(r), MKMapRectGetMidY(r)});
+                r = MKMapRectOffset(r, p.x - old.x, p.y - old.y);
+                s.pending->centre = p;
             }
             s.center = p;
             clamp(self);
@@ -279,7 +284,7 @@ struct MKMapView::Impl {
                 if (distance > 0) s.zoom = zoomForDistance(self, distance);
                 clamp(self);
             } else {
-                s.pending = State::Pending{true, MKMapRectNull, {}, distance > 0 ? distance : distanceForHeight(self, kWorld)};
+                s.pending = State::Pending{true, MKMapRectNull, {}, distance > 0 ? distance : distanceForHeight(self, kWorld), {}};
             }
         });
     }

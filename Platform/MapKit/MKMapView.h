@@ -231,22 +231,22 @@ public:
         objc::send(this, sel::setVisibleMapRect_edgePadding_animated, r, padding, animated);
     }
     Ref<MKMapCamera> camera() { return objc::send(this, sel::camera); }
-    void setCamera(MKMapCamera* c) { objc::send(this, sel::setCamera, c); }
+    void setCamera(const Ref<MKMapCamera>& c) { objc::send(this, sel::setCamera, c); }
     Ref<MKMapCameraZoomRange> cameraZoomRange() { return objc::send(this, sel::cameraZoomRange); }
-    void setCameraZoomRange(MKMapCameraZoomRange* r) { objc::send(this, sel::setCameraZoomRange, r); }
+    void setCameraZoomRange(const Ref<MKMapCameraZoomRange>& r) { objc::send(this, sel::setCameraZoomRange, r); }
     Ref<MKMapCameraBoundary> cameraBoundary() { return objc::send(this, sel::cameraBoundary); }
-    void setCameraBoundary(MKMapCameraBoundary* b) { objc::send(this, sel::setCameraBoundary, b); }
+    void setCameraBoundary(const Ref<MKMapCameraBoundary>& b) { objc::send(this, sel::setCameraBoundary, b); }
     void setShowsBuildings(bool b) { objc::send(this, sel::setShowsBuildings, b); }
     void setShowsUserLocation(bool b) { objc::send(this, sel::setShowsUserLocation, b); }
     Ref<MKUserLocation> userLocation() { return objc::send(this, sel::userLocation); }
     Ref<NSArray> annotations() { return objc::send(this, sel::annotations); }
-    void addAnnotation(id a) { objc::send(this, sel::addAnnotation, a); }
+    void addAnnotation(const Ref<objc_object>& a) { objc::send(this, sel::addAnnotation, a); }
     void removeAnnotation(id a) { objc::send(this, sel::removeAnnotation, a); }
     MKAnnotationView* viewForAnnotation(id a) { return objc::send(this, sel::viewForAnnotation, a); }
     Ref<NSArray> overlays() { return objc::send(this, sel::overlays); }
     Ref<NSArray> overlaysInLevel(long level) { return objc::send(this, sel::overlaysInLevel, level); }
-    void addOverlay(id o) { objc::send(this, sel::addOverlay, o); }
-    void addOverlay(id o, long level) { objc::send(this, sel::addOverlay_level, o, level); }
+    void addOverlay(const Ref<objc_object>& o) { objc::send(this, sel::addOverlay, o); }
+    void addOverlay(const Ref<objc_object>& o, long level) { objc::send(this, sel::addOverlay_level, o, level); }
     void removeOverlay(id o) { objc::send(this, sel::removeOverlay, o); }
     MKOverlayRenderer* rendererForOverlay(id o) { return objc::send(this, sel::rendererForOverlay, o); }
     CGPoint convertCoordinate(CLLocationCoordinate2D c, UIView* view) {

@@ -86,9 +86,9 @@ public:
             "applyFillPropertiesToContext:atZoomScale:"};
     };
     Ref<UIColor> fillColor() { return objc::send(this, sel::fillColor); }
-    void setFillColor(UIColor* c) { objc::send(this, sel::setFillColor, c); }
+    void setFillColor(const Ref<UIColor>& c) { objc::send(this, sel::setFillColor, c); }
     Ref<UIColor> strokeColor() { return objc::send(this, sel::strokeColor); }
-    void setStrokeColor(UIColor* c) { objc::send(this, sel::setStrokeColor, c); }
+    void setStrokeColor(const Ref<UIColor>& c) { objc::send(this, sel::setStrokeColor, c); }
     CGFloat lineWidth() { return objc::send(this, sel::lineWidth); }
     void setLineWidth(CGFloat w) { objc::send(this, sel::setLineWidth, w); }
     int lineJoin() { return objc::send(this, sel::lineJoin); }
@@ -96,7 +96,7 @@ public:
     CGFloat miterLimit() { return objc::send(this, sel::miterLimit); }
     CGFloat lineDashPhase() { return objc::send(this, sel::lineDashPhase); }
     Ref<NSArray> lineDashPattern() { return objc::send(this, sel::lineDashPattern); }
-    void setLineDashPattern(NSArray* p) { objc::send(this, sel::setLineDashPattern, p); }
+    void setLineDashPattern(const Ref<NSArray>& p) { objc::send(this, sel::setLineDashPattern, p); }
     Ref<CGPath> path() { return objc::send(this, sel::path); }
 
 private:

@@ -55,8 +55,8 @@ public:
     };
     Ref<NSString> title() { return objc::send(this, sel::title); }
     Ref<NSString> subtitle() { return objc::send(this, sel::subtitle); }
-    void setTitle(NSString* t) { objc::send(this, sel::setTitle, t); }
-    void setSubtitle(NSString* t) { objc::send(this, sel::setSubtitle, t); }
+    void setTitle(const Ref<NSString>& t) { objc::send(this, sel::setTitle, t); }
+    void setSubtitle(const Ref<NSString>& t) { objc::send(this, sel::setSubtitle, t); }
     CLLocationCoordinate2D coordinate() { return objc::send(this, sel::coordinate); }
 
 private:
