@@ -19,6 +19,20 @@ double normalisedHeading(double heading) {
 
 bool validDistance(CLLocationDistance d) { return d == MKMapCameraZoomDefault || (std::isfinite(d) && d >= 0); }
 
+// The rows the three value classes share: equality, hash, copy, description and secure coding.
+template <class Impl>
+void registerValueMethods(Class cls) {
+    objc::methods(cls, {
+        objc::method<&Impl::isEqual>(NSObject::sel::isEqual),
+        objc::method<&Impl::hash>(NSObject::sel::hash),
+        objc::method<&Impl::copy>(NSObject::sel::copy),
+        objc::method<&Impl::description>(NSObject::sel::description),
+        objc::method<&Impl::encodeWithCoder>(NSCoding::encodeWithCoder),
+        objc::method<&Impl::initWithCoder>(NSCoding::initWithCoder),
+        objc::classMethod<&Impl::supportsSecureCoding>(NSCoding::supportsSecureCoding),
+    });
+}
+
 }  // namespace
 
 // MKMapCamera -----------------------------------------------------------------------------------------
@@ -104,14 +118,8 @@ OBJC_IMPLEMENTATION(MKMapCamera) {
         OBJC_METHOD(heading),
         OBJC_METHOD(setHeading),
         OBJC_METHOD(altitude),
-        OBJC_METHOD(isEqual),
-        OBJC_METHOD(hash),
-        OBJC_METHOD(copy),
-        OBJC_METHOD(description),
-        objc::method<&Impl::encodeWithCoder>(NSCoding::encodeWithCoder),
-        objc::method<&Impl::initWithCoder>(NSCoding::initWithCoder),
-        objc::classMethod<&Impl::supportsSecureCoding>(NSCoding::supportsSecureCoding),
     });
+    registerValueMethods<Impl>(cls);
 }
 
 // MKMapCameraZoomRange -----------------------------------------------------------------------------
@@ -168,14 +176,8 @@ OBJC_IMPLEMENTATION(MKMapCameraZoomRange) {
         OBJC_METHOD(initWithMaxCenterCoordinateDistance),
         OBJC_METHOD(minCenterCoordinateDistance),
         OBJC_METHOD(maxCenterCoordinateDistance),
-        OBJC_METHOD(isEqual),
-        OBJC_METHOD(hash),
-        OBJC_METHOD(copy),
-        OBJC_METHOD(description),
-        objc::method<&Impl::encodeWithCoder>(NSCoding::encodeWithCoder),
-        objc::method<&Impl::initWithCoder>(NSCoding::initWithCoder),
-        objc::classMethod<&Impl::supportsSecureCoding>(NSCoding::supportsSecureCoding),
     });
+    registerValueMethods<Impl>(cls);
 }
 
 // MKMapCameraBoundary --------------------------------------------------------------------------------
@@ -226,12 +228,6 @@ OBJC_IMPLEMENTATION(MKMapCameraBoundary) {
         OBJC_METHOD(initWithCoordinateRegion),
         OBJC_METHOD(mapRect),
         OBJC_METHOD(region),
-        OBJC_METHOD(isEqual),
-        OBJC_METHOD(hash),
-        OBJC_METHOD(copy),
-        OBJC_METHOD(description),
-        objc::method<&Impl::encodeWithCoder>(NSCoding::encodeWithCoder),
-        objc::method<&Impl::initWithCoder>(NSCoding::initWithCoder),
-        objc::classMethod<&Impl::supportsSecureCoding>(NSCoding::supportsSecureCoding),
     });
+    registerValueMethods<Impl>(cls);
 }

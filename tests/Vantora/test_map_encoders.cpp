@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DumpTestSupport.h"
+#include "EncoderTestSupport.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "KZTClassImplementationDumper.h"
 #include "KZTSupplementaryDumper.h"
@@ -40,17 +41,7 @@ Ref<MKMapView> makeMap() {
     return map;
 }
 
-// The value of a property, asked with the name object of the object's own class's list.
-Ref<NSObject> value(id object, const char* property) {
-    Class cls = objc::object_getClass(object);
-    Ref<NSArray> list = objc::send(cls, PS::kzt_propertyDescriptions);
-    for (auto* d : list->of<NSDictionary>()) {
-        NSString* name = d->get<NSString>(KZTPropertyNameKey);
-        if (name->isEqualToString(property)) return objc::send(cls, PS::kzt_valueForPropertyWithName_onObject, name, object);
-    }
-    ADD_FAILURE() << property << " is not in the list of " << objc::class_getName(cls);
-    return nil;
-}
+using encoder_test::value;
 
 template <class T>
 Ref<T> valueAs(id object, const char* property) {
