@@ -85,7 +85,7 @@ CGRect visiblePart(UIView* v) {
 bool onScreen(UIView* v) {
     CGRect seen = visiblePart(v);
     CGRect whole = screenRect(v, v->bounds());
-    return !CGRectIsEmpty(seen) && seen.size.height >= std::min(whole.size.height, 1.0) * 0.5;
+    return !CGRectIsEmpty(seen) && seen.size.height >= whole.size.height * 0.5 && seen.size.width >= whole.size.width * 0.5;
 }
 
 // Scrolls the enclosing scroll views so that the view is in sight (innermost first).
