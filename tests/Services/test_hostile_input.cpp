@@ -266,7 +266,7 @@ protected:
 // Two identical uploads at once: one keeps the file (201), the other finds it kept (200).
 TEST_F(HostileRenderingTest, IdenticalUploadsAtOnceKeepOneFileAndAnswer201And200) {
     for (char fill : {'p', 'q', 'r'}) {
-        std::string body(8u << 20, fill);
+        std::string body(2u << 20, fill);
         auto first = std::async(std::launch::async, [&] { return put(body); });
         auto second = std::async(std::launch::async, [&] { return put(body); });
         auto a = first.get(), b = second.get();

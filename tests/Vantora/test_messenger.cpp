@@ -611,7 +611,7 @@ TEST(MessengerFaults, AHugeCommandIsLoggedCutShort) {
         for (auto& line : objc::log::lines())
             if (line.find("[Vantora] Sent message") != std::string::npos) return true;
         return false;
-    }));
+    }, 60s));  // megabytes each way: a loaded machine takes its time
     size_t total = 0, longest = 0;
     for (auto& line : objc::log::lines()) {
         total += line.size();
