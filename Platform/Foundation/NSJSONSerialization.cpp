@@ -13,9 +13,31 @@
 
 OBJC_IMPLEMENTATION(NSJSONSerialization) {}
 
+bool NSJSONSerialization::nestingWithin(std::string_view text, size_t limit) {
+    size_t depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 namespace {
 
-constexpr size_t kMaxDepth = 512;
+constexpr size_t kMaxDepth = NSJSONSerialization::kMaxNesting;
 
 Ref<NSError> makeError(long code, std::string_view description, std::string_view detail) {
     Ref<NSString> desc = NSStr(description), dbg = NSStr(detail);
