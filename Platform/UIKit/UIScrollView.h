@@ -154,6 +154,8 @@ public:
     UIEdgeInsets computeAdjustedInset();
     // Sends adjustedContentInsetDidChange when the adjusted inset changed since the last check.
     void refreshAdjustedInset();
+    // The content layout guide when it has been made (the layout engine's read; nil before).
+    UILayoutGuide* contentGuideValue() const { return contentGuide_.get(); }
 
 private:
     CGSize contentSize_{};
