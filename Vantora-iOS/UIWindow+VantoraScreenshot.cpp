@@ -234,9 +234,8 @@ Ref<UIImage> drawWindows(const Ref<UIWindow>& window) {
 // The drawing of every window into an image of the captured window's size, with the videos under
 // the captured window held at their start meanwhile (resumed also when the drawing fails).
 Task<Ref<UIImage>> UIWindow_VantoraScreenshot::windowScreenshot(Ref<UIWindow> window) {
-    co_return co_await KZTWithVideosFrozen<Ref<UIImage>>(window, [window]() -> Task<Ref<UIImage>> {
-        co_return drawWindows(window);
-    });
+    // Not a coroutine itself: a lambda with owning captures inside a co_await is destroyed twice.
+    return KZTWithVideosFrozen<Ref<UIImage>>(window, [window]() -> Task<Ref<UIImage>> { co_return drawWindows(window); });
 }
 
 Task<Ref<NSArray>> UIWindow_VantoraScreenshot::captureScreenshot(Ref<UIWindow> window, Ref<VantoraSnapshotInfo> request,

@@ -174,7 +174,7 @@ Task<bool> sliceBody(CaptureRef c, Ref<UIScrollView> root) {
 // One slice step, with the videos under the root held at their start while it looks (resumed also
 // when the step fails).
 Task<bool> takeSlice(CaptureRef c, Ref<UIScrollView> root) {
-    co_return co_await KZTWithVideosFrozen<bool>(root, [c, root]() { return sliceBody(c, root); });
+    return KZTWithVideosFrozen<bool>(root, [c, root]() { return sliceBody(c, root); });
 }
 
 }  // namespace

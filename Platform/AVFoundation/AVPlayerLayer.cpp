@@ -2,6 +2,8 @@
 
 #include "AVFoundation/AVFoundation_internal.h"
 #include "AVFoundation/AVKeyValueObservation_internal.h"
+#include <cmath>
+
 #include "CoreGraphics/CGContext.h"
 
 NSString* const AVLayerVideoGravityResizeAspect = NSString::literal("AVLayerVideoGravityResizeAspect");
@@ -70,7 +72,33 @@ struct AVPlayerLayer::Impl {
         objc::sendSuper(self, AVPlayerLayer::class_(), CALayer::sel::displayIfNeeded);
     }
 
+    // The layer's display. A view's layer has its view as delegate, which draws nothing for it: the
+    // frame is drawn here then, into a bitmap of the bounds at the contents scale.
+    static void display(AVPlayerLayer* self) {
+        self->drew_ = false;
+        objc::sendSuper(self, AVPlayerLayer::class_(), CALayer::sel::display);
+        if (self->drew_) return;
+        CGRect b = self->bounds();
+        CGFloat scale = self->contentsScale() > 0 ? self->contentsScale() : 1;
+        long w = long(std::ceil(b.size.width * scale)), h = long(std::ceil(b.size.height * scale));
+        Ref<CGImage> image;
+        if (w > 0 && h > 0 && CGImageSizeIsAcceptable(w, h)) {
+            Ref<CGColorSpace> space = CGColorSpaceCreateDeviceRGB();
+            Ref<CGContext> ctx = CGBitmapContextCreate(nullptr, size_t(w), size_t(h), 8, 0, space,
+                                                       kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host);
+            if (ctx) {
+                CGContextTranslateCTM(ctx, 0, double(h));
+                CGContextScaleCTM(ctx, scale, -scale);
+                CGContextTranslateCTM(ctx, -b.origin.x, -b.origin.y);
+                objc::send(self, CALayer::sel::drawInContext, ctx.get());
+                image = CGBitmapContextCreateImage(ctx);
+            }
+        }
+        objc::send(self, CALayer::sel::setContents, static_cast<id>(image.get()));
+    }
+
     static void drawInContext(AVPlayerLayer* self, CGContext* ctx) {
+        self->drew_ = true;
         Ref<AVPlayerItem> item = readyItem(self);
         self->shownItem_ = item.get();
         self->shownFrame_ = kCMTimeInvalid;
@@ -100,6 +128,7 @@ OBJC_IMPLEMENTATION(AVPlayerLayer) {
         OBJC_METHOD(isReadyForDisplay),
         OBJC_METHOD(videoRect),
         OBJC_METHOD(displayIfNeeded),
+        OBJC_METHOD(display),
         OBJC_METHOD(drawInContext),
     });
 }

@@ -44,5 +44,6 @@ private:
     Ref<NSString> gravity_;
     CMTime shownFrame_ = kCMTimeInvalid;  // the frame drawn last
     AVPlayerItem* shownItem_ = nullptr;   // identity only
+    bool drew_ = false;                   // whether the last display drew through drawInContext:
     std::shared_ptr<avf::ObserverList> observers_;
 };

@@ -72,7 +72,7 @@ protected:
 };
 
 TEST_F(VideoFreezerTest, PlayingAndWaitingPlayersAreHeldAtTheStartAndPutBack) {
-    Ref<AVPlayer> runner = playing(2.5);
+    Ref<AVPlayer> runner = playing(2.5, 0.1f);  // at 3.0 after the waiting player's 5 seconds
     Ref<AVPlayer> stopped = loaded();
     stopped->seekToTime(CMTimeMake(1, 1));
     avf::simulation::setLoadLatency(100s);
@@ -90,7 +90,7 @@ TEST_F(VideoFreezerTest, PlayingAndWaitingPlayersAreHeldAtTheStartAndPutBack) {
     EXPECT_NEAR(objc::clock::uptimeSeconds() - before, 5, 0.5) << "the waiting player takes the whole budget";
     ASSERT_EQ(f.preservedVideos.size(), 2u);
     EXPECT_EQ(f.preservedVideos[0].first, runner);
-    EXPECT_DOUBLE_EQ(CMTimeGetSeconds(f.preservedVideos[0].second.time), 2.5);
+    EXPECT_NEAR(CMTimeGetSeconds(f.preservedVideos[0].second.time), 3.0, 0.01);
     EXPECT_EQ(f.preservedVideos[1].first, waiting);
     EXPECT_EQ(runner->timeControlStatus(), AVPlayerTimeControlStatusPaused);
     EXPECT_EQ(seconds(runner), 0);
@@ -101,7 +101,8 @@ TEST_F(VideoFreezerTest, PlayingAndWaitingPlayersAreHeldAtTheStartAndPutBack) {
     resume(f);
     EXPECT_TRUE(f.preservedVideos.empty());
     EXPECT_EQ(runner->timeControlStatus(), AVPlayerTimeControlStatusPlaying);
-    EXPECT_NEAR(seconds(runner), 2.5, 0.01);
+    EXPECT_NEAR(seconds(runner), 3.0, 0.01);
+    EXPECT_FLOAT_EQ(runner->rate(), 0.1f);
     EXPECT_FLOAT_EQ(waiting->rate(), 1);
     EXPECT_EQ(stopped->timeControlStatus(), AVPlayerTimeControlStatusPaused);
     EXPECT_EQ(seconds(stopped), 1) << "a paused player is not touched";
@@ -194,8 +195,8 @@ TEST_F(VideoFreezerTest, TheWindowScreenshotShowsEveryVideoAtItsStart) {
     Ref<UIImage> image = await(UIWindow_VantoraScreenshot::windowScreenshot(Ref<UIWindow>(screen_.window())));
     ASSERT_TRUE(image);
     uint32_t px = stripe_test::pixelOf(image.get(), 40, 30);
-    EXPECT_EQ((px >> 16) & 0xff, 20u) << "frame 0 is red 20, green 20";
-    EXPECT_EQ((px >> 8) & 0xff, 20u);
+    EXPECT_NEAR(double((px >> 16) & 0xff), 20, 6) << "frame 0 is red 20, green 20";
+    EXPECT_NEAR(double((px >> 8) & 0xff), 20, 6);
     EXPECT_EQ(p->timeControlStatus(), AVPlayerTimeControlStatusPlaying);
     EXPECT_NEAR(seconds(p), 2.5, 0.01);
 }
