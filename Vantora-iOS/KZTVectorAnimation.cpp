@@ -129,9 +129,9 @@ Ref<NSNumber> progressOf(id view, NSString* key) {
 
 // The fingerprint table --------------------------------------------------------------------------
 
-std::string KZTVectorAnimationGetter::fingerprint(NSData* data) {
+std::string KZTVectorAnimationGetter::fingerprint(const Ref<NSData>& data) {
     if (!data) return {};
-    Ref<objc_object> tree = NSJSONSerialization::JSONObjectWithData(Ref<NSData>(data), 0, nullptr);
+    Ref<objc_object> tree = NSJSONSerialization::JSONObjectWithData(data, 0, nullptr);
     auto* root = objc::dyn<NSDictionary>(tree.get());
     if (!root) return {};
     std::vector<NSDictionary*> layers = layersOf(root);
@@ -146,7 +146,7 @@ std::string KZTVectorAnimationGetter::fingerprint(NSData* data) {
 
 struct KZTVectorAnimationGetter::Impl {
     static void setAnimationFileName_for(Class self, NSString* name, NSData* data) {
-        std::string fp = fingerprint(data);
+        std::string fp = fingerprint(Ref<NSData>(data));
         if (fp.empty() || !name) return;
         std::lock_guard lock(animationFiles().m);
         animationFiles().names[fp] = name;
@@ -158,7 +158,7 @@ struct KZTVectorAnimationGetter::Impl {
             if (label != "animation" || !NSObjectIsCodable(value.get())) continue;
             Ref<NSData> data = encoder->encode(value.get());
             if (!data) continue;
-            std::string fp = fingerprint(data.get());
+            std::string fp = fingerprint(data);
             if (fp.empty()) continue;
             std::lock_guard lock(animationFiles().m);
             auto it = animationFiles().names.find(fp);

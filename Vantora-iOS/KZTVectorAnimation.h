@@ -40,7 +40,7 @@ public:
         static inline const objc::Sel<void(NSURL*)> clean{"clean:"};
     };
     static bool hookToVectorAnimation() { return objc::send(class_(), sel::hookToVectorAnimation); }
-    static Ref<NSURL> dumpToURL(NSURL* url) { return objc::send(class_(), sel::dumpToURL, url); }
+    static Ref<NSURL> dumpToURL(const Ref<NSURL>& url) { return objc::send(class_(), sel::dumpToURL, url.get()); }
     static bool isAnimationFile(NSString* path, NSString* name) {
         return objc::send(class_(), sel::isAnimationFile_animationFileName, path, name);
     }
@@ -72,5 +72,5 @@ public:
     static void setAnimationFileName(NSString* name, NSData* data) { objc::send(class_(), sel::setAnimationFileName_for, name, data); }
     static Ref<NSString> getAnimationFileName(id object) { return objc::send(class_(), sel::getAnimationFileName, object); }
     // The fingerprint of an animation file's content; empty when it has none.
-    static std::string fingerprint(NSData* data);
+    static std::string fingerprint(const Ref<NSData>& data);
 };

@@ -135,12 +135,12 @@ OBJC_IMPLEMENTATION(VectorAnimation) {
     objc::class_addProtocol(cls, DecodableProtocol());
 }
 
-Ref<VectorAnimation> VectorAnimation::named(NSString* name, NSBundle* bundle, NSString* subdirectory) {
-    return objc::send(class_(), sel::named_bundle_subdirectory_animationCache, name, bundle, subdirectory, static_cast<id>(nullptr));
+Ref<VectorAnimation> VectorAnimation::named(const Ref<NSString>& name, NSBundle* bundle, NSString* subdirectory) {
+    return objc::send(class_(), sel::named_bundle_subdirectory_animationCache, name.get(), bundle, subdirectory, static_cast<id>(nullptr));
 }
-Ref<VectorAnimation> VectorAnimation::filepath(NSString* path) { return objc::send(class_(), sel::filepath, path); }
-Ref<VectorAnimation> VectorAnimation::animationWithData(NSData* data, NSString* name) {
-    return objc::send(class_(), sel::animationWithData_name, data, name);
+Ref<VectorAnimation> VectorAnimation::filepath(const Ref<NSString>& path) { return objc::send(class_(), sel::filepath, path.get()); }
+Ref<VectorAnimation> VectorAnimation::animationWithData(const Ref<NSData>& data, NSString* name) {
+    return objc::send(class_(), sel::animationWithData_name, data.get(), name);
 }
 
 Ref<CGImage> VectorAnimation::renderProgress(double progress, size_t width, size_t height) {

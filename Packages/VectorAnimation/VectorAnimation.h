@@ -34,10 +34,10 @@ public:
         static inline const objc::Sel<CGSize()> size{"size"};
     };
     // "<name>.json" from the bundle (the main bundle when nil), in the subdirectory when given.
-    static Ref<VectorAnimation> named(NSString* name, NSBundle* bundle = nullptr, NSString* subdirectory = nullptr);
-    static Ref<VectorAnimation> filepath(NSString* path);
+    static Ref<VectorAnimation> named(const Ref<NSString>& name, NSBundle* bundle = nullptr, NSString* subdirectory = nullptr);
+    static Ref<VectorAnimation> filepath(const Ref<NSString>& path);
     // From the file's content; `name` names it in the log and as rlottie's cache key.
-    static Ref<VectorAnimation> animationWithData(NSData* data, NSString* name);
+    static Ref<VectorAnimation> animationWithData(const Ref<NSData>& data, NSString* name);
     double startFrame() { return objc::send(this, sel::startFrame); }
     double endFrame() { return objc::send(this, sel::endFrame); }
     double framerate() { return objc::send(this, sel::framerate); }

@@ -46,7 +46,7 @@ public:
         static inline const objc::Sel<bool()> isAnimationPlaying{"isAnimationPlaying"};
     };
     Ref<VectorAnimation> animation() { return objc::send(this, sel::animation); }
-    void setAnimation(VectorAnimation* a) { objc::send(this, sel::setAnimation, a); }
+    void setAnimation(const Ref<VectorAnimation>& a) { objc::send(this, sel::setAnimation, a.get()); }
     double currentProgress() { return objc::send(this, sel::currentProgress); }
     void setCurrentProgress(double p) { objc::send(this, sel::setCurrentProgress, p); }
     VectorAnimationBackgroundBehavior backgroundBehavior() { return objc::send(this, sel::backgroundBehavior); }
@@ -96,7 +96,7 @@ public:
     };
     static Ref<VectorAnimationClassicView> animationNamed(NSString* name);
     Ref<VectorAnimationComposition> sceneModel() { return objc::send(this, sel::sceneModel); }
-    void setSceneModel(VectorAnimationComposition* m) { objc::send(this, sel::setSceneModel, m); }
+    void setSceneModel(const Ref<VectorAnimationComposition>& m) { objc::send(this, sel::setSceneModel, m.get()); }
     double animationProgress() { return objc::send(this, sel::animationProgress); }
     void setAnimationProgress(double p) { objc::send(this, sel::setAnimationProgress, p); }
 
@@ -132,7 +132,7 @@ public:
         static inline const objc::Sel<Ref<VectorAnimationView>()> animationView{"animationView"};
     };
     Ref<VectorAnimationBridge> compatibleAnimation() { return objc::send(this, sel::compatibleAnimation); }
-    void setCompatibleAnimation(VectorAnimationBridge* a) { objc::send(this, sel::setCompatibleAnimation, a); }
+    void setCompatibleAnimation(const Ref<VectorAnimationBridge>& a) { objc::send(this, sel::setCompatibleAnimation, a.get()); }
     double currentProgress() { return objc::send(this, sel::currentProgress); }
     void setCurrentProgress(double p) { objc::send(this, sel::setCurrentProgress, p); }
     Ref<VectorAnimationView> animationView() { return objc::send(this, sel::animationView); }
