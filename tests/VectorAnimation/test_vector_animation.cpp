@@ -277,6 +277,17 @@ TEST(AnimationHooks, NewViewsRegisterAndReportTheirFileAndProgress) {
     Ref<NSObject> unregistered = valueOf(empty, KZTAnimationFileNamePropertyName);
     EXPECT_EQ(objc::dyn<NSString>(unregistered.get())->utf8(), "");
 
+    // A subclass only inherits the stored property: its own class declares none, so no name is found.
+    Class sub = objc::objc_getClass("KZTTestAnimationSubview");
+    if (!sub) {
+        sub = objc::objc_allocateClassPair(VectorAnimationView::class_(), "KZTTestAnimationSubview");
+        objc::objc_registerClassPair(sub);
+    }
+    Ref<VectorAnimationView> derived = objc::ref_cast<VectorAnimationView>(
+        objc::init(objc::ref_cast<UIView>(objc::allocInstance(sub)), UIView::sel::initWithFrame, CGRectMake(0, 0, 10, 10)));
+    derived->setAnimation(VectorAnimation::named("Watermelon"_ns));
+    EXPECT_FALSE(KZTVectorAnimationGetter::getAnimationFileName(derived.get()));
+
     Ref<VectorAnimationBridgeView> bridge = VectorAnimationBridgeView::new_();
     bridge->setCompatibleAnimation(VectorAnimationBridge::alloc()->initWithName("Boat_Loader"_ns, nullptr));
     Ref<NSObject> inner = valueOf(bridge->animationView(), KZTAnimationFileNamePropertyName);
