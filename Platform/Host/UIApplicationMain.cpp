@@ -113,28 +113,74 @@ Ref<UIWindowScene> makeScene() {
     return scene;
 }
 
-// The first configuration of the application role in the manifest, or nil.
-NSDictionary* sceneConfiguration(NSDictionary* info) {
+// The configurations of the application role in the manifest (empty without one).
+NSArray* manifestConfigurations(NSDictionary* info) {
     auto* manifest = info ? info->get<NSDictionary>("UIApplicationSceneManifest"_ns) : nullptr;
     auto* configs = manifest ? manifest->get<NSDictionary>("UISceneConfigurations"_ns) : nullptr;
-    auto* roles = configs ? configs->get<NSArray>(UIWindowSceneSessionRoleApplication) : nullptr;
+    return configs ? configs->get<NSArray>(UIWindowSceneSessionRoleApplication) : nullptr;
+}
+
+// The first configuration of the application role in the manifest, or nil.
+NSDictionary* sceneConfiguration(NSDictionary* info) {
+    NSArray* roles = manifestConfigurations(info);
     return roles && roles->count() ? roles->at<NSDictionary>(0) : nullptr;
 }
 
-// The storyboard's initial controller in a new key window of the scene.
-void showInitialController(NSString* storyboardName, UIWindowScene* scene, NSObject* delegate) {
-    Ref<UIStoryboard> storyboard = UIStoryboard::storyboardWithName(storyboardName, NSBundle::mainBundle());
-    if (!storyboard) return;
-    Ref<NSObject> controller = storyboard->instantiateInitialViewController();
+// What a scene is made with: the manifest's entry that the application delegate's configuration
+// names (its delegate class and storyboard taking precedence), else the manifest's first entry.
+struct SceneRecipe {
+    Ref<NSString> delegateClassName;
+    Class delegateClass = nullptr;
+    Ref<NSString> storyboardName;
+    Ref<UIStoryboard> storyboard;
+};
+
+SceneRecipe sceneRecipe(NSObject* appDelegate, UISceneSession* session, NSDictionary* info) {
+    NSDictionary* entry = sceneConfiguration(info);
+    Ref<UISceneConfiguration> asked;
+    if (responds(appDelegate, AD::application_configurationForConnectingSceneSession_options.sel())) {
+        Ref<NSObject> answer = objc::send(appDelegate, AD::application_configurationForConnectingSceneSession_options,
+                                          static_cast<id>(UIApplication::sharedApplication()), static_cast<id>(session),
+                                          static_cast<id>(nullptr));
+        asked = objc::dyn<UISceneConfiguration>(answer.get());
+        Ref<NSString> name = asked ? asked->name() : nullptr;
+        NSArray* roles = manifestConfigurations(info);
+        entry = nullptr;
+        if (name && roles)
+            for (id e : roles->items())
+                if (auto* d = objc::dyn<NSDictionary>(e); d && name->isEqual(d->get<NSString>("UISceneConfigurationName"_ns)))
+                    entry = d;
+        if (name && !entry) NSLog("Host: the scene manifest has no configuration named %@", name.get());
+    }
+    SceneRecipe r;
+    if (asked) {
+        r.delegateClass = asked->delegateClass();
+        Ref<NSObject> storyboard = asked->storyboard();
+        r.storyboard = objc::dyn<UIStoryboard>(storyboard.get());
+    }
+    if (entry) {
+        r.delegateClassName = entry->get<NSString>("UISceneDelegateClassName"_ns);
+        r.storyboardName = entry->get<NSString>("UISceneStoryboardFile"_ns);
+    } else if (!asked && !sceneConfiguration(info) && info) {
+        r.storyboardName = info->get<NSString>("UIMainStoryboardFile"_ns);
+    }
+    return r;
+}
+
+// The storyboard's initial controller as the root of a new window of the scene; nil when the
+// storyboard cannot be read or has no initial controller.
+Ref<UIWindow> windowFromStoryboard(UIStoryboard* storyboard, NSString* storyboardName, UIWindowScene* scene) {
+    Ref<UIStoryboard> loaded = storyboard ? Ref<UIStoryboard>(storyboard)
+                                          : UIStoryboard::storyboardWithName(storyboardName, NSBundle::mainBundle());
+    if (!loaded) return nullptr;
+    Ref<NSObject> controller = loaded->instantiateInitialViewController();
     if (!controller) {
         NSLog("Host: the storyboard %@ has no initial view controller", storyboardName);
-        return;
+        return nullptr;
     }
     Ref<UIWindow> window = UIWindow::alloc()->initWithWindowScene(scene);
     window->setRootViewController(controller.get());
-    if (delegate && responds(delegate, objc::sel_registerName("setWindow:"))) delegate->setValueForKey(window, "window"_ns);
-    state().windows.push_back(window);
-    window->makeKeyAndVisible();
+    return window;
 }
 
 bool sceneHasWindow(UIWindowScene* scene) {
@@ -142,18 +188,29 @@ bool sceneHasWindow(UIWindowScene* scene) {
     return windows && windows->count() > 0;
 }
 
-void connectScene(UIWindowScene* scene, NSDictionary* config, NSDictionary* info) {
-    NSString* delegateName = config ? config->get<NSString>("UISceneDelegateClassName"_ns) : nullptr;
-    Ref<NSObject> delegate = makeObjectOfClass(delegateName, "scene delegate");
+// The scene's delegate and main window, as the platform makes them: the window from the storyboard
+// first, given to the delegate's "window", then scene:willConnectToSession:options:, then the
+// window made key and visible (unless the delegate has shown one of its own).
+void connectScene(UIWindowScene* scene, const SceneRecipe& recipe) {
+    Ref<NSObject> delegate;
+    if (recipe.delegateClass)
+        delegate = ref_cast<NSObject>(objc::send(objc::allocInstance(recipe.delegateClass), NSObject::sel::init));
+    else
+        delegate = makeObjectOfClass(recipe.delegateClassName, "scene delegate");
+    Ref<UIWindow> window;
+    if ((recipe.storyboard || recipe.storyboardName) && !sceneHasWindow(scene))
+        window = windowFromStoryboard(recipe.storyboard.get(), recipe.storyboardName.get(), scene);
+    if (window) {
+        state().windows.push_back(window);
+        if (delegate && responds(delegate, objc::sel_registerName("setWindow:"))) delegate->setValueForKey(window, "window"_ns);
+    }
     if (delegate) {
         state().sceneDelegates.push_back(delegate);
         scene->setDelegate(delegate);
         sendIfAnswered(delegate.get(), SD::scene_willConnectToSession_options, static_cast<id>(scene),
                        scene->session(), static_cast<id>(nullptr));
     }
-    NSString* storyboard = config ? config->get<NSString>("UISceneStoryboardFile"_ns)
-                                  : (info ? info->get<NSString>("UIMainStoryboardFile"_ns) : nullptr);
-    if (storyboard && !sceneHasWindow(scene)) showInitialController(storyboard, scene, delegate);
+    if (window && !scene->keyWindow()) window->makeKeyAndVisible();
 }
 
 void runLaunch(NSString* principalClassName, NSString* delegateClassName) {
@@ -183,7 +240,7 @@ void runLaunch(NSString* principalClassName, NSString* delegateClassName) {
     NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationDidFinishLaunchingNotification, app);
 
     if (!scene) scene = makeScene();
-    connectScene(scene, config, info);
+    connectScene(scene, sceneRecipe(delegate.get(), scene->sessionValue(), info));
     enterForeground();
     updateScreen();
 }

@@ -14,15 +14,17 @@
 //     and becomes the shared application; the delegate is made from its class ("Module.Class" names
 //     are tried whole, then by the part after the last "."), kept alive by the host, and gets
 //     application:willFinishLaunchingWithOptions: and application:didFinishLaunchingWithOptions:.
-//  7. The scene: the app's Info.plist UIApplicationSceneManifest > UISceneConfigurations >
-//     UIWindowSceneSessionRoleApplication (first entry) names UISceneDelegateClassName and
-//     UISceneStoryboardFile. A UIWindowScene with a session of the application role is connected,
-//     its delegate (when named) gets scene:willConnectToSession:options:. When the configuration names
-//     a storyboard (or, without a manifest, Info.plist names UIMainStoryboardFile) and the scene has
-//     no window yet, the storyboard's initial controller becomes the root of a new key window of the
-//     scene (given to the scene delegate's "window" property when it has one). An app without a
-//     manifest gets the scene before its delegate's didFinishLaunching, so that windows it makes
-//     there find it.
+//  7. The scene: a UIWindowScene with a session of the application role is connected. Its
+//     configuration is the manifest's entry (Info.plist UIApplicationSceneManifest >
+//     UISceneConfigurations > UIWindowSceneSessionRoleApplication) named by the UISceneConfiguration
+//     that the delegate's application:configurationForConnectingSceneSession:options: answers (a
+//     delegate class or storyboard set on it wins over the entry's), else the first entry; it names
+//     UISceneDelegateClassName and UISceneStoryboardFile. With a storyboard (or, without a manifest,
+//     Info.plist's UIMainStoryboardFile), the storyboard's initial controller becomes the root of a
+//     new window of the scene, given to the scene delegate's "window" property when it has one; then
+//     the delegate gets scene:willConnectToSession:options:, and the window becomes key and visible
+//     unless the scene has a key window by then. An app without a manifest gets the scene before its
+//     delegate's didFinishLaunching, so that windows it makes there find it.
 //  8. Foreground: sceneWillEnterForeground:, sceneDidBecomeActive: (applicationDidBecomeActive: for
 //     an app without a scene delegate); the scene and the application become active with their
 //     notifications. Layout and display run, then every 50 ms on the main run loop.
@@ -48,6 +50,8 @@ struct UIApplicationDelegateSels {
         "application:willFinishLaunchingWithOptions:"};
     static inline const objc::Sel<bool(id, NSDictionary*)> application_didFinishLaunchingWithOptions{
         "application:didFinishLaunchingWithOptions:"};
+    static inline const objc::Sel<Ref<NSObject>(id, id, id)> application_configurationForConnectingSceneSession_options{
+        "application:configurationForConnectingSceneSession:options:"};
     static inline const objc::Sel<void(id)> applicationDidBecomeActive{"applicationDidBecomeActive:"};
     static inline const objc::Sel<void(id)> applicationWillResignActive{"applicationWillResignActive:"};
     static inline const objc::Sel<void(id)> applicationDidEnterBackground{"applicationDidEnterBackground:"};

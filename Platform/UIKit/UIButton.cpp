@@ -6,6 +6,7 @@
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSError.h"
+#include "Foundation/NSKeyedArchiver.h"
 #include "UIKit/UIButtonConfiguration.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
@@ -277,6 +278,22 @@ struct UIButton::Impl {
     static Ref<UIView> initWithFrame(B* self, CGRect frame) {
         Ref<UIView> me = objc::sendSuper(self, B::class_(), UIView::sel::initWithFrame, frame);
         if (!me) return nullptr;
+        setUp(self);
+        return me;
+    }
+    // A storyboard's button: its "buttonType" (custom, system, ...; system when absent) and its
+    // normal "title".
+    static Ref<UIView> initWithCoder(B* self, NSCoder* coder) {
+        self->buttonType_ = coder && coder->containsValueForKey("buttonType"_ns) ? coder->decodeIntegerForKey("buttonType"_ns)
+                                                                                : long(UIButtonTypeSystem);
+        Ref<UIView> me = objc::sendSuper(self, B::class_(), UIView::sel::initWithCoder, coder);
+        if (!me) return nullptr;
+        setUp(self);
+        Ref<NSObject> title = coder ? coder->decodeObjectForKey("title"_ns) : nullptr;
+        if (auto* text = objc::dyn<NSString>(title.get())) self->setTitle(Ref<NSString>(text), UIControlStateNormal);
+        return me;
+    }
+    static void setUp(B* self) {
         self->setOpaque(false);
         self->backgroundView_ = UIImageView::alloc()->initWithImage(nullptr);
         self->backgroundView_->setHidden(true);
@@ -297,7 +314,6 @@ struct UIButton::Impl {
             default: break;
         }
         self->updateForState();
-        return me;
     }
     static long buttonType(B* self) { return self->buttonType_; }
     static void setTitle_forState(B* self, NSString* t, unsigned long state) {
@@ -459,6 +475,7 @@ OBJC_IMPLEMENTATION(UIButton) {
         OBJC_CLASS_METHOD(systemButtonWithImage_target_action),
         OBJC_METHOD(subtitleLabel),
         objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        objc::method<&Impl::initWithCoder>(UIView::sel::initWithCoder),
         OBJC_METHOD(buttonType),
         // Per-state values.
         OBJC_METHOD(setTitle_forState),

@@ -59,6 +59,24 @@ void starPath(CGContextRef c) {
     CGContextClosePath(c);
 }
 
+// The star of life: six arms of equal length around the centre, as one outline.
+void starOfLifePath(CGContextRef c) {
+    const double arm = 9, half = 2.2;
+    for (int k = 0; k < 6; ++k) {
+        double a = -M_PI / 2 + k * M_PI / 3;
+        double dx = std::cos(a), dy = std::sin(a), px = -dy, py = dx;
+        double x1 = 10 + arm * dx - half * px, y1 = 10 + arm * dy - half * py;
+        double x2 = 10 + arm * dx + half * px, y2 = 10 + arm * dy + half * py;
+        double b = a + M_PI / 6;
+        double xi = 10 + 2 * half * std::cos(b), yi = 10 + 2 * half * std::sin(b);
+        if (k == 0) CGContextMoveToPoint(c, x1, y1);
+        else CGContextAddLineToPoint(c, x1, y1);
+        CGContextAddLineToPoint(c, x2, y2);
+        CGContextAddLineToPoint(c, xi, yi);
+    }
+    CGContextClosePath(c);
+}
+
 void heartPath(CGContextRef c) {
     CGContextMoveToPoint(c, 10, 17.5);
     CGContextAddCurveToPoint(c, 3, 12.5, 1.5, 9, 2, 6.5);
@@ -81,6 +99,8 @@ const std::map<std::string, Art>& symbolArt() {
     static const auto* m = new std::map<std::string, Art>{
         {"star", [](CGContextRef c) { CGContextSetLineWidth(c, 1.5); starPath(c); stroke(c); }},
         {"star.fill", [](CGContextRef c) { starPath(c); fill(c); }},
+        {"staroflife", [](CGContextRef c) { CGContextSetLineWidth(c, 1.5); starOfLifePath(c); stroke(c); }},
+        {"staroflife.fill", [](CGContextRef c) { starOfLifePath(c); fill(c); }},
         {"heart", [](CGContextRef c) { CGContextSetLineWidth(c, 1.5); heartPath(c); stroke(c); }},
         {"heart.fill", [](CGContextRef c) { heartPath(c); fill(c); }},
         {"chevron.right", [](CGContextRef c) { polyline(c, {{7, 3}, {14, 10}, {7, 17}}); stroke(c); }},

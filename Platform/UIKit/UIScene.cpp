@@ -60,6 +60,34 @@ Ref<UISceneSession> UISceneSession::sessionWithRole(NSString* role) {
 
 void UISceneSession::setScene(NSObject* scene, const uikit::Key&) { scene_ = scene; }
 
+struct UISceneConfiguration::Impl {
+    static Ref<UISceneConfiguration> initWithName_sessionRole(UISceneConfiguration* self, NSString* name, NSString* role) {
+        Ref<NSObject> me = objc::sendSuper(self, UISceneConfiguration::class_(), NSObject::sel::init);
+        if (!me) return nullptr;
+        self->name_ = name;
+        self->role_ = role;
+        return ref_cast<UISceneConfiguration>(me);
+    }
+    static Ref<NSString> name(UISceneConfiguration* self) { return self->name_; }
+    static Ref<NSString> role(UISceneConfiguration* self) { return self->role_; }
+    static Class delegateClass(UISceneConfiguration* self) { return self->delegateClass_; }
+    static void setDelegateClass(UISceneConfiguration* self, Class c) { self->delegateClass_ = c; }
+    static Ref<NSObject> storyboard(UISceneConfiguration* self) { return self->storyboard_; }
+    static void setStoryboard(UISceneConfiguration* self, id s) { self->storyboard_ = static_cast<NSObject*>(s); }
+};
+
+OBJC_IMPLEMENTATION(UISceneConfiguration) {
+    objc::methods(cls, {
+        OBJC_METHOD(initWithName_sessionRole),
+        OBJC_METHOD(name),
+        OBJC_METHOD(role),
+        OBJC_METHOD(delegateClass),
+        OBJC_METHOD(setDelegateClass),
+        OBJC_METHOD(storyboard),
+        OBJC_METHOD(setStoryboard),
+    });
+}
+
 struct UIScene::Impl {
     static Ref<UIScene> initWithSession_connectionOptions(UIScene* self, UISceneSession* session, id) {
         Ref<NSObject> r = objc::sendSuper(self, UIScene::class_(), NSObject::sel::init);

@@ -55,6 +55,36 @@ private:
     Ref<NSObject> configuration_;
 };
 
+// UISceneConfiguration: what a scene is made with, named as an entry of the app's scene manifest.
+// The application delegate's application:configurationForConnectingSceneSession:options: answers
+// one; a delegate class or storyboard it leaves unset is taken from the manifest's entry of that name.
+class OBJC_EXPORT UISceneConfiguration : public NSObject {
+    OBJC_CLASS(UISceneConfiguration, NSObject)
+public:
+    struct sel : NSObject::sel {
+        static inline const objc::Sel<Ref<UISceneConfiguration>(NSString*, NSString*)> initWithName_sessionRole{
+            "initWithName:sessionRole:"};
+        static inline const objc::Sel<Ref<NSString>()> name{"name"};
+        static inline const objc::Sel<Ref<NSString>()> role{"role"};
+        static inline const objc::Sel<Class()> delegateClass{"delegateClass"};
+        static inline const objc::Sel<void(Class)> setDelegateClass{"setDelegateClass:"};
+        static inline const objc::Sel<Ref<NSObject>()> storyboard{"storyboard"};
+        static inline const objc::Sel<void(id)> setStoryboard{"setStoryboard:"};
+    };
+    static Ref<UISceneConfiguration> configuration(NSString* name, NSString* role) {
+        return allocInit(sel::initWithName_sessionRole, name, role);
+    }
+    Ref<NSString> name() { return objc::send(this, sel::name); }
+    Ref<NSString> role() { return objc::send(this, sel::role); }
+    Class delegateClass() { return objc::send(this, sel::delegateClass); }
+    Ref<NSObject> storyboard() { return objc::send(this, sel::storyboard); }
+
+private:
+    Ref<NSString> name_, role_;
+    Class delegateClass_ = nullptr;
+    Ref<NSObject> storyboard_;
+};
+
 class OBJC_EXPORT UIScene : public UIResponder {
     OBJC_CLASS(UIScene, UIResponder)
 public:

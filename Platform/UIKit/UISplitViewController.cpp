@@ -174,8 +174,10 @@ struct UISplitViewController::Impl {
     }
     static Ref<V> initWithCoder(SV* self, NSCoder* coder) {
         Ref<V> me = objc::sendSuper(self, SV::class_(), V::sel::initWithCoder, coder);
-        if (me && coder && objc::send(coder, NSCoder::sel::containsValueForKey, "UISplitViewControllerStyle"_ns))
-            self->style_ = objc::send(coder, NSCoder::sel::decodeIntegerForKey, "UISplitViewControllerStyle"_ns);
+        // A storyboard's "style" (unspecified, doubleColumn, tripleColumn) or an archive's key.
+        for (NSString* key : {"UISplitViewControllerStyle"_ns, "style"_ns})
+            if (me && coder && objc::send(coder, NSCoder::sel::containsValueForKey, key))
+                self->style_ = objc::send(coder, NSCoder::sel::decodeIntegerForKey, key);
         return me;
     }
     static void loadView(SV* self) {

@@ -5,7 +5,8 @@
 // supplementary, secondary and compact columns; a controller set for a column other than the compact
 // one is shown inside a navigation controller of its own unless it is one; viewControllerForColumn:
 // answers the controller set). init (and initWithNibName:bundle:) give the unspecified style,
-// initWithStyle: the one asked; initWithCoder: reads "UISplitViewControllerStyle".
+// initWithStyle: the one asked; initWithCoder: reads "UISplitViewControllerStyle" (or a storyboard's
+// "style": unspecified, doubleColumn, tripleColumn).
 //
 // Expanded (the window's horizontal size class is regular), the columns stand side by side: the
 // primary at preferredPrimaryColumnWidth (else 320 points, at most 40% of the width), the

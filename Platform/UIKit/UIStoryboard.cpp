@@ -23,9 +23,24 @@
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
 
+// A storyboard's documents: the storyboard file and the fragments of its ".storyboardc" folder, whose
+// scenes count as the storyboard's own.
 struct UIStoryboard::Document {
-    pugi::xml_document xml;
-    std::string source;  // the file path, for messages
+    std::vector<std::unique_ptr<pugi::xml_document>> parts;
+    std::string source;  // the file path (or folder), for messages
+
+    std::vector<pugi::xml_node> scenes() const {
+        std::vector<pugi::xml_node> out;
+        for (auto& part : parts)
+            for (pugi::xml_node scene : part->child("storyboard").children("scene")) out.push_back(scene);
+        return out;
+    }
+    // The first part's initialScene (the storyboard file's, when there is one).
+    std::string initialScene() const {
+        for (auto& part : parts)
+            if (auto a = part->child("storyboard").attribute("initialScene")) return a.value();
+        return {};
+    }
 };
 
 struct UINibDecoder::Element {
@@ -47,6 +62,11 @@ bool isControllerItem(std::string_view name) { return name == "navigationItem" |
 bool isReserved(std::string_view key) {
     return key == "id" || key == "class" || key == "customModule" || key == "storyboardIdentifier" || key == "userLabel" ||
            key == "customClass";
+}
+// Attributes that only an initialiser reads (through the coder): applied as properties only by a
+// class that has a setter for them.
+bool isInitialiserOnly(std::string_view key) {
+    return key == "style" || key == "cellStyle" || key == "reuseIdentifier" || key == "buttonType" || key == "title";
 }
 
 const char* defaultClassFor(std::string_view element) {
@@ -74,6 +94,7 @@ const char* defaultClassFor(std::string_view element) {
         {"navigationBar", "UINavigationBar"},
         {"toolbar", "UIToolbar"},
         {"tabBar", "UITabBar"},
+        {"tableViewCell", "UITableViewCell"},
         {"object", "NSObject"},
     };
     auto it = table.find(element);
@@ -87,6 +108,7 @@ const char* defaultClassFor(std::string_view element) {
 constexpr size_t kMaxStoryboardBytes = 32u << 20;
 constexpr size_t kMaxSceneElements = 100000;
 constexpr int kMaxSubviewDepth = 256;
+constexpr int kMaxRelationshipDepth = 16;
 
 // An element as messages name it: <name id="..." class="...">.
 std::string elementText(pugi::xml_node node) {
@@ -143,6 +165,11 @@ const std::map<std::string_view, long>* enumTable(std::string_view key) {
           {"byTruncatingHead", 3}, {"headTruncation", 3}, {"byTruncatingTail", 4}, {"tailTruncation", 4},
           {"byTruncatingMiddle", 5}, {"middleTruncation", 5}}},
         {"axis", {{"horizontal", 0}, {"vertical", 1}}},
+        {"style", {{"plain", 0}, {"grouped", 1}, {"insetGrouped", 2}, {"unspecified", 0}, {"doubleColumn", 1},
+                   {"tripleColumn", 2}}},
+        {"cellStyle", {{"default", 0}, {"value1", 1}, {"value2", 2}, {"subtitle", 3}}},
+        {"buttonType", {{"custom", 0}, {"system", 1}, {"detailDisclosure", 2}, {"infoLight", 3}, {"infoDark", 4},
+                        {"contactAdd", 5}, {"close", 7}}},
         {"distribution",
          {{"fill", 0}, {"fillEqually", 1}, {"fillProportionally", 2}, {"equalSpacing", 3}, {"equalCentering", 4}}},
         {"alignment",
@@ -304,6 +331,7 @@ void applyAttribute(NSObject* obj, std::string_view key, std::string_view text) 
         objc::performSelector(obj, setter, {value.get()});
         return;
     }
+    if (isInitialiserOnly(key)) return;
     obj->setValueForKey(objectValue(key, text, true), NSStr(key));
 }
 
@@ -403,6 +431,8 @@ void installLoadViewHook() {
 std::string sceneIdentifier(pugi::xml_node scene);
 
 struct Builder {
+    Builder(UIStoryboard* sb, std::shared_ptr<UIStoryboard::Document> d) : storyboard(sb), doc(std::move(d)) {}
+
     UIStoryboard* storyboard;
     std::shared_ptr<UIStoryboard::Document> doc;
     std::map<std::string, Ref<NSObject>> byId;
@@ -411,6 +441,7 @@ struct Builder {
     std::vector<std::pair<pugi::xml_node, UIView*>> constraintLists;
     std::vector<Ref<NSObject>> sceneObjects;
     std::string rootViewId;
+    int depth = 0;  // scenes made through relationships above this one
 
     // The class an element names (its "class", "customClass" or its element's default); raises for an
     // unknown one.
@@ -464,7 +495,26 @@ struct Builder {
             else fail("Storyboard: " + std::string(objc::class_getName(child->isa)) + " in <subviews> is not a view");
         }
         if (auto cs = node.child("constraints")) constraintLists.emplace_back(cs, view);
+        registerPrototypes(node, obj.get());
         return obj;
+    }
+
+    // A table view's <prototypes>: each cell element becomes a nib registered under its reuse
+    // identifier, so that every dequeue makes a new cell from it.
+    void registerPrototypes(pugi::xml_node node, NSObject* obj) {
+        pugi::xml_node prototypes = node.child("prototypes");
+        if (!prototypes) return;
+        SEL registerNib = objc::sel_registerName("registerNib:forCellReuseIdentifier:");
+        if (!objc::class_respondsToSelector(objc::object_getClass(obj), registerNib))
+            fail("Storyboard: " + elementText(node) + " holds prototypes but takes no nibs");
+        for (pugi::xml_node cell : prototypes.children()) {
+            if (cell.type() != pugi::node_element) continue;
+            std::string identifier = cell.attribute("reuseIdentifier").value();
+            if (identifier.empty()) fail("Storyboard: the prototype " + elementText(cell) + " has no reuseIdentifier");
+            Ref<UINib> nib = UINib::nibWithElement(doc, cell, storyboard, uikit::key);
+            Ref<NSString> key = NSStr(identifier);
+            objc::sendNamed<void, id, id>(obj, registerNib, nib.get(), key.get());
+        }
     }
 
     NSObject* object(std::string_view id, std::string_view what) {
@@ -510,10 +560,22 @@ struct Builder {
         }
     }
 
+    // Whether a node lies inside a <prototypes> element below `top` (made later, by its nib).
+    static bool insidePrototype(pugi::xml_node n, pugi::xml_node top) {
+        for (pugi::xml_node p = n.parent(); p && p != top; p = p.parent())
+            if (std::string_view(p.name()) == "prototypes") return true;
+        return false;
+    }
+
+    // The connections of one object of a nib and of the objects inside it.
+    void connectObject(pugi::xml_node top) { connect(top); }
+
     void connect(pugi::xml_node scene) {
         pugi::xpath_node_set sets = scene.select_nodes(".//connections");
+        std::vector<std::pair<NSObject*, Ref<NSMutableArray>>> children;  // "viewControllers" relationships
         for (const pugi::xpath_node& xn : sets) {
             pugi::xml_node conns = xn.node();
+            if (insidePrototype(conns, scene)) continue;
             auto owner = byNode.find(conns.parent().internal_object());
             if (owner == byNode.end()) fail("Storyboard: <connections> outside an object");
             NSObject* source = owner->second.get();
@@ -532,10 +594,47 @@ struct Builder {
                     source->setValueForKey(list, NSStr(property));
                 } else if (kind == "action") {
                     addAction(source, c);
+                } else if (kind == "relationship") {
+                    relate(source, c, children);
                 } else if (c.type() == pugi::node_element) {
                     fail("Storyboard: unknown connection <" + std::string(kind) + ">");
                 }
             }
+        }
+        for (auto& [container, list] : children)
+            objc::sendNamed<void, id>(container, objc::sel_registerName("setViewControllers:"), list.get());
+    }
+
+    // <relationship kind="..." destination="scene"/>: the destination scene's controller, made anew, as
+    // a navigation controller's root ("rootViewController"), a split view controller's column
+    // ("primary", "supplementary", "secondary", "compact") or one of a container's children
+    // ("viewControllers", in document order).
+    void relate(NSObject* source, pugi::xml_node c, std::vector<std::pair<NSObject*, Ref<NSMutableArray>>>& children) {
+        std::string kind = c.attribute("kind").value();
+        std::string destination = c.attribute("destination").value();
+        if (depth >= kMaxRelationshipDepth)
+            fail("Storyboard: relationships nest deeper than " + std::to_string(kMaxRelationshipDepth) + " scenes at \"" +
+                 destination + "\"");
+        pugi::xml_node target;
+        for (pugi::xml_node scene : doc->scenes())
+            if (sceneIdentifier(scene) == destination) target = scene;
+        if (!target) fail("Storyboard: the relationship " + kind + " names the scene \"" + destination + "\", which it does not contain");
+        Builder inner{storyboard, doc};
+        inner.depth = depth + 1;
+        Ref<NSObject> child = inner.instantiate(target);
+        static const std::map<std::string_view, long> columns = {
+            {"primary", 0}, {"supplementary", 1}, {"secondary", 2}, {"compact", 3}};
+        if (kind == "rootViewController") {
+            Ref<NSArray> list = NSArray::of(child);
+            objc::sendNamed<void, id>(source, objc::sel_registerName("setViewControllers:"), list.get());
+        } else if (auto it = columns.find(kind); it != columns.end()) {
+            objc::sendNamed<void, id, long>(source, objc::sel_registerName("setViewController:forColumn:"), child.get(), it->second);
+        } else if (kind == "viewControllers") {
+            auto at = std::find_if(children.begin(), children.end(), [&](auto& e) { return e.first == source; });
+            if (at == children.end()) at = children.insert(children.end(), {source, NSMutableArray::array()});
+            at->second->addObject(child);
+        } else {
+            fail("Storyboard: unknown relationship kind \"" + kind + "\"");
         }
     }
 
@@ -668,25 +767,74 @@ Class UIClassFromStoryboardName(std::string_view name) {
     return nullptr;
 }
 
+namespace {
+
+// One storyboard document from a file; null and a log line when it cannot be read.
+std::unique_ptr<pugi::xml_document> readStoryboardFile(const std::string& path) {
+    std::error_code sizeError;
+    if (uintmax_t size = std::filesystem::file_size(path, sizeError); !sizeError && size > kMaxStoryboardBytes) {
+        NSLog("Storyboard %s could not be read: it is larger than %zu bytes", path, kMaxStoryboardBytes);
+        return nullptr;
+    }
+    auto xml = std::make_unique<pugi::xml_document>();
+    pugi::xml_parse_result r = xml->load_file(path.c_str());
+    if (!r || !xml->child("storyboard")) {
+        NSLog("Storyboard %s could not be read: %s", path, r ? std::string("no <storyboard> element") : std::string(r.description()));
+        return nullptr;
+    }
+    return xml;
+}
+
+// The files of a storyboard in a bundle: "<name>.storyboard", then the fragments
+// "<name>.storyboardc/*.storyboard" in file-name order.
+std::vector<std::string> storyboardFiles(NSBundle* bundle, NSString* name, std::string* folder) {
+    std::vector<std::string> files;
+    if (Ref<NSString> path = bundle->pathForResource(name, "storyboard"_ns)) files.push_back(path->utf8());
+    Ref<NSString> root = bundle->bundlePath();
+    if (!root) return files;
+    std::filesystem::path dir = std::filesystem::path(root->utf8()) / (name->utf8() + ".storyboardc");
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) return files;
+    *folder = dir.string();
+    std::vector<std::string> fragments;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path().extension() == ".storyboard" && entry.is_regular_file(ec)) fragments.push_back(entry.path().string());
+    std::sort(fragments.begin(), fragments.end());
+    files.insert(files.end(), fragments.begin(), fragments.end());
+    return files;
+}
+
+// The scene identifiers given twice among a storyboard's parts: the first such, or empty.
+std::string duplicateScene(const UIStoryboard::Document& doc) {
+    std::set<std::string> seen;
+    for (pugi::xml_node scene : doc.scenes()) {
+        std::string identifier = sceneIdentifier(scene);
+        if (!identifier.empty() && !seen.insert(identifier).second) return identifier;
+    }
+    return {};
+}
+
+}  // namespace
+
 struct UIStoryboard::Impl {
     static Ref<UIStoryboard> storyboardWithName_bundle(id, NSString* name, NSBundle* bundle) {
         if (!name) return nullptr;
         NSBundle* b = bundle ? bundle : NSBundle::mainBundle();
-        Ref<NSString> path = b ? b->pathForResource(name, "storyboard"_ns) : nullptr;
-        if (!path) {
+        std::string folder;
+        std::vector<std::string> files = b ? storyboardFiles(b, name, &folder) : std::vector<std::string>{};
+        if (files.empty()) {
             NSLog("Could not find a storyboard named '%@' in bundle %@", name, b ? b->bundlePath() : nullptr);
             return nullptr;
         }
         auto doc = std::make_shared<UIStoryboard::Document>();
-        doc->source = path->utf8();
-        std::error_code sizeError;
-        if (uintmax_t size = std::filesystem::file_size(doc->source, sizeError); !sizeError && size > kMaxStoryboardBytes) {
-            NSLog("Storyboard %@ could not be read: it is larger than %zu bytes", path.get(), kMaxStoryboardBytes);
-            return nullptr;
+        doc->source = folder.empty() ? files.front() : folder;
+        for (const std::string& file : files) {
+            auto xml = readStoryboardFile(file);
+            if (!xml) return nullptr;
+            doc->parts.push_back(std::move(xml));
         }
-        pugi::xml_parse_result r = doc->xml.load_file(path->UTF8String());
-        if (!r || !doc->xml.child("storyboard")) {
-            NSLog("Storyboard %@ could not be read: %s", path.get(), r ? std::string("no <storyboard> element") : std::string(r.description()));
+        if (std::string twice = duplicateScene(*doc); !twice.empty()) {
+            NSLog("Storyboard %@ could not be read: two of its files hold the scene '%s'", name, twice);
             return nullptr;
         }
         auto sb = UIStoryboard::alloc();
@@ -697,20 +845,19 @@ struct UIStoryboard::Impl {
     }
     static Ref<NSObject> instantiateViewControllerWithIdentifier(UIStoryboard* self, NSString* identifier) {
         std::string wanted = identifier ? identifier->utf8() : std::string();
-        for (pugi::xml_node scene : self->doc_->xml.child("storyboard").children("scene"))
+        for (pugi::xml_node scene : self->doc_->scenes())
             if (sceneIdentifier(scene) == wanted) {
-                Builder b{self, self->doc_, {}, {}, {}, {}, {}, {}};
+                Builder b{self, self->doc_};
                 return b.instantiate(scene);
             }
         NSException::raise(NSInvalidArgumentException, "Storyboard (%@) doesn't contain a view controller with identifier '%s'",
                            static_cast<id>(self), wanted);
     }
     static Ref<NSObject> instantiateInitialViewController(UIStoryboard* self) {
-        pugi::xml_node root = self->doc_->xml.child("storyboard");
-        std::string initial = root.attribute("initialScene").value();
-        for (pugi::xml_node scene : root.children("scene"))
+        std::string initial = self->doc_->initialScene();
+        for (pugi::xml_node scene : self->doc_->scenes())
             if (initial.empty() || sceneIdentifier(scene) == initial) {
-                Builder b{self, self->doc_, {}, {}, {}, {}, {}, {}};
+                Builder b{self, self->doc_};
                 return b.instantiate(scene);
             }
         if (!initial.empty())
@@ -739,11 +886,13 @@ Ref<UIStoryboard> UIStoryboard::storyboardWithXMLString(std::string_view xml, NS
     }
     auto doc = std::make_shared<Document>();
     doc->source = "<string>";
-    pugi::xml_parse_result r = doc->xml.load_buffer(xml.data(), xml.size());
-    if (!r || !doc->xml.child("storyboard")) {
+    auto part = std::make_unique<pugi::xml_document>();
+    pugi::xml_parse_result r = part->load_buffer(xml.data(), xml.size());
+    if (!r || !part->child("storyboard")) {
         if (error) *error = r ? "no <storyboard> element" : r.description();
         return nullptr;
     }
+    doc->parts.push_back(std::move(part));
     auto sb = UIStoryboard::alloc();
     sb->doc_ = doc;
     sb->bundle_ = bundle ? bundle : NSBundle::mainBundle();
@@ -753,8 +902,97 @@ Ref<UIStoryboard> UIStoryboard::storyboardWithXMLString(std::string_view xml, NS
 Ref<NSArray> UIStoryboard::sceneIdentifiers() const {
     auto out = NSMutableArray::array();
     if (doc_)
-        for (pugi::xml_node scene : doc_->xml.child("storyboard").children("scene")) out->addObject(NSStr(sceneIdentifier(scene)));
+        for (pugi::xml_node scene : doc_->scenes()) out->addObject(NSStr(sceneIdentifier(scene)));
     return out;
+}
+
+// Nibs ----------------------------------------------------------------------------------------------
+
+// What a nib makes its objects from: a ".nib" document (its root's element children) or one
+// element of a storyboard (a prototype cell).
+struct UINib::Source {
+    std::shared_ptr<UIStoryboard::Document> doc;
+    pugi::xml_node top;     // <nib>, or the prototype element itself
+    bool single = false;    // the element is the one object
+    Ref<UIStoryboard> storyboard;
+};
+
+namespace {
+
+Ref<UINib> makeNib(std::shared_ptr<UINib::Source> source) {
+    auto nib = UINib::alloc();
+    nib->setSource(std::move(source), uikit::key);
+    return ref_cast<UINib>(objc::send(nib.get(), NSObject::sel::init));
+}
+
+}  // namespace
+
+void UINib::setSource(std::shared_ptr<Source> source, const uikit::Key&) { source_ = std::move(source); }
+
+Ref<UINib> UINib::nibWithElement(std::shared_ptr<UIStoryboard::Document> doc, const pugi::xml_node& element,
+                                 UIStoryboard* storyboard, const uikit::Key&) {
+    return makeNib(std::make_shared<Source>(Source{std::move(doc), element, true, storyboard}));
+}
+
+struct UINib::Impl {
+    static Ref<UINib> nibWithNibName_bundle(id, NSString* name, NSBundle* bundle) {
+        if (!name) return nullptr;
+        NSBundle* b = bundle ? bundle : NSBundle::mainBundle();
+        Ref<NSString> path = b ? b->pathForResource(name, "nib"_ns) : nullptr;
+        if (!path) {
+            NSLog("Could not load NIB in bundle: '%@' with name '%@'", b ? b->bundlePath() : nullptr, name);
+            return nullptr;
+        }
+        auto xml = std::make_unique<pugi::xml_document>();
+        std::error_code sizeError;
+        uintmax_t size = std::filesystem::file_size(path->utf8(), sizeError);
+        pugi::xml_parse_result r;
+        if (sizeError || size > kMaxStoryboardBytes || !(r = xml->load_file(path->UTF8String())) || !xml->child("nib")) {
+            NSLog("Nib %@ could not be read: %s", path.get(),
+                  !sizeError && size > kMaxStoryboardBytes ? std::string("it is too large")
+                  : !r ? std::string(r.description()) : std::string("no <nib> element"));
+            return nullptr;
+        }
+        auto doc = std::make_shared<UIStoryboard::Document>();
+        doc->source = path->utf8();
+        pugi::xml_node top = xml->child("nib");
+        doc->parts.push_back(std::move(xml));
+        return makeNib(std::make_shared<Source>(Source{doc, top, false, nullptr}));
+    }
+    static Ref<NSArray> instantiateWithOwner_options(UINib* self, id owner, NSDictionary*) {
+        auto out = NSMutableArray::array();
+        if (!self->source_) return out;
+        const Source& src = *self->source_;
+        Builder b{src.storyboard.get(), src.doc};
+        Builder::checkScene(src.single ? src.top.parent() : src.top);
+        if (owner) b.byId["owner"] = Ref<NSObject>(static_cast<NSObject*>(owner));
+        std::vector<pugi::xml_node> tops;
+        if (src.single) tops.push_back(src.top);
+        else
+            for (pugi::xml_node n : src.top.children())
+                if (n.type() == pugi::node_element) tops.push_back(n);
+        for (pugi::xml_node n : tops)
+            for (const pugi::xpath_node& xn : n.select_nodes(".//constraint"))
+                for (const char* attr : {"firstItem", "secondItem"}) {
+                    std::string_view text = xn.node().attribute(attr).value();
+                    if (!text.empty() && text.find('.') == std::string_view::npos) b.constrained.insert(std::string(text));
+                }
+        for (pugi::xml_node n : tops) out->addObject(b.makeView(n));
+        b.makeConstraints();
+        for (pugi::xml_node n : tops) b.connectObject(n);
+        return out;
+    }
+};
+
+OBJC_IMPLEMENTATION(UINib) {
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(nibWithNibName_bundle),
+        OBJC_METHOD(instantiateWithOwner_options),
+    });
+}
+
+Ref<UINib> UINib::nibWithNibName(NSString* name, NSBundle* bundle) {
+    return objc::send(static_cast<id>(class_()), sel::nibWithNibName_bundle, name, bundle);
 }
 
 void UINibDecoder::setUp(std::shared_ptr<Element> element, UIStoryboard* storyboard, const uikit::Key&) {

@@ -94,6 +94,28 @@
 // editingDidBegin, editingDidEnd, allEvents; or a number). A destination id that names no object
 // of the scene raises NSInvalidArgumentException naming it.
 //
+// Relationships, in a controller's <connections>: <relationship kind="rootViewController"
+// destination="Menu"/> makes the destination scene's controller anew (each time the source is made)
+// and gives it to the source: as a navigation controller's root ("rootViewController", sent as
+// setViewControllers:), as a split view controller's column ("primary", "supplementary",
+// "secondary", "compact", setViewController:forColumn:), or as one of a container's children
+// ("viewControllers", gathered in document order and sent as setViewControllers:). Relationships
+// nest at most 16 scenes deep.
+//
+// Prototype cells: a tableView element's <prototypes> holds tableViewCell elements (with
+// "reuseIdentifier" and "cellStyle": default, value1, value2, subtitle); each is registered on the
+// table as a nib (registerNib:forCellReuseIdentifier:), so every dequeue makes a new cell from it.
+// "style" (a table's: plain, grouped, insetGrouped; a split view controller's: unspecified,
+// doubleColumn, tripleColumn), "cellStyle", "reuseIdentifier", a button's "buttonType" (system when
+// absent) and "title" (its normal title) are read by initialisers through the coder and are applied
+// as properties only where a setter exists.
+//
+// Fragments: storyboardWithName:bundle: also reads every "*.storyboard" file of the folder
+// "<name>.storyboardc" in the bundle, in file-name order, after "<name>.storyboard" (which may be
+// absent); their scenes are the storyboard's. The initial scene is the first document's
+// "initialScene". A scene identifier given in two files makes the storyboard unreadable (nil and a
+// log line naming it).
+//
 // The objects of <objects> live as long as the controller (kept beside it). Malformed XML, a
 // missing file and an unknown scene identifier raise NSInvalidArgumentException with a clear
 // reason (storyboardWithName:bundle: answers nil for a missing file, as the platform does not).
@@ -112,6 +134,9 @@ OBJC_EXPORT Class UIClassFromStoryboardName(std::string_view name);
 
 namespace uikit {
 struct Key;  // the toolkit's key (UIKit_internal.h)
+}
+namespace pugi {
+class xml_node;
 }
 
 class OBJC_EXPORT UIStoryboard : public NSObject {
@@ -148,6 +173,35 @@ private:
     std::shared_ptr<Document> doc_;
     Ref<NSString> name_;
     Ref<NSBundle> bundle_;
+};
+
+// UINib: objects made from a ".nib" file of the same XML format, <nib> holding top-level object
+// elements (views with their subviews, constraints and connections; an outlet's destination "owner"
+// is the owner given to instantiateWithOwner:options:). nibWithNibName:bundle: reads "<name>.nib"
+// (nil and a log line when missing or malformed); every instantiation makes new objects and answers
+// the top-level ones in document order. A table view's prototype cells are nibs of this kind.
+class OBJC_EXPORT UINib : public NSObject {
+    OBJC_CLASS(UINib, NSObject)
+public:
+    struct sel : NSObject::sel {
+        // Class method.
+        static inline const objc::Sel<Ref<UINib>(NSString*, NSBundle*)> nibWithNibName_bundle{"nibWithNibName:bundle:"};
+        static inline const objc::Sel<Ref<NSArray>(id, NSDictionary*)> instantiateWithOwner_options{
+            "instantiateWithOwner:options:"};
+    };
+    static Ref<UINib> nibWithNibName(NSString* name, NSBundle* bundle);
+    Ref<NSArray> instantiateWithOwner(id owner, NSDictionary* options = nullptr) {
+        return objc::send(this, sel::instantiateWithOwner_options, owner, options);
+    }
+
+    struct Source;
+    // The storyboard loader's door: a nib of one element of a storyboard (a prototype cell).
+    static Ref<UINib> nibWithElement(std::shared_ptr<UIStoryboard::Document> doc, const pugi::xml_node& element,
+                                     UIStoryboard* storyboard, const uikit::Key&);
+    void setSource(std::shared_ptr<Source> source, const uikit::Key&);
+
+private:
+    std::shared_ptr<Source> source_;
 };
 
 // The coder handed to initWithCoder: of storyboard objects: it answers for one element.

@@ -17,6 +17,7 @@
 #include "UIKit/UIEvent.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIKit_internal.h"
+#include "UIKit/UIStoryboard.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ struct UITableView::State {
     bool separatorInsetSet = false, readableWidth = false;
 
     std::map<std::string, Class> cellClasses, headerFooterClasses;
+    std::map<std::string, Ref<UINib>> cellNibs;
     std::map<std::string, std::vector<Ref<UITableViewCell>>> cellPool;
     std::map<std::string, std::vector<Ref<UITableViewHeaderFooterView>>> headerFooterPool;
 
@@ -184,6 +186,17 @@ struct UITableView::Impl {
     }
     static Ref<UIView> initWithFrame(TV* self, CGRect frame) {
         return objc::send(self, T::initWithFrame_style, frame, long(UITableViewStylePlain));
+    }
+    // A storyboard's table: its "style" as the coder gives it.
+    static Ref<UIView> initWithCoder(TV* self, NSCoder* coder) {
+        Ref<UIView> me = objc::sendSuper(self, TV::class_(), UIView::sel::initWithCoder, coder);
+        if (!me) return nullptr;
+        long style = coder ? long(objc::send(coder, NSCoder::sel::decodeIntegerForKey, "style"_ns)) : 0;
+        st(self).style = style;
+        self->setBackgroundColor(style == UITableViewStylePlain ? UIColor::systemBackgroundColor()
+                                                                : UIColor::systemGroupedBackgroundColor());
+        objc::send(self, UIScrollView::sel::setAlwaysBounceVertical, true);
+        return me;
     }
     static long style(TV* self) { return st(self).style; }
     static Ref<NSObject> dataSource(TV* self) { return st(self).dataSource.lock(); }
@@ -425,8 +438,26 @@ struct UITableView::Impl {
     }
 
     // Cells and reuse --------------------------------------------------------------------------------
+    // A class and a nib registered for one identifier replace each other.
     static void registerClass_forCellReuseIdentifier(TV* self, Class c, NSString* identifier) {
-        if (identifier) st(self).cellClasses[identifier->utf8()] = c;
+        if (!identifier) return;
+        st(self).cellClasses[identifier->utf8()] = c;
+        st(self).cellNibs.erase(identifier->utf8());
+    }
+    static void registerNib_forCellReuseIdentifier(TV* self, UINib* nib, NSString* identifier) {
+        if (!identifier) return;
+        st(self).cellNibs[identifier->utf8()] = nib;
+        st(self).cellClasses.erase(identifier->utf8());
+    }
+    // A new cell from a nib: its first top-level cell, which takes the identifier when it has none.
+    static Ref<UITableViewCell> cellFromNib(TV* self, UINib* nib, NSString* identifier) {
+        Ref<NSArray> objects = nib->instantiateWithOwner(nullptr);
+        for (id o : objects->items())
+            if (auto* cell = objc::dyn<UITableViewCell>(o)) {
+                if (!cell->reuseIdentifier()) cell->adoptReuseIdentifier(identifier, uikit::key);
+                return Ref<UITableViewCell>(cell);
+            }
+        fail(self, "the nib registered for " + identifier->utf8() + " holds no table view cell");
     }
     static void registerClass_forHeaderFooterViewReuseIdentifier(TV* self, Class c, NSString* identifier) {
         if (identifier) st(self).headerFooterClasses[identifier->utf8()] = c;
@@ -441,6 +472,8 @@ struct UITableView::Impl {
             objc::send(cell.get(), C::prepareForReuse);
             return cell;
         }
+        if (auto nib = s.cellNibs.find(identifier->utf8()); nib != s.cellNibs.end() && nib->second)
+            return cellFromNib(self, nib->second.get(), identifier);
         auto it = s.cellClasses.find(identifier->utf8());
         if (it == s.cellClasses.end() || !it->second) return nullptr;
         return objc::ref_cast<UITableViewCell>(
@@ -1128,6 +1161,7 @@ void UITableView::Impl::registerTable(Class cls) {
     objc::methods(cls, {
         OBJC_METHOD(initWithFrame_style),
         objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        objc::method<&Impl::initWithCoder>(UIView::sel::initWithCoder),
         OBJC_METHOD(style),
         OBJC_METHOD(dataSource),
         OBJC_METHOD(setDataSource),
@@ -1170,6 +1204,7 @@ void UITableView::Impl::registerTable(Class cls) {
 void UITableView::Impl::registerCells(Class cls) {
     objc::methods(cls, {
         OBJC_METHOD(registerClass_forCellReuseIdentifier),
+        OBJC_METHOD(registerNib_forCellReuseIdentifier),
         OBJC_METHOD(registerClass_forHeaderFooterViewReuseIdentifier),
         OBJC_METHOD(dequeueReusableCellWithIdentifier),
         OBJC_METHOD(dequeueReusableCellWithIdentifier_forIndexPath),

@@ -23,7 +23,8 @@
 //
 // Cells. Only rows that intersect the bounds have cells, made by _createPreparedCellForRowAtIndexPath:
 // willDisplay: (which asks the data source); a cell that leaves the bounds goes to the reuse pool of
-// its identifier and dequeueReusableCellWithIdentifier: takes it back after prepareForReuse.
+// its identifier and dequeueReusableCellWithIdentifier: takes it back after prepareForReuse. A new cell
+// comes from the class or the nib (UINib, its first top-level cell) registered for the identifier.
 // Section headers and footers are direct subviews; in the plain style a section's header stays
 // pinned to the top of the visible area while the section's rows pass under it (and its footer to
 // the bottom). Views come from _delegateViewForHeaderInSection: / _delegateViewForFooterInSection:
@@ -55,6 +56,8 @@ enum UITableViewScrollPosition : long {
 enum UITableViewCellSeparatorStyle : long { UITableViewCellSeparatorStyleNone = 0, UITableViewCellSeparatorStyleSingleLine = 1 };
 enum UITableViewRowAnimation : long { UITableViewRowAnimationFade = 0, UITableViewRowAnimationNone = 5, UITableViewRowAnimationAutomatic = 100 };
 inline constexpr CGFloat UITableViewAutomaticDimension = -1;
+
+class UINib;
 
 class OBJC_EXPORT UITableView : public UIScrollView {
     OBJC_CLASS(UITableView, UIScrollView)
@@ -99,6 +102,8 @@ public:
         // Cells and reuse.
         static inline const objc::Sel<void(Class, NSString*)> registerClass_forCellReuseIdentifier{
             "registerClass:forCellReuseIdentifier:"};
+        static inline const objc::Sel<void(UINib*, NSString*)> registerNib_forCellReuseIdentifier{
+            "registerNib:forCellReuseIdentifier:"};
         static inline const objc::Sel<void(Class, NSString*)> registerClass_forHeaderFooterViewReuseIdentifier{
             "registerClass:forHeaderFooterViewReuseIdentifier:"};
         static inline const objc::Sel<Ref<UITableViewCell>(NSString*)> dequeueReusableCellWithIdentifier{

@@ -192,9 +192,14 @@ struct UITableViewCell::Impl {
         if (me && !self->contentView_) setUp(self, UITableViewCellStyleDefault, nil);
         return me;
     }
+    // A storyboard's or nib's cell: its "cellStyle" and "reuseIdentifier" as the coder gives them.
     static Ref<UIView> initWithCoder(Cell* self, NSCoder* coder) {
         Ref<UIView> me = objc::sendSuper(self, Cell::class_(), UIView::sel::initWithCoder, coder);
-        if (me && !self->contentView_) setUp(self, UITableViewCellStyleDefault, nil);
+        if (me && !self->contentView_) {
+            long style = coder ? long(objc::send(coder, NSCoder::sel::decodeIntegerForKey, "cellStyle"_ns)) : 0;
+            Ref<NSObject> identifier = coder ? objc::send(coder, NSCoder::sel::decodeObjectForKey, "reuseIdentifier"_ns) : nullptr;
+            setUp(self, style, objc::dyn<NSString>(identifier.get()));
+        }
         return me;
     }
     static Ref<NSString> reuseIdentifier(Cell* self) { return self->reuseIdentifier_; }

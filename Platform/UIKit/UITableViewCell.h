@@ -126,6 +126,9 @@ public:
     UIView* reorderControlValue() const { return reorderControl_.get(); }
     UIView* builtInAccessoryValue() const { return builtInAccessory_.get(); }
     UIView* separatorValue() const { return separator_.get(); }
+    // The table's door: a cell made from a nib without a reuse identifier takes the one it was
+    // dequeued for.
+    void adoptReuseIdentifier(NSString* identifier, const uikit::Key&) { reuseIdentifier_ = identifier; }
 
 private:
     long style_ = UITableViewCellStyleDefault;

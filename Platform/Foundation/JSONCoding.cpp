@@ -1,0 +1,363 @@
+#include "Foundation/JSONCoding.h"
+
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+
+namespace foundation {
+
+using json = nlohmann::ordered_json;
+
+struct JSONNode {
+    json value;
+};
+
+namespace {
+
+const json& jsonOf(const JSONNode* node) { return reinterpret_cast<const json&>(*node); }
+const JSONNode* nodeOf(const json& value) { return reinterpret_cast<const JSONNode*>(&value); }
+
+const char* typeName(const json& v) {
+    switch (v.type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::object: return "an object";
+        case json::value_t::array: return "an array";
+        case json::value_t::string: return "a string";
+        case json::value_t::boolean: return "a boolean";
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned:
+        case json::value_t::number_float: return "a number";
+        default: return "a value";
+    }
+}
+
+[[noreturn]] void mismatch(const std::vector<CodingKey>& path, const char* wanted, const json& found) {
+    throw DecodingError(DecodingError::Kind::typeMismatch, path,
+                        std::string("Expected to decode ") + wanted + " but found " + typeName(found) + " instead.");
+}
+
+double numberOf(const json& v, const std::vector<CodingKey>& path) {
+    if (!v.is_number()) mismatch(path, "a number", v);
+    return v.get<double>();
+}
+
+uint64_t unsignedOf(const json& v, const std::vector<CodingKey>& path) {
+    if (!v.is_number()) mismatch(path, "an unsigned integer", v);
+    if (v.is_number_unsigned()) return v.get<uint64_t>();
+    if (v.is_number_integer()) {
+        int64_t i = v.get<int64_t>();
+        if (i >= 0) return static_cast<uint64_t>(i);
+    } else {
+        double d = v.get<double>();
+        if (d >= 0 && d == std::floor(d) && d < 18446744073709551616.0) return static_cast<uint64_t>(d);
+    }
+    throw DecodingError(DecodingError::Kind::dataCorrupted, path,
+                        "Parsed JSON number <" + v.dump() + "> does not fit in an unsigned 64-bit integer.");
+}
+
+int64_t signedOf(const json& v, const std::vector<CodingKey>& path) {
+    if (!v.is_number()) mismatch(path, "an integer", v);
+    if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<int64_t>();
+    if (v.is_number_unsigned()) {
+        uint64_t u = v.get<uint64_t>();
+        if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return static_cast<int64_t>(u);
+    } else {
+        double d = v.get<double>();
+        if (d == std::floor(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0) return static_cast<int64_t>(d);
+    }
+    throw DecodingError(DecodingError::Kind::dataCorrupted, path,
+                        "Parsed JSON number <" + v.dump() + "> does not fit in a 64-bit integer.");
+}
+
+std::vector<CodingKey> appended(const std::vector<CodingKey>& path, CodingKey key) {
+    std::vector<CodingKey> out = path;
+    out.push_back(std::move(key));
+    return out;
+}
+
+}  // namespace
+
+// Errors ---------------------------------------------------------------------------------------------
+
+DecodingError::DecodingError(Kind k, std::vector<CodingKey> path, std::string debug)
+    : kind(k), codingPath(std::move(path)), debugDescription(std::move(debug)) {
+    std::string where = pathText(codingPath);
+    description = std::string(kindName(kind)) + (where.empty() ? std::string(" at the top level") : " at " + where) + ": " +
+                  debugDescription;
+}
+
+std::string DecodingError::pathText(const std::vector<CodingKey>& path) {
+    std::string out;
+    for (const CodingKey& k : path) {
+        if (k.intValue) {
+            out += "[" + std::to_string(*k.intValue) + "]";
+        } else {
+            if (!out.empty()) out += ".";
+            out += k.stringValue;
+        }
+    }
+    return out;
+}
+
+const char* DecodingError::kindName(Kind k) {
+    switch (k) {
+        case Kind::typeMismatch: return "typeMismatch";
+        case Kind::valueNotFound: return "valueNotFound";
+        case Kind::keyNotFound: return "keyNotFound";
+        default: return "dataCorrupted";
+    }
+}
+
+std::string convertFromSnakeCase(std::string_view key) {
+    size_t first = key.find_first_not_of('_');
+    if (key.empty() || first == std::string_view::npos) return std::string(key);
+    size_t last = key.find_last_not_of('_');
+    std::string_view body = key.substr(first, last - first + 1);
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= body.size()) {
+        size_t end = body.find('_', start);
+        if (end == std::string_view::npos) end = body.size();
+        if (end > start) pieces.emplace_back(body.substr(start, end - start));
+        start = end + 1;
+    }
+    if (pieces.size() <= 1) return std::string(key);
+    std::string out(key.substr(0, first));
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        std::string p = pieces[i];
+        for (char& c : p) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (i > 0 && !p.empty()) p[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
+        out += p;
+    }
+    out += key.substr(last + 1);
+    return out;
+}
+
+// Decoding ------------------------------------------------------------------------------------------
+
+Decoder::Decoder(std::shared_ptr<const void> document, const JSONNode* node, std::vector<CodingKey> path, KeyDecodingStrategy strategy)
+    : document_(std::move(document)), node_(node), path_(std::move(path)), strategy_(strategy) {}
+
+KeyedDecodingContainer Decoder::container() const {
+    if (!jsonOf(node_).is_object()) {
+        if (jsonOf(node_).is_null())
+            throw DecodingError(DecodingError::Kind::valueNotFound, path_, "Cannot get keyed decoding container -- found null value instead.");
+        mismatch(path_, "an object", jsonOf(node_));
+    }
+    return KeyedDecodingContainer(*this);
+}
+
+UnkeyedDecodingContainer Decoder::unkeyedContainer() const {
+    if (!jsonOf(node_).is_array()) {
+        if (jsonOf(node_).is_null())
+            throw DecodingError(DecodingError::Kind::valueNotFound, path_, "Cannot get unkeyed decoding container -- found null value instead.");
+        mismatch(path_, "an array", jsonOf(node_));
+    }
+    return UnkeyedDecodingContainer(*this);
+}
+
+using KeyMap = std::map<std::string, const json*, std::less<>>;
+
+KeyedDecodingContainer::KeyedDecodingContainer(Decoder d) : decoder_(std::move(d)) {
+    auto keys = std::make_shared<KeyMap>();
+    for (auto it = jsonOf(decoder_.node_).begin(); it != jsonOf(decoder_.node_).end(); ++it) {
+        std::string key = decoder_.strategy_ == KeyDecodingStrategy::convertFromSnakeCase ? convertFromSnakeCase(it.key()) : it.key();
+        keys->emplace(std::move(key), &it.value());  // the first of two equal keys stays
+    }
+    keys_ = keys;
+}
+
+bool KeyedDecodingContainer::contains(std::string_view key) const {
+    const auto& keys = *static_cast<const KeyMap*>(keys_.get());
+    return keys.find(key) != keys.end();
+}
+
+std::vector<std::string> KeyedDecodingContainer::allKeys() const {
+    std::vector<std::string> out;
+    for (auto it = jsonOf(decoder_.node_).begin(); it != jsonOf(decoder_.node_).end(); ++it)
+        out.push_back(decoder_.strategy_ == KeyDecodingStrategy::convertFromSnakeCase ? convertFromSnakeCase(it.key()) : it.key());
+    return out;
+}
+
+const JSONNode* KeyedDecodingContainer::optional(std::string_view key, std::vector<CodingKey>* path) const {
+    *path = appended(decoder_.path_, CodingKey{std::string(key), std::nullopt});
+    const auto& keys = *static_cast<const KeyMap*>(keys_.get());
+    auto it = keys.find(key);
+    if (it == keys.end() || it->second->is_null()) return nullptr;
+    return nodeOf(*it->second);
+}
+
+const JSONNode* KeyedDecodingContainer::required(std::string_view key, std::vector<CodingKey>* path) const {
+    const auto& keys = *static_cast<const KeyMap*>(keys_.get());
+    auto it = keys.find(key);
+    *path = appended(decoder_.path_, CodingKey{std::string(key), std::nullopt});
+    if (it == keys.end())
+        throw DecodingError(DecodingError::Kind::keyNotFound, *path,
+                            "No value associated with key \"" + std::string(key) + "\".");
+    if (it->second->is_null())
+        throw DecodingError(DecodingError::Kind::valueNotFound, *path,
+                            "Expected a value for key \"" + std::string(key) + "\" but found null instead.");
+    return nodeOf(*it->second);
+}
+
+namespace {
+
+std::string stringOf(const json& v, const std::vector<CodingKey>& path) {
+    if (!v.is_string()) mismatch(path, "a string", v);
+    return v.get<std::string>();
+}
+
+Ref<NSURL> urlOf(const json& v, const std::vector<CodingKey>& path) {
+    std::string text = stringOf(v, path);
+    Ref<NSURL> url = text.empty() ? nullptr : NSURL::URLWithString(std::string_view(text));
+    if (!url) throw DecodingError(DecodingError::Kind::dataCorrupted, path, "Invalid URL string.");
+    return url;
+}
+
+}  // namespace
+
+std::string KeyedDecodingContainer::decodeString(std::string_view key) const {
+    std::vector<CodingKey> path;
+    return stringOf(jsonOf(required(key, &path)), path);
+}
+std::optional<std::string> KeyedDecodingContainer::decodeStringIfPresent(std::string_view key) const {
+    std::vector<CodingKey> path;
+    const JSONNode* n = optional(key, &path);
+    if (!n) return std::nullopt;
+    return stringOf(jsonOf(n), path);
+}
+double KeyedDecodingContainer::decodeDouble(std::string_view key) const {
+    std::vector<CodingKey> path;
+    return numberOf(jsonOf(required(key, &path)), path);
+}
+std::optional<double> KeyedDecodingContainer::decodeDoubleIfPresent(std::string_view key) const {
+    std::vector<CodingKey> path;
+    const JSONNode* n = optional(key, &path);
+    if (!n) return std::nullopt;
+    return numberOf(jsonOf(n), path);
+}
+int64_t KeyedDecodingContainer::decodeInt64(std::string_view key) const {
+    std::vector<CodingKey> path;
+    return signedOf(jsonOf(required(key, &path)), path);
+}
+std::optional<int64_t> KeyedDecodingContainer::decodeInt64IfPresent(std::string_view key) const {
+    std::vector<CodingKey> path;
+    const JSONNode* n = optional(key, &path);
+    if (!n) return std::nullopt;
+    return signedOf(jsonOf(n), path);
+}
+uint64_t KeyedDecodingContainer::decodeUInt64(std::string_view key) const {
+    std::vector<CodingKey> path;
+    return unsignedOf(jsonOf(required(key, &path)), path);
+}
+std::optional<uint64_t> KeyedDecodingContainer::decodeUInt64IfPresent(std::string_view key) const {
+    std::vector<CodingKey> path;
+    const JSONNode* n = optional(key, &path);
+    if (!n) return std::nullopt;
+    return unsignedOf(jsonOf(n), path);
+}
+bool KeyedDecodingContainer::decodeBool(std::string_view key) const {
+    std::vector<CodingKey> path;
+    const json& v = jsonOf(required(key, &path));
+    if (!v.is_boolean()) mismatch(path, "a boolean", v);
+    return v.get<bool>();
+}
+Ref<NSURL> KeyedDecodingContainer::decodeURL(std::string_view key) const {
+    std::vector<CodingKey> path;
+    return urlOf(jsonOf(required(key, &path)), path);
+}
+Ref<NSURL> KeyedDecodingContainer::decodeURLIfPresent(std::string_view key) const {
+    std::vector<CodingKey> path;
+    const JSONNode* n = optional(key, &path);
+    return n ? urlOf(jsonOf(n), path) : nullptr;
+}
+Decoder KeyedDecodingContainer::superDecoder(std::string_view key) const {
+    std::vector<CodingKey> path;
+    const JSONNode* n = required(key, &path);
+    return Decoder(decoder_.document_, n, path, decoder_.strategy_);
+}
+UnkeyedDecodingContainer KeyedDecodingContainer::nestedUnkeyedContainer(std::string_view key) const {
+    return superDecoder(key).unkeyedContainer();
+}
+std::vector<uint64_t> KeyedDecodingContainer::decodeUInt64List(std::string_view key) const {
+    UnkeyedDecodingContainer list = nestedUnkeyedContainer(key);
+    std::vector<uint64_t> out;
+    while (!list.isAtEnd()) out.push_back(list.decodeUInt64());
+    return out;
+}
+std::vector<double> KeyedDecodingContainer::decodeDoubleList(std::string_view key) const {
+    UnkeyedDecodingContainer list = nestedUnkeyedContainer(key);
+    std::vector<double> out;
+    while (!list.isAtEnd()) out.push_back(list.decodeDouble());
+    return out;
+}
+
+bool UnkeyedDecodingContainer::isAtEnd() const { return index_ >= count(); }
+long UnkeyedDecodingContainer::count() const { return static_cast<long>(jsonOf(decoder_.node_).size()); }
+
+Decoder UnkeyedDecodingContainer::nextDecoder() {
+    std::vector<CodingKey> path = appended(decoder_.path_, CodingKey::index(index_));
+    if (isAtEnd()) throw DecodingError(DecodingError::Kind::valueNotFound, path, "Unkeyed container is at end.");
+    const json& v = jsonOf(decoder_.node_)[static_cast<size_t>(index_++)];
+    return Decoder(decoder_.document_, nodeOf(v), path, decoder_.strategy_);
+}
+
+double UnkeyedDecodingContainer::decodeDouble() {
+    Decoder d = nextDecoder();
+    const json& v = jsonOf(d.node_);
+    if (v.is_null()) throw DecodingError(DecodingError::Kind::valueNotFound, d.path_, "Expected a number but found null instead.");
+    return numberOf(v, d.path_);
+}
+
+uint64_t UnkeyedDecodingContainer::decodeUInt64() {
+    Decoder d = nextDecoder();
+    const json& v = jsonOf(d.node_);
+    if (v.is_null()) throw DecodingError(DecodingError::Kind::valueNotFound, d.path_, "Expected a number but found null instead.");
+    return unsignedOf(v, d.path_);
+}
+
+Decoder JSONDecoder::topLevel(std::string_view text) const {
+    auto document = std::make_shared<json>();
+    try {
+        *document = json::parse(text.begin(), text.end());
+    } catch (const json::exception& e) {
+        throw DecodingError(DecodingError::Kind::dataCorrupted, {}, std::string("The given data was not valid JSON. ") + e.what());
+    }
+    const JSONNode* root = nodeOf(*document);
+    return Decoder(std::shared_ptr<const void>(document, document.get()), root, {}, keyDecodingStrategy);
+}
+
+// Encoding ------------------------------------------------------------------------------------------
+
+struct JSONBuilder {
+    json value = json::object();
+};
+
+void KeyedEncodingContainer::encode(std::string_view key, std::string_view value) { builder_->value[std::string(key)] = std::string(value); }
+void KeyedEncodingContainer::encode(std::string_view key, double value) { builder_->value[std::string(key)] = value; }
+void KeyedEncodingContainer::encode(std::string_view key, int64_t value) { builder_->value[std::string(key)] = value; }
+void KeyedEncodingContainer::encode(std::string_view key, uint64_t value) { builder_->value[std::string(key)] = value; }
+void KeyedEncodingContainer::encode(std::string_view key, NSURL* url) {
+    Ref<NSString> text = url ? url->absoluteString() : nullptr;
+    builder_->value[std::string(key)] = text ? text->utf8() : std::string();
+}
+void KeyedEncodingContainer::encode(std::string_view key, const std::vector<uint64_t>& list) { builder_->value[std::string(key)] = list; }
+void KeyedEncodingContainer::encode(std::string_view key, const std::vector<double>& list) { builder_->value[std::string(key)] = list; }
+void KeyedEncodingContainer::encodeIfPresent(std::string_view key, const std::optional<std::string>& value) {
+    if (value) encode(key, std::string_view(*value));
+}
+void KeyedEncodingContainer::encodeIfPresent(std::string_view key, const std::optional<double>& value) {
+    if (value) encode(key, *value);
+}
+void KeyedEncodingContainer::encodeIfPresent(std::string_view key, NSURL* url) {
+    if (url) encode(key, url);
+}
+
+Encoder::Encoder() : builder_(std::make_unique<JSONBuilder>()) {}
+Encoder::~Encoder() = default;
+KeyedEncodingContainer Encoder::container() { return KeyedEncodingContainer(builder_.get()); }
+std::string Encoder::jsonText() const { return builder_->value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+}  // namespace foundation
