@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "Foundation/JSONEncoder.h"
+#include "Foundation/JSONObjectCoding.h"
 #include "Foundation/NSArray.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
@@ -153,7 +153,7 @@ struct KZTVectorAnimationGetter::Impl {
     }
     static Ref<NSString> getAnimationFileName(Class self, id object) {
         if (!object) return nullptr;
-        Ref<JSONEncoder> encoder = JSONEncoder::new_();
+        Ref<JSONObjectEncoder> encoder = JSONObjectEncoder::new_();
         for (auto& [label, value] : objc::mirror::children(object)) {
             if (label != "animation" || !NSObjectIsCodable(value.get())) continue;
             Ref<NSData> data = encoder->encode(value.get());

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Foundation/JSONEncoder.h"
+#include "Foundation/JSONObjectCoding.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSLog.h"
@@ -135,9 +135,9 @@ TEST(VectorAnimationPackage, AMissingOrBrokenFileGivesNoAnimationAndOneLogLine) 
 TEST(VectorAnimationPackage, TheModelEncodesTheFileFormatsKeysAndDecodesBack) {
     Ref<VectorAnimation> a = VectorAnimation::named("IconTransitions"_ns);
     ASSERT_TRUE(NSObjectIsCodable(a));
-    Ref<NSData> data = JSONEncoder::new_()->encode(a);
+    Ref<NSData> data = JSONObjectEncoder::new_()->encode(a);
     ASSERT_TRUE(data);
-    Ref<NSObject> back = JSONDecoder::new_()->decode(VectorAnimation::class_(), data);
+    Ref<NSObject> back = JSONObjectDecoder::new_()->decode(VectorAnimation::class_(), data);
     auto* decoded = objc::dyn<VectorAnimation>(back.get());
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->size(), CGSizeMake(512, 256));

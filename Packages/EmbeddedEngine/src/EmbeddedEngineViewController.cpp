@@ -1,4 +1,4 @@
-#include "Flutter/FlutterViewController.h"
+#include "EmbeddedEngine/EmbeddedEngineViewController.h"
 
 #include "CoreGraphics/CGContext.h"
 #include "Foundation/NSAttributedString.h"
@@ -10,13 +10,13 @@
 
 // The surface ---------------------------------------------------------------------------------------
 
-struct FlutterView::Impl {
-    static void setController(FlutterView* self, FlutterViewController* vc) { self->controller_ = Weak<FlutterViewController>(vc); }
+struct EmbeddedEngineView::Impl {
+    static void setController(EmbeddedEngineView* self, EmbeddedEngineViewController* vc) { self->controller_ = Weak<EmbeddedEngineViewController>(vc); }
 
-    static UIScrollView* list(FlutterView* self) {
+    static UIScrollView* list(EmbeddedEngineView* self) {
         if (!self->list_) {
             Ref<UIScrollView> s = objc::ref_cast<UIScrollView>(
-                objc::init(objc::ref_cast<UIView>(FlutterSemanticsScrollView::alloc()), UIView::sel::initWithFrame, CGRectZero));
+                objc::init(objc::ref_cast<UIView>(EmbeddedEngineSemanticsScrollView::alloc()), UIView::sel::initWithFrame, CGRectZero));
             s->setBackgroundColor(UIColor::clearColor());
             self->list_ = s;
             self->addSubview(s);
@@ -25,26 +25,26 @@ struct FlutterView::Impl {
     }
 
     // What the surface shows: the content of the engine its controller is attached to, or nothing.
-    static const FlutterAppContent* shown(FlutterView* self) {
-        Ref<FlutterViewController> vc = self->controller_.lock();
-        Ref<FlutterEngine> engine = vc ? vc->engine() : nullptr;
+    static const EmbeddedEngineContent* shown(EmbeddedEngineView* self) {
+        Ref<EmbeddedEngineViewController> vc = self->controller_.lock();
+        Ref<EmbeddedEngine> engine = vc ? vc->engine() : nullptr;
         if (!engine || !engine->isRunning() || engine->viewController() != vc.get()) return nullptr;
         return &engine->content();
     }
 
-    static void layoutSubviews(FlutterView* self) {
-        objc::sendSuper(self, FlutterView::class_(), UIView::sel::layoutSubviews);
+    static void layoutSubviews(EmbeddedEngineView* self) {
+        objc::sendSuper(self, EmbeddedEngineView::class_(), UIView::sel::layoutSubviews);
         CGRect b = self->bounds();
         UIScrollView* s = list(self);
-        const FlutterAppContent* content = shown(self);
+        const EmbeddedEngineContent* content = shown(self);
         s->setFrame(CGRectMake(0, kAppBarHeight, b.size.width, std::max(0.0, b.size.height - kAppBarHeight)));
         s->setContentSize(CGSizeMake(b.size.width, content ? double(content->rows) * content->rowHeight : 0));
         s->setHidden(!content);
         self->setNeedsDisplay();
     }
 
-    static void drawRect(FlutterView* self, CGRect) {
-        const FlutterAppContent* content = shown(self);
+    static void drawRect(EmbeddedEngineView* self, CGRect) {
+        const EmbeddedEngineContent* content = shown(self);
         if (!content) return;
         CGContextRef ctx = UIGraphicsGetCurrentContext();
         CGRect b = self->bounds();
@@ -76,52 +76,52 @@ struct FlutterView::Impl {
     }
 };
 
-OBJC_IMPLEMENTATION(FlutterView) {
+OBJC_IMPLEMENTATION(EmbeddedEngineView) {
     objc::methods(cls, {OBJC_METHOD(layoutSubviews), OBJC_METHOD(drawRect)});
 }
 
 // The engine's scroll view: moving it redraws the surface under it.
-struct FlutterSemanticsScrollView::Impl {
-    static void setContentOffset(FlutterSemanticsScrollView* self, CGPoint offset) {
-        objc::sendSuper(self, FlutterSemanticsScrollView::class_(), UIScrollView::sel::setContentOffset, offset);
+struct EmbeddedEngineSemanticsScrollView::Impl {
+    static void setContentOffset(EmbeddedEngineSemanticsScrollView* self, CGPoint offset) {
+        objc::sendSuper(self, EmbeddedEngineSemanticsScrollView::class_(), UIScrollView::sel::setContentOffset, offset);
         if (UIView* surface = self->superview()) surface->setNeedsDisplay();
     }
 };
 
-OBJC_IMPLEMENTATION(FlutterSemanticsScrollView) {
+OBJC_IMPLEMENTATION(EmbeddedEngineSemanticsScrollView) {
     objc::methods(cls, {OBJC_METHOD(setContentOffset)});
 }
 
 // The controller ------------------------------------------------------------------------------------
 
-FlutterViewController::~FlutterViewController() = default;
+EmbeddedEngineViewController::~EmbeddedEngineViewController() = default;
 
-struct FlutterViewController::Impl {
-    static Ref<FlutterViewController> initWithEngine_nibName_bundle(FlutterViewController* self, FlutterEngine* engine,
+struct EmbeddedEngineViewController::Impl {
+    static Ref<EmbeddedEngineViewController> initWithEngine_nibName_bundle(EmbeddedEngineViewController* self, EmbeddedEngine* engine,
                                                                     NSString* nib, NSBundle* bundle) {
-        Ref<FlutterViewController> me = objc::ref_cast<FlutterViewController>(
-            objc::sendSuper(self, FlutterViewController::class_(), UIViewController::sel::initWithNibName_bundle, nib, bundle));
+        Ref<EmbeddedEngineViewController> me = objc::ref_cast<EmbeddedEngineViewController>(
+            objc::sendSuper(self, EmbeddedEngineViewController::class_(), UIViewController::sel::initWithNibName_bundle, nib, bundle));
         if (me) me->engine_ = engine;
         return me;
     }
-    static Ref<FlutterEngine> engine(FlutterViewController* self) { return self->engine_; }
-    static bool isAttached(FlutterViewController* self) { return self->engine_ && self->engine_->viewController() == self; }
-    static void loadView(FlutterViewController* self) {
-        Ref<FlutterView> surface = objc::ref_cast<FlutterView>(
-            objc::init(objc::ref_cast<UIView>(FlutterView::alloc()), UIView::sel::initWithFrame, CGRectMake(0, 0, 320, 480)));
+    static Ref<EmbeddedEngine> engine(EmbeddedEngineViewController* self) { return self->engine_; }
+    static bool isAttached(EmbeddedEngineViewController* self) { return self->engine_ && self->engine_->viewController() == self; }
+    static void loadView(EmbeddedEngineViewController* self) {
+        Ref<EmbeddedEngineView> surface = objc::ref_cast<EmbeddedEngineView>(
+            objc::init(objc::ref_cast<UIView>(EmbeddedEngineView::alloc()), UIView::sel::initWithFrame, CGRectMake(0, 0, 320, 480)));
         surface->setBackgroundColor(UIColor::whiteColor());
-        FlutterView::Impl::setController(surface.get(), self);
+        EmbeddedEngineView::Impl::setController(surface.get(), self);
         self->setView(surface);
     }
     // About to appear: this controller shows the engine from now on.
-    static void viewWillAppear(FlutterViewController* self, bool animated) {
-        objc::sendSuper(self, FlutterViewController::class_(), UIViewController::sel::viewWillAppear, animated);
+    static void viewWillAppear(EmbeddedEngineViewController* self, bool animated) {
+        objc::sendSuper(self, EmbeddedEngineViewController::class_(), UIViewController::sel::viewWillAppear, animated);
         if (self->engine_) self->engine_->setViewController(self);
         if (self->isViewLoaded()) self->view()->setNeedsLayout();
     }
 };
 
-OBJC_IMPLEMENTATION(FlutterViewController) {
+OBJC_IMPLEMENTATION(EmbeddedEngineViewController) {
     objc::methods(cls, {
         OBJC_METHOD(initWithEngine_nibName_bundle),
         OBJC_METHOD(engine),

@@ -2,7 +2,7 @@
 //
 // VectorAnimation is an animation model read from a JSON animation file: the top-level fields
 // ("v", "ddd", "ip", "op", "fr", "w", "h", "nm", "assets", "layers", "markers") and an rlottie
-// animation that renders its frames. The model is Encodable and Decodable (Foundation/JSONEncoder.h):
+// animation that renders its frames. The model is Encodable and Decodable (Foundation/JSONObjectCoding.h):
 // it encodes back the fields it read, under the file format's keys.
 //
 // Loading fails (nil, and one line in the system log naming the file and the reason) for a missing

@@ -1,8 +1,9 @@
-// Coding values to JSON, as the platform's Codable types are: an object is encodable when its class
+// Coding objects to JSON by the runtime (foundation::JSONEncoder in JSONCoding.h codes C++ records
+// known at compile time; this is for objects known only at run time): an object is encodable when its class
 // conforms to the runtime protocol "Encodable" (it answers encodeToJSONObject, a property-list-like
 // tree of dictionaries with string keys, arrays, strings, numbers and NSNull), and decodable when it
-// conforms to "Decodable" (its class answers decodeFromJSONObject:). JSONEncoder writes what an
-// encodable object gives as JSON data; JSONDecoder makes an object of a decodable class from JSON.
+// conforms to "Decodable" (its class answers decodeFromJSONObject:). JSONObjectEncoder writes what an
+// encodable object gives as JSON data; JSONObjectDecoder makes an object of a decodable class from JSON.
 //
 // Reflection. A class can declare its stored properties, each a label and a reader, in declaration
 // order; objc::mirror::children(object) lists those of the object's own class only, as a mirror of
@@ -19,8 +20,8 @@
 OBJC_EXPORT objc::Protocol* EncodableProtocol();  // "Encodable"
 OBJC_EXPORT objc::Protocol* DecodableProtocol();  // "Decodable"
 
-class OBJC_EXPORT JSONEncoder : public NSObject {
-    OBJC_CLASS(JSONEncoder, NSObject)
+class OBJC_EXPORT JSONObjectEncoder : public NSObject {
+    OBJC_CLASS(JSONObjectEncoder, NSObject)
 public:
     struct sel : NSObject::sel {
         static inline const objc::Sel<Ref<NSData>(id)> encode{"encode:"};
@@ -32,8 +33,8 @@ public:
     Ref<NSData> encode(id value) { return objc::send(this, sel::encode, value); }
 };
 
-class OBJC_EXPORT JSONDecoder : public NSObject {
-    OBJC_CLASS(JSONDecoder, NSObject)
+class OBJC_EXPORT JSONObjectDecoder : public NSObject {
+    OBJC_CLASS(JSONObjectDecoder, NSObject)
 public:
     struct sel : NSObject::sel {
         static inline const objc::Sel<Ref<NSObject>(Class, NSData*)> decode_from{"decode:from:"};

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "Foundation/JSONEncoder.h"
+#include "Foundation/JSONObjectCoding.h"
 #include "Foundation/NSArray.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSLog.h"
@@ -128,8 +128,8 @@ OBJC_IMPLEMENTATION(VectorAnimation) {
         OBJC_METHOD(framerate),
         OBJC_METHOD(duration),
         OBJC_METHOD(size),
-        objc::method<&Impl::encodeToJSONObject>(JSONEncoder::sel::encodeToJSONObject),
-        objc::classMethod<&Impl::decodeFromJSONObject>(JSONEncoder::sel::decodeFromJSONObject),
+        objc::method<&Impl::encodeToJSONObject>(JSONObjectEncoder::sel::encodeToJSONObject),
+        objc::classMethod<&Impl::decodeFromJSONObject>(JSONObjectEncoder::sel::decodeFromJSONObject),
     });
     objc::class_addProtocol(cls, EncodableProtocol());
     objc::class_addProtocol(cls, DecodableProtocol());

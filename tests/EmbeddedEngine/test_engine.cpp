@@ -3,20 +3,20 @@
 // semantics scroll view, which the capture library recognises.
 #include <gtest/gtest.h>
 
-#include "Flutter/FlutterViewController.h"
+#include "EmbeddedEngine/EmbeddedEngineViewController.h"
 #include "QuartzCore/CALayer.h"
 #include "UIKit/UIKitTesting.h"
 #include "UIView+VantoraCommon.h"
 
 namespace {
 
-Ref<FlutterEngine> runningEngine() {
-    Ref<FlutterEngine> e = FlutterEngine::alloc()->initWithName("io.vantora.catalogue"_ns);
+Ref<EmbeddedEngine> runningEngine() {
+    Ref<EmbeddedEngine> e = EmbeddedEngine::engineWithName("io.vantora.catalogue"_ns);
     EXPECT_TRUE(e->run());
     return e;
 }
 
-Ref<FlutterViewController> controllerOn(FlutterEngine* engine) { return FlutterViewController::alloc()->initWithEngine(engine); }
+Ref<EmbeddedEngineViewController> controllerOn(EmbeddedEngine* engine) { return EmbeddedEngineViewController::alloc()->initWithEngine(engine); }
 
 // The pixel of a view's current drawing.
 uint32_t pixelOf(UIView* view, double x, double y) {
@@ -39,21 +39,21 @@ protected:
 };
 
 TEST_F(EngineTest, AnEngineRunsItsEntryPointOnce) {
-    Ref<FlutterEngine> e = FlutterEngine::alloc()->initWithName("io.vantora.catalogue"_ns);
-    EXPECT_EQ(e->labelPrefix()->utf8(), "io.vantora.catalogue");
+    Ref<EmbeddedEngine> e = EmbeddedEngine::engineWithName("io.vantora.catalogue"_ns);
+    EXPECT_EQ(e->name()->utf8(), "io.vantora.catalogue");
     EXPECT_FALSE(e->isRunning());
     EXPECT_TRUE(e->run());
     EXPECT_FALSE(e->run()) << "started once";
     EXPECT_EQ(e->content().rows, 30);
-    Ref<FlutterEngine> other = FlutterEngine::alloc()->initWithName("other"_ns);
+    Ref<EmbeddedEngine> other = EmbeddedEngine::engineWithName("other"_ns);
     EXPECT_FALSE(other->runWithEntrypoint("nowhere"_ns));
     EXPECT_FALSE(other->isRunning());
 }
 
 TEST_F(EngineTest, TwoControllersShareOneEngineAndOnlyTheAttachedOneDraws) {
-    Ref<FlutterEngine> engine = runningEngine();
-    Ref<FlutterViewController> first = controllerOn(engine);
-    Ref<FlutterViewController> second = controllerOn(engine);
+    Ref<EmbeddedEngine> engine = runningEngine();
+    Ref<EmbeddedEngineViewController> first = controllerOn(engine);
+    Ref<EmbeddedEngineViewController> second = controllerOn(engine);
     EXPECT_EQ(first->engine(), engine);
     EXPECT_EQ(second->engine(), engine);
 
@@ -72,7 +72,7 @@ TEST_F(EngineTest, TwoControllersShareOneEngineAndOnlyTheAttachedOneDraws) {
     second = nullptr;  // a controller that is not attached leaves the engine alone
     EXPECT_EQ(engine->viewController(), first.get());
 
-    Ref<FlutterViewController> third = controllerOn(engine);
+    Ref<EmbeddedEngineViewController> third = controllerOn(engine);
     engine->setViewController(third);
     third = nullptr;  // the attached one goes: the engine has none, and the others stay as they are
     EXPECT_EQ(engine->viewController(), nullptr);
@@ -81,8 +81,8 @@ TEST_F(EngineTest, TwoControllersShareOneEngineAndOnlyTheAttachedOneDraws) {
 }
 
 TEST_F(EngineTest, TheSurfaceScrollsItsListThroughTheEnginesScrollView) {
-    Ref<FlutterEngine> engine = runningEngine();
-    Ref<FlutterViewController> vc = controllerOn(engine);
+    Ref<EmbeddedEngine> engine = runningEngine();
+    Ref<EmbeddedEngineViewController> vc = controllerOn(engine);
     show(vc);
     UIView* surface = vc->view();
     UIScrollView* list = nullptr;
@@ -90,13 +90,13 @@ TEST_F(EngineTest, TheSurfaceScrollsItsListThroughTheEnginesScrollView) {
         if (objc::send(sub, UIView_VantoraCommon::sel::vantora_isEngineScrollView)) list = objc::dyn<UIScrollView>(sub);
     ASSERT_TRUE(list) << "the library knows the engine's scroll view";
     EXPECT_STREQ(objc::class_getName(objc::object_getClass(list)), KZTEngineScrollViewClassName);
-    EXPECT_EQ(list->frame().origin.y, FlutterView::kAppBarHeight);
+    EXPECT_EQ(list->frame().origin.y, EmbeddedEngineView::kAppBarHeight);
     EXPECT_EQ(list->contentSize().height, 30 * 48);
-    uint32_t firstRow = pixelOf(surface, 300, FlutterView::kAppBarHeight + 10);  // row 1: white
-    uint32_t secondRow = pixelOf(surface, 300, FlutterView::kAppBarHeight + 58);  // row 2: tinted
+    uint32_t firstRow = pixelOf(surface, 300, EmbeddedEngineView::kAppBarHeight + 10);  // row 1: white
+    uint32_t secondRow = pixelOf(surface, 300, EmbeddedEngineView::kAppBarHeight + 58);  // row 2: tinted
     EXPECT_NE(firstRow, secondRow);
     list->setContentOffset(CGPointMake(0, 48));
-    EXPECT_EQ(pixelOf(surface, 300, FlutterView::kAppBarHeight + 10), secondRow) << "the rows moved up by one";
+    EXPECT_EQ(pixelOf(surface, 300, EmbeddedEngineView::kAppBarHeight + 10), secondRow) << "the rows moved up by one";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
-#include "Foundation/JSONEncoder.h"
+#include "Foundation/JSONObjectCoding.h"
 #include "Foundation/NSValue.h"
 #include "Foundation/dispatch.h"
 #include "UIKit/UIGraphics.h"

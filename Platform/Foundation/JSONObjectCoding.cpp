@@ -1,4 +1,4 @@
-#include "Foundation/JSONEncoder.h"
+#include "Foundation/JSONObjectCoding.h"
 
 #include <map>
 #include <mutex>
@@ -7,7 +7,7 @@
 #include "Foundation/NSJSONSerialization.h"
 
 objc::Protocol* EncodableProtocol() {
-    static objc::Protocol* p = objc::objc_registerProtocol("Encodable", {JSONEncoder::sel::encodeToJSONObject.sel()});
+    static objc::Protocol* p = objc::objc_registerProtocol("Encodable", {JSONObjectEncoder::sel::encodeToJSONObject.sel()});
     return p;
 }
 objc::Protocol* DecodableProtocol() {
@@ -21,8 +21,8 @@ bool NSObjectIsCodable(id object) {
     return objc::class_conformsToProtocol(cls, EncodableProtocol()) && objc::class_conformsToProtocol(cls, DecodableProtocol());
 }
 
-struct JSONEncoder::Impl {
-    static Ref<NSData> encode(JSONEncoder* self, id value) {
+struct JSONObjectEncoder::Impl {
+    static Ref<NSData> encode(JSONObjectEncoder* self, id value) {
         if (!value || !objc::class_conformsToProtocol(objc::object_getClass(value), EncodableProtocol())) return nullptr;
         try {
             Ref<NSObject> tree = objc::send(value, sel::encodeToJSONObject);
@@ -34,24 +34,24 @@ struct JSONEncoder::Impl {
     }
 };
 
-OBJC_IMPLEMENTATION(JSONEncoder) {
+OBJC_IMPLEMENTATION(JSONObjectEncoder) {
     objc::methods(cls, {OBJC_METHOD(encode)});
 }
 
-struct JSONDecoder::Impl {
-    static Ref<NSObject> decode_from(JSONDecoder* self, Class type, NSData* data) {
+struct JSONObjectDecoder::Impl {
+    static Ref<NSObject> decode_from(JSONObjectDecoder* self, Class type, NSData* data) {
         if (!type || !data || !objc::class_conformsToProtocol(type, DecodableProtocol())) return nullptr;
         Ref<objc_object> tree = NSJSONSerialization::JSONObjectWithData(Ref<NSData>(data), NSJSONReadingFragmentsAllowed, nullptr);
         if (!tree) return nullptr;
         try {
-            return objc::send(static_cast<id>(type), JSONEncoder::sel::decodeFromJSONObject, tree.get());
+            return objc::send(static_cast<id>(type), JSONObjectEncoder::sel::decodeFromJSONObject, tree.get());
         } catch (const objc::Exception&) {
             return nullptr;
         }
     }
 };
 
-OBJC_IMPLEMENTATION(JSONDecoder) {
+OBJC_IMPLEMENTATION(JSONObjectDecoder) {
     objc::methods(cls, {OBJC_METHOD(decode_from)});
 }
 
