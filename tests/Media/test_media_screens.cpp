@@ -166,8 +166,9 @@ TEST_P(AnimationScreens, ShowTwoStillAnimationsNamedInTheCapture) {
         Ref<NSObject> progress = KZTValueForProperty(animation, KZTAnimationProgressPropertyName);
         EXPECT_FLOAT_EQ(objc::dyn<NSNumber>(progress.get())->floatValue(), 1.0f);
     }
-    if (auto* plain = objc::dyn<VectorAnimationView>(upper))
+    if (auto* plain = objc::dyn<VectorAnimationView>(upper)) {
         EXPECT_EQ(plain->backgroundBehavior(), VectorAnimationBackgroundBehaviorPauseAndRestore);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AnimationScreens, ::testing::ValuesIn(kAnimationScreens), test_support::NameFromWhat());
