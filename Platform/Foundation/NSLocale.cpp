@@ -84,7 +84,7 @@ OBJC_IMPLEMENTATION(NSLocale) {
 }
 
 Ref<NSLocale> NSLocale::currentLocale() { return objc::send(static_cast<id>(class_()), sel::currentLocale); }
-Ref<NSLocale> NSLocale::localeWithLocaleIdentifier(NSString* identifier) {
+Ref<NSLocale> NSLocale::localeWithLocaleIdentifier(const Ref<NSString>& identifier) {
     return objc::send(static_cast<id>(class_()), sel::localeWithLocaleIdentifier, identifier);
 }
 void NSLocale::setCurrentLocale(NSLocale* locale) {

@@ -19,7 +19,7 @@ public:
         static inline const objc::Sel<Ref<NSString>()> currencyCode{"currencyCode"};
     };
     static Ref<NSLocale> currentLocale();
-    static Ref<NSLocale> localeWithLocaleIdentifier(NSString* identifier);
+    static Ref<NSLocale> localeWithLocaleIdentifier(const Ref<NSString>& identifier);
     // Replaces the user's locale for the process (nil: back to the environment's).
     static void setCurrentLocale(NSLocale* locale);
 

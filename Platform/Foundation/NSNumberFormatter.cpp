@@ -14,10 +14,10 @@ namespace {
 std::u16string toUTF16(const std::string& s) {
     UErrorCode err = U_ZERO_ERROR;
     int32_t n = 0;
-    u_strFromUTF8Lenient(nullptr, 0, &n, s.data(), static_cast<int32_t>(s.size()), &err);
+    u_strFromUTF8WithSub(nullptr, 0, &n, s.data(), static_cast<int32_t>(s.size()), 0xFFFD, nullptr, &err);
     std::u16string out(static_cast<size_t>(n), u'\0');
     err = U_ZERO_ERROR;
-    u_strFromUTF8Lenient(out.data(), n, nullptr, s.data(), static_cast<int32_t>(s.size()), &err);
+    u_strFromUTF8WithSub(out.data(), n, nullptr, s.data(), static_cast<int32_t>(s.size()), 0xFFFD, nullptr, &err);
     return U_SUCCESS(err) ? out : std::u16string();
 }
 

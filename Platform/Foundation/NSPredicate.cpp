@@ -17,10 +17,10 @@ namespace foundation {
 std::u16string foldedForComparison(std::string_view utf8, bool caseInsensitive, bool diacriticInsensitive) {
     UErrorCode err = U_ZERO_ERROR;
     int32_t length = 0;
-    u_strFromUTF8Lenient(nullptr, 0, &length, utf8.data(), static_cast<int32_t>(utf8.size()), &err);
+    u_strFromUTF8WithSub(nullptr, 0, &length, utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &err);
     std::u16string text(static_cast<size_t>(length), u'\0');
     err = U_ZERO_ERROR;
-    u_strFromUTF8Lenient(text.data(), length, nullptr, utf8.data(), static_cast<int32_t>(utf8.size()), &err);
+    u_strFromUTF8WithSub(text.data(), length, nullptr, utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &err);
     if (U_FAILURE(err)) return {};
     if (diacriticInsensitive) {
         err = U_ZERO_ERROR;
@@ -232,10 +232,10 @@ struct Parser {
         Ref<NSExpression> left = parseExpression();
         unsigned long type = 0;
         skipSpace();
-        if (accept("==") || accept("=")) type = NSEqualToPredicateOperatorType;
-        else if (accept("!=") || accept("<>")) type = NSNotEqualToPredicateOperatorType;
-        else if (accept("<=") || accept("=<")) type = NSLessThanOrEqualToPredicateOperatorType;
+        if (accept("<=") || accept("=<")) type = NSLessThanOrEqualToPredicateOperatorType;
         else if (accept(">=") || accept("=>")) type = NSGreaterThanOrEqualToPredicateOperatorType;
+        else if (accept("==") || accept("=")) type = NSEqualToPredicateOperatorType;
+        else if (accept("!=") || accept("<>")) type = NSNotEqualToPredicateOperatorType;
         else if (accept("<")) type = NSLessThanPredicateOperatorType;
         else if (accept(">")) type = NSGreaterThanPredicateOperatorType;
         else if (accept("CONTAINS")) type = NSContainsPredicateOperatorType;

@@ -21,6 +21,7 @@
 #include "Foundation/NSLog.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/dispatch.h"
+#include "Host/ScreenFinder.h"
 #include "Host/ScreenInspector.h"
 #include "Host/UIApplicationMain.h"
 #include "ImageIO/ImageIO.h"
@@ -81,7 +82,7 @@ std::string runCommand(const std::string& cmd, const json& req, json& answer) {
     if (cmd == "query") {
         ElementQuery q = queryOf(req);
         if (q.empty()) return "query needs \"identifier\" or \"label\"";
-        Ref<NSObject> element = findElement(q);
+        Ref<NSObject> element = findElementScrolling(q);
         if (!element) return "no element with " + q.describe();
         answer["element"] = elementJSON(describeElement(element));
         return {};
@@ -90,7 +91,7 @@ std::string runCommand(const std::string& cmd, const json& req, json& answer) {
         TapResult r;
         ElementQuery q = queryOf(req);
         if (!q.empty()) {
-            r = tapElement(q);
+            r = tapElementScrolling(q);
         } else if (req.contains("x") && req.contains("y") && req["x"].is_number() && req["y"].is_number()) {
             r = tapScreenPoint(CGPointMake(req["x"].get<double>(), req["y"].get<double>()));
         } else {

@@ -10,6 +10,8 @@
 //        "label", "value" (null when nil), "hidden", "visible", "isAccessibilityElement",
 //        "frame": {"x", "y", "width", "height"} (screen points)}}
 //   {"id", "cmd": "tap", "identifier" | "label" | "x" and "y"}  -> {"received": class name, "activated"}
+//        (query and tap find an element by identifier, or by accessibility label or text, scrolling the
+//        lists on screen until it is made and shown, within bounds: ScreenFinder.h)
 //   {"id", "cmd": "type", "text": "...", optional "identifier" | "label"}   -> {}
 //   {"id", "cmd": "key", "input": "k" (or up/down/left/right/escape),
 //        "modifiers": ["command", "shift", ...] or a number}   -> {"handled": bool}

@@ -1,11 +1,15 @@
 // Members of the tree JSON (treeJSON): {"screen": {"size": [w, h], "scale": s}, "windows": [node...]}.
 // A view node: "class", "address" (%p text), "frame" and "bounds" ([x, y, width, height] in the
 // superview's and own coordinates), "hidden", "alpha", "userInteractionEnabled", the accessibility
-// "identifier", "label" and "value" when set, "layer" (the backing layer: "class", "address",
+// "identifier", "label" and "value" when set, "text" (labels, buttons, text fields and text views),
+// "backgroundColor" ([r, g, b, a], when set), "viewController" ({"class", "title"} on a controller's
+// view), "layer" (the backing layer: "class", "address",
 // "frame", "opacity", "hidden", "backgroundColor" as [r, g, b, a] when set, and "sublayers": the
 // layers below it that belong to no subview, as layer nodes), and "subviews". A window node adds
 // "windowLevel", "keyWindow" and "rootViewController" (its class name).
 #include "Host/ScreenInspector.h"
+
+#include "Host/ScreenFinder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,6 +129,12 @@ json viewJSON(UIView* v) {
     if (auto s = axText(v, AX::accessibilityIdentifier)) j["identifier"] = *s;
     if (auto s = axText(v, AX::accessibilityLabel)) j["label"] = *s;
     if (auto s = axText(v, AX::accessibilityValue)) j["value"] = *s;
+    ReadableView readable = readableView(v);
+    if (readable.text) j["text"] = *readable.text;
+    if (readable.backgroundColor) j["backgroundColor"] = *readable.backgroundColor;
+    if (readable.controllerClass)
+        j["viewController"] = {{"class", *readable.controllerClass},
+                               {"title", readable.controllerTitle ? json(*readable.controllerTitle) : json(nullptr)}};
     if (auto* w = objc::dyn<UIWindow>(v)) {
         j["windowLevel"] = w->windowLevel();
         j["keyWindow"] = w->isKeyWindow();
@@ -204,13 +214,18 @@ TapResult tapScreenPoint(CGPoint point) {
 }
 
 TapResult tapElement(const ElementQuery& query) {
-    TapResult result;
     Ref<NSObject> element = findElement(query);
     if (!element) {
+        TapResult result;
         result.error = "no element with " + query.describe();
         return result;
     }
-    auto* view = objc::dyn<UIView>(element.get());
+    return tapFoundElement(element.get(), query);
+}
+
+TapResult tapFoundElement(NSObject* element, const ElementQuery& query) {
+    TapResult result;
+    auto* view = objc::dyn<UIView>(element);
     UIWindow* window = windowOf(view);
     bool reachable = view && window && !window->isHidden() && visibleInWindow(view);
     if (reachable) {
@@ -226,9 +241,9 @@ TapResult tapElement(const ElementQuery& query) {
         result.received = Ref<NSObject>(hit);
     }
     Class control = controlClass();
-    if (control && objc::isKindOf(element.get(), control)) {
+    if (control && objc::isKindOf(element, control)) {
         Ref<NSNumber> touchUpInside = NSUInt(1ul << 6);
-        objc::performSelector(element.get(), objc::sel_registerName("sendActionsForControlEvents:"), {touchUpInside.get()});
+        objc::performSelector(element, objc::sel_registerName("sendActionsForControlEvents:"), {touchUpInside.get()});
         result.received = element;
         result.activated = true;
         return result;

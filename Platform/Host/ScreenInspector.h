@@ -56,6 +56,8 @@ struct TapResult {
     std::string error;
 };
 OBJC_EXPORT TapResult tapElement(const ElementQuery& query);
+// The same for an element already found.
+OBJC_EXPORT TapResult tapFoundElement(NSObject* element, const ElementQuery& query);
 OBJC_EXPORT TapResult tapScreenPoint(CGPoint point);  // screen coordinates, the topmost shown window
 // A swipe: a touch that begins at the element's centre and moves by `delta` points in ten steps before
 // it ends, through the element's window (gesture recognisers see it as a user's swipe). Answers the

@@ -399,33 +399,40 @@ const char kSceneObjectsKey = 0;  // the scene's other objects, kept beside the 
 // The storyboard's part of UIViewController's loadView: the scene's view, when it has one.
 }  // namespace
 
-// UIViewController's loadView as the storyboard replaces it (the platform's body runs when the
-// controller has no scene view waiting).
+// loadView as the storyboard replaces it on the classes of the controllers it makes: the scene's view
+// when one is waiting, else the class's own loadView (a table view controller makes its table).
 struct OBJC_EXPORT UIViewController_UIStoryboard {
-    static inline objc::Imp<void()> previousLoadView;
+    static inline std::mutex lock;
+    static inline std::map<Class, objc::Imp<void()>> previous;  // per class the hook is installed on
     static void loadView(id self, SEL cmd) {
         Ref<objc_object> root = objc::objc_getAssociatedObject(self, &kNibRootViewKey);
-        if (!root) {
-            previousLoadView(self, cmd);
+        if (root) {
+            objc::objc_setAssociatedObject(self, &kNibRootViewKey, nullptr, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+            objc::send(self, UIViewController::sel::setView, root.get());
             return;
         }
-        objc::objc_setAssociatedObject(self, &kNibRootViewKey, nullptr, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
-        objc::send(self, UIViewController::sel::setView, root.get());
+        objc::Imp<void()> body;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            for (Class c = objc::object_getClass(self); c && !body; c = c->superclass)
+                if (auto it = previous.find(c); it != previous.end()) body = it->second;
+        }
+        if (body) body(self, cmd);
     }
 };
 
 namespace {
 
-void installLoadViewHook() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Class vc = objc::objc_getClass("UIViewController");
-        Method m = vc ? objc::class_getInstanceMethod(vc, UIViewController::sel::loadView.sel()) : nullptr;
-        if (!m) return;
-        using Hook = UIViewController_UIStoryboard;
-        Hook::previousLoadView = objc::Imp<void()>(objc::method_getImplementation(m));
-        objc::method_setImplementation(m, objc::makeImp<&Hook::loadView, void>());
-    });
+// Installs the hook so that it answers loadView for instances of `cls`.
+void installLoadViewHook(Class cls) {
+    using Hook = UIViewController_UIStoryboard;
+    static IMP hook = objc::makeImp<&Hook::loadView, void>();
+    SEL loadView = UIViewController::sel::loadView.sel();
+    std::lock_guard<std::mutex> hold(Hook::lock);
+    IMP current = objc::lookUpImp(cls, loadView);
+    if (!current || current == hook) return;
+    Hook::previous[cls] = objc::Imp<void()>(current);
+    objc::class_replaceMethod(cls, loadView, hook, objc::encodeSignature<void>());
 }
 
 std::string sceneIdentifier(pugi::xml_node scene);
@@ -738,12 +745,8 @@ struct Builder {
             objc::objc_setAssociatedObject(controller, &kSceneObjectsKey, objects, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
         }
         if (rootView) {
-            installLoadViewHook();
-            Class vc = objc::objc_getClass("UIViewController");
-            if (vc && objc::isKindOf(controller.get(), vc) && objc::class_respondsToSelector(vc, UIViewController::sel::loadView.sel()))
-                objc::objc_setAssociatedObject(controller, &kNibRootViewKey, rootView, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
-            else
-                objc::send(controller.get(), UIViewController::sel::setView, rootView.get());
+            installLoadViewHook(objc::object_getClass(controller.get()));
+            objc::objc_setAssociatedObject(controller, &kNibRootViewKey, rootView, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
         }
         return controller;
     }
