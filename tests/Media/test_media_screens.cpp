@@ -4,6 +4,9 @@
 // controllers on it, the tabs).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "AVFoundation/AVPlayerLayer.h"
 #include "Foundation/Clock.h"
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -28,9 +31,17 @@
 
 namespace {
 
-// The app's bundle is the main bundle, as when the app runs.
+// The app's bundle is the main bundle, as when the app runs; the library's load step copies its
+// animation files into a temporary folder of this process's own, removed at the end.
+std::string gScratchTmp;
 const bool kBundle = [] {
     setenv("NSBUNDLE_MAIN_PATH", KZT_APP_BUNDLE_DIR, 1);
+    char templ[] = "/tmp/vantora-media-XXXXXX";
+    if (const char* made = mkdtemp(templ)) {
+        gScratchTmp = made;
+        setenv("TMPDIR", made, 1);
+        std::atexit([] { std::filesystem::remove_all(gScratchTmp); });
+    }
     return true;
 }();
 
