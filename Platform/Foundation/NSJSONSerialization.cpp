@@ -2,6 +2,8 @@
 // parser that builds the Foundation objects as the text is read (members in order, number kinds kept).
 #include "Foundation/NSJSONSerialization.h"
 
+#include "Foundation/JSONWriter.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -84,7 +86,7 @@ void appendJSONString(std::string& out, std::string_view s, bool escapeSlash) {
 
 struct Writer {
     unsigned long options;
-    std::string out;
+    std::string& out;
     std::string failure;  // the first problem met
 
     bool pretty() const { return options & NSJSONWritingPrettyPrinted; }
@@ -196,6 +198,35 @@ struct Writer {
 };
 
 bool isContainer(id obj) { return dynamic_cast<NSArray*>(obj) || dynamic_cast<NSDictionary*>(obj); }
+
+// What Writer::write accepts, checked without writing.
+bool isWritable(id obj, size_t depth) {
+    if (!obj || depth > kMaxDepth) return false;
+    Class cls = obj->isa;
+    if (cls == NSString::class_() || cls == NSMutableString::class_()) return true;
+    auto* n = cls == NSNumber::class_() ? static_cast<NSNumber*>(obj) : dynamic_cast<NSNumber*>(obj);
+    if (n) {
+        bool floating = n->kind() == NSNumber::Kind::Double || n->kind() == NSNumber::Kind::Float;
+        return !floating || std::isfinite(n->doubleValue());
+    }
+    auto* d = cls == NSDictionary::class_() || cls == NSMutableDictionary::class_() ? static_cast<NSDictionary*>(obj)
+                                                                                  : dynamic_cast<NSDictionary*>(obj);
+    if (d) {
+        bool ok = true;
+        d->forEach([&](id key, id value) {
+            ok = ok && key && (key->isa == NSString::class_() || dynamic_cast<NSString*>(key)) && isWritable(value, depth + 1);
+        });
+        return ok;
+    }
+    auto* a = cls == NSArray::class_() || cls == NSMutableArray::class_() ? static_cast<NSArray*>(obj)
+                                                                        : dynamic_cast<NSArray*>(obj);
+    if (a) {
+        for (auto& item : a->items())
+            if (!isWritable(item.get(), depth + 1)) return false;
+        return true;
+    }
+    return dynamic_cast<NSString*>(obj) || dynamic_cast<NSNull*>(obj);
+}
 
 // Reading ------------------------------------------------------------------------------------------
 
@@ -311,12 +342,13 @@ std::string NSJSONSerialization::stringWithJSONObject(id obj, NSJSONWritingOptio
             *error = makeError(NSPropertyListWriteInvalidError, kWriteFailed, "Invalid top-level type in JSON write");
         return {};
     }
-    Writer w{options, {}, {}};
+    std::string text;
+    Writer w{options, text, {}};
     if (!w.write(obj, 0)) {
         if (error) *error = makeError(NSPropertyListWriteInvalidError, kWriteFailed, w.failure);
         return {};
     }
-    return std::move(w.out);
+    return text;
 }
 
 Ref<NSData> NSJSONSerialization::dataWithJSONObject(const Ref<objc_object>& obj, NSJSONWritingOptions options,
@@ -331,10 +363,71 @@ Ref<NSData> NSJSONSerialization::dataWithJSONObject(const Ref<objc_object>& obj,
     return NSData::dataWithVector(std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-bool NSJSONSerialization::isValidJSONObject(id obj) {
-    if (!isContainer(obj)) return false;
-    Writer w{0, {}, {}};
-    return w.write(obj, 0);
+bool NSJSONSerialization::isValidJSONObject(id obj) { return isContainer(obj) && isWritable(obj, 0); }
+
+// JSONWriter ----------------------------------------------------------------------------------------
+
+void JSONWriter::separate() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (!first_.empty()) {
+        if (!first_.back()) out_ += ',';
+        first_.back() = false;
+    }
+}
+
+void JSONWriter::beginObject() {
+    separate();
+    out_ += '{';
+    first_.push_back(true);
+}
+
+void JSONWriter::endObject() {
+    out_ += '}';
+    first_.pop_back();
+}
+
+void JSONWriter::beginArray() {
+    separate();
+    out_ += '[';
+    first_.push_back(true);
+}
+
+void JSONWriter::endArray() {
+    out_ += ']';
+    first_.pop_back();
+}
+
+void JSONWriter::key(std::string_view name) {
+    separate();
+    appendJSONString(out_, name, true);
+    out_ += ':';
+    afterKey_ = true;
+}
+
+void JSONWriter::string(std::string_view text) {
+    separate();
+    appendJSONString(out_, text, true);
+}
+
+void JSONWriter::integer(long long value) {
+    separate();
+    appendInteger(out_, value);
+}
+
+bool JSONWriter::value(id object) {
+    separate();
+    Writer w{0, out_, {}};
+    if (w.write(object, first_.size())) return true;
+    if (failure_.empty()) failure_ = w.failure;
+    return false;
+}
+
+void JSONWriter::raw(std::string_view json) {
+    separate();
+    out_ += json;
 }
 
 Ref<objc_object> NSJSONSerialization::JSONObjectWithData(const Ref<NSData>& data, NSJSONReadingOptions options,
