@@ -28,6 +28,33 @@ bool writeRecord(JSONWriter& json, const PropertyDefinition& p, id object) {
     } catch (const std::exception&) {
         value = nil;  // a reader that fails reports no value
     }
+    NumericValue numeric;
+    NumericEncoding fast = encodeNumeric(value, p.format, numeric);
+    if (fast != NumericEncoding::NotHandled) {
+        json.beginObject();
+        json.key("fetchStatus");
+        json.integer(4);
+        json.key("propertyFormat");
+        json.string(p.format->utf8());
+        json.key("propertyName");
+        json.string(p.name->utf8());
+        if (fast == NumericEncoding::Written) {
+            json.key("propertyValue");
+            switch (numeric.kind) {
+                case NumericValue::Boolean: json.boolean(numeric.integer != 0); break;
+                case NumericValue::Signed: json.integer(numeric.integer); break;
+                case NumericValue::Unsigned: json.unsignedInteger(numeric.unsignedInteger); break;
+                case NumericValue::Doubles: json.number(numeric.values[0]); break;
+                case NumericValue::List:
+                    json.beginArray();
+                    for (double v : numeric.values) json.number(v);
+                    json.endArray();
+                    break;
+            }
+        }
+        json.endObject();
+        return true;
+    }
     Ref<NSString> format(p.format);
     Ref<NSError> ignored;
     using F = DebugHierarchyValueFallback;

@@ -24,6 +24,19 @@ struct KnownObject {
     unsigned visibility = DBGVisibilityShown;
 };
 
+// A number or a structure box encoded under a numeric format without the objects the general road
+// makes on the way (the fallback's array, the encoder's copy): what encodeValue of the fallback's
+// value gives, as plain numbers.
+struct NumericValue {
+    enum Kind { Boolean, Signed, Unsigned, Doubles, List } kind = Doubles;  // Doubles: one number
+    long long integer = 0;
+    unsigned long long unsignedInteger = 0;
+    std::vector<double> values;
+};
+enum class NumericEncoding { Written, NoValue, NotHandled };
+// NotHandled for other values, other formats, or a box class whose fallback is not the service's.
+NumericEncoding encodeNumeric(id value, NSString* format, NumericValue& out);
+
 struct HubTable {
     std::vector<KnownObject> objects;  // in discovery order
     void clear() { objects.clear(); }

@@ -29,6 +29,10 @@ public:
     void key(std::string_view name);
     void string(std::string_view text);
     void integer(long long value);
+    void unsignedInteger(unsigned long long value);
+    void boolean(bool value);
+    // A finite number, in its shortest form (as a double NSNumber is written).
+    void number(double value);
     // Any value NSJSONSerialization writes (dictionaries, arrays, strings, numbers, NSNull). False for
     // one it refuses (a NaN, a key that is not a string, another class): `failure()` says why, and
     // the text is then not JSON.

@@ -241,10 +241,14 @@ public:
 
     bool null() override { return add(NSNull::null()); }
     bool boolean(bool v) override { return add(NSNumber::numberWithBool(v)); }
-    bool number_integer(number_integer_t v) override { return add(NSNumber::numberWithLongLong(v)); }
+    bool number_integer(number_integer_t v) override {
+        if (v < 0 || v >= kSmallIntegers) return add(NSNumber::numberWithLongLong(v));
+        Ref<NSNumber>& shared = smallIntegers_[v];
+        if (!shared) shared = NSNumber::numberWithLongLong(v);
+        return add(shared);
+    }
     bool number_unsigned(number_unsigned_t v) override {
-        if (v <= static_cast<number_unsigned_t>(INT64_MAX))
-            return add(NSNumber::numberWithLongLong(static_cast<long long>(v)));
+        if (v <= static_cast<number_unsigned_t>(INT64_MAX)) return number_integer(static_cast<number_integer_t>(v));
         return add(NSNumber::numberWithUnsignedLongLong(v));
     }
     bool number_float(number_float_t v, const string_t&) override {
@@ -256,7 +260,7 @@ public:
     }
     bool string(string_t& v) override {
         if (options_ & NSJSONReadingMutableLeaves) return add(NSMutableString::stringWithString(v));
-        return add(NSStr(v));
+        return add(shared(v));
     }
     bool binary(binary_t&) override { return false; }
     bool start_object(std::size_t) override {
@@ -265,7 +269,7 @@ public:
         return true;
     }
     bool key(string_t& k) override {
-        stack_.back().keys.emplace_back(NSStr(k));
+        stack_.back().keys.emplace_back(shared(k));
         return true;
     }
     // The members are set in their order (a repeated key keeps its first place and its last value).
@@ -277,9 +281,7 @@ public:
             for (size_t i = 0; i < f.keys.size(); ++i) m->setObject(f.items[i], f.keys[i]);
             return add(m.get());
         }
-        Ref<NSArray> values = NSArray::arrayWithVector(std::move(f.items));
-        Ref<NSArray> keys = NSArray::arrayWithVector(std::move(f.keys));
-        Ref<NSDictionary> d = NSDictionary::dictionaryWithObjectsForKeys(values.get(), keys.get());
+        Ref<NSDictionary> d = NSDictionary::dictionaryWithObjectsForKeys(f.items, f.keys);
         return add(d.get());
     }
     bool start_array(std::size_t) override {
@@ -329,8 +331,23 @@ private:
         return true;
     }
 
+    // Immutable strings and numbers that repeat (member names, formats, small counts) are made once
+    // per text: a string of up to kSharedLength bytes is looked up in a small table by its hash and
+    // reused when the slot holds the same text.
+    static constexpr size_t kSharedLength = 32;
+    static constexpr size_t kSharedSlots = 4096;
+    static constexpr long long kSmallIntegers = 256;
+    Ref<NSString> shared(const std::string& text) {
+        if (text.size() > kSharedLength) return NSStr(text);
+        Ref<NSString>& slot = sharedStrings_[std::hash<std::string_view>{}(text) & (kSharedSlots - 1)];
+        if (!slot || slot->utf8() != text) slot = NSStr(text);
+        return slot;
+    }
+
     unsigned long options_;
     std::vector<Frame> stack_;
+    std::vector<Ref<NSString>> sharedStrings_ = std::vector<Ref<NSString>>(kSharedSlots);
+    Ref<NSNumber> smallIntegers_[kSmallIntegers];
 };
 
 }  // namespace
@@ -415,6 +432,21 @@ void JSONWriter::string(std::string_view text) {
 void JSONWriter::integer(long long value) {
     separate();
     appendInteger(out_, value);
+}
+
+void JSONWriter::unsignedInteger(unsigned long long value) {
+    separate();
+    appendUnsigned(out_, value);
+}
+
+void JSONWriter::boolean(bool value) {
+    separate();
+    out_ += value ? "true" : "false";
+}
+
+void JSONWriter::number(double value) {
+    separate();
+    appendDouble(out_, value, false);
 }
 
 bool JSONWriter::value(id object) {
