@@ -1,14 +1,19 @@
 // TAKE_SNAPSHOT from command to reply: the command view is handed the command as the messenger hands
 // it (stitch mode "RESIZE", uploads off, so the reply names the package file), on a screen of 100,
-// 500 or 2,000 views in a list taller than the screen. Against it, the floor of the same capture's own
-// work: rendering its two screenshots (the screen, then the window as tall as its content) and
-// PNG-encoding them, and deflating its documents (the members of the package it made, the view
-// hierarchy's documents unpacked). The ratio capture / floor tells what the rest of the capture costs;
-// the three sizes tell whether it grows linearly with the views. The soak takes 1,000 snapshots in one
-// process and reports what it keeps per capture after a warm-up.
+// 500 or 2,000 views in a list taller than the screen. Against it, the floor of the same capture's
+// output at the least: rendering its two screenshots (the screen, then the window as tall as its
+// content) and PNG-encoding them, writing its documents (the members of the package it made, the view
+// hierarchy's documents unpacked) with rapidjson's writer from rapidjson trees of the same documents
+// (made before the clock runs; text that is not JSON is copied), and deflating them. The ratio
+// capture / floor tells what the rest of the capture costs; the three sizes tell whether it grows
+// linearly with the views. The soak takes 1,000 snapshots in one process and reports what it keeps per
+// capture after a warm-up.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <minizip/unzip.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -207,14 +212,42 @@ size_t deflateAll(const std::vector<std::string>& documents) {
     return total;
 }
 
-void ready() {
+// One environment for the whole program: the library's root resolves its folders once, from the
+// first capture's environment.
+CaptureEnvironment& ready() {
     objc::loadImages();
+    static CaptureEnvironment env;
     ZvViewHierarchyDumper::sharedDumper();
+    return env;
 }
+
+// The documents as rapidjson trees; what does not parse as JSON stays text.
+struct Documents {
+    std::vector<rapidjson::Document> trees;
+    std::vector<std::string> texts;
+    explicit Documents(std::vector<std::string> documents) {
+        for (std::string& d : documents) {
+            rapidjson::Document tree;
+            if (tree.Parse<rapidjson::kParseFullPrecisionFlag>(d.data(), d.size()).HasParseError()) texts.push_back(std::move(d));
+            else trees.push_back(std::move(tree));
+        }
+    }
+    // Each document written anew into its own buffer, as the capture writes each into a file.
+    std::vector<std::string> write() const {
+        std::vector<std::string> out;
+        for (const rapidjson::Document& tree : trees) {
+            rapidjson::StringBuffer buffer;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+            tree.Accept(writer);
+            out.emplace_back(buffer.GetString(), buffer.GetSize());
+        }
+        for (const std::string& text : texts) out.push_back(text);
+        return out;
+    }
+};
 
 void BM_TakeSnapshot(benchmark::State& state) {
     ready();
-    CaptureEnvironment env;
     ListScreen screen(state.range(0));
     Ref<VantoraView> view = VantoraView::sharedView();
     screen.window->addSubview(view);
@@ -231,8 +264,7 @@ void BM_TakeSnapshot(benchmark::State& state) {
 }
 
 void BM_TakeSnapshotFloor(benchmark::State& state) {
-    ready();
-    CaptureEnvironment env;
+    CaptureEnvironment& env = ready();
     ListScreen screen(state.range(0));
     Ref<VantoraView> view = VantoraView::sharedView();
     screen.window->addSubview(view);
@@ -241,6 +273,11 @@ void BM_TakeSnapshotFloor(benchmark::State& state) {
     view->removeFromSuperview();
     if (package.empty()) return state.SkipWithError("the reply named no package");
     std::vector<std::string> documents = documentsOf(package, env.dir);
+    std::error_code removed;
+    fs::remove(package, removed);
+    size_t documentBytes = 0;
+    for (auto& d : documents) documentBytes += d.size();
+    Documents trees(std::move(documents));
     CGRect screenFrame = screen.window->frame();
     CGRect pageFrame = screenFrame;
     pageFrame.size.height = kContentHeight;
@@ -252,15 +289,13 @@ void BM_TakeSnapshotFloor(benchmark::State& state) {
         screen.window->layoutIfNeeded();
         state.ResumeTiming();
         bytes += renderAndEncode(screen.window.get());
-        bytes += deflateAll(documents);
+        bytes += deflateAll(trees.write());
         state.PauseTiming();
         screen.window->setFrame(screenFrame);
         screen.window->layoutIfNeeded();
         state.ResumeTiming();
     }
     benchmark::DoNotOptimize(bytes);
-    size_t documentBytes = 0;
-    for (auto& d : documents) documentBytes += d.size();
     state.counters["document_bytes"] = static_cast<double>(documentBytes);
 }
 
