@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Draws the layer and layout screens' two pictures (authored by the project) as PNG files:
+
+  velmora.png                 120 x 80: a landscape (sky, sun, two hills, a lake), opaque
+  icons8-information-50.png   50 x 50: a blue disc with a white "i", on a transparent background
+
+Run from this folder: python3 tools/make_images.py (writes ../Resources/). Only the standard library.
+"""
+import math
+import os
+import struct
+import zlib
+
+
+def write_png(path, width, height, pixel):
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows.extend(pixel(x + 0.5, y + 0.5))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def coverage(distance):
+    """Antialiased coverage of an edge at a signed distance (negative inside)."""
+    return max(0.0, min(1.0, 0.5 - distance))
+
+
+def mix(a, b, t):
+    return tuple(round(a[i] + (b[i] - a[i]) * t) for i in range(len(a)))
+
+
+def velmora(x, y):
+    sky = mix((90, 160, 230), (200, 230, 250), y / 50)
+    color = sky
+    sun = math.hypot(x - 90, y - 20) - 10
+    color = mix(color, (255, 210, 60), coverage(sun))
+    far = y - (48 - 14 * math.sin(x / 120 * math.pi))
+    color = mix(color, (70, 130, 80), coverage(-far))
+    near = y - (58 - 10 * math.cos((x - 30) / 60 * math.pi))
+    color = mix(color, (40, 100, 50), coverage(-near))
+    lake = y - 66
+    color = mix(color, (60, 110, 180), coverage(-lake))
+    return color + (255,)
+
+
+def information(x, y):
+    disc = math.hypot(x - 25, y - 25) - 23
+    alpha = coverage(disc)
+    dot = math.hypot(x - 25, y - 14) - 3.5
+    stem = max(abs(x - 25) - 3, abs(y - 29) - 10)
+    white = max(coverage(dot), coverage(stem))
+    color = mix((30, 110, 220), (255, 255, 255), white)
+    return color + (round(255 * alpha),)
+
+
+if __name__ == "__main__":
+    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Resources")
+    write_png(os.path.join(out, "velmora.png"), 120, 80, velmora)
+    write_png(os.path.join(out, "icons8-information-50.png"), 50, 50, information)
