@@ -9,6 +9,7 @@
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UILayoutGuide.h"
 #include "Foundation/dispatch.h"
+#include "Foundation/NSKeyedArchiver.h"
 #include "QuartzCore/CALayer.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIEvent.h"
@@ -66,6 +67,15 @@ struct UIScrollView::Impl {
     }
     static Ref<UIView> initWithFrame(SV* self, CGRect frame) {
         Ref<UIView> me = objc::sendSuper(self, SV::class_(), UIView::sel::initWithFrame, frame);
+        if (!me) return nullptr;
+        self->setClipsToBounds(true);
+        self->setMultipleTouchEnabledValue(true, uikit::key);
+        return me;
+    }
+    // A scroll view from an interface file clips and takes several touches as one made in code does
+    // (an attribute of the file may still say otherwise: the loader applies them afterwards).
+    static Ref<UIView> initWithCoder(SV* self, NSCoder* coder) {
+        Ref<UIView> me = objc::sendSuper(self, SV::class_(), UIView::sel::initWithCoder, coder);
         if (!me) return nullptr;
         self->setClipsToBounds(true);
         self->setMultipleTouchEnabledValue(true, uikit::key);
@@ -412,6 +422,7 @@ void UIScrollView::refreshAdjustedInset() {
 void UIScrollView::Impl::registerScrolling(Class cls) {
     objc::methods(cls, {
         objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        objc::method<&Impl::initWithCoder>(UIView::sel::initWithCoder),
         // The offset is the bounds' origin; any change of it is a scroll.
         objc::method<&Impl::setBounds>(UIView::sel::setBounds),
         OBJC_METHOD(contentOffset),

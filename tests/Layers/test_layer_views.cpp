@@ -24,6 +24,8 @@
 #include "UIKit/UILayoutGuide.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UIStoryboard.h"
+#include "UIKit/UIViewController.h"
 #include "support/TestNames.h"
 
 // A view backed by a shape layer that shows a unit outline scaled to its smaller side on each pass.
@@ -523,6 +525,31 @@ TEST(ViewLayout, NestedAutoresizingViewsKeepTheirLoadTimeFrames) {
     // A flexible view follows its parent when the parent itself changes size.
     views[1]->setFrame(CGRectMake(0, 0, 200, 100));
     EXPECT_EQ(NSStringFromCGRect(views[2]->frame())->utf8(), "{{0, 0}, {200, 100}}");
+}
+
+TEST(ViewLayout, AScrollViewFromAStoryboardClipsItsContent) {
+    Ref<UIStoryboard> board = UIStoryboard::storyboardWithXMLString(R"(<storyboard><scene identifier="S">
+        <viewController id="vc"><view id="root"><subviews>
+          <scrollView id="scroll" frame="0 100 200 100" contentSize="200 400">
+            <subviews><view id="tall" frame="0 0 200 400" backgroundColor="red"/></subviews>
+          </scrollView>
+          <scrollView id="open" frame="0 300 200 100" clipsToBounds="NO"/>
+        </subviews></view></viewController></scene></storyboard>)");
+    ASSERT_TRUE(board);
+    Ref<NSObject> made = board->instantiateViewControllerWithIdentifier("S"_ns);
+    auto* vc = objc::dyn<UIViewController>(made.get());
+    ASSERT_TRUE(vc);
+    Screen screen;
+    Ref<UIView> root = vc->view();
+    screen.root->addSubview(root);
+    root->setFrame(screen.root->bounds());
+    auto* scroll = objc::dyn<UIScrollView>(root->subviews()->objectAtIndex(0));
+    ASSERT_TRUE(scroll);
+    EXPECT_TRUE(scroll->clipsToBounds());
+    EXPECT_FALSE(objc::dyn<UIView>(root->subviews()->objectAtIndex(1))->clipsToBounds()) << "the file's own attribute holds";
+    Ref<CGImage> img = screen.shot();
+    EXPECT_GT(screen.at(img, 100, 150).r, 200) << "inside the scroll view";
+    EXPECT_TRUE(isWhite(screen.at(img, 100, 250))) << "the content below the scroll view is clipped";
 }
 
 TEST(ViewLayout, LayoutIfNeededSolvesASubtreeOutsideAWindow) {
