@@ -7,10 +7,20 @@
 // SimpleCustomShadowViewController (scene "SimpleShadowPath"): one view whose shadow follows its
 // content (opacity 1, no path) beside one whose shadow path is its bounds; a "Back" item on the right
 // of its navigation item leaves the screen.
+//
+// ModalScreenNavigationBar: the bar of a screen's own scene for when the screen is shown without a
+// navigation controller (presented): it shows the screen's navigation item, so that its items (the
+// "Back" of the simple shadow screen) can be reached, and hides while a navigation controller's bar
+// shows them.
 #pragma once
 
 #include "UIKit/UIBarItem.h"
+#include "UIKit/UINavigationBar.h"
 #include "UIKit/UIViewController.h"
+
+class ModalScreenNavigationBar : public UINavigationBar {
+    OBJC_CLASS(ModalScreenNavigationBar, UINavigationBar)
+};
 
 class ComplexCustomShadowViewController : public UIViewController {
     OBJC_CLASS(ComplexCustomShadowViewController, UIViewController)

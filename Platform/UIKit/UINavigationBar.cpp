@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Foundation/NSKeyedArchiver.h"
 #include "UIKit/UIAppearance.h"
 #include "UIKit/UIBarItem.h"
 #include "UIKit/UIBars_internal.h"
@@ -247,9 +248,8 @@ struct UINavigationBar::Impl {
         self->setNeedsLayout();
     }
 
-    static Ref<UIView> initWithFrame(NB* self, CGRect frame) {
-        Ref<UIView> me = objc::sendSuper(self, NB::class_(), UIView::sel::initWithFrame, frame);
-        if (!me) return nullptr;
+    // The bar's own set-up, for both initialisers.
+    static void setUpBar(NB* self) {
         self->setBackgroundColor(UIColor::clearColor());
         self->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
         self->background_ = _UIBarBackground::alloc()->initWithFrame(self->bounds());
@@ -260,6 +260,17 @@ struct UINavigationBar::Impl {
         self->standard_ = UINavigationBarAppearance::new_();
         self->itemsChanged();
         uikit::applyAppearance(self, false);
+    }
+    static Ref<UIView> initWithFrame(NB* self, CGRect frame) {
+        Ref<UIView> me = objc::sendSuper(self, NB::class_(), UIView::sel::initWithFrame, frame);
+        if (!me) return nullptr;
+        setUpBar(self);
+        return me;
+    }
+    static Ref<UIView> initWithCoder(NB* self, NSCoder* coder) {
+        Ref<UIView> me = objc::sendSuper(self, NB::class_(), UIView::sel::initWithCoder, coder);
+        if (!me) return nullptr;
+        setUpBar(self);
         return me;
     }
     static void willMoveToWindow(NB* self, UIView* window) {
@@ -378,6 +389,7 @@ void UINavigationBar::itemsChanged() { Impl::refresh(this); }
 void UINavigationBar::Impl::registerItems(Class cls) {
     objc::methods(cls, {
         objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        objc::method<&Impl::initWithCoder>(UIView::sel::initWithCoder),
         objc::method<&Impl::willMoveToWindow>(UIView::sel::willMoveToWindow),
         objc::method<&Impl::didMoveToWindow>(UIView::sel::didMoveToWindow),
         OBJC_METHOD(items),

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Foundation/NSKeyedArchiver.h"
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSAttributedString.h"
 #include "UIKit/NSStringDrawing.h"
@@ -153,9 +154,8 @@ struct UITabBar::Impl {
             }
         self->setNeedsLayout();
     }
-    static Ref<UIView> initWithFrame(TB* self, CGRect frame) {
-        Ref<UIView> me = objc::sendSuper(self, TB::class_(), UIView::sel::initWithFrame, frame);
-        if (!me) return nullptr;
+    // The bar's own set-up, for both initialisers.
+    static void setUpBar(TB* self) {
         self->setBackgroundColor(UIColor::clearColor());
         self->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
         self->background_ = _UIBarBackground::alloc()->initWithFrame(self->bounds());
@@ -163,6 +163,17 @@ struct UITabBar::Impl {
         self->standard_ = UITabBarAppearance::new_();
         refresh(self);
         uikit::applyAppearance(self, false);
+    }
+    static Ref<UIView> initWithFrame(TB* self, CGRect frame) {
+        Ref<UIView> me = objc::sendSuper(self, TB::class_(), UIView::sel::initWithFrame, frame);
+        if (!me) return nullptr;
+        setUpBar(self);
+        return me;
+    }
+    static Ref<UIView> initWithCoder(TB* self, NSCoder* coder) {
+        Ref<UIView> me = objc::sendSuper(self, TB::class_(), UIView::sel::initWithCoder, coder);
+        if (!me) return nullptr;
+        setUpBar(self);
         return me;
     }
     static void willMoveToWindow(TB* self, UIView* window) {
@@ -269,6 +280,7 @@ void UITabBar::itemsChanged() { Impl::refresh(this); }
 void UITabBar::Impl::registerItems(Class cls) {
     objc::methods(cls, {
         objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        objc::method<&Impl::initWithCoder>(UIView::sel::initWithCoder),
         objc::method<&Impl::willMoveToWindow>(UIView::sel::willMoveToWindow),
         objc::method<&Impl::didMoveToWindow>(UIView::sel::didMoveToWindow),
         objc::method<&Impl::tintColorDidChange>(UIView::sel::tintColorDidChange),

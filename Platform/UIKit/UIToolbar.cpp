@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Foundation/NSKeyedArchiver.h"
 #include "UIKit/UIAppearance.h"
 #include "UIKit/UIBars_internal.h"
 
@@ -69,15 +70,25 @@ struct UIToolbar::Impl {
             }
         self->setNeedsLayout();
     }
-    static Ref<UIView> initWithFrame(TB* self, CGRect frame) {
-        Ref<UIView> me = objc::sendSuper(self, TB::class_(), UIView::sel::initWithFrame, frame);
-        if (!me) return nullptr;
+    // The bar's own set-up, for both initialisers.
+    static void setUpBar(TB* self) {
         self->setBackgroundColor(UIColor::clearColor());
         self->background_ = _UIBarBackground::alloc()->initWithFrame(self->bounds());
         self->addSubview(self->background_);
         self->standard_ = UIToolbarAppearance::new_();
         refresh(self);
         uikit::applyAppearance(self, false);
+    }
+    static Ref<UIView> initWithFrame(TB* self, CGRect frame) {
+        Ref<UIView> me = objc::sendSuper(self, TB::class_(), UIView::sel::initWithFrame, frame);
+        if (!me) return nullptr;
+        setUpBar(self);
+        return me;
+    }
+    static Ref<UIView> initWithCoder(TB* self, NSCoder* coder) {
+        Ref<UIView> me = objc::sendSuper(self, TB::class_(), UIView::sel::initWithCoder, coder);
+        if (!me) return nullptr;
+        setUpBar(self);
         return me;
     }
     static void willMoveToWindow(TB* self, UIView* window) {
@@ -192,6 +203,7 @@ void UIToolbar::itemsChanged() { Impl::refresh(this); }
 void UIToolbar::Impl::registerItems(Class cls) {
     objc::methods(cls, {
         objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        objc::method<&Impl::initWithCoder>(UIView::sel::initWithCoder),
         objc::method<&Impl::willMoveToWindow>(UIView::sel::willMoveToWindow),
         objc::method<&Impl::didMoveToWindow>(UIView::sel::didMoveToWindow),
         OBJC_METHOD(items),

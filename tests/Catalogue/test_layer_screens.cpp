@@ -24,6 +24,7 @@
 #include "Layers/TextLayerViewController.h"
 #include "QuartzCore/QuartzCore.h"
 #include "Shell/Menu.h"
+#include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
@@ -278,6 +279,47 @@ TEST_F(LayerScreens, SimpleShadowsDifferInPathRadiusAndOffsetAndBackLeaves) {
     objc::send(s.screen.get(), SimpleCustomShadowViewController::sel::backToMainMenuWithSender, back);
     s.harness.runFor(1);
     EXPECT_EQ(s.navigation->viewControllers()->count(), 1u);
+}
+
+TEST_F(LayerScreens, SimpleShadowPresentedOnItsOwnShowsBackInItsSceneBarAndBackDismisses) {
+    host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14"));
+    Ref<UIViewController> base = UIViewController::new_();
+    harness.showViewController(base.get());
+    Ref<UIViewController> screen = itemTitled("Simple shadow path").instantiateViewController();
+    base->presentViewController(screen.get(), false);
+    harness.runFor(1);
+    harness.layout();
+    harness.layout();  // the bar takes the item while laid out; its buttons come with the next pass
+    host::ElementInfo bar = harness.query(host::ElementQuery::withIdentifier("simpleShadowBar"));
+    ASSERT_TRUE(bar.element);
+    EXPECT_TRUE(bar.visible);
+    auto* navigationBar = objc::dyn<UINavigationBar>(bar.element.get());
+    ASSERT_TRUE(navigationBar);
+    Ref<UINavigationItem> item = screen->navigationItem();
+    EXPECT_EQ(navigationBar->topItem(), item.get());
+    // The bar's button for "Back", pressed.
+    std::function<UIButton*(UIView*)> backButton = [&](UIView* v) -> UIButton* {
+        if (auto* b = objc::dyn<UIButton>(v)) {
+            Ref<NSString> t = objc::send(b, UIButton::sel::currentTitle);
+            if (t && t->utf8() == "Back") return b;
+        }
+        Ref<NSArray> subviews = v->subviews();
+        for (unsigned long i = 0; subviews && i < subviews->count(); ++i)
+            if (UIButton* b = backButton(objc::dyn<UIView>(subviews->objectAtIndex(i)))) return b;
+        return nullptr;
+    };
+    UIButton* back = backButton(navigationBar);
+    ASSERT_TRUE(back);
+    objc::send(back, UIControl::sel::sendActionsForControlEvents, (unsigned long)UIControlEventTouchUpInside);
+    harness.runFor(1);
+    EXPECT_FALSE(base->presentedViewController());
+}
+
+TEST_F(LayerScreens, SimpleShadowSceneBarHidesInsideANavigationController) {
+    OpenScreen s("Simple shadow path");
+    host::ElementInfo bar = s.harness.query(host::ElementQuery::withIdentifier("simpleShadowBar"));
+    ASSERT_TRUE(bar.element);
+    EXPECT_FALSE(bar.visible) << "the navigation controller's bar carries Back";
 }
 
 // Shape and gradient layers ------------------------------------------------------------------------------

@@ -552,6 +552,32 @@ TEST(ViewLayout, AScrollViewFromAStoryboardClipsItsContent) {
     EXPECT_TRUE(isWhite(screen.at(img, 100, 250))) << "the content below the scroll view is clipped";
 }
 
+TEST(ViewLayout, BarsFromAStoryboardAreSetUpAsBarsMadeInCode) {
+    Ref<UIStoryboard> board = UIStoryboard::storyboardWithXMLString(R"(<storyboard><scene identifier="S">
+        <viewController id="vc"><view id="root"><subviews>
+          <navigationBar id="nav" frame="0 50 300 44"/>
+          <toolbar id="tool" frame="0 150 300 44"/>
+          <tabBar id="tab" frame="0 250 300 49"/>
+        </subviews></view></viewController></scene></storyboard>)");
+    ASSERT_TRUE(board);
+    Ref<NSObject> made = board->instantiateViewControllerWithIdentifier("S"_ns);
+    auto* vc = objc::dyn<UIViewController>(made.get());
+    ASSERT_TRUE(vc);
+    Screen screen;
+    Ref<UIView> root = vc->view();
+    screen.root->addSubview(root);  // entering a window refreshes each bar's background
+    Ref<CGImage> img = screen.shot();
+    ASSERT_TRUE(img);
+    Ref<NSArray> bars = root->subviews();
+    ASSERT_EQ(bars->count(), 3u);
+    for (unsigned long i = 0; i < 3; ++i) {
+        auto* bar = objc::dyn<UIView>(bars->objectAtIndex(i));
+        Ref<NSArray> own = bar->subviews();
+        ASSERT_TRUE(own && own->count() > 0) << "the bar's background view";
+        EXPECT_STREQ(objc::class_getName(objc::object_getClass(own->objectAtIndex(0))), "_UIBarBackground");
+    }
+}
+
 TEST(ViewLayout, LayoutIfNeededSolvesASubtreeOutsideAWindow) {
     Ref<UIView> root = makeView<UIView>(CGRectMake(0, 0, 390, 844));
     Ref<UIView> box = UIView::new_();

@@ -1,0 +1,77 @@
+// The catalogue's layer screens captured as a user captures them: the runner starts KZTTestApp with the
+// capture library, opens the screen's menu item through the control socket, takes a snapshot and
+// hands back the package, whose viewport screenshot must show what the screen shows.
+#include "CoreGraphics/CGImage.h"
+#include "DemoTestSupport.h"
+#include "Foundation/NSData.h"
+#include "ImageIO/ImageIO.h"
+#include "support/TestNames.h"
+
+#ifdef KZT_APP_BUNDLE_PATH
+
+using namespace demo_test;
+
+namespace {
+
+// The pixels of the screenshot that match, counted.
+using PixelTest = bool (*)(CGPixelRGBA);
+
+struct LayerCaptureCase {
+    const char* what;
+    const char* label;      // the menu item
+    PixelTest marker;       // pixels only this screen's content draws
+    double minimumShare;    // of the screenshot's pixels
+    double maximumShare;
+};
+
+bool ringPink(CGPixelRGBA p) { return p.r > 220 && p.g > 20 && p.g < 80 && p.b > 60 && p.b < 120; }
+bool shadowGrey(CGPixelRGBA p) { return p.r > 120 && p.r < 235 && p.r == p.g && p.g == p.b; }
+bool textGreen(CGPixelRGBA p) { return p.g > 240 && p.r < 20 && p.b < 20; }
+bool maskBlack(CGPixelRGBA p) { return p.r < 20 && p.g < 20 && p.b < 20; }
+
+const LayerCaptureCase kCaptures[] = {
+    // The pink ring of the shape layers.
+    {"shape layer ring", "Shape layer", ringPink, 0.002, 0.05},
+    // The flat band alone covers a large part of the screen in an even grey.
+    {"complex shadows", "Complex shadow path", shadowGrey, 0.08, 0.6},
+    // Four text views with green layer backgrounds.
+    {"text layer backgrounds", "Text layer", textGreen, 0.15, 0.5},
+    // Only the symbol's shape of the black square: a corner, far less than the square.
+    {"masked corner", "Mask View", maskBlack, 0.0005, 0.02},
+};
+
+class CatalogueLayerCaptures : public ::testing::TestWithParam<LayerCaptureCase> {};
+
+TEST_P(CatalogueLayerCaptures, TheRunnersPackageShowsTheScreen) {
+    const LayerCaptureCase& c = GetParam();
+    Scratch scratch;
+    std::string run = scratch / "run";
+    CommandResult r = runCommand(shellQuote(RUNNER_PATH) + " --app " + shellQuote(KZT_APP_BUNDLE_PATH) + " --library " +
+                                     shellQuote(VANTORA_LIBRARY_PATH) + " --open-label " + shellQuote(c.label) +
+                                     " --name Layers --stitch RESIZE --work " + shellQuote(run) + " --timeout 90 --quiet",
+                                 false);
+    ASSERT_EQ(r.status, 0) << r.out << readFile(run + "/app.log");
+    auto packageAt = r.out.find("\npackage: ");
+    ASSERT_NE(packageAt, std::string::npos) << r.out;
+    std::string package = r.out.substr(packageAt + 10);
+    package = package.substr(0, package.find('\n'));
+    std::string png = zipMember(package, "screenshot.png");
+    ASSERT_FALSE(png.empty()) << zipfileListing(package);
+    Ref<NSData> data = NSData::dataWithBytes(png.data(), png.size());
+    Ref<CGImageSource> source = CGImageSourceCreateWithData(data.get(), nullptr);
+    ASSERT_TRUE(source);
+    Ref<CGImage> image = CGImageSourceCreateImageAtIndex(source.get(), 0, nullptr);
+    ASSERT_TRUE(image);
+    size_t w = CGImageGetWidth(image.get()), h = CGImageGetHeight(image.get()), hits = 0;
+    for (size_t y = 0; y < h; y += 2)
+        for (size_t x = 0; x < w; x += 2) hits += c.marker(CGImageGetPixelRGBA(image.get(), x, y));
+    double share = double(hits) / double(((w + 1) / 2) * ((h + 1) / 2));
+    EXPECT_GE(share, c.minimumShare) << c.label;
+    EXPECT_LE(share, c.maximumShare) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CatalogueLayerCaptures, ::testing::ValuesIn(kCaptures), test_support::NameFromWhat());
+
+}  // namespace
+
+#endif  // KZT_APP_BUNDLE_PATH
