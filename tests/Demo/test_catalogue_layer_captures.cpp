@@ -19,6 +19,7 @@ using PixelTest = bool (*)(CGPixelRGBA);
 struct LayerCaptureCase {
     const char* what;
     const char* label;      // the menu item
+    const char* className;  // the screen's controller, named in the package's synopsis
     PixelTest marker;       // pixels only this screen's content draws
     double minimumShare;    // of the screenshot's pixels
     double maximumShare;
@@ -31,13 +32,13 @@ bool maskBlack(CGPixelRGBA p) { return p.r < 20 && p.g < 20 && p.b < 20; }
 
 const LayerCaptureCase kCaptures[] = {
     // The pink ring of the shape layers.
-    {"shape layer ring", "Shape layer", ringPink, 0.002, 0.05},
+    {"shape layer ring", "Shape layer", "ShapeLayerViewController", ringPink, 0.002, 0.05},
     // The flat band alone covers a large part of the screen in an even grey.
-    {"complex shadows", "Complex shadow path", shadowGrey, 0.08, 0.6},
+    {"complex shadows", "Complex shadow path", "ComplexCustomShadowViewController", shadowGrey, 0.08, 0.6},
     // Four text views with green layer backgrounds.
-    {"text layer backgrounds", "Text layer", textGreen, 0.15, 0.5},
+    {"text layer backgrounds", "Text layer", "TextLayerViewController", textGreen, 0.15, 0.5},
     // Only the symbol's shape of the black square: a corner, far less than the square.
-    {"masked corner", "Mask View", maskBlack, 0.0005, 0.02},
+    {"masked corner", "Mask View", "MaskViewController", maskBlack, 0.0005, 0.02},
 };
 
 class CatalogueLayerCaptures : public ::testing::TestWithParam<LayerCaptureCase> {};
@@ -55,6 +56,8 @@ TEST_P(CatalogueLayerCaptures, TheRunnersPackageShowsTheScreen) {
     ASSERT_NE(packageAt, std::string::npos) << r.out;
     std::string package = r.out.substr(packageAt + 10);
     package = package.substr(0, package.find('\n'));
+    EXPECT_NE(zipMember(package, "synopsis.txt").find(std::string("[") + c.className + ":"), std::string::npos)
+        << "the screen was on show";
     std::string png = zipMember(package, "screenshot.png");
     ASSERT_FALSE(png.empty()) << zipfileListing(package);
     Ref<NSData> data = NSData::dataWithBytes(png.data(), png.size());
