@@ -8,12 +8,13 @@
 
 namespace {
 
-Ref<CAShapeLayer> shapeLayer(const Ref<UIBezierPath>& path) {
+Ref<CAShapeLayer> shapeLayer(const Ref<CGPath>& path) {
     Ref<CAShapeLayer> layer = CAShapeLayer::layer();
-    Ref<CGPath> cg = path->CGPath();
-    layer->setPath(cg.get());
+    layer->setPath(path.get());
     return layer;
 }
+
+Ref<CAShapeLayer> shapeLayer(const Ref<UIBezierPath>& path) { return shapeLayer(path->CGPath()); }
 
 void setStroke(CAShapeLayer* layer, const Ref<UIColor>& color) {
     Ref<CGColor> cg = color->CGColor();
@@ -103,7 +104,8 @@ struct ShapeLayerViewController::Impl {
         Ref<UIBezierPath> triangle = UIBezierPath::bezierPath();
         triangle->moveToPoint({0, 200});
         for (CGPoint p : {CGPoint{100, 0}, CGPoint{200, 200}, CGPoint{0, 200}}) triangle->addLineToPoint(p);
-        Ref<UIBezierPath> circle = UIBezierPath::bezierPathWithOvalInRect(CGRectMake(50, 100, 100, 100));
+        // The dashed circle and the ring share one path.
+        Ref<CGPath> circle = UIBezierPath::bezierPathWithOvalInRect(CGRectMake(50, 100, 100, 100))->CGPath();
 
         Ref<CAShapeLayer> squareLayer = shapeLayer(square);
         setStroke(squareLayer.get(), UIColor::blackColor());

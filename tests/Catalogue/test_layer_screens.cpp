@@ -343,7 +343,7 @@ TEST_F(LayerScreens, ShapeLayerScreenBuildsItsLayersInOrder) {
     EXPECT_TRUE(CGColorEqualToColor(triangle->fillColor(), fresh->fillColor())) << "the default fill";
     EXPECT_TRUE(triangle->allowsEdgeAntialiasing());
     EXPECT_EQ(dashed->lineDashPattern()->count(), 4u);
-    EXPECT_TRUE(CGPathEqualToPath(dashed->path(), ring->path())) << "one path";
+    EXPECT_EQ(dashed->path(), ring->path()) << "one path object";
     EXPECT_FALSE(ring->fillColor());
     EXPECT_EQ(rectText(ring->frame()), rectText(CGRectMake(40, 350, 0, 0)));
     EXPECT_EQ(rectText(first->frame()), rectText(CGRectMake(0, 225, 200, 225)));

@@ -527,22 +527,34 @@ TEST(ViewLayout, NestedAutoresizingViewsKeepTheirLoadTimeFrames) {
     EXPECT_EQ(NSStringFromCGRect(views[2]->frame())->utf8(), "{{0, 0}, {200, 100}}");
 }
 
-TEST(ViewLayout, AScrollViewFromAStoryboardClipsItsContent) {
-    Ref<UIStoryboard> board = UIStoryboard::storyboardWithXMLString(R"(<storyboard><scene identifier="S">
-        <viewController id="vc"><view id="root"><subviews>
-          <scrollView id="scroll" frame="0 100 200 100" contentSize="200 400">
-            <subviews><view id="tall" frame="0 0 200 400" backgroundColor="red"/></subviews>
-          </scrollView>
-          <scrollView id="open" frame="0 300 200 100" clipsToBounds="NO"/>
-        </subviews></view></viewController></scene></storyboard>)");
-    ASSERT_TRUE(board);
+namespace {
+
+// The root view of scene "S" of a storyboard whose root holds the given subviews (XML), shown over the
+// screen's white root.
+Ref<UIView> showSceneRoot(Screen& screen, const std::string& subviews) {
+    Ref<UIStoryboard> board = UIStoryboard::storyboardWithXMLString(
+        R"(<storyboard><scene identifier="S"><viewController id="vc"><view id="root"><subviews>)" + subviews +
+        "</subviews></view></viewController></scene></storyboard>");
+    if (!board) return nullptr;
     Ref<NSObject> made = board->instantiateViewControllerWithIdentifier("S"_ns);
     auto* vc = objc::dyn<UIViewController>(made.get());
-    ASSERT_TRUE(vc);
-    Screen screen;
+    if (!vc) return nullptr;
     Ref<UIView> root = vc->view();
     screen.root->addSubview(root);
     root->setFrame(screen.root->bounds());
+    return root;
+}
+
+}  // namespace
+
+TEST(ViewLayout, AScrollViewFromAStoryboardClipsItsContent) {
+    Screen screen;
+    Ref<UIView> root = showSceneRoot(screen, R"(
+          <scrollView id="scroll" frame="0 100 200 100" contentSize="200 400">
+            <subviews><view id="tall" frame="0 0 200 400" backgroundColor="red"/></subviews>
+          </scrollView>
+          <scrollView id="open" frame="0 300 200 100" clipsToBounds="NO"/>)");
+    ASSERT_TRUE(root);
     auto* scroll = objc::dyn<UIScrollView>(root->subviews()->objectAtIndex(0));
     ASSERT_TRUE(scroll);
     EXPECT_TRUE(scroll->clipsToBounds());
@@ -553,19 +565,13 @@ TEST(ViewLayout, AScrollViewFromAStoryboardClipsItsContent) {
 }
 
 TEST(ViewLayout, BarsFromAStoryboardAreSetUpAsBarsMadeInCode) {
-    Ref<UIStoryboard> board = UIStoryboard::storyboardWithXMLString(R"(<storyboard><scene identifier="S">
-        <viewController id="vc"><view id="root"><subviews>
+    Screen screen;
+    // Entering a window refreshes each bar's background: without its set-up a bar has none.
+    Ref<UIView> root = showSceneRoot(screen, R"(
           <navigationBar id="nav" frame="0 50 300 44"/>
           <toolbar id="tool" frame="0 150 300 44"/>
-          <tabBar id="tab" frame="0 250 300 49"/>
-        </subviews></view></viewController></scene></storyboard>)");
-    ASSERT_TRUE(board);
-    Ref<NSObject> made = board->instantiateViewControllerWithIdentifier("S"_ns);
-    auto* vc = objc::dyn<UIViewController>(made.get());
-    ASSERT_TRUE(vc);
-    Screen screen;
-    Ref<UIView> root = vc->view();
-    screen.root->addSubview(root);  // entering a window refreshes each bar's background
+          <tabBar id="tab" frame="0 250 300 49"/>)");
+    ASSERT_TRUE(root);
     Ref<CGImage> img = screen.shot();
     ASSERT_TRUE(img);
     Ref<NSArray> bars = root->subviews();
