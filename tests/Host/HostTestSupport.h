@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "Foundation/NSData.h"
@@ -71,10 +72,21 @@ inline std::pair<uint32_t, uint32_t> pngSize(NSData* png) {
     return {be(16), be(20)};
 }
 
-inline std::string tempPath(const std::string& name) {
-    char dir[] = "/tmp/host_test_XXXXXX";
-    const char* made = mkdtemp(dir);
-    return std::string(made ? made : "/tmp") + "/" + name;
-}
+// A fresh folder of the test's own, removed with everything in it when the object goes.
+struct ScratchDir {
+    std::string path;
+    ScratchDir() {
+        char dir[] = "/tmp/host_test_XXXXXX";
+        const char* made = mkdtemp(dir);
+        path = made ? made : "";
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
 
 }  // namespace host_test
