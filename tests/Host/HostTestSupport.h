@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "Foundation/NSData.h"
@@ -14,6 +13,7 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
+#include "support/ScratchDir.h"
 
 // Views of the test screen: a view that counts taps, a responder that takes typed text as its
 // accessibility value and offers the key command Command-K.
@@ -72,21 +72,6 @@ inline std::pair<uint32_t, uint32_t> pngSize(NSData* png) {
     return {be(16), be(20)};
 }
 
-// A fresh folder of the test's own, removed with everything in it when the object goes.
-struct ScratchDir {
-    std::string path;
-    ScratchDir() {
-        char dir[] = "/tmp/host_test_XXXXXX";
-        const char* made = mkdtemp(dir);
-        path = made ? made : "";
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
+using test_support::ScratchDir;
 
 }  // namespace host_test
