@@ -24,6 +24,7 @@
 #include "Services/MessageService.h"
 #include "Services/RenderingService.h"
 #include "Services/ServiceHost.h"
+#include "support/ScratchDir.h"
 
 extern char** environ;
 
@@ -69,18 +70,8 @@ inline CommandResult runCommand(const std::string& command, bool mergeErrors = t
 }
 
 // A fresh folder, removed with the object.
-struct Scratch {
-    std::string path;
-    Scratch() {
-        char templ[] = "/tmp/vantora-demo-test-XXXXXX";
-        const char* made = mkdtemp(templ);
-        path = made ? made : "/tmp";
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
+struct Scratch : test_support::ScratchDir {
+    Scratch() : ScratchDir("vantora-demo-test") {}
 };
 
 // The two services on one address, as the runner puts them.

@@ -57,10 +57,11 @@ ClientResult client(const std::string& socket, const std::string& args) {
 // The sample app, started with the environment of a device plus the test's variables.
 struct App {
     pid_t pid = -1;
+    ScratchDir scratch;
     std::string dir, socket, log, err;
 
     explicit App(const DeviceProfile& profile, const std::map<std::string, std::string>& extra = {}) {
-        dir = tempPath("");
+        dir = scratch.path + "/";
         socket = dir + "ui.sock";
         log = dir + "app.log";
         err = dir + "stderr.txt";
