@@ -2,6 +2,9 @@
 // and the asynchronous resources of a dump.
 #include <memory>
 
+#include <set>
+
+#include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSLog.h"
 #include "KZTSupplementaryDumper_internal.h"
 
@@ -13,6 +16,30 @@ bool sameClassName(NSDictionary* a, NSDictionary* b) {
     NSString* na = classNameOf(a);
     NSString* nb = classNameOf(b);
     return na && nb && na->isEqualToString(nb);
+}
+
+// Takes the value out of every property of the written document that names a resource that was left
+// out of the package.
+void unnameResources(NSURL* document, const std::set<std::string>& dropped) {
+    if (!document || dropped.empty()) return;
+    Ref<NSData> data = NSData::dataWithContentsOfURL(Ref<NSURL>(document));
+    Ref<objc_object> json = data ? NSJSONSerialization::JSONObjectWithData(data, NSJSONReadingMutableContainers) : nil;
+    auto* root = objc::dyn<NSMutableDictionary>(json.get());
+    auto* properties = root ? objc::dyn<NSMutableDictionary>(root->objectForKey("topLevelPropertyDescriptions"_ns)) : nullptr;
+    if (!properties) return;
+    bool changed = false;
+    Ref<NSArray> keys = properties->allKeys();
+    for (id key : keys->items()) {
+        auto* entry = objc::dyn<NSMutableDictionary>(properties->objectForKey(key));
+        auto* value = entry ? objc::dyn<NSString>(entry->objectForKey("propertyValue"_ns)) : nullptr;
+        if (!value || !dropped.count(value->utf8())) continue;
+        entry->removeObjectForKey("propertyValue"_ns);
+        changed = true;
+    }
+    if (!changed) return;
+    Ref<NSData> rewritten = NSJSONSerialization::dataWithJSONObject(json, 0);
+    if (!rewritten || !rewritten->writeToURL(Ref<NSURL>(document), NSDataWritingAtomic))
+        NSLog("[Vantora] the supplementary document could not be rewritten without its missing resources");
 }
 
 }  // namespace
@@ -71,12 +98,14 @@ void KZTSupplementaryDumper::Impl::resetResources(KZTSupplementaryDumper* self, 
     self->resourcesDispatchGroup_ = dispatch_group_create();
     self->resources_ = NSMutableArray::array();
     self->pendingResources_ = NSMutableArray::array();
+    self->promisedResources_ = NSMutableArray::array();
 }
 
 void KZTSupplementaryDumper::Impl::addPromiseForResourceWithID(KZTSupplementaryDumper* self, NSString* identifier) {
     if (!identifier || !self->resources_) return;
     self->resources_->addObject(Ref<NSString>(identifier));
     self->pendingResources_->addObject(Ref<NSString>(identifier));
+    self->promisedResources_->addObject(Ref<NSString>(identifier));
     dispatch_group_enter(self->resourcesDispatchGroup_);
 }
 
@@ -109,6 +138,12 @@ void KZTSupplementaryDumper::Impl::getAsyncResourcesWithCompletion(KZTSupplement
                                                                    ResourcesCompletion completion) {
     if (!completion) return;
     if (!self->resources_ || self->resources_->count() == 0) {
+        // Every promise (if any) failed already: the document names none of them.
+        if (self->promisedResources_ && self->promisedResources_->count() > 0) {
+            std::set<std::string> dropped;
+            for (auto* identifier : self->promisedResources_->of<NSString>()) dropped.insert(identifier->utf8());
+            unnameResources(self->documentURL_, dropped);
+        }
         Ref<NSArray> none = NSArray::array();
         completion(none);
         return;
@@ -117,8 +152,9 @@ void KZTSupplementaryDumper::Impl::getAsyncResourcesWithCompletion(KZTSupplement
     // first; then the promises still open are left out of the list.
     auto delivered = std::make_shared<bool>(false);
     Ref<KZTSupplementaryDumper> dumper(self);
-    Ref<NSMutableArray> resources = self->resources_, pending = self->pendingResources_;
-    auto deliver = [dumper, resources, pending, delivered, completion] {
+    Ref<NSMutableArray> resources = self->resources_, pending = self->pendingResources_, promised = self->promisedResources_;
+    Ref<NSURL> document = self->documentURL_;
+    auto deliver = [dumper, resources, pending, promised, document, delivered, completion] {
         if (*delivered) return;
         *delivered = true;
         for (auto* identifier : pending->of<NSString>()) {
@@ -126,6 +162,10 @@ void KZTSupplementaryDumper::Impl::getAsyncResourcesWithCompletion(KZTSupplement
             resources->removeObject(identifier);
         }
         pending->removeAllObjects();
+        std::set<std::string> dropped;
+        for (auto* identifier : promised->of<NSString>())
+            if (!resources->containsObject(identifier)) dropped.insert(identifier->utf8());
+        unnameResources(document, dropped);
         NSArray::Items urls;
         for (auto* identifier : resources->of<NSString>())
             urls.push_back(dumper->baseFileURL_->URLByAppendingPathComponent(identifier));

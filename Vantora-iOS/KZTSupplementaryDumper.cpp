@@ -133,6 +133,7 @@ bool KZTSupplementaryDumper::Impl::dumpSupplementaryPropertiesToURL_error(KZTSup
     self->specialCaseAppearanceInstances_ = NSMutableArray::array();
     Ref<NSURL> folder = document->URLByDeletingLastPathComponent();
     resetResources(self, folder);
+    self->documentURL_ = document;
     for (int k = 0; k < KindCount; ++k)
         self->kinds_[k] = kKindClassNames[k] ? objc::objc_getClass(kKindClassNames[k]) : appearanceProxyClass();
 

@@ -14,7 +14,9 @@
 // Asynchronous resources: a value whose data comes later (a web view's archive) is promised under a
 // file name while the dump runs and written beside the document when it resolves. The packaging waits
 // for them with getAsyncResourcesWithCompletion:, for at most resourcesTimeout seconds: a resource
-// that has not resolved by then is left out (and logged), and the wait completes.
+// that has not resolved by then is left out (and logged), and the wait completes. A resource left
+// out (failed, not written, or late) is then no longer named by the document: the property whose
+// value named it keeps its entry without "propertyValue", so no reader looks for a missing file.
 #pragma once
 
 #include <functional>
@@ -108,7 +110,9 @@ private:
     dispatch_group_t resourcesDispatchGroup_;
     Ref<NSMutableArray> resources_;
     Ref<NSMutableArray> pendingResources_;  // promised and not resolved yet
+    Ref<NSMutableArray> promisedResources_;  // every promise of the dump
     Ref<NSURL> baseFileURL_;
+    Ref<NSURL> documentURL_;  // the document the dump wrote
     Ref<NSDictionary> supplementary_;
     double resourcesTimeout_ = 10;
     Class kinds_[7] = {};  // the classes of the seven instance lists, looked up at each dump

@@ -97,18 +97,8 @@ PangoContext* pangoContext() {
 }
 
 PangoFontDescription* describe(CTFont* font, CGFloat scale = 1) {
-    PangoFontDescription* d = pango_font_description_new();
-    const CTFontFace* face = font ? font->face() : nullptr;
-    if (face) {
-        pango_font_description_set_family(d, face->family.c_str());
-        pango_font_description_set_weight(d, static_cast<PangoWeight>(FcWeightToOpenType(face->weight)));
-        pango_font_description_set_style(d, face->slant == FC_SLANT_ITALIC   ? PANGO_STYLE_ITALIC
-                                             : face->slant == FC_SLANT_OBLIQUE ? PANGO_STYLE_OBLIQUE
-                                                                               : PANGO_STYLE_NORMAL);
-    }
     double size = (font ? font->size() : kCTFontDefaultSize) * (scale > 0 ? scale : 1);
-    pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
-    return d;
+    return CTTextEngineCreateFontDescription(font ? font->face() : nullptr, size);
 }
 
 guint16 channel(CGFloat v) { return static_cast<guint16>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5); }
@@ -481,4 +471,19 @@ CTTextMetrics CTTextDraw(CGContextRef context, NSAttributedString* text, CGPoint
         CGContextRestoreGState(context);
     }
     return m;
+}
+
+PangoContext* CTTextEnginePangoContext() { return pangoContext(); }
+
+PangoFontDescription* CTTextEngineCreateFontDescription(const CTFontFace* face, CGFloat size) {
+    PangoFontDescription* d = pango_font_description_new();
+    if (face) {
+        pango_font_description_set_family(d, face->family.c_str());
+        pango_font_description_set_weight(d, static_cast<PangoWeight>(FcWeightToOpenType(face->weight)));
+        pango_font_description_set_style(d, face->slant == FC_SLANT_ITALIC   ? PANGO_STYLE_ITALIC
+                                             : face->slant == FC_SLANT_OBLIQUE ? PANGO_STYLE_OBLIQUE
+                                                                               : PANGO_STYLE_NORMAL);
+    }
+    pango_font_description_set_absolute_size(d, (size > 0 ? size : kCTFontDefaultSize) * PANGO_SCALE);
+    return d;
 }

@@ -91,3 +91,12 @@ OBJC_EXPORT CTTextMetrics CTTextDraw(CGContextRef context, NSAttributedString* t
 // The font and colour that the engine uses for an attribute value (nil when it cannot be used).
 OBJC_EXPORT Ref<CTFont> CTTextFontFromValue(id value);
 OBJC_EXPORT Ref<CGColor> CTTextColorFromValue(id value);
+
+// For the platform's other text renderers (the web view's document): the engine's Pango context on
+// the catalogue's fonts, at one point per unit of user space. Borrowed: the engine replaces it when
+// fonts are registered, so a caller that keeps it takes a reference (g_object_ref).
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoFontDescription PangoFontDescription;
+OBJC_EXPORT PangoContext* CTTextEnginePangoContext();
+// A new description of the face at the size (points); the caller frees it.
+OBJC_EXPORT PangoFontDescription* CTTextEngineCreateFontDescription(const CTFontFace* face, CGFloat size);

@@ -1,0 +1,6 @@
+// The engine's default style sheet (WKMasterStyleSheet.cpp).
+#pragma once
+
+namespace webkit {
+extern const char* const kMasterStyleSheet;
+}

@@ -1,0 +1,4 @@
+#pragma once
+#include "WebKit/WKHTMLDocument.h"
+#include "WebKit/WKWebView.h"
+#include "WebKit/WKWebViewConfiguration.h"
