@@ -166,6 +166,7 @@ struct UICollectionView::State {
     Ref<UIView> background;
     std::map<std::string, Class> cellClasses, supplementaryClasses;  // identifier / "kind|identifier"
     std::map<std::string, Ref<UINib>> cellNibs;                      // identifier (a class replaces a nib and back)
+    CGRect makingFrame = CGRectZero;  // the frame of the element whose view is being asked for (new views start with it)
     std::map<std::string, std::vector<Ref<UICollectionReusableView>>> pools;  // "kind|identifier" ("|identifier" for cells)
     bool needsReload = true;
     std::vector<long> counts;
@@ -334,7 +335,7 @@ struct UICollectionView::Impl {
                                "could not dequeue a view of kind: %s with identifier %@ - must register a nib or a class for the identifier",
                                what, identifier);
         Ref<UICollectionReusableView> v =
-            objc::ref_cast<UICollectionReusableView>(objc::init(objc::allocInstance(cls), UIView::sel::initWithFrame, CGRectZero));
+            objc::ref_cast<UICollectionReusableView>(objc::init(objc::allocInstance(cls), UIView::sel::initWithFrame, st(self).makingFrame));
         objc::send(v.get(), R::_setReuseIdentifier, identifier);
         return v;
     }
@@ -378,7 +379,15 @@ struct UICollectionView::Impl {
     }
 
     // Views for elements ----------------------------------------------------------------------------------
+    // A new view is made with the frame of the element it is asked for, as a view made for a place
+    // starts there (what a cell builds from its bounds at creation takes that size).
     static Ref<UICollectionReusableView> makeView(View* self, Attrs* attrs, const Key& k) {
+        struct Making {
+            CGRect& frame;
+            CGRect saved;
+            ~Making() { frame = saved; }
+        } making{st(self).makingFrame, st(self).makingFrame};
+        making.frame = attrs->frame();
         Ref<NSObject> ds = dataSourceOf(self);
         Ref<NSIndexPath> path = attrs->indexPath();
         Ref<NSString> kind = attrs->representedElementKind();

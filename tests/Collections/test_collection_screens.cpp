@@ -281,6 +281,38 @@ TEST_F(CollectionScreens, ImageBackgroundGridShowsTheFirstEighteenElements) {
     EXPECT_TRUE(background) << "the storyboard's background image";
 }
 
+// The first label of a view with the text given, depth first.
+UILabel* labelWithText(UIView* view, const std::string& text) {
+    if (auto* label = objc::dyn<UILabel>(view)) {
+        Ref<NSString> t = label->text();
+        if (t && t->utf8() == text) return label;
+    }
+    Ref<NSArray> subviews = view->subviews();
+    if (subviews)
+        for (auto* sub : subviews->of<UIView>())
+            if (UILabel* found = labelWithText(sub, text)) return found;
+    return nullptr;
+}
+
+TEST_F(CollectionScreens, CustomizedSubviewCellsBuildTheirLabelsFromTheirBoundsAtCreation) {
+    Ref<UIViewController> screen = open("Customized Cell Subviews View Controller");
+    UICollectionView* cv = firstCollection(screen->view());
+    ASSERT_TRUE(cv);
+    ASSERT_EQ(cv->numberOfItemsInSection(0), 4);
+    UICollectionViewCell* direct = cv->cellForItemAtIndexPath(at(0, 0));
+    UICollectionViewCell* content = cv->cellForItemAtIndexPath(at(0, 1));
+    ASSERT_TRUE(direct && content);
+    UILabel* directLabel = labelWithText(direct, "Direct");
+    ASSERT_TRUE(directLabel);
+    EXPECT_EQ(directLabel->superview(), static_cast<UIView*>(direct)) << "added to the cell, above the content view";
+    expectFrame(directLabel->frame(), CGRectMake(0, 0, 50, 50), 0, "direct label");
+    UILabel* contentLabel = labelWithText(content, "Content");
+    ASSERT_TRUE(contentLabel);
+    EXPECT_EQ(contentLabel->superview(), content->contentView());
+    expectFrame(contentLabel->frame(), CGRectMake(0, 0, 50, 50), 0, "content label");
+    EXPECT_TRUE(sameColor(contentLabel->backgroundColor(), UIColor::greenColor()));
+}
+
 // Interaction ------------------------------------------------------------------------------------------
 
 TEST_F(CollectionScreens, PinnedHeadersStayAtTheTopWhileTheirSectionScrolls) {

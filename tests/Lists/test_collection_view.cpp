@@ -25,6 +25,7 @@ class ListsGridCell : public UICollectionViewCell {
     OBJC_CLASS(ListsGridCell, UICollectionViewCell)
 public:
     static inline int made = 0;
+    static inline std::vector<CGRect> madeWith;  // the frame each new cell was made with
     Ref<NSLayoutConstraint> width_;
 };
 
@@ -41,6 +42,7 @@ namespace {
 struct GridCellImpl {
     static Ref<UIView> initWithFrame(ListsGridCell* self, CGRect frame) {
         ++ListsGridCell::made;
+        ListsGridCell::madeWith.push_back(frame);
         return objc::sendSuper(self, ListsGridCell::class_(), UIView::sel::initWithFrame, frame);
     }
 };
@@ -673,6 +675,19 @@ TEST(CollectionCells, BackgroundViewsLaidOutByConstraintsKeepTheirFrames) {
     EXPECT_EQ(rectText(plain->frame()), rectText(CGRectMake(0, 0, 100, 80)));
     EXPECT_EQ(rectText(constrained->frame()), rectText(CGRectMake(5, 6, 40, 20)));
     EXPECT_EQ(rectText(cell->contentView()->frame()), rectText(CGRectMake(0, 0, 100, 80)));
+}
+
+// A cell that builds subviews from its bounds at creation gets the size of the place it is made for.
+TEST(CollectionCells, NewCellsAreMadeWithTheFrameOfTheirItem) {
+    Ref<UICollectionViewFlowLayout> layout = UICollectionViewFlowLayout::make();
+    layout->setItemSize({80, 40});
+    Grid g(layout.get(), CGRectMake(0, 0, 375, 667));
+    ListsGridCell::madeWith.clear();
+    g.show({2});
+    ASSERT_EQ(ListsGridCell::madeWith.size(), 2u);
+    for (long i = 0; i < 2; ++i)
+        EXPECT_EQ(rectText(ListsGridCell::madeWith[i]), rectText(g.view->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(i, 0))->frame()));
+    EXPECT_EQ(rectText(ListsGridCell::madeWith[0]), rectText(CGRectMake(0, 0, 80, 40)));
 }
 
 }  // namespace
