@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "QuartzCore/CALayer.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIEvent.h"
+#include "UIKit/UIStoryboard.h"
 
 namespace {
 
@@ -122,8 +124,9 @@ struct UICollectionViewCell::Impl {
     static void layoutSubviews(Cell* self) {
         objc::sendSuper(self, Cell::class_(), UIView::sel::layoutSubviews);
         CGRect b = self->bounds();
+        // Views laid out by constraints keep the frames their constraints give.
         for (UIView* v : {self->contentView_.get(), self->backgroundView_.get(), self->selectedBackgroundView_.get()})
-            if (v && v->superview() == self) v->setFrame(b);
+            if (v && v->superview() == self && v->translatesAutoresizingMaskIntoConstraints()) v->setFrame(b);
     }
     // The size the content view's constraints ask for, starting from the size given.
     static Ref<Attrs> preferredLayoutAttributesFittingAttributes(Cell* self, Attrs* attrs) {
@@ -162,6 +165,8 @@ struct UICollectionView::State {
     Weak<NSObject> dataSource;
     Ref<UIView> background;
     std::map<std::string, Class> cellClasses, supplementaryClasses;  // identifier / "kind|identifier"
+    std::map<std::string, Ref<UINib>> cellNibs;                      // identifier (a class replaces a nib and back)
+    CGRect makingFrame = CGRectZero;  // the frame of the element whose view is being asked for (new views start with it)
     std::map<std::string, std::vector<Ref<UICollectionReusableView>>> pools;  // "kind|identifier" ("|identifier" for cells)
     bool needsReload = true;
     std::vector<long> counts;
@@ -294,7 +299,25 @@ struct UICollectionView::Impl {
         return (kind ? kind->utf8() : std::string()) + "|" + (identifier ? identifier->utf8() : std::string());
     }
     static void registerClass_forCellWithReuseIdentifier(View* self, Class c, NSString* identifier) {
-        if (identifier) st(self).cellClasses[identifier->utf8()] = c;
+        if (!identifier) return;
+        st(self).cellClasses[identifier->utf8()] = c;
+        st(self).cellNibs.erase(identifier->utf8());
+    }
+    static void registerNib_forCellWithReuseIdentifier(View* self, UINib* nib, NSString* identifier) {
+        if (!identifier) return;
+        st(self).cellNibs[identifier->utf8()] = nib;
+        st(self).cellClasses.erase(identifier->utf8());
+    }
+    // A new cell from a nib: its first top-level collection view cell, which takes the identifier.
+    static Ref<UICollectionViewCell> cellFromNib(View* self, UINib* nib, NSString* identifier) {
+        Ref<NSArray> objects = nib->instantiateWithOwner(nullptr);
+        for (id o : objects->items())
+            if (auto* cell = objc::dyn<UICollectionViewCell>(o)) {
+                objc::send(cell, R::_setReuseIdentifier, identifier);
+                return Ref<UICollectionViewCell>(cell);
+            }
+        NSException::raise(NSInternalInconsistencyException, "%@: the nib registered for the identifier %@ holds no collection view cell",
+                           describe(self), identifier);
     }
     static void registerClass_forSupplementaryViewOfKind_withReuseIdentifier(View* self, Class c, NSString* kind, NSString* identifier) {
         st(self).supplementaryClasses[poolKey(kind, identifier)] = c;
@@ -312,15 +335,20 @@ struct UICollectionView::Impl {
                                "could not dequeue a view of kind: %s with identifier %@ - must register a nib or a class for the identifier",
                                what, identifier);
         Ref<UICollectionReusableView> v =
-            objc::ref_cast<UICollectionReusableView>(objc::init(objc::allocInstance(cls), UIView::sel::initWithFrame, CGRectZero));
+            objc::ref_cast<UICollectionReusableView>(objc::init(objc::allocInstance(cls), UIView::sel::initWithFrame, st(self).makingFrame));
         objc::send(v.get(), R::_setReuseIdentifier, identifier);
         return v;
     }
     static Ref<UICollectionViewCell> dequeueReusableCellWithReuseIdentifier_forIndexPath(View* self, NSString* identifier, NSIndexPath*) {
         Class cls = nullptr;
-        if (identifier)
-            if (auto it = st(self).cellClasses.find(identifier->utf8()); it != st(self).cellClasses.end()) cls = it->second;
-        return objc::ref_cast<UICollectionViewCell>(dequeue(self, poolKey(nullptr, identifier), cls, identifier, "UICollectionElementKindCell"));
+        std::string key = poolKey(nullptr, identifier);
+        if (identifier) {
+            State& s = st(self);
+            auto nib = s.cellNibs.find(identifier->utf8());
+            if (nib != s.cellNibs.end() && nib->second && s.pools[key].empty()) return cellFromNib(self, nib->second.get(), identifier);
+            if (auto it = s.cellClasses.find(identifier->utf8()); it != s.cellClasses.end()) cls = it->second;
+        }
+        return objc::ref_cast<UICollectionViewCell>(dequeue(self, key, cls, identifier, "UICollectionElementKindCell"));
     }
     static Ref<UICollectionReusableView> dequeueReusableSupplementaryViewOfKind_withReuseIdentifier_forIndexPath(View* self, NSString* kind,
                                                                                                                NSString* identifier, NSIndexPath*) {
@@ -351,7 +379,15 @@ struct UICollectionView::Impl {
     }
 
     // Views for elements ----------------------------------------------------------------------------------
+    // A new view is made with the frame of the element it is asked for, as a view made for a place
+    // starts there (what a cell builds from its bounds at creation takes that size).
     static Ref<UICollectionReusableView> makeView(View* self, Attrs* attrs, const Key& k) {
+        struct Making {
+            CGRect& frame;
+            CGRect saved;
+            ~Making() { frame = saved; }
+        } making{st(self).makingFrame, st(self).makingFrame};
+        making.frame = attrs->frame();
         Ref<NSObject> ds = dataSourceOf(self);
         Ref<NSIndexPath> path = attrs->indexPath();
         Ref<NSString> kind = attrs->representedElementKind();
@@ -393,6 +429,16 @@ struct UICollectionView::Impl {
         objc::send(v->layer(), CALayer::sel::setZPosition, CGFloat(a->zIndex()));
         objc::send(v, R::applyLayoutAttributes, a);
     }
+    // A frame the view cannot take (NaN or infinite) is the layout's fault, named with the element.
+    static void checkFrame(View* self, Attrs* a) {
+        CGRect f = a->frame();
+        if (std::isfinite(f.origin.x) && std::isfinite(f.origin.y) && std::isfinite(f.size.width) && std::isfinite(f.size.height)) return;
+        Ref<NSIndexPath> path = a->indexPath();
+        Ref<NSString> kind = a->representedElementKind();
+        NSException::raise(NSInternalInconsistencyException, "%@: the layout (%s) gave the %@ at index path %@ the frame %@, which is not finite",
+                           describe(self), objc::class_getName(objc::object_getClass(st(self).layout.get())), kind ? kind : NSStr("cell"),
+                           NSStringFromIndexPath(path.get()), NSStringFromCGRect(f));
+    }
     static bool validElement(View* self, const Key& k) {
         State& s = st(self);
         long section = std::get<2>(k), item = std::get<3>(k);
@@ -413,16 +459,21 @@ struct UICollectionView::Impl {
         for (int round = 0; round < kSelfSizingRounds; ++round)
             if (!layoutElements(self)) break;
     }
+    // The layout is prepared after an invalidation and when the size changed since it last was.
+    static void prepareIfNeeded(View* self) {
+        State& s = st(self);
+        CGSize size = self->bounds().size;
+        if (objc::send(s.layout.get(), L::_needsPrepare) || !CGSizeEqualToSize(size, s.preparedSize)) {
+            s.preparedSize = size;
+            objc::send(s.layout.get(), L::_didPrepare);
+            objc::send(s.layout.get(), L::prepareLayout);
+        }
+    }
     // One pass; true when a self-sizing cell changed the layout (another pass is due).
     static bool layoutElements(View* self) {
         State& s = st(self);
         UICollectionViewLayout* layout = s.layout.get();
-        CGSize size = self->bounds().size;
-        if (objc::send(layout, L::_needsPrepare) || !CGSizeEqualToSize(size, s.preparedSize)) {
-            s.preparedSize = size;
-            objc::send(layout, L::_didPrepare);
-            objc::send(layout, L::prepareLayout);
-        }
+        prepareIfNeeded(self);
         CGSize content = objc::send(layout, L::collectionViewContentSize);
         if (!CGSizeEqualToSize(content, self->contentSize())) objc::send(self, UIScrollView::sel::setContentSize, content);
         CGRect b = self->bounds();
@@ -431,7 +482,9 @@ struct UICollectionView::Impl {
         if (elements)
             for (Attrs* a : elements->of<Attrs>()) {
                 Key k = keyOf(a);
-                if (validElement(self, k)) wanted[k] = Ref(a);
+                if (!validElement(self, k)) continue;
+                checkFrame(self, a);
+                wanted[k] = Ref(a);
             }
         std::vector<Key> gone;
         for (auto& [k, v] : s.visible)
@@ -510,13 +563,26 @@ struct UICollectionView::Impl {
             if (v.get() == cell && std::get<0>(k) == UICollectionElementCategoryCell) return pathOf(k);
         return nullptr;
     }
+    // The item at a point: among the layout's elements for the rectangle a layout pass asks for (the
+    // bounds) when the point lies inside the bounds, else for a one-point rectangle at the point, the
+    // frontmost cell whose frame holds the point (the higher z index, then the later in the list).
     static Ref<NSIndexPath> indexPathForItemAtPoint(View* self, CGPoint p) {
         if (!st(self).layout) return nullptr;
-        Ref<NSArray> elements = objc::send(st(self).layout.get(), L::layoutAttributesForElementsInRect, CGRectMake(p.x, p.y, 1, 1));
+        ensureLoaded(self);
+        prepareIfNeeded(self);
+        CGRect b = self->bounds();
+        CGRect r = CGRectContainsPoint(b, p) ? b : CGRectMake(p.x, p.y, 1, 1);
+        Ref<NSArray> elements = objc::send(st(self).layout.get(), L::layoutAttributesForElementsInRect, r);
+        Ref<NSIndexPath> found;
+        long front = 0;
         if (elements)
             for (Attrs* a : elements->of<Attrs>())
-                if (a->representedElementCategory() == UICollectionElementCategoryCell && CGRectContainsPoint(a->frame(), p)) return a->indexPath();
-        return nullptr;
+                if (a->representedElementCategory() == UICollectionElementCategoryCell && CGRectContainsPoint(a->frame(), p) &&
+                    validElement(self, keyOf(a)) && (!found || a->zIndex() >= front)) {
+                    found = a->indexPath();
+                    front = a->zIndex();
+                }
+        return found;
     }
     static Ref<NSArray> visibleSupplementaryViewsOfKind(View* self, NSString* kind) {
         auto out = NSMutableArray::array();
@@ -653,12 +719,55 @@ struct UICollectionView::Impl {
         }
         invalidate(self);
     }
+    // An update's index paths against the counts before it (deletes) or after it (inserts): each in
+    // range and named once.
+    using Paths = std::vector<std::pair<long, long>>;
+    static void checkPaths(View* self, const Paths& paths, const std::vector<long>& counts, const char* verb, const char* when) {
+        std::set<std::pair<long, long>> seen;
+        for (auto [section, item] : paths) {
+            if (section < 0 || section >= long(counts.size()))
+                NSException::raise(NSInternalInconsistencyException, "%@: attempt to %s item %ld of section %ld, but there are only %ld sections %s the update",
+                                   describe(self), verb, item, section, long(counts.size()), when);
+            if (item < 0 || item >= counts[section])
+                NSException::raise(NSInternalInconsistencyException,
+                                   "%@: attempt to %s item %ld of section %ld, which only contains %ld items %s the update", describe(self), verb,
+                                   item, section, counts[section], when);
+            if (!seen.insert({section, item}).second)
+                NSException::raise(NSInternalInconsistencyException, "%@: attempt to %s item %ld of section %ld twice in one update",
+                                   describe(self), verb, item, section);
+        }
+    }
+    // Where each item of a section goes: the items that stay keep their order and fill the places
+    // the inserted items leave free; -1 for a deleted item.
+    static std::vector<long> moves(long before, long section, const Paths& ins, const Paths& del) {
+        std::set<long> inserted, deleted;
+        for (auto [s, i] : ins)
+            if (s == section) inserted.insert(i);
+        for (auto [s, i] : del)
+            if (s == section) deleted.insert(i);
+        std::vector<long> to(before, -1);
+        long next = 0;
+        for (long i = 0; i < before; ++i) {
+            if (deleted.count(i)) continue;
+            while (inserted.count(next)) ++next;
+            to[i] = next++;
+        }
+        return to;
+    }
+    static long destination(const std::vector<std::vector<long>>& to, long section, long item) {
+        if (section < 0 || section >= long(to.size()) || item < 0 || item >= long(to[section].size())) return -1;
+        return to[section][item];
+    }
+    // The inserts and deletes collected: checked against the data source's new counts, then the
+    // views and the selection of the items that stay move to their new index paths (the data source
+    // is not asked for them again) and the deleted items' views leave.
     static void applyUpdates(View* self) {
         State& s = st(self);
-        auto ins = std::move(s.pendingInserts), del = std::move(s.pendingDeletes);
+        Paths ins = std::move(s.pendingInserts), del = std::move(s.pendingDeletes);
         s.pendingInserts.clear();
         s.pendingDeletes.clear();
         if (ins.empty() && del.empty()) return;
+        checkPaths(self, del, s.counts, "delete", "before");
         Ref<NSObject> ds = dataSourceOf(self);
         long sections = askSections(self, ds.get());
         if (sections != long(s.counts.size()))
@@ -679,9 +788,25 @@ struct UICollectionView::Impl {
                                    "inserted, %ld deleted).",
                                    i, now[i], s.counts[i], inserted, deleted);
         }
+        checkPaths(self, ins, now, "insert", "after");
+        std::vector<std::vector<long>> to(sections);
+        for (long i = 0; i < sections; ++i) to[i] = moves(s.counts[i], i, ins, del);
         s.counts = now;
-        retireAll(self);
-        s.selected.clear();
+        std::map<Key, Ref<UICollectionReusableView>> old;
+        old.swap(s.visible);
+        for (auto& [k, v] : old) {
+            if (std::get<0>(k) != UICollectionElementCategoryCell) {
+                s.visible[k] = v;
+                continue;
+            }
+            long moved = destination(to, std::get<2>(k), std::get<3>(k));
+            if (moved < 0) retire(self, k, v.get());
+            else s.visible[Key{std::get<0>(k), std::get<1>(k), std::get<2>(k), moved}] = v;
+        }
+        std::vector<Ref<NSIndexPath>> selected;
+        for (auto& p : s.selected)
+            if (long moved = destination(to, p->sectionValue(), p->rowValue()); moved >= 0) selected.push_back(NSIndexPath::indexPathForItem(moved, p->sectionValue()));
+        s.selected = std::move(selected);
         invalidate(self);
     }
 };
@@ -710,6 +835,7 @@ void UICollectionView::Impl::registerElements(Class cls) {
     objc::methods(cls, {
         OBJC_METHOD(registerClass_forCellWithReuseIdentifier),
         OBJC_METHOD(registerClass_forSupplementaryViewOfKind_withReuseIdentifier),
+        OBJC_METHOD(registerNib_forCellWithReuseIdentifier),
         OBJC_METHOD(dequeueReusableCellWithReuseIdentifier_forIndexPath),
         OBJC_METHOD(dequeueReusableSupplementaryViewOfKind_withReuseIdentifier_forIndexPath),
         OBJC_METHOD(visibleCells),

@@ -31,6 +31,8 @@
 #include "UIKit/UICollectionViewFlowLayout.h"
 #include "UIKit/UIScrollView.h"
 
+class UINib;
+
 enum UICollectionViewScrollPosition : unsigned long {
     UICollectionViewScrollPositionNone = 0,
     UICollectionViewScrollPositionTop = 1,
@@ -105,6 +107,8 @@ public:
             "registerClass:forCellWithReuseIdentifier:"};
         static inline const objc::Sel<void(Class, NSString*, NSString*)> registerClass_forSupplementaryViewOfKind_withReuseIdentifier{
             "registerClass:forSupplementaryViewOfKind:withReuseIdentifier:"};
+        static inline const objc::Sel<void(UINib*, NSString*)> registerNib_forCellWithReuseIdentifier{
+            "registerNib:forCellWithReuseIdentifier:"};
         static inline const objc::Sel<Ref<UICollectionViewCell>(NSString*, NSIndexPath*)> dequeueReusableCellWithReuseIdentifier_forIndexPath{
             "dequeueReusableCellWithReuseIdentifier:forIndexPath:"};
         static inline const objc::Sel<Ref<UICollectionReusableView>(NSString*, NSString*, NSIndexPath*)>

@@ -2,6 +2,7 @@
 // and delegate.
 #include "UIKit/UICollectionViewController.h"
 
+#include "UIKit/UICollectionViewProtocols.h"
 #include "UIKit/UIKit_internal.h"
 #include "UIKit/UIScreen.h"
 
@@ -51,4 +52,6 @@ OBJC_IMPLEMENTATION(UICollectionViewController) {
         OBJC_METHOD(collectionViewLayout),
         objc::method<&Impl::collectionView_numberOfItemsInSection>(UICollectionView::sel::collectionView_numberOfItemsInSection),
     });
+    objc::class_addProtocol(cls, UICollectionViewDataSourceProtocol());
+    objc::class_addProtocol(cls, UICollectionViewDelegateProtocol());
 }

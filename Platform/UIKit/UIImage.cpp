@@ -196,6 +196,20 @@ const std::map<std::string, Art>& symbolArt() {
              polyline(c, {{10, 8.5}, {10, 15}});
              stroke(c);
          }},
+        {"atom", [](CGContextRef c) {
+             // Three orbits a third of a turn apart around a filled nucleus.
+             for (double turn : {0.0, M_PI / 3, 2 * M_PI / 3}) {
+                 CGContextSaveGState(c);
+                 CGContextTranslateCTM(c, 10, 10);
+                 CGContextRotateCTM(c, turn);
+                 CGContextAddEllipseInRect(c, CGRectMake(-9, -3.5, 18, 7));
+                 CGContextRestoreGState(c);
+             }
+             CGContextSetLineWidth(c, 1.2);
+             stroke(c);
+             CGContextAddEllipseInRect(c, CGRectMake(8.2, 8.2, 3.6, 3.6));
+             fill(c);
+         }},
         {"sun.max.fill", [](CGContextRef c) {
              CGContextAddEllipseInRect(c, CGRectMake(5.5, 5.5, 9, 9));
              fill(c);

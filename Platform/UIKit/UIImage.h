@@ -10,7 +10,7 @@
 //
 // systemImageNamed: draws our own vector artwork for: star, star.fill, staroflife, staroflife.fill, heart, heart.fill,
 // chevron.right, chevron.left, checkmark, xmark, plus, minus, gear, house, person, magnifyingglass,
-// trash, square.and.arrow.up, info.circle, xmark.circle.fill, plus.viewfinder; nil for any other name.
+// trash, square.and.arrow.up, info.circle, xmark.circle.fill, plus.viewfinder, atom, sun.max.fill; nil for any other name.
 // Symbol images are 20 x 20 points at the default point size (17) and scale with the point size asked
 // for, are drawn black at the main screen scale, are marked as symbol images and have the template
 // rendering mode.

@@ -16,10 +16,12 @@
 #include "Foundation/NSObject+Foundation.h"
 #include "Foundation/NSValue.h"
 #include "UIKit/NSLayoutConstraint.h"
+#include "UIKit/UICollectionView.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIKit_internal.h"
+#include "UIKit/UITableViewCell.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
 
@@ -95,6 +97,9 @@ const char* defaultClassFor(std::string_view element) {
         {"toolbar", "UIToolbar"},
         {"tabBar", "UITabBar"},
         {"tableViewCell", "UITableViewCell"},
+        {"collectionViewCell", "UICollectionViewCell"},
+        {"collectionReusableView", "UICollectionReusableView"},
+        {"collectionViewFlowLayout", "UICollectionViewFlowLayout"},
         {"object", "NSObject"},
     };
     auto it = table.find(element);
@@ -494,11 +499,12 @@ struct Builder {
     Ref<NSObject> makeView(pugi::xml_node node) {
         Ref<NSObject> obj = make(node, true);
         auto* view = objc::dyn<UIView>(obj.get());
+        UIView* holder = subviewHolder(view);
         for (pugi::xml_node sub : node.child("subviews").children()) {
             if (sub.type() != pugi::node_element) continue;
             Ref<NSObject> child = makeView(sub);
             if (!view) fail("Storyboard: " + std::string(objc::class_getName(obj->isa)) + " is not a view and cannot hold subviews");
-            if (auto* cv = objc::dyn<UIView>(child.get())) view->addSubview(cv);
+            if (auto* cv = objc::dyn<UIView>(child.get())) holder->addSubview(cv);
             else fail("Storyboard: " + std::string(objc::class_getName(child->isa)) + " in <subviews> is not a view");
         }
         if (auto cs = node.child("constraints")) constraintLists.emplace_back(cs, view);
@@ -506,12 +512,22 @@ struct Builder {
         return obj;
     }
 
-    // A table view's <prototypes>: each cell element becomes a nib registered under its reuse
-    // identifier, so that every dequeue makes a new cell from it.
+    // Where a view's <subviews> go: a cell's content view (as the platform's cells hold their
+    // subviews), else the view itself.
+    static UIView* subviewHolder(UIView* view) {
+        if (auto* cell = objc::dyn<UICollectionViewCell>(view)) return cell->contentView();
+        if (auto* cell = objc::dyn<UITableViewCell>(view)) return cell->contentView();
+        return view;
+    }
+
+    // A table or collection view's <prototypes>: each cell element becomes a nib registered under its
+    // reuse identifier, so that every dequeue makes a new cell from it.
     void registerPrototypes(pugi::xml_node node, NSObject* obj) {
         pugi::xml_node prototypes = node.child("prototypes");
         if (!prototypes) return;
         SEL registerNib = objc::sel_registerName("registerNib:forCellReuseIdentifier:");
+        if (!objc::class_respondsToSelector(objc::object_getClass(obj), registerNib))
+            registerNib = objc::sel_registerName("registerNib:forCellWithReuseIdentifier:");
         if (!objc::class_respondsToSelector(objc::object_getClass(obj), registerNib))
             fail("Storyboard: " + elementText(node) + " holds prototypes but takes no nibs");
         for (pugi::xml_node cell : prototypes.children()) {

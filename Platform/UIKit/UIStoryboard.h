@@ -48,7 +48,9 @@
 // UIImageView, scrollView UIScrollView, tableView UITableView, collectionView UICollectionView,
 // textField UITextField, textView UITextView, switch UISwitch, slider UISlider, stackView
 // UIStackView, segmentedControl UISegmentedControl, activityIndicatorView UIActivityIndicatorView,
-// navigationBar UINavigationBar, toolbar UIToolbar, tabBar UITabBar, object NSObject. A module-
+// navigationBar UINavigationBar, toolbar UIToolbar, tabBar UITabBar, tableViewCell UITableViewCell,
+// collectionViewCell UICollectionViewCell, collectionReusableView UICollectionReusableView,
+// collectionViewFlowLayout UICollectionViewFlowLayout, object NSObject. A module-
 // qualified name ("KZTTestApp.Foo") is looked up whole, then by the part after the last ".".
 // An unknown class is logged ("Unknown class X in Interface Builder file.") and the instantiation
 // raises NSInvalidArgumentException naming it.
@@ -72,7 +74,8 @@
 // "userLabel" are not properties. An attribute whose setter is missing goes to setValue:forKey:
 // (which raises the platform's NSUnknownKeyException).
 //
-// Views. <subviews> children are added in order with addSubview:. <constraints> of a view are made
+// Views. <subviews> children are added in order with addSubview: (a table or collection view cell's
+// to its content view). <constraints> of a view are made
 // with constraintWithItem:attribute:relatedBy:toItem:attribute:multiplier:constant: and installed
 // on that view; items are object ids, or "id.guideKey" for a layout guide the view answers for
 // that key (safeAreaLayoutGuide, layoutMarginsGuide, contentLayoutGuide, frameLayoutGuide...);
@@ -104,7 +107,11 @@
 //
 // Prototype cells: a tableView element's <prototypes> holds tableViewCell elements (with
 // "reuseIdentifier" and "cellStyle": default, value1, value2, subtitle); each is registered on the
-// table as a nib (registerNib:forCellReuseIdentifier:), so every dequeue makes a new cell from it.
+// table as a nib (registerNib:forCellReuseIdentifier:), so every dequeue makes a new cell from it. A
+// collectionView element's <prototypes> holds collectionViewCell elements with a "reuseIdentifier",
+// registered with registerNib:forCellWithReuseIdentifier:. A collection view's layout is an object
+// of <objects> (a collectionViewFlowLayout with its metrics as attributes) given by an outlet
+// "collectionViewLayout" of the collection view.
 // "style" (a table's: plain, grouped, insetGrouped; a split view controller's: unspecified,
 // doubleColumn, tripleColumn), "cellStyle", "reuseIdentifier", a button's "buttonType" (system when
 // absent) and "title" (its normal title) are read by initialisers through the coder and are applied

@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSError.h"
 #include "UIKit/UIButton.h"
+#include "UIKit/UICollectionView.h"
+#include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UISplitViewController.h"
 #include "UIKit/UIStoryboard.h"
@@ -178,6 +181,69 @@ TEST(StoryboardContainers, NibsMakeTheirTopLevelObjectsAnew) {
     Ref<UITableViewCell> dequeued = objc::send(table.get(), UITableView::sel::dequeueReusableCellWithIdentifier, "cellID"_ns);
     ASSERT_TRUE(dequeued);
     EXPECT_EQ(dequeued->styleValue(), UITableViewCellStyleValue1);
+}
+
+// A collection view with its layout and background view among the scene's objects, and a prototype
+// cell whose subviews go into its content view.
+TEST(StoryboardContainers, CollectionViewsTakeTheirLayoutBackgroundAndPrototypeCells) {
+    Ref<UIStoryboard> sb = storyboard(R"(
+<storyboard>
+  <scene identifier="Grid">
+    <viewController id="vc">
+      <view id="root">
+        <subviews>
+          <collectionView id="grid">
+            <prototypes>
+              <collectionViewCell id="proto" reuseIdentifier="Tile" backgroundColor="red">
+                <subviews><label id="text" text="T"/></subviews>
+                <constraints>
+                  <constraint firstItem="text" firstAttribute="centerX" secondItem="proto" secondAttribute="centerX"/>
+                </constraints>
+              </collectionViewCell>
+            </prototypes>
+            <connections>
+              <outlet property="collectionViewLayout" destination="layout"/>
+              <outlet property="backgroundView" destination="picture"/>
+            </connections>
+          </collectionView>
+        </subviews>
+      </view>
+    </viewController>
+    <objects>
+      <collectionViewFlowLayout id="layout" itemSize="80 60" minimumLineSpacing="4" sectionInset="1 2 3 4" scrollDirection="1"/>
+      <imageView id="picture" accessibilityIdentifier="picture"/>
+    </objects>
+  </scene>
+</storyboard>)");
+    auto vc = as<UIViewController>(sb->instantiateViewControllerWithIdentifier("Grid"_ns));
+    ASSERT_TRUE(vc);
+    Ref<NSArray> subviews = vc->view()->subviews();
+    ASSERT_EQ(subviews->count(), 1u);
+    auto grid = as<UICollectionView>(subviews->items()[0]);
+    ASSERT_TRUE(grid);
+    auto layout = as<UICollectionViewFlowLayout>(grid->collectionViewLayout());
+    ASSERT_TRUE(layout);
+    using FL = UICollectionViewFlowLayout::sel;
+    EXPECT_EQ(NSStringFromCGSize(objc::send(layout.get(), FL::itemSize))->utf8(), "{80, 60}");
+    EXPECT_EQ(CGFloat(objc::send(layout.get(), FL::minimumLineSpacing)), 4);
+    UIEdgeInsets inset = objc::send(layout.get(), FL::sectionInset);
+    EXPECT_EQ(inset.left, 2);
+    EXPECT_EQ(long(objc::send(layout.get(), FL::scrollDirection)), UICollectionViewScrollDirectionHorizontal);
+    UIView* background = objc::send(grid.get(), UICollectionView::sel::backgroundView);
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->accessibilityIdentifier()->utf8(), "picture");
+
+    Ref<NSIndexPath> path = NSIndexPath::indexPathForItem(0, 0);
+    Ref<UICollectionViewCell> a = grid->dequeueReusableCell("Tile"_ns, path), b = grid->dequeueReusableCell("Tile"_ns, path);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a.get(), b.get());
+    EXPECT_EQ(a->reuseIdentifier()->utf8(), "Tile");
+    Ref<NSArray> content = a->contentView()->subviews();
+    ASSERT_EQ(content->count(), 1u);
+    auto text = as<UILabel>(content->items()[0]);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text()->utf8(), "T");
+    EXPECT_FALSE(text->translatesAutoresizingMaskIntoConstraints());
 }
 
 TEST(StoryboardContainers, FragmentsOfAStoryboardAreMergedAndCheckedForTwins) {

@@ -1,13 +1,18 @@
 // UICollectionView on the screen: flow-layout frames for vertical and horizontal grids with insets,
 // spacing, headers and footers, the delegate's sizes, pinned headers, self-sizing items, reuse,
-// custom layouts by subclassing, batch updates and the faults a data source can cause.
+// custom layouts by subclassing, batch updates, hit testing, display callbacks, tap recognisers,
+// offsets set before the first layout, and the faults a data source or a layout can cause.
 #include "ListsTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "Foundation/NSValue.h"
 #include "UIKit/UICollectionView.h"
 #include "UIKit/UICollectionViewController.h"
+#include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UIWindow.h"
 
 using CVS = UICollectionView::sel;
 using FLS = UICollectionViewFlowLayout::sel;
@@ -20,6 +25,7 @@ class ListsGridCell : public UICollectionViewCell {
     OBJC_CLASS(ListsGridCell, UICollectionViewCell)
 public:
     static inline int made = 0;
+    static inline std::vector<CGRect> madeWith;  // the frame each new cell was made with
     Ref<NSLayoutConstraint> width_;
 };
 
@@ -36,6 +42,7 @@ namespace {
 struct GridCellImpl {
     static Ref<UIView> initWithFrame(ListsGridCell* self, CGRect frame) {
         ++ListsGridCell::made;
+        ListsGridCell::madeWith.push_back(frame);
         return objc::sendSuper(self, ListsGridCell::class_(), UIView::sel::initWithFrame, frame);
     }
 };
@@ -72,7 +79,10 @@ struct GridSourceImpl {
         return c;
     }
     static Ref<UICollectionReusableView> supplementary(ListsGridSource*, UICollectionView* cv, NSString* kind, NSIndexPath* p) {
-        return objc::send(cv, CVS::dequeueReusableSupplementaryViewOfKind_withReuseIdentifier_forIndexPath, kind, "hf"_ns, p);
+        Ref<UICollectionReusableView> v = objc::send(cv, CVS::dequeueReusableSupplementaryViewOfKind_withReuseIdentifier_forIndexPath, kind, "hf"_ns, p);
+        Ref<NSString> name = NSStr(kind->utf8() + " " + std::to_string(p->sectionValue()));
+        v->setAccessibilityIdentifier(name);
+        return v;
     }
 };
 
@@ -103,6 +113,65 @@ OBJC_IMPLEMENTATION(ListsGridSizingSource) {
                     [](ListsGridSizingSource*, UICollectionView*, UICollectionViewLayout*, long) { return CGFloat(5); });
     objc::addMethod(cls, CVS::collectionView_layout_minimumInteritemSpacingForSectionAtIndex,
                     [](ListsGridSizingSource*, UICollectionView*, UICollectionViewLayout*, long) { return CGFloat(5); });
+}
+
+// The same source answering only the header and footer reference sizes (30 + 10 s and 15 + 5 s high),
+// and recording the supplementary views it is told will show (their identifier, set by the data source).
+class ListsGridHeaderSource : public ListsGridSource {
+    OBJC_CLASS(ListsGridHeaderSource, ListsGridSource)
+public:
+    std::vector<std::string> shown;
+};
+OBJC_IMPLEMENTATION(ListsGridHeaderSource) {
+    objc::addMethod(cls, CVS::collectionView_layout_referenceSizeForHeaderInSection,
+                    [](ListsGridHeaderSource*, UICollectionView*, UICollectionViewLayout*, long s) { return CGSizeMake(0, 30.0 + 10 * s); });
+    objc::addMethod(cls, CVS::collectionView_layout_referenceSizeForFooterInSection,
+                    [](ListsGridHeaderSource*, UICollectionView*, UICollectionViewLayout*, long s) { return CGSizeMake(0, 15.0 + 5 * s); });
+    objc::addMethod(cls, CVS::collectionView_willDisplaySupplementaryView_forElementKind_atIndexPath,
+                    [](ListsGridHeaderSource* self, UICollectionView*, UICollectionReusableView* v, NSString*, NSIndexPath*) {
+                        self->shown.push_back(v->accessibilityIdentifier()->utf8());
+                    });
+}
+
+// The target of a tap recogniser: counts the taps it recognised.
+class ListsTapTarget : public NSObject {
+    OBJC_CLASS(ListsTapTarget, NSObject)
+public:
+    int taps = 0;
+    CGPoint location{};  // of the last tap, in the recogniser's view
+};
+OBJC_IMPLEMENTATION(ListsTapTarget) {
+    objc::addMethod(cls, objc::Sel<void(UIGestureRecognizer*)>{"tapped:"}, [](ListsTapTarget* self, UIGestureRecognizer* r) {
+        if (r->state() != UIGestureRecognizerStateEnded) return;
+        ++self->taps;
+        self->location = r->locationInView(r->view());
+    });
+}
+
+// A layout that places one cell at a position that is not a number.
+class ListsBrokenLayout : public UICollectionViewLayout {
+    OBJC_CLASS(ListsBrokenLayout, UICollectionViewLayout)
+};
+OBJC_IMPLEMENTATION(ListsBrokenLayout) {
+    objc::addMethod(cls, LS::layoutAttributesForElementsInRect, [](ListsBrokenLayout*, CGRect) {
+        Ref a = UICollectionViewLayoutAttributes::forCell(NSIndexPath::indexPathForItem(0, 0));
+        a->setFrame(CGRectMake(std::nan(""), 0, 70, 70));
+        return Ref<NSArray>(NSArray::arrayWithVector({a}));
+    });
+}
+
+// A flow layout that stacks the entries of each list it returns from the top, by their position in
+// the list (not their item): what it shows depends on the rectangle asked for.
+class ListsStackedFlowLayout : public UICollectionViewFlowLayout {
+    OBJC_CLASS(ListsStackedFlowLayout, UICollectionViewFlowLayout)
+};
+OBJC_IMPLEMENTATION(ListsStackedFlowLayout) {
+    objc::addMethod(cls, LS::layoutAttributesForElementsInRect, [](ListsStackedFlowLayout* self, CGRect r) {
+        Ref<NSArray> list = objc::sendSuper(self, ListsStackedFlowLayout::class_(), LS::layoutAttributesForElementsInRect, r);
+        long position = 0;
+        for (auto* a : list->of<UICollectionViewLayoutAttributes>()) a->setFrame(CGRectMake(0, 60.0 * position++, 100, 50));
+        return list;
+    });
 }
 
 // A flow layout that moves every item 10 points to the right of where the platform put it.
@@ -245,6 +314,18 @@ const FlowCase kFlows[] = {
      [](UICollectionViewFlowLayout*) {}, ListsGridSizingSource::class_(), {0, 0, 375, 667}, {4},
      {{{0, 0}, {0, 0, 50, 30}}, {{0, 1}, {87.5, 0, 100, 30}}, {{0, 2}, {225, 0, 150, 30}}, {{0, 3}, {0, 35, 200, 30}}}, {}, {},
      {375, 65}},
+    // Only the header and footer sizes come from the delegate; items, insets and spacing are the
+    // layout's. A section without items keeps its header, insets and footer.
+    {"delegate header and footer sizes only",
+     [](UICollectionViewFlowLayout* l) {
+         l->setItemSize({100, 40});
+         l->setSectionInset({5, 0, 5, 0});
+         l->setHeaderReferenceSize({0, 99});
+     },
+     ListsGridHeaderSource::class_(), {0, 0, 375, 667}, {2, 0, 1},
+     {{{0, 0}, {0, 35, 100, 40}}, {{0, 1}, {110, 35, 100, 40}}, {{2, 0}, {0, 220, 100, 40}}},
+     {{0, {0, 0, 375, 30}}, {1, {0, 95, 375, 40}}, {2, {0, 165, 375, 50}}},
+     {{0, {0, 80, 375, 15}}, {1, {0, 145, 375, 20}}, {2, {0, 265, 375, 25}}}, {375, 290}},
 };
 
 class FlowFrames : public ::testing::TestWithParam<FlowCase> {};
@@ -378,7 +459,7 @@ TEST(CollectionUpdates, BatchUpdatesMustMatchTheNewCounts) {
     EXPECT_EQ(g.view->visibleCells()->count(), 4u);
 }
 
-TEST(CollectionFaults, NilCellsNegativeCountsAndSizesRaise) {
+TEST(CollectionFaults, NilCellsNegativeCountsSizesAndFramesRaise) {
     struct Case {
         const char* what;
         std::function<void(Grid&)> configure;
@@ -388,6 +469,12 @@ TEST(CollectionFaults, NilCellsNegativeCountsAndSizesRaise) {
         {"negative items", [](Grid& g) { g.source->items = {-2}; }, "answered -2 items for section 0"},
         {"negative item size", [](Grid& g) { objc::send(g.view->collectionViewLayout(), FLS::setItemSize, CGSizeMake(-5, 10)); },
          "the item size {-5, 10} at index path {0, 0} is not a size"},
+        {"frame that is not finite",
+         [](Grid& g) {
+             Ref<UICollectionViewLayout> broken = objc::ref_cast<UICollectionViewLayout>(ListsBrokenLayout::new_());
+             objc::send(g.view.get(), CVS::setCollectionViewLayout, broken.get());
+         },
+         "the layout (ListsBrokenLayout) gave the cell at index path {0, 0} the frame"},
     };
     for (auto& c : cases) {
         Ref<UICollectionViewFlowLayout> layout = UICollectionViewFlowLayout::make();
@@ -426,6 +513,181 @@ TEST(CollectionController, TheCollectionViewIsTheView) {
     EXPECT_TRUE(view->delegate() == static_cast<NSObject*>(vc.get()));
     EXPECT_TRUE(objc::send(view.get(), CVS::dataSource) == static_cast<NSObject*>(vc.get()));
     EXPECT_EQ(layout->collectionView(), view.get());
+}
+
+TEST(CollectionUpdates, ItemsThatStayKeepTheirViewsAndTheirSelection) {
+    Ref<UICollectionViewFlowLayout> layout = UICollectionViewFlowLayout::make();
+    Grid g(layout.get(), CGRectMake(0, 0, 375, 667));
+    g.show({5});
+    objc::send(g.view.get(), CVS::selectItemAtIndexPath_animated_scrollPosition, NSIndexPath::indexPathForItem(3, 0), false, 0UL);
+    Ref<UICollectionViewCell> first(g.view->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(0, 0)));
+    Ref<UICollectionViewCell> fourth(g.view->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(3, 0)));
+    int made = ListsGridCell::made;
+    // The first item leaves and one joins at the end: the others move up by one.
+    Ref deleted = NSArray::arrayWithVector({Ref<NSObject>(NSIndexPath::indexPathForItem(0, 0))});
+    Ref inserted = NSArray::arrayWithVector({Ref<NSObject>(NSIndexPath::indexPathForItem(4, 0))});
+    g.view->performBatchUpdates([&] {
+        objc::send(g.view.get(), CVS::deleteItemsAtIndexPaths, deleted.get());
+        objc::send(g.view.get(), CVS::insertItemsAtIndexPaths, inserted.get());
+    });
+    EXPECT_EQ(g.view->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(2, 0)), fourth.get());
+    EXPECT_EQ(fourth->accessibilityIdentifier()->utf8(), "item 0-3");  // the data source was not asked again
+    EXPECT_TRUE(fourth->isSelected());
+    Ref<NSArray> chosen = objc::send(g.view.get(), CVS::indexPathsForSelectedItems);
+    ASSERT_EQ(chosen->count(), 1u);
+    EXPECT_EQ(static_cast<NSIndexPath*>(chosen->objectAtIndex(0))->rowValue(), 2);
+    EXPECT_EQ(g.view->visibleCells()->count(), 5u);
+    // The new item took the leaving item's cell, asked of the data source for its new place.
+    EXPECT_EQ(g.view->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(4, 0)), first.get());
+    EXPECT_EQ(first->accessibilityIdentifier()->utf8(), "item 0-4");
+    EXPECT_EQ(ListsGridCell::made, made);
+}
+
+TEST(CollectionUpdates, IndexPathsOutsideTheCountsRaiseWithTheirReason) {
+    struct Case {
+        const char* what;
+        long after;
+        std::vector<std::pair<long, long>> deletes, inserts;
+        std::string reason;
+    } cases[] = {
+        {"delete past the end", 2, {{0, 3}}, {}, "attempt to delete item 3 of section 0, which only contains 3 items before the update"},
+        {"insert past the end", 4, {}, {{0, 5}}, "attempt to insert item 5 of section 0, which only contains 4 items after the update"},
+        {"delete twice", 1, {{0, 1}, {0, 1}}, {}, "attempt to delete item 1 of section 0 twice in one update"},
+        {"delete in a section that is not there", 3, {{1, 0}}, {{0, 0}},
+         "attempt to delete item 0 of section 1, but there are only 1 sections before the update"},
+    };
+    for (const Case& c : cases) {
+        Ref<UICollectionViewFlowLayout> layout = UICollectionViewFlowLayout::make();
+        Grid g(layout.get(), CGRectMake(0, 0, 375, 667));
+        g.show({3});
+        g.source->items = {c.after};
+        auto paths = [](const std::vector<std::pair<long, long>>& list) {
+            auto out = NSMutableArray::array();
+            for (auto [s, i] : list) out->addObject(NSIndexPath::indexPathForItem(i, s));
+            return out;
+        };
+        Ref<NSArray> del = paths(c.deletes), ins = paths(c.inserts);
+        std::string reason = raisedReason([&] {
+            g.view->performBatchUpdates([&] {
+                objc::send(g.view.get(), CVS::deleteItemsAtIndexPaths, del.get());
+                objc::send(g.view.get(), CVS::insertItemsAtIndexPaths, ins.get());
+            });
+        });
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
+    }
+}
+
+// The item a point names is the one the window shows there, also for a layout whose list depends on
+// the rectangle asked for; outside the bounds the layout answers for the point alone.
+TEST(CollectionHitTesting, TheItemAtAPointIsTheOneShownThere) {
+    for (Class cls : {UICollectionViewFlowLayout::class_(), ListsStackedFlowLayout::class_()}) {
+        Ref<UICollectionViewLayout> layout = objc::ref_cast<UICollectionViewLayout>(objc::newInstance(cls));
+        Grid g(layout.get(), CGRectMake(0, 0, 375, 667));
+        g.show({300});
+        g.view->setContentOffset(CGPointMake(0, 600));
+        g.screen.layout();
+        for (CGPoint p : {CGPointMake(20, 610), CGPointMake(60, 700), CGPointMake(20, 1000)}) {
+            UIView* hit = g.view->hitTest(p);
+            while (hit && !objc::dyn<UICollectionViewCell>(hit)) hit = hit->superview();
+            Ref<NSIndexPath> shown = hit ? g.view->indexPathForCell(static_cast<UICollectionViewCell*>(hit)) : nullptr;
+            Ref<NSIndexPath> named = objc::send(g.view.get(), CVS::indexPathForItemAtPoint, p);
+            EXPECT_EQ(shown ? shown->rowValue() : -1, named ? named->rowValue() : -1) << objc::class_getName(cls) << " at " << p.y;
+        }
+        Ref<NSIndexPath> above = objc::send(g.view.get(), CVS::indexPathForItemAtPoint, CGPointMake(20, 5));
+        ASSERT_TRUE(above) << objc::class_getName(cls);
+        EXPECT_EQ(above->rowValue(), 0);
+    }
+}
+
+TEST(CollectionSupplementary, TheDelegateHearsOfEachViewOnceItShowsAfterTheDataSourceMadeIt) {
+    Ref<UICollectionViewFlowLayout> layout = UICollectionViewFlowLayout::make();
+    layout->setItemSize({375, 290});
+    Grid g(layout.get(), CGRectMake(0, 0, 375, 667), ListsGridHeaderSource::class_());
+    auto* source = objc::dyn<ListsGridHeaderSource>(g.source.get());
+    g.show({2, 2});
+    // Section 0 (header 30, two 290-point items, footer 15) and the header of section 1 meet the screen.
+    std::vector<std::string> first = {"UICollectionElementKindSectionFooter 0", "UICollectionElementKindSectionHeader 0",
+                                      "UICollectionElementKindSectionHeader 1"};
+    std::vector<std::string> shown = source->shown;
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, first);
+    g.screen.layout();
+    EXPECT_EQ(source->shown.size(), 3u);  // nothing new to show
+    g.view->setContentOffset(CGPointMake(0, 700));
+    g.screen.layout();
+    g.view->setContentOffset(CGPointMake(0, -20));
+    g.screen.layout();
+    EXPECT_EQ(std::count(source->shown.begin(), source->shown.end(), "UICollectionElementKindSectionHeader 0"), 2);
+}
+
+TEST(CollectionGestures, ATapRecogniserOnTheCollectionTakesTheTapFromSelection) {
+    Ref<UICollectionViewFlowLayout> layout = UICollectionViewFlowLayout::make();
+    Grid g(layout.get(), CGRectMake(0, 0, 375, 667));
+    g.show({6});
+    Ref<ListsTapTarget> target = objc::ref_cast<ListsTapTarget>(ListsTapTarget::new_());
+    Ref<NSObject> tap = objc::init(UITapGestureRecognizer::alloc(), UIGestureRecognizer::sel::initWithTarget_action, static_cast<id>(target.get()),
+                                   objc::sel_registerName("tapped:"));
+    objc::send(g.view.get(), UIView::sel::addGestureRecognizer, static_cast<id>(tap.get()));
+    ASSERT_TRUE(g.screen.tap(host::ElementQuery::withIdentifier("item 0-4")));
+    EXPECT_EQ(target->taps, 1);
+    Ref<NSIndexPath> tapped = objc::send(g.view.get(), CVS::indexPathForItemAtPoint, target->location);
+    ASSERT_TRUE(tapped);
+    EXPECT_EQ(tapped->rowValue(), 4);
+    EXPECT_FALSE(g.view->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(4, 0))->isSelected());
+}
+
+TEST(CollectionOffsets, AnOffsetSetBeforeTheFirstLayoutIsKept) {
+    host::ScreenHarness screen{*host::knownDeviceProfile("iPhone SE (3rd generation)")};
+    Ref<UICollectionViewFlowLayout> layout = UICollectionViewFlowLayout::make();
+    layout->setScrollDirection(UICollectionViewScrollDirectionHorizontal);
+    Ref<UICollectionView> view = UICollectionView::make(CGRectMake(0, 100, 375, 300), layout.get());
+    view->registerClassForCell(ListsGridCell::class_(), "cell"_ns);
+    Ref<ListsGridSource> source = objc::ref_cast<ListsGridSource>(ListsGridSource::new_());
+    source->items = {100};
+    view->setDataSource(source);
+    view->setContentOffset(CGPointMake(1000, 0));
+    screen.showView(view, false);
+    EXPECT_EQ(view->contentOffset().x, 1000);
+    EXPECT_EQ(view->contentOffset().y, 0);
+    Ref<NSArray> cells = view->visibleCells();
+    ASSERT_GT(cells->count(), 0u);
+    for (UICollectionViewCell* cell : cells->of<UICollectionViewCell>())
+        EXPECT_TRUE(CGRectIntersectsRect(cell->frame(), view->bounds())) << rectText(cell->frame());
+}
+
+TEST(CollectionCells, BackgroundViewsLaidOutByConstraintsKeepTheirFrames) {
+    Ref<UICollectionViewCell> cell = objc::ref_cast<UICollectionViewCell>(
+        objc::init(UICollectionViewCell::alloc(), UIView::sel::initWithFrame, CGRectMake(0, 0, 100, 80)));
+    Ref<UIView> plain = UIView::alloc()->initWithFrame(CGRectZero), constrained = UIView::alloc()->initWithFrame(CGRectZero);
+    objc::send(cell.get(), UICollectionViewCell::sel::setBackgroundView, plain.get());
+    objc::send(cell.get(), UICollectionViewCell::sel::setSelectedBackgroundView, constrained.get());
+    objc::send(cell.get(), UICollectionViewCell::sel::setSelected, true);
+    constrained->setTranslatesAutoresizingMaskIntoConstraints(false);
+    using A = NSLayoutAnchor::sel;
+    Ref cs = NSArray::arrayWithVector({
+        Ref<NSObject>(objc::send(constrained->leadingAnchor(), A::constraintEqualToAnchor_constant, cell->leadingAnchor(), CGFloat(5))),
+        Ref<NSObject>(objc::send(constrained->topAnchor(), A::constraintEqualToAnchor_constant, cell->topAnchor(), CGFloat(6))),
+        Ref<NSObject>(objc::send(constrained->widthAnchor(), A::constraintEqualToConstant, CGFloat(40))),
+        Ref<NSObject>(objc::send(constrained->heightAnchor(), A::constraintEqualToConstant, CGFloat(20))),
+    });
+    NSLayoutConstraint::activateConstraints(cs);
+    cell->layoutIfNeeded();
+    EXPECT_EQ(rectText(plain->frame()), rectText(CGRectMake(0, 0, 100, 80)));
+    EXPECT_EQ(rectText(constrained->frame()), rectText(CGRectMake(5, 6, 40, 20)));
+    EXPECT_EQ(rectText(cell->contentView()->frame()), rectText(CGRectMake(0, 0, 100, 80)));
+}
+
+// A cell that builds subviews from its bounds at creation gets the size of the place it is made for.
+TEST(CollectionCells, NewCellsAreMadeWithTheFrameOfTheirItem) {
+    Ref<UICollectionViewFlowLayout> layout = UICollectionViewFlowLayout::make();
+    layout->setItemSize({80, 40});
+    Grid g(layout.get(), CGRectMake(0, 0, 375, 667));
+    ListsGridCell::madeWith.clear();
+    g.show({2});
+    ASSERT_EQ(ListsGridCell::madeWith.size(), 2u);
+    for (long i = 0; i < 2; ++i)
+        EXPECT_EQ(rectText(ListsGridCell::madeWith[i]), rectText(g.view->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(i, 0))->frame()));
+    EXPECT_EQ(rectText(ListsGridCell::madeWith[0]), rectText(CGRectMake(0, 0, 80, 40)));
 }
 
 }  // namespace

@@ -1,0 +1,162 @@
+// The grid screen base, the grid cell, header and footer.
+#include "Collections/GridViewController.h"
+
+#include "Collections/CollectionsSupport.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIFont.h"
+
+using collections::activate;
+using collections::makeView;
+
+namespace {
+using GVC = GridViewController;
+using CV = UICollectionView::sel;
+}  // namespace
+
+struct GridViewController::Impl {
+    static UICollectionView* collectionView(GVC* self) {
+        if (!self->collectionView_) {
+            Ref<UICollectionViewFlowLayout> layout = objc::send(self, GVC::sel::createLayout);
+            self->collectionView_ = UICollectionView::make(self->view()->bounds(), layout.get());
+        }
+        return self->collectionView_.get();
+    }
+    static void setCollectionView(GVC* self, UICollectionView* view) { self->collectionView_ = view; }
+    static Ref<UICollectionViewFlowLayout> createLayout(GVC*) {
+        Ref<UICollectionViewFlowLayout> layout = UICollectionViewFlowLayout::make();
+        layout->setMinimumLineSpacing(17);
+        layout->setMinimumInteritemSpacing(13);
+        return layout;
+    }
+    static void registerReusableViews(GVC* self) {
+        UICollectionView* view = self->collectionView();
+        Ref<NSString> cell = GridCell::reuseIdentifier(), header = GridHeader::reuseIdentifier(), footer = GridFooter::reuseIdentifier();
+        view->registerClassForCell(GridCell::class_(), cell.get());
+        view->registerClassForSupplementaryView(GridHeader::class_(), UICollectionElementKindSectionHeader, header.get());
+        view->registerClassForSupplementaryView(GridFooter::class_(), UICollectionElementKindSectionFooter, footer.get());
+    }
+    static void configureHierarchy(GVC* self) {
+        UICollectionView* view = self->collectionView();
+        view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        view->setBackgroundColor(UIColor::whiteColor());
+        self->view()->addSubview(view);
+    }
+    static void configureDataSource(GVC* self) {
+        bool adopts = objc::class_conformsToProtocol(objc::object_getClass(self), UICollectionViewDataSourceProtocol());
+        self->collectionView()->setDataSource(adopts ? static_cast<id>(self) : nullptr);
+    }
+    static void viewDidLoad(GVC* self) {
+        objc::sendSuper(self, GVC::class_(), UIViewController::sel::viewDidLoad);
+        configureHierarchy(self);
+        objc::send(self, GVC::sel::registerReusableViews);
+        configureDataSource(self);
+    }
+};
+
+OBJC_IMPLEMENTATION(GridViewController) {
+    objc::methods(cls, {
+        OBJC_METHOD(collectionView),
+        OBJC_METHOD(setCollectionView),
+        OBJC_METHOD(createLayout),
+        OBJC_METHOD(registerReusableViews),
+        objc::method<&Impl::viewDidLoad>(UIViewController::sel::viewDidLoad),
+    });
+}
+
+// GridCell ------------------------------------------------------------------------------------------
+
+struct GridCell::Impl {
+    static Ref<NSString> reuseIdentifier(Class) { return "GridCell"_ns; }
+    static Ref<UIView> initWithFrame(GridCell* self, CGRect frame) {
+        self->label_ = makeView<UILabel>();
+        Ref<UIView> me = objc::sendSuper(self, GridCell::class_(), UIView::sel::initWithFrame, frame);
+        if (me) objc::send(self, GridCell::sel::configure);
+        return me;
+    }
+    static Ref<UIView> initWithCoder(GridCell*, NSCoder*) { collections::fatalError("not implemented"); }
+    static UILabel* label(GridCell* self) { return self->label_.get(); }
+    static void configure(GridCell* self) {
+        UILabel* label = self->label_.get();
+        UIView* content = self->contentView();
+        label->setTranslatesAutoresizingMaskIntoConstraints(false);
+        content->addSubview(label);
+        content->setBackgroundColor(UIColor::cyanColor());
+        activate({label->centerXAnchor()->constraintEqualToAnchor(content->centerXAnchor()),
+                  label->centerYAnchor()->constraintEqualToAnchor(content->centerYAnchor())});
+    }
+};
+
+OBJC_IMPLEMENTATION(GridCell) {
+    objc::methods(cls, {
+        objc::classMethod<&Impl::reuseIdentifier>(UICollectionReusableView::sel::reuseIdentifier),
+        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        objc::method<&Impl::initWithCoder>(UIView::sel::initWithCoder),
+        OBJC_METHOD(label),
+        OBJC_METHOD(configure),
+    });
+}
+
+// GridHeader and GridFooter ---------------------------------------------------------------------------
+
+struct GridHeader::Impl {
+    static Ref<NSString> reuseIdentifier(Class) { return "GridHeader"_ns; }
+    static Ref<UIView> initWithFrame(GridHeader* self, CGRect frame) {
+        self->label_ = makeView<UILabel>();
+        Ref<UIView> me = objc::sendSuper(self, GridHeader::class_(), UIView::sel::initWithFrame, frame);
+        if (me) configure(self);
+        return me;
+    }
+    static Ref<UIView> initWithCoder(GridHeader*, NSCoder*) { collections::fatalError(""); }
+    static UILabel* label(GridHeader* self) { return self->label_.get(); }
+    static void configure(GridHeader* self) {
+        UILabel* label = self->label_.get();
+        self->setBackgroundColor(UIColor::yellowColor());
+        label->setFont(UIFont::preferredFontForTextStyle(UIFontTextStyleTitle3));
+        objc::send(label, UILabel::sel::setAdjustsFontForContentSizeCategory, true);
+        label->setTranslatesAutoresizingMaskIntoConstraints(false);
+        self->addSubview(label);
+        activate({label->leadingAnchor()->constraintEqualToAnchor(self->leadingAnchor(), 10),
+                  label->trailingAnchor()->constraintEqualToAnchor(self->trailingAnchor(), -10),
+                  label->topAnchor()->constraintEqualToAnchor(self->topAnchor(), 10),
+                  label->bottomAnchor()->constraintEqualToAnchor(self->bottomAnchor(), -10)});
+    }
+};
+
+OBJC_IMPLEMENTATION(GridHeader) {
+    objc::methods(cls, {
+        objc::classMethod<&Impl::reuseIdentifier>(UICollectionReusableView::sel::reuseIdentifier),
+        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        objc::method<&Impl::initWithCoder>(UIView::sel::initWithCoder),
+        OBJC_METHOD(label),
+    });
+}
+
+struct GridFooter::Impl {
+    static Ref<NSString> reuseIdentifier(Class) { return "GridFooter"_ns; }
+    static Ref<UIView> initWithFrame(GridFooter* self, CGRect frame) {
+        self->label_ = makeView<UILabel>();
+        Ref<UIView> me = objc::sendSuper(self, GridFooter::class_(), UIView::sel::initWithFrame, frame);
+        if (me) configure(self);
+        return me;
+    }
+    static Ref<UIView> initWithCoder(GridFooter*, NSCoder*) { collections::fatalError(""); }
+    static UILabel* label(GridFooter* self) { return self->label_.get(); }
+    static void configure(GridFooter* self) {
+        UILabel* label = self->label_.get();
+        label->setFont(UIFont::preferredFontForTextStyle(UIFontTextStyleFootnote));
+        objc::send(label, UILabel::sel::setAdjustsFontForContentSizeCategory, true);
+        label->setTranslatesAutoresizingMaskIntoConstraints(false);
+        self->addSubview(label);
+        activate({label->centerXAnchor()->constraintEqualToAnchor(self->centerXAnchor()),
+                  label->centerYAnchor()->constraintEqualToAnchor(self->centerYAnchor())});
+    }
+};
+
+OBJC_IMPLEMENTATION(GridFooter) {
+    objc::methods(cls, {
+        objc::classMethod<&Impl::reuseIdentifier>(UICollectionReusableView::sel::reuseIdentifier),
+        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
+        objc::method<&Impl::initWithCoder>(UIView::sel::initWithCoder),
+        OBJC_METHOD(label),
+    });
+}

@@ -1,0 +1,69 @@
+// The image background grid and its storyboard cell.
+#include "Collections/ImageBackgroundGridViewController.h"
+
+#include <algorithm>
+
+#include "Collections/CollectionsSupport.h"
+
+namespace {
+using C = ImageBackgroundGridViewController;
+}  // namespace
+
+PeriodicTable& ImageBackgroundGridViewController::periodicTable() {
+    if (!periodicTable_) periodicTable_.emplace();
+    return *periodicTable_;
+}
+
+struct ImageBackgroundGridViewController::Impl {
+    static UICollectionView* collectionView(C* self) {  // borrowed, as the platform's weak outlet is
+        Ref<UICollectionView> view = self->collectionView_.lock();
+        return view.get();
+    }
+    static void setCollectionView(C* self, UICollectionView* view) { self->collectionView_ = view; }
+    static void viewDidLoad(C* self) {
+        objc::sendSuper(self, C::class_(), UIViewController::sel::viewDidLoad);
+        UICollectionView* view = self->collectionView();
+        if (!view) collections::fatalError("the scene's collection view is not connected to the outlet collectionView");
+        view->setDataSource(self);
+    }
+    static long collectionView_numberOfItemsInSection(C* self, UICollectionView*, long) {
+        return std::min(maximumItems, long(self->periodicTable().elements.size()));
+    }
+    static Ref<UICollectionViewCell> collectionView_cellForItemAtIndexPath(C* self, UICollectionView* view, NSIndexPath* path) {
+        Ref<UICollectionViewCell> cell = collections::dequeueCell(view, ImageGridCell::reuseIdentifier(), path);
+        if (auto* grid = objc::dyn<ImageGridCell>(cell.get())) {
+            UILabel* label = grid->label();
+            if (!label) collections::fatalError("the cell's label is not connected to the outlet label");
+            label->setText(NSStr(self->periodicTable().elements.at(size_t(path->item())).symbol));
+        }
+        return cell;
+    }
+};
+
+OBJC_IMPLEMENTATION(ImageBackgroundGridViewController) {
+    objc::methods(cls, {
+        OBJC_METHOD(collectionView),
+        OBJC_METHOD(setCollectionView),
+        objc::method<&Impl::viewDidLoad>(UIViewController::sel::viewDidLoad),
+        objc::method<&Impl::collectionView_numberOfItemsInSection>(UICollectionView::sel::collectionView_numberOfItemsInSection),
+        objc::method<&Impl::collectionView_cellForItemAtIndexPath>(UICollectionView::sel::collectionView_cellForItemAtIndexPath),
+    });
+    objc::class_addProtocol(cls, UICollectionViewDataSourceProtocol());
+}
+
+struct ImageGridCell::Impl {
+    static Ref<NSString> reuseIdentifier(Class self) { return collections::bareClassName(self); }
+    static UILabel* label(ImageGridCell* self) {  // borrowed, as the platform's weak outlet is
+        Ref<UILabel> label = self->label_.lock();
+        return label.get();
+    }
+    static void setLabel(ImageGridCell* self, UILabel* label) { self->label_ = label; }
+};
+
+OBJC_IMPLEMENTATION(ImageGridCell) {
+    objc::methods(cls, {
+        objc::classMethod<&Impl::reuseIdentifier>(UICollectionReusableView::sel::reuseIdentifier),
+        OBJC_METHOD(label),
+        OBJC_METHOD(setLabel),
+    });
+}
