@@ -1,0 +1,63 @@
+#include "Bars/BarsSupport.h"
+
+#include "Foundation/NSAttributedString.h"
+#include "UIKit/UIBarItemAppearance.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UINavigationController.h"
+
+namespace bars_screens {
+
+namespace {
+
+// A plain-style item appearance whose normal titles are of one colour.
+Ref<UIBarButtonItemAppearance> itemAppearance(const Ref<UIColor>& color) {
+    Ref<UIBarButtonItemAppearance> a = UIBarButtonItemAppearance::appearanceWithStyle(UIBarButtonItemStylePlain);
+    a->normal()->setTitleTextAttributes(foregroundColor(color));
+    return a;
+}
+
+}  // namespace
+
+void activate(std::initializer_list<Ref<NSLayoutConstraint>> constraints) {
+    Ref<NSArray> list = NSArray::arrayWithVector(NSArray::Items(constraints.begin(), constraints.end()));
+    NSLayoutConstraint::activateConstraints(list.get());
+}
+
+Ref<NSArray> inNavigationControllers(const std::vector<Ref<UIViewController>>& controllers) {
+    NSArray::Items wrapped;
+    for (const auto& vc : controllers) wrapped.emplace_back(UINavigationController::alloc()->initWithRootViewController(vc.get()));
+    return NSArray::arrayWithVector(std::move(wrapped));
+}
+
+Ref<NSDictionary> foregroundColor(const Ref<UIColor>& color) {
+    return NSDictionary::dictionaryWithPairs({{NSForegroundColorAttributeName, color}});
+}
+
+Ref<UIBarButtonItem> warningTriangleItem() {
+    Ref<UIImage> triangle = UIImage::systemImageNamed("exclamationmark.triangle"_ns);
+    Ref<UIBarButtonItem> item = UIBarButtonItem::itemWithImage(triangle, UIBarButtonItemStylePlain, nullptr, nullptr);
+    item->setTintColor(UIColor::systemPurpleColor());
+    return item;
+}
+
+Ref<UIBarButtonItem> trashItem() {
+    Ref<UIImage> trash = UIImage::systemImageNamed("trash.fill"_ns), crossed = UIImage::systemImageNamed("trash.slash.fill"_ns);
+    return objc::init(UIBarButtonItem::alloc(), UIBarButtonItem::sel::initWithImage_landscapeImagePhone_style_target_action, trash.get(), crossed.get(),
+                      long(UIBarButtonItemStylePlain), static_cast<id>(nullptr), static_cast<SEL>(nullptr));
+}
+
+Ref<UIBarButtonItem> menuItem(const char* title, const char* symbol) {
+    Ref<NSString> text = title ? NSStr(title) : nullptr;
+    Ref<UIImage> image = symbol ? UIImage::systemImageNamed(NSStr(symbol)) : nullptr;
+    return objc::init(UIBarButtonItem::alloc(), UIBarButtonItem::sel::initWithTitle_image_primaryAction_menu, text.get(), image.get(), static_cast<id>(nullptr),
+                      static_cast<id>(nullptr));
+}
+
+void setButtonAppearances(UIBarAppearance* appearance, const Ref<UIColor>& plain, const Ref<UIColor>& done) {
+    // The navigation bar's and the toolbar's appearances answer the same two messages.
+    objc::send(appearance, UINavigationBarAppearance::sel::setButtonAppearance, itemAppearance(plain).get());
+    objc::send(appearance, UINavigationBarAppearance::sel::setDoneButtonAppearance, itemAppearance(done).get());
+}
+
+}  // namespace bars_screens
