@@ -197,6 +197,16 @@ const std::map<std::string, Art>& symbolArt() {
              polyline(c, {{10, 8.5}, {10, 15}});
              stroke(c);
          }},
+        {"sun.max.fill", [](CGContextRef c) {
+             CGContextAddEllipseInRect(c, CGRectMake(5.5, 5.5, 9, 9));
+             fill(c);
+             CGContextSetLineWidth(c, 1.6);
+             for (int i = 0; i < 8; ++i) {
+                 double a = i * M_PI / 4, ca = std::cos(a), sa = std::sin(a);
+                 polyline(c, {{10 + 6.8 * ca, 10 + 6.8 * sa}, {10 + 9 * ca, 10 + 9 * sa}});
+             }
+             stroke(c);
+         }},
     };
     return *m;
 }
