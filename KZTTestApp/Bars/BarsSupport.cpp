@@ -49,15 +49,16 @@ Ref<UIBarButtonItem> trashItem() {
 
 Ref<UIBarButtonItem> menuItem(const char* title, const char* symbol) {
     Ref<NSString> text = title ? NSStr(title) : nullptr;
-    Ref<UIImage> image = symbol ? UIImage::systemImageNamed(NSStr(symbol)) : nullptr;
+    Ref<NSString> name = symbol ? NSStr(symbol) : nullptr;
+    Ref<UIImage> image = name ? UIImage::systemImageNamed(name) : nullptr;
     return objc::init(UIBarButtonItem::alloc(), UIBarButtonItem::sel::initWithTitle_image_primaryAction_menu, text.get(), image.get(), static_cast<id>(nullptr),
                       static_cast<id>(nullptr));
 }
 
 void setButtonAppearances(UIBarAppearance* appearance, const Ref<UIColor>& plain, const Ref<UIColor>& done) {
     // The navigation bar's and the toolbar's appearances answer the same two messages.
-    objc::send(appearance, UINavigationBarAppearance::sel::setButtonAppearance, itemAppearance(plain).get());
-    objc::send(appearance, UINavigationBarAppearance::sel::setDoneButtonAppearance, itemAppearance(done).get());
+    objc::send(appearance, UINavigationBarAppearance::sel::setButtonAppearance, itemAppearance(plain));
+    objc::send(appearance, UINavigationBarAppearance::sel::setDoneButtonAppearance, itemAppearance(done));
 }
 
 }  // namespace bars_screens

@@ -45,7 +45,7 @@ void printTapped(UIAction* action) {
 Ref<UIMenuElement> makeCommand(long i, const DD::Entries& e, const Ref<UIImage>& image) {
     SEL action = objc::sel_registerName(("foo" + std::to_string(i)).c_str());
     Ref<UICommand> command = objc::send(UICommand::class_(), UICommand::sel::commandWithTitle_image_action_propertyList_alternates,
-                                        numbered("Menu Command ", i).get(), image.get(), action, static_cast<id>(nullptr),
+                                        numbered("Menu Command ", i), image.get(), action, static_cast<id>(nullptr),
                                         static_cast<NSArray*>(nullptr));
     if (e.includeSubtitle) objc::send(command.get(), UIMenuElement::sel::setSubtitle, "Command subtitle"_ns);
     command->setDiscoverabilityTitle(numbered("Command discoverability title ", i));
@@ -66,7 +66,10 @@ Ref<NSArray> DropDownMenuViewController::createMenuEntries(const Entries& e) {
     NSArray::Items elements;
     for (long i = 0; i < e.number; ++i) {
         Ref<UIImage> image = e.customImage;
-        if (!image && e.includeImage) image = UIImage::systemImageNamed(NSString::stringWithFormat("%ld.circle", i));
+        if (!image && e.includeImage) {
+            Ref<NSString> symbol = NSString::stringWithFormat("%ld.circle", i);
+            image = UIImage::systemImageNamed(symbol);
+        }
         elements.emplace_back(e.commandsInsteadOfActions ? makeCommand(i, e, image) : makeAction(i, e, image));
     }
     if (e.selectionEnabled)
@@ -113,7 +116,7 @@ struct DropDownMenuViewController::Impl {
             });
         }
         setupMenu(*section, button);
-        cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
+        objc::send(static_cast<UITableViewCell*>(cell), UITableViewCell::sel::setSelectionStyle, long(UITableViewCellSelectionStyleNone));
         return dequeued;
     }
     static void setupMenu(Section section, UIButton* button) {

@@ -35,7 +35,7 @@ public:
     struct Entries {
         long number = 0;
         bool includeImage = false;
-        Ref<UIImage> customImage;
+        Ref<UIImage> customImage = nullptr;
         bool includeSubtitle = true;
         bool selectionEnabled = false;
         bool commandsInsteadOfActions = false;

@@ -22,7 +22,10 @@ using L = LargeTitleExamplesTabBarController;
 // when the app lacks it.
 Ref<V> tableScreen(const char* className, NSString* title) {
     Class cls = UIClassFromStoryboardName(className);
-    if (!cls || !objc::class_isSubclassOf(cls, V::class_())) return NotBuiltViewController::screen(title, NSStr(className));
+    if (!cls || !objc::class_isSubclassOf(cls, V::class_())) {
+        Ref<NSString> missing = NSStr(className);
+        return NotBuiltViewController::screen(title, missing);
+    }
     Ref<objc_object> fresh = objc::allocInstance(cls);
     return ref_cast<V>(objc::send(fresh.get(), NSObject::sel::init));
 }

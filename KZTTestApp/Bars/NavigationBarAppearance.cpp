@@ -3,6 +3,8 @@
 #include "Bars/BarsSupport.h"
 #include "Bars/TabBarAppearance.h"
 #include "Foundation/NSAttributedString.h"
+#include "Foundation/NSKeyedArchiver.h"
+#include "UIKit/NSParagraphStyle.h"
 #include "UIKit/NSShadow.h"
 #include "UIKit/UIAppearance.h"
 #include "UIKit/UIFont.h"

@@ -62,7 +62,7 @@ struct CustomNavigationBarItemsViewController::Impl {
         Ref<UISegmentedControl> segments = UISegmentedControl::withItems(NSArray::arrayWithObjects({"\u2605"_ns, "All"_ns}));
         CGRect bounds = segments->bounds();
         segments->setBounds(CGRectMake(bounds.origin.x, bounds.origin.y, 130, 32));
-        objc::send(segments.get(), UISegmentedControl::sel::setSelectedSegmentTintColor, UIColor::systemGreenColor().get());
+        objc::send(segments.get(), UISegmentedControl::sel::setSelectedSegmentTintColor, UIColor::systemGreenColor());
         objc::send(segments.get(), UISegmentedControl::sel::setSelectedSegmentIndex, 1L);
         Ref<UISwitch> toggle = UISwitch::new_();
         toggle->setOn(true, false);
@@ -83,7 +83,7 @@ struct NavigationBarImageTitleViewViewController::Impl {
         if (!image) NSLog("KZTTestApp: the image \"ThisIsAnImage\" is missing; the title view shows none");
         Ref<UIImageView> imageView = UIImageView::alloc()->initWithImage(image.get());
         imageView->setBounds(CGRectMake(0, 0, 60, 30));
-        objc::send(self->navigationItem().get(), UINavigationItem::sel::setTitleView, static_cast<UIView*>(imageView.get()));
+        objc::send(self->navigationItem(), UINavigationItem::sel::setTitleView, static_cast<UIView*>(imageView.get()));
     }
 };
 
@@ -98,7 +98,7 @@ struct NavigationBarLabelTitleViewViewController::Impl {
         Ref<UILabel> label = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectMake(0, 0, 60, 30)));
         label->setText("This Is A Label"_ns);
         label->setFont(UIFont::systemFontOfSize(20));
-        objc::send(self->navigationItem().get(), UINavigationItem::sel::setTitleView, static_cast<UIView*>(label.get()));
+        objc::send(self->navigationItem(), UINavigationItem::sel::setTitleView, static_cast<UIView*>(label.get()));
     }
 };
 

@@ -2,6 +2,9 @@
 
 #include "Bars/BarsSupport.h"
 #include "Foundation/NSAttributedString.h"
+#include "Foundation/NSKeyedArchiver.h"
+#include "Foundation/NSValue.h"
+#include "UIKit/NSParagraphStyle.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
@@ -98,7 +101,7 @@ struct WrapperCellPickerDelegate::Impl {
         setFontNamed(label.get(), "Zapfino", 10);
         label->setTextColor(rowColor(row));
         static Ref<UIColor> (*const shadows[])() = {&UIColor::cyanColor, &UIColor::purpleColor, &UIColor::magentaColor};
-        objc::send(label.get(), UILabel::sel::setShadowColor, shadows[(row * 5) % 3]().get());
+        objc::send(label.get(), UILabel::sel::setShadowColor, shadows[(row * 5) % 3]());
         label->setTextAlignment(NSTextAlignmentRight);
         return label;
     }
@@ -117,7 +120,8 @@ struct ComplexWrapperCellPickerDelegate::Impl {
         setFontNamed(label.get(), "Noto Sans Kannada SemiBold", 11);
         label->setTextColor(rowColor(row));
         Ref<UIImageView> image = ref_cast<UIImageView>(UIImageView::alloc()->initWithFrame(CGRectZero));
-        objc::send(image.get(), UIImageView::sel::setImage, UIImage::systemImageNamed(NSStr(kNature[row % kNatureCount])).get());
+        Ref<NSString> symbol = NSStr(kNature[row % kNatureCount]);
+        objc::send(image.get(), UIImageView::sel::setImage, UIImage::systemImageNamed(symbol));
         image->setContentMode(UIViewContentModeScaleAspectFit);
         Ref<UIView> container = UIView::alloc()->initWithFrame(CGRectZero);
         container->addSubview(label.get());

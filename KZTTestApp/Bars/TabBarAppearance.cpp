@@ -4,6 +4,7 @@
 #include "Bars/UIViewController+Convenience.h"
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSLog.h"
+#include "UIKit/UIColor.h"
 #include "UIKit/NSShadow.h"
 #include "UIKit/UIAppearance.h"
 #include "UIKit/UIBarItemAppearance.h"
@@ -78,7 +79,7 @@ Ref<UIFont> babyCoffee(CGFloat size, CGFloat fallbackSize, const char* user) {
 struct TabBarProxyAppearanceController::Impl {
     static void viewDidLoad(P* self) {
         objc::sendSuper(self, P::class_(), V::sel::viewDidLoad);
-        objc::send(self->tabBar(), UITabBar::sel::setBarTintColor, UIColor::blackColor().get());
+        objc::send(self->tabBar(), UITabBar::sel::setBarTintColor, UIColor::blackColor());
     }
     static void configureViewControllers(P* self) {
         Ref<NSArray> tabs = assetTabs(5, false);
@@ -108,7 +109,8 @@ struct TabBarAppearanceViewController::Impl {
         Ref<UITabBarItemAppearance> item = UITabBarItemAppearance::appearanceWithStyle(UITabBarItemAppearanceStyleStacked);
         Ref<UIFont> font = bars_screens::babyCoffee(20, 20, "the tab bar appearance screen");
         Ref<NSShadow> shadow = NSShadow::shadow();
-        shadow->setShadowColor(UIColor::systemRedColor());
+        Ref<UIColor> red = UIColor::systemRedColor();
+        shadow->setShadowColor(red);
         shadow->setShadowOffset(CGSizeMake(3, 3));
         UITabBarItemStateAppearance* normal = item->normal();
         normal->setTitleTextAttributes(attributes(font, UIColor::systemYellowColor(), shadow));
@@ -152,15 +154,15 @@ struct KZTTabBarItemAppearanceManager::Impl {
         Ref<NSObject> proxy = UIAppearance::appearance(UITabBarItem::class_());
         Ref<UIFont> font = bars_screens::babyCoffee(20, 20, "the tab bar item appearance proxy");
         id p = proxy.get();
-        objc::send(p, UIBarItem::sel::setTitleTextAttributes_forState, attributes(font, UIColor::yellowColor()).get(),
+        objc::send(p, UIBarItem::sel::setTitleTextAttributes_forState, attributes(font, UIColor::yellowColor()),
                    (unsigned long)UIControlStateNormal);
-        objc::send(p, UIBarItem::sel::setTitleTextAttributes_forState, attributes(font, UIColor::systemPurpleColor()).get(),
+        objc::send(p, UIBarItem::sel::setTitleTextAttributes_forState, attributes(font, UIColor::systemPurpleColor()),
                    (unsigned long)UIControlStateSelected);
         objc::send(p, UITabBarItem::sel::setTitlePositionAdjustment, UIOffset{0, -3});
-        objc::send(p, UITabBarItem::sel::setBadgeColor, UIColor::systemGreenColor().get());
-        objc::send(p, UITabBarItem::sel::setBadgeTextAttributes_forState, attributes(font, UIColor::yellowColor()).get(),
+        objc::send(p, UITabBarItem::sel::setBadgeColor, UIColor::systemGreenColor());
+        objc::send(p, UITabBarItem::sel::setBadgeTextAttributes_forState, attributes(font, UIColor::yellowColor()),
                    (unsigned long)UIControlStateNormal);
-        objc::send(p, UITabBarItem::sel::setBadgeTextAttributes_forState, attributes(font, UIColor::systemPurpleColor()).get(),
+        objc::send(p, UITabBarItem::sel::setBadgeTextAttributes_forState, attributes(font, UIColor::systemPurpleColor()),
                    (unsigned long)UIControlStateSelected);
     }
 };

@@ -41,7 +41,7 @@ struct TabBarController::Impl {
             childView->centerXAnchor()->constraintEqualToAnchor(view->centerXAnchor()),
             childView->topAnchor()->constraintEqualToAnchor(safe->topAnchor(), kChildInset),
             childView->bottomAnchor()->constraintEqualToAnchor(safe->bottomAnchor(), -kChildInset),
-            childView->widthAnchor()->constraintEqualToAnchor(view->widthAnchor(), 0.5),
+            childView->widthAnchor()->constraintEqualToAnchor(view->widthAnchor(), 0.5, 0),
         });
         child->didMoveToParentViewController(self);
     }
@@ -55,7 +55,7 @@ struct TabBarController::Impl {
             systemTabController(plain, UIColor::greenColor(), "Favorites"_ns, UITabBarSystemItemFavorites),
             systemTabController(plain, UIColor::whiteColor(), "Recent"_ns, UITabBarSystemItemHistory, false),
         };
-        for (size_t i = 0; i < tabs.size(); ++i) tabs[i]->setEdgesForExtendedLayout(edgesForTab(i));
+        for (size_t i = 0; i < tabs.size(); ++i) objc::send(tabs[i].get(), V::sel::setEdgesForExtendedLayout, edgesForTab(i));
         Ref<NSArray> list = inNavigationControllers(tabs);
         self->setViewControllers(list.get());
     }

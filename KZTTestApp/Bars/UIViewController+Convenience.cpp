@@ -84,17 +84,18 @@ namespace {
 Ref<V> alloced(Class cls) { return ref_cast<V>(objc::allocInstance(cls)); }
 }  // namespace
 
-Ref<V> coloredController(Class cls, UIColor* color, NSString* title) {
+Ref<V> coloredController(Class cls, const Ref<UIColor>& color, const Ref<NSString>& title) {
     return objc::init(alloced(cls), S::initWithColor_title, color, title);
 }
-Ref<V> symbolTabController(Class cls, UIColor* color, NSString* title, NSString* imageName, NSString* badge) {
+Ref<V> symbolTabController(Class cls, const Ref<UIColor>& color, const Ref<NSString>& title, const Ref<NSString>& imageName,
+                           const Ref<NSString>& badge) {
     return objc::init(alloced(cls), S::initWithColor_title_imageName_badgeValue, color, title, imageName, badge);
 }
-Ref<V> systemTabController(Class cls, UIColor* color, NSString* title, long systemItem, bool enabled) {
+Ref<V> systemTabController(Class cls, const Ref<UIColor>& color, const Ref<NSString>& title, long systemItem, bool enabled) {
     return objc::init(alloced(cls), S::initWithColor_title_systemItem_enabled, color, title, systemItem, enabled);
 }
-Ref<V> assetTabController(Class cls, UIColor* color, NSString* title, NSString* imageName, NSString* selectedImageName,
-                          NSString* badge) {
+Ref<V> assetTabController(Class cls, const Ref<UIColor>& color, const Ref<NSString>& title, const Ref<NSString>& imageName,
+                          const Ref<NSString>& selectedImageName, const Ref<NSString>& badge) {
     return objc::init(alloced(cls), S::initWithColor_title_imageName_selectedImageName_badgeValue, color, title, imageName,
                       selectedImageName, badge);
 }

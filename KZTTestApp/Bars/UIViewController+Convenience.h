@@ -30,9 +30,12 @@ struct UIViewController_KZTConvenience {
 
 // The C++ faces: a new instance of `cls` (a UIViewController class) made by each initialiser.
 namespace bars_screens {
-Ref<UIViewController> coloredController(Class cls, UIColor* color, NSString* title);
-Ref<UIViewController> symbolTabController(Class cls, UIColor* color, NSString* title, NSString* imageName, NSString* badge);
-Ref<UIViewController> systemTabController(Class cls, UIColor* color, NSString* title, long systemItem, bool enabled = true);
-Ref<UIViewController> assetTabController(Class cls, UIColor* color, NSString* title, NSString* imageName,
-                                         NSString* selectedImageName, NSString* badge);
+Ref<UIViewController> coloredController(Class cls, const Ref<UIColor>& color, const Ref<NSString>& title);
+Ref<UIViewController> symbolTabController(Class cls, const Ref<UIColor>& color, const Ref<NSString>& title,
+                                          const Ref<NSString>& imageName, const Ref<NSString>& badge);
+Ref<UIViewController> systemTabController(Class cls, const Ref<UIColor>& color, const Ref<NSString>& title, long systemItem,
+                                          bool enabled = true);
+Ref<UIViewController> assetTabController(Class cls, const Ref<UIColor>& color, const Ref<NSString>& title,
+                                         const Ref<NSString>& imageName, const Ref<NSString>& selectedImageName,
+                                         const Ref<NSString>& badge);
 }  // namespace bars_screens
