@@ -35,14 +35,7 @@ struct AlertAndBarItemsViewController::Impl {
     static void viewDidLoad(AB* self) {
         objc::sendSuper(self, AB::class_(), V::sel::viewDidLoad);
         using namespace bars_screens;
-        Class plain = V::class_();
-        std::vector<Ref<V>> tabs{
-            symbolTabController(plain, UIColor::redColor(), "News"_ns, "newspaper"_ns, nullptr),
-            symbolTabController(plain, UIColor::blueColor(), "Email"_ns, "envelope"_ns, nullptr),
-            symbolTabController(plain, UIColor::yellowColor(), "Chat"_ns, "bubble.left"_ns, "3"_ns),
-            systemTabController(plain, UIColor::greenColor(), "Favorites"_ns, UITabBarSystemItemFavorites),
-            systemTabController(plain, UIColor::whiteColor(), "Recent"_ns, UITabBarSystemItemHistory, false),
-        };
+        std::vector<Ref<V>> tabs = newsTabs();
         Ref<NSArray> list = inNavigationControllers(tabs);
         self->setViewControllers(list);
         Ref<UIBarButtonItem> alert = objc::send(self, sel::titleStyleTargetActionBarButtonItem);

@@ -1,10 +1,13 @@
 #include "Bars/BarsSupport.h"
 
+#include "Bars/UIViewController+Convenience.h"
+
 #include "Foundation/NSAttributedString.h"
 #include "UIKit/UIBarItemAppearance.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/UITabBarItem.h"
 
 namespace bars_screens {
 
@@ -22,6 +25,17 @@ Ref<UIBarButtonItemAppearance> itemAppearance(const Ref<UIColor>& color) {
 void activate(std::initializer_list<Ref<NSLayoutConstraint>> constraints) {
     Ref<NSArray> list = NSArray::arrayWithVector(NSArray::Items(constraints.begin(), constraints.end()));
     NSLayoutConstraint::activateConstraints(list.get());
+}
+
+std::vector<Ref<UIViewController>> newsTabs() {
+    Class plain = UIViewController::class_();
+    return {
+        symbolTabController(plain, UIColor::redColor(), "News"_ns, "newspaper"_ns, nullptr),
+        symbolTabController(plain, UIColor::blueColor(), "Email"_ns, "envelope"_ns, nullptr),
+        symbolTabController(plain, UIColor::yellowColor(), "Chat"_ns, "bubble.left"_ns, "3"_ns),
+        systemTabController(plain, UIColor::greenColor(), "Favorites"_ns, UITabBarSystemItemFavorites),
+        systemTabController(plain, UIColor::whiteColor(), "Recent"_ns, UITabBarSystemItemHistory, false),
+    };
 }
 
 Ref<NSArray> inNavigationControllers(const std::vector<Ref<UIViewController>>& controllers) {

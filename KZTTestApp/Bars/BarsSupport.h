@@ -14,6 +14,9 @@ namespace bars_screens {
 
 // Activates the constraints together.
 void activate(std::initializer_list<Ref<NSLayoutConstraint>> constraints);
+// The tab bar screens' five plain coloured tabs: "News", "Email", "Chat" (badge "3") with symbols,
+// then the system items Favorites and History, the last one disabled.
+std::vector<Ref<UIViewController>> newsTabs();
 // Wraps each controller, in order, in a new navigation controller as its root.
 Ref<NSArray> inNavigationControllers(const std::vector<Ref<UIViewController>>& controllers);
 

@@ -47,14 +47,7 @@ struct TabBarController::Impl {
     }
     static void configureViewControllers(T* self) {
         using namespace bars_screens;
-        Class plain = V::class_();
-        std::vector<Ref<V>> tabs{
-            symbolTabController(plain, UIColor::redColor(), "News"_ns, "newspaper"_ns, nullptr),
-            symbolTabController(plain, UIColor::blueColor(), "Email"_ns, "envelope"_ns, nullptr),
-            symbolTabController(plain, UIColor::yellowColor(), "Chat"_ns, "bubble.left"_ns, "3"_ns),
-            systemTabController(plain, UIColor::greenColor(), "Favorites"_ns, UITabBarSystemItemFavorites),
-            systemTabController(plain, UIColor::whiteColor(), "Recent"_ns, UITabBarSystemItemHistory, false),
-        };
+        std::vector<Ref<V>> tabs = newsTabs();
         for (size_t i = 0; i < tabs.size(); ++i) objc::send(tabs[i].get(), V::sel::setEdgesForExtendedLayout, edgesForTab(i));
         Ref<NSArray> list = inNavigationControllers(tabs);
         self->setViewControllers(list.get());

@@ -3,6 +3,8 @@
 // choosing each element does) and the pickers (rows, their content and the layout).
 #include "BarScreensTestSupport.h"
 
+#include <set>
+
 #include "Bars/CustomNavigationController.h"
 #include "Bars/DropDownMenuViewController.h"
 #include "Bars/LargeTitleAndSearchController.h"
@@ -446,6 +448,26 @@ TEST_F(CatalogueTest, TheDatePickerCountsDownInFiveMinuteSteps) {
     ASSERT_TRUE(wheels);
     EXPECT_EQ(wheels->numberOfComponents(), 2) << "hours and minutes";
     EXPECT_EQ(wheels->numberOfRowsInComponent(1), 12) << "0 to 55 in steps of 5";
+}
+
+}  // namespace
+
+namespace {
+
+// Every bar screen of the menu is built: its item makes the screen's own class.
+TEST_F(CatalogueTest, EveryBarScreenOfTheMenuIsBuilt) {
+    const std::set<std::string> sections{"Toolbars", "Navigation Bar", "Navigation Bar Large Title", "Tab Bar", "Alert",
+                                         "PickerViews", "Menus"};
+    const std::set<std::string> others{"Navigation Controller with subview"};
+    catalogue::Menu menu = catalogue::Menu::catalogue();
+    size_t bars = 0;
+    for (const auto& section : menu.sections)
+        for (const auto& item : section.items) {
+            if (!sections.count(section.title) && !others.count(item.title)) continue;
+            ++bars;
+            EXPECT_TRUE(item.isBuilt()) << item.title;
+        }
+    EXPECT_EQ(bars, 19u);
 }
 
 }  // namespace
