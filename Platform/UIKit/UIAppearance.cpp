@@ -303,6 +303,12 @@ void _UIAppearance::Impl::registerItemStyling(Class cls) {
         objc::method(BBS::backgroundImageForState_style_barMetrics, [](_UIAppearance* self, unsigned long s, long style, long m) {
             return ref_cast<UIImage>(recordedObject(self, keyed("setBackgroundImage:forState:style:barMetrics:", {long(s), style, m})));
         }),
+        objc::method(BBS::setBackgroundImage_forState_barMetrics, [](_UIAppearance* self, UIImage* i, unsigned long s, long m) {
+            record(self, objectInvocation(keyed("setBackgroundImage:forState:barMetrics:", {long(s), m}), i));
+        }),
+        objc::method(BBS::backgroundImageForState_barMetrics, [](_UIAppearance* self, unsigned long s, long m) {
+            return ref_cast<UIImage>(recordedObject(self, keyed("setBackgroundImage:forState:barMetrics:", {long(s), m})));
+        }),
         objc::method(BBS::setBackButtonBackgroundImage_forState_barMetrics, [](_UIAppearance* self, UIImage* i, unsigned long s, long m) {
             record(self, objectInvocation(keyed("setBackButtonBackgroundImage:forState:barMetrics:", {long(s), m}), i));
         }),
@@ -449,8 +455,11 @@ UIOffset uikit::UIAppearanceValues::titlePositionAdjustment(UIBarItem* item, UIV
 
 Ref<UIImage> uikit::UIAppearanceValues::backgroundImage(UIBarItem* item, UIView* bar, unsigned long state, long style,
                                                          long metrics) {
+    // The item's own image for its style, then for every style; then its proxies' in the same order.
     Ref<UIImage> own = objc::send(item, BBS::backgroundImageForState_style_barMetrics, state, style, metrics);
+    if (!own) own = objc::send(item, BBS::backgroundImageForState_barMetrics, state, metrics);
     if (own) return own;
     const Invocation* inv = firstRecorded(item, bar, keyed("setBackgroundImage:forState:style:barMetrics:", {long(state), style, metrics}));
+    if (!inv) inv = firstRecorded(item, bar, keyed("setBackgroundImage:forState:barMetrics:", {long(state), metrics}));
     return inv ? ref_cast<UIImage>(inv->object) : nullptr;
 }

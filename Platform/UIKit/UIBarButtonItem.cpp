@@ -24,10 +24,8 @@ NSString* systemTitle(long item) {
         case UIBarButtonSystemItemUndo: return "Undo"_ns;
         case UIBarButtonSystemItemRedo: return "Redo"_ns;
         // Items without artwork of ours show their name.
-        case UIBarButtonSystemItemCompose: return "Compose"_ns;
         case UIBarButtonSystemItemOrganize: return "Organize"_ns;
         case UIBarButtonSystemItemReply: return "Reply"_ns;
-        case UIBarButtonSystemItemCamera: return "Camera"_ns;
         case UIBarButtonSystemItemRefresh: return "Refresh"_ns;
         case UIBarButtonSystemItemPlay: return "Play"_ns;
         case UIBarButtonSystemItemPause: return "Pause"_ns;
@@ -47,6 +45,8 @@ NSString* systemGlyph(long item) {
         case UIBarButtonSystemItemAction: return "square.and.arrow.up"_ns;
         case UIBarButtonSystemItemSearch: return "magnifyingglass"_ns;
         case UIBarButtonSystemItemBookmarks: return "star"_ns;
+        case UIBarButtonSystemItemCamera: return "camera"_ns;
+        case UIBarButtonSystemItemCompose: return "square.and.pencil"_ns;
         default: return nullptr;
     }
 }
@@ -261,6 +261,13 @@ struct UIBarButtonItem::Impl {
         if (i) self->backgroundImages_[{state, style, metrics}] = i;
         else self->backgroundImages_.erase({state, style, metrics});
     }
+    static Ref<UIImage> backgroundImageForState_barMetrics(BB* self, unsigned long state, long metrics) {
+        return valueIn(self->anyStyleBackgroundImages_, StateMetrics{state, metrics});
+    }
+    static void setBackgroundImage_forState_barMetrics(BB* self, UIImage* i, unsigned long state, long metrics) {
+        if (i) self->anyStyleBackgroundImages_[{state, metrics}] = i;
+        else self->anyStyleBackgroundImages_.erase({state, metrics});
+    }
     static Ref<UIImage> backButtonBackgroundImageForState_barMetrics(BB* self, unsigned long state, long metrics) {
         return valueIn(self->backButtonBackgroundImages_, StateMetrics{state, metrics});
     }
@@ -344,6 +351,8 @@ void UIBarButtonItem::Impl::registerStyling(Class cls) {
     objc::methods(cls, {
         OBJC_METHOD(backgroundImageForState_style_barMetrics),
         OBJC_METHOD(setBackgroundImage_forState_style_barMetrics),
+        OBJC_METHOD(backgroundImageForState_barMetrics),
+        OBJC_METHOD(setBackgroundImage_forState_barMetrics),
         OBJC_METHOD(backButtonBackgroundImageForState_barMetrics),
         OBJC_METHOD(setBackButtonBackgroundImage_forState_barMetrics),
         OBJC_METHOD(backgroundVerticalPositionAdjustmentForBarMetrics),

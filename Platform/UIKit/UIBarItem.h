@@ -209,6 +209,11 @@ public:
             "backgroundImageForState:style:barMetrics:"};
         static inline const objc::Sel<void(UIImage*, unsigned long, long, long)> setBackgroundImage_forState_style_barMetrics{
             "setBackgroundImage:forState:style:barMetrics:"};
+        // For every style (an image for the item's own style wins).
+        static inline const objc::Sel<Ref<UIImage>(unsigned long, long)> backgroundImageForState_barMetrics{
+            "backgroundImageForState:barMetrics:"};
+        static inline const objc::Sel<void(UIImage*, unsigned long, long)> setBackgroundImage_forState_barMetrics{
+            "setBackgroundImage:forState:barMetrics:"};
         static inline const objc::Sel<Ref<UIImage>(unsigned long, long)> backButtonBackgroundImageForState_barMetrics{
             "backButtonBackgroundImageForState:barMetrics:"};
         static inline const objc::Sel<void(UIImage*, unsigned long, long)> setBackButtonBackgroundImage_forState_barMetrics{
@@ -285,6 +290,7 @@ private:
     long systemItem_ = -1;
     CGFloat width_ = 0;
     std::map<StateStyleMetrics, Ref<UIImage>> backgroundImages_;
+    std::map<StateMetrics, Ref<UIImage>> anyStyleBackgroundImages_;
     std::map<StateMetrics, Ref<UIImage>> backButtonBackgroundImages_;
     std::map<long, CGFloat> backgroundVerticalPositions_, backButtonBackgroundVerticalPositions_;
     std::map<long, UIOffset> titlePositions_, backButtonTitlePositions_;

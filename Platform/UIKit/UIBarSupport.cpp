@@ -101,8 +101,17 @@ Ref<UIView> makeItemView(UIBarButtonItem* item, UIView* bar, UIBarButtonItemAppe
     Ref<UIColor> tint = uikit::UIAppearanceValues::tintColor(item, bar);
     if (!tint) tint = objc::send(bar, UIView::sel::tintColor);
     if (tint) b->setTintColor(tint);
-    if (Ref<UIImage> image = objc::send(item, UIBarItem::sel::image)) {
+    // In compact metrics (a phone on its side) the landscape image and its insets, when the item has one.
+    Ref<UIImage> image = objc::send(item, UIBarItem::sel::image);
+    UIEdgeInsets imageInsets = objc::send(item, UIBarItem::sel::imageInsets);
+    if (metrics == UIBarMetricsCompact)
+        if (Ref<UIImage> landscape = objc::send(item, UIBarItem::sel::landscapeImagePhone)) {
+            image = landscape;
+            imageInsets = objc::send(item, UIBarItem::sel::landscapeImagePhoneInsets);
+        }
+    if (image) {
         b->setImage(image, UIControlStateNormal);
+        if (!(imageInsets == UIEdgeInsetsZero)) objc::send(b.get(), UIButton::sel::setImageEdgeInsets, imageInsets);
     } else if (Ref<NSString> title = objc::send(item, UIBarItem::sel::title)) {
         for (unsigned long state : {UIControlStateNormal, UIControlStateHighlighted, UIControlStateDisabled}) {
             Ref<NSDictionary> attrs = titleAttributes(item, bar, appearance, state, tint);

@@ -50,7 +50,7 @@ bool atTopEdge(UIScrollView* scrollView);
 bool atBottomEdge(UIScrollView* scrollView);
 
 // The view that shows a bar button item in a bar: its custom view, else a button with the item's
-// title or image, styled by the item's own values, then its appearance proxies, then the bar's button
+// title or image (its landscape image in compact metrics; moved by the image's insets), styled by the item's own values, then its appearance proxies, then the bar's button
 // appearance for the item's style; a tap performs the item's action. Spaces have no view (nil).
 Ref<UIView> makeItemView(UIBarButtonItem* item, UIView* bar, UIBarButtonItemAppearance* plain,
                          UIBarButtonItemAppearance* done, long metrics);

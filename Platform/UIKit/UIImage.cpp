@@ -15,6 +15,7 @@
 #include "ImageIO/ImageIO.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGraphics.h"
+#include "UIKit/UIImage_internal.h"
 
 namespace {
 
@@ -288,10 +289,30 @@ Ref<UIImage> UIImage::imageNamed(NSString* name) {
     return nullptr;
 }
 
+// Symbols that other files of the toolkit add.
+namespace {
+std::map<std::string, uikit::SymbolArt>& addedSymbolArt() {
+    static auto* m = new std::map<std::string, uikit::SymbolArt>();
+    return *m;
+}
+}  // namespace
+
+void uikit::addSymbolArt(const std::string& name, SymbolArt art) { addedSymbolArt().emplace(name, std::move(art)); }
+
+uikit::SymbolArtRegistration::SymbolArtRegistration(std::initializer_list<std::pair<const char*, SymbolArt>> symbols) {
+    for (const auto& [name, art] : symbols) addSymbolArt(name, art);
+}
+
+const uikit::SymbolArt* uikit::registeredSymbolArt(const std::string& name) {
+    auto it = addedSymbolArt().find(name);
+    return it == addedSymbolArt().end() ? nullptr : &it->second;
+}
+
 Ref<UIImage> UIImage::systemImageNamed(NSString* name, CGFloat pointSize) {
     if (!name) return nullptr;
     auto it = symbolArt().find(name->utf8());
-    if (it == symbolArt().end()) return nullptr;
+    const Art* art = it != symbolArt().end() ? &it->second : uikit::registeredSymbolArt(name->utf8());
+    if (!art) return nullptr;
     CGFloat factor = pointSize > 0 ? pointSize / 17.0 : 1.0;
     CGFloat side = 20 * factor;
     CGFloat scale = UIGraphicsGetMainScreenScale();
@@ -304,7 +325,7 @@ Ref<UIImage> UIImage::systemImageNamed(NSString* name, CGFloat pointSize) {
     CGContextSetLineWidth(c, 2);
     CGContextSetLineCap(c, kCGLineCapRound);
     CGContextSetLineJoin(c, kCGLineJoinRound);
-    it->second(c);
+    (*art)(c);
     Ref image = CGBitmapContextCreateImage(c);
     Ref<UIImage> img = imageWithCGImage(image, scale, UIImageOrientationUp);
     if (!img) return nullptr;

@@ -154,7 +154,9 @@ struct UINavigationController::Impl {
             bar->setHidden(nav->navigationBarHidden_);
             if (!nav->navigationBarHidden_) barBottom = safe.top + height;
         }
-        CGFloat toolbarTop = b.size.height;
+        // A container's bar over this controller's bottom (a tab bar) limits the content as the toolbar does.
+        CGFloat outerBottom = VCState::contentOverlayInsets_(nav).bottom;
+        CGFloat toolbarTop = b.size.height - outerBottom;
         if (!nav->toolbarHidden_ || nav->toolbar_) {
             UIToolbar* toolbar = objc::send(nav, S::toolbar);
             if (toolbar->superviewValue() != view) {
@@ -178,7 +180,7 @@ struct UINavigationController::Impl {
         if (!top || !VCState::view_(top)) return;
         unsigned long edges = objc::send(top.get(), V::sel::edgesForExtendedLayout);
         bool underTop = (edges & UIRectEdgeTop) != 0 || nav->navigationBarHidden_;
-        bool underBottom = (edges & UIRectEdgeBottom) != 0 || nav->toolbarHidden_;
+        bool underBottom = (edges & UIRectEdgeBottom) != 0 || (nav->toolbarHidden_ && outerBottom <= 0);
         CGFloat y = underTop ? 0 : barBottom;
         CGFloat bottom = underBottom ? b.size.height : toolbarTop;
         CGRect frame = CGRectMake(0, y, b.size.width, std::max<CGFloat>(0, bottom - y));

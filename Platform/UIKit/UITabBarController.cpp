@@ -9,6 +9,7 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "UIKit/UIBars_internal.h"
+#include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
 
@@ -271,8 +272,14 @@ OBJC_IMPLEMENTATION(UITabBarController) {
 // Every controller's tab bar item ----------------------------------------------------------------------
 
 struct UIViewController_UITabBarControllerItem::Impl {
-    // Made with init on first request, titled after the controller.
+    // Made with init on first request, titled after the controller. A navigation controller given no
+    // item of its own shows its root controller's.
     static Ref<UITabBarItem> tabBarItem(V* self) {
+        if (!VCState::tabBarItem_(self))
+            if (auto* nav = objc::dyn<UINavigationController>(self)) {
+                Ref<NSArray> stack = nav->viewControllers();
+                if (stack && stack->count()) return UITabBarItemOf(stack->at<V>(0));
+            }
         if (!VCState::tabBarItem_(self)) {
             Ref<UITabBarItem> item = UITabBarItem::new_();
             if (Ref<NSString> title = objc::send(self, V::sel::title)) objc::send(item.get(), UIBarItem::sel::setTitle, title.get());
@@ -283,6 +290,8 @@ struct UIViewController_UITabBarControllerItem::Impl {
     static void setTabBarItem(V* self, UITabBarItem* item) {
         VCState::tabBarItem_(self) = item;
         Ref<V> parent = VCState::parent_(self).lock();
+        // The root of a navigation controller lends it its item.
+        if (objc::dyn<UINavigationController>(parent.get())) parent = VCState::parent_(parent).lock();
         if (auto* tabs = objc::dyn<T>(parent.get())) T::Impl::syncBar(tabs);
     }
     static UITabBarController* tabBarController(V* self) {

@@ -119,6 +119,45 @@ TEST(TabItems, AControllersItemIsMadeOnceTitledAfterItAndFollowsItsTitle) {
     EXPECT_EQ(system->title()->utf8(), "Favorites") << "a system item keeps the platform's title";
 }
 
+// A navigation controller in a tab keeps its content above the tab bar unless the content extends
+// under the bottom edge.
+TEST(TabContent, InANavigationControllerFollowsTheContentsBottomEdge) {
+    for (bool underBottom : {false, true}) {
+        SCOPED_TRACE(underBottom ? "under the tab bar" : "above the tab bar");
+        host::ScreenHarness screen{bars_test::device("iPhone 14")};
+        Ref<UIViewController> content = UIViewController::new_();
+        objc::send(content.get(), UIViewController::sel::setEdgesForExtendedLayout,
+                   static_cast<unsigned long>(underBottom ? UIRectEdgeAll : UIRectEdgeTop));
+        Ref<UINavigationController> nav = UINavigationController::alloc()->initWithRootViewController(content.get());
+        Ref<UITabBarController> tabs = UITabBarController::new_();
+        tabs->setViewControllers(NSArray::of(nav));
+        screen.showViewController(tabs);
+        screen.runFor(0.1);
+        CGRect frame = bars_test::windowFrame(content->view()), bar = bars_test::windowFrame(tabs->tabBar());
+        EXPECT_DOUBLE_EQ(frame.origin.y + frame.size.height, underBottom ? tabs->view()->bounds().size.height : bar.origin.y);
+        EXPECT_DOUBLE_EQ(content->view()->safeAreaInsets().bottom, underBottom ? bar.size.height : 0);
+    }
+}
+
+TEST(TabItems, ANavigationControllerShowsItsRootsItemUnlessGivenItsOwn) {
+    Ref<UIViewController> root = UIViewController::new_();
+    Ref<UITabBarItem> mail = UITabBarItem::itemWithTitle("Mail"_ns, nullptr, nullptr);
+    objc::send(root.get(), UIViewController_UITabBarControllerItem::sel::setTabBarItem, mail.get());
+    Ref<UINavigationController> nav = UINavigationController::alloc()->initWithRootViewController(root.get());
+    Ref<UITabBarController> tabs = UITabBarController::new_();
+    tabs->setViewControllers(NSArray::of(nav));
+    EXPECT_EQ(tabs->tabBar()->items()->at<UITabBarItem>(0), mail.get());
+    // A new item on the root reaches the bar through its navigation controller.
+    Ref<UITabBarItem> chat = UITabBarItem::itemWithTitle("Chat"_ns, nullptr, nullptr);
+    objc::send(root.get(), UIViewController_UITabBarControllerItem::sel::setTabBarItem, chat.get());
+    EXPECT_EQ(tabs->tabBar()->items()->at<UITabBarItem>(0), chat.get());
+    // The navigation controller's own item wins.
+    Ref<UITabBarItem> own = UITabBarItem::itemWithTitle("Own"_ns, nullptr, nullptr);
+    objc::send(static_cast<UIViewController*>(nav.get()), UIViewController_UITabBarControllerItem::sel::setTabBarItem, own.get());
+    EXPECT_EQ(tabs->tabBar()->items()->at<UITabBarItem>(0), own.get());
+    EXPECT_EQ(UITabBarItemOf(root), chat);
+}
+
 // Split view controllers.
 
 class BarsSplitDelegate : public NSObject {

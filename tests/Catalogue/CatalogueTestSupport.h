@@ -8,6 +8,7 @@
 #include "Host/DeviceProfileEnvironment.h"
 #include "Host/ScreenHarness.h"
 #include "Shell/MainMenuViewController.h"
+#include "UIKit/UIFont.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UISplitViewController.h"
 #include "UIKit/UIStoryboard.h"
@@ -31,6 +32,7 @@ struct ShownCatalogue {
     host::ScreenHarness harness;
     Ref<UISplitViewController> split;
     explicit ShownCatalogue(const char* device) : harness(*host::knownDeviceProfile(device)) {
+        UIFontRegisterApplicationFonts();  // as the app's launch does ("Baby Coffee")
         Ref<UIStoryboard> main = UIStoryboard::storyboardWithName("Main"_ns, NSBundle::mainBundle());
         split = as<UISplitViewController>(main->instantiateInitialViewController());
         harness.showViewController(split.get());
@@ -45,6 +47,20 @@ struct ShownCatalogue {
     Ref<UIViewController> topOfMenuNavigation() const {
         Ref<NSArray> stack = menuNavigation()->viewControllers();
         return as<UIViewController>(stack->items().back());
+    }
+    // Opens the menu's item of that title as a selection of its row does; then lays out.
+    void open(const std::string& title) {
+        catalogue::Menu catalogue = catalogue::Menu::catalogue();
+        Ref<NSIndexPath> path;
+        for (size_t s = 0; s < catalogue.sections.size() && !path; ++s)
+            for (size_t r = 0; r < catalogue.sections[s].items.size(); ++r)
+                if (catalogue.sections[s].items[r].title == title) path = NSIndexPath::indexPathForRow(long(r), long(s));
+        ASSERT_TRUE(path) << title;
+        Ref<MainMenuViewController> shownMenu = menu();
+        Ref<UITableView> table = shownMenu->tableView();
+        table->selectRow(path, false, 0);
+        objc::send(shownMenu.get(), UITableView::sel::tableView_didSelectRowAtIndexPath, table.get(), path.get());
+        harness.layout();
     }
 };
 

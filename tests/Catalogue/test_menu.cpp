@@ -30,23 +30,7 @@ void standIn(const char* name, Class superclass) {
     objc::objc_registerClassPair(cls);
 }
 
-Ref<NSIndexPath> pathOf(const std::string& title) {
-    catalogue::Menu menu = catalogue::Menu::catalogue();
-    for (size_t s = 0; s < menu.sections.size(); ++s)
-        for (size_t r = 0; r < menu.sections[s].items.size(); ++r)
-            if (menu.sections[s].items[r].title == title) return NSIndexPath::indexPathForRow(long(r), long(s));
-    return nullptr;
-}
-
-void select(ShownCatalogue& shown, const std::string& title) {
-    Ref<MainMenuViewController> menu = shown.menu();
-    Ref<UITableView> table = menu->tableView();
-    Ref<NSIndexPath> path = pathOf(title);
-    ASSERT_TRUE(path) << title;
-    table->selectRow(path, false, 0);
-    objc::send(menu.get(), TV::tableView_didSelectRowAtIndexPath, table.get(), path.get());
-    shown.harness.layout();
-}
+void select(ShownCatalogue& shown, const std::string& title) { shown.open(title); }
 
 bool rowSelected(ShownCatalogue& shown) {
     Ref<NSArray> selected = shown.menu()->tableView()->indexPathsForSelectedRows();

@@ -1,0 +1,137 @@
+// Capturing the catalogue's bar screens (build/bench/Catalogue/bar_capture_bench): TAKE_SNAPSHOT
+// (stitch mode "RESIZE", no uploads) of each bar screen shown as the menu shows it (pushed on a
+// navigation controller, the window's root), BM_CaptureBarScreen/<menu title>, against the same
+// capture of the demonstration app's screen (a list taller than the screen) holding as many views,
+// BM_CaptureList/<menu title>. The ratio tells what the bars, their items and appearances add to a
+// capture beyond their number of views.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "CaptureSupport.h"
+#include "Foundation/NSBundle.h"
+#include "Shell/Menu.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UINavigationController.h"
+
+namespace {
+
+using namespace bench_capture;
+
+const char* const kBarScreens[] = {
+    "Built-in Toolbar", "Toolbar", "Toolbar Appearance", "Navigation Bar Items", "Custom Navigation Bar Items",
+    "Navigation Bar Appearance", "Navigation Item Appearance", "BarButtonItem Proxy", "Navigation Bar With Image TitleView",
+    "Navigation Bar With Label TitleView", "Large Title Examples", "Tab Bar Controller", "TabBarItem Proxy",
+    "TabBar Appearance", "Alert and UIBarItems", "Picker View", "Date Picker", "Drop Down Menu",
+    "Navigation Controller with subview",
+};
+
+const catalogue::Item* itemTitled(const catalogue::Menu& menu, const std::string& title) {
+    for (const auto& section : menu.sections)
+        for (const auto& item : section.items)
+            if (item.title == title) return &item;
+    return nullptr;
+}
+
+long countViews(UIView* view) {
+    long n = 1;
+    for (const auto& sub : view->subviewsValue()) n += countViews(sub.get());
+    return n;
+}
+
+void runLoopFor(double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    objc::runloop::runUntil([&] { return std::chrono::steady_clock::now() >= until; }, seconds + 1);
+}
+
+// A key window showing the screen of a menu item over the menu's navigation controller (a screen
+// that is itself a navigation controller, or that makes itself the window's root, stays so).
+struct BarScreen {
+    Ref<UIWindowScene> scene = UIWindowScene::makeConnectedScene();
+    Ref<UIWindow> window;
+    explicit BarScreen(const catalogue::Item& item) {
+        window = objc::ref_cast<UIWindow>(
+            objc::init(UIWindow::alloc(), UIWindow::sel::initWithWindowScene, static_cast<NSObject*>(scene.get())));
+        Ref<UIViewController> menu = UIViewController::new_();
+        Ref<UINavigationController> nav = UINavigationController::alloc()->initWithRootViewController(menu.get());
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        Ref<UIViewController> screen = item.instantiateViewController();
+        if (objc::dyn<UINavigationController>(screen.get())) menu->presentViewController(screen.get(), false);
+        else nav->pushViewController(screen.get(), false);
+        runLoopFor(0.3);
+        window->layoutIfNeeded();
+    }
+    ~BarScreen() {
+        window->setHidden(true);
+        window->setRootViewController(nil);
+    }
+    long views() const {
+        Ref<NSArray> windows = scene->windows();
+        long n = 0;
+        for (UIWindow* w : windows->of<UIWindow>()) n += countViews(w);
+        return n;
+    }
+};
+
+std::map<std::string, long>& viewCounts() {
+    static std::map<std::string, long> counts;
+    return counts;
+}
+
+void capture(benchmark::State& state, UIWindow* window) {
+    Ref<VantoraView> view = VantoraView::sharedView();
+    window->addSubview(view);
+    Ref<objc_object> payload = snapshotPayload();
+    for (auto _ : state) {
+        std::string package = takeSnapshot(view.get(), payload.get());
+        if (package.empty()) return state.SkipWithError("the reply named no package");
+        state.PauseTiming();
+        std::error_code ec;
+        std::filesystem::remove(package, ec);
+        state.ResumeTiming();
+    }
+    view->removeFromSuperview();
+}
+
+void BM_CaptureBarScreen(benchmark::State& state, std::string title) {
+    ready();
+    catalogue::Menu menu = catalogue::Menu::catalogue();
+    const catalogue::Item* item = itemTitled(menu, title);
+    if (!item || !item->isBuilt()) return state.SkipWithError("the menu has no such screen");
+    BarScreen screen(*item);
+    viewCounts()[title] = screen.views();
+    state.counters["views"] = static_cast<double>(screen.views());
+    capture(state, screen.window);
+}
+
+void BM_CaptureList(benchmark::State& state, std::string title) {
+    ready();
+    long views = viewCounts().count(title) ? viewCounts()[title] : 100;
+    ListScreen screen(views);
+    state.counters["views"] = static_cast<double>(views);
+    capture(state, screen.window);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    NSBundle::setMainBundlePath(NSStr(KZT_APP_BUNDLE));
+    UIFontRegisterApplicationFonts();
+    for (const char* title : kBarScreens) {
+        std::string name(title);
+        benchmark::RegisterBenchmark(("BM_CaptureBarScreen/" + name).c_str(), BM_CaptureBarScreen, name)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark(("BM_CaptureList/" + name).c_str(), BM_CaptureList, name)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
