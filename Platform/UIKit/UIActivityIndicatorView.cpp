@@ -56,8 +56,9 @@ struct UIActivityIndicatorView::Impl {
     }
     static bool hidesWhenStopped(A* self) { return self->hidesWhenStopped_; }
     static void setHidesWhenStopped(A* self, bool b) {
+        // A stopped indicator shows exactly when it does not hide when stopped.
         self->hidesWhenStopped_ = b;
-        if (b && !self->animating_) self->setHidden(true);
+        if (!self->animating_) self->setHidden(b);
     }
     static void startAnimating(A* self) {
         if (self->animating_) return;

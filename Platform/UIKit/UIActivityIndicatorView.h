@@ -6,8 +6,9 @@
 // (the secondary label colour by default; white for the white styles), fading around the circle.
 //
 // hidesWhenStopped (YES by default) hides the view while it is not animating: setting it while
-// stopped hides the view, stopAnimating hides it, startAnimating shows it. A new indicator is not
-// animating, so it starts hidden.
+// stopped hides the view (YES) or shows it (NO), stopAnimating hides it, startAnimating shows it;
+// calls that do not change the animating state leave the view's hidden flag alone, so an explicit
+// setHidden: after them holds. A new indicator is not animating, so it starts hidden.
 #pragma once
 
 #include "UIKit/UIView.h"

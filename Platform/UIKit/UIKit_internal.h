@@ -23,6 +23,7 @@ inline constexpr CGSize kFallbackScreenSize = {390, 844};  // a loaded view's si
 inline constexpr CGFloat kDimmingAlpha = 0.4;          // the dimming view behind a sheet or popover
 inline constexpr CGSize kFormSheetSize = {540, 620};   // a form sheet in a container wider than it
 inline constexpr CGFloat kPageSheetTopGap = 10;        // a page sheet below the container's top safe inset
+inline constexpr double kModalTransitionDuration = 0.35;  // an animated presentation or dismissal (seconds)
 inline constexpr CGSize kPopoverDefaultSize = {320, 480};  // a popover whose controller prefers no size
 inline constexpr CGFloat kUnboundedLength = 1e7;       // "no limit" when text is measured
 inline constexpr int kResponderChainLimit = 10000;     // a guard against a responder chain that loops

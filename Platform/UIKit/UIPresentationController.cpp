@@ -46,13 +46,13 @@ Ref<UIView> makeDimmingView(CGRect frame) {
     return v;
 }
 
-long resolvedPresentationStyle(UIViewController* presented) {
+long resolvedPresentationStyle(UIViewController* presented, UITraitCollection* given) {
     long style = VCState::modalPresentationStyle_(presented);
     if (style == UIModalPresentationAutomatic || style == UIModalPresentationNone) style = UIModalPresentationPageSheet;
     Ref<UIPresentationController> pc = VCState::presentationController_(presented);
     Ref<NSObject> delegate = pc ? pc->delegateValue() : nullptr;
     if (delegate && style != UIModalPresentationCustom) {
-        Ref<UITraitCollection> traits = UITraitCollection::currentTraitCollection();
+        Ref<UITraitCollection> traits = given ? Ref<UITraitCollection>(given) : UITraitCollection::currentTraitCollection();
         long adaptive = UIModalPresentationNone;
         bool compact = traits && objc::send(traits.get(), UITraitCollection::sel::horizontalSizeClass) == 1;
         if (objc::send(delegate.get(), NSObject::sel::respondsToSelector,
@@ -165,7 +165,10 @@ struct UISheetPresentationController::Impl {
     static CGRect frameOfPresentedViewInContainerView(P* self) {
         if (!self->containerViewValue()) return CGRectZero;
         CGRect b = self->containerViewValue()->bounds();
-        if (self->styleValue() == UIModalPresentationFormSheet && b.size.width > uikit::kFormSheetSize.width) {
+        long style = self->styleValue();
+        // Adapted to a style that is no sheet: the container's bounds.
+        if (style != UIModalPresentationPageSheet && style != UIModalPresentationFormSheet) return b;
+        if (style == UIModalPresentationFormSheet && b.size.width > uikit::kFormSheetSize.width) {
             CGFloat w = uikit::kFormSheetSize.width, h = std::min<CGFloat>(uikit::kFormSheetSize.height, b.size.height);
             return CGRectMake(b.origin.x + (b.size.width - w) / 2, b.origin.y + (b.size.height - h) / 2, w, h);
         }

@@ -95,12 +95,16 @@ public:
     void setUp(UIViewController* presented, UIViewController* presenting, long style, const uikit::Key&);
     void setContainerView(UIView* view, const uikit::Key&);
     void setDelegateValue(NSObject* delegate, const uikit::Key&) { delegate_ = delegate; }
+    // The coordinator of the transition (presentation or dismissal) that runs, nil between them.
+    NSObject* transitionCoordinatorValue() const { return transitionCoordinator_.get(); }
+    void setTransitionCoordinator(NSObject* coordinator, const uikit::Key&) { transitionCoordinator_ = coordinator; }
 
 private:
     Weak<UIViewController> presented_;  // the presented controller holds this object
     Weak<UIViewController> presenting_;
     Ref<UIView> containerView_;
     Weak<NSObject> delegate_;
+    Ref<NSObject> transitionCoordinator_;
     long style_ = UIModalPresentationFullScreen;  // the resolved style this controller presents with
 };
 
@@ -149,8 +153,10 @@ private:
 
 namespace uikit {
 // The style a presentation resolves to: automatic becomes the page sheet; the delegate's adaptive
-// style (when it answers one other than none) replaces it for sheets and popovers on compact widths.
-OBJC_EXPORT long resolvedPresentationStyle(UIViewController* presented);
+// style for `traits` (the presenting window's; the current traits when nil), when it answers one
+// other than none, replaces sheets and popovers. The delegate's traitless question is asked for
+// compact widths only.
+OBJC_EXPORT long resolvedPresentationStyle(UIViewController* presented, UITraitCollection* traits = nullptr);
 // Whether the style takes the presenting controller's view off screen.
 OBJC_EXPORT bool styleRemovesPresenter(long style);
 }  // namespace uikit

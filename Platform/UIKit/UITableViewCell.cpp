@@ -475,7 +475,8 @@ struct UITableViewCell::Impl {
         }
     }
     // The height the cell wants at a width: from the content view's constraints when it has any, else
-    // from the built-in views (never below the minimum row height).
+    // the height of sizeThatFits: (sent, so a subclass's answer sizes its row), which the cell answers
+    // from its built-in views (never below the minimum row height), at the width it is given.
     // The content view's width in a cell `width` wide: less the editing control, the accessory or the
     // reorder control (as layoutSubviews places them).
     static CGFloat contentWidth(Cell* self, CGFloat width) {
@@ -493,11 +494,15 @@ struct UITableViewCell::Impl {
             CGSize s = content->systemLayoutSizeFittingSize(CGSizeMake(w, 0), UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel);
             return std::ceil(s.height);
         }
-        CGFloat textWidth = std::max<CGFloat>(0, w - 2 * kCellSideMargin);
+        CGSize fitted = objc::send(static_cast<UIView*>(self), UIView::sel::sizeThatFits, CGSizeMake(width, 0));
+        return std::ceil(std::max<CGFloat>(0, fitted.height));
+    }
+    static CGSize sizeThatFits(Cell* self, CGSize size) {
+        CGFloat textWidth = std::max<CGFloat>(0, contentWidth(self, size.width) - 2 * kCellSideMargin);
         CGSize ts = labelSize(objc::send(self, C::textLabel), textWidth);
         CGSize ds = labelSize(objc::send(self, C::detailTextLabel), textWidth);
         CGFloat h = self->style_ == UITableViewCellStyleSubtitle ? ts.height + ds.height : std::max(ts.height, ds.height);
-        return std::max(kMinimumRowHeight, std::ceil(h + 2 * kCellVerticalMargin));
+        return CGSizeMake(size.width, std::max(kMinimumRowHeight, std::ceil(h + 2 * kCellVerticalMargin)));
     }
     static UIEdgeInsets _separatorInset(Cell* self) { return self->separatorInset_; }
 
@@ -543,6 +548,7 @@ void UITableViewCell::Impl::registerCell(Class cls) {
         OBJC_METHOD(setAccessoryView),
         objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
         OBJC_METHOD(_heightForWidth),
+        objc::method<&Impl::sizeThatFits>(UIView::sel::sizeThatFits),
         objc::method<&Impl::accessibilityLabel>(UIAccessibilitySels::accessibilityLabel),
     });
 }

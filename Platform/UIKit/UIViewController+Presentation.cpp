@@ -9,6 +9,11 @@
 // controller's view, inserted above it in its superview) holds the presented view at the frame its
 // presentation controller gives. Sheets and form sheets put a UIDimmingView behind it. The
 // presenting view stays where it is, under the container.
+//
+// The transition. Each presentation and dismissal has a transition coordinator (the presentation
+// controllers' while it runs; UIViewControllerTransitionCoordinator.h) and lasts its duration on the
+// process clock. A dismissal asked for while the presentation's transition still runs waits for
+// its end; one asked for while the dismissal runs completes with it.
 #include "Foundation/NSError.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSValue.h"
@@ -17,6 +22,7 @@
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIViewController_internal.h"
+#include "UIKit/UIViewControllerTransitionCoordinator.h"
 #include "UIKit/UIWindow.h"
 
 namespace uikit {
@@ -106,7 +112,8 @@ void present(V* self, V* vc, bool animated, V::Completion completion) {
     UIView* presenterView = presenter->view();
     UIWindow* window = presenterView ? presenterView->windowValue() : nullptr;
 
-    long style = uikit::resolvedPresentationStyle(vc);
+    Ref<UITraitCollection> traits = window ? window->traitCollection() : nullptr;
+    long style = uikit::resolvedPresentationStyle(vc, traits.get());
     Ref<UIPresentationController> pc = presentationControllerFor(vc, presenter, self, style);
     pc->setUp(vc, presenter, style, uikit::key);
     VCState::presentationController_(vc) = pc;
@@ -131,6 +138,9 @@ void present(V* self, V* vc, bool animated, V::Completion completion) {
     }
     if (style == UIModalPresentationPageSheet || style == UIModalPresentationFormSheet)
         if (Ref<UIView> dimming = uikit::makeDimmingView(container->bounds())) container->addSubview(dimming);
+    Ref<UIViewControllerTransitionCoordinator> coordinator =
+        UIViewControllerTransitionCoordinator::make(animated, style, container, presenter, vc, uikit::key);
+    pc->setTransitionCoordinator(coordinator.get(), uikit::key);
 
     objc::send(vc, S::view);
     objc::send(pc.get(), PS::presentationTransitionWillBegin);
@@ -149,13 +159,15 @@ void present(V* self, V* vc, bool animated, V::Completion completion) {
 
     Ref<V> presenterRef(presenter);
     bool shown = window != nullptr;
-    uikit::afterTransition([keep, presenterRef, pc, removes, shown, w = Ref<UIWindow>(window), completion = std::move(completion)] {
+    coordinator->start(uikit::key);
+    coordinator->finishAfterDuration([keep, presenterRef, pc, removes, shown, w = Ref<UIWindow>(window), completion = std::move(completion)] {
         VCState::beingPresented_(keep) = false;
+        pc->setTransitionCoordinator(nullptr, uikit::key);
         objc::send(pc.get(), PS::presentationTransitionDidEnd, true);
         if (shown) uikit::endAppearance(keep.get());
         if (removes) uikit::endAppearance(presenterRef.get());
         runCompletion(completion);
-    });
+    }, uikit::key);
 }
 
 void dismiss(V* self, bool animated, V::Completion completion) {
@@ -171,8 +183,23 @@ void dismiss(V* self, bool animated, V::Completion completion) {
             v = p.get();
         }
     }
-    if (!target || VCState::beingDismissed_(target)) {
+    if (!target) {
         if (completion) uikit::afterTransition([completion = std::move(completion)] { completion(); });
+        return;
+    }
+    // A transition of the target's that still runs: a presentation is finished first, a dismissal
+    // completes this request too.
+    if (Ref<UIPresentationController> running = VCState::presentationController_(target);
+        running && (VCState::beingPresented_(target) || VCState::beingDismissed_(target))) {
+        auto* coordinator = objc::dyn<UIViewControllerTransitionCoordinator>(running->transitionCoordinatorValue());
+        bool presenting = VCState::beingPresented_(target);
+        Ref<V> keepSelf(self);
+        std::function<void()> then = presenting ? std::function<void()>([keepSelf, animated, completion] {
+            dismiss(keepSelf.get(), animated, completion);
+        })
+                                                : std::function<void()>([completion] { runCompletion(completion); });
+        if (coordinator) coordinator->whenEnded(std::move(then), uikit::key);
+        else uikit::afterTransition(std::move(then));
         return;
     }
     Ref<V> presenter = VCState::presenting_(target).lock();
@@ -182,15 +209,22 @@ void dismiss(V* self, bool animated, V::Completion completion) {
 
     Ref<UIPresentationController> targetPC = VCState::presentationController_(target);
     bool restores = targetPC && objc::send(targetPC.get(), PS::shouldRemovePresentersView);
+    Ref<UIViewControllerTransitionCoordinator> coordinator = UIViewControllerTransitionCoordinator::make(
+        animated, targetPC ? targetPC->styleValue() : 0L, targetPC ? targetPC->containerViewValue().get() : nullptr, target,
+        presenter, uikit::key);
+    for (auto& v : chain)
+        if (VCState::presentationController_(v)) VCState::presentationController_(v)->setTransitionCoordinator(coordinator.get(), uikit::key);
     for (auto& v : chain)
         if (VCState::presentationController_(v)) objc::send(VCState::presentationController_(v).get(), PS::dismissalTransitionWillBegin);
     for (auto& v : chain) uikit::beginAppearance(v.get(), false, animated);
     if (restores && presenter) uikit::beginAppearance(presenter.get(), true, animated);
 
     Ref<UIWindow> window = presenter && VCState::view_(presenter) ? Ref<UIWindow>(VCState::view_(presenter)->windowValue()) : nullptr;
-    uikit::afterTransition([chain, presenter, restores, window, completion = std::move(completion)] {
+    coordinator->start(uikit::key);
+    coordinator->finishAfterDuration([chain, presenter, restores, window, completion = std::move(completion)] {
         for (auto& v : chain) {
             Ref<UIPresentationController> pc = VCState::presentationController_(v);
+            if (pc) pc->setTransitionCoordinator(nullptr, uikit::key);
             if (pc && pc->containerViewValue()) {
                 pc->containerViewValue()->removeFromSuperview();
                 if (UIView* view = VCState::view_(v).get(); view && view->superviewValue() == pc->containerViewValue().get())
@@ -209,7 +243,7 @@ void dismiss(V* self, bool animated, V::Completion completion) {
             uikit::endAppearance(presenter.get());
         }
         if (completion) completion();
-    });
+    }, uikit::key);
 }
 
 }  // namespace
@@ -317,7 +351,19 @@ void UIViewController::Impl::setProvidesPresentationContextTransitionStyle(V* se
     self->providesPresentationContextTransitionStyle_ = b;
 }
 
-Ref<NSObject> UIViewController::Impl::transitionCoordinator(V*) { return nullptr; }
+Ref<NSObject> UIViewController::Impl::transitionCoordinator(V* self) {
+    // The coordinator of the presentation or dismissal that the receiver (or a parent) takes part in,
+    // as the presented or the presenting controller.
+    for (V* v = self; v;) {
+        if (v->presentationController_ && v->presenting_.lock())
+            if (NSObject* c = v->presentationController_->transitionCoordinatorValue()) return Ref<NSObject>(c);
+        if (v->presented_ && v->presented_->presentationController_)
+            if (NSObject* c = v->presented_->presentationController_->transitionCoordinatorValue()) return Ref<NSObject>(c);
+        Ref<V> parent = v->parent_.lock();
+        v = parent.get();
+    }
+    return nullptr;
+}
 
 OBJC_CATEGORY(UIViewController, Presentation) {
     objc::methods(cls, {

@@ -28,8 +28,12 @@
 //   children        addChildViewController: sends willMoveToParentViewController: (the parent);
 //                   removeFromParentViewController sends didMoveToParentViewController:nil. The
 //                   container calls the other two, as on the platform.
-// Animated flags are accepted; there is no animation: every transition completes on the next turn of
-// the main queue (pump the run loop), and completion blocks run once, after the did-callbacks.
+// Animated flags are accepted; there is no animation: container transitions complete on the next
+// turn of the main queue (pump the run loop); a presentation or dismissal lasts its duration on the
+// process clock (uikit::kModalTransitionDuration when animated, else the next turn), with a
+// transition coordinator while it runs (UIViewControllerTransitionCoordinator.h). Completion blocks
+// run once, after the did-callbacks. A dismissal asked for while the presentation still runs waits
+// for its end.
 //
 // Presentation styles are the platform's raw values (UIModalPresentationStyle). The default is
 // automatic (-2), which resolves to the page sheet on phones and pads. The page sheet of this system:

@@ -25,6 +25,7 @@ using S = UIWindow::sel;
 struct Registry {
     std::vector<Weak<UIWindow>> windows;
     Weak<UIWindow> key;
+    const void* keyIdentity = nullptr;  // the key window's address, to know it while it is released
     uint64_t serial = 0;
 };
 Registry& registry() {
@@ -77,6 +78,26 @@ Ref<UIWindow> UIWindow::initWithWindowScene(UIWindowScene* scene) {
 UIWindowScene* UIWindow::windowScene() { return static_cast<UIWindowScene*>(objc::send(this, sel::windowScene)); }
 void UIWindow::setWindowScene(UIWindowScene* scene) { objc::send(this, sel::setWindowScene, static_cast<NSObject*>(scene)); }
 UIScreen* UIWindow::screen() { return static_cast<UIScreen*>(objc::send(this, sel::screen)); }
+
+// After the key window of `scene` was hidden or released: its front visible window becomes key.
+static void promoteKeyWindow(const Ref<NSObject>& scene, UIWindow* leaving) {
+    auto* windowScene = objc::dyn<UIWindowScene>(scene.get());
+    if (!windowScene || registry().key.lock()) return;
+    Ref<UIWindow> front;
+    Ref<NSArray> windows = windowScene->windows();
+    for (auto* w : windows->of<UIWindow>()) {
+        if (w == leaving || w->isHidden()) continue;
+        if (!front || w->windowLevelValue() >= front->windowLevelValue()) front = Ref<UIWindow>(w);
+    }
+    if (front) front->makeKeyWindow();
+}
+
+UIWindow::~UIWindow() {
+    Registry& reg = registry();
+    if (reg.keyIdentity != this) return;
+    reg.keyIdentity = nullptr;
+    promoteKeyWindow(scene_.lock(), this);
+}
 
 UIWindow* UIWindow::keyWindowValue() {
     Ref<UIWindow> key = registry().key.lock();
@@ -242,6 +263,7 @@ struct UIWindow::Impl {
         if (old.get() == self) return;
         Ref<UIWindow> keep(self);
         reg.key = self;
+        reg.keyIdentity = self;
         if (old) {
             objc::send(old.get(), sel::resignKeyWindow);
             post(UIWindowDidResignKeyNotification, old.get());
@@ -263,12 +285,15 @@ struct UIWindow::Impl {
             post(UIWindowDidBecomeVisibleNotification, self);
         } else if (!was && hidden) {
             Registry& reg = registry();
-            if (reg.key.lock() == self) {
+            bool wasKey = reg.key.lock() == self;
+            if (wasKey) {
                 reg.key = nullptr;
+                reg.keyIdentity = nullptr;
                 objc::send(self, sel::resignKeyWindow);
                 post(UIWindowDidResignKeyNotification, self);
             }
             post(UIWindowDidBecomeHiddenNotification, self);
+            if (wasKey) promoteKeyWindow(self->scene_.lock(), self);
         }
     }
     static CGRect _sceneReferenceBounds(UIWindow* self) {

@@ -5,7 +5,9 @@
 // then becomeKeyWindow to the new one, both through the runtime, and posts
 // UIWindowDidResignKeyNotification / UIWindowDidBecomeKeyNotification. Hiding the key window makes it
 // resign. Showing a window posts UIWindowDidBecomeVisibleNotification, hiding it
-// UIWindowDidBecomeHiddenNotification.
+// UIWindowDidBecomeHiddenNotification. When the key window is hidden or released, the front visible
+// window left in its scene (highest level, then the one shown last) becomes key, so a scene with a
+// visible window always has a key window.
 //
 // Scene. A window belongs to its window scene (setWindowScene:, a runtime method), which lists it
 // weakly: releasing the window takes it out of the scene. initWithWindowScene: sends initWithFrame:,
@@ -46,6 +48,7 @@ OBJC_EXPORT extern NSString* const UIWindowDidResignKeyNotification;
 class OBJC_EXPORT UIWindow : public UIView {
     OBJC_CLASS(UIWindow, UIView)
 public:
+    ~UIWindow() override;
     struct sel : UIView::sel {
         static inline const objc::Sel<Ref<UIWindow>(NSObject*)> initWithWindowScene{"initWithWindowScene:"};
         static inline const objc::Sel<NSObject*()> windowScene{"windowScene"};  // a UIWindowScene

@@ -3,6 +3,8 @@
 // the callbacks sent at once and those sent when the main queue runs (transitions end there).
 #include <functional>
 
+#include "Foundation/Clock.h"
+
 #include "test_controller_support.h"
 #include "support/TestNames.h"
 
@@ -76,7 +78,7 @@ const AppearanceCase kCases[] = {
          s.nav = navWith(s.a);
          s.t->window->setRootViewController(s.nav);
          s.nav->pushViewController(s.b, false);
-         objc::runloop::drain();
+         objc::runloop::runFor(1);  // the presentation's transition, on the virtual clock
          s.nav->pushViewController(s.c, false);
      },
      [](Scene& s) { s.nav->popToRootViewControllerAnimated(false); },
@@ -110,7 +112,7 @@ const AppearanceCase kCases[] = {
      [](Scene& s) {
          s.t->window->setRootViewController(s.p);
          present(s.p, s.b, UIModalPresentationFullScreen);
-         objc::runloop::drain();
+         objc::runloop::runFor(1);  // the presentation's transition, on the virtual clock
          present(s.b, s.c, UIModalPresentationPageSheet);
      },
      [](Scene& s) { s.p->dismissViewControllerAnimated(false, nullptr); },
@@ -137,17 +139,23 @@ const AppearanceCase kCases[] = {
      [](Scene& s) { s.t->window->makeKeyAndVisible(); }, "P:willAppear C:willAppear", "P:didAppear C:didAppear"},
 };
 
-class AppearanceOrder : public ControllerTest, public ::testing::WithParamInterface<AppearanceCase> {};
+// Animated presentations last their duration on the process clock, virtual here: a transition ends
+// within a second of it.
+class AppearanceOrder : public ControllerTest, public ::testing::WithParamInterface<AppearanceCase> {
+protected:
+    objc::clock::VirtualScope clock_;
+    static void settle() { objc::runloop::runFor(1); }
+};
 
 TEST_P(AppearanceOrder, CallbacksArriveInThePlatformsOrder) {
     const AppearanceCase& c = GetParam();
     Scene s{&t, LogVC::make("A"), LogVC::make("B"), LogVC::make("C"), LogVC::make("P"), nullptr, nullptr};
     c.setup(s);
-    pump();
+    settle();
     take();
     c.act(s);
     EXPECT_EQ(take(), c.atOnce) << "sent during the call";
-    pump();
+    settle();
     EXPECT_EQ(take(), c.afterTurn) << "sent when the transition ends";
 }
 

@@ -2,6 +2,7 @@
 // read), the container, frames, the presenting and presented links, nested presentations and
 // refusals.
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "Foundation/Clock.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSValue.h"
 #include "UIKit/UIWindow.h"
@@ -58,7 +59,13 @@ OBJC_IMPLEMENTATION(KZTTransitioningDelegate) {
                     });
 }
 
-using Presentation = ControllerTest;
+// Animated transitions last their duration on the process clock, which these tests make virtual.
+class Presentation : public ControllerTest {
+protected:
+    objc::clock::VirtualScope clock_;
+    // Runs until every transition started so far has ended.
+    static void settle() { objc::runloop::runFor(1); }
+};
 
 TEST_F(Presentation, StylesPickTheirPresentationControllersAndPrivateKeysReadThem) {
     struct Case {
@@ -127,7 +134,7 @@ TEST_F(Presentation, ContainerAndFramesPerStyle) {
         Ref<UIViewController> v = vc();
         v->setModalPresentationStyle(c.style);
         root->presentViewController(v, true);
-        pump();
+        settle();
         Ref<UIPresentationController> pc = v->presentationController();
         Ref<UIView> container(pc->containerView());
         ASSERT_TRUE(container);
@@ -208,7 +215,7 @@ TEST_F(Presentation, CustomStyleAsksTheTransitioningDelegateAndKeepsTheViewItPla
     objc::send(v.get(), V::setTransitioningDelegate, static_cast<id>(td.get()));
     v->setModalPresentationStyle(UIModalPresentationCustom);
     root->presentViewController(v, true);
-    pump();
+    settle();
     ASSERT_TRUE(td->made);
     EXPECT_EQ(v->presentationController(), static_cast<UIPresentationController*>(td->made.get()));
     EXPECT_EQ(v->view()->frame(), CGRectMake(10, 20, 30, 40)) << "the transition does not move a view already in place";

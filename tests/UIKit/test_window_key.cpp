@@ -77,19 +77,20 @@ TEST_F(WindowTest, KeySwitchingSendsResignThenBecomeThroughTheRuntime) {
     second->makeKeyWindow();
     EXPECT_EQ(calls.size(), 2u) << "already key";
 
-    // Hiding the key window makes it resign.
+    // Hiding the key window makes it resign, and the visible window left in the scene becomes key.
     calls.clear();
     second->setHidden(true);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].first, "resign");
-    EXPECT_EQ(UIApplication::sharedApplication()->keyWindow(), nullptr);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], std::make_pair(std::string("resign"), static_cast<id>(second.get())));
+    EXPECT_EQ(calls[1], std::make_pair(std::string("become(key)"), static_cast<id>(first)));
+    EXPECT_EQ(UIApplication::sharedApplication()->keyWindow(), first);
 
     std::vector<std::string> names;
     for (auto& [n, o] : log.seen) names.push_back(n);
     EXPECT_EQ(names, (std::vector<std::string>{"UIWindowDidBecomeVisibleNotification", "UIWindowDidBecomeKeyNotification",
                                                "UIWindowDidBecomeVisibleNotification", "UIWindowDidResignKeyNotification",
                                                "UIWindowDidBecomeKeyNotification", "UIWindowDidResignKeyNotification",
-                                               "UIWindowDidBecomeHiddenNotification"}));
+                                               "UIWindowDidBecomeHiddenNotification", "UIWindowDidBecomeKeyNotification"}));
 }
 
 TEST_F(WindowTest, ShowingAndSceneChangesGoThroughReplaceableMethods) {
