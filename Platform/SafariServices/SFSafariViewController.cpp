@@ -11,6 +11,12 @@
 #include "UIKit/UIToolbar.h"
 #include "CoreText/CTTextEngine.h"
 
+objc::Protocol* SFSafariViewControllerDelegateProtocol() {
+    static objc::Protocol* p = objc::objc_registerProtocol(
+        "SFSafariViewControllerDelegate", {}, {SFSafariViewControllerDelegate::sel::safariViewControllerDidFinish.sel()});
+    return p;
+}
+
 namespace {
 
 using SF = SFSafariViewController;

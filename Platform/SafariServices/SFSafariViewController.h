@@ -79,6 +79,9 @@ struct SFSafariViewControllerDelegate {
             "safariViewControllerDidFinish:"};
     };
 };
+// The delegate protocol ("SFSafariViewControllerDelegate", every message optional), for classes
+// that declare their conformance (class_addProtocol).
+OBJC_EXPORT objc::Protocol* SFSafariViewControllerDelegateProtocol();
 
 class OBJC_EXPORT SFSafariViewController : public UIViewController {
     OBJC_CLASS(SFSafariViewController, UIViewController)

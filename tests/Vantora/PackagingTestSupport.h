@@ -7,11 +7,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "DumpTestSupport.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSRunLoop.h"
 #include "Vantora_iOS_main.h"
 
 namespace packaging_test {
@@ -132,6 +134,25 @@ bad = z.testzip()
 if bad: print('corrupt', bad)
 for n in z.namelist(): print(n)
 )PY");
+}
+
+// Makes one package of what the windows show (no screenshots, no per-resolution documents), named
+// `name`, and waits (bounded) for it; the package's path, or "" when none came.
+inline std::string makeOnePackage(Vantora_iOS_main* root, const Ref<NSString>& name) {
+    auto url = std::make_shared<Ref<NSURL>>();
+    auto done = std::make_shared<bool>(false);
+    Vantora_iOS_main::ResizeResolutions provider = [] { return NSDictionary::dictionary(); };
+    Vantora_iOS_main::PackageCompletion completion = [url, done](NSURL* made, NSString*, NSDictionary*) {
+        *url = made;
+        *done = true;
+    };
+    Ref<VantoraSnapshotInfo> info = VantoraSnapshotInfo::new_();
+    Ref<UITraitCollection> traits = UITraitCollection::traitCollectionWithUserInterfaceStyle(UIUserInterfaceStyleLight);
+    objc::send(root, Vantora_iOS_main::sel::dumpIncludingScreenshot, static_cast<UIImage*>(nullptr),
+               static_cast<UIImage*>(nullptr), static_cast<NSString*>(nullptr), name.get(), static_cast<id>(nullptr), 1L,
+               traits.get(), info.get(), provider, completion);
+    objc::runloop::runUntil([done] { return *done; }, 120);
+    return *url ? (*url)->path()->utf8() : "";
 }
 
 }  // namespace packaging_test

@@ -19,23 +19,7 @@ namespace {
 using packaging_test::FontAppBundle;
 using packaging_test::RootScope;
 
-// Makes one package of the fixture window and waits (bounded) for it; the package's path or "".
-std::string makePackage(Vantora_iOS_main* root) {
-    auto url = std::make_shared<Ref<NSURL>>();
-    auto done = std::make_shared<bool>(false);
-    Vantora_iOS_main::ResizeResolutions provider = [] { return NSDictionary::dictionary(); };
-    Vantora_iOS_main::PackageCompletion completion = [url, done](NSURL* made, NSString*, NSDictionary*) {
-        *url = made;
-        *done = true;
-    };
-    Ref<VantoraSnapshotInfo> info = VantoraSnapshotInfo::new_();
-    Ref<UITraitCollection> traits = UITraitCollection::traitCollectionWithUserInterfaceStyle(UIUserInterfaceStyleLight);
-    objc::send(root, Vantora_iOS_main::sel::dumpIncludingScreenshot, static_cast<UIImage*>(nullptr),
-               static_cast<UIImage*>(nullptr), static_cast<NSString*>(nullptr), "Web"_ns, static_cast<id>(nullptr), 1L,
-               traits.get(), info.get(), provider, completion);
-    objc::runloop::runUntil([done] { return *done; }, 120);
-    return *url ? (*url)->path()->utf8() : "";
-}
+std::string makePackage(Vantora_iOS_main* root) { return packaging_test::makeOnePackage(root, "Web"_ns); }
 
 // For each web view value of the document: "<%p> <value> <archive member's page text or 'missing'>".
 const char* const kReadPackage = R"PY(

@@ -1,0 +1,63 @@
+// The web view screens: each shows one page in a web view that is the screen's whole view.
+//
+// WebViewController holds the web view (made on first read with the plain initialiser: no frame, the
+// default configuration, no delegate) and the loading rule, run once when the view loads:
+//   1. `url` with a scheme: a request with the platform's defaults (the protocol's cache policy,
+//      60 seconds), loaded through loadRequest:;
+//   2. else the bundle's "<url>.html": loaded as a file, with read access to the folder that holds it
+//      (so the page reads what lies beside it and nothing else);
+//   3. else the bundle's "<url>.webarchive": its bytes loaded as "application/x-webarchive" in UTF-8,
+//      with the archive's own address as the base;
+//   4. else nothing: the web view stays empty, and nothing is reported.
+// `url` is a message, so a subclass's answer is the one the rule reads. WebViewController's own is a
+// remote demonstration page (WebViewController::RemoteAddress); the five subclasses name bundled pages.
+// No screen sets a title (the menu's stays) or listens to the web view.
+#pragma once
+
+#include "UIKit/UIViewController.h"
+#include "WebKit/WKWebView.h"
+
+class WebViewController : public UIViewController {
+    OBJC_CLASS(WebViewController, UIViewController)
+public:
+    struct sel : UIViewController::sel {
+        static inline const objc::Sel<WKWebView*()> webView{"webView"};
+        static inline const objc::Sel<Ref<NSString>()> url{"url"};
+    };
+    // The demonstration page the base screen shows: a secure address of a host alone.
+    static constexpr const char* RemoteAddress = "https://example.com";
+    // The bundled pages' MIME type and text encoding when they come as a web archive.
+    static constexpr const char* WebArchiveMIMEType = "application/x-webarchive";
+    static constexpr const char* WebArchiveEncoding = "UTF-8";
+
+    WKWebView* webView() { return objc::send(this, sel::webView); }
+    Ref<NSString> url() { return objc::send(this, sel::url); }
+
+private:
+    Ref<WKWebView> webView_;
+};
+
+// "javascript_content": cards made by the page's script (and the page's own cards without one).
+class WebViewWithJavaScriptViewController : public WebViewController {
+    OBJC_CLASS(WebViewWithJavaScriptViewController, WebViewController)
+};
+
+// "loading_animation": a spinner that never stops (a web archive).
+class WebViewWithInfiniteLoaderAnimation : public WebViewController {
+    OBJC_CLASS(WebViewWithInfiniteLoaderAnimation, WebViewController)
+};
+
+// "no_scroll": a page no larger than the screen.
+class WebViewWithoutScrolling : public WebViewController {
+    OBJC_CLASS(WebViewWithoutScrolling, WebViewController)
+};
+
+// "wikipediatestautomation": a long article, many screens tall.
+class WebViewWithFullPageContent : public WebViewController {
+    OBJC_CLASS(WebViewWithFullPageContent, WebViewController)
+};
+
+// "uniqlofaqprivacy": a long page whose header stays pinned at the top while it scrolls.
+class WebViewWithPinnedHeader : public WebViewController {
+    OBJC_CLASS(WebViewWithPinnedHeader, WebViewController)
+};
