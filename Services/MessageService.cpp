@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -45,6 +46,8 @@ struct Command {
     CommandState state = CommandState::Queued;
     std::string key;
     std::string replyJSON;
+    std::string channel;  // "<session>/<channel>" it was delivered on
+    std::string message;  // the poll answer that delivered it
 };
 
 struct Session {
@@ -68,8 +71,10 @@ struct MessageService::State {
     std::unordered_map<std::string, Session> sessions;
     std::unordered_map<std::string, std::shared_ptr<Command>> commands;
     std::unordered_map<std::string, std::shared_ptr<Command>> awaiting;  // reply key -> command
+    std::unordered_map<std::string, std::shared_ptr<Command>> deliveredOn;  // channel -> command awaiting its reply
     std::map<std::string, std::string> replies;                          // reply key -> envelope text
     std::deque<std::string> replyOrder;                                  // reply keys, oldest first
+    size_t replyBytes = 0;                                               // of the kept replies
     std::deque<std::string> commandOrder;                                // command ids, oldest first
     std::deque<RequestRecord> records;
 
@@ -79,12 +84,28 @@ struct MessageService::State {
           server(ownServer.get()) {}
     State(MessageServiceOptions o, detail::ServerThread& shared) : options(std::move(o)), server(&shared) {}
 
-    // Keeps a reply, forgetting the oldest beyond the bound. Called with the lock held.
+    // Where a reply's file is kept ("" without a store): its key is "<session>/<channel>".
+    std::string replyFile(const std::string& key) const {
+        return options.storeDir.empty() ? std::string() : options.storeDir + "/replies/" + key + ".json";
+    }
+    // Keeps a reply, forgetting the oldest (and removing their files) beyond the bounds of count and
+    // bytes; the newest stays. Called with the lock held.
     void keepReply(const std::string& key, std::string text) {
+        replyBytes += text.size();
         replies[key] = std::move(text);
         replyOrder.push_back(key);
-        while (replyOrder.size() > std::max<size_t>(options.keptReplies, 1)) {
-            replies.erase(replyOrder.front());
+        while (replyOrder.size() > 1 &&
+               (replyOrder.size() > std::max<size_t>(options.keptReplies, 1) || replyBytes > options.keptReplyBytes)) {
+            const std::string& oldest = replyOrder.front();
+            if (auto it = replies.find(oldest); it != replies.end()) {
+                replyBytes -= it->second.size();
+                replies.erase(it);
+            }
+            if (std::string file = replyFile(oldest); !file.empty()) {
+                std::error_code ec;
+                std::filesystem::remove(file, ec);
+                std::filesystem::remove(std::filesystem::path(file).parent_path(), ec);  // only when empty
+            }
             replyOrder.pop_front();
         }
     }
@@ -111,6 +132,7 @@ struct MessageService::State {
                 for (auto& c : it->second.queue) c->state = CommandState::Cancelled;
                 sessions.erase(it);
             }
+            std::erase_if(deliveredOn, [&](const auto& entry) { return entry.second->sessionID == sessionOrder.front(); });
             sessionOrder.erase(sessionOrder.begin());
         }
     }
@@ -225,6 +247,8 @@ static json commandJSON(const Command& c) {
 }
 
 void MessageService::State::install() {
+    server->limitBodies(kSessionsPath, options.maxBodyBytes);
+    server->limitBodies("/runner/", options.maxBodyBytes);
     auto& s = server->server();
     s.Post(kSessionsPath,
            [this](const httplib::Request& req, httplib::Response& res) { handleCreateSession(req, res); });
@@ -270,9 +294,10 @@ void MessageService::State::handlePoll(const httplib::Request& req, httplib::Res
     if (!s) return;
     ++s->polls;
     auto hold = std::min(options.pollHold, kMaxPollHold);
+    std::string where = sessionID + "/" + channel;
     auto hasWork = [&] {
         auto it = sessions.find(sessionID);
-        return it == sessions.end() || !it->second.queue.empty();
+        return it == sessions.end() || !it->second.queue.empty() || deliveredOn.count(where);
     };
     if (hold.count() > 0) changed.wait_for(lock, hold, [&] { return stopping || hasWork(); });
     if (stopping) {
@@ -285,6 +310,13 @@ void MessageService::State::handlePoll(const httplib::Request& req, httplib::Res
         return;
     }
     Session& session = found->second;
+    if (auto again = deliveredOn.find(where); again != deliveredOn.end()) {
+        // Polled again before the reply came: the answer that delivered the command was lost on its
+        // way, so it is answered again (a client that got it polls a new channel).
+        res.status = 200;
+        res.set_content(again->second->message, "application/json");
+        return;
+    }
     if (session.queue.empty()) {
         // Nothing for the library: an empty answer, which it treats as "poll again later".
         res.status = 204;
@@ -304,9 +336,13 @@ void MessageService::State::handlePoll(const httplib::Request& req, httplib::Res
         c->key = channelKey;
     }
     c->state = CommandState::Delivered;
+    c->channel = where;
+    c->message = message.dump();
     awaiting[c->key] = c;
+    deliveredOn[where] = c;
     changed.notify_all();
-    sendJSON(res, 200, message);
+    res.status = 200;
+    res.set_content(c->message, "application/json");
 }
 
 void MessageService::State::handleReply(const httplib::Request& req, httplib::Response& res) {
@@ -317,7 +353,12 @@ void MessageService::State::handleReply(const httplib::Request& req, httplib::Re
         sendError(res, 415, "a reply must be sent as application/json");
         return;
     }
-    json envelope = json::parse(req.body, nullptr, false);
+    bool tooDeep = false;
+    json envelope = detail::parseBounded(req.body, &tooDeep);
+    if (tooDeep) {
+        sendError(res, 400, "the reply nests deeper than " + std::to_string(detail::kMaxJSONNesting) + " levels");
+        return;
+    }
     if (envelope.is_discarded()) {
         sendError(res, 400, "malformed JSON in the reply");
         return;
@@ -342,8 +383,13 @@ void MessageService::State::handleReply(const httplib::Request& req, httplib::Re
         sendError(res, 400, problem);
         return;
     }
-    if (replies.count(key)) {
-        sendError(res, 409, "a reply for this key was already received", json{{"key", key}});
+    std::string text = envelope.dump();
+    if (auto kept = replies.find(key); kept != replies.end()) {
+        // The same reply sent again (its first answer was lost) is taken once; another one is refused.
+        if (kept->second == text)
+            sendJSON(res, 200, json{{"status", "received"}, {"key", key}});
+        else
+            sendError(res, 409, "a reply for this key was already received", json{{"key", key}});
         return;
     }
     auto waiting = awaiting.find(key);
@@ -352,11 +398,9 @@ void MessageService::State::handleReply(const httplib::Request& req, httplib::Re
                   json{{"expected", waiting->second->name}});
         return;
     }
-    std::string text = envelope.dump();
     if (!options.storeDir.empty()) {
         std::string error;
-        if (!detail::writeFileAtomically(options.storeDir + "/replies/" + sessionID + "/" + channel + ".json", text,
-                                         &error)) {
+        if (!detail::writeFileAtomically(replyFile(key), text, &error)) {
             sendError(res, 500, "cannot keep the reply: " + error);
             return;
         }
@@ -365,6 +409,7 @@ void MessageService::State::handleReply(const httplib::Request& req, httplib::Re
     if (waiting != awaiting.end()) {
         waiting->second->replyJSON = text;
         waiting->second->state = CommandState::Replied;
+        deliveredOn.erase(waiting->second->channel);
         awaiting.erase(waiting);
     }
     changed.notify_all();
@@ -392,7 +437,12 @@ void MessageService::State::handleRunnerSessions(const httplib::Request& req, ht
 void MessageService::State::handleRunnerCommand(const httplib::Request& req, httplib::Response& res) {
     if (!checkAPIKey(req, res)) return;
     std::string sessionID = req.matches[1];
-    json body = json::parse(req.body, nullptr, false);
+    bool tooDeep = false;
+    json body = detail::parseBounded(req.body, &tooDeep);
+    if (tooDeep) {
+        sendError(res, 400, "the command nests deeper than " + std::to_string(detail::kMaxJSONNesting) + " levels");
+        return;
+    }
     if (body.is_discarded() || !body.is_object()) {
         sendError(res, 400, "the command must be a JSON object");
         return;
@@ -516,6 +566,7 @@ bool MessageService::start(std::string* error) {
         std::lock_guard lock(state_->m);
         state_->stopping = false;
     }
+    if (!state_->options.storeDir.empty()) detail::removePartialFiles(state_->options.storeDir);
     if (!state_->ownServer) return true;  // the host listens
     return state_->server->start(state_->options.host, state_->options.port, error);
 }
@@ -559,9 +610,11 @@ CommandOutcome MessageService::enqueueCommand(const std::string& sessionID, cons
     }
     std::optional<json> payload;
     if (!payloadJSON.empty()) {
-        json p = json::parse(payloadJSON, nullptr, false);
+        bool tooDeep = false;
+        json p = detail::parseBounded(payloadJSON, &tooDeep);
         if (p.is_discarded()) {
-            o.message = "the payload is not JSON";
+            o.message = tooDeep ? "the payload nests deeper than " + std::to_string(detail::kMaxJSONNesting) + " levels"
+                                : "the payload is not JSON";
             return o;
         }
         payload = std::move(p);

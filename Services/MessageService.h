@@ -13,9 +13,14 @@
 //        400 malformed, 409 a second reply for the same key, 415 not JSON
 //   A command delivered on channel C is answered on "C-response" (or on the "nextPath" that the
 //   service gave with it, built from the service's own address); the service keeps replies by key
-//   and hands them to the waiting runner. It keeps the latest replies and finished commands
-//   (keptReplies, 1,000 by default), 1,000 sessions and 10,000 request records; older ones are
-//   forgotten.
+//   and hands them to the waiting runner. A poll of C before its command was replied to answers the
+//   same command again (the first answer may have been lost on its way), and a reply sent again with
+//   the same content is taken once and answered 200 again. It keeps the latest replies and finished
+//   commands (keptReplies, 1,000 by default, and keptReplyBytes of replies; a kept reply's file goes
+//   with it), 1,000 sessions and 10,000 request records; older ones are forgotten.
+//   Bodies are bounded (maxBodyBytes, refused with 413 from their Content-Length), and so is the
+//   nesting of JSON (512 levels: deeper replies and commands are refused with 400). Temporary files
+//   that an interrupted write left in the store are removed at start.
 //
 // Runner side ("X-Lumen-Api-Key" required on every call):
 //   GET  /runner/sessions[?waitMs=N]             {"sessions": [{"sessionId", "clientId", ...}]};
@@ -52,8 +57,12 @@ struct MessageServiceOptions {
     // How long an empty poll is held open waiting for a command before the empty answer (0: answer
     // at once). Capped at 15 s, below the library's poll time-out.
     std::chrono::milliseconds pollHold{0};
-    // How many replies, and how many finished commands, the service keeps (the oldest go first).
+    // How many replies, and how many finished commands, the service keeps (the oldest go first), and
+    // how many bytes of replies.
     size_t keptReplies = 1000;
+    size_t keptReplyBytes = 64u << 20;
+    // The longest body a reply or a runner call may have.
+    size_t maxBodyBytes = 8u << 20;
     LogSink log;  // default: standard error
 };
 

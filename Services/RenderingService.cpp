@@ -4,6 +4,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include "Services/ServiceHost.h"
 #include "Services/ServiceSupport.h"
@@ -43,6 +44,8 @@ struct RenderingService::State {
     std::deque<UploadFault> faults;
     std::deque<RequestRecord> records;
     std::condition_variable released;
+    std::condition_variable stored;
+    std::set<std::string> storing;  // digests whose file is being written
     bool holdRenderInfo = false;
     bool stopping = false;
 
@@ -132,6 +135,8 @@ struct RenderingService::State {
 };
 
 void RenderingService::State::install() {
+    server->limitBodies("/api/resources/", options.maxUploadBytes);
+    server->limitBodies("/results/", options.maxUploadBytes);
     auto& s = server->server();
     s.Get("/api/sessions/renderinfo",
           [this](const httplib::Request& q, httplib::Response& r) { handleRenderInfo(q, r); });
@@ -214,11 +219,27 @@ void RenderingService::State::handleResourceUpload(const httplib::Request& req, 
     }
     std::string path = resourcePath(hash);
     std::error_code ec;
-    bool existed = std::filesystem::exists(path, ec);
+    bool existed;
+    {
+        // One upload of a digest writes its file; an identical one at the same time waits for it and
+        // finds it kept.
+        std::unique_lock lock(m);
+        stored.wait(lock, [&] { return !storing.count(hash); });
+        existed = std::filesystem::exists(path, ec);
+        if (!existed) storing.insert(hash);
+    }
     std::string error;
-    if (!existed && !detail::writeFileAtomically(path, req.body, &error)) {
-        sendError(res, 500, "cannot keep the resource: " + error);
-        return;
+    if (!existed) {
+        bool written = detail::writeFileAtomically(path, req.body, &error);
+        {
+            std::lock_guard lock(m);
+            storing.erase(hash);
+        }
+        stored.notify_all();
+        if (!written) {
+            sendError(res, 500, "cannot keep the resource: " + error);
+            return;
+        }
     }
     sendJSON(res, existed ? 200 : 201, json{{"hash", hash}, {"hashFormat", "sha256"}, {"size", req.body.size()}});
 }
@@ -354,6 +375,7 @@ bool RenderingService::start(std::string* error) {
     }
     std::error_code ec;
     std::filesystem::create_directories(state_->options.storeDir, ec);
+    detail::removePartialFiles(state_->options.storeDir);
     if (ec) {
         if (error) *error = "cannot create the store folder: " + ec.message();
         return false;

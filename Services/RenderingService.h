@@ -8,7 +8,8 @@
 //   PUT  /api/resources/sha256/{hash}[?render-id=...]    "X-Auth-Token" required (401 missing,
 //        403 wrong); "Content-Type: x-vantora-vhs/ios" (else 415); the body's SHA-256 must equal
 //        {hash} (64 lower-case hex digits) (else 400). Kept at <store>/resources/sha256/{hash}.
-//        201 {"hash", "hashFormat": "sha256", "size"} when new, 200 when already kept
+//        201 {"hash", "hashFormat": "sha256", "size"} when new, 200 when already kept (of two
+//        identical uploads at once, one keeps the file and answers 201, the other 200)
 //   GET  /api/resources/sha256/{hash}               the kept bytes (token or API key)
 //   PUT  /results/{random}/{filename}               "X-Auth-Token", "x-ms-blob-type: BlockBlob",
 //        "Content-Type: image/png" and a PNG body. Kept at <store>/results/{random}/{filename}.
@@ -23,7 +24,9 @@
 //   GET  /admin/requests       {"requests": [...]}: what the service saw, without secrets
 //
 // The addresses it hands out ("serviceUrl", "resultsUrl", "url") are built from the service's own
-// address. It keeps the latest 10,000 request records.
+// address. It keeps the latest 10,000 request records. Uploads may be at most maxUploadBytes long,
+// other bodies 64 KiB (refused with 413 from their Content-Length). Temporary files that an
+// interrupted write left in the store are removed at start.
 //
 // Every error answer is {"error": {"message": ...}}.
 #pragma once
@@ -44,6 +47,7 @@ struct RenderingServiceOptions {
     std::string host = "127.0.0.1";
     int port = 0;
     double maxImageHeight = 10000;
+    size_t maxUploadBytes = 512u << 20;  // the longest package or screenshot taken
     LogSink log;  // default: standard error
 };
 

@@ -252,7 +252,7 @@ std::optional<json> controlRequest(const std::string& socketPath, const json& re
     }
     ::close(fd);
     if (answer.find('\n') == std::string::npos) return std::nullopt;
-    json parsed = json::parse(answer.substr(0, answer.find('\n')), nullptr, false);
+    json parsed = detail::parseBounded(answer.substr(0, answer.find('\n')));
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;
 }
@@ -269,7 +269,7 @@ public:
         std::set<std::string> ids;
         auto res = client_.Get("/runner/sessions?waitMs=" + std::to_string(waitMs), headers());
         if (!res || res->status != 200) return ids;
-        json body = json::parse(res->body, nullptr, false);
+        json body = detail::parseBounded(res->body);
         if (body.is_object() && body["sessions"].is_array())
             for (auto& s : body["sessions"])
                 if (s.is_object() && s["sessionId"].is_string()) ids.insert(s["sessionId"].get<std::string>());
@@ -280,7 +280,7 @@ public:
         body["wait"] = false;
         auto res = client_.Post("/runner/sessions/" + session + "/commands", headers(), body.dump(), "application/json");
         if (!res) throw Failure{"the message service does not answer"};
-        json answer = json::parse(res->body, nullptr, false);
+        json answer = detail::parseBounded(res->body);
         if (res->status != 202 || !answer.is_object() || !answer["commandId"].is_string())
             throw Failure{"the message service refused the command: " + res->body};
         return answer["commandId"].get<std::string>();
@@ -291,7 +291,7 @@ public:
         if (!res) return std::nullopt;
         if (res->status == 410) throw Failure{"the command was withdrawn before the app took it"};
         if (res->status != 200) return std::nullopt;
-        json state = json::parse(res->body, nullptr, false);
+        json state = detail::parseBounded(res->body);
         if (!state.is_object() || !state.contains("reply")) return std::nullopt;
         return state["reply"];
     }
@@ -323,10 +323,14 @@ struct OwnServices {
     }
 };
 
+// The run folder holds the packages, the app's log and its temporary files: one the runner makes is
+// private to the user (a folder that was there already keeps its permissions).
 std::string makeWorkDir(const std::string& wanted) {
     if (!wanted.empty()) {
         std::error_code ec;
+        bool existed = fs::exists(wanted, ec);
         fs::create_directories(wanted, ec);
+        if (!ec && !existed) fs::permissions(wanted, fs::perms::owner_all, std::filesystem::perm_options::replace, ec);
         if (ec) throw Failure{"cannot make the run folder " + wanted + ": " + ec.message()};
         return fs::absolute(wanted).string();
     }
@@ -366,7 +370,7 @@ std::vector<std::string> appEnvironment(const Options& o, const std::string& ser
 
 json commandFrom(const Options& o) {
     if (!o.commandJSON.empty()) {
-        json command = json::parse(o.commandJSON, nullptr, false);
+        json command = detail::parseBounded(o.commandJSON);
         if (!command.is_object() || !command["name"].is_string() || command["name"].get<std::string>().empty())
             throw Failure{"--command must be a JSON object with a \"name\" text"};
         json out{{"name", command["name"]}};

@@ -42,7 +42,9 @@ struct Options {
     std::string stitchMode;
     long long waitBeforeCapture = -1;  // milliseconds; negative leaves it out
     std::vector<std::string> environment;  // "NAME=VALUE" for the app, after the runner's own
-    double timeoutSeconds = 120;
+    // Each wait's bound; the reply's outlasts a capture whose upload takes the longest the library's
+    // uploader allows (two transfers: 90 s and 180 s).
+    double timeoutSeconds = 300;
     bool quiet = false;  // no progress
 };
 

@@ -2,11 +2,19 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <list>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +131,11 @@ std::string mediaType(const httplib::Request& req) {
     return type;
 }
 
+namespace {
+// Marks the temporary files of writeFileAtomically: "<name>.partial-<random>".
+const std::string kPartialMark = ".partial-";
+}  // namespace
+
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -131,7 +144,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
         if (error) *error = "cannot create the folder: " + ec.message();
         return false;
     }
-    std::string temp = path + ".partial-" + randomHex(6);
+    std::string temp = path + kPartialMark + randomHex(6);
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) {
@@ -161,6 +174,47 @@ bool readFile(const std::string& path, std::string& out) {
     if (!in) return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
+}
+
+size_t removePartialFiles(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::path> partial;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().filename().string().find(kPartialMark) != std::string::npos)
+            partial.push_back(it->path());
+    size_t removed = 0;
+    for (const auto& p : partial) removed += fs::remove(p, ec);
+    return removed;
+}
+
+bool jsonNestingWithin(std::string_view text, size_t limit) {
+    size_t depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
+json parseBounded(std::string_view text, bool* tooDeep) {
+    bool deep = !jsonNestingWithin(text);
+    if (tooDeep) *tooDeep = deep;
+    if (deep) return json(json::value_t::discarded);
+    return json::parse(text, nullptr, false);
 }
 
 RequestRecord recordOf(const httplib::Request& req, const httplib::Response& res) {
@@ -197,23 +251,161 @@ bool readMilliseconds(const std::string& text, long long max, long long& out) {
 
 // The server thread -------------------------------------------------------------------------------
 
+namespace {
+
+// Serves connections on as many threads as they need, up to a ceiling. A connection holds its thread
+// while it sends nothing (until the keep-alive or read time-out), and runner calls wait for replies
+// on theirs: with a small fixed pool a few hundred idle connections would queue every real request
+// behind them. Threads beyond the few kept retire after a while without work.
+class ElasticPool final : public httplib::TaskQueue {
+public:
+    ElasticPool(size_t kept, size_t most) : kept_(kept), most_(most) {}
+    ~ElasticPool() override { shutdown(); }
+
+    void enqueue(std::function<void()> job) override {
+        std::lock_guard lock(m_);
+        jobs_.push_back(std::move(job));
+        if (jobs_.size() > waiting_ && live_ < most_) {
+            reapLocked();
+            ++live_;
+            threads_.emplace_back([this] { work(); });
+        }
+        cv_.notify_one();
+    }
+
+    void shutdown() override {
+        std::list<std::thread> threads;
+        {
+            std::lock_guard lock(m_);
+            stopping_ = true;
+            cv_.notify_all();
+            threads.swap(threads_);
+        }
+        for (auto& t : threads)
+            if (t.joinable()) t.join();
+    }
+
+private:
+    static constexpr auto kRetireAfter = std::chrono::seconds(10);
+
+    void work() {
+        std::unique_lock lock(m_);
+        for (;;) {
+            ++waiting_;
+            bool woken = cv_.wait_for(lock, kRetireAfter, [&] { return stopping_ || !jobs_.empty(); });
+            --waiting_;
+            if (!jobs_.empty()) {
+                auto job = std::move(jobs_.front());
+                jobs_.pop_front();
+                lock.unlock();
+                job();
+                lock.lock();
+                continue;
+            }
+            if (stopping_ || (!woken && live_ > kept_)) break;
+        }
+        --live_;
+        retired_.push_back(std::this_thread::get_id());
+    }
+
+    // Joins the threads that retired (they hold no lock once their id is listed).
+    void reapLocked() {
+        for (auto id : retired_) {
+            auto it = std::find_if(threads_.begin(), threads_.end(), [&](const std::thread& t) { return t.get_id() == id; });
+            if (it != threads_.end()) {
+                it->join();
+                threads_.erase(it);
+            }
+        }
+        retired_.clear();
+    }
+
+    const size_t kept_, most_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> jobs_;
+    std::list<std::thread> threads_;
+    std::vector<std::thread::id> retired_;
+    size_t live_ = 0, waiting_ = 0;
+    bool stopping_ = false;
+};
+
+// Stops reading the connection a request came on, so that the server closes it (after its answer is
+// written: a connection that cannot be read takes no answer). The server would otherwise read what
+// follows a refused request's headers (the body it refused) as the next request, keeping it whole in
+// memory. The connection is the socket whose two ends are the request's ports.
+void stopReading(const httplib::Request& req) {
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds) return;
+    auto portOf = [](const sockaddr_storage& a) {
+        if (a.ss_family == AF_INET) return static_cast<int>(ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port));
+        if (a.ss_family == AF_INET6) return static_cast<int>(ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port));
+        return -1;
+    };
+    while (dirent* entry = readdir(fds)) {
+        int fd = std::atoi(entry->d_name);
+        if (fd <= 2 || fd == dirfd(fds)) continue;
+        sockaddr_storage local{}, peer{};
+        socklen_t localSize = sizeof local, peerSize = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+            continue;
+        if (portOf(local) == req.local_port && portOf(peer) == req.remote_port) {
+            ::shutdown(fd, SHUT_RD);
+            break;
+        }
+    }
+    closedir(fds);
+}
+
+// Set while a request refused from its headers is being answered on this thread: once its answer is
+// written (the server's logger runs then), its connection stops being read.
+thread_local bool closeAfterAnswer = false;
+
+constexpr size_t kKeptThreads = 8;
+constexpr size_t kMostThreads = 256;
+
+}  // namespace
+
 ServerThread::ServerThread(std::string serviceName, LogSink log)
     : name_(std::move(serviceName)),
       log_(log ? std::move(log) : stderrLog()),
       server_(std::make_unique<httplib::Server>()) {
-    // Runner calls wait for replies while the library polls: leave room for both.
-    server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    server_->new_task_queue = [] { return new ElasticPool(kKeptThreads, kMostThreads); };
+    // The server's own options (an address in use may be bound again), and the listening socket kept
+    // so that start() can lengthen its queue of connections not yet accepted.
+    server_->set_socket_options([this](int sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening_ = sock;
+    });
     // An idle keep-alive connection holds its worker until this time-out, and stop() waits for the
-    // workers: keep it short so that a service stops promptly.
+    // workers: keep it short so that a service stops promptly and idle connections go soon.
     server_->set_keep_alive_timeout(1);
-    // A body without a length would be read until the client closes the connection: refuse it at once.
-    server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    server_->set_read_timeout(5);
+    // Bodies are refused from their headers: without a length (one would be read until the client
+    // gives up) or longer than their route takes (before any key check would read them whole).
+    server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         bool bodyMethod = req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
-        if (!bodyMethod || req.has_header("Content-Length") || req.has_header("Transfer-Encoding"))
-            return httplib::Server::HandlerResponse::Unhandled;
+        if (!bodyMethod) return httplib::Server::HandlerResponse::Unhandled;
+        uint64_t length = 0;
+        std::string declared = header(req, "Content-Length");
+        bool known = !req.has_header("Transfer-Encoding") && !declared.empty() &&
+                     std::from_chars(declared.data(), declared.data() + declared.size(), length).ec == std::errc();
+        size_t limit = bodyLimitFor(req.path);
+        if (known && length <= limit) return httplib::Server::HandlerResponse::Unhandled;
         res.set_header("Connection", "close");
-        sendError(res, 411, "a Content-Length header is required");
+        closeAfterAnswer = true;
+        if (!known)
+            sendError(res, 411, "a Content-Length header is required");
+        else
+            sendError(res, 413, "the body is larger than this address takes", json{{"limit", limit}});
         return httplib::Server::HandlerResponse::Handled;
+    });
+    server_->set_logger([](const httplib::Request& req, const httplib::Response&) {
+        if (!closeAfterAnswer) return;
+        closeAfterAnswer = false;
+        stopReading(req);
     });
     // Runs before the answer is written, so a caller that got its answer finds the record.
     server_->set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
@@ -272,6 +464,9 @@ bool ServerThread::start(const std::string& host, int port, std::string* error) 
         if (error) *error = "cannot listen on " + host + ":" + std::to_string(port);
         return false;
     }
+    // The server listens with a queue of 5: a burst of connections (hundreds of idle ones, say)
+    // would have later ones, real requests among them, dropped and tried again seconds later.
+    if (listening_ >= 0) ::listen(listening_, SOMAXCONN);
     host_ = host;
     port_ = bound;
     loopEnded_ = false;
@@ -294,6 +489,24 @@ void ServerThread::stop() {
     std::lock_guard lock(lifecycle_);
     running_ = false;
     endLoop();
+}
+
+void ServerThread::limitBodies(std::string prefix, size_t bytes) {
+    bodyLimits_.emplace_back(std::move(prefix), bytes);
+    size_t most = kDefaultBodyLimit;
+    for (const auto& [p, limit] : bodyLimits_) most = std::max(most, limit);
+    // Whatever the pre-routing check does not see is still held to the largest limit.
+    server_->set_payload_max_length(most);
+}
+
+size_t ServerThread::bodyLimitFor(const std::string& path) const {
+    size_t matched = 0, limit = kDefaultBodyLimit;
+    for (const auto& [prefix, bytes] : bodyLimits_)
+        if (path.starts_with(prefix) && prefix.size() >= matched) {
+            matched = prefix.size();
+            limit = bytes;
+        }
+    return limit;
 }
 
 bool ServerThread::loopBegunOrEnded() const { return server_->is_running() || loopEnded_; }

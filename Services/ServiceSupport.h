@@ -46,6 +46,18 @@ std::string mediaType(const httplib::Request& req);
 // Writes bytes to a file through a temporary file and a rename; creates the folders.
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
 bool readFile(const std::string& path, std::string& out);
+// Removes what writeFileAtomically left behind when the process ended mid-write (its temporary
+// files) anywhere under the folder; returns how many it removed.
+size_t removePartialFiles(const std::string& folder);
+
+// The deepest nesting of arrays and objects the services take. Parsing, writing and freeing a JSON
+// value recurse per level, so deeper text is refused before anything parses it.
+inline constexpr size_t kMaxJSONNesting = 512;
+// Whether the arrays and objects of JSON text nest at most `limit` deep (counted in one pass, without
+// recursion; brackets inside strings do not count).
+bool jsonNestingWithin(std::string_view text, size_t limit = kMaxJSONNesting);
+// The text parsed, or a discarded value when it is not JSON or nests too deep (`tooDeep` says which).
+json parseBounded(std::string_view text, bool* tooDeep = nullptr);
 
 // A server running on its own thread, bound to a host and a port (0 chooses a free port).
 class ServerThread {
@@ -61,12 +73,20 @@ public:
     const std::string& host() const { return host_; }
     bool running() const { return running_; }
     void log(std::string_view line) const;
+    // A body sent to a path that starts with `prefix` may be at most `bytes` long (the longest prefix
+    // that matches holds; other paths take kDefaultBodyLimit). A longer one is refused from its
+    // Content-Length header, before anything reads it; a body without a length is refused too. Set
+    // limits before start().
+    void limitBodies(std::string prefix, size_t bytes);
+    static constexpr size_t kDefaultBodyLimit = 64 * 1024;
     // Each is called after every answered request with its record (before the log line). Services
     // that share the server add one each; add them before start().
     void addRecorder(std::function<void(const RequestRecord&)> recorder) { recorders_.push_back(std::move(recorder)); }
 
 private:
     std::vector<std::function<void(const RequestRecord&)>> recorders_;
+    std::vector<std::pair<std::string, size_t>> bodyLimits_;
+    size_t bodyLimitFor(const std::string& path) const;
     std::string name_;
     LogSink log_;
     std::unique_ptr<httplib::Server> server_;
@@ -80,6 +100,7 @@ private:
     std::string host_;
     int port_ = 0;
     std::atomic<bool> running_{false};
+    int listening_ = -1;
 };
 
 // Records one request in a log that holds no secret: the path without its query, and whether the

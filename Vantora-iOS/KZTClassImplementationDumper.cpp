@@ -1,6 +1,8 @@
 #include "KZTClassImplementationDumper.h"
 
+#include <mutex>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,16 @@
 #include "KZTObjectProtocol.h"
 
 namespace {
+
+// Whether a class the document names but the process lacks is reported for the first time. The
+// document is made at every capture: an app that runs for hours would otherwise log the same lines
+// at each one. The names are the document's classes, a bounded set.
+bool firstReportOf(NSString* name) {
+    static std::mutex m;
+    static std::unordered_set<std::string>* reported = new std::unordered_set<std::string>;  // for the process
+    std::lock_guard lock(m);
+    return reported->insert(name->utf8()).second;
+}
 
 // One family: the class path from the root to the family's node, and the methods looked at, each
 // with the description listed for a class that overrides it.
@@ -91,7 +103,7 @@ Ref<NSDictionary> examine(NSDictionary* node, const Family& family) {
         NSArray::Items overridden;
         Class cls = objc::objc_getClass(classNameOf(child)->utf8());
         if (!cls) {
-            NSLog("Vantora_iOS couldn't create class from string %@", classNameOf(child));
+            if (firstReportOf(classNameOf(child))) NSLog("Vantora_iOS couldn't create class from string %@", classNameOf(child));
         } else if (parent && !isSkippedImage(cls)) {
             for (const auto& [selectorName, description] : family.methods) {
                 SEL selector = objc::sel_registerName(selectorName);

@@ -3,6 +3,7 @@
 #include <minizip/zip.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -33,6 +34,18 @@ bool isValidUTF8(const std::string& s) {
         i += extra + 1;
     }
     return true;
+}
+
+// Files that hold compressed data already (archives, packages, images) are stored as they are:
+// deflating them again costs time and saves next to nothing.
+bool isCompressedAlready(const std::string& name) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return false;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* known : {"zip", "vhs", "png", "jpg", "jpeg"})
+        if (extension == known) return true;
+    return false;
 }
 
 zip_fileinfo fileInfo(const struct stat& st) {
@@ -73,7 +86,7 @@ public:
     bool addFolder(const std::string& name, const struct stat& st) {
         std::string entry = name.back() == '/' ? name : name + "/";
         zip_fileinfo info = fileInfo(st);
-        if (!open(entry, info, false)) return false;
+        if (!open(entry, info, false, false)) return false;
         return zipCloseFileInZip(zip_) == ZIP_OK;
     }
 
@@ -81,7 +94,7 @@ public:
         FILE* in = std::fopen(path.c_str(), "rb");
         if (!in) return false;
         zip_fileinfo info = fileInfo(st);
-        bool ok = open(name, info, static_cast<unsigned long long>(st.st_size) >= 0xFFFFFFFFull);
+        bool ok = open(name, info, static_cast<unsigned long long>(st.st_size) >= 0xFFFFFFFFull, isCompressedAlready(name));
         if (ok) {
             std::vector<char> buffer(kChunk);
             size_t n;
@@ -108,10 +121,10 @@ public:
     }
 
 private:
-    bool open(const std::string& name, const zip_fileinfo& info, bool zip64) {
+    bool open(const std::string& name, const zip_fileinfo& info, bool zip64, bool stored) {
         unsigned long flags = isValidUTF8(name) ? kUTF8Names : 0;
-        return zipOpenNewFileInZip4_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                       Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
+        return zipOpenNewFileInZip4_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED,
+                                       stored ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
                                        0, kMadeOnUnix, flags, zip64 ? 1 : 0) == ZIP_OK;
     }
 

@@ -15,16 +15,22 @@ using S = NSThread_KZT::sel;
 namespace {
 
 // The application name once found. Set once and never released (one string for the process);
-// the atomic keeps concurrent first uses free of data races without a lock.
+// the atomic keeps concurrent first uses free of data races without a lock. While there is none (an
+// app without a bundle name, or a plain executable), the bundle that had none is remembered, so the
+// contents hook asks the bundle again only when the main bundle changes.
 std::atomic<NSString*> gAppName{nullptr};
+std::atomic<NSBundle*> gBundleWithoutName{nullptr};
 
 Ref<NSString> appName() {
     if (NSString* cached = gAppName.load(std::memory_order_acquire)) return cached;
     NSBundle* bundle = NSBundle::mainBundle();
-    if (!bundle) return nil;
+    if (!bundle || bundle == gBundleWithoutName.load(std::memory_order_acquire)) return nil;
     Ref<NSDictionary> info = bundle->infoDictionary();
     Ref<NSString> name = info ? objc::dyn<NSString>(info->objectForKey(kCFBundleNameKey)) : nil;
-    if (!name) return nil;
+    if (!name) {
+        gBundleWithoutName.store(bundle, std::memory_order_release);
+        return nil;
+    }
     NSString* expected = nullptr;
     NSString* kept = name.get();
     objc_retain(kept);  // owned by the cache from here on

@@ -11,6 +11,7 @@
 #include "CALayer+KZT.h"
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "CoreGraphics/CGPath.h"
+#include "Foundation/JSONWriter.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSLog.h"
@@ -232,6 +233,41 @@ Ref<NSDictionary> collect(UIView* view, bool lightweight) {
     walk.lightweight = lightweight;
     collectInto(walk, view);
     return walk.result;
+}
+
+// The lightweight records of `view` and its subviews written as they are made: the same walk and
+// the same records as collectInto, in the same order (a later record of the same name replaces an
+// earlier one of the view in its place, as the dictionary does). False when a record cannot be
+// written as JSON.
+bool writeLightweightRecords(JSONWriter& json, Collection& walk, UIView* view,
+                             std::vector<std::pair<NSString*, Ref<NSDictionary>>>& records) {
+    if (!KZTIsVisibleView(view)) return true;
+    Ref<NSArray> list(walk.descriptionsOf(objc::object_getClass(view)));
+    if (responds(view, PS::kzt_instanceMethodsResultsDescriptions.sel())) {
+        Ref<NSArray> computed = objc::send(view, PS::kzt_instanceMethodsResultsDescriptions);
+        if (computed) list = list ? list->arrayByAddingObjectsFromArray(computed) : computed;
+    }
+    records.clear();
+    if (list) {
+        for (auto* entry : list->of<NSDictionary>()) {
+            if (!entry) continue;
+            Ref<NSDictionary> record = KZTSerializedPropertyRecord(entry, view);
+            if (!record) continue;
+            auto* name = entry->get<NSString>(KZTPropertyNameKey);
+            auto same = std::find_if(records.begin(), records.end(), [name](const auto& r) {
+                return r.first == name || (r.first && name && r.first->isEqualToString(name));
+            });
+            if (same != records.end()) same->second = record;
+            else records.emplace_back(name, record);
+        }
+    }
+    bool ok = true;
+    for (auto& [name, record] : records) {
+        json.key(NSString::stringWithFormat("%p.%@", static_cast<const void*>(view), name)->utf8());
+        ok = json.value(record) && ok;
+    }
+    for (UIView* sub : view->subviews()->of<UIView>()) ok = writeLightweightRecords(json, walk, sub, records) && ok;
+    return ok;
 }
 
 // While a view's layer tree is described, the question "does a subview hold this layer?" is asked
@@ -725,6 +761,7 @@ struct UIView_KZT::Impl {
     }
 
     static Ref<NSDictionary> kzt_recursiveLightweightProperties(UIView* self) { return collect(self, true); }
+    static inline objc::IMP ownLightweightWalk = nullptr;  // as the category installed it
     static Ref<NSDictionary> kzt_recursiveFrameAndBoundsProperties(UIView* self) { return collect(self, false); }
 
     static Ref<NSArray> kzt_allScrollViews(UIView* self) {
@@ -801,6 +838,34 @@ OBJC_CATEGORY_LOAD(UIView, KZT) {
     }
 }
 
+bool KZTAnswersWithOwnLightweightWalk(UIView* view) {
+    SEL walk = S::kzt_recursiveLightweightProperties.sel();
+    return view && UIView_KZT::Impl::ownLightweightWalk &&
+           objc::lookUpImp(objc::object_getClass(view), walk) == UIView_KZT::Impl::ownLightweightWalk;
+}
+
+Ref<NSData> KZTLightweightDocumentData(UIView* view) {
+    std::string text;
+    JSONWriter json(text);
+    json.beginObject();
+    json.key("topLevelPropertyDescriptions");
+    json.beginObject();
+    Collection walk;
+    std::vector<std::pair<NSString*, Ref<NSDictionary>>> records;
+    bool ok = !view || writeLightweightRecords(json, walk, view, records);
+    json.endObject();
+    json.key("classInformation");
+    json.raw("[]");
+    json.key("topLevelGroups");
+    json.raw("{}");
+    json.key("request");
+    json.raw("{}");
+    json.key("version");
+    json.integer(2);
+    json.endObject();
+    return ok ? NSData::dataWithString(text) : nil;
+}
+
 OBJC_CATEGORY(UIView, KZT) {
     using Impl = UIView_KZT::Impl;
     objc::class_addProtocol(cls, KZTObjectProtocol::protocol());
@@ -809,6 +874,7 @@ OBJC_CATEGORY(UIView, KZT) {
     Impl::registerIdentifiersAndConstraints(cls);
     Impl::registerDescriptions(cls);
     Impl::registerTrees(cls);
+    Impl::ownLightweightWalk = objc::lookUpImp(cls, S::kzt_recursiveLightweightProperties.sel());
 }
 
 void UIView_KZT::Impl::registerState(Class cls) {

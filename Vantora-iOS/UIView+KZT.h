@@ -140,6 +140,13 @@ OBJC_EXPORT const std::vector<Class>& KZTCustomDrawingClasses();
 // named "KZTSupplementaryDumper", serializeProperty:object:error:); nil without the dumper or record.
 OBJC_EXPORT Ref<NSDictionary> KZTSerializedPropertyRecord(NSDictionary* description, id object);
 
+// The lightweight document of the view's tree (its `kzt_recursiveLightweightProperties` in the
+// document of the per-resolution snapshots) as JSON text, written as the records are made; nil when
+// a record cannot be written as JSON.
+OBJC_EXPORT Ref<NSData> KZTLightweightDocumentData(UIView* view);
+// Whether the view's `kzt_recursiveLightweightProperties` is the library's own walk (not replaced).
+OBJC_EXPORT bool KZTAnswersWithOwnLightweightWalk(UIView* view);
+
 // The image of the current graphics context as PNG data, nil without a bitmap context or when the
 // encoding fails ("Failed to write Image" is logged).
 OBJC_EXPORT Ref<NSData> KZTCurrentContextPNGData();

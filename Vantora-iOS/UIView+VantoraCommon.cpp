@@ -3,7 +3,7 @@
 #include "UIViewController+KZT.h"
 #include "UIView+KZT.h"
 
-const char* const KZTEngineScrollViewClassName = "FlutterSemanticsScrollView";
+const char* const KZTEngineScrollViewClassName = "EmbeddedEngineSemanticsScrollView";
 
 using S = UIView_VantoraCommon::sel;
 

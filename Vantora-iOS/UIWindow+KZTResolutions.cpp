@@ -38,6 +38,15 @@ Ref<NSDictionary> documentAround(const Ref<NSDictionary>& given) {
                                               {"version"_ns, NSNumber::numberWithInteger(2)}});
 }
 
+// The lightweight document of the window at its size now. While the window's tree answers with the
+// library's own walk, its records are written straight into the text; a replaced walk is asked for
+// its dictionary.
+Ref<NSData> lightweightDocument(UIWindow* window) {
+    if (KZTAnswersWithOwnLightweightWalk(window)) return KZTLightweightDocumentData(window);
+    Ref<NSDictionary> records = objc::send(window, UIView_KZT::sel::kzt_recursiveLightweightProperties);
+    return NSJSONSerialization::dataWithJSONObject(documentAround(records), 0);
+}
+
 long validIndex(id number) {
     auto* n = objc::dyn<NSNumber>(number);
     if (!n) return -1;
@@ -90,8 +99,7 @@ Ref<NSDictionary> UIWindow_KZT::Impl::kzt_lightweightPropertiesFor_rootScrollEle
                 self->drawViewHierarchyInRect(CGRectMake(bounds.origin.x, bounds.origin.y, size.width, size.height), true);
             }
             NSNotificationCenter::defaultCenter()->postNotificationName(KZTWindowDidResizeNotification, nil);
-            Ref<NSDictionary> records = objc::send(self, UIView_KZT::sel::kzt_recursiveLightweightProperties);
-            bytes = NSJSONSerialization::dataWithJSONObject(documentAround(records), 0);
+            bytes = lightweightDocument(self);
             cache[{size.width, size.height}] = bytes;
         }
         if (bytes) result->setObject(bytes, key);

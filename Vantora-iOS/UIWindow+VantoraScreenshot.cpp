@@ -1,4 +1,5 @@
 #include "UIWindow+VantoraScreenshot.h"
+#include "VideoFreezer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,9 +208,14 @@ long UIWindow_VantoraScreenshot::maxImageHeight(NSDictionary* renderingInfo) {
     return static_cast<long>(std::clamp(value, 0.0, static_cast<double>(KZTMaxFullPageHeight)));
 }
 
-Task<Ref<UIImage>> UIWindow_VantoraScreenshot::windowScreenshot(Ref<UIWindow> window) {
+namespace {
+
+Ref<UIImage> drawWindows(const Ref<UIWindow>& window) {
     CGSize size = window->bounds().size;
     UIGraphicsBeginImageContextWithOptions(size, false, 1.0);
+    struct EndContext {
+        ~EndContext() { UIGraphicsEndImageContext(); }
+    } end;
     Class keyboard = objc::objc_getClass("UIRemoteKeyboardWindow");
     Ref<NSArray> windows = UIApplication::sharedApplication()->windows();
     if (windows)
@@ -220,9 +226,16 @@ Task<Ref<UIImage>> UIWindow_VantoraScreenshot::windowScreenshot(Ref<UIWindow> wi
                                                 : CGRectOffset(each->frame(), -window->frame().origin.x, -window->frame().origin.y);
             objc::send(each, UIView::sel::drawViewHierarchyInRect_afterScreenUpdates, place, true);
         }
-    Ref<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    co_return image;
+    return UIGraphicsGetImageFromCurrentImageContext();
+}
+
+}  // namespace
+
+// The drawing of every window into an image of the captured window's size, with the videos under
+// the captured window held at their start meanwhile (resumed also when the drawing fails).
+Task<Ref<UIImage>> UIWindow_VantoraScreenshot::windowScreenshot(Ref<UIWindow> window) {
+    // Not a coroutine itself: a lambda with owning captures inside a co_await is destroyed twice.
+    return KZTWithVideosFrozen<Ref<UIImage>>(window, [window]() -> Task<Ref<UIImage>> { co_return drawWindows(window); });
 }
 
 Task<Ref<NSArray>> UIWindow_VantoraScreenshot::captureScreenshot(Ref<UIWindow> window, Ref<VantoraSnapshotInfo> request,

@@ -13,6 +13,7 @@
 #include "UIKit/UIGraphics.h"
 #include "UIScrollView+Scrollable.h"
 #include "UIView+VantoraCommon.h"
+#include "VideoFreezer.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ void stitch(Capture& c, Canvas& canvas, UIImage* slice, double placement) {
     canvas.height = height;
 }
 
-Task<bool> takeSlice(CaptureRef c, Ref<UIScrollView> root) {
+Task<bool> sliceBody(CaptureRef c, Ref<UIScrollView> root) {
     if (c->pageHeight() == 0) {
         c->image = vantora_screenshot();
         co_return true;
@@ -168,6 +169,12 @@ Task<bool> takeSlice(CaptureRef c, Ref<UIScrollView> root) {
         }
     }
     co_return goOn;
+}
+
+// One slice step, with the videos under the root held at their start while it looks (resumed also
+// when the step fails).
+Task<bool> takeSlice(CaptureRef c, Ref<UIScrollView> root) {
+    return KZTWithVideosFrozen<bool>(root, [c, root]() { return sliceBody(c, root); });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "Foundation/Clock.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSThread.h"
@@ -66,6 +67,33 @@ long statusOf(NSURLResponse* response) {
     auto* http = dynamic_cast<NSHTTPURLResponse*>(response);
     return http ? http->statusCode() : -1;
 }
+
+// A message or reply as a log line shows it: its description, cut to a bounded length (a command of
+// several megabytes would otherwise add as much to the app's log, each time it is logged).
+Ref<NSString> logged(id object) {
+    Ref<NSString> text = NSString::stringWithFormat("%@", object);
+    std::string s = text->utf8();
+    if (s.size() <= VantoraMessenger::kMaxLoggedCharacters) return text;
+    size_t cut = VantoraMessenger::kMaxLoggedCharacters;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    return NSStr(s.substr(0, cut) + "... (" + std::to_string(s.size() - cut) + " more bytes)");
+}
+
+// Whether a failed reply may get through when it is sent again: a transport failure (no answer, a
+// cut or refused connection) or a status that says "later"; not a refusal of the reply itself.
+bool worthSendingAgain(NSError* error) {
+    long code = error->code();
+    if (error->domain()->isEqualToString(kDomain)) return code >= 500 || code == 408 || code == 429;
+    return error->domain()->isEqualToString(NSURLErrorDomain) && code != NSURLErrorCancelled &&
+           code != NSURLErrorBadURL && code != NSURLErrorUnsupportedURL;
+}
+
+double secondsFromNow(objc::clock::Duration when) {
+    return std::chrono::duration<double>(when - objc::clock::now()).count();
+}
+
+// The shortest try worth making when a reply is sent again.
+constexpr double kShortestReplyTry = 1.0;
 
 }  // namespace
 
@@ -208,7 +236,7 @@ struct VantoraMessenger::Impl {
     }
     static void setDelayBetweenPolls(VantoraMessenger* self, uint64_t ms) {
         std::lock_guard lock(self->st_->m);
-        self->st_->delayBetweenPolls = ms;
+        self->st_->delayBetweenPolls = std::min(ms, kMaxPollDelayMilliseconds);
     }
     static Ref<NSString> clientID(VantoraMessenger* self) { return self->st_->read(self->st_->clientID); }
     static void setClientID(VantoraMessenger* self, NSString* clientID) {
@@ -283,6 +311,11 @@ struct VantoraMessenger::Impl {
                 long long v = text->longLongValue();
                 delay = v > 0 ? static_cast<uint64_t>(v) : 0;
             }
+            if (delay > kMaxPollDelayMilliseconds) {
+                NSLog("[Vantora] delayBetweenPolls of %@ ms held to %@ ms", NSNumber::numberWithUnsignedLongLong(delay),
+                      NSNumber::numberWithUnsignedLongLong(kMaxPollDelayMilliseconds));
+                delay = kMaxPollDelayMilliseconds;
+            }
             {
                 std::lock_guard lock(st.m);
                 st.sessionID = sessionID ? NSString::stringWithString(sessionID) : Ref<NSString>(kBadSessionID);
@@ -356,7 +389,7 @@ struct VantoraMessenger::Impl {
     }
 
     static void handleIncomingMessage(VantoraMessenger* self, NSDictionary* message) {
-        NSLog("[Vantora] Got message: %@", message);
+        NSLog("[Vantora] Got message: %@", logged(message));
         Ref<NSString> channel = self->channelID();
         Ref<NSString> replyChannel = textFor(message, "nextPath"_ns);
         if (!replyChannel) replyChannel = channel ? channel->stringByAppendingString("-response") : NSStr("-response");
@@ -429,17 +462,44 @@ struct VantoraMessenger::Impl {
                                                                                     {{"message"_ns, "The reply could not be encoded as JSON"_ns}})}}),
                                 "payload"_ns);
         }
-        // The reply leaves without holding any thread: a failed one is published, and polling goes on.
+        // The reply leaves without holding any thread; a failed one is sent again within the request's
+        // bound, then published, and polling goes on meanwhile.
+        auto deadline = objc::clock::now() + std::chrono::duration_cast<objc::clock::Duration>(
+                                                 std::chrono::duration<double>(kChannelResourceTimeout));
+        postReply(self, envelope, replyChannel ? Ref<NSString>(replyChannel) : NSStr(""), deadline,
+                  kReplyRetryInitialSeconds);
+    }
+
+    // One try of a reply. A failure that may pass is tried again after a pause (doubling each time)
+    // while the next try can end by the deadline; its time-out is cut to the time left.
+    static void postReply(VantoraMessenger* self, Ref<NSDictionary> envelope, Ref<NSString> channel,
+                          objc::clock::Duration deadline, double pause) {
         Ref<VantoraMessenger> strong(self);
-        objc::send(self, sel::postMessage_toChannel_completion, envelope.get(), replyChannel,
-                   VantoraPostCompletion([strong](NSError* error) {
-                       if (error) objc::send(strong.get(), sel::advertiseError, error);
-                   }));
+        double timeout = std::min(kRequestTimeout, secondsFromNow(deadline));
+        postEnvelope(self, envelope, channel, timeout, [strong, envelope, channel, deadline, pause](NSError* error) {
+            if (!error) return;
+            if (worthSendingAgain(error) && secondsFromNow(deadline) - pause >= kShortestReplyTry) {
+                NSLog("[Vantora] Sending message %@ again in %@ s", envelope->objectForKey("name"_ns),
+                      NSNumber::numberWithDouble(pause));
+                dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(pause * NSEC_PER_SEC)),
+                               dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0),
+                               [strong, envelope, channel, deadline, pause] {
+                                   postReply(strong.get(), envelope, channel, deadline, pause * 2);
+                               });
+                return;
+            }
+            objc::send(strong.get(), sel::advertiseError, error);
+        });
     }
 
     static void postMessage_toChannel_completion(VantoraMessenger* self, NSDictionary* message, NSString* channel,
                                                  VantoraPostCompletion completion) {
-        NSLog("[Vantora] Sending message %@ on %@", message, channel);
+        postEnvelope(self, message, channel, kRequestTimeout, std::move(completion));
+    }
+
+    static void postEnvelope(VantoraMessenger* self, NSDictionary* message, NSString* channel, double timeout,
+                            VantoraPostCompletion completion) {
+        NSLog("[Vantora] Sending message %@ on %@", logged(message), channel);
         auto fail = [&](Ref<NSError> error) {
             if (completion) completion(error);
         };
@@ -447,6 +507,7 @@ struct VantoraMessenger::Impl {
         if (!url) return fail(objc::urlerror::make(NSURLErrorBadURL, nullptr));
         Ref<NSMutableURLRequest> request = objc::send(self, sel::post_toURL, static_cast<id>(message), url.get());
         if (!request) return fail(messengerError(-2, "The message could not be encoded as JSON"));
+        request->setTimeoutInterval(std::max(timeout, kShortestReplyTry));
         Ref<NSURLSession> session = self->URLSession();
         if (!session || session->isInvalidated()) return fail(objc::urlerror::make(NSURLErrorCancelled, url));
         Ref<VantoraMessenger> strong(self);
@@ -455,8 +516,8 @@ struct VantoraMessenger::Impl {
             request, [strong, kept, completion](NSData*, NSURLResponse* response, NSError* error) {
                 Ref<NSError> failure = objc::send(strong.get(), sel::errorFromResponse_NSURLError, response, error);
                 Ref<NSURL> where = response ? Ref<NSURL>(response->URL()) : nullptr;
-                if (failure) NSLog("[Vantora] Couldn't send message %@ to: %@", kept, where);
-                else NSLog("[Vantora] Sent message %@ to: %@", kept, where);
+                if (failure) NSLog("[Vantora] Couldn't send message %@ to: %@", logged(kept), where);
+                else NSLog("[Vantora] Sent message %@ to: %@", logged(kept), where);
                 if (completion) completion(failure);
             });
         task->resume();
@@ -464,7 +525,7 @@ struct VantoraMessenger::Impl {
 
     static bool postMessageSynchronously_toChannel_error(VantoraMessenger* self, NSDictionary* message,
                                                          NSString* channel, Ref<NSError>* outError) {
-        NSLog("[Vantora] Sending message %@ on %@", message, channel);
+        NSLog("[Vantora] Sending message %@ on %@", logged(message), channel);
         if (outError) *outError = nullptr;
         Ref<NSURL> url = channel ? NSURL::URLWithString(channel) : nullptr;
         if (!url) {
@@ -496,9 +557,9 @@ struct VantoraMessenger::Impl {
                 Ref<NSURL> where = response ? Ref<NSURL>(response->URL()) : nullptr;
                 if (failure) {
                     outcome->error = failure;
-                    NSLog("[Vantora] Couldn't send message %@ to: %@", kept, where);
+                    NSLog("[Vantora] Couldn't send message %@ to: %@", logged(kept), where);
                 } else {
-                    NSLog("[Vantora] Sent message %@ to: %@", kept, where);
+                    NSLog("[Vantora] Sent message %@ to: %@", logged(kept), where);
                 }
                 dispatch_semaphore_signal(done);
             });
@@ -653,7 +714,7 @@ struct VantoraMessenger::Impl {
             }
         }
         objc::send(self, sel::setChannelID, result ? textFor(result, "nextPath"_ns) : nullptr);
-        NSLog("[Vantora] Got message %@", result);
+        NSLog("[Vantora] Got message %@", logged(result));
         if (outError) *outError = failure;
         return result;
     }

@@ -28,7 +28,14 @@
 //     failed reply is published and polling goes on; every request ends within
 //     kChannelResourceTimeout, a server that refuses connections included (the session waits for
 //     connectivity);
-//   - a delegate that raises while it runs a command gets an error reply sent for it.
+//   - a delegate that raises while it runs a command gets an error reply sent for it;
+//   - a reply whose POST fails (a transport error, no answer, a 5xx, 408 or 429 status) is sent again,
+//     the same text each time, after pauses that double from kReplyRetryInitialSeconds, as long as
+//     the next try can end within kChannelResourceTimeout of the first (each try's own time-out is
+//     cut to fit); the service takes a repeated reply once. Only the last failure is published;
+//   - a "delayBetweenPolls" beyond kMaxPollDelayMilliseconds is held to it (a huge value would
+//     overflow the clock into a tight loop of polls);
+//   - a message or reply is logged cut to kMaxLoggedCharacters characters.
 // The API key only travels in the "X-Lumen-Api-Key" header of the session request; no log line or
 // address holds it.
 #pragma once
@@ -73,6 +80,12 @@ public:
     static constexpr double kChannelResourceTimeout = 30.0;
     // The longest pause between polls that keep failing.
     static constexpr uint64_t kMaxPollBackoffMilliseconds = 5000;
+    // The longest delay between polls taken from a session reply.
+    static constexpr uint64_t kMaxPollDelayMilliseconds = 60000;
+    // The first pause before a failed reply is sent again.
+    static constexpr double kReplyRetryInitialSeconds = 0.5;
+    // The longest text of a message or reply in a log line.
+    static constexpr size_t kMaxLoggedCharacters = 2000;
 
     struct sel : NSObject::sel {
         // Class messages.

@@ -28,10 +28,12 @@ using S = VantoraUploader::sel;
 
 NSString* const kDomain = "VantoraUploader"_ns;
 
-// One resource upload: its own attempt history, and whether it already fetched a new access token.
+// One resource upload: its own attempt history, whether it already fetched a new access token, and
+// how many transfers it made (a new token's upload counts among them).
 struct Transfer {
     Ref<NSMutableDictionary> history = NSMutableDictionary::dictionary();
     bool refreshed = false;
+    long transfers = 0;
 };
 using TransferRef = std::shared_ptr<Transfer>;
 
@@ -226,6 +228,7 @@ namespace {
 void startTransfer(VantoraUploader* self, NSURLRequest* request, long attemptsLeft, NSURL* fileURL, long type,
                    VantoraUploadResultHandler completion, TransferRef transfer) {
     attemptsLeft -= 1;
+    if (transfer) ++transfer->transfers;
     Ref<NSDate> startedAt = NSDate::date();
     Ref<NSURLSession> session = self->session();
     if (!session || session->isInvalidated()) {
@@ -623,7 +626,7 @@ void VantoraUploader::Impl::uploadResourceWith(VantoraUploader* self, NSURL* fil
     Ref<NSDictionary> usedInfo(info);
     VantoraUploadResultHandler finish = [strong, file, usedInfo, type, completion, transfer](NSString* result, NSError* error) {
         bool refused = error && error->domain()->isEqualToString(kDomain) && (error->code() == 401 || error->code() == 403);
-        if (!refused || transfer->refreshed) {
+        if (!refused || transfer->refreshed || transfer->transfers >= VantoraUploader::kAttempts) {
             if (completion) completion(result, error);
             return;
         }
@@ -646,7 +649,7 @@ void VantoraUploader::Impl::uploadResourceWith(VantoraUploader* self, NSURL* fil
             uploadResourceWith(strong, file, info, type, completion, transfer);
         });
     };
-    startTransfer(self, request, VantoraUploader::kAttempts, fileURL, type, std::move(finish), transfer);
+    startTransfer(self, request, VantoraUploader::kAttempts - transfer->transfers, fileURL, type, std::move(finish), transfer);
 }
 
 OBJC_IMPLEMENTATION(VantoraUploader) {

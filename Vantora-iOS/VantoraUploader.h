@@ -18,11 +18,14 @@
 //     that leaves the uploader holds it: addresses in its user info read "apiKey=<masked>", and
 //     request headers copied into it have their secrets ("X-Lumen-Api-Key", "X-Auth-Token") masked;
 //   - every request ends within a bounded time, waiting for connectivity included
-//     (kUploadResourceTimeout);
+//     (kUploadResourceTimeout, the upload time-out): one resource takes at most two transfers, the
+//     second only when the first failed within kRetryWindowSeconds, so at most
+//     kRetryWindowSeconds + kUploadResourceTimeout in all, which the runner's default time-out outlasts;
 //   - a cached render information is handed to the caller after the lock is released;
 //   - each resource upload keeps its own attempt history (uploadDurationHistory shows the latest);
 //   - an upload refused with 401 or 403 drops the cached render information, fetches it again and,
-//     when the access token changed, uploads once more with the new one.
+//     when the access token changed, uploads with the new one as the resource's second transfer
+//     (when the first was not its last).
 #pragma once
 
 #include <functional>
@@ -56,7 +59,7 @@ public:
     static constexpr double kRetryWindowSeconds = 90.0;
     static constexpr long kAttempts = 2;
     // The longest any one request of the uploader takes, waiting for connectivity included.
-    static constexpr double kUploadResourceTimeout = 600.0;
+    static constexpr double kUploadResourceTimeout = kUploadTimeout;
 
     struct sel : NSObject::sel {
         // Class messages.

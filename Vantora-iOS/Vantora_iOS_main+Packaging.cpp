@@ -31,10 +31,9 @@ void removeItem(const Ref<NSURL>& url) {
     if (url && files()->fileExistsAtPath(url->path())) files()->removeItemAtURL(url);
 }
 
-// Removes what an earlier package may have left in the working directory (a package that failed,
-// or a process that ended while packaging): the members with fixed names, hierarchy documents and
-// their zips, and the resolution files. The fonts, the animation files and the last
-// snapshot-info.json stay.
+// Removes what an earlier package may have left in the working directory (a process that ended while
+// packaging): the members with fixed names, hierarchy documents and their zips, and the resolution
+// files. The fonts and the animation files stay.
 void clearLeftovers(const Ref<NSURL>& workingDirectory) {
     for (const char* name : kMemberNames) removeItem(workingDirectory->URLByAppendingPathComponent(name));
     Ref<NSArray> names = files()->contentsOfDirectoryAtPath(workingDirectory->path());
@@ -60,9 +59,14 @@ struct Package {
     Vantora_iOS_main::PackageCompletion completion;
 
     void list(const Ref<NSURL>& url) { made->addObject(url); }
+    // Every package, made or failed, leaves nothing of its own in the working directory: its members,
+    // the request and the fonts (copied again for the next package) go; the animation files, written
+    // once at load, stay.
     void removeMade() {
         for (auto* url : made->of<NSURL>()) removeItem(Ref<NSURL>(url));
         made->removeAllObjects();
+        removeItem(workingDirectory->URLByAppendingPathComponent("snapshot-info.json"));
+        removeItem(workingDirectory->URLByAppendingPathComponent("fonts"));
     }
     // Every package, made or failed, ends the capture state of the registered objects.
     void finish(const Ref<NSURL>& url, const Ref<NSString>& text, const Ref<NSDictionary>& details) {
@@ -124,6 +128,8 @@ void Vantora_iOS_main::Impl::dumpIncludingScreenshot(Vantora_iOS_main* self, UII
     Ref<NSURL> work = package->workingDirectory;
     if (!files()->fileExistsAtPath(work->path())) files()->createDirectoryAtURL(work, true, nil);
     clearLeftovers(work);
+    // The fonts go with every package: the previous one took its copies away.
+    if (!files()->fileExistsAtPath(work->URLByAppendingPathComponent("fonts")->path())) objc::send(self, sel::dumpFonts);
 
     // 1-2. The moment, the identifier and the name of the package.
     Ref<NSDate> date = NSDate::date();
@@ -198,7 +204,7 @@ void Vantora_iOS_main::Impl::dumpIncludingScreenshot(Vantora_iOS_main* self, UII
     self->classImplementationDumper_->dump(merged, implementation, nullptr);
     dumper->setPhase1Response(nil);
 
-    // 13. The request, kept until the next package replaces it.
+    // 13. The request.
     Ref<NSDictionary> request = snapshotInfo ? snapshotInfo->dictionary() : VantoraSnapshotInfo::new_()->dictionary();
     writeData(NSJSONSerialization::dataWithJSONObject(request, 0), work->URLByAppendingPathComponent("snapshot-info.json"));
 

@@ -1,7 +1,8 @@
 // The library's cost to the app it lives in: the same app (CostApp/main.cpp) runs its rounds in two
 // processes, once as it is and once with the library inserted through DYLD_INSERT_LIBRARIES (three
-// such pairs, taking turns, so that a busy machine weighs on both alike), and this benchmark
-// reports, as counters:
+// such pairs, taking turns, so that a busy machine weighs on both alike). The app runs from its app
+// folder (argument 0: a bundle with a name) and as a plain executable in a folder without Info.plist
+// (argument 1: no bundle name, as a test program). This benchmark reports, as counters:
 //   create_x, add_x, layout_x, release_x   median step time with the library / without it (the
 //                                           first round of each process, which warms up, left out)
 //   B_per_registration_peak                 heap the library adds per registered object, at the peak
@@ -38,7 +39,7 @@ struct Round {
 };
 
 // Runs the app and reads its round lines; an app that fails to run gives none.
-std::vector<Round> runApp(bool withLibrary) {
+std::vector<Round> runApp(bool withLibrary, bool plain) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "DYLD_INSERT_LIBRARIES=", 22) != 0 && std::strncmp(*e, "VANTORA_COST_ROUNDS=", 20) != 0)
@@ -55,7 +56,7 @@ std::vector<Round> runApp(bool withLibrary) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string app = COST_APP_PATH;
+    std::string app = plain ? COST_APP_PLAIN_PATH : COST_APP_PATH;
     char* argv[] = {app.data(), nullptr};
     pid_t pid = 0;
     int spawned = posix_spawn(&pid, app.c_str(), &actions, nullptr, argv, envp.data());
@@ -95,11 +96,13 @@ double median(const std::vector<Round>& rounds, F value) {
 }
 
 void BM_AppWithAndWithoutLibrary(benchmark::State& state) {
+    bool plain = state.range(0) == 1;
+    state.SetLabel(plain ? "plain executable" : "app bundle");
     std::vector<Round> without, with, warmWithout, warmWith;
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair) {
-            without = runApp(false);
-            with = runApp(true);
+            without = runApp(false, plain);
+            with = runApp(true, plain);
             if (without.size() != size_t(kRounds) || with.size() != size_t(kRounds)) {
                 state.SkipWithError("the cost app did not report every round");
                 return;
@@ -138,6 +141,6 @@ void BM_AppWithAndWithoutLibrary(benchmark::State& state) {
         state.counters["dump_us_round" + std::to_string(n) + "_without"] = without[n - 1]["dump"] / 1000;
     }
 }
-BENCHMARK(BM_AppWithAndWithoutLibrary)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AppWithAndWithoutLibrary)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,15 +1,23 @@
 // TAKE_SNAPSHOT from command to reply: the command view is handed the command as the messenger hands
 // it (stitch mode "RESIZE", uploads off, so the reply names the package file), on a screen of 100,
-// 500 or 2,000 views in a list taller than the screen. Against it, the floor of the same capture's own
-// work: rendering its two screenshots (the screen, then the window as tall as its content) and
-// PNG-encoding them, and deflating its documents (the members of the package it made, the view
-// hierarchy's documents unpacked). The ratio capture / floor tells what the rest of the capture costs;
-// the three sizes tell whether it grows linearly with the views.
+// 500 or 2,000 views in a list taller than the screen. Against it, the floor of the same capture's
+// output at the least: rendering its two screenshots (the screen, then the window as tall as its
+// content) and PNG-encoding them, writing its documents (the members of the package it made, the view
+// hierarchy's documents unpacked) with rapidjson's writer from rapidjson trees of the same documents
+// (made before the clock runs; text that is not JSON is copied), and deflating them. The ratio
+// capture / floor tells what the rest of the capture costs; the three sizes tell whether it grows
+// linearly with the views. The soak takes 1,000 snapshots in one process and reports what it keeps per
+// capture after a warm-up.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <minizip/unzip.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,6 +25,7 @@
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSJSONSerialization.h"
+#include "Foundation/NSLog.h"
 #include "Foundation/NSRunLoop.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGraphics.h"
@@ -203,14 +212,42 @@ size_t deflateAll(const std::vector<std::string>& documents) {
     return total;
 }
 
-void ready() {
+// One environment for the whole program: the library's root resolves its folders once, from the
+// first capture's environment.
+CaptureEnvironment& ready() {
     objc::loadImages();
+    static CaptureEnvironment env;
     ZvViewHierarchyDumper::sharedDumper();
+    return env;
 }
+
+// The documents as rapidjson trees; what does not parse as JSON stays text.
+struct Documents {
+    std::vector<rapidjson::Document> trees;
+    std::vector<std::string> texts;
+    explicit Documents(std::vector<std::string> documents) {
+        for (std::string& d : documents) {
+            rapidjson::Document tree;
+            if (tree.Parse<rapidjson::kParseFullPrecisionFlag>(d.data(), d.size()).HasParseError()) texts.push_back(std::move(d));
+            else trees.push_back(std::move(tree));
+        }
+    }
+    // Each document written anew into its own buffer, as the capture writes each into a file.
+    std::vector<std::string> write() const {
+        std::vector<std::string> out;
+        for (const rapidjson::Document& tree : trees) {
+            rapidjson::StringBuffer buffer;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+            tree.Accept(writer);
+            out.emplace_back(buffer.GetString(), buffer.GetSize());
+        }
+        for (const std::string& text : texts) out.push_back(text);
+        return out;
+    }
+};
 
 void BM_TakeSnapshot(benchmark::State& state) {
     ready();
-    CaptureEnvironment env;
     ListScreen screen(state.range(0));
     Ref<VantoraView> view = VantoraView::sharedView();
     screen.window->addSubview(view);
@@ -227,8 +264,7 @@ void BM_TakeSnapshot(benchmark::State& state) {
 }
 
 void BM_TakeSnapshotFloor(benchmark::State& state) {
-    ready();
-    CaptureEnvironment env;
+    CaptureEnvironment& env = ready();
     ListScreen screen(state.range(0));
     Ref<VantoraView> view = VantoraView::sharedView();
     screen.window->addSubview(view);
@@ -237,6 +273,11 @@ void BM_TakeSnapshotFloor(benchmark::State& state) {
     view->removeFromSuperview();
     if (package.empty()) return state.SkipWithError("the reply named no package");
     std::vector<std::string> documents = documentsOf(package, env.dir);
+    std::error_code removed;
+    fs::remove(package, removed);
+    size_t documentBytes = 0;
+    for (auto& d : documents) documentBytes += d.size();
+    Documents trees(std::move(documents));
     CGRect screenFrame = screen.window->frame();
     CGRect pageFrame = screenFrame;
     pageFrame.size.height = kContentHeight;
@@ -248,19 +289,88 @@ void BM_TakeSnapshotFloor(benchmark::State& state) {
         screen.window->layoutIfNeeded();
         state.ResumeTiming();
         bytes += renderAndEncode(screen.window.get());
-        bytes += deflateAll(documents);
+        bytes += deflateAll(trees.write());
         state.PauseTiming();
         screen.window->setFrame(screenFrame);
         screen.window->layoutIfNeeded();
         state.ResumeTiming();
     }
     benchmark::DoNotOptimize(bytes);
-    size_t documentBytes = 0;
-    for (auto& d : documents) documentBytes += d.size();
     state.counters["document_bytes"] = static_cast<double>(documentBytes);
 }
 
+// What one process keeps as it goes: heap in use (glibc's count of allocated bytes), resident memory,
+// threads, open files, and the files of the temporary folder.
+struct Footprint {
+    double heap = 0, resident = 0, threads = 0, files = 0, tempFiles = 0, log = 0;
+    static double countIn(const std::string& dir) {
+        std::error_code ec;
+        double n = 0;
+        for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) n += 1;
+        return n;
+    }
+    static Footprint now(const std::string& tempDir) {
+        Footprint f;
+        f.heap = static_cast<double>(mallinfo2().uordblks);
+        long pages = 0, residentPages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld %ld", &pages, &residentPages) != 2) residentPages = 0;
+            std::fclose(statm);
+        }
+        f.resident = static_cast<double>(residentPages) * static_cast<double>(sysconf(_SC_PAGESIZE));
+        f.threads = countIn("/proc/self/task");
+        f.files = countIn("/proc/self/fd");
+        f.tempFiles = countIn(tempDir);
+        for (const auto& line : objc::log::lines()) f.log += static_cast<double>(line.size());
+        return f;
+    }
+};
+
+// A long-running app: TAKE_SNAPSHOT after TAKE_SNAPSHOT in one process (each package removed once it
+// is answered, as an upload would leave it). After `warmUp` captures the caches are full; what the
+// process still gains per capture over the rest is what it keeps per capture. (What it kept: the log
+// lines of each capture in the process log; a class the documents name but the process lacks is now
+// logged once, not at every capture.)
+void BM_TakeSnapshotSoak(benchmark::State& state) {
+    const long warmUp = 100, total = state.range(0);
+    ready();
+    CaptureEnvironment env;
+    ListScreen screen(100);
+    Ref<VantoraView> view = VantoraView::sharedView();
+    screen.window->addSubview(view);
+    Ref<objc_object> payload = snapshotPayload();
+    auto capture = [&] {
+        std::string package = takeSnapshot(view.get(), payload.get());
+        std::error_code ec;
+        if (!package.empty()) fs::remove(package, ec);
+        return !package.empty();
+    };
+    for (auto _ : state) {
+        for (long i = 0; i < warmUp; ++i)
+            if (!capture()) return state.SkipWithError("the reply named no package");
+        malloc_trim(0);
+        Footprint before = Footprint::now(env.dir);
+        for (long i = warmUp; i < total; ++i)
+            if (!capture()) return state.SkipWithError("the reply named no package");
+        malloc_trim(0);
+        Footprint after = Footprint::now(env.dir);
+        double n = static_cast<double>(total - warmUp);
+        state.counters["heap_bytes_per_capture"] = (after.heap - before.heap) / n;
+        state.counters["resident_bytes_per_capture"] = (after.resident - before.resident) / n;
+        state.counters["heap_bytes_after_warm_up"] = before.heap;
+        // The process log (a ring of the latest 10,000 lines, the system log's stand-in) is part of the
+        // heap's growth until it is full: its text per capture, for comparison.
+        state.counters["log_text_bytes_per_capture"] = (after.log - before.log) / n;
+        state.counters["threads_gained"] = after.threads - before.threads;
+        state.counters["open_files_gained"] = after.files - before.files;
+        state.counters["temp_files_gained"] = after.tempFiles - before.tempFiles;
+    }
+    view->removeFromSuperview();
+}
+
 BENCHMARK(BM_TakeSnapshot)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
+// 1,000 captures: about ten minutes.
+BENCHMARK(BM_TakeSnapshotSoak)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_TakeSnapshotFloor)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

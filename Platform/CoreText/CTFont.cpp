@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -72,12 +73,16 @@ const char* const kPinnedFiles[] = {
     "DejaVuSerif-BoldItalic.ttf",
 };
 
+// The folder of the catalogue's wider collection (Debian's fonts-noto-core package).
+constexpr const char* kCollectionFolder = "/usr/share/fonts/truetype/noto";
+
 struct Catalog {
     FcConfig* config = nullptr;
     FT_Library ft = nullptr;
     std::deque<CTFontFace> faces;
     std::set<std::string> files;
     unsigned generation = 0;
+    bool collectionLoaded = false;
 };
 
 std::string lower(std::string_view s) {
@@ -121,15 +126,19 @@ void readMetrics(Catalog& cat, CTFontFace& face) {
     FT_Done_Face(ftFace);
 }
 
-// Adds every face of a file; returns how many were added.
+// Adds every face of a file; returns how many were added. Fontconfig reads the file once, and the
+// catalogue takes the faces from the patterns it added.
 int addFile(Catalog& cat, const std::string& path, bool application) {
-    int count = 0, faces = 1;
-    for (int i = 0; i < faces; ++i) {
-        FcPattern* p = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), i, nullptr, &faces);
-        if (!p) break;
+    FcFontSet* set = FcConfigGetFonts(cat.config, FcSetApplication);
+    int before = set ? set->nfont : 0;
+    if (!FcConfigAppFontAddFile(cat.config, reinterpret_cast<const FcChar8*>(path.c_str()))) return 0;
+    set = FcConfigGetFonts(cat.config, FcSetApplication);
+    int count = 0;
+    for (int k = before; set && k < set->nfont; ++k) {
+        FcPattern* p = set->fonts[k];
         CTFontFace f;
         f.file = path;
-        f.index = i;
+        f.index = patternInt(p, FC_INDEX, 0);
         f.family = patternString(p, FC_FAMILY);
         f.style = patternString(p, FC_STYLE);
         f.fullName = patternString(p, FC_FULLNAME);
@@ -138,7 +147,6 @@ int addFile(Catalog& cat, const std::string& path, bool application) {
         f.slant = patternInt(p, FC_SLANT, FC_SLANT_ROMAN);
         f.monospace = patternInt(p, FC_SPACING, FC_PROPORTIONAL) >= FC_MONO;
         f.application = application;
-        FcPatternDestroy(p);
         if (f.family.empty()) continue;
         if (f.fullName.empty()) f.fullName = f.family + (f.style.empty() ? "" : " " + f.style);
         if (f.postScriptName.empty()) f.postScriptName = f.fullName;
@@ -147,7 +155,6 @@ int addFile(Catalog& cat, const std::string& path, bool application) {
         ++count;
     }
     if (count) {
-        FcConfigAppFontAddFile(cat.config, reinterpret_cast<const FcChar8*>(path.c_str()));
         cat.files.insert(path);
         ++cat.generation;
     }
@@ -165,6 +172,35 @@ Catalog& catalog() {
         return c;
     }();
     return *cat;
+}
+
+// The font files of a folder (not its subfolders), in name order.
+std::vector<std::string> fontFilesIn(const std::string& folder) {
+    std::vector<std::string> out;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return out;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        std::string ext = name.size() > 4 ? lower(name.substr(name.size() - 4)) : "";
+        if (ext == ".ttf" || ext == ".otf") out.push_back(folder + "/" + name);
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The wider collection joins the catalogue when something needs more than the pinned faces: the
+// family list, or a name the pinned and registered faces do not answer. Reading it costs a scan of
+// a few hundred files, which most processes never need.
+Catalog& fullCatalog() {
+    Catalog& cat = catalog();
+    if (!cat.collectionLoaded) {
+        cat.collectionLoaded = true;
+        const char* dir = std::getenv("VANTORA_FONT_COLLECTION_DIR");
+        for (auto& file : fontFilesIn(dir && *dir ? dir : kCollectionFolder))
+            if (!cat.files.count(file)) addFile(cat, file, false);
+    }
+    return cat;
 }
 
 const CTFontFace* findFace(std::string_view name, bool ignoreCase) {
@@ -242,6 +278,10 @@ const CTFontFace* CTFontCatalogFaceForFamily(std::string_view family, bool bold,
             best = &f;
         }
     }
+    if (!best && !catalog().collectionLoaded) {
+        fullCatalog();
+        return CTFontCatalogFaceForFamily(family, bold, italic);
+    }
     return best;
 }
 
@@ -258,6 +298,11 @@ bool CTFontCatalogLookUp(std::string_view name, CTFontNameInfo* out) {
     }
     const CTFontFace* face = findFace(name, false);
     if (!face) face = findFace(name, true);
+    if (!face && !catalog().collectionLoaded) {
+        fullCatalog();
+        face = findFace(name, false);
+        if (!face) face = findFace(name, true);
+    }
     if (!face) return false;
     if (out) *out = {face, face->postScriptName, face->family, face->fullName};
     return true;
@@ -266,7 +311,7 @@ bool CTFontCatalogLookUp(std::string_view name, CTFontNameInfo* out) {
 std::vector<std::string> CTFontCatalogFamilyNames() {
     std::lock_guard g(ct::lock());
     std::set<std::string> names;
-    for (auto& f : catalog().faces) names.insert(f.family);
+    for (auto& f : fullCatalog().faces) names.insert(f.family);
     for (const Alias& a : kAliases)
         if (a.family[0] != '.') names.insert(a.family);
     return {names.begin(), names.end()};
@@ -275,7 +320,7 @@ std::vector<std::string> CTFontCatalogFamilyNames() {
 std::vector<std::string> CTFontCatalogFontNamesForFamily(std::string_view family) {
     std::lock_guard g(ct::lock());
     std::set<std::string> names;
-    for (auto& f : catalog().faces)
+    for (auto& f : fullCatalog().faces)
         if (f.family == family) names.insert(f.postScriptName);
     for (const Alias& a : kAliases)
         if (family == a.family) names.insert(a.name);
@@ -319,7 +364,7 @@ Ref<NSArray> CTFontManagerCopyAvailableFontFamilyNames() {
 Ref<NSArray> CTFontManagerCopyAvailablePostScriptNames() {
     std::lock_guard g(ct::lock());
     std::set<std::string> names;
-    for (auto& f : catalog().faces) names.insert(f.postScriptName);
+    for (auto& f : fullCatalog().faces) names.insert(f.postScriptName);
     Ref<NSMutableArray> out = NSMutableArray::array();
     for (auto& n : names) out->addObject(NSStr(n));
     return out;

@@ -7,6 +7,10 @@
 //     /usr/share/fonts/truetype/dejavu, or the one named by VANTORA_SYSTEM_FONT_DIR): DejaVu Sans
 //     (Book, Bold, Oblique, Bold Oblique, ExtraLight), DejaVu Sans Mono and DejaVu Serif (four
 //     faces each);
+//   - the wider collection, Debian's fonts-noto-core package (every font file of
+//     /usr/share/fonts/truetype/noto, or of the folder named by VANTORA_FONT_COLLECTION_DIR, in name
+//     order), which joins when first needed: the family list, or a name that the pinned and
+//     registered faces do not answer;
 //   - the font files that the application registers (CTFontManagerRegisterFontsForURL, or the
 //     toolkit's UIAppFonts list).
 //
@@ -146,7 +150,8 @@ using CGFontRef = CGFont*;
 OBJC_EXPORT bool CTFontCatalogLookUp(std::string_view name, CTFontNameInfo* out);
 // The face of a family with the traits closest to bold/italic; nil for an unknown family.
 OBJC_EXPORT const CTFontFace* CTFontCatalogFaceForFamily(std::string_view family, bool bold, bool italic);
-// The families (catalogue families and the alias families "Helvetica", "Helvetica Neue"), sorted.
+// The families (catalogue families and the alias families "Courier", "Helvetica", "Helvetica
+// Neue", "Menlo"), sorted by name in byte order: the platform's order of UIFont.familyNames.
 OBJC_EXPORT std::vector<std::string> CTFontCatalogFamilyNames();
 // The PostScript names of a family's faces (or aliases), sorted; empty for an unknown family.
 OBJC_EXPORT std::vector<std::string> CTFontCatalogFontNamesForFamily(std::string_view family);

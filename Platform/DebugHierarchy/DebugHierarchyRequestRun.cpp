@@ -3,6 +3,8 @@
 #include <unordered_set>
 
 #include "DebugHierarchy/DebugHierarchyTargetHub_internal.h"
+#include "Foundation/JSONWriter.h"
+#include "Foundation/NSData.h"
 #include "Foundation/NSProcessInfo.h"
 #include "Foundation/NSValue.h"
 
@@ -17,13 +19,41 @@ NSString* const kGroups[] = {DBGGroupApplication, DBGGroupScreen,   DBGGroupScen
 std::string idOf(id object) { return object ? objc::pointerText(object) : std::string(); }
 
 // A property value as the service stores it: the value turned into the encoder's form (a box into
-// its numbers, a colour or an image into the form and format that its fallback reports) and encoded.
-Ref<NSDictionary> recordOf(const PropertyDefinition& p, id object) {
+// its numbers, a colour or an image into the form and format that its fallback reports) and encoded,
+// written as the record's JSON text. False when the encoded value cannot be written as JSON.
+bool writeRecord(JSONWriter& json, const PropertyDefinition& p, id object) {
     Ref<NSObject> value;
     try {
         value = p.read(object);
     } catch (const std::exception&) {
         value = nil;  // a reader that fails reports no value
+    }
+    NumericValue numeric;
+    NumericEncoding fast = encodeNumeric(value, p.format, numeric);
+    if (fast != NumericEncoding::NotHandled) {
+        json.beginObject();
+        json.key("fetchStatus");
+        json.integer(4);
+        json.key("propertyFormat");
+        json.string(p.format->utf8());
+        json.key("propertyName");
+        json.string(p.name->utf8());
+        if (fast == NumericEncoding::Written) {
+            json.key("propertyValue");
+            switch (numeric.kind) {
+                case NumericValue::Boolean: json.boolean(numeric.integer != 0); break;
+                case NumericValue::Signed: json.integer(numeric.integer); break;
+                case NumericValue::Unsigned: json.unsignedInteger(numeric.unsignedInteger); break;
+                case NumericValue::Doubles: json.number(numeric.values[0]); break;
+                case NumericValue::List:
+                    json.beginArray();
+                    for (double v : numeric.values) json.number(v);
+                    json.endArray();
+                    break;
+            }
+        }
+        json.endObject();
+        return true;
     }
     Ref<NSString> format(p.format);
     Ref<NSError> ignored;
@@ -36,12 +66,22 @@ Ref<NSDictionary> recordOf(const PropertyDefinition& p, id object) {
         value = objc::send(value, F::fallback_debugHierarchyValueWithOutOptions_outError, &options, &ignored);
         format = options ? Ref<NSString>(options->get<NSString>(DBGPropertyFormatOptionKey)) : nil;
     }
-    Ref<NSMutableDictionary> record = NSMutableDictionary::dictionary();
-    record->setObject(NSNumber::numberWithInteger(4), "fetchStatus"_ns);
-    if (format) record->setObject(format, "propertyFormat"_ns);
-    record->setObject(p.name, "propertyName"_ns);
-    if (Ref<NSObject> encoded = encodeValue(value, format, &ignored)) record->setObject(encoded, "propertyValue"_ns);
-    return record;
+    json.beginObject();
+    json.key("fetchStatus");
+    json.integer(4);
+    if (format) {
+        json.key("propertyFormat");
+        json.string(format->utf8());
+    }
+    json.key("propertyName");
+    json.string(p.name->utf8());
+    bool written = true;
+    if (Ref<NSObject> encoded = encodeValue(value, format, &ignored)) {
+        json.key("propertyValue");
+        written = json.value(encoded);
+    }
+    json.endObject();
+    return written;
 }
 
 Ref<NSDictionary> descriptionOf(const PropertyDefinition& p) {
@@ -70,8 +110,7 @@ bool passesTypes(const NameFilter& types, Class cls) {
 }  // namespace
 
 RequestRun::RequestRun(HubTable& table, DebugHierarchyRequest* request)
-    : table_(table), request_(request), discovery_(request->objectDiscovery()),
-      values_(NSMutableDictionary::dictionary()) {}
+    : table_(table), request_(request), discovery_(request->objectDiscovery()) {}
 
 void RequestRun::reset() {
     live_.clear();
@@ -115,6 +154,8 @@ const std::vector<const PropertyDefinition*>& RequestRun::propertiesOf(Class cls
     return chains_.emplace(cls, std::move(list)).first->second;
 }
 
+// Each property of each object is read once per request: a later action that names it again (the
+// lazy properties' legacy twin) finds its record made.
 void RequestRun::reportProperties(const PropertyFilter& filter) {
     ensureObjects();
     for (const LiveObject& live : live_) {
@@ -124,32 +165,52 @@ void RequestRun::reportProperties(const PropertyFilter& filter) {
             continue;
         for (const PropertyDefinition* p : propertiesOf(known.cls)) {
             if (!filter.propertyNames.passes(p->name->utf8()) || !filter.passesOptions(p->options)) continue;
-            values_->setObject(recordOf(*p, live.object), NSString::stringWithFormat("%s.%@", known.objectID, p->name));
+            std::string key = known.objectID + "." + p->name->utf8();
+            if (recordIndex_.count(key)) continue;
+            std::string text;
+            JSONWriter json(text);
+            if (!writeRecord(json, *p, live.object)) unwritable_ = true;
+            recordIndex_.emplace(key, records_.size());
+            records_.push_back({std::move(key), std::move(text)});
         }
     }
 }
 
-Ref<NSDictionary> RequestRun::groups() {
-    std::unordered_map<NSString*, Ref<NSMutableArray>> lists;
-    for (NSString* group : kGroups) lists[group] = NSMutableArray::array();
-    for (const LiveObject& live : live_) {
-        const KnownObject& known = *live.known;
-        auto it = lists.find(known.group);
-        if (it == lists.end()) continue;
-        Ref<NSMutableDictionary> entry = NSMutableDictionary::dictionary();
-        entry->setObject(NSStr(known.objectID), "objectID"_ns);
-        entry->setObject(NSStr(known.cls->name), "className"_ns);
-        entry->setObject(NSNumber::numberWithUnsignedInteger(known.visibility), "visibility"_ns);
-        entry->setObject(NSNumber::numberWithInteger(4), "fetchStatus"_ns);
-        entry->setObject(NSArray::array(), "properties"_ns);
-        if (!known.parentID.empty()) entry->setObject(NSStr(known.parentID), "parentObjectID"_ns);
-        if (!known.layerID.empty()) entry->setObject(NSStr(known.layerID), "layerObjectID"_ns);
-        it->second->addObject(entry);
+void RequestRun::writeGroups(JSONWriter& json) {
+    json.beginObject();
+    for (NSString* group : kGroups) {
+        json.key(group->utf8());
+        json.beginObject();
+        json.key("debugHierarchyObjects");
+        json.beginArray();
+        for (const LiveObject& live : live_) {
+            const KnownObject& known = *live.known;
+            if (known.group != group) continue;
+            json.beginObject();
+            json.key("objectID");
+            json.string(known.objectID);
+            json.key("className");
+            json.string(known.cls->name);
+            json.key("visibility");
+            json.integer(known.visibility);
+            json.key("fetchStatus");
+            json.integer(4);
+            json.key("properties");
+            json.raw("[]");
+            if (!known.parentID.empty()) {
+                json.key("parentObjectID");
+                json.string(known.parentID);
+            }
+            if (!known.layerID.empty()) {
+                json.key("layerObjectID");
+                json.string(known.layerID);
+            }
+            json.endObject();
+        }
+        json.endArray();
+        json.endObject();
     }
-    Ref<NSMutableDictionary> result = NSMutableDictionary::dictionary();
-    for (NSString* group : kGroups)
-        result->setObject(NSDictionary::dictionaryWithPairs({{"debugHierarchyObjects"_ns, lists[group]}}), group);
-    return result;
+    json.endObject();
 }
 
 // The class tree of the objects of the answer, rooted at NSObject: each class met with its
@@ -189,7 +250,7 @@ Ref<NSDictionary> RequestRun::classInformation() {
     return build(0);
 }
 
-Ref<NSDictionary> RequestRun::answer() {
+Ref<NSData> RequestRun::answer() {
     ensureObjects();
     NSProcessInfo* process = NSProcessInfo::processInfo();
     Ref<NSDictionary> metadata = NSDictionary::dictionaryWithPairs({
@@ -199,14 +260,36 @@ Ref<NSDictionary> RequestRun::answer() {
         {"requestIdentifier"_ns, request_->identifier()},
         {"objectCount"_ns, NSNumber::numberWithUnsignedInteger(live_.size())},
     });
-    return NSDictionary::dictionaryWithPairs({
-        {"metadata"_ns, metadata},
-        {"classInformation"_ns, NSArray::of(classInformation())},
-        {"topLevelGroups"_ns, groups()},
-        {"topLevelPropertyDescriptions"_ns, values_},
-        {"request"_ns, request_->document()},
-        {"version"_ns, NSNumber::numberWithInteger(2)},
-    });
+    size_t size = 4096;
+    for (const Record& r : records_) size += r.key.size() + r.text.size() + 4;
+    std::string text;
+    text.reserve(size + live_.size() * 160);
+    JSONWriter json(text);
+    json.beginObject();
+    json.key("metadata");
+    bool ok = json.value(metadata);
+    json.key("classInformation");
+    json.beginArray();
+    Ref<NSDictionary> classes = classInformation();
+    ok = json.value(classes) && ok;
+    json.endArray();
+    json.key("topLevelGroups");
+    writeGroups(json);
+    json.key("topLevelPropertyDescriptions");
+    json.beginObject();
+    for (const Record& r : records_) {
+        json.key(r.key);
+        json.raw(r.text);
+    }
+    json.endObject();
+    json.key("request");
+    Ref<NSDictionary> document = request_->document();
+    ok = json.value(document) && ok;
+    json.key("version");
+    json.integer(2);
+    json.endObject();
+    if (!ok || unwritable_) return nil;
+    return NSData::dataWithString(text);
 }
 
 }  // namespace dbg

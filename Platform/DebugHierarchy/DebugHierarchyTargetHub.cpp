@@ -1,7 +1,6 @@
 #include "DebugHierarchy/DebugHierarchyTargetHub.h"
 
 #include "DebugHierarchy/DebugHierarchyTargetHub_internal.h"
-#include "Foundation/NSJSONSerialization.h"
 
 DebugHierarchyTargetHub::~DebugHierarchyTargetHub() = default;
 
@@ -26,12 +25,9 @@ struct DebugHierarchyTargetHub::Impl {
         dbg::RequestRun run(*self->table_, request);
         Ref<NSArray> actions = request->actions();
         for (auto* action : actions->of<DebugHierarchyAction>()) objc::send(action, DebugHierarchyAction::sel::performInRun, &run);
-        Ref<NSDictionary> answer = run.answer();
-        Ref<NSError> writeError;
-        Ref<NSData> data = NSJSONSerialization::dataWithJSONObject(answer, 0, &writeError);
-        if (!data && error)
-            *error = dbg::error(DebugHierarchyErrorAnswer,
-                                writeError ? writeError->localizedDescription()->utf8() : "The answer is not JSON");
+        Ref<NSData> data = run.answer();
+        if (!data && error)  // as Foundation's JSON writer describes a value it cannot write
+            *error = dbg::error(DebugHierarchyErrorAnswer, "The data couldn’t be written because it isn’t in the correct format.");
         return data;
     }
 };

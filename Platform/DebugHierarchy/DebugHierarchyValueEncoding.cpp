@@ -3,6 +3,7 @@
 #include <string>
 
 #include "DebugHierarchy/DebugHierarchyFoundation.h"
+#include "DebugHierarchy/DebugHierarchyTargetHub_internal.h"
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSJSONSerialization.h"
@@ -203,6 +204,46 @@ Ref<NSObject> encodeValue(id value, NSString* format, Ref<NSError>* error) {
     return nil;
 }
 
+// The implementation of NSValue's fallback as this image installs it.
+static objc::IMP ownValueFallback = nullptr;
+
+NumericEncoding encodeNumeric(id value, NSString* format, NumericValue& out) {
+    if (!value || !format || !ownValueFallback) return NumericEncoding::NotHandled;
+    auto* box = objc::dyn<NSValue>(value);
+    if (!box || objc::lookUpImp(objc::object_getClass(value), Fallback::fallback_debugHierarchyValueWithOutOptions_outError.sel()) !=
+                    ownValueFallback)
+        return NumericEncoding::NotHandled;
+    bool scalar = format->isEqualToString(DBGFormatBool) || format->isEqualToString(DBGFormatInteger) ||
+                  format->isEqualToString(DBGFormatUInteger) || format->isEqualToString(DBGFormatCGFloat);
+    size_t count = scalar ? 0 : cgfCount(format->utf8());
+    if (!scalar && !count) return NumericEncoding::NotHandled;
+    out.values.clear();
+    if (auto* number = objc::dyn<NSNumber>(value)) {  // the fallback keeps a number as it is
+        if (!scalar || (number->isFloatingPoint() && !std::isfinite(number->doubleValue()))) return NumericEncoding::NoValue;
+        if (format->isEqualToString(DBGFormatBool)) {
+            out.kind = NumericValue::Boolean;
+            out.integer = number->boolValue();
+        } else if (format->isEqualToString(DBGFormatInteger)) {
+            out.kind = NumericValue::Signed;
+            out.integer = number->longLongValue();
+        } else if (format->isEqualToString(DBGFormatUInteger)) {
+            out.kind = NumericValue::Unsigned;
+            out.unsignedInteger = number->unsignedLongLongValue();
+        } else {
+            out.kind = NumericValue::Doubles;
+            out.values.push_back(number->doubleValue());
+        }
+        return NumericEncoding::Written;
+    }
+    // A structure box becomes the array of its fields, which only a list of that many finite
+    // numbers encodes.
+    if (scalar || !numericFields(box, out.values) || out.values.size() != count) return NumericEncoding::NoValue;
+    for (double v : out.values)
+        if (!std::isfinite(v)) return NumericEncoding::NoValue;
+    out.kind = NumericValue::List;
+    return NumericEncoding::Written;
+}
+
 }  // namespace dbg
 
 objc_object* DBGEncodeValueAsJSONCompatibleValue(objc_object* value, NSString* format, Ref<NSError>* error) {
@@ -261,6 +302,7 @@ struct UIImage_DebugHierarchy {
 OBJC_CATEGORY(NSValue, DebugHierarchy) {
     objc::methods(cls, {objc::method<&NSValue_DebugHierarchy::Impl::fallback_debugHierarchyValueWithOutOptions_outError>(
                            Fallback::fallback_debugHierarchyValueWithOutOptions_outError)});
+    dbg::ownValueFallback = objc::lookUpImp(cls, Fallback::fallback_debugHierarchyValueWithOutOptions_outError.sel());
 }
 
 OBJC_CATEGORY(UIColor, DebugHierarchy) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -293,16 +294,27 @@ OBJC_IMPLEMENTATION(NSBundle) {
     });
 }
 
+namespace {
+// The main bundle once found: one object for the process (bundles are never released), found again
+// only after setMainBundlePath.
+std::atomic<NSBundle*> gMainBundle{nullptr};
+}  // namespace
+
 NSBundle* NSBundle::mainBundle() {
+    if (NSBundle* found = gMainBundle.load(std::memory_order_acquire)) return found;
+    std::lock_guard<std::recursive_mutex> g(registry().lock);
+    if (NSBundle* found = gMainBundle.load(std::memory_order_relaxed)) return found;
     NSBundle* b = bundleWithPath(NSStr(mainBundleFolder()));
-    if (b) return b;
     // The folder named for the main bundle does not exist: fall back to the executable's folder.
-    return bundleWithPath(NSStr(parentOf(mainExecutablePath())));
+    if (!b) b = bundleWithPath(NSStr(parentOf(mainExecutablePath())));
+    gMainBundle.store(b, std::memory_order_release);
+    return b;
 }
 
 void NSBundle::setMainBundlePath(const Ref<NSString>& path) {
     std::lock_guard<std::recursive_mutex> g(registry().lock);
     registry().mainOverride = path;
+    gMainBundle.store(nullptr, std::memory_order_release);
 }
 
 NSBundle* NSBundle::bundleWithPath(const Ref<NSString>& path) {

@@ -29,7 +29,8 @@ public:
     };
 
     // The application's folder: the folder set by setMainBundlePath, else the one named by the
-    // environment variable NSBUNDLE_MAIN_PATH, else the folder holding the executable.
+    // environment variable NSBUNDLE_MAIN_PATH, else the folder holding the executable. Found once
+    // (and again after setMainBundlePath): later calls cost one load.
     static NSBundle* mainBundle();
     static void setMainBundlePath(const Ref<NSString>& path);  // nil returns to the default
     // One bundle object per folder; nil when the folder does not exist.

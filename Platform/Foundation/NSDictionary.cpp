@@ -197,6 +197,16 @@ Ref<NSDictionary> NSDictionary::dictionaryWithObjectsForKeys(NSArray* objects, N
     return d;
 }
 
+Ref<NSDictionary> NSDictionary::dictionaryWithObjectsForKeys(const NSArray::Items& objects, const NSArray::Items& keys) {
+    auto d = NSDictionary::alloc();
+    if (objects.size() != keys.size())
+        NSException::raise(NSInvalidArgumentException, "*** -[NSDictionary initWithObjects:forKeys:]: count of objects differs from count of keys");
+    d->entries_.reserve(keys.size());
+    d->hashes_.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) d->setEntry(keys[i].get(), objects[i].get());
+    return d;
+}
+
 id NSDictionary::objectForKey(id key) const {
     long i = findIndex(key);
     return i < 0 ? nullptr : entries_[static_cast<size_t>(i)].second.get();

@@ -20,6 +20,7 @@ public:
     static Ref<NSDictionary> dictionaryWithPairs(std::initializer_list<Entry> pairs);
     static Ref<NSDictionary> dictionaryWithDictionary(const Ref<NSDictionary>& other);
     static Ref<NSDictionary> dictionaryWithObjectsForKeys(NSArray* objects, NSArray* keys);
+    static Ref<NSDictionary> dictionaryWithObjectsForKeys(const NSArray::Items& objects, const NSArray::Items& keys);
 
     unsigned long count() const { return live_; }
     // The value is borrowed from the dictionary; a key may be a temporary reference.

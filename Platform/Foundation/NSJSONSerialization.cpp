@@ -2,6 +2,8 @@
 // parser that builds the Foundation objects as the text is read (members in order, number kinds kept).
 #include "Foundation/NSJSONSerialization.h"
 
+#include "Foundation/JSONWriter.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -13,9 +15,31 @@
 
 OBJC_IMPLEMENTATION(NSJSONSerialization) {}
 
+bool NSJSONSerialization::nestingWithin(std::string_view text, size_t limit) {
+    size_t depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 namespace {
 
-constexpr size_t kMaxDepth = 512;
+constexpr size_t kMaxDepth = NSJSONSerialization::kMaxNesting;
 
 Ref<NSError> makeError(long code, std::string_view description, std::string_view detail) {
     Ref<NSString> desc = NSStr(description), dbg = NSStr(detail);
@@ -84,7 +108,7 @@ void appendJSONString(std::string& out, std::string_view s, bool escapeSlash) {
 
 struct Writer {
     unsigned long options;
-    std::string out;
+    std::string& out;
     std::string failure;  // the first problem met
 
     bool pretty() const { return options & NSJSONWritingPrettyPrinted; }
@@ -197,6 +221,35 @@ struct Writer {
 
 bool isContainer(id obj) { return dynamic_cast<NSArray*>(obj) || dynamic_cast<NSDictionary*>(obj); }
 
+// What Writer::write accepts, checked without writing.
+bool isWritable(id obj, size_t depth) {
+    if (!obj || depth > kMaxDepth) return false;
+    Class cls = obj->isa;
+    if (cls == NSString::class_() || cls == NSMutableString::class_()) return true;
+    auto* n = cls == NSNumber::class_() ? static_cast<NSNumber*>(obj) : dynamic_cast<NSNumber*>(obj);
+    if (n) {
+        bool floating = n->kind() == NSNumber::Kind::Double || n->kind() == NSNumber::Kind::Float;
+        return !floating || std::isfinite(n->doubleValue());
+    }
+    auto* d = cls == NSDictionary::class_() || cls == NSMutableDictionary::class_() ? static_cast<NSDictionary*>(obj)
+                                                                                  : dynamic_cast<NSDictionary*>(obj);
+    if (d) {
+        bool ok = true;
+        d->forEach([&](id key, id value) {
+            ok = ok && key && (key->isa == NSString::class_() || dynamic_cast<NSString*>(key)) && isWritable(value, depth + 1);
+        });
+        return ok;
+    }
+    auto* a = cls == NSArray::class_() || cls == NSMutableArray::class_() ? static_cast<NSArray*>(obj)
+                                                                        : dynamic_cast<NSArray*>(obj);
+    if (a) {
+        for (auto& item : a->items())
+            if (!isWritable(item.get(), depth + 1)) return false;
+        return true;
+    }
+    return dynamic_cast<NSString*>(obj) || dynamic_cast<NSNull*>(obj);
+}
+
 // Reading ------------------------------------------------------------------------------------------
 
 using json = nlohmann::json;
@@ -210,10 +263,14 @@ public:
 
     bool null() override { return add(NSNull::null()); }
     bool boolean(bool v) override { return add(NSNumber::numberWithBool(v)); }
-    bool number_integer(number_integer_t v) override { return add(NSNumber::numberWithLongLong(v)); }
+    bool number_integer(number_integer_t v) override {
+        if (v < 0 || v >= kSmallIntegers) return add(NSNumber::numberWithLongLong(v));
+        Ref<NSNumber>& shared = smallIntegers_[v];
+        if (!shared) shared = NSNumber::numberWithLongLong(v);
+        return add(shared);
+    }
     bool number_unsigned(number_unsigned_t v) override {
-        if (v <= static_cast<number_unsigned_t>(INT64_MAX))
-            return add(NSNumber::numberWithLongLong(static_cast<long long>(v)));
+        if (v <= static_cast<number_unsigned_t>(INT64_MAX)) return number_integer(static_cast<number_integer_t>(v));
         return add(NSNumber::numberWithUnsignedLongLong(v));
     }
     bool number_float(number_float_t v, const string_t&) override {
@@ -225,7 +282,7 @@ public:
     }
     bool string(string_t& v) override {
         if (options_ & NSJSONReadingMutableLeaves) return add(NSMutableString::stringWithString(v));
-        return add(NSStr(v));
+        return add(shared(v));
     }
     bool binary(binary_t&) override { return false; }
     bool start_object(std::size_t) override {
@@ -234,7 +291,7 @@ public:
         return true;
     }
     bool key(string_t& k) override {
-        stack_.back().keys.emplace_back(NSStr(k));
+        stack_.back().keys.emplace_back(shared(k));
         return true;
     }
     // The members are set in their order (a repeated key keeps its first place and its last value).
@@ -246,9 +303,7 @@ public:
             for (size_t i = 0; i < f.keys.size(); ++i) m->setObject(f.items[i], f.keys[i]);
             return add(m.get());
         }
-        Ref<NSArray> values = NSArray::arrayWithVector(std::move(f.items));
-        Ref<NSArray> keys = NSArray::arrayWithVector(std::move(f.keys));
-        Ref<NSDictionary> d = NSDictionary::dictionaryWithObjectsForKeys(values.get(), keys.get());
+        Ref<NSDictionary> d = NSDictionary::dictionaryWithObjectsForKeys(f.items, f.keys);
         return add(d.get());
     }
     bool start_array(std::size_t) override {
@@ -298,8 +353,23 @@ private:
         return true;
     }
 
+    // Immutable strings and numbers that repeat (member names, formats, small counts) are made once
+    // per text: a string of up to kSharedLength bytes is looked up in a small table by its hash and
+    // reused when the slot holds the same text.
+    static constexpr size_t kSharedLength = 32;
+    static constexpr size_t kSharedSlots = 4096;
+    static constexpr long long kSmallIntegers = 256;
+    Ref<NSString> shared(const std::string& text) {
+        if (text.size() > kSharedLength) return NSStr(text);
+        Ref<NSString>& slot = sharedStrings_[std::hash<std::string_view>{}(text) & (kSharedSlots - 1)];
+        if (!slot || slot->utf8() != text) slot = NSStr(text);
+        return slot;
+    }
+
     unsigned long options_;
     std::vector<Frame> stack_;
+    std::vector<Ref<NSString>> sharedStrings_ = std::vector<Ref<NSString>>(kSharedSlots);
+    Ref<NSNumber> smallIntegers_[kSmallIntegers];
 };
 
 }  // namespace
@@ -311,12 +381,13 @@ std::string NSJSONSerialization::stringWithJSONObject(id obj, NSJSONWritingOptio
             *error = makeError(NSPropertyListWriteInvalidError, kWriteFailed, "Invalid top-level type in JSON write");
         return {};
     }
-    Writer w{options, {}, {}};
+    std::string text;
+    Writer w{options, text, {}};
     if (!w.write(obj, 0)) {
         if (error) *error = makeError(NSPropertyListWriteInvalidError, kWriteFailed, w.failure);
         return {};
     }
-    return std::move(w.out);
+    return text;
 }
 
 Ref<NSData> NSJSONSerialization::dataWithJSONObject(const Ref<objc_object>& obj, NSJSONWritingOptions options,
@@ -331,10 +402,86 @@ Ref<NSData> NSJSONSerialization::dataWithJSONObject(const Ref<objc_object>& obj,
     return NSData::dataWithVector(std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-bool NSJSONSerialization::isValidJSONObject(id obj) {
-    if (!isContainer(obj)) return false;
-    Writer w{0, {}, {}};
-    return w.write(obj, 0);
+bool NSJSONSerialization::isValidJSONObject(id obj) { return isContainer(obj) && isWritable(obj, 0); }
+
+// JSONWriter ----------------------------------------------------------------------------------------
+
+void JSONWriter::separate() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (!first_.empty()) {
+        if (!first_.back()) out_ += ',';
+        first_.back() = false;
+    }
+}
+
+void JSONWriter::beginObject() {
+    separate();
+    out_ += '{';
+    first_.push_back(true);
+}
+
+void JSONWriter::endObject() {
+    out_ += '}';
+    first_.pop_back();
+}
+
+void JSONWriter::beginArray() {
+    separate();
+    out_ += '[';
+    first_.push_back(true);
+}
+
+void JSONWriter::endArray() {
+    out_ += ']';
+    first_.pop_back();
+}
+
+void JSONWriter::key(std::string_view name) {
+    separate();
+    appendJSONString(out_, name, true);
+    out_ += ':';
+    afterKey_ = true;
+}
+
+void JSONWriter::string(std::string_view text) {
+    separate();
+    appendJSONString(out_, text, true);
+}
+
+void JSONWriter::integer(long long value) {
+    separate();
+    appendInteger(out_, value);
+}
+
+void JSONWriter::unsignedInteger(unsigned long long value) {
+    separate();
+    appendUnsigned(out_, value);
+}
+
+void JSONWriter::boolean(bool value) {
+    separate();
+    out_ += value ? "true" : "false";
+}
+
+void JSONWriter::number(double value) {
+    separate();
+    appendDouble(out_, value, false);
+}
+
+bool JSONWriter::value(id object) {
+    separate();
+    Writer w{0, out_, {}};
+    if (w.write(object, first_.size())) return true;
+    if (failure_.empty()) failure_ = w.failure;
+    return false;
+}
+
+void JSONWriter::raw(std::string_view json) {
+    separate();
+    out_ += json;
 }
 
 Ref<objc_object> NSJSONSerialization::JSONObjectWithData(const Ref<NSData>& data, NSJSONReadingOptions options,

@@ -42,4 +42,11 @@ public:
 
     // The JSON text as a std::string (what dataWithJSONObject holds); empty on error.
     static std::string stringWithJSONObject(id obj, NSJSONWritingOptions options, Ref<NSError>* error = nullptr);
+
+    // The deepest nesting of arrays and dictionaries read or written.
+    static constexpr size_t kMaxNesting = 512;
+    // Whether the arrays and objects of JSON text nest at most `limit` levels, counted in one pass
+    // without recursion (brackets inside strings do not count): what a parser or writer that recurses
+    // per level may be given.
+    static bool nestingWithin(std::string_view text, size_t limit = kMaxNesting);
 };

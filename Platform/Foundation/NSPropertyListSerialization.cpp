@@ -17,12 +17,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSDictionary.h"
 #include "Foundation/NSValue.h"
+#include "Foundation/NSPropertyListSerialization_internal.h"
 
 OBJC_IMPLEMENTATION(NSPropertyListSerialization) {}
 
@@ -356,6 +360,140 @@ Ref<NSData> NSPropertyListSerialization::dataWithPropertyList(const Ref<objc_obj
     return data;
 }
 
+namespace foundation {
+
+namespace {
+
+// XML: every element that is opened and not closed at once counts a level (containers are elements;
+// other nested elements cost libplist's reader the same recursion).
+bool xmlNestingWithin(std::string_view text, size_t limit) {
+    size_t depth = 0;
+    for (size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i)) {
+        std::string_view rest = text.substr(i);
+        if (rest.starts_with("<!--")) {
+            size_t end = text.find("-->", i + 4);
+            i = end == std::string_view::npos ? text.size() : end + 3;
+            continue;
+        }
+        if (rest.starts_with("<![CDATA[")) {
+            size_t end = text.find("]]>", i + 9);
+            i = end == std::string_view::npos ? text.size() : end + 3;
+            continue;
+        }
+        size_t end = text.find('>', i);
+        if (end == std::string_view::npos) break;
+        std::string_view tag = text.substr(i + 1, end - i - 1);
+        i = end + 1;
+        if (tag.empty() || tag.front() == '?' || tag.front() == '!') continue;  // declarations
+        if (tag.front() == '/') {
+            if (depth > 0) --depth;
+        } else if (tag.back() != '/' && ++depth > limit) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Binary ("bplist00"): the objects form a graph through their references. The depth of each
+// container is found from its children's (each object once, without recursion); a reference back
+// to a container being measured is a cycle and counts as too deep.
+class BinaryDepth {
+public:
+    BinaryDepth(const uint8_t* bytes, size_t length) : b_(bytes), n_(length) {}
+
+    bool within(size_t limit) {
+        if (n_ < 8 + 32) return true;
+        const uint8_t* trailer = b_ + n_ - 32;
+        offsetSize_ = trailer[6];
+        refSize_ = trailer[7];
+        uint64_t count = be(trailer + 8, 8), top = be(trailer + 16, 8), table = be(trailer + 24, 8);
+        if (offsetSize_ == 0 || offsetSize_ > 8 || refSize_ == 0 || refSize_ > 8 || count == 0 || top >= count ||
+            table >= n_ || count > (n_ - table) / offsetSize_)
+            return true;  // not readable: libplist refuses it
+        count_ = count;
+        table_ = table;
+        std::vector<uint32_t> depth(count_, 0);    // 0: not measured yet
+        std::vector<uint8_t> onPath(count_, 0);
+        struct Frame {
+            uint64_t object;
+            std::vector<uint64_t> children;
+            size_t next = 0;
+            uint32_t deepest = 0;
+        };
+        std::vector<Frame> path;
+        auto enter = [&](uint64_t object) {
+            onPath[object] = 1;
+            path.push_back({object, children(object)});
+        };
+        enter(top);
+        while (!path.empty()) {
+            if (path.size() > limit) return false;
+            Frame& f = path.back();
+            if (f.next < f.children.size()) {
+                uint64_t child = f.children[f.next++];
+                if (child >= count_) continue;  // a dangling reference: libplist refuses it
+                if (onPath[child]) return false;
+                if (depth[child] == 0) {
+                    enter(child);
+                    continue;
+                }
+                f.deepest = std::max(f.deepest, depth[child]);
+                continue;
+            }
+            uint32_t d = f.deepest + 1;
+            if (d > limit) return false;
+            depth[f.object] = d;
+            onPath[f.object] = 0;
+            path.pop_back();
+            if (!path.empty()) path.back().deepest = std::max(path.back().deepest, d);
+        }
+        return true;
+    }
+
+private:
+    uint64_t be(const uint8_t* p, size_t size) const {
+        uint64_t v = 0;
+        for (size_t i = 0; i < size; ++i) v = (v << 8) | p[i];
+        return v;
+    }
+    // The references of a container (an array's items, a set's members, a dictionary's keys and
+    // values); none for other objects or what cannot be read.
+    std::vector<uint64_t> children(uint64_t object) const {
+        uint64_t at = be(b_ + table_ + object * offsetSize_, offsetSize_);
+        if (at >= table_) return {};
+        uint8_t marker = b_[at], kind = marker >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD) return {};
+        uint64_t entries = marker & 0x0F, pos = at + 1;
+        if (entries == 0x0F) {  // the count follows as an integer object
+            if (pos >= table_ || (b_[pos] >> 4) != 0x1) return {};
+            size_t size = size_t{1} << (b_[pos] & 0x0F);
+            if (size > 8 || pos + 1 + size > table_) return {};
+            entries = be(b_ + pos + 1, size);
+            pos += 1 + size;
+        }
+        uint64_t refs = kind == 0xD ? entries * 2 : entries;
+        if (entries > table_ || refs > (table_ - pos) / refSize_) return {};
+        std::vector<uint64_t> out(refs);
+        for (uint64_t i = 0; i < refs; ++i) out[i] = be(b_ + pos + i * refSize_, refSize_);
+        return out;
+    }
+
+    const uint8_t* b_;
+    size_t n_;
+    size_t offsetSize_ = 0, refSize_ = 0;
+    uint64_t count_ = 0, table_ = 0;
+};
+
+}  // namespace
+
+bool propertyListNestingWithin(const char* bytes, size_t length, size_t limit) {
+    if (length >= 8 && std::string_view(bytes, 8) == "bplist00")
+        return BinaryDepth(reinterpret_cast<const uint8_t*>(bytes), length).within(limit);
+    return xmlNestingWithin(std::string_view(bytes, length), limit);
+}
+
+}  // namespace foundation
+
 Ref<objc_object> NSPropertyListSerialization::propertyListWithData(const Ref<NSData>& data,
                                                                    NSPropertyListReadOptions options,
                                                                    NSPropertyListFormat* format, Ref<NSError>* error) {
@@ -369,6 +507,10 @@ Ref<objc_object> NSPropertyListSerialization::propertyListWithData(const Ref<NSD
     const char* bytes = reinterpret_cast<const char*>(data->bytes());
     uint32_t len = static_cast<uint32_t>(data->length());
     bool binary = plist_is_binary(bytes, len);
+    // What the reader below takes: values down to level kMaxDepth (kMaxDepth + 1 levels), and in XML
+    // the plist element above them.
+    if (!foundation::propertyListNestingWithin(bytes, len, kMaxDepth + (binary ? 1 : 2)))
+        return failWith("Property list nested deeper than " + std::to_string(kMaxDepth) + " levels (or cyclic)");
     plist_t root = nullptr;
     if (binary) plist_from_bin(bytes, len, &root);
     else plist_from_xml(bytes, len, &root);

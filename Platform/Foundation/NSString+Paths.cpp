@@ -520,7 +520,9 @@ int writeAll(int fd, std::string_view bytes) {
 std::atomic<unsigned> tempCounter{0};
 
 // Writes the bytes to the path. Atomic writes go to a hidden temporary file in the same folder,
-// which is renamed over the destination once complete (and removed if anything fails).
+// which is renamed over the destination once complete (and removed if anything fails). Atomic means
+// all or nothing for readers, not durable: like the platform's, the write does not wait for the disk
+// (a capture writes tens of megabytes of short-lived files this way).
 int writeWholeFile(const std::string& path, std::string_view bytes, unsigned long options) {
     if (path.empty()) return ENOENT;
     bool atomic = options & NSDataWritingAtomic;
@@ -556,7 +558,6 @@ int writeWholeFile(const std::string& path, std::string_view bytes, unsigned lon
     struct stat old{};
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
     int e = writeAll(fd, bytes);
-    if (!e && ::fsync(fd) != 0) e = errno;
     if (::close(fd) != 0 && !e) e = errno;
     if (!e && noOverwrite) {
         // link() fails when the destination appeared in the meantime.

@@ -18,6 +18,7 @@
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSError.h"
+#include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/dispatch.h"
@@ -178,6 +179,13 @@ std::string runCommand(const std::string& cmd, const json& req, json& answer) {
 
 // Parses a line: the request, or an error answer.
 bool parseRequest(std::string_view line, json& req, json& errorOut) {
+    // Writing and freeing a parsed value recurse per level (an "id" is echoed): deeper text is
+    // refused before it is parsed.
+    if (!NSJSONSerialization::nestingWithin(line)) {
+        errorOut = errorAnswer(nullptr, "malformed request: nested deeper than " +
+                                            std::to_string(NSJSONSerialization::kMaxNesting) + " levels");
+        return false;
+    }
     try {
         req = json::parse(line.begin(), line.end());
     } catch (const json::parse_error& e) {

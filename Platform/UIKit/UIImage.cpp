@@ -154,6 +154,16 @@ const std::map<std::string, Art>& symbolArt() {
              stroke(c);
          }},
         {"minus", [](CGContextRef c) { polyline(c, {{3, 10}, {17, 10}}); stroke(c); }},
+        {"plus.viewfinder", [](CGContextRef c) {
+             CGContextSetLineWidth(c, 1.5);
+             polyline(c, {{2, 7}, {2, 2}, {7, 2}});
+             polyline(c, {{13, 2}, {18, 2}, {18, 7}});
+             polyline(c, {{18, 13}, {18, 18}, {13, 18}});
+             polyline(c, {{7, 18}, {2, 18}, {2, 13}});
+             polyline(c, {{10, 6}, {10, 14}});
+             polyline(c, {{6, 10}, {14, 10}});
+             stroke(c);
+         }},
         {"gear", [](CGContextRef c) {
              for (int i = 0; i < 8; ++i) {
                  double a = i * M_PI / 4;
@@ -221,6 +231,16 @@ const std::map<std::string, Art>& symbolArt() {
              fill(c);
              CGContextSetLineWidth(c, 2);
              polyline(c, {{10, 8.5}, {10, 15}});
+             stroke(c);
+         }},
+        {"sun.max.fill", [](CGContextRef c) {
+             CGContextAddEllipseInRect(c, CGRectMake(5.5, 5.5, 9, 9));
+             fill(c);
+             CGContextSetLineWidth(c, 1.6);
+             for (int i = 0; i < 8; ++i) {
+                 double a = i * M_PI / 4, ca = std::cos(a), sa = std::sin(a);
+                 polyline(c, {{10 + 6.8 * ca, 10 + 6.8 * sa}, {10 + 9 * ca, 10 + 9 * sa}});
+             }
              stroke(c);
          }},
     };

@@ -6,7 +6,9 @@
 // coordinates; contentLayoutGuide is the content area (its size is contentSize; constraints from
 // content to it, or to the scroll view's edges, size the content: when contentSize was not set, the
 // frame of the content layout guide after layout gives it) and frameLayoutGuide the scroll view's
-// frame.
+// frame. An edge of the scroll view (left, right, top, bottom, leading, trailing, or their margins)
+// that a constraint names together with a descendant is the content layout guide's edge; its width,
+// height and centres stay the frame's.
 //
 // adjustedContentInset = contentInset + the safe-area insets that contentInsetAdjustmentBehavior lets
 // through: automatic (0) adds the top and bottom safe area always and the left and right ones when the
@@ -154,6 +156,8 @@ public:
     UIEdgeInsets computeAdjustedInset();
     // Sends adjustedContentInsetDidChange when the adjusted inset changed since the last check.
     void refreshAdjustedInset();
+    // The content layout guide when it has been made (the layout engine's read; nil before).
+    UILayoutGuide* contentGuideValue() const { return contentGuide_.get(); }
 
 private:
     CGSize contentSize_{};

@@ -1,4 +1,5 @@
-// UIStackView: the arrangement of its visible arranged subviews by distribution and alignment.
+// UIStackView: the arrangement of its visible arranged subviews by distribution and alignment, as
+// constraints of its own (named "UISV-...") that it makes again at the update pass after any change.
 #include "UIKit/UIStackView.h"
 
 #include <algorithm>
@@ -6,17 +7,48 @@
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSKeyedArchiver.h"
+#include "UIKit/NSLayoutConstraint.h"
+#include "UIKit/UILayoutGuide.h"
 
 namespace {
 
 using S = UIStackView::sel;
 using V = UIView::sel;
-constexpr CGFloat kNoIntrinsicMetric = -1;
 
-struct Item {
-    UIView* view;
-    CGSize size;  // intrinsic, else the frame's
-    CGFloat along = 0;
+// Priorities of the arrangement's constraints below required: the equal gaps or proportions of a
+// distribution give way to the views' own required sizes; the stack hugs its widest view across the
+// axis, and a view with no size of its own across the axis takes none.
+constexpr float kDistributionPriority = 999;
+constexpr float kCanvasFitPriority = 49;
+constexpr float kAmbiguitySuppressionPriority = 25;
+
+// The attributes of one axis: the near edge, the far edge, the size and the centre.
+struct AxisAttributes {
+    long lead, trail, size, center;
+};
+constexpr AxisAttributes kHorizontal{NSLayoutAttributeLeading, NSLayoutAttributeTrailing, NSLayoutAttributeWidth,
+                                     NSLayoutAttributeCenterX};
+constexpr AxisAttributes kVertical{NSLayoutAttributeTop, NSLayoutAttributeBottom, NSLayoutAttributeHeight,
+                                   NSLayoutAttributeCenterY};
+constexpr AxisAttributes kHorizontalMargins{NSLayoutAttributeLeadingMargin, NSLayoutAttributeTrailingMargin,
+                                            NSLayoutAttributeWidth, NSLayoutAttributeCenterXWithinMargins};
+constexpr AxisAttributes kVerticalMargins{NSLayoutAttributeTopMargin, NSLayoutAttributeBottomMargin,
+                                          NSLayoutAttributeHeight, NSLayoutAttributeCenterYWithinMargins};
+
+// Collects the constraints of one arrangement, each named the way the platform names its own.
+struct Builder {
+    NSMutableArray* out;
+    void add(id a, long aa, long relation, id b, long ba, CGFloat multiplier, CGFloat constant, float priority,
+             const char* name) {
+        Ref<NSLayoutConstraint> c = NSLayoutConstraint::constraintWithItem(a, aa, relation, b, ba, multiplier, constant);
+        if (priority < UILayoutPriorityRequired) c->setPriority(priority);
+        Ref<NSString> identifier = NSStr(name);
+        c->setIdentifier(identifier);
+        out->addObject(c);
+    }
+    void equal(id a, long aa, id b, long ba, CGFloat constant, const char* name, float priority = UILayoutPriorityRequired) {
+        add(a, aa, NSLayoutRelationEqual, b, ba, 1, constant, priority, name);
+    }
 };
 
 }  // namespace
@@ -24,15 +56,10 @@ struct Item {
 struct UIStackView::Impl {
     using SV = UIStackView;
     static bool horizontal(SV* self) { return self->axis_ == UILayoutConstraintAxisHorizontal; }
-    static std::vector<Item> items(SV* self) {
-        std::vector<Item> out;
-        for (auto& v : self->arranged_) {
-            if (v->isHidden()) continue;
-            CGSize s = v->intrinsicContentSize(), f = v->frame().size;
-            if (s.width == kNoIntrinsicMetric) s.width = f.width;
-            if (s.height == kNoIntrinsicMetric) s.height = f.height;
-            out.push_back({v.get(), s});
-        }
+    static std::vector<UIView*> shown(SV* self) {
+        std::vector<UIView*> out;
+        for (auto& v : self->arranged_)
+            if (!v->isHidden()) out.push_back(v.get());
         return out;
     }
     static CGFloat spacingAfter(SV* self, UIView* v) {
@@ -40,7 +67,10 @@ struct UIStackView::Impl {
             if (view.lock() == v && value != UIStackViewSpacingUseDefault) return value;
         return self->spacing_;
     }
-    static UIEdgeInsets margins(SV* self) { return self->marginsRelative_ ? self->layoutMargins() : UIEdgeInsetsZero; }
+    static CGFloat naturalLength(UIView* v, bool h) {
+        CGSize s = v->intrinsicContentSize();
+        return h ? s.width : s.height;
+    }
 
     static Ref<UIStackView> initWithArrangedSubviews(SV* self, NSArray* views) {
         Ref<UIView> me = objc::send(self, V::initWithFrame, CGRectZero);
@@ -54,8 +84,9 @@ struct UIStackView::Impl {
         for (auto& v : self->arranged_) list.emplace_back(v);
         return NSArray::arrayWithVector(std::move(list));
     }
+    // The arrangement is constraints: any change makes them again at the next update pass.
     static void changed(SV* self) {
-        self->invalidateIntrinsicContentSize();
+        self->setNeedsUpdateConstraints();
         self->setNeedsLayout();
     }
     static void insertArrangedSubview_atIndex(SV* self, UIView* v, unsigned long index) {
@@ -64,6 +95,8 @@ struct UIStackView::Impl {
         if (it != self->arranged_.end()) self->arranged_.erase(it);
         index = std::min<unsigned long>(index, self->arranged_.size());
         self->arranged_.insert(self->arranged_.begin() + long(index), Ref(v));
+        // The stack places its arranged views with constraints of its own.
+        v->setTranslatesAutoresizingMaskIntoConstraints(false);
         if (v->superview() != self) self->addSubview(v);
         changed(self);
     }
@@ -110,118 +143,120 @@ struct UIStackView::Impl {
         return UIStackViewSpacingUseDefault;
     }
 
-    static CGSize intrinsicContentSize(SV* self) {
-        std::vector<Item> list = items(self);
-        UIEdgeInsets m = margins(self);
-        bool h = horizontal(self);
-        CGFloat along = 0, across = 0;
-        for (size_t i = 0; i < list.size(); ++i) {
-            along += h ? list[i].size.width : list[i].size.height;
-            across = std::max(across, h ? list[i].size.height : list[i].size.width);
-            if (i + 1 < list.size()) along += spacingAfter(self, list[i].view);
-        }
-        return h ? CGSizeMake(along + m.left + m.right, across + m.top + m.bottom)
-                 : CGSizeMake(across + m.left + m.right, along + m.top + m.bottom);
+    static void updateConstraints(SV* self) {
+        objc::sendSuper(self, SV::class_(), V::updateConstraints);
+        rebuild(self);
     }
 
-    // Lengths along the axis, and the gaps after each view.
-    static void distribute(SV* self, std::vector<Item>& list, std::vector<CGFloat>& gaps, CGFloat length) {
+    // Replaces the constraints and spacer guides of the last arrangement with the current one's.
+    static void rebuild(SV* self) {
+        if (self->generated_) NSLayoutConstraint::deactivateConstraints(self->generated_);
+        for (auto& g : self->spacers_) self->removeLayoutGuide(g);
+        self->spacers_.clear();
+        Ref<NSMutableArray> out = NSMutableArray::array();
+        Builder b{out.get()};
+        std::vector<UIView*> list = shown(self);
         bool h = horizontal(self);
-        size_t n = list.size();
-        gaps.assign(n, 0);
-        CGFloat spacings = 0, natural = 0;
-        for (size_t i = 0; i + 1 < n; ++i) spacings += gaps[i] = spacingAfter(self, list[i].view);
-        for (auto& it : list) natural += it.along = h ? it.size.width : it.size.height;
-        CGFloat room = length - spacings;
-        long axis = h ? 0 : 1;
-        auto fill = [&] {
-            CGFloat extra = room - natural;
-            if (extra > 0) {
-                size_t pick = 0;
-                for (size_t i = 1; i < n; ++i)
-                    if (list[i].view->contentHuggingPriorityForAxis(axis) < list[pick].view->contentHuggingPriorityForAxis(axis)) pick = i;
-                list[pick].along += extra;
+        const AxisAttributes& along = h ? kHorizontal : kVertical;
+        const AxisAttributes& across = h ? kVertical : kHorizontal;
+        const AxisAttributes& edgeAlong = self->marginsRelative_ ? (h ? kHorizontalMargins : kVerticalMargins) : along;
+        const AxisAttributes& edgeAcross = self->marginsRelative_ ? (h ? kVerticalMargins : kHorizontalMargins) : across;
+        if (!list.empty()) {
+            b.equal(list.front(), along.lead, self, edgeAlong.lead, 0, "UISV-canvas-connection");
+            b.equal(list.back(), along.trail, self, edgeAlong.trail, 0, "UISV-canvas-connection");
+            arrangeAlong(self, b, list, along);
+            for (UIView* v : list) alignAcross(self, b, v, list.front(), across, edgeAcross);
+            if (self->alignment_ != UIStackViewAlignmentFill)
+                b.add(self, across.size, NSLayoutRelationEqual, nullptr, NSLayoutAttributeNotAnAttribute, 1, 0,
+                      kCanvasFitPriority, "UISV-canvas-fit");
+        }
+        self->generated_ = out;
+        NSLayoutConstraint::activateConstraints(out);
+    }
+
+    // Along the axis: the gaps between neighbours, and the sizes the distribution ties together.
+    static void arrangeAlong(SV* self, Builder& b, const std::vector<UIView*>& list, const AxisAttributes& along) {
+        long d = self->distribution_;
+        bool spaced = d == UIStackViewDistributionEqualSpacing || d == UIStackViewDistributionEqualCentering;
+        UILayoutGuide* firstSpacer = nullptr;
+        for (size_t i = 0; i + 1 < list.size(); ++i) {
+            UIView *a = list[i], *c = list[i + 1];
+            CGFloat gap = spacingAfter(self, a);
+            b.add(c, along.lead, spaced ? NSLayoutRelationGreaterThanOrEqual : NSLayoutRelationEqual, a, along.trail, 1, gap,
+                  UILayoutPriorityRequired, "UISV-spacing");
+            if (!spaced) continue;
+            // A guide from edge to edge (or centre to centre); the guides are equal.
+            Ref<UILayoutGuide> g = objc::ref_cast<UILayoutGuide>(UILayoutGuide::alloc()->init());
+            Ref<NSString> identifier = "UISV-distributing"_ns;
+            g->setIdentifier(identifier);
+            self->addLayoutGuide(g);
+            self->spacers_.push_back(g);
+            bool centering = d == UIStackViewDistributionEqualCentering;
+            b.equal(g.get(), along.lead, a, centering ? along.center : along.trail, 0, "UISV-distributing-edge");
+            b.equal(g.get(), along.trail, c, centering ? along.center : along.lead, 0, "UISV-distributing-edge");
+            if (firstSpacer)
+                b.add(g.get(), along.size, NSLayoutRelationEqual, firstSpacer, along.size, 1, 0,
+                      centering ? kDistributionPriority : UILayoutPriorityRequired, "UISV-fill-equally");
+            else
+                firstSpacer = g.get();
+        }
+        bool h = horizontal(self);
+        if (d == UIStackViewDistributionFillEqually) {
+            for (size_t i = 1; i < list.size(); ++i)
+                b.equal(list[i], along.size, list[0], along.size, 0, "UISV-fill-equally");
+        } else if (d == UIStackViewDistributionFillProportionally) {
+            // Sizes in the proportion of the views' own lengths; equal where a view has none.
+            CGFloat first = naturalLength(list[0], h);
+            for (size_t i = 1; i < list.size(); ++i) {
+                CGFloat mine = naturalLength(list[i], h);
+                CGFloat ratio = first > 0 && mine >= 0 ? mine / first : 1;
+                b.add(list[i], along.size, NSLayoutRelationEqual, list[0], along.size, ratio, 0, kDistributionPriority,
+                      "UISV-fill-proportionally");
             }
-            while (extra < -1e-9) {
-                size_t pick = n;
-                for (size_t i = 0; i < n; ++i)
-                    if (list[i].along > 0 &&
-                        (pick == n || list[i].view->contentCompressionResistancePriorityForAxis(axis) <
-                                          list[pick].view->contentCompressionResistancePriorityForAxis(axis)))
-                        pick = i;
-                if (pick == n) break;
-                CGFloat take = std::min(list[pick].along, -extra);
-                list[pick].along -= take;
-                extra += take;
-            }
+        }
+    }
+
+    // Across the axis: each view against the stack's edges, as the alignment says.
+    static void alignAcross(SV* self, Builder& b, UIView* v, UIView* first, const AxisAttributes& across,
+                            const AxisAttributes& edge) {
+        long a = self->alignment_;
+        bool h = horizontal(self);
+        if ((a == UIStackViewAlignmentFirstBaseline || a == UIStackViewAlignmentLastBaseline) && !h)
+            a = UIStackViewAlignmentLeading;
+        auto within = [&](bool lead, bool trail) {
+            if (lead)
+                b.add(v, across.lead, NSLayoutRelationGreaterThanOrEqual, self, edge.lead, 1, 0, UILayoutPriorityRequired,
+                      "UISV-spanning-boundary");
+            if (trail)
+                b.add(v, across.trail, NSLayoutRelationLessThanOrEqual, self, edge.trail, 1, 0, UILayoutPriorityRequired,
+                      "UISV-spanning-boundary");
         };
-        switch (self->distribution_) {
-            case UIStackViewDistributionFillEqually:
-                for (auto& it : list) it.along = std::max<CGFloat>(0, room / n);
+        switch (a) {
+            case UIStackViewAlignmentFill:
+                b.equal(v, across.lead, self, edge.lead, 0, "UISV-alignment");
+                b.equal(v, across.trail, self, edge.trail, 0, "UISV-alignment");
+                return;
+            case UIStackViewAlignmentLeading:
+                b.equal(v, across.lead, self, edge.lead, 0, "UISV-alignment");
+                within(false, true);
                 break;
-            case UIStackViewDistributionFillProportionally:
-                for (auto& it : list) it.along = natural > 0 ? it.along * room / natural : room / n;
+            case UIStackViewAlignmentTrailing:
+                b.equal(v, across.trail, self, edge.trail, 0, "UISV-alignment");
+                within(true, false);
                 break;
-            case UIStackViewDistributionEqualSpacing:
-            case UIStackViewDistributionEqualCentering:
-                if (natural > room || n < 2) {
-                    fill();
-                    break;
-                }
-                if (self->distribution_ == UIStackViewDistributionEqualCentering) {
-                    CGFloat step = (length - list.front().along / 2 - list.back().along / 2) / (n - 1);
-                    bool ok = true;
-                    for (size_t i = 0; i + 1 < n; ++i) {
-                        CGFloat g = step - list[i].along / 2 - list[i + 1].along / 2;
-                        ok &= g >= gaps[i] - 1e-9;
-                    }
-                    if (ok) {
-                        for (size_t i = 0; i + 1 < n; ++i) gaps[i] = step - list[i].along / 2 - list[i + 1].along / 2;
-                        break;
-                    }
-                }
-                for (size_t i = 0; i + 1 < n; ++i) gaps[i] = (length - natural) / (n - 1);
+            case UIStackViewAlignmentCenter:
+                b.equal(v, across.center, self, edge.center, 0, "UISV-alignment");
+                within(true, true);
                 break;
-            default: fill(); break;
-        }
-    }
-
-    static void layoutSubviews(SV* self) {
-        objc::sendSuper(self, SV::class_(), V::layoutSubviews);
-        std::vector<Item> list = items(self);
-        if (list.empty()) return;
-        bool h = horizontal(self);
-        CGRect box = UIEdgeInsetsInsetRect(self->bounds(), margins(self));
-        CGFloat length = h ? box.size.width : box.size.height, breadth = h ? box.size.height : box.size.width;
-        std::vector<CGFloat> gaps;
-        distribute(self, list, gaps, length);
-        // Baselines of a row: the lowest first baseline, or the lowest last baseline from the bottom.
-        CGFloat firstBaseline = 0, lastBaseline = 0;
-        for (auto& it : list) {
-            firstBaseline = std::max<CGFloat>(firstBaseline, objc::send(it.view, V::_firstBaselineOffsetFromTop));
-            lastBaseline = std::max<CGFloat>(lastBaseline, objc::send(it.view, V::_baselineOffsetFromBottom));
-        }
-        CGFloat pos = h ? box.origin.x : box.origin.y;
-        for (size_t i = 0; i < list.size(); ++i) {
-            Item& it = list[i];
-            CGFloat natural = h ? it.size.height : it.size.width;
-            CGFloat cross = 0, size = std::min(natural, breadth);
-            switch (self->alignment_) {
-                case UIStackViewAlignmentFill: size = breadth; break;
-                case UIStackViewAlignmentCenter: cross = (breadth - size) / 2; break;
-                case UIStackViewAlignmentTrailing: cross = breadth - size; break;
-                case UIStackViewAlignmentFirstBaseline:
-                    if (h) cross = firstBaseline - CGFloat(objc::send(it.view, V::_firstBaselineOffsetFromTop));
-                    break;
-                case UIStackViewAlignmentLastBaseline:
-                    if (h) cross = breadth - size - (lastBaseline - CGFloat(objc::send(it.view, V::_baselineOffsetFromBottom)));
-                    break;
-                default: break;
+            default: {
+                long attribute = a == UIStackViewAlignmentFirstBaseline ? NSLayoutAttributeFirstBaseline : NSLayoutAttributeLastBaseline;
+                if (v != first) b.equal(v, attribute, first, attribute, 0, "UISV-alignment");
+                within(true, true);
+                break;
             }
-            CGFloat base = h ? box.origin.y : box.origin.x;
-            it.view->setFrame(h ? CGRectMake(pos, base + cross, it.along, size) : CGRectMake(base + cross, pos, size, it.along));
-            pos += it.along + gaps[i];
         }
+        b.add(v, across.size, NSLayoutRelationEqual, nullptr, NSLayoutAttributeNotAnAttribute, 1, 0,
+              kAmbiguitySuppressionPriority, "UISV-ambiguity-suppression");
     }
 };
 
@@ -250,7 +285,6 @@ OBJC_IMPLEMENTATION(UIStackView) {
         objc::method<&Impl::set<bool, &SV::marginsRelative_>>(sel::setLayoutMarginsRelativeArrangement),
         objc::method<&Impl::get<bool, &SV::baselineRelative_>>(sel::isBaselineRelativeArrangement),
         objc::method<&Impl::set<bool, &SV::baselineRelative_>>(sel::setBaselineRelativeArrangement),
-        objc::method<&Impl::intrinsicContentSize>(V::intrinsicContentSize),
-        objc::method<&Impl::layoutSubviews>(V::layoutSubviews),
+        objc::method<&Impl::updateConstraints>(V::updateConstraints),
     });
 }

@@ -1,20 +1,23 @@
-// UIStackView: lays its arranged subviews out in a row (horizontal axis) or a column (vertical).
+// UIStackView: lays its arranged subviews out in a row (horizontal axis) or a column (vertical), with
+// constraints of its own that the hierarchy's layout engine solves together with every other
+// constraint (so an arranged view may also be sized or placed by constraints of the application).
+// Adding an arranged view turns its translatesAutoresizingMaskIntoConstraints off. After any change
+// the stack makes its constraints again at the next update pass; they are named as the platform names
+// them ("UISV-canvas-connection", "UISV-spacing", "UISV-alignment", ...).
 //
-// Hidden arranged views take no room. Along the axis each view gets its intrinsic length (a view
-// without one keeps its frame's), with `spacing` (or the custom spacing after a view) between views,
-// and the distribution settles the rest of the stack's length:
-//   fill                 the view with the lowest content-hugging priority grows, or the one with the
-//                        lowest compression resistance shrinks (the first such view in order);
+// Hidden arranged views take no part. Along the axis the first and last views meet the stack's edges,
+// with `spacing` (or the custom spacing after a view) between neighbours, and the distribution:
+//   fill                 the views' own sizes; the one that hugs least grows, the one that resists
+//                        compression least shrinks (as the engine settles content priorities);
 //   fillEqually          all views the same length;
-//   fillProportionally   lengths in proportion to the intrinsic lengths;
-//   equalSpacing         intrinsic lengths, the rest shared equally between the gaps (at least spacing);
-//   equalCentering       intrinsic lengths, centres equally apart (gaps at least spacing; when they
-//                        cannot be, as equalSpacing).
+//   fillProportionally   lengths in proportion to the intrinsic lengths (priority 999);
+//   equalSpacing         gaps at least `spacing` and all equal (spacer guides "UISV-distributing");
+//   equalCentering       gaps at least `spacing`, centres equally apart where they can be (999).
 // Across the axis the alignment: fill (the full breadth), leading/top, center, trailing/bottom, or, in
-// a row, firstBaseline / lastBaseline (baselines in line, from the views' own baseline offsets).
-// With layoutMarginsRelativeArrangement the arrangement keeps inside the layout margins. The stack's
-// intrinsic size is what the arrangement needs: the intrinsic lengths and spacings along, the
-// broadest view across (plus margins when relative to them).
+// a row, firstBaseline / lastBaseline (baselines in line with the first view's); views that do not
+// fill stay inside the stack, which hugs the broadest of them (priority 49), and a view with no size
+// of its own across the axis takes none (priority 25). With layoutMarginsRelativeArrangement the
+// arrangement keeps inside the layout margins. The stack has no intrinsic size of its own.
 #pragma once
 
 #include <vector>
@@ -78,6 +81,8 @@ public:
 
 private:
     std::vector<Ref<UIView>> arranged_;
+    Ref<NSArray> generated_;                  // the constraints of the current arrangement
+    std::vector<Ref<UILayoutGuide>> spacers_;  // the guides between views of a spacing distribution
     std::vector<std::pair<Weak<UIView>, CGFloat>> customSpacing_;
     long axis_ = UILayoutConstraintAxisHorizontal, distribution_ = UIStackViewDistributionFill, alignment_ = UIStackViewAlignmentFill;
     CGFloat spacing_ = 0;

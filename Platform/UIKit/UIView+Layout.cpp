@@ -14,6 +14,7 @@
 // where one below needs it. A constraint the engine breaks is logged once, when it breaks.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -212,6 +213,22 @@ void collect(UIView* v, std::vector<UIView*>& out) {
 }
 
 bool isMarginAttribute(long a) { return a >= NSLayoutAttributeLeftMargin && a <= NSLayoutAttributeCenterYWithinMargins; }
+bool isEdgeAttribute(long a) {
+    return (a >= NSLayoutAttributeLeft && a <= NSLayoutAttributeTrailing) || (a >= NSLayoutAttributeLeftMargin && a <= NSLayoutAttributeTrailingMargin);
+}
+
+// The scroll view whose edge a constraint names together with one of the scroll view's descendants:
+// such an edge is the edge of the content (the constraints of content laid out before content
+// layout guides existed), so it stands for the scroll view's content layout guide.
+UIScrollView* scrollViewWhoseContentEdge(NSObject* item, long attribute, NSObject* other) {
+    auto* scroll = objc::dyn<UIScrollView>(item);
+    if (!scroll || !other || !isEdgeAttribute(attribute)) return nullptr;
+    UIView* ov = viewOfItem(other);
+    if (!ov || ov == scroll) return nullptr;
+    for (UIView* v = ov->superviewValue(); v; v = v->superviewValue())
+        if (v == scroll) return scroll;
+    return nullptr;
+}
 bool isBaselineAttribute(long a) { return a == NSLayoutAttributeLastBaseline || a == NSLayoutAttributeFirstBaseline; }
 
 // Brings the engine up to date with the hierarchy under root. Answers whether it holds anything.
@@ -229,6 +246,7 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
     std::vector<UILayoutGuide*> guides;
     std::unordered_set<UILayoutGuide*> guideSet;
     std::unordered_set<UIView*> baselineViews;
+    std::vector<UIScrollView*> needContentGuides;
     for (UIView* v : views) {
         if (!v->layoutStateIfMade(uikit::key)) continue;
         for (auto& c : v->layoutStateIfMade(uikit::key)->constraints) {
@@ -239,6 +257,13 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
                 return ov && inTree.count(ov) > 0;
             };
             if (!i1 || !ok(i1) || !ok(i2)) continue;
+            for (auto [item, attr, other] : {std::tuple{&i1, c->firstAttributeValue(), i2.get()},
+                                             std::tuple{&i2, c->secondAttributeValue(), i1.get()}}) {
+                UIScrollView* scroll = scrollViewWhoseContentEdge(item->get(), attr, other);
+                if (!scroll) continue;
+                if (UILayoutGuide* content = scroll->contentGuideValue()) *item = content;
+                else needContentGuides.push_back(scroll);
+            }
             for (auto [item, attr] : {std::pair{i1.get(), c->firstAttributeValue()}, std::pair{i2.get(), c->secondAttributeValue()}}) {
                 if (!item) continue;
                 UIView* ov = viewOfItem(item);
@@ -252,6 +277,11 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
             }
             active.push_back({c.get(), i1, i2});
         }
+    }
+    if (!needContentGuides.empty()) {
+        // The guides (and their own constraints) are made outside the walk of the constraints.
+        for (UIScrollView* scroll : needContentGuides) objc::send(scroll, UIScrollView::sel::contentLayoutGuide);
+        return sync(root, h, fitting);
     }
     for (auto& [o, it] : h.items) it.seen = false;
     for (auto& [c, e] : h.constraints) e.seen = false;

@@ -284,12 +284,18 @@ INSTANTIATE_TEST_SUITE_P(Table, HostilePayloads, ::testing::ValuesIn(kHostileCas
 // The runner, as a user runs it -----------------------------------------------------------------------
 
 TEST(Runner, OpensAScreenCapturesItAndPrintsThePackage) {
-    Scratch work;
+    Scratch scratch;
+    std::string run = scratch / "run";  // made by the runner
     CommandResult r = runCommand(shellQuote(RUNNER_PATH) + " --app " + shellQuote(DEMO_BUNDLE_PATH) + " --library " +
                                      shellQuote(VANTORA_LIBRARY_PATH) + " --open demo_details_button --stitch RESIZE --work " +
-                                     shellQuote(work.path) + " --timeout 60 --quiet",
+                                     shellQuote(run) + " --timeout 60 --quiet",
                                  false);
-    ASSERT_EQ(r.status, 0) << r.out << readFile(work / "app.log");
+    ASSERT_EQ(r.status, 0) << r.out << readFile(run + "/app.log");
+    // The run folder holds packages and logs: only its user may enter it.
+    EXPECT_EQ(fs::status(run).permissions() & fs::perms::all, fs::perms::owner_all);
+    // The app's packaging left nothing behind in its working directory but the animations folder.
+    for (auto& entry : fs::recursive_directory_iterator(run + "/tmp/Vantora-iOS"))
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
     EXPECT_TRUE(r.out.starts_with("reply: {")) << r.out;
     std::string hashLine = "package hash: ";
     auto hashAt = r.out.find(hashLine);

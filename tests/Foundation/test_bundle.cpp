@@ -230,3 +230,17 @@ TEST_F(LoadableBundleTest, FailuresAnswerNoAndAnError) {
     EXPECT_TRUE(error->userInfo()->get<NSString>(NSDebugDescriptionErrorKey));
     EXPECT_FALSE(b->functionPointerForName("anything"));
 }
+
+// An Info.plist nested a million levels deep (as an app could ship by mistake or by malice) is read
+// as no information, and the process goes on.
+TEST_F(LoadableBundleTest, AnInfoPlistNestedTooDeeplyIsReadAsNone) {
+    std::string dir = makeBundle("Deep.bundle", "Deep", false);
+    std::string deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">";
+    for (int i = 0; i < 1000000; ++i) deep += "<array>";
+    for (int i = 0; i < 1000000; ++i) deep += "</array>";
+    NSStr(deep + "</plist>")->writeToFile(NSStr(dir + "/Info.plist"), true, NSUTF8StringEncoding);
+    NSBundle* bundle = NSBundle::bundleWithPath(NSStr(dir));
+    ASSERT_TRUE(bundle);
+    EXPECT_FALSE(bundle->bundleIdentifier());
+    EXPECT_EQ(s(bundle->executablePath()), dir + "/Deep");
+}

@@ -2,6 +2,8 @@
 // with number kinds kept, and errors.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Foundation/NSData.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSDictionary.h"
@@ -204,6 +206,71 @@ TEST(PropertyList, ReadErrors) {
     Ref<NSError> error;
     EXPECT_FALSE(NSPropertyListSerialization::propertyListWithData(nullptr, 0, nullptr, &error));
     EXPECT_TRUE(error);
+}
+
+// A binary list of `depth` arrays, each holding the next, the last holding the number 7 (or, when
+// `cyclic`, the first array again).
+std::string binaryChain(uint32_t depth, bool cyclic = false) {
+    const uint32_t objects = depth + 1;
+    auto be = [](std::string& out, uint64_t v, int size) {
+        for (int i = size - 1; i >= 0; --i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    std::string out = "bplist00";
+    std::vector<uint64_t> offsets;
+    for (uint32_t i = 0; i < depth; ++i) {
+        offsets.push_back(out.size());
+        out += '\xA1';
+        be(out, cyclic && i + 1 == depth ? 0 : i + 1, 4);
+    }
+    offsets.push_back(out.size());
+    out += "\x10\x07";
+    uint64_t table = out.size();
+    for (uint64_t o : offsets) be(out, o, 4);
+    out += std::string(6, '\0');
+    out += '\x04';  // offset size
+    out += '\x04';  // reference size
+    be(out, objects, 8);
+    be(out, 0, 8);
+    be(out, table, 8);
+    return out;
+}
+
+std::string xmlChain(size_t depth) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">";
+    for (size_t i = 0; i < depth; ++i) out += "<array>";
+    out += "<integer>7</integer>";
+    for (size_t i = 0; i < depth; ++i) out += "</array>";
+    return out + "</plist>\n";
+}
+
+// libplist builds, reads and frees its trees recursively: lists nested deeper than the reader takes
+// are refused before they reach it, whatever their form.
+TEST(PropertyList, DeepOrCyclicListsAreRefusedWithAnError) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        {"binary, 512 levels", binaryChain(512), true},
+        {"binary, 513 levels", binaryChain(513), false},
+        {"binary, 100,000 levels", binaryChain(100000), false},
+        {"binary, an array holding itself", binaryChain(3, true), false},
+        {"XML, 512 levels", xmlChain(512), true},
+        {"XML, 513 levels", xmlChain(513), false},
+        {"XML, 1,000,000 levels", xmlChain(1000000), false},
+        {"XML, markup inside comments does not count", "<plist><!-- " + std::string(2000, '<') + "a> --><array/></plist>", true},
+    };
+    for (const auto& c : cases) {
+        Ref<NSError> error;
+        Ref<objc_object> read = NSPropertyListSerialization::propertyListWithData(NSData::dataWithString(c.bytes), 0, nullptr, &error);
+        EXPECT_EQ(read != nullptr, c.read) << c.what;
+        if (!c.read) {
+            ASSERT_TRUE(error) << c.what;
+            EXPECT_EQ(error->code(), NSPropertyListReadCorruptError) << c.what;
+            EXPECT_NE(error->description()->utf8().find("nested deeper than 512 levels"), std::string::npos)
+                << error->description()->utf8();
+        }
+    }
 }
 
 }  // namespace

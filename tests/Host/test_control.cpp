@@ -30,6 +30,8 @@ struct BadRequest {
     bool idEchoed;
 };
 
+const std::string kDeepIdRequest = R"({"cmd": "ping", "id": )" + std::string(60000, '[') + std::string(60000, ']') + "}";
+
 class MalformedRequests : public ::testing::TestWithParam<BadRequest> {};
 
 TEST_P(MalformedRequests, GetAnErrorAnswer) {
@@ -56,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRequest{"type without text", R"({"id": 9, "cmd": "type"})", "type needs \"text\"", true},
                       BadRequest{"key with an unknown modifier",
                                  R"({"id": 9, "cmd": "key", "input": "k", "modifiers": ["hyper"]})", "unknown modifier", true},
+                      // An echoed "id" 60,000 levels deep would overflow the stack of the writer.
+                      BadRequest{"an id nested 60,000 levels", kDeepIdRequest.c_str(), "nested deeper than 512 levels", false},
                       BadRequest{"render into a missing folder",
                                  R"({"id": 9, "cmd": "render", "path": "/nonexistent/dir/x.png"})", "could not write", true}),
     test_support::NameFromWhat());

@@ -2,7 +2,12 @@
 // hidden arranged views.
 #include "ListsTestSupport.h"
 
+#include "CoreText/CTTextEngine.h"
+#include "UIKit/NSLayoutConstraint.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UILayoutGuide.h"
 #include "UIKit/UIStackView.h"
+#include "UIKit/UIViewController.h"
 
 // A view with a fixed intrinsic size.
 class ListsBox : public UIView {
@@ -20,6 +25,9 @@ OBJC_IMPLEMENTATION(ListsBox) {
 }
 
 namespace {
+
+// Activates constraints made on the spot.
+void activate(const Ref<NSArray>& constraints) { NSLayoutConstraint::activateConstraints(constraints); }
 
 std::string rectText(CGRect r) { return NSStringFromCGRect(r)->utf8(); }
 
@@ -118,13 +126,115 @@ TEST(StackHidden, AHiddenViewTakesNoRoomAndComesBack) {
     EXPECT_NEAR(s.boxes[2]->frame().origin.x, 2 * (280.0 / 3 + 10), 1e-9);
 }
 
-TEST(StackIntrinsicSize, TheArrangementSizesTheStack) {
+TEST(StackFittingSize, TheArrangementSizesTheStack) {
     Stack s;
     objc::send(s.stack.get(), UIStackView::sel::setCustomSpacing_afterView, CGFloat(30), static_cast<UIView*>(s.boxes[0].get()));
-    EXPECT_EQ(NSStringFromCGSize(s.stack->intrinsicContentSize())->utf8(), "{220, 40}");  // 180 + 30 + 10 along, 40 across
+    EXPECT_EQ(NSStringFromCGSize(s.stack->intrinsicContentSize())->utf8(), "{-1, -1}");  // none of its own
+    // 180 + 30 + 10 along, the broadest view across.
+    EXPECT_EQ(NSStringFromCGSize(s.stack->systemLayoutSizeFittingSize(UILayoutFittingCompressedSize))->utf8(), "{220, 40}");
     s.stack->setLayoutMargins(UIEdgeInsetsMake(1, 2, 3, 4));
     objc::send(s.stack.get(), UIStackView::sel::setLayoutMarginsRelativeArrangement, true);
-    EXPECT_EQ(NSStringFromCGSize(s.stack->intrinsicContentSize())->utf8(), "{226, 44}");
+    EXPECT_EQ(NSStringFromCGSize(s.stack->systemLayoutSizeFittingSize(UILayoutFittingCompressedSize))->utf8(), "{226, 44}");
+}
+
+// Arranged views also answer to the application's own constraints, solved with the stack's: a row of
+// labels, fixed widths and two spacers, whose bar is centred on the safe area (and not on the row).
+TEST(StackWithConstraints, ArrangedViewsFollowTheirOwnConstraintsToo) {
+    for (const char* device : {"iPhone SE (3rd generation)", "iPhone 14"}) {
+        host::ScreenHarness screen{*host::knownDeviceProfile(device)};
+        Ref<UIViewController> vc = UIViewController::new_();
+        UIView* root = vc->view();
+        auto label = [](const char* text, long alignment) {
+            Ref<UILabel> l = UILabel::new_();
+            Ref<NSString> t = NSStr(text);
+            l->setText(t);
+            l->setTextAlignment(alignment);
+            return l;
+        };
+        Ref<UILabel> lorem = label("Lorem Ipsum", NSTextAlignmentLeft), n145 = label("145", NSTextAlignmentRight);
+        Ref<UILabel> veni = label("veni vidi vici", NSTextAlignmentLeft), n32 = label("32", NSTextAlignmentRight);
+        Ref<UIView> bar = UIView::new_(), spacer1 = UIView::new_(), spacer2 = UIView::new_();
+        Ref<UIColor> black = UIColor::blackColor();
+        bar->setBackgroundColor(black);
+        Ref<UIStackView> row = UIStackView::make(NSArray::of(lorem, n145, spacer1, bar, spacer2, veni, n32));
+        row->setAxis(UILayoutConstraintAxisHorizontal);
+        row->setAlignment(UIStackViewAlignmentCenter);
+        row->setSpacing(5);
+        Ref<UIStackView> column = UIStackView::make(NSArray::of(row));
+        column->setAxis(UILayoutConstraintAxisVertical);
+        root->addSubview(column);
+        column->setTranslatesAutoresizingMaskIntoConstraints(false);
+        UILayoutGuide* margins = root->layoutMarginsGuide();
+        activate(NSArray::of(
+            column->centerYAnchor()->constraintEqualToAnchor(margins->centerYAnchor()),
+            column->centerXAnchor()->constraintEqualToAnchor(margins->centerXAnchor()),
+            column->widthAnchor()->constraintEqualToAnchor(margins->widthAnchor()),
+            row->heightAnchor()->constraintEqualToConstant(20), n145->widthAnchor()->constraintEqualToConstant(40),
+            n32->widthAnchor()->constraintEqualToConstant(40), bar->widthAnchor()->constraintEqualToConstant(2),
+            bar->heightAnchor()->constraintEqualToConstant(20),
+            bar->centerXAnchor()->constraintEqualToAnchor(root->safeAreaLayoutGuide()->centerXAnchor())));
+        screen.showViewController(vc);
+        screen.layout();
+        EXPECT_FALSE(lorem->translatesAutoresizingMaskIntoConstraints()) << "the stack turns translation off";
+        CGRect safe = root->safeAreaLayoutGuide()->layoutFrame(), m = margins->layoutFrame();
+        CGRect barInRoot = bar->convertRectToView(bar->bounds(), root);
+        EXPECT_NEAR(CGRectGetMidX(barInRoot), CGRectGetMidX(safe), 1e-6) << device;
+        EXPECT_NEAR(column->frame().size.width, m.size.width, 1e-6) << device;
+        EXPECT_NEAR(column->frame().origin.x, m.origin.x, 1e-6) << device;
+        EXPECT_EQ(row->frame().size.height, 20);
+        EXPECT_EQ(n145->frame().size.width, 40);
+        EXPECT_EQ(n32->frame().size.width, 40);
+        // In order, 5 apart, filling the row; labels centred across it, the spacers of no height.
+        std::vector<UIView*> order{lorem.get(), n145.get(), spacer1.get(), bar.get(), spacer2.get(), veni.get(), n32.get()};
+        for (size_t i = 1; i < order.size(); ++i)
+            EXPECT_NEAR(order[i]->frame().origin.x, CGRectGetMaxX(order[i - 1]->frame()) + 5, 1e-6) << device << " " << i;
+        EXPECT_NEAR(CGRectGetMaxX(n32->frame()), row->bounds().size.width, 1e-6);
+        EXPECT_NEAR(CGRectGetMidY(lorem->frame()), 10, 1e-6);
+        EXPECT_EQ(spacer1->frame().size.height, 0);
+        EXPECT_GT(spacer1->frame().size.width + spacer2->frame().size.width, 0);
+    }
+}
+
+// Views inserted at the front after the stacks were placed come first, in both nested stacks.
+TEST(StackInsertion, InsertedViewsComeFirstAndTheNestedStacksSizeEachOther) {
+    host::ScreenHarness screen{*host::knownDeviceProfile("iPhone 14")};
+    Ref<UIViewController> vc = UIViewController::new_();
+    UIView* root = vc->view();
+    Ref<ListsBox> image1 = objc::ref_cast<ListsBox>(ListsBox::alloc()->initWithFrame(CGRectZero));
+    image1->size_ = CGSizeMake(120, 80);
+    Ref<ListsBox> image2 = objc::ref_cast<ListsBox>(ListsBox::alloc()->initWithFrame(CGRectZero));
+    image2->size_ = CGSizeMake(120, 80);
+    Ref<ListsBox> label = objc::ref_cast<ListsBox>(ListsBox::alloc()->initWithFrame(CGRectZero));
+    label->size_ = CGSizeMake(100, 20);
+    Ref<UIStackView> inner = UIStackView::make(NSArray::of(image1));
+    inner->setAxis(UILayoutConstraintAxisVertical);
+    Ref<UIStackView> outer = UIStackView::make(NSArray::of(inner));
+    root->addSubview(outer);
+    outer->setTranslatesAutoresizingMaskIntoConstraints(false);
+    activate(NSArray::of(
+        outer->centerYAnchor()->constraintEqualToAnchor(root->layoutMarginsGuide()->centerYAnchor()),
+        outer->centerXAnchor()->constraintEqualToAnchor(root->layoutMarginsGuide()->centerXAnchor())));
+    objc::send(outer.get(), UIStackView::sel::insertArrangedSubview_atIndex, static_cast<UIView*>(image2.get()), 0ul);
+    objc::send(inner.get(), UIStackView::sel::insertArrangedSubview_atIndex, static_cast<UIView*>(label.get()), 0ul);
+    screen.showViewController(vc);
+    screen.layout();
+    ASSERT_EQ(outer->arrangedSubviews()->count(), 2u);
+    EXPECT_EQ(outer->arrangedSubviews()->objectAtIndex(0), image2.get());
+    EXPECT_EQ(inner->arrangedSubviews()->objectAtIndex(0), label.get());
+    EXPECT_EQ(rectText(outer->bounds()), "{{0, 0}, {240, 100}}");
+    EXPECT_EQ(rectText(image2->frame()), "{{0, 0}, {120, 100}}");  // fills the row's height
+    EXPECT_EQ(rectText(inner->frame()), "{{120, 0}, {120, 100}}");
+    EXPECT_EQ(rectText(label->frame()), "{{0, 0}, {120, 20}}");
+    EXPECT_EQ(rectText(image1->frame()), "{{0, 20}, {120, 80}}");
+    CGRect m = root->layoutMarginsGuide()->layoutFrame();
+    EXPECT_NEAR(CGRectGetMidX(outer->frame()), CGRectGetMidX(m), 1e-6);
+    EXPECT_NEAR(CGRectGetMidY(outer->frame()), CGRectGetMidY(m), 1e-6);
+    // The arrangement is the stack's own constraints, named as the platform names them.
+    bool named = false;
+    Ref<NSArray> installed = outer->constraints();
+    for (NSLayoutConstraint* c : installed->of<NSLayoutConstraint>())
+        named |= c->identifier() && c->identifier()->utf8() == "UISV-canvas-connection";
+    EXPECT_TRUE(named);
 }
 
 }  // namespace

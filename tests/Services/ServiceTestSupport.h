@@ -1,7 +1,11 @@
 // Helpers shared by the service tests: a log that keeps its lines, and JSON of an answer.
 #pragma once
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -47,6 +51,33 @@ inline std::string errorMessage(const httplib::Result& r) {
     if (j.is_object() && j.contains("error") && j["error"].is_object() && j["error"].contains("message"))
         return j["error"]["message"].get<std::string>();
     return "<no error message>";
+}
+
+// A connected socket to 127.0.0.1:port (-1 when it cannot connect); the caller closes it.
+inline int connectTo(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
+// Sends raw bytes and returns the status line of the answer (waiting at most 10 s for it).
+inline std::string rawStatusLine(int port, const std::string& request) {
+    int fd = connectTo(port);
+    if (fd < 0) return "<no connection>";
+    timeval bound{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buf[256];
+    ssize_t n;
+    while (answer.find("\r\n") == std::string::npos && (n = recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, n);
+    close(fd);
+    return answer.substr(0, answer.find("\r\n"));
 }
 
 }  // namespace vantora::services::testing

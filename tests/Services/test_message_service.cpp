@@ -1,7 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -143,9 +140,10 @@ TEST_F(MessageServiceTest, PollIsEmptyUntilACommandIsQueuedThenDeliversItOnce) {
     json message = bodyOf(delivered);
     EXPECT_EQ(message, (json{{"name", "TAKE_SNAPSHOT"}, {"payload", {{"name", "home"}, {"fully", true}}}}));
 
-    auto again = client()->Get(path, library());
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->status, 204);
+    // A client that got the command polls a new channel, where nothing waits.
+    auto next = client()->Get(channel(session, "0C1D2E3F-0000-4000-8000-000000000002"), library());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->status, 204);
 
     auto state = client()->Get("/runner/commands/" + commandID, runner());
     ASSERT_TRUE(state);
@@ -321,11 +319,16 @@ TEST_F(MessageServiceTest, ChannelRequestsAreCheckedAndRefusedWithAReason) {
     }
     // None of the refused replies was kept; the good one is, once.
     EXPECT_FALSE(service->replyForKey(key));
+    // The same reply sent again (its answer lost) is taken once; a different one is refused.
     auto first = client()->Post(replyPath, library(), good.dump(), "application/json");
-    auto second = client()->Post(replyPath, library(), good.dump(), "application/json");
+    auto repeated = client()->Post(replyPath, library(), good.dump(), "application/json");
+    auto differing = client()->Post(replyPath, library(), envelope("TAKE_SNAPSHOT", key, 2).dump(), "application/json");
     EXPECT_EQ(first->status, 200);
-    EXPECT_EQ(second->status, 409);
-    EXPECT_EQ(errorMessage(second), "a reply for this key was already received");
+    EXPECT_EQ(repeated->status, 200);
+    EXPECT_EQ(bodyOf(repeated), bodyOf(first));
+    EXPECT_EQ(differing->status, 409);
+    EXPECT_EQ(errorMessage(differing), "a reply for this key was already received");
+    EXPECT_EQ(json::parse(*service->replyForKey(key)), good);
 }
 
 TEST_F(MessageServiceTest, RunnerCallsNeedTheAPIKey) {
@@ -402,14 +405,25 @@ TEST_F(MessageServiceTest, UnansweredCommandTimesOutAndIsWithdrawnIfUndelivered)
     EXPECT_EQ(bodyOf(state)["reply"]["payload"], 7);
 }
 
-TEST_F(MessageServiceTest, ReusedChannelGetsItsOwnReplyPath) {
+// A poll answer can be lost on its way: polling the channel again before the reply came answers the
+// same command again. Once it is replied, the channel's next command gets a reply path of its own.
+TEST_F(MessageServiceTest, ChannelPolledAgainBeforeTheReplyGetsTheSameCommand) {
     start();
     std::string session = createSession();
-    service->enqueueCommand(session, "ONE", "");
+    auto one = service->enqueueCommand(session, "ONE", R"({"n":1})");
     service->enqueueCommand(session, "TWO", "");
     auto first = client()->Get(channel(session, "SAME"), library());
+    auto again = client()->Get(channel(session, "SAME"), library());
+    ASSERT_EQ(again->status, 200);
+    EXPECT_EQ(again->body, first->body);
+    EXPECT_EQ(bodyOf(again), (json{{"name", "ONE"}, {"payload", {{"n", 1}}}}));
+    EXPECT_EQ(service->sessions()[0].queued, 1u);  // TWO still waits
+
+    json reply = envelope("ONE", session + "/SAME-response", 1);
+    ASSERT_EQ(client()->Post(channel(session, "SAME-response"), library(), reply.dump(), "application/json")->status, 200);
+    EXPECT_EQ(service->waitForReply(one.commandID, std::chrono::milliseconds(0)).status, CommandOutcome::Status::Replied);
     auto second = client()->Get(channel(session, "SAME"), library());
-    EXPECT_FALSE(bodyOf(first).contains("nextPath"));
+    EXPECT_EQ(bodyOf(second)["name"], "TWO");
     ASSERT_TRUE(bodyOf(second).contains("nextPath"));
     EXPECT_EQ(bodyOf(second)["nextPath"].get<std::string>().find("SAME"), std::string::npos);
 }
@@ -479,23 +493,6 @@ TEST_F(MessageServiceTest, TheAPIKeyNeverReachesTheLog) {
     EXPECT_TRUE(records[0].clientID.empty());
     EXPECT_FALSE(records.back().hadApiKey);
     EXPECT_EQ(records.back().clientID, kClient);
-}
-
-// Sends raw bytes and returns the status line of the answer.
-std::string rawStatusLine(int port, const std::string& request) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return "<no connection>";
-    send(fd, request.data(), request.size(), 0);
-    std::string answer;
-    char buf[256];
-    ssize_t n;
-    while (answer.find("\r\n") == std::string::npos && (n = recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, n);
-    close(fd);
-    return answer.substr(0, answer.find("\r\n"));
 }
 
 TEST_F(MessageServiceTest, BodyWithoutALengthIsRefusedAtOnce) {

@@ -286,6 +286,37 @@ TEST(UIFont, ApplicationFontsAreFoundByNameAndUnknownNamesGiveNil) {
     EXPECT_EQ(UIFontRegisterApplicationFonts(), 0);
 }
 
+TEST(UIFont, FamilyListIsSortedAndReachesPastEightyFamiliesWithTheirFaces) {
+    Ref<NSArray> families = UIFont::familyNames();
+    ASSERT_GE(families->count(), 80u);  // screens pick families by position, up to 79
+    for (unsigned long i = 1; i < families->count(); ++i) {
+        auto* a = objc::dyn<NSString>(families->objectAtIndex(i - 1));
+        auto* b = objc::dyn<NSString>(families->objectAtIndex(i));
+        ASSERT_TRUE(a && b);
+        EXPECT_LT(a->utf8(), b->utf8()) << "sorted and unique at " << i;
+        EXPECT_NE(b->utf8()[0], '.') << "the platform's hidden system families are not listed";
+    }
+    EXPECT_TRUE(families->containsObject("Noto Sans"_ns));
+    EXPECT_TRUE(families->containsObject("Helvetica"_ns));
+    // Every face the list names makes a UIFont and a CGFont of that name (the positions move with the
+    // application's own fonts).
+    for (unsigned long k : {0ul, 25ul, 79ul, families->count() - 1}) {
+        Ref<NSArray> faces = UIFont::fontNamesForFamilyName(objc::dyn<NSString>(families->objectAtIndex(k)));
+        ASSERT_GE(faces->count(), 1u) << k;
+        for (unsigned long j = 0; j < faces->count(); ++j) {
+            auto* name = objc::dyn<NSString>(faces->objectAtIndex(j));
+            Ref<UIFont> f = UIFont::fontWithName(name, 25);
+            ASSERT_TRUE(f) << name->utf8();
+            EXPECT_EQ(f->fontName()->utf8(), name->utf8());
+            Ref<CGFont> g = CGFontCreateWithFontName(name);
+            ASSERT_TRUE(g) << name->utf8();
+            EXPECT_EQ(CGFontCopyPostScriptName(g)->utf8(), name->utf8());
+        }
+    }
+    EXPECT_EQ(CGFontCreateWithFontName("NoSuchFace-Regular"_ns), nullptr);
+    EXPECT_EQ(CGFontCreateWithFontName(nullptr), nullptr);
+}
+
 TEST(CoreText, FullNamesAndTypeIdentifiers) {
     uikit_test::useFixtureBundle();
     Ref<CGFont> g = CGFontCreateWithFontName("BabyCoffee"_ns);

@@ -5,6 +5,7 @@
 #include "DumpTestSupport.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSJSONSerialization.h"
+#include "Foundation/NSLog.h"
 #include "KZTClassImplementationDumper.h"
 #include "KZTCustomFontsDumper.h"
 #include "UIKit/UILabel.h"
@@ -107,6 +108,22 @@ walk(d['classInformation'][0], 0)
               "        AppPlainView ['className', 'instanceProperties'] []\n"
               "    UIViewController ['className', 'instanceProperties', 'subclasses'] []\n"
               "      AppScreen ['className', 'instanceProperties'] ['canBecomeFirstResponder']\n");
+}
+
+// The document is made at every capture: a class the process lacks is reported the first time only,
+// so that a long-running app's log does not gain the same lines at each capture.
+TEST(ClassImplementationDocument, AMissingClassIsReportedOnce) {
+    makeApplicationClasses();
+    ScratchFolder folder;
+    Ref<KZTClassImplementationDumper> dumper = KZTClassImplementationDumper::new_();
+    Ref<NSDictionary> answer = parseJSON(R"({"classInformation":[{"className":"NSObject","subclasses":[
+        {"className":"UIResponder","subclasses":[{"className":"UIView","subclasses":[
+           {"className":"OnceMissingClass","subclasses":[]}]}]}]}]})");
+    objc::log::clear();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(dumper->dump(answer, NSURL::fileURLWithPath(folder / "implementation.json"), nullptr));
+    size_t reports = 0;
+    for (auto& line : objc::log::lines()) reports += line.find("couldn't create class from string OnceMissingClass") != std::string::npos;
+    EXPECT_EQ(reports, 1u);
 }
 
 TEST(ClassImplementationDocument, NoClassInformationWritesNothing) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "EncoderTestSupport.h"
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSValue.h"
@@ -119,17 +120,7 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
-// The value of a property by the name object taken from the object's own class's list.
-Ref<NSObject> value(id object, const char* property) {
-    Class cls = objc::object_getClass(object);
-    Ref<NSArray> list = objc::send(cls, PS::kzt_propertyDescriptions);
-    for (auto* d : list->of<NSDictionary>()) {
-        NSString* name = d->get<NSString>(KZTPropertyNameKey);
-        if (name->isEqualToString(property)) return objc::send(cls, PS::kzt_valueForPropertyWithName_onObject, name, object);
-    }
-    ADD_FAILURE() << property << " is not in the list of " << objc::class_getName(cls);
-    return nil;
-}
+using encoder_test::value;
 
 Ref<NSDictionary> description(Class cls, const char* property) {
     Ref<NSArray> list = objc::send(cls, PS::kzt_propertyDescriptions);

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -486,6 +487,7 @@ TEST(MessengerFaults, PollAnswersWithoutACommandLeadToTheNextPoll) {
         {"an object without a name", {200, R"({"payload":{}})"}},
         {"a name that is not text", {200, R"({"name":7})"}},
         {"an array", {200, "[1,2]"}},
+        {"JSON nested 60,000 levels", {200, R"({"name":"GO","payload":)" + std::string(60000, '[') + std::string(60000, ']') + "}"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -535,56 +537,125 @@ TEST(MessengerFaults, AFailedSessionIsPublishedAndTriedAgain) {
     EXPECT_EQ(server.count("POST /api/messages/sessions"), 2u);
 }
 
-TEST(MessengerFaults, AFailedReplyIsPublished) {
-    ScriptedServer server;
-    server.script({{200, R"({"sessionId":"S3","delayBetweenPolls":100})"}}, {{200, R"({"name":"GO"})"}, {204, ""}},
-                  {{500, ""}});
-    MessengerHandle h(kAPIKey, server.url());
-    h.start();
-    ASSERT_TRUE(objc::runloop::runUntil([&] {
-        for (auto& t : h.delegate->publishedTexts())
-            if (parse(t).contains("error")) return true;
-        return false;
-    }, kWait));
-    EXPECT_EQ(h.delegate->commandCount(), 1u);
-    EXPECT_EQ(server.count("POST /api/messages/sessions/S3/"), 1u);  // the command is not repeated
-    std::string error;
-    for (auto& t : h.delegate->publishedTexts())
-        if (parse(t).contains("error")) error = parse(t)["error"];
-    EXPECT_NE(error.find("Code=500"), std::string::npos) << error;
+// Moves the virtual clock on a quarter second at a time until the predicate holds (at most `seconds`
+// of virtual time), giving the channel's requests a moment of real time after each step.
+bool advanceInSmallSteps(const std::function<bool()>& predicate, int seconds) {
+    for (int i = 0; i < seconds * 4; ++i) {
+        if (pumpUntil(predicate, 20ms)) return true;
+        objc::clock::advance(250ms);
+    }
+    return pumpUntil(predicate, 1s);
 }
 
-// An empty poll is followed by the next one exactly delayBetweenPolls later (virtual time).
-TEST(MessengerFaults, AnEmptyPollIsReArmedAfterTheDelay) {
-    ScriptedServer server;
-    server.script({{200, R"({"sessionId":"S4","delayBetweenPolls":500})"}}, {{204, ""}});
-    objc::clock::VirtualScope virtualTime;
-    MessengerHandle h(kAPIKey, server.url());
-    h.start();
-    ASSERT_TRUE(server.waitFor("GET ", 1));
-    // Wait until the poll's completion has run (and so scheduled the next poll).
-    Ref<NSURLSession> session = h.messenger->URLSession();
-    for (int i = 0; i < 2000; ++i) {
-        std::mutex m;
-        std::condition_variable cv;
-        long pending = -1;
-        session->getAllTasksWithCompletionHandler([&](NSArray* tasks) {
-            std::lock_guard lock(m);
-            pending = static_cast<long>(tasks->count());
-            cv.notify_all();
-        });
-        std::unique_lock lock(m);
-        cv.wait_for(lock, 5s, [&] { return pending >= 0; });
-        if (pending == 0) break;
-        lock.unlock();
-        std::this_thread::sleep_for(2ms);
+// A reply whose POST fails in a way that may pass is sent again, the same text each time, with
+// pauses that double (0.5, 1, 2, 4, 8 s) while a try can still end within the request's 30 s; then
+// the last failure is published. A refusal of the reply itself is published at once. The command
+// is never run twice.
+TEST(MessengerFaults, AFailedReplyIsSentAgainWithinItsBoundThenPublished) {
+    struct Case {
+        const char* what;
+        std::deque<ScriptedServer::Answer> replies;
+        size_t posts;
+        const char* published;  // in the error, or nullptr for none
+    } cases[] = {
+        {"taken at the third try", {{500, ""}, {503, ""}, {200, "{}"}}, 3, nullptr},
+        {"failing every time", {{502, ""}}, 6, "Code=502"},
+        {"refused as malformed", {{400, R"({"error":{"message":"no"}})"}}, 1, "Code=400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer server;
+        server.script({{200, R"({"sessionId":"S3","delayBetweenPolls":100})"}}, {{200, R"({"name":"GO"})"}, {204, ""}},
+                      c.replies);
+        objc::clock::VirtualScope virtualTime;
+        MessengerHandle h(kAPIKey, server.url());
+        h.delegate->responder = [](NSString*, id, VantoraReplyHandler done) { done("answer"_ns); };
+        h.start();
+        auto posts = [&] { return server.count("POST /api/messages/sessions/S3/"); };
+        auto errors = [&] {
+            std::vector<std::string> out;
+            for (auto& t : h.delegate->publishedTexts())
+                if (parse(t).contains("error")) out.push_back(parse(t)["error"]);
+            return out;
+        };
+        ASSERT_TRUE(advanceInSmallSteps([&] { return posts() >= c.posts && (!c.published || !errors().empty()); }, 40));
+        // Nothing more comes once the bound is over.
+        objc::clock::advance(40s);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(posts(), c.posts);
+        EXPECT_EQ(h.delegate->commandCount(), 1u);
+        std::set<std::string> bodies;
+        for (auto& heard : server.heard())
+            if (heard.request.rfind("POST /api/messages/sessions/S3/", 0) == 0) bodies.insert(heard.body);
+        EXPECT_EQ(bodies.size(), 1u);
+        auto published = errors();
+        if (c.published) {
+            ASSERT_EQ(published.size(), 1u);
+            EXPECT_NE(published[0].find(c.published), std::string::npos) << published[0];
+        } else {
+            EXPECT_TRUE(published.empty());
+        }
     }
-    session->delegateQueue()->waitUntilAllOperationsAreFinished();
-    objc::clock::advance(499ms);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(server.count("GET "), 1u);
-    objc::clock::advance(1ms);
-    EXPECT_TRUE(server.waitFor("GET ", 2));
+}
+
+// A command of several megabytes adds a bounded amount to the app's log, wherever it is logged.
+TEST(MessengerFaults, AHugeCommandIsLoggedCutShort) {
+    ScriptedServer server;
+    std::string huge = R"({"name":"GO","payload":")" + std::string(7u << 20, 'x') + R"("})";
+    server.script({{200, R"({"sessionId":"S10","delayBetweenPolls":100})"}}, {{200, huge}, {204, ""}});
+    MessengerHandle h(kAPIKey, server.url());
+    h.delegate->responder = [](NSString*, id payload, VantoraReplyHandler done) { done(payload); };  // echoed back
+    objc::log::clear();
+    h.start();
+    ASSERT_TRUE(pumpUntil([&] {
+        for (auto& line : objc::log::lines())
+            if (line.find("[Vantora] Sent message") != std::string::npos) return true;
+        return false;
+    }, 60s));  // megabytes each way: a loaded machine takes its time
+    size_t total = 0, longest = 0;
+    for (auto& line : objc::log::lines()) {
+        total += line.size();
+        longest = std::max(longest, line.size());
+    }
+    EXPECT_LT(longest, 2 * VantoraMessenger::kMaxLoggedCharacters + 200);
+    EXPECT_LT(total, 64u * 1024);
+    size_t replyBytes = 0;
+    for (auto& heard : server.heard())
+        if (heard.request.rfind("POST /api/messages/sessions/S10/", 0) == 0) replyBytes = heard.body.size();
+    EXPECT_GT(replyBytes, 7u << 20);  // the reply itself goes whole
+}
+
+// An empty poll is followed by the next one exactly delayBetweenPolls later (virtual time). A delay too
+// large for the clock (9,300,000,000,000 ms would overflow into a tight loop of polls) is held to the
+// maximum, and that is what is published.
+TEST(MessengerFaults, AnEmptyPollIsReArmedAfterTheDelay) {
+    struct Case {
+        const char* what;
+        const char* sessionReply;
+        uint64_t delay;
+    } cases[] = {
+        {"500 ms", R"({"sessionId":"S4","delayBetweenPolls":500})", 500},
+        {"too large for the clock", R"({"sessionId":"S4","delayBetweenPolls":9300000000000})",
+         VantoraMessenger::kMaxPollDelayMilliseconds},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer server;
+        server.script({{200, c.sessionReply}}, {{204, ""}});
+        objc::clock::VirtualScope virtualTime;
+        MessengerHandle h(kAPIKey, server.url());
+        h.start();
+        ASSERT_TRUE(server.waitFor("GET ", 1));
+        EXPECT_EQ(h.messenger->delayBetweenPolls(), c.delay);
+        ASSERT_TRUE(pumpUntil([&] { return h.delegate->lastSessionInfo().is_object(); }));
+        EXPECT_EQ(h.delegate->lastSessionInfo()["delayBetweenPolls"], c.delay);
+        settle(h.messenger);  // the poll's completion has run and scheduled the next poll
+        objc::clock::advance(std::chrono::milliseconds(c.delay - 1));
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(server.count("GET "), 1u);
+        objc::clock::advance(1ms);
+        EXPECT_TRUE(server.waitFor("GET ", 2));
+    }
 }
 
 // The session request goes without the client identifier, also when it is tried again after the

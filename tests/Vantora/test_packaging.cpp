@@ -146,9 +146,9 @@ TEST_F(Packaging, PackageListsItsMembersInTheListingOrder) {
                            "supplementary.json\nsynopsis.txt\nthumbnail.jpg\n";
     EXPECT_EQ(unzipListing(made.path()), expected);
     EXPECT_EQ(zipfileListing(made.path()), expected);
-    // The package's own files left the working directory; the request, fonts and animations stay.
-    EXPECT_EQ(workingDirectoryListing(scope),
-              "animation\nanimation/walk.json\nfonts\nfonts/Test.ttf\nresolutions\nsnapshot-info.json\n");
+    // Nothing of the package stays in the working directory (the fonts are copied again for the next
+    // one); the animations, written once at load, and the resolutions folder do.
+    EXPECT_EQ(workingDirectoryListing(scope), "animation\nanimation/walk.json\nresolutions\n");
     // The metadata went back to the caller and into Info.plist.
     ASSERT_TRUE(made.details);
     EXPECT_EQ(made.details->get<NSString>("FileName"_ns)->utf8(), fileName);

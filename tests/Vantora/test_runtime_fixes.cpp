@@ -59,7 +59,7 @@ TEST(UIViewVantoraCommon, FindViewController) {
 }
 
 TEST(UIViewVantoraCommon, EngineScrollViewByExactName) {
-    EXPECT_EQ(std::string(KZTEngineScrollViewClassName).size(), 26u);
+    EXPECT_STREQ(KZTEngineScrollViewClassName, "EmbeddedEngineSemanticsScrollView");
     Class engine = objc::objc_getClass(KZTEngineScrollViewClassName);
     if (!engine) {
         engine = objc::objc_allocateClassPair(UIScrollView::class_(), KZTEngineScrollViewClassName);

@@ -19,6 +19,7 @@
 #include "Foundation/NSURLRequest.h"
 #include "Foundation/NSValue.h"
 #include "Services/RenderingService.h"
+#include "Services/Runner.h"
 #include "VantoraUploader.h"
 #include "support/HttpServerThread.h"
 #include "support/TestNames.h"
@@ -435,6 +436,19 @@ TEST_F(UploaderTest, ARotatedTokenIsFetchedAgain) {
     EXPECT_EQ(objc::describe(uploader->renderingInfo()->objectForKey("accessToken"_ns)), service->accessToken());
 }
 
+// A new access token's upload is the resource's second transfer: a failure of it is final, so one
+// resource never takes more than two transfers.
+TEST_F(UploaderTest, ARotatedTokenUsesTheSecondTransfer) {
+    Ref<NSDictionary> info = renderInfo(uploader);
+    service->rotateAccessToken();
+    service->injectFault({svc::UploadFault::Body::Error, svc::UploadFault::Target::Resources, 500, 1});
+    size_t before = count("PUT", "/api/resources/");
+    auto o = upload(file("rotated-then-failing.vhs", "rotated-then-failing"), info, VantoraResourceTypeVHS);
+    EXPECT_EQ(count("PUT", "/api/resources/") - before, 2u);
+    ASSERT_NE(o.error, nullptr);
+    EXPECT_EQ(o.error->code(), 500);
+}
+
 // A rendering service that reads the key only where the protocol puts it, the "apiKey" query
 // parameter: a key in a header is refused with 401.
 class QueryKeyServer {
@@ -559,6 +573,17 @@ TEST(UploaderQueryKeyFaults, ErrorsAndLogsMaskTheKey) {
         }
         u->session()->invalidateAndCancel();
     }
+}
+
+// The most one resource's upload can take (a first transfer that fails just within the retry window,
+// then a whole second one) stays inside the runner's default time-out for the reply.
+TEST(Uploader, AResourceUploadEndsBeforeTheRunnerGivesUp) {
+    EXPECT_EQ(VantoraUploader::kAttempts, 2);
+    EXPECT_LT(VantoraUploader::kRetryWindowSeconds + VantoraUploader::kUploadResourceTimeout,
+              vantora::services::runner::Options().timeoutSeconds);
+    auto uploader = VantoraUploader::uploaderWithAPIKey("k"_ns, "http://127.0.0.1:9/"_ns, nullptr);
+    EXPECT_EQ(uploader->session()->configuration()->timeoutIntervalForResource(), VantoraUploader::kUploadResourceTimeout);
+    uploader->session()->invalidateAndCancel();
 }
 
 TEST(Uploader, RetryRule) {

@@ -1,6 +1,7 @@
 // KZTZipArchive, read back with python's zipfile: entry names relative to the folder (with or without
 // its name in front), empty folders as folder entries, the archive skipped inside its own folder,
-// UTF-8 names, modification times and permissions, and entries that fail.
+// UTF-8 names, modification times and permissions, compressed files stored as they are, and entries
+// that fail.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,6 +77,24 @@ print(greek.flag_bits & 0x800 != 0, z.read(greek).decode())
 print((z.getinfo('empty/').external_attr >> 16) & 0o170000 == 0o040000)
 )PY");
     EXPECT_EQ(out, "3 0o640 True\nTrue\nTrue alpha beta\nTrue\n");
+}
+
+TEST(ZipArchive, CompressedFilesAreStoredAndTheRestDeflated) {
+    ScratchFolder folder;
+    std::string doc = folder / "Doc";
+    for (const char* name : {"shot.png", "thumb.JPG", "inner.viewhierarchy.zip", "old.vhs", "doc.json", "png", "a.zip/notes"})
+        writeFile(doc + "/" + name, std::string("content of ") + name);
+    std::string archive = folder / "out.zip";
+    ASSERT_TRUE(KZTZipArchive::zipDirectory(NSStr(doc), NSStr(archive), false));
+    std::string out = dump_test::pythonOnFile(archive, R"PY(
+import zipfile
+z = zipfile.ZipFile(FILE)
+for i in sorted(z.infolist(), key=lambda i: i.filename):
+    print(i.filename, 'stored' if i.compress_type == zipfile.ZIP_STORED else 'deflated', z.read(i) == b'content of ' + i.filename.encode())
+)PY");
+    EXPECT_EQ(out,
+              "a.zip/notes deflated True\ndoc.json deflated True\ninner.viewhierarchy.zip stored True\nold.vhs stored True\n"
+              "png deflated True\nshot.png stored True\nthumb.JPG stored True\n");
 }
 
 TEST(ZipArchive, TheArchiveInsideItsFolderIsLeftOut) {
