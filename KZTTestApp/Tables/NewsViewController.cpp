@@ -63,6 +63,8 @@ struct NewsViewController::Impl {
         objc::send(self->navigationItem(), UINavigationItem::sel::setRightBarButtonItem, offer.get());
         Ref<UITableView> table = self->tableView();
         tables::registerCell(table.get(), NewsTableViewCell::class_(), NSStr(kCellIdentifier));
+        // Rows take the height the cell's constraints give.
+        objc::send(table.get(), T::setRowHeight, UITableViewAutomaticDimension);
         Ref<UIView> footer = tables::makeView<UIView>();
         objc::send(table.get(), T::setTableFooterView, footer.get());
         Ref<UIBarButtonItem> space = objc::init(UIBarButtonItem::alloc(), UIBarButtonItem::sel::initWithBarButtonSystemItem_target_action,
