@@ -202,8 +202,9 @@ public:
     }
     std::optional<int> exitStatus() const { return exitStatus_; }
     pid_t pid() const { return pid_; }
-    void end() {
-        if (!running()) return;
+    // Ends the app; how it ended when that was not cleanly (status 0 after the stop signal), else "".
+    std::string end() {
+        if (!running()) return exitStatus_ && *exitStatus_ != 0 ? "ended with status " + std::to_string(*exitStatus_) : "";
         kill(-pid_, SIGTERM);
         auto deadline = Clock::now() + kAppEndGrace;
         while (running() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -212,7 +213,14 @@ public:
             int status = 0;
             waitpid(pid_, &status, 0);
             pid_ = -1;
+            return "did not end within " + std::to_string(kAppEndGrace.count()) + " s of the stop signal and was killed";
         }
+        if (*exitStatus_ == 0) return "";
+        if (*exitStatus_ > 128) {
+            const char* name = strsignal(*exitStatus_ - 128);
+            return "was ended by signal " + std::to_string(*exitStatus_ - 128) + " (" + (name ? name : "unknown") + ")";
+        }
+        return "ended with status " + std::to_string(*exitStatus_);
     }
 
 private:
@@ -555,7 +563,9 @@ struct Run {
             if (!copy.empty()) out << "package: " << copy << "\n";
         }
         out << std::flush;
-        app.end();
+        // An app that crashes or hangs on its way out is a failed run, whatever it replied.
+        if (std::string ending = app.end(); !ending.empty())
+            throw Failure{"the app " + ending + " when it was ended; its last lines:\n" + tail(work + "/app.log", 20)};
         return ok ? 0 : 1;
     }
 };

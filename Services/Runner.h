@@ -49,7 +49,8 @@ struct Options {
 };
 
 // Runs the whole road; the exit status: 0 when the reply is a result, 1 when it is an error or a
-// step failed, 130 after a stop signal. Call cli::blockStopSignals() first.
+// step failed (the app not ending cleanly when it is ended among them: a crash, a failure status
+// or no end within the grace time), 130 after a stop signal. Call cli::blockStopSignals() first.
 int run(const Options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace vantora::services::runner

@@ -2,6 +2,7 @@
 
 #include "Foundation/NSValue.h"
 #include "Foundation/dispatch.h"
+#include "NSObject+KZT.h"
 #include "UIColor+KZT.h"
 #include "UIImage+KZT.h"
 #include "UIKit/UIControl.h"
@@ -26,23 +27,35 @@ bool KZTSameImage(const Ref<UIImage>& left, const Ref<UIImage>& right) {
     return kzt_isEqualToImage(left, right);
 }
 
+namespace {
+
+// A pristine appearance, kept for the process; it and the appearances it holds stay out of the
+// documents (a capture that made them would otherwise grow the next capture's).
+template <class A>
+A* pristine() {
+    KZTUnregisteredScope unregistered;
+    return A::new_().release();
+}
+
+}  // namespace
+
 struct KZTDefaultAppearanceCatalog::Impl {
     static UINavigationBarAppearance* defaultNavigationBarAppearance(Class) {
         static dispatch_once_t once;
         static UINavigationBarAppearance* made = nullptr;
-        dispatch_once(&once, [] { made = UINavigationBarAppearance::new_().release(); });  // kept for the process
+        dispatch_once(&once, [] { made = pristine<UINavigationBarAppearance>(); });
         return made;
     }
     static UITabBarAppearance* defaultTabBarAppearance(Class) {
         static dispatch_once_t once;
         static UITabBarAppearance* made = nullptr;
-        dispatch_once(&once, [] { made = UITabBarAppearance::new_().release(); });
+        dispatch_once(&once, [] { made = pristine<UITabBarAppearance>(); });
         return made;
     }
     static UIToolbarAppearance* defaultToolbarAppearance(Class) {
         static dispatch_once_t once;
         static UIToolbarAppearance* made = nullptr;
-        dispatch_once(&once, [] { made = UIToolbarAppearance::new_().release(); });
+        dispatch_once(&once, [] { made = pristine<UIToolbarAppearance>(); });
         return made;
     }
     static UIBarButtonItemStateAppearance* defaultBarButtonItemStateAppearanceForStyle_state(Class self, long style,

@@ -90,7 +90,15 @@ Ref<NSObject> KZTObserverFor(id object, SEL getterKey, NSString* name, KZTObserv
     });
 }
 
+namespace {
+thread_local int gUnregisteredDepth = 0;
+}  // namespace
+
+KZTUnregisteredScope::KZTUnregisteredScope() { ++gUnregisteredDepth; }
+KZTUnregisteredScope::~KZTUnregisteredScope() { --gUnregisteredDepth; }
+
 void KZTSetUpDumpObservation(id object) {
+    if (gUnregisteredDepth > 0) return;
     if (!KZTHasObserver(object, S::kzt_dumpObserver)) objc::send(object, S::kzt_dumpObserver);
 }
 

@@ -61,6 +61,16 @@ OBJC_EXPORT bool KZTHasObserver(id object, SEL getterKey);
 // overrides of subclasses' extensions do it first.
 OBJC_EXPORT void KZTSetUpDumpObservation(id object);
 
+// While a scope lives on a thread, the objects made there are not registered for the dump: the
+// library's own reference objects (the pristine appearances it compares with) are no part of the
+// application's documents.
+struct OBJC_EXPORT KZTUnregisteredScope {
+    KZTUnregisteredScope();
+    ~KZTUnregisteredScope();
+    KZTUnregisteredScope(const KZTUnregisteredScope&) = delete;
+    KZTUnregisteredScope& operator=(const KZTUnregisteredScope&) = delete;
+};
+
 // Takes the object's capture observers (every token KZTObserverFor keeps on it) out of the default
 // centre. The replaced dealloc calls it for every object that has associated objects.
 OBJC_EXPORT void KZTRemoveObservers(id object);

@@ -97,31 +97,40 @@ std::vector<std::string_view> componentsSeparatedByWhitespaces(std::string_view 
 namespace {
 
 // The answer for the stack whose first two lines are the frames `first` and `second`, unwinding the
-// stack (from the caller of this function's caller, `linesSkipped` frames left out) only when both
-// say nothing.
-__attribute__((always_inline)) inline bool userCall(const void* first, const void* second, int linesSkipped) {
+// stack only when both say nothing. The unwound lines start `after` frames past the frame that
+// returns to `anchor` (a return address of the calling function): found by that address, not by
+// position, since a sanitizer's interceptor may stand between this code and backtrace.
+__attribute__((always_inline)) inline bool userCall(const void* first, const void* second, const void* anchor, int after) {
     Ref<NSString> app = kzt_appName();
     const void* const firstLines[] = {first, second};
     int answer = kzt::readFrames(firstLines, 2, app);
     if (answer >= 0) return answer == 1;
-    void* frames[kLinesRead + 2];
-    int count = backtrace(frames, static_cast<int>(kLinesRead) + linesSkipped) - linesSkipped;
-    if (count <= 2) return NO;
-    return kzt::readFrames(frames + linesSkipped + 2, std::min<int>(count, kLinesRead) - 2, app) == 1;
+    constexpr int kRoom = static_cast<int>(kLinesRead) + 8;  // the frames read, with room for what stands before
+    void* frames[kRoom];
+    int count = backtrace(frames, kRoom);
+    int at = 0;
+    while (at < count && frames[at] != anchor) ++at;
+    if (at == count) return NO;
+    int start = at + after;
+    int lines = std::min<int>(count - start, static_cast<int>(kLinesRead) - 2);
+    if (lines <= 0) return NO;
+    return kzt::readFrames(frames + start, lines, app) == 1;
 }
 
 }  // namespace
 
 __attribute__((noinline)) bool KZTIsUserCall() {
-    // Lines: this function, its caller, ... (backtrace's first frame is this function).
-    bool answer = userCall(reinterpret_cast<const void*>(&KZTIsUserCall), __builtin_return_address(0), 0);
+    // Lines: this function, its caller (where this call returns), then the caller's callers.
+    const void* returnAddress = __builtin_return_address(0);
+    bool answer = userCall(reinterpret_cast<const void*>(&KZTIsUserCall), returnAddress, returnAddress, 1);
     asm volatile("" ::: "memory");  // keeps this frame (no tail call)
     return answer;
 }
 
 __attribute__((noinline)) bool KZTIsUserCallFromReturnAddress(const void* returnAddress) {
-    // Lines: the calling function, its caller, ... (backtrace's first frame is this function).
-    bool answer = userCall(__builtin_return_address(0), returnAddress, 1);
+    // Lines: the calling function (where this call returns), its caller, then their callers.
+    const void* own = __builtin_return_address(0);
+    bool answer = userCall(own, returnAddress, own, 2);
     asm volatile("" ::: "memory");
     return answer;
 }

@@ -52,16 +52,16 @@ struct UIScrollView_KZT::Impl {
     static void kzt_preCapture(UIScrollView* self) {
         objc::send(self, S::setKzt_initialContentInset, self->contentInset());
         objc::send(self, S::setKztViewportFrame, NSValue::valueWith(self->frame()));
-        // An offset remembered by an earlier capture is not this capture's.
-        objc::send(self, S::setKztContentOffset, static_cast<NSValue*>(nullptr));
     }
     static void kzt_postCapture(UIScrollView* self) {
         objc::send(self, S::setKztViewportFrame, static_cast<NSValue*>(nullptr));
         CGRect saved = objc::send(self, S::kzt_originalFrame);
         if (CGRectEqualToRect(saved, CGRectZero)) return;
         if (!CGRectEqualToRect(saved, self->frame())) self->setFrame(saved);
-        // Restored once: a later post-capture must not move the view back to this frame.
-        objc::send(self, S::setKzt_originalFrame, CGRectZero);
+    }
+    static void kzt_forgetCaptureState(UIScrollView* self) {
+        objc::send(self, S::setKztContentOffset, static_cast<NSValue*>(nullptr));
+        if (!CGRectEqualToRect(objc::send(self, S::kzt_originalFrame), CGRectZero)) objc::send(self, S::setKzt_originalFrame, CGRectZero);
     }
     static bool kzt_isHorizontalScrollDirection(UIScrollView* self) {
         CGSize c = self->contentSize();
@@ -169,6 +169,7 @@ OBJC_CATEGORY(UIScrollView, KZT) {
         OBJC_METHOD(setKzt_initialContentInset),
         OBJC_METHOD(kztViewportFrame),
         OBJC_METHOD(setKztViewportFrame),
+        OBJC_METHOD(kzt_forgetCaptureState),
         objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
         objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
     });

@@ -2,10 +2,12 @@
 // too) and its six properties.
 //
 // Registration adds the capture phases: at pre-capture the content inset is kept
-// (kzt_initialContentInset), the frame becomes kztViewportFrame and a content offset remembered by
-// an earlier capture is forgotten; at post-capture kztViewportFrame goes and a frame saved by a
-// capture resize (kzt_originalFrame) is put back when it differs, then forgotten, so that a later
-// capture does not move a view the application has moved since. The geometry tests of the capture
+// (kzt_initialContentInset) and the frame becomes kztViewportFrame; at post-capture kztViewportFrame
+// goes and a frame saved by a capture resize (kzt_originalFrame) is put back when it differs. The
+// content offset remembered when the capture began (kztContentOffset) and the saved frame last for
+// the whole capture, every package of a scrolled one included: kzt_forgetCaptureState, sent by the
+// capture driver when the capture ends, forgets both, so that a later capture neither reports an old
+// offset nor moves a view the application has moved since. The geometry tests of the capture
 // core: kzt_isHorizontalScrollDirection (content wider than the inset bounds and not taller),
 // kzt_hasEmptyBottomSpace (a gap of more than a point below the view in its controller's view, with
 // no bottom constraint in the superview), and kzt_resizeIfNeeded, empty here (the collection view
@@ -39,6 +41,8 @@ struct UIScrollView_KZT {
         static inline const objc::Sel<void(UIEdgeInsets)> setKzt_initialContentInset{"setKzt_initialContentInset:"};
         static inline const objc::Sel<Ref<NSValue>()> kztViewportFrame{"kztViewportFrame"};
         static inline const objc::Sel<void(NSValue*)> setKztViewportFrame{"setKztViewportFrame:"};
+        // Forgets the remembered content offset and the saved frame (the end of a capture).
+        static inline const objc::Sel<void()> kzt_forgetCaptureState{"kzt_forgetCaptureState"};
     };
     struct Impl;
 };

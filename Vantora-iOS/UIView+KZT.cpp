@@ -1,6 +1,7 @@
 #include "UIView+KZT.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -81,6 +82,11 @@ void setRetained(id self, SEL key, id value) {
 void setCopied(id self, SEL key, id value) {
     objc::objc_setAssociatedObject(self, key, value, objc::OBJC_ASSOCIATION_COPY_NONATOMIC);
 }
+
+// The generation of the views' layer identities: a new one at every dump and every resize for
+// another resolution, when the trees below the views may have changed.
+std::atomic<uint64_t> gLayersIDsGeneration{1};
+const char kLayersIDsGeneration = 0;  // its address keys the generation a view's identities were made in
 
 // Key-value coding of a key that the platform keeps private.
 Ref<NSObject> valueForKey(id object, NSString* key) { return objc::send(object, NSObject::sel::valueForKey, key); }
@@ -482,11 +488,19 @@ struct UIView_KZT::Impl {
     static void setKzt_sublayersBeforeWindowResize(UIView* self, NSArray* a) {
         setCopied(self, S::kzt_sublayersBeforeWindowResize.sel(), a);
     }
+    // Kept for one dump at most: a layer moved out of a subview since would otherwise still count as
+    // the subview's and be left out of every tree.
     static Ref<NSArray> kzt_layersIDs(UIView* self) {
-        if (auto ids = objc::ref_cast<NSArray>(objc::objc_getAssociatedObject(self, S::kzt_layersIDs.sel()))) return ids;
+        Ref<objc_object> stamp = objc::objc_getAssociatedObject(self, &kLayersIDsGeneration);
+        auto* made = objc::dyn<NSNumber>(stamp.get());
+        uint64_t now = gLayersIDsGeneration.load(std::memory_order_relaxed);
+        if (made && made->unsignedLongLongValue() == now)
+            if (auto ids = objc::ref_cast<NSArray>(objc::objc_getAssociatedObject(self, S::kzt_layersIDs.sel()))) return ids;
         Ref<NSArray> ids = objc::send(self->layer(), CALayer_KZT::sel::kzt_allLayersIDs);
         if (!ids) ids = NSArray::array();
         setCopied(self, S::kzt_layersIDs.sel(), ids);
+        Ref<NSNumber> madeNow = NSNumber::numberWithUnsignedLongLong(now);
+        objc::objc_setAssociatedObject(self, &kLayersIDsGeneration, madeNow, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
         return ids;
     }
 
@@ -827,6 +841,10 @@ OBJC_CATEGORY_LOAD(UIView, KZT) {
     Impl::previousTintColorDidChange = KZTReplaceMethod<&Impl::tintColorDidChange>(cls, VS::tintColorDidChange);
     Impl::previousInitWithFrame = KZTReplaceMethod<&Impl::initWithFrame>(cls, VS::initWithFrame);
     Impl::previousInitWithCoder = KZTReplaceMethod<&Impl::initWithCoder>(cls, VS::initWithCoder);
+
+    for (NSString* renewal : {KZTDumpTriggeredNotification, KZTWindowDidResizeNotification})
+        NSNotificationCenter::defaultCenter()->addObserverForName(
+            renewal, nil, nil, [](NSNotification*) { gLayersIDsGeneration.fetch_add(1, std::memory_order_relaxed); });
 
     gCustomDrawingClasses = findCustomDrawingClasses();
     for (Class drawing : gCustomDrawingClasses) {

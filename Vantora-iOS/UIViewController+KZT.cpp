@@ -211,8 +211,12 @@ struct UIViewController_KZT::Impl {
             return NSInt(objc::send(vc, VC::overrideUserInterfaceStyle));
         if (name == KZTEdgesForExtendedLayoutPropertyName)
             return NSNumber::numberWithUnsignedInteger(objc::send(vc, VC::edgesForExtendedLayout));
-        if (name == KZTNavigationItemPropertyName)
+        if (name == KZTNavigationItemPropertyName) {
+            // Reading must not make one: a navigation item made by a capture would join every later
+            // capture's documents.
+            if (responds(vc, VC::_existingNavigationItem.sel())) return Ref<NSObject>(objc::send(vc, VC::_existingNavigationItem));
             return Ref<NSObject>(objc::send(vc, VC::navigationItem));
+        }
         if (name == KZTTopLayoutGuidePropertyName && responds(vc, VC::topLayoutGuide.sel()))
             return valueForKey(vc, "_topLayoutGuide"_ns);
         if (name == KZTBottomLayoutGuidePropertyName && responds(vc, VC::bottomLayoutGuide.sel()))

@@ -12,6 +12,7 @@
 #include "UIKit/UIDevice.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UIScene.h"
+#include "UIScrollView+KZT.h"
 #include "UIScrollView+Scrollable.h"
 #include "UIView+KZT.h"
 #include "UIViewController+KZT.h"
@@ -56,6 +57,14 @@ Ref<NSArray> resolutionsFor(long orientation) {
     return list;
 }
 
+// Every scroll view below the view (itself included), depth first.
+template <class Step>
+void forEachScrollView(UIView* view, const Step& step) {
+    if (!view) return;
+    if (auto* scrollView = objc::dyn<UIScrollView>(view)) step(scrollView);
+    for (UIView* sub : view->subviews()->of<UIView>()) forEachScrollView(sub, step);
+}
+
 // What one capture keeps from its start to its end.
 struct Capture {
     Ref<UIWindow> window;
@@ -97,6 +106,9 @@ void end(const CaptureRef& c, NSError* error) {
         objc::send(window, UIView_KZT::sel::kzt_restoreSubviewsConstraintsIfNeeded);
         if (differed)
             NSNotificationCenter::defaultCenter()->postNotificationName(KZTWindowDidResizeToOriginalFrameNotification, nil);
+        // The offsets remembered at the start and the frames saved by resizes served every package;
+        // they are this capture's only.
+        forEachScrollView(window, [](UIScrollView* view) { objc::send(view, UIScrollView_KZT::sel::kzt_forgetCaptureState); });
         Ref<VantoraView> commandView = VantoraView::sharedView();
         window->addSubview(commandView);
         objc::send(window, S::setKzt_capturing, false);
@@ -227,6 +239,10 @@ void drive(const CaptureRef& c) {
     c->originalFrame = window->frame();
     c->resolutions = resolutionsFor(c->orientation);
     c->frames = objc::send(window, S::kzt_frameAndBoundsProperties);
+    // The content frame remembers the offsets this capture reports; none is left from an earlier one.
+    forEachScrollView(window, [](UIScrollView* view) {
+        objc::send(view, UIScrollView_KZT::sel::setKztContentOffset, static_cast<NSValue*>(nullptr));
+    });
     CGRect content = objc::send(window, S::kzt_fullVerticalContentFrame);
     if (!modeIs(c->mode, VantoraStitchModeScroll)) objc::send(window, S::kzt_resizeWindowIfNeeded, content);
     Ref<UIScrollView> scrollRoot = objc::send(window, UIWindow_SDKClassicFlow::sel::kzt_scrollRootElement);
@@ -293,7 +309,11 @@ Ref<NSString> UIWindow_KZT::Impl::kzt_visibleViewControllerName(UIWindow* self) 
     Ref<NSArray> visible = objc::send(self, UIWindow_KZTVisibleControllers::sel::kzt_visibleViewControllers);
     auto* last = visible && visible->count() > 0 ? objc::dyn<UIViewController>(visible->lastObject()) : nullptr;
     if (!last) return ""_ns;
-    Ref<UINavigationItem> item = last->navigationItem();
+    // A controller without a navigation item gets none made here (its item would carry its title).
+    using VC = UIViewController::sel;
+    Ref<UINavigationItem> item = objc::class_respondsToSelector(objc::object_getClass(last), VC::_existingNavigationItem)
+                                     ? objc::send(last, VC::_existingNavigationItem)
+                                     : last->navigationItem();
     Ref<NSString> title = item ? objc::send(item.get(), UINavigationItem::sel::title) : nil;
     if (title) return title;
     title = last->title();

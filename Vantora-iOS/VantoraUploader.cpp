@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <mutex>
+#include <string_view>
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSDate.h"
@@ -103,7 +104,7 @@ std::string queryEncoded(std::string_view text) {
 
 // A text with the value of every "apiKey" query parameter replaced by "<masked>".
 std::string maskedAPIKey(std::string text) {
-    static const std::string name = "apiKey=";
+    constexpr std::string_view name = "apiKey=";
     for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
         if (at > 0 && text[at - 1] != '?' && text[at - 1] != '&') continue;
         size_t start = at + name.size();

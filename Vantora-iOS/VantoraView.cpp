@@ -1,8 +1,9 @@
 #include "VantoraView.h"
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <memory>
-#include <mutex>
 
 #include "Foundation/NSLog.h"
 #include "Foundation/dispatch.h"
@@ -11,6 +12,7 @@
 #include "UIKit/UIApplication.h"
 #include "UIWindow+KZT.h"
 #include "UIWindow+Vantora.h"
+#include "UIWindow+VantoraScreenshot.h"
 #include "VantoraConstants.h"
 #include "VantoraKeychain.h"
 #include "VantoraSnapshotInfo.h"
@@ -51,57 +53,65 @@ Ref<NSDictionary> resultReply(const Ref<objc_object>& result) {
 // Hands a reply body to the messenger's completion.
 void answer(const VantoraReplyHandler& reply, const Ref<NSDictionary>& body) { reply(body.get()); }
 
-// The view shows "" while a command runs; what the messenger publishes meanwhile is shown once the
-// last running command has been answered.
-struct Busy {
-    int running = 0;
-    Ref<NSString> pending;
-    bool hasPending = false;
-};
-Busy& busy() {
-    static Busy* const b = new Busy;
-    return *b;
-}
-
-void showValue(VantoraView* view, NSString* text) {
-    objc::send(view, AX::setAccessibilityValue, text);
-    view->setHidden(!text || text->length() == 0);
-}
-
-void commandStarted(VantoraView* view) {
-    Busy& b = busy();
-    if (b.running++ == 0) {
-        Ref<NSString> shown = objc::send(view, AX::accessibilityValue);
-        b.pending = shown;
-        b.hasPending = true;
-        showValue(view, ""_ns);
-    }
-}
-
-void commandAnswered() {
-    dispatch_async(dispatch_get_main_queue(), [] {
-        Busy& b = busy();
-        if (b.running == 0 || --b.running > 0 || !gSharedView) return;
-        if (b.hasPending) showValue(gSharedView, b.pending);
-        b.hasPending = false;
-        b.pending = nullptr;
-    });
-}
-
 // One reply per command, whatever path answers it.
 VantoraReplyHandler once(VantoraReplyHandler reply) {
     auto answered = std::make_shared<std::atomic<bool>>(false);
     return [reply, answered](id body) {
         if (answered->exchange(true)) return;
         if (reply) reply(body);
-        commandAnswered();
     };
 }
 
-void snapshotRoad(UIWindow* window, NSString* name, VantoraSnapshotInfo* info, VantoraReplyHandler reply) {
+// Runner commands take their turns: one runs its capture at a time, and a command that arrives while
+// a capture runs (an earlier command's, or a local one) waits for it, in arrival order, for at most
+// VantoraView::kCommandQueueWaitSeconds. Main queue only.
+struct Command {
+    Ref<VantoraView> view;
+    Ref<NSString> name;
+    Ref<objc_object> payload;
+    VantoraReplyHandler reply;
+};
+struct CommandQueue {
+    std::deque<std::shared_ptr<Command>> waiting;
+    bool running = false;         // a command's capture is under way
+    bool recheckScheduled = false;  // a local capture runs: look again shortly
+};
+CommandQueue& commands() {
+    static CommandQueue* const q = new CommandQueue;
+    return *q;
+}
+
+// How soon the queue looks again while a capture that no command started runs.
+constexpr double kRecheckSeconds = 0.1;
+
+bool captureRunning() {
+    return objc::send(UIWindow::class_(), W::kzt_isCaptureRunning) || UIWindow_VantoraScreenshot::isRunning();
+}
+
+// Called once when a command's capture is over (its packages or screenshots made, or it failed);
+// what follows (uploads, the reply) no longer holds the queue.
+using TurnDone = std::function<void()>;
+TurnDone turnDone() {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    return [done] {
+        if (done->exchange(true)) return;
+        dispatch_async(dispatch_get_main_queue(), [] {
+            commands().running = false;
+            objc::send(VantoraView::class_(), S::runNextCommand);
+        });
+    };
+}
+
+void afterSeconds(double seconds, std::function<void()> block) {
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(seconds * NSEC_PER_SEC)), dispatch_get_main_queue(),
+                   std::move(block));
+}
+
+void snapshotRoad(UIWindow* window, NSString* name, VantoraSnapshotInfo* info, VantoraReplyHandler reply, TurnDone done) {
     Ref<NSString> command(name);
     objc::send(window, W::kzt_captureWithSnapshotInfo_completionHandler, info,
-               KZTCaptureCompletion([command, reply](NSArray* urls, NSArray*, NSDictionary* metadata, NSError* error) {
+               KZTCaptureCompletion([command, reply, done](NSArray* urls, NSArray* fileNames, NSDictionary* metadata, NSError* error) {
+                   done();
                    if (error || !urls || urls->count() == 0) return answer(reply, errorReply(debugText(error)));
                    Ref<NSArray> files(urls);
                    Ref<NSDictionary> meta(metadata);
@@ -112,8 +122,9 @@ void snapshotRoad(UIWindow* window, NSString* name, VantoraSnapshotInfo* info, V
                        return answer(reply, resultReply(NSDictionary::dictionaryWithPairs(
                            {{"fileUrl"_ns, orNull(address.get())}, {"metadata"_ns, orNull(meta.get())}})));
                    }
-                   auto names = NSMutableArray::array();
-                   for (auto* url : files->of<NSURL>()) names->addObject(url ? url->lastPathComponent() : NSStr(""));
+                   // The resources are listed under the names the capture gave its packages (each
+                   // package's "FileName").
+                   Ref<NSArray> names = fileNames ? Ref<NSArray>(fileNames) : NSArray::array();
                    uploader->uploadVHSFiles(files, names, [reply, meta](NSDictionary* map, NSError* failure) {
                        if (failure) return answer(reply, errorReply(debugText(failure)));
                        answer(reply, resultReply(NSDictionary::dictionaryWithPairs(
@@ -152,14 +163,20 @@ void answerScreenshots(NSArray* results, VantoraReplyHandler reply) {
     });
 }
 
-void screenshotRoad(UIWindow* window, VantoraSnapshotInfo* info, VantoraReplyHandler reply) {
+void screenshotRoad(UIWindow* window, VantoraSnapshotInfo* info, VantoraReplyHandler reply, TurnDone turn) {
     Ref<UIWindow> kept(window);
     Ref<VantoraSnapshotInfo> request(info);
-    VantoraUploader::sharedUploader()->getRenderingInfo([kept, request, reply](NSDictionary* renderInfo, NSError* error) {
-        if (!renderInfo) return answer(reply, errorReply(debugText(error)));
+    VantoraUploader::sharedUploader()->getRenderingInfo([kept, request, reply, turn](NSDictionary* renderInfo, NSError* error) {
+        if (!renderInfo) {
+            turn();
+            return answer(reply, errorReply(debugText(error)));
+        }
         Ref<NSDictionary> rendering(renderInfo);
-        dispatch_async(dispatch_get_main_queue(), [kept, request, rendering, reply] {
-            ScreenshotResults done = [reply](NSArray* results) { answerScreenshots(results, reply); };
+        dispatch_async(dispatch_get_main_queue(), [kept, request, rendering, reply, turn] {
+            ScreenshotResults done = [reply, turn](NSArray* results) {
+                turn();
+                answerScreenshots(results, reply);
+            };
             if (kept->respondsToSelector(kCaptureScreenshot)) {
                 objc::send(kept.get(), kCaptureScreenshot, request.get(), rendering.get(), std::move(done));
                 return;
@@ -215,31 +232,71 @@ struct VantoraView::Impl {
         return NSString::stringWithFormat("vantora-ios/%@", Vantora_iOS_main::versionString());
     }
 
+    // Shown as it comes: "" while a command is handed over, the next channel as soon as the hand-over
+    // returns, also while the command's capture or upload goes on.
     static void advertiseSessionInfo(VantoraView* self, NSString* text) {
-        Busy& b = busy();
-        if (b.running > 0) {
-            b.pending = text;
-            b.hasPending = true;
-            return;
-        }
-        showValue(self, text);
+        objc::send(self, AX::setAccessibilityValue, text);
+        self->setHidden(!text || text->length() == 0);
     }
 
     static void didReceiveMessageNamed_payload_completionHandler(VantoraView* self, NSString* name, id payload,
                                                                  VantoraReplyHandler completion) {
-        commandStarted(self);
-        VantoraReplyHandler reply = once(std::move(completion));
+        auto command = std::make_shared<Command>();
+        command->view = Ref<VantoraView>(self);
+        command->name = name;
+        command->payload = payload;
+        command->reply = once(std::move(completion));
+        CommandQueue& q = commands();
+        q.waiting.push_back(command);
+        if (q.waiting.size() > 1 || q.running || captureRunning()) {
+            NSLog("[Vantora] Command %@ waits for the running capture", name);
+            std::weak_ptr<Command> queued = command;
+            afterSeconds(kCommandQueueWaitSeconds, [queued] {
+                std::shared_ptr<Command> late = queued.lock();
+                auto& waiting = commands().waiting;
+                auto at = std::find(waiting.begin(), waiting.end(), late);
+                if (!late || at == waiting.end()) return;
+                waiting.erase(at);
+                NSLog("[Vantora] Command %@ waited too long for the running capture", late->name);
+                answer(late->reply, errorReply(NSString::stringWithFormat(
+                                        "The running capture did not end within %d s", static_cast<int>(kCommandQueueWaitSeconds))));
+            });
+        }
+        runNextCommand(VantoraView::class_());
+    }
+
+    // The command at the head of the queue, once no capture runs.
+    static void runNextCommand(Class) {
+        CommandQueue& q = commands();
+        if (q.running || q.waiting.empty()) return;
+        if (captureRunning()) {
+            if (q.recheckScheduled) return;
+            q.recheckScheduled = true;
+            afterSeconds(kRecheckSeconds, [] {
+                commands().recheckScheduled = false;
+                objc::send(VantoraView::class_(), sel::runNextCommand);
+            });
+            return;
+        }
+        std::shared_ptr<Command> command = q.waiting.front();
+        q.waiting.pop_front();
+        q.running = true;
+        TurnDone turn = turnDone();
+        // A command answered before its capture ended (refused, failed, raised) ends its turn too.
+        VantoraReplyHandler reply = [turn, inner = command->reply](id body) {
+            turn();
+            inner(body);
+        };
         try {
-            dispatch(self, name, payload, reply);
+            dispatch(command->view.get(), command->name, command->payload.get(), reply, turn);
         } catch (const std::exception& e) {
-            NSLog("[Vantora] Command %@ raised: %s", name, e.what());
-            Ref<NSString> message = NSString::stringWithFormat("%@ failed: %s", name, e.what());
+            NSLog("[Vantora] Command %@ raised: %s", command->name, e.what());
+            Ref<NSString> message = NSString::stringWithFormat("%@ failed: %s", command->name, e.what());
             answer(reply, errorReply(message));
         }
     }
 
-    static void dispatch(VantoraView* self, NSString* name, id payload, const VantoraReplyHandler& reply) {
-        if (objc::send(UIWindow::class_(), W::kzt_isCaptureRunning)) return answer(reply, errorReply("A capture is already running"_ns));
+    static void dispatch(VantoraView* self, NSString* name, id payload, const VantoraReplyHandler& reply, const TurnDone& turn) {
         if (!self->window()) {
             Ref<UIWindow> window = KZTMostLikelyVisibleKeyWindow();
             if (!window) return answer(reply, errorReply("VantoraView window is null"_ns));
@@ -250,8 +307,8 @@ struct VantoraView::Impl {
         Ref<VantoraSnapshotInfo> info = VantoraSnapshotInfo::infoWithPayload(payload);
         UIWindow* window = objc::dyn<UIWindow>(self->window());
         if (!window) return answer(reply, errorReply("VantoraView window is null"_ns));
-        if (name && name->isEqualToString(kTakeSnapshot)) return snapshotRoad(window, name, info, reply);
-        if (name && name->isEqualToString(kTakeScreenshot)) return screenshotRoad(window, info, reply);
+        if (name && name->isEqualToString(kTakeSnapshot)) return snapshotRoad(window, name, info, reply, turn);
+        if (name && name->isEqualToString(kTakeScreenshot)) return screenshotRoad(window, info, reply, turn);
         objc::send(window, UIWindow_SDKClassicFlow::sel::kzt_preCaptureScreenshotWithSnapshotInfo, info.get());
         answer(reply, resultReply("success"_ns));
     }
@@ -295,6 +352,7 @@ OBJC_IMPLEMENTATION(VantoraView) {
         objc::method<&Impl::advertiseSessionInfo>(VantoraMessengerDelegateSel::advertiseSessionInfo),
         objc::method<&Impl::didReceiveMessageNamed_payload_completionHandler>(
             VantoraMessengerDelegateSel::didReceiveMessageNamed_payload_completionHandler),
+        OBJC_CLASS_METHOD(runNextCommand),
         OBJC_CLASS_METHOD(errorReplyWithMessage),
         OBJC_CLASS_METHOD(screenshotEntryForResult),
     });

@@ -2,14 +2,17 @@
 // started with DYLD_INSERT_LIBRARIES naming it (and VANTORA_API_KEY and VANTORA_SERVER_URL), the app
 // answers a runner on its own.
 //
-// A navigation controller whose first screen ("Demo") is a header (a drawn image, a label and a
-// "Details" button that pushes the second screen) above a scrolling list of rows taller than the
-// screen; the second screen ("Details") shows a few labels. Accessibility identifiers: "demo_list",
-// "demo_header_image", "demo_details_button", "demo_detail_label". The bundle carries a font
+// A navigation controller whose first screen ("Demo") is a header (a drawn image, a label, a
+// "Details" button that pushes the second screen, and a strip of colour tiles that scrolls sideways,
+// shown from its third tile) above a scrolling list of rows taller than the screen; the second screen
+// ("Details") shows a few labels. Accessibility identifiers: "demo_list", "demo_header_image",
+// "demo_details_button", "demo_tiles", "demo_detail_label". The bundle carries a font
 // (Fonts/DemoSans.ttf), which packages copy.
 #include "CoreGraphics/CGContext.h"
 #include "Host/UIApplicationMain.h"
 #include "UIKit/UIButton.h"
+#include "UIKit/UICollectionView.h"
+#include "UIKit/UICollectionViewFlowLayout.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIGraphics.h"
@@ -24,7 +27,10 @@ namespace {
 
 constexpr int kRows = 40;
 constexpr double kRowHeight = 60;
-constexpr double kHeaderHeight = 180;
+constexpr double kHeaderHeight = 270;
+constexpr int kTiles = 12;
+constexpr double kTileSide = 80;
+constexpr double kTileSpacing = 10;
 constexpr double kMargin = 16;
 constexpr unsigned long kFill = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
 
@@ -65,6 +71,14 @@ private:
 // The first screen: the header and the list.
 class DemoListViewController : public UIViewController {
     OBJC_CLASS(DemoListViewController, UIViewController)
+
+private:
+    Ref<NSObject> tiles_;  // the strip's data source
+};
+
+// The strip's tiles: squares of colour, each with its number.
+class DemoTilesSource : public NSObject {
+    OBJC_CLASS(DemoTilesSource, NSObject)
 };
 
 // The second screen.
@@ -145,6 +159,20 @@ struct DemoListViewController::Impl {
         details->addTarget(self, kShowDetails.sel(), UIControlEventTouchUpInside);
         list->addSubview(details);
 
+        Ref<UICollectionViewFlowLayout> strip = UICollectionViewFlowLayout::make();
+        strip->setScrollDirection(UICollectionViewScrollDirectionHorizontal);
+        strip->setItemSize(CGSizeMake(kTileSide, kTileSide));
+        strip->setMinimumLineSpacing(kTileSpacing);
+        Ref<UICollectionView> tiles = UICollectionView::make(CGRectMake(0, 160, width, kTileSide + 16), strip.get());
+        tiles->setAccessibilityIdentifier("demo_tiles"_ns);
+        tiles->setBackgroundColor(UIColor::whiteColor());
+        tiles->registerClassForCell(UICollectionViewCell::class_(), "tile"_ns);
+        self->tiles_ = objc::ref_cast<NSObject>(DemoTilesSource::new_());
+        tiles->setDataSource(self->tiles_.get());
+        list->addSubview(tiles);
+        tiles->layoutIfNeeded();
+        tiles->setContentOffset(CGPointMake(2 * (kTileSide + kTileSpacing), 0));
+
         for (int i = 0; i < kRows; ++i) {
             double y = kHeaderHeight + i * kRowHeight;
             Ref<UIView> row = UIView::alloc()->initWithFrame(CGRectMake(0, y, width, kRowHeight));
@@ -189,6 +217,23 @@ struct DemoDetailViewController::Impl {
         root->addSubview(note);
     }
 };
+
+struct DemoTilesSource::Impl {
+    static long items(DemoTilesSource*, UICollectionView*, long) { return kTiles; }
+    static Ref<UICollectionViewCell> cell(DemoTilesSource*, UICollectionView* view, NSIndexPath* path) {
+        Ref<UICollectionViewCell> tile = view->dequeueReusableCell("tile"_ns, path);
+        double hue = static_cast<double>(path->rowValue()) / kTiles;
+        tile->contentView()->setBackgroundColor(UIColor::colorWithRed(0.2 + 0.6 * hue, 0.5, 0.8 - 0.6 * hue, 1));
+        return tile;
+    }
+};
+
+OBJC_IMPLEMENTATION(DemoTilesSource) {
+    objc::methods(cls, {
+        objc::method<&Impl::items>(UICollectionView::sel::collectionView_numberOfItemsInSection),
+        objc::method<&Impl::cell>(UICollectionView::sel::collectionView_cellForItemAtIndexPath),
+    });
+}
 
 OBJC_IMPLEMENTATION(DemoDetailViewController) {
     objc::methods(cls, {

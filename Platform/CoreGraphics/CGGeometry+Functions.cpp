@@ -202,6 +202,7 @@ CGRect CGRectApplyAffineTransform(CGRect r, CGAffineTransform t) {
 std::string CGFloatText(CGFloat v) {
     if (std::isnan(v)) return "nan";
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    if (v == 0) v = 0;  // a negative zero reads "0", not "-0"
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, res.ptr);

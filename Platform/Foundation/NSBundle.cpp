@@ -69,8 +69,8 @@ std::string parentOf(const std::string& p) {
 }
 
 const std::string& mainExecutablePath() {
-    static const std::string path = objc::executablePath();
-    return path;
+    static const std::string* const path = new std::string(objc::executablePath());  // read during exit too
+    return *path;
 }
 
 std::string mainBundleFolder() {

@@ -17,8 +17,8 @@ std::mutex& nowLock() {
     return m;
 }
 std::function<NSTimeInterval()>& nowSource() {
-    static std::function<NSTimeInterval()> f;
-    return f;
+    static auto* const f = new std::function<NSTimeInterval()>();  // read during exit too
+    return *f;
 }
 
 // Wall time follows the process clock, so that virtual time moves dates too: the wall time at the

@@ -54,6 +54,7 @@ constexpr std::string_view kReadFailed = "The data couldn’t be read because it
 // Writing ------------------------------------------------------------------------------------------
 
 void appendDouble(std::string& out, double d, bool isFloat) {
+    if (d == 0) d = 0;  // a negative zero is written 0, not -0
     char buf[64];
     std::to_chars_result r = isFloat ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(d))
                                      : std::to_chars(buf, buf + sizeof buf, d);

@@ -98,6 +98,7 @@ void appendEscaped(std::string& out, std::string_view s) {
 void appendReal(std::string& out, double d, bool isFloat) {
     if (std::isnan(d)) { out += "nan"; return; }
     if (std::isinf(d)) { out += d > 0 ? "+infinity" : "-infinity"; return; }
+    if (d == 0) d = 0;  // a negative zero is written 0, not -0
     char buf[64];
     auto r = isFloat ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(d)) : std::to_chars(buf, buf + sizeof buf, d);
     out.append(buf, r.ptr);

@@ -22,17 +22,21 @@ std::string baseName(const std::string& p) {
 }
 
 // The basename of the image that holds `address` (starting at info.dli_fbase), cached per image.
+// The cache is never destroyed: any thread may ask while the process exits.
 std::string imageName(const Dl_info& info, const void* address) {
-    static std::mutex lock;
-    static std::unordered_map<const void*, std::string> cache;
+    struct Cache {
+        std::mutex lock;
+        std::unordered_map<const void*, std::string> names;
+    };
+    static Cache* const cache = new Cache;
     {
-        std::lock_guard<std::mutex> g(lock);
-        auto it = cache.find(info.dli_fbase);
-        if (it != cache.end()) return it->second;
+        std::lock_guard<std::mutex> g(cache->lock);
+        auto it = cache->names.find(info.dli_fbase);
+        if (it != cache->names.end()) return it->second;
     }
     std::string name = baseName(objc::imagePathForAddress(address));
-    std::lock_guard<std::mutex> g(lock);
-    cache.emplace(info.dli_fbase, name);
+    std::lock_guard<std::mutex> g(cache->lock);
+    cache->names.emplace(info.dli_fbase, name);
     return name;
 }
 
@@ -50,7 +54,18 @@ __attribute__((noinline)) Ref<NSArray> callStackSymbols(int skip) {
     void* frames[256];
     int n = backtrace(frames, 256);
     NSArray::Items lines;
-    int first = 1 + (skip > 0 ? skip : 0);  // frame 0 is this function
+    // The caller's line is the frame that returns where this call returns. Frames before it are
+    // this function's own and whatever stands between it and backtrace (a sanitizer's interceptor),
+    // so they are found by that address rather than counted.
+    const void* caller = __builtin_return_address(0);
+    int callerAt = 1;
+    for (int i = 0; i < n; ++i) {
+        if (frames[i] == caller) {
+            callerAt = i;
+            break;
+        }
+    }
+    int first = callerAt + (skip > 0 ? skip : 0);
     for (int i = first; i < n; ++i) {
         const void* addr = frames[i];
         Dl_info info{};

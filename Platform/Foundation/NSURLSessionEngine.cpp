@@ -214,12 +214,16 @@ std::string processName() {
 
 }  // namespace
 
+// The engine and everything its thread reads live as long as the process: the thread is detached
+// and may still be inside a transfer while the process exits, when objects with static storage
+// are destroyed. So nothing here is a static with a destructor.
 struct Engine::Impl {
     std::mutex m;
     std::vector<std::function<void()>> ops;
     CURLM* multi = nullptr;
     std::list<std::shared_ptr<Transfer>> transfers;  // in start order
     std::map<std::string, long> perHost;             // transfers in the multi handle, by host key
+    const std::string userAgent = processName() + "/1 CFNetwork/1 Darwin/1";
 
     Impl() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -263,8 +267,7 @@ struct Engine::Impl {
         curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
         curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-        static const std::string agent = processName() + "/1 CFNetwork/1 Darwin/1";
-        curl_easy_setopt(e, CURLOPT_USERAGENT, agent.c_str());
+        curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent.c_str());
 
         // Method and body.
         std::string method = req->HTTPMethod() ? req->HTTPMethod()->utf8() : "GET";

@@ -13,8 +13,8 @@ std::mutex& genLock() {
     return m;
 }
 std::function<NSUUID::Bytes()>& generator() {
-    static std::function<NSUUID::Bytes()> g;
-    return g;
+    static auto* const g = new std::function<NSUUID::Bytes()>();  // read during exit too
+    return *g;
 }
 
 NSUUID::Bytes randomBytes() {

@@ -89,6 +89,7 @@ std::string read(const std::vector<unsigned char>& bytes, size_t at) {
     T v;
     std::memcpy(&v, bytes.data() + at, sizeof v);
     if constexpr (std::is_floating_point_v<T>) {
+        if (v == 0) v = 0;  // a negative zero reads "0"
         char buf[64];
         auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
         return std::string(buf, ec == std::errc() ? end : buf);

@@ -25,6 +25,11 @@ bool storedBool(id self, const void* key) {
 
 bool UIAccessibilityHasStoredFrame(id object) { return object && stored(object, &keys.frame); }
 
+Ref<NSString> UIAccessibilityLabelOrShown(id object, const Ref<NSString>& shown) {
+    if (Ref<NSString> set = object ? ref_cast<NSString>(stored(object, &keys.label)) : nullptr) return set;
+    return shown && shown->length() > 0 ? shown : nullptr;
+}
+
 struct OBJC_EXPORT NSObject_UIAccessibility {
     using S = UIAccessibilitySels;
     // The text properties, each stored under its own key.

@@ -42,3 +42,8 @@ struct OBJC_EXPORT UIAccessibilitySels {
 
 // Whether the frame was set explicitly on the object (setAccessibilityFrame:).
 OBJC_EXPORT bool UIAccessibilityHasStoredFrame(id object);
+
+// The label of an element whose label defaults to what it shows (a label's text, a button's title, a
+// cell's texts, a bar's title, a bar item's title): the label set on it (setAccessibilityLabel:),
+// else `shown` when that is not empty, else nil.
+OBJC_EXPORT Ref<NSString> UIAccessibilityLabelOrShown(id object, const Ref<NSString>& shown);

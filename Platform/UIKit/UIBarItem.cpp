@@ -4,6 +4,7 @@
 #include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSObject+Foundation.h"
 #include "Foundation/NSValue.h"
+#include "UIKit/UIAccessibility.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIKit_internal.h"
@@ -58,6 +59,8 @@ struct UIBarItem::Impl {
         else self->titleAttributes_->removeObjectForKey(key);
     }
     static Ref<NSString> accessibilityIdentifier(BI* self) { return self->accessibilityIdentifier_; }
+    // The accessibility label: the one set, else the title.
+    static Ref<NSString> accessibilityLabel(BI* self) { return UIAccessibilityLabelOrShown(self, objc::send(self, BI::sel::title)); }
     static void setAccessibilityIdentifier(BI* self, NSString* s) { self->accessibilityIdentifier_ = s; }
 };
 
@@ -65,6 +68,7 @@ OBJC_IMPLEMENTATION(UIBarItem) {
     objc::methods(cls, {
         objc::method<&Impl::initWithCoder>(BI::sel::initWithCoder),
         objc::method<&Impl::title>(BI::sel::title),
+        objc::method<&Impl::accessibilityLabel>(UIAccessibilitySels::accessibilityLabel),
         objc::method<&Impl::setTitle>(BI::sel::setTitle),
         objc::method<&Impl::image>(BI::sel::image),
         objc::method<&Impl::setImage>(BI::sel::setImage),

@@ -7,6 +7,7 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSKeyedArchiver.h"
+#include "UIKit/UIAccessibility.h"
 #include "UIKit/UIButtonConfiguration.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
@@ -357,6 +358,8 @@ struct UIButton::Impl {
         if (Ref<NSAttributedString> at = objc::send(self, S::currentAttributedTitle)) return Ref<NSString>(at->string());
         return objc::send(self, S::titleForState, shownState(self));
     }
+    // The accessibility label: the one set, else the title shown.
+    static Ref<NSString> accessibilityLabel(B* self) { return UIAccessibilityLabelOrShown(self, objc::send(self, S::currentTitle)); }
     static Ref<UIColor> currentTitleColor(B* self) { return objc::send(self, S::titleColorForState, shownState(self)); }
     static Ref<UIImage> currentImage(B* self) {
         if (UIButtonConfiguration* c = configurationOf(self)) return c->image();
@@ -477,6 +480,7 @@ OBJC_IMPLEMENTATION(UIButton) {
         objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
         objc::method<&Impl::initWithCoder>(UIView::sel::initWithCoder),
         OBJC_METHOD(buttonType),
+        objc::method<&Impl::accessibilityLabel>(UIAccessibilitySels::accessibilityLabel),
         // Per-state values.
         OBJC_METHOD(setTitle_forState),
         OBJC_METHOD(titleForState),

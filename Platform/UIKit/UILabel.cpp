@@ -7,6 +7,7 @@
 
 #include "UIKit/NSParagraphStyle.h"
 #include "UIKit/NSStringDrawing.h"
+#include "UIKit/UIAccessibility.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 
@@ -44,6 +45,8 @@ void UILabel::setFont(const Ref<UIFont>& f) { objc::send(this, sel::setFont, f);
 UILabel::~UILabel() = default;
 
 struct UILabel::Impl {
+    // The accessibility label: the one set, else the text shown.
+    static Ref<NSString> accessibilityLabel(L* self) { return UIAccessibilityLabelOrShown(self, objc::send(self, S::text)); }
     // The text as drawn: an attributed text set directly keeps its attributes (missing font and colour
     // come from the label); a plain text takes the label's attributes.
     static Ref<NSAttributedString> buildShown(L* self) {
@@ -227,6 +230,7 @@ OBJC_IMPLEMENTATION(UILabel) {
         objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
         OBJC_METHOD(text),
         OBJC_METHOD(setText),
+        objc::method<&Impl::accessibilityLabel>(UIAccessibilitySels::accessibilityLabel),
         OBJC_METHOD(attributedText),
         OBJC_METHOD(setAttributedText),
         OBJC_METHOD(font),

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "UIKit/UIAccessibility.h"
 #include "UIKit/UIAppearance.h"
 #include "UIKit/UIBarItem.h"
 #include "UIKit/UIBars_internal.h"
@@ -110,6 +111,11 @@ CGFloat UINavigationBar::heightValue() const {
 UINavigationBar::~UINavigationBar() = default;
 
 struct UINavigationBar::Impl {
+    // The accessibility label: the one set, else the title of the top item.
+    static Ref<NSString> accessibilityLabel(NB* self) {
+        UINavigationItem* item = top(self);
+        return UIAccessibilityLabelOrShown(self, item ? objc::send(item, UINavigationItem::sel::title) : nullptr);
+    }
     // The appearance in force, and whether its background is drawn transparent.
     static Ref<A> effective(NB* self, bool* transparent) {
         UINavigationItem* item = top(self);
@@ -377,6 +383,7 @@ void UINavigationBar::itemsChanged() { Impl::refresh(this); }
 
 void UINavigationBar::Impl::registerItems(Class cls) {
     objc::methods(cls, {
+        objc::method<&Impl::accessibilityLabel>(UIAccessibilitySels::accessibilityLabel),
         objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
         objc::method<&Impl::willMoveToWindow>(UIView::sel::willMoveToWindow),
         objc::method<&Impl::didMoveToWindow>(UIView::sel::didMoveToWindow),

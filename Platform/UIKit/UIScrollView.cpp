@@ -37,7 +37,12 @@ UILayoutGuide* makeGuide(SV* self, Ref<UILayoutGuide>& slot, NSString* identifie
     return slot.get();
 }
 
-CGPoint resting(UIEdgeInsets adjusted) { return CGPointMake(-adjusted.left, -adjusted.top); }
+// Offsets and insets never hold a negative zero (it would print as "-0"): -0.0 becomes 0.
+CGFloat plain(CGFloat v) { return v == 0 ? 0 : v; }
+CGPoint plain(CGPoint p) { return CGPointMake(plain(p.x), plain(p.y)); }
+UIEdgeInsets plain(UIEdgeInsets i) { return UIEdgeInsets{plain(i.top), plain(i.left), plain(i.bottom), plain(i.right)}; }
+
+CGPoint resting(UIEdgeInsets adjusted) { return plain(CGPointMake(-adjusted.left, -adjusted.top)); }
 
 constexpr CGFloat kIndicatorThickness = 3;
 constexpr CGFloat kIndicatorInset = 3;
@@ -72,6 +77,7 @@ struct UIScrollView::Impl {
         return me;
     }
     static void setBounds(SV* self, CGRect b) {
+        b.origin = plain(b.origin);
         CGPoint before = objc::send(self, UIView::sel::bounds).origin;
         objc::sendSuper(self, SV::class_(), UIView::sel::setBounds, b);
         if (before.x != b.origin.x || before.y != b.origin.y) {
@@ -81,6 +87,7 @@ struct UIScrollView::Impl {
     }
     static CGPoint contentOffset(SV* self) { return objc::send(self, UIView::sel::bounds).origin; }
     static void setContentOffset(SV* self, CGPoint p) {
+        p = plain(p);
         self->offsetSet_ = true;
         CGRect b = objc::send(self, UIView::sel::bounds);
         if (b.origin.x == p.x && b.origin.y == p.y) return;
@@ -100,6 +107,7 @@ struct UIScrollView::Impl {
     }
     static UIEdgeInsets contentInset(SV* self) { return self->contentInset_; }
     static void setContentInset(SV* self, UIEdgeInsets i) {
+        i = plain(i);
         if (self->contentInset_ == i) return;
         // The offset keeps the content where it was relative to the top inset, as on the platform.
         UIEdgeInsets oldAdjusted = self->computeAdjustedInset();
@@ -394,7 +402,7 @@ UIEdgeInsets UIScrollView::computeAdjustedInset() {
         i.left += safe.left;
         i.right += safe.right;
     }
-    return i;
+    return plain(i);
 }
 
 void UIScrollView::refreshAdjustedInset() {

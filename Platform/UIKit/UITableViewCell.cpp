@@ -10,6 +10,7 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSValue.h"
+#include "UIKit/UIAccessibility.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIGraphics.h"
@@ -532,6 +533,28 @@ struct UITableViewCell::Impl {
         return std::max(kMinimumRowHeight, std::ceil(h + 2 * kCellVerticalMargin));
     }
     static UIEdgeInsets _separatorInset(Cell* self) { return self->separatorInset_; }
+
+    // The accessibility label: the one set, else the texts of the labels the row shows (its content
+    // view's, in order), joined by ", ". Labels not made yet are not made for it.
+    static Ref<NSString> accessibilityLabel(Cell* self) {
+        std::string joined;
+        labelTexts(self->contentView_.get(), joined);
+        return UIAccessibilityLabelOrShown(self, NSStr(joined));
+    }
+    static void labelTexts(UIView* view, std::string& joined) {
+        if (!view) return;
+        for (auto& sub : view->subviewsValue()) {
+            if (sub->isHidden()) continue;
+            if (auto* label = objc::dyn<UILabel>(sub.get())) {
+                Ref<NSString> text = objc::send(label, UILabel::sel::text);
+                if (!text || text->length() == 0) continue;
+                if (!joined.empty()) joined += ", ";
+                joined += text->utf8();
+                continue;
+            }
+            labelTexts(sub.get(), joined);
+        }
+    }
 };
 
 void UITableViewCell::Impl::registerCell(Class cls) {
@@ -553,6 +576,7 @@ void UITableViewCell::Impl::registerCell(Class cls) {
         OBJC_METHOD(setAccessoryView),
         objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
         OBJC_METHOD(_heightForWidth),
+        objc::method<&Impl::accessibilityLabel>(UIAccessibilitySels::accessibilityLabel),
     });
 }
 

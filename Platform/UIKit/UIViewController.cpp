@@ -372,6 +372,8 @@ Ref<UINavigationItem> UIViewController::Impl::navigationItem(V* self) {
     return self->navigationItem_;
 }
 
+Ref<UINavigationItem> UIViewController::Impl::_existingNavigationItem(V* self) { return self->navigationItem_; }
+
 Ref<UIBarButtonItem> UIViewController::Impl::editButtonItem(V* self) {
     if (!self->editButtonItem_) {
         self->editButtonItem_ = UIBarButtonItem::itemWithTitle(self->editing_ ? "Done"_ns : "Edit"_ns,
@@ -524,9 +526,10 @@ UILayoutGuide* UIViewController::Impl::topLayoutGuide(V* self) { return layoutSu
 
 UILayoutGuide* UIViewController::Impl::bottomLayoutGuide(V* self) { return layoutSupportGuide(self, false); }
 
-UILayoutGuide* UIViewController::Impl::_topLayoutGuide(V* self) { return layoutSupportGuide(self, true); }
+// The private keys answer the guide once made, and make none.
+UILayoutGuide* UIViewController::Impl::_topLayoutGuide(V* self) { return VCState::topGuide_(self).get(); }
 
-UILayoutGuide* UIViewController::Impl::_bottomLayoutGuide(V* self) { return layoutSupportGuide(self, false); }
+UILayoutGuide* UIViewController::Impl::_bottomLayoutGuide(V* self) { return VCState::bottomGuide_(self).get(); }
 
 void UIViewController::Impl::registerLoadingAndAppearance(Class cls) {
     // Initialisers: init sends initWithNibName:nil bundle:nil; both designated initialisers run the
@@ -571,6 +574,7 @@ void UIViewController::Impl::registerItemsAndContainment(Class cls) {
         OBJC_METHOD(title),
         OBJC_METHOD(setTitle),
         OBJC_METHOD(navigationItem),
+        OBJC_METHOD(_existingNavigationItem),
         OBJC_METHOD(editButtonItem),
         OBJC_METHOD(_toggleEditing),
         OBJC_METHOD(toolbarItems),

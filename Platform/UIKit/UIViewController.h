@@ -148,6 +148,8 @@ public:
         static inline const objc::Sel<Ref<NSString>()> title{"title"};
         static inline const objc::Sel<void(NSString*)> setTitle{"setTitle:"};
         static inline const objc::Sel<Ref<UINavigationItem>()> navigationItem{"navigationItem"};
+        // The navigation item when one was made already, else nil (makes none).
+        static inline const objc::Sel<Ref<UINavigationItem>()> _existingNavigationItem{"_existingNavigationItem"};
         static inline const objc::Sel<Ref<UIBarButtonItem>()> editButtonItem{"editButtonItem"};
         static inline const objc::Sel<Ref<NSArray>()> toolbarItems{"toolbarItems"};
         static inline const objc::Sel<void(NSArray*)> setToolbarItems{"setToolbarItems:"};
@@ -229,7 +231,8 @@ public:
 
         // Private keys that tools read by key-value coding. "_presentationController": while the
         // receiver presents a controller, that presentation's controller; else the receiver's own (nil
-        // until made). "_modalPresentationStyle": the style as set, as a number.
+        // until made). "_modalPresentationStyle": the style as set, as a number. "_topLayoutGuide" and
+        // "_bottomLayoutGuide": the guides of topLayoutGuide and bottomLayoutGuide once made, else nil.
         static inline const objc::Sel<Ref<UIPresentationController>()> _presentationController{"_presentationController"};
         static inline const objc::Sel<Ref<NSNumber>()> _modalPresentationStyle{"_modalPresentationStyle"};
         static inline const objc::Sel<UILayoutGuide*()> _topLayoutGuide{"_topLayoutGuide"};

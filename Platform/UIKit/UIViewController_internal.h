@@ -61,6 +61,7 @@ struct UIViewController::Impl {
     static Ref<NSString> title(UIViewController* self);
     static void setTitle(UIViewController* self, NSString* t);
     static Ref<UINavigationItem> navigationItem(UIViewController* self);
+    static Ref<UINavigationItem> _existingNavigationItem(UIViewController* self);
     static Ref<UIBarButtonItem> editButtonItem(UIViewController* self);
     static void _toggleEditing(UIViewController* self, id);
     static Ref<NSArray> toolbarItems(UIViewController* self);

@@ -41,10 +41,10 @@ SEL sel_registerName(std::string_view name) {
     std::lock_guard<std::mutex> g(m);
     auto it = table->find(std::string(name));
     if (it != table->end()) return it->second;
-    auto* key = new std::string(name);
-    auto* s = new objc_selector{key->c_str()};
-    table->emplace(*key, s);
-    return s;
+    // The selector names its table key: a node's key never moves, and the table is never destroyed.
+    auto added = table->emplace(std::string(name), nullptr).first;
+    added->second = new objc_selector{added->first.c_str()};
+    return added->second;
 }
 
 SEL SelBase::intern() const {

@@ -105,7 +105,7 @@ TEST(CGGeometry, TextForms) {
         {NSStringFromCGRect(CGRectMake(0, 0, 100, 50)), "{{0, 0}, {100, 50}}"},
         {NSStringFromCGRect(CGRectMake(-1.5, 0.5, 2730.6666666666665, 1e20)), "{{-1.5, 0.5}, {2730.6666666666665, 1e+20}}"},
         {NSStringFromCGRect(CGRectNull), "{{inf, inf}, {0, 0}}"},
-        {NSStringFromCGPoint(CGPointMake(0.1, -0.0)), "{0.1, -0}"},
+        {NSStringFromCGPoint(CGPointMake(0.1, -0.0)), "{0.1, 0}"},  // never "-0"
         {NSStringFromCGSize(CGSizeMake(24, 24)), "{24, 24}"},
         {NSStringFromCGVector(CGVector{1, 2}), "{1, 2}"},
         {NSStringFromCGAffineTransform(CGAffineTransformMake(1, 0, 0, 1, 10.25, -3)), "[1, 0, 0, 1, 10.25, -3]"},

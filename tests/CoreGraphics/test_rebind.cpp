@@ -73,8 +73,9 @@ TEST(KZTRebind, CallsFromAnotherSharedObjectReachTheReplacement) {
     EXPECT_EQ(alphaAt(c, 15, 5), 0);
 
     // This executable's own calls go through its GOT as well.
+    int clips = gClipCalls;
     CGContextClipToRect(c, CGRectMake(0, 0, 5, 5));
-    EXPECT_EQ(gClipCalls, 1);
+    EXPECT_EQ(gClipCalls, clips + 1);
     CGContextAddRect(c, CGRectMake(0, 0, 20, 20));
     CGContextFillPath(c);
     EXPECT_EQ(gFillCalls, calls + 2);

@@ -3,10 +3,8 @@
 // client as the UI-test process, and python's zipfile as the independent reader of packages.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -24,8 +23,8 @@
 #include "Services/MessageService.h"
 #include "Services/RenderingService.h"
 #include "Services/ServiceHost.h"
-
-extern char** environ;
+#include "support/ChildProcess.h"
+#include "support/ScratchDir.h"
 
 namespace demo_test {
 
@@ -69,18 +68,8 @@ inline CommandResult runCommand(const std::string& command, bool mergeErrors = t
 }
 
 // A fresh folder, removed with the object.
-struct Scratch {
-    std::string path;
-    Scratch() {
-        char templ[] = "/tmp/vantora-demo-test-XXXXXX";
-        const char* made = mkdtemp(templ);
-        path = made ? made : "/tmp";
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
+struct Scratch : test_support::ScratchDir {
+    Scratch() : ScratchDir("vantora-demo-test") {}
 };
 
 // The two services on one address, as the runner puts them.
@@ -113,11 +102,13 @@ struct Services {
 };
 
 // The demonstration app in its own process, with the capture library inserted and the services'
-// settings; its temporary folder, keychain and control socket in a scratch folder.
+// settings; its temporary folder, keychain and control socket in a scratch folder. It is ended with
+// SIGTERM when the object goes (or by stop()), and the test fails unless it then ended cleanly.
 struct DemoApp {
     Scratch dir;
-    pid_t pid = -1;
+    pid_t pid = -1;  // as started
     std::string socket, log, tmp;
+    std::unique_ptr<test_support::ChildProcess> process;
 
     DemoApp(const Services& services, const std::map<std::string, std::string>& extra = {}) {
         socket = dir / "ui.sock";
@@ -131,45 +122,23 @@ struct DemoApp {
                                                 {"KEYCHAIN_PATH", dir / "keychain.db"},
                                                 {"TMPDIR", tmp}};
         for (auto& [k, v] : extra) vars[k] = v;
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string kv(*e);
-            std::string key = kv.substr(0, kv.find('='));
-            if (key.starts_with("SIMULATOR_") || key.starts_with("VANTORA_") || key.starts_with("KZT_") ||
-                key == "MARQUEE_DIR" || key == "SCREENSHOT_DIR" || key == "STITCH_MODE" || vars.count(key))
-                continue;
-            env.push_back(kv);
-        }
-        for (auto& [k, v] : vars) env.push_back(k + "=" + v);
-        std::vector<char*> envp;
-        for (auto& s : env) envp.push_back(s.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::string path = DEMO_APP_PATH;
-        char* argv[] = {path.data(), nullptr};
-        if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        auto settingOfAnotherRun = [](std::string_view key) {
+            return key.starts_with("SIMULATOR_") || key.starts_with("VANTORA_") || key.starts_with("KZT_") ||
+                   key == "MARQUEE_DIR" || key == "SCREENSHOT_DIR" || key == "STITCH_MODE";
+        };
+        process = std::make_unique<test_support::ChildProcess>(std::vector<std::string>{DEMO_APP_PATH},
+                                                               test_support::environmentWith(vars, settingOfAnotherRun), log);
+        pid = process->pid();
     }
-    bool running() {
-        if (pid <= 0) return false;
-        int st = 0;
-        if (waitpid(pid, &st, WNOHANG) == pid) {
-            pid = -1;
-            return false;
-        }
-        return true;
+    bool running() { return process->running(); }
+    // Ends the app with SIGTERM (killed after `grace`); a test failure unless it ended cleanly.
+    test_support::ProcessEnding stop(std::chrono::milliseconds grace = std::chrono::seconds(20)) {
+        test_support::ProcessEnding ending = process->stop(grace);
+        test_support::expectCleanEnding(ending, log, "the demonstration app");
+        return ending;
     }
     ~DemoApp() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        for (int i = 0; i < 500 && running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+        if (!process->ending()) stop();
     }
     // The UI-test client's answer to one request (it waits for the socket while the app starts).
     json client(const std::string& args) const {

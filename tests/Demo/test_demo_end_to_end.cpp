@@ -1,6 +1,9 @@
 // End to end: the demonstration app in its own process with the capture library inserted, answering
 // a runner through the local services on one address; the UI-test client reading the command view
 // from another process; the vantora-runner command as a user runs it.
+#include <cctype>
+#include <functional>
+
 #include "DemoTestSupport.h"
 #include "support/TestNames.h"
 
@@ -12,6 +15,13 @@ namespace {
 std::string sha256Of(const std::string& path) {
     CommandResult r = runCommand("sha256sum " + shellQuote(path), false);
     return r.out.substr(0, 64);
+}
+
+// Whether the text holds a number written as a negative zero ("-0" not followed by a digit or a point).
+bool hasNegativeZero(const std::string& text) {
+    for (size_t at = text.find("-0"); at != std::string::npos; at = text.find("-0", at + 1))
+        if (at + 2 >= text.size() || (!std::isdigit(static_cast<unsigned char>(text[at + 2])) && text[at + 2] != '.')) return true;
+    return false;
 }
 
 bool hasMember(const std::string& listing, const std::string& name) {
@@ -182,36 +192,53 @@ TEST_F(DemoEndToEnd, AnAppInTheBackgroundAnswersThatItIs) {
     EXPECT_EQ(again, json::parse(R"({"result": "success"})")) << again.dump();
 }
 
-TEST_F(DemoEndToEnd, TheCommandViewShowsTheSessionToAnotherProcessAndNothingWhileACommandRuns) {
-    auto app = launch();
+// The command view's value as the UI-test client reads it, once `ready` holds for it (bounded).
+json commandViewWhen(const DemoApp& app, const std::function<bool(const json&)>& ready) {
     json element;
-    // The session information, once the first channel is polled.
     for (int i = 0; i < 200; ++i) {
-        element = app->client("query --id Vantora_View")["element"];
-        if (element.is_object() && element["value"].is_string() && element["value"].get<std::string>().find(session) != std::string::npos)
-            break;
+        element = app.client("query --id Vantora_View")["element"];
+        if (element.is_object() && element["value"].is_string() && ready(element)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_TRUE(element.is_object()) << element.dump();
-    json info = json::parse(element["value"].get<std::string>(), nullptr, false);
+    return element;
+}
+
+json sessionInfoOf(const json& element) {
+    return element.is_object() && element["value"].is_string() ? json::parse(element["value"].get<std::string>(), nullptr, false)
+                                                                : json();
+}
+
+TEST_F(DemoEndToEnd, TheCommandViewShowsTheSessionAndTheNextChannelWhileACommandsCaptureRuns) {
+    auto app = launch();
+    // The session information, once the first channel is polled.
+    json element = commandViewWhen(*app, [&](const json& e) { return e["value"].get<std::string>().find(session) != std::string::npos; });
+    json info = sessionInfoOf(element);
+    ASSERT_TRUE(info.is_object()) << element.dump();
     EXPECT_EQ(info["sessionId"], session) << element.dump();
     EXPECT_TRUE(info["delayBetweenPolls"].is_number());
-    EXPECT_TRUE(info["nextPath"].get<std::string>().find("/api/messages/sessions/" + session + "/") != std::string::npos);
+    std::string firstPath = info["nextPath"].get<std::string>();
+    EXPECT_NE(firstPath.find("/api/messages/sessions/" + session + "/"), std::string::npos);
     EXPECT_EQ(element["frame"], json::parse(R"({"x": -4, "y": -2, "width": 2, "height": 2})"));
 
-    // While a command runs (its render information held back) the value is "" and the view hidden.
-    services.rendering->holdRenderInfo(true);
-    svc::CommandOutcome queued = services.messages->enqueueCommand(session, "TAKE_SCREENSHOT", "{}");
+    // A screenshot whose capture waits four seconds before it draws: as soon as the command has been
+    // handed over, the view shows the next channel, while the capture still runs.
+    svc::CommandOutcome queued =
+        services.messages->enqueueCommand(session, "TAKE_SCREENSHOT", R"({"stitchMode": "RESIZE", "waitBeforeCapture": 4000})");
     ASSERT_FALSE(queued.commandID.empty());
-    json busy;
-    for (int i = 0; i < 200; ++i) {
-        busy = app->client("query --id Vantora_View")["element"];
-        if (busy.is_object() && busy["value"] == "") break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(busy["value"], "") << busy.dump();
-    EXPECT_EQ(busy["hidden"], true) << busy.dump();
-    services.rendering->holdRenderInfo(false);
+    json during = commandViewWhen(*app, [&](const json& e) {
+        json shown = sessionInfoOf(e);
+        return shown.is_object() && shown["nextPath"].is_string() && !shown["nextPath"].get<std::string>().empty() &&
+               shown["nextPath"] != firstPath;
+    });
+    svc::CommandOutcome meanwhile = services.messages->waitForReply(queued.commandID, std::chrono::milliseconds(0));
+    EXPECT_NE(meanwhile.status, svc::CommandOutcome::Status::Replied) << "the capture was still running";
+    json next = sessionInfoOf(during);
+    ASSERT_TRUE(next.is_object()) << during.dump();
+    EXPECT_EQ(next["sessionId"], session);
+    EXPECT_NE(next["nextPath"], firstPath) << during.dump();
+    EXPECT_NE(next["nextPath"], "") << during.dump();
+    EXPECT_EQ(during["hidden"], false);
+
     svc::CommandOutcome answered = services.messages->waitForReply(queued.commandID, kReplyTimeout);
     ASSERT_EQ(answered.status, svc::CommandOutcome::Status::Replied) << answered.message;
     json entry = json::parse(answered.replyJSON)["payload"];
@@ -220,15 +247,120 @@ TEST_F(DemoEndToEnd, TheCommandViewShowsTheSessionToAnotherProcessAndNothingWhil
     EXPECT_TRUE(entry["result"]["screenshotUrl"].get<std::string>().ends_with(".png")) << entry.dump();
     EXPECT_TRUE(entry["result"]["selectorRegions"].is_array()) << entry.dump();
     EXPECT_TRUE(entry["zrbVersion"].is_string()) << entry.dump();
+}
 
-    json after;
-    for (int i = 0; i < 200; ++i) {
-        after = app->client("query --id Vantora_View")["element"];
-        if (after.is_object() && after["value"].is_string() && !after["value"].get<std::string>().empty()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// Two snapshots sent back to back: the second arrives while the first one's capture waits, runs after
+// it, and both answer with a package of their own.
+TEST_F(DemoEndToEnd, TwoSnapshotsSentBackToBackBothAnswerAPackage) {
+    auto app = launch({{"KZT_SKIP_UPLOAD", "YES"}});
+    svc::CommandOutcome first =
+        services.messages->enqueueCommand(session, "TAKE_SNAPSHOT", R"({"name": "First", "stitchMode": "RESIZE", "waitBeforeCapture": 1500})");
+    svc::CommandOutcome second = services.messages->enqueueCommand(session, "TAKE_SNAPSHOT", R"({"name": "Second", "stitchMode": "RESIZE"})");
+    for (auto [outcome, name] : {std::pair{first, "_First.vhs"}, std::pair{second, "_Second.vhs"}}) {
+        SCOPED_TRACE(name);
+        svc::CommandOutcome answered = services.messages->waitForReply(outcome.commandID, kReplyTimeout);
+        ASSERT_EQ(answered.status, svc::CommandOutcome::Status::Replied) << answered.message << readFile(app->log);
+        json reply = json::parse(answered.replyJSON)["payload"];
+        ASSERT_TRUE(reply.contains("result")) << reply.dump();
+        std::string url = reply["result"]["fileUrl"].get<std::string>();
+        EXPECT_TRUE(url.ends_with(name)) << url;
+        EXPECT_EQ(zipfileListing(url.substr(7)).find("corrupt"), std::string::npos);
     }
-    EXPECT_EQ(json::parse(after["value"].get<std::string>(), nullptr, false)["sessionId"], session) << after.dump();
-    EXPECT_EQ(after["hidden"], false);
+    EXPECT_TRUE(app->running());
+}
+
+// The sizes of a package's documents, one "member size" a line; the view-hierarchy archive is read
+// inside, and the members that carry the file name or the moment (Info.plist, the archive itself)
+// are left out.
+std::string documentSizes(const std::string& package) {
+    std::string script = R"PY(
+import io, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+for i in sorted(z.infolist(), key=lambda i: i.filename):
+    if i.filename == 'Info.plist':
+        continue
+    if i.filename.endswith('.viewhierarchy.zip'):
+        inner = zipfile.ZipFile(io.BytesIO(z.read(i.filename)))
+        for j in sorted(inner.infolist(), key=lambda j: j.filename.split('/', 1)[-1]):
+            print('viewhierarchy/' + j.filename.split('/', 1)[-1], j.file_size)
+        continue
+    print(i.filename, i.file_size)
+)PY";
+    return runCommand("python3 -c " + shellQuote(script) + " " + shellQuote(package)).out;
+}
+
+TEST_F(DemoEndToEnd, SixCapturesOfAnUnchangedScreenGiveDocumentsOfTheSameSize) {
+    auto app = launch({{"KZT_SKIP_UPLOAD", "YES"}});
+    std::string first;
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        json reply = sendCommand(services, session, "TAKE_SNAPSHOT", R"({"name": "Same", "stitchMode": "RESIZE"})");
+        ASSERT_TRUE(reply.contains("result")) << reply.dump() << readFile(app->log);
+        std::string sizes = documentSizes(decodedPath(reply["result"]["fileUrl"].get<std::string>()));
+        ASSERT_NE(sizes.find("supplementary.json"), std::string::npos) << sizes;
+        ASSERT_NE(sizes.find("viewhierarchy/RequestResponses/Response_0"), std::string::npos) << sizes;
+        if (i == 0) first = sizes;
+        else EXPECT_EQ(sizes, first);
+    }
+}
+
+// A scrolled capture of the list uploads one package per step. The reply lists the steps after the
+// first under each package's own "FileName", and every step reports the scroll offsets remembered
+// when the capture began and the frame the capture saved for the strip of tiles it stretched; no
+// name or value is a negative zero.
+TEST_F(DemoEndToEnd, AScrolledCapturesStepsAreListedByTheirNamesAndReportWhatTheCaptureRemembered) {
+    auto app = launch();
+    json reply = sendCommand(services, session, "TAKE_SNAPSHOT", R"({"name": "Steps", "stitchMode": "SCROLL"})");
+    ASSERT_TRUE(reply.contains("result")) << reply.dump() << readFile(app->log);
+    json map = reply["result"]["resourceMap"];
+    ASSERT_TRUE(map["resources"].is_object() && !map["resources"].empty()) << map.dump();
+    std::vector<std::pair<std::string, std::string>> packages{{"", map["vhs"]["hash"].get<std::string>()}};
+    for (auto& [key, entry] : map["resources"].items()) packages.emplace_back(key, entry["hash"].get<std::string>());
+
+    std::string script = R"PY(
+import json, plistlib, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+vals = json.loads(z.read('supplementary.json'))['topLevelPropertyDescriptions']
+def values(name):
+    return sorted(json.dumps(e['propertyValue']) for k, e in vals.items() if k.endswith('.' + name) and 'propertyValue' in e)
+print(plistlib.loads(z.read('Info.plist'))['FileName'])
+print(' '.join(values('kztContentOffset')))
+print(' '.join(values('kztOriginalFrame')))
+)PY";
+    // Every step reports what the first reports; the steps' own offsets (in their names) differ.
+    std::string firstOffsets, firstFrames;
+    for (size_t i = 0; i < packages.size(); ++i) {
+        const auto& [key, hash] = packages[i];
+        SCOPED_TRACE(key);
+        std::string stored = services.rendering->resourcePath(hash);
+        ASSERT_TRUE(fs::exists(stored)) << stored;
+        std::istringstream out(runCommand("python3 -c " + shellQuote(script) + " " + shellQuote(stored)).out);
+        std::string fileName, offsets, frames;
+        std::getline(out, fileName);
+        std::getline(out, offsets);
+        std::getline(out, frames);
+        char step[32];
+        std::snprintf(step, sizeof step, "_Steps_%02zu_{0, ", i);
+        EXPECT_NE(fileName.find(step), std::string::npos) << fileName;
+        if (i == 0) EXPECT_EQ(fileName, reply["result"]["metadata"]["FileName"]);
+        else EXPECT_EQ(fileName, key);
+        for (const std::string* text : {&fileName, &offsets, &frames}) EXPECT_FALSE(hasNegativeZero(*text)) << *text;
+        EXPECT_FALSE(frames.empty()) << "the strip's saved frame";
+        if (i == 0) {
+            firstOffsets = offsets;
+            firstFrames = frames;
+        } else {
+            EXPECT_EQ(offsets, firstOffsets);
+            EXPECT_EQ(frames, firstFrames);
+        }
+    }
+}
+
+// What the screen shows finds its element through the control socket.
+TEST_F(DemoEndToEnd, AQueryByLabelFindsALabelAndAButtonByTheirTexts) {
+    auto app = launch();
+    EXPECT_EQ(app->client("query --label 'Vantora demo'")["element"]["class"], "UILabel");
+    EXPECT_EQ(app->client("query --label Details")["element"]["class"], "UIButton");
 }
 
 namespace {

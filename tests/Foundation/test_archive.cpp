@@ -320,8 +320,12 @@ TEST(KeyedArchive, FailuresAreErrorsNotCrashes) {
 }
 
 TEST(KeyedArchive, AnotherLibraryCanAddEncodeWithCoder) {
-    Class cls = objc::objc_allocateClassPair(ArchiveTestPlain::class_(), "ArchiveTestPlainWithCoding");
-    objc::objc_registerClassPair(cls);
+    // The class is made once per process (a repeated run finds it).
+    Class cls = objc::objc_getClass("ArchiveTestPlainWithCoding");
+    if (!cls) {
+        cls = objc::objc_allocateClassPair(ArchiveTestPlain::class_(), "ArchiveTestPlainWithCoding");
+        objc::objc_registerClassPair(cls);
+    }
     objc::addMethod(cls, NSCoding::encodeWithCoder,
                     [](id, NSCoder* c) { c->encodeObject("added"_ns, "kztPatternImage"_ns); });
     Ref<objc_object> obj = objc::newInstance(cls);

@@ -40,6 +40,7 @@ TEST(JSONWrite, CompactTextTable) {
         {NSArray::of(NSNumber::numberWithFloat(0.1f), NSUInt(18446744073709551615UL),
                      NSNumber::numberWithLongLong(std::numeric_limits<long long>::min())),
          "[0.1,18446744073709551615,-9223372036854775808]"},
+        {NSArray::of(NSDouble(-0.0), NSNumber::numberWithFloat(-0.0f)), "[0,0]"},  // never "-0"
         {NSArray::of(slashy), "[\"a\\/b\\\"c\\\\\\n\\t\\u0001\xC3\xA9\"]"},
         {NSArray::of(NSNull::null(), ""_ns), "[null,\"\"]"},
         {dict({{"a"_ns, NSArray::array()}, {"b"_ns, NSDictionary::dictionary()}}), R"({"a":[],"b":{}})"},

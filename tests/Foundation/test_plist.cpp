@@ -55,6 +55,7 @@ TEST(PropertyList, XMLText) {
                                 {"max"_ns, NSUInt(18446744073709551615UL)},
                                 {"ratio"_ns, NSDouble(0.1)},
                                 {"whole"_ns, NSDouble(60.0)},
+                                {"zero"_ns, NSDouble(-0.0)},
                                 {"on"_ns, NSBool(true)},
                                 {"data"_ns, NSData::dataWithString("hi")},
                                 {"list"_ns, NSArray::of("x"_ns, NSArray::array())},
@@ -78,6 +79,8 @@ TEST(PropertyList, XMLText) {
               "\t<real>0.1</real>\n"
               "\t<key>whole</key>\n"
               "\t<real>60</real>\n"
+              "\t<key>zero</key>\n"
+              "\t<real>0</real>\n"
               "\t<key>on</key>\n"
               "\t<true/>\n"
               "\t<key>data</key>\n"

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -877,3 +878,30 @@ TEST_F(URLSessionTest, DelegateHearsOfHandlerlessTasksAndOfInvalidation) {
 }
 
 }  // namespace
+
+// An app may exit while its own threads still start transfers. The loading thread is still at work
+// during the exit, so nothing it reads may be destroyed by the exit (in a sanitized build such a
+// read fails the child; in any build a crash on the way out does).
+TEST(URLSessionExit, TheProcessEndsCleanlyWhileTransfersStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ClosedPort closed;
+    const std::string address = closed.url("/");
+    EXPECT_EXIT(
+        {
+            auto config = NSURLSessionConfiguration::ephemeralSessionConfiguration();
+            config->setWaitsForConnectivity(false);
+            Ref<NSURLSession> session = NSURLSession::sessionWithConfiguration(config);
+            Ref<NSURL> url = NSURL::URLWithString(address);
+            static std::atomic<int> started{0};
+            std::thread([session, url] {
+                for (;;) {
+                    Ref<NSURLSessionDataTask> task = session->dataTaskWithURL(url, [](NSData*, NSURLResponse*, NSError*) {});
+                    task->resume();
+                    ++started;
+                }
+            }).detach();
+            for (int i = 0; i < 2000 && started < 50; ++i) std::this_thread::sleep_for(1ms);
+            std::exit(started >= 50 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

@@ -13,6 +13,7 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
+#include "support/ScratchDir.h"
 
 // Views of the test screen: a view that counts taps, a responder that takes typed text as its
 // accessibility value and offers the key command Command-K.
@@ -71,10 +72,6 @@ inline std::pair<uint32_t, uint32_t> pngSize(NSData* png) {
     return {be(16), be(20)};
 }
 
-inline std::string tempPath(const std::string& name) {
-    char dir[] = "/tmp/host_test_XXXXXX";
-    const char* made = mkdtemp(dir);
-    return std::string(made ? made : "/tmp") + "/" + name;
-}
+using test_support::ScratchDir;
 
 }  // namespace host_test

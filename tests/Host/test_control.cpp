@@ -15,8 +15,39 @@
 #include "HostTestSupport.h"
 #include "support/TestNames.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UITableView.h"
+#include "UIKit/UITableViewCell.h"
 
 using namespace host_test;
+
+// Three rows of fruit, each with a text and a detail ("Apples" / "1 kg", ...).
+class HostFruitRows : public NSObject {
+    OBJC_CLASS(HostFruitRows, NSObject)
+};
+
+namespace {
+
+struct FruitRowsImpl {
+    static long rows(HostFruitRows*, UITableView*, long) { return 3; }
+    static Ref<UITableViewCell> cell(HostFruitRows*, UITableView*, NSIndexPath* p) {
+        static const char* const fruit[] = {"Apples", "Pears", "Figs"};
+        Ref<UITableViewCell> c = objc::ref_cast<UITableViewCell>(objc::init(
+            UITableViewCell::alloc(), UITableViewCell::sel::initWithStyle_reuseIdentifier, long(UITableViewCellStyleSubtitle), "row"_ns));
+        c->textLabel()->setText(NSStr(fruit[p->rowValue() % 3]));
+        c->detailTextLabel()->setText(NSString::stringWithFormat("%ld kg", p->rowValue() + 1));
+        return c;
+    }
+};
+
+}  // namespace
+
+OBJC_IMPLEMENTATION(HostFruitRows) {
+    objc::methods(cls, {
+        objc::method<&FruitRowsImpl::rows>(UITableView::sel::tableView_numberOfRowsInSection),
+        objc::method<&FruitRowsImpl::cell>(UITableView::sel::tableView_cellForRowAtIndexPath),
+    });
+}
 
 namespace {
 
@@ -105,7 +136,8 @@ TEST_F(Control, TapTypeAndKey) {
 }
 
 TEST_F(Control, RenderToAFileAndAsBase64) {
-    std::string path = tempPath("render.png");
+    ScratchDir scratch;
+    std::string path = scratch / "render.png";
     Ref<NSObject> a = ask(R"({"id": 1, "cmd": "render", "path": ")" + path + R"("})");
     ASSERT_TRUE(ok(a)) << str(member(a, "error"));
     EXPECT_EQ(num(member(a, "width")), 1179);
@@ -149,11 +181,55 @@ TEST_F(Control, TreeScreenshotAndLifecycle) {
                                               "UIApplicationWillEnterForegroundNotification", "UIApplicationDidBecomeActiveNotification"}));
 }
 
+// What the screen shows finds its element: a label by its text, a button by its title, a table row by
+// the texts of its labels; a label set by the application wins over the text.
+TEST_F(Control, AQueryByLabelFindsALabelAButtonAndATableRowByTheirTexts) {
+    UIView* root = controller->view();
+    Ref<UILabel> price = objc::ref_cast<UILabel>(objc::init(UILabel::alloc(), UIView::sel::initWithFrame, CGRectMake(20, 260, 200, 20)));
+    price->setText("Total 12.50"_ns);
+    root->addSubview(price);
+    Ref<UIButton> checkout = UIButton::buttonWithType(UIButtonTypeSystem);
+    checkout->setFrame(CGRectMake(20, 290, 120, 44));
+    checkout->setTitle("Checkout"_ns, UIControlStateNormal);
+    root->addSubview(checkout);
+    Ref<UIButton> named = UIButton::buttonWithType(UIButtonTypeSystem);
+    named->setFrame(CGRectMake(150, 290, 120, 44));
+    named->setTitle("X"_ns, UIControlStateNormal);
+    named->setAccessibilityLabel("Close"_ns);
+    root->addSubview(named);
+    Ref<HostFruitRows> rows = objc::ref_cast<HostFruitRows>(HostFruitRows::new_());
+    Ref<UITableView> table = UITableView::make(CGRectMake(0, 340, 393, 300), UITableViewStylePlain);
+    table->setDataSource(rows);
+    root->addSubview(table);
+    screen.window()->layoutIfNeeded();
+
+    struct Case {
+        const char* label;
+        const char* className;  // "" when nothing answers
+    };
+    const Case cases[] = {
+        {"Total 12.50", "UILabel"}, {"Checkout", "UIButton"}, {"Close", "UIButton"},
+        {"Pears, 2 kg", "UITableViewCell"}, {"Plums", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Ref<NSObject> a = ask(std::string(R"({"id": 1, "cmd": "query", "label": ")") + c.label + R"("})");
+        if (!*c.className) {
+            EXPECT_FALSE(ok(a));
+            continue;
+        }
+        ASSERT_TRUE(ok(a)) << str(member(a, "error"));
+        EXPECT_EQ(str(member(member(a, "element"), "class")), c.className);
+        EXPECT_EQ(str(member(member(a, "element"), "label")), c.label);
+    }
+}
+
 // A client on another thread; the main thread runs the run loop that answers it.
 TEST(ControlSocket, MalformedLineGetsAnErrorAndTheNextRequestWorks) {
     host::ScreenHarness screen(DeviceProfile{}, false);
+    ScratchDir scratch;  // removed after the server has stopped
     host::ControlServer server;
-    std::string path = tempPath("control.sock");
+    std::string path = scratch / "control.sock";
     std::string error;
     ASSERT_TRUE(server.start(path, &error)) << error;
 

@@ -137,8 +137,9 @@ protected:
 
     host::ScreenHarness screen;
     Ref<HostScreenController> controller;
+    ScratchDir scratch;  // removed after the server has stopped
     host::ControlServer server;
-    std::string path = tempPath("control.sock");
+    std::string path = scratch / "control.sock";
 };
 
 // ----- Lines that are no requests --------------------------------------------------------------

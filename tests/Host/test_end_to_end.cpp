@@ -1,22 +1,21 @@
 // End to end: the sample app runs in its own process under the host, on a chosen device, with a
 // library inserted and a missing one listed; the vantora-uitest client drives it through the
 // control socket as a UI-test process does.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "Host/ControlServer.h"
 #include "Host/DeviceProfileEnvironment.h"
 #include "HostTestSupport.h"
-
-extern char** environ;
+#include "support/ChildProcess.h"
 
 using namespace host_test;
 
@@ -54,68 +53,44 @@ ClientResult client(const std::string& socket, const std::string& args) {
     return r;
 }
 
-// The sample app, started with the environment of a device plus the test's variables.
+// The sample app, started with the environment of a device plus the test's variables. When the
+// object goes, the app is ended (SIGTERM) unless it has ended, and the test fails unless it ended
+// cleanly.
 struct App {
-    pid_t pid = -1;
+    pid_t pid = -1;  // as started
+    ScratchDir scratch;
     std::string dir, socket, log, err;
+    std::unique_ptr<test_support::ChildProcess> process;
 
     explicit App(const DeviceProfile& profile, const std::map<std::string, std::string>& extra = {}) {
-        dir = tempPath("");
+        dir = scratch.path + "/";
         socket = dir + "ui.sock";
         log = dir + "app.log";
-        err = dir + "stderr.txt";
+        err = dir + "output.txt";
         std::map<std::string, std::string> vars = host::environmentForDeviceProfile(profile);
         vars[host::kControlSocketVariable] = socket;
         vars["DYLD_INSERT_LIBRARIES"] = std::string(INSERTED_LIBRARY_PATH) + ":/nonexistent/libHostMissing.so";
         vars["HOST_TEST_LOG"] = log;
         for (auto& [k, v] : extra) vars[k] = v;
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string kv(*e);
-            std::string key = kv.substr(0, kv.find('='));
-            if (key.starts_with("SIMULATOR_") || vars.count(key) || key == "NSBUNDLE_MAIN_PATH" || key == "OBJC_LOG_QUIET") continue;
-            env.push_back(kv);
-        }
-        for (auto& [k, v] : vars) env.push_back(k + "=" + v);
-        std::vector<char*> envp;
-        for (auto& s : env) envp.push_back(s.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        std::string path = SAMPLE_APP_PATH;
-        char* argv[] = {path.data(), nullptr};
-        if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        auto settingOfAnotherRun = [](std::string_view key) {
+            return key.starts_with("SIMULATOR_") || key == "NSBUNDLE_MAIN_PATH" || key == "OBJC_LOG_QUIET";
+        };
+        process = std::make_unique<test_support::ChildProcess>(std::vector<std::string>{SAMPLE_APP_PATH},
+                                                               test_support::environmentWith(vars, settingOfAnotherRun), err);
+        pid = process->pid();
     }
 
-    // Waits (bounded) for the process to end; its exit status, or -1 when it had to be killed.
+    // Waits (bounded) for the app to end by itself; its exit status, or -1 when it did not exit.
     int wait(double seconds = 20) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (pid > 0) {
-            int st = 0;
-            pid_t r = waitpid(pid, &st, WNOHANG);
-            if (r == pid) {
-                pid = -1;
-                return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-            }
-            if (std::chrono::steady_clock::now() > deadline) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-        return -1;
+        auto ending = process->wait(std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
+        return ending.how == test_support::ProcessEnding::How::Exited ? ending.code : -1;
     }
 
     ~App() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            wait(10);
-        }
+        test_support::ProcessEnding ending = process->ending() ? *process->ending() : process->stop();
+        test_support::expectCleanEnding(ending, err, "the sample app");
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
 };
 

@@ -66,7 +66,8 @@ TEST_F(Harness, RendersTheScreenAtItsPixelSize) {
     CGPixelRGBA background = CGImageGetPixelRGBA(image, 300 * 2, 500 * 2);
     EXPECT_EQ(background, (CGPixelRGBA{255, 255, 255, 255}));
 
-    std::string path = tempPath("screen.png");
+    ScratchDir scratch;
+    std::string path = scratch / "screen.png";
     std::string error;
     ASSERT_TRUE(screen.writePNG(path, &error)) << error;
     Ref png2 = NSData::dataWithContentsOfFile(NSStr(path));

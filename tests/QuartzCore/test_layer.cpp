@@ -208,6 +208,8 @@ OBJC_IMPLEMENTATION(KZTDrawingLayer) {
 }
 
 TEST(CALayerHooks, ContentsSetterIsReplaceableAndReachedByDisplay) {
+    ContentsProbe::calls = 0;
+    ContentsProbe::last = nullptr;
     Method m = objc::class_getInstanceMethod(CALayer::class_(), CALayer::sel::setContents);
     ASSERT_TRUE(m);
     objc::Imp<void(id)> previous(objc::method_getImplementation(m));

@@ -222,11 +222,18 @@ TEST_F(Presentation, LayoutGuidesAndPrivateKeys) {
     Ref<UIViewController> v = vc();
     t.window->setRootViewController(v);
     t.window->layoutIfNeeded();
+    // The private keys make no guide: reading them leaves the view's constraints as they were.
+    size_t constraints = v->view()->constraints()->count();
+    EXPECT_FALSE(v->valueForKey("_topLayoutGuide"_ns));
+    EXPECT_FALSE(v->valueForKey("_bottomLayoutGuide"_ns));
+    EXPECT_EQ(v->view()->constraints()->count(), constraints);
+    UILayoutGuide* made = objc::send(v.get(), V::topLayoutGuide);
+    objc::send(v.get(), V::bottomLayoutGuide);
     Ref<NSObject> top = v->valueForKey("_topLayoutGuide"_ns);
     Ref<NSObject> bottom = v->valueForKey("_bottomLayoutGuide"_ns);
     ASSERT_TRUE(objc::isKindOf<UILayoutGuide>(top.get()));
     ASSERT_TRUE(objc::isKindOf<UILayoutGuide>(bottom.get()));
-    EXPECT_EQ(top.get(), static_cast<NSObject*>(objc::send(v.get(), V::topLayoutGuide))) << "made once";
+    EXPECT_EQ(top.get(), static_cast<NSObject*>(made)) << "made once";
     t.window->layoutIfNeeded();
     UIEdgeInsets safe = v->view()->safeAreaInsets();
     EXPECT_EQ(static_cast<UILayoutGuide*>(top.get())->layoutFrame().size.height, safe.top);

@@ -2,6 +2,8 @@
 // calls, resting offset, content coordinates, scrolling a rectangle into view, the weak delegate.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "support/ScopedReplacement.h"
 
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -127,6 +129,13 @@ TEST_F(ScrollViewTest, RestingOffsetOnFirstLayoutAndInsetChanges) {
     // While at rest, a change of the content inset keeps it there.
     sv->setContentInset(UIEdgeInsetsMake(20, 0, 0, 0));
     EXPECT_EQ(sv->contentOffset().y, -(adjusted.top + 20));
+    // No resting offset or inset is a negative zero (it would print as "-0").
+    EXPECT_FALSE(std::signbit(sv->contentOffset().x));
+    UIEdgeInsets now = sv->adjustedContentInset();
+    for (CGFloat side : {now.left, now.right}) EXPECT_FALSE(std::signbit(side));
+    sv->setContentInset(UIEdgeInsetsMake(-0.0, -0.0, 0, 0));
+    EXPECT_FALSE(std::signbit(sv->contentInset().left));
+    EXPECT_FALSE(std::signbit(sv->contentOffset().x));
 
     // An offset set before the first layout is kept.
     Ref<UIScrollView> set = scrollView(t.window->bounds());

@@ -3,6 +3,8 @@
 // property-description protocol.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "KZTObjectProtocol.h"
 #include "NSObject+KZT.h"
 #include "UIBarItemProxyAppearanceHook.h"
@@ -39,12 +41,23 @@ Class probeClass(const char* name) {
     return cls;
 }
 
+// A class of its own for each run of a test (a repeated run must not find what the last one copied).
+Class freshClass(const std::string& prefix) {
+    for (int n = 0;; ++n) {
+        std::string name = prefix + std::to_string(n);
+        if (objc::objc_getClass(name)) continue;
+        Class cls = objc::objc_allocateClassPair(NSObject::class_(), name);
+        objc::objc_registerClassPair(cls);
+        return cls;
+    }
+}
+
 // KZTAddClassMethod copies a class operation onto another class unless that class has its own.
 TEST(UIBarItemProxyAppearanceHook, CopiesAClassOperationOnlyWhereNoneIsOwn) {
     const objc::Sel<long()> answer{"kzt_probeAnswer"};
     Class source = probeClass("KZTProbeAnswerSource");
     objc::addClassMethod(source, answer, [](Class) { return 7l; });
-    Class bare = probeClass("KZTProbeAnswerBare");
+    Class bare = freshClass("KZTProbeAnswerBare");
     Class own = probeClass("KZTProbeAnswerOwn");
     objc::addClassMethod(own, answer, [](Class) { return 9l; });
     Class silent = probeClass("KZTProbeAnswerSilentSource");

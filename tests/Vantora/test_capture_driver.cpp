@@ -8,6 +8,7 @@
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSRunLoop.h"
 #include "UIKit/UINavigationItem.h"
+#include "UIScrollView+KZT.h"
 #include "UIView+KZT.h"
 #include "UIViewController+KZT.h"
 #include "VantoraFullpageScreenshotMaker.h"
@@ -37,10 +38,12 @@ struct FakePackaging {
         std::string resolutions;  // the keys of the resolution documents, in order
         bool commandViewOut = false;
         int preCaptures = 0;
+        std::string reportedOffset;  // the watched scroll view's "kztContentOffset" in this package
     };
     std::vector<Call> calls;
     NotificationCount preCaptures{KZTPreCaptureNotification};
     UIWindow* window = nullptr;
+    UIScrollView* watched = nullptr;
     test_support::Replacement<PackageSig> replaced{
         Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpIncludingScreenshot,
         [this](Vantora_iOS_main*, UIImage* screenshot, UIImage* fullPage, NSString* synopsis, NSString* name, id frames, long,
@@ -57,6 +60,9 @@ struct FakePackaging {
             call.stitchMode = mode ? mode->utf8() : "";
             call.commandViewOut = window && !isSubviewOf(VantoraView::existingSharedView(), window);
             call.preCaptures = preCaptures.count;
+            if (watched)
+                if (auto offset = objc::dyn<NSValue>(KZTValueForProperty(watched, KZTContentOffsetPropertyName)))
+                    call.reportedOffset = NSStringFromCGPoint(offset->value<CGPoint>())->utf8();
             if (Ref<NSDictionary> documents = resolutions ? resolutions() : nil) {
                 Ref<NSArray> keys = documents->allKeys();
                 Ref<NSArray> sorted = keys->sortedArrayUsingComparator(
@@ -209,6 +215,7 @@ TEST_F(CaptureDriver, ScrollWithoutAScrollRootPackagesTheWindowAsItIs) {
 
 TEST_F(CaptureDriver, TheDefaultRoadScrollsTheRootStepByStepEachStepAFreshCapture) {
     Ref<UIScrollView> list = tallList(5000);  // taller than the cap (8192 px at scale 3)
+    packaging.watched = list.get();
     int constraintRestores = 0;
     test_support::Replacement<void()> restores(UIView::class_(), UIView_KZT::sel::kzt_restoreSubviewsConstraintsIfNeeded,
                                                [&](UIView*) { ++constraintRestores; });
@@ -221,6 +228,10 @@ TEST_F(CaptureDriver, TheDefaultRoadScrollsTheRootStepByStepEachStepAFreshCaptur
     ASSERT_EQ(packaging.calls.size(), 2u);
     EXPECT_EQ(packaging.calls[0].name, "Cart_00_{0, 0}");
     EXPECT_EQ(packaging.calls[1].name.rfind("Cart_01_{0, 22", 0), 0u) << packaging.calls[1].name;
+    // Every step reports the offset the list had when the capture began; afterwards, the live one.
+    EXPECT_EQ(packaging.calls[0].reportedOffset, "{0, 0}");
+    EXPECT_EQ(packaging.calls[1].reportedOffset, "{0, 0}");
+    EXPECT_FALSE(objc::send(list.get(), UIScrollView_KZT::sel::kztContentOffset));
     EXPECT_NEAR(packaging.calls[0].windowFrame.size.height, 8192.0 / 3, 0.001);
     // Each step is announced as a capture of its own.
     EXPECT_EQ(packaging.calls[0].preCaptures, 1);

@@ -1,6 +1,7 @@
 // The command view's dispatch as a runner's command reaches it: the replies that refuse a command
-// (no window, a capture running, an application in the background) and the plain answer of a command
-// that only prepares the window. Each case gets exactly one reply.
+// (no window, an application in the background), the plain answer of a command that only prepares
+// the window, and the turns that commands take while a capture runs. Each command gets exactly one
+// reply.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -38,8 +39,10 @@ Ref<objc_object> payloadOf(const char* json) {
     return NSJSONSerialization::JSONObjectWithData(data, 0);
 }
 
-// Hands one command to the command view; every reply it gets, as JSON text.
-std::vector<std::string> send(const char* name, const char* payload) {
+using Replies = std::shared_ptr<std::vector<std::string>>;
+
+// Hands one command to the command view; the replies it gets, as JSON text, fill in as they come.
+Replies start(const char* name, const char* payload) {
     auto replies = std::make_shared<std::vector<std::string>>();
     Ref<VantoraView> view = VantoraView::sharedView();
     Ref<NSString> command = NSStr(name);
@@ -49,6 +52,12 @@ std::vector<std::string> send(const char* name, const char* payload) {
                    Ref<NSData> json = reply ? NSJSONSerialization::dataWithJSONObject(reply, 0) : nullptr;
                    replies->push_back(json ? std::string(json->view()) : "<nil>");
                }));
+    return replies;
+}
+
+// Every reply one command gets.
+std::vector<std::string> send(const char* name, const char* payload) {
+    Replies replies = start(name, payload);
     objc::runloop::runUntil([&] { return !replies->empty(); }, 10);
     objc::runloop::runFor(0.05);  // a second reply would come now
     return *replies;
@@ -67,19 +76,6 @@ const CommandCase kCommandCases[] = {
     {"no window anywhere",
      [](std::unique_ptr<Screen>&) { return [] {}; },
      "TAKE_SNAPSHOT", R"({"name": "X", "stitchMode": "RESIZE"})", R"({"error":{"message":"VantoraView window is null"}})"},
-    {"a capture running",
-     [](std::unique_ptr<Screen>& screen) {
-         screen = std::make_unique<Screen>();
-         Ref<objc_object> request = payloadOf(R"({"name": "Long", "stitchMode": "RESIZE", "waitBeforeCapture": 60000})");
-         auto info = VantoraSnapshotInfo::infoWithPayload(request.get());
-         objc::send(screen->window(), UIWindow_KZT::sel::kzt_captureWithSnapshotInfo_completionHandler, info.get(),
-                    KZTCaptureCompletion([](NSArray*, NSArray*, NSDictionary*, NSError*) {}));
-         return [] {
-             objc::clock::advance(std::chrono::seconds(61));
-             objc::runloop::runUntil([] { return !objc::send(UIWindow::class_(), UIWindow_KZT::sel::kzt_isCaptureRunning); }, 10);
-         };
-     },
-     "TAKE_SNAPSHOT", R"({"name": "Second", "stitchMode": "RESIZE"})", R"({"error":{"message":"A capture is already running"}})"},
     {"an application in the background",
      [](std::unique_ptr<Screen>& screen) {
          screen = std::make_unique<Screen>();
@@ -112,5 +108,98 @@ TEST_P(CommandView, AnswersEveryCommandOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandView, ::testing::ValuesIn(kCommandCases), test_support::NameFromWhat());
+
+// Packaging that makes a package file name of each request at once, or holds the packages back until
+// the test lets them go; it notes whether a capture was already packaging when the next began.
+struct TurnPackaging {
+    bool hold = false;
+    bool overlapped = false;
+    int open = 0;
+    std::vector<std::string> names;
+    std::vector<std::function<void()>> held;
+    test_support::Replacement<PackageSig> replaced{
+        Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpIncludingScreenshot,
+        [this](Vantora_iOS_main*, UIImage*, UIImage*, NSString*, NSString* name, id, long, UITraitCollection*, VantoraSnapshotInfo*,
+               Vantora_iOS_main::ResizeResolutions, Vantora_iOS_main::PackageCompletion completion) {
+            overlapped = overlapped || open > 0;
+            ++open;
+            names.push_back(name->utf8());
+            Ref<NSString> kept(name);
+            auto finish = [this, kept, completion] {
+                --open;
+                Ref<NSURL> url = NSURL::fileURLWithPath(NSStr("/tmp/turns/" + kept->utf8() + ".vhs"));
+                Ref<NSDictionary> metadata = NSDictionary::dictionaryWithPairs({{"FileName"_ns, kept.get()}});
+                completion(url, kept, metadata);
+            };
+            if (hold) held.push_back(finish);
+            else finish();
+        }};
+};
+
+class CommandTurns : public ::testing::Test {
+protected:
+    objc::clock::VirtualScope virtualTime;
+    ScopedEnv skipUpload{"KZT_SKIP_UPLOAD", "YES"};
+    ScopedEnv stitch{"STITCH_MODE", nullptr};
+    Screen screen;
+    TurnPackaging packaging;
+    void SetUp() override {
+        Ref<VantoraView> view = VantoraView::sharedView();
+        screen.window()->addSubview(view);
+    }
+    void TearDown() override { VantoraView::sharedView()->removeFromSuperview(); }
+    static bool answered(const Replies& r) { return !r->empty(); }
+};
+
+// A snapshot whose wait keeps its capture running; a second snapshot and a command that prepares the
+// window arrive meanwhile. Each runs when the capture before it has ended, in arrival order.
+TEST_F(CommandTurns, CommandsThatArriveWhileACaptureRunsRunAfterItInOrder) {
+    Replies first = start("TAKE_SNAPSHOT", R"({"name": "First", "stitchMode": "RESIZE", "waitBeforeCapture": 1000})");
+    Replies second = start("TAKE_SNAPSHOT", R"({"name": "Second", "stitchMode": "RESIZE", "waitBeforeCapture": 500})");
+    Replies third = start("PRE_TAKE_SCREENSHOT", "");
+    EXPECT_TRUE(packaging.names.empty());
+    EXPECT_FALSE(answered(first) || answered(second) || answered(third));
+    objc::runloop::runUntil([&] { return answered(first) && answered(second) && answered(third); }, 10);
+    objc::runloop::runFor(0.05);
+    EXPECT_EQ(packaging.names, (std::vector<std::string>{"First", "Second"}));
+    EXPECT_FALSE(packaging.overlapped);
+    ASSERT_EQ(first->size(), 1u);
+    ASSERT_EQ(second->size(), 1u);
+    EXPECT_NE(first->at(0).find("First.vhs"), std::string::npos) << first->at(0);
+    EXPECT_NE(second->at(0).find("Second.vhs"), std::string::npos) << second->at(0);
+    EXPECT_EQ(*third, (std::vector<std::string>{R"({"result":"success"})"}));
+}
+
+// A command waits for a local capture too, and no longer than its limit; the next command runs once
+// that capture is over.
+TEST_F(CommandTurns, ACommandWaitsForALocalCaptureAtMostItsLimit) {
+    packaging.hold = true;
+    auto local = std::make_shared<int>(0);
+    Ref<objc_object> request = payloadOf(R"({"name": "Local", "stitchMode": "RESIZE"})");
+    Ref<VantoraSnapshotInfo> info = VantoraSnapshotInfo::infoWithPayload(request.get());
+    objc::send(screen.window(), UIWindow_KZT::sel::kzt_captureWithSnapshotInfo_completionHandler, info.get(),
+               KZTCaptureCompletion([local](NSArray*, NSArray*, NSDictionary*, NSError*) { ++*local; }));
+    ASSERT_EQ(packaging.held.size(), 1u);
+
+    Replies late = start("TAKE_SNAPSHOT", R"({"name": "Late", "stitchMode": "RESIZE"})");
+    objc::clock::advanceSeconds(VantoraView::kCommandQueueWaitSeconds - 1);
+    objc::runloop::runFor(0.05);
+    EXPECT_FALSE(answered(late));
+    objc::clock::advanceSeconds(2);
+    objc::runloop::runUntil([&] { return answered(late); }, 5);
+    EXPECT_EQ(*late, (std::vector<std::string>{R"({"error":{"message":"The running capture did not end within 60 s"}})"}));
+
+    Replies next = start("TAKE_SNAPSHOT", R"({"name": "Next", "stitchMode": "RESIZE"})");
+    packaging.hold = false;
+    packaging.held.front()();
+    objc::runloop::runUntil([&] { return answered(next); }, 5);
+    objc::runloop::runFor(0.05);
+    EXPECT_EQ(*local, 1);
+    EXPECT_EQ(late->size(), 1u);
+    ASSERT_EQ(next->size(), 1u);
+    EXPECT_NE(next->at(0).find("Next.vhs"), std::string::npos) << next->at(0);
+    EXPECT_EQ(packaging.names, (std::vector<std::string>{"Local", "Next"}));
+    EXPECT_FALSE(packaging.overlapped);
+}
 
 }  // namespace

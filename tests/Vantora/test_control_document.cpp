@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DumpTestSupport.h"
+#include "Foundation/NSAttributedString.h"
 #include "KZTSupplementaryDumper.h"
 #include "UIKit/UIActivityIndicatorView.h"
 #include "UIKit/UIButton.h"
@@ -72,7 +73,14 @@ TEST(ControlsDocument, EveryEncoderEntryIsWrittenUnderItsObject) {
     Ref<UIPageControl> pages = place<UIPageControl>(root, CGRectMake(0, 92, 100, 20));
     pages->setNumberOfPages(3);
     Ref<UISwitch> toggle = place<UISwitch>(root, CGRectMake(0, 112, 51, 31));
-    Ref<UISegmentedControl> segments = place<UISegmentedControl>(root, CGRectMake(0, 143, 100, 30));
+    Ref<UISegmentedControl> segments = UISegmentedControl::withItems(NSArray::of("One"_ns, "Two"_ns));
+    segments->setFrame(CGRectMake(0, 143, 100, 30));
+    root->addSubview(segments);
+    segments->setSelectedSegmentIndex(1);
+    segments->setSelectedSegmentTintColor(UIColor::redColor());
+    Ref<NSDictionary> blue = NSDictionary::dictionaryWithPairs({{NSForegroundColorAttributeName, UIColor::blueColor()}});
+    for (unsigned long state : {UIControlStateNormal, UIControlStateSelected})
+        objc::send(segments.get(), UISegmentedControl::sel::setTitleTextAttributes_forState, blue.get(), state);
     Ref<UIActivityIndicatorView> spinner = place<UIActivityIndicatorView>(root, CGRectMake(0, 173, 20, 20));
     Ref<UITextField> field = place<UITextField>(root, CGRectMake(0, 193, 110, 30));
     field->setText("Typed"_ns);
@@ -116,7 +124,7 @@ vals = d['topLevelPropertyDescriptions']
 OWN = ('kztControl', 'kztCurrentAttributed', 'kztMenu', 'kztButton', 'kztTitleEdge', 'kztImageEdge', 'kztTrack',
        'kztThumb', 'kztBackground', 'kztIncrement', 'kztDecrement', 'kztAttributed', 'kztLeftView', 'kztRightView',
        'kztSearch', 'kztImageRendering', 'kztTextContainer', 'kztUsesStandard', 'kztLinkText', 'kztLabel',
-       'kztTextRect', 'kztPlaceholderRect')
+       'kztTextRect', 'kztPlaceholderRect', 'kztSelectedSegment', 'kztDivider', 'kztTitleTextAttributes')
 for name, oid in OBJECTS:
     entries = []
     for key, entry in vals.items():
@@ -127,6 +135,12 @@ for name, oid in OBJECTS:
         entries.append(prop + ('' if 'propertyValue' in entry else '-'))
     print(name + ': ' + ' '.join(entries))
 print(vals[MENU + '.kztMenuChildren'].get('propertyValue') == CHILDREN)
+seg = OBJECTS[5][1] + '.'
+print(vals[seg + 'kztSelectedSegmentIndex']['propertyValue'], vals[seg + 'kztSelectedSegmentTintColor']['propertyValue'],
+      json.loads(vals[seg + 'kztBackgroundImagesEncodedString']['propertyValue']),
+      json.loads(vals[seg + 'kztDividerImagesEncodedString']['propertyValue']),
+      sorted(e['state'] for e in json.loads(vals[seg + 'kztTitleTextAttributesEncodedString']['propertyValue'])),
+      all(e.get('encodedAttributedString') for e in json.loads(vals[seg + 'kztTitleTextAttributesEncodedString']['propertyValue'])))
 print(vals[OBJECTS[0][1] + '.kztMenuObjectID']['propertyValue'] == MENU)
 )PY";
     std::string out = dump_test::pythonOnFile(folder.path, table + script);
@@ -139,7 +153,8 @@ print(vals[OBJECTS[0][1] + '.kztMenuObjectID']['propertyValue'] == MENU)
               "kztDecrementImagesEncodedString-\n"
               "pages: kztControlIsMenuPresented kztBackgroundStyle\n"
               "switch: kztControlIsMenuPresented\n"
-              "segments: kztControlIsMenuPresented\n"
+              "segments: kztControlIsMenuPresented kztSelectedSegmentIndex kztSelectedSegmentTintColor "
+              "kztBackgroundImagesEncodedString kztDividerImagesEncodedString kztTitleTextAttributesEncodedString\n"
               "spinner: \n"
               "field: kztControlIsMenuPresented kztAttributedTextEncodedString kztAttributedPlaceholderEncodedString "
               "kztLeftViewMode kztRightViewMode kztLeftViewFrame kztRightViewFrame\n"
@@ -158,7 +173,7 @@ print(vals[OBJECTS[0][1] + '.kztMenuObjectID']['propertyValue'] == MENU)
               "kztMenuActionIdentifier kztMenuActionDiscoverabilityTitle kztMenuActionAttributes kztMenuActionState\n"
               "command: kztMenuElementClassName kztMenuElementTitle kztMenuElementSubtitle- kztMenuElementImage- "
               "kztMenuCommandDiscoverabilityTitle- kztMenuCommandAttributes kztMenuCommandState\n"
-              "True\nTrue\n");
+              "True\n1 [1, 0, 0, 1] [] [] ['0', '4'] True\nTrue\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Foundation/NSValue.h"
 #include "KZTNotifications.h"
 #include "NSObject+KZT.h"
+#include "UIKit/UINavigationItem.h"
 #include "UIKit/UIPresentationController.h"
 #include "UIResponder+KZT.h"
 #include "UIViewController+KZT.h"
@@ -161,7 +162,12 @@ TEST(UIViewControllerKZT, Descriptions) {
     Ref<UIViewController> vc = makeController();
     EXPECT_EQ(objc::dyn<NSNumber>(value(vc, KZTEdgesForExtendedLayoutPropertyName))->unsignedLongLongValue(), 15u);
     EXPECT_EQ(value(vc, KZTCanBecomeFirstResponderPropertyName), static_cast<id>(NSBool(false)));
-    EXPECT_TRUE(value(vc, KZTNavigationItemPropertyName));
+    // The navigation item once the controller has one; reading makes none.
+    EXPECT_FALSE(value(vc, KZTNavigationItemPropertyName));
+    EXPECT_FALSE(objc::send(vc.get(), VC::_existingNavigationItem));
+    Ref<UINavigationItem> item = vc->navigationItem();
+    Ref<NSObject> read = value(vc, KZTNavigationItemPropertyName);
+    EXPECT_EQ(read.get(), static_cast<NSObject*>(item.get()));
     EXPECT_FALSE(value(vc, KZTCurrentAdaptivePresentationStylePropertyName));  // not presented
     EXPECT_FALSE(value(vc, KZTInputAccessoryViewIDPropertyName));
     EXPECT_FALSE(value(vc, NSStr("kztCanBecomeFirstResponder")));  // matched by identity

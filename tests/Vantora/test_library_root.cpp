@@ -43,7 +43,9 @@ TEST(LibraryRoot, LoadLineNamesTheLibrarysVersion) {
 }
 
 TEST(LibraryRoot, SharedInstanceIsMadeOnceWithItsWorkingDirectory) {
-    ScratchFolder temp;
+    // The shared instance keeps the working directory it was made with for the rest of the process,
+    // so its temporary folder lives as long (a repeated run finds the instance again).
+    static ScratchFolder temp;
     ScopedEnv tmpdir("TMPDIR", temp.path);
     Vantora_iOS_main* shared = Vantora_iOS_main::sharedKZT();
     ASSERT_TRUE(shared);

@@ -470,7 +470,7 @@ print(v(L + '.kztScrollDirection'), v(L + '.kztItemSize'), v(L + '.kztSectionIns
     EXPECT_EQ(g.view->frame().size.width, 100);
 }
 
-TEST(CollectionEncoder, AFrameStretchComesBackOnceToTheFirstFrameAndAtRestNothingHappens) {
+TEST(CollectionEncoder, AFrameStretchComesBackToTheFirstFrameAndIsForgottenWhenTheCaptureEnds) {
     GridScreen g(false);
     post(KZTPreCaptureNotification);
     objc::send(g.view.get(), UIScrollView_KZT::sel::kzt_resizeIfNeeded);
@@ -478,7 +478,16 @@ TEST(CollectionEncoder, AFrameStretchComesBackOnceToTheFirstFrameAndAtRestNothin
     EXPECT_EQ(NSStringFromCGRect(objc::send(g.view.get(), UIScrollView_KZT::sel::kzt_originalFrame))->utf8(), "{{0, 10}, {100, 100}}");
     post(KZTPostCaptureNotification);
     EXPECT_EQ(NSStringFromCGRect(g.view->frame())->utf8(), "{{0, 10}, {100, 100}}");
-    // The application moves the view; a later capture's post-capture leaves it there.
+    // The saved frame stays readable for the packages still to come in this capture.
+    auto original = [&] { return KZTValueForProperty(g.view.get(), KZTOriginalFramePropertyName); };
+    ASSERT_TRUE(original());
+    EXPECT_EQ(NSStringFromCGRect(objc::ref_cast<NSValue>(original())->value<CGRect>())->utf8(), "{{0, 10}, {100, 100}}");
+    post(KZTPreCaptureNotification);
+    post(KZTPostCaptureNotification);
+    ASSERT_TRUE(original());
+    // The capture ends; the application moves the view; a later capture's post-capture leaves it there.
+    objc::send(g.view.get(), UIScrollView_KZT::sel::kzt_forgetCaptureState);
+    EXPECT_FALSE(original());
     g.view->setFrame(CGRectMake(5, 10, 80, 100));
     post(KZTPreCaptureNotification);
     post(KZTPostCaptureNotification);
@@ -498,6 +507,7 @@ TEST(CollectionEncoder, AFrameStretchComesBackOnceToTheFirstFrameAndAtRestNothin
     EXPECT_EQ(NSStringFromCGRect(g.view->frame())->utf8(), "{{0, 10}, {890, 100}}");
     post(KZTPostCaptureNotification);
     EXPECT_EQ(NSStringFromCGRect(g.view->frame())->utf8(), "{{0, 10}, {100, 100}}");
+    objc::send(g.view.get(), UIScrollView_KZT::sel::kzt_forgetCaptureState);
     g.source->items = 10;
     g.view->reloadData();
     g.view->layoutIfNeeded();
@@ -734,7 +744,7 @@ TEST(HeaderFooterEncoder, AFalseNumberIsAFooterAndAViewOutsideATableHasNoSection
     EXPECT_TRUE(objc::send(loose.get(), UITableViewHeaderFooterView_KZT::sel::vantora_isHeader));
 }
 
-TEST(ScrollViewCapture, TheViewportLastsFromPreToPostCaptureAndTheRememberedOffsetIsThisCapturesOnly) {
+TEST(ScrollViewCapture, TheViewportLastsFromPreToPostCaptureAndTheRememberedOffsetToTheCapturesEnd) {
     FixtureWindow fixture;
     Ref<UIScrollView> sv = objc::ref_cast<UIScrollView>(UIScrollView::alloc()->initWithFrame(CGRectMake(0, 0, 100, 100)));
     fixture.controller->view()->addSubview(sv);
@@ -747,9 +757,15 @@ TEST(ScrollViewCapture, TheViewportLastsFromPreToPostCaptureAndTheRememberedOffs
     Ref<NSValue> viewport = objc::ref_cast<NSValue>(KZTValueForProperty(sv.get(), KZTViewportFramePropertyName));
     ASSERT_TRUE(viewport);
     EXPECT_EQ(NSStringFromCGRect(viewport->value<CGRect>())->utf8(), "{{0, 0}, {100, 100}}");
-    EXPECT_EQ(offset().y, 0);  // the live offset: the remembered one was an earlier capture's
+    sv->setContentOffset(CGPointMake(0, 40));
+    EXPECT_EQ(offset().y, 300);  // the remembered offset, whatever the steps of the capture did
+    post(KZTPostCaptureNotification);
+    post(KZTPreCaptureNotification);  // the next step of a scrolled capture
+    EXPECT_EQ(offset().y, 300);
     post(KZTPostCaptureNotification);
     EXPECT_FALSE(KZTValueForProperty(sv.get(), KZTViewportFramePropertyName));
+    objc::send(sv.get(), UIScrollView_KZT::sel::kzt_forgetCaptureState);
+    EXPECT_EQ(offset().y, 40);  // after the capture, the live offset
     EXPECT_EQ(KZTPropertyDescriptionsOf(sv.get())->count(), KZTPropertyDescriptionsOf(fixture.plain.get())->count() + 6);
 }
 

@@ -6,6 +6,10 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 
 #include "CALayer+KZT.h"
+#include "DumpTestSupport.h"
+#include "KZTNotifications.h"
+#include "KZTSupplementaryDumper.h"
+#include "ZvViewHierarchyDumper.h"
 #include "CoreGraphics/CGPath.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSValue.h"
@@ -178,10 +182,54 @@ TEST(UIViewKZTDescriptions, LayersTreeLeavesOutTheSubviewsLayers) {
         EXPECT_EQ(ids, (std::vector<std::string>{objc::pointerText(ownBefore), objc::pointerText(ownBetween),
                                                  objc::pointerText(ownAfter)}));
     }
-    // A subview's layer identifiers are kept once made: a layer moved under it later is still the view's own.
+    // A subview's layer identifiers are kept until the next dump: a layer moved under it meanwhile is
+    // still the view's own, and the subview's from the dump on.
     Ref<CALayer> late = CALayer::layer();
     first->layer()->addSublayer(late);
     EXPECT_FALSE(objc::send(view.get(), V::kzt_subviewContainsLayer, late.get()));
+    NSNotificationCenter::defaultCenter()->postNotificationName(KZTDumpTriggeredNotification, nullptr);
+    EXPECT_TRUE(objc::send(view.get(), V::kzt_subviewContainsLayer, late.get()));
+}
+
+// Layers that change places between two dumps: one that moved from a subview up to its view, and one
+// that a subview gained. Each is described once, in the tree of the view that holds it now.
+TEST(UIViewKZTDescriptions, LayersThatMovedSinceTheLastDumpAreDescribedOnceUnderTheirView) {
+    dump_test::FixtureWindow fixture;
+    UIView* view = fixture.plain.get();
+    Ref<UIView> sub = makeView();
+    view->addSubview(sub);
+    Ref<CALayer> moving = CALayer::layer(), gained = CALayer::layer();
+    sub->layer()->addSublayer(moving);
+    // For each layer, which views' layer trees list it, as python's JSON reader finds them in a dump.
+    auto owners = [&] {
+        ZvViewHierarchyDumper::sharedDumper();
+        dump_test::ScratchFolder folder;
+        Ref<NSError> error;
+        EXPECT_TRUE(KZTSupplementaryDumper::sharedDumper()->dumpSupplementaryPropertiesToURL(
+            folder.url()->URLByAppendingPathComponent("supplementary.json"), &error));
+        std::string script = "import json\nNAMES = {'" + objc::pointerText(view) + "': 'view', '" + objc::pointerText(sub.get()) +
+                             "': 'sub'}\nWANTED = ['" + objc::pointerText(moving.get()) + "', '" + objc::pointerText(gained.get()) +
+                             R"PY(']
+vals = json.load(open(FILE + '/supplementary.json'))['topLevelPropertyDescriptions']
+def count(tree, wanted):
+    if not isinstance(tree, dict):
+        return 0
+    return (tree.get('objectID') == wanted) + sum(count(t, wanted) for t in tree.get('sublayers', []))
+for wanted in WANTED:
+    found = []
+    for key, entry in vals.items():
+        owner, name = key.split('.', 1)
+        if name == 'kztLayersTree':
+            found += [NAMES.get(owner, owner)] * count(entry.get('propertyValue'), wanted)
+    print(' '.join(sorted(found)) + ';', end=' ')
+)PY";
+        return dump_test::pythonOnFile(folder.path, script);
+    };
+    EXPECT_EQ(owners(), "sub; ; ");  // the layer that will move; the one not added yet
+    moving->removeFromSuperlayer();
+    view->layer()->addSublayer(moving);
+    sub->layer()->addSublayer(gained);
+    EXPECT_EQ(owners(), "view; sub; ");
 }
 
 TEST(UIViewKZTDescriptions, Visibility) {
