@@ -137,8 +137,51 @@ std::string convertFromSnakeCase(std::string_view key) {
 
 // Decoding ------------------------------------------------------------------------------------------
 
-Decoder::Decoder(std::shared_ptr<const void> document, const JSONNode* node, std::vector<CodingKey> path, KeyDecodingStrategy strategy)
-    : document_(std::move(document)), node_(node), path_(std::move(path)), strategy_(strategy) {}
+Decoder::Decoder(std::shared_ptr<const void> document, const JSONNode* node, std::vector<CodingKey> path, KeyDecodingStrategy strategy,
+                 DateDecodingStrategy dates)
+    : document_(std::move(document)), node_(node), path_(std::move(path)), strategy_(strategy), dates_(dates) {}
+
+std::optional<double> parseInternetDateTime(std::string_view t) {
+    // yyyy-MM-ddTHH:mm:ss then Z or +HH:MM / +HHMM (or -).
+    auto digits = [&](size_t at, size_t n, int& out) {
+        if (at + n > t.size()) return false;
+        out = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            if (t[i] < '0' || t[i] > '9') return false;
+            out = out * 10 + (t[i] - '0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, se;
+    if (!digits(0, 4, y) || t.size() < 20 || t[4] != '-' || !digits(5, 2, mo) || t[7] != '-' || !digits(8, 2, d) ||
+        (t[10] != 'T' && t[10] != 't') || !digits(11, 2, h) || t[13] != ':' || !digits(14, 2, mi) || t[16] != ':' ||
+        !digits(17, 2, se))
+        return std::nullopt;
+    static const int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (mo < 1 || mo > 12 || d < 1 || d > monthDays[mo - 1] || h > 23 || mi > 59 || se > 60) return std::nullopt;
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (mo == 2 && d == 29 && !leap) return std::nullopt;
+    long offset = 0;
+    std::string_view zone = t.substr(19);
+    if (zone == "Z" || zone == "z") {
+        offset = 0;
+    } else if ((zone.size() == 6 && zone[3] == ':') || zone.size() == 5) {
+        if (zone[0] != '+' && zone[0] != '-') return std::nullopt;
+        int oh, om;
+        if (!digits(20, 2, oh) || !digits(zone.size() == 6 ? 23 : 22, 2, om) || oh > 23 || om > 59) return std::nullopt;
+        offset = (zone[0] == '-' ? -1 : 1) * (oh * 3600L + om * 60L);
+    } else {
+        return std::nullopt;
+    }
+    // Days since 1970-01-01 of the civil date (proleptic Gregorian).
+    long yy = y - (mo <= 2 ? 1 : 0);
+    long era = (yy >= 0 ? yy : yy - 399) / 400;
+    long yoe = yy - era * 400;
+    long doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    long days = era * 146097 + doe - 719468;
+    return double(days) * 86400 + h * 3600.0 + mi * 60.0 + se - double(offset);
+}
 
 KeyedDecodingContainer Decoder::container() const {
     if (!jsonOf(node_).is_object()) {
@@ -273,10 +316,19 @@ Ref<NSURL> KeyedDecodingContainer::decodeURLIfPresent(std::string_view key) cons
     const JSONNode* n = optional(key, &path);
     return n ? urlOf(jsonOf(n), path) : nullptr;
 }
+Ref<NSDate> KeyedDecodingContainer::decodeDate(std::string_view key) const {
+    std::vector<CodingKey> path;
+    const json& v = jsonOf(required(key, &path));
+    if (decoder_.dates_ == DateDecodingStrategy::deferredToDate) return NSDate::dateWithTimeIntervalSinceReferenceDate(numberOf(v, path));
+    if (!v.is_string()) mismatch(path, "a string", v);
+    std::optional<double> seconds = parseInternetDateTime(v.get<std::string>());
+    if (!seconds) throw DecodingError(DecodingError::Kind::dataCorrupted, path, "Expected date string to be ISO8601-formatted.");
+    return NSDate::dateWithTimeIntervalSince1970(*seconds);
+}
 Decoder KeyedDecodingContainer::superDecoder(std::string_view key) const {
     std::vector<CodingKey> path;
     const JSONNode* n = required(key, &path);
-    return Decoder(decoder_.document_, n, path, decoder_.strategy_);
+    return Decoder(decoder_.document_, n, path, decoder_.strategy_, decoder_.dates_);
 }
 UnkeyedDecodingContainer KeyedDecodingContainer::nestedUnkeyedContainer(std::string_view key) const {
     return superDecoder(key).unkeyedContainer();
@@ -301,7 +353,7 @@ Decoder UnkeyedDecodingContainer::nextDecoder() {
     std::vector<CodingKey> path = appended(decoder_.path_, CodingKey::index(index_));
     if (isAtEnd()) throw DecodingError(DecodingError::Kind::valueNotFound, path, "Unkeyed container is at end.");
     const json& v = jsonOf(decoder_.node_)[static_cast<size_t>(index_++)];
-    return Decoder(decoder_.document_, nodeOf(v), path, decoder_.strategy_);
+    return Decoder(decoder_.document_, nodeOf(v), path, decoder_.strategy_, decoder_.dates_);
 }
 
 double UnkeyedDecodingContainer::decodeDouble() {
@@ -326,7 +378,7 @@ Decoder JSONDecoder::topLevel(std::string_view text) const {
         throw DecodingError(DecodingError::Kind::dataCorrupted, {}, std::string("The given data was not valid JSON. ") + e.what());
     }
     const JSONNode* root = nodeOf(*document);
-    return Decoder(std::shared_ptr<const void>(document, document.get()), root, {}, keyDecodingStrategy);
+    return Decoder(std::shared_ptr<const void>(document, document.get()), root, {}, keyDecodingStrategy, dateDecodingStrategy);
 }
 
 // Encoding ------------------------------------------------------------------------------------------

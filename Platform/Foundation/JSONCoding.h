@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "Foundation/NSData.h"
+#include "Foundation/NSDate.h"
 #include "Foundation/NSURL.h"
 
 namespace foundation {
@@ -58,6 +59,12 @@ struct OBJC_EXPORT DecodingError : std::exception {
 
 enum class KeyDecodingStrategy { useDefaultKeys, convertFromSnakeCase };
 OBJC_EXPORT std::string convertFromSnakeCase(std::string_view key);
+// How dates are read: deferredToDate takes a number of seconds since the reference date
+// (2001-01-01 UTC); iso8601 takes an internet date-time string, "2021-05-07T10:00:00Z" or with an
+// offset ("+02:00", "+0200"), without fractional seconds (anything else is dataCorrupted).
+enum class DateDecodingStrategy { deferredToDate, iso8601 };
+// Seconds since 1970 of an internet date-time, or nothing.
+OBJC_EXPORT std::optional<double> parseInternetDateTime(std::string_view text);
 
 struct JSONNode;  // a value of the document being decoded
 
@@ -67,7 +74,8 @@ class KeyedDecodingContainer;
 // Where a record decodes itself from: one value of the document, with its coding path.
 class OBJC_EXPORT Decoder {
 public:
-    Decoder(std::shared_ptr<const void> document, const JSONNode* node, std::vector<CodingKey> path, KeyDecodingStrategy strategy);
+    Decoder(std::shared_ptr<const void> document, const JSONNode* node, std::vector<CodingKey> path, KeyDecodingStrategy strategy,
+            DateDecodingStrategy dates = DateDecodingStrategy::deferredToDate);
     KeyedDecodingContainer container() const;          // typeMismatch unless an object
     UnkeyedDecodingContainer unkeyedContainer() const;  // typeMismatch unless an array
     const std::vector<CodingKey>& codingPath() const { return path_; }
@@ -79,6 +87,7 @@ private:
     const JSONNode* node_;
     std::vector<CodingKey> path_;
     KeyDecodingStrategy strategy_;
+    DateDecodingStrategy dates_;
 };
 
 class OBJC_EXPORT KeyedDecodingContainer {
@@ -98,6 +107,7 @@ public:
     bool decodeBool(std::string_view key) const;
     Ref<NSURL> decodeURL(std::string_view key) const;
     Ref<NSURL> decodeURLIfPresent(std::string_view key) const;  // nil when absent or null
+    Ref<NSDate> decodeDate(std::string_view key) const;          // by the decoder's date strategy
     std::vector<uint64_t> decodeUInt64List(std::string_view key) const;
     std::vector<double> decodeDoubleList(std::string_view key) const;
     // The value under a key as a Decoder of its own (keyNotFound / valueNotFound as for decode).
@@ -143,6 +153,7 @@ std::vector<T> KeyedDecodingContainer::decodeList(std::string_view key) const {
 class OBJC_EXPORT JSONDecoder {
 public:
     KeyDecodingStrategy keyDecodingStrategy = KeyDecodingStrategy::useDefaultKeys;
+    DateDecodingStrategy dateDecodingStrategy = DateDecodingStrategy::deferredToDate;
     // The document's top-level value; dataCorrupted when the bytes are not JSON.
     Decoder topLevel(std::string_view json) const;
     template <class T>

@@ -21,7 +21,9 @@ public:
     // nil when the text is not base64 (line breaks and other characters are rejected).
     static Ref<NSData> dataWithBase64EncodedString(std::string_view base64);
     static Ref<NSData> dataWithContentsOfFile(const Ref<NSString>& path, Ref<NSError>* error = nullptr);
-    static Ref<NSData> dataWithContentsOfURL(const Ref<NSURL>& url, Ref<NSError>* error = nullptr);  // file URLs
+    // File URLs, and http and https URLs (a synchronous GET: a transport failure or a status outside
+    // 200...299 gives nil and the error; never call it on the main thread for a remote URL).
+    static Ref<NSData> dataWithContentsOfURL(const Ref<NSURL>& url, Ref<NSError>* error = nullptr);
 
     size_t length() const { return bytes_.size(); }
     const uint8_t* bytes() const { return bytes_.data(); }

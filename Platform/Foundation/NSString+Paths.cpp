@@ -20,6 +20,7 @@
 
 #include "Foundation/NSArray.h"
 #include "Foundation/NSData.h"
+#include "Foundation/NSData_internal.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSString.h"
@@ -587,6 +588,10 @@ Ref<NSData> NSData::dataWithContentsOfFile(const Ref<NSString>& path, Ref<NSErro
 }
 
 Ref<NSData> NSData::dataWithContentsOfURL(const Ref<NSURL>& url, Ref<NSError>* error) {
+    if (Ref<NSString> scheme = url ? url->scheme() : nullptr) {
+        std::string s = scheme->lowercaseString()->utf8();
+        if (s == "http" || s == "https") return foundation::loadRemoteData(url.get(), error);
+    }
     if (!url || !url->isFileURL()) {
         if (error)
             *error = objc::cocoaError(NSFileReadUnknownError, url ? url->absoluteString()->utf8() : std::string(),

@@ -117,6 +117,43 @@ const std::map<std::string, Art>& symbolArt() {
              polyline(c, {{3, 10}, {17, 10}});
              stroke(c);
          }},
+        {"plus.circle.fill", [](CGContextRef c) {
+             CGContextAddEllipseInRect(c, CGRectMake(1, 1, 18, 18));
+             fill(c);
+             CGContextSetBlendMode(c, kCGBlendModeClear);
+             polyline(c, {{10, 5.5}, {10, 14.5}});
+             polyline(c, {{5.5, 10}, {14.5, 10}});
+             stroke(c);
+         }},
+        {"sunrise", [](CGContextRef c) {
+             // A half sun on the horizon, its rays, and an arrow rising above it.
+             CGContextSetLineWidth(c, 1.5);
+             CGContextAddArc(c, 10, 15, 4.5, M_PI, 2 * M_PI, false);
+             stroke(c);
+             polyline(c, {{1.5, 15}, {18.5, 15}});
+             polyline(c, {{2.5, 11}, {4, 12}});
+             polyline(c, {{17.5, 11}, {16, 12}});
+             polyline(c, {{5, 7.5}, {6.2, 8.8}});
+             polyline(c, {{15, 7.5}, {13.8, 8.8}});
+             polyline(c, {{10, 8}, {10, 2}});
+             polyline(c, {{7.5, 4.5}, {10, 2}, {12.5, 4.5}});
+             stroke(c);
+         }},
+        {"newspaper", [](CGContextRef c) {
+             // A folded sheet: a frame, a picture block and lines of text.
+             CGContextSetLineWidth(c, 1.5);
+             polyline(c, {{4, 3}, {18, 3}, {18, 16}, {3.5, 16}});
+             CGContextAddArc(c, 3.5, 14.5, 1.5, M_PI / 2, M_PI, false);
+             polyline(c, {{2, 14.5}, {2, 7}, {4, 7}});
+             polyline(c, {{4, 3}, {4, 14.5}});
+             stroke(c);
+             CGContextFillRect(c, CGRectMake(6.5, 5.5, 4.5, 4));
+             CGContextSetLineWidth(c, 1.2);
+             polyline(c, {{12.5, 6}, {15.5, 6}});
+             polyline(c, {{12.5, 9}, {15.5, 9}});
+             polyline(c, {{6.5, 12}, {15.5, 12}});
+             stroke(c);
+         }},
         {"minus", [](CGContextRef c) { polyline(c, {{3, 10}, {17, 10}}); stroke(c); }},
         {"plus.viewfinder", [](CGContextRef c) {
              CGContextSetLineWidth(c, 1.5);

@@ -9,7 +9,7 @@
 // name, as the platform does; nil when nothing is found.
 //
 // systemImageNamed: draws our own vector artwork for: star, star.fill, staroflife, staroflife.fill, heart, heart.fill,
-// chevron.right, chevron.left, checkmark, xmark, plus, minus, gear, house, person, magnifyingglass,
+// chevron.right, chevron.left, checkmark, xmark, plus, plus.circle.fill, sunrise, newspaper, minus, gear, house, person, magnifyingglass,
 // trash, square.and.arrow.up, info.circle, xmark.circle.fill, plus.viewfinder, atom, sun.max.fill; nil for any other name.
 // Symbol images are 20 x 20 points at the default point size (17) and scale with the point size asked
 // for, are drawn black at the main screen scale, are marked as symbol images and have the template

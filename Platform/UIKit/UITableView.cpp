@@ -554,6 +554,11 @@ struct UITableView::Impl {
         if (!answers(ds, T::tableView_canEditRowAtIndexPath.sel())) return true;
         return objc::send(ds.get(), T::tableView_canEditRowAtIndexPath, self, pathOf(p));
     }
+    static bool shouldIndent(TV* self, Path p) {
+        Ref<NSObject> d = delegateOf(self);
+        const auto& ask = T::tableView_shouldIndentWhileEditingRowAtIndexPath;
+        return !answers(d, ask.sel()) || objc::send(d.get(), ask, self, pathOf(p));
+    }
     static bool canMove(TV* self, Path p) {
         Ref<NSObject> ds = dataSourceOf(self);
         if (!answers(ds, T::tableView_moveRowAtIndexPath_toIndexPath.sel())) return false;
@@ -565,6 +570,7 @@ struct UITableView::Impl {
         bool editing = s.editing;
         objc::send(cell, C::_setEditingStyle, editing && canEdit(self, p) ? editingStyleFor(self, p) : long(UITableViewCellEditingStyleNone));
         objc::send(cell, C::setShowsReorderControl, editing && canMove(self, p));
+        objc::send(cell, C::setShouldIndentWhileEditing, shouldIndent(self, p));
         objc::send(cell, C::setEditing_animated, editing, false);
         objc::send(cell, C::setSelected_animated, isSelected(self, p), false);
         if (s.separatorInsetSet) objc::send(cell, C::setSeparatorInset, s.separatorInset);
@@ -940,9 +946,11 @@ struct UITableView::Impl {
         if (UITableViewCell* cell = cellForRowAtIndexPath(self, path.get()); cell && st(self).editing) {
             if (UIView* control = cell->editingControlValue()) {
                 CGRect f = self->convertRectFromView(control->frame(), cell);
-                if (CGRectContainsPoint(CGRectInset(f, -8, -8), p)) {
+                long style = objc::send(cell, C::editingStyle);
+                // A delete or insert control commits its style; a selection circle selects the row.
+                bool commits = style == UITableViewCellEditingStyleDelete || style == UITableViewCellEditingStyleInsert;
+                if (commits && CGRectContainsPoint(CGRectInset(f, -8, -8), p)) {
                     Ref<NSObject> ds = dataSourceOf(self);
-                    long style = objc::send(cell, C::editingStyle);
                     if (answers(ds, T::tableView_commitEditingStyle_forRowAtIndexPath.sel()))
                         objc::send(ds.get(), T::tableView_commitEditingStyle_forRowAtIndexPath, self, style, path.get());
                     return;

@@ -33,7 +33,9 @@
 // Editing shows, per row, the control of its editing style (the delegate's answer; else delete when
 // the data source lets the row be edited, which it does unless tableView:canEditRowAtIndexPath: says
 // no) and a reorder control when the data source answers tableView:moveRowAtIndexPath:toIndexPath:
-// and tableView:canMoveRowAtIndexPath: does not refuse. A tap on a delete or insert control commits
+// and tableView:canMoveRowAtIndexPath: does not refuse; the row's content moves right for the control
+// unless the delegate's tableView:shouldIndentWhileEditingRowAtIndexPath: says no. Delete and insert
+// together (3) show a selection circle. A tap on a delete or insert control commits
 // that style through tableView:commitEditingStyle:forRowAtIndexPath:, and _reorderRowAtIndexPath:
 // toIndexPath: is what a drag of a reorder control ends with. The section index (the data source's
 // sectionIndexTitlesForTableView:) stands at the right edge (plain rows end before it); a tap on a
@@ -224,6 +226,8 @@ public:
             "tableView:didDeselectRowAtIndexPath:"};
         static inline const objc::Sel<long(UITableView*, NSIndexPath*)> tableView_editingStyleForRowAtIndexPath{
             "tableView:editingStyleForRowAtIndexPath:"};
+        static inline const objc::Sel<bool(UITableView*, NSIndexPath*)> tableView_shouldIndentWhileEditingRowAtIndexPath{
+            "tableView:shouldIndentWhileEditingRowAtIndexPath:"};
         static inline const objc::Sel<Ref<NSIndexPath>(UITableView*, NSIndexPath*, NSIndexPath*)>
             tableView_targetIndexPathForMoveFromRowAtIndexPath_toProposedIndexPath{
                 "tableView:targetIndexPathForMoveFromRowAtIndexPath:toProposedIndexPath:"};

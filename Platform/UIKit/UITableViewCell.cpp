@@ -55,7 +55,10 @@ CGSize labelSize(UILabel* l, CGFloat width) {
 class UITableViewCellPart : public UIView {
     OBJC_CLASS(UITableViewCellPart, UIView)
 public:
-    enum Kind : long { Disclosure = 1, DetailDisclosure = 2, Checkmark = 3, DetailButton = 4, Delete = 10, Insert = 11, Reorder = 12 };
+    enum Kind : long {
+        Disclosure = 1, DetailDisclosure = 2, Checkmark = 3, DetailButton = 4, Delete = 10, Insert = 11, Reorder = 12,
+        SelectionCircle = 13,  // delete and insert together: the circle of a row that editing selects
+    };
     struct sel : UIView::sel {
         static inline const objc::Sel<long()> kind{"kind"};
     };
@@ -73,7 +76,8 @@ public:
             case Checkmark: return {14, 12};
             case DetailButton: return {22, 22};
             case Delete:
-            case Insert: return {22, 22};
+            case Insert:
+            case SelectionCircle: return {22, 22};
             default: return {22, 14};
         }
     }
@@ -144,6 +148,25 @@ struct UITableViewCellPartImpl {
                 CGFloat mid = b.size.height / 2;
                 line(c, CGPointMake(6, mid), CGPointMake(b.size.width - 6, mid), 2);
                 if (!del) line(c, CGPointMake(b.size.width / 2, 6), CGPointMake(b.size.width / 2, b.size.height - 6), 2);
+                break;
+            }
+            case UITableViewCellPart::SelectionCircle: {
+                // Empty while the row is not selected; filled with a white check once it is.
+                auto* cell = objc::dyn<UITableViewCell>(self->superview());
+                if (cell && cell->isSelected()) {
+                    Ref<UIColor> blue = UIColor::systemBlueColor();
+                    circle(c, CGRectInset(b, 1, 1), blue.get());
+                    UIColor::whiteColor()->setStroke();
+                    CGContextSetLineWidth(c, 2);
+                    CGContextMoveToPoint(c, 6.5, 11.5);
+                    CGContextAddLineToPoint(c, 9.5, 14.5);
+                    CGContextAddLineToPoint(c, 15.5, 7.5);
+                    CGContextStrokePath(c);
+                } else {
+                    UIColor::systemGray3Color()->setStroke();
+                    CGContextSetLineWidth(c, 1.5);
+                    CGContextStrokeEllipseInRect(c, CGRectInset(b, 1, 1));
+                }
                 break;
             }
             default:
@@ -307,6 +330,7 @@ struct UITableViewCell::Impl {
         }
         for (UILabel* l : {self->textLabel_.get(), self->detailTextLabel_.get()})
             if (l) objc::send(l, UILabel::sel::setHighlighted, show);
+        if (self->editingControl_) self->editingControl_->setNeedsDisplay();
     }
     static bool isSelected(Cell* self) { return self->selected_; }
     static void setSelected(Cell* self, bool s) { objc::send(self, C::setSelected_animated, s, false); }
@@ -332,6 +356,8 @@ struct UITableViewCell::Impl {
         long want = 0;
         if (self->editing_ && self->editingStyle_ == UITableViewCellEditingStyleDelete) want = UITableViewCellPart::Delete;
         if (self->editing_ && self->editingStyle_ == UITableViewCellEditingStyleInsert) want = UITableViewCellPart::Insert;
+        if (self->editing_ && self->editingStyle_ == (UITableViewCellEditingStyleDelete | UITableViewCellEditingStyleInsert))
+            want = UITableViewCellPart::SelectionCircle;
         long have = self->editingControl_ ? objc::send(self->editingControl_.get(), UITableViewCellPart::sel::kind) : 0;
         if (have != want) {
             if (self->editingControl_) self->editingControl_->removeFromSuperview();
@@ -357,6 +383,11 @@ struct UITableViewCell::Impl {
     static void _setEditingStyle(Cell* self, long s) {
         self->editingStyle_ = s;
         refreshControls(self);
+    }
+    static bool shouldIndentWhileEditing(Cell* self) { return self->shouldIndentWhileEditing_; }
+    static void setShouldIndentWhileEditing(Cell* self, bool b) {
+        self->shouldIndentWhileEditing_ = b;
+        self->setNeedsLayout();
     }
     static long indentationLevel(Cell* self) { return self->indentationLevel_; }
     static void setIndentationLevel(Cell* self, long l) {
@@ -404,7 +435,8 @@ struct UITableViewCell::Impl {
         if (UIView* control = self->editingControl_.get()) {
             CGSize s = control->bounds().size;
             control->setFrame(CGRectMake(left + (kEditingControlWidth - s.width) / 2 + 4, (b.size.height - s.height) / 2, s.width, s.height));
-            left += kEditingControlWidth;
+            // A row that does not indent keeps its content in place; the control lies over it.
+            if (self->shouldIndentWhileEditing_) left += kEditingControlWidth;
         }
         UIView* accessory = self->accessoryView_ ? self->accessoryView_.get() : self->builtInAccessory_.get();
         if (UIView* reorder = self->reorderControl_.get()) {
@@ -480,7 +512,8 @@ struct UITableViewCell::Impl {
     // The content view's width in a cell `width` wide: less the editing control, the accessory or the
     // reorder control (as layoutSubviews places them).
     static CGFloat contentWidth(Cell* self, CGFloat width) {
-        CGFloat used = self->indentationLevel_ * kIndentationWidth + (self->editingControl_ ? kEditingControlWidth : 0);
+        CGFloat used = self->indentationLevel_ * kIndentationWidth +
+                       (self->editingControl_ && self->shouldIndentWhileEditing_ ? kEditingControlWidth : 0);
         UIView* accessory = self->accessoryView_ ? self->accessoryView_.get() : self->builtInAccessory_.get();
         if (self->reorderControl_) used += kReorderControlWidth;
         else if (accessory) used += kCellSideMargin + accessory->bounds().size.width + kAccessorySpacing;
@@ -574,6 +607,8 @@ void UITableViewCell::Impl::registerState(Class cls) {
         OBJC_METHOD(setShowsReorderControl),
         OBJC_METHOD(editingStyle),
         OBJC_METHOD(_setEditingStyle),
+        OBJC_METHOD(shouldIndentWhileEditing),
+        OBJC_METHOD(setShouldIndentWhileEditing),
         OBJC_METHOD(indentationLevel),
         OBJC_METHOD(setIndentationLevel),
         OBJC_METHOD(indentationWidth),

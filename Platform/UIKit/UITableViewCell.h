@@ -7,8 +7,10 @@
 // left, the detail after it) and subtitle (the detail under the text). A subclass may answer its own
 // views from textLabel, detailTextLabel and imageView: the cell lays out whatever they answer and
 // leaves views it did not make alone. The accessory (a view, or one of the built-in types) sits at
-// the right edge; in editing mode an editing control sits at the left edge and, when the cell shows
-// it, a reorder control replaces the accessory. prepareForReuse (sent by the table before a cell is
+// the right edge; in editing mode an editing control sits at the left edge (delete, insert, or for
+// both styles together a selection circle, filled with a check while the cell is selected) and moves
+// the content view right unless shouldIndentWhileEditing is off; when the cell shows it, a reorder
+// control replaces the accessory. prepareForReuse (sent by the table before a cell is
 // used again) clears selection, highlight and the built-in views' text and image, so a reused cell
 // never shows another row's content.
 //
@@ -87,6 +89,8 @@ public:
         static inline const objc::Sel<bool()> showsReorderControl{"showsReorderControl"};
         static inline const objc::Sel<void(bool)> setShowsReorderControl{"setShowsReorderControl:"};
         static inline const objc::Sel<long()> editingStyle{"editingStyle"};
+        static inline const objc::Sel<bool()> shouldIndentWhileEditing{"shouldIndentWhileEditing"};
+        static inline const objc::Sel<void(bool)> setShouldIndentWhileEditing{"setShouldIndentWhileEditing:"};
         static inline const objc::Sel<long()> indentationLevel{"indentationLevel"};
         static inline const objc::Sel<void(long)> setIndentationLevel{"setIndentationLevel:"};
         static inline const objc::Sel<CGFloat()> indentationWidth{"indentationWidth"};
@@ -143,6 +147,7 @@ private:
     long indentationLevel_ = 0;
     UIEdgeInsets separatorInset_{0, 16, 0, 0};
     bool selected_ = false, highlighted_ = false, editing_ = false, showsReorderControl_ = false, drawsSeparator_ = true;
+    bool shouldIndentWhileEditing_ = true;
 };
 
 class OBJC_EXPORT UITableViewHeaderFooterView : public UIView {

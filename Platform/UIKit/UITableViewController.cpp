@@ -2,6 +2,7 @@
 #include "UIKit/UITableViewController.h"
 
 #include "UIKit/UIScreen.h"
+#include "UIKit/UITableViewProtocols.h"
 #include "UIKit/UIKit_internal.h"
 
 namespace {
@@ -63,4 +64,6 @@ OBJC_IMPLEMENTATION(UITableViewController) {
         OBJC_METHOD(_staticDataSource),
         objc::method<&Impl::tableView_numberOfRowsInSection>(UITableView::sel::tableView_numberOfRowsInSection),
     });
+    objc::class_addProtocol(cls, UITableViewDataSourceProtocol());
+    objc::class_addProtocol(cls, UITableViewDelegateProtocol());
 }

@@ -1,9 +1,9 @@
 // UITableViewController: a controller whose view is a table, made in loadView with the controller's
 // style and with the controller as its data source and delegate (set through setDataSource: and
-// setDelegate:). init gives the plain style. setEditing:animated: reaches the table too; the table's
-// selection is cleared when the view is about to appear (clearsSelectionOnViewWillAppear). The
-// private "_staticDataSource" is the data source of static storyboard content: nil, since storyboards
-// here have none.
+// setDelegate:); the class adopts "UITableViewDataSource" and "UITableViewDelegate". init gives the
+// plain style. setEditing:animated: reaches the table too; the table's selection is cleared when the
+// view is about to appear (clearsSelectionOnViewWillAppear). The private "_staticDataSource" is the
+// data source of static storyboard content: nil, since storyboards here have none.
 #pragma once
 
 #include "UIKit/UITableView.h"

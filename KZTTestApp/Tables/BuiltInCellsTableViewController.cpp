@@ -1,0 +1,114 @@
+#include "Tables/BuiltInCellsTableViewController.h"
+
+#include <cmath>
+
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "Tables/TablesSupport.h"
+#include "UIKit/UIBarItem.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UINavigationItem.h"
+#include "UIKit/UISwitch.h"
+
+namespace {
+using T = UITableView::sel;
+using S = CellStyleWithAccessoryType;
+constexpr long kSections = 2;
+
+struct Look {
+    long style, accessory;
+};
+Look lookOf(std::optional<S> kind) {
+    switch (kind.value_or(S::defaultWithNone)) {
+        case S::value1WithDisclosure: return {UITableViewCellStyleValue1, UITableViewCellAccessoryDisclosureIndicator};
+        case S::value2WithDetailDisclosure: return {UITableViewCellStyleValue2, UITableViewCellAccessoryDetailDisclosureButton};
+        case S::subtitleWithCheckmark: return {UITableViewCellStyleSubtitle, UITableViewCellAccessoryCheckmark};
+        case S::subtitleWithDetail: return {UITableViewCellStyleSubtitle, UITableViewCellAccessoryDetailButton};
+        case S::subtitleWithCustomAccessoryView: return {UITableViewCellStyleSubtitle, UITableViewCellAccessoryNone};
+        default: return {UITableViewCellStyleDefault, UITableViewCellAccessoryNone};
+    }
+}
+}  // namespace
+
+std::optional<CellStyleWithAccessoryType> cellStyleWithAccessoryType(long rawValue) {
+    if (rawValue < 0 || rawValue >= kCellStyleWithAccessoryTypeCount) return std::nullopt;
+    return static_cast<CellStyleWithAccessoryType>(rawValue);
+}
+
+struct BuiltInCellsTableViewController::Impl {
+    static long numberOfSectionsInTableView(BuiltInCellsTableViewController*, UITableView*) { return kSections; }
+    static long tableView_numberOfRowsInSection(BuiltInCellsTableViewController*, UITableView*, long) {
+        return kCellStyleWithAccessoryTypeCount;
+    }
+    static Ref<UITableViewCell> tableView_cellForRowAtIndexPath(BuiltInCellsTableViewController*, UITableView*, NSIndexPath* path) {
+        long row = path->row();
+        std::optional<S> kind = cellStyleWithAccessoryType(row);
+        Look look = lookOf(kind);
+        Ref<UITableViewCell> cell = UITableViewCell::alloc()->initWithStyle(look.style, nullptr);
+        if (kind == S::subtitleWithCustomAccessoryView) {
+            Ref<UISwitch> control = tables::makeView<UISwitch>();
+            cell->setAccessoryView(control);
+        } else {
+            cell->setAccessoryType(look.accessory);
+        }
+        if (UILabel* text = cell->textLabel()) text->setText("Hello"_ns);
+        if (UILabel* detail = cell->detailTextLabel()) detail->setText("World"_ns);
+        if (path->section() > 0)
+            if (UIImageView* image = cell->imageView()) {
+                image->setContentMode(UIViewContentModeScaleAspectFit);
+                objc::send(image, UIImageView::sel::setImage, UIImage::systemImageNamed("sunrise"_ns));
+                long tint = row % 3;
+                image->setTintColor(tint == 0 ? UIColor::redColor() : tint == 1 ? UIColor::greenColor() : UIColor::blueColor());
+                image->setTransform(CGAffineTransformMakeRotation(CGFloat(row % 4) * M_PI / 2));
+            }
+        return cell;
+    }
+};
+
+OBJC_IMPLEMENTATION(BuiltInCellsTableViewController) {
+    objc::methods(cls, {
+        objc::method<&Impl::numberOfSectionsInTableView>(T::numberOfSectionsInTableView),
+        objc::method<&Impl::tableView_numberOfRowsInSection>(T::tableView_numberOfRowsInSection),
+        objc::method<&Impl::tableView_cellForRowAtIndexPath>(T::tableView_cellForRowAtIndexPath),
+    });
+    tables::adoptDataSource(cls);
+}
+
+struct GroupedBuiltInCellsTableViewController::Impl {
+    static long style(GroupedBuiltInCellsTableViewController*) { return UITableViewStyleGrouped; }
+};
+
+OBJC_IMPLEMENTATION(GroupedBuiltInCellsTableViewController) {
+    objc::methods(cls, {objc::method<&Impl::style>(TableViewController::sel::style)});
+}
+
+struct InsetGroupedBuiltInCellsTableViewController::Impl {
+    static long style(InsetGroupedBuiltInCellsTableViewController*) { return UITableViewStyleInsetGrouped; }
+};
+
+OBJC_IMPLEMENTATION(InsetGroupedBuiltInCellsTableViewController) {
+    objc::methods(cls, {objc::method<&Impl::style>(TableViewController::sel::style)});
+}
+
+namespace {
+using EIG = EditInsetGroupedBuiltInCellsTableViewController;
+}
+
+struct EditInsetGroupedBuiltInCellsTableViewController::Impl {
+    static void viewDidLoad(EIG* self) {
+        objc::sendSuper(self, EIG::class_(), UIViewController::sel::viewDidLoad);
+        Ref<UIBarButtonItem> edit = objc::send(self, UIViewController::sel::editButtonItem);
+        objc::send(self->navigationItem(), UINavigationItem::sel::setRightBarButtonItem, edit.get());
+    }
+    static void setEditing_animated(EIG* self, bool editing, bool animated) {
+        objc::sendSuper(self, EIG::class_(), UIViewController::sel::setEditing_animated, editing, animated);
+        self->tableView()->setEditing(editing, animated);
+    }
+};
+
+OBJC_IMPLEMENTATION(EditInsetGroupedBuiltInCellsTableViewController) {
+    objc::methods(cls, {
+        objc::method<&Impl::viewDidLoad>(UIViewController::sel::viewDidLoad),
+        objc::method<&Impl::setEditing_animated>(UIViewController::sel::setEditing_animated),
+    });
+}

@@ -1,0 +1,49 @@
+#include "TableScreensSupport.h"
+
+#include "UIKit/UIScreen.h"
+
+namespace catalogue_test {
+
+ShownTableScreen::ShownTableScreen(const char* className, long groupedStyle, const char* device)
+    : harness(*host::knownDeviceProfile(device)) {
+    Class cls = objc::objc_getClass(className);
+    EXPECT_TRUE(cls) << className;
+    Ref<objc_object> raw = objc::allocInstance(cls);
+    Ref<objc_object> made = groupedStyle >= 0 ? objc::send(raw.get(), UITableViewController::sel::initWithStyle, groupedStyle)
+                                              : objc::send(raw.get(), NSObject::sel::init);
+    screen = as<UIViewController>(made);
+    navigation = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController, screen.get());
+    harness.showViewController(navigation.get());
+    harness.layout();
+}
+
+UITableView* ShownTableScreen::table() const {
+    if (auto* base = objc::dyn<TableViewController>(screen.get())) {
+        Ref<UITableView> t = base->tableView();
+        return t.get();  // kept by the screen
+    }
+    return objc::dyn<UITableView>(screen->view());
+}
+
+UITableViewCell* ShownTableScreen::cell(long row, long section) const { return table()->cellForRowAtIndexPath(IP(row, section)); }
+
+std::string ShownTableScreen::text(long row, long section) const {
+    UITableViewCell* c = cell(row, section);
+    UILabel* label = c ? c->textLabel() : nullptr;
+    Ref<NSString> t = label ? label->text() : nullptr;
+    return t ? t->utf8() : std::string();
+}
+
+void ShownTableScreen::scrollTo(CGFloat y) {
+    objc::send(table(), UIScrollView::sel::setContentOffset, CGPointMake(0, y));
+    harness.layout();
+    image_ = nullptr;
+}
+
+CGPixelRGBA ShownTableScreen::pixel(CGPoint p) const {
+    if (!image_) image_ = harness.render();
+    CGFloat scale = UIScreen::mainScreen()->scale();
+    return CGImageGetPixelRGBA(image_, size_t(p.x * scale), size_t(p.y * scale));
+}
+
+}  // namespace catalogue_test
