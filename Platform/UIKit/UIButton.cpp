@@ -282,7 +282,7 @@ struct UIButton::Impl {
         return me;
     }
     // A storyboard's button: its "buttonType" (custom, system, ...; system when absent) and its
-    // normal "title".
+    // normal state's "title", "image" and "titleColor".
     static Ref<UIView> initWithCoder(B* self, NSCoder* coder) {
         self->buttonType_ = coder && coder->containsValueForKey("buttonType"_ns) ? coder->decodeIntegerForKey("buttonType"_ns)
                                                                                 : long(UIButtonTypeSystem);
@@ -291,6 +291,10 @@ struct UIButton::Impl {
         setUp(self);
         Ref<NSObject> title = coder ? coder->decodeObjectForKey("title"_ns) : nullptr;
         if (auto* text = objc::dyn<NSString>(title.get())) self->setTitle(Ref<NSString>(text), UIControlStateNormal);
+        Ref<NSObject> image = coder ? coder->decodeObjectForKey("image"_ns) : nullptr;
+        if (auto* i = objc::dyn<UIImage>(image.get())) self->setImage(Ref<UIImage>(i), UIControlStateNormal);
+        Ref<NSObject> color = coder ? coder->decodeObjectForKey("titleColor"_ns) : nullptr;
+        if (auto* c = objc::dyn<UIColor>(color.get())) self->setTitleColor(Ref<UIColor>(c), UIControlStateNormal);
         return me;
     }
     static void setUp(B* self) {
