@@ -75,6 +75,13 @@ TEST(ImageRenderingScreen, TheCodeButtonsFollowTheSceneButtonsInOrderAndPlace) {
     EXPECT_DOUBLE_EQ(i.origin.y, CGRectGetMaxY(t) + 8);
 
     EXPECT_EQ(templateCode->titleLabel()->numberOfLines(), LONG_MAX);
+    for (UIButton* b : {templateCode, originalCode}) {
+        CGRect image = b->imageView()->frame(), title = b->titleLabel()->frame();
+        EXPECT_GE(image.origin.x, 0) << "the symbol stays inside the button";
+        EXPECT_LE(CGRectGetMaxX(title), b->bounds().size.width + 0.5);
+        CGSize whole = b->titleLabel()->sizeThatFits(CGSizeMake(title.size.width, 1e6));
+        EXPECT_GE(title.size.height, whole.height - 0.5) << "the title wraps within the button, never cut";
+    }
     EXPECT_EQ(templateCode->imageForState(UIControlStateNormal)->renderingMode(), UIImageRenderingModeAlwaysTemplate);
     EXPECT_EQ(originalCode->imageForState(UIControlStateNormal)->renderingMode(), UIImageRenderingModeAlwaysOriginal);
     Ref<NSObject> templateConfig = templateCode->imageForState(UIControlStateNormal)->symbolConfiguration();

@@ -65,6 +65,16 @@ TEST(TextViewLinksScreen, LinksAreRedAndUnderlinedUntilTheScreenGoes) {
     CGRect linkArea = s.frameOnScreen(tv);
     linkArea = CGRectMake(linkArea.origin.x + 4, CGRectGetMaxY(s.nav->navigationBar()->frame()), 120, 28);
     EXPECT_GT(s.count(linkArea, isRed), 60) << "red link text and underline";
+    // The underline: a row of red pixels across most of the link's width.
+    Ref<CGImage> shot = s.harness.render();
+    int widest = 0;
+    for (long y = long(linkArea.origin.y * s.scale()); y < long(CGRectGetMaxY(linkArea) * s.scale()); ++y) {
+        int run = 0;
+        for (long x = long(linkArea.origin.x * s.scale()); x < long(CGRectGetMaxX(linkArea) * s.scale()); ++x)
+            if (isRed(CGImageGetPixelRGBA(shot, size_t(x), size_t(y)))) widest = std::max(widest, ++run);
+            else run = 0;
+    }
+    EXPECT_GT(widest, int(0.7 * 100 * s.scale())) << "an underline about 100 points long";
 
     // Another screen over it: the style is cleared, so a new text view there has the default.
     Ref<UIViewController> next = UIViewController::new_();

@@ -116,6 +116,26 @@ TEST(StoryboardControls, AButtonsTitleColourAndAMissingFontComeFromTheScene) {
     EXPECT_EQ(label->font()->pointSize(), 15);
 }
 
+TEST(ButtonLayout, ATitleWiderThanTheRoomWrapsBesideTheImage) {
+    Screen s;
+    Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeCustom);
+    b->setImage(UIImage::systemImageNamed("minus.square"_ns, 40), UIControlStateNormal);
+    b->setTitle("A title far wider than the button"_ns, UIControlStateNormal);
+    b->titleLabel()->setNumberOfLines(0);
+    s.place(b, CGRectMake(20, 100, 150, 60));
+    CGRect image = b->imageView()->frame(), title = b->titleLabel()->frame();
+    EXPECT_GE(image.origin.x, 0);
+    EXPECT_DOUBLE_EQ(title.origin.x, CGRectGetMaxX(image));
+    EXPECT_DOUBLE_EQ(CGRectGetMaxX(title), 150);
+    CGFloat line = b->titleLabel()->font()->lineHeight();
+    EXPECT_GT(title.size.height, 1.5 * line) << "more than one line";
+
+    b->titleLabel()->setNumberOfLines(1);
+    b->setNeedsLayout();
+    b->layoutIfNeeded();
+    EXPECT_LT(b->titleLabel()->frame().size.height, 1.5 * line) << "one line: cut, not wrapped";
+}
+
 // The text view's link style from its appearance proxy ------------------------------------------------
 
 class TextViewLinkProxy : public ::testing::Test {
