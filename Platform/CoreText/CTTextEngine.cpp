@@ -39,7 +39,11 @@ const objc::Sel<Ref<NSObject>()> image{"image"};
 const objc::Sel<CGRect()> bounds{"bounds"};
 const objc::Sel<Ref<CGImage>()> CGImage_{"CGImage"};
 const objc::Sel<CGSize()> size{"size"};
+const objc::Sel<long()> renderingMode{"renderingMode"};
 }  // namespace msg
+
+// An image's rendering mode that draws it as a silhouette (the toolkit's "always template").
+constexpr long kTemplateRenderingMode = 2;
 
 template <class R, class... A>
 bool answers(id obj, const objc::Sel<R(A...)>& s) {
@@ -131,6 +135,7 @@ struct AttachmentInfo {
     guint byte = 0;
     CGRect bounds;  // y: offset of the bottom from the baseline, upwards
     Ref<CGImage> image;
+    Ref<CGColor> tint;  // a template image's colour (the text's), else nil
 };
 
 struct LineInfo {
@@ -263,6 +268,7 @@ std::unique_ptr<Layout> build(NSAttributedString* text, const CTTextLayoutParams
                     ai.byte = b;
                     Ref<NSObject> image = ask<Ref<NSObject>>(attachment, msg::image, nullptr);
                     ai.image = ask<Ref<CGImage>>(image, msg::CGImage_, nullptr);
+                    if (ask<long>(image, msg::renderingMode, 0) == kTemplateRenderingMode) ai.tint = info.color;
                     CGRect bounds = ask<CGRect>(attachment, msg::bounds, CGRectZero);
                     if (bounds.size.width <= 0 || bounds.size.height <= 0)
                         bounds.size = ask<CGSize>(image, msg::size, CGSizeZero);
@@ -467,7 +473,15 @@ CTTextMetrics CTTextDraw(CGContextRef context, NSAttributedString* text, CGPoint
         CGContextSaveGState(context);
         CGContextTranslateCTM(context, x, bottom);
         CGContextScaleCTM(context, 1, -1);
-        CGContextDrawImage(context, CGRectMake(0, 0, a.bounds.size.width, a.bounds.size.height), a.image);
+        CGRect box = CGRectMake(0, 0, a.bounds.size.width, a.bounds.size.height);
+        if (a.tint) {
+            // A template image is a silhouette in the colour of the text around it.
+            CGContextClipToMask(context, box, a.image);
+            CGContextSetFillColorWithColor(context, a.tint);
+            CGContextFillRect(context, box);
+        } else {
+            CGContextDrawImage(context, box, a.image);
+        }
         CGContextRestoreGState(context);
     }
     return m;

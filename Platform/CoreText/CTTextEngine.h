@@ -15,7 +15,8 @@
 // without blur), NSParagraphStyle (an object answering alignment, lineBreakMode, lineSpacing,
 // headIndent, firstLineHeadIndent, lineHeightMultiple; the style of the first character applies to
 // the whole text), NSBaselineOffset, NSAttachment on U+FFFC (an object answering image and bounds;
-// the image, an object answering CGImage and size, is drawn inline). NSObliqueness, NSExpansion,
+// the image, an object answering CGImage and size, is drawn inline; one whose renderingMode is 2, a
+// template, is drawn as a silhouette in the text's colour there). NSObliqueness, NSExpansion,
 // NSLigature and NSLink are carried but change nothing in the drawing; shadows have no blur.
 //
 // Missing attributes take the defaults: the system font (DejaVu Sans) at 12 points, black text.

@@ -52,6 +52,7 @@ const ObjectRow kObjectRows[] = {
     {"setSelectionIndicatorImage:", "selectionIndicatorImage"},
     {"setBackgroundImage:", "backgroundImage"},
     {"setBadgeColor:", "badgeColor"},
+    {"setLinkTextAttributes:", "linkTextAttributes"},
 };
 struct IntegerRow {
     objc::Sel<void(long)> setter;

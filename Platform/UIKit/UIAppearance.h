@@ -7,7 +7,8 @@
 // The setters recorded are the bars' appearance setters: tint and background colour, bar tint
 // colour, bar style, translucency, the navigation bar's title and large-title text attributes and
 // back indicator images, the four bar appearances, the shadow image, the tab bar's unselected item
-// tint colour, selection indicator image, background image and item positioning. A bar (navigation
+// tint colour, selection indicator image, background image and item positioning, and the text
+// view's link text attributes (replayed by text views entering a window, UITextView.h). A bar (navigation
 // bar, toolbar, tab bar, search bar) replays the calls of its class's proxies (the bar's class and
 // every superclass that has a proxy, base classes first) at the end of its initialiser, so that what
 // the application sets on the bar later wins; the calls of proxies with container classes are

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSError.h"
@@ -283,7 +284,7 @@ struct UIButton::Impl {
         return me;
     }
     // A storyboard's button: its "buttonType" (custom, system, ...; system when absent) and its
-    // normal "title".
+    // normal state's "title", "image" and "titleColor".
     static Ref<UIView> initWithCoder(B* self, NSCoder* coder) {
         self->buttonType_ = coder && coder->containsValueForKey("buttonType"_ns) ? coder->decodeIntegerForKey("buttonType"_ns)
                                                                                 : long(UIButtonTypeSystem);
@@ -292,6 +293,10 @@ struct UIButton::Impl {
         setUp(self);
         Ref<NSObject> title = coder ? coder->decodeObjectForKey("title"_ns) : nullptr;
         if (auto* text = objc::dyn<NSString>(title.get())) self->setTitle(Ref<NSString>(text), UIControlStateNormal);
+        Ref<NSObject> image = coder ? coder->decodeObjectForKey("image"_ns) : nullptr;
+        if (auto* i = objc::dyn<UIImage>(image.get())) self->setImage(Ref<UIImage>(i), UIControlStateNormal);
+        Ref<NSObject> color = coder ? coder->decodeObjectForKey("titleColor"_ns) : nullptr;
+        if (auto* c = objc::dyn<UIColor>(color.get())) self->setTitleColor(Ref<UIColor>(c), UIControlStateNormal);
         return me;
     }
     static void setUp(B* self) {
@@ -411,16 +416,28 @@ struct UIButton::Impl {
         return inset(bounds, objc::send(self, S::contentEdgeInsets));
     }
     static CGRect backgroundRectForBounds(B*, CGRect bounds) { return bounds; }
+    // The title's size beside the image in the content rectangle: at most the width the image leaves
+    // (the whole of it when the alignment fills), as tall as its lines at that width when the label
+    // wraps (more than one line).
+    static CGSize fittedTitleSize(B* self, CGRect content, CGSize is) {
+        CGSize ts = titleSize(self);
+        CGFloat room = std::max<CGFloat>(0, content.size.width - is.width);
+        long h = objc::send(self, UIControl::sel::effectiveContentHorizontalAlignment);
+        CGFloat width = h == UIControlContentHorizontalAlignmentFill ? room : std::min(ts.width, room);
+        if (width < ts.width && ts.width > 0 && self->titleLabel_ && self->titleLabel_->numberOfLines() != 1) {
+            CGSize wrapped = self->titleLabel_->sizeThatFits(CGSizeMake(width, std::numeric_limits<CGFloat>::max()));
+            ts.height = std::max(ts.height, wrapped.height);
+        }
+        ts.width = width;
+        return ts;
+    }
     static CGRect imageRectForContentRect(B* self, CGRect content) {
-        CGSize is = imageSize(self), ts = titleSize(self);
+        CGSize is = imageSize(self), ts = fittedTitleSize(self, content, is);
         CGRect r = place(self, content, is, 0, is.width + ts.width);
         return inset(r, objc::send(self, S::imageEdgeInsets));
     }
     static CGRect titleRectForContentRect(B* self, CGRect content) {
-        CGSize is = imageSize(self), ts = titleSize(self);
-        long h = objc::send(self, UIControl::sel::effectiveContentHorizontalAlignment);
-        if (h == UIControlContentHorizontalAlignmentFill) ts.width = std::max<CGFloat>(0, content.size.width - is.width);
-        else ts.width = std::min(ts.width, std::max<CGFloat>(0, content.size.width - is.width));
+        CGSize is = imageSize(self), ts = fittedTitleSize(self, content, is);
         CGRect r = place(self, content, ts, is.width, is.width + ts.width);
         return inset(r, objc::send(self, S::titleEdgeInsets));
     }

@@ -16,6 +16,7 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage_internal.h"
+#include "UIKit/UIImageSymbolConfiguration.h"
 
 namespace {
 
@@ -248,6 +249,34 @@ const std::map<std::string, Art>& symbolArt() {
              CGContextAddEllipseInRect(c, CGRectMake(8.2, 8.2, 3.6, 3.6));
              fill(c);
          }},
+        {"minus.square", [](CGContextRef c) {
+             CGContextSetLineWidth(c, 1.5);
+             CGContextAddRect(c, CGRectMake(2, 2, 16, 16));
+             stroke(c);
+             CGContextSetLineWidth(c, 2);
+             polyline(c, {{6, 10}, {14, 10}});
+             stroke(c);
+         }},
+        {"minus.plus.batteryblock", [](CGContextRef c) {
+             CGContextSetLineWidth(c, 1.5);
+             CGContextAddRect(c, CGRectMake(1.5, 6, 17, 11));
+             stroke(c);
+             CGContextAddRect(c, CGRectMake(4, 3.5, 3, 2.5));
+             CGContextAddRect(c, CGRectMake(13, 3.5, 3, 2.5));
+             fill(c);
+             polyline(c, {{4, 11.5}, {8, 11.5}});
+             polyline(c, {{12, 11.5}, {16, 11.5}});
+             polyline(c, {{14, 9.5}, {14, 13.5}});
+             stroke(c);
+         }},
+        {"xmark.app", [](CGContextRef c) {
+             CGContextSetLineWidth(c, 1.5);
+             CGContextAddRect(c, CGRectMake(2, 2, 16, 16));
+             stroke(c);
+             polyline(c, {{6.5, 6.5}, {13.5, 13.5}});
+             polyline(c, {{13.5, 6.5}, {6.5, 13.5}});
+             stroke(c);
+         }},
         {"sun.max.fill", [](CGContextRef c) {
              CGContextAddEllipseInRect(c, CGRectMake(5.5, 5.5, 9, 9));
              fill(c);
@@ -390,6 +419,7 @@ Ref<UIImage> UIImage::clone() const {
     img->renderingMode_ = renderingMode_;
     img->symbol_ = symbol_;
     img->symbolName_ = symbolName_;
+    img->symbolConfiguration_ = symbolConfiguration_;
     img->capInsets_ = capInsets_;
     img->resizingMode_ = resizingMode_;
     img->images_ = images_;
@@ -451,6 +481,13 @@ struct UIImage::Impl {
     static long imageOrientation(UIImage* self) { return self->orientation_; }
     static long renderingMode(UIImage* self) { return self->renderingMode_; }
     static bool isSymbolImage(UIImage* self) { return self->symbol_; }
+    static Ref<NSObject> symbolConfiguration(UIImage* self) { return self->symbolConfiguration_; }
+    static Ref<UIImage> systemImageNamed_withConfiguration(Class, NSString* name, id configuration) {
+        auto* c = objc::dyn<UIImageSymbolConfiguration>(static_cast<NSObject*>(configuration));
+        Ref<UIImage> img = UIImage::systemImageNamed(name, c ? c->pointSize() : 0);
+        if (img) img->symbolConfiguration_ = c;
+        return img;
+    }
     static UIEdgeInsets capInsets(UIImage* self) { return self->capInsets_; }
     static long resizingMode(UIImage* self) { return self->resizingMode_; }
     static Ref<NSArray> images(UIImage* self) { return self->images_; }
@@ -519,6 +556,8 @@ OBJC_IMPLEMENTATION(UIImage) {
         OBJC_METHOD(imageOrientation),
         OBJC_METHOD(renderingMode),
         OBJC_METHOD(isSymbolImage),
+        OBJC_METHOD(symbolConfiguration),
+        OBJC_CLASS_METHOD(systemImageNamed_withConfiguration),
         OBJC_METHOD(capInsets),
         OBJC_METHOD(resizingMode),
         OBJC_METHOD(images),

@@ -10,10 +10,13 @@
 //
 // systemImageNamed: draws our own vector artwork for: star, star.fill, staroflife, staroflife.fill, heart, heart.fill,
 // chevron.right, chevron.left, checkmark, xmark, plus, plus.circle.fill, sunrise, newspaper, minus, gear, house, person, magnifyingglass,
-// trash, square.and.arrow.up, info.circle, xmark.circle.fill, plus.viewfinder, atom, sun.max.fill; nil for any other name.
+// trash, square.and.arrow.up, info.circle, xmark.circle.fill, plus.viewfinder, atom, sun.max.fill,
+// minus.square, minus.plus.batteryblock, xmark.app; nil for any other name.
 // Symbol images are 20 x 20 points at the default point size (17) and scale with the point size asked
 // for, are drawn black at the main screen scale, are marked as symbol images and have the template
-// rendering mode.
+// rendering mode. systemImageNamed:withConfiguration: (UIImageSymbolConfiguration.h) draws the
+// symbol at the configuration's point size; the image keeps the configuration (symbolConfiguration,
+// nil for other images and for symbols made without one), also through imageWithRenderingMode:.
 //
 // encodeWithCoder: writes "UIImageData" (PNG data), "UIImageScale" (double), and when not the
 // default "UIImageRenderingMode" and "UIImageOrientation" (integers); symbol images add
@@ -60,6 +63,9 @@ public:
         static inline const objc::Sel<long()> renderingMode{"renderingMode"};
         static inline const objc::Sel<Ref<UIImage>(long)> imageWithRenderingMode{"imageWithRenderingMode:"};
         static inline const objc::Sel<bool()> isSymbolImage{"isSymbolImage"};
+        static inline const objc::Sel<Ref<UIImage>(NSString*, id)> systemImageNamed_withConfiguration{
+            "systemImageNamed:withConfiguration:"};  // class method
+        static inline const objc::Sel<Ref<NSObject>()> symbolConfiguration{"symbolConfiguration"};
         static inline const objc::Sel<UIEdgeInsets()> capInsets{"capInsets"};
         static inline const objc::Sel<long()> resizingMode{"resizingMode"};
         static inline const objc::Sel<Ref<NSArray>()> images{"images"};
@@ -81,6 +87,10 @@ public:
     static Ref<UIImage> imageWithCGImage(CGImageRef image, CGFloat scale = 1,
                                          UIImageOrientation orientation = UIImageOrientationUp);
     static Ref<UIImage> systemImageNamed(NSString* name, CGFloat pointSize = 0);  // 0: the default size
+    // A symbol drawn with a configuration (a UIImageSymbolConfiguration; nil: the default size).
+    static Ref<UIImage> systemImageNamed(NSString* name, NSObject* configuration) {
+        return objc::send(class_(), sel::systemImageNamed_withConfiguration, name, static_cast<id>(configuration));
+    }
     static Ref<UIImage> animatedImageWithImages(NSArray* images, double duration);
     // Forgets the imageNamed: cache (tests that change bundles).
     static void clearNamedCache();
@@ -93,6 +103,7 @@ public:
     UIImageRenderingMode renderingMode() { return UIImageRenderingMode(objc::send(this, sel::renderingMode)); }
     Ref<UIImage> imageWithRenderingMode(UIImageRenderingMode m) { return objc::send(this, sel::imageWithRenderingMode, long(m)); }
     bool isSymbolImage() { return objc::send(this, sel::isSymbolImage); }
+    Ref<NSObject> symbolConfiguration() { return objc::send(this, sel::symbolConfiguration); }
     UIEdgeInsets capInsets() { return objc::send(this, sel::capInsets); }
     UIImageResizingMode resizingMode() { return UIImageResizingMode(objc::send(this, sel::resizingMode)); }
     Ref<NSArray> images() { return objc::send(this, sel::images); }
@@ -118,6 +129,7 @@ private:
     long renderingMode_ = UIImageRenderingModeAutomatic;
     bool symbol_ = false;
     std::string symbolName_;
+    Ref<NSObject> symbolConfiguration_;
     UIEdgeInsets capInsets_;
     long resizingMode_ = UIImageResizingModeTile;
     Ref<NSArray> images_;

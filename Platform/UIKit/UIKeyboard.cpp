@@ -220,6 +220,7 @@ OBJC_IMPLEMENTATION(UIKeyboard) {
 }
 
 void UIInputSetHostView::setViews(UIView* accessory, UIView* input, const uikit::Key&) {
+    Ref<UIInputSetHostView> keep(this);  // a view leaving the window may end what shows the host
     if (accessory_ && accessory_.get() != accessory && accessory_->superviewValue() == this) accessory_->removeFromSuperview();
     if (input_ && input_.get() != input && input_->superviewValue() == this) input_->removeFromSuperview();
     accessory_ = accessory;
@@ -272,6 +273,11 @@ void firstResponderDidChange(UIResponder* current) {
     UIWindow* appWindow = responder ? windowOf(responder) : nullptr;
     Ref<NSObject> accessoryObject = responder ? objc::send(responder.get(), UIResponder::sel::inputAccessoryView) : nullptr;
     Ref<UIView> accessory(objc::dyn<UIView>(accessoryObject.get()));
+    // A responder inside the accessory on screen (a text field of a message bar) keeps that
+    // accessory above its keyboard: taking it away would take the responder out of the window.
+    if (!accessory && shown().host)
+        if (UIView* onScreen = shown().host->accessoryView())
+            if (auto* view = objc::dyn<UIView>(responder.get()); view && view->isDescendantOfView(onScreen)) accessory = onScreen;
     Ref<NSObject> inputObject = responds(responder.get(), TI::inputView.sel()) ? objc::send(responder.get(), TI::inputView) : nullptr;
     Ref<UIView> input(objc::dyn<UIView>(inputObject.get()));
     // Text views that are not editable take no typing.

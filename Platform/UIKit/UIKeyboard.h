@@ -4,7 +4,8 @@
 // the new one (nothing when the first responder leaves):
 //   - the keyboard (UIKeyboard), when it takes text (answers insertText:) and brings no inputView of
 //     its own; its inputView instead when it has one;
-//   - its inputAccessoryView (a UIView) above that, or alone at the bottom of the screen.
+//   - its inputAccessoryView (a UIView) above that, or alone at the bottom of the screen. A responder
+//     without one of its own that lies inside the accessory on screen keeps that accessory.
 // They sit in a UIInputSetHostView inside a UITextEffectsWindow, a window of the responder's scene
 // above every other (level 10000000) that covers only the host's rectangle and never becomes key.
 // The host spans the screen's width at its bottom: the accessory is as tall as its intrinsic height

@@ -68,7 +68,8 @@ bool isReserved(std::string_view key) {
 // Attributes that only an initialiser reads (through the coder): applied as properties only by a
 // class that has a setter for them.
 bool isInitialiserOnly(std::string_view key) {
-    return key == "style" || key == "cellStyle" || key == "reuseIdentifier" || key == "buttonType" || key == "title";
+    return key == "style" || key == "cellStyle" || key == "reuseIdentifier" || key == "buttonType" || key == "title" ||
+           key == "image" || key == "titleColor";
 }
 
 const char* defaultClassFor(std::string_view element) {
@@ -245,7 +246,10 @@ Ref<UIFont> fontFrom(std::string_view text) {
     if (name == "boldSystem") return UIFont::boldSystemFontOfSize(*size);
     if (name == "italicSystem") return UIFont::italicSystemFontOfSize(*size);
     Ref fontName = NSStr(name);
-    return UIFont::fontWithName(fontName, *size);
+    if (Ref<UIFont> f = UIFont::fontWithName(fontName, *size)) return f;
+    // A face the system does not have shows in the system font, as the platform's loader does.
+    NSLog("Storyboard: no font named \"%s\"; the system font is used", std::string(name));
+    return UIFont::systemFontOfSize(*size);
 }
 
 bool isColorKey(std::string_view key) { return key.ends_with("Color") || key.ends_with("color"); }

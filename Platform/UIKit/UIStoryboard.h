@@ -69,7 +69,8 @@
 // their cases, e.g. "scaleAspectFit", "center"), and for object arguments: colours for keys ending
 // in "Color"/"color" ("#RRGGBB", "#RRGGBBAA", "r g b a" in 0...1, or a named colour such as
 // "red" or "systemBackground"), images for keys containing "image"/"Image" (UIImage imageNamed:),
-// fonts for "font" ("system 17", "boldSystem 17", or "<font name> 17"), strings otherwise.
+// fonts for "font" ("system 17", "boldSystem 17", or "<font name> 17": a name the system does not
+// have gives the system font of that size, with a log line), strings otherwise.
 // "frame" is applied first. Attributes "id", "class", "customModule", "storyboardIdentifier" and
 // "userLabel" are not properties. An attribute whose setter is missing goes to setValue:forKey:
 // (which raises the platform's NSUnknownKeyException).
@@ -114,8 +115,8 @@
 // "collectionViewLayout" of the collection view.
 // "style" (a table's: plain, grouped, insetGrouped; a split view controller's: unspecified,
 // doubleColumn, tripleColumn), "cellStyle", "reuseIdentifier", a button's "buttonType" (system when
-// absent) and "title" (its normal title) are read by initialisers through the coder and are applied
-// as properties only where a setter exists.
+// absent), "title", "image" and "titleColor" (its normal state's) are read by initialisers through
+// the coder and are applied as properties only where a setter exists (an image view's "image" is).
 //
 // Fragments: storyboardWithName:bundle: also reads every "*.storyboard" file of the folder
 // "<name>.storyboardc" in the bundle, in file-name order, after "<name>.storyboard" (which may be

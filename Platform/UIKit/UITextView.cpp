@@ -9,6 +9,7 @@
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSURL.h"
 #include "UIKit/NSParagraphStyle.h"
+#include "UIKit/UIAppearance.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIControlDrawing_internal.h"
 #include "UIKit/UIFont.h"
@@ -170,6 +171,8 @@ struct UITextView::Impl {
         return NSDictionary::dictionaryWithPairs({{NSForegroundColorAttributeName, tint ? tint : UIColor::linkColor()}});
     }
     static void setLinkTextAttributes(TV* self, NSDictionary* a) {
+        if (self->applyingAppearance_ && self->ownLinkTextAttributes_) return;
+        if (!self->applyingAppearance_) self->ownLinkTextAttributes_ = true;
         self->linkTextAttributes_ = a ? NSDictionary::dictionaryWithDictionary(Ref<NSDictionary>(a)) : nullptr;
         changed(self);
     }
@@ -439,6 +442,15 @@ struct UITextView::Impl {
         if (self->editable_ && !self->editing_) self->becomeFirstResponder();
     }
 
+    static void willMoveToWindow(TV* self, UIView* window) {
+        objc::sendSuper(self, TV::class_(), UIView::sel::willMoveToWindow, window);
+        if (!window) return;
+        self->applyingAppearance_ = true;
+        uikit::applyAppearance(self, false);
+        uikit::applyAppearance(self, true);
+        self->applyingAppearance_ = false;
+    }
+
     static void registerValues(Class cls);
     static void registerEditing(Class cls);
 };
@@ -477,6 +489,7 @@ void UITextView::Impl::registerValues(Class cls) {
         OBJC_METHOD(setInputView),
         OBJC_METHOD(setInputAccessoryView),
         objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
+        objc::method<&Impl::willMoveToWindow>(UIView::sel::willMoveToWindow),
         OBJC_METHOD(caretRectForPosition),
         OBJC_METHOD(_linkAtPoint),
     });

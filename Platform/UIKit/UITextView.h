@@ -11,6 +11,11 @@
 // delegate (textView:shouldInteractWithURL:inRange:interaction:) and, unless it answers NO, opens
 // the URL with the application (openURL:options:completionHandler:).
 //
+// Appearance: each time a text view enters a window it takes the calls recorded on the appearance
+// proxies of its classes (UITextView.appearance().linkTextAttributes among them), except the link
+// attributes when the application set the view's own; a proxy's cleared value (nil) gives the
+// default link style.
+//
 // Editing: canBecomeFirstResponder answers editable or selectable; becoming first responder while
 // editable asks textViewShouldBeginEditing:, then begins editing (textViewDidBeginEditing:,
 // UITextViewTextDidBeginEditingNotification) with the caret at the end; resigning asks
@@ -132,4 +137,6 @@ private:
     long textAlignment_ = 4, selectionStart_ = 0, selectionLength_ = 0;
     unsigned long dataDetectorTypes_ = 0;
     bool editable_ = true, selectable_ = true, editing_ = false, usesStandardTextScaling_ = false;
+    // Link attributes set on the view itself win over the appearance proxy's.
+    bool ownLinkTextAttributes_ = false, applyingAppearance_ = false;
 };

@@ -99,8 +99,13 @@ void UIViewController::Impl::endAppearance(UIViewController* vc) {
     if (st == UIViewControllerAppearing) {
         VCState::appearState_(vc) = UIViewControllerAppeared;
         objc::send(vc, S::viewDidAppear, VCState::appearAnimated_(vc));
+        // A controller that can be first responder becomes it once it shows, unless something else
+        // is (so its input accessory view comes up at the bottom of the screen).
+        if (!UIResponder::currentFirstResponder() && objc::send(vc, UIResponder::sel::canBecomeFirstResponder))
+            objc::send(vc, UIResponder::sel::becomeFirstResponder);
     } else if (st == UIViewControllerDisappearing) {
         VCState::appearState_(vc) = UIViewControllerDisappeared;
+        if (UIResponder::currentFirstResponder() == vc) objc::send(vc, UIResponder::sel::resignFirstResponder);
         objc::send(vc, S::viewDidDisappear, VCState::appearAnimated_(vc));
     } else {
         return;

@@ -28,6 +28,9 @@
 //   children        addChildViewController: sends willMoveToParentViewController: (the parent);
 //                   removeFromParentViewController sends didMoveToParentViewController:nil. The
 //                   container calls the other two, as on the platform.
+// A controller that answers canBecomeFirstResponder YES becomes first responder when it has appeared
+// (after viewDidAppear:), unless there is one already, so that its inputAccessoryView shows at the
+// bottom of the screen; it resigns when it has disappeared (before viewDidDisappear:).
 // Animated flags are accepted; there is no animation: container transitions complete on the next
 // turn of the main queue (pump the run loop); a presentation or dismissal lasts its duration on the
 // process clock (uikit::kModalTransitionDuration when animated, else the next turn), with a

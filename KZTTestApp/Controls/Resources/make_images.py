@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Draws the Controls family's images (the project's own artwork) as PNG files at 2x:
+
+  icons8-information-50   a 50-point information glyph on a transparent background
+  TabBarCartSelected      a 25-point cart glyph
+  TabBarProfileSelected   a 25-point profile glyph
+  image                   a 40-point picture of four coloured tiles
+  RenderingModeSample     a 60-point picture in four colours on a transparent background
+
+Run it from this folder: python3 make_images.py. Only the standard library is used."""
+import math
+import struct
+import zlib
+
+SCALE = 2
+SAMPLES = 4  # per axis, for smooth edges
+
+
+def write_png(path, width, height, pixel):
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(SAMPLES):
+                for sx in range(SAMPLES):
+                    px = (x + (sx + 0.5) / SAMPLES) / SCALE
+                    py = (y + (sy + 0.5) / SAMPLES) / SCALE
+                    r, g, b, a = pixel(px, py)
+                    acc[0] += r * a
+                    acc[1] += g * a
+                    acc[2] += b * a
+                    acc[3] += a
+            n = SAMPLES * SAMPLES
+            alpha = acc[3] / n
+            if alpha > 0:
+                rgb = [acc[i] / acc[3] for i in range(3)]
+            else:
+                rgb = [0, 0, 0]
+            rows += bytes([int(round(c)) for c in rgb] + [int(round(alpha * 255))])
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) +
+                chunk(b"IEND", b""))
+
+
+CLEAR = (0, 0, 0, 0)
+
+
+def info(x, y):
+    blue = (20, 60, 160, 1)
+    d = math.hypot(x - 25, y - 25)
+    if 19 <= d <= 23:
+        return blue
+    if math.hypot(x - 25, y - 15) <= 3:
+        return blue
+    if 22 <= x <= 28 and 21 <= y <= 37:
+        return blue
+    return CLEAR
+
+
+def cart(x, y):
+    c = (40, 40, 40, 1)
+    # Handle, basket and two wheels.
+    if 2 <= x <= 6 and 4 <= y <= 6:
+        return c
+    if 5 <= x <= 22 and 7 <= y <= 16 and (x - 5) >= (y - 7) * 0.3:
+        return c
+    if math.hypot(x - 9, y - 20) <= 2.2 or math.hypot(x - 19, y - 20) <= 2.2:
+        return c
+    return CLEAR
+
+
+def profile(x, y):
+    c = (30, 30, 30, 1)
+    if math.hypot(x - 12.5, y - 8) <= 5:
+        return c
+    if y >= 15 and y <= 24 and abs(x - 12.5) <= 9 - max(0, 19 - y) * 0.9:
+        return c
+    return CLEAR
+
+
+def tiles(x, y):
+    colours = [(230, 57, 70, 1), (29, 53, 87, 1), (244, 162, 97, 1), (42, 157, 143, 1)]
+    return colours[(1 if x >= 20 else 0) + (2 if y >= 20 else 0)]
+
+
+def sample(x, y):
+    if math.hypot(x - 30, y - 30) > 28:
+        return CLEAR
+    colours = [(220, 40, 40, 1), (30, 90, 220, 1), (250, 200, 20, 1), (120, 40, 160, 1)]
+    return colours[(1 if x >= 30 else 0) + (2 if y >= 30 else 0)]
+
+
+for name, size, pixel in [("icons8-information-50", 50, info), ("TabBarCartSelected", 25, cart),
+                          ("TabBarProfileSelected", 25, profile), ("image", 40, tiles),
+                          ("RenderingModeSample", 60, sample)]:
+    write_png(f"{name}@2x.png", size * SCALE, size * SCALE, pixel)
