@@ -34,18 +34,13 @@
 #include "UIKit/UITableView.h"
 #include "UIKit/UIWindow.h"
 #include "support/TestNames.h"
+#include "support/CatalogueMenu.h"
 
 namespace {
 
 using catalogue_test::as;
 
-const catalogue::Item& itemTitled(const std::string& title) {
-    static catalogue::Menu menu = catalogue::Menu::catalogue();
-    for (auto& section : menu.sections)
-        for (auto& item : section.items)
-            if (item.title == title) return item;
-    throw std::runtime_error("no item " + title);
-}
+using catalogue_test::itemTitled;
 
 std::string rectText(CGRect r) { return NSStringFromCGRect(r)->utf8(); }
 

@@ -23,6 +23,7 @@
 #include "UIKit/UITabBar.h"
 #include "UIKit/UITabBarController.h"
 #include "support/TestNames.h"
+#include "support/CatalogueMenu.h"
 
 namespace {
 
@@ -32,13 +33,7 @@ const bool kBundle = [] {
     return true;
 }();
 
-const catalogue::Item& itemTitled(const std::string& title) {
-    static catalogue::Menu menu = catalogue::Menu::catalogue();
-    for (auto& section : menu.sections)
-        for (auto& item : section.items)
-            if (item.title == title) return item;
-    throw std::runtime_error("no item " + title);
-}
+using catalogue_test::itemTitled;
 
 const PeriodicTable& table() {
     static PeriodicTable t;

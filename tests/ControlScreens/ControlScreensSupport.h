@@ -17,6 +17,7 @@
 #include "Host/ScreenHarness.h"
 #include "Shell/Menu.h"
 #include "UIKit/UIKit.h"
+#include "support/CatalogueMenu.h"
 
 namespace control_screens {
 
@@ -25,13 +26,7 @@ inline const bool kAppBundle = [] {
     return true;
 }();
 
-inline const catalogue::Item& itemTitled(const std::string& title) {
-    static catalogue::Menu menu = catalogue::Menu::catalogue();
-    for (auto& section : menu.sections)
-        for (auto& item : section.items)
-            if (item.title == title) return item;
-    throw std::runtime_error("no menu item " + title);
-}
+using catalogue_test::itemTitled;
 
 struct Screen {
     host::ScreenHarness harness{*host::knownDeviceProfile("iPhone SE (3rd generation)")};

@@ -28,6 +28,7 @@
 #include "UIWindow+VantoraScreenshot.h"
 #include "VectorAnimation/VectorAnimationView.h"
 #include "support/TestNames.h"
+#include "support/CatalogueMenu.h"
 
 namespace {
 
@@ -54,13 +55,7 @@ void collectPlayers(UIView* view, std::vector<Ref<AVPlayer>>& out) {
         for (auto* sub : subviews->of<UIView>()) collectPlayers(sub, out);
 }
 
-const catalogue::Item& itemTitled(const std::string& title) {
-    static catalogue::Menu menu = catalogue::Menu::catalogue();
-    for (auto& section : menu.sections)
-        for (auto& item : section.items)
-            if (item.title == title) return item;
-    throw std::runtime_error("no item " + title);
-}
+using catalogue_test::itemTitled;
 
 class MediaScreens : public ::testing::Test {
 protected:

@@ -26,6 +26,7 @@
 #include "UIKit/UIStackView.h"
 #include "UIKit/UITableView.h"
 #include "support/TestNames.h"
+#include "support/CatalogueMenu.h"
 
 namespace {
 
@@ -34,13 +35,7 @@ const bool kBundle = [] {
     return true;
 }();
 
-const catalogue::Item& itemTitled(const std::string& title) {
-    static catalogue::Menu menu = catalogue::Menu::catalogue();
-    for (auto& section : menu.sections)
-        for (auto& item : section.items)
-            if (item.title == title) return item;
-    throw std::runtime_error("no item " + title);
-}
+using catalogue_test::itemTitled;
 
 std::string text(const Ref<NSString>& s) { return s ? s->utf8() : std::string("(nil)"); }
 
