@@ -47,6 +47,7 @@ Ref<V> searchScreen() {
     return nullptr;
 }
 
+// Table screens declare their table as a plain or a counted reference: read it by key, which takes either.
 const objc::Sel<UITableView*()> kTableView{"tableView"};
 
 }  // namespace
@@ -93,7 +94,8 @@ struct LargeTitleCoordinatorSteps {
     static void abuseHeader(V* root) {
         root->loadViewIfNeeded();
         if (!root->respondsToSelector(kTableView.sel())) return;
-        UITableView* table = objc::send(root, kTableView);
+        Ref<NSObject> value = root->valueForKey("tableView"_ns);
+        auto* table = objc::dyn<UITableView>(value.get());
         if (!table) return;
         Ref<UIView> header = UIView::alloc()->initWithFrame(CGRectMake(0, 0, 0, std::numeric_limits<double>::min()));
         objc::send(table, UITableView::sel::setTableHeaderView, header.get());

@@ -323,7 +323,8 @@ TEST(AnimationHooks, BothClassesListTheViewEntriesThenTheAnimationEntries) {
 }
 
 TEST(AnimationHooks, TheLoadStepCopiedTheAppsAnimations) {
-    fs::path folder = fs::path(gScratchTmp) / "Vantora-iOS" / "animation";
+    // The process's temporary folder as the library saw it at load (the test runner makes one below ours).
+    fs::path folder = fs::path(std::getenv("TMPDIR")) / "Vantora-iOS" / "animation";
     for (const char* name : {"Watermelon.json", "Boat_Loader.json", "IconTransitions.json", "9squares-Quintaro.json"})
         EXPECT_TRUE(fs::exists(folder / name)) << name;
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Draws the Controls family's images (the project's own artwork) as PNG files at 2x:
 
-  icons8-information-50   a 50-point information glyph on a transparent background
   TabBarCartSelected      a 25-point cart glyph
   TabBarProfileSelected   a 25-point profile glyph
   image                   a 40-point picture of four coloured tiles
   RenderingModeSample     a 60-point picture in four colours on a transparent background
+
+The information glyph the screens use is the layer family's "icons8-information-50".
 
 Run it from this folder: python3 make_images.py. Only the standard library is used."""
 import math
@@ -52,18 +53,6 @@ def write_png(path, width, height, pixel):
 CLEAR = (0, 0, 0, 0)
 
 
-def info(x, y):
-    blue = (20, 60, 160, 1)
-    d = math.hypot(x - 25, y - 25)
-    if 19 <= d <= 23:
-        return blue
-    if math.hypot(x - 25, y - 15) <= 3:
-        return blue
-    if 22 <= x <= 28 and 21 <= y <= 37:
-        return blue
-    return CLEAR
-
-
 def cart(x, y):
     c = (40, 40, 40, 1)
     # Handle, basket and two wheels.
@@ -97,7 +86,7 @@ def sample(x, y):
     return colours[(1 if x >= 30 else 0) + (2 if y >= 30 else 0)]
 
 
-for name, size, pixel in [("icons8-information-50", 50, info), ("TabBarCartSelected", 25, cart),
+for name, size, pixel in [("TabBarCartSelected", 25, cart),
                           ("TabBarProfileSelected", 25, profile), ("image", 40, tiles),
                           ("RenderingModeSample", 60, sample)]:
     write_png(f"{name}@2x.png", size * SCALE, size * SCALE, pixel)
