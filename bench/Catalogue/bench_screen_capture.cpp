@@ -1,9 +1,9 @@
-// Capturing the catalogue's bar screens (build/bench/Catalogue/bar_capture_bench): TAKE_SNAPSHOT
-// (stitch mode "RESIZE", no uploads) of each bar screen shown as the menu shows it (pushed on a
-// navigation controller, the window's root), BM_CaptureBarScreen/<menu title>, against the same
+// Capturing the catalogue's bar and collection screens (build/bench/Catalogue/screen_capture_bench):
+// TAKE_SNAPSHOT (stitch mode "RESIZE", no uploads) of each screen shown as the menu shows it (pushed
+// on a navigation controller, the window's root), BM_CaptureScreen/<menu title>, against the same
 // capture of the demonstration app's screen (a list taller than the screen) holding as many views,
-// BM_CaptureList/<menu title>. The ratio tells what the bars, their items and appearances add to a
-// capture beyond their number of views.
+// BM_CaptureList/<menu title>. The ratio tells what the bars, their items and appearances, or the
+// collection views and their layouts, add to a capture beyond their number of views.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,12 +20,18 @@ namespace {
 
 using namespace bench_capture;
 
-const char* const kBarScreens[] = {
+const char* const kScreens[] = {
+    // Bars.
     "Built-in Toolbar", "Toolbar", "Toolbar Appearance", "Navigation Bar Items", "Custom Navigation Bar Items",
     "Navigation Bar Appearance", "Navigation Item Appearance", "BarButtonItem Proxy", "Navigation Bar With Image TitleView",
     "Navigation Bar With Label TitleView", "Large Title Examples", "Tab Bar Controller", "TabBarItem Proxy",
     "TabBar Appearance", "Alert and UIBarItems", "Picker View", "Date Picker", "Drop Down Menu",
     "Navigation Controller with subview",
+    // Collections.
+    "Plain Grid", "Grid Sections", "Pinned Grid Sections", "Grid Custom Sections", "Multi-Pinned Grid Custom Sections",
+    "Image Background Grid", "Collection View Controller", "Customized Cell Subviews View Controller",
+    "Calculated Size Item Grid", "Constraint Sized Collection View Cells",
+    "Collection View Flow Layout with Overridden Attributes", "Circle", "One column flow layout", "One row flow layout",
 };
 
 const catalogue::Item* itemTitled(const catalogue::Menu& menu, const std::string& title) {
@@ -48,10 +54,10 @@ void runLoopFor(double seconds) {
 
 // A key window showing the screen of a menu item over the menu's navigation controller (a screen
 // that is itself a navigation controller, or that makes itself the window's root, stays so).
-struct BarScreen {
+struct MenuScreen {
     Ref<UIWindowScene> scene = UIWindowScene::makeConnectedScene();
     Ref<UIWindow> window;
-    explicit BarScreen(const catalogue::Item& item) {
+    explicit MenuScreen(const catalogue::Item& item) {
         window = objc::ref_cast<UIWindow>(
             objc::init(UIWindow::alloc(), UIWindow::sel::initWithWindowScene, static_cast<NSObject*>(scene.get())));
         Ref<UIViewController> menu = UIViewController::new_();
@@ -64,7 +70,7 @@ struct BarScreen {
         runLoopFor(0.3);
         window->layoutIfNeeded();
     }
-    ~BarScreen() {
+    ~MenuScreen() {
         window->setHidden(true);
         window->setRootViewController(nil);
     }
@@ -96,12 +102,12 @@ void capture(benchmark::State& state, UIWindow* window) {
     view->removeFromSuperview();
 }
 
-void BM_CaptureBarScreen(benchmark::State& state, std::string title) {
+void BM_CaptureScreen(benchmark::State& state, std::string title) {
     ready();
     catalogue::Menu menu = catalogue::Menu::catalogue();
     const catalogue::Item* item = itemTitled(menu, title);
     if (!item || !item->isBuilt()) return state.SkipWithError("the menu has no such screen");
-    BarScreen screen(*item);
+    MenuScreen screen(*item);
     viewCounts()[title] = screen.views();
     state.counters["views"] = static_cast<double>(screen.views());
     capture(state, screen.window);
@@ -120,9 +126,9 @@ void BM_CaptureList(benchmark::State& state, std::string title) {
 int main(int argc, char** argv) {
     NSBundle::setMainBundlePath(NSStr(KZT_APP_BUNDLE));
     UIFontRegisterApplicationFonts();
-    for (const char* title : kBarScreens) {
+    for (const char* title : kScreens) {
         std::string name(title);
-        benchmark::RegisterBenchmark(("BM_CaptureBarScreen/" + name).c_str(), BM_CaptureBarScreen, name)
+        benchmark::RegisterBenchmark(("BM_CaptureScreen/" + name).c_str(), BM_CaptureScreen, name)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
         benchmark::RegisterBenchmark(("BM_CaptureList/" + name).c_str(), BM_CaptureList, name)
