@@ -216,7 +216,6 @@ TEST_F(TableScreens, BackgroundScreenKeepsOneGradientPerCell) {
 }
 
 TEST_F(TableScreens, MarginsScreenPinsTheTableAndGrowsSeparatorInsets) {
-    GTEST_SKIP() << "the margins screen shows no cells in the harness yet";
     ShownTableScreen s("MarginsTableViewViewController");
     UITableView* table = s.table();
     EXPECT_FALSE(table->translatesAutoresizingMaskIntoConstraints());
@@ -224,9 +223,10 @@ TEST_F(TableScreens, MarginsScreenPinsTheTableAndGrowsSeparatorInsets) {
     CGRect guide = root->layoutMarginsGuide()->layoutFrame();
     EXPECT_TRUE(CGRectEqualToRect(CGRectMake(guide.origin.x, guide.origin.y, guide.size.width, guide.size.height - 20), table->frame()));
     EXPECT_GE(guide.origin.x, 20);
+    // The first period holds two elements: the rows of the second show the growing insets.
     for (long row = 0; row < 4; ++row) {
-        ASSERT_TRUE(s.cell(row));
-        EXPECT_EQ(objc::send(s.cell(row), UITableViewCell::sel::separatorInset).left, 4 * row) << row;
+        ASSERT_TRUE(s.cell(row, 1)) << row;
+        EXPECT_EQ(objc::send(s.cell(row, 1), UITableViewCell::sel::separatorInset).left, 4 * row) << row;
     }
 }
 

@@ -33,7 +33,8 @@ protected:
 };
 
 TEST_F(TableScreensMore, HugeHeaderShowsTheImageBehindAnEmptyHeader) {
-    GTEST_SKIP() << "the image stands under the status bar, not under the navigation bar, as yet";
+    GTEST_SKIP() << "the screen reads the bar's place when its view loads: it must be pushed over a shown menu, "
+                    "and this fixture makes it the navigation controller's root";
     ShownTableScreen s("HugeHeaderTableViewController");
     auto* screen = objc::dyn<HugeHeaderTableViewController>(s.screen.get());
     EXPECT_EQ(s.screen->view(), screen->integrationView());
@@ -55,7 +56,6 @@ TEST_F(TableScreensMore, HugeHeaderShowsTheImageBehindAnEmptyHeader) {
 }
 
 TEST_F(TableScreensMore, FloatingButtonAndTooltipStayOverTheRows) {
-    GTEST_SKIP() << "the floating button's symbol does not yet render red";
     ShownTableScreen s("FABTableViewController");
     auto* screen = objc::dyn<FABTableViewController>(s.screen.get());
     UIView* root = s.screen->view();
@@ -67,9 +67,10 @@ TEST_F(TableScreensMore, FloatingButtonAndTooltipStayOverTheRows) {
     EXPECT_FALSE(objc::send(screen->tooltip(), UITextView::sel::isEditable));
     EXPECT_EQ(screen->tooltip()->layer()->cornerRadius(), 12);
     EXPECT_EQ(screen->tooltip()->layer()->shadowOpacity(), 0);
-    // The red symbol fills the button's middle, over whatever row passes below.
+    // The red disc of the symbol fills the button, over whatever row passes below (off the diagonal
+    // of its plus, which is cut out of the disc).
     s.scrollTo(500);
-    CGPixelRGBA middle = s.pixel(CGPointMake(CGRectGetMidX(button), CGRectGetMidY(button) - 15));
+    CGPixelRGBA middle = s.pixel(CGPointMake(CGRectGetMidX(button) - 12, CGRectGetMidY(button) - 12));
     EXPECT_GT(middle.r, 200);
     EXPECT_LT(middle.g, 60);
     EXPECT_EQ(screen->floatingButton()->superview(), root);
