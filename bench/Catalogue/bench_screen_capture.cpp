@@ -1,9 +1,9 @@
-// Capturing the catalogue's bar and collection screens (build/bench/Catalogue/screen_capture_bench):
+// Capturing the catalogue's bar, table and collection screens (build/bench/Catalogue/screen_capture_bench):
 // TAKE_SNAPSHOT (stitch mode "RESIZE", no uploads) of each screen shown as the menu shows it (pushed
 // on a navigation controller, the window's root), BM_CaptureScreen/<menu title>, against the same
 // capture of the demonstration app's screen (a list taller than the screen) holding as many views,
 // BM_CaptureList/<menu title>. The ratio tells what the bars, their items and appearances, or the
-// collection views and their layouts, add to a capture beyond their number of views.
+// tables, collection views and their layouts, add to a capture beyond their number of views.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,6 +27,11 @@ const char* const kScreens[] = {
     "Navigation Bar With Label TitleView", "Large Title Examples", "Tab Bar Controller", "TabBarItem Proxy",
     "TabBar Appearance", "Alert and UIBarItems", "Picker View", "Date Picker", "Drop Down Menu",
     "Navigation Controller with subview",
+    // Tables.
+    "Plain Table", "Table Sections", "Headers and Footers", "Huge Header", "Grouped Table", "Inset Grouped Table",
+    "Built-in Cells", "Custom Table View Cells", "Table with Margins", "Edit Table", "Background Table View",
+    "Hidden Cells Table", "Full Page Cell", "Self Sized Cell", "Configured Layer Cell", "Collapsing Header",
+    "Floating Buttons",
     // Collections.
     "Plain Grid", "Grid Sections", "Pinned Grid Sections", "Grid Custom Sections", "Multi-Pinned Grid Custom Sections",
     "Image Background Grid", "Collection View Controller", "Customized Cell Subviews View Controller",
