@@ -12,8 +12,12 @@ ShownTableScreen::ShownTableScreen(const char* className, long groupedStyle, con
     Ref<objc_object> made = groupedStyle >= 0 ? objc::send(raw.get(), UITableViewController::sel::initWithStyle, groupedStyle)
                                               : objc::send(raw.get(), NSObject::sel::init);
     screen = as<UIViewController>(made);
-    navigation = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController, screen.get());
+    // Pushed over a shown menu, as the catalogue opens it: the bars are in place when its view loads.
+    Ref<UIViewController> menu = UIViewController::new_();
+    navigation = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController, menu.get());
     harness.showViewController(navigation.get());
+    harness.layout();
+    navigation->pushViewController(screen.get(), false);
     harness.layout();
 }
 

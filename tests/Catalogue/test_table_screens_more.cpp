@@ -33,8 +33,6 @@ protected:
 };
 
 TEST_F(TableScreensMore, HugeHeaderShowsTheImageBehindAnEmptyHeader) {
-    GTEST_SKIP() << "the screen reads the bar's place when its view loads: it must be pushed over a shown menu, "
-                    "and this fixture makes it the navigation controller's root";
     ShownTableScreen s("HugeHeaderTableViewController");
     auto* screen = objc::dyn<HugeHeaderTableViewController>(s.screen.get());
     EXPECT_EQ(s.screen->view(), screen->integrationView());
