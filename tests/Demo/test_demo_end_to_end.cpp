@@ -339,8 +339,7 @@ print(' '.join(values('kztOriginalFrame')))
         std::getline(out, fileName);
         std::getline(out, offsets);
         std::getline(out, frames);
-        char step[32];
-        std::snprintf(step, sizeof step, "_Steps_%02zu_{0, ", i);
+        std::string step = (i < 10 ? "_Steps_0" : "_Steps_") + std::to_string(i) + "_{0, ";
         EXPECT_NE(fileName.find(step), std::string::npos) << fileName;
         if (i == 0) EXPECT_EQ(fileName, reply["result"]["metadata"]["FileName"]);
         else EXPECT_EQ(fileName, key);
