@@ -7,7 +7,6 @@
 // tables, collection views and their layouts, add to a capture beyond their number of views.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,11 +56,6 @@ long countViews(UIView* view) {
     return n;
 }
 
-void runLoopFor(double seconds) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    objc::runloop::runUntil([&] { return std::chrono::steady_clock::now() >= until; }, seconds + 1);
-}
-
 // A key window showing the screen of a menu item over the menu's navigation controller (a screen
 // that is itself a navigation controller, or that makes itself the window's root, stays so).
 struct MenuScreen {
@@ -77,7 +71,7 @@ struct MenuScreen {
         Ref<UIViewController> screen = item.instantiateViewController();
         if (objc::dyn<UINavigationController>(screen.get())) menu->presentViewController(screen.get(), false);
         else nav->pushViewController(screen.get(), false);
-        runLoopFor(0.3);
+        objc::runloop::runFor(0.3);
         window->layoutIfNeeded();
     }
     ~MenuScreen() {
@@ -118,8 +112,9 @@ void BM_CaptureScreen(benchmark::State& state, std::string title) {
     const catalogue::Item* item = itemTitled(menu, title);
     if (!item || !item->isBuilt()) return state.SkipWithError("the menu has no such screen");
     MenuScreen screen(*item);
-    viewCounts()[title] = screen.views();
-    state.counters["views"] = static_cast<double>(screen.views());
+    long views = screen.views();
+    viewCounts()[title] = views;
+    state.counters["views"] = static_cast<double>(views);
     capture(state, screen.window);
 }
 
@@ -158,9 +153,10 @@ void BM_ScrollTableScreen(benchmark::State& state, std::string title) {
     MenuScreen screen(*item);
     UITableView* table = firstTable(screen.window);
     if (!table) return state.SkipWithError("the screen shows no table");
-    viewCounts()[title] = screen.views();
+    long views = screen.views();
+    viewCounts()[title] = views;
     for (auto _ : state) scrollStep(table, screen.window);
-    state.counters["views"] = static_cast<double>(screen.views());
+    state.counters["views"] = static_cast<double>(views);
 }
 
 void BM_ScrollList(benchmark::State& state, std::string title) {

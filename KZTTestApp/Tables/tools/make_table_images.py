@@ -8,7 +8,6 @@ Run it from anywhere; it writes next to itself in ../Resources. The output is de
 import math
 import os
 import struct
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "Resources")
@@ -18,41 +17,6 @@ def lerp(a, b, t):
     return tuple(int(round(x + (y - x) * t)) for x, y in zip(a, b))
 
 
-def velmora(w, h):
-    rows = []
-    spots = []
-    for j in range(0, h + 60, 58):
-        for i in range(0, w + 60, 64):
-            cx = i + (29 if (j // 58) % 2 else 0) + 7 * math.sin(i * 0.37 + j)
-            cy = j + 9 * math.cos(i * 0.11 + j * 0.7)
-            spots.append((cx, cy, 17 + 5 * math.sin(i + j)))
-    for y in range(h):
-        row = bytearray()
-        sky = lerp((40, 22, 60), (226, 142, 64), y / (h - 1))
-        for x in range(w):
-            c = sky
-            for cx, cy, r in spots:
-                d = math.hypot((x - cx) * 1.1, y - cy)
-                if d < r:
-                    ring = r * 0.55 < d
-                    c = (18, 12, 10) if ring else lerp(c, (120, 74, 30), 0.5)
-                    break
-            row += bytes(c)
-        rows.append(bytes(row))
-    return rows
-
-
-def write_png(path, w, h, rows):
-    raw = b"".join(b"\x00" + r for r in rows)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        f.write(chunk(b"IEND", b""))
 
 
 def mountains(w, h):
