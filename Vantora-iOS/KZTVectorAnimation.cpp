@@ -41,11 +41,11 @@ std::string quoted(NSString* s) {
     return out.empty() ? "\"\"" : out;
 }
 
-NSString* textValue(NSDictionary* d, const char* key) { return objc::dyn<NSString>(d->objectForKey(NSString::literal(key))); }
+NSString* textValue(NSDictionary* d, const char* key) { return objc::dyn<NSString>(d->valueForKeyString(key)); }
 
 // A number's value: a JSON number (not a boolean), else 0.
 double numberValue(NSDictionary* d, const char* key) {
-    auto* n = objc::dyn<NSNumber>(d->objectForKey(NSString::literal(key)));
+    auto* n = objc::dyn<NSNumber>(d->valueForKeyString(key));
     if (!n || n->isBoolean()) return 0;
     double v = n->doubleValue();
     return std::isfinite(v) ? v : 0;

@@ -115,12 +115,12 @@ struct VideoTableViewController::Impl {
     static void viewDidLoad(VideoTableViewController* self) {
         objc::sendSuper(self, VideoTableViewController::class_(), UIViewController::sel::viewDidLoad);
         objc::send(self->tableView(), TV::sel::registerClass_forCellReuseIdentifier, VideoTableViewCell::class_(),
-                   NSString::literal(VideoTableViewCell::reuseIdentifier));
+                   NSStr(VideoTableViewCell::reuseIdentifier));
     }
     static long tableView_numberOfRowsInSection(VideoTableViewController*, UITableView*, long) { return kRows; }
     static Ref<UITableViewCell> tableView_cellForRowAtIndexPath(VideoTableViewController*, UITableView* table, NSIndexPath* path) {
         Ref<UITableViewCell> cell = objc::send(table, TV::sel::dequeueReusableCellWithIdentifier_forIndexPath,
-                                               NSString::literal(VideoTableViewCell::reuseIdentifier), path);
+                                               NSStr(VideoTableViewCell::reuseIdentifier), path);
         if (auto* video = objc::dyn<VideoTableViewCell>(cell.get())) video->play(videoFor(path));
         return cell;
     }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <cerrno>
 #include <functional>
+#include <mutex>
+#include <unordered_map>
 
 #include "Foundation/NSArray.h"
 #include "Foundation/NSData.h"
@@ -106,10 +108,22 @@ Ref<NSString> NSString::stringWithData(NSData* data, NSStringEncoding encoding) 
 }
 
 NSString* NSString::literal(std::string_view text) {
-    auto* s = new NSString(std::string(text));
-    s->isa = class_();
-    s->makeImmortal();
-    return s;
+    // Literals live as long as the process, in a table of their own that is never destroyed: one
+    // object per text, which the table keeps reachable, and the same one for a text asked again.
+    struct Literals {
+        std::mutex lock;
+        std::unordered_map<std::string, NSString*> byText;
+    };
+    static Literals* const literals = new Literals;
+    std::lock_guard<std::mutex> hold(literals->lock);
+    auto [it, added] = literals->byText.try_emplace(std::string(text), nullptr);
+    if (added) {
+        auto* s = new NSString(it->first);
+        s->isa = class_();
+        s->makeImmortal();
+        it->second = s;
+    }
+    return it->second;
 }
 
 unsigned long NSString::length() const { return utf16Length(s_); }

@@ -106,7 +106,7 @@ public:
     }
     // Text from bytes in an encoding (UTF-8, ASCII or UTF-16); nil when the bytes are not valid.
     static Ref<NSString> stringWithData(NSData* data, NSStringEncoding encoding);
-    // An immortal string shared by every use of the same literal in one image ("..."_ns).
+    // The immortal string of a literal text ("..."_ns), one per text in the process (never a run-time text).
     static NSString* literal(std::string_view text);
 
     // Contents.
@@ -200,7 +200,7 @@ public:
     unsigned long replaceOccurrencesOfString(std::string_view target, std::string_view replacement);
 };
 
-// "text"_ns: the platform's string literal, one immortal object per distinct literal and image.
+// "text"_ns: the platform's string literal, one immortal object per distinct literal.
 namespace objc::detail {
 template <size_t N>
 struct FixedString {

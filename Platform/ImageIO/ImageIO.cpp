@@ -382,7 +382,7 @@ struct CGImageSource::Impl {
             {kCGImagePropertyPixelWidth, NSInt(long(self->width_))},
             {kCGImagePropertyPixelHeight, NSInt(long(self->height_))},
             {kCGImagePropertyHasAlpha, NSBool(self->hasAlpha_)},
-            {kCGImagePropertyColorModel, NSString::literal("RGB")},
+            {kCGImagePropertyColorModel, "RGB"_ns},
         });
     }
 };

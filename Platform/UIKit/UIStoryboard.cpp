@@ -558,7 +558,7 @@ struct Builder {
         if (dot == std::string_view::npos) return base;
         Ref<NSObject> guide = base->valueForKey(NSStr(text.substr(dot + 1)));
         if (!guide) fail("Storyboard: \"" + std::string(text) + "\" is no layout guide");
-        return guide.release();  // kept by the view that owns it
+        return guide.get();  // borrowed: the view that owns the guide keeps it
     }
 
     void makeConstraints() {

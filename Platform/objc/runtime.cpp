@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace objc {
 
@@ -410,7 +411,29 @@ std::vector<Method> class_copyMethodList(Class c) {
 
 IMP class_getMethodImplementation(Class c, SEL sel) { return c ? lookUpImp(c, sel) : nullptr; }
 
+namespace {
+
+// Every implementation a method table has held. A body is never freed, not even once replaced: a
+// send on another thread may still run it, and a replacement's handle may call it. So they live as
+// long as the process, kept here (a table never destroyed), and a body put back is counted once.
+std::mutex& bodiesLock() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::unordered_set<IMP>& bodies() {
+    static auto* b = new std::unordered_set<IMP>;
+    return *b;
+}
+
+void keepBody(IMP imp) {
+    std::lock_guard<std::mutex> g(bodiesLock());
+    bodies().insert(imp);
+}
+
+}  // namespace
+
 static Method insertMethod(Class c, SEL sel, IMP imp, std::string_view types) {
+    keepBody(imp);
     auto* m = new objc_method(sel, std::string(types), imp);
     c->data->methods[sel] = m;
     c->data->order.push_back(m);
@@ -431,6 +454,7 @@ IMP class_replaceMethod(Class c, SEL sel, IMP imp, std::string_view types) {
     if (!c || !sel || !imp) return nullptr;
     std::lock_guard<std::recursive_mutex> g(runtimeLock());
     if (Method m = findOwn(c, sel)) {
+        keepBody(imp);
         IMP old = m->imp.exchange(imp, std::memory_order_acq_rel);
         invalidateSends();
         return old;
@@ -441,6 +465,7 @@ IMP class_replaceMethod(Class c, SEL sel, IMP imp, std::string_view types) {
 
 IMP method_setImplementation(Method m, IMP imp) {
     if (!m || !imp) return nullptr;
+    keepBody(imp);
     IMP old = m->imp.exchange(imp, std::memory_order_acq_rel);
     invalidateSends();
     return old;

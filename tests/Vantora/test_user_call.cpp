@@ -319,15 +319,20 @@ struct StackReading {
 StackReading gReading;
 
 __attribute__((noinline)) bool readCallersStack() {
-    void* frames[8];
-    int count = backtrace(frames, 8);
+    void* frames[16];
+    int count = backtrace(frames, 16);
     Ref<NSArray> lines = objc::callStackSymbols();
     asm volatile("" ::: "memory");
-    // Frame and line 0 are this function; both readings start at its caller, four lines at most.
+    // Line 0 is this function; both readings start at its caller, four lines at most. The caller's
+    // frame is the one that returns where this call returns, found by that address: a sanitizer's
+    // interceptor may stand in front of this function's own frame.
     NSArray::Items callers;
     for (unsigned long i = 1; i < lines->count(); ++i) callers.push_back(lines->objectAtIndex(i));
+    const void* returnAddress = __builtin_return_address(0);
+    int caller = 0;
+    while (caller < count && frames[caller] != returnAddress) ++caller;
     Ref<NSString> app = kzt_appName();
-    gReading.fromFrames = kzt::readFrames(frames + 1, std::min(count - 1, 4), app);
+    gReading.fromFrames = kzt::readFrames(frames + caller, std::min(count - caller, 4), app);
     gReading.fromLines = kzt_isUserCall(NSArray::arrayWithVector(std::move(callers)));
     return true;
 }

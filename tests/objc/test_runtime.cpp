@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "Foundation/CallStack.h"
@@ -404,6 +405,7 @@ TEST_P(HandleForReceivers, ChecksPerCallOnlyWhatTheBodyMayRefuse) {
     objc::IMP body = c.body == dogClass ? objc::imp_implementationWithBlock(probe, [](Dog*) { return 2L; })
                      : c.body         ? objc::imp_implementationWithBlock(probe, [](Animal*) { return 1L; })
                                       : objc::imp_implementationWithBlock(probe, [](id) { return 0L; });
+    std::unique_ptr<const objc::ImpBase> owned(body);  // installed on no class: the test's to free
     auto handle = objc::Imp<long()>::forReceiversOf(body, c.receivers ? c.receivers() : nullptr);
     EXPECT_EQ(handle.checksReceivers(), c.checksPerCall);
 
@@ -439,7 +441,8 @@ TEST(CheckedCasts, DowncastsToAnotherClassAreReported) {
 }
 
 TEST(CheckedCasts, AHandleOfAnotherSignatureRaisesWhenCalled) {
-    objc::Imp<double()> wrong(objc::class_getMethodImplementation(Animal::class_(), Animal::sel::legs));
+    // The handle's stand-in that reports the mismatch is never freed: the handle is kept for good.
+    static const objc::Imp<double()> wrong(objc::class_getMethodImplementation(Animal::class_(), Animal::sel::legs));
     auto a = Animal::alloc()->initWithLegs(4);
     try {
         wrong(a.get(), Animal::sel::legs);

@@ -28,7 +28,7 @@ namespace {
 const char* const kModelKeys[] = {"v", "ddd", "ip", "op", "fr", "w", "h", "nm", "assets", "layers", "markers"};
 
 double numberOf(NSDictionary* d, const char* key) {
-    auto* n = objc::dyn<NSNumber>(d->objectForKey(NSString::literal(key)));
+    auto* n = objc::dyn<NSNumber>(d->valueForKeyString(key));
     return n && !n->isBoolean() ? n->doubleValue() : 0;
 }
 
@@ -45,7 +45,7 @@ struct VectorAnimation::Impl {
         auto model = std::make_shared<vectoranimation::Model>();
         Ref<NSMutableDictionary> fields = NSMutableDictionary::dictionary();
         for (const char* k : vectoranimation::kModelKeys)
-            if (id v = root->objectForKey(NSString::literal(k))) fields->setObject(v, NSString::literal(k));
+            if (id v = root->valueForKeyString(k)) fields->setObject(v, NSStr(k));
         model->fields = fields;
         model->ip = vectoranimation::numberOf(root, "ip");
         model->op = vectoranimation::numberOf(root, "op");
