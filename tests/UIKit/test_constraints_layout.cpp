@@ -41,9 +41,9 @@ std::vector<Ref<UIView>> sideBySide(UIView* c, UIView* a, UIView* b) {
     return {Ref<UIView>(a), Ref<UIView>(b)};
 }
 
-NSLayoutConstraint* withPriority(Ref<NSLayoutConstraint> c, float p) {
+Ref<NSLayoutConstraint> withPriority(Ref<NSLayoutConstraint> c, float p) {
     c->setPriority(p);
-    return c.release();  // kept alive by activation below (the test activates at once)
+    return c;
 }
 
 }  // namespace
