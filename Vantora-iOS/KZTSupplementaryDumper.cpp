@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "Foundation/JSONWriter.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSNotification.h"
@@ -193,13 +194,22 @@ void KZTSupplementaryDumper::Impl::serialize(KZTSupplementaryDumper* self, id ob
     }
 }
 
-Ref<NSDictionary> KZTSupplementaryDumper::Impl::serializeProperty_object_error(Class, NSDictionary* description, id object,
-                                                                            Ref<NSError>* error) {
-    if (!description) return nil;
-    auto* name = description->get<NSString>(KZTPropertyNameKey);
+namespace {
+
+// A property's stored form before it is a record: its format (none: no record), its encoded value
+// (none: the record has no value) and its name.
+struct SerializedParts {
+    Ref<NSString> format;
+    Ref<NSObject> encoded;
+    NSString* name = nullptr;
+};
+
+bool serializedParts(NSDictionary* description, id object, Ref<NSError>* error, SerializedParts& parts) {
+    if (!description) return false;
+    parts.name = description->get<NSString>(KZTPropertyNameKey);
     Ref<NSObject> value(static_cast<NSObject*>(description->objectForKey(KZTPropertyValueKey)));
     if (!value && object && answers(objc::object_getClass(object), PS::kzt_valueForPropertyWithName_onObject))
-        value = KZTValueForProperty(object, name);
+        value = KZTValueForProperty(object, parts.name);
     // Boxes, colours and images take the service's own forms (without the service they stay as
     // they are, and the encoder below is not found either).
     if (value && objc::dyn<NSValue>(value.get()) && value->respondsToSelector(kFallback))
@@ -215,13 +225,58 @@ Ref<NSDictionary> KZTSupplementaryDumper::Impl::serializeProperty_object_error(C
         encoded = NSDictionary::dictionaryWithPairs({{"className"_ns, NSStr(objc::object_getClass(value)->name)},
                                                      {"memoryAddress"_ns, NSStr(objc::pointerText(value))}});
     }
-    if (!format) return nil;
+    if (!format) return false;
+    parts.format = std::move(format);
+    parts.encoded = std::move(encoded);
+    return true;
+}
+
+// The library's own serialiser, as registered; a record is written straight into a text only while
+// the class still answers with it.
+IMP gOwnSerializer = nullptr;
+
+}  // namespace
+
+Ref<NSDictionary> KZTSupplementaryDumper::Impl::serializeProperty_object_error(Class, NSDictionary* description, id object,
+                                                                            Ref<NSError>* error) {
+    SerializedParts parts;
+    if (!serializedParts(description, object, error, parts)) return nil;
     Ref<NSMutableDictionary> record = NSMutableDictionary::dictionary();
     record->setObject(NSNumber::numberWithInteger(4), "fetchStatus"_ns);
-    record->setObject(format, "propertyFormat"_ns);
-    if (encoded) record->setObject(encoded, "propertyValue"_ns);
-    if (name) record->setObject(name, "propertyName"_ns);
+    record->setObject(parts.format, "propertyFormat"_ns);
+    if (parts.encoded) record->setObject(parts.encoded, "propertyValue"_ns);
+    if (parts.name) record->setObject(parts.name, "propertyName"_ns);
     return record;
+}
+
+KZTRecordWriting KZTWriteSerializedPropertyRecord(JSONWriter& json, NSDictionary* description, id object) {
+    Class dumper = KZTSupplementaryDumper::class_();
+    SEL selector = S::serializeProperty_object_error.sel();
+    Ref<NSError> ignored;
+    if (!gOwnSerializer || objc::lookUpImp(objc::object_getClass(dumper), selector) != gOwnSerializer) {
+        Ref<NSDictionary> record = objc::send(static_cast<id>(dumper), S::serializeProperty_object_error, description, object, &ignored);
+        if (!record) return KZTRecordWriting::None;
+        return json.value(record) ? KZTRecordWriting::Written : KZTRecordWriting::Unwritable;
+    }
+    // The members of the dictionary above, in its order.
+    SerializedParts parts;
+    if (!serializedParts(description, object, &ignored, parts)) return KZTRecordWriting::None;
+    json.beginObject();
+    json.key("fetchStatus");
+    json.integer(4);
+    json.key("propertyFormat");
+    json.string(parts.format->utf8());
+    bool written = true;
+    if (parts.encoded) {
+        json.key("propertyValue");
+        written = json.value(parts.encoded);
+    }
+    if (parts.name) {
+        json.key("propertyName");
+        json.string(parts.name->utf8());
+    }
+    json.endObject();
+    return written ? KZTRecordWriting::Written : KZTRecordWriting::Unwritable;
 }
 
 Ref<NSDictionary> KZTSupplementaryDumper::Impl::descriptionForObject(Class, id object) {
@@ -362,4 +417,5 @@ OBJC_IMPLEMENTATION(KZTSupplementaryDumper) {
         OBJC_METHOD(supplementary),
     });
     Impl::registerResources(cls);
+    gOwnSerializer = objc::lookUpImp(objc::object_getClass(cls), S::serializeProperty_object_error.sel());
 }

@@ -29,6 +29,7 @@
 #include "NSObject+KZT.h"
 #include "UIImage+KZT.h"
 
+class JSONWriter;
 class NSFileManager;
 
 // The run-time class names of the vector-animation player's newer and older view classes, which the
@@ -123,3 +124,10 @@ private:
 OBJC_EXPORT Ref<NSDictionary> updatedSubclassInfo(NSDictionary* node, NSString* className);
 // The merge of a class node of the service's answer with one of the supplementary document.
 OBJC_EXPORT Ref<NSDictionary> mergeSubclassInfo(NSDictionary* answerNode, NSDictionary* supplementaryNode);
+
+// The record of one property of one object (what serializeProperty:object:error: answers) written
+// as the next value of `json`, without the dictionary on the way while the dumper's serialiser is the
+// library's own. None: the property has no record (nothing written); Unwritable: its value cannot be
+// written as JSON (the text is then not JSON).
+enum class KZTRecordWriting { None, Written, Unwritable };
+OBJC_EXPORT KZTRecordWriting KZTWriteSerializedPropertyRecord(JSONWriter& json, NSDictionary* description, id object);
