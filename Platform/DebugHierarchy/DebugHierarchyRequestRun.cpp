@@ -298,12 +298,13 @@ Ref<NSData> RequestRun::answer() {
     json.integer(2);
     json.endObject();
     if (!ok || unwritable_) return nil;
+    auto bytesOf = [](const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); };
     std::vector<uint8_t> bytes;
     bytes.reserve(text.size() + records_.size() + 1);
-    bytes.insert(bytes.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(head));
-    bytes.insert(bytes.end(), records_.begin(), records_.end());
+    bytes.insert(bytes.end(), bytesOf(text), bytesOf(text) + head);
+    bytes.insert(bytes.end(), bytesOf(records_), bytesOf(records_) + records_.size());
     bytes.push_back('}');
-    bytes.insert(bytes.end(), text.begin() + static_cast<std::ptrdiff_t>(head), text.end());
+    bytes.insert(bytes.end(), bytesOf(text) + head, bytesOf(text) + text.size());
     return NSData::dataWithVector(std::move(bytes));
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <span>
 
@@ -59,50 +60,73 @@ void appendDouble(std::string& out, double d, bool isFloat) {
     char buf[64];
     std::to_chars_result r = isFloat ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(d))
                                      : std::to_chars(buf, buf + sizeof buf, d);
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<size_t>(r.ptr - buf));
 }
 
 void appendInteger(std::string& out, long long v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<size_t>(r.ptr - buf));
 }
 
 void appendUnsigned(std::string& out, unsigned long long v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<size_t>(r.ptr - buf));
 }
+
+// Which bytes a JSON string writes escaped: the quote, the backslash, the slash (when asked) and
+// the control characters.
+struct EscapeTable {
+    bool escaped[256] = {};
+    constexpr EscapeTable() {
+        for (int c = 0; c < 0x20; ++c) escaped[c] = true;
+        escaped[static_cast<unsigned char>('"')] = true;
+        escaped[static_cast<unsigned char>('\\')] = true;
+        escaped[static_cast<unsigned char>('/')] = true;
+    }
+};
+constexpr EscapeTable kEscapes;
 
 void appendJSONString(std::string& out, std::string_view s, bool escapeSlash) {
     static const char* const hex = "0123456789abcdef";
-    out += '"';
+    // Most strings need no escape: they are written in one append.
     size_t run = 0;  // start of the pending run of characters that need no escape
-    for (size_t i = 0; i < s.size(); ++i) {
+    size_t i = 0;
+    auto needsEscape = [&](unsigned char c) { return kEscapes.escaped[c] && (c != '/' || escapeSlash); };
+    while (i < s.size() && !needsEscape(static_cast<unsigned char>(s[i]))) ++i;
+    if (i == s.size()) {
+        size_t at = out.size();
+        out.resize(at + s.size() + 2);
+        char* p = out.data() + at;
+        p[0] = '"';
+        if (!s.empty()) std::memcpy(p + 1, s.data(), s.size());
+        p[s.size() + 1] = '"';
+        return;
+    }
+    out += '"';
+    for (; i < s.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
+        if (!needsEscape(c)) continue;
         const char* esc = nullptr;
         char uesc[7];
         switch (c) {
         case '"': esc = "\\\""; break;
         case '\\': esc = "\\\\"; break;
-        case '/': if (escapeSlash) esc = "\\/"; break;
+        case '/': esc = "\\/"; break;
         case '\b': esc = "\\b"; break;
         case '\f': esc = "\\f"; break;
         case '\n': esc = "\\n"; break;
         case '\r': esc = "\\r"; break;
         case '\t': esc = "\\t"; break;
         default:
-            if (c < 0x20) {
-                uesc[0] = '\\'; uesc[1] = 'u'; uesc[2] = '0'; uesc[3] = '0';
-                uesc[4] = hex[c >> 4]; uesc[5] = hex[c & 15]; uesc[6] = 0;
-                esc = uesc;
-            }
+            uesc[0] = '\\'; uesc[1] = 'u'; uesc[2] = '0'; uesc[3] = '0';
+            uesc[4] = hex[c >> 4]; uesc[5] = hex[c & 15]; uesc[6] = 0;
+            esc = uesc;
         }
-        if (esc) {
-            out.append(s.data() + run, i - run);
-            out += esc;
-            run = i + 1;
-        }
+        out.append(s.data() + run, i - run);
+        out += esc;
+        run = i + 1;
     }
     out.append(s.data() + run, s.size() - run);
     out += '"';
@@ -432,7 +456,7 @@ Ref<NSData> NSJSONSerialization::dataWithJSONObject(const Ref<objc_object>& obj,
         return nullptr;
     }
     if (error) *error = nullptr;
-    return NSData::dataWithVector(std::vector<uint8_t>(text.begin(), text.end()));
+    return NSData::dataWithBytes(text.data(), text.size());
 }
 
 bool NSJSONSerialization::isValidJSONObject(id obj) { return isContainer(obj) && isWritable(obj, 0); }
