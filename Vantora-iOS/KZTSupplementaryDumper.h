@@ -20,6 +20,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSDictionary.h"
@@ -68,7 +69,8 @@ public:
         static inline const objc::Sel<void(ResourcesCompletion)> getAsyncResourcesWithCompletion{
             "getAsyncResourcesWithCompletion:"};
 
-        // State.
+        // State: the records of the running dump (nil outside one); the last document made, without
+        // its property records (the written file holds them), kept for the merge.
         static inline const objc::Sel<Ref<NSDictionary>()> properties{"properties"};
         static inline const objc::Sel<Ref<NSArray>()> resources{"resources"};
         static inline const objc::Sel<Ref<NSURL>()> baseFileURL{"baseFileURL"};
@@ -100,7 +102,9 @@ public:
 
 private:
     NSFileManager* fileManager_ = nullptr;
-    Ref<NSMutableDictionary> properties_;
+    // The property records of the dump that runs, as JSON text (none outside a dump).
+    struct Records;
+    std::shared_ptr<Records> records_;
     Ref<NSMutableArray> collectionViewLayoutInstances_;
     Ref<NSMutableArray> barItemInstances_;
     Ref<NSMutableArray> navigationItemInstances_;
