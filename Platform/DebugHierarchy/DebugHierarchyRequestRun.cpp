@@ -112,10 +112,16 @@ bool passesTypes(const NameFilter& types, Class cls) {
 RequestRun::RequestRun(HubTable& table, DebugHierarchyRequest* request)
     : table_(table), request_(request), discovery_(request->objectDiscovery()),
       recordWriter_(std::make_unique<JSONWriter>(records_)) {
+    records_.swap(table_.recordsBuffer);
+    records_.clear();
     recordWriter_->beginObject();
 }
 
-RequestRun::~RequestRun() = default;
+RequestRun::~RequestRun() {
+    if (records_.capacity() > HubTable::kKeptRecordsBytes) return;
+    records_.clear();
+    table_.recordsBuffer.swap(records_);
+}
 
 void RequestRun::reset() {
     live_.clear();

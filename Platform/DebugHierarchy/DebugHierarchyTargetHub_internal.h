@@ -42,6 +42,10 @@ NumericEncoding encodeNumeric(id value, NSString* format, NumericValue& out);
 struct HubTable {
     std::vector<KnownObject> objects;  // in discovery order
     void clear() { objects.clear(); }
+    // The records' buffer between requests: a request's records take its memory again rather than
+    // growing a new buffer (up to kKeptRecordsBytes is kept).
+    std::string recordsBuffer;
+    static constexpr size_t kKeptRecordsBytes = 32 << 20;
 };
 
 // The work of one request: its objects, the values that its property actions report, and the answer.
