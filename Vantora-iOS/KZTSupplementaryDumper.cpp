@@ -1,7 +1,11 @@
 // KZTSupplementaryDumper: the dump, the serialisation of properties and the class tree.
 #include <algorithm>
 #include <initializer_list>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "Foundation/JSONWriter.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSNotification.h"
@@ -113,6 +117,21 @@ Ref<NSObject> KZTSupplementaryDumper::Impl::init(KZTSupplementaryDumper* self) {
 
 // The dump ------------------------------------------------------------------------------------------
 
+// The records of one dump: each record's JSON text in one buffer, in the order made, under its
+// "%p.<propertyName>" key.
+struct KZTSupplementaryDumper::Records {
+    struct Entry {
+        std::string key;
+        size_t offset = 0, length = 0;  // the record's text in `text`
+        bool written = true;            // false: its value cannot be written as JSON
+    };
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, size_t> index;  // key -> entry
+    std::string text;
+    std::string failure;  // why the first record that could not be written could not
+    std::string scratch, key;  // the record being made
+};
+
 bool KZTSupplementaryDumper::Impl::dumpSupplementaryPropertiesToURL_error(KZTSupplementaryDumper* self, NSURL* url,
                                                                          Ref<NSError>* error) {
     if (!url) return NO;
@@ -123,7 +142,7 @@ bool KZTSupplementaryDumper::Impl::dumpSupplementaryPropertiesToURL_error(KZTSup
         url->lastPathComponent()->hasSuffix(".json") ? Ref<NSURL>(url) : url->URLByAppendingPathComponent(defaultName);
     if (self->fileManager_->fileExistsAtPath(document->path())) self->fileManager_->removeItemAtURL(document, error);
 
-    self->properties_ = NSMutableDictionary::dictionary();
+    self->records_ = std::make_shared<Records>();
     self->collectionViewLayoutInstances_ = NSMutableArray::array();
     self->barItemInstances_ = NSMutableArray::array();
     self->navigationItemInstances_ = NSMutableArray::array();
@@ -147,23 +166,74 @@ bool KZTSupplementaryDumper::Impl::dumpSupplementaryPropertiesToURL_error(KZTSup
     for (int k = 0; k < KindCount; ++k)
         groups->setObject(NSDictionary::dictionaryWithPairs({{"debugHierarchyObjects"_ns, *lists[k]}}),
                           groupName(static_cast<Kind>(k)));
-    Ref<NSDictionary> supplementary = NSDictionary::dictionaryWithPairs({
+    Ref<NSArray> classInformation = NSArray::of(classTree(self));
+    // Kept for the merge into the service's answer: the document without its property records.
+    self->supplementary_ = NSDictionary::dictionaryWithPairs({
         {"metadata"_ns, NSDictionary::dictionary()},
-        {"classInformation"_ns, NSArray::of(classTree(self))},
+        {"classInformation"_ns, classInformation},
         {"topLevelGroups"_ns, groups},
-        {"topLevelPropertyDescriptions"_ns, self->properties_},
         {"request"_ns, NSDictionary::dictionary()},
         {"version"_ns, NSNumber::numberWithInteger(2)},
     });
-    self->supplementary_ = supplementary;
+    std::shared_ptr<Records> records = std::move(self->records_);  // the dump's records end with it
+    std::string text;
+    JSONWriter json(text);
+    json.beginObject();
+    json.key("metadata");
+    json.raw("{}");
+    json.key("classInformation");
+    bool ok = json.value(classInformation);
+    json.key("topLevelGroups");
+    ok = json.value(groups) && ok;
+    // The records' part is made once, at its size (keys quoted, with their colons and commas).
+    size_t size = text.size() + records->text.size() + 64;
+    for (const Records::Entry& entry : records->entries) size += entry.key.size() + 4;
+    text.reserve(size);
+    json.key("topLevelPropertyDescriptions");
+    json.beginObject();
+    for (const Records::Entry& entry : records->entries) {
+        json.key(entry.key);
+        json.raw(std::string_view(records->text).substr(entry.offset, entry.length));
+        ok = entry.written && ok;
+    }
+    json.endObject();
+    json.key("request");
+    json.raw("{}");
+    json.key("version");
+    json.integer(2);
+    json.endObject();
     // A document that cannot be made or written is reported as a failure, not as success.
-    Ref<NSData> json = NSJSONSerialization::dataWithJSONObject(supplementary, 0, error);
-    if (!json) return NO;
-    return json->writeToURL(document, NSDataWritingAtomic, error);
+    if (!ok) {
+        if (error) {
+            std::string why = !json.failure().empty() ? json.failure() : records->failure;
+            *error = NSError::errorWithDomain(
+                NSCocoaErrorDomain, NSPropertyListWriteInvalidError,
+                NSDictionary::dictionaryWithPairs(
+                    {{NSLocalizedDescriptionKey, NSStr("The data couldn’t be written because it isn’t in the correct format.")},
+                     {NSDebugDescriptionErrorKey, NSStr(why)}}));
+        }
+        return NO;
+    }
+    return NSData::dataWithString(text)->writeToURL(document, NSDataWritingAtomic, error);
+}
+
+// The records of the running dump read back as a dictionary (nil outside a dump).
+Ref<NSDictionary> KZTSupplementaryDumper::Impl::properties(KZTSupplementaryDumper* self) {
+    if (!self->records_) return nil;
+    std::string text;
+    JSONWriter json(text);
+    json.beginObject();
+    for (const Records::Entry& entry : self->records_->entries) {
+        json.key(entry.key);
+        json.raw(std::string_view(self->records_->text).substr(entry.offset, entry.length));
+    }
+    json.endObject();
+    Ref<objc_object> read = NSJSONSerialization::JSONObjectWithData(NSData::dataWithString(text), 0);
+    return Ref<NSDictionary>(objc::dyn<NSDictionary>(read.get()));
 }
 
 void KZTSupplementaryDumper::Impl::serialize(KZTSupplementaryDumper* self, id object) {
-    if (!object || !self->properties_ || kzt_shouldSkipSerialization(object)) return;
+    if (!object || !self->records_ || kzt_shouldSkipSerialization(object)) return;
     Class cls = objc::object_getClass(object);
     Ref<NSArray> descriptions = listOf(cls);
     if (instanceAnswers(object, PS::kzt_instanceMethodsResultsDescriptions)) {
@@ -171,14 +241,22 @@ void KZTSupplementaryDumper::Impl::serialize(KZTSupplementaryDumper* self, id ob
         if (computed) descriptions = descriptions ? descriptions->arrayByAddingObjectsFromArray(computed) : computed;
     }
     if (descriptions) {
+        Records& records = *self->records_;
         for (auto* description : descriptions->of<NSDictionary>()) {
             if (!description) continue;
-            Ref<NSError> ignored;
-            Ref<NSDictionary> record = objc::send(KZTSupplementaryDumper::class_(), S::serializeProperty_object_error,
-                                                  description, object, &ignored);
-            if (!record) continue;
-            self->properties_->setObject(record, NSString::stringWithFormat("%p.%@", static_cast<const void*>(object),
-                                                                             description->get<NSString>(KZTPropertyNameKey)));
+            records.scratch.clear();
+            JSONWriter json(records.scratch);
+            KZTRecordWriting made = KZTWriteSerializedPropertyRecord(json, description, object);
+            if (made == KZTRecordWriting::None) continue;
+            if (made == KZTRecordWriting::Unwritable && records.failure.empty()) records.failure = json.failure();
+            auto* name = description->get<NSString>(KZTPropertyNameKey);
+            records.key.assign(objc::pointerText(object)).append(".").append(name ? name->utf8() : std::string("(null)"));
+            Records::Entry entry{records.key, records.text.size(), records.scratch.size(), made == KZTRecordWriting::Written};
+            records.text += records.scratch;
+            // A record under a key already made takes its place, as a dictionary's entry does.
+            auto [at, added] = records.index.emplace(records.key, records.entries.size());
+            if (added) records.entries.push_back(std::move(entry));
+            else records.entries[at->second] = std::move(entry);
         }
     }
     Ref<NSMutableArray>* lists[] = {&self->collectionViewLayoutInstances_, &self->barItemInstances_,
@@ -193,13 +271,22 @@ void KZTSupplementaryDumper::Impl::serialize(KZTSupplementaryDumper* self, id ob
     }
 }
 
-Ref<NSDictionary> KZTSupplementaryDumper::Impl::serializeProperty_object_error(Class, NSDictionary* description, id object,
-                                                                            Ref<NSError>* error) {
-    if (!description) return nil;
-    auto* name = description->get<NSString>(KZTPropertyNameKey);
+namespace {
+
+// A property's stored form before it is a record: its format (none: no record), its encoded value
+// (none: the record has no value) and its name.
+struct SerializedParts {
+    Ref<NSString> format;
+    Ref<NSObject> encoded;
+    NSString* name = nullptr;
+};
+
+bool serializedParts(NSDictionary* description, id object, Ref<NSError>* error, SerializedParts& parts) {
+    if (!description) return false;
+    parts.name = description->get<NSString>(KZTPropertyNameKey);
     Ref<NSObject> value(static_cast<NSObject*>(description->objectForKey(KZTPropertyValueKey)));
     if (!value && object && answers(objc::object_getClass(object), PS::kzt_valueForPropertyWithName_onObject))
-        value = KZTValueForProperty(object, name);
+        value = KZTValueForProperty(object, parts.name);
     // Boxes, colours and images take the service's own forms (without the service they stay as
     // they are, and the encoder below is not found either).
     if (value && objc::dyn<NSValue>(value.get()) && value->respondsToSelector(kFallback))
@@ -215,13 +302,58 @@ Ref<NSDictionary> KZTSupplementaryDumper::Impl::serializeProperty_object_error(C
         encoded = NSDictionary::dictionaryWithPairs({{"className"_ns, NSStr(objc::object_getClass(value)->name)},
                                                      {"memoryAddress"_ns, NSStr(objc::pointerText(value))}});
     }
-    if (!format) return nil;
+    if (!format) return false;
+    parts.format = std::move(format);
+    parts.encoded = std::move(encoded);
+    return true;
+}
+
+// The library's own serialiser, as registered; a record is written straight into a text only while
+// the class still answers with it.
+IMP gOwnSerializer = nullptr;
+
+}  // namespace
+
+Ref<NSDictionary> KZTSupplementaryDumper::Impl::serializeProperty_object_error(Class, NSDictionary* description, id object,
+                                                                            Ref<NSError>* error) {
+    SerializedParts parts;
+    if (!serializedParts(description, object, error, parts)) return nil;
     Ref<NSMutableDictionary> record = NSMutableDictionary::dictionary();
     record->setObject(NSNumber::numberWithInteger(4), "fetchStatus"_ns);
-    record->setObject(format, "propertyFormat"_ns);
-    if (encoded) record->setObject(encoded, "propertyValue"_ns);
-    if (name) record->setObject(name, "propertyName"_ns);
+    record->setObject(parts.format, "propertyFormat"_ns);
+    if (parts.encoded) record->setObject(parts.encoded, "propertyValue"_ns);
+    if (parts.name) record->setObject(parts.name, "propertyName"_ns);
     return record;
+}
+
+KZTRecordWriting KZTWriteSerializedPropertyRecord(JSONWriter& json, NSDictionary* description, id object) {
+    Class dumper = KZTSupplementaryDumper::class_();
+    SEL selector = S::serializeProperty_object_error.sel();
+    Ref<NSError> ignored;
+    if (!gOwnSerializer || objc::lookUpImp(objc::object_getClass(dumper), selector) != gOwnSerializer) {
+        Ref<NSDictionary> record = objc::send(static_cast<id>(dumper), S::serializeProperty_object_error, description, object, &ignored);
+        if (!record) return KZTRecordWriting::None;
+        return json.value(record) ? KZTRecordWriting::Written : KZTRecordWriting::Unwritable;
+    }
+    // The members of the dictionary above, in its order.
+    SerializedParts parts;
+    if (!serializedParts(description, object, &ignored, parts)) return KZTRecordWriting::None;
+    json.beginObject();
+    json.key("fetchStatus");
+    json.integer(4);
+    json.key("propertyFormat");
+    json.string(parts.format->utf8());
+    bool written = true;
+    if (parts.encoded) {
+        json.key("propertyValue");
+        written = json.value(parts.encoded);
+    }
+    if (parts.name) {
+        json.key("propertyName");
+        json.string(parts.name->utf8());
+    }
+    json.endObject();
+    return written ? KZTRecordWriting::Written : KZTRecordWriting::Unwritable;
 }
 
 Ref<NSDictionary> KZTSupplementaryDumper::Impl::descriptionForObject(Class, id object) {
@@ -362,4 +494,5 @@ OBJC_IMPLEMENTATION(KZTSupplementaryDumper) {
         OBJC_METHOD(supplementary),
     });
     Impl::registerResources(cls);
+    gOwnSerializer = objc::lookUpImp(objc::object_getClass(cls), S::serializeProperty_object_error.sel());
 }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSDictionary.h"
@@ -29,6 +30,7 @@
 #include "NSObject+KZT.h"
 #include "UIImage+KZT.h"
 
+class JSONWriter;
 class NSFileManager;
 
 // The run-time class names of the vector-animation player's newer and older view classes, which the
@@ -67,7 +69,8 @@ public:
         static inline const objc::Sel<void(ResourcesCompletion)> getAsyncResourcesWithCompletion{
             "getAsyncResourcesWithCompletion:"};
 
-        // State.
+        // State: the records of the running dump (nil outside one); the last document made, without
+        // its property records (the written file holds them), kept for the merge.
         static inline const objc::Sel<Ref<NSDictionary>()> properties{"properties"};
         static inline const objc::Sel<Ref<NSArray>()> resources{"resources"};
         static inline const objc::Sel<Ref<NSURL>()> baseFileURL{"baseFileURL"};
@@ -99,7 +102,9 @@ public:
 
 private:
     NSFileManager* fileManager_ = nullptr;
-    Ref<NSMutableDictionary> properties_;
+    // The property records of the dump that runs, as JSON text (none outside a dump).
+    struct Records;
+    std::shared_ptr<Records> records_;
     Ref<NSMutableArray> collectionViewLayoutInstances_;
     Ref<NSMutableArray> barItemInstances_;
     Ref<NSMutableArray> navigationItemInstances_;
@@ -123,3 +128,10 @@ private:
 OBJC_EXPORT Ref<NSDictionary> updatedSubclassInfo(NSDictionary* node, NSString* className);
 // The merge of a class node of the service's answer with one of the supplementary document.
 OBJC_EXPORT Ref<NSDictionary> mergeSubclassInfo(NSDictionary* answerNode, NSDictionary* supplementaryNode);
+
+// The record of one property of one object (what serializeProperty:object:error: answers) written
+// as the next value of `json`, without the dictionary on the way while the dumper's serialiser is the
+// library's own. None: the property has no record (nothing written); Unwritable: its value cannot be
+// written as JSON (the text is then not JSON).
+enum class KZTRecordWriting { None, Written, Unwritable };
+OBJC_EXPORT KZTRecordWriting KZTWriteSerializedPropertyRecord(JSONWriter& json, NSDictionary* description, id object);

@@ -15,7 +15,7 @@ struct KZTSupplementaryDumper::Impl {
     static Ref<NSDictionary> descriptionForObject(Class, id object);
     static Ref<NSDictionary> updatedSubclassesInfo(KZTSupplementaryDumper* self, NSDictionary* node);
     static Ref<NSDictionary> classTree(KZTSupplementaryDumper* self);
-    static Ref<NSDictionary> properties(KZTSupplementaryDumper* self) { return self->properties_; }
+    static Ref<NSDictionary> properties(KZTSupplementaryDumper* self);
     static Ref<NSDictionary> supplementary(KZTSupplementaryDumper* self) { return self->supplementary_; }
 
     // KZTSupplementaryDumper+Resources.cpp: the merge and the asynchronous resources.

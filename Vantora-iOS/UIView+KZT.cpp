@@ -22,6 +22,7 @@
 #include "Foundation/NSValue.h"
 #include "ImageIO/ImageIO.h"
 #include "KZTNotifications.h"
+#include "KZTSupplementaryDumper.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "KZT_Swizzle.h"
 #include "NSObject+KZT.h"
@@ -241,38 +242,65 @@ Ref<NSDictionary> collect(UIView* view, bool lightweight) {
     return walk.result;
 }
 
+// A view's records as they are written, each with its name (a later record of the same name takes
+// the earlier one's place, as the dictionary's entry does). The texts' buffers serve every view of
+// the walk.
+struct PendingRecords {
+    struct Record {
+        NSString* name = nullptr;
+        std::string text;
+        bool written = true;
+    };
+    std::vector<Record> records;
+    size_t count = 0;
+    std::string scratch;  // the record being made
+    std::string key;
+};
+
 // The lightweight records of `view` and its subviews written as they are made: the same walk and
 // the same records as collectInto, in the same order (a later record of the same name replaces an
 // earlier one of the view in its place, as the dictionary does). False when a record cannot be
 // written as JSON.
-bool writeLightweightRecords(JSONWriter& json, Collection& walk, UIView* view,
-                             std::vector<std::pair<NSString*, Ref<NSDictionary>>>& records) {
+bool writeLightweightRecords(JSONWriter& json, Collection& walk, UIView* view, PendingRecords& pending) {
     if (!KZTIsVisibleView(view)) return true;
     Ref<NSArray> list(walk.descriptionsOf(objc::object_getClass(view)));
     if (responds(view, PS::kzt_instanceMethodsResultsDescriptions.sel())) {
         Ref<NSArray> computed = objc::send(view, PS::kzt_instanceMethodsResultsDescriptions);
         if (computed) list = list ? list->arrayByAddingObjectsFromArray(computed) : computed;
     }
-    records.clear();
+    auto& records = pending.records;
+    pending.count = 0;
     if (list) {
         for (auto* entry : list->of<NSDictionary>()) {
             if (!entry) continue;
-            Ref<NSDictionary> record = KZTSerializedPropertyRecord(entry, view);
-            if (!record) continue;
+            pending.scratch.clear();
+            JSONWriter recordJSON(pending.scratch);
+            KZTRecordWriting made = KZTWriteSerializedPropertyRecord(recordJSON, entry, view);
+            if (made == KZTRecordWriting::None) continue;
             auto* name = entry->get<NSString>(KZTPropertyNameKey);
-            auto same = std::find_if(records.begin(), records.end(), [name](const auto& r) {
-                return r.first == name || (r.first && name && r.first->isEqualToString(name));
+            auto end = records.begin() + static_cast<std::ptrdiff_t>(pending.count);
+            auto same = std::find_if(records.begin(), end, [name](const PendingRecords::Record& r) {
+                return r.name == name || (r.name && name && r.name->isEqualToString(name));
             });
-            if (same != records.end()) same->second = record;
-            else records.emplace_back(name, record);
+            if (same == end) {
+                if (pending.count == records.size()) records.emplace_back();
+                same = records.begin() + static_cast<std::ptrdiff_t>(pending.count++);
+                same->name = name;
+            }
+            same->text.swap(pending.scratch);
+            same->written = made == KZTRecordWriting::Written;
         }
     }
     bool ok = true;
-    for (auto& [name, record] : records) {
-        json.key(NSString::stringWithFormat("%p.%@", static_cast<const void*>(view), name)->utf8());
-        ok = json.value(record) && ok;
+    std::string& key = pending.key;
+    for (size_t i = 0; i < pending.count; ++i) {
+        const PendingRecords::Record& r = records[i];
+        key.assign(objc::pointerText(view)).append(".").append(r.name ? r.name->utf8() : std::string("(null)"));
+        json.key(key);
+        json.raw(r.text);
+        ok = r.written && ok;
     }
-    for (UIView* sub : view->subviews()->of<UIView>()) ok = writeLightweightRecords(json, walk, sub, records) && ok;
+    for (UIView* sub : view->subviews()->of<UIView>()) ok = writeLightweightRecords(json, walk, sub, pending) && ok;
     return ok;
 }
 
@@ -869,8 +897,8 @@ Ref<NSData> KZTLightweightDocumentData(UIView* view) {
     json.key("topLevelPropertyDescriptions");
     json.beginObject();
     Collection walk;
-    std::vector<std::pair<NSString*, Ref<NSDictionary>>> records;
-    bool ok = !view || writeLightweightRecords(json, walk, view, records);
+    PendingRecords pending;
+    bool ok = !view || writeLightweightRecords(json, walk, view, pending);
     json.endObject();
     json.key("classInformation");
     json.raw("[]");

@@ -313,7 +313,10 @@ bool ZvViewHierarchyDumper::Impl::dumpViewHierarchyToURL_error(ZvViewHierarchyDu
 
     Ref<NSData> first = runPhase(requestDocument("Initial request", 1, initialActions(), -1), "Response_0");
     if (!first) return fail(error);
-    Ref<objc_object> parsed = NSJSONSerialization::JSONObjectWithData(first, 0, error);
+    // The first answer is kept for its objects and class tree; its property records (most of its
+    // text) are only ever read from the written answer, so they are not made into objects here.
+    static constexpr std::string_view kRecords[] = {"topLevelPropertyDescriptions"};
+    Ref<objc_object> parsed = NSJSONSerialization::JSONObjectWithDataLeavingOut(first, kRecords, 0, error);
     auto* firstAnswer = objc::dyn<NSDictionary>(parsed.get());
     if (!firstAnswer) return fail(error);
     self->phase1Response_ = firstAnswer;

@@ -4,7 +4,8 @@
 //
 //   metadata                       XML property list: "DocumentVersion" "1", "RunnableDisplayName",
 //                                  "RunnablePID" (integer)
-//   RequestResponses/Response_0    answer to "Initial request" (parsed and kept as phase1Response)
+//   RequestResponses/Response_0    answer to "Initial request" (parsed and kept as phase1Response,
+//                                  without its "topLevelPropertyDescriptions")
 //   RequestResponses/Response_1    answer to "Fetch encoded layers", only with fetchEncodedLayers
 //   RequestResponses/Response_2    answer to "Fetch remaining lazy properties"
 //

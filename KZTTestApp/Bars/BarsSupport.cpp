@@ -22,11 +22,6 @@ Ref<UIBarButtonItemAppearance> itemAppearance(const Ref<UIColor>& color) {
 
 }  // namespace
 
-void activate(std::initializer_list<Ref<NSLayoutConstraint>> constraints) {
-    Ref<NSArray> list = NSArray::arrayWithVector(NSArray::Items(constraints.begin(), constraints.end()));
-    NSLayoutConstraint::activateConstraints(list.get());
-}
-
 std::vector<Ref<UIViewController>> newsTabs() {
     Class plain = UIViewController::class_();
     return {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "Shell/ScreenSupport.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UIBarAppearance.h"
 #include "UIKit/UIBarItem.h"
@@ -12,8 +13,7 @@
 
 namespace bars_screens {
 
-// Activates the constraints together.
-void activate(std::initializer_list<Ref<NSLayoutConstraint>> constraints);
+using kzt::activate;
 // The tab bar screens' five plain coloured tabs: "News", "Email", "Chat" (badge "3") with symbols,
 // then the system items Favorites and History, the last one disabled.
 std::vector<Ref<UIViewController>> newsTabs();

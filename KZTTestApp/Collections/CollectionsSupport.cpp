@@ -6,12 +6,6 @@
 
 namespace collections {
 
-void fatalError(const char* message) {
-    std::fprintf(stderr, "Fatal error: %s\n", message);
-    std::fflush(stderr);
-    std::abort();
-}
-
 void assertionFailure(const char* message) {
     std::fprintf(stderr, "Assertion failed: %s\n", message);
     std::fflush(stderr);
@@ -24,11 +18,6 @@ Ref<NSString> bareClassName(Class cls) {
     std::string_view name = objc::class_getName(cls);
     if (size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
     return NSStr(name);
-}
-
-void activate(std::initializer_list<Ref<NSLayoutConstraint>> constraints) {
-    Ref<NSArray> list = NSArray::arrayWithVector(NSArray::Items(constraints.begin(), constraints.end()));
-    NSLayoutConstraint::activateConstraints(list.get());
 }
 
 Ref<UICollectionViewCell> dequeueCell(UICollectionView* view, const Ref<NSString>& identifier, NSIndexPath* path) {

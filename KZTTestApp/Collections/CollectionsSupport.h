@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 
+#include "Shell/ScreenSupport.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UICollectionView.h"
 #include "Foundation/NSKeyedArchiver.h"
@@ -15,8 +16,7 @@
 
 namespace collections {
 
-// Writes "Fatal error: <message>" to standard error and stops the program.
-[[noreturn]] void fatalError(const char* message);
+using kzt::fatalError;
 void assertionFailure(const char* message);
 
 // The class's bare run-time name (no module prefix).
@@ -29,7 +29,7 @@ Ref<V> makeView(CGRect frame = CGRectZero) {
 }
 
 // Constraints activated together.
-void activate(std::initializer_list<Ref<NSLayoutConstraint>> constraints);
+using kzt::activate;
 
 // A cell or a supplementary view dequeued for the index path (registered classes always answer).
 Ref<UICollectionViewCell> dequeueCell(UICollectionView* view, const Ref<NSString>& identifier, NSIndexPath* path);

@@ -3,15 +3,11 @@
 
 #include <initializer_list>
 
+#include "Shell/ScreenSupport.h"
 #include "UIKit/NSLayoutConstraint.h"
 
 namespace controls {
 
-inline void activate(std::initializer_list<Ref<NSLayoutConstraint>> constraints) {
-    NSArray::Items items;
-    for (auto& c : constraints) items.emplace_back(c);
-    Ref<NSArray> all = NSArray::arrayWithVector(std::move(items));
-    NSLayoutConstraint::activateConstraints(all);
-}
+using kzt::activate;
 
 }  // namespace controls

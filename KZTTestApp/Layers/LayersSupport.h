@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "Shell/ScreenSupport.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UIView.h"
 
@@ -14,10 +15,7 @@ inline void addConstrained(UIView* parent, UIView* view) {
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
 }
 
-// Stops the program with the message (for initialisers a class does not support).
-[[noreturn]] void fatalError(const char* message);
-
-// Activates the constraints together.
-void activate(std::initializer_list<Ref<NSLayoutConstraint>> constraints);
+using kzt::activate;
+using kzt::fatalError;
 
 }  // namespace layers_support

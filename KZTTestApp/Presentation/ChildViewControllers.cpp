@@ -3,6 +3,7 @@
 
 #include "PresentationSupport.h"
 #include "Foundation/NSKeyedArchiver.h"
+#include "Shell/ScreenSupport.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIStoryboard.h"
@@ -29,11 +30,7 @@ Ref<V> demoScene() {
     return scene ? objc::ref_cast<V>(scene) : controllerNamed("ViewController");
 }
 
-void activate(std::initializer_list<Ref<NSLayoutConstraint>> list) {
-    Ref<NSMutableArray> all = NSMutableArray::array();
-    for (const auto& c : list) all->addObject(c.get());
-    NSLayoutConstraint::activateConstraints(all.get());
-}
+using kzt::activate;
 
 }  // namespace
 

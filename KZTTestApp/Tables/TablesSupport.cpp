@@ -1,17 +1,8 @@
 #include "Tables/TablesSupport.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "UIKit/NSLayoutConstraint.h"
 
 namespace tables {
-
-void fatalError(const char* message) {
-    std::fprintf(stderr, "Fatal error: %s\n", message);
-    std::fflush(stderr);
-    std::abort();
-}
 
 Ref<UITableViewCell> dequeueCell(UITableView* table, const Ref<NSString>& identifier, NSIndexPath* path) {
     return objc::send(table, UITableView::sel::dequeueReusableCellWithIdentifier_forIndexPath, identifier.get(), path);

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "Foundation/NSKeyedArchiver.h"
+#include "Shell/ScreenSupport.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewProtocols.h"
 
 namespace tables {
 
-// Writes "Fatal error: <message>" to standard error and stops the program.
-[[noreturn]] void fatalError(const char* message);
+using kzt::fatalError;
 
 // The table's cell for the identifier at the index path (registered classes always answer).
 Ref<UITableViewCell> dequeueCell(UITableView* table, const Ref<NSString>& identifier, NSIndexPath* path);

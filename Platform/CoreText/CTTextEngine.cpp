@@ -373,6 +373,34 @@ void forEachRun(const Layout& l, const LineInfo& li, F&& f) {
     }
 }
 
+// Outline-only text has an invisible fill, and Pango draws underline and strikethrough with the fill's
+// alpha: the outline pass draws them itself, from the font's own metrics, in their colours.
+void drawOutlinedDecorations(cairo_t* cr, PangoGlyphItem* run, double x, double baseline, const RunInfo& info) {
+    long underline = static_cast<long>(number(info.attrs->objectForKey(NSUnderlineStyleAttributeName)));
+    long strike = static_cast<long>(number(info.attrs->objectForKey(NSStrikethroughStyleAttributeName)));
+    if (!(underline & 0xff) && !(strike & 0xff)) return;
+    PangoFontMetrics* metrics = pango_font_get_metrics(run->item->analysis.font, nullptr);
+    if (!metrics) return;
+    double width = pango_glyph_string_get_width(run->glyphs) / double(PANGO_SCALE);
+    auto bar = [&](int position, int thickness, id colorValue) {
+        Ref<CGColor> color = CTTextColorFromValue(colorValue);
+        CGColorRGBA c = CGColorGetRGBA(color ? color : info.color);
+        double t = std::max(1.0, thickness / double(PANGO_SCALE));
+        cairo_save(cr);
+        cairo_rectangle(cr, x, baseline - position / double(PANGO_SCALE), width, t);
+        cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    };
+    if (underline & 0xff)
+        bar(pango_font_metrics_get_underline_position(metrics), pango_font_metrics_get_underline_thickness(metrics),
+            info.attrs->objectForKey(NSUnderlineColorAttributeName));
+    if (strike & 0xff)
+        bar(pango_font_metrics_get_strikethrough_position(metrics), pango_font_metrics_get_strikethrough_thickness(metrics),
+            info.attrs->objectForKey(NSStrikethroughColorAttributeName));
+    pango_font_metrics_unref(metrics);
+}
+
 void drawLayout(cairo_t* cr, const Layout& l, CGPoint origin) {
     double ox = origin.x + l.indent, oy = origin.y;
     // Shadows: each run's glyphs offset by its shadow, in the shadow's colour (no blur).
@@ -416,6 +444,7 @@ void drawLayout(cairo_t* cr, const Layout& l, CGPoint origin) {
             cairo_set_line_width(cr, std::fabs(sw) * info->font->size() * l.fontScale / 100.0);
             cairo_stroke(cr);
             cairo_restore(cr);
+            if (sw > 0) drawOutlinedDecorations(cr, run, ox + x, oy + li.baseline - rise, *info);
         });
     }
 }

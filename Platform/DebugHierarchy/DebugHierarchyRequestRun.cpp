@@ -110,7 +110,18 @@ bool passesTypes(const NameFilter& types, Class cls) {
 }  // namespace
 
 RequestRun::RequestRun(HubTable& table, DebugHierarchyRequest* request)
-    : table_(table), request_(request), discovery_(request->objectDiscovery()) {}
+    : table_(table), request_(request), discovery_(request->objectDiscovery()),
+      recordWriter_(std::make_unique<JSONWriter>(records_)) {
+    records_.swap(table_.recordsBuffer);
+    records_.clear();
+    recordWriter_->beginObject();
+}
+
+RequestRun::~RequestRun() {
+    if (records_.capacity() > HubTable::kKeptRecordsBytes) return;
+    records_.clear();
+    table_.recordsBuffer.swap(records_);
+}
 
 void RequestRun::reset() {
     live_.clear();
@@ -123,8 +134,10 @@ void RequestRun::ensureObjects() {
     loaded_ = true;
     if (discovery_ == DBGObjectDiscoveryFull) discover();
     if (discovery_ == DBGObjectDiscoveryNone) return;
+    live_.reserve(table_.objects.size());
+    reported_.reserve(reported_.size() + table_.objects.size());
     for (const KnownObject& known : table_.objects)
-        if (Ref<objc_object> object = known.object.lock()) live_.push_back({object, &known});
+        if (Ref<objc_object> object = known.object.lock()) live_.push_back({object, &known, &reported_[known.objectID]});
 }
 
 void RequestRun::discover() {
@@ -141,15 +154,18 @@ void RequestRun::discover() {
     }
 }
 
-const std::vector<const PropertyDefinition*>& RequestRun::propertiesOf(Class cls) {
+const std::vector<RequestRun::ChainEntry>& RequestRun::propertiesOf(Class cls) {
     auto it = chains_.find(cls);
     if (it != chains_.end()) return it->second;
     std::vector<Class> chain;
     for (Class c = cls; c; c = c->superclass) chain.insert(chain.begin(), c);
-    std::vector<const PropertyDefinition*> list;
+    std::vector<ChainEntry> list;
     if (ObjectProvider* provider = registeredObjectProvider()) {
         for (Class c : chain)
-            for (const PropertyDefinition& p : provider->propertiesDeclaredBy(c)) list.push_back(&p);
+            for (const PropertyDefinition& p : provider->propertiesDeclaredBy(c)) {
+                size_t name = names_.emplace(p.name->utf8(), names_.size()).first->second;
+                list.push_back({&p, name});
+            }
     }
     return chains_.emplace(cls, std::move(list)).first->second;
 }
@@ -158,20 +174,22 @@ const std::vector<const PropertyDefinition*>& RequestRun::propertiesOf(Class cls
 // lazy properties' legacy twin) finds its record made.
 void RequestRun::reportProperties(const PropertyFilter& filter) {
     ensureObjects();
+    JSONWriter& json = *recordWriter_;
     for (const LiveObject& live : live_) {
         const KnownObject& known = *live.known;
         if (!filter.objectIdentifiers.passes(known.objectID) || !passesTypes(filter.types, known.cls) ||
             !filter.exactTypes.passes(known.cls->name) || !(known.visibility & filter.visibility))
             continue;
-        for (const PropertyDefinition* p : propertiesOf(known.cls)) {
-            if (!filter.propertyNames.passes(p->name->utf8()) || !filter.passesOptions(p->options)) continue;
-            std::string key = known.objectID + "." + p->name->utf8();
-            if (recordIndex_.count(key)) continue;
-            std::string text;
-            JSONWriter json(text);
-            if (!writeRecord(json, *p, live.object)) unwritable_ = true;
-            recordIndex_.emplace(key, records_.size());
-            records_.push_back({std::move(key), std::move(text)});
+        Reported& reported = *live.reported;
+        for (const ChainEntry& entry : propertiesOf(known.cls)) {
+            const PropertyDefinition& p = *entry.property;
+            if (!filter.propertyNames.passes(p.name->utf8()) || !filter.passesOptions(p.options)) continue;
+            if (entry.name < reported.size() && reported[entry.name]) continue;
+            if (entry.name >= reported.size()) reported.resize(names_.size());
+            reported[entry.name] = true;
+            key_.assign(known.objectID).append(".").append(p.name->utf8());
+            json.key(key_);
+            if (!writeRecord(json, p, live.object)) unwritable_ = true;
         }
     }
 }
@@ -260,10 +278,8 @@ Ref<NSData> RequestRun::answer() {
         {"requestIdentifier"_ns, request_->identifier()},
         {"objectCount"_ns, NSNumber::numberWithUnsignedInteger(live_.size())},
     });
-    size_t size = 4096;
-    for (const Record& r : records_) size += r.key.size() + r.text.size() + 4;
     std::string text;
-    text.reserve(size + live_.size() * 160);
+    text.reserve(4096 + live_.size() * 160);
     JSONWriter json(text);
     json.beginObject();
     json.key("metadata");
@@ -275,13 +291,12 @@ Ref<NSData> RequestRun::answer() {
     json.endArray();
     json.key("topLevelGroups");
     writeGroups(json);
+    // The records go into the answer's bytes as they stand: the text before them, the records' object
+    // (closed here), then the text after them.
     json.key("topLevelPropertyDescriptions");
-    json.beginObject();
-    for (const Record& r : records_) {
-        json.key(r.key);
-        json.raw(r.text);
-    }
-    json.endObject();
+    size_t head = text.size();
+    json.raw("{}");
+    text.resize(head);
     json.key("request");
     Ref<NSDictionary> document = request_->document();
     ok = json.value(document) && ok;
@@ -289,7 +304,14 @@ Ref<NSData> RequestRun::answer() {
     json.integer(2);
     json.endObject();
     if (!ok || unwritable_) return nil;
-    return NSData::dataWithString(text);
+    auto bytesOf = [](const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); };
+    std::vector<uint8_t> bytes;
+    bytes.reserve(text.size() + records_.size() + 1);
+    bytes.insert(bytes.end(), bytesOf(text), bytesOf(text) + head);
+    bytes.insert(bytes.end(), bytesOf(records_), bytesOf(records_) + records_.size());
+    bytes.push_back('}');
+    bytes.insert(bytes.end(), bytesOf(text) + head, bytesOf(text) + text.size());
+    return NSData::dataWithVector(std::move(bytes));
 }
 
 }  // namespace dbg

@@ -1,7 +1,9 @@
 // Shared by the files of the service: the hub's table of known objects and the run of one request.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -40,12 +42,19 @@ NumericEncoding encodeNumeric(id value, NSString* format, NumericValue& out);
 struct HubTable {
     std::vector<KnownObject> objects;  // in discovery order
     void clear() { objects.clear(); }
+    // The records' buffer between requests: a request's records take its memory again rather than
+    // growing a new buffer (up to kKeptRecordsBytes is kept).
+    std::string recordsBuffer;
+    static constexpr size_t kKeptRecordsBytes = 32 << 20;
 };
 
 // The work of one request: its objects, the values that its property actions report, and the answer.
 class RequestRun {
 public:
     RequestRun(HubTable& table, DebugHierarchyRequest* request);
+    ~RequestRun();
+    RequestRun(const RequestRun&) = delete;
+    RequestRun& operator=(const RequestRun&) = delete;
 
     // The reset action: the hub forgets the objects found so far; a later action of the same request
     // finds them anew (full discovery) or finds none (known objects only).
@@ -56,13 +65,21 @@ public:
     Ref<NSData> answer();
 
 private:
+    // The properties an object has reported in this request, by the number of their name.
+    using Reported = std::vector<bool>;
     struct LiveObject {
         Ref<objc_object> object;
         const KnownObject* known;
+        Reported* reported;
+    };
+    // A class's properties, superclasses' first, each with the number of its name in this request.
+    struct ChainEntry {
+        const PropertyDefinition* property;
+        size_t name;
     };
     void ensureObjects();
     void discover();
-    const std::vector<const PropertyDefinition*>& propertiesOf(Class cls);
+    const std::vector<ChainEntry>& propertiesOf(Class cls);
     Ref<NSDictionary> classInformation();
     void writeGroups(JSONWriter& json);
 
@@ -71,15 +88,17 @@ private:
     long discovery_;
     bool loaded_ = false;
     std::vector<LiveObject> live_;
-    // The property records, as JSON text under their "<object>.<property>" keys, in the order made.
-    struct Record {
-        std::string key;
-        std::string text;
-    };
-    std::vector<Record> records_;
-    std::unordered_map<std::string, size_t> recordIndex_;
+    // The property records, written as members of one JSON object under their "<object>.<property>"
+    // keys, in the order made (the object is closed by the answer). Each property of each object is
+    // recorded once per request, also across a reset: what each object identifier has reported is
+    // kept by identifier.
+    std::string records_;
+    std::unique_ptr<JSONWriter> recordWriter_;
+    std::string key_;  // the record key being made
+    std::unordered_map<std::string, Reported> reported_;
+    std::unordered_map<std::string_view, size_t> names_;
     bool unwritable_ = false;  // a record's value could not be written as JSON
-    std::unordered_map<Class, std::vector<const PropertyDefinition*>> chains_;
+    std::unordered_map<Class, std::vector<ChainEntry>> chains_;
 };
 
 }  // namespace dbg

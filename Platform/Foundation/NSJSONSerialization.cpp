@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSDictionary.h"
@@ -58,50 +60,73 @@ void appendDouble(std::string& out, double d, bool isFloat) {
     char buf[64];
     std::to_chars_result r = isFloat ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(d))
                                      : std::to_chars(buf, buf + sizeof buf, d);
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<size_t>(r.ptr - buf));
 }
 
 void appendInteger(std::string& out, long long v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<size_t>(r.ptr - buf));
 }
 
 void appendUnsigned(std::string& out, unsigned long long v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<size_t>(r.ptr - buf));
 }
+
+// Which bytes a JSON string writes escaped: the quote, the backslash, the slash (when asked) and
+// the control characters.
+struct EscapeTable {
+    bool escaped[256] = {};
+    constexpr EscapeTable() {
+        for (int c = 0; c < 0x20; ++c) escaped[c] = true;
+        escaped[static_cast<unsigned char>('"')] = true;
+        escaped[static_cast<unsigned char>('\\')] = true;
+        escaped[static_cast<unsigned char>('/')] = true;
+    }
+};
+constexpr EscapeTable kEscapes;
 
 void appendJSONString(std::string& out, std::string_view s, bool escapeSlash) {
     static const char* const hex = "0123456789abcdef";
-    out += '"';
+    // Most strings need no escape: they are written in one append.
     size_t run = 0;  // start of the pending run of characters that need no escape
-    for (size_t i = 0; i < s.size(); ++i) {
+    size_t i = 0;
+    auto needsEscape = [&](unsigned char c) { return kEscapes.escaped[c] && (c != '/' || escapeSlash); };
+    while (i < s.size() && !needsEscape(static_cast<unsigned char>(s[i]))) ++i;
+    if (i == s.size()) {
+        size_t at = out.size();
+        out.resize(at + s.size() + 2);
+        char* p = out.data() + at;
+        p[0] = '"';
+        if (!s.empty()) std::memcpy(p + 1, s.data(), s.size());
+        p[s.size() + 1] = '"';
+        return;
+    }
+    out += '"';
+    for (; i < s.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
+        if (!needsEscape(c)) continue;
         const char* esc = nullptr;
         char uesc[7];
         switch (c) {
         case '"': esc = "\\\""; break;
         case '\\': esc = "\\\\"; break;
-        case '/': if (escapeSlash) esc = "\\/"; break;
+        case '/': esc = "\\/"; break;
         case '\b': esc = "\\b"; break;
         case '\f': esc = "\\f"; break;
         case '\n': esc = "\\n"; break;
         case '\r': esc = "\\r"; break;
         case '\t': esc = "\\t"; break;
         default:
-            if (c < 0x20) {
-                uesc[0] = '\\'; uesc[1] = 'u'; uesc[2] = '0'; uesc[3] = '0';
-                uesc[4] = hex[c >> 4]; uesc[5] = hex[c & 15]; uesc[6] = 0;
-                esc = uesc;
-            }
+            uesc[0] = '\\'; uesc[1] = 'u'; uesc[2] = '0'; uesc[3] = '0';
+            uesc[4] = hex[c >> 4]; uesc[5] = hex[c & 15]; uesc[6] = 0;
+            esc = uesc;
         }
-        if (esc) {
-            out.append(s.data() + run, i - run);
-            out += esc;
-            run = i + 1;
-        }
+        out.append(s.data() + run, i - run);
+        out += esc;
+        run = i + 1;
     }
     out.append(s.data() + run, s.size() - run);
     out += '"';
@@ -257,24 +282,27 @@ using json = nlohmann::json;
 
 class Builder : public nlohmann::json_sax<json> {
 public:
-    explicit Builder(unsigned long options) : options_(options) {}
+    Builder(unsigned long options, std::span<const std::string_view> skipped = {}) : options_(options), skipped_(skipped) {}
 
     Ref<objc_object> root;
     std::string failure;
 
-    bool null() override { return add(NSNull::null()); }
-    bool boolean(bool v) override { return add(NSNumber::numberWithBool(v)); }
+    bool null() override { return skipScalar() || add(NSNull::null()); }
+    bool boolean(bool v) override { return skipScalar() || add(NSNumber::numberWithBool(v)); }
     bool number_integer(number_integer_t v) override {
+        if (skipScalar()) return true;
         if (v < 0 || v >= kSmallIntegers) return add(NSNumber::numberWithLongLong(v));
         Ref<NSNumber>& shared = smallIntegers_[v];
         if (!shared) shared = NSNumber::numberWithLongLong(v);
         return add(shared);
     }
     bool number_unsigned(number_unsigned_t v) override {
+        if (skipScalar()) return true;
         if (v <= static_cast<number_unsigned_t>(INT64_MAX)) return number_integer(static_cast<number_integer_t>(v));
         return add(NSNumber::numberWithUnsignedLongLong(v));
     }
     bool number_float(number_float_t v, const string_t&) override {
+        if (skipScalar()) return true;
         if (!std::isfinite(v)) {
             failure = "Number wider than a double in JSON text";
             return false;
@@ -282,21 +310,30 @@ public:
         return add(NSNumber::numberWithDouble(v));
     }
     bool string(string_t& v) override {
+        if (skipScalar()) return true;
         if (options_ & NSJSONReadingMutableLeaves) return add(NSMutableString::stringWithString(v));
         return add(shared(v));
     }
     bool binary(binary_t&) override { return false; }
     bool start_object(std::size_t) override {
-        if (stack_.size() >= kMaxDepth) return tooDeep();
+        if (stack_.size() + skipDepth_ >= kMaxDepth) return tooDeep();
+        if (skipContainer()) return true;
         stack_.emplace_back();
         return true;
     }
     bool key(string_t& k) override {
+        if (skipDepth_) return true;
+        if (stack_.size() == 1 && !skipped_.empty() &&
+            std::find(skipped_.begin(), skipped_.end(), std::string_view(k)) != skipped_.end()) {
+            skipNext_ = true;  // the member is left out: its value is read, not made
+            return true;
+        }
         stack_.back().keys.emplace_back(shared(k));
         return true;
     }
     // The members are set in their order (a repeated key keeps its first place and its last value).
     bool end_object() override {
+        if (skipDepth_) return --skipDepth_, true;
         Frame f = std::move(stack_.back());
         stack_.pop_back();
         if (options_ & NSJSONReadingMutableContainers) {
@@ -308,11 +345,13 @@ public:
         return add(d.get());
     }
     bool start_array(std::size_t) override {
-        if (stack_.size() >= kMaxDepth) return tooDeep();
+        if (stack_.size() + skipDepth_ >= kMaxDepth) return tooDeep();
+        if (skipContainer()) return true;
         stack_.emplace_back().isArray = true;
         return true;
     }
     bool end_array() override {
+        if (skipDepth_) return --skipDepth_, true;
         Frame f = std::move(stack_.back());
         stack_.pop_back();
         Ref<NSArray> a = NSArray::arrayWithVector(std::move(f.items));
@@ -345,6 +384,20 @@ private:
         return false;
     }
 
+    // A value of a left-out member, or inside one: read, not made.
+    bool skipScalar() {
+        if (skipDepth_) return true;
+        if (!skipNext_) return false;
+        skipNext_ = false;
+        return true;
+    }
+    bool skipContainer() {
+        if (!skipDepth_ && !skipNext_) return false;
+        skipNext_ = false;
+        ++skipDepth_;
+        return true;
+    }
+
     bool add(const Ref<objc_object>& value) {
         if (stack_.empty()) {
             root = value;
@@ -368,6 +421,9 @@ private:
     }
 
     unsigned long options_;
+    std::span<const std::string_view> skipped_;  // top-level members left out
+    bool skipNext_ = false;                       // the next value is a left-out member's
+    size_t skipDepth_ = 0;                        // containers open inside a left-out member
     std::vector<Frame> stack_;
     std::vector<Ref<NSString>> sharedStrings_ = std::vector<Ref<NSString>>(kSharedSlots);
     Ref<NSNumber> smallIntegers_[kSmallIntegers];
@@ -400,7 +456,7 @@ Ref<NSData> NSJSONSerialization::dataWithJSONObject(const Ref<objc_object>& obj,
         return nullptr;
     }
     if (error) *error = nullptr;
-    return NSData::dataWithVector(std::vector<uint8_t>(text.begin(), text.end()));
+    return NSData::dataWithBytes(text.data(), text.size());
 }
 
 bool NSJSONSerialization::isValidJSONObject(id obj) { return isContainer(obj) && isWritable(obj, 0); }
@@ -487,6 +543,12 @@ void JSONWriter::raw(std::string_view json) {
 
 Ref<objc_object> NSJSONSerialization::JSONObjectWithData(const Ref<NSData>& data, NSJSONReadingOptions options,
                                                          Ref<NSError>* error) {
+    return JSONObjectWithDataLeavingOut(data, {}, options, error);
+}
+
+Ref<objc_object> NSJSONSerialization::JSONObjectWithDataLeavingOut(const Ref<NSData>& data,
+                                                                   std::span<const std::string_view> members,
+                                                                   NSJSONReadingOptions options, Ref<NSError>* error) {
     if (error) *error = nullptr;
     auto failWith = [&](const std::string& detail) -> Ref<objc_object> {
         if (error) *error = makeError(NSPropertyListReadCorruptError, kReadFailed, detail);
@@ -497,7 +559,7 @@ Ref<objc_object> NSJSONSerialization::JSONObjectWithData(const Ref<NSData>& data
     std::string_view text = data->view();
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
 
-    Builder builder(options);
+    Builder builder(options, members);
     bool ok = json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
     if (!ok || !builder.root) return failWith(builder.failure.empty() ? "Invalid JSON text" : builder.failure);
     if (!(options & NSJSONReadingFragmentsAllowed) && !isContainer(builder.root))

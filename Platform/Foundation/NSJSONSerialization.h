@@ -16,6 +16,9 @@
 // what and where. Input is UTF-8 (a leading byte-order mark is skipped).
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "Foundation/NSPropertyListSerialization.h"
 
 using NSJSONWritingOptions = unsigned long;
@@ -39,6 +42,11 @@ public:
     static bool isValidJSONObject(id obj);
     static Ref<objc_object> JSONObjectWithData(const Ref<NSData>& data, NSJSONReadingOptions options,
                                                Ref<NSError>* error = nullptr);
+    // The same reading, but the named members of a top-level object are left out of the result: the
+    // whole text is still read and checked (malformed text anywhere fails as above), their values
+    // are not made. For a reader that needs a few members of a large document.
+    static Ref<objc_object> JSONObjectWithDataLeavingOut(const Ref<NSData>& data, std::span<const std::string_view> members,
+                                                         NSJSONReadingOptions options, Ref<NSError>* error = nullptr);
 
     // The JSON text as a std::string (what dataWithJSONObject holds); empty on error.
     static std::string stringWithJSONObject(id obj, NSJSONWritingOptions options, Ref<NSError>* error = nullptr);

@@ -15,6 +15,20 @@ class UIViewController;
 
 namespace uikit::bars {
 
+// The bars' two initialisers: the superclass's, then the bar's own set-up.
+template <class Bar, void (*SetUp)(Bar*)>
+Ref<UIView> initBarWithFrame(Bar* self, CGRect frame) {
+    Ref<UIView> me = objc::sendSuper(self, Bar::class_(), UIView::sel::initWithFrame, frame);
+    if (me) SetUp(self);
+    return me;
+}
+template <class Bar, void (*SetUp)(Bar*)>
+Ref<UIView> initBarWithCoder(Bar* self, NSCoder* coder) {
+    Ref<UIView> me = objc::sendSuper(self, Bar::class_(), UIView::sel::initWithCoder, coder);
+    if (me) SetUp(self);
+    return me;
+}
+
 // Heights (points).
 inline constexpr CGFloat kCompactBarHeight = 32;      // navigation bar and toolbar in compact height
 inline constexpr CGFloat kToolbarHeight = 44;

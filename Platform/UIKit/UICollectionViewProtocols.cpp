@@ -2,20 +2,10 @@
 #include "UIKit/UICollectionViewProtocols.h"
 
 #include "UIKit/UICollectionView.h"
+#include "UIKit/UITableViewProtocols.h"
 
 namespace {
 using C = UICollectionView::sel;
-using S = UIScrollView::sel;
-
-// The scroll view's delegate protocol: the one registered under its name, else registered here.
-objc::Protocol* scrollViewDelegate() {
-    static objc::Protocol* const p = objc::objc_registerProtocol(
-        "UIScrollViewDelegate", {},
-        {S::scrollViewDidScroll.sel(), S::scrollViewWillBeginDragging.sel(), S::scrollViewDidEndDragging_willDecelerate.sel(),
-         S::scrollViewDidEndDecelerating.sel()},
-        {objc::objc_getProtocol("NSObject")});
-    return p;
-}
 }  // namespace
 
 objc::Protocol* UICollectionViewDataSourceProtocol() {
@@ -32,7 +22,7 @@ objc::Protocol* UICollectionViewDelegateProtocol() {
         {C::collectionView_willDisplayCell_forItemAtIndexPath.sel(), C::collectionView_willDisplaySupplementaryView_forElementKind_atIndexPath.sel(),
          C::collectionView_didEndDisplayingCell_forItemAtIndexPath.sel(), C::collectionView_shouldSelectItemAtIndexPath.sel(),
          C::collectionView_didSelectItemAtIndexPath.sel(), C::collectionView_didDeselectItemAtIndexPath.sel()},
-        {scrollViewDelegate()});
+        {UIScrollViewDelegateProtocol()});
     return p;
 }
 

@@ -47,8 +47,8 @@ std::unordered_map<std::string, Ref<UIImage>>& namedCache() {
 
 using Art = std::function<void(CGContextRef)>;
 
-void stroke(CGContextRef c) { CGContextStrokePath(c); }
-void fill(CGContextRef c) { CGContextFillPath(c); }
+void stroke(CGContextRef c) { uikit::strokeArt(c); }
+void fill(CGContextRef c) { uikit::fillArt(c); }
 
 void starPath(CGContextRef c) {
     for (int i = 0; i < 10; ++i) {
@@ -88,14 +88,7 @@ void heartPath(CGContextRef c) {
     CGContextClosePath(c);
 }
 
-void polyline(CGContextRef c, std::initializer_list<CGPoint> pts) {
-    bool first = true;
-    for (CGPoint p : pts) {
-        if (first) CGContextMoveToPoint(c, p.x, p.y);
-        else CGContextAddLineToPoint(c, p.x, p.y);
-        first = false;
-    }
-}
+void polyline(CGContextRef c, std::initializer_list<CGPoint> pts) { uikit::polylineArt(c, pts); }
 
 const std::map<std::string, Art>& symbolArt() {
     static const auto* m = new std::map<std::string, Art>{
@@ -353,6 +346,17 @@ Ref<UIImage> UIImage::imageNamed(NSString* name) {
         return img;
     }
     return nullptr;
+}
+
+void uikit::strokeArt(CGContextRef c) { CGContextStrokePath(c); }
+void uikit::fillArt(CGContextRef c) { CGContextFillPath(c); }
+void uikit::polylineArt(CGContextRef c, std::initializer_list<CGPoint> pts) {
+    bool first = true;
+    for (CGPoint p : pts) {
+        if (first) CGContextMoveToPoint(c, p.x, p.y);
+        else CGContextAddLineToPoint(c, p.x, p.y);
+        first = false;
+    }
 }
 
 // Symbols that other files of the toolkit add.

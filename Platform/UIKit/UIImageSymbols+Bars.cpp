@@ -8,16 +8,9 @@
 
 namespace {
 
-void stroke(CGContextRef c) { CGContextStrokePath(c); }
-void fill(CGContextRef c) { CGContextFillPath(c); }
-void line(CGContextRef c, std::initializer_list<CGPoint> pts) {
-    bool first = true;
-    for (CGPoint p : pts) {
-        if (first) CGContextMoveToPoint(c, p.x, p.y);
-        else CGContextAddLineToPoint(c, p.x, p.y);
-        first = false;
-    }
-}
+void stroke(CGContextRef c) { uikit::strokeArt(c); }
+void fill(CGContextRef c) { uikit::fillArt(c); }
+void line(CGContextRef c, std::initializer_list<CGPoint> pts) { uikit::polylineArt(c, pts); }
 void closed(CGContextRef c, std::initializer_list<CGPoint> pts) {
     line(c, pts);
     CGContextClosePath(c);
@@ -121,18 +114,6 @@ void digit(CGContextRef c, int d) {
 }
 
 const uikit::SymbolArtRegistration kBarSymbols{
-    {"newspaper", [](CGContextRef c) {
-         CGContextSetLineWidth(c, 1.5);
-         CGContextAddRect(c, CGRectMake(2.5, 3.5, 15, 13));
-         stroke(c);
-         CGContextAddRect(c, CGRectMake(5, 6, 4.5, 4));
-         fill(c);
-         line(c, {{11, 6.5}, {15, 6.5}});
-         line(c, {{11, 9.5}, {15, 9.5}});
-         line(c, {{5, 13}, {15, 13}});
-         CGContextSetLineWidth(c, 1.2);
-         stroke(c);
-     }},
     {"envelope", [](CGContextRef c) {
          CGContextSetLineWidth(c, 1.5);
          CGContextAddRect(c, CGRectMake(2, 4.5, 16, 11));

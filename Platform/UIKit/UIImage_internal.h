@@ -26,4 +26,9 @@ void addSymbolArt(const std::string& name, SymbolArt art);
 // The artwork of an added symbol (nil when no file added one of that name).
 const SymbolArt* registeredSymbolArt(const std::string& name);
 
+// Drawing steps the artwork shares: stroke or fill the current path, and add an open polyline.
+void strokeArt(CGContextRef c);
+void fillArt(CGContextRef c);
+void polylineArt(CGContextRef c, std::initializer_list<CGPoint> pts);
+
 }  // namespace uikit

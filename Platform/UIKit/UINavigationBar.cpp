@@ -267,18 +267,6 @@ struct UINavigationBar::Impl {
         self->itemsChanged();
         uikit::applyAppearance(self, false);
     }
-    static Ref<UIView> initWithFrame(NB* self, CGRect frame) {
-        Ref<UIView> me = objc::sendSuper(self, NB::class_(), UIView::sel::initWithFrame, frame);
-        if (!me) return nullptr;
-        setUpBar(self);
-        return me;
-    }
-    static Ref<UIView> initWithCoder(NB* self, NSCoder* coder) {
-        Ref<UIView> me = objc::sendSuper(self, NB::class_(), UIView::sel::initWithCoder, coder);
-        if (!me) return nullptr;
-        setUpBar(self);
-        return me;
-    }
     static void willMoveToWindow(NB* self, UIView* window) {
         objc::sendSuper(self, NB::class_(), UIView::sel::willMoveToWindow, window);
         uikit::applyContainedAppearanceOnce(self, window, self->containedAppearanceApplied_);
@@ -395,8 +383,8 @@ void UINavigationBar::itemsChanged() { Impl::refresh(this); }
 void UINavigationBar::Impl::registerItems(Class cls) {
     objc::methods(cls, {
         objc::method<&Impl::accessibilityLabel>(UIAccessibilitySels::accessibilityLabel),
-        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
-        objc::method<&Impl::initWithCoder>(UIView::sel::initWithCoder),
+        objc::method<&uikit::bars::initBarWithFrame<NB, &Impl::setUpBar>>(UIView::sel::initWithFrame),
+        objc::method<&uikit::bars::initBarWithCoder<NB, &Impl::setUpBar>>(UIView::sel::initWithCoder),
         objc::method<&Impl::willMoveToWindow>(UIView::sel::willMoveToWindow),
         objc::method<&Impl::didMoveToWindow>(UIView::sel::didMoveToWindow),
         OBJC_METHOD(items),

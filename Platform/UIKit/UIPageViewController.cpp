@@ -5,6 +5,7 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSError.h"
 #include "UIKit/UIGraphics.h"
+#include "UIKit/UIPageControl.h"
 #include "UIKit/UIScreen.h"
 
 // The view of a page view controller: it lays the pages out on every pass.
@@ -15,20 +16,6 @@ class _UIPageViewControllerContentView : public UIView {
 class _UIQueuingScrollView : public UIScrollView {
     OBJC_CLASS(_UIQueuingScrollView, UIScrollView)
 };
-// The row of dots.
-class _UIPageIndicatorView : public UIView {
-    OBJC_CLASS(_UIPageIndicatorView, UIView)
-public:
-    void setPages(long count, long current) {
-        count_ = count;
-        current_ = current;
-        setNeedsDisplay();
-    }
-    struct Impl;
-
-private:
-    long count_ = 0, current_ = 0;
-};
 
 namespace {
 
@@ -37,7 +24,6 @@ using P = UIPageViewController;
 using V = UIViewController;
 
 constexpr CGFloat kIndicatorHeight = 26;
-constexpr CGFloat kDotSize = 7, kDotSpacing = 9;
 
 bool answers(NSObject* o, const objc::SelBase& s) { return o && o->respondsToSelector(s.sel()); }
 
@@ -141,7 +127,9 @@ struct UIPageViewController::Impl {
         view->bringSubviewToFront(self->indicator_);
         self->indicator_->setFrame(CGRectMake(b.origin.x, b.origin.y + b.size.height - kIndicatorHeight - view->safeAreaInsets().bottom,
                                               b.size.width, kIndicatorHeight));
-        static_cast<_UIPageIndicatorView*>(self->indicator_.get())->setPages(count, index);
+        auto* control = static_cast<UIPageControl*>(self->indicator_.get());
+        control->setNumberOfPages(count);
+        control->setCurrentPage(index);
     }
     // A whole page scrolled towards a neighbour turns to it.
     static void scrollViewDidScroll(P* self, UIScrollView* scrollView) {
@@ -179,7 +167,9 @@ struct UIPageViewController::Impl {
         CGRect r = UIScreen::mainScreen() ? UIScreen::mainScreen()->bounds() : CGRect{CGPointZero, uikit::kFallbackScreenSize};
         Ref<UIView> view = _UIPageViewControllerContentView::alloc()->initWithFrame(r);
         view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-        self->indicator_ = _UIPageIndicatorView::alloc()->initWithFrame(CGRectZero);
+        // The page dots: a page control that shows where the data source says the reader is.
+        self->indicator_ = UIPageControl::alloc()->initWithFrame(CGRectZero);
+        self->indicator_->setUserInteractionEnabled(false);
         if (scrolls(self)) {
             self->scrollView_ = ref_cast<UIScrollView>(_UIQueuingScrollView::alloc()->initWithFrame(view->bounds()));
             objc::send(self->scrollView_.get(), UIScrollView::sel::setPagingEnabled, true);
@@ -217,41 +207,10 @@ struct _UIPageViewControllerContentView::Impl {
     }
 };
 
-struct _UIPageIndicatorView::Impl {
-    static Ref<UIView> initWithFrame(_UIPageIndicatorView* self, CGRect frame) {
-        Ref<UIView> me = objc::sendSuper(self, _UIPageIndicatorView::class_(), UIView::sel::initWithFrame, frame);
-        if (me) {
-            self->setOpaque(false);
-            self->setBackgroundColor(UIColor::clearColor());
-            self->setUserInteractionEnabled(false);
-        }
-        return me;
-    }
-    static void drawRect(_UIPageIndicatorView* self, CGRect) {
-        CGRect b = self->bounds();
-        CGContextRef c = UIGraphicsGetCurrentContext();
-        if (!c || self->count_ <= 0) return;
-        CGFloat total = CGFloat(self->count_) * kDotSize + CGFloat(self->count_ - 1) * kDotSpacing;
-        CGFloat x = (b.size.width - total) / 2;
-        for (long i = 0; i < self->count_; ++i) {
-            Ref<UIColor> color = i == self->current_ ? UIColor::labelColor() : UIColor::systemGray3Color();
-            color->setFill();
-            CGContextFillEllipseInRect(c, CGRectMake(x, (b.size.height - kDotSize) / 2, kDotSize, kDotSize));
-            x += kDotSize + kDotSpacing;
-        }
-    }
-};
-
 OBJC_IMPLEMENTATION(_UIPageViewControllerContentView) {
     objc::methods(cls, {objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews)});
 }
 OBJC_IMPLEMENTATION(_UIQueuingScrollView) {}
-OBJC_IMPLEMENTATION(_UIPageIndicatorView) {
-    objc::methods(cls, {
-        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
-        objc::method<&Impl::drawRect>(UIView::sel::drawRect),
-    });
-}
 
 OBJC_IMPLEMENTATION(UIPageViewController) {
     objc::methods(cls, {

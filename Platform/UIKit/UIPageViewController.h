@@ -12,7 +12,7 @@
 // pageViewController:didFinishAnimating:previousViewControllers:transitionCompleted: (YES). The page
 // curl style shows the shown page alone. When the data source answers presentationCountForPageViewController:
 // and presentationIndexForPageViewController:, a row of dots (the current one dark) stands at the
-// bottom (a _UIPageIndicatorView). Every data source and delegate message is sent only when answered.
+// bottom (a UIPageControl). Every data source and delegate message is sent only when answered.
 #pragma once
 
 #include <functional>

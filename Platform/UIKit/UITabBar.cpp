@@ -164,18 +164,6 @@ struct UITabBar::Impl {
         refresh(self);
         uikit::applyAppearance(self, false);
     }
-    static Ref<UIView> initWithFrame(TB* self, CGRect frame) {
-        Ref<UIView> me = objc::sendSuper(self, TB::class_(), UIView::sel::initWithFrame, frame);
-        if (!me) return nullptr;
-        setUpBar(self);
-        return me;
-    }
-    static Ref<UIView> initWithCoder(TB* self, NSCoder* coder) {
-        Ref<UIView> me = objc::sendSuper(self, TB::class_(), UIView::sel::initWithCoder, coder);
-        if (!me) return nullptr;
-        setUpBar(self);
-        return me;
-    }
     static void willMoveToWindow(TB* self, UIView* window) {
         objc::sendSuper(self, TB::class_(), UIView::sel::willMoveToWindow, window);
         uikit::applyContainedAppearanceOnce(self, window, self->containedAppearanceApplied_);
@@ -279,8 +267,8 @@ void UITabBar::itemsChanged() { Impl::refresh(this); }
 
 void UITabBar::Impl::registerItems(Class cls) {
     objc::methods(cls, {
-        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
-        objc::method<&Impl::initWithCoder>(UIView::sel::initWithCoder),
+        objc::method<&uikit::bars::initBarWithFrame<TB, &Impl::setUpBar>>(UIView::sel::initWithFrame),
+        objc::method<&uikit::bars::initBarWithCoder<TB, &Impl::setUpBar>>(UIView::sel::initWithCoder),
         objc::method<&Impl::willMoveToWindow>(UIView::sel::willMoveToWindow),
         objc::method<&Impl::didMoveToWindow>(UIView::sel::didMoveToWindow),
         objc::method<&Impl::tintColorDidChange>(UIView::sel::tintColorDidChange),

@@ -1,6 +1,7 @@
 // The bars' controllers: tab selection with its appearance callbacks and delegate, split view
 // collapse in compact width, the search controller's presentation and updates, page turns.
 #include "BarsTestSupport.h"
+#include "UIKit/UIPageControl.h"
 
 #include "support/TestNames.h"
 
@@ -310,9 +311,12 @@ TEST(PageViewController, ScrollingAWholePageTurnsToTheNeighbourAndTellsTheDelega
     EXPECT_EQ(objc::send(scroll, UIScrollView::sel::contentOffset).x, 390);
     EXPECT_EQ(text(bars_test::windowFrame(source->pages[1]->view())), text(CGRectMake(0, 0, 390, 844)));
     Ref<NSArray> subviews = pages->view()->subviews();
-    bool dots = false;
-    for (auto* v : subviews->of<UIView>()) dots = dots || std::string(objc::class_getName(objc::object_getClass(v))) == "_UIPageIndicatorView";
-    EXPECT_TRUE(dots) << "a data source that counts pages gets the dots";
+    UIPageControl* dots = nullptr;
+    for (auto* v : subviews->of<UIView>())
+        if (auto* control = objc::dyn<UIPageControl>(v)) dots = control;
+    ASSERT_TRUE(dots) << "a data source that counts pages gets the dots, a page control";
+    EXPECT_EQ(dots->numberOfPages(), long(source->pages.size()));
+    EXPECT_EQ(dots->currentPage(), 1) << "where the data source says the reader is";
 }
 
 }  // namespace

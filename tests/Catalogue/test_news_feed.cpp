@@ -97,6 +97,8 @@ TEST_F(NewsFeed, RowsFollowTheFeedAndPicturesArrive) {
     EXPECT_EQ(s.screen->navigationItem()->title()->utf8(), "Latest News");
     EXPECT_FALSE(bool(objc::send(s.navigation.get(), UINavigationController::sel::isToolbarHidden)));
     ASSERT_TRUE(waitFor(s, [&] { return s.table()->numberOfRowsInSection(0) == 3; }));
+    // Asking for a row after the feed reloads the table makes its cell; a layout pass lays it out.
+    s.harness.layout();
     for (long row = 0; row < 3; ++row) {
         NewsTableViewCell* cell = newsCell(s, row);
         ASSERT_TRUE(cell) << row;

@@ -10,6 +10,7 @@
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSValue.h"
 #include "python_reader.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -228,6 +229,51 @@ TEST(JSONRead, DeepNestingIsRejectedNotOverflowed) {
     EXPECT_TRUE(error);
     std::string fine = std::string(500, '[') + std::string(500, ']');
     EXPECT_TRUE(read(fine));
+}
+
+// Reading with members left out: the named members of the top-level object are missing from the
+// result (whatever their value), the same names deeper down stay, and the text is still checked
+// whole.
+struct LeavingOutCase {
+    const char* what;
+    const char* text;
+    const char* expected;  // the result written back, or nullptr: the reading fails
+};
+const LeavingOutCase kLeavingOut[] = {
+    {"an object member", R"({"a":1,"big":{"x":[1,{"y":2}],"z":"s"},"b":[2]})", R"({"a":1,"b":[2]})"},
+    {"an array member", R"({"big":[[1],[2,[3]],{}],"b":true})", R"({"b":true})"},
+    {"a scalar member", R"({"big":"text","b":null,"big2":1.5})", R"({"b":null,"big2":1.5})"},
+    {"the same name deeper stays", R"({"a":{"big":1},"big":2,"c":[{"big":3}]})", R"({"a":{"big":1},"c":[{"big":3}]})"},
+    {"an array at the top level", R"([{"big":1},2])", R"([{"big":1},2])"},
+    {"malformed text inside the member", R"({"a":1,"big":{"x":[1,]},"b":2})", nullptr},
+    {"malformed text after the member", R"({"big":{},"b":})", nullptr},
+};
+class JSONReadLeavingOut : public ::testing::TestWithParam<LeavingOutCase> {};
+TEST_P(JSONReadLeavingOut, LeavesOutTheNamedTopLevelMembers) {
+    const LeavingOutCase& c = GetParam();
+    static constexpr std::string_view kBig[] = {"big"};
+    Ref<NSError> error;
+    Ref<objc_object> result = NSJSONSerialization::JSONObjectWithDataLeavingOut(NSData::dataWithString(c.text), kBig, 0, &error);
+    if (!c.expected) {
+        EXPECT_FALSE(result);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), NSPropertyListReadCorruptError);
+        return;
+    }
+    ASSERT_TRUE(result) << (error ? error->description()->utf8() : "");
+    EXPECT_EQ(write(result.get()), c.expected);
+}
+INSTANTIATE_TEST_SUITE_P(Table, JSONReadLeavingOut, ::testing::ValuesIn(kLeavingOut), test_support::NameFromWhat());
+
+TEST(JSONRead, NestingInsideALeftOutMemberStillCounts) {
+    static constexpr std::string_view kBig[] = {"big"};
+    std::string deep = R"({"big":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    Ref<NSError> error;
+    EXPECT_FALSE(NSJSONSerialization::JSONObjectWithDataLeavingOut(NSData::dataWithString(deep), kBig, 0, &error));
+    EXPECT_TRUE(error);
+    std::string fine = R"({"big":)" + std::string(500, '[') + std::string(500, ']') + R"(,"a":1})";
+    Ref<objc_object> read = NSJSONSerialization::JSONObjectWithDataLeavingOut(NSData::dataWithString(fine), kBig, 0);
+    EXPECT_EQ(write(read.get()), R"({"a":1})");
 }
 
 TEST(JSON, RoundTripKeepsEverything) {

@@ -20,6 +20,7 @@
 #include "Shell/Menu.h"
 #include "UIKit/UIActivityIndicatorView.h"
 #include "UIKit/UIKitTesting.h"
+#include "UIKit/UIPageControl.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UINavigationItem.h"
@@ -330,9 +331,12 @@ TEST_F(PresentationScreens, ThePagesAreTitledFromTheirColoursNamesAndDoNotWrap) 
     EXPECT_EQ(objc::send(screen, PS::presentationCountForPageViewController, screen), 3);
     EXPECT_EQ(objc::send(screen, PS::presentationIndexForPageViewController, screen), 0);
     EXPECT_TRUE(isColor(pages[0]->view()->backgroundColor(), UIColor::redColor()));
-    bool dots = false;
-    for (UIView* v : subviewsOf(screen->view())) dots |= std::string(objc::class_getName(objc::object_getClass(v))) == "_UIPageIndicatorView";
-    EXPECT_TRUE(dots) << "the page indicator shows";
+    UIPageControl* dots = nullptr;
+    for (UIView* v : subviewsOf(screen->view()))
+        if (auto* control = objc::dyn<UIPageControl>(v)) dots = control;
+    ASSERT_TRUE(dots) << "the page indicator shows, a page control";
+    EXPECT_EQ(dots->numberOfPages(), 3);
+    EXPECT_EQ(dots->currentPage(), 0);
     EXPECT_EQ(PageContentViewController::page(3), nullptr);
     EXPECT_EQ(PageContentViewController::page(-1), nullptr);
 }

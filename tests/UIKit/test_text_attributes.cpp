@@ -125,6 +125,15 @@ TEST(TextAttributes, UnderlineOutlineAndShadowAddInk) {
     EXPECT_GT(outline, 20);
     EXPECT_LT(outline, base);
 
+    // Outlined text keeps its decorations: a purple strikethrough and a blue underline across the word.
+    auto outlinedStruck = NSMutableDictionary::dictionaryWithDictionary(outlined);
+    outlinedStruck->setObject(NSInt(1), NSStrikethroughStyleAttributeName);
+    outlinedStruck->setObject(UIColor::purpleColor(), NSStrikethroughColorAttributeName);
+    outlinedStruck->setObject(NSInt(NSUnderlineStyleSingle), NSUnderlineStyleAttributeName);
+    outlinedStruck->setObject(UIColor::blueColor(), NSUnderlineColorAttributeName);
+    EXPECT_GT(inkOf(outlinedStruck, [](CGPixelRGBA p) { return p.r > 50 && p.b > 50 && p.g < 30 && p.a > 60; }), 30);
+    EXPECT_GT(inkOf(outlinedStruck, [](CGPixelRGBA p) { return p.b > 200 && p.r < 60 && p.g < 60 && p.a > 200; }), 30);
+
     auto shadowed = NSMutableDictionary::dictionaryWithDictionary(plain);
     auto shadow = NSShadow::shadow();
     shadow->setShadowOffset(CGSizeMake(3, 3));

@@ -6,6 +6,8 @@
 
 #include "DumpTestSupport.h"
 #include "KZTDeviceResolution.h"
+#include "KZTObjectProtocol.h"
+#include "KZTSupplementaryDumper.h"
 #include "UIKit/UILabel.h"
 #include "WindowTestSupport.h"
 #include "support/ScopedReplacement.h"
@@ -165,6 +167,39 @@ print(sorted(d.keys()), d['version'], d['classInformation'], d['topLevelGroups']
     bool found = false;
     records->forEach([&](id key, id) { found = found || objc::describe(key).find(address) == 0; });
     EXPECT_TRUE(found) << address;
+}
+
+// The documents write the records as the library's serialiser makes them; a serialiser that replaced
+// it is asked instead, and its records are what the documents hold.
+TEST(Resolutions, AReplacedSerialiserGivesTheDocumentsTheirRecords) {
+    Screen screen;
+    auto document = [&] {
+        Ref<NSDictionary> documents = objc::send(screen.window(), W::kzt_lightweightPropertiesFor_rootScrollElement,
+                                                 indexes(4, 4), static_cast<UIScrollView*>(nullptr));
+        auto* bytes = objc::dyn<NSData>(documents->objectForKey("390x844"_ns));
+        return bytes ? std::string(bytes->view()) : std::string();
+    };
+    std::string own = document();
+    std::string frame = "\"" + objc::pointerText(screen.root()) + ".frame\":{\"fetchStatus\":4,\"propertyFormat\":";
+    EXPECT_NE(own.find(frame), std::string::npos) << own.substr(0, 300);
+    {
+        using Serialize = Ref<NSDictionary>(NSDictionary*, id, Ref<NSError>*);
+        test_support::Replacement<Serialize> replaced{
+            objc::object_getClass(KZTSupplementaryDumper::class_()), KZTSupplementaryDumper::sel::serializeProperty_object_error,
+            [](Class, NSDictionary* description, id, Ref<NSError>*) -> Ref<NSDictionary> {
+                Ref<NSString> name(description->get<NSString>(KZTPropertyNameKey));
+                if (name && name->isEqualToString("bounds")) return nil;  // no record
+                return NSDictionary::dictionaryWithPairs({{"propertyName"_ns, name}, {"propertyValue"_ns, "v"_ns}});
+            }};
+        std::string replacedText = document();
+        std::string root = objc::pointerText(screen.root());
+        EXPECT_NE(replacedText.find("\"" + root + ".frame\":{\"propertyName\":\"frame\",\"propertyValue\":\"v\"}"),
+                  std::string::npos)
+            << replacedText.substr(0, 300);
+        EXPECT_EQ(replacedText.find("\"" + root + ".bounds\""), std::string::npos);
+        EXPECT_EQ(replacedText.find("fetchStatus"), std::string::npos);
+    }
+    EXPECT_EQ(document(), own);
 }
 
 TEST(Resolutions, TheTableAccessorAnswersZeroOutsideItsRange) {

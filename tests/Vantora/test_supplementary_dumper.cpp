@@ -120,6 +120,36 @@ for k in KEYS:
               "kztLayoutMargins None\n");
 }
 
+// A view whose computed list names a property of its class again: the later record takes the
+// earlier one's place, under one key.
+TEST(SupplementaryDocument, ARecordMadeAgainTakesTheEarlierOnesPlace) {
+    Class cls = objc::objc_getClass("KZTSupRepeatingView");
+    if (!cls) {
+        cls = objc::objc_allocateClassPair(UIView::class_(), "KZTSupRepeatingView");
+        objc::addMethod(cls, KZTObjectProtocol::sel::kzt_instanceMethodsResultsDescriptions, [](UIView*) -> Ref<NSArray> {
+            return NSArray::of(KZTPropertyDescriptionWithValue("kztLayoutMargins"_ns, "NSString"_ns, KZTLogicalPropertyTypeString,
+                                                               KZTPropertyFormatString, "later"_ns));
+        });
+        objc::objc_registerClassPair(cls);
+    }
+    FixtureWindow fixture;
+    Ref<objc_object> allocated = objc::allocInstance(cls);
+    Ref<UIView> view = objc::ref_cast<UIView>(objc::send(allocated.get(), UIView::sel::initWithFrame, CGRectMake(0, 0, 10, 10)));
+    fixture.window->addSubview(view);
+    ScratchFolder folder;
+    ASSERT_TRUE(dumper()->dumpSupplementaryPropertiesToURL(folder.url()->URLByAppendingPathComponent("s.json"), nullptr));
+    std::string out = dump_test::pythonOnFile(folder.path, "PREFIX = '" + objc::pointerText(view.get()) + ".'\n" + R"PY(
+import json
+pairs = json.load(open(FILE + '/s.json'), object_pairs_hook=lambda p: p)
+records = dict(pairs)['topLevelPropertyDescriptions']
+own = [k for k, v in records if k.startswith(PREFIX)]
+margins = [dict(v) for k, v in records if k == PREFIX + 'kztLayoutMargins']
+print(len(margins), margins[0].get('propertyValue'), own.index(PREFIX + 'kztLayoutMargins') < len(own) - 1)
+)PY");
+    EXPECT_EQ(out, "1 later True\n");
+    view->removeFromSuperview();
+}
+
 TEST(SupplementaryDocument, TheNameForAFolderCarriesTheProcess) {
     ScratchFolder folder;
     EXPECT_TRUE(dumper()->dumpSupplementaryPropertiesToURL(folder.url(), nullptr));

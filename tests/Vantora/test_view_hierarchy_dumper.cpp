@@ -96,9 +96,12 @@ print(all(k.split('.', 1)[0].startswith('0x') for k in a['topLevelPropertyDescri
     EXPECT_EQ(schema,
               "['classInformation', 'metadata', 'request', 'topLevelGroups', 'topLevelPropertyDescriptions', 'version'] 2 NSObject\n"
               "True True\nTrue\n");
-    // The first answer is kept, parsed, and names the fixture's objects.
+    // The first answer is kept, parsed, and names the fixture's objects; its property records are
+    // only in the written answer.
     Ref<NSDictionary> first = dumper()->phase1Response();
     ASSERT_TRUE(first);
+    EXPECT_TRUE(first->get<NSArray>("classInformation"_ns));
+    EXPECT_FALSE(first->objectForKey("topLevelPropertyDescriptions"_ns));
     Ref<NSArray> layers = ZvExtractPhase1ResponseObjects(first);
     ASSERT_TRUE(layers);
     Ref<NSString> labelLayer = NSStr(objc::pointerText(fixture.label->layer()));
