@@ -2,6 +2,8 @@
 // python3) and KZTCustomFontsDumper (the bundle's fonts copied flat).
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "DumpTestSupport.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSJSONSerialization.h"
@@ -111,18 +113,23 @@ walk(d['classInformation'][0], 0)
 }
 
 // The document is made at every capture: a class the process lacks is reported the first time only,
-// so that a long-running app's log does not gain the same lines at each capture.
+// so that a long-running app's log does not gain the same lines at each capture. The process
+// remembers what it has reported, so each run of the test (--gtest_repeat) names a class of its own.
 TEST(ClassImplementationDocument, AMissingClassIsReportedOnce) {
+    static int run = 0;
+    const std::string missing = "OnceMissingClass" + std::to_string(++run);
     makeApplicationClasses();
     ScratchFolder folder;
     Ref<KZTClassImplementationDumper> dumper = KZTClassImplementationDumper::new_();
-    Ref<NSDictionary> answer = parseJSON(R"({"classInformation":[{"className":"NSObject","subclasses":[
+    const std::string text = R"({"classInformation":[{"className":"NSObject","subclasses":[
         {"className":"UIResponder","subclasses":[{"className":"UIView","subclasses":[
-           {"className":"OnceMissingClass","subclasses":[]}]}]}]}]})");
+           {"className":")" + missing + R"(","subclasses":[]}]}]}]}]})";
+    Ref<NSDictionary> answer = parseJSON(text.c_str());
     objc::log::clear();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(dumper->dump(answer, NSURL::fileURLWithPath(folder / "implementation.json"), nullptr));
     size_t reports = 0;
-    for (auto& line : objc::log::lines()) reports += line.find("couldn't create class from string OnceMissingClass") != std::string::npos;
+    for (auto& line : objc::log::lines())
+        reports += line.find("couldn't create class from string " + missing) != std::string::npos;
     EXPECT_EQ(reports, 1u);
 }
 
