@@ -10,6 +10,7 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/python_reader.h"
+#include "UIKit/UIApplication.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScene.h"
 #include "UIKit/UIViewController.h"
@@ -60,6 +61,7 @@ struct FixtureWindow {
     ~FixtureWindow() {
         window->setHidden(true);
         window->setRootViewController(nil);
+        UIApplication::sharedApplication()->disconnectScene(scene);  // the application lets it go
     }
 };
 

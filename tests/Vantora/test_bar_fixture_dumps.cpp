@@ -9,6 +9,7 @@
 #include "BarEncoderSupport.h"
 #include "DumpTestSupport.h"
 #include "KZTSupplementaryDumper.h"
+#include "UIKit/UIApplication.h"
 #include "UIKit/UIBarAppearance.h"
 #include "UIKit/UIBarItemAppearance.h"
 #include "UIKit/UINavigationBar.h"
@@ -41,6 +42,7 @@ struct Screen {
     ~Screen() {
         window->setHidden(true);
         window->setRootViewController(nil);
+        UIApplication::sharedApplication()->disconnectScene(scene);  // the application lets it go
     }
 };
 

@@ -10,11 +10,14 @@
 // anew from this run.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/Clock.h"
@@ -32,6 +35,7 @@
 #include "UIWindow+KZT.h"
 #include "VantoraSnapshotInfo.h"
 #include "WindowTestSupport.h"
+#include "support/ChildProcess.h"
 
 using namespace window_test;
 
@@ -204,7 +208,26 @@ protected:
     Screen screen;
 };
 
+// The documents hold every object of the process that takes part in a capture, in the order the
+// objects were made: the appearance proxies, the command view and whatever other tests of this
+// program made for good come first and change them. So the capture runs in a process of its own:
+// this program again, for this test alone, marked by kAlone.
+constexpr const char* kAlone = "VANTORA_DOCUMENT_BYTES_ALONE";
+
+bool isTestFrameworkSetting(std::string_view name) { return name.starts_with("GTEST_"); }
+
+void runInAProcessOfItsOwn(const std::string& scratch) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::string log = scratch + "/alone.log";
+    test_support::ChildProcess alone({std::filesystem::read_symlink("/proc/self/exe").string(), filter},
+                                     test_support::environmentWith({{kAlone, "1"}}, isTestFrameworkSetting), log);
+    test_support::ProcessEnding ending = alone.wait(std::chrono::seconds(120));
+    if (!ending.clean()) ADD_FAILURE() << "the capture's own process " << ending.describe() << ":\n" << readFile(log);
+}
+
 TEST_F(DocumentBytes, ACaptureWritesTheReferenceDocuments) {
+    if (!std::getenv(kAlone)) return runInAProcessOfItsOwn(scratch.path);
     Ref<UIScrollView> list = scrollView(CGRectMake(0, 0, 390, 844), CGSizeMake(390, 1200));
     list->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     screen.root()->addSubview(list);
