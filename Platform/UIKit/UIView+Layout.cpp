@@ -13,6 +13,7 @@
 // from the views whose geometry changed (see UIViewLayoutState::geometryChanged); layers lay out only
 // where one below needs it. A constraint the engine breaks is logged once, when it breaks.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <tuple>
 #include <unordered_map>
@@ -649,6 +650,40 @@ CGSize fittingSize(UIView* view, CGSize target, float horizontal, float vertical
 
 // Safe areas and margins ----------------------------------------------------------------------------
 
+namespace {
+// A refresh of safe areas goes through a hierarchy from the top, and a view's safe area and margins
+// follow from its superview's: while it runs, each view's are computed once and remembered for the
+// views below. Nothing they depend on changes during the refresh but through the did-change messages,
+// which run the app's code: that code sees nothing remembered, and the refresh starts afresh after it.
+std::atomic<uint64_t> gPassCounter{0};
+thread_local uint64_t gActivePass = 0;  // the generation of what is remembered, 0 when nothing is
+
+struct RememberingInsets {
+    uint64_t saved = gActivePass;
+    RememberingInsets() { gActivePass = ++gPassCounter; }
+    ~RememberingInsets() { gActivePass = saved ? ++gPassCounter : 0; }
+};
+
+// Around the did-change messages.
+struct AppCode {
+    uint64_t saved = gActivePass;
+    AppCode() { gActivePass = 0; }
+    ~AppCode() { gActivePass = saved ? ++gPassCounter : 0; }
+};
+
+template <UIEdgeInsets (*Compute)(UIView*)>
+UIEdgeInsets remembered(UIView* v, uint64_t UIViewLayoutState::*pass, UIEdgeInsets UIViewLayoutState::*value) {
+    if (!gActivePass) return Compute(v);
+    UIViewLayoutState& L = v->layoutState(uikit::key);
+    if (L.*pass == gActivePass) return L.*value;
+    UIEdgeInsets computed = Compute(v);
+    UIViewLayoutState& after = v->layoutState(uikit::key);
+    after.*pass = gActivePass;
+    after.*value = computed;
+    return computed;
+}
+}  // namespace
+
 // A view inherits the part of its superview's safe area that it overlaps (the window's comes from its
 // scene). A controller's root view then reaches, edge by edge, at least what its container lays over
 // it, plus the controller's additional insets: max(inherited, overlay) + additional.
@@ -752,8 +787,11 @@ bool refreshSafeArea(UIView* v) {
     UIEdgeInsets sa = objc::send(v, S::safeAreaInsets);
     if (sa != L.lastSafeArea) {
         L.lastSafeArea = sa;
-        objc::send(v, S::safeAreaInsetsDidChange);
-        relayToViewDelegate(v, UIViewController::sel::viewSafeAreaInsetsDidChange);
+        {
+            AppCode app;
+            objc::send(v, S::safeAreaInsetsDidChange);
+            relayToViewDelegate(v, UIViewController::sel::viewSafeAreaInsetsDidChange);
+        }
         changed = true;
         if (v->layerValue()) v->layerValue()->setNeedsLayout();
     }
@@ -763,8 +801,11 @@ bool refreshSafeArea(UIView* v) {
         L.lastMargins = m;
     } else if (m != L.lastMargins) {
         L.lastMargins = m;
-        objc::send(v, S::layoutMarginsDidChange);
-        relayToViewDelegate(v, UIViewController::sel::viewLayoutMarginsDidChange);
+        {
+            AppCode app;
+            objc::send(v, S::layoutMarginsDidChange);
+            relayToViewDelegate(v, UIViewController::sel::viewLayoutMarginsDidChange);
+        }
         changed = true;
         if (v->layerValue()) v->layerValue()->setNeedsLayout();
     }
@@ -776,6 +817,7 @@ bool refreshSafeArea(UIView* v) {
 // only the top view and the noted views can have new ones, and below them only as far as a view's
 // own safe area, margins or size changed.
 bool refreshSafeAreasFromNotes(UIView* root, std::vector<UIViewLayoutState::GeometryNote>& notes) {
+    RememberingInsets remembering;
     bool changed = false;
     std::vector<std::pair<Ref<UIView>, bool>> stack;
     stack.emplace_back(root, false);
@@ -795,6 +837,7 @@ bool refreshSafeAreasFromNotes(UIView* root, std::vector<UIViewLayoutState::Geom
 }  // namespace
 
 bool refreshSafeAreas(UIView* root) {
+    RememberingInsets remembering;
     bool changed = false;
     std::vector<UIView*> views;
     collect(root, views);
@@ -1003,13 +1046,17 @@ Ref<NSArray> UIView::Impl::layoutGuides(UIView* self) {
     return NSArray::arrayWithVector(std::move(items));
 }
 
-UIEdgeInsets UIView::Impl::safeAreaInsets(UIView* self) { return computeSafeAreaInsets(self); }
+UIEdgeInsets UIView::Impl::safeAreaInsets(UIView* self) {
+    return remembered<computeSafeAreaInsets>(self, &UIViewLayoutState::safeAreaPass, &UIViewLayoutState::passSafeArea);
+}
 
 void UIView::Impl::safeAreaInsetsDidChange(UIView*) {}
 
 void UIView::Impl::layoutMarginsDidChange(UIView*) {}
 
-UIEdgeInsets UIView::Impl::layoutMargins(UIView* self) { return effectiveLayoutMargins(self); }
+UIEdgeInsets UIView::Impl::layoutMargins(UIView* self) {
+    return remembered<effectiveLayoutMargins>(self, &UIViewLayoutState::marginsPass, &UIViewLayoutState::passMargins);
+}
 
 void UIView::Impl::setLayoutMargins(UIView* self, UIEdgeInsets m) {
     UIViewLayoutState& L = self->lay();

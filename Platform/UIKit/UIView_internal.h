@@ -33,6 +33,9 @@ struct UIViewLayoutState {
     UIEdgeInsets lastSafeArea{};
     UIEdgeInsets lastMargins{};
     bool safeAreaKnown = false;
+    // What a refresh of safe areas computed for this view, and the refresh it belongs to (0: none).
+    uint64_t safeAreaPass = 0, marginsPass = 0;
+    UIEdgeInsets passSafeArea{}, passMargins{};
     // The engine of a hierarchy lives on its top view, made by the first layout pass that needs it.
     std::unique_ptr<uikit::EngineHost, uikit::EngineHostDeleter> host;
     bool engineDirty = true;

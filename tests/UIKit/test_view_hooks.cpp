@@ -239,6 +239,39 @@ TEST(UIViewHooks, ConstraintPassRunsBeforeLayoutAndSafeAreaChangesAreAnnounced) 
     UIKitTesting::reset();
 }
 
+// A view that, told of its new safe area, reads its child's, moves the child under the top edge and
+// reads it again.
+class KZTMovingProbe : public UIView {
+    OBJC_CLASS(KZTMovingProbe, UIView)
+public:
+    Ref<UIView> child;
+    std::vector<UIEdgeInsets> childReads;
+};
+OBJC_IMPLEMENTATION(KZTMovingProbe) {
+    objc::addMethod(cls, sel::safeAreaInsetsDidChange, [](KZTMovingProbe* self) {
+        if (!self->child || !self->childReads.empty()) return;
+        self->childReads.push_back(self->child->safeAreaInsets());
+        self->child->setFrame(CGRectMake(0, 0, 50, 50));
+        self->childReads.push_back(self->child->safeAreaInsets());
+    });
+}
+
+// A layout pass computes each view's safe area once from its superview's; code the pass calls in
+// between sees the values of the moment, not those computed before it moved a view.
+TEST(UIViewHooks, SafeAreasReadDuringThePassFollowViewsMovedByTheApp) {
+    auto t = UIKitTesting::makeWindow();
+    Ref<KZTMovingProbe> p = ref_cast<KZTMovingProbe>(KZTMovingProbe::alloc()->initWithFrame(CGRectMake(0, 0, 100, 300)));
+    p->child = UIView::alloc()->initWithFrame(CGRectMake(0, 100, 50, 50));
+    p->addSubview(p->child);
+    t.window->addSubview(p);
+    t.window->layoutIfNeeded();
+    ASSERT_EQ(p->childReads.size(), 2u);
+    EXPECT_EQ(p->childReads[0], UIEdgeInsetsMake(0, 0, 0, 0)) << "below the top edge";
+    EXPECT_EQ(p->childReads[1], UIEdgeInsetsMake(47, 0, 0, 0)) << "moved under it";
+    EXPECT_EQ(p->child->safeAreaInsets(), UIEdgeInsetsMake(47, 0, 0, 0));
+    UIKitTesting::reset();
+}
+
 // A view that lays its subtree out again from inside layoutSubviews, as cells often do.
 class KZTNestedLayoutView : public UIView {
     OBJC_CLASS(KZTNestedLayoutView, UIView)
