@@ -17,6 +17,7 @@
 #include "Tables/UIImageView+Download.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIScreen.h"
+#include "support/ClosedPort.h"
 #include "support/HttpServerThread.h"
 #include "support/TestNames.h"
 
@@ -144,12 +145,8 @@ const BadFeed kBadFeeds[] = {
 INSTANTIATE_TEST_SUITE_P(Table, NewsFeedDropped, ::testing::ValuesIn(kBadFeeds), test_support::NameFromWhat());
 
 TEST_F(NewsFeed, NoServerLeavesNoRows) {
-    int port = 0;
-    {
-        httplib::Server probe;
-        port = probe.bind_to_any_port("127.0.0.1");
-    }  // closed: nothing listens there any more
-    std::string base = "http://127.0.0.1:" + std::to_string(port);
+    test_support::ClosedPort closed;  // refused at once, so the fetch ends with the test
+    std::string base = closed.url("");
     setenv("KZT_NEWS_FEED_BASE_URL", base.c_str(), 1);
     ShownTableScreen s("NewsViewController");
     waitFor(s, [&] { return s.table()->numberOfRowsInSection(0) > 0; }, 1.5);

@@ -25,9 +25,11 @@
 #include "Foundation/NSURL.h"
 #include "Foundation/NSURLSession.h"
 #include "Foundation/NSValue.h"
+#include "support/ClosedPort.h"
 #include "support/HttpServerThread.h"
 
 using namespace std::chrono_literals;
+using test_support::ClosedPort;
 
 namespace {
 
@@ -134,39 +136,6 @@ private:
     std::condition_variable cv_;
     std::vector<Recorded> requests_;
     bool released_ = false;
-};
-
-// A TCP port on 127.0.0.1 that nothing listens on: connecting to it is refused. It stays bound
-// (without listening) while the object lives, so that no server of a test process running beside
-// this one takes it meanwhile.
-class ClosedPort {
-public:
-    ClosedPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-    }
-    ~ClosedPort() { release(); }
-    ClosedPort(const ClosedPort&) = delete;
-    ClosedPort& operator=(const ClosedPort&) = delete;
-    int port() const { return port_; }
-    std::string url(std::string_view path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
-    }
-    // Frees the port for a server of the test itself.
-    void release() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
 };
 
 std::string headerOf(const Recorded& r, const std::string& name) {

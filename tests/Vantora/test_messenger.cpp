@@ -22,6 +22,7 @@
 #include "Foundation/NSValue.h"
 #include "NSString+Wexa.h"
 #include "Services/MessageService.h"
+#include "support/ClosedPort.h"
 #include "support/HttpServerThread.h"
 #include "VantoraConstants.h"
 #include "VantoraMessenger.h"
@@ -467,12 +468,11 @@ bool advanceUntil(const std::function<bool()>& predicate, std::chrono::milliseco
     return false;
 }
 
-// A local address where nothing listens: connections to it are refused.
+// A local address where nothing listens: connections to it are refused. The port stays held for
+// the process, so that no server takes it meanwhile.
 std::string refusingAddress() {
-    httplib::Server probe;
-    int port = probe.bind_to_any_port("127.0.0.1");
-    probe.stop();
-    return "http://127.0.0.1:" + std::to_string(port) + "/";
+    static test_support::ClosedPort* const closed = new test_support::ClosedPort;
+    return closed->url("/");
 }
 
 TEST(MessengerFaults, PollAnswersWithoutACommandLeadToTheNextPoll) {
