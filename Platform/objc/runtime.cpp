@@ -82,9 +82,31 @@ static std::string methodText(id self, SEL sel) {
 }
 
 void signatureMismatch(id self, SEL sel, IMP imp, const char* wanted) {
-    if (!imp) raise("NSInvalidArgumentException", methodText(self, sel) + ": called through an empty implementation");
+    signaturesDiffer(self, sel, imp ? imp->sig : nullptr, wanted);
+}
+
+void signaturesDiffer(id self, SEL sel, const char* actual, const char* wanted) {
+    if (!actual) raise("NSInvalidArgumentException", methodText(self, sel) + ": called through an empty implementation");
     raise("NSInvalidArgumentException", methodText(self, sel) + ": sent as " + demangle(wanted) +
-                                             " but implemented as " + demangle(imp->sig));
+                                             " but implemented as " + demangle(actual));
+}
+
+IMP mismatchStandIn(const char* actual, const char* wanted, IMP (*make)(const char*, const char*)) {
+    static auto* lock = new std::mutex;
+    // Never destroyed: the stand-ins stay reachable from it for the process's life.
+    static auto* standIns = new std::map<std::pair<std::string, std::string>, IMP>;
+    std::lock_guard<std::mutex> hold(*lock);
+    auto [entry, added] = standIns->try_emplace({actual, wanted}, nullptr);
+    if (added) {
+        // The stand-in names the key's copies of the texts, which do not move.
+        try {
+            entry->second = make(entry->first.first.c_str(), entry->first.second.c_str());
+        } catch (...) {
+            standIns->erase(entry);
+            throw;
+        }
+    }
+    return entry->second;
 }
 
 void receiverMismatch(id self, SEL sel, IMP imp) {

@@ -204,6 +204,13 @@ private:
 OBJC_EXPORT bool sameSignature(const char* a, const char* b);
 // Raises NSInvalidArgumentException: the method is sent with another signature than it has.
 [[noreturn]] OBJC_EXPORT void signatureMismatch(id self, SEL sel, IMP imp, const char* wanted);
+// The same for a body whose signature is `actual` (nil: there is no body).
+[[noreturn]] OBJC_EXPORT void signaturesDiffer(id self, SEL sel, const char* actual, const char* wanted);
+// What a handle of the signature `wanted` calls in place of a body of the signature `actual`: one
+// for the process per pair, made by `make` the first time the pair is asked for (given copies of
+// the two texts that live as long as it does) and never freed, since handles may call it until
+// the process ends.
+OBJC_EXPORT IMP mismatchStandIn(const char* actual, const char* wanted, IMP (*make)(const char* actual, const char* wanted));
 
 inline void checkReceiver(IMP imp, id self, SEL cmd) {
     if (!imp->accepts(self)) [[unlikely]]
@@ -279,16 +286,18 @@ struct ImpBlock final : ImpT<canon_t<R>, canon_t<A>...> {
     }
 };
 
-// What a handle of the wrong signature calls: it reports the mismatch.
+// What a handle of the wrong signature calls: it reports the mismatch, naming the body's signature
+// (nil when the handle has no body) and the handle's.
 template <class R, class... A>
 struct ImpMismatch final : ImpT<R, A...> {
-    IMP actual;
+    const char* actual;
     const char* wanted;
-    ImpMismatch(IMP a, const char* w) : ImpT<R, A...>(&report, nullptr), actual(a), wanted(w) {}
+    ImpMismatch(const char* a, const char* w) : ImpT<R, A...>(&report, nullptr), actual(a), wanted(w) {}
     static R report(const ImpBase* imp, id self, SEL cmd, A...) {
         auto* m = static_cast<const ImpMismatch*>(imp);
-        signatureMismatch(self, cmd, m->actual, m->wanted);
+        signaturesDiffer(self, cmd, m->actual, m->wanted);
     }
+    static IMP make(const char* a, const char* w) { return new ImpMismatch(a, w); }
 };
 
 // Turns a callable into an implementation of the signature R(A...). The callable takes the
@@ -357,7 +366,8 @@ private:
             return empty;
         }
         if (sameSignature(i->sig, wanted)) return static_cast<const T*>(i);
-        return new ImpMismatch<canon_t<R>, canon_t<A>...>(i, wanted);
+        // The stand-in of this pair of signatures is of type T: `wanted` names T's signature.
+        return static_cast<const T*>(mismatchStandIn(i->sig, wanted, &ImpMismatch<canon_t<R>, canon_t<A>...>::make));
     }
     IMP imp_ = nullptr;
     const T* call_ = callable(nullptr);

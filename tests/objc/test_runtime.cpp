@@ -441,8 +441,7 @@ TEST(CheckedCasts, DowncastsToAnotherClassAreReported) {
 }
 
 TEST(CheckedCasts, AHandleOfAnotherSignatureRaisesWhenCalled) {
-    // The handle's stand-in that reports the mismatch is never freed: the handle is kept for good.
-    static const objc::Imp<double()> wrong(objc::class_getMethodImplementation(Animal::class_(), Animal::sel::legs));
+    const objc::Imp<double()> wrong(objc::class_getMethodImplementation(Animal::class_(), Animal::sel::legs));
     auto a = Animal::alloc()->initWithLegs(4);
     try {
         wrong(a.get(), Animal::sel::legs);
@@ -453,6 +452,35 @@ TEST(CheckedCasts, AHandleOfAnotherSignatureRaisesWhenCalled) {
     }
     objc::Imp<long()> empty;
     EXPECT_THROW(empty(a.get(), Animal::sel::legs), objc::Exception);
+}
+
+// The stand-in that reports a mismatch is the runtime's, one per pair of signatures: handles made
+// again and again make no more of them, and each still reports.
+TEST(CheckedCasts, HandlesOfAnotherSignatureShareOneStandIn) {
+    IMP legs = objc::class_getMethodImplementation(Animal::class_(), Animal::sel::legs);
+    const objc::Imp<float(int)> first(legs);
+    const objc::Imp<float(int)> second(legs);
+    static int made = 0;
+    auto counting = [](const char*, const char*) -> IMP {
+        ++made;
+        return nullptr;
+    };
+    const char* wanted = objc::signatureName<float, int>();
+    IMP standIn = objc::mismatchStandIn(legs->sig, wanted, counting);
+    EXPECT_NE(standIn, nullptr);
+    EXPECT_EQ(objc::mismatchStandIn(legs->sig, wanted, counting), standIn);
+    EXPECT_EQ(made, 0) << "the handles' stand-in was not the runtime's";
+
+    auto a = Animal::alloc()->initWithLegs(4);
+    for (const objc::Imp<float(int)>* handle : {&first, &second}) {
+        try {
+            (*handle)(a.get(), Animal::sel::legs, 1);
+            ADD_FAILURE() << "no exception";
+        } catch (const objc::Exception& e) {
+            EXPECT_NE(e.reason.find("-[Animal legs]: sent as float (int) but implemented as long ()"), std::string::npos)
+                << e.reason;
+        }
+    }
 }
 
 // Lifetime ---------------------------------------------------------------------------------------
