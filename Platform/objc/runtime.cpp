@@ -183,6 +183,10 @@ struct ClassData {
     std::vector<Method> order;
     std::vector<Protocol*> protocols;
     std::atomic<Cache*> cache{nullptr};
+    // An address inside the image that defines the class (nil: none). The image's path is looked
+    // up from it the first time it is asked for; imagePath is written once, before imageKnown.
+    const void* imageAnchor = nullptr;
+    std::atomic<bool> imageKnown{false};
 };
 
 namespace {
@@ -219,8 +223,10 @@ Class makeClassRecord(std::string_view name, Class super, bool meta) {
     return c;
 }
 
-// Makes the class and metaclass pair; the caller holds the runtime lock.
-Class makeClassPair(std::string_view name, Class super, Factory factory, std::string imagePath) {
+// Makes the class and metaclass pair; the caller holds the runtime lock. The image is known from
+// `imageAnchor` when first asked for, or from the path given.
+Class makeClassPair(std::string_view name, Class super, Factory factory, const void* imageAnchor,
+                    std::string imagePath = {}) {
     Class cls = makeClassRecord(name, super, false);
     Class meta = makeClassRecord(name, nullptr, true);
     cls->isa = meta;
@@ -234,9 +240,27 @@ Class makeClassPair(std::string_view name, Class super, Factory factory, std::st
         meta->isa = meta;
     }
     cls->factory = factory ? factory : (super ? super->factory : nullptr);
-    cls->imagePath = std::move(imagePath);
-    meta->imagePath = cls->imagePath;
+    for (Class c : {cls, meta}) {
+        c->data->imageAnchor = imageAnchor;
+        if (!imageAnchor) {
+            c->imagePath = imagePath;
+            c->data->imageKnown.store(true, std::memory_order_release);
+        }
+    }
     return cls;
+}
+
+// The path of the class's image, looked up the first time (the lookup costs more than all the rest
+// of a class's registration, and most classes are never asked).
+const std::string& imagePathOf(Class c) {
+    if (!c->data->imageKnown.load(std::memory_order_acquire)) {
+        std::lock_guard<std::recursive_mutex> g(runtimeLock());
+        if (!c->data->imageKnown.load(std::memory_order_relaxed)) {
+            c->imagePath = imagePathForAddress(c->data->imageAnchor);
+            c->data->imageKnown.store(true, std::memory_order_release);
+        }
+    }
+    return c->imagePath;
 }
 
 void addToRegistry(Class cls) {
@@ -276,7 +300,7 @@ struct PendingItem {
     const char* name;
     void (*attach)(Class);
     void (*load)(Class);
-    std::string image;
+    const void* anchor;  // an address inside the image that enqueued the item
 };
 
 struct Pending {
@@ -299,18 +323,17 @@ void enqueue(PendingItem item, bool isLoad) {
 }  // namespace
 
 void enqueueClass(Class (*classFn)(), const void* anchor) {
-    enqueue({PendingItem::ClassItem, classFn, nullptr, nullptr, nullptr, imagePathForAddress(anchor)}, false);
+    enqueue({PendingItem::ClassItem, classFn, nullptr, nullptr, nullptr, anchor}, false);
 }
 
 void enqueueCategory(Class (*classFn)(), const char* name, void (*attach)(Class), void (*load)(Class),
                      const void* anchor) {
-    std::string image = imagePathForAddress(anchor);
-    if (attach) enqueue({PendingItem::CategoryItem, classFn, name, attach, nullptr, image}, false);
-    if (load) enqueue({PendingItem::CategoryItem, classFn, name, nullptr, load, image}, true);
+    if (attach) enqueue({PendingItem::CategoryItem, classFn, name, attach, nullptr, anchor}, false);
+    if (load) enqueue({PendingItem::CategoryItem, classFn, name, nullptr, load, anchor}, true);
 }
 
 void enqueueLoad(Class (*classFn)(), void (*load)(Class), const void* anchor) {
-    enqueue({PendingItem::LoadItem, classFn, nullptr, nullptr, load, imagePathForAddress(anchor)}, true);
+    enqueue({PendingItem::LoadItem, classFn, nullptr, nullptr, load, anchor}, true);
 }
 
 void registerPendingImages() {
@@ -338,15 +361,19 @@ void loadImages() {
         pending().loads.clear();
         pending().any.store(!pending().registrations.empty(), std::memory_order_release);
     }
-    // Per image, in the order images appeared: class loads, then category loads.
-    std::vector<std::string> images;
-    for (auto& it : loads)
-        if (std::find(images.begin(), images.end(), it.image) == images.end()) images.push_back(it.image);
-    for (auto& image : images) {
-        for (auto& it : loads)
-            if (it.image == image && it.kind == PendingItem::LoadItem) it.load(it.classFn());
-        for (auto& it : loads)
-            if (it.image == image && it.kind == PendingItem::CategoryItem) it.load(it.classFn());
+    // Per image, in the order images appeared: class loads, then category loads. An image is told
+    // by the address it is loaded at.
+    std::vector<const void*> imageOf(loads.size()), images;
+    for (size_t i = 0; i < loads.size(); ++i) {
+        Dl_info info{};
+        imageOf[i] = loads[i].anchor && dladdr(loads[i].anchor, &info) ? info.dli_fbase : nullptr;
+        if (std::find(images.begin(), images.end(), imageOf[i]) == images.end()) images.push_back(imageOf[i]);
+    }
+    for (const void* image : images) {
+        for (size_t i = 0; i < loads.size(); ++i)
+            if (imageOf[i] == image && loads[i].kind == PendingItem::LoadItem) loads[i].load(loads[i].classFn());
+        for (size_t i = 0; i < loads.size(); ++i)
+            if (imageOf[i] == image && loads[i].kind == PendingItem::CategoryItem) loads[i].load(loads[i].classFn());
     }
     // Loads may have opened more images.
     if (pending().any.load(std::memory_order_acquire)) loadImages();
@@ -360,7 +387,7 @@ Class registerClass(std::atomic<Class>& slot, const ClassSpec& spec) {
     auto& r = registry();
     if (auto it = r.inProgress.find(&spec); it != r.inProgress.end()) return it->second;
     Class super = spec.superclass ? spec.superclass() : nullptr;
-    Class cls = makeClassPair(spec.name, super, spec.factory, imagePathForAddress(spec.imageAnchor));
+    Class cls = makeClassPair(spec.name, super, spec.factory, spec.imageAnchor);
     r.inProgress[&spec] = cls;
     addToRegistry(cls);
     if (spec.registerMethods) spec.registerMethods(cls);
@@ -390,13 +417,15 @@ std::vector<Class> objc_getClassList() {
 
 const char* class_getImageName(Class c) {
     if (!c) return nullptr;
-    return c->imagePath.empty() ? nullptr : c->imagePath.c_str();
+    const std::string& path = imagePathOf(c);
+    return path.empty() ? nullptr : path.c_str();
 }
 
 Class objc_allocateClassPair(Class superclass, std::string_view name) {
     std::lock_guard<std::recursive_mutex> g(runtimeLock());
     if (registry().byName.count(std::string(name))) return nullptr;
-    return makeClassPair(name, superclass, nullptr, superclass ? superclass->imagePath : std::string());
+    // A class made at run time is reported in its superclass's image.
+    return makeClassPair(name, superclass, nullptr, nullptr, superclass ? imagePathOf(superclass) : std::string());
 }
 
 void objc_registerClassPair(Class cls) {

@@ -184,6 +184,9 @@ TEST(Registry, LookupByNameListOrderAndImage) {
     EXPECT_TRUE(root.ends_with("/usr/lib/libobjc.so")) << root;
     std::string foundation = objc::class_getImageName(NSString::class_());
     EXPECT_TRUE(foundation.ends_with("Foundation.framework/Foundation")) << foundation;
+    // The image is looked up once: later answers are the same text, the metaclass's the same path.
+    EXPECT_EQ(objc::class_getImageName(Dog::class_()), objc::class_getImageName(Dog::class_()));
+    EXPECT_EQ(objc::class_getImageName(objc::object_getClass(Dog::class_())), img);
 }
 
 TEST(Registry, DuplicateRuntimeClassNamesAreRefused) {
