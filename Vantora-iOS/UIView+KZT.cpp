@@ -316,12 +316,25 @@ struct SubviewLayers {
     Ref<NSArray> subviews;
     size_t next = 0;
     std::unordered_set<std::string> ids;
+    std::unordered_set<const CALayer*> subviewLayers;
+    bool subviewLayersKnown = false;
     SubviewLayers* previous;
 
     explicit SubviewLayers(UIView* v) : view(v), subviews(v->subviews()), previous(current) { current = this; }
     ~SubviewLayers() { current = previous; }
     SubviewLayers(const SubviewLayers&) = delete;
     SubviewLayers& operator=(const SubviewLayers&) = delete;
+
+    // A subview's own layer is always the first of its identifiers: asked for directly, it needs none
+    // of the lists.
+    bool isSubviewLayer(CALayer* layer) {
+        if (!subviewLayersKnown) {
+            subviewLayersKnown = true;
+            for (size_t i = 0, n = subviews->count(); i < n; ++i)
+                if (auto* sub = objc::dyn<UIView>(subviews->objectAtIndex(i))) subviewLayers.insert(sub->layer());
+        }
+        return subviewLayers.contains(layer);
+    }
 
     bool contains(const std::string& wanted) {
         if (ids.contains(wanted)) return true;
@@ -832,8 +845,10 @@ struct UIView_KZT::Impl {
     }
     static bool kzt_subviewContainsLayer(UIView* self, CALayer* layer) {
         if (!layer) return NO;
+        SubviewLayers* scope = SubviewLayers::current;
+        if (scope && scope->view == self && scope->isSubviewLayer(layer)) return YES;
         Ref<NSString> wanted = kzt_id(layer);
-        if (SubviewLayers* scope = SubviewLayers::current; scope && scope->view == self) return scope->contains(wanted->utf8());
+        if (scope && scope->view == self) return scope->contains(wanted->utf8());
         for (UIView* sub : self->subviews()->of<UIView>()) {
             Ref<NSArray> ids = objc::send(sub, S::kzt_layersIDs);
             if (ids && ids->containsObject(wanted)) return YES;
