@@ -293,9 +293,10 @@ bool writeLightweightRecords(JSONWriter& json, Collection& walk, UIView* view, P
     }
     bool ok = true;
     std::string& key = pending.key;
+    const std::string address = pending.count ? objc::pointerText(view) + "." : std::string();
     for (size_t i = 0; i < pending.count; ++i) {
         const PendingRecords::Record& r = records[i];
-        key.assign(objc::pointerText(view)).append(".").append(r.name ? r.name->utf8() : std::string("(null)"));
+        key.assign(address).append(r.name ? r.name->utf8() : std::string("(null)"));
         json.key(key);
         json.raw(r.text);
         ok = r.written && ok;
