@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -171,9 +172,9 @@ struct Deflated {
     unsigned long long size = 0;
 };
 
-// Files up to this size are read and deflated whole, several at once; larger ones stream through
-// the archive on the calling thread.
-constexpr long long kDeflateWholeLimit = 256ll * 1024 * 1024;
+// Files up to this size are read and deflated whole, several at once (at most a few times this much
+// memory at a time); larger ones stream through the archive on the calling thread.
+constexpr long long kDeflateWholeLimit = 64ll * 1024 * 1024;
 
 bool deflatesWhole(const Entry& e) {
     return !e.path.empty() && !isCompressedAlready(e.name) && e.st.st_size <= kDeflateWholeLimit;
@@ -208,7 +209,7 @@ Deflated deflateFile(const std::string& path) {
 }
 
 // Writes the entries in order. The files that deflate whole are deflated by a few workers ahead of
-// the writer, which takes each as soon as it is ready.
+// the writer, which takes each as soon as it is ready (without workers, it deflates them itself).
 bool writeEntries(Writer& writer, const std::vector<Entry>& entries) {
     std::vector<size_t> jobs;
     for (size_t i = 0; i < entries.size(); ++i)
@@ -217,9 +218,8 @@ bool writeEntries(Writer& writer, const std::vector<Entry>& entries) {
     std::mutex m;
     std::condition_variable ready;
     std::atomic<size_t> next{0};
-    std::atomic<bool> stop{false};
     auto work = [&] {
-        for (size_t j; !stop && (j = next++) < jobs.size();) {
+        for (size_t j; (j = next++) < jobs.size();) {
             Deflated d = deflateFile(entries[jobs[j]].path);
             std::lock_guard<std::mutex> lock(m);
             done[jobs[j]] = std::move(d);
@@ -229,7 +229,11 @@ bool writeEntries(Writer& writer, const std::vector<Entry>& entries) {
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     size_t workers = std::min<size_t>({jobs.size(), cores, 4});
     std::vector<std::thread> threads;
-    for (size_t k = 0; k < workers; ++k) threads.emplace_back(work);
+    try {
+        for (size_t k = 0; k < workers; ++k) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: those made do all the work, or none and the writer does it.
+    }
     bool ok = true;
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
@@ -239,7 +243,9 @@ bool writeEntries(Writer& writer, const std::vector<Entry>& entries) {
             if (!writer.addFile(e.name, e.path, e.st)) ok = false;
         } else {
             Deflated d;
-            {
+            if (threads.empty()) {
+                d = deflateFile(e.path);
+            } else {
                 std::unique_lock<std::mutex> lock(m);
                 ready.wait(lock, [&] { return done[i].has_value(); });
                 d = std::move(*done[i]);
@@ -248,7 +254,6 @@ bool writeEntries(Writer& writer, const std::vector<Entry>& entries) {
             if (!d.ok || !writer.addDeflated(e.name, e.st, d.bytes, d.crc, d.size)) ok = false;
         }
     }
-    stop = true;
     for (auto& t : threads) t.join();
     return ok;
 }
