@@ -3,10 +3,17 @@
 #include <minizip/zip.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Foundation/NSFileManager.h"
@@ -110,6 +117,24 @@ public:
         return ok;
     }
 
+    // A member deflated beforehand (raw deflate, the archive's own settings): its bytes go in as they
+    // are, with the size and checksum of what they came from.
+    bool addDeflated(const std::string& name, const struct stat& st, const std::string& deflated, uint32_t crc,
+                     unsigned long long size) {
+        zip_fileinfo info = fileInfo(st);
+        unsigned long flags = isValidUTF8(name) ? kUTF8Names : 0;
+        if (zipOpenNewFileInZip4_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1,
+                                    -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kMadeOnUnix, flags,
+                                    size >= 0xFFFFFFFFull ? 1 : 0) != ZIP_OK)
+            return false;
+        bool ok = true;
+        for (size_t at = 0; ok && at < deflated.size(); at += kChunk) {
+            size_t n = std::min(kChunk, deflated.size() - at);
+            ok = zipWriteInFileInZip(zip_, deflated.data() + at, static_cast<unsigned>(n)) == ZIP_OK;
+        }
+        return zipCloseFileInZipRaw64(zip_, size, crc) == ZIP_OK && ok;
+    }
+
     bool close() {
         if (!zip_) return false;
         bool ok = zipClose(zip_, nullptr) == ZIP_OK;
@@ -133,6 +158,106 @@ private:
     ino_t inode_ = 0;
 };
 
+// What goes into an archive, in order.
+struct Entry {
+    std::string name, path;  // path empty for a folder
+    struct stat st {};
+};
+
+// A file read and deflated whole.
+struct Deflated {
+    bool ok = false;
+    std::string bytes;
+    uint32_t crc = 0;
+    unsigned long long size = 0;
+};
+
+// Files up to this size are read and deflated whole, several at once (at most a few times this much
+// memory at a time); larger ones stream through the archive on the calling thread.
+constexpr long long kDeflateWholeLimit = 64ll * 1024 * 1024;
+
+bool deflatesWhole(const Entry& e) {
+    return !e.path.empty() && !isCompressedAlready(e.name) && e.st.st_size <= kDeflateWholeLimit;
+}
+
+Deflated deflateFile(const std::string& path) {
+    Deflated out;
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return out;
+    std::string data;
+    std::vector<char> buffer(kChunk);
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) data.append(buffer.data(), n);
+    bool readOK = !std::ferror(in);
+    std::fclose(in);
+    if (!readOK) return out;
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) return out;
+    out.bytes.resize(deflateBound(&z, static_cast<uLong>(data.size())));
+    z.next_in = reinterpret_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.bytes.data());
+    z.avail_out = static_cast<uInt>(out.bytes.size());
+    int status = deflate(&z, Z_FINISH);
+    out.bytes.resize(z.total_out);
+    deflateEnd(&z);
+    if (status != Z_STREAM_END) return out;
+    out.crc = static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    out.size = data.size();
+    out.ok = true;
+    return out;
+}
+
+// Writes the entries in order. The files that deflate whole are deflated by a few workers ahead of
+// the writer, which takes each as soon as it is ready (without workers, it deflates them itself).
+bool writeEntries(Writer& writer, const std::vector<Entry>& entries) {
+    std::vector<size_t> jobs;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (deflatesWhole(entries[i])) jobs.push_back(i);
+    std::vector<std::optional<Deflated>> done(entries.size());
+    std::mutex m;
+    std::condition_variable ready;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t j; (j = next++) < jobs.size();) {
+            Deflated d = deflateFile(entries[jobs[j]].path);
+            std::lock_guard<std::mutex> lock(m);
+            done[jobs[j]] = std::move(d);
+            ready.notify_all();
+        }
+    };
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    size_t workers = std::min<size_t>({jobs.size(), cores, 4});
+    std::vector<std::thread> threads;
+    try {
+        for (size_t k = 0; k < workers; ++k) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: those made do all the work, or none and the writer does it.
+    }
+    bool ok = true;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        if (e.path.empty()) {
+            if (!writer.addFolder(e.name, e.st)) ok = false;
+        } else if (!deflatesWhole(e)) {
+            if (!writer.addFile(e.name, e.path, e.st)) ok = false;
+        } else {
+            Deflated d;
+            if (threads.empty()) {
+                d = deflateFile(e.path);
+            } else {
+                std::unique_lock<std::mutex> lock(m);
+                ready.wait(lock, [&] { return done[i].has_value(); });
+                d = std::move(*done[i]);
+                done[i].reset();
+            }
+            if (!d.ok || !writer.addDeflated(e.name, e.st, d.bytes, d.crc, d.size)) ok = false;
+        }
+    }
+    for (auto& t : threads) t.join();
+    return ok;
+}
+
 bool folderIsEmpty(NSFileManager* files, const std::string& path) {
     Ref<NSArray> contents = files->contentsOfDirectoryAtPath(NSStr(path));
     return contents && contents->count() == 0;
@@ -153,11 +278,13 @@ struct KZTZipArchive::Impl {
         while (root.size() > 1 && root.back() == '/') root.pop_back();
         std::string prefix = keepDirectoryName ? directory->lastPathComponent()->utf8() + "/" : std::string();
         bool ok = true;
+        std::vector<Entry> entries;
         Ref<NSArray> subpaths = files->subpathsOfDirectoryAtPath(Ref<NSString>(directory));
         if (!subpaths) ok = false;
         if (subpaths && subpaths->count() == 0 && keepDirectoryName) {
             struct stat st {};
-            ok = stat(root.c_str(), &st) == 0 && writer.addFolder(prefix, st);
+            if (stat(root.c_str(), &st) == 0) entries.push_back({prefix, "", st});
+            else ok = false;
         }
         if (subpaths) {
             for (auto* relative : subpaths->of<NSString>()) {
@@ -172,13 +299,13 @@ struct KZTZipArchive::Impl {
                 struct stat link {};
                 bool isLink = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
                 if (S_ISDIR(st.st_mode)) {
-                    if (!isLink && folderIsEmpty(files, path) && !writer.addFolder(prefix + relative->utf8(), st))
-                        ok = false;
-                } else if (!writer.addFile(prefix + relative->utf8(), path, st)) {
-                    ok = false;
+                    if (!isLink && folderIsEmpty(files, path)) entries.push_back({prefix + relative->utf8(), "", st});
+                } else {
+                    entries.push_back({prefix + relative->utf8(), path, st});
                 }
             }
         }
+        if (!writeEntries(writer, entries)) ok = false;
         return writer.close() && ok;
     }
 
@@ -187,14 +314,15 @@ struct KZTZipArchive::Impl {
         Writer writer(archivePath->utf8());
         if (!writer.isOpen()) return NO;
         bool ok = true;
+        std::vector<Entry> entries;
         if (paths) {
             for (auto* path : paths->of<NSString>()) {
                 struct stat st {};
-                if (!path || stat(path->UTF8String(), &st) != 0 || S_ISDIR(st.st_mode) ||
-                    !writer.addFile(path->lastPathComponent()->utf8(), path->utf8(), st))
-                    ok = false;
+                if (!path || stat(path->UTF8String(), &st) != 0 || S_ISDIR(st.st_mode)) ok = false;
+                else entries.push_back({path->lastPathComponent()->utf8(), path->utf8(), st});
             }
         }
+        if (!writeEntries(writer, entries)) ok = false;
         return writer.close() && ok;
     }
 };

@@ -293,9 +293,10 @@ bool writeLightweightRecords(JSONWriter& json, Collection& walk, UIView* view, P
     }
     bool ok = true;
     std::string& key = pending.key;
+    const std::string address = pending.count ? objc::pointerText(view) + "." : std::string();
     for (size_t i = 0; i < pending.count; ++i) {
         const PendingRecords::Record& r = records[i];
-        key.assign(objc::pointerText(view)).append(".").append(r.name ? r.name->utf8() : std::string("(null)"));
+        key.assign(address).append(r.name ? r.name->utf8() : std::string("(null)"));
         json.key(key);
         json.raw(r.text);
         ok = r.written && ok;
@@ -316,12 +317,25 @@ struct SubviewLayers {
     Ref<NSArray> subviews;
     size_t next = 0;
     std::unordered_set<std::string> ids;
+    std::unordered_set<const CALayer*> subviewLayers;
+    bool subviewLayersKnown = false;
     SubviewLayers* previous;
 
     explicit SubviewLayers(UIView* v) : view(v), subviews(v->subviews()), previous(current) { current = this; }
     ~SubviewLayers() { current = previous; }
     SubviewLayers(const SubviewLayers&) = delete;
     SubviewLayers& operator=(const SubviewLayers&) = delete;
+
+    // A subview's own layer is always the first of its identifiers: asked for directly, it needs none
+    // of the lists.
+    bool isSubviewLayer(CALayer* layer) {
+        if (!subviewLayersKnown) {
+            subviewLayersKnown = true;
+            for (size_t i = 0, n = subviews->count(); i < n; ++i)
+                if (auto* sub = objc::dyn<UIView>(subviews->objectAtIndex(i))) subviewLayers.insert(sub->layer());
+        }
+        return subviewLayers.contains(layer);
+    }
 
     bool contains(const std::string& wanted) {
         if (ids.contains(wanted)) return true;
@@ -832,8 +846,10 @@ struct UIView_KZT::Impl {
     }
     static bool kzt_subviewContainsLayer(UIView* self, CALayer* layer) {
         if (!layer) return NO;
+        SubviewLayers* scope = SubviewLayers::current;
+        if (scope && scope->view == self && scope->isSubviewLayer(layer)) return YES;
         Ref<NSString> wanted = kzt_id(layer);
-        if (SubviewLayers* scope = SubviewLayers::current; scope && scope->view == self) return scope->contains(wanted->utf8());
+        if (scope && scope->view == self) return scope->contains(wanted->utf8());
         for (UIView* sub : self->subviews()->of<UIView>()) {
             Ref<NSArray> ids = objc::send(sub, S::kzt_layersIDs);
             if (ids && ids->containsObject(wanted)) return YES;

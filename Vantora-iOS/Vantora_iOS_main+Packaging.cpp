@@ -1,9 +1,12 @@
 // Vantora_iOS_main: the .vhs package of one captured state and the .vhscollection of a scrolled
 // capture.
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "Foundation/NSData.h"
+#include "Foundation/dispatch.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSLog.h"
@@ -55,14 +58,51 @@ struct Package {
     Ref<NSString> fileName;
     Ref<NSMutableArray> made = NSMutableArray::array();  // files added to the working directory
     Ref<NSDictionary> metadata;
+    Ref<NSURL> hierarchyZipURL;
     bool withScreenshot = false;
     Vantora_iOS_main::PackageCompletion completion;
+    // Work that goes on off the main thread while the documents are made: the view hierarchy's
+    // archive, the screenshots' encoding. What is archived or removed waits for it.
+    dispatch_group_t background = dispatch_group_create();
+    std::shared_ptr<std::atomic<bool>> hierarchyZipFailed = std::make_shared<std::atomic<bool>>(false);
 
     void list(const Ref<NSURL>& url) { made->addObject(url); }
+    void offMain(std::function<void()> work) {
+        dispatch_group_async(background, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), std::move(work));
+    }
+    // The screenshots and the thumbnail, each listed before it is written: a file that could not be
+    // written is simply not there.
+    void writeImages(UIImage* screenshot, UIImage* fullPageScreenshot) {
+        Ref<NSURL> png = workingDirectory->URLByAppendingPathComponent("screenshot.png");
+        Ref<NSURL> fullPage = fullPageScreenshot ? workingDirectory->URLByAppendingPathComponent("screenshot-fullpage.png") : nil;
+        Ref<NSURL> thumbnail = workingDirectory->URLByAppendingPathComponent("thumbnail.jpg");
+        for (const Ref<NSURL>& url : {png, fullPage, thumbnail})
+            if (url) list(url);
+        offMain([shot = Ref<UIImage>(screenshot), full = Ref<UIImage>(fullPageScreenshot), png, fullPage, thumbnail] {
+            try {
+                writeData(UIImagePNGRepresentation(shot.get()), png);
+                if (full) writeData(UIImagePNGRepresentation(full.get()), fullPage);
+                writeData(UIImageJPEGRepresentation(shot.get(), 0.0), thumbnail);
+            } catch (const std::exception& e) {
+                NSLog("Vantora_iOS screenshot not written: %s", e.what());
+            }
+        });
+    }
+    // The view hierarchy's document zipped with its folder name in front; the folder goes once it is.
+    void zipHierarchy(const Ref<NSURL>& hierarchy, const Ref<NSURL>& archive) {
+        list(archive);
+        offMain([hierarchy, archive, failed = hierarchyZipFailed] {
+            if (KZTZipArchive::zipDirectory(hierarchy->path(), archive->path(), true)) removeItem(hierarchy);
+            else failed->store(true);
+        });
+    }
+    ~Package() { waitForBackground(); }  // a package dropped on the way leaves no writer behind
+    void waitForBackground() { dispatch_group_wait(background, DISPATCH_TIME_FOREVER); }
     // Every package, made or failed, leaves nothing of its own in the working directory: its members,
     // the request and the fonts (copied again for the next package) go; the animation files, written
     // once at load, stay.
     void removeMade() {
+        waitForBackground();
         for (auto* url : made->of<NSURL>()) removeItem(Ref<NSURL>(url));
         made->removeAllObjects();
         removeItem(workingDirectory->URLByAppendingPathComponent("snapshot-info.json"));
@@ -103,6 +143,11 @@ void completePackage(const std::shared_ptr<Package>& package, NSArray* resources
     }
     Ref<NSURL> snapshots = objc::send(package->root, Vantora_iOS_main::sel::snapshotDirectoryURL);
     Ref<NSURL> packageURL = snapshots->URLByAppendingPathComponent(package->fileName->utf8() + ".vhs");
+    package->waitForBackground();
+    if (package->hierarchyZipFailed->load()) {
+        package->failZip(package->hierarchyZipURL);
+        return;
+    }
     if (!KZTZipArchive::zipDirectory(package->workingDirectory->path(), packageURL->path(), false)) {
         removeItem(packageURL);  // a partial archive is no package
         package->failZip(packageURL);
@@ -157,27 +202,12 @@ void Vantora_iOS_main::Impl::dumpIncludingScreenshot(Vantora_iOS_main* self, UII
         return;
     }
 
-    // 5-6. The document zipped with its folder name in front.
-    Ref<NSURL> hierarchyZip = hierarchy->URLByAppendingPathExtension("zip");
-    package->list(hierarchyZip);
-    if (!KZTZipArchive::zipDirectory(hierarchy->path(), hierarchyZip->path(), true)) {
-        dumper->setPhase1Response(nil);
-        package->failZip(hierarchyZip);
-        return;
-    }
-    removeItem(hierarchy);
+    // 5-6. The document zipped with its folder name in front (while the rest is made).
+    package->hierarchyZipURL = hierarchy->URLByAppendingPathExtension("zip");
+    package->zipHierarchy(hierarchy, package->hierarchyZipURL);
 
     // 7-10. Screenshots, synopsis, frames, metadata.
-    if (screenshot) {
-        Ref<NSURL> png = work->URLByAppendingPathComponent("screenshot.png");
-        if (writeData(UIImagePNGRepresentation(screenshot), png)) package->list(png);
-        if (fullPageScreenshot) {
-            Ref<NSURL> fullPage = work->URLByAppendingPathComponent("screenshot-fullpage.png");
-            if (writeData(UIImagePNGRepresentation(fullPageScreenshot), fullPage)) package->list(fullPage);
-        }
-        Ref<NSURL> thumbnail = work->URLByAppendingPathComponent("thumbnail.jpg");
-        if (writeData(UIImageJPEGRepresentation(screenshot, 0.0), thumbnail)) package->list(thumbnail);
-    }
+    if (screenshot) package->writeImages(screenshot, fullPageScreenshot);
     if (synopsis) {
         Ref<NSURL> text = work->URLByAppendingPathComponent("synopsis.txt");
         if (synopsis->writeToURL(text, true, NSUTF8StringEncoding)) package->list(text);

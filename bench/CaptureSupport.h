@@ -3,6 +3,8 @@
 // TAKE_SNAPSHOT handed to the command view as the messenger hands it.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -123,6 +125,27 @@ inline std::string takeSnapshot(VantoraView* view, objc_object* payload) {
     if (!address) return "";
     Ref<NSURL> url = NSURL::URLWithString(address->utf8());
     return url && url->path() ? url->path()->utf8() : "";
+}
+
+// TAKE_SNAPSHOT timed on the key window `window`: one capture first, untimed, so that what the first
+// capture of a process does once (fonts copied, classes looked up) is not counted; then one capture
+// per iteration, each package removed untimed.
+inline void timeCaptures(benchmark::State& state, UIWindow* window) {
+    Ref<VantoraView> view = VantoraView::sharedView();
+    window->addSubview(view);
+    Ref<objc_object> payload = snapshotPayload();
+    std::error_code ec;
+    std::string first = takeSnapshot(view.get(), payload.get());
+    if (first.empty()) return state.SkipWithError("the reply named no package");
+    fs::remove(first, ec);
+    for (auto _ : state) {
+        std::string package = takeSnapshot(view.get(), payload.get());
+        if (package.empty()) return state.SkipWithError("the reply named no package");
+        state.PauseTiming();
+        fs::remove(package, ec);
+        state.ResumeTiming();
+    }
+    view->removeFromSuperview();
 }
 
 // One environment for the whole program: the library's root resolves its folders once, from the

@@ -143,18 +143,7 @@ struct Documents {
 void BM_TakeSnapshot(benchmark::State& state) {
     ready();
     ListScreen screen(state.range(0));
-    Ref<VantoraView> view = VantoraView::sharedView();
-    screen.window->addSubview(view);
-    Ref<objc_object> payload = snapshotPayload();
-    for (auto _ : state) {
-        std::string package = takeSnapshot(view.get(), payload.get());
-        if (package.empty()) return state.SkipWithError("the reply named no package");
-        state.PauseTiming();
-        std::error_code ec;
-        fs::remove(package, ec);
-        state.ResumeTiming();
-    }
-    view->removeFromSuperview();
+    timeCaptures(state, screen.window.get());
 }
 
 void BM_TakeSnapshotFloor(benchmark::State& state) {

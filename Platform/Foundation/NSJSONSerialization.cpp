@@ -1,5 +1,5 @@
-// NSJSONSerialization: a direct writer into one growing buffer, and a reader over nlohmann's SAX
-// parser that builds the Foundation objects as the text is read (members in order, number kinds kept).
+// NSJSONSerialization: a direct writer into one growing buffer, and a reader over rapidjson's SAX
+// reader that builds the Foundation objects as the text is read (members in order, number kinds kept).
 #include "Foundation/NSJSONSerialization.h"
 
 #include "Foundation/JSONWriter.h"
@@ -8,7 +8,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <nlohmann/json.hpp>
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 #include <span>
 
 #include "Foundation/NSData.h"
@@ -278,30 +280,32 @@ bool isWritable(id obj, size_t depth) {
 
 // Reading ------------------------------------------------------------------------------------------
 
-using json = nlohmann::json;
-
-class Builder : public nlohmann::json_sax<json> {
+// The reader's events, as rapidjson's reader hands them over (strings with their length: a string
+// may hold U+0000).
+class Builder {
 public:
     Builder(unsigned long options, std::span<const std::string_view> skipped = {}) : options_(options), skipped_(skipped) {}
 
     Ref<objc_object> root;
     std::string failure;
 
-    bool null() override { return skipScalar() || add(NSNull::null()); }
-    bool boolean(bool v) override { return skipScalar() || add(NSNumber::numberWithBool(v)); }
-    bool number_integer(number_integer_t v) override {
+    bool Null() { return skipScalar() || add(NSNull::null()); }
+    bool Bool(bool v) { return skipScalar() || add(NSNumber::numberWithBool(v)); }
+    bool Int(int v) { return Int64(v); }
+    bool Uint(unsigned v) { return Int64(v); }
+    bool Int64(int64_t v) {
         if (skipScalar()) return true;
         if (v < 0 || v >= kSmallIntegers) return add(NSNumber::numberWithLongLong(v));
         Ref<NSNumber>& shared = smallIntegers_[v];
         if (!shared) shared = NSNumber::numberWithLongLong(v);
         return add(shared);
     }
-    bool number_unsigned(number_unsigned_t v) override {
+    bool Uint64(uint64_t v) {
         if (skipScalar()) return true;
-        if (v <= static_cast<number_unsigned_t>(INT64_MAX)) return number_integer(static_cast<number_integer_t>(v));
+        if (v <= static_cast<uint64_t>(INT64_MAX)) return Int64(static_cast<int64_t>(v));
         return add(NSNumber::numberWithUnsignedLongLong(v));
     }
-    bool number_float(number_float_t v, const string_t&) override {
+    bool Double(double v) {
         if (skipScalar()) return true;
         if (!std::isfinite(v)) {
             failure = "Number wider than a double in JSON text";
@@ -309,22 +313,23 @@ public:
         }
         return add(NSNumber::numberWithDouble(v));
     }
-    bool string(string_t& v) override {
+    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }  // not asked for
+    bool String(const char* text, rapidjson::SizeType length, bool) {
         if (skipScalar()) return true;
-        if (options_ & NSJSONReadingMutableLeaves) return add(NSMutableString::stringWithString(v));
+        std::string_view v(text, length);
+        if (options_ & NSJSONReadingMutableLeaves) return add(NSMutableString::stringWithString(std::string(v)));
         return add(shared(v));
     }
-    bool binary(binary_t&) override { return false; }
-    bool start_object(std::size_t) override {
+    bool StartObject() {
         if (stack_.size() + skipDepth_ >= kMaxDepth) return tooDeep();
         if (skipContainer()) return true;
         stack_.emplace_back();
         return true;
     }
-    bool key(string_t& k) override {
+    bool Key(const char* text, rapidjson::SizeType length, bool) {
         if (skipDepth_) return true;
-        if (stack_.size() == 1 && !skipped_.empty() &&
-            std::find(skipped_.begin(), skipped_.end(), std::string_view(k)) != skipped_.end()) {
+        std::string_view k(text, length);
+        if (stack_.size() == 1 && !skipped_.empty() && std::find(skipped_.begin(), skipped_.end(), k) != skipped_.end()) {
             skipNext_ = true;  // the member is left out: its value is read, not made
             return true;
         }
@@ -332,7 +337,7 @@ public:
         return true;
     }
     // The members are set in their order (a repeated key keeps its first place and its last value).
-    bool end_object() override {
+    bool EndObject(rapidjson::SizeType) {
         if (skipDepth_) return --skipDepth_, true;
         Frame f = std::move(stack_.back());
         stack_.pop_back();
@@ -344,13 +349,13 @@ public:
         Ref<NSDictionary> d = NSDictionary::dictionaryWithObjectsForKeys(f.items, f.keys);
         return add(d.get());
     }
-    bool start_array(std::size_t) override {
+    bool StartArray() {
         if (stack_.size() + skipDepth_ >= kMaxDepth) return tooDeep();
         if (skipContainer()) return true;
         stack_.emplace_back().isArray = true;
         return true;
     }
-    bool end_array() override {
+    bool EndArray(rapidjson::SizeType) {
         if (skipDepth_) return --skipDepth_, true;
         Frame f = std::move(stack_.back());
         stack_.pop_back();
@@ -360,16 +365,6 @@ public:
             return add(m.get());
         }
         return add(a.get());
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-        std::string what = ex.what();
-        // Drop the library's "[json.exception.parse_error.101] " tag.
-        if (what.starts_with("[json.exception")) {
-            size_t close = what.find("] ");
-            if (close != std::string::npos) what.erase(0, close + 2);
-        }
-        if (failure.empty()) failure = what;
-        return false;
     }
 
 private:
@@ -413,10 +408,10 @@ private:
     static constexpr size_t kSharedLength = 32;
     static constexpr size_t kSharedSlots = 4096;
     static constexpr long long kSmallIntegers = 256;
-    Ref<NSString> shared(const std::string& text) {
-        if (text.size() > kSharedLength) return NSStr(text);
+    Ref<NSString> shared(std::string_view text) {
+        if (text.size() > kSharedLength) return NSStr(std::string(text));
         Ref<NSString>& slot = sharedStrings_[std::hash<std::string_view>{}(text) & (kSharedSlots - 1)];
-        if (!slot || slot->utf8() != text) slot = NSStr(text);
+        if (!slot || slot->utf8() != text) slot = NSStr(std::string(text));
         return slot;
     }
 
@@ -428,6 +423,20 @@ private:
     std::vector<Ref<NSString>> sharedStrings_ = std::vector<Ref<NSString>>(kSharedSlots);
     Ref<NSNumber> smallIntegers_[kSmallIntegers];
 };
+
+// "<what went wrong> at line L, column C": lines and columns from 1, columns in bytes.
+std::string describeParseError(std::string_view text, const rapidjson::ParseResult& parsed) {
+    size_t at = std::min<size_t>(parsed.Offset(), text.size());
+    size_t line = 1, lineStart = 0;
+    for (size_t i = 0; i < at; ++i)
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    std::string what = rapidjson::GetParseError_En(parsed.Code());
+    if (!what.empty() && what.back() == '.') what.pop_back();
+    return what + " at line " + std::to_string(line) + ", column " + std::to_string(at - lineStart + 1);
+}
 
 }  // namespace
 
@@ -560,8 +569,17 @@ Ref<objc_object> NSJSONSerialization::JSONObjectWithDataLeavingOut(const Ref<NSD
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
 
     Builder builder(options, members);
-    bool ok = json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
-    if (!ok || !builder.root) return failWith(builder.failure.empty() ? "Invalid JSON text" : builder.failure);
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    rapidjson::Reader reader;
+    constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+    rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, builder);
+    // The reader takes a U+0000 byte for the end of the text: what follows one is not JSON.
+    if (parsed && stream.Tell() != text.size()) parsed.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
+    if (!parsed) {
+        if (!builder.failure.empty()) return failWith(builder.failure);
+        return failWith(describeParseError(text, parsed));
+    }
+    if (!builder.root) return failWith("Invalid JSON text");
     if (!(options & NSJSONReadingFragmentsAllowed) && !isContainer(builder.root))
         return failWith("JSON text did not start with array or object and option to allow fragments not set");
     return builder.root;

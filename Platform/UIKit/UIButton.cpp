@@ -431,15 +431,17 @@ struct UIButton::Impl {
         ts.width = width;
         return ts;
     }
+    // An edge inset moves and bounds the space a part is placed in (a left inset moves a left-aligned
+    // part by as much, a centred one by half); the part keeps its size, so insets an app computes from
+    // the parts' frames settle instead of feeding on themselves.
     static CGRect imageRectForContentRect(B* self, CGRect content) {
         CGSize is = imageSize(self), ts = fittedTitleSize(self, content, is);
-        CGRect r = place(self, content, is, 0, is.width + ts.width);
-        return inset(r, objc::send(self, S::imageEdgeInsets));
+        return place(self, inset(content, objc::send(self, S::imageEdgeInsets)), is, 0, is.width + ts.width);
     }
     static CGRect titleRectForContentRect(B* self, CGRect content) {
-        CGSize is = imageSize(self), ts = fittedTitleSize(self, content, is);
-        CGRect r = place(self, content, ts, is.width, is.width + ts.width);
-        return inset(r, objc::send(self, S::titleEdgeInsets));
+        CGRect area = inset(content, objc::send(self, S::titleEdgeInsets));
+        CGSize is = imageSize(self), ts = fittedTitleSize(self, area, is);
+        return place(self, area, ts, is.width, is.width + ts.width);
     }
     static void layoutSubviews(B* self) {
         objc::sendSuper(self, B::class_(), UIView::sel::layoutSubviews);

@@ -91,21 +91,6 @@ std::map<std::string, long>& viewCounts() {
     return counts;
 }
 
-void capture(benchmark::State& state, UIWindow* window) {
-    Ref<VantoraView> view = VantoraView::sharedView();
-    window->addSubview(view);
-    Ref<objc_object> payload = snapshotPayload();
-    for (auto _ : state) {
-        std::string package = takeSnapshot(view.get(), payload.get());
-        if (package.empty()) return state.SkipWithError("the reply named no package");
-        state.PauseTiming();
-        std::error_code ec;
-        std::filesystem::remove(package, ec);
-        state.ResumeTiming();
-    }
-    view->removeFromSuperview();
-}
-
 void BM_CaptureScreen(benchmark::State& state, std::string title) {
     ready();
     catalogue::Menu menu = catalogue::Menu::catalogue();
@@ -115,7 +100,7 @@ void BM_CaptureScreen(benchmark::State& state, std::string title) {
     long views = screen.views();
     viewCounts()[title] = views;
     state.counters["views"] = static_cast<double>(views);
-    capture(state, screen.window);
+    timeCaptures(state, screen.window.get());
 }
 
 void BM_CaptureList(benchmark::State& state, std::string title) {
@@ -123,7 +108,7 @@ void BM_CaptureList(benchmark::State& state, std::string title) {
     long views = viewCounts().count(title) ? viewCounts()[title] : 100;
     ListScreen screen(views);
     state.counters["views"] = static_cast<double>(views);
-    capture(state, screen.window);
+    timeCaptures(state, screen.window.get());
 }
 
 

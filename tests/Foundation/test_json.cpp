@@ -215,6 +215,14 @@ TEST(JSONRead, MalformedTextGivesAnError) {
     Ref<NSError> error;
     EXPECT_FALSE(NSJSONSerialization::JSONObjectWithData(nullptr, 0, &error));
     EXPECT_TRUE(error);
+    // A U+0000 byte ends no text: what follows it is still read (and here is not JSON); an escaped
+    // one is a character of its string. A lone surrogate is no character.
+    EXPECT_FALSE(read(std::string("[1]\0x", 5), 0, &error));
+    EXPECT_FALSE(read(std::string("[1]\0", 4), 0, &error));
+    EXPECT_FALSE(read(R"(["\ud800"])", 0, &error));
+    Ref<objc_object> withNul = read(R"(["a\u0000b"])", 0, &error);
+    ASSERT_TRUE(objc::dyn<NSArray>(withNul.get()));
+    EXPECT_EQ(objc::dyn<NSString>(objc::dyn<NSArray>(withNul.get())->objectAtIndex(0))->length(), 3u);
     // The message tells where the text went wrong.
     read("[1,\n2,\n@]", 0, &error);
     ASSERT_TRUE(error);

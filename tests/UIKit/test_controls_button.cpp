@@ -160,6 +160,55 @@ TEST_F(ButtonTest, PerStateValuesFallBackToNormal) {
     EXPECT_EQ(objc::send(b.get(), B::configuration), nullptr);
 }
 
+// A button that moves its image to its far end from its own layoutSubviews, with insets computed from
+// the frames of the moment (as apps commonly do).
+class KZTFarImageButton : public UIButton {
+    OBJC_CLASS(KZTFarImageButton, UIButton)
+};
+OBJC_IMPLEMENTATION(KZTFarImageButton) {
+    objc::addMethod(cls, UIView::sel::layoutSubviews, [](KZTFarImageButton* self) {
+        objc::sendSuper(self, KZTFarImageButton::class_(), UIView::sel::layoutSubviews);
+        CGFloat imageWidth = self->imageView() ? self->imageView()->frame().size.width : 0;
+        objc::send(self, B::setImageEdgeInsets, UIEdgeInsetsMake(0, self->frame().size.width - 3 * imageWidth, 0, 0));
+    });
+}
+
+// Edge insets move the space a part is placed in and leave the part its size: a left-aligned image
+// moves by the left inset, a centred one by half of it, and insets computed from the image's own
+// frame settle instead of growing the image pass after pass.
+TEST_F(ButtonTest, EdgeInsetsMoveThePartsAndKeepTheirSize) {
+    Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeCustom);
+    b->setImage(solidImage(CGSizeMake(20, 20), UIColor::blueColor()), UIControlStateNormal);
+    place(b, CGRectMake(0, 100, 200, 40));
+    CGRect centred = b->imageView()->frame();
+    objc::send(b.get(), B::setImageEdgeInsets, UIEdgeInsetsMake(0, 40, 0, 0));
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(b->imageView()->frame(), CGRectOffset(centred, 20, 0)) << "centred: half the inset";
+    objc::send(b.get(), C::setContentHorizontalAlignment, static_cast<long>(UIControlContentHorizontalAlignmentLeft));
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(b->imageView()->frame(), CGRectMake(40, 10, 20, 20)) << "left-aligned: the whole inset";
+
+    Ref<UIButton> far = objc::ref_cast<UIButton>(objc::send(KZTFarImageButton::class_(), B::buttonWithType, 0L));
+    far->setTitle("Padding Button"_ns, UIControlStateNormal);
+    far->setImage(solidImage(CGSizeMake(20, 20), UIColor::blueColor()), UIControlStateNormal);
+    objc::send(far.get(), C::setContentHorizontalAlignment, static_cast<long>(UIControlContentHorizontalAlignmentLeft));
+    place(far, CGRectMake(0, 200, 300, 40));
+    for (int pass = 0; pass < 5; ++pass) {
+        far->setNeedsLayout();
+        t.window->layoutIfNeeded();
+    }
+    EXPECT_EQ(far->imageView()->frame(), CGRectMake(300 - 3 * 20, 10, 20, 20));
+    Ref<UIButton> bare = objc::ref_cast<UIButton>(objc::send(KZTFarImageButton::class_(), B::buttonWithType, 0L));
+    bare->setTitle("Loading..."_ns, UIControlStateNormal);
+    place(bare, CGRectMake(0, 300, 300, 40));
+    for (int pass = 0; pass < 5; ++pass) {
+        bare->setNeedsLayout();
+        t.window->layoutIfNeeded();
+    }
+    EXPECT_EQ(bare->imageView() ? bare->imageView()->frame().size.width : 0, 0) << "no image, no width";
+    EXPECT_LT(std::abs(bare->titleLabel()->frame().origin.x), 300);
+}
+
 TEST_F(ButtonTest, LayoutOfImageAndTitleAndIntrinsicSize) {
     Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeCustom);
     b->setImage(solidImage(CGSizeMake(20, 20), UIColor::blueColor()), UIControlStateNormal);

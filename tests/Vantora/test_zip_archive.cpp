@@ -97,6 +97,35 @@ for i in sorted(z.infolist(), key=lambda i: i.filename):
               "png deflated True\nshot.png stored True\nthumb.JPG stored True\n");
 }
 
+// Members are deflated several at once ahead of the writer: more files than workers, of very
+// different sizes (the small ones finish first), come out in the folder's order, each whole, and
+// zip's own test of the archive (checksums, sizes) passes.
+TEST(ZipArchive, ManyMembersDeflatedAtOnceKeepTheirOrderAndContent) {
+    ScratchFolder folder;
+    std::string doc = folder / "Doc";
+    for (int i = 0; i < 24; ++i) {
+        std::string body;
+        size_t size = (i % 3 == 0) ? 3'000'000 : static_cast<size_t>(i) * 7;
+        for (size_t k = 0; body.size() < size; ++k) body += std::to_string(i * 1'000'003 + k * k) + ",";
+        char name[32];
+        std::snprintf(name, sizeof name, "m%02d.json", i);
+        writeFile(doc + "/" + name, body);
+    }
+    writeFile(doc + "/shot.png", "not deflated");
+    std::string archive = folder / "out.zip";
+    ASSERT_TRUE(KZTZipArchive::zipDirectory(NSStr(doc), NSStr(archive), false));
+    std::string out = dump_test::pythonOnFile(archive, R"PY(
+import zipfile, os
+z = zipfile.ZipFile(FILE)
+print(z.testzip())
+names = [i.filename for i in z.infolist()]
+print(names == sorted(names), len(names))
+folder = os.path.join(os.path.dirname(FILE), 'Doc')
+print(all(z.read(n) == open(os.path.join(folder, n), 'rb').read() for n in names))
+)PY");
+    EXPECT_EQ(out, "None\nTrue 25\nTrue\n");
+}
+
 TEST(ZipArchive, TheArchiveInsideItsFolderIsLeftOut) {
     Tree tree;
     std::string archive = tree.doc + "/self.zip";
