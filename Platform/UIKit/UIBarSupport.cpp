@@ -111,7 +111,10 @@ Ref<UIView> makeItemView(UIBarButtonItem* item, UIView* bar, UIBarButtonItemAppe
         }
     if (image) {
         b->setImage(image, UIControlStateNormal);
-        if (!(imageInsets == UIEdgeInsetsZero)) objc::send(b.get(), UIButton::sel::setImageEdgeInsets, imageInsets);
+        if (!(imageInsets == UIEdgeInsetsZero)) {
+            b->setImageInsetsSizeImage(true, uikit::key);
+            objc::send(b.get(), UIButton::sel::setImageEdgeInsets, imageInsets);
+        }
     } else if (Ref<NSString> title = objc::send(item, UIBarItem::sel::title)) {
         for (unsigned long state : {UIControlStateNormal, UIControlStateHighlighted, UIControlStateDisabled}) {
             Ref<NSDictionary> attrs = titleAttributes(item, bar, appearance, state, tint);

@@ -436,7 +436,9 @@ struct UIButton::Impl {
     // the parts' frames settle instead of feeding on themselves.
     static CGRect imageRectForContentRect(B* self, CGRect content) {
         CGSize is = imageSize(self), ts = fittedTitleSize(self, content, is);
-        return place(self, inset(content, objc::send(self, S::imageEdgeInsets)), is, 0, is.width + ts.width);
+        UIEdgeInsets insets = objc::send(self, S::imageEdgeInsets);
+        if (self->imageInsetsSizeImage_) return inset(place(self, content, is, 0, is.width + ts.width), insets);
+        return place(self, inset(content, insets), is, 0, is.width + ts.width);
     }
     static CGRect titleRectForContentRect(B* self, CGRect content) {
         CGRect area = inset(content, objc::send(self, S::titleEdgeInsets));

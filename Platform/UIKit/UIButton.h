@@ -116,6 +116,9 @@ public:
 
     // Refreshes the label, image view and background from the current state.
     void updateForState();
+    // A bar item's button: its image insets are the item's inset or outset of each edge of the image
+    // (they size the image's rectangle) rather than moving the space the image is placed in.
+    void setImageInsetsSizeImage(bool on, const uikit::Key&) { imageInsetsSizeImage_ = on; }
 
     struct StateValues {
         Ref<NSString> title;
@@ -136,4 +139,5 @@ private:
     Ref<UILabel> subtitleLabel_;
     Ref<UIView> configurationBackground_;
     bool adjustsImageWhenHighlighted_ = true;
+    bool imageInsetsSizeImage_ = false;
 };

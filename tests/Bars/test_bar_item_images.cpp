@@ -71,6 +71,11 @@ TEST(BarItemImages, TheLandscapeImageAndItsInsetsShowInCompactHeight) {
     ItemInToolbar t(item.get());
     EXPECT_EQ(t.shownSymbol(), "trash.fill");
     EXPECT_TRUE(t.insets() == (UIEdgeInsets{-5, -5, 0, 0}));
+    // A bar item's insets are an inset or outset of each edge of its image: outset by 5 points at the
+    // top and the left, the image's rectangle is 5 points wider and taller than the image.
+    t.button()->layoutIfNeeded();
+    CGSize natural = portrait->size(), shown = t.button()->imageView()->frame().size;
+    EXPECT_EQ(shown, CGSizeMake(natural.width + 5, natural.height + 5));
     t.screen.scene()->setInterfaceOrientationValue(UIInterfaceOrientationLandscapeLeft);
     t.screen.layout();
     EXPECT_EQ(t.shownSymbol(), "trash.slash.fill");
