@@ -658,17 +658,12 @@ namespace {
 std::atomic<uint64_t> gPassCounter{0};
 thread_local uint64_t gActivePass = 0;  // the generation of what is remembered, 0 when nothing is
 
-struct RememberingInsets {
+// While it lives, a new generation is remembered (a refresh) or nothing is (the app's code); the
+// generation before it, if any, starts afresh when it ends.
+struct InsetsMemory {
     uint64_t saved = gActivePass;
-    RememberingInsets() { gActivePass = ++gPassCounter; }
-    ~RememberingInsets() { gActivePass = saved ? ++gPassCounter : 0; }
-};
-
-// Around the did-change messages.
-struct AppCode {
-    uint64_t saved = gActivePass;
-    AppCode() { gActivePass = 0; }
-    ~AppCode() { gActivePass = saved ? ++gPassCounter : 0; }
+    explicit InsetsMemory(bool remembering) { gActivePass = remembering ? ++gPassCounter : 0; }
+    ~InsetsMemory() { gActivePass = saved ? ++gPassCounter : 0; }
 };
 
 template <UIEdgeInsets (*Compute)(UIView*)>
@@ -676,11 +671,9 @@ UIEdgeInsets remembered(UIView* v, uint64_t UIViewLayoutState::*pass, UIEdgeInse
     if (!gActivePass) return Compute(v);
     UIViewLayoutState& L = v->layoutState(uikit::key);
     if (L.*pass == gActivePass) return L.*value;
-    UIEdgeInsets computed = Compute(v);
-    UIViewLayoutState& after = v->layoutState(uikit::key);
-    after.*pass = gActivePass;
-    after.*value = computed;
-    return computed;
+    L.*value = Compute(v);
+    L.*pass = gActivePass;
+    return L.*value;
 }
 }  // namespace
 
@@ -788,7 +781,7 @@ bool refreshSafeArea(UIView* v) {
     if (sa != L.lastSafeArea) {
         L.lastSafeArea = sa;
         {
-            AppCode app;
+            InsetsMemory appCode(false);
             objc::send(v, S::safeAreaInsetsDidChange);
             relayToViewDelegate(v, UIViewController::sel::viewSafeAreaInsetsDidChange);
         }
@@ -802,7 +795,7 @@ bool refreshSafeArea(UIView* v) {
     } else if (m != L.lastMargins) {
         L.lastMargins = m;
         {
-            AppCode app;
+            InsetsMemory appCode(false);
             objc::send(v, S::layoutMarginsDidChange);
             relayToViewDelegate(v, UIViewController::sel::viewLayoutMarginsDidChange);
         }
@@ -817,7 +810,7 @@ bool refreshSafeArea(UIView* v) {
 // only the top view and the noted views can have new ones, and below them only as far as a view's
 // own safe area, margins or size changed.
 bool refreshSafeAreasFromNotes(UIView* root, std::vector<UIViewLayoutState::GeometryNote>& notes) {
-    RememberingInsets remembering;
+    InsetsMemory remembering(true);
     bool changed = false;
     std::vector<std::pair<Ref<UIView>, bool>> stack;
     stack.emplace_back(root, false);
@@ -837,7 +830,7 @@ bool refreshSafeAreasFromNotes(UIView* root, std::vector<UIViewLayoutState::Geom
 }  // namespace
 
 bool refreshSafeAreas(UIView* root) {
-    RememberingInsets remembering;
+    InsetsMemory remembering(true);
     bool changed = false;
     std::vector<UIView*> views;
     collect(root, views);
