@@ -121,12 +121,7 @@ public:
     // are, with the size and checksum of what they came from.
     bool addDeflated(const std::string& name, const struct stat& st, const std::string& deflated, uint32_t crc,
                      unsigned long long size) {
-        zip_fileinfo info = fileInfo(st);
-        unsigned long flags = isValidUTF8(name) ? kUTF8Names : 0;
-        if (zipOpenNewFileInZip4_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1,
-                                    -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kMadeOnUnix, flags,
-                                    size >= 0xFFFFFFFFull ? 1 : 0) != ZIP_OK)
-            return false;
+        if (!open(name, fileInfo(st), size >= 0xFFFFFFFFull, false, true)) return false;
         bool ok = true;
         for (size_t at = 0; ok && at < deflated.size(); at += kChunk) {
             size_t n = std::min(kChunk, deflated.size() - at);
@@ -146,11 +141,12 @@ public:
     }
 
 private:
-    bool open(const std::string& name, const zip_fileinfo& info, bool zip64, bool stored) {
+    // `raw`: the bytes written are the member's deflated already.
+    bool open(const std::string& name, const zip_fileinfo& info, bool zip64, bool stored, bool raw = false) {
         unsigned long flags = isValidUTF8(name) ? kUTF8Names : 0;
         return zipOpenNewFileInZip4_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED,
-                                       stored ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
-                                       0, kMadeOnUnix, flags, zip64 ? 1 : 0) == ZIP_OK;
+                                       stored ? 0 : Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                       Z_DEFAULT_STRATEGY, nullptr, 0, kMadeOnUnix, flags, zip64 ? 1 : 0) == ZIP_OK;
     }
 
     zipFile zip_;
