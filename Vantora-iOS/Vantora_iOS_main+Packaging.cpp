@@ -63,8 +63,9 @@ struct Package {
     Vantora_iOS_main::PackageCompletion completion;
     // Work that goes on off the main thread while the documents are made: the view hierarchy's
     // archive, the screenshots' encoding. What is archived or removed waits for it.
+    // The work may use the package: it is not freed before the work ends (see ~Package).
     dispatch_group_t background = dispatch_group_create();
-    std::shared_ptr<std::atomic<bool>> hierarchyZipFailed = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> hierarchyZipFailed{false};
 
     void list(const Ref<NSURL>& url) { made->addObject(url); }
     void offMain(std::function<void()> work) {
@@ -89,11 +90,12 @@ struct Package {
         });
     }
     // The view hierarchy's document zipped with its folder name in front; the folder goes once it is.
-    void zipHierarchy(const Ref<NSURL>& hierarchy, const Ref<NSURL>& archive) {
-        list(archive);
-        offMain([hierarchy, archive, failed = hierarchyZipFailed] {
-            if (KZTZipArchive::zipDirectory(hierarchy->path(), archive->path(), true)) removeItem(hierarchy);
-            else failed->store(true);
+    void zipHierarchy(const Ref<NSURL>& hierarchy) {
+        hierarchyZipURL = hierarchy->URLByAppendingPathExtension("zip");
+        list(hierarchyZipURL);
+        offMain([this, hierarchy] {
+            if (KZTZipArchive::zipDirectory(hierarchy->path(), hierarchyZipURL->path(), true)) removeItem(hierarchy);
+            else hierarchyZipFailed = true;
         });
     }
     ~Package() { waitForBackground(); }  // a package dropped on the way leaves no writer behind
@@ -144,7 +146,7 @@ void completePackage(const std::shared_ptr<Package>& package, NSArray* resources
     Ref<NSURL> snapshots = objc::send(package->root, Vantora_iOS_main::sel::snapshotDirectoryURL);
     Ref<NSURL> packageURL = snapshots->URLByAppendingPathComponent(package->fileName->utf8() + ".vhs");
     package->waitForBackground();
-    if (package->hierarchyZipFailed->load()) {
+    if (package->hierarchyZipFailed) {
         package->failZip(package->hierarchyZipURL);
         return;
     }
@@ -203,8 +205,7 @@ void Vantora_iOS_main::Impl::dumpIncludingScreenshot(Vantora_iOS_main* self, UII
     }
 
     // 5-6. The document zipped with its folder name in front (while the rest is made).
-    package->hierarchyZipURL = hierarchy->URLByAppendingPathExtension("zip");
-    package->zipHierarchy(hierarchy, package->hierarchyZipURL);
+    package->zipHierarchy(hierarchy);
 
     // 7-10. Screenshots, synopsis, frames, metadata.
     if (screenshot) package->writeImages(screenshot, fullPageScreenshot);
