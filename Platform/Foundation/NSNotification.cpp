@@ -1,6 +1,7 @@
 #include "Foundation/NSNotification.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,21 @@ Ref<NSNotification> NSNotification::notificationWithName(NSString* name, id obje
     return n;
 }
 
+class NSNotificationObserver;
+
+namespace {
+
+// A registration in its list: the sequence number beside the observer, so that a token is found
+// by a binary search that reads only the list. A removed token leaves an empty entry until the
+// lists are compacted.
+struct Entry;
+using List = std::vector<Entry>;
+using ListPtr = std::shared_ptr<List>;
+// A name's node in the centre's table: its text and its list (the node stays put).
+using NameNode = std::pair<const std::string, ListPtr>;
+
+}  // namespace
+
 // One registration; also the token handed back by addObserverForName.
 class NSNotificationObserver : public NSObject {
     OBJC_CLASS(NSNotificationObserver, NSObject)
@@ -29,39 +45,41 @@ public:
     static Ref<NSNotificationObserver> forBlock(NSString* name, id object, NSOperationQueue* queue,
                                                 NSNotificationBlock block) {
         auto o = NSNotificationObserver::alloc();
-        o->setFilter(name, object);
-        o->queue_ = queue;
+        o->setFilter(object, queue);
         o->block_ = std::move(block);
         return o;
     }
     // A target (held weakly) sent the selector with the notification.
     static Ref<NSNotificationObserver> forTarget(id target, SEL selector, NSString* name, id object) {
         auto o = NSNotificationObserver::alloc();
-        o->setFilter(name, object);
+        o->setFilter(object, nullptr);
         o->target_ = target;
-        o->targetWeak_ = target;
-        o->selector_ = selector;
+        o->block_ = [weakTarget = Weak<objc_object>(target), selector](NSNotification* note) {
+            if (Ref<objc_object> t = weakTarget.lock()) objc::sendNamed<void, NSNotification*>(t.get(), selector, note);
+        };
         return o;
     }
 
     uint64_t sequence() const { return seq_; }
-    bool observesAnyName() const { return anyName_; }
-    const std::string& name() const { return *name_; }
     objc_object* target() const { return target_; }
-    // Where the centre put it: its sequence number, the centre's key for its name (the key's map
-    // node stays put), and the index of its entry (the entry may have moved since).
-    void place(uint64_t seq, const std::string* nameKey, uint32_t entryHint) {
+    // Where a centre put it: the centre (its table), its sequence number, its name's node in the
+    // centre's table (none: it observes every name), and the index of its entry (the entry may
+    // have moved since).
+    void place(const void* owner, uint64_t seq, NameNode* node, uint32_t entryHint) {
+        owner_ = owner;
         seq_ = seq;
-        name_ = nameKey;
+        node_ = node;
         entryHint_ = entryHint;
     }
+    const void* owner() const { return owner_; }
+    NameNode* nameNode() const { return node_; }
     uint32_t entryHint() const { return entryHint_; }
     // Whether a removal of `observer` (this token or its target), restricted to a name and/or
     // object (nil: any), takes this registration away (a removed one is taken away already).
     bool removedBy(id observer, NSString* name, id object) const {
         if (removed_.load(std::memory_order_relaxed)) return false;
         if (this != observer && target_ != observer) return false;
-        if (name && (anyName_ || *name_ != name->utf8())) return false;
+        if (name && (!node_ || node_->first != name->utf8())) return false;
         if (object && object_ != object) return false;
         return true;
     }
@@ -79,56 +97,41 @@ public:
             Ref<NSNotificationObserver> keep(this);
             Ref<NSNotification> n(note);
             queue_->addOperationWithBlock([keep, n] {
-                if (!keep->removed_.load()) keep->invoke(n);
+                if (!keep->removed_.load()) keep->block_(n);
             });
             return;
         }
-        invoke(note);
+        block_(note);
     }
 
 private:
-    void setFilter(NSString* name, id object) {
-        anyName_ = name == nullptr;
+    void setFilter(id object, NSOperationQueue* queue) {
         object_ = object;
         objectWeak_ = object;
-    }
-    void invoke(NSNotification* note) {
-        if (block_) {
-            block_(note);
-        } else if (selector_) {
-            if (Ref<objc_object> t = targetWeak_.lock())
-                objc::sendNamed<void, NSNotification*>(t.get(), selector_, note);
-        }
+        queue_ = queue;
     }
 
     // What a removal reads comes first, in the object's first cache line with its header.
+    const void* owner_ = nullptr;
+    NameNode* node_ = nullptr;
     uint64_t seq_ = 0;
-    const std::string* name_ = nullptr;
     objc_object* target_ = nullptr;  // target/selector form
-    bool anyName_ = true;
     std::atomic<bool> removed_{false};
     uint32_t entryHint_ = 0;
     objc_object* object_ = nullptr;  // the sender filter, compared by identity
     Weak<objc_object> objectWeak_;   // tells a freed sender from a new object at its address
     Ref<NSOperationQueue> queue_;
-    NSNotificationBlock block_;
-    Weak<objc_object> targetWeak_;
-    SEL selector_ = nullptr;
+    NSNotificationBlock block_;  // the block, or the target's message
 };
 
 OBJC_IMPLEMENTATION_NAMED(NSNotificationObserver, "__NSObserver") {}
 
 namespace {
 
-// A registration in its list: the sequence number beside the observer, so that a token is found
-// by a binary search that reads only the list. A removed token leaves an empty entry until the
-// lists are compacted.
 struct Entry {
     uint64_t seq;
     Ref<NSNotificationObserver> observer;
 };
-using List = std::vector<Entry>;
-using ListPtr = std::shared_ptr<List>;
 
 // Copy-on-write: a post holds a reference to the list it runs; a change made while such a
 // reference exists goes to a fresh copy.
@@ -157,21 +160,32 @@ struct NSNotificationCenter::Registry {
     // a run of removals moves no entry (so the entries added meanwhile stay where add put them).
     size_t emptyEntries = 0;
     static constexpr size_t kCompactAtLeast = 64;
+    // The names last registered under (compared by address, then by text) and their nodes:
+    // objects register under a few constant names, one after another. Call with the lock held.
+    struct RecentName {
+        const NSString* name = nullptr;
+        NameNode* node = nullptr;
+    };
+    std::array<RecentName, 4> recentNames{};
+    size_t nextRecent = 0;
+    NameNode* nodeFor(NSString* name) {
+        const std::string& text = name->utf8();
+        for (const RecentName& r : recentNames)
+            if (r.name == name && r.node->first == text) return r.node;
+        NameNode* node = &*byName.try_emplace(text).first;
+        recentNames[nextRecent] = {name, node};
+        nextRecent = (nextRecent + 1) % recentNames.size();
+        return node;
+    }
 
     void add(Ref<NSNotificationObserver> o, NSString* name) {
         std::lock_guard<std::mutex> g(m);
         compactIfWorthIt();
         uint64_t seq = nextSeq++;
         ++count;
-        ListPtr* list = &anyName;
-        const std::string* nameKey = nullptr;
-        if (!o->observesAnyName()) {
-            auto it = byName.try_emplace(name->utf8()).first;
-            nameKey = &it->first;
-            list = &it->second;
-        }
-        List& l = writable(*list);
-        o->place(seq, nameKey, static_cast<uint32_t>(std::min<size_t>(l.size(), UINT32_MAX)));
+        NameNode* node = name ? nodeFor(name) : nullptr;
+        List& l = writable(node ? node->second : anyName);
+        o->place(this, seq, node, static_cast<uint32_t>(std::min<size_t>(l.size(), UINT32_MAX)));
         l.push_back({seq, std::move(o)});
     }
 
@@ -198,13 +212,10 @@ struct NSNotificationCenter::Registry {
             // A token: its entry is where add put it or, when the entry has moved, found by a
             // binary search of its own list on its sequence number (lists keep registration
             // order). The entry is emptied; the caller's reference keeps the token alive past the
-            // lock.
-            ListPtr* list = &anyName;
-            if (!token->observesAnyName()) {
-                auto it = byName.find(token->name());
-                list = it == byName.end() ? nullptr : &it->second;
-            }
-            if (!list || !*list || !token->removedBy(observer, name, object)) return gone;
+            // lock. Another centre's token is none of this one's.
+            if (token->owner() != this) return gone;
+            ListPtr* list = token->nameNode() ? &token->nameNode()->second : &anyName;
+            if (!*list || !token->removedBy(observer, name, object)) return gone;
             const List& l = **list;
             size_t index = token->entryHint();
             if (index >= l.size() || l[index].observer.get() != token) {

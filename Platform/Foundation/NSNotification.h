@@ -11,6 +11,9 @@
 #pragma once
 
 #include <functional>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 #include "Foundation/NSDictionary.h"
 
@@ -30,7 +33,109 @@ private:
     Ref<NSDictionary> userInfo_;
 };
 
-using NSNotificationBlock = std::function<void(NSNotification*)>;
+// The block an observer runs: a copyable callable taking the notification, as std::function is, but
+// one of up to three pointers' size (a weak reference to an object and two plain values, say) is
+// kept in place: registering such an observer allocates nothing beside its token. Larger callables
+// are kept on the heap. Calling an empty block throws std::bad_function_call.
+class NSNotificationBlock {
+public:
+    NSNotificationBlock() noexcept = default;
+    NSNotificationBlock(std::nullptr_t) noexcept {}
+    template <class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, NSNotificationBlock> &&
+                 std::is_invocable_v<std::decay_t<F>&, NSNotification*>)
+    NSNotificationBlock(F&& f) {
+        using T = std::decay_t<F>;
+        if constexpr (std::is_pointer_v<T> || std::is_member_pointer_v<T>) {
+            if (!f) return;  // a null function pointer makes an empty block
+        } else if constexpr (std::is_same_v<T, std::function<void(NSNotification*)>>) {
+            if (!f) return;
+        }
+        if constexpr (keepsInPlace<T>) ::new (static_cast<void*>(storage_)) T(std::forward<F>(f));
+        else *reinterpret_cast<T**>(storage_) = new T(std::forward<F>(f));
+        ops_ = &kOps<T>;
+    }
+    NSNotificationBlock(const NSNotificationBlock& other) {
+        if (other.ops_) other.ops_->copy(storage_, other.storage_);
+        ops_ = other.ops_;
+    }
+    NSNotificationBlock(NSNotificationBlock&& other) noexcept { take(other); }
+    NSNotificationBlock& operator=(const NSNotificationBlock& other) {
+        if (this != &other) *this = NSNotificationBlock(other);
+        return *this;
+    }
+    NSNotificationBlock& operator=(NSNotificationBlock&& other) noexcept {
+        if (this != &other) {
+            reset();
+            take(other);
+        }
+        return *this;
+    }
+    NSNotificationBlock& operator=(std::nullptr_t) noexcept {
+        reset();
+        return *this;
+    }
+    ~NSNotificationBlock() { reset(); }
+
+    explicit operator bool() const noexcept { return ops_ != nullptr; }
+    void operator()(NSNotification* note) const {
+        if (!ops_) throw std::bad_function_call();
+        ops_->call(const_cast<unsigned char*>(storage_), note);
+    }
+
+    // Whether a callable of type T is kept in place: it fits and moves without throwing (a move of
+    // the block never throws).
+    static constexpr size_t kInPlaceSize = 3 * sizeof(void*);
+    template <class T>
+    static constexpr bool keepsInPlace =
+        sizeof(T) <= kInPlaceSize && alignof(T) <= alignof(void*) && std::is_nothrow_move_constructible_v<T>;
+
+private:
+    struct Ops {
+        void (*call)(void* self, NSNotification* note);
+        void (*copy)(void* to, const void* from);
+        void (*move)(void* to, void* from) noexcept;  // leaves `from` destroyed
+        void (*destroy)(void* self) noexcept;
+    };
+    template <class T>
+    static T& stored(void* p) {
+        if constexpr (keepsInPlace<T>) return *std::launder(static_cast<T*>(p));
+        else return **static_cast<T**>(p);
+    }
+    template <class T>
+    static constexpr Ops kOps{
+        [](void* self, NSNotification* note) { std::invoke(stored<T>(self), note); },
+        [](void* to, const void* from) {
+            const T& source = stored<T>(const_cast<void*>(from));
+            if constexpr (keepsInPlace<T>) ::new (to) T(source);
+            else *static_cast<T**>(to) = new T(source);
+        },
+        [](void* to, void* from) noexcept {
+            if constexpr (keepsInPlace<T>) {
+                T& source = stored<T>(from);
+                ::new (to) T(std::move(source));
+                source.~T();
+            } else {
+                *static_cast<T**>(to) = *static_cast<T**>(from);
+            }
+        },
+        [](void* self) noexcept {
+            if constexpr (keepsInPlace<T>) stored<T>(self).~T();
+            else delete *static_cast<T**>(self);
+        },
+    };
+
+    void take(NSNotificationBlock& other) noexcept {
+        if (other.ops_) other.ops_->move(storage_, other.storage_);
+        ops_ = std::exchange(other.ops_, nullptr);
+    }
+    void reset() noexcept {
+        if (ops_) std::exchange(ops_, nullptr)->destroy(storage_);
+    }
+
+    alignas(void*) unsigned char storage_[kInPlaceSize];
+    const Ops* ops_ = nullptr;
+};
 
 class OBJC_EXPORT NSNotificationCenter : public NSObject {
     OBJC_CLASS(NSNotificationCenter, NSObject)

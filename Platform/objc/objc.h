@@ -236,6 +236,8 @@ public:
     }
     Weak& operator=(const Weak&) = default;
     Weak(const Weak&) = default;
+    Weak& operator=(Weak&&) noexcept = default;
+    Weak(Weak&&) noexcept = default;
 
     // The object while it lives, else nil. The result keeps it alive while used.
     Ref<T> lock() const { return Ref<T>::adopt(static_cast<T*>(loadRetained())); }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -314,4 +315,85 @@ TEST_F(NotificationTest, DefaultCenterIsShared) {
     NSNotificationCenter::defaultCenter()->removeObserver(token);
     NSNotificationCenter::defaultCenter()->postNotificationName("conc.DefaultCenterIsShared"_ns, nullptr);
     EXPECT_EQ(calls, 1);
+}
+
+// The observer's block: small callables are kept in place and large ones on the heap, and either
+// way each copy runs on its own state, a moved-from block is empty, and every callable made is
+// destroyed exactly once.
+namespace {
+
+struct Counted {
+    static inline int made = 0, destroyed = 0;
+    int* calls;
+    Counted(int* c) : calls(c) { ++made; }
+    Counted(const Counted& o) : calls(o.calls) { ++made; }
+    Counted(Counted&& o) noexcept : calls(o.calls) { ++made; }
+    ~Counted() { ++destroyed; }
+    void operator()(NSNotification*) const { ++*calls; }
+};
+struct LargeCounted : Counted {
+    char padding[64] = {};
+    using Counted::Counted;
+};
+
+template <class F>
+void checkBlockCopiesAndMoves() {
+    Counted::made = Counted::destroyed = 0;
+    int calls = 0;
+    {
+        NSNotificationBlock a = F(&calls);
+        NSNotificationBlock b = a;             // a copy
+        NSNotificationBlock c = std::move(a);  // a move empties its source
+        EXPECT_FALSE(a);
+        EXPECT_THROW(a(nullptr), std::bad_function_call);
+        b(nullptr);
+        c(nullptr);
+        a = c;  // copy-assigned into an empty block
+        a(nullptr);
+        c = nullptr;
+        EXPECT_FALSE(c);
+        b = std::move(a);  // move-assigned over a full one
+        b(nullptr);
+        EXPECT_EQ(calls, 4);
+    }
+    EXPECT_GT(Counted::made, 0);
+    EXPECT_EQ(Counted::made, Counted::destroyed);
+}
+
+}  // namespace
+
+TEST(NotificationBlock, CopiesMovesAndDestroysItsCallableInPlaceOrOnTheHeap) {
+    static_assert(NSNotificationBlock::keepsInPlace<Counted>);
+    static_assert(!NSNotificationBlock::keepsInPlace<LargeCounted>);
+    struct WithWeak {
+        Weak<objc_object> object;
+        void (*function)(id);
+        const void* context;
+        void operator()(NSNotification*) const {}
+    };
+    static_assert(NSNotificationBlock::keepsInPlace<WithWeak>, "a weak reference and two words fit in place");
+    checkBlockCopiesAndMoves<Counted>();
+    checkBlockCopiesAndMoves<LargeCounted>();
+
+    void (*none)(NSNotification*) = nullptr;
+    EXPECT_FALSE(NSNotificationBlock(none));
+    EXPECT_FALSE(NSNotificationBlock(std::function<void(NSNotification*)>()));
+    EXPECT_FALSE(NSNotificationBlock());
+}
+
+// A block that holds the last reference to an object: the object goes when the observer does.
+TEST_F(NotificationTest, WhatTheBlockHoldsGoesWithTheObserver) {
+    Weak<NoteTarget> held;
+    Ref<NSObject> token;
+    {
+        auto target = NoteTarget::new_();
+        held = target.get();
+        token = center_->addObserverForName("cap"_ns, nullptr, nullptr, [target](NSNotification* n) { target->last = n; });
+    }
+    center_->postNotificationName("cap"_ns, nullptr);
+    ASSERT_TRUE(held.lock());
+    EXPECT_TRUE(held.lock()->last);
+    center_->removeObserver(token);
+    token = nullptr;
+    EXPECT_FALSE(held.lock());
 }
