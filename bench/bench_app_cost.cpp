@@ -1,16 +1,19 @@
 // The library's cost to the app it lives in: the same app (CostApp/main.cpp) runs its rounds in two
 // processes, once as it is and once with the library inserted through DYLD_INSERT_LIBRARIES (three
-// such pairs, taking turns, so that a busy machine weighs on both alike). The app runs from its app
+// such pairs, taking turns, so that a busy machine weighs on both alike). Both processes of every pair
+// run on the one core the benchmark runs on: the machine's cores need not run at one speed. The app runs from its app
 // folder (argument 0: a bundle with a name) and as a plain executable in a folder without Info.plist
 // (argument 1: no bundle name, as a test program). This benchmark reports, as counters:
-//   create_x, add_x, layout_x, release_x   median step time with the library / without it (the
-//                                           first round of each process, which warms up, left out)
+//   create_x, add_x, layout_x, release_x   step time with the library / without it: the median of
+//                                           the pairs' ratios of median step times (the first round
+//                                           of each process, which warms up, left out)
 //   B_per_registration_peak                 heap the library adds per registered object, at the peak
 //   B_per_registration_kept                 heap it still holds per registration after the release
 //   B_growth_per_round_with / _without      heap growth from the end of round 1 to the last round's,
 //                                           per round
 //   dump_us_round<n>_with / _without        one dump notification, posted after round n
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +31,7 @@ extern char** environ;
 namespace {
 
 constexpr int kRounds = 5;
-constexpr int kPairs = 3;
+constexpr int kPairs = 5;
 
 struct Round {
     std::map<std::string, double> values;
@@ -86,6 +89,12 @@ std::vector<Round> runApp(bool withLibrary, bool plain) {
     return rounds;
 }
 
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 template <class F>
 double median(const std::vector<Round>& rounds, F value) {
     std::vector<double> v;
@@ -98,24 +107,34 @@ double median(const std::vector<Round>& rounds, F value) {
 void BM_AppWithAndWithoutLibrary(benchmark::State& state) {
     bool plain = state.range(0) == 1;
     state.SetLabel(plain ? "plain executable" : "app bundle");
-    std::vector<Round> without, with, warmWithout, warmWith;
+    const char* const steps[] = {"create", "add", "layout", "release"};
+    std::vector<Round> without, with;
+    std::map<std::string, std::vector<double>> ratios;  // by step, one per pair
+    // The apps inherit the benchmark's core.
+    cpu_set_t previous, one;
+    bool pinned = sched_getaffinity(0, sizeof previous, &previous) == 0 && sched_getcpu() >= 0;
+    if (pinned) {
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair) {
             without = runApp(false, plain);
             with = runApp(true, plain);
             if (without.size() != size_t(kRounds) || with.size() != size_t(kRounds)) {
+                if (pinned) sched_setaffinity(0, sizeof previous, &previous);
                 state.SkipWithError("the cost app did not report every round");
                 return;
             }
-            warmWithout.insert(warmWithout.end(), without.begin() + 1, without.end());
-            warmWith.insert(warmWith.end(), with.begin() + 1, with.end());
+            std::vector<Round> warmWithout(without.begin() + 1, without.end()), warmWith(with.begin() + 1, with.end());
+            for (const char* step : steps)
+                ratios[step].push_back(median(warmWith, [&](const Round& r) { return r[step]; }) /
+                                       median(warmWithout, [&](const Round& r) { return r[step]; }));
         }
     }
-    for (const char* step : {"create", "add", "layout", "release"}) {
-        double ratio = median(warmWith, [&](const Round& r) { return r[step]; }) /
-                       median(warmWithout, [&](const Round& r) { return r[step]; });
-        state.counters[std::string(step) + "_x"] = ratio;
-    }
+    if (pinned) sched_setaffinity(0, sizeof previous, &previous);
+    for (const char* step : steps) state.counters[std::string(step) + "_x"] = median(ratios[step]);
     // Heap per registration, the app's own heap taken out (rounds of the last pair, paired by number).
     std::vector<Round> perRound;
     for (size_t i = 0; i < with.size(); ++i) {
