@@ -97,11 +97,11 @@ public:
             Ref<NSNotificationObserver> keep(this);
             Ref<NSNotification> n(note);
             queue_->addOperationWithBlock([keep, n] {
-                if (!keep->removed_.load()) keep->block_(n);
+                if (!keep->removed_.load() && keep->block_) keep->block_(n);
             });
             return;
         }
-        block_(note);
+        if (block_) block_(note);  // a registration without a block observes nothing
     }
 
 private:

@@ -397,3 +397,15 @@ TEST_F(NotificationTest, WhatTheBlockHoldsGoesWithTheObserver) {
     token = nullptr;
     EXPECT_FALSE(held.lock());
 }
+
+// A registration without a block observes nothing: posts go on to the other observers.
+TEST_F(NotificationTest, AnObserverWithoutABlockIsPassedOver) {
+    int calls = 0;
+    Ref<NSObject> empty = center_->addObserverForName("empty"_ns, nullptr, nullptr, nullptr);
+    Ref<NSObject> queued =
+        center_->addObserverForName("empty"_ns, nullptr, NSOperationQueue::mainQueue(), NSNotificationBlock());
+    Ref<NSObject> counting = center_->addObserverForName("empty"_ns, nullptr, nullptr, [&](NSNotification*) { ++calls; });
+    EXPECT_NO_THROW(center_->postNotificationName("empty"_ns, nullptr));
+    EXPECT_NO_THROW(objc::runloop::drain());
+    EXPECT_EQ(calls, 1);
+}
