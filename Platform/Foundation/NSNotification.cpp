@@ -124,6 +124,11 @@ private:
     NSNotificationBlock block_;  // the block, or the target's message
 };
 
+// A token stays above malloc's fast-bin sizes (chunks of up to 128 bytes, the header included):
+// freeing many objects frees their tokens one by one, and fast-bin chunks are merged again all at
+// once at the next large free, which costs more than merging each as it is freed.
+static_assert(sizeof(NSNotificationObserver) + sizeof(size_t) > 128);
+
 OBJC_IMPLEMENTATION_NAMED(NSNotificationObserver, "__NSObserver") {}
 
 namespace {
