@@ -63,8 +63,7 @@ Ref<NSObject> observe(id object, SEL getterKey, NSString* name, MakeBlock makeBl
     return token;
 }
 
-// The block of a plain-function observer: what it captures is all it costs (it is kept in the
-// token, with no allocation of its own).
+// The block of a plain-function observer: what it captures is all it costs.
 struct FunctionBlock {
     Weak<objc_object> object;
     KZTObserverFunction function;
@@ -73,7 +72,6 @@ struct FunctionBlock {
         if (Ref<objc_object> strong = object.lock()) function(strong.get(), note, context);
     }
 };
-static_assert(NSNotificationBlock::keepsInPlace<FunctionBlock>);
 
 }  // namespace
 
@@ -106,13 +104,10 @@ void KZTSetUpDumpObservation(id object) {
 
 void KZTRemoveObservers(id object) {
     size_t n = gObserverKeyCount.load(std::memory_order_acquire);
-    std::array<const void*, kMaxObserverKeys> keys;
-    for (size_t i = 0; i < n; ++i) keys[i] = gObserverKeys[i].load(std::memory_order_relaxed);
-    std::array<Ref<objc_object>, kMaxObserverKeys> tokens;
-    if (objc::objc_takeAssociatedObjects(object, keys.data(), n, tokens.data()) == 0) return;
-    NSNotificationCenter* centre = NSNotificationCenter::defaultCenter();
-    for (size_t i = 0; i < n; ++i)
-        if (tokens[i]) centre->removeObserver(tokens[i]);
+    for (size_t i = 0; i < n; ++i) {
+        Ref<objc_object> token = objc::objc_getAssociatedObject(object, gObserverKeys[i].load(std::memory_order_relaxed));
+        if (token) NSNotificationCenter::defaultCenter()->removeObserver(token);
+    }
 }
 
 bool KZTCheckIfObjectOverridesSelector(id object, SEL selector, Class referenceClass) {

@@ -72,6 +72,5 @@ struct OBJC_EXPORT KZTUnregisteredScope {
 };
 
 // Takes the object's capture observers (every token KZTObserverFor keeps on it) out of the default
-// centre, and the tokens off the object. The replaced dealloc calls it for every object that has
-// associated objects.
+// centre. The replaced dealloc calls it for every object that has associated objects.
 OBJC_EXPORT void KZTRemoveObservers(id object);

@@ -173,25 +173,6 @@ Ref<objc_object> objc_getAssociatedObject(id object, const void* key) {
     return slot ? Ref<objc_object>(reinterpret_cast<id>(slot->value & ~uintptr_t(1))) : nullptr;
 }
 
-size_t objc_takeAssociatedObjects(id object, const void* const* keys, size_t count, Ref<objc_object>* values) {
-    for (size_t i = 0; i < count; ++i) values[i] = nullptr;
-    if (!object || !(object->flags_.load(std::memory_order_relaxed) & kHasAssociations)) return 0;
-    WeakControl* c = object->weak_.load(std::memory_order_acquire);
-    if (!c) return 0;
-    size_t found = 0;
-    std::lock_guard<std::mutex> g(stripeFor(c));
-    for (size_t i = 0; i < count; ++i) {
-        AssociationSlot* slot = findSlot(c, keys[i]);
-        if (!slot) continue;
-        auto* value = reinterpret_cast<id>(slot->value & ~uintptr_t(1));
-        // A held value's reference passes to the caller; an assigned one was never held.
-        values[i] = (slot->value & 1) ? Ref<objc_object>::adopt(value) : Ref<objc_object>(value);
-        clearSlot(c, slot);
-        ++found;
-    }
-    return found;
-}
-
 void objc_removeAssociatedObjects(id object) {
     if (!object || !(object->flags_.load(std::memory_order_relaxed) & kHasAssociations)) return;
     WeakControl* c = object->weak_.load(std::memory_order_acquire);

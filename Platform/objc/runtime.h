@@ -454,10 +454,6 @@ enum objc_AssociationPolicy : uintptr_t {
 };
 OBJC_EXPORT void objc_setAssociatedObject(id object, const void* key, id value, objc_AssociationPolicy policy);
 OBJC_EXPORT Ref<objc_object> objc_getAssociatedObject(id object, const void* key);
-// Takes the values under several keys out of the object's associations at once: values[i] gets
-// the value that was under keys[i] (nil when none), with the reference the object held. Returns
-// how many were found.
-OBJC_EXPORT size_t objc_takeAssociatedObjects(id object, const void* const* keys, size_t count, Ref<objc_object>* values);
 OBJC_EXPORT void objc_removeAssociatedObjects(id object);
 
 // Messaging --------------------------------------------------------------------------------------

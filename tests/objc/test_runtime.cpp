@@ -570,50 +570,6 @@ TEST(Lifetime, AssociationsUnderManyKeysFollowEverySetAndRemoval) {
     EXPECT_FALSE(ownerRecord.lock());
 }
 
-// Taking several keys' values at once hands over the owner's references: the values leave the
-// owner (the other keys' stay), live as long as the caller keeps them, and an assigned value comes
-// back without being over-released.
-TEST(Lifetime, TakingAssociationsHandsTheirReferencesOver) {
-    static char keys[5];
-    Weak<Tracked> taken0, taken3, kept1, assigned;
-    {
-        auto owner = NSObject::new_();
-        std::vector<Ref<Tracked>> values;
-        for (int i = 0; i < 4; ++i) values.push_back(Tracked::new_());
-        taken0 = values[0].get();
-        kept1 = values[1].get();
-        taken3 = values[3].get();
-        auto plain = Tracked::new_();
-        assigned = plain.get();
-        objc::objc_setAssociatedObject(owner, &keys[0], values[0], objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
-        objc::objc_setAssociatedObject(owner, &keys[1], values[1], objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
-        objc::objc_setAssociatedObject(owner, &keys[2], plain, objc::OBJC_ASSOCIATION_ASSIGN);
-        objc::objc_setAssociatedObject(owner, &keys[3], values[3], objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
-        values.clear();
-
-        const void* wanted[] = {&keys[3], &keys[4], &keys[0], &keys[2]};
-        Ref<objc_object> got[4];
-        EXPECT_EQ(objc::objc_takeAssociatedObjects(owner, wanted, 4, got), 3u);
-        EXPECT_EQ(got[0], taken3.lock());
-        EXPECT_FALSE(got[1]);
-        EXPECT_EQ(got[2], taken0.lock());
-        EXPECT_EQ(got[3].get(), plain.get());
-        for (const void* key : wanted) EXPECT_FALSE(objc::objc_getAssociatedObject(owner, key));
-        EXPECT_EQ(objc::objc_getAssociatedObject(owner, &keys[1]), kept1.lock());
-
-        for (auto& r : got) r = nullptr;
-        EXPECT_FALSE(taken0.lock());  // the owner's reference went with them
-        EXPECT_FALSE(taken3.lock());
-        EXPECT_TRUE(assigned.lock());  // never the owner's
-        EXPECT_TRUE(kept1.lock());
-        Ref<objc_object> none[1];
-        const void* gone[] = {&keys[0]};
-        EXPECT_EQ(objc::objc_takeAssociatedObjects(owner, gone, 1, none), 0u);
-    }
-    EXPECT_FALSE(kept1.lock());
-    EXPECT_EQ(Tracked::alive, 0);
-}
-
 // A value released with its owner may set an association on the owner while it goes: that one is
 // released too.
 class TrackedSetter : public NSObject {
