@@ -22,10 +22,15 @@ bool isTemplate(UIImage* image) {
 Ref<UIImage> UIImageView::image() { return objc::send(this, sel::image); }
 void UIImageView::setImage(const Ref<UIImage>& image) { objc::send(this, sel::setImage, image); }
 
+UIImage* UIImageView::shownImage() const {
+    if (shownFrame_) return shownFrame_.get();
+    return highlighted_ && highlightedImage_ ? highlightedImage_.get() : image_.get();
+}
+
 void UIImageView::updateContents() {
     CALayer* layer = layerValue();
     if (!layer) return;
-    Ref<UIImage> shown = shownFrame_ ? shownFrame_ : (highlighted_ && highlightedImage_ ? highlightedImage_ : image_);
+    Ref<UIImage> shown(shownImage());
     if (!shown) {
         layer->setContents(nullptr);
         return;
@@ -100,7 +105,9 @@ struct UIImageView::Impl {
     }
     static void didMoveToWindow(IV* self) {
         objc::sendSuper(self, IV::class_(), UIView::sel::didMoveToWindow);
-        self->updateContents();  // the inherited tint may differ in the new window
+        // The inherited tint may differ in the new window: only a template image's contents follow it.
+        UIImage* shown = self->shownImage();
+        if (shown && isTemplate(shown)) self->updateContents();
     }
     static Ref<NSArray> animationImages(IV* self) { return self->animationImages_; }
     static void setAnimationImages(IV* self, NSArray* images) {

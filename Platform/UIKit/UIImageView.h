@@ -53,6 +53,7 @@ public:
 
     // Redraws the layer's contents from the image, bounds, content mode and tint.
     void updateContents();
+    UIImage* shownImage() const;  // the animation's frame, the highlighted image or the image
 
 private:
     Ref<UIImage> image_, highlightedImage_, shownFrame_;
