@@ -109,6 +109,33 @@ TEST_F(ImageViewTest, TemplateImagesTakeTheTint) {
     EXPECT_EQ(colourAt(pixels, 2, 2), Blue);
 }
 
+// Entering a window, a template image takes the tint it inherits there; any other image's contents
+// are left as they are (the same image object, not drawn again).
+TEST_F(ImageViewTest, EnteringAWindowRedrawsOnlyATemplateImage) {
+    Ref<UIView> holder = UIView::alloc()->initWithFrame(CGRectMake(0, 0, 50, 50));
+    holder->setTintColor(UIColor::blueColor());
+    t.window->addSubview(holder);
+
+    Ref<UIImage> image = objc::send(solid(UIColor::blackColor()), UIImage::sel::imageWithRenderingMode,
+                                    static_cast<long>(UIImageRenderingModeAlwaysTemplate));
+    Ref<UIImageView> tinted = UIImageView::alloc()->initWithImage(image);
+    tinted->setFrame(CGRectMake(0, 0, 4, 4));
+    holder->addSubview(tinted);
+    Ref<CGImage> pixels = CALayerRenderToImage(tinted->layer(), CGSizeMake(4, 4), 1);
+    EXPECT_EQ(colourAt(pixels, 2, 2), Blue);
+
+    Ref<UIImage> drawn = twoTone();
+    Ref<UIImageView> plain = UIImageView::alloc()->initWithImage(drawn);
+    id before = plain->layer()->contents();
+    ASSERT_TRUE(before);
+    holder->addSubview(plain);
+    plain->removeFromSuperview();
+    EXPECT_EQ(plain->layer()->contents(), before);
+    pixels = CALayerRenderToImage(plain->layer(), CGSizeMake(20, 10), 1);
+    EXPECT_EQ(colourAt(pixels, 5, 5), Red);
+    EXPECT_EQ(colourAt(pixels, 15, 5), Blue);
+}
+
 TEST_F(ImageViewTest, AnimationShowsTheFramesInTurnOnTheClock) {
     objc::clock::VirtualScope virtualTime;
     Ref<UIImage> still = solid(UIColor::greenColor()), red = solid(UIColor::redColor()), blue = solid(UIColor::blueColor());
