@@ -1,7 +1,6 @@
 #include "Foundation/NSNotification.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -165,23 +164,8 @@ struct NSNotificationCenter::Registry {
     // a run of removals moves no entry (so the entries added meanwhile stay where add put them).
     size_t emptyEntries = 0;
     static constexpr size_t kCompactAtLeast = 64;
-    // The names last registered under (compared by address, then by text) and their nodes:
-    // objects register under a few constant names, one after another. Call with the lock held.
-    struct RecentName {
-        const NSString* name = nullptr;
-        NameNode* node = nullptr;
-    };
-    std::array<RecentName, 4> recentNames{};
-    size_t nextRecent = 0;
-    NameNode* nodeFor(NSString* name) {
-        const std::string& text = name->utf8();
-        for (const RecentName& r : recentNames)
-            if (r.name == name && r.node->first == text) return r.node;
-        NameNode* node = &*byName.try_emplace(text).first;
-        recentNames[nextRecent] = {name, node};
-        nextRecent = (nextRecent + 1) % recentNames.size();
-        return node;
-    }
+    // A name's node, made on its first registration. Call with the lock held.
+    NameNode* nodeFor(NSString* name) { return &*byName.try_emplace(name->utf8()).first; }
 
     void add(Ref<NSNotificationObserver> o, NSString* name) {
         std::lock_guard<std::mutex> g(m);
