@@ -1,9 +1,10 @@
 // The library's cost to the app it lives in: the same app (CostApp/main.cpp) runs its rounds in two
-// processes, once as it is and once with the library inserted through DYLD_INSERT_LIBRARIES (three
-// such pairs, taking turns, so that a busy machine weighs on both alike). Both processes of every pair
-// run on the one core the benchmark runs on: the machine's cores need not run at one speed. The app runs from its app
-// folder (argument 0: a bundle with a name) and as a plain executable in a folder without Info.plist
-// (argument 1: no bundle name, as a test program). This benchmark reports, as counters:
+// processes, once as it is and once with the library inserted through DYLD_INSERT_LIBRARIES (five
+// such pairs, taking turns, so that a busy machine weighs on both alike). Both processes of every
+// pair run on the one core the benchmark runs on: the machine's cores need not run at one speed. The
+// app runs from its app folder (argument 0: a bundle with a name) and as a plain executable in a
+// folder without Info.plist (argument 1: no bundle name, as a test program). This benchmark reports,
+// as counters:
 //   create_x, add_x, layout_x, release_x   step time with the library / without it: the median of
 //                                           the pairs' ratios of median step times (the first round
 //                                           of each process, which warms up, left out)
@@ -24,6 +25,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -99,9 +101,7 @@ template <class F>
 double median(const std::vector<Round>& rounds, F value) {
     std::vector<double> v;
     for (const Round& r : rounds) v.push_back(value(r));
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return median(std::move(v));
 }
 
 void BM_AppWithAndWithoutLibrary(benchmark::State& state) {
