@@ -13,15 +13,15 @@
 
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSRunLoop.h"
+#include "Messaging/VantoraMessenger.h"
+#include "Messaging/VantoraView.h"
+#include "Packaging/Vantora_iOS_main.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScene.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
-#include "VantoraMessenger.h"
-#include "VantoraView.h"
-#include "Vantora_iOS_main.h"
 
 namespace bench_capture {
 

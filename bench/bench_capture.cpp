@@ -27,6 +27,9 @@
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSRunLoop.h"
+#include "Messaging/VantoraMessenger.h"
+#include "Messaging/VantoraView.h"
+#include "Packaging/Vantora_iOS_main.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
@@ -35,9 +38,6 @@
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
-#include "VantoraMessenger.h"
-#include "VantoraView.h"
-#include "Vantora_iOS_main.h"
 
 #include "CaptureSupport.h"
 

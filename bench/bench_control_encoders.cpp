@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "Documents/KZTSupplementaryDumper.h"
+#include "Documents/ZvViewHierarchyDumper.h"
 #include "Foundation/NSFileManager.h"
-#include "KZTSupplementaryDumper.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIScene.h"
@@ -23,7 +24,6 @@
 #include "UIKit/UITextView.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
-#include "ZvViewHierarchyDumper.h"
 
 namespace {
 

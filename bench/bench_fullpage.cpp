@@ -11,15 +11,15 @@
 #include "Foundation/Clock.h"
 #include "Foundation/NSRunLoop.h"
 #include "QuartzCore/CALayer.h"
+#include "Screenshots/NSURLSession+VantoraCommon.h"
+#include "Screenshots/UIScrollView+Scrollable.h"
+#include "Screenshots/VantoraFullpageScreenshotMaker.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIKitTesting.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIViewController.h"
-#include "NSURLSession+VantoraCommon.h"
-#include "UIScrollView+Scrollable.h"
-#include "VantoraFullpageScreenshotMaker.h"
 
 namespace {
 

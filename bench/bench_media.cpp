@@ -15,9 +15,9 @@ extern "C" {
 #include "Foundation/NSData.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSRunLoop.h"
-#include "KZTVectorAnimation.h"
+#include "Screenshots/KZTVectorAnimation.h"
+#include "Screenshots/VideoFreezer.h"
 #include "UIKit/UIView.h"
-#include "VideoFreezer.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSFileManager.h"
+#include "Packaging/KZTZipArchive.h"
+#include "Packaging/Vantora_iOS_main.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIScene.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
-#include "KZTZipArchive.h"
-#include "Vantora_iOS_main.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // returns) or, for comparison, checked on every call.
 #include <benchmark/benchmark.h>
 
-#include "KZT_Swizzle.h"
+#include "Support/KZT_Swizzle.h"
 #include "objc/NSObject.h"
 
 class KZTBenchCounter : public NSObject {

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "Documents/KZTSupplementaryDumper.h"
+#include "Documents/ZvViewHierarchyDumper.h"
+#include "Encoders/Protocol/NSObject+KZT.h"
 #include "Foundation/NSFileManager.h"
-#include "KZTSupplementaryDumper.h"
-#include "NSObject+KZT.h"
 #include "UIKit/UIBarItem.h"
 #include "UIKit/UIScene.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
-#include "ZvViewHierarchyDumper.h"
 
 static void supplementaryDump(benchmark::State& state, long perContainer) {
     objc::loadImages();  // the library's hooks register every view made below

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "Foundation/NSData.h"
+#include "Messaging/VantoraUploader.h"
 #include "Services/RenderingService.h"
-#include "VantoraUploader.h"
 
 namespace {
 

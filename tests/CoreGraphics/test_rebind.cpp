@@ -6,7 +6,7 @@
 #include <dlfcn.h>
 
 #include "CoreGraphics/CGContext.h"
-#include "Vantora-iOS/KZTRebind.h"
+#include "Vantora-iOS/Support/KZTRebind.h"
 #include "support/TestNames.h"
 
 extern "C" void cg_rebind_caller_fill_rect(CGContextRef c, CGRect r);

@@ -6,7 +6,7 @@
 #include "EmbeddedEngine/EmbeddedEngineViewController.h"
 #include "QuartzCore/CALayer.h"
 #include "UIKit/UIKitTesting.h"
-#include "UIView+VantoraCommon.h"
+#include "Support/UIView+VantoraCommon.h"
 
 namespace {
 

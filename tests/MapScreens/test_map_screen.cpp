@@ -9,11 +9,11 @@
 #include "Foundation/Clock.h"
 #include "Foundation/NSRunLoop.h"
 #include "Host/ScreenHarness.h"
-#include "KZTSupplementaryDumper.h"
+#include "Documents/KZTSupplementaryDumper.h"
 #include "KZTTestApp/Maps/MapViewWithRegionViewController.h"
 #include "UIKit/UINavigationController.h"
 #include "Vantora/DumpTestSupport.h"
-#include "ZvViewHierarchyDumper.h"
+#include "Documents/ZvViewHierarchyDumper.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "CoreGraphics/CGImage.h"
+#include "Encoders/Protocol/KZTObjectProtocol.h"
+#include "Encoders/Values/NSAttributedString+KZT.h"
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSValue.h"
-#include "KZTObjectProtocol.h"
-#include "NSAttributedString+KZT.h"
 #include "UIKit/UIKit.h"
 
 namespace bar_test {

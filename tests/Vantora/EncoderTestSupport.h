@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Encoders/Protocol/KZTObjectProtocol.h"
 #include "Foundation/NSDictionary.h"
-#include "KZTObjectProtocol.h"
 
 namespace encoder_test {
 

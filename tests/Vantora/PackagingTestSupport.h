@@ -14,7 +14,7 @@
 #include "DumpTestSupport.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSRunLoop.h"
-#include "Vantora_iOS_main.h"
+#include "Packaging/Vantora_iOS_main.h"
 
 namespace packaging_test {
 

@@ -7,13 +7,13 @@
 
 #include <string>
 
+#include "Capture/UIWindow+KZT.h"
 #include "Foundation/NSNotification.h"
-#include "KZTNotifications.h"
 #include "PackagingTestSupport.h"
+#include "Support/KZTNotifications.h"
 #include "UIKit/UIKitTesting.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIViewController.h"
-#include "UIWindow+KZT.h"
 
 namespace window_test {
 

@@ -7,18 +7,18 @@
 #include <functional>
 
 #include "BarEncoderSupport.h"
+#include "Encoders/Bars/KZTDefaultAppearanceCatalog.h"
+#include "Encoders/Bars/UIBarAppearance+KZT.h"
+#include "Encoders/Bars/UIBarButtonItemAppearance+KZT.h"
+#include "Encoders/Bars/UIBarButtonItemStateAppearance+KZT.h"
+#include "Encoders/Bars/UINavigationBarAppearance+KZT.h"
+#include "Encoders/Bars/UITabBarAppearance+KZT.h"
+#include "Encoders/Bars/UITabBarItemAppearance+KZT.h"
+#include "Encoders/Bars/UITabBarItemStateAppearance+KZT.h"
+#include "Encoders/Bars/UIToolbarAppearance+KZT.h"
 #include "Foundation/NSLog.h"
-#include "KZTDefaultAppearanceCatalog.h"
-#include "UIBarAppearance+KZT.h"
-#include "UIBarButtonItemAppearance+KZT.h"
-#include "UIBarButtonItemStateAppearance+KZT.h"
-#include "UITabBarItemStateAppearance+KZT.h"
 #include "UIKit/UIBarAppearance.h"
 #include "UIKit/UIBarItemAppearance.h"
-#include "UINavigationBarAppearance+KZT.h"
-#include "UITabBarAppearance+KZT.h"
-#include "UITabBarItemAppearance+KZT.h"
-#include "UIToolbarAppearance+KZT.h"
 
 namespace {
 

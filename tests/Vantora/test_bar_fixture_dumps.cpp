@@ -7,8 +7,9 @@
 #include <map>
 
 #include "BarEncoderSupport.h"
+#include "Documents/KZTSupplementaryDumper.h"
+#include "Documents/ZvViewHierarchyDumper.h"
 #include "DumpTestSupport.h"
-#include "KZTSupplementaryDumper.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIBarAppearance.h"
 #include "UIKit/UIBarItemAppearance.h"
@@ -20,7 +21,6 @@
 #include "UIKit/UITabBarController.h"
 #include "UIKit/UITabBarItem.h"
 #include "UIKit/UIToolbar.h"
-#include "ZvViewHierarchyDumper.h"
 
 namespace {
 

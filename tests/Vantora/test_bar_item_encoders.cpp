@@ -6,13 +6,13 @@
 #include <functional>
 
 #include "BarEncoderSupport.h"
-#include "KZTBarButtonItemEncoder.h"
-#include "UIBarButtonItem+KZT.h"
-#include "UIBarItem+KZT.h"
-#include "UIBarItemProxyAppearanceHook.h"
+#include "Encoders/Bars/KZTBarButtonItemEncoder.h"
+#include "Encoders/Bars/UIBarButtonItem+KZT.h"
+#include "Encoders/Bars/UIBarItem+KZT.h"
+#include "Encoders/Bars/UIBarItemProxyAppearanceHook.h"
+#include "Encoders/Bars/UITabBarItem+KZT.h"
 #include "UIKit/UIAppearance.h"
 #include "UIKit/UITabBarItem.h"
-#include "UITabBarItem+KZT.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "KZTObjectProtocol.h"
-#include "NSObject+KZT.h"
-#include "UIBarItemProxyAppearanceHook.h"
+#include "Encoders/Bars/UIBarItemProxyAppearanceHook.h"
+#include "Encoders/Protocol/KZTObjectProtocol.h"
+#include "Encoders/Protocol/NSObject+KZT.h"
 
 namespace {
 

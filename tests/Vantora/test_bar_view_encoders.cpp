@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "BarEncoderSupport.h"
+#include "Encoders/Bars/UINavigationBar+KZT.h"
 #include "Foundation/NSProcessInfo.h"
 #include "UIKit/UIBarAppearance.h"
 #include "UIKit/UINavigationBar.h"
@@ -15,7 +16,6 @@
 #include "UIKit/UITabBar.h"
 #include "UIKit/UITabBarItem.h"
 #include "UIKit/UIToolbar.h"
-#include "UINavigationBar+KZT.h"
 
 namespace {
 

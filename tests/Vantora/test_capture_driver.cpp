@@ -4,16 +4,16 @@
 // included.
 #include <vector>
 
+#include "Encoders/Lists/UIScrollView+KZT.h"
+#include "Encoders/Views/UIView+KZT.h"
+#include "Encoders/Views/UIViewController+KZT.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSRunLoop.h"
+#include "Messaging/VantoraView.h"
+#include "Packaging/Vantora_iOS_main.h"
+#include "Screenshots/VantoraFullpageScreenshotMaker.h"
 #include "UIKit/UINavigationItem.h"
-#include "UIScrollView+KZT.h"
-#include "UIView+KZT.h"
-#include "UIViewController+KZT.h"
-#include "VantoraFullpageScreenshotMaker.h"
-#include "VantoraView.h"
-#include "Vantora_iOS_main.h"
 #include "WindowTestSupport.h"
 #include "support/ScopedReplacement.h"
 #include "support/TestNames.h"

@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
-#include "KZTCoreGraphicsHooks.h"
-#include "KZTDrawingRecorder.h"
-#include "KZTRebind.h"
-#include "NSString+KZT.h"
+#include "Drawing/KZTCoreGraphicsHooks.h"
+#include "Drawing/KZTDrawingRecorder.h"
+#include "Encoders/Values/NSString+KZT.h"
+#include "Support/KZTRebind.h"
 
 // The drawing library (tests/Vantora/fixtures/CGCaller), linked as an application's framework.
 extern "C" {

@@ -3,7 +3,7 @@
 // which calls the previous implementation.
 #include <gtest/gtest.h>
 
-#include "KZT_Swizzle.h"
+#include "Support/KZT_Swizzle.h"
 #include "objc/NSObject.h"
 
 class IdiomCounter : public NSObject {

@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "Documents/KZTClassImplementationDumper.h"
+#include "Documents/KZTCustomFontsDumper.h"
 #include "DumpTestSupport.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSLog.h"
-#include "KZTClassImplementationDumper.h"
-#include "KZTCustomFontsDumper.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIViewController.h"
 

@@ -2,12 +2,12 @@
 // scroll views' capture state and geometry tests, and the plain scroll walk of a step-by-step capture.
 #include <vector>
 
+#include "Encoders/Lists/UIScrollView+KZT.h"
+#include "Encoders/Views/UIView+KZT.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSRunLoop.h"
+#include "Screenshots/UIScrollView+Scrollable.h"
 #include "UIKit/NSLayoutConstraint.h"
-#include "UIScrollView+KZT.h"
-#include "UIScrollView+Scrollable.h"
-#include "UIView+KZT.h"
 #include "WindowTestSupport.h"
 #include "support/TestNames.h"
 

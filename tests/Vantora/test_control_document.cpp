@@ -7,9 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "Documents/KZTSupplementaryDumper.h"
+#include "Documents/ZvViewHierarchyDumper.h"
 #include "DumpTestSupport.h"
 #include "Foundation/NSAttributedString.h"
-#include "KZTSupplementaryDumper.h"
 #include "UIKit/UIActivityIndicatorView.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
@@ -24,7 +25,6 @@
 #include "UIKit/UISwitch.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UITextView.h"
-#include "ZvViewHierarchyDumper.h"
 
 // A field that places its placeholder itself: its instance results join its entries.
 class KZTDocPlaceholderField : public UITextField {

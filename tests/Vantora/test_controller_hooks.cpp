@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "Encoders/Protocol/NSObject+KZT.h"
+#include "Encoders/Views/UIResponder+KZT.h"
+#include "Encoders/Views/UIViewController+KZT.h"
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSValue.h"
-#include "KZTNotifications.h"
-#include "NSObject+KZT.h"
+#include "Support/KZTNotifications.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UIPresentationController.h"
-#include "UIResponder+KZT.h"
-#include "UIViewController+KZT.h"
 
 using C = UIViewController_KZT::sel;
 using W = UIWindow_KZTVisibleControllers::sel;

@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "DeviceModel.h"
+#include "Devices/DeviceModel.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSValue.h"

@@ -7,17 +7,17 @@
 
 #include <string>
 
+#include "Capture/UIWindow+VantoraScreenshot.h"
+#include "Capture/UIWindow+VantoraSuitability.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSRunLoop.h"
-#include "KZTCaptureScreenshotResult.h"
-#include "KZTDeviceInfoError.h"
+#include "Requests/KZTCaptureScreenshotResult.h"
+#include "Requests/KZTDeviceInfoError.h"
+#include "Requests/VantoraDeviceInfo+Emulation.h"
+#include "Screenshots/UIWindow+Vantora.h"
 #include "StripeScreen.h"
-#include "UIView+VantoraCommon.h"
-#include "UIWindow+Vantora.h"
-#include "UIWindow+VantoraScreenshot.h"
-#include "UIWindow+VantoraSuitability.h"
-#include "VantoraDeviceInfo+Emulation.h"
+#include "Support/UIView+VantoraCommon.h"
 #include "support/TestNames.h"
 
 namespace {

@@ -20,10 +20,12 @@
 #include <string_view>
 #include <vector>
 
+#include "Capture/UIWindow+KZT.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSRunLoop.h"
 #include "PackagingTestSupport.h"
+#include "Requests/VantoraSnapshotInfo.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGraphics.h"
@@ -32,8 +34,6 @@
 #include "UIKit/UISegmentedControl.h"
 #include "UIKit/UISwitch.h"
 #include "UIKit/UITextField.h"
-#include "UIWindow+KZT.h"
-#include "VantoraSnapshotInfo.h"
 #include "WindowTestSupport.h"
 #include "support/ChildProcess.h"
 

@@ -7,13 +7,13 @@
 #include <nlohmann/json.hpp>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "Drawing/KZTCoreGraphicsHooks.h"
+#include "Drawing/KZTDrawingRecorder.h"
+#include "Encoders/Values/NSString+KZT.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSValue.h"
 #include "ImageIO/ImageIO.h"
-#include "KZTCoreGraphicsHooks.h"
-#include "KZTDrawingRecorder.h"
-#include "NSString+KZT.h"
 #include "UIKit/UIBezierPath.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGraphics.h"

@@ -4,10 +4,10 @@
 
 #include "Foundation/Clock.h"
 #include "Foundation/NSRunLoop.h"
+#include "Screenshots/UIView+VantoraFloating.h"
+#include "Screenshots/VantoraFullpageScreenshotMaker.h"
 #include "StripeScreen.h"
-#include "UIApplication+VantoraCommon.h"
-#include "UIView+VantoraFloating.h"
-#include "VantoraFullpageScreenshotMaker.h"
+#include "Support/UIApplication+VantoraCommon.h"
 
 namespace {
 

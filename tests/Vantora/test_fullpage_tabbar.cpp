@@ -8,15 +8,15 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSRunLoop.h"
-#include "UIApplication+VantoraCommon.h"
+#include "Screenshots/UIView+VantoraFloating.h"
+#include "Screenshots/VantoraFullpageScreenshotMaker.h"
+#include "Support/UIApplication+VantoraCommon.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIKitTesting.h"
 #include "UIKit/UINavigationBar.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UITabBarController.h"
-#include "UIView+VantoraFloating.h"
-#include "VantoraFullpageScreenshotMaker.h"
 
 namespace {
 

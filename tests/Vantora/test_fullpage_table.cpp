@@ -8,12 +8,12 @@
 #include "Foundation/Clock.h"
 #include "Foundation/NSIndexPath.h"
 #include "Foundation/NSRunLoop.h"
+#include "Screenshots/UIScrollView+Listable.h"
+#include "Screenshots/VantoraFullpageScreenshotMaker.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIKitTesting.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
-#include "UIScrollView+Listable.h"
-#include "VantoraFullpageScreenshotMaker.h"
 
 namespace {
 

@@ -5,18 +5,18 @@
 #include <cstring>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "Encoders/Protocol/KZTObjectProtocol.h"
+#include "Encoders/Values/NSAttributedString+KZT.h"
+#include "Encoders/Values/NSString+KZT.h"
+#include "Encoders/Values/UIBezierPath+KZT.h"
+#include "Encoders/Values/UIColor+KZT.h"
+#include "Encoders/Values/UIImage+KZT.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSValue.h"
 #include "ImageIO/ImageIO.h"
-#include "KZTObjectProtocol.h"
-#include "NSAttributedString+KZT.h"
-#include "NSString+KZT.h"
-#include "UIBezierPath+KZT.h"
-#include "UIColor+KZT.h"
-#include "UIImage+KZT.h"
 #include "Vantora/fixtures/KeyedArchiveReader.h"
 
 namespace {

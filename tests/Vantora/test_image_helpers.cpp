@@ -7,9 +7,9 @@
 
 #include "DumpTestSupport.h"
 #include "Foundation/NSValue.h"
-#include "NSArray+Functional.h"
-#include "UIApplication+VantoraCommon.h"
-#include "UIImage+VantoraCommon.h"
+#include "Support/NSArray+Functional.h"
+#include "Support/UIApplication+VantoraCommon.h"
+#include "Support/UIImage+VantoraCommon.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIScreen.h"

@@ -13,10 +13,10 @@
 
 #include "Foundation/NSLog.h"
 #include "Foundation/NSValue.h"
-#include "KeychainAccess.h"
+#include "Messaging/KeychainAccess.h"
+#include "Messaging/VantoraConstants.h"
+#include "Messaging/VantoraKeychain.h"
 #include "Security/Security.h"
-#include "VantoraConstants.h"
-#include "VantoraKeychain.h"
 
 namespace {
 

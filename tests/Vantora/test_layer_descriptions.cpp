@@ -6,10 +6,11 @@
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 
-#include "CALayer+KZT.h"
 #include "CoreGraphics/CGColor.h"
 #include "CoreGraphics/CGContext.h"
 #include "CoreGraphics/CGPath.h"
+#include "Encoders/Views/CALayer+KZT.h"
+#include "Encoders/Views/UIView+KZT.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSValue.h"
@@ -18,7 +19,6 @@
 #include "QuartzCore/CAShapeLayer.h"
 #include "QuartzCore/CATextLayer.h"
 #include "UIKit/UIGraphics.h"
-#include "UIView+KZT.h"
 #include "support/TestNames.h"
 
 using L = CALayer_KZT::sel;

@@ -6,12 +6,12 @@
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSIndexPath.h"
+#include "Screenshots/UIScrollView+Listable.h"
 #include "UIKit/UICollectionView.h"
 #include "UIKit/UICollectionViewFlowLayout.h"
 #include "UIKit/UIKitTesting.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
-#include "UIScrollView+Listable.h"
 #include "support/TestNames.h"
 
 namespace {

@@ -10,21 +10,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Documents/KZTClassImplementationDumper.h"
+#include "Documents/KZTSupplementaryDumper.h"
+#include "Documents/ZvViewHierarchyDumper.h"
 #include "DumpTestSupport.h"
 #include "EncoderTestSupport.h"
+#include "Encoders/Maps/MKAnnotationView+KZT.h"
+#include "Encoders/Maps/MKMapView+KZT.h"
+#include "Encoders/Maps/MKMarkerAnnotationView+KZT.h"
+#include "Encoders/Maps/MKPinAnnotationView+KZT.h"
+#include "Encoders/Protocol/NSObject+KZT.h"
+#include "Encoders/Values/NSString+KZT.h"
+#include "Encoders/Views/UIView+KZT.h"
 #include "Foundation/NSKeyedArchiver.h"
-#include "KZTClassImplementationDumper.h"
-#include "KZTSupplementaryDumper.h"
-#include "MKAnnotationView+KZT.h"
-#include "MKMapView+KZT.h"
-#include "MKMarkerAnnotationView+KZT.h"
-#include "MKPinAnnotationView+KZT.h"
-#include "MapKit/MapKit.h"
 #include "Foundation/NSValue.h"
-#include "NSObject+KZT.h"
-#include "NSString+KZT.h"
-#include "UIView+KZT.h"
-#include "ZvViewHierarchyDumper.h"
+#include "MapKit/MapKit.h"
 #include "support/TestNames.h"
 
 using json = nlohmann::json;

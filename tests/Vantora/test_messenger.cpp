@@ -20,12 +20,12 @@
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSValue.h"
-#include "NSString+Wexa.h"
+#include "Messaging/NSString+Wexa.h"
+#include "Messaging/VantoraConstants.h"
+#include "Messaging/VantoraMessenger.h"
 #include "Services/MessageService.h"
 #include "support/ClosedPort.h"
 #include "support/HttpServerThread.h"
-#include "VantoraConstants.h"
-#include "VantoraMessenger.h"
 
 using namespace std::chrono_literals;
 using json = nlohmann::json;

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "Devices/UIDevice+KZT.h"
 #include "DumpTestSupport.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSProcessInfo.h"
 #include "Foundation/NSPropertyListSerialization.h"
-#include "KZTMetaDataProvider.h"
-#include "UIDevice+KZT.h"
+#include "Packaging/KZTMetaDataProvider.h"
 #include "UIKit/UIScreen.h"
 #include "support/ScopedReplacement.h"
 #include "support/TestNames.h"

@@ -13,9 +13,9 @@
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSURLRequest.h"
 #include "Foundation/NSURLSession.h"
+#include "Screenshots/NSURLSession+VantoraCommon.h"
+#include "Screenshots/UIScrollView+Scrollable.h"
 #include "support/HttpServerThread.h"
-#include "NSURLSession+VantoraCommon.h"
-#include "UIScrollView+Scrollable.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "Encoders/Protocol/NSObject+KZT.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSNotification.h"
-#include "KZTNotifications.h"
-#include "NSObject+KZT.h"
+#include "Support/KZTNotifications.h"
 
 // Stands for the supplementary dumper: records every object it is asked to serialise.
 class KZTRegTestDumper : public NSObject {

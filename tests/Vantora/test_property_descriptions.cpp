@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "Encoders/Protocol/KZTObjectProtocol.h"
+#include "Encoders/Protocol/NSObject+KZT.h"
+#include "Encoders/Views/UIResponder+KZT.h"
 #include "Foundation/NSValue.h"
-#include "KZTObjectProtocol.h"
-#include "NSObject+KZT.h"
-#include "UIResponder+KZT.h"
 
 using PS = KZTObjectProtocol::sel;
 

@@ -4,10 +4,10 @@
 #include <set>
 #include <vector>
 
+#include "Devices/KZTDeviceResolution.h"
+#include "Documents/KZTSupplementaryDumper.h"
 #include "DumpTestSupport.h"
-#include "KZTDeviceResolution.h"
-#include "KZTObjectProtocol.h"
-#include "KZTSupplementaryDumper.h"
+#include "Encoders/Protocol/KZTObjectProtocol.h"
 #include "UIKit/UILabel.h"
 #include "WindowTestSupport.h"
 #include "support/ScopedReplacement.h"

@@ -5,16 +5,16 @@
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 
+#include "Encoders/Views/UIApplication+KZT.h"
+#include "Encoders/Views/UIView+KZT.h"
+#include "Encoders/Views/UIViewController+KZT.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSError.h"
-#include "KZTRuntimeFixes.h"
-#include "UIApplication+KZT.h"
+#include "Support/KZTRuntimeFixes.h"
+#include "Support/UIView+VantoraCommon.h"
 #include "UIKit/UIScene.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIWindow.h"
-#include "UIView+KZT.h"
-#include "UIView+VantoraCommon.h"
-#include "UIViewController+KZT.h"
 
 using VC = UIView_VantoraCommon::sel;
 

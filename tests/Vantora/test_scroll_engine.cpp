@@ -8,9 +8,9 @@
 #include "Foundation/Clock.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/dispatch.h"
-#include "support/TestNames.h"
-#include "UIScrollView+Scrollable.h"
+#include "Screenshots/UIScrollView+Scrollable.h"
 #include "WindowTestSupport.h"
+#include "support/TestNames.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSValue.h"
-#include "KZTCaptureScreenshotResult.h"
-#include "KZTSelectorToRegionConverter.h"
-#include "VantoraSnapshotInfo.h"
+#include "Requests/KZTCaptureScreenshotResult.h"
+#include "Requests/VantoraSnapshotInfo.h"
+#include "Screenshots/KZTSelectorToRegionConverter.h"
 #include "support/TestNames.h"
 
 namespace {

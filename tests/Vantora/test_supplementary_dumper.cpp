@@ -5,21 +5,21 @@
 
 #include <optional>
 
+#include "Documents/KZTSupplementaryDumper.h"
+#include "Documents/ZvViewHierarchyDumper.h"
 #include "DumpTestSupport.h"
+#include "Encoders/Protocol/KZTObjectProtocol.h"
+#include "Encoders/Protocol/NSObject+KZT.h"
+#include "Encoders/Views/UIView+KZT.h"
 #include "Foundation/Clock.h"
+#include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSProcessInfo.h"
 #include "Foundation/NSRunLoop.h"
-#include "Foundation/dispatch.h"
-#include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSValue.h"
-#include "KZTObjectProtocol.h"
-#include "KZTSupplementaryDumper.h"
-#include "NSObject+KZT.h"
+#include "Foundation/dispatch.h"
 #include "UIKit/UIBarItem.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UINavigationItem.h"
-#include "UIView+KZT.h"
-#include "ZvViewHierarchyDumper.h"
 #include "support/TestNames.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Foundation/NSError.h"
-#include "KZT_Swizzle.h"
+#include "Support/KZT_Swizzle.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "BarEncoderSupport.h"
+#include "Encoders/Bars/UITabBarController+KZT.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSNotification.h"
-#include "KZTNotifications.h"
+#include "Support/KZTNotifications.h"
 #include "UIKit/UITabBarController.h"
 #include "UIKit/UITabBarItem.h"
-#include "UITabBarController+KZT.h"
 
 // A tab bar controller whose next `failures` list settings raise (a capture that fails half-way).
 class KZTFailingTabBarController : public UITabBarController {

@@ -1,12 +1,12 @@
 // The text and JSON encoders, and the text-drawing hooks recording what is drawn.
 #include <gtest/gtest.h>
 
+#include "Drawing/KZTDrawingRecorder.h"
+#include "Encoders/Values/NSAttributedString+KZT.h"
+#include "Encoders/Values/NSString+KZT.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSValue.h"
-#include "KZTDrawingRecorder.h"
-#include "NSAttributedString+KZT.h"
-#include "NSString+KZT.h"
 #include "UIKit/NSStringDrawing.h"
 #include "UIKit/NSTextAttachment.h"
 #include "UIKit/UIFont.h"

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "Foundation/NSDate.h"
-#include "Foundation/NSLog.h"
 #include "Foundation/NSFileManager.h"
+#include "Foundation/NSLog.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSURLRequest.h"
 #include "Foundation/NSValue.h"
+#include "Messaging/VantoraUploader.h"
 #include "Services/RenderingService.h"
 #include "Services/Runner.h"
-#include "VantoraUploader.h"
 #include "support/HttpServerThread.h"
 #include "support/TestNames.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "Encoders/Values/NSString+KZT.h"
 #include "Foundation/CallStack.h"
 #include "Foundation/NSBundle.h"
-#include "KZTLoadedImages.h"
-#include "NSString+KZT.h"
-#include "NSThread+KZT.h"
+#include "Support/KZTLoadedImages.h"
+#include "Support/NSThread+KZT.h"
 #include "support/TestNames.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include "AVFoundation/AVFoundation.h"
 #include "AVFoundation/AVSimulation.h"
+#include "Capture/UIWindow+VantoraScreenshot.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSRunLoop.h"
+#include "Screenshots/VideoFreezer.h"
 #include "StripeScreen.h"
-#include "UIWindow+VantoraScreenshot.h"
-#include "VideoFreezer.h"
 #include "WindowTestSupport.h"
 
 using namespace std::chrono_literals;

@@ -5,21 +5,21 @@
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 
-#include "CALayer+KZT.h"
-#include "DumpTestSupport.h"
-#include "KZTNotifications.h"
-#include "KZTSupplementaryDumper.h"
-#include "ZvViewHierarchyDumper.h"
 #include "CoreGraphics/CGPath.h"
+#include "Documents/KZTSupplementaryDumper.h"
+#include "Documents/ZvViewHierarchyDumper.h"
+#include "DumpTestSupport.h"
+#include "Encoders/Values/UIImage+KZT.h"
+#include "Encoders/Views/CALayer+KZT.h"
+#include "Encoders/Views/UIResponder+KZT.h"
+#include "Encoders/Views/UIView+KZT.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSValue.h"
-#include "UIImage+KZT.h"
+#include "Support/KZTNotifications.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIWindow.h"
-#include "UIResponder+KZT.h"
-#include "UIView+KZT.h"
 
 using V = UIView_KZT::sel;
 using PS = KZTObjectProtocol::sel;

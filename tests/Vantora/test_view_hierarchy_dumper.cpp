@@ -7,12 +7,12 @@
 #include <map>
 #include <set>
 
+#include "Documents/ZvViewHierarchyDumper.h"
 #include "DumpTestSupport.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSProcessInfo.h"
 #include "Foundation/NSValue.h"
-#include "ZvViewHierarchyDumper.h"
 #include "support/ScopedReplacement.h"
 #include "support/TestNames.h"
 

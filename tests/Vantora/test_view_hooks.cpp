@@ -6,14 +6,14 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 
 #include "CoreGraphics/CGContext.h"
+#include "Encoders/Protocol/NSObject+KZT.h"
+#include "Encoders/Views/UIView+KZT.h"
+#include "Encoders/Views/UIViewController+KZT.h"
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSValue.h"
-#include "KZTNotifications.h"
-#include "NSObject+KZT.h"
+#include "Support/KZTNotifications.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIWindow.h"
-#include "UIView+KZT.h"
-#include "UIViewController+KZT.h"
 
 using V = UIView_KZT::sel;
 

@@ -4,13 +4,13 @@
 // package complete without the archive and the document naming no missing file; the Safari values.
 #include <gtest/gtest.h>
 
+#include "Documents/KZTSupplementaryDumper.h"
+#include "Encoders/Web/SFSafariViewController+KZT.h"
+#include "Encoders/Web/WKWebView+KZT.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSProcessInfo.h"
 #include "Foundation/NSRunLoop.h"
-#include "KZTSupplementaryDumper.h"
 #include "PackagingTestSupport.h"
-#include "SFSafariViewController+KZT.h"
-#include "WKWebView+KZT.h"
 #include "support/ScopedReplacement.h"
 #include "support/TestNames.h"
 

@@ -2,13 +2,13 @@
 // key window), what becoming key, resigning, being shown and getting a scene give a window (the command
 // view, the helper overlay, the device-screenshot observer), the local triggers, the switches, and the
 // window's capture state and description.
-#include "KZTObjectProtocol.h"
-#include "NSObject+KZT.h"
+#include "Encoders/Protocol/KZTObjectProtocol.h"
+#include "Encoders/Protocol/NSObject+KZT.h"
+#include "HelperOverlay/UIWindow+RiriraZARivuze.h"
+#include "Messaging/VantoraView.h"
+#include "Screenshots/UIWindow+Vantora.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIKeyCommand.h"
-#include "UIWindow+RiriraZARivuze.h"
-#include "UIWindow+Vantora.h"
-#include "VantoraView.h"
 #include "WindowTestSupport.h"
 #include "support/ScopedReplacement.h"
 #include "support/TestNames.h"

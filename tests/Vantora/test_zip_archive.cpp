@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "KZTZipArchive.h"
+#include "Packaging/KZTZipArchive.h"
 #include "PackagingTestSupport.h"
 #include "support/TestNames.h"
 

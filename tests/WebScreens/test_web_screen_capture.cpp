@@ -19,7 +19,7 @@
 #include "Foundation/NSRunLoop.h"
 #include "Host/DeviceProfileEnvironment.h"
 #include "Host/ScreenHarness.h"
-#include "KZTSupplementaryDumper.h"
+#include "Documents/KZTSupplementaryDumper.h"
 #include "UIKit/UINavigationController.h"
 #include "Vantora/PackagingTestSupport.h"
 #include "Web/SafariViewController.h"

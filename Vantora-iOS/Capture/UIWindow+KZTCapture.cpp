@@ -1,0 +1,336 @@
+// UIWindow(KZT): the capture driver. One request becomes one package of the window resized to its
+// content, or one package per scroll step of its scroll root; the window is put back on every road.
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "Capture/UIWindow+KZT_internal.h"
+#include "Capture/UIWindow+VantoraScreenshot.h"
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "Encoders/Lists/UIScrollView+KZT.h"
+#include "Encoders/Views/UIView+KZT.h"
+#include "Encoders/Views/UIViewController+KZT.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSNotification.h"
+#include "Foundation/dispatch.h"
+#include "Messaging/VantoraView.h"
+#include "Packaging/Vantora_iOS_main.h"
+#include "Screenshots/UIScrollView+Scrollable.h"
+#include "Support/KZTNotifications.h"
+#include "Support/KZTTaskSupport.h"
+#include "UIKit/UIDevice.h"
+#include "UIKit/UINavigationItem.h"
+#include "UIKit/UIScene.h"
+
+namespace {
+
+using S = UIWindow_KZT::sel;
+
+// The tallest full-page screenshot a capture asks for.
+constexpr long kFullPageMaxImageHeight = 15000;
+
+// One capture at a time in the process (main thread only).
+bool gCaptureRunning = false;
+
+bool environmentEquals(const char* name, std::string_view value) {
+    const char* v = std::getenv(name);
+    return v && value == v;
+}
+
+bool modeIs(const Ref<NSString>& mode, NSString* constant) { return mode && mode->isEqualToString(constant); }
+
+Ref<NSError> captureError(long code, const Ref<NSString>& message) {
+    return NSError::errorWithDescription(KZTCaptureErrorDomain, code, message ? message->utf8() : std::string());
+}
+
+// The resolutions of the per-resolution documents: phone sizes in portrait, pad sizes in portrait on
+// a pad, none in landscape.
+Ref<NSArray> resolutionsFor(long orientation) {
+    auto list = NSMutableArray::array();
+    if (orientation != 1 && orientation != 2) return list;
+    bool pad = UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad;
+    if (pad) {
+        for (long index : {10L, 11L, 12L, 14L, 15L, 16L}) list->addObject(NSNumber::numberWithInteger(index));
+    } else {
+        for (long index = 0; index <= 9; ++index) list->addObject(NSNumber::numberWithInteger(index));
+    }
+    return list;
+}
+
+// Every scroll view below the view (itself included), depth first.
+template <class Step>
+void forEachScrollView(UIView* view, const Step& step) {
+    if (!view) return;
+    if (auto* scrollView = objc::dyn<UIScrollView>(view)) step(scrollView);
+    for (UIView* sub : view->subviews()->of<UIView>()) forEachScrollView(sub, step);
+}
+
+// What one capture keeps from its start to its end.
+struct Capture {
+    Ref<UIWindow> window;
+    Ref<VantoraSnapshotInfo> info;
+    Ref<NSString> mode;
+    Ref<NSString> name;
+    Ref<UIImage> fullScroll;
+    KZTCaptureCompletion completion;
+    Ref<Vantora_iOS_main> root;
+    long orientation = 0;
+    Ref<UITraitCollection> traits;
+    Ref<UIImage> viewport;
+    Ref<NSString> synopsis;
+    CGRect originalFrame{};
+    Ref<NSArray> resolutions;
+    Ref<NSDictionary> frames;
+    bool marquee = false;
+    bool prepared = false;  // the window was changed and must be put back
+    bool ended = false;
+    // The scrolled road.
+    CGRect stepFrame{};
+    Ref<NSMutableArray> urls = NSMutableArray::array();
+    Ref<NSMutableArray> names = NSMutableArray::array();
+    Ref<NSMutableArray> metadata = NSMutableArray::array();
+    Ref<NSString> lastFailure;
+    unsigned long step = 0;
+};
+using CaptureRef = std::shared_ptr<Capture>;
+
+// The window's frame, the constraints a resize changed, the command view and the flags, back as they
+// were; then the one completion call.
+void end(const CaptureRef& c, NSError* error) {
+    if (c->ended) return;
+    c->ended = true;
+    UIWindow* window = c->window.get();
+    if (c->prepared) {
+        bool differed = !CGRectEqualToRect(window->frame(), c->originalFrame);
+        objc::send(window, S::kzt_resizeWindowIfNeeded, c->originalFrame);
+        objc::send(window, UIView_KZT::sel::kzt_restoreSubviewsConstraintsIfNeeded);
+        if (differed)
+            NSNotificationCenter::defaultCenter()->postNotificationName(KZTWindowDidResizeToOriginalFrameNotification, nil);
+        // The offsets remembered at the start and the frames saved by resizes served every package;
+        // they are this capture's only.
+        forEachScrollView(window, [](UIScrollView* view) { objc::send(view, UIScrollView_KZT::sel::kzt_forgetCaptureState); });
+        Ref<VantoraView> commandView = VantoraView::sharedView();
+        window->addSubview(commandView);
+        objc::send(window, S::setKzt_capturing, false);
+    }
+    gCaptureRunning = false;
+    Ref<NSDictionary> first = c->metadata->count() > 0 ? objc::dyn<NSDictionary>(c->metadata->objectAtIndex(0)) : nullptr;
+    Ref<NSError> failure(error);
+    if (!failure && c->urls->count() == 0)
+        failure = captureError(KZTCaptureErrorPackageFailed, c->lastFailure ? c->lastFailure.get() : "No package was made"_ns);
+    if (!c->completion) return;
+    Ref<NSArray> none = NSArray::array();
+    if (failure) c->completion(none, none, nullptr, failure);
+    else c->completion(c->urls, c->names, first, nullptr);
+}
+
+void endWithException(const CaptureRef& c, const objc::Exception& e) {
+    NSLog("Vantora_iOS capture failed, reason: %s", e.reason);
+    Ref<NSError> error = captureError(KZTCaptureErrorPackageFailed, NSStr(e.reason));
+    end(c, error);
+}
+
+// Records one package's outcome in the capture's lists (a failure only its message).
+void record(const CaptureRef& c, NSURL* url, NSString* fileName, NSDictionary* metadata) {
+    if (!url) {
+        c->lastFailure = fileName ? Ref<NSString>(fileName) : Ref<NSString>("The package could not be made"_ns);
+        NSLog("Vantora_iOS package failed: %@", c->lastFailure);
+        return;
+    }
+    c->urls->addObject(url);
+    c->names->addObject(fileName ? fileName : ""_ns);
+    c->metadata->addObject(metadata ? static_cast<id>(metadata) : static_cast<id>(NSNull::null()));
+}
+
+void packageNow(const CaptureRef& c, NSString* name, UIScrollView* scrollRoot, Vantora_iOS_main::PackageCompletion done) {
+    Ref<UIImage> step = KZTMetaDataProvider::screenshot();
+    Ref<UIWindow> window = c->window;
+    Ref<NSArray> resolutions = c->resolutions;
+    Ref<UIScrollView> root(scrollRoot);
+    Vantora_iOS_main::ResizeResolutions documents = [window, resolutions, root]() -> Ref<NSDictionary> {
+        return objc::send(window.get(), S::kzt_lightweightPropertiesFor_rootScrollElement, resolutions.get(), root.get());
+    };
+    objc::send(c->root.get(), Vantora_iOS_main::sel::dumpIncludingScreenshot, c->viewport.get(), step.get(), c->synopsis.get(),
+               name, static_cast<id>(c->frames.get()), c->orientation, c->traits.get(), c->info.get(), std::move(documents),
+               std::move(done));
+}
+
+void singleRoad(const CaptureRef& c) {
+    auto package = [c] {
+        try {
+            packageNow(c, c->name, nullptr, [c](NSURL* url, NSString* fileName, NSDictionary* metadata) {
+                record(c, url, fileName, metadata);
+                end(c, nullptr);
+            });
+        } catch (const objc::Exception& e) {
+            endWithException(c, e);
+        }
+    };
+    uint64_t wait = c->info->waitBeforeCapture();
+    if (wait == 0) return package();
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, KZTClampedWaitNanoseconds(wait)), dispatch_get_main_queue(),
+                   package);
+}
+
+void scrolledRoad(const CaptureRef& c, UIScrollView* scrollRoot) {
+    c->stepFrame = c->window->frame();
+    KZTScrollStep step = [c](UIScrollView* scrollView, KZTScrollStepReply reply) {
+        if (c->ended) return reply(false);
+        Ref<NSString> stepName = NSString::stringWithFormat("%@_%02lu_%@", c->name, c->step, NSStringFromCGPoint(scrollView->contentOffset()));
+        // Every step is a capture of its own for the registered objects: the pre-capture state that the
+        // previous package's post-capture notification undid is taken again.
+        if (c->step > 0) NSNotificationCenter::defaultCenter()->postNotificationName(KZTPreCaptureNotification, nil);
+        c->step += 1;
+        CGPoint offset = scrollView->contentOffset();
+        Ref<UIScrollView> view(scrollView);
+        try {
+            packageNow(c, stepName, scrollView, [c, view, offset, reply](NSURL* url, NSString* fileName, NSDictionary* metadata) {
+                objc::send(c->window.get(), S::kzt_resizeWindowIfNeeded, c->stepFrame);
+                view->setContentOffset(offset, false);
+                record(c, url, fileName, metadata);
+                reply(true);
+            });
+        } catch (const objc::Exception& e) {
+            NSLog("Vantora_iOS package failed, reason: %s", e.reason);
+            c->lastFailure = NSStr(e.reason);
+            objc::send(c->window.get(), S::kzt_resizeWindowIfNeeded, c->stepFrame);
+            view->setContentOffset(offset, false);
+            reply(true);
+        }
+    };
+    KZTScrollCompletion finished = [c](NSError*) {
+        if (c->marquee && c->urls->count() > 0) {
+            objc::send(c->root.get(), Vantora_iOS_main::sel::dumpVHSCollectionWithName, c->name.get(), c->urls.get(),
+                       c->fullScroll.get(), c->orientation, c->traits.get());
+        }
+        end(c, nullptr);
+    };
+    objc::send(scrollRoot, UIScrollView_Scrollable::sel::scrollContentWithAxis, static_cast<unsigned long>(KZTScrollAxisVertical),
+               0.0, static_cast<unsigned long>(c->info->waitBeforeCapture()), true, std::move(step), std::move(finished));
+}
+
+// Driver steps after the request and name are settled.
+void drive(const CaptureRef& c) {
+    UIWindow* window = c->window.get();
+    c->root = Ref<Vantora_iOS_main>(Vantora_iOS_main::sharedKZT());
+    UIWindowScene* scene = window->windowScene();
+    c->orientation = scene ? scene->interfaceOrientation() : 0;
+    c->traits = scene ? scene->traitCollection() : nil;
+    c->viewport = KZTMetaDataProvider::screenshot();
+
+    // Only the viewport screenshot, as a file of the screenshot directory.
+    if (std::getenv("MARQUEE_DIR") && environmentEquals("KZT_SCREENSHOT_ONLY", "YES")) {
+        Ref<NSURL> url = c->root->dumpScreenshot(c->viewport, c->name, c->orientation, c->traits);
+        if (url) {
+            c->urls->addObject(url);
+            c->names->addObject(url->lastPathComponent());
+            return end(c, nullptr);
+        }
+        Ref<NSError> error = captureError(KZTCaptureErrorPackageFailed, "The screenshot could not be written"_ns);
+        return end(c, error);
+    }
+
+    objc::send(window, S::setKzt_capturing, true);
+    objc::send(window, S::setKzt_isSnapshot, true);
+    c->prepared = true;
+    NSNotificationCenter::defaultCenter()->postNotificationName(KZTPreCaptureNotification, nil);
+    if (VantoraView* commandView = VantoraView::existingSharedView()) commandView->removeFromSuperview();
+    c->synopsis = objc::send(window, UIView_KZT::sel::kzt_recursiveDescription);
+    c->originalFrame = window->frame();
+    c->resolutions = resolutionsFor(c->orientation);
+    c->frames = objc::send(window, S::kzt_frameAndBoundsProperties);
+    // The content frame remembers the offsets this capture reports; none is left from an earlier one.
+    forEachScrollView(window, [](UIScrollView* view) {
+        objc::send(view, UIScrollView_KZT::sel::setKztContentOffset, static_cast<NSValue*>(nullptr));
+    });
+    CGRect content = objc::send(window, S::kzt_fullVerticalContentFrame);
+    if (!modeIs(c->mode, VantoraStitchModeScroll)) objc::send(window, S::kzt_resizeWindowIfNeeded, content);
+    Ref<UIScrollView> scrollRoot = objc::send(window, UIWindow_SDKClassicFlow::sel::kzt_scrollRootElement);
+    if (scrollRoot && !modeIs(c->mode, VantoraStitchModeResize)) return scrolledRoad(c, scrollRoot.get());
+    singleRoad(c);
+}
+
+}  // namespace
+
+void UIWindow_KZT::Impl::kzt_captureWithSnapshotInfo_completionHandler(UIWindow* self, VantoraSnapshotInfo* info,
+                                                                      KZTCaptureCompletion completion) {
+    if (gCaptureRunning || UIWindow_VantoraScreenshot::isRunning()) {
+        NSLog("Vantora_iOS capture refused: another capture is running");
+        Ref<NSArray> none = NSArray::array();
+        Ref<NSError> refused = captureError(KZTCaptureErrorAlreadyRunning, "A capture is already running"_ns);
+        if (completion) completion(none, none, nullptr, refused);
+        return;
+    }
+    gCaptureRunning = true;
+    Ref<VantoraSnapshotInfo> request = info ? Ref<VantoraSnapshotInfo>(info) : VantoraSnapshotInfo::new_();
+    if (const char* mode = std::getenv("STITCH_MODE")) request->setStitchMode(NSStr(mode));
+    Ref<NSString> name = request->name();
+    if (!name) name = objc::send(self, S::kzt_visibleViewControllerName);
+    Ref<UIWindow> window(self);
+    if (modeIs(request->stitchMode(), VantoraStitchModeResize)) {
+        objc::send(self, S::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScreenshot_completionHandler, request.get(),
+                   name.get(), static_cast<UIImage*>(nullptr), std::move(completion));
+        return;
+    }
+    objc::send(KZTMetaDataProvider::class_(), KZTMetaDataProvider::sel::screenshotWithWindow, self,
+               static_cast<UIScrollView*>(nullptr), static_cast<long>(request->topOverlap()),
+               static_cast<long>(request->bottomOverlap()), kFullPageMaxImageHeight,
+               static_cast<unsigned long>(request->waitBeforeCapture()),
+               KZTMetaDataProvider::ScreenshotCompletion([window, request, name, completion](UIImage* image) {
+                   objc::send(window.get(), S::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScreenshot_completionHandler,
+                              request.get(), name.get(), image, completion);
+               }));
+}
+
+void UIWindow_KZT::Impl::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScreenshot_completionHandler(
+    UIWindow* self, VantoraSnapshotInfo* info, NSString* name, UIImage* fullScrollScreenshot, KZTCaptureCompletion completion) {
+    auto c = std::make_shared<Capture>();
+    c->window = Ref<UIWindow>(self);
+    c->info = info ? Ref<VantoraSnapshotInfo>(info) : VantoraSnapshotInfo::new_();
+    c->mode = c->info->stitchMode();
+    c->name = name ? Ref<NSString>(name) : Ref<NSString>(""_ns);
+    c->fullScroll = Ref<UIImage>(fullScrollScreenshot);
+    c->completion = std::move(completion);
+    c->marquee = std::getenv("MARQUEE_DIR") != nullptr;
+    gCaptureRunning = true;
+    try {
+        drive(c);
+    } catch (const objc::Exception& e) {
+        endWithException(c, e);
+    }
+}
+
+void UIWindow_KZT::Impl::kzt_captureWithCompletionHandler(UIWindow* self, KZTCaptureCompletion completion) {
+    objc::send(self, S::kzt_captureWithSnapshotInfo_completionHandler, static_cast<VantoraSnapshotInfo*>(nullptr),
+               std::move(completion));
+}
+
+Ref<NSString> UIWindow_KZT::Impl::kzt_visibleViewControllerName(UIWindow* self) {
+    Ref<NSArray> visible = objc::send(self, UIWindow_KZTVisibleControllers::sel::kzt_visibleViewControllers);
+    auto* last = visible && visible->count() > 0 ? objc::dyn<UIViewController>(visible->lastObject()) : nullptr;
+    if (!last) return ""_ns;
+    // A controller without a navigation item gets none made here (its item would carry its title).
+    using VC = UIViewController::sel;
+    Ref<UINavigationItem> item = objc::class_respondsToSelector(objc::object_getClass(last), VC::_existingNavigationItem)
+                                     ? objc::send(last, VC::_existingNavigationItem)
+                                     : last->navigationItem();
+    Ref<NSString> title = item ? objc::send(item.get(), UINavigationItem::sel::title) : nil;
+    if (title) return title;
+    title = last->title();
+    if (title) return title;
+    std::string className = objc::class_getName(objc::object_getClass(last));
+    if (auto dot = className.rfind('.'); dot != std::string::npos) className = className.substr(dot + 1);
+    return NSStr(className);
+}
+
+bool UIWindow_KZT::Impl::kzt_isCaptureRunning(Class) { return gCaptureRunning; }
+
+void UIWindow_KZT::Impl::registerCapture(Class cls) {
+    objc::methods(cls, {
+        OBJC_METHOD(kzt_captureWithSnapshotInfo_completionHandler),
+        OBJC_METHOD(kzt_captureWithSnapshotInfo_snapshotName_fullScrollScreenshot_completionHandler),
+        OBJC_METHOD(kzt_captureWithCompletionHandler),
+        OBJC_METHOD(kzt_visibleViewControllerName),
+        OBJC_CLASS_METHOD(kzt_isCaptureRunning),
+    });
+}

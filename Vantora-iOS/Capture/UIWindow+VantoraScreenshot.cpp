@@ -1,0 +1,308 @@
+#include "Capture/UIWindow+VantoraScreenshot.h"
+#include "Screenshots/VideoFreezer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "Capture/UIWindow+KZT.h"
+#include "Capture/UIWindow+VantoraSuitability.h"
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "Devices/UIDevice+KZT.h"
+#include "Packaging/Vantora_iOS_main.h"
+#include "Requests/KZTCaptureScreenshotResult.h"
+#include "Requests/KZTDeviceInfoError.h"
+#include "Requests/VantoraDeviceInfo+Emulation.h"
+#include "Screenshots/KZTSelectorToRegionConverter.h"
+#include "Screenshots/UIWindow+Vantora.h"
+#include "Screenshots/VantoraFullpageScreenshotMaker.h"
+#include "Support/KZTTaskSupport.h"
+#include "Support/UIImage+VantoraCommon.h"
+#include "Support/UIView+VantoraCommon.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UIScene.h"
+
+NSString* const KZTScreenshotErrorDomain = "KZTScreenshot"_ns;
+
+namespace {
+
+using objc::Task;
+using S = UIWindow_KZT::sel;
+
+// The wait before a screenshot of a web view's or the embedded engine's content, when the request
+// names none.
+constexpr uint64_t kSlowContentWaitMilliseconds = 300;
+
+bool gRunning = false;
+
+bool isMode(const Ref<NSString>& mode, NSString* constant) { return mode && mode->isEqualToString(constant); }
+
+Ref<NSError> screenshotError(long code, std::string_view message) {
+    return NSError::errorWithDescription(KZTScreenshotErrorDomain, code, message);
+}
+
+Ref<KZTCaptureScreenshotResult> errorResult(const Ref<NSError>& error) {
+    return KZTCaptureScreenshotResult::resultWithError(error.get());
+}
+
+// What one call settles once and shares with its screenshots.
+struct Call {
+    Ref<UIWindow> window;
+    Ref<VantoraSnapshotInfo> request;
+    Ref<NSDictionary> rendering;
+    std::optional<Ref<NSString>> mode;
+    std::optional<uint64_t> wait;
+    bool fullPage = false;
+    long orientation = 1;
+
+    Ref<NSString> stitchMode() {
+        if (!mode) {
+            if (Ref<NSString> asked = request->stitchMode()) mode = asked;
+            else if (objc::send(window.get(), S::kzt_isResizedOnPreCapture)) mode = Ref<NSString>(VantoraStitchModeResize);
+            else if (UIWindow_VantoraSuitability::isSuitableForScrollAndStitch(window.get(), request.get()))
+                mode = Ref<NSString>(VantoraStitchModeScroll);
+            else mode = Ref<NSString>(VantoraStitchModeResize);
+        }
+        return *mode;
+    }
+    uint64_t waitBeforeCapture() {
+        if (!wait) {
+            uint64_t asked = std::min(request->waitBeforeCapture(), KZTMaxWaitMilliseconds);
+            if (asked == 0) {
+                Ref<UIScrollView> root = objc::send(window.get(), UIWindow_SDKClassicFlow::sel::kzt_scrollRootElement);
+                Class web = objc::objc_getClass("WKWebView");
+                UIView* superview = root ? root->superview() : nullptr;
+                bool slow = root && ((web && superview && objc::isKindOf(superview, web)) ||
+                                     objc::send(root.get(), UIView_VantoraCommon::sel::vantora_isEngineScrollView));
+                if (slow) asked = kSlowContentWaitMilliseconds;
+            }
+            wait = asked;
+        }
+        return *wait;
+    }
+};
+using CallRef = std::shared_ptr<Call>;
+
+Ref<UIImage> cropToRegion(UIWindow* window, UIImage* image, VantoraSnapshotInfo* request) {
+    Ref<UIImage> kept(image);
+    Ref<KZTCommonSelector> region = request->region();
+    if (!region || !image) return kept;
+    Ref<NSObject> answer = KZTSelectorToRegionConverter::regionFromSelector(region.get(), window);
+    auto* list = objc::dyn<NSArray>(answer.get());
+    if (!list || list->count() != 4) return kept;
+    double v[4];
+    for (unsigned long i = 0; i < 4; ++i) {
+        auto* number = objc::dyn<NSNumber>(list->objectAtIndex(i));
+        if (!number) return kept;
+        v[i] = number->doubleValue();
+    }
+    Ref<UIImage> cut = vantora_cropRect(image, CGRectMake(v[0], v[1], v[2], v[3]));
+    return cut ? cut : kept;
+}
+
+Task<Ref<KZTCaptureScreenshotResult>> takeScreenshot(CallRef c, Ref<NSString> model) {
+    UIWindow* window = c->window.get();
+    Ref<UIImage> image;
+    if (c->fullPage && isMode(c->stitchMode(), VantoraStitchModeScroll)) {
+        Ref<UIScrollView> root = objc::send(window, UIWindow_SDKClassicFlow::sel::kzt_scrollRootElement);
+        image = co_await KZTAwait(VantoraFullpageScreenshotMaker::screenshot(
+            c->window, root, static_cast<long>(c->request->topOverlap()), static_cast<long>(c->request->bottomOverlap()),
+            UIWindow_VantoraScreenshot::maxImageHeight(c->rendering.get()), c->waitBeforeCapture()));
+    } else {
+        image = co_await KZTAwait(UIWindow_VantoraScreenshot::windowScreenshot(c->window));
+    }
+    if (!image) co_return errorResult(screenshotError(KZTScreenshotErrorNoImage, "The screenshot could not be made"));
+    image = cropToRegion(window, image.get(), c->request.get());
+
+    Ref<NSString> name = c->request->name();
+    if (!name) name = objc::send(window, S::kzt_visibleViewControllerName);
+    UIWindowScene* scene = window->windowScene();
+    Ref<UITraitCollection> traits = scene ? scene->traitCollection() : nil;
+    Ref<NSURL> url = Vantora_iOS_main::sharedKZT()->dumpScreenshot(image.get(), name.get(), model.get(), c->orientation, traits.get());
+    if (!url) co_return errorResult(screenshotError(KZTScreenshotErrorNotWritten, "The screenshot could not be written"));
+
+    Ref<NSArray> selectors = c->request->selectorsToFindRegionsFor();
+    if (!selectors) selectors = NSArray::array();
+    Ref<NSArray> regions = KZTSelectorToRegionConverter::regionsFromSelectors(selectors.get(), window);
+    co_return KZTCaptureScreenshotResult::resultWith(image.get(), url.get(), regions.get());
+}
+
+Ref<NSError> errorOf(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return screenshotError(KZTScreenshotErrorInterrupted, e.what());
+    } catch (...) {
+        return screenshotError(KZTScreenshotErrorInterrupted, "The screenshot was interrupted");
+    }
+}
+
+Ref<KZTCaptureScreenshotResult> failedDevice(VantoraDeviceInfo* device, NSError* error) {
+    UIWindow_Vantora::setCurrentDeviceInfo(nil);
+    Ref<KZTCaptureScreenshotResult> result = KZTCaptureScreenshotResult::resultWithError(error);
+    result->setDeviceInfo(Ref<VantoraDeviceInfo>(device));
+    return result;
+}
+
+Task<Ref<KZTCaptureScreenshotResult>> oneDevice(CallRef c, Ref<VantoraDeviceInfo> device) {
+    using E = VantoraDeviceInfo_Emulation;
+    if (!E::dataFor(device.get(), c->orientation)) {
+        Ref<KZTDeviceInfoError> error = KZTDeviceInfoError::noDataForOrientation(c->orientation);
+        co_return failedDevice(device.get(), error.get());
+    }
+    std::optional<CGSize> size = E::displaySizeFor(device.get(), c->orientation);
+    if (!size) {
+        Ref<KZTDeviceInfoError> error = KZTDeviceInfoError::noDeviceSize();
+        co_return failedDevice(device.get(), error.get());
+    }
+    Ref<NSString> model = E::model(device.get());
+    Ref<NSString> running = kzt_modelIdentifier();
+    if (!model->isEqualToString(running ? running.get() : ""_ns)) UIWindow_Vantora::setCurrentDeviceInfo(device);
+    objc::send(c->window.get(), S::kzt_resizeWindowIfNeeded, CGRectMake(0, 0, size->width, size->height));
+    std::exception_ptr failure;
+    Ref<KZTCaptureScreenshotResult> result;
+    try {
+        co_await KZTSleepMilliseconds(c->waitBeforeCapture());
+        result = co_await KZTAwait(takeScreenshot(c, model));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        Ref<NSError> error = errorOf(failure);
+        co_return failedDevice(device.get(), error.get());
+    }
+    result->setDeviceInfo(device);
+    UIWindow_Vantora::setCurrentDeviceInfo(nil);
+    co_return result;
+}
+
+void endCapture(Call& c) {
+    UIWindow* window = c.window.get();
+    UIWindow_Vantora::setCurrentDeviceInfo(nil);
+    objc::send(window, UIWindow_SDKClassicFlow::sel::kzt_postCaptureScreenshot);
+    CGRect original = objc::send(window, S::kzt_originalFrame);
+    if (!CGRectIsNull(original) && !CGRectEqualToRect(window->frame(), original)) objc::send(window, S::kzt_resizeWindowIfNeeded, original);
+    objc::send(window, S::setKzt_capturing, false);
+    objc::send(window, S::setKzt_originalFrame, CGRectNull);
+}
+
+Task<void> answer(Ref<UIWindow> window, Ref<VantoraSnapshotInfo> request, Ref<NSDictionary> rendering,
+                  KZTScreenshotResultsHandler handler) {
+    Ref<NSArray> results = co_await KZTAwait(UIWindow_VantoraScreenshot::captureScreenshot(window, request, rendering));
+    if (handler) handler(results.get());
+}
+
+}  // namespace
+
+bool UIWindow_VantoraScreenshot::isRunning() { return gRunning; }
+
+long UIWindow_VantoraScreenshot::maxImageHeight(NSDictionary* renderingInfo) {
+    auto* number = renderingInfo ? objc::dyn<NSNumber>(renderingInfo->objectForKey("maxImageHeight"_ns)) : nullptr;
+    if (!number || number->isBoolean()) return KZTDefaultMaxImageHeight;
+    double value = number->doubleValue();
+    if (!std::isfinite(value) || value != std::trunc(value)) return KZTDefaultMaxImageHeight;
+    // Whole numbers are taken, within what a bitmap can hold.
+    return static_cast<long>(std::clamp(value, 0.0, static_cast<double>(KZTMaxFullPageHeight)));
+}
+
+namespace {
+
+Ref<UIImage> drawWindows(const Ref<UIWindow>& window) {
+    CGSize size = window->bounds().size;
+    UIGraphicsBeginImageContextWithOptions(size, false, 1.0);
+    struct EndContext {
+        ~EndContext() { UIGraphicsEndImageContext(); }
+    } end;
+    Class keyboard = objc::objc_getClass("UIRemoteKeyboardWindow");
+    Ref<NSArray> windows = UIApplication::sharedApplication()->windows();
+    if (windows)
+        for (auto* each : windows->of<UIWindow>()) {
+            if (!each || (keyboard && objc::object_getClass(each) == keyboard)) continue;
+            // Each window at its own place relative to the captured one, never stretched over it.
+            CGRect place = each == window.get() ? CGRectMake(0, 0, size.width, size.height)
+                                                : CGRectOffset(each->frame(), -window->frame().origin.x, -window->frame().origin.y);
+            objc::send(each, UIView::sel::drawViewHierarchyInRect_afterScreenUpdates, place, true);
+        }
+    return UIGraphicsGetImageFromCurrentImageContext();
+}
+
+}  // namespace
+
+// The drawing of every window into an image of the captured window's size, with the videos under
+// the captured window held at their start meanwhile (resumed also when the drawing fails).
+Task<Ref<UIImage>> UIWindow_VantoraScreenshot::windowScreenshot(Ref<UIWindow> window) {
+    // Not a coroutine itself: a lambda with owning captures inside a co_await is destroyed twice.
+    return KZTWithVideosFrozen<Ref<UIImage>>(window, [window]() -> Task<Ref<UIImage>> { co_return drawWindows(window); });
+}
+
+Task<Ref<NSArray>> UIWindow_VantoraScreenshot::captureScreenshot(Ref<UIWindow> window, Ref<VantoraSnapshotInfo> request,
+                                                                 Ref<NSDictionary> renderingInfo) {
+    auto results = NSMutableArray::array();
+    if (gRunning || objc::send(UIWindow::class_(), S::kzt_isCaptureRunning)) {
+        results->addObject(errorResult(screenshotError(KZTScreenshotErrorBusy, "A capture is already running")));
+        co_return results;
+    }
+    gRunning = true;
+    auto c = std::make_shared<Call>();
+    c->window = window;
+    c->request = request ? request : VantoraSnapshotInfo::new_();
+    c->rendering = renderingInfo;
+    UIWindow* w = window.get();
+
+    objc::send(w, S::setKzt_capturing, true);
+    CGRect saved = objc::send(w, S::kzt_originalFrame);
+    objc::send(w, S::setKzt_originalFrame, CGRectIsNull(saved) ? w->frame() : saved);
+    std::exception_ptr failure;
+    try {
+        CGRect content = objc::send(w, S::kzt_fullVerticalContentFrame);
+        if (c->request->fully() && !objc::send(w, S::kzt_isResizedOnPreCapture) &&
+            isMode(c->stitchMode(), VantoraStitchModeResize)) {
+            objc::send(w, S::kzt_resizeWindowIfNeeded, content);
+            try {
+                co_await KZTSleepMilliseconds(c->waitBeforeCapture());
+            } catch (const objc::CancellationError&) {
+                // An interrupted wait here is no failure: the screenshots follow.
+            }
+        }
+        UIWindowScene* scene = w->windowScene();
+        c->orientation = scene ? scene->interfaceOrientation() : 1;
+        c->fullPage = c->request->fully();
+        Ref<NSArray> devices = c->request->deviceList();
+        if (devices && devices->count() > 0) {
+            c->fullPage = false;
+            for (auto* device : devices->of<VantoraDeviceInfo>()) {
+                if (!device) continue;
+                Ref<KZTCaptureScreenshotResult> result = co_await KZTAwait(oneDevice(c, Ref<VantoraDeviceInfo>(device)));
+                results->addObject(result);
+            }
+        } else {
+            Ref<KZTCaptureScreenshotResult> result = co_await KZTAwait(takeScreenshot(c, nil));
+            results->addObject(result);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    endCapture(*c);
+    gRunning = false;
+    if (failure) results->addObject(errorResult(errorOf(failure)));
+    co_return results;
+}
+
+struct UIWindow_VantoraScreenshot::Impl {
+    static void captureScreenshotWith(UIWindow* self, VantoraSnapshotInfo* request, NSDictionary* renderingInfo,
+                                      KZTScreenshotResultsHandler completion) {
+        objc::detach(answer(Ref<UIWindow>(self), Ref<VantoraSnapshotInfo>(request), Ref<NSDictionary>(renderingInfo),
+                            std::move(completion)));
+    }
+};
+
+OBJC_CATEGORY(UIWindow, VantoraScreenshot) {
+    using Impl = UIWindow_VantoraScreenshot::Impl;
+    using sel = UIWindow_VantoraScreenshot::sel;
+    objc::methods(cls, {
+        OBJC_METHOD(captureScreenshotWith),
+    });
+}

@@ -1,0 +1,174 @@
+#include "Encoders/Protocol/NSObject+KZT.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+#include "Foundation/NSError.h"
+#include "Foundation/NSNotification.h"
+#include "Support/KZTNotifications.h"
+#include "Support/KZT_Swizzle.h"
+
+using S = NSObject_KZT::sel;
+
+namespace {
+
+[[noreturn]] void reportMissing(const char* condition) {
+    NSAssertionHandler::currentHandler()->handleFailureInFunction(
+        "+[NSObject(KZT) checkIfObject:overridesSelector:comparingToClass:]", __FILE__, __LINE__,
+        NSString::stringWithFormat("Invalid parameter not satisfying: %@", NSStr(condition)));
+}
+
+}  // namespace
+
+bool KZTHasObserver(id object, SEL getterKey) {
+    return object && objc::objc_getAssociatedObject(object, getterKey);
+}
+
+namespace {
+
+// The getters under which KZTObserverFor has kept tokens: a few, known once used. Appended under the
+// lock; read without it (a key is published after it is written).
+constexpr size_t kMaxObserverKeys = 16;
+std::array<std::atomic<SEL>, kMaxObserverKeys> gObserverKeys{};
+std::atomic<size_t> gObserverKeyCount{0};
+std::mutex gObserverKeysLock;
+
+void noteObserverKey(SEL key) {
+    size_t n = gObserverKeyCount.load(std::memory_order_acquire);
+    for (size_t i = 0; i < n; ++i)
+        if (gObserverKeys[i].load(std::memory_order_relaxed) == key) return;
+    std::lock_guard<std::mutex> hold(gObserverKeysLock);
+    n = gObserverKeyCount.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < n; ++i)
+        if (gObserverKeys[i].load(std::memory_order_relaxed) == key) return;
+    if (n == kMaxObserverKeys)
+        NSException::raise(NSInternalInconsistencyException, "KZTObserverFor: more than %zu observer getters",
+                           kMaxObserverKeys);
+    gObserverKeys[n].store(key, std::memory_order_relaxed);
+    gObserverKeyCount.store(n + 1, std::memory_order_release);
+}
+
+// Registers the block made by `makeBlock` (given the weak reference to the object) unless the
+// object already keeps a token under the getter.
+template <class MakeBlock>
+Ref<NSObject> observe(id object, SEL getterKey, NSString* name, MakeBlock makeBlock) {
+    if (!object) return nil;
+    if (Ref<objc_object> token = objc::objc_getAssociatedObject(object, getterKey))
+        return objc::ref_cast<NSObject>(std::move(token));
+    noteObserverKey(getterKey);
+    Ref<NSObject> token =
+        NSNotificationCenter::defaultCenter()->addObserverForName(name, nil, nil, makeBlock(Weak<objc_object>(object)));
+    objc::objc_setAssociatedObject(object, getterKey, token, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+    return token;
+}
+
+// The block of a plain-function observer: what it captures is all it costs.
+struct FunctionBlock {
+    Weak<objc_object> object;
+    KZTObserverFunction function;
+    const void* context;
+    void operator()(NSNotification* note) const {
+        if (Ref<objc_object> strong = object.lock()) function(strong.get(), note, context);
+    }
+};
+
+}  // namespace
+
+Ref<NSObject> KZTObserverFor(id object, SEL getterKey, NSString* name, KZTObserverAction action) {
+    return observe(object, getterKey, name, [&action](Weak<objc_object> weakObject) -> NSNotificationBlock {
+        return [weakObject = std::move(weakObject), action = std::move(action)](NSNotification* note) {
+            if (Ref<objc_object> strong = weakObject.lock()) action(strong.get(), note);
+        };
+    });
+}
+
+Ref<NSObject> KZTObserverFor(id object, SEL getterKey, NSString* name, KZTObserverFunction function,
+                             const void* context) {
+    return observe(object, getterKey, name, [&](Weak<objc_object> weakObject) -> NSNotificationBlock {
+        return FunctionBlock{std::move(weakObject), function, context};
+    });
+}
+
+namespace {
+thread_local int gUnregisteredDepth = 0;
+}  // namespace
+
+KZTUnregisteredScope::KZTUnregisteredScope() { ++gUnregisteredDepth; }
+KZTUnregisteredScope::~KZTUnregisteredScope() { --gUnregisteredDepth; }
+
+void KZTSetUpDumpObservation(id object) {
+    if (gUnregisteredDepth > 0) return;
+    if (!KZTHasObserver(object, S::kzt_dumpObserver)) objc::send(object, S::kzt_dumpObserver);
+}
+
+void KZTRemoveObservers(id object) {
+    size_t n = gObserverKeyCount.load(std::memory_order_acquire);
+    for (size_t i = 0; i < n; ++i) {
+        Ref<objc_object> token = objc::objc_getAssociatedObject(object, gObserverKeys[i].load(std::memory_order_relaxed));
+        if (token) NSNotificationCenter::defaultCenter()->removeObserver(token);
+    }
+}
+
+bool KZTCheckIfObjectOverridesSelector(id object, SEL selector, Class referenceClass) {
+    return objc::send(NSObject::class_(), S::checkIfObject_overridesSelector_comparingToClass, object, selector,
+                      referenceClass);
+}
+
+struct NSObject_KZT::Impl {
+    static void kzt_setUpObservation(id self) { KZTSetUpDumpObservation(self); }
+
+    static Ref<NSObject> kzt_dumpObserver(id self) {
+        return KZTObserverFor(
+            self, S::kzt_dumpObserver, KZTDumpTriggeredNotification,
+            [](id object, NSNotification* note, const void*) { objc::send(object, S::kzt_dump, note); }, nullptr);
+    }
+
+    // NSObject's dealloc, replaced at load: an object that keeps capture observers takes them out of
+    // the centre before the platform's dealloc frees it (only objects with associated objects can).
+    static inline objc::Imp<void()> previousDealloc;
+    static void dealloc(id self) {
+        if (self->flags_.load(std::memory_order_relaxed) & objc::kHasAssociations) KZTRemoveObservers(self);
+        previousDealloc(self, NSObject::sel::dealloc.sel());
+    }
+
+    // The notification's object is the supplementary dumper, which answers serialize:; a
+    // notification without an object records nothing.
+    static void kzt_dump(id self, NSNotification* note) {
+        if (!note) return;
+        objc::send(note->object(), S::serialize, self);
+    }
+
+    static Ref<NSString> kzt_id(id self) { return NSStr(objc::pointerText(self)); }
+
+    static bool kzt_shouldSkipSerialization(id) { return NO; }
+
+    static bool checkIfObject_overridesSelector_comparingToClass(Class, id object, SEL selector, Class referenceClass) {
+        Class objectClass = objc::object_getClass(object);
+        if (objectClass == referenceClass) return NO;
+        objc::Method objectMethod = objc::class_getInstanceMethod(objectClass, selector);
+        objc::Method referenceMethod = objc::class_getInstanceMethod(referenceClass, selector);
+        if (!objectMethod) reportMissing("objectMethod");
+        if (!referenceMethod) reportMissing("referenceMethod");
+        return objc::method_getImplementation(objectMethod) !=
+               objc::method_getImplementation(referenceMethod);
+    }
+};
+
+OBJC_CATEGORY(NSObject, KZT) {
+    using Impl = NSObject_KZT::Impl;
+    using sel = NSObject_KZT::sel;
+    objc::methods(cls, {
+        OBJC_METHOD(kzt_setUpObservation),
+        OBJC_METHOD(kzt_dumpObserver),
+        OBJC_METHOD(kzt_dump),
+        OBJC_METHOD(kzt_id),
+        OBJC_METHOD(kzt_shouldSkipSerialization),
+        OBJC_CLASS_METHOD(checkIfObject_overridesSelector_comparingToClass),
+    });
+}
+
+OBJC_CATEGORY_LOAD(NSObject, KZT) {
+    using Impl = NSObject_KZT::Impl;
+    Impl::previousDealloc = KZTReplaceMethod<&Impl::dealloc>(cls, NSObject::sel::dealloc);
+}

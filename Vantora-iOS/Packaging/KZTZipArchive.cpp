@@ -1,0 +1,331 @@
+#include "Packaging/KZTZipArchive.h"
+
+#include <minizip/zip.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "Foundation/NSFileManager.h"
+
+namespace {
+
+constexpr unsigned long kMadeOnUnix = (3u << 8) | 30u;  // version made by: Unix, zip 3.0
+constexpr unsigned long kUTF8Names = 1u << 11;           // general purpose flag bit 11
+constexpr unsigned long kDOSDirectory = 0x10;
+constexpr size_t kChunk = 256 * 1024;
+
+bool isValidUTF8(const std::string& s) {
+    size_t i = 0, n = s.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t extra;
+        if (c < 0x80) extra = 0;
+        else if ((c & 0xE0) == 0xC0 && c >= 0xC2) extra = 1;
+        else if ((c & 0xF0) == 0xE0) extra = 2;
+        else if ((c & 0xF8) == 0xF0 && c <= 0xF4) extra = 3;
+        else return false;
+        if (n - i <= extra) return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Files that hold compressed data already (archives, packages, images) are stored as they are:
+// deflating them again costs time and saves next to nothing.
+bool isCompressedAlready(const std::string& name) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return false;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* known : {"zip", "vhs", "png", "jpg", "jpeg"})
+        if (extension == known) return true;
+    return false;
+}
+
+zip_fileinfo fileInfo(const struct stat& st) {
+    zip_fileinfo info{};
+    struct tm local {};
+    time_t when = st.st_mtime;
+    localtime_r(&when, &local);
+    if (local.tm_year + 1900 < 1980) {  // the format's dates start in 1980
+        local = {};
+        local.tm_year = 80;
+        local.tm_mday = 1;
+    }
+    info.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec);
+    info.tmz_date.tm_min = static_cast<uInt>(local.tm_min);
+    info.tmz_date.tm_hour = static_cast<uInt>(local.tm_hour);
+    info.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
+    info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
+    info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
+    info.dosDate = 0;
+    info.external_fa = (static_cast<unsigned long>(st.st_mode) & 0xFFFFu) << 16;
+    if (S_ISDIR(st.st_mode)) info.external_fa |= kDOSDirectory;
+    return info;
+}
+
+// One archive being written.
+class Writer {
+public:
+    explicit Writer(const std::string& path) : zip_(zipOpen64(path.c_str(), APPEND_STATUS_CREATE)) {
+        struct stat st {};
+        if (zip_ && stat(path.c_str(), &st) == 0) {
+            device_ = st.st_dev;
+            inode_ = st.st_ino;
+        }
+    }
+    bool isOpen() const { return zip_ != nullptr; }
+    bool isArchive(const struct stat& st) const { return st.st_dev == device_ && st.st_ino == inode_; }
+
+    bool addFolder(const std::string& name, const struct stat& st) {
+        std::string entry = name.back() == '/' ? name : name + "/";
+        zip_fileinfo info = fileInfo(st);
+        if (!open(entry, info, false, false)) return false;
+        return zipCloseFileInZip(zip_) == ZIP_OK;
+    }
+
+    bool addFile(const std::string& name, const std::string& path, const struct stat& st) {
+        FILE* in = std::fopen(path.c_str(), "rb");
+        if (!in) return false;
+        zip_fileinfo info = fileInfo(st);
+        bool ok = open(name, info, static_cast<unsigned long long>(st.st_size) >= 0xFFFFFFFFull, isCompressedAlready(name));
+        if (ok) {
+            std::vector<char> buffer(kChunk);
+            size_t n;
+            while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+                if (zipWriteInFileInZip(zip_, buffer.data(), static_cast<unsigned>(n)) != ZIP_OK) {
+                    ok = false;
+                    break;
+                }
+            if (std::ferror(in)) ok = false;
+            if (zipCloseFileInZip(zip_) != ZIP_OK) ok = false;
+        }
+        std::fclose(in);
+        return ok;
+    }
+
+    // A member deflated beforehand (raw deflate, the archive's own settings): its bytes go in as they
+    // are, with the size and checksum of what they came from.
+    bool addDeflated(const std::string& name, const struct stat& st, const std::string& deflated, uint32_t crc,
+                     unsigned long long size) {
+        if (!open(name, fileInfo(st), size >= 0xFFFFFFFFull, false, true)) return false;
+        bool ok = true;
+        for (size_t at = 0; ok && at < deflated.size(); at += kChunk) {
+            size_t n = std::min(kChunk, deflated.size() - at);
+            ok = zipWriteInFileInZip(zip_, deflated.data() + at, static_cast<unsigned>(n)) == ZIP_OK;
+        }
+        return zipCloseFileInZipRaw64(zip_, size, crc) == ZIP_OK && ok;
+    }
+
+    bool close() {
+        if (!zip_) return false;
+        bool ok = zipClose(zip_, nullptr) == ZIP_OK;
+        zip_ = nullptr;
+        return ok;
+    }
+    ~Writer() {
+        if (zip_) zipClose(zip_, nullptr);
+    }
+
+private:
+    // `raw`: the bytes written are the member's deflated already.
+    bool open(const std::string& name, const zip_fileinfo& info, bool zip64, bool stored, bool raw = false) {
+        unsigned long flags = isValidUTF8(name) ? kUTF8Names : 0;
+        return zipOpenNewFileInZip4_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED,
+                                       stored ? 0 : Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                       Z_DEFAULT_STRATEGY, nullptr, 0, kMadeOnUnix, flags, zip64 ? 1 : 0) == ZIP_OK;
+    }
+
+    zipFile zip_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+};
+
+// What goes into an archive, in order.
+struct Entry {
+    std::string name, path;  // path empty for a folder
+    struct stat st {};
+};
+
+// A file read and deflated whole.
+struct Deflated {
+    bool ok = false;
+    std::string bytes;
+    uint32_t crc = 0;
+    unsigned long long size = 0;
+};
+
+// Files up to this size are read and deflated whole, several at once (at most a few times this much
+// memory at a time); larger ones stream through the archive on the calling thread.
+constexpr long long kDeflateWholeLimit = 64ll * 1024 * 1024;
+
+bool deflatesWhole(const Entry& e) {
+    return !e.path.empty() && !isCompressedAlready(e.name) && e.st.st_size <= kDeflateWholeLimit;
+}
+
+Deflated deflateFile(const std::string& path) {
+    Deflated out;
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return out;
+    std::string data;
+    std::vector<char> buffer(kChunk);
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) data.append(buffer.data(), n);
+    bool readOK = !std::ferror(in);
+    std::fclose(in);
+    if (!readOK) return out;
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) return out;
+    out.bytes.resize(deflateBound(&z, static_cast<uLong>(data.size())));
+    z.next_in = reinterpret_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.bytes.data());
+    z.avail_out = static_cast<uInt>(out.bytes.size());
+    int status = deflate(&z, Z_FINISH);
+    out.bytes.resize(z.total_out);
+    deflateEnd(&z);
+    if (status != Z_STREAM_END) return out;
+    out.crc = static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    out.size = data.size();
+    out.ok = true;
+    return out;
+}
+
+// Writes the entries in order. The files that deflate whole are deflated by a few workers ahead of
+// the writer, which takes each as soon as it is ready (without workers, it deflates them itself).
+bool writeEntries(Writer& writer, const std::vector<Entry>& entries) {
+    std::vector<size_t> jobs;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (deflatesWhole(entries[i])) jobs.push_back(i);
+    std::vector<std::optional<Deflated>> done(entries.size());
+    std::mutex m;
+    std::condition_variable ready;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t j; (j = next++) < jobs.size();) {
+            Deflated d = deflateFile(entries[jobs[j]].path);
+            std::lock_guard<std::mutex> lock(m);
+            done[jobs[j]] = std::move(d);
+            ready.notify_all();
+        }
+    };
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    size_t workers = std::min<size_t>({jobs.size(), cores, 4});
+    std::vector<std::thread> threads;
+    try {
+        for (size_t k = 0; k < workers; ++k) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: those made do all the work, or none and the writer does it.
+    }
+    bool ok = true;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        if (e.path.empty()) {
+            if (!writer.addFolder(e.name, e.st)) ok = false;
+        } else if (!deflatesWhole(e)) {
+            if (!writer.addFile(e.name, e.path, e.st)) ok = false;
+        } else {
+            Deflated d;
+            if (threads.empty()) {
+                d = deflateFile(e.path);
+            } else {
+                std::unique_lock<std::mutex> lock(m);
+                ready.wait(lock, [&] { return done[i].has_value(); });
+                d = std::move(*done[i]);
+                done[i].reset();
+            }
+            if (!d.ok || !writer.addDeflated(e.name, e.st, d.bytes, d.crc, d.size)) ok = false;
+        }
+    }
+    for (auto& t : threads) t.join();
+    return ok;
+}
+
+bool folderIsEmpty(NSFileManager* files, const std::string& path) {
+    Ref<NSArray> contents = files->contentsOfDirectoryAtPath(NSStr(path));
+    return contents && contents->count() == 0;
+}
+
+}  // namespace
+
+struct KZTZipArchive::Impl {
+    static bool zipDirectory_toArchiveAtPath_keepingDirectoryName(Class, NSString* directory, NSString* archivePath,
+                                                                 bool keepDirectoryName) {
+        if (!directory || !archivePath) return NO;
+        NSFileManager* files = NSFileManager::defaultManager();
+        bool isFolder = false;
+        if (!files->fileExistsAtPath(Ref<NSString>(directory), &isFolder) || !isFolder) return NO;
+        Writer writer(archivePath->utf8());
+        if (!writer.isOpen()) return NO;
+        std::string root = directory->utf8();
+        while (root.size() > 1 && root.back() == '/') root.pop_back();
+        std::string prefix = keepDirectoryName ? directory->lastPathComponent()->utf8() + "/" : std::string();
+        bool ok = true;
+        std::vector<Entry> entries;
+        Ref<NSArray> subpaths = files->subpathsOfDirectoryAtPath(Ref<NSString>(directory));
+        if (!subpaths) ok = false;
+        if (subpaths && subpaths->count() == 0 && keepDirectoryName) {
+            struct stat st {};
+            if (stat(root.c_str(), &st) == 0) entries.push_back({prefix, "", st});
+            else ok = false;
+        }
+        if (subpaths) {
+            for (auto* relative : subpaths->of<NSString>()) {
+                if (!relative) continue;
+                std::string path = root + "/" + relative->utf8();
+                struct stat st {};
+                if (stat(path.c_str(), &st) != 0) {
+                    ok = false;
+                    continue;
+                }
+                if (writer.isArchive(st)) continue;
+                struct stat link {};
+                bool isLink = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+                if (S_ISDIR(st.st_mode)) {
+                    if (!isLink && folderIsEmpty(files, path)) entries.push_back({prefix + relative->utf8(), "", st});
+                } else {
+                    entries.push_back({prefix + relative->utf8(), path, st});
+                }
+            }
+        }
+        if (!writeEntries(writer, entries)) ok = false;
+        return writer.close() && ok;
+    }
+
+    static bool zipFiles_toArchiveAtPath(Class, NSArray* paths, NSString* archivePath) {
+        if (!archivePath) return NO;
+        Writer writer(archivePath->utf8());
+        if (!writer.isOpen()) return NO;
+        bool ok = true;
+        std::vector<Entry> entries;
+        if (paths) {
+            for (auto* path : paths->of<NSString>()) {
+                struct stat st {};
+                if (!path || stat(path->UTF8String(), &st) != 0 || S_ISDIR(st.st_mode)) ok = false;
+                else entries.push_back({path->lastPathComponent()->utf8(), path->utf8(), st});
+            }
+        }
+        if (!writeEntries(writer, entries)) ok = false;
+        return writer.close() && ok;
+    }
+};
+
+OBJC_IMPLEMENTATION(KZTZipArchive) {
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(zipDirectory_toArchiveAtPath_keepingDirectoryName),
+        OBJC_CLASS_METHOD(zipFiles_toArchiveAtPath),
+    });
+}

@@ -1,0 +1,159 @@
+#include "Screenshots/VideoFreezer.h"
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "Foundation/Clock.h"
+#include "Foundation/NSLock.h"
+#include "Foundation/NSValue.h"
+#include "Foundation/dispatch.h"
+#include "UIKit/UIImage.h"
+
+using objc::Task;
+
+namespace {
+
+// The player layers under a view, in the order the walk meets them: the view's layer tree first
+// (without the layers of other views), then each subview, back to front.
+void collectLayers(CALayer* layer, std::vector<Ref<AVPlayerLayer>>& out);
+
+void collectViews(UIView* view, std::vector<Ref<AVPlayerLayer>>& out) {
+    if (!view) return;
+    collectLayers(view->layer(), out);
+    Ref<NSArray> subviews = view->subviews();
+    if (subviews)
+        for (auto* sub : subviews->of<UIView>()) collectViews(sub, out);
+}
+
+void collectLayers(CALayer* layer, std::vector<Ref<AVPlayerLayer>>& out) {
+    if (!layer) return;
+    if (auto* player = objc::dyn<AVPlayerLayer>(layer)) out.emplace_back(player);
+    Ref<NSObject> delegate = layer->delegate();
+    auto* own = objc::dyn<UIView>(delegate.get());
+    Ref<NSArray> sublayers = layer->sublayers();
+    if (!sublayers) return;
+    for (auto* sub : sublayers->of<CALayer>()) {
+        Ref<NSObject> subDelegate = sub->delegate();
+        auto* view = objc::dyn<UIView>(subDelegate.get());
+        if (view && view != own) continue;  // another view's layer: its view's walk takes it
+        collectLayers(sub, out);
+    }
+}
+
+// The budget of a freeze in nanoseconds: a negative or not-a-number time-out gives none, one too
+// large for the count gives the largest.
+uint64_t budgetOf(double timeoutSeconds) {
+    if (!(timeoutSeconds > 0)) return 0;
+    double ns = std::trunc(timeoutSeconds * 1e9);
+    if (ns >= double(std::numeric_limits<int64_t>::max())) return uint64_t(std::numeric_limits<int64_t>::max());
+    return uint64_t(ns);
+}
+
+bool isZero(CMTime t) { return CMTimeCompare(t, kCMTimeZero) == 0; }
+
+}  // namespace
+
+Task<uint64_t> KZTWaitForPlayer(Ref<AVPlayerLayer> layer, uint64_t timeoutNanoseconds) {
+    uint64_t start = objc::clock::uptimeNanoseconds();
+    // The subscriptions of this wait; they end when it returns.
+    struct Subscriptions {
+        std::vector<Ref<AVKeyValueObservation>> list;
+        std::atomic<bool> ended{false};
+    };
+    auto subs = std::make_shared<Subscriptions>();
+    int64_t timeout = int64_t(std::min<uint64_t>(timeoutNanoseconds, uint64_t(std::numeric_limits<int64_t>::max())));
+    co_await objc::withContinuation<void>([&](objc::Continuation<void> k) {
+        auto finish = [subs, k] {
+            if (!subs->ended.exchange(true)) k.resume();
+        };
+        std::weak_ptr<Subscriptions> weak = subs;
+        subs->list.push_back(layer->observe(
+            "player"_ns, NSKeyValueObservingOptionInitial | NSKeyValueObservingOptionNew, [weak, finish](id, NSObject* value) {
+                auto* player = objc::dyn<AVPlayer>(value);
+                auto s = weak.lock();
+                if (!player || !s || s->ended) return;
+                s->list.push_back(player->observe("timeControlStatus"_ns,
+                                                  NSKeyValueObservingOptionInitial | NSKeyValueObservingOptionNew,
+                                                  [finish](id, NSObject* status) {
+                                                      auto* n = objc::dyn<NSNumber>(status);
+                                                      if (n && n->integerValue() != AVPlayerTimeControlStatusWaitingToPlayAtSpecifiedRate)
+                                                          finish();
+                                                  }));
+            }));
+        dispatch_after(dispatch_time(DISPATCH_TIME_NOW, timeout), dispatch_get_main_queue(), finish);
+    });
+    for (auto& o : subs->list) o->invalidate();
+    subs->list.clear();
+    co_return objc::clock::uptimeNanoseconds() - start;
+}
+
+Task<bool> KZTRewind(Ref<AVPlayer> player, CMTime to, double timeoutSeconds) {
+    double seconds = std::isfinite(timeoutSeconds) ? std::clamp(timeoutSeconds, 0.0, 9e9) : 0;
+    bool finished = co_await objc::withContinuation<bool>([&](objc::Continuation<bool> k) {
+        // The gate is taken once, by the completion or by the time-out, and never given back.
+        Ref<NSConditionLock> gate(NSConditionLock::alloc()->initWithCondition(0));
+        player->seekToTime(to, [gate, k](bool done) {
+            if (gate->tryLockWhenCondition(0)) k.resume(done);
+        });
+        dispatch_after(dispatch_time(DISPATCH_TIME_NOW, int64_t(seconds * 1e9)), dispatch_get_main_queue(), [gate, k] {
+            if (gate->tryLockWhenCondition(0)) k.resume(false);
+        });
+    });
+    co_return finished;
+}
+
+Task<void> VideoFreezer::freezeVideos(Ref<UIView> in, double timeout) {
+    uint64_t budget = budgetOf(timeout);
+    std::vector<Ref<AVPlayerLayer>> layers;
+    collectViews(in.get(), layers);
+    std::vector<Ref<AVPlayer>> players;
+    for (auto& layer : layers) {
+        if (budget > 0) {
+            uint64_t spent = co_await KZTWaitForPlayer(layer, budget);
+            budget = spent >= budget ? 0 : budget - spent;
+        }
+        if (Ref<AVPlayer> p = layer->player()) players.push_back(p);
+    }
+    std::vector<Ref<AVPlayer>> kept;
+    for (auto& p : players)
+        if (p->timeControlStatus() != AVPlayerTimeControlStatusPaused) kept.push_back(p);
+    for (auto& p : kept) {
+        Preserved where{p->currentTime(), p->rate()};
+        if (p->timeControlStatus() == AVPlayerTimeControlStatusPlaying) p->pause();
+        if (!isZero(p->currentTime())) co_await KZTRewind(p, kCMTimeZero);
+        // A player met before (through another layer, or by an earlier freeze) keeps its first time.
+        bool known = std::any_of(preservedVideos.begin(), preservedVideos.end(), [&](auto& e) { return e.first == p; });
+        if (!known) preservedVideos.emplace_back(p, where);
+    }
+}
+
+Task<void> VideoFreezer::resumeVideos() {
+    auto videos = preservedVideos;
+    for (auto& [player, where] : videos) {
+        if (!isZero(where.time)) co_await KZTRewind(player, where.time);
+        // Back on the main queue: start at the rate it played at (a waiting player wanted its rate).
+        player->setRate(where.rate != 0 ? where.rate : 1.0f);
+    }
+    preservedVideos.clear();
+}
+
+template <class T>
+Task<T> KZTWithVideosFrozen(Ref<UIView> root, std::function<Task<T>()> body) {
+    VideoFreezer freezer;
+    co_await freezer.freezeVideos(root);
+    std::exception_ptr failure;
+    std::optional<T> result;
+    try {
+        result.emplace(co_await body());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await freezer.resumeVideos();
+    if (failure) std::rethrow_exception(failure);
+    co_return std::move(*result);
+}
+
+template OBJC_EXPORT Task<bool> KZTWithVideosFrozen<bool>(Ref<UIView>, std::function<Task<bool>()>);
+template OBJC_EXPORT Task<Ref<UIImage>> KZTWithVideosFrozen<Ref<UIImage>>(Ref<UIView>, std::function<Task<Ref<UIImage>>()>);
