@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "Capture/KZTCommandViewSlot.h"
 #include "Capture/UIWindow+KZT_internal.h"
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Encoders/Protocol/KZTObjectProtocol.h"
@@ -12,7 +13,6 @@
 #include "Foundation/NSObject+Foundation.h"
 #include "Foundation/NSProcessInfo.h"
 #include "HelperOverlay/UIWindow+RiriraZARivuze.h"
-#include "Messaging/VantoraView.h"
 #include "Screenshots/UIWindow+Vantora.h"
 #include "Support/KZT_Swizzle.h"
 #include "UIKit/UIApplication.h"
@@ -124,8 +124,8 @@ void UIWindow_KZT::Impl::setHidden(UIWindow* self, bool hidden) {
 
 void UIWindow_KZT::Impl::setWindowScene(UIWindow* self, NSObject* scene) {
     if (scene && KZTIsUserWindow(self) && !self->isKeyWindow() && KZTIsVisibleWindow(self)) {
-        Ref<VantoraView> commandView = VantoraView::sharedView();
-        if (commandView->superview() != self) {
+        Ref<UIView> commandView = KZTCommandViewSlot::shared();
+        if (!commandView || commandView->superview() != self) {
             objc::send(self, S::kzt_setUpVantoraViewAndGestures);
             objc::send(self, UIWindow_RiriraZARivuze::sel::kzt_setUpHelperSubviews);
         }
@@ -144,8 +144,7 @@ Ref<NSArray> UIWindow_KZT::Impl::keyCommands(UIWindow* self) {
 
 void UIWindow_KZT::Impl::kzt_setUpVantoraViewAndGestures(UIWindow* self) {
     if (!KZTIsUserWindow(self)) return;
-    Ref<VantoraView> commandView = VantoraView::sharedView();
-    self->addSubview(commandView);
+    if (Ref<UIView> commandView = KZTCommandViewSlot::shared()) self->addSubview(commandView);
     if (environmentEquals("KZT_DISABLE_ANIMATIONS", "YES")) UIView::setAnimationsEnabled(false);
     applySoftwareKeyboardSwitch();
     objc::send(self, S::kzt_userScreenshotObserver);

@@ -4,8 +4,9 @@
 #include <memory>
 #include <string_view>
 
+#include "Capture/KZTCaptureState.h"
+#include "Capture/KZTCommandViewSlot.h"
 #include "Capture/UIWindow+KZT_internal.h"
-#include "Capture/UIWindow+VantoraScreenshot.h"
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Encoders/Lists/UIScrollView+KZT.h"
 #include "Encoders/Views/UIView+KZT.h"
@@ -13,7 +14,6 @@
 #include "Foundation/NSLog.h"
 #include "Foundation/NSNotification.h"
 #include "Foundation/dispatch.h"
-#include "Messaging/VantoraView.h"
 #include "Packaging/Vantora_iOS_main.h"
 #include "Screenshots/UIScrollView+Scrollable.h"
 #include "Support/KZTNotifications.h"
@@ -28,9 +28,6 @@ using S = UIWindow_KZT::sel;
 
 // The tallest full-page screenshot a capture asks for.
 constexpr long kFullPageMaxImageHeight = 15000;
-
-// One capture at a time in the process (main thread only).
-bool gCaptureRunning = false;
 
 bool environmentEquals(const char* name, std::string_view value) {
     const char* v = std::getenv(name);
@@ -109,11 +106,10 @@ void end(const CaptureRef& c, NSError* error) {
         // The offsets remembered at the start and the frames saved by resizes served every package;
         // they are this capture's only.
         forEachScrollView(window, [](UIScrollView* view) { objc::send(view, UIScrollView_KZT::sel::kzt_forgetCaptureState); });
-        Ref<VantoraView> commandView = VantoraView::sharedView();
-        window->addSubview(commandView);
+        if (Ref<UIView> commandView = KZTCommandViewSlot::shared()) window->addSubview(commandView);
         objc::send(window, S::setKzt_capturing, false);
     }
-    gCaptureRunning = false;
+    KZTCaptureState::setRunning(false);
     Ref<NSDictionary> first = c->metadata->count() > 0 ? objc::dyn<NSDictionary>(c->metadata->objectAtIndex(0)) : nullptr;
     Ref<NSError> failure(error);
     if (!failure && c->urls->count() == 0)
@@ -234,7 +230,7 @@ void drive(const CaptureRef& c) {
     objc::send(window, S::setKzt_isSnapshot, true);
     c->prepared = true;
     NSNotificationCenter::defaultCenter()->postNotificationName(KZTPreCaptureNotification, nil);
-    if (VantoraView* commandView = VantoraView::existingSharedView()) commandView->removeFromSuperview();
+    if (UIView* commandView = KZTCommandViewSlot::existing()) commandView->removeFromSuperview();
     c->synopsis = objc::send(window, UIView_KZT::sel::kzt_recursiveDescription);
     c->originalFrame = window->frame();
     c->resolutions = resolutionsFor(c->orientation);
@@ -254,14 +250,13 @@ void drive(const CaptureRef& c) {
 
 void UIWindow_KZT::Impl::kzt_captureWithSnapshotInfo_completionHandler(UIWindow* self, VantoraSnapshotInfo* info,
                                                                       KZTCaptureCompletion completion) {
-    if (gCaptureRunning || UIWindow_VantoraScreenshot::isRunning()) {
+    if (!KZTCaptureState::setRunning(true)) {
         NSLog("Vantora_iOS capture refused: another capture is running");
         Ref<NSArray> none = NSArray::array();
         Ref<NSError> refused = captureError(KZTCaptureErrorAlreadyRunning, "A capture is already running"_ns);
         if (completion) completion(none, none, nullptr, refused);
         return;
     }
-    gCaptureRunning = true;
     Ref<VantoraSnapshotInfo> request = info ? Ref<VantoraSnapshotInfo>(info) : VantoraSnapshotInfo::new_();
     if (const char* mode = std::getenv("STITCH_MODE")) request->setStitchMode(NSStr(mode));
     Ref<NSString> name = request->name();
@@ -292,7 +287,6 @@ void UIWindow_KZT::Impl::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScre
     c->fullScroll = Ref<UIImage>(fullScrollScreenshot);
     c->completion = std::move(completion);
     c->marquee = std::getenv("MARQUEE_DIR") != nullptr;
-    gCaptureRunning = true;
     try {
         drive(c);
     } catch (const objc::Exception& e) {
@@ -323,7 +317,7 @@ Ref<NSString> UIWindow_KZT::Impl::kzt_visibleViewControllerName(UIWindow* self) 
     return NSStr(className);
 }
 
-bool UIWindow_KZT::Impl::kzt_isCaptureRunning(Class) { return gCaptureRunning; }
+bool UIWindow_KZT::Impl::kzt_isCaptureRunning(Class) { return KZTCaptureState::running(); }
 
 void UIWindow_KZT::Impl::registerCapture(Class cls) {
     objc::methods(cls, {

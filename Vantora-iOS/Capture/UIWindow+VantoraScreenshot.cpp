@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "Capture/KZTCaptureState.h"
 #include "Capture/UIWindow+KZT.h"
 #include "Capture/UIWindow+VantoraSuitability.h"
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -35,8 +36,6 @@ using S = UIWindow_KZT::sel;
 // The wait before a screenshot of a web view's or the embedded engine's content, when the request
 // names none.
 constexpr uint64_t kSlowContentWaitMilliseconds = 300;
-
-bool gRunning = false;
 
 bool isMode(const Ref<NSString>& mode, NSString* constant) { return mode && mode->isEqualToString(constant); }
 
@@ -197,8 +196,6 @@ Task<void> answer(Ref<UIWindow> window, Ref<VantoraSnapshotInfo> request, Ref<NS
 
 }  // namespace
 
-bool UIWindow_VantoraScreenshot::isRunning() { return gRunning; }
-
 long UIWindow_VantoraScreenshot::maxImageHeight(NSDictionary* renderingInfo) {
     auto* number = renderingInfo ? objc::dyn<NSNumber>(renderingInfo->objectForKey("maxImageHeight"_ns)) : nullptr;
     if (!number || number->isBoolean()) return KZTDefaultMaxImageHeight;
@@ -241,11 +238,10 @@ Task<Ref<UIImage>> UIWindow_VantoraScreenshot::windowScreenshot(Ref<UIWindow> wi
 Task<Ref<NSArray>> UIWindow_VantoraScreenshot::captureScreenshot(Ref<UIWindow> window, Ref<VantoraSnapshotInfo> request,
                                                                  Ref<NSDictionary> renderingInfo) {
     auto results = NSMutableArray::array();
-    if (gRunning || objc::send(UIWindow::class_(), S::kzt_isCaptureRunning)) {
+    if (!KZTCaptureState::setRunning(true)) {
         results->addObject(errorResult(screenshotError(KZTScreenshotErrorBusy, "A capture is already running")));
         co_return results;
     }
-    gRunning = true;
     auto c = std::make_shared<Call>();
     c->window = window;
     c->request = request ? request : VantoraSnapshotInfo::new_();
@@ -286,7 +282,7 @@ Task<Ref<NSArray>> UIWindow_VantoraScreenshot::captureScreenshot(Ref<UIWindow> w
         failure = std::current_exception();
     }
     endCapture(*c);
-    gRunning = false;
+    KZTCaptureState::setRunning(false);
     if (failure) results->addObject(errorResult(errorOf(failure)));
     co_return results;
 }

@@ -20,7 +20,7 @@
 //
 //   captureScreenshotWith:renderingInfo:completionHandler:  (message) returns at once; the block runs
 //       once, on the main queue, with the results. A capture asked for while another screenshot
-//       capture or a snapshot capture runs answers one result whose error says so.
+//       capture or a snapshot capture runs (KZTCaptureState.h) answers one result whose error says so.
 //   captureScreenshot(window, request, renderingInfo)      the coroutine (main queue)
 //   windowScreenshot(window)                               every window of the application but the
 //       remote keyboard's, in window order, drawn at its own place into an image of the window's
@@ -58,8 +58,6 @@ struct UIWindow_VantoraScreenshot {
     static objc::Task<Ref<UIImage>> windowScreenshot(Ref<UIWindow> window);
     // The full-page bound a rendering information gives.
     static long maxImageHeight(NSDictionary* renderingInfo);
-    // Whether a screenshot capture runs now (main thread).
-    static bool isRunning();
 
     struct Impl;  // the bodies (in the .cpp)
 };

@@ -7,7 +7,6 @@
 
 #include "Documents/KZTSupplementaryDumper_internal.h"
 #include "Documents/ZvViewHierarchyDumper.h"
-#include "Encoders/Bars/UIBarItemProxyAppearanceHook.h"
 #include "Encoders/Protocol/KZTObjectProtocol.h"
 #include "Foundation/JSONWriter.h"
 #include "Foundation/NSFileManager.h"
@@ -372,8 +371,10 @@ Ref<NSDictionary> KZTSupplementaryDumper::Impl::classTree(KZTSupplementaryDumper
     auto step = [self](Ref<NSDictionary> n) -> Ref<NSDictionary> { return objc::send(self, S::updatedSubclassesInfo, n.get()); };
     Class view = UIView::class_(), controller = UIViewController::class_();
     Ref<NSArray> empty = NSArray::array();
-    Ref<NSDictionary> proxyNode = node("_UIBarItemAppearance", UIBarItemProxyAppearanceHook::propertyDescriptions());
-    if (Class proxy = appearanceProxyClass()) proxyNode = node(NSStr(proxy->name), UIBarItemProxyAppearanceHook::propertyDescriptions());
+    // The appearance proxies are described by the bar encoders' proxy hook.
+    Ref<NSArray> proxyList = ownList("UIBarItemProxyAppearanceHook");
+    Ref<NSDictionary> proxyNode = node("_UIBarItemAppearance", proxyList);
+    if (Class proxy = appearanceProxyClass()) proxyNode = node(NSStr(proxy->name), proxyList);
     return node("NSObject", empty, {
         step(node("UICollectionViewLayout", empty, {node("UICollectionViewFlowLayout", ownList("UICollectionViewFlowLayout"))})),
         step(node("UIBarItem", empty, {node("UIBarButtonItem", ownList("UIBarButtonItem")),

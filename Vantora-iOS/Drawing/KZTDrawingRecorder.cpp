@@ -1,6 +1,7 @@
 #include "Drawing/KZTDrawingRecorder.h"
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "Encoders/Values/KZTDrawnText.h"
 #include "Encoders/Values/NSAttributedString+KZT.h"
 #include "Encoders/Values/UIBezierPath+KZT.h"
 #include "Encoders/Values/UIColor+KZT.h"
@@ -46,8 +47,8 @@ Ref<NSData> kzt_cgImageToData(CGImageRef image) {
     return data;
 }
 
-void KZTRecordTextDrawingIfNeeded(CGPoint point, CGRect rect, const std::function<Ref<NSAttributedString>()>& text,
-                                  NSStringDrawingContext* context, long options) {
+void KZTRecordTextDrawingIfNeeded(CGPoint point, CGRect rect, const KZTDrawnText& text, NSStringDrawingContext* context,
+                                  long options) {
     Ref<CGContext> recorded = KZTDrawingRecorder::currentContext();
     if (!recorded || UIGraphicsGetCurrentContext() != recorded.get()) return;
     Ref<NSAttributedString> attributed = text();
@@ -302,9 +303,11 @@ struct KZTDrawingRecorder::Impl {
         kzt_currentState = KZTDrawing::make();
         kzt_stateStack = NSMutableArray::array();
         kzt_currentContext = context;
+        KZTSetDrawnTextReceiver(&KZTRecordTextDrawingIfNeeded);
     }
 
     static void stopDrawingRecording(Class) {
+        KZTSetDrawnTextReceiver(nullptr);
         kzt_currentState = nil;
         kzt_currentContext = nullptr;
         kzt_stateStack = nil;

@@ -2,7 +2,8 @@
 // Graphics call hooks (KZTCoreGraphicsHooks.h) and the text-drawing hooks (NSString+KZT,
 // NSAttributedString+KZT) keep a current drawing state up to date and, each time a path is filled
 // or stroked or a text is drawn, append a description of that state to the sequence. Descriptions
-// are plain dictionaries that JSON can write.
+// are plain dictionaries that JSON can write. The text-drawing hooks stand below the recorder: a
+// recording installs its receiver of the drawn texts (KZTDrawnText.h) from its start to its stop.
 //
 // Nothing in the library starts a recording: KZTDrawingRecorder's class operations and
 // kzt_hookCoreGraphics are there for an outside caller. The recorder's state is process-wide and
@@ -13,6 +14,7 @@
 #include <cstdint>
 
 #include "CoreGraphics/CGContext.h"
+#include "Encoders/Values/KZTDrawnText.h"
 #include "Foundation/NSArray.h"
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSDictionary.h"
@@ -244,9 +246,8 @@ public:
 // and nil (a partly written PNG is not kept).
 OBJC_EXPORT Ref<NSData> kzt_cgImageToData(CGImageRef image);
 
-// For the text-drawing hooks: when a recording is in progress and the toolkit's current context is
-// the recorded one, makes the text-drawing record (the text is built only then), sets it as the
-// current drawing's text and adds the current drawing.
-OBJC_EXPORT void KZTRecordTextDrawingIfNeeded(CGPoint point, CGRect rect,
-                                              const std::function<Ref<NSAttributedString>()>& text,
+// The receiver of the drawn texts (KZTDrawnText.h), installed from the start of a recording to its
+// stop: when the toolkit's current context is the recorded one, makes the text-drawing record (the
+// text is built only then), sets it as the current drawing's text and adds the current drawing.
+OBJC_EXPORT void KZTRecordTextDrawingIfNeeded(CGPoint point, CGRect rect, const KZTDrawnText& text,
                                               NSStringDrawingContext* context, long options);

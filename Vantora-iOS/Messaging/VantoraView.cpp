@@ -5,8 +5,9 @@
 #include <deque>
 #include <memory>
 
+#include "Capture/KZTCaptureState.h"
+#include "Capture/KZTCommandViewSlot.h"
 #include "Capture/UIWindow+KZT.h"
-#include "Capture/UIWindow+VantoraScreenshot.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/dispatch.h"
 #include "Messaging/VantoraConstants.h"
@@ -84,9 +85,7 @@ CommandQueue& commands() {
 // How soon the queue looks again while a capture that no command started runs.
 constexpr double kRecheckSeconds = 0.1;
 
-bool captureRunning() {
-    return objc::send(UIWindow::class_(), W::kzt_isCaptureRunning) || UIWindow_VantoraScreenshot::isRunning();
-}
+bool captureRunning() { return KZTCaptureState::running(); }
 
 // Called once when a command's capture is over (its packages or screenshots made, or it failed);
 // what follows (uploads, the reply) no longer holds the queue.
@@ -343,6 +342,9 @@ struct VantoraView::Impl {
 };
 
 OBJC_IMPLEMENTATION(VantoraView) {
+    // The window hooks and the capture reach the command view through its slot.
+    KZTCommandViewSlot::setProvider({[] { return Ref<UIView>(VantoraView::sharedView()); },
+                                     [] { return static_cast<UIView*>(VantoraView::existingSharedView()); }});
     objc::class_addProtocol(cls, VantoraMessengerDelegateProtocol());
     objc::methods(cls, {
         OBJC_CLASS_METHOD(sharedMessenger),

@@ -9,7 +9,7 @@
 #include "Foundation/NSLibraryVersions.h"
 #include "Foundation/NSProcessInfo.h"
 #include "Foundation/NSValue.h"
-#include "Packaging/Vantora_iOS_main.h"
+#include "Packaging/Vantora_iOSVersion.h"
 #include "Support/UIApplication+VantoraCommon.h"
 #include "UIKit/UIScreen.h"
 

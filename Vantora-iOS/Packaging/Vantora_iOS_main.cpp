@@ -8,8 +8,6 @@
 #include "Foundation/dispatch.h"
 #include "Packaging/Vantora_iOS_main_internal.h"
 
-extern "C" const double Vantora_iOSVersionNumber = 159.0;
-
 namespace {
 
 // The vector-animation support of the screenshot services, reached by name.

@@ -57,12 +57,10 @@
 #include "Foundation/NSDictionary.h"
 #include "Foundation/NSURL.h"
 #include "Packaging/KZTMetaDataProvider.h"
+#include "Packaging/Vantora_iOSVersion.h"
 #include "Requests/VantoraSnapshotInfo.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UITraitCollection.h"
-
-// The library's version number, 159.0 ("VHSFormatVersion" of the packages' metadata).
-extern "C" OBJC_EXPORT const double Vantora_iOSVersionNumber;
 
 class OBJC_EXPORT Vantora_iOS_main : public NSObject {
     OBJC_CLASS(Vantora_iOS_main, NSObject)

@@ -8,12 +8,19 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "objc/objc.h"
 
 class NSString;
 
 namespace kzt {
+
+// The pieces of a line (UTF-8) split at the characters of the platform's whitespace set (tab and
+// the Unicode space separators: U+0020, U+00A0, U+1680, U+2000-U+200A, U+202F, U+205F, U+3000; not
+// line breaks), empty pieces dropped.
+OBJC_EXPORT std::vector<std::string_view> componentsSeparatedByWhitespaces(std::string_view line);
 
 // Reads up to `count` frames (return addresses, innermost first) as the user-call test does and
 // answers: -1 when every frame is silent, else 1 when the first telling frame's image is the

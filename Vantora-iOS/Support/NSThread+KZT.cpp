@@ -41,29 +41,6 @@ Ref<NSString> appName() {
     return name;
 }
 
-// The scalar that starts at byte i of UTF-8 text, and its length in bytes. A byte that does not
-// start a well-formed sequence stands for itself (U+FFFD, one byte), so that no text is lost.
-std::pair<char32_t, size_t> scalarAt(std::string_view text, size_t i) {
-    auto byte = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
-    auto continuation = [&](size_t k) { return (byte(k) & 0xC0) == 0x80; };
-    unsigned b0 = byte(i);
-    if (b0 < 0x80) return {b0, 1};
-    if (b0 >= 0xC2 && b0 <= 0xDF && continuation(i + 1)) return {((b0 & 0x1F) << 6) | (byte(i + 1) & 0x3F), 2};
-    if (b0 >= 0xE0 && b0 <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
-        char32_t c = ((b0 & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F);
-        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) return {c, 3};
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4 && continuation(i + 1) && continuation(i + 2) && continuation(i + 3)) {
-        char32_t c = ((b0 & 0x07) << 18) | ((byte(i + 1) & 0x3F) << 12) | ((byte(i + 2) & 0x3F) << 6) |
-                     (byte(i + 3) & 0x3F);
-        if (c >= 0x10000 && c <= 0x10FFFF) return {c, 4};
-    }
-    return {0xFFFD, 1};
-}
-
-// The platform's whitespace set: tab and the Unicode space separators, not line breaks.
-bool isWhitespace(char32_t c) { return NSCharacterSet::whitespaceCharacterSet()->characterIsMember(c); }
-
 // How many call-stack lines the test reads at most: the caller's frame is among them.
 constexpr unsigned long kLinesRead = 4;
 
@@ -72,29 +49,6 @@ bool lineIsSilent(const std::vector<std::string_view>& pieces) {
         if (p == "main" || p == "???" || p == "Vantora_iOS") return true;
     return false;
 }
-
-}  // namespace
-
-namespace kzt {
-
-std::vector<std::string_view> componentsSeparatedByWhitespaces(std::string_view line) {
-    std::vector<std::string_view> pieces;
-    size_t i = 0, start = 0;
-    while (i < line.size()) {
-        auto [scalar, length] = scalarAt(line, i);
-        if (isWhitespace(scalar)) {
-            if (i > start) pieces.push_back(line.substr(start, i - start));
-            start = i + length;
-        }
-        i += length;
-    }
-    if (line.size() > start) pieces.push_back(line.substr(start));
-    return pieces;
-}
-
-}  // namespace kzt
-
-namespace {
 
 // The answer for the stack whose first two lines are the frames `first` and `second`, unwinding the
 // stack only when both say nothing. The unwound lines start `after` frames past the frame that

@@ -1,11 +1,10 @@
 // NSThread(KZT): the application's name and the test whether a call came from the application's
-// own code, read from a call stack in the platform's line format.
+// own code, read from a call stack in the platform's line format (a line's words split as
+// kzt::componentsSeparatedByWhitespaces splits them, KZTLoadedImages.h).
 #pragma once
 
-#include <string_view>
-#include <vector>
-
 #include "Foundation/NSThread.h"
+#include "Support/KZTLoadedImages.h"
 
 struct NSThread_KZT {
     struct sel {
@@ -35,10 +34,3 @@ OBJC_EXPORT bool KZTIsUserCall();
 // method), given that function's __builtin_return_address(0): the function's own frame is the first
 // line, its caller's the second.
 OBJC_EXPORT bool KZTIsUserCallFromReturnAddress(const void* returnAddress);
-
-namespace kzt {
-// The pieces of a line (UTF-8) split at the characters of the platform's whitespace set (tab and
-// the Unicode space separators: U+0020, U+00A0, U+1680, U+2000-U+200A, U+202F, U+205F, U+3000; not
-// line breaks), empty pieces dropped.
-OBJC_EXPORT std::vector<std::string_view> componentsSeparatedByWhitespaces(std::string_view line);
-}  // namespace kzt

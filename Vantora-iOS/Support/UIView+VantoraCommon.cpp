@@ -1,7 +1,6 @@
 #include "Support/UIView+VantoraCommon.h"
 
-#include "Encoders/Views/UIView+KZT.h"
-#include "Encoders/Views/UIViewController+KZT.h"
+#include <string_view>
 
 const char* const KZTEngineScrollViewClassName = "EmbeddedEngineSemanticsScrollView";
 
@@ -10,7 +9,7 @@ using S = UIView_VantoraCommon::sel;
 struct UIView_VantoraCommon::Impl {
     static Ref<NSArray> vantora_allScrollViews(UIView* self) {
         auto answers = [self](SEL s) { return objc::send(self, NSObject::sel::respondsToSelector, s); };
-        if (answers(UIView_KZT::sel::kzt_allScrollViews.sel())) return objc::send(self, UIView_KZT::sel::kzt_allScrollViews);
+        if (answers(KZTViewScrollViewsSel::kzt_allScrollViews.sel())) return objc::send(self, KZTViewScrollViewsSel::kzt_allScrollViews);
         if (answers(S::qum_allScrollViews.sel())) return objc::send(self, S::qum_allScrollViews);
         return NSArray::array();
     }

@@ -1,5 +1,5 @@
 // UIView(VantoraCommon): helpers of the scrolling and full-page screenshot services.
-//   vantora_allScrollViews      the view's kzt_allScrollViews when it answers it, else
+//   vantora_allScrollViews      the view's kzt_allScrollViews (UIView(KZT)) when it answers it, else
 //                               qum_allScrollViews when it answers that, else an empty array
 //   vantora_findViewController  the first view controller up the chain of next responders,
 //                               climbing through views only; nil when a non-view comes first
@@ -11,6 +11,12 @@
 
 // The class name of the embedded engine's semantics-tree scroll views.
 extern OBJC_EXPORT const char* const KZTEngineScrollViewClassName;
+
+// The capture core's list of a view's scroll views (UIView(KZT) answers), which vantora_allScrollViews
+// sends when the view answers it.
+struct KZTViewScrollViewsSel {
+    static inline const objc::Sel<Ref<NSArray>()> kzt_allScrollViews{"kzt_allScrollViews"};
+};
 
 struct UIView_VantoraCommon {
     struct sel {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Capture/KZTCaptureState.h"
 #include "Capture/UIWindow+VantoraScreenshot.h"
 #include "Capture/UIWindow+VantoraSuitability.h"
 #include "Foundation/Clock.h"
@@ -273,7 +274,7 @@ TEST(DeviceScreenshots, OneCaptureAtATime) {
     Ref<NSArray> first, second;
     objc::send(s.window(), Capture::sel::captureScreenshotWith, info.get(), static_cast<NSDictionary*>(nullptr),
                KZTScreenshotResultsHandler([&](NSArray* list) { first = Ref<NSArray>(list); }));
-    ASSERT_TRUE(objc::runloop::runUntil([&] { return Capture::isRunning(); }, 10));
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return KZTCaptureState::running(); }, 10));
     // A snapshot asked for meanwhile is refused at once.
     Ref<NSError> refused;
     objc::send(s.window(), UIWindow_KZT::sel::kzt_captureWithSnapshotInfo_completionHandler, info.get(),
@@ -289,7 +290,7 @@ TEST(DeviceScreenshots, OneCaptureAtATime) {
     EXPECT_EQ(resultAt(second, 0)->error()->code(), KZTScreenshotErrorBusy);
     ASSERT_EQ(first->count(), 1u);
     EXPECT_EQ(resultAt(first, 0)->error(), nullptr) << text(objc::send(resultAt(first, 0)->error(), NSObject::sel::debugDescription));
-    EXPECT_FALSE(Capture::isRunning());
+    EXPECT_FALSE(KZTCaptureState::running());
 }
 
 TEST(DeviceScreenshots, WithoutDevicesTheFullPageIsStitchedUpToTheRenderingBound) {

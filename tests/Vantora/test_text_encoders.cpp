@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Drawing/KZTDrawingRecorder.h"
+#include "Encoders/Values/KZTDrawnText.h"
 #include "Encoders/Values/NSAttributedString+KZT.h"
 #include "Encoders/Values/NSString+KZT.h"
 #include "Foundation/NSData.h"

@@ -5,7 +5,6 @@
 #include "Encoders/Bars/UIBarAppearance+KZT.h"
 #include "Encoders/Values/NSAttributedString+KZT.h"
 
-NSString* const KZTTitleTextAttributesEncodedStringPropertyName = "kztTitleTextAttributesEncodedString"_ns;
 NSString* const KZTTitlePositionAdjustmentPropertyName = "kztTitlePositionAdjustment"_ns;
 NSString* const KZTLargeTitleTextAttributesEncodedStringPropertyName = "kztLargeTitleTextAttributesEncodedString"_ns;
 NSString* const KZTBackIndicatorImagePropertyName = "kztBackIndicatorImage"_ns;

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "Encoders/Protocol/KZTObjectProtocol.h"
+#include "Encoders/Values/NSAttributedString+KZT.h"  // KZTTitleTextAttributesEncodedStringPropertyName
 #include "UIKit/UIBarAppearance.h"
 
-extern OBJC_EXPORT NSString* const KZTTitleTextAttributesEncodedStringPropertyName;       // "kztTitleTextAttributesEncodedString"
 extern OBJC_EXPORT NSString* const KZTTitlePositionAdjustmentPropertyName;                // "kztTitlePositionAdjustment"
 extern OBJC_EXPORT NSString* const KZTLargeTitleTextAttributesEncodedStringPropertyName;  // "kztLargeTitleTextAttributesEncodedString"
 extern OBJC_EXPORT NSString* const KZTBackIndicatorImagePropertyName;                     // "kztBackIndicatorImage"

@@ -18,8 +18,8 @@
 #include "UIKit/UISegmentedControl.h"
 // The entries of the same names and meanings: KZTBackgroundImagesEncodedStringPropertyName and
 // KZTTitleTextAttributesEncodedStringPropertyName.
-#include "Encoders/Bars/UINavigationBarAppearance+KZT.h"
 #include "Encoders/Controls/UIStepper+KZT.h"
+#include "Encoders/Values/NSAttributedString+KZT.h"
 
 extern OBJC_EXPORT NSString* const KZTSelectedSegmentIndexPropertyName;          // "kztSelectedSegmentIndex"
 extern OBJC_EXPORT NSString* const KZTSelectedSegmentTintColorPropertyName;      // "kztSelectedSegmentTintColor"

@@ -1,7 +1,7 @@
 #include "Encoders/Values/NSAttributedString+KZT.h"
 
 #include "CoreGraphics/CGGeometry+Functions.h"
-#include "Drawing/KZTDrawingRecorder.h"
+#include "Encoders/Values/KZTDrawnText.h"
 #include "Encoders/Values/NSString+KZT.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSValue.h"
@@ -13,21 +13,15 @@
 using S = NSAttributedString_KZT::sel;
 
 NSString* const KZTAttributedStringPlaceholder = "AttributedString"_ns;
-
-Ref<NSDictionary> kzt_correctAttributesIfNeeded(NSDictionary* attributes) {
-    if (!attributes || !objc::isKindOf<NSNull>(attributes->objectForKey(NSKernAttributeName))) return attributes;
-    Ref<NSMutableDictionary> corrected = NSMutableDictionary::dictionaryWithDictionary(attributes);
-    corrected->setObject(NSNumber::numberWithInt(0), NSKernAttributeName);
-    return corrected;
-}
+NSString* const KZTTitleTextAttributesEncodedStringPropertyName = "kztTitleTextAttributesEncodedString"_ns;
 
 namespace {
 
 // The state number of a per-state dictionary key as decimal text.
 Ref<NSString> stateText(id key) { return NSString::stringWithFormat("%@", key); }
 
-// The text a drawing hook records.
-std::function<Ref<NSAttributedString>()> recordedText(NSAttributedString* string) {
+// The text a drawing hook hands on.
+KZTDrawnText drawnText(NSAttributedString* string) {
     return [string] { return Ref<NSAttributedString>(string); };
 }
 
@@ -88,22 +82,22 @@ struct NSAttributedString_KZT::Impl {
         return kzt_encodedStringFromArray(entries);
     }
 
-    // The text-drawing hooks: the receiver is the recorded text.
+    // The text-drawing hooks: the receiver is the text handed on.
     static inline objc::Imp<void(CGPoint)> previousDrawAtPoint;
     static inline objc::Imp<void(CGRect)> previousDrawInRect;
     static inline objc::Imp<void(CGRect, long, NSStringDrawingContext*)> previousDrawWithRect;
 
     static void drawAtPoint(NSAttributedString* self, CGPoint point) {
-        KZTRecordTextDrawingIfNeeded(point, CGRectZero, recordedText(self), nil, 0);
+        KZTHandOverDrawnText(point, CGRectZero, drawnText(self), nil, 0);
         previousDrawAtPoint(self, UIStringDrawing::sel::drawAtPoint, point);
     }
     static void drawInRect(NSAttributedString* self, CGRect rect) {
-        KZTRecordTextDrawingIfNeeded(CGPointZero, rect, recordedText(self), nil, 0);
+        KZTHandOverDrawnText(CGPointZero, rect, drawnText(self), nil, 0);
         previousDrawInRect(self, UIStringDrawing::sel::drawInRect, rect);
     }
     static void drawWithRect_options_context(NSAttributedString* self, CGRect rect, long options,
                                              NSStringDrawingContext* context) {
-        KZTRecordTextDrawingIfNeeded(CGPointZero, rect, recordedText(self), context, options);
+        KZTHandOverDrawnText(CGPointZero, rect, drawnText(self), context, options);
         previousDrawWithRect(self, UIStringDrawing::sel::drawWithRect_options_context, rect, options, context);
     }
 };

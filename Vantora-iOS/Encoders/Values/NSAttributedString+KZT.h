@@ -1,6 +1,6 @@
 // NSAttributedString(KZT): attributed strings and text attributes as encoded strings, and the
-// text-drawing hooks of NSAttributedString (installed at load; they feed a drawing recording in
-// progress and always draw as the platform does).
+// text-drawing hooks of NSAttributedString (installed at load; they hand the drawn text to a drawing
+// recording in progress, KZTDrawnText.h, and always draw as the platform does).
 //
 // Attributed-string archive: base64 text (no line breaks) of a keyed archive made without secure
 // coding, whose root is the attributed string itself, or, when it carries attachments with raster
@@ -31,6 +31,10 @@ struct NSAttributedString_KZT {
 
 // The placeholder text of the text-attributes encoders.
 OBJC_EXPORT extern NSString* const KZTAttributedStringPlaceholder;  // "AttributedString"
+// The entry of the title text attributes per state, encoded with
+// kzt_encodedStringFromTextAttributesForState: (navigation bars, their appearances, the bar-item
+// appearance proxies, segmented controls).
+OBJC_EXPORT extern NSString* const KZTTitleTextAttributesEncodedStringPropertyName;  // "kztTitleTextAttributesEncodedString"
 
 inline Ref<NSString> kzt_encodedStringFromAttributedString(const Ref<NSAttributedString>& string) {
     return objc::send(NSAttributedString::class_(), NSAttributedString_KZT::sel::kzt_encodedStringFromAttributedString,
@@ -47,7 +51,3 @@ inline Ref<NSString> kzt_encodedStringFromTextAttributesForState(NSDictionary* a
 inline Ref<NSString> kzt_base64EncodedString(NSAttributedString* string) {
     return objc::send(string, NSAttributedString_KZT::sel::kzt_base64EncodedString);
 }
-
-// The attributes with a kern value that is the null object replaced by the integer 0; a dictionary
-// without a null kern is returned as it is (not copied).
-OBJC_EXPORT Ref<NSDictionary> kzt_correctAttributesIfNeeded(NSDictionary* attributes);

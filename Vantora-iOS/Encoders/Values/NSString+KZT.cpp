@@ -1,7 +1,6 @@
 #include "Encoders/Values/NSString+KZT.h"
 
-#include "Drawing/KZTDrawingRecorder.h"
-#include "Encoders/Values/NSAttributedString+KZT.h"
+#include "Encoders/Values/KZTDrawnText.h"
 #include "Encoders/Values/UIColor+KZT.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSError.h"
@@ -35,8 +34,8 @@ Ref<NSString> jsonText(id object, std::string_view failureFormat) {
     return NSString::stringWithData(data, NSUTF8StringEncoding);
 }
 
-// The text a drawing hook records: made only when a recording wants it.
-std::function<Ref<NSAttributedString>()> recordedText(NSString* string, NSDictionary* attributes) {
+// The text a drawing hook hands on: made only when a receiver wants it.
+KZTDrawnText drawnText(NSString* string, NSDictionary* attributes) {
     return [string, attributes] {
         return NSAttributedString::attributedString(string, kzt_correctAttributesIfNeeded(attributes));
     };
@@ -65,23 +64,23 @@ struct NSString_KZT::Impl {
         return Ref<NSArray>(words);
     }
 
-    // The text-drawing hooks: the recorded text is the receiver with the corrected attributes; the
+    // The text-drawing hooks: the text handed on is the receiver with the corrected attributes; the
     // platform draws with the attributes as given.
     static inline objc::Imp<void(CGPoint, NSDictionary*)> previousDrawAtPoint;
     static inline objc::Imp<void(CGRect, NSDictionary*)> previousDrawInRect;
     static inline objc::Imp<void(CGRect, long, NSDictionary*, NSStringDrawingContext*)> previousDrawWithRect;
 
     static void drawAtPoint_withAttributes(NSString* self, CGPoint point, NSDictionary* attributes) {
-        KZTRecordTextDrawingIfNeeded(point, CGRectZero, recordedText(self, attributes), nil, 0);
+        KZTHandOverDrawnText(point, CGRectZero, drawnText(self, attributes), nil, 0);
         previousDrawAtPoint(self, UIStringDrawing::sel::drawAtPoint_withAttributes, point, attributes);
     }
     static void drawInRect_withAttributes(NSString* self, CGRect rect, NSDictionary* attributes) {
-        KZTRecordTextDrawingIfNeeded(CGPointZero, rect, recordedText(self, attributes), nil, 0);
+        KZTHandOverDrawnText(CGPointZero, rect, drawnText(self, attributes), nil, 0);
         previousDrawInRect(self, UIStringDrawing::sel::drawInRect_withAttributes, rect, attributes);
     }
     static void drawWithRect_options_attributes_context(NSString* self, CGRect rect, long options,
                                                         NSDictionary* attributes, NSStringDrawingContext* context) {
-        KZTRecordTextDrawingIfNeeded(CGPointZero, rect, recordedText(self, attributes), context, options);
+        KZTHandOverDrawnText(CGPointZero, rect, drawnText(self, attributes), context, options);
         previousDrawWithRect(self, UIStringDrawing::sel::drawWithRect_options_attributes_context, rect, options,
                              attributes, context);
     }

@@ -1,6 +1,7 @@
 // NSString(KZT): the JSON and archive encoders that the property descriptions use, the word
-// splitter of call-stack lines, and the text-drawing hooks of NSString (installed at load; they
-// feed a drawing recording in progress and always draw as the platform does).
+// splitter of call-stack lines, and the text-drawing hooks of NSString (installed at load; they hand
+// the drawn text to a drawing recording in progress, KZTDrawnText.h, and always draw as the platform
+// does).
 #pragma once
 
 #include "Foundation/NSArray.h"

@@ -10,7 +10,6 @@
 #include "Encoders/Values/NSAttributedString+KZT.h"
 #include "Encoders/Values/UIBezierPath+KZT.h"
 #include "Encoders/Values/UIColor+KZT.h"
-#include "Encoders/Views/UIView+KZT.h"
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSValue.h"
@@ -157,7 +156,7 @@ struct CALayer_KZT::Impl {
         if (Ref<NSArray> subs = layer->sublayers()) {
             for (auto* sub : subs->of<CALayer>()) {
                 if (!objc::send(self, S::kzt_hasSupportedSublayerInHierarchy, sub)) continue;
-                if (view && objc::send(view, UIView_KZT::sel::kzt_subviewContainsLayer, sub)) continue;
+                if (view && objc::send(view, KZTLayerContextViewSel::kzt_subviewContainsLayer, sub)) continue;
                 Ref<NSDictionary> child = objc::send(
                     self, S::kzt_layerDescription_inContextOfView_isMaskLayer_shouldFindSupportedSuperlayer, sub, view,
                     false, true);

@@ -17,6 +17,12 @@
 
 class UIView;
 
+// What a layer's description asks of the view it describes the layer for: whether one of the view's
+// subviews holds the layer (UIView(KZT) answers; its descriptions describe such a layer themselves).
+struct KZTLayerContextViewSel {
+    static inline const objc::Sel<bool(CALayer*)> kzt_subviewContainsLayer{"kzt_subviewContainsLayer:"};
+};
+
 struct CALayer_KZT {
     struct sel {
         // Class operations.

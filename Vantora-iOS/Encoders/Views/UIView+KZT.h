@@ -14,7 +14,9 @@
 #pragma once
 
 #include "Encoders/Protocol/KZTObjectProtocol.h"
+#include "Encoders/Views/CALayer+KZT.h"
 #include "Foundation/NSDictionary.h"
+#include "Support/UIView+VantoraCommon.h"
 #include "UIKit/UIView.h"
 
 // Property names (matched by identity).
@@ -34,7 +36,9 @@ extern OBJC_EXPORT NSString* const KZTFramePropertyName;                        
 extern OBJC_EXPORT NSString* const KZTBoundsPropertyName;                             // "bounds"
 
 struct UIView_KZT {
-    struct sel {
+    // With the questions asked of a view from below: the layer descriptions' (kzt_subviewContainsLayer:)
+    // and the scroll-view helpers' (kzt_allScrollViews).
+    struct sel : KZTLayerContextViewSel, KZTViewScrollViewsSel {
         // Per-view capture state.
         static inline const objc::Sel<Ref<UIColor>()> kzt_initialTintColor{"kzt_initialTintColor"};
         static inline const objc::Sel<void(UIColor*)> setKzt_initialTintColor{"setKzt_initialTintColor:"};
@@ -114,9 +118,7 @@ struct UIView_KZT {
             "kzt_recursiveLightweightProperties"};
         static inline const objc::Sel<Ref<NSDictionary>()> kzt_recursiveFrameAndBoundsProperties{
             "kzt_recursiveFrameAndBoundsProperties"};
-        static inline const objc::Sel<Ref<NSArray>()> kzt_allScrollViews{"kzt_allScrollViews"};
         static inline const objc::Sel<Ref<NSDictionary>()> kzt_layersTree{"kzt_layersTree"};
-        static inline const objc::Sel<bool(CALayer*)> kzt_subviewContainsLayer{"kzt_subviewContainsLayer:"};
         static inline const objc::Sel<void()> kzt_filterSublayersIfNeeded{"kzt_filterSublayersIfNeeded"};
     };
     struct Impl;  // the bodies (in the .cpp)

@@ -1,0 +1,3 @@
+#include "Packaging/Vantora_iOSVersion.h"
+
+extern "C" const double Vantora_iOSVersionNumber = 159.0;
