@@ -1,7 +1,6 @@
 #include "Messaging/VantoraMessenger.h"
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 
 #include "Foundation/Clock.h"
@@ -345,6 +344,17 @@ struct VantoraMessenger::Impl {
         NSLog("[Vantora] Start polling on %@", channel);
     }
 
+    // A poll that brought no command (a failure, an empty answer, a message without a name): the same
+    // channel is polled again after the delay, on the high-priority global queue.
+    static void pollAgainLater(VantoraMessenger* self) {
+        Weak<VantoraMessenger> weak(self);
+        dispatch_after(
+            dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(self->effectivePollDelayMilliseconds() * NSEC_PER_MSEC)),
+            dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [weak] {
+                if (Ref<VantoraMessenger> again = weak.lock()) objc::send(again.get(), sel::pollChannel);
+            });
+    }
+
     static void stopPolling(VantoraMessenger* self) {
         NSLog("[Vantora] Stop polling on %@", self->channelID());
         objc::send(self, sel::setChannelID, nullptr);
@@ -377,13 +387,8 @@ struct VantoraMessenger::Impl {
                 objc::send(self, sel::handleIncomingMessage, message);
                 return;
             }
-            // No message (an error, an empty answer, or JSON that is not an object): poll again later.
-            Weak<VantoraMessenger> weak(self);
-            dispatch_after(
-                dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(self->effectivePollDelayMilliseconds() * NSEC_PER_MSEC)),
-                dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [weak] {
-                    if (Ref<VantoraMessenger> again = weak.lock()) objc::send(again.get(), sel::pollChannel);
-                });
+            // No message (an error, an empty answer, or JSON that is not an object).
+            pollAgainLater(self);
         });
         task->resume();
     }
@@ -397,12 +402,7 @@ struct VantoraMessenger::Impl {
         if (!name) {
             // Not a command: treated as an empty poll, so that the channel does not fall silent.
             NSLog("[Vantora] Ignoring a message without a name");
-            Weak<VantoraMessenger> weak(self);
-            dispatch_after(
-                dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(self->effectivePollDelayMilliseconds() * NSEC_PER_MSEC)),
-                dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [weak] {
-                    if (Ref<VantoraMessenger> again = weak.lock()) objc::send(again.get(), sel::pollChannel);
-                });
+            pollAgainLater(self);
             return;
         }
         // A JSON null payload counts as none.
@@ -414,34 +414,23 @@ struct VantoraMessenger::Impl {
             Ref<VantoraMessenger> self = weak.lock();
             if (!self) return;
             Ref<NSString> next = objc::send(self.get(), sel::generateNextChannelID);
-            auto answered = std::make_shared<std::atomic<bool>>(false);
-            VantoraReplyHandler completion = [self, name, replyChannel, next, answered](id reply) {
-                if (answered->exchange(true)) {
-                    NSLog("[Vantora] Reply to %@ already sent; later reply dropped", name);
-                    return;
-                }
-                objc::send(self.get(), sel::sendResponse_named_toChannel_nextChannelID, reply, name.get(),
-                           replyChannel.get(), next.get());
-            };
+            VantoraReplyHandler completion = VantoraReply::once(
+                [self, name, replyChannel, next](id reply) {
+                    objc::send(self.get(), sel::sendResponse_named_toChannel_nextChannelID, reply, name.get(),
+                               replyChannel.get(), next.get());
+                },
+                name);
             Ref<NSObject> delegate = self->delegate();
-            try {
+            VantoraReply::guard(name, completion, [&] {
                 if (delegate && delegate->respondsToSelector(D::didReceiveMessageNamed_payload_completionHandler)) {
                     objc::send(delegate.get(), D::didReceiveMessageNamed_payload_completionHandler, name.get(),
                                static_cast<id>(payload.get()), completion);
                 } else {
                     // Nobody to run the command: the runner still gets an answer.
-                    Ref answer = NSDictionary::dictionaryWithPairs(
-                        {{"error"_ns, NSDictionary::dictionaryWithPairs({{"message"_ns, "No command handler"_ns}})}});
-                    completion(answer);
+                    Ref<NSDictionary> answer = VantoraReply::error("No command handler"_ns);
+                    completion(answer.get());
                 }
-            } catch (const std::exception& e) {
-                // A command that raised must not stop the channel, and the runner waits for its answer.
-                NSLog("[Vantora] Command %@ raised: %s", name, e.what());
-                Ref answer = NSDictionary::dictionaryWithPairs(
-                    {{"error"_ns, NSDictionary::dictionaryWithPairs(
-                                      {{"message"_ns, NSString::stringWithFormat("%@ raised: %s", name, e.what())}})}});
-                completion(answer);
-            }
+            });
             objc::send(self.get(), sel::startPollingOnChannel, next.get());
         });
     }
@@ -458,9 +447,7 @@ struct VantoraMessenger::Impl {
         if (!NSJSONSerialization::isValidJSONObject(envelope)) {
             // The runner waits for an answer: send one that says what went wrong.
             NSLog("[Vantora] Error Encoding JSON");
-            envelope->setObject(NSDictionary::dictionaryWithPairs({{"error"_ns, NSDictionary::dictionaryWithPairs(
-                                                                                    {{"message"_ns, "The reply could not be encoded as JSON"_ns}})}}),
-                                "payload"_ns);
+            envelope->setObject(VantoraReply::error("The reply could not be encoded as JSON"_ns), "payload"_ns);
         }
         // The reply leaves without holding any thread; a failed one is sent again within the request's
         // bound, then published, and polling goes on meanwhile.

@@ -13,7 +13,8 @@
 //
 // Beyond the bare protocol, the messenger guards against a few faults of the service or the delegate:
 //   - a poll answer without a "name" text (or not a JSON object) counts as an empty poll: polling goes
-//     on after the delay instead of resting for good;
+//     on after the delay instead of resting for good (every poll that brought no command is polled
+//     again in one place, pollAgainLater);
 //   - a reply that cannot be encoded as JSON is replaced by {"error": {"message": ...}}, so the runner
 //     always gets an answer;
 //   - the delay between empty polls is never shorter than kMinimumPollDelayMilliseconds, so a session
@@ -28,7 +29,9 @@
 //     failed reply is published and polling goes on; every request ends within
 //     kChannelResourceTimeout, a server that refuses connections included (the session waits for
 //     connectivity);
-//   - a delegate that raises while it runs a command gets an error reply sent for it;
+//   - every command is answered once: the handler the delegate gets passes the first reply only, and
+//     a delegate that raises while it runs a command gets an error reply sent for it (both by
+//     VantoraReply, Messaging/VantoraReply.h);
 //   - a reply whose POST fails (a transport error, no answer, a 5xx, 408 or 429 status) is sent again,
 //     the same text each time, after pauses that double from kReplyRetryInitialSeconds, as long as
 //     the next try can end within kChannelResourceTimeout of the first (each try's own time-out is
@@ -46,19 +49,20 @@
 
 #include "Foundation/NSDictionary.h"
 #include "Foundation/NSURLSession.h"
+#include "Messaging/VantoraReply.h"
 
 class NSURLRequest;
 class NSMutableURLRequest;
 class NSURLSessionConfiguration;
 
 // The delegate's side: a runtime protocol named "VantoraMessengerDelegate" with two required messages.
-using VantoraReplyHandler = std::function<void(id reply)>;
 using VantoraPostCompletion = std::function<void(NSError* error)>;
 struct VantoraMessengerDelegateSel {
     // Publishes one JSON text: the session information or an error.
     static inline const objc::Sel<void(NSString*)> advertiseSessionInfo{"advertiseSessionInfo:"};
     // Runs one command (payload nil when the message has none) and calls the handler once with the
-    // reply (or nil), on any thread, at any later time.
+    // reply (or nil), on any thread, at any later time. The messenger hands over a handler of
+    // VantoraReply::once, which passes only the first reply.
     static inline const objc::Sel<void(NSString*, id, VantoraReplyHandler)> didReceiveMessageNamed_payload_completionHandler{
         "didReceiveMessageNamed:payload:completionHandler:"};
 };

@@ -12,6 +12,7 @@
 #include "Foundation/dispatch.h"
 #include "Messaging/VantoraConstants.h"
 #include "Messaging/VantoraKeychain.h"
+#include "Messaging/VantoraReply.h"
 #include "Messaging/VantoraUploader.h"
 #include "Packaging/Vantora_iOS_main.h"
 #include "Requests/KZTCaptureScreenshotResult.h"
@@ -53,15 +54,6 @@ Ref<NSDictionary> resultReply(const Ref<objc_object>& result) {
 
 // Hands a reply body to the messenger's completion.
 void answer(const VantoraReplyHandler& reply, const Ref<NSDictionary>& body) { reply(body.get()); }
-
-// One reply per command, whatever path answers it.
-VantoraReplyHandler once(VantoraReplyHandler reply) {
-    auto answered = std::make_shared<std::atomic<bool>>(false);
-    return [reply, answered](id body) {
-        if (answered->exchange(true)) return;
-        if (reply) reply(body);
-    };
-}
 
 // Runner commands take their turns: one runs its capture at a time, and a command that arrives while
 // a capture runs (an earlier command's, or a local one) waits for it, in arrival order, for at most
@@ -244,7 +236,9 @@ struct VantoraView::Impl {
         command->view = Ref<VantoraView>(self);
         command->name = name;
         command->payload = payload;
-        command->reply = once(std::move(completion));
+        // One reply per command, whatever path answers it: the messenger's handler already passes the
+        // first reply only; a caller's plain handler is made to.
+        command->reply = VantoraReply::once(std::move(completion), name);
         CommandQueue& q = commands();
         q.waiting.push_back(command);
         if (q.waiting.size() > 1 || q.running || captureRunning()) {
@@ -286,13 +280,9 @@ struct VantoraView::Impl {
             turn();
             inner(body);
         };
-        try {
-            dispatch(command->view.get(), command->name, command->payload.get(), reply, turn);
-        } catch (const std::exception& e) {
-            NSLog("[Vantora] Command %@ raised: %s", command->name, e.what());
-            Ref<NSString> message = NSString::stringWithFormat("%@ failed: %s", command->name, e.what());
-            answer(reply, errorReply(message));
-        }
+        // A queued command runs long after the messenger handed it over: it is guarded here, the same way.
+        VantoraReply::guard(command->name, reply,
+                            [&] { dispatch(command->view.get(), command->name, command->payload.get(), reply, turn); });
     }
 
     static void dispatch(VantoraView* self, NSString* name, id payload, const VantoraReplyHandler& reply, const TurnDone& turn) {
@@ -312,10 +302,7 @@ struct VantoraView::Impl {
         answer(reply, resultReply("success"_ns));
     }
 
-    static Ref<NSDictionary> errorReplyWithMessage(Class, NSString* message) {
-        return NSDictionary::dictionaryWithPairs(
-            {{"error"_ns, NSDictionary::dictionaryWithPairs({{"message"_ns, message ? message : ""_ns}})}});
-    }
+    static Ref<NSDictionary> errorReplyWithMessage(Class, NSString* message) { return VantoraReply::error(message); }
 
     static Ref<NSDictionary> screenshotEntryForResult(Class, id object) {
         auto* result = objc::dyn<KZTCaptureScreenshotResult>(object);

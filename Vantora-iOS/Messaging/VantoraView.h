@@ -23,7 +23,7 @@
 //                      uploaded unless uploads are off; one entry, or an array of entries
 //   any other name     the window prepared for screenshots; {"result": "success"}
 // Missing values are null. Every command gets exactly one reply; a command that raises is answered
-// with an error that names the exception.
+// with an error that names the exception (both rules are VantoraReply's, Messaging/VantoraReply.h).
 #pragma once
 
 #include "Messaging/VantoraMessenger.h"

@@ -202,4 +202,25 @@ TEST_F(CommandTurns, ACommandWaitsForALocalCaptureAtMostItsLimit) {
     EXPECT_FALSE(packaging.overlapped);
 }
 
+// A command whose step raises is answered once, with an error that names it, and its turn ends: the
+// next command runs.
+TEST_F(CommandTurns, ACommandThatRaisesIsAnsweredWithAnErrorAndTheNextRuns) {
+    bool raising = true;
+    test_support::Replacement<void(VantoraSnapshotInfo*)> prepare{
+        UIWindow::class_(), UIWindow_SDKClassicFlow::sel::kzt_preCaptureScreenshotWithSnapshotInfo,
+        [&raising](UIWindow*, VantoraSnapshotInfo*) {
+            if (raising) objc::raise("NSInternalInconsistencyException", "the window cannot be prepared");
+        }};
+    Replies raised = start("PRE_TAKE_SCREENSHOT", "");
+    objc::runloop::runUntil([&] { return answered(raised); }, 5);
+    raising = false;
+    Replies next = start("TAKE_SNAPSHOT", R"({"name": "Next", "stitchMode": "RESIZE"})");
+    objc::runloop::runUntil([&] { return answered(next); }, 5);
+    objc::runloop::runFor(0.05);  // a second reply would come now
+    EXPECT_EQ(*raised,
+              (std::vector<std::string>{R"({"error":{"message":"PRE_TAKE_SCREENSHOT failed: the window cannot be prepared"}})"}));
+    ASSERT_EQ(next->size(), 1u);
+    EXPECT_NE(next->at(0).find("Next.vhs"), std::string::npos) << next->at(0);
+}
+
 }  // namespace
