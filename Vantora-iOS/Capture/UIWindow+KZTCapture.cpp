@@ -138,17 +138,23 @@ void record(const CaptureRef& c, NSURL* url, NSString* fileName, NSDictionary* m
     c->metadata->addObject(metadata ? static_cast<id>(metadata) : static_cast<id>(NSNull::null()));
 }
 
+// One package of the window as it is now: the viewport screenshot taken at the start, this moment's
+// screenshot as the full page, and the documents of the other resolutions (of the scroll root's step).
 void packageNow(const CaptureRef& c, NSString* name, UIScrollView* scrollRoot, Vantora_iOS_main::PackageCompletion done) {
-    Ref<UIImage> step = KZTMetaDataProvider::screenshot();
-    Ref<UIWindow> window = c->window;
-    Ref<NSArray> resolutions = c->resolutions;
-    Ref<UIScrollView> root(scrollRoot);
-    Vantora_iOS_main::ResizeResolutions documents = [window, resolutions, root]() -> Ref<NSDictionary> {
-        return objc::send(window.get(), S::kzt_lightweightPropertiesFor_rootScrollElement, resolutions.get(), root.get());
+    Vantora_iOS_main::PackageRequest request;
+    request.screenshot = c->viewport;
+    request.fullPageScreenshot = KZTMetaDataProvider::screenshot();
+    request.synopsis = c->synopsis;
+    request.name = name;
+    request.originFramesAndBounds = c->frames;
+    request.orientation = c->orientation;
+    request.traits = c->traits;
+    request.snapshotInfo = c->info;
+    request.resizeResolutions = [window = c->window, resolutions = c->resolutions, root = Ref<UIScrollView>(scrollRoot)] {
+        return Ref<NSDictionary>(
+            objc::send(window.get(), S::kzt_lightweightPropertiesFor_rootScrollElement, resolutions.get(), root.get()));
     };
-    objc::send(c->root.get(), Vantora_iOS_main::sel::dumpIncludingScreenshot, c->viewport.get(), step.get(), c->synopsis.get(),
-               name, static_cast<id>(c->frames.get()), c->orientation, c->traits.get(), c->info.get(), std::move(documents),
-               std::move(done));
+    c->root->dumpPackage(std::move(request), std::move(done));
 }
 
 void singleRoad(const CaptureRef& c) {

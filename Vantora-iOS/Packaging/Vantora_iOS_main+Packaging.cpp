@@ -51,35 +51,97 @@ void clearLeftovers(const Ref<NSURL>& workingDirectory) {
             if (name) removeItem(resolutions->URLByAppendingPathComponent(name));
 }
 
-// One package on its way: what it made so far and how it ends.
+// One package on its way: what it is made of, what it made so far and how it ends. Its steps, in the
+// order dumpPackage runs them, each write their members into the working directory and list them for
+// removal once the package is made or has failed.
 struct Package {
     Ref<Vantora_iOS_main> root;
-    Ref<NSURL> workingDirectory;
-    Ref<NSString> fileName;
-    Ref<NSMutableArray> made = NSMutableArray::array();  // files added to the working directory
-    Ref<NSDictionary> metadata;
-    Ref<NSURL> hierarchyZipURL;
-    bool withScreenshot = false;
+    Vantora_iOS_main::PackageRequest request;
     Vantora_iOS_main::PackageCompletion completion;
+    // The root's collaborators and working directory.
+    Ref<NSURL> workingDirectory;
+    Ref<KZTMetaDataProvider> metadataProvider;
+    ZvViewHierarchyDumper* hierarchyDumper = nullptr;
+    KZTSupplementaryDumper* supplementaryDumper = nullptr;
+    Ref<KZTClassImplementationDumper> implementationDumper;
+    // What the steps made.
+    Ref<NSDate> date;
+    Ref<NSUUID> uuid;
+    Ref<NSString> fileName;
+    Ref<NSURL> hierarchy;
+    Ref<NSURL> hierarchyZipURL;
+    Ref<NSDictionary> metadata;
+    Ref<NSMutableArray> made = NSMutableArray::array();  // files added to the working directory
     // Work that goes on off the main thread while the documents are made: the view hierarchy's
     // archive, the screenshots' encoding. What is archived or removed waits for it.
     // The work may use the package: it is not freed before the work ends (see ~Package).
     dispatch_group_t background = dispatch_group_create();
     std::atomic<bool> hierarchyZipFailed{false};
 
-    void list(const Ref<NSURL>& url) { made->addObject(url); }
-    void offMain(std::function<void()> work) {
-        dispatch_group_async(background, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), std::move(work));
+    ~Package() { waitForBackground(); }  // a package dropped on the way leaves no writer behind
+
+    // The working directory ready: made when missing, what an earlier package left removed, the fonts
+    // copied again (the previous package took its copies away).
+    void prepareWorkingDirectory() {
+        if (!files()->fileExistsAtPath(workingDirectory->path())) files()->createDirectoryAtURL(workingDirectory, true, nil);
+        clearLeftovers(workingDirectory);
+        if (!files()->fileExistsAtPath(workingDirectory->URLByAppendingPathComponent("fonts")->path()))
+            objc::send(root.get(), Vantora_iOS_main::sel::dumpFonts);
     }
-    // The screenshots and the thumbnail, each listed before it is written: a file that could not be
-    // written is simply not there.
-    void writeImages(UIImage* screenshot, UIImage* fullPageScreenshot) {
+
+    // The moment, the identifier and the name of the package (a value of the name's counter).
+    void nameThePackage() {
+        date = NSDate::date();
+        uuid = NSUUID::UUID();
+        fileName = metadataProvider->fileName(request.name ? request.name.get() : ""_ns, request.orientation, request.traits);
+        hierarchy = workingDirectory->URLByAppendingPathComponent(fileName->utf8() + ".viewhierarchy");
+        list(hierarchy);
+    }
+
+    // The view-hierarchy document. Without its first answer there is no document to view: the package
+    // fails (false).
+    bool writeHierarchyDocument() {
+        Ref<NSError> dumpError;
+        try {
+            hierarchyDumper->dumpViewHierarchyToURL(hierarchy, &dumpError);
+        } catch (const objc::Exception& e) {
+            Ref<NSException> exception = NSException::from(e);
+            hierarchyDumper->setPhase1Response(nil);  // no answer of an earlier dump stays for a later merge
+            NSLog("Vantora_iOS dump failed, reason: %@", exception->reason());
+            fail(Ref<NSString>(exception->reason()), Ref<NSDictionary>(exception->userInfo()));
+            return false;
+        }
+        if (!files()->fileExistsAtPath(hierarchy->path()) || !hierarchyDumper->phase1Response()) {
+            hierarchyDumper->setPhase1Response(nil);
+            Ref<NSString> message = dumpError ? dumpError->localizedDescription() : nil;
+            fail(message, Ref<NSDictionary>(dumpError ? dumpError->userInfo() : nullptr));
+            return false;
+        }
+        return true;
+    }
+
+    // The document zipped with its folder name in front, while the rest is made; the folder goes once
+    // it is.
+    void zipHierarchyDocument() {
+        hierarchyZipURL = hierarchy->URLByAppendingPathExtension("zip");
+        list(hierarchyZipURL);
+        offMain([this] {
+            if (KZTZipArchive::zipDirectory(hierarchy->path(), hierarchyZipURL->path(), true)) removeItem(hierarchy);
+            else hierarchyZipFailed = true;
+        });
+    }
+
+    // The screenshots and the thumbnail (with a screenshot only), each listed before it is written: a
+    // file that could not be written is simply not there.
+    void writeScreenshots() {
+        if (!request.screenshot) return;
         Ref<NSURL> png = workingDirectory->URLByAppendingPathComponent("screenshot.png");
-        Ref<NSURL> fullPage = fullPageScreenshot ? workingDirectory->URLByAppendingPathComponent("screenshot-fullpage.png") : nil;
+        Ref<NSURL> fullPage =
+            request.fullPageScreenshot ? workingDirectory->URLByAppendingPathComponent("screenshot-fullpage.png") : nil;
         Ref<NSURL> thumbnail = workingDirectory->URLByAppendingPathComponent("thumbnail.jpg");
         for (const Ref<NSURL>& url : {png, fullPage, thumbnail})
             if (url) list(url);
-        offMain([shot = Ref<UIImage>(screenshot), full = Ref<UIImage>(fullPageScreenshot), png, fullPage, thumbnail] {
+        offMain([shot = request.screenshot, full = request.fullPageScreenshot, png, fullPage, thumbnail] {
             try {
                 writeData(UIImagePNGRepresentation(shot.get()), png);
                 if (full) writeData(UIImagePNGRepresentation(full.get()), fullPage);
@@ -89,16 +151,95 @@ struct Package {
             }
         });
     }
-    // The view hierarchy's document zipped with its folder name in front; the folder goes once it is.
-    void zipHierarchy(const Ref<NSURL>& hierarchy) {
-        hierarchyZipURL = hierarchy->URLByAppendingPathExtension("zip");
-        list(hierarchyZipURL);
-        offMain([this, hierarchy] {
-            if (KZTZipArchive::zipDirectory(hierarchy->path(), hierarchyZipURL->path(), true)) removeItem(hierarchy);
-            else hierarchyZipFailed = true;
+
+    void writeSynopsis() {
+        if (!request.synopsis) return;
+        Ref<NSURL> text = workingDirectory->URLByAppendingPathComponent("synopsis.txt");
+        if (request.synopsis->writeToURL(text, true, NSUTF8StringEncoding)) list(text);
+    }
+
+    void writeFramesAndBounds() {
+        if (!request.originFramesAndBounds) return;
+        Ref<NSURL> frames = workingDirectory->URLByAppendingPathComponent("original-frames-bounds.json");
+        Ref<NSData> json = NSJSONSerialization::dataWithJSONObject(request.originFramesAndBounds, 0);
+        if (writeData(json, frames)) list(frames);
+    }
+
+    // Info.plist: the metadata, which the completion also gets.
+    void writeMetadata() {
+        Ref<NSMutableDictionary> values = metadataProvider->metadata(fileName, request.orientation, request.traits, date, uuid);
+        metadata = values;
+        Ref<NSURL> info = workingDirectory->URLByAppendingPathComponent("Info.plist");
+        if (writeData(NSPropertyListSerialization::dataWithPropertyList(values, NSPropertyListXMLFormat_v1_0, 0), info))
+            list(info);
+    }
+
+    // The supplementary document, then the class-implementation document of the first answer merged
+    // with it; the first answer is not kept for a later package.
+    void writeSupplementaryAndImplementation() {
+        Ref<NSURL> supplementaryURL = workingDirectory->URLByAppendingPathComponent("supplementary.json");
+        list(supplementaryURL);  // a document the dumper could not finish goes too
+        supplementaryDumper->dumpSupplementaryPropertiesToURL(supplementaryURL, nullptr);
+        Ref<NSDictionary> merged = supplementaryDumper->mergeSupplementaryWith(hierarchyDumper->phase1Response());
+        Ref<NSURL> implementation = workingDirectory->URLByAppendingPathComponent("implementation.json");
+        list(implementation);
+        implementationDumper->dump(merged, implementation, nullptr);
+        hierarchyDumper->setPhase1Response(nil);
+    }
+
+    // snapshot-info.json: the request as it was in force.
+    void writeRequest() {
+        Ref<NSDictionary> info =
+            request.snapshotInfo ? request.snapshotInfo->dictionary() : VantoraSnapshotInfo::new_()->dictionary();
+        writeData(NSJSONSerialization::dataWithJSONObject(info, 0), workingDirectory->URLByAppendingPathComponent("snapshot-info.json"));
+    }
+
+    // The resources the dump promised, once they are in.
+    void listResources(NSArray* resources) {
+        if (resources)
+            for (auto* url : resources->of<NSURL>())
+                if (url) list(Ref<NSURL>(url));
+    }
+
+    // resolutions/<key>.json: the documents of the other screen resolutions.
+    void writeResolutions() {
+        Ref<NSDictionary> resolutions = request.resizeResolutions ? request.resizeResolutions() : nil;
+        if (!resolutions || resolutions->count() == 0) return;
+        Ref<NSURL> folder = workingDirectory->URLByAppendingPathComponent("resolutions");
+        if (!files()->fileExistsAtPath(folder->path())) files()->createDirectoryAtURL(folder, true, nil);
+        resolutions->forEach([&](id key, id value) {
+            auto* name = objc::dyn<NSString>(key);
+            auto* bytes = objc::dyn<NSData>(value);
+            if (!name || !bytes || name->containsString("/")) return;
+            Ref<NSURL> file = folder->URLByAppendingPathComponent(name->utf8() + ".json");
+            if (writeData(bytes, file)) list(file);
         });
     }
-    ~Package() { waitForBackground(); }  // a package dropped on the way leaves no writer behind
+
+    // "<file name>.vhs" in the snapshot directory: the working directory's contents, once the work off
+    // the main thread is done; then the clean-up and the outcome.
+    void archive() {
+        Ref<NSURL> snapshots = objc::send(root.get(), Vantora_iOS_main::sel::snapshotDirectoryURL);
+        Ref<NSURL> packageURL = snapshots->URLByAppendingPathComponent(fileName->utf8() + ".vhs");
+        waitForBackground();
+        if (hierarchyZipFailed) {
+            failZip(hierarchyZipURL);
+            return;
+        }
+        if (!KZTZipArchive::zipDirectory(workingDirectory->path(), packageURL->path(), false)) {
+            removeItem(packageURL);  // a partial archive is no package
+            failZip(packageURL);
+            return;
+        }
+        NSLog("Vantora_iOS snapshot%@ created at %@", request.screenshot ? " (with screenshot)"_ns : ""_ns, packageURL);
+        removeMade();
+        finish(packageURL, fileName, metadata);
+    }
+
+    void list(const Ref<NSURL>& url) { made->addObject(url); }
+    void offMain(std::function<void()> work) {
+        dispatch_group_async(background, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), std::move(work));
+    }
     void waitForBackground() { dispatch_group_wait(background, DISPATCH_TIME_FOREVER); }
     // Every package, made or failed, leaves nothing of its own in the working directory: its members,
     // the request and the fonts (copied again for the next package) go; the animation files, written
@@ -125,124 +266,54 @@ struct Package {
     }
 };
 
-// Step 14: the resources are in; the resolution files, the archive, the clean-up.
-void completePackage(const std::shared_ptr<Package>& package, NSArray* resources,
-                     const Vantora_iOS_main::ResizeResolutions& resizeResolutions) {
-    if (resources)
-        for (auto* url : resources->of<NSURL>())
-            if (url) package->list(Ref<NSURL>(url));
-    Ref<NSDictionary> resolutions = resizeResolutions ? resizeResolutions() : nil;
-    if (resolutions && resolutions->count() > 0) {
-        Ref<NSURL> folder = package->workingDirectory->URLByAppendingPathComponent("resolutions");
-        if (!files()->fileExistsAtPath(folder->path())) files()->createDirectoryAtURL(folder, true, nil);
-        resolutions->forEach([&](id key, id value) {
-            auto* name = objc::dyn<NSString>(key);
-            auto* bytes = objc::dyn<NSData>(value);
-            if (!name || !bytes || name->containsString("/")) return;
-            Ref<NSURL> file = folder->URLByAppendingPathComponent(name->utf8() + ".json");
-            if (writeData(bytes, file)) package->list(file);
-        });
-    }
-    Ref<NSURL> snapshots = objc::send(package->root, Vantora_iOS_main::sel::snapshotDirectoryURL);
-    Ref<NSURL> packageURL = snapshots->URLByAppendingPathComponent(package->fileName->utf8() + ".vhs");
-    package->waitForBackground();
-    if (package->hierarchyZipFailed) {
-        package->failZip(package->hierarchyZipURL);
-        return;
-    }
-    if (!KZTZipArchive::zipDirectory(package->workingDirectory->path(), packageURL->path(), false)) {
-        removeItem(packageURL);  // a partial archive is no package
-        package->failZip(packageURL);
-        return;
-    }
-    NSLog("Vantora_iOS snapshot%@ created at %@", package->withScreenshot ? " (with screenshot)"_ns : ""_ns, packageURL);
-    package->removeMade();
-    package->finish(packageURL, package->fileName, package->metadata);
-}
-
 }  // namespace
+
+void Vantora_iOS_main::Impl::dumpPackage(Vantora_iOS_main* self, PackageRequest request, PackageCompletion completion) {
+    auto package = std::make_shared<Package>();
+    package->root = Ref<Vantora_iOS_main>(self);
+    package->request = std::move(request);
+    package->completion = std::move(completion);
+    package->workingDirectory = self->kztLibTempDirectoryURL_;
+    package->metadataProvider = self->metadataProvider_;
+    package->hierarchyDumper = self->viewHierarchyDumper_;
+    package->supplementaryDumper = self->supplementaryDumper_;
+    package->implementationDumper = self->classImplementationDumper_;
+
+    package->prepareWorkingDirectory();
+    package->nameThePackage();
+    if (!package->writeHierarchyDocument()) return;
+    package->zipHierarchyDocument();
+    package->writeScreenshots();
+    package->writeSynopsis();
+    package->writeFramesAndBounds();
+    package->writeMetadata();
+    package->writeSupplementaryAndImplementation();
+    package->writeRequest();
+    // The rest once the promised resources are in: at once when none is pending, else later on the
+    // main queue.
+    package->supplementaryDumper->getAsyncResourcesWithCompletion([package](NSArray* resources) {
+        package->listResources(resources);
+        package->writeResolutions();
+        package->archive();
+    });
+}
 
 void Vantora_iOS_main::Impl::dumpIncludingScreenshot(Vantora_iOS_main* self, UIImage* screenshot, UIImage* fullPageScreenshot,
                                                      NSString* synopsis, NSString* name, id originFramesAndBounds,
                                                      long orientation, UITraitCollection* traits,
                                                      VantoraSnapshotInfo* snapshotInfo, ResizeResolutions resizeResolutions,
                                                      PackageCompletion completion) {
-    auto package = std::make_shared<Package>();
-    package->root = Ref<Vantora_iOS_main>(self);
-    package->workingDirectory = self->kztLibTempDirectoryURL_;
-    package->withScreenshot = screenshot != nullptr;
-    package->completion = std::move(completion);
-    Ref<NSURL> work = package->workingDirectory;
-    if (!files()->fileExistsAtPath(work->path())) files()->createDirectoryAtURL(work, true, nil);
-    clearLeftovers(work);
-    // The fonts go with every package: the previous one took its copies away.
-    if (!files()->fileExistsAtPath(work->URLByAppendingPathComponent("fonts")->path())) objc::send(self, sel::dumpFonts);
-
-    // 1-2. The moment, the identifier and the name of the package.
-    Ref<NSDate> date = NSDate::date();
-    Ref<NSUUID> uuid = NSUUID::UUID();
-    package->fileName = self->metadataProvider_->fileName(name ? name : ""_ns, orientation, traits);
-    Ref<NSURL> hierarchy = work->URLByAppendingPathComponent(package->fileName->utf8() + ".viewhierarchy");
-    package->list(hierarchy);
-
-    // 3-4. The view-hierarchy document. Without its first answer there is no document to view.
-    ZvViewHierarchyDumper* dumper = self->viewHierarchyDumper_;
-    Ref<NSError> dumpError;
-    try {
-        dumper->dumpViewHierarchyToURL(hierarchy, &dumpError);
-    } catch (const objc::Exception& e) {
-        Ref<NSException> exception = NSException::from(e);
-        dumper->setPhase1Response(nil);  // no answer of an earlier dump stays for a later merge
-        NSLog("Vantora_iOS dump failed, reason: %@", exception->reason());
-        package->fail(Ref<NSString>(exception->reason()), Ref<NSDictionary>(exception->userInfo()));
-        return;
-    }
-    if (!files()->fileExistsAtPath(hierarchy->path()) || !dumper->phase1Response()) {
-        dumper->setPhase1Response(nil);
-        Ref<NSString> message = dumpError ? dumpError->localizedDescription() : nil;
-        package->fail(message, Ref<NSDictionary>(dumpError ? dumpError->userInfo() : nullptr));
-        return;
-    }
-
-    // 5-6. The document zipped with its folder name in front (while the rest is made).
-    package->zipHierarchy(hierarchy);
-
-    // 7-10. Screenshots, synopsis, frames, metadata.
-    if (screenshot) package->writeImages(screenshot, fullPageScreenshot);
-    if (synopsis) {
-        Ref<NSURL> text = work->URLByAppendingPathComponent("synopsis.txt");
-        if (synopsis->writeToURL(text, true, NSUTF8StringEncoding)) package->list(text);
-    }
-    if (originFramesAndBounds) {
-        Ref<NSURL> frames = work->URLByAppendingPathComponent("original-frames-bounds.json");
-        Ref<NSData> json = NSJSONSerialization::dataWithJSONObject(Ref<objc_object>(originFramesAndBounds), 0);
-        if (writeData(json, frames)) package->list(frames);
-    }
-    Ref<NSMutableDictionary> metadata = self->metadataProvider_->metadata(package->fileName, orientation, traits, date, uuid);
-    package->metadata = metadata;
-    Ref<NSURL> info = work->URLByAppendingPathComponent("Info.plist");
-    if (writeData(NSPropertyListSerialization::dataWithPropertyList(metadata, NSPropertyListXMLFormat_v1_0, 0), info))
-        package->list(info);
-
-    // 11-12. The supplementary and class-implementation documents.
-    KZTSupplementaryDumper* supplementary = self->supplementaryDumper_;
-    Ref<NSURL> supplementaryURL = work->URLByAppendingPathComponent("supplementary.json");
-    package->list(supplementaryURL);  // a document the dumper could not finish goes too
-    supplementary->dumpSupplementaryPropertiesToURL(supplementaryURL, nullptr);
-    Ref<NSDictionary> merged = supplementary->mergeSupplementaryWith(dumper->phase1Response());
-    Ref<NSURL> implementation = work->URLByAppendingPathComponent("implementation.json");
-    package->list(implementation);
-    self->classImplementationDumper_->dump(merged, implementation, nullptr);
-    dumper->setPhase1Response(nil);
-
-    // 13. The request.
-    Ref<NSDictionary> request = snapshotInfo ? snapshotInfo->dictionary() : VantoraSnapshotInfo::new_()->dictionary();
-    writeData(NSJSONSerialization::dataWithJSONObject(request, 0), work->URLByAppendingPathComponent("snapshot-info.json"));
-
-    // 14. The promised resources, then the archive.
-    supplementary->getAsyncResourcesWithCompletion([package, resizeResolutions](NSArray* resources) {
-        completePackage(package, resources, resizeResolutions);
-    });
+    PackageRequest request;
+    request.screenshot = screenshot;
+    request.fullPageScreenshot = fullPageScreenshot;
+    request.synopsis = synopsis;
+    request.name = name;
+    request.originFramesAndBounds = originFramesAndBounds;
+    request.orientation = orientation;
+    request.traits = traits;
+    request.snapshotInfo = snapshotInfo;
+    request.resizeResolutions = std::move(resizeResolutions);
+    objc::send(self, sel::dumpPackage, std::move(request), std::move(completion));
 }
 
 void Vantora_iOS_main::Impl::dumpVHSCollectionWithName(Vantora_iOS_main* self, NSString* name, NSArray* packageURLs,
@@ -272,6 +343,7 @@ void Vantora_iOS_main::Impl::dumpVHSCollectionWithName(Vantora_iOS_main* self, N
 
 void Vantora_iOS_main::Impl::registerPackaging(Class cls) {
     objc::methods(cls, {
+        OBJC_METHOD(dumpPackage),
         OBJC_METHOD(dumpIncludingScreenshot),
         OBJC_METHOD(dumpVHSCollectionWithName),
     });

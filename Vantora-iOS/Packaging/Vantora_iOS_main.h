@@ -21,8 +21,8 @@
 // The environment is read once, when the instance is made; each folder is resolved at its first use
 // and kept (Collections and Baselines only once they exist).
 //
-// Packaging (dumpIncludingScreenshot:..., one package per captured state) writes the documents of the
-// capture into the working directory and zips its contents into "<file name>.vhs" in the snapshot
+// Packaging (dumpPackage:withCompletionHandler:, one package per captured state, its makings handed
+// over as one PackageRequest) writes the documents of the capture into the working directory and zips its contents into "<file name>.vhs" in the snapshot
 // directory: the view-hierarchy document zipped with its folder name in front, screenshot.png,
 // screenshot-fullpage.png (with a screenshot only), thumbnail.jpg, synopsis.txt,
 // original-frames-bounds.json, Info.plist (the metadata), supplementary.json, the resources the dump
@@ -69,6 +69,18 @@ public:
     using ResizeResolutions = std::function<Ref<NSDictionary>()>;
     // (package URL, file name, metadata) or (nil, failure message, details).
     using PackageCompletion = std::function<void(NSURL* packageURL, NSString* fileNameOrMessage, NSDictionary* metadataOrDetails)>;
+    // What one package is made of, as the capture hands it over.
+    struct PackageRequest {
+        Ref<UIImage> screenshot;                 // screenshot.png and thumbnail.jpg; none: neither
+        Ref<UIImage> fullPageScreenshot;         // screenshot-fullpage.png, with a screenshot only
+        Ref<NSString> synopsis;                  // synopsis.txt
+        Ref<NSString> name;                      // the base of the file name
+        Ref<objc_object> originFramesAndBounds;  // original-frames-bounds.json (a JSON object)
+        long orientation = 0;                    // the file name and the metadata
+        Ref<UITraitCollection> traits;           // the file name and the metadata
+        Ref<VantoraSnapshotInfo> snapshotInfo;   // snapshot-info.json (the default request for none)
+        ResizeResolutions resizeResolutions;     // resolutions/, asked once the promised resources are in
+    };
 
     struct sel : NSObject::sel {
         // Class methods.
@@ -105,8 +117,11 @@ public:
         static inline const objc::Sel<Ref<NSURL>(UIImage*, NSString*, NSString*, long, UITraitCollection*)>
             dumpScreenshot_named_model_orientation_traits{"dumpScreenshot:named:model:orientation:traits:"};
 
-        // Packaging (arguments: screenshot, full-page screenshot, synopsis, name, frames and bounds
-        // object, orientation, traits, request, resolutions, completion).
+        // Packaging: one package of the request, its outcome to the completion.
+        static inline const objc::Sel<void(PackageRequest, PackageCompletion)> dumpPackage{"dumpPackage:withCompletionHandler:"};
+        // The same with the request's values one by one (screenshot, full-page screenshot, synopsis,
+        // name, frames and bounds object, orientation, traits, request, resolutions, completion), for
+        // a caller that names the message.
         static inline const objc::Sel<void(UIImage*, UIImage*, NSString*, NSString*, id, long, UITraitCollection*,
                                            VantoraSnapshotInfo*, ResizeResolutions, PackageCompletion)>
             dumpIncludingScreenshot{
@@ -128,6 +143,9 @@ public:
     Ref<NSURL> baselinesDirectoryURL() { return objc::send(this, sel::baselinesDirectoryURL); }
     Ref<NSURL> snapshotCollectionsDirectoryURL() { return objc::send(this, sel::snapshotCollectionsDirectoryURL); }
     bool screenshotOnly() { return objc::send(this, sel::screenshotOnly); }
+    void dumpPackage(PackageRequest request, PackageCompletion completion) {
+        objc::send(this, sel::dumpPackage, std::move(request), std::move(completion));
+    }
     Ref<NSURL> dumpScreenshot(UIImage* image, NSString* name, long orientation, UITraitCollection* traits) {
         return objc::send(this, sel::dumpScreenshot_named_orientation_traits, image, name, orientation, traits);
     }

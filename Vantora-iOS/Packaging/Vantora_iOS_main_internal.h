@@ -33,6 +33,7 @@ struct Vantora_iOS_main::Impl {
     static void registerRoot(Class cls);
 
     // Packaging (Vantora_iOS_main+Packaging.cpp).
+    static void dumpPackage(Vantora_iOS_main* self, PackageRequest request, PackageCompletion completion);
     static void dumpIncludingScreenshot(Vantora_iOS_main* self, UIImage* screenshot, UIImage* fullPageScreenshot,
                                         NSString* synopsis, NSString* name, id originFramesAndBounds, long orientation,
                                         UITraitCollection* traits, VantoraSnapshotInfo* snapshotInfo,

@@ -23,8 +23,7 @@ using namespace window_test;
 namespace {
 
 using W = UIWindow_KZT::sel;
-using PackageSig = void(UIImage*, UIImage*, NSString*, NSString*, id, long, UITraitCollection*, VantoraSnapshotInfo*,
-                        Vantora_iOS_main::ResizeResolutions, Vantora_iOS_main::PackageCompletion);
+using PackageSig = void(Vantora_iOS_main::PackageRequest, Vantora_iOS_main::PackageCompletion);
 
 // The packaging, watched: what each package was made from and how the window was then.
 struct FakePackaging {
@@ -45,10 +44,15 @@ struct FakePackaging {
     UIWindow* window = nullptr;
     UIScrollView* watched = nullptr;
     test_support::Replacement<PackageSig> replaced{
-        Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpIncludingScreenshot,
-        [this](Vantora_iOS_main*, UIImage* screenshot, UIImage* fullPage, NSString* synopsis, NSString* name, id frames, long,
-               UITraitCollection*, VantoraSnapshotInfo* info, Vantora_iOS_main::ResizeResolutions resolutions,
-               Vantora_iOS_main::PackageCompletion completion) {
+        Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpPackage,
+        [this](Vantora_iOS_main*, Vantora_iOS_main::PackageRequest request, Vantora_iOS_main::PackageCompletion completion) {
+            NSString* name = request.name.get();
+            UIImage* screenshot = request.screenshot.get();
+            UIImage* fullPage = request.fullPageScreenshot.get();
+            NSString* synopsis = request.synopsis.get();
+            id frames = request.originFramesAndBounds.get();
+            VantoraSnapshotInfo* info = request.snapshotInfo.get();
+            const Vantora_iOS_main::ResizeResolutions& resolutions = request.resizeResolutions;
             Call call;
             call.name = name ? name->utf8() : "<nil>";
             call.screenshot = screenshot ? screenshot->size() : CGSize{};

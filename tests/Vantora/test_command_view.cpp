@@ -20,15 +20,13 @@ using namespace window_test;
 
 namespace {
 
-using PackageSig = void(UIImage*, UIImage*, NSString*, NSString*, id, long, UITraitCollection*, VantoraSnapshotInfo*,
-                        Vantora_iOS_main::ResizeResolutions, Vantora_iOS_main::PackageCompletion);
+using PackageSig = void(Vantora_iOS_main::PackageRequest, Vantora_iOS_main::PackageCompletion);
 
 // Packaging that answers at once with a failure (no files are made).
 struct NoPackaging {
     test_support::Replacement<PackageSig> replaced{
-        Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpIncludingScreenshot,
-        [](Vantora_iOS_main*, UIImage*, UIImage*, NSString*, NSString*, id, long, UITraitCollection*, VantoraSnapshotInfo*,
-           Vantora_iOS_main::ResizeResolutions, Vantora_iOS_main::PackageCompletion completion) {
+        Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpPackage,
+        [](Vantora_iOS_main*, Vantora_iOS_main::PackageRequest, Vantora_iOS_main::PackageCompletion completion) {
             completion(nullptr, "not packaged in this test"_ns, nullptr);
         }};
 };
@@ -118,9 +116,9 @@ struct TurnPackaging {
     std::vector<std::string> names;
     std::vector<std::function<void()>> held;
     test_support::Replacement<PackageSig> replaced{
-        Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpIncludingScreenshot,
-        [this](Vantora_iOS_main*, UIImage*, UIImage*, NSString*, NSString* name, id, long, UITraitCollection*, VantoraSnapshotInfo*,
-               Vantora_iOS_main::ResizeResolutions, Vantora_iOS_main::PackageCompletion completion) {
+        Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpPackage,
+        [this](Vantora_iOS_main*, Vantora_iOS_main::PackageRequest request, Vantora_iOS_main::PackageCompletion completion) {
+            NSString* name = request.name.get();
             overlapped = overlapped || open > 0;
             ++open;
             names.push_back(name->utf8());
