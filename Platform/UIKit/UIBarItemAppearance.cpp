@@ -22,6 +22,101 @@ bool sameClass(T* self, id other) {
 
 }  // namespace
 
+// The item appearances' bodies -----------------------------------------------------------------------
+
+namespace uikit {
+
+// The bodies of both item appearances. A keeps its ItemAppearanceParts<State> behind
+// parts(uikit::key); its second state appearance answers the control state `Second` (highlighted or
+// selected).
+template <class A, class State, unsigned long Second>
+struct ItemAppearanceBodies {
+    static ItemAppearanceParts<State>& parts(A* self) { return self->parts(uikit::key); }
+
+    static Ref<NSObject> init(A* self) { return objc::send(self, A::sel::initWithStyle, 0L); }
+    static Ref<A> initWithStyle(A* self, long style) {
+        Ref<NSObject> me = objc::sendSuper(self, A::class_(), NSObject::sel::init);
+        if (!me) return nullptr;
+        ItemAppearanceParts<State>& p = parts(self);
+        p.data = _UIBarAppearanceItemData::new_();
+        p.data->setStyleValue(style, uikit::key);
+        p.normal = State::new_();
+        p.second = State::new_();
+        p.disabled = State::new_();
+        p.focused = State::new_();
+        return Ref<A>(self);
+    }
+    static Ref<A> initWithCoder(A* self, NSCoder* coder) {
+        long style = coder && objc::send(coder, NSCoder::sel::containsValueForKey, "UIStyle"_ns)
+                         ? objc::send(coder, NSCoder::sel::decodeIntegerForKey, "UIStyle"_ns)
+                         : 0;
+        return objc::send(self, A::sel::initWithStyle, style);
+    }
+    static void configureWithDefaultForStyle(A* self, long style) {
+        ItemAppearanceParts<State>& p = parts(self);
+        p.data->setStyleValue(style, uikit::key);
+        for (State* s : {p.normal.get(), p.second.get(), p.disabled.get(), p.focused.get()}) s->resetValues(uikit::key);
+    }
+    static State* normal(A* self) { return parts(self).normal.get(); }
+    static State* second(A* self) { return parts(self).second.get(); }
+    static State* disabled(A* self) { return parts(self).disabled.get(); }
+    static State* focused(A* self) { return parts(self).focused.get(); }
+    static _UIBarAppearanceItemData* _data(A* self) { return parts(self).data.get(); }
+    // A copy is made through initWithStyle:, then takes every state's values.
+    static Ref<NSObject> copy(A* self) {
+        Ref<A> made = objc::init(objc::ref_cast<A>(objc::allocInstance(objc::object_getClass(self))), A::sel::initWithStyle,
+                                 self->styleValue());
+        if (!made) return nullptr;
+        ItemAppearanceParts<State>&to = parts(made.get()), &from = parts(self);
+        to.normal->copyValues(from.normal, uikit::key);
+        to.second->copyValues(from.second, uikit::key);
+        to.disabled->copyValues(from.disabled, uikit::key);
+        to.focused->copyValues(from.focused, uikit::key);
+        return made;
+    }
+    static bool isEqual(A* self, id other) {
+        if (!sameClass(self, other)) return false;
+        ItemAppearanceParts<State>&a = parts(self), &b = parts(static_cast<A*>(other));
+        return self->styleValue() == static_cast<A*>(other)->styleValue() && objc::isEqual(a.normal, b.normal) &&
+               objc::isEqual(a.second, b.second) && objc::isEqual(a.disabled, b.disabled) && objc::isEqual(a.focused, b.focused);
+    }
+    static unsigned long hash(A* self) { return static_cast<unsigned long>(self->styleValue()); }
+
+    static State* stateValue(const ItemAppearanceParts<State>& p, unsigned long controlState) {
+        switch (controlState) {
+            case Second: return p.second.get();
+            case UIControlStateDisabled: return p.disabled.get();
+            case UIControlStateFocused: return p.focused.get();
+            default: return p.normal.get();
+        }
+    }
+
+    // The table of A, the second state's getter under its own selector.
+    static void registerBodies(Class cls, const objc::Sel<State*()>& secondSel) {
+        objc::methods(cls, {
+            objc::method<&init>(NSObject::sel::init),
+            objc::method<&initWithStyle>(A::sel::initWithStyle),
+            objc::method<&initWithCoder>(A::sel::initWithCoder),
+            objc::method<&configureWithDefaultForStyle>(A::sel::configureWithDefaultForStyle),
+            objc::method<&normal>(A::sel::normal),
+            objc::method<&second>(secondSel),
+            objc::method<&disabled>(A::sel::disabled),
+            objc::method<&focused>(A::sel::focused),
+            objc::method<&_data>(A::sel::_data),
+            objc::method<&copy>(NSObject::sel::copy),
+            objc::method<&isEqual>(NSObject::sel::isEqual),
+            objc::method<&hash>(NSObject::sel::hash),
+        });
+    }
+};
+
+}  // namespace uikit
+
+using BarButtonItemAppearanceBodies =
+    uikit::ItemAppearanceBodies<UIBarButtonItemAppearance, UIBarButtonItemStateAppearance, UIControlStateHighlighted>;
+using TabBarItemAppearanceBodies =
+    uikit::ItemAppearanceBodies<UITabBarItemAppearance, UITabBarItemStateAppearance, UIControlStateSelected>;
+
 // _UIBarAppearanceItemData ---------------------------------------------------------------------------
 
 struct _UIBarAppearanceItemData::Impl {
@@ -92,81 +187,10 @@ OBJC_IMPLEMENTATION(UIBarButtonItemStateAppearance) {
 // UIBarButtonItemAppearance --------------------------------------------------------------------------
 
 UIBarButtonItemStateAppearance* UIBarButtonItemAppearance::stateValue(unsigned long controlState) const {
-    switch (controlState) {
-        case UIControlStateHighlighted: return highlighted_.get();
-        case UIControlStateDisabled: return disabled_.get();
-        case UIControlStateFocused: return focused_.get();
-        default: return normal_.get();
-    }
+    return BarButtonItemAppearanceBodies::stateValue(parts_, controlState);
 }
 
-struct UIBarButtonItemAppearance::Impl {
-    using A = UIBarButtonItemAppearance;
-    static Ref<NSObject> init(A* self) { return objc::send(self, sel::initWithStyle, 0L); }
-    static Ref<A> initWithStyle(A* self, long style) {
-        Ref<NSObject> me = objc::sendSuper(self, A::class_(), NSObject::sel::init);
-        if (!me) return nullptr;
-        self->data_ = _UIBarAppearanceItemData::new_();
-        self->data_->setStyleValue(style, uikit::key);
-        self->normal_ = UIBarButtonItemStateAppearance::new_();
-        self->highlighted_ = UIBarButtonItemStateAppearance::new_();
-        self->disabled_ = UIBarButtonItemStateAppearance::new_();
-        self->focused_ = UIBarButtonItemStateAppearance::new_();
-        return Ref<A>(self);
-    }
-    static Ref<A> initWithCoder(A* self, NSCoder* coder) {
-        long style = coder && objc::send(coder, NSCoder::sel::containsValueForKey, "UIStyle"_ns)
-                         ? objc::send(coder, NSCoder::sel::decodeIntegerForKey, "UIStyle"_ns)
-                         : 0;
-        return objc::send(self, sel::initWithStyle, style);
-    }
-    static void configureWithDefaultForStyle(A* self, long style) {
-        self->data_->setStyleValue(style, uikit::key);
-        for (auto* s : {self->normal_.get(), self->highlighted_.get(), self->disabled_.get(), self->focused_.get()})
-            s->resetValues(uikit::key);
-    }
-    static UIBarButtonItemStateAppearance* normal(A* self) { return self->normal_.get(); }
-    static UIBarButtonItemStateAppearance* highlighted(A* self) { return self->highlighted_.get(); }
-    static UIBarButtonItemStateAppearance* disabled(A* self) { return self->disabled_.get(); }
-    static UIBarButtonItemStateAppearance* focused(A* self) { return self->focused_.get(); }
-    static _UIBarAppearanceItemData* _data(A* self) { return self->data_.get(); }
-    // A copy is made through initWithStyle:, then takes every state's values.
-    static Ref<NSObject> copy(A* self) {
-        Ref<A> made = objc::init(ref_cast<A>(objc::allocInstance(objc::object_getClass(self))), sel::initWithStyle,
-                                 self->styleValue());
-        if (!made) return nullptr;
-        made->normal_->copyValues(self->normal_, uikit::key);
-        made->highlighted_->copyValues(self->highlighted_, uikit::key);
-        made->disabled_->copyValues(self->disabled_, uikit::key);
-        made->focused_->copyValues(self->focused_, uikit::key);
-        return made;
-    }
-    static bool isEqual(A* self, id other) {
-        if (!sameClass(self, other)) return false;
-        auto* o = static_cast<A*>(other);
-        return self->styleValue() == o->styleValue() && objc::isEqual(self->normal_, o->normal_) &&
-               objc::isEqual(self->highlighted_, o->highlighted_) && objc::isEqual(self->disabled_, o->disabled_) &&
-               objc::isEqual(self->focused_, o->focused_);
-    }
-    static unsigned long hash(A* self) { return static_cast<unsigned long>(self->styleValue()); }
-};
-
-OBJC_IMPLEMENTATION(UIBarButtonItemAppearance) {
-    objc::methods(cls, {
-        objc::method<&Impl::init>(NSObject::sel::init),
-        OBJC_METHOD(initWithStyle),
-        OBJC_METHOD(initWithCoder),
-        OBJC_METHOD(configureWithDefaultForStyle),
-        OBJC_METHOD(normal),
-        OBJC_METHOD(highlighted),
-        OBJC_METHOD(disabled),
-        OBJC_METHOD(focused),
-        OBJC_METHOD(_data),
-        objc::method<&Impl::copy>(NSObject::sel::copy),
-        objc::method<&Impl::isEqual>(NSObject::sel::isEqual),
-        objc::method<&Impl::hash>(NSObject::sel::hash),
-    });
-}
+OBJC_IMPLEMENTATION(UIBarButtonItemAppearance) { BarButtonItemAppearanceBodies::registerBodies(cls, sel::highlighted); }
 
 // UITabBarItemStateAppearance ----------------------------------------------------------------------
 
@@ -246,77 +270,7 @@ OBJC_IMPLEMENTATION(UITabBarItemStateAppearance) {
 // UITabBarItemAppearance -----------------------------------------------------------------------------
 
 UITabBarItemStateAppearance* UITabBarItemAppearance::stateValue(unsigned long controlState) const {
-    switch (controlState) {
-        case UIControlStateSelected: return selected_.get();
-        case UIControlStateDisabled: return disabled_.get();
-        case UIControlStateFocused: return focused_.get();
-        default: return normal_.get();
-    }
+    return TabBarItemAppearanceBodies::stateValue(parts_, controlState);
 }
 
-struct UITabBarItemAppearance::Impl {
-    using A = UITabBarItemAppearance;
-    static Ref<NSObject> init(A* self) { return objc::send(self, sel::initWithStyle, 0L); }
-    static Ref<A> initWithStyle(A* self, long style) {
-        Ref<NSObject> me = objc::sendSuper(self, A::class_(), NSObject::sel::init);
-        if (!me) return nullptr;
-        self->data_ = _UIBarAppearanceItemData::new_();
-        self->data_->setStyleValue(style, uikit::key);
-        self->normal_ = UITabBarItemStateAppearance::new_();
-        self->selected_ = UITabBarItemStateAppearance::new_();
-        self->disabled_ = UITabBarItemStateAppearance::new_();
-        self->focused_ = UITabBarItemStateAppearance::new_();
-        return Ref<A>(self);
-    }
-    static Ref<A> initWithCoder(A* self, NSCoder* coder) {
-        long style = coder && objc::send(coder, NSCoder::sel::containsValueForKey, "UIStyle"_ns)
-                         ? objc::send(coder, NSCoder::sel::decodeIntegerForKey, "UIStyle"_ns)
-                         : 0;
-        return objc::send(self, sel::initWithStyle, style);
-    }
-    static void configureWithDefaultForStyle(A* self, long style) {
-        self->data_->setStyleValue(style, uikit::key);
-        for (auto* s : {self->normal_.get(), self->selected_.get(), self->disabled_.get(), self->focused_.get()})
-            s->resetValues(uikit::key);
-    }
-    static UITabBarItemStateAppearance* normal(A* self) { return self->normal_.get(); }
-    static UITabBarItemStateAppearance* selected(A* self) { return self->selected_.get(); }
-    static UITabBarItemStateAppearance* disabled(A* self) { return self->disabled_.get(); }
-    static UITabBarItemStateAppearance* focused(A* self) { return self->focused_.get(); }
-    static _UIBarAppearanceItemData* _data(A* self) { return self->data_.get(); }
-    static Ref<NSObject> copy(A* self) {
-        Ref<A> made = objc::init(ref_cast<A>(objc::allocInstance(objc::object_getClass(self))), sel::initWithStyle,
-                                 self->styleValue());
-        if (!made) return nullptr;
-        made->normal_->copyValues(self->normal_, uikit::key);
-        made->selected_->copyValues(self->selected_, uikit::key);
-        made->disabled_->copyValues(self->disabled_, uikit::key);
-        made->focused_->copyValues(self->focused_, uikit::key);
-        return made;
-    }
-    static bool isEqual(A* self, id other) {
-        if (!sameClass(self, other)) return false;
-        auto* o = static_cast<A*>(other);
-        return self->styleValue() == o->styleValue() && objc::isEqual(self->normal_, o->normal_) &&
-               objc::isEqual(self->selected_, o->selected_) && objc::isEqual(self->disabled_, o->disabled_) &&
-               objc::isEqual(self->focused_, o->focused_);
-    }
-    static unsigned long hash(A* self) { return static_cast<unsigned long>(self->styleValue()); }
-};
-
-OBJC_IMPLEMENTATION(UITabBarItemAppearance) {
-    objc::methods(cls, {
-        objc::method<&Impl::init>(NSObject::sel::init),
-        OBJC_METHOD(initWithStyle),
-        OBJC_METHOD(initWithCoder),
-        OBJC_METHOD(configureWithDefaultForStyle),
-        OBJC_METHOD(normal),
-        OBJC_METHOD(selected),
-        OBJC_METHOD(disabled),
-        OBJC_METHOD(focused),
-        OBJC_METHOD(_data),
-        objc::method<&Impl::copy>(NSObject::sel::copy),
-        objc::method<&Impl::isEqual>(NSObject::sel::isEqual),
-        objc::method<&Impl::hash>(NSObject::sel::hash),
-    });
-}
+OBJC_IMPLEMENTATION(UITabBarItemAppearance) { TabBarItemAppearanceBodies::registerBodies(cls, sel::selected); }

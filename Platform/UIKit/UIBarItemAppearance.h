@@ -43,6 +43,18 @@ private:
     long style_ = 0;
 };
 
+namespace uikit {
+// What an item appearance holds: its private data and its four state appearances, the second being
+// the highlighted one of a bar button item appearance and the selected one of a tab bar item
+// appearance. Both classes keep it behind the toolkit's door, `parts(uikit::key)`, and share their
+// bodies (UIBarItemAppearance.cpp).
+template <class State>
+struct ItemAppearanceParts {
+    Ref<_UIBarAppearanceItemData> data;
+    Ref<State> normal, second, disabled, focused;
+};
+}  // namespace uikit
+
 class OBJC_EXPORT UIBarButtonItemStateAppearance : public NSObject {
     OBJC_CLASS(UIBarButtonItemStateAppearance, NSObject)
 public:
@@ -99,13 +111,14 @@ public:
     UIBarButtonItemStateAppearance* focused() { return objc::send(this, sel::focused); }
 
     // Direct reads for the toolkit's own code (no dispatch; nobody replaces these).
-    long styleValue() const { return data_ ? data_->styleValue() : 0; }
+    long styleValue() const { return parts_.data ? parts_.data->styleValue() : 0; }
     // The state appearance for a control state (normal for a state without one of its own).
     UIBarButtonItemStateAppearance* stateValue(unsigned long controlState) const;
+    // The toolkit's door.
+    uikit::ItemAppearanceParts<UIBarButtonItemStateAppearance>& parts(const uikit::Key&) { return parts_; }
 
 private:
-    Ref<_UIBarAppearanceItemData> data_;
-    Ref<UIBarButtonItemStateAppearance> normal_, highlighted_, disabled_, focused_;
+    uikit::ItemAppearanceParts<UIBarButtonItemStateAppearance> parts_;  // the second: highlighted
 };
 
 class OBJC_EXPORT UITabBarItemStateAppearance : public NSObject {
@@ -172,10 +185,10 @@ public:
     UITabBarItemStateAppearance* disabled() { return objc::send(this, sel::disabled); }
     UITabBarItemStateAppearance* focused() { return objc::send(this, sel::focused); }
 
-    long styleValue() const { return data_ ? data_->styleValue() : 0; }
+    long styleValue() const { return parts_.data ? parts_.data->styleValue() : 0; }
     UITabBarItemStateAppearance* stateValue(unsigned long controlState) const;
+    uikit::ItemAppearanceParts<UITabBarItemStateAppearance>& parts(const uikit::Key&) { return parts_; }
 
 private:
-    Ref<_UIBarAppearanceItemData> data_;
-    Ref<UITabBarItemStateAppearance> normal_, selected_, disabled_, focused_;
+    uikit::ItemAppearanceParts<UITabBarItemStateAppearance> parts_;  // the second: selected
 };

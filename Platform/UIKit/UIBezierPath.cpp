@@ -96,7 +96,7 @@ Ref<UIBezierPath> UIBezierPath::bezierPathByReversingPath() const {
         subpaths.back().push_back({e->type, std::vector<CGPoint>(e->points, e->points + n)});
     });
     Ref<UIBezierPath> out = bezierPath();
-    out->lineWidth = lineWidth;
+    out->lineWidth_ = lineWidth_;
     for (auto& sp : subpaths) {
         bool closed = !sp.empty() && sp.back().type == kCGPathElementCloseSubpath;
         if (closed) sp.pop_back();
@@ -124,7 +124,7 @@ CGRect UIBezierPath::bounds() const {
 }
 CGPoint UIBezierPath::currentPoint() const { return CGPathGetCurrentPoint(path_); }
 bool UIBezierPath::isEmpty() const { return CGPathIsEmpty(path_); }
-bool UIBezierPath::containsPoint(CGPoint p) const { return CGPathContainsPoint(path_, nullptr, p, usesEvenOddFillRule); }
+bool UIBezierPath::containsPoint(CGPoint p) const { return CGPathContainsPoint(path_, nullptr, p, usesEvenOddFillRule_); }
 
 void UIBezierPath::setLineDash(const CGFloat* pattern, long count, CGFloat phase) {
     dash_.assign(pattern, pattern + (pattern && count > 0 ? count : 0));
@@ -132,11 +132,11 @@ void UIBezierPath::setLineDash(const CGFloat* pattern, long count, CGFloat phase
 }
 
 void UIBezierPath::applyStrokeState(CGContextRef c) const {
-    CGContextSetLineWidth(c, lineWidth);
-    CGContextSetLineCap(c, lineCapStyle);
-    CGContextSetLineJoin(c, lineJoinStyle);
-    CGContextSetMiterLimit(c, miterLimit);
-    CGContextSetFlatness(c, flatness);
+    CGContextSetLineWidth(c, lineWidth_);
+    CGContextSetLineCap(c, lineCapStyle_);
+    CGContextSetLineJoin(c, lineJoinStyle_);
+    CGContextSetMiterLimit(c, miterLimit_);
+    CGContextSetFlatness(c, flatness_);
     CGContextSetLineDash(c, dashPhase_, dash_.empty() ? nullptr : dash_.data(), dash_.size());
 }
 
@@ -148,7 +148,7 @@ void UIBezierPath::fillWithBlendMode(CGBlendMode mode, CGFloat alpha) {
     CGContextSetAlpha(c, alpha);
     CGContextBeginPath(c);
     CGContextAddPath(c, path_);
-    if (usesEvenOddFillRule) CGContextEOFillPath(c);
+    if (usesEvenOddFillRule_) CGContextEOFillPath(c);
     else CGContextFillPath(c);
     CGContextRestoreGState(c);
 }
@@ -175,24 +175,24 @@ struct UIBezierPath::Impl {
         if (!c) return;
         CGContextBeginPath(c);
         CGContextAddPath(c, self->path_);
-        if (self->usesEvenOddFillRule) CGContextEOClip(c);
+        if (self->usesEvenOddFillRule_) CGContextEOClip(c);
         else CGContextClip(c);
     }
     static Ref<NSObject> copy(UIBezierPath* self) {
         Ref<UIBezierPath> p = bezierPathWithCGPath(self->path_);
-        p->lineWidth = self->lineWidth;
-        p->lineCapStyle = self->lineCapStyle;
-        p->lineJoinStyle = self->lineJoinStyle;
-        p->miterLimit = self->miterLimit;
-        p->flatness = self->flatness;
-        p->usesEvenOddFillRule = self->usesEvenOddFillRule;
+        p->lineWidth_ = self->lineWidth_;
+        p->lineCapStyle_ = self->lineCapStyle_;
+        p->lineJoinStyle_ = self->lineJoinStyle_;
+        p->miterLimit_ = self->miterLimit_;
+        p->flatness_ = self->flatness_;
+        p->usesEvenOddFillRule_ = self->usesEvenOddFillRule_;
         p->dash_ = self->dash_;
         p->dashPhase_ = self->dashPhase_;
         return p;
     }
     static bool isEqual(UIBezierPath* self, id other) {
         auto* o = dynamic_cast<UIBezierPath*>(other);
-        return o && (o == self || (CGPathEqualToPath(self->path_, o->path_) && o->lineWidth == self->lineWidth));
+        return o && (o == self || (CGPathEqualToPath(self->path_, o->path_) && o->lineWidth_ == self->lineWidth_));
     }
     static Ref<NSString> description(UIBezierPath* self) {
         std::string out = "<UIBezierPath: " + objc::pointerText(self) + ";";
@@ -222,13 +222,13 @@ struct UIBezierPath::Impl {
                 }
         });
         coder->encodeObject(NSData::dataWithVector(std::move(bytes)), "UIBezierPathCGPathDataKey"_ns);
-        if (self->lineWidth != 1) coder->encodeDouble(self->lineWidth, "UIBezierPathLineWidthKey"_ns);
-        if (self->lineCapStyle != kCGLineCapButt) coder->encodeInteger(self->lineCapStyle, "UIBezierPathLineCapStyleKey"_ns);
-        if (self->lineJoinStyle != kCGLineJoinMiter)
-            coder->encodeInteger(self->lineJoinStyle, "UIBezierPathLineJoinStyleKey"_ns);
-        if (self->miterLimit != 10) coder->encodeDouble(self->miterLimit, "UIBezierPathMiterLimitKey"_ns);
-        if (self->flatness != 0.6) coder->encodeDouble(self->flatness, "UIBezierPathFlatnessKey"_ns);
-        if (self->usesEvenOddFillRule) coder->encodeBool(true, "UIBezierPathUsesEvenOddFillRuleKey"_ns);
+        if (self->lineWidth_ != 1) coder->encodeDouble(self->lineWidth_, "UIBezierPathLineWidthKey"_ns);
+        if (self->lineCapStyle_ != kCGLineCapButt) coder->encodeInteger(self->lineCapStyle_, "UIBezierPathLineCapStyleKey"_ns);
+        if (self->lineJoinStyle_ != kCGLineJoinMiter)
+            coder->encodeInteger(self->lineJoinStyle_, "UIBezierPathLineJoinStyleKey"_ns);
+        if (self->miterLimit_ != 10) coder->encodeDouble(self->miterLimit_, "UIBezierPathMiterLimitKey"_ns);
+        if (self->flatness_ != 0.6) coder->encodeDouble(self->flatness_, "UIBezierPathFlatnessKey"_ns);
+        if (self->usesEvenOddFillRule_) coder->encodeBool(true, "UIBezierPathUsesEvenOddFillRuleKey"_ns);
         if (!self->dash_.empty()) {
             Ref<NSMutableArray> dash = NSMutableArray::array();
             for (CGFloat d : self->dash_) dash->addObject(NSDouble(d));

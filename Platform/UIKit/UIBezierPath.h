@@ -60,12 +60,19 @@ public:
     bool isEmpty() const;
     bool containsPoint(CGPoint p) const;
 
-    CGFloat lineWidth = 1;
-    CGLineCap lineCapStyle = kCGLineCapButt;
-    CGLineJoin lineJoinStyle = kCGLineJoinMiter;
-    CGFloat miterLimit = 10;
-    CGFloat flatness = 0.6;
-    bool usesEvenOddFillRule = false;
+    // The stroke and fill attributes (1, butt, miter, 10, 0.6 and the non-zero rule at first).
+    CGFloat lineWidth() const { return lineWidth_; }
+    void setLineWidth(CGFloat width) { lineWidth_ = width; }
+    CGLineCap lineCapStyle() const { return lineCapStyle_; }
+    void setLineCapStyle(CGLineCap cap) { lineCapStyle_ = cap; }
+    CGLineJoin lineJoinStyle() const { return lineJoinStyle_; }
+    void setLineJoinStyle(CGLineJoin join) { lineJoinStyle_ = join; }
+    CGFloat miterLimit() const { return miterLimit_; }
+    void setMiterLimit(CGFloat limit) { miterLimit_ = limit; }
+    CGFloat flatness() const { return flatness_; }
+    void setFlatness(CGFloat flatness) { flatness_ = flatness; }
+    bool usesEvenOddFillRule() const { return usesEvenOddFillRule_; }
+    void setUsesEvenOddFillRule(bool evenOdd) { usesEvenOddFillRule_ = evenOdd; }
     void setLineDash(const CGFloat* pattern, long count, CGFloat phase);
     const std::vector<CGFloat>& lineDash() const { return dash_; }
     CGFloat lineDashPhase() const { return dashPhase_; }
@@ -80,6 +87,12 @@ public:
 private:
     void applyStrokeState(CGContextRef c) const;
     Ref<CGMutablePath> path_ = CGPathCreateMutable();
+    CGFloat lineWidth_ = 1;
+    CGLineCap lineCapStyle_ = kCGLineCapButt;
+    CGLineJoin lineJoinStyle_ = kCGLineJoinMiter;
+    CGFloat miterLimit_ = 10;
+    CGFloat flatness_ = 0.6;
+    bool usesEvenOddFillRule_ = false;
     std::vector<CGFloat> dash_;
     CGFloat dashPhase_ = 0;
 };

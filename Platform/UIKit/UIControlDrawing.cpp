@@ -33,7 +33,7 @@ void strokeRoundedRect(CGRect rect, CGFloat radius, const Ref<UIColor>& color, C
     CGFloat h = lineWidth / 2;
     Ref<UIBezierPath> path = UIBezierPath::bezierPathWithRoundedRect(
         CGRectMake(rect.origin.x + h, rect.origin.y + h, rect.size.width - lineWidth, rect.size.height - lineWidth), radius);
-    path->lineWidth = lineWidth;
+    path->setLineWidth(lineWidth);
     path->stroke();
 }
 

@@ -98,7 +98,7 @@ OBJC_IMPLEMENTATION(UIGraphicsImageRendererFormat) {}
 
 Ref<UIGraphicsImageRendererFormat> UIGraphicsImageRendererFormat::defaultFormat() {
     Ref<UIGraphicsImageRendererFormat> f = objc::ref_cast<UIGraphicsImageRendererFormat>(alloc()->init());
-    f->scale = UIGraphicsGetMainScreenScale();
+    f->setScale(UIGraphicsGetMainScreenScale());
     return f;
 }
 
@@ -106,7 +106,7 @@ OBJC_IMPLEMENTATION(UIGraphicsImageRendererContext) {}
 
 Ref<UIImage> UIGraphicsImageRendererContext::currentImage() const {
     Ref<CGImage> cg = CGBitmapContextCreateImage(context_);
-    return cg ? UIImage::imageWithCGImage(cg, effectiveScale(format_ ? format_->scale : 0), UIImageOrientationUp) : nullptr;
+    return cg ? UIImage::imageWithCGImage(cg, effectiveScale(format_ ? format_->scale() : 0), UIImageOrientationUp) : nullptr;
 }
 void UIGraphicsImageRendererContext::fillRect(CGRect rect) { CGContextFillRect(context_, rect); }
 void UIGraphicsImageRendererContext::strokeRect(CGRect rect) { CGContextStrokeRect(context_, rect); }
@@ -127,8 +127,8 @@ Ref<UIGraphicsImageRenderer> UIGraphicsImageRenderer::rendererWithBounds(CGRect 
 }
 
 Ref<UIImage> UIGraphicsImageRenderer::imageWithActions(const Actions& actions) {
-    CGFloat scale = effectiveScale(format_->scale);
-    Ref<CGContext> c = UIGraphicsCreateImageContext(bounds_.size, format_->opaque, scale);
+    CGFloat scale = effectiveScale(format_->scale());
+    Ref<CGContext> c = UIGraphicsCreateImageContext(bounds_.size, format_->opaque(), scale);
     if (!c) return nullptr;
     CGContextTranslateCTM(c, -bounds_.origin.x, -bounds_.origin.y);
     Ref<UIGraphicsImageRendererContext> rc = objc::ref_cast<UIGraphicsImageRendererContext>(

@@ -49,9 +49,18 @@ class OBJC_EXPORT UIGraphicsImageRendererFormat : public NSObject {
 public:
     static Ref<UIGraphicsImageRendererFormat> defaultFormat();  // main screen scale, not opaque
     static Ref<UIGraphicsImageRendererFormat> preferredFormat() { return defaultFormat(); }
-    CGFloat scale = 0;
-    bool opaque = false;
-    long preferredRange = 0;
+    // Points to pixels (0: the main screen's scale), whether the images are opaque, the colour range.
+    CGFloat scale() const { return scale_; }
+    void setScale(CGFloat scale) { scale_ = scale; }
+    bool opaque() const { return opaque_; }
+    void setOpaque(bool opaque) { opaque_ = opaque; }
+    long preferredRange() const { return preferredRange_; }
+    void setPreferredRange(long range) { preferredRange_ = range; }
+
+private:
+    CGFloat scale_ = 0;
+    bool opaque_ = false;
+    long preferredRange_ = 0;
 };
 
 class OBJC_EXPORT UIGraphicsImageRendererContext : public NSObject {

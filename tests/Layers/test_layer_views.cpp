@@ -84,12 +84,12 @@ struct ViewsImpl {
         path->stroke();
         if (ctx) CGContextSaveGState(ctx);
         UIColor::yellowColor()->setStroke();
-        path->lineWidth = 6;
+        path->setLineWidth(6);
         path->stroke();
         path->fill();
         if (ctx) CGContextRestoreGState(ctx);
         // Back to blue: a thin stroke over the yellow rim's outer half.
-        path->lineWidth = 1;
+        path->setLineWidth(1);
         Ref<NSString> hello = "hello"_ns;
         UIStringDrawing::drawAtPoint(hello.get(), CGPointMake(10, 250), nullptr);
         Ref<NSMutableDictionary> attributes = NSMutableDictionary::dictionary();

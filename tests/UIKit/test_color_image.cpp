@@ -13,7 +13,7 @@ using uikit_test::runPython;
 Ref<UIImage> solidImage(CGFloat w, CGFloat h, CGFloat scale, const Ref<UIColor>& color) {
     auto r = UIGraphicsImageRenderer::rendererWithSize(CGSizeMake(w, h), [&] {
         auto f = UIGraphicsImageRendererFormat::defaultFormat();
-        f->scale = scale;
+        f->setScale(scale);
         return f;
     }());
     return r->imageWithActions([&](UIGraphicsImageRendererContext* ctx) {
@@ -260,7 +260,7 @@ TEST(UIImage, DrawsUprightAndStretchesAroundCaps) {
     // Top half red, bottom half blue, 4 x 4 points at scale 1.
     auto renderer = UIGraphicsImageRenderer::rendererWithSize(CGSizeMake(4, 4), [] {
         auto f = UIGraphicsImageRendererFormat::defaultFormat();
-        f->scale = 1;
+        f->setScale(1);
         return f;
     }());
     Ref<UIImage> img = renderer->imageWithActions([](UIGraphicsImageRendererContext* ctx) {

@@ -90,7 +90,7 @@ TEST(UIGraphics, PushAndPopNestAndEmptySizesMakeNoContext) {
 
 TEST(UIGraphics, RendererMakesImagesAndPNGData) {
     auto format = UIGraphicsImageRendererFormat::defaultFormat();
-    format->scale = 1;
+    format->setScale(1);
     auto renderer = UIGraphicsImageRenderer::rendererWithSize(CGSizeMake(6, 6), format);
     CGContextRef seen = nullptr;
     Ref<UIImage> img = renderer->imageWithActions([&](UIGraphicsImageRendererContext* ctx) {
@@ -166,7 +166,7 @@ TEST(UIBezierPath, FillAndStrokeIntoTheCurrentContext) {
     auto line = UIBezierPath::bezierPath();
     line->moveToPoint(CGPointMake(0, 15));
     line->addLineToPoint(CGPointMake(20, 15));
-    line->lineWidth = 2;
+    line->setLineWidth(2);
     line->stroke();
     Ref<UIImage> img = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
@@ -182,7 +182,7 @@ TEST(UIBezierPath, FillAndStrokeIntoTheCurrentContext) {
 
 TEST(UIBezierPath, ArchiveCarriesElementsAndNonDefaultAttributes) {
     auto p = UIBezierPath::bezierPathWithRect(CGRectMake(0, 0, 2, 3));
-    p->lineWidth = 4;
+    p->setLineWidth(4);
     Ref<NSData> data = NSKeyedArchiver::archivedDataWithRootObject(p, false);
     std::string out = uikit_test::runPython(data, std::string(uikit_test::kArchivePrelude) + R"PY(
 import struct

@@ -243,13 +243,13 @@ TEST(KZTDrawingRecorder, RecordsACustomToolkitDrawing) {
     Ref<UIBezierPath> line = UIBezierPath::bezierPath();
     line->moveToPoint(CGPointMake(0, 30));
     line->addLineToPoint(CGPointMake(40, 30));
-    line->lineWidth = 4;
+    line->setLineWidth(4);
     UIColor::colorWithRed(1, 0, 0, 1)->setStroke();
     line->stroke();
 
     CGContextSaveGState(c);
     Ref<UIBezierPath> clip = UIBezierPath::bezierPathWithRect(CGRectMake(20, 0, 20, 20));
-    clip->usesEvenOddFillRule = true;
+    clip->setUsesEvenOddFillRule(true);
     clip->addClip();
     UIColor::colorWithWhite(0.5, 1)->setFill();
     UIRectFill(CGRectMake(0, 0, 40, 20));  // fills a rectangle without a path: no record

@@ -27,17 +27,18 @@ struct UIBarButtonItemAppearance_KZT {
         // Class operations.
         static inline const objc::Sel<UIBarButtonItemStateAppearance*(UIBarButtonItemAppearance*, unsigned long)>
             kzt_stateAppearanceForBarButtonItemAppearance_state{"kzt_stateAppearanceForBarButtonItemAppearance:state:"};
-        static inline const objc::Sel<Ref<NSString>(UIBarButtonItemAppearance*, unsigned long)>
+        static inline const objc::Sel<Ref<NSObject>(UIBarButtonItemAppearance*, unsigned long)>
             kzt_titleTextAttributesEncodingStringForBarButtonItemAppearance_state{
                 "kzt_titleTextAttributesEncodingStringForBarButtonItemAppearance:state:"};
-        static inline const objc::Sel<Ref<NSValue>(UIBarButtonItemAppearance*, unsigned long)>
+        static inline const objc::Sel<Ref<NSObject>(UIBarButtonItemAppearance*, unsigned long)>
             kzt_titlePositionAdjustmentForBarButtonItemAppearance_state{
                 "kzt_titlePositionAdjustmentForBarButtonItemAppearance:state:"};
-        static inline const objc::Sel<Ref<UIImage>(UIBarButtonItemAppearance*, unsigned long)>
+        static inline const objc::Sel<Ref<NSObject>(UIBarButtonItemAppearance*, unsigned long)>
             kzt_backgroundImageForBarButtonItemAppearance_state{"kzt_backgroundImageForBarButtonItemAppearance:state:"};
-        static inline const objc::Sel<Ref<NSValue>(UIBarButtonItemAppearance*, unsigned long)>
+        static inline const objc::Sel<Ref<NSObject>(UIBarButtonItemAppearance*, unsigned long)>
             kzt_backgroundImagePositionAdjustmentForBarButtonItemAppearance_state{
                 "kzt_backgroundImagePositionAdjustmentForBarButtonItemAppearance:state:"};
     };
-    struct Impl;
+    struct Traits;  // what tells the encoder from the other item appearance's (in the .cpp)
+    struct Impl;    // the bodies: KZTItemAppearanceEncoder.h over Traits
 };

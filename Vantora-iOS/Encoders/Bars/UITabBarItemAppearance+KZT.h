@@ -43,5 +43,6 @@ struct UITabBarItemAppearance_KZT {
             kzt_badgeTitlePositionAdjustmentForTabBarItemAppearance_state{
                 "kzt_badgeTitlePositionAdjustmentForTabBarItemAppearance:state:"};
     };
-    struct Impl;
+    struct Traits;  // what tells the encoder from the other item appearance's (in the .cpp)
+    struct Impl;    // the bodies: KZTItemAppearanceEncoder.h over Traits
 };
