@@ -463,20 +463,11 @@ std::string viewTreeJSON(UIView* view, bool pretty) {
 
 namespace {
 
-// What the device shows: the screen in the interface's orientation, grown to hold every shown window
-// (a window scene resized beyond the screen).
+// What the device shows: the screen (in the interface's orientation), grown to hold every shown
+// window (a window scene resized beyond the screen).
 CGRect shownScreenBounds() {
     CGRect b = UIScreen::mainScreen()->bounds();
     std::vector<Ref<UIWindow>> windows = windowsInDrawingOrder();
-    for (auto& w : windows) {
-        Ref<NSObject> sceneObject = w->sceneValue();
-        auto* scene = objc::dyn<UIWindowScene>(sceneObject.get());
-        if (!scene || w->isHidden()) continue;
-        long o = scene->interfaceOrientation();
-        bool landscape = o == UIInterfaceOrientationLandscapeLeft || o == UIInterfaceOrientationLandscapeRight;
-        if (landscape != (b.size.width > b.size.height)) std::swap(b.size.width, b.size.height);
-        break;
-    }
     for (auto& w : windows) {
         if (w->isHidden()) continue;
         CGRect f = w->frame();

@@ -169,6 +169,7 @@ void UIWindowScene::setInterfaceOrientationValue(long orientation) {
     Ref<UIWindowScene> keep(this);
     Ref<UITraitCollection> before = traitCollection();
     interfaceOrientation_ = orientation;
+    UIScreen::setInterfaceOrientationValue(orientation, uikit::key);
     if ((size_.width > size_.height) != isLandscape(orientation)) std::swap(size_.width, size_.height);
     for (auto& w : liveWindows()) {
         CGRect f = w->frame();
