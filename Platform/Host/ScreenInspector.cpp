@@ -27,7 +27,6 @@
 #include "UIKit/UIControl.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIKeyCommand.h"
-#include "UIKit/UIScene.h"
 #include "UIKit/UIScreen.h"
 
 using json = nlohmann::ordered_json;
@@ -441,7 +440,7 @@ long modifierFlagsFromNames(const std::vector<std::string>& names) {
 }
 
 bool pressKey(const std::string& input, long flags, std::string* error) {
-    UIWindow* key = UIWindow::keyWindowValue();
+    Ref<UIWindow> key(UIWindow::keyWindowValue());  // held: the command's action may let go of it
     if (!key) {
         if (error) *error = "no key window";
         return false;

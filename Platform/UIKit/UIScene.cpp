@@ -5,6 +5,7 @@
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSUUID.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIKeyboard_internal.h"
 #include "UIKit/UIKit_internal.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIView_internal.h"
@@ -162,6 +163,7 @@ void UIWindowScene::setSizeValue(CGSize size) {
         uikit::markLayoutDirty(w);
         w->setNeedsLayout();
     }
+    placeKeyboard();
 }
 
 void UIWindowScene::setInterfaceOrientationValue(long orientation) {
@@ -180,6 +182,12 @@ void UIWindowScene::setInterfaceOrientationValue(long orientation) {
         w->setNeedsLayout();
         objc::send(static_cast<UIView*>(w.get()), UIView::sel::traitCollectionDidChange, before.get());
     }
+    placeKeyboard();
+}
+
+// The keyboard on show takes its place in the turned or resized scene (its frame follows the screen).
+void UIWindowScene::placeKeyboard() {
+    if (Ref<UIResponder> first = UIResponder::currentFirstResponder()) uikit::firstResponderDidChange(first.get());
 }
 
 Ref<UIWindowScene> UIWindowScene::makeConnectedScene() {

@@ -162,4 +162,5 @@ private:
     long interfaceOrientation_ = 1;
     CGSize size_{};
     std::vector<Ref<UIWindow>> liveWindows();
+    void placeKeyboard();
 };

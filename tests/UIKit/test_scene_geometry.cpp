@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/NSNotification.h"
+#include "CoreGraphics/CGGeometry+Functions.h"
 #include "UIKit/UIDevice.h"
+#include "UIKit/UIKeyboard.h"
+#include "UIKit/UITextField.h"
 #include "UIKit/UIKitTesting.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
@@ -56,6 +59,28 @@ TEST_F(SceneGeometry, TurningTheSceneTurnsItsGivenSize) {
     EXPECT_EQ(text(t.window->frame()), "0,0 600x300");
     t.scene->setSizeValue(CGSizeZero);
     EXPECT_EQ(t.scene->sizeValue(), CGSizeMake(844, 390)) << "the screen's size, turned";
+    t.scene->setInterfaceOrientationValue(UIInterfaceOrientationPortrait);
+}
+
+// The keyboard on show follows a turn: it spans the turned screen at its bottom.
+TEST_F(SceneGeometry, TheKeyboardOnShowFollowsATurn) {
+    auto t = UIKitTesting::makeWindow();
+    Ref<UITextField> field = ref_cast<UITextField>(UITextField::alloc()->initWithFrame(CGRectMake(20, 100, 200, 40)));
+    t.window->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    auto keyboardFrame = [] {
+        for (auto& w : UIWindow::allWindows())
+            if (objc::dyn<UITextEffectsWindow>(w.get()) && !w->isHidden()) return w->frame();
+        return CGRectNull;
+    };
+    CGRect upright = keyboardFrame();
+    EXPECT_EQ(upright.size.width, 390);
+    EXPECT_EQ(CGRectGetMaxY(upright), 844);
+    t.scene->setInterfaceOrientationValue(UIInterfaceOrientationLandscapeLeft);
+    CGRect turned = keyboardFrame();
+    EXPECT_EQ(turned.size.width, 844);
+    EXPECT_EQ(CGRectGetMaxY(turned), 390);
+    field->resignFirstResponder();
     t.scene->setInterfaceOrientationValue(UIInterfaceOrientationPortrait);
 }
 
