@@ -255,28 +255,26 @@ using Request = httplib::Request;
 using Response = httplib::Response;
 using Body = detail::RequestBody;
 
-// A route without a body, whose handler judges the request itself.
-detail::Route plain(const char* pattern, std::function<void(const Request&, Response&)> handle) {
-    return {"GET", pattern, {}, [handle](const Request& q, Response& r, Body&) { handle(q, r); }};
-}
-
 }  // namespace
 
 void MessageService::State::install() {
     server->limitBodies(kSessionsPath, options.maxBodyBytes);
     server->limitBodies("/runner/", options.maxBodyBytes);
+    using detail::getRoute;
+    const char* const channel = R"(/api/messages/sessions/([^/]+)/([^/]+))";
     auto withKey = [this](const Request& q, Response& r, const std::smatch&) { return checkAPIKey(q, r); };
     server->route({"POST", kSessionsPath, withKey,
                    [this](const Request& q, Response& r, Body& body) { handleCreateSession(q, r, body); }});
-    server->route(plain(R"(/api/messages/sessions/([^/]+)/([^/]+))", [this](const Request& q, Response& r) { handlePoll(q, r); }));
-    server->route({"POST", R"(/api/messages/sessions/([^/]+)/([^/]+))",
+    server->route(getRoute(channel, [this](const Request& q, Response& r) { handlePoll(q, r); }));
+    server->route({"POST", channel,
                    [this](const Request& q, Response& r, const std::smatch& m) { return admitReply(q, r, m[1], m[2]); },
                    [this](const Request& q, Response& r, Body& body) { handleReply(q, r, body); }});
-    server->route(plain("/runner/sessions", [this](const Request& q, Response& r) { handleRunnerSessions(q, r); }));
+    server->route(getRoute("/runner/sessions", [this](const Request& q, Response& r) { handleRunnerSessions(q, r); }));
     server->route({"POST", R"(/runner/sessions/([^/]+)/commands)", withKey,
                    [this](const Request& q, Response& r, Body& body) { handleRunnerCommand(q, r, body); }});
-    server->route(plain(R"(/runner/commands/([^/]+))", [this](const Request& q, Response& r) { handleRunnerCommandState(q, r); }));
-    server->route(plain("/runner/replies", [this](const Request& q, Response& r) { handleRunnerReply(q, r); }));
+    server->route(getRoute(R"(/runner/commands/([^/]+))",
+                           [this](const Request& q, Response& r) { handleRunnerCommandState(q, r); }));
+    server->route(getRoute("/runner/replies", [this](const Request& q, Response& r) { handleRunnerReply(q, r); }));
     server->addRecorder([this](const RequestRecord& r) {
         // On a shared server only this service's requests are its own.
         if (!r.path.starts_with(kSessionsPath) && !r.path.starts_with("/runner/")) return;

@@ -144,11 +144,6 @@ using Request = httplib::Request;
 using Response = httplib::Response;
 using Body = detail::RequestBody;
 
-// A route without a body, whose handler judges the request itself.
-detail::Route plain(const char* pattern, std::function<void(const Request&, Response&)> handle) {
-    return {"GET", pattern, {}, [handle](const Request& q, Response& r, Body&) { handle(q, r); }};
-}
-
 // Answers with a kept file's bytes as they are read from disk (a kept upload may be hundreds of MB).
 bool serveFile(Response& res, const std::string& path, const char* type) {
     auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
@@ -171,24 +166,25 @@ bool serveFile(Response& res, const std::string& path, const char* type) {
 void RenderingService::State::install() {
     server->limitBodies("/api/resources/", options.maxUploadBytes);
     server->limitBodies("/results/", options.maxUploadBytes);
+    using detail::getRoute;
     auto withKey = [this](const Request& q, Response& r, const std::smatch&) { return checkAPIKey(q, r); };
-    server->route(plain("/api/sessions/renderinfo", [this](const Request& q, Response& r) { handleRenderInfo(q, r); }));
+    server->route(getRoute("/api/sessions/renderinfo", [this](const Request& q, Response& r) { handleRenderInfo(q, r); }));
     server->route({"PUT", R"(/api/resources/sha256/([^/]+))",
                    [this](const Request& q, Response& r, const std::smatch& m) { return admitResourceUpload(q, r, m[1]); },
                    [this](const Request& q, Response& r, Body& body) { handleResourceUpload(q, r, body); }});
-    server->route(
-        plain(R"(/api/resources/sha256/([^/]+))", [this](const Request& q, Response& r) { handleResourceRead(q, r); }));
+    server->route(getRoute(R"(/api/resources/sha256/([^/]+))",
+                           [this](const Request& q, Response& r) { handleResourceRead(q, r); }));
     server->route({"PUT", R"(/results/([^/]+)/([^/]+))",
                    [this](const Request& q, Response& r, const std::smatch& m) {
                        return admitResultUpload(q, r, m[1], m[2]);
                    },
                    [this](const Request& q, Response& r, Body& body) { handleResultUpload(q, r, body); }});
-    server->route(plain(R"(/results/([^/]+)/([^/]+))", [this](const Request& q, Response& r) { handleResultRead(q, r); }));
+    server->route(getRoute(R"(/results/([^/]+)/([^/]+))", [this](const Request& q, Response& r) { handleResultRead(q, r); }));
     server->route({"POST", "/admin/faults", withKey,
                    [this](const Request& q, Response& r, Body& body) { handleFaults(q, r, body); }});
     server->route({"POST", "/admin/rotate-token", withKey,
                    [this](const Request& q, Response& r, Body& body) { handleRotateToken(q, r, body); }});
-    server->route(plain("/admin/requests", [this](const Request& q, Response& r) { handleRequestLog(q, r); }));
+    server->route(getRoute("/admin/requests", [this](const Request& q, Response& r) { handleRequestLog(q, r); }));
     server->addRecorder([this](const RequestRecord& r) {
         // On a shared server the message service's requests are not this service's.
         if (r.path.starts_with("/api/messages") || r.path.starts_with("/runner/")) return;

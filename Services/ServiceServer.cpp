@@ -533,6 +533,11 @@ private:
     std::set<int> active_;
 };
 
+Route getRoute(std::string pattern, std::function<void(const httplib::Request&, httplib::Response&)> handle) {
+    return {"GET", std::move(pattern), {},
+            [handle = std::move(handle)](const httplib::Request& q, httplib::Response& r, RequestBody&) { handle(q, r); }};
+}
+
 uint64_t announcedLength(const httplib::Request& req) {
     std::string declared = header(req, "Content-Length");
     uint64_t length = 0;
@@ -565,7 +570,8 @@ bool RequestBody::read(const Sink& sink) {
 
 bool RequestBody::readAll(std::string& out) {
     out.clear();
-    out.reserve(static_cast<size_t>(std::min<uint64_t>(announced_, limit_)));
+    // Room for what was announced, up to a point: the text grows with what actually comes.
+    out.reserve(static_cast<size_t>(std::min<uint64_t>({announced_, limit_, uint64_t{1} << 20})));
     return read([&](const char* data, size_t size) {
         out.append(data, size);
         return true;

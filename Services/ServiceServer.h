@@ -73,6 +73,9 @@ struct Route {
     std::function<void(const httplib::Request&, httplib::Response&, RequestBody& body)> serve;
 };
 
+// A GET route whose handler judges the request itself (there is no body to keep from it).
+Route getRoute(std::string pattern, std::function<void(const httplib::Request&, httplib::Response&)> handle);
+
 // The body length a request's Content-Length announces (0 without one).
 uint64_t announcedLength(const httplib::Request& req);
 
