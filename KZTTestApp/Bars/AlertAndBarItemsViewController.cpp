@@ -1,7 +1,7 @@
 #include "Bars/AlertAndBarItemsViewController.h"
 
 #include "Bars/BarsSupport.h"
-#include "Bars/UIViewController+Convenience.h"
+#include "Common/UIViewController+Convenience.h"
 #include "Foundation/NSBundle.h"
 #include "UIKit/UIAlertController.h"
 #include "UIKit/UINavigationItem.h"

@@ -1,6 +1,6 @@
 #include "Bars/BarsSupport.h"
 
-#include "Bars/UIViewController+Convenience.h"
+#include "Common/UIViewController+Convenience.h"
 
 #include "Foundation/NSAttributedString.h"
 #include "UIKit/UIBarItemAppearance.h"

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "Shell/ScreenSupport.h"
+#include "Common/ScreenSupport.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UIBarAppearance.h"
 #include "UIKit/UIBarItem.h"

@@ -1,7 +1,7 @@
 #include "Bars/TabBarController.h"
 
 #include "Bars/BarsSupport.h"
-#include "Bars/UIViewController+Convenience.h"
+#include "Common/UIViewController+Convenience.h"
 #include "UIKit/NSLayoutAnchor.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UILayoutGuide.h"

@@ -8,7 +8,7 @@
 
 #include <initializer_list>
 
-#include "Shell/ScreenSupport.h"
+#include "Common/ScreenSupport.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UICollectionView.h"
 #include "Foundation/NSKeyedArchiver.h"

@@ -3,7 +3,7 @@
 
 #include <initializer_list>
 
-#include "Shell/ScreenSupport.h"
+#include "Common/ScreenSupport.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UIView.h"
 

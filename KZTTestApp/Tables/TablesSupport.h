@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Foundation/NSKeyedArchiver.h"
-#include "Shell/ScreenSupport.h"
+#include "Common/ScreenSupport.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewProtocols.h"
 

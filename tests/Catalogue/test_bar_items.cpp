@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "Bars/AlertAndBarItemsViewController.h"
-#include "Bars/NavigationBarAppearance.h"
-#include "Bars/TabBarAppearance.h"
+#include "Bars/NavigationBarAppearanceViewController.h"
+#include "Bars/TabBarAppearanceViewController.h"
 #include "Bars/TabBarController.h"
 #include "Foundation/NSAttributedString.h"
 #include "UIKit/UIAlertController.h"

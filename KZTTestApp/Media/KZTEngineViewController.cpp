@@ -1,4 +1,4 @@
-#include "Media/EngineViewControllers.h"
+#include "Media/KZTEngineViewController.h"
 
 #include "Shell/AppDelegate.h"
 #include "UIKit/UIApplication.h"

@@ -1,5 +1,5 @@
 #include "Foundation/NSKeyedArchiver.h"
-#include "Layers/ShadowViewControllers.h"
+#include "Layers/SimpleCustomShadowViewController.h"
 
 #include "QuartzCore/CALayer.h"
 #include "UIKit/UIBezierPath.h"

@@ -1,5 +1,5 @@
 #include "Foundation/NSKeyedArchiver.h"
-#include "Layers/DrawingViewControllers.h"
+#include "Layers/CreateLayerInDrawRectViewController.h"
 
 #include <cmath>
 

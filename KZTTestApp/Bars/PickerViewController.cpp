@@ -1,4 +1,4 @@
-#include "Bars/Pickers.h"
+#include "Bars/PickerViewController.h"
 
 #include "Bars/BarsSupport.h"
 #include "Foundation/NSAttributedString.h"

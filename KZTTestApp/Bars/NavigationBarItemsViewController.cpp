@@ -1,4 +1,4 @@
-#include "Bars/NavigationBarItems.h"
+#include "Bars/NavigationBarItemsViewController.h"
 
 #include "Bars/BarsSupport.h"
 

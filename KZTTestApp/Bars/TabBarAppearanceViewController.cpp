@@ -1,7 +1,7 @@
-#include "Bars/TabBarAppearance.h"
+#include "Bars/TabBarAppearanceViewController.h"
 
 #include "Bars/BarsSupport.h"
-#include "Bars/UIViewController+Convenience.h"
+#include "Common/UIViewController+Convenience.h"
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSLog.h"
 #include "UIKit/UIColor.h"

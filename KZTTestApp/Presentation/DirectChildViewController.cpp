@@ -1,9 +1,9 @@
 // Child embedding, the colour child and the two child-controller screens.
-#include "ChildViewControllers.h"
+#include "Presentation/DirectChildViewController.h"
 
 #include "PresentationSupport.h"
 #include "Foundation/NSKeyedArchiver.h"
-#include "Shell/ScreenSupport.h"
+#include "Common/ScreenSupport.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIStoryboard.h"

@@ -1,4 +1,4 @@
-#include "Shell/ScreenSupport.h"
+#include "Common/ScreenSupport.h"
 
 #include <cstdio>
 #include <cstdlib>

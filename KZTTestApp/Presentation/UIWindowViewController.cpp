@@ -1,5 +1,5 @@
 // The second-window screen.
-#include "SecondWindowViewController.h"
+#include "Presentation/UIWindowViewController.h"
 
 #include "Foundation/NSLog.h"
 #include "UIKit/UIApplication.h"

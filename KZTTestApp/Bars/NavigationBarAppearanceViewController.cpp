@@ -1,7 +1,7 @@
-#include "Bars/NavigationBarAppearance.h"
+#include "Bars/NavigationBarAppearanceViewController.h"
 
 #include "Bars/BarsSupport.h"
-#include "Bars/TabBarAppearance.h"
+#include "Bars/TabBarAppearanceViewController.h"
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "UIKit/NSParagraphStyle.h"

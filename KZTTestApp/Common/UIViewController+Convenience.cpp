@@ -1,4 +1,4 @@
-#include "Bars/UIViewController+Convenience.h"
+#include "Common/UIViewController+Convenience.h"
 
 #include "QuartzCore/CALayer.h"
 #include "UIKit/UIImage.h"

@@ -1,4 +1,4 @@
-#include "Media/VectorAnimationViewControllers.h"
+#include "Media/VectorAnimationViewController.h"
 
 #include "Foundation/NSBundle.h"
 #include "UIKit/NSLayoutConstraint.h"

@@ -1,5 +1,5 @@
 #include "Foundation/NSKeyedArchiver.h"
-#include "Layers/LayoutViewControllers.h"
+#include "Layers/StackViewsViewController.h"
 
 #include "CoreText/CTTextEngine.h"
 #include "Layers/LayersSupport.h"

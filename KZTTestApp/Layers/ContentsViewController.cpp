@@ -1,4 +1,4 @@
-#include "Layers/ViewLayerViewControllers.h"
+#include "Layers/ContentsViewController.h"
 
 #include "Layers/LayersSupport.h"
 #include "QuartzCore/CALayer.h"

@@ -1,4 +1,4 @@
-#include "Bars/LargeTitleExamples.h"
+#include "Bars/LargeTitleExamplesTabBarController.h"
 
 #include <limits>
 

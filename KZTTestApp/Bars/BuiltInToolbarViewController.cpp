@@ -1,4 +1,4 @@
-#include "Bars/Toolbars.h"
+#include "Bars/BuiltInToolbarViewController.h"
 
 #include "Bars/BarsSupport.h"
 #include "UIKit/UIImageView.h"
