@@ -5,7 +5,8 @@
 #include "Bars/LargeTitleAndSearchController.h"
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSLog.h"
-#include "Shell/NotBuiltViewController.h"
+#include "Tables/PlainTableViewController.h"
+#include "Tables/TableViewController.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UIStoryboard.h"
@@ -18,14 +19,8 @@ namespace {
 using V = UIViewController;
 using L = LargeTitleExamplesTabBarController;
 
-// A table screen of the table family by its run-time name, made with init; the "not built yet" page
-// when the app lacks it.
-Ref<V> tableScreen(const char* className, NSString* title) {
-    Class cls = UIClassFromStoryboardName(className);
-    if (!cls || !objc::class_isSubclassOf(cls, V::class_())) {
-        Ref<NSString> missing = NSStr(className);
-        return NotBuiltViewController::screen(title, missing);
-    }
+// A new table screen of the table family, made with init.
+Ref<V> tableScreen(Class cls) {
     Ref<objc_object> fresh = objc::allocInstance(cls);
     return ref_cast<V>(objc::send(fresh.get(), NSObject::sel::init));
 }
@@ -57,7 +52,7 @@ struct LargeTitleCoordinatorSteps {
     struct Tab {
         long tag;
         const char* title;
-        const char* rootClass;  // nil: the storyboard's search screen
+        Class (*rootClass)();  // nil: the storyboard's search screen
         long displayMode;       // -1: left to the root
         bool automaticStyle;
         bool abused;
@@ -78,7 +73,7 @@ struct LargeTitleCoordinatorSteps {
             objc::send(nav->navigationBar(), UINavigationBar::sel::setLargeTitleTextAttributes, attributes.get());
         }
         Ref<NSString> title = NSStr(tab.title);
-        Ref<V> root = tab.rootClass ? tableScreen(tab.rootClass, title) : searchScreen();
+        Ref<V> root = tab.rootClass ? tableScreen(tab.rootClass()) : searchScreen();
         if (root) {
             if (tab.displayMode >= 0) root->navigationItem()->setLargeTitleDisplayMode(tab.displayMode);
             root->navigationItem()->setTitle(title);
@@ -122,12 +117,12 @@ struct LargeTitleCoordinatorSteps {
     }
 
     static constexpr long kLeftToRoot = -1;
-    static inline const Tab always{1, "Always", "TableViewController", UINavigationItemLargeTitleDisplayModeAlways, false, false};
-    static inline const Tab automatic{2, "Automatic", "PlainTableViewController", UINavigationItemLargeTitleDisplayModeAutomatic,
+    static inline const Tab always{1, "Always", &TableViewController::class_, UINavigationItemLargeTitleDisplayModeAlways, false, false};
+    static inline const Tab automatic{2, "Automatic", &PlainTableViewController::class_, UINavigationItemLargeTitleDisplayModeAutomatic,
                                       true, false};
-    static inline const Tab abused{3, "Abused", "PlainTableViewController", UINavigationItemLargeTitleDisplayModeAlways, false, true};
+    static inline const Tab abused{3, "Abused", &PlainTableViewController::class_, UINavigationItemLargeTitleDisplayModeAlways, false, true};
     static inline const Tab search{4, "Search", nullptr, kLeftToRoot, false, false};
-    static inline const Tab never{5, "Never", "TableViewController", UINavigationItemLargeTitleDisplayModeNever, false, false};
+    static inline const Tab never{5, "Never", &TableViewController::class_, UINavigationItemLargeTitleDisplayModeNever, false, false};
 };
 
 using Steps = LargeTitleCoordinatorSteps;

@@ -1,4 +1,5 @@
-// The catalogue's "Large Title Examples": a tab bar controller of five navigation controllers, each
+// Menu: "Navigation Bar Large Title" / "Large Title Examples"
+// LargeTitleExamplesTabBarController: a tab bar controller of five navigation controllers, each
 // made by a coordinator that prefers large titles and roots it in a table screen asking for one
 // display mode: Always (the bare table screen), Automatic (the plain element table, under a 30-point
 // thin monospaced purple large title on grey), Abused (the plain element table, always large, with a
@@ -8,9 +9,6 @@
 // The menu makes this screen the window's root. A rightward swipe on its tab bar sends exit (an
 // operation of every tab bar controller: UITabBarController(LargeTitleExit)), which makes the "Split"
 // scene of the storyboard "Main" the window's root again.
-//
-// The table screens belong to the table family and are found by their run-time names; a tab whose
-// screen the app lacks shows the "not built yet" page.
 #pragma once
 
 #include "UIKit/UIGestureRecognizer.h"

@@ -1,29 +1,16 @@
 #include "Bars/NavigationBarAppearanceViewController.h"
 
 #include "Bars/BarsSupport.h"
-#include "Bars/TabBarAppearanceViewController.h"
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "UIKit/NSParagraphStyle.h"
 #include "UIKit/NSShadow.h"
-#include "UIKit/UIAppearance.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UINavigationController.h"
-#include "UIKit/UINavigationItem.h"
 
 namespace {
-
 using V = UIViewController;
 using NA = NavigationBarAppearanceViewController;
-using BB = UIBarButtonItem;
-
-Ref<NSShadow> shadowOf(const Ref<UIColor>& color, CGSize offset) {
-    Ref<NSShadow> shadow = NSShadow::shadow();
-    shadow->setShadowColor(color);
-    shadow->setShadowOffset(offset);
-    return shadow;
-}
-
 }  // namespace
 
 struct NavigationBarAppearanceViewController::Impl {
@@ -42,8 +29,8 @@ struct NavigationBarAppearanceViewController::Impl {
         a->configureWithTransparentBackground();
         a->setBackgroundColor(UIColor::systemGreenColor());
         a->setShadowColor(UIColor::systemRedColor());
-        Ref<UIFont> font = bars_screens::babyCoffee(30, 20, "the navigation bar appearance screen");
-        Ref<NSShadow> shadow = shadowOf(UIColor::systemRedColor(), CGSizeMake(5, 5));
+        Ref<UIFont> font = kzt::babyCoffee(30, 20, "the navigation bar appearance screen");
+        Ref<NSShadow> shadow = kzt::shadowOf(UIColor::systemRedColor(), CGSizeMake(5, 5));
         a->setTitleTextAttributes(NSDictionary::dictionaryWithPairs({
             {NSForegroundColorAttributeName, UIColor::systemYellowColor()},
             {NSFontAttributeName, font},
@@ -62,8 +49,8 @@ struct NavigationBarAppearanceViewController::Impl {
         UILabel* label = self->textLabel_.get();
         view->addSubview(label);
         label->setTranslatesAutoresizingMaskIntoConstraints(false);
-        bars_screens::activate({label->centerXAnchor()->constraintEqualToAnchor(view->centerXAnchor())});
-        bars_screens::activate({label->centerYAnchor()->constraintEqualToAnchor(view->centerYAnchor())});
+        kzt::activate({label->centerXAnchor()->constraintEqualToAnchor(view->centerXAnchor())});
+        kzt::activate({label->centerYAnchor()->constraintEqualToAnchor(view->centerYAnchor())});
         label->setTextAlignment(NSTextAlignmentCenter);
         label->setTextColor(UIColor::whiteColor());
         label->setText("Custom navigation bar appearance"_ns);
@@ -97,56 +84,4 @@ OBJC_IMPLEMENTATION(NavigationBarAppearanceViewController) {
         objc::method<&Impl::viewWillDisappear>(V::sel::viewWillDisappear),
         OBJC_METHOD(textLabel),
     });
-}
-
-struct NavigationItemAppearanceViewController::Impl {
-    static void viewDidLoad(NavigationItemAppearanceViewController* self) {
-        objc::sendSuper(self, NavigationItemAppearanceViewController::class_(), V::sel::viewDidLoad);
-        self->setTitle("Nav Item Appearance"_ns);
-        Ref<UINavigationItem> item = self->navigationItem();
-        Ref<BB> hey = BB::itemWithTitle("Hey Hey"_ns, UIBarButtonItemStyleDone, nullptr, nullptr);
-        item->setRightBarButtonItem(hey.get());
-        Ref<UINavigationBarAppearance> a = UINavigationBarAppearance::new_();
-        a->configureWithOpaqueBackground();
-        a->setBackgroundColor(UIColor::systemRedColor());
-        a->setTitleTextAttributes(bars_screens::foregroundColor(UIColor::lightTextColor()));
-        bars_screens::setButtonAppearances(a.get(), UIColor::systemGreenColor(), UIColor::systemYellowColor());
-        item->setStandardAppearance(a);
-        item->setScrollEdgeAppearance(a);
-    }
-};
-
-OBJC_IMPLEMENTATION(NavigationItemAppearanceViewController) {
-    objc::methods(cls, {objc::method<&Impl::viewDidLoad>(V::sel::viewDidLoad)});
-}
-
-struct BarButtonItemProxyAppearanceViewController::Impl {
-    static void viewDidLoad(BarButtonItemProxyAppearanceViewController* self) {
-        objc::sendSuper(self, BarButtonItemProxyAppearanceViewController::class_(), V::sel::viewDidLoad);
-        Ref<BB> hey = bars_screens::menuItem("Hey Hey", nullptr);
-        self->navigationItem()->setRightBarButtonItem(hey.get());
-    }
-};
-
-OBJC_IMPLEMENTATION(BarButtonItemProxyAppearanceViewController) {
-    objc::methods(cls, {objc::method<&Impl::viewDidLoad>(V::sel::viewDidLoad)});
-}
-
-struct KZTBarButtonItemAppearanceManager::Impl {
-    static void applyCustomAppearanceByProxy(Class) {
-        Ref<NSObject> proxy = UIAppearance::appearance(BB::class_());
-        Ref<NSShadow> shadow = shadowOf(UIColor::systemGrayColor(), CGSizeMake(5, 5));
-        Ref<UIFont> font = bars_screens::babyCoffee(25, 25, "the bar button item appearance proxy");
-        Ref<NSDictionary> attributes = NSDictionary::dictionaryWithPairs({
-            {NSFontAttributeName, font},
-            {NSForegroundColorAttributeName, UIColor::systemRedColor()},
-            {NSShadowAttributeName, shadow},
-        });
-        objc::send(proxy.get(), UIBarItem::sel::setTitleTextAttributes_forState, attributes.get(), (unsigned long)UIControlStateNormal);
-        objc::send(proxy.get(), BB::sel::setTitlePositionAdjustment_forBarMetrics, UIOffset{5, 5}, long(UIBarMetricsDefault));
-    }
-};
-
-OBJC_IMPLEMENTATION(KZTBarButtonItemAppearanceManager) {
-    objc::methods(cls, {OBJC_CLASS_METHOD(applyCustomAppearanceByProxy)});
 }

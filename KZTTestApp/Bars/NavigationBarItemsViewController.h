@@ -1,16 +1,10 @@
-// The catalogue's navigation bar item screens; each fills its own navigation item.
-//
+// Menu: "Navigation Bar" / "Navigation Bar Items"
 // NavigationBarItemsViewController ("Navigation Bar Items"): on the leading side a green "Back"
 // (pops the screen, animated, when it is in a navigation controller), a purple warning triangle and a
 // trash can (crossed out in landscape on a phone); on the trailing side "Globe" with its globe
 // (outermost), then "Sun". Each item comes from its own initialiser; the left items replace the
 // back button.
-// CustomNavigationBarItemsViewController ("Custom Items"): a 130 x 32 segmented control ["★", "All"]
-// with "All" selected in green (outermost) and a switch that is on, as custom-view items.
-// NavigationBarImageTitleViewViewController ("Nav Bar Image TitleView"): the image "ThisIsAnImage"
-// in a 60 x 30 image view as the title view.
-// NavigationBarLabelTitleViewViewController ("Nav Bar Label TitleView"): a 60 x 30 label "This Is A
-// Label" (system font 20) as the title view.
+// The screen fills its own navigation item.
 #pragma once
 
 #include "UIKit/UIBarItem.h"
@@ -34,16 +28,4 @@ public:
         static inline const objc::Sel<Ref<UIBarButtonItem>()> titleImagePrimaryActionMenuBarButtonItem{
             "titleImagePrimaryActionMenuBarButtonItem"};
     };
-};
-
-class CustomNavigationBarItemsViewController : public UIViewController {
-    OBJC_CLASS(CustomNavigationBarItemsViewController, UIViewController)
-};
-
-class NavigationBarImageTitleViewViewController : public UIViewController {
-    OBJC_CLASS(NavigationBarImageTitleViewViewController, UIViewController)
-};
-
-class NavigationBarLabelTitleViewViewController : public UIViewController {
-    OBJC_CLASS(NavigationBarLabelTitleViewViewController, UIViewController)
 };

@@ -128,7 +128,7 @@ struct ComplexWrapperCellPickerDelegate::Impl {
         container->addSubview(image.get());
         label->setTranslatesAutoresizingMaskIntoConstraints(false);
         image->setTranslatesAutoresizingMaskIntoConstraints(false);
-        bars_screens::activate({
+        kzt::activate({
             label->leadingAnchor()->constraintEqualToAnchor(image->trailingAnchor()),
             label->topAnchor()->constraintEqualToAnchor(container->topAnchor(), 2),
             image->leadingAnchor()->constraintEqualToAnchor(container->leadingAnchor(), 2),
@@ -193,7 +193,7 @@ struct PickerViewController::Impl {
         picker->setTranslatesAutoresizingMaskIntoConstraints(false);
         Ref<NSLayoutConstraint> top = index == 0 ? picker->topAnchor()->constraintEqualToAnchor(view->topAnchor(), 40)
                                                  : picker->topAnchor()->constraintEqualToAnchor(self->pickers_[index - 1]->bottomAnchor());
-        bars_screens::activate({
+        kzt::activate({
             picker->leadingAnchor()->constraintEqualToAnchor(view->leadingAnchor(), 20),
             picker->trailingAnchor()->constraintEqualToAnchor(view->trailingAnchor(), -20),
             top,
@@ -215,40 +215,5 @@ OBJC_IMPLEMENTATION(PickerViewController) {
         OBJC_METHOD(setupAttributedTitledPicker),
         OBJC_METHOD(setupWrapperCellPicker),
         OBJC_METHOD(setupComplexWrapperCellPicker),
-    });
-}
-
-struct DatePickerViewController::Impl {
-    static Ref<V> initWithNibName_bundle(DatePickerViewController* self, NSString* nib, NSBundle* bundle) {
-        self->datePicker_ = ref_cast<UIDatePicker>(UIDatePicker::alloc()->initWithFrame(CGRectZero));
-        return objc::sendSuper(self, DatePickerViewController::class_(), V::sel::initWithNibName_bundle, nib, bundle);
-    }
-    static Ref<V> initWithCoder(DatePickerViewController* self, NSCoder* coder) {
-        self->datePicker_ = ref_cast<UIDatePicker>(UIDatePicker::alloc()->initWithFrame(CGRectZero));
-        return objc::sendSuper(self, DatePickerViewController::class_(), V::sel::initWithCoder, coder);
-    }
-    static void viewDidLoad(DatePickerViewController* self) {
-        objc::sendSuper(self, DatePickerViewController::class_(), V::sel::viewDidLoad);
-        UIView* view = self->view();
-        view->setBackgroundColor(UIColor::whiteColor());
-        UIDatePicker* picker = self->datePicker_.get();
-        view->addSubview(picker);
-        picker->setDatePickerMode(UIDatePickerModeCountDownTimer);
-        picker->setMinuteInterval(5);
-        picker->setTranslatesAutoresizingMaskIntoConstraints(false);
-        bars_screens::activate({
-            picker->centerXAnchor()->constraintEqualToAnchor(view->centerXAnchor()),
-            picker->centerYAnchor()->constraintEqualToAnchor(view->centerYAnchor()),
-            picker->widthAnchor()->constraintEqualToAnchor(view->widthAnchor(), 0.66, 0),
-            picker->heightAnchor()->constraintEqualToAnchor(view->heightAnchor(), 0.5, 0),
-        });
-    }
-};
-
-OBJC_IMPLEMENTATION(DatePickerViewController) {
-    objc::methods(cls, {
-        objc::method<&Impl::initWithNibName_bundle>(V::sel::initWithNibName_bundle),
-        objc::method<&Impl::initWithCoder>(V::sel::initWithCoder),
-        objc::method<&Impl::viewDidLoad>(V::sel::viewDidLoad),
     });
 }

@@ -1,13 +1,10 @@
-// The catalogue's picker screens.
-//
+// Menu: "PickerViews" / "Picker View"
 // PickerViewController ("Picker View"): four pickers in a column, 20 points in from each side, each a
 // fifth of the view's height, the first 40 points below the view's top, over the same 52 verbs; each
 // draws its rows another way: titles ("Create" selected), attributed titles in red, blue and green
 // outlines with a purple strikethrough ("Eat"), right-aligned "Zapfino" labels with shadows
 // ("Listen"), and a symbol of nature beside a "Noto Sans Kannada SemiBold" label ("Listen"). A font
 // the system lacks leaves the label's default font.
-// DatePickerViewController ("Date Picker"): a count-down date picker in 5-minute steps, centred, 66%
-// of the view's width and half its height.
 //
 // PickerDataSource answers one component of `titles` rows; its four subclasses each answer one of
 // the delegate's row messages.
@@ -17,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "UIKit/UIDatePicker.h"
 #include "UIKit/UIPickerView.h"
 #include "UIKit/UIViewController.h"
 
@@ -62,13 +58,4 @@ public:
 private:
     Ref<UIPickerView> pickers_[4];
     Ref<PickerDataSource> delegates_[4];
-};
-
-class DatePickerViewController : public UIViewController {
-    OBJC_CLASS(DatePickerViewController, UIViewController)
-public:
-    UIDatePicker* datePicker() const { return datePicker_.get(); }
-
-private:
-    Ref<UIDatePicker> datePicker_;
 };

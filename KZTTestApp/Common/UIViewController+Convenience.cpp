@@ -78,7 +78,7 @@ OBJC_CATEGORY(UIViewController, KZTConvenience) {
     });
 }
 
-namespace bars_screens {
+namespace kzt {
 
 namespace {
 Ref<V> alloced(Class cls) { return ref_cast<V>(objc::allocInstance(cls)); }
@@ -100,4 +100,4 @@ Ref<V> assetTabController(Class cls, const Ref<UIColor>& color, const Ref<NSStri
                       selectedImageName, badge);
 }
 
-}  // namespace bars_screens
+}  // namespace kzt

@@ -29,7 +29,7 @@ struct UIViewController_KZTConvenience {
 };
 
 // The C++ faces: a new instance of `cls` (a UIViewController class) made by each initialiser.
-namespace bars_screens {
+namespace kzt {
 Ref<UIViewController> coloredController(Class cls, const Ref<UIColor>& color, const Ref<NSString>& title);
 Ref<UIViewController> symbolTabController(Class cls, const Ref<UIColor>& color, const Ref<NSString>& title,
                                           const Ref<NSString>& imageName, const Ref<NSString>& badge);
@@ -38,4 +38,4 @@ Ref<UIViewController> systemTabController(Class cls, const Ref<UIColor>& color, 
 Ref<UIViewController> assetTabController(Class cls, const Ref<UIColor>& color, const Ref<NSString>& title,
                                          const Ref<NSString>& imageName, const Ref<NSString>& selectedImageName,
                                          const Ref<NSString>& badge);
-}  // namespace bars_screens
+}  // namespace kzt

@@ -1,79 +1,16 @@
-#include "Foundation/NSKeyedArchiver.h"
 #include "Layers/CreateLayerInDrawRectViewController.h"
 
 #include <cmath>
 
+#include "Common/ScreenSupport.h"
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSDictionary.h"
-#include "Layers/LayersSupport.h"
-#include "Layers/ShapeViews.h"
+#include "Foundation/NSKeyedArchiver.h"
 #include "QuartzCore/CATextLayer.h"
 #include "UIKit/NSStringDrawing.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
-
-// The Core Graphics screen --------------------------------------------------------------------------
-
-struct BirdShapeView::Impl {
-    static Ref<UIView> initWithFrame(BirdShapeView* self, CGRect frame) {
-        Ref<UIView> me = objc::sendSuper(self, BirdShapeView::class_(), UIView::sel::initWithFrame, frame);
-        if (me) me->setBackgroundColor(UIColor::whiteColor());
-        return me;
-    }
-    [[noreturn]] static Ref<UIView> initWithCoder(BirdShapeView*, NSCoder*) {
-        layers_support::fatalError("init(coder:) has not been implemented");
-    }
-    static void drawRect(BirdShapeView* self, CGRect) {
-        Ref<UIBezierPath> path = bird_path::make();
-        UIColor::blueColor()->setStroke();
-        CGFloat scale = self->frame().size.width > 270 ? 300 : 200;
-        path->applyTransform(CGAffineTransformMakeScale(scale, scale));
-        CGContextRef context = UIGraphicsGetCurrentContext();
-        UIColor::brownColor()->setFill();
-        path->fill();
-        path->stroke();
-        if (context) CGContextSaveGState(context);
-        UIColor::yellowColor()->setStroke();
-        path->stroke();
-        path->fill();
-        if (context) CGContextRestoreGState(context);
-        Ref<NSString> hello = "hello"_ns;
-        UIStringDrawing::drawAtPoint(hello.get(), self->center(), nullptr);
-        Ref<NSStringDrawingContext> drawing = NSStringDrawingContext::context();
-        objc::send(drawing.get(), NSStringDrawingContext::sel::setMinimumScaleFactor, CGFloat(0.5));
-        Ref<NSMutableDictionary> attributes = NSMutableDictionary::dictionary();
-        attributes->setObject(UIColor::blueColor(), NSBackgroundColorAttributeName);
-        UIStringDrawing::drawWithRect(hello.get(), CGRectMake(10, 10, 120, 60), NSStringDrawingUsesLineFragmentOrigin, attributes,
-                                      drawing);
-    }
-};
-
-OBJC_IMPLEMENTATION(BirdShapeView) {
-    objc::methods(cls, {
-        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
-        objc::method<&Impl::initWithCoder>(UIView::sel::initWithCoder),
-        objc::method<&Impl::drawRect>(UIView::sel::drawRect),
-    });
-}
-
-struct ShapeViewController::Impl {
-    static void viewDidLoad(ShapeViewController* self) {
-        UIView* root = self->view();
-        Ref<UIView> bird = BirdShapeView::alloc()->initWithFrame(CGRectMake(0, 0, 0, 0));
-        layers_support::addConstrained(root, bird);
-        layers_support::activate({bird->leadingAnchor()->constraintEqualToAnchor(root->leadingAnchor(), 60),
-                                  bird->widthAnchor()->constraintEqualToAnchor(root->widthAnchor(), 0.7, 0),
-                                  bird->topAnchor()->constraintEqualToAnchor(root->topAnchor(), 100),
-                                  bird->bottomAnchor()->constraintEqualToAnchor(root->bottomAnchor(), -50)});
-    }
-};
-
-OBJC_IMPLEMENTATION(ShapeViewController) {
-    objc::methods(cls, {OBJC_METHOD(viewDidLoad)});
-}
-
-// Layers made while drawing ---------------------------------------------------------------------------
 
 struct CreateLayerInDrawRectView::Impl {
     using V = CreateLayerInDrawRectView;
@@ -149,14 +86,14 @@ struct CustomDrawingCell::Impl {
         UIView* drawing = cell->createLayerInDrawRectView();
         drawing->setTranslatesAutoresizingMaskIntoConstraints(false);
         content->addSubview(drawing);
-        layers_support::activate({drawing->topAnchor()->constraintEqualToAnchor(content->topAnchor()),
-                                  drawing->bottomAnchor()->constraintEqualToAnchor(content->bottomAnchor()),
-                                  drawing->leadingAnchor()->constraintEqualToAnchor(content->leadingAnchor()),
-                                  drawing->trailingAnchor()->constraintEqualToAnchor(content->trailingAnchor())});
+        kzt::activate({drawing->topAnchor()->constraintEqualToAnchor(content->topAnchor()),
+                       drawing->bottomAnchor()->constraintEqualToAnchor(content->bottomAnchor()),
+                       drawing->leadingAnchor()->constraintEqualToAnchor(content->leadingAnchor()),
+                       drawing->trailingAnchor()->constraintEqualToAnchor(content->trailingAnchor())});
         return me;
     }
     [[noreturn]] static Ref<UIView> initWithCoder(CustomDrawingCell*, NSCoder*) {
-        layers_support::fatalError("init(coder:) has not been implemented");
+        kzt::fatalError("init(coder:) has not been implemented");
     }
 };
 

@@ -1,11 +1,4 @@
-// Screens whose content comes from drawing code.
-//
-// ShapeViewController ("Core Graphics Shape"): one white BirdShapeView, 60 points in, 0.7 of the
-// root's width wide, from 100 points below the root's top to 50 above its bottom. Its drawRect: fills
-// and strokes the bird (scaled by 300 when the view is wider than 270 points, else 200) brown with a
-// yellow rim inside a saved and restored state, then draws "hello" at its `center` (a point of its
-// superview, used as is) and "hello" on a blue text background in (10, 10, 120, 60).
-//
+// Menu: "Layer" / "Create layer in drawRect"
 // CreateLayerInDrawRectViewController ("Create layer in drawRect", titled "Layer in drawRect"): a
 // plain table with one row 100 points high holding a CreateLayerInDrawRectView, which adds two text
 // layers ("A" red, "B" blue, 20 x 20) to its own layer each time it draws in a window of a size it
@@ -15,14 +8,6 @@
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UIViewController.h"
-
-class BirdShapeView : public UIView {
-    OBJC_CLASS(BirdShapeView, UIView)
-};
-
-class ShapeViewController : public UIViewController {
-    OBJC_CLASS(ShapeViewController, UIViewController)
-};
 
 class CreateLayerInDrawRectView : public UIView {
     OBJC_CLASS(CreateLayerInDrawRectView, UIView)

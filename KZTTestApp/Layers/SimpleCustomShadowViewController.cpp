@@ -1,173 +1,12 @@
-#include "Foundation/NSKeyedArchiver.h"
 #include "Layers/SimpleCustomShadowViewController.h"
 
+#include "Common/ScreenSupport.h"
+#include "Foundation/NSKeyedArchiver.h"
+#include "Layers/LayersSupport.h"
 #include "QuartzCore/CALayer.h"
 #include "UIKit/UIBezierPath.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UINavigationItem.h"
-
-namespace {
-
-void setShadowPath(UIView* view, const Ref<UIBezierPath>& path) {
-    Ref<CGPath> cg = path->CGPath();
-    view->layer()->setShadowPath(cg.get());
-}
-
-// An ellipse under the view (default colour and offset), radius 5, opacity 0.4.
-void ellipseShadow(UIView* view, CGRect oval) {
-    setShadowPath(view, UIBezierPath::bezierPathWithOvalInRect(oval));
-    CALayer* layer = view->layer();
-    layer->setShadowRadius(5);
-    layer->setShadowOpacity(0.4f);
-}
-
-// An open path through the points, drawn exactly on it (offset zero), radius 5, opacity 0.2.
-void depthShadow(UIView* view, std::initializer_list<CGPoint> points) {
-    Ref<UIBezierPath> path = UIBezierPath::bezierPath();
-    bool first = true;
-    for (CGPoint p : points) {
-        if (first) path->moveToPoint(p);
-        else path->addLineToPoint(p);
-        first = false;
-    }
-    setShadowPath(view, path);
-    CALayer* layer = view->layer();
-    layer->setShadowRadius(5);
-    layer->setShadowOffset(CGSizeMake(0, 0));
-    layer->setShadowOpacity(0.2f);
-}
-
-}  // namespace
-
-struct ModalScreenNavigationBar::Impl {
-    // The controller whose root view holds the bar.
-    static UIViewController* owner(UIView* view) {
-        for (UIView* v = view; v; v = v->superview()) {
-            Ref<UIResponder> next = v->nextResponder();
-            if (auto* vc = objc::dyn<UIViewController>(next.get())) return vc;
-        }
-        return nullptr;
-    }
-    static void layoutSubviews(ModalScreenNavigationBar* self) {
-        objc::sendSuper(self, ModalScreenNavigationBar::class_(), UIView::sel::layoutSubviews);
-        UIViewController* vc = owner(self);
-        if (!vc) return;
-        bool inNavigation = vc->navigationController() != nullptr;
-        if (self->isHidden() != inNavigation) self->setHidden(inNavigation);
-        if (inNavigation) return;
-        Ref<UINavigationItem> item = vc->navigationItem();
-        if (self->topItem() != item.get()) self->setItems(NSArray::of(item));
-    }
-};
-
-OBJC_IMPLEMENTATION(ModalScreenNavigationBar) {
-    objc::methods(cls, {objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews)});
-}
-
-struct ComplexCustomShadowViewController::Impl {
-    using VC = ComplexCustomShadowViewController;
-    static void clearOutlets(VC* self) {
-#define KZT_CLEAR(name, setter) self->name##_ = nullptr;
-        KZT_COMPLEX_SHADOW_OUTLETS(KZT_CLEAR)
-#undef KZT_CLEAR
-    }
-    static Ref<UIViewController> initWithCoder(VC* self, NSCoder* coder) {
-        clearOutlets(self);
-        return objc::sendSuper(self, VC::class_(), UIViewController::sel::initWithCoder, coder);
-    }
-    static Ref<UIViewController> initWithNibName_bundle(VC* self, NSString* nib, NSBundle* bundle) {
-        clearOutlets(self);
-        return objc::sendSuper(self, VC::class_(), UIViewController::sel::initWithNibName_bundle, nib, bundle);
-    }
-#define KZT_ACCESSORS(name, setter)                                                   \
-    static UIView* name(VC* self) {                                                \
-        Ref<UIView> v = self->name##_.lock();                                      \
-        return v.get(); /* borrowed, as the platform's weak outlet is */          \
-    }                                                                             \
-    static void setter(VC* self, UIView* v) { self->name##_ = v; }
-    KZT_COMPLEX_SHADOW_OUTLETS(KZT_ACCESSORS)
-#undef KZT_ACCESSORS
-
-    // The frame is read once for the width and again for the height.
-    static CGFloat width(UIView* v) { return v->frame().size.width; }
-    static CGFloat height(UIView* v) { return v->frame().size.height; }
-
-    static void configureBottomShadowView(VC* self) {
-        UIView* v = self->bottomShadowView();
-        CGFloat w = width(v), h = height(v);
-        ellipseShadow(v, CGRectMake(-20, h - 8, w + 40, 20));
-    }
-    static void configureBottomFloatingShadowView(VC* self) {
-        UIView* v = self->bottomFloatingShadowView();
-        CGFloat w = width(v), h = height(v);
-        ellipseShadow(v, CGRectMake(-20, (h - 8) + 20, w + 40, 20));
-    }
-    static void configureBottomFloatingShadowPrettyView(VC* self) {
-        UIView* v = self->bottomFloatingShadowPrettyView();
-        CGFloat w = width(v), h = height(v);
-        ellipseShadow(v, CGRectMake(10, (h - 4) + 40, w - 20, 10));
-    }
-    static void configureDepthShadowView(VC* self) {
-        UIView* v = self->depthShadowView();
-        CGFloat w = width(v), h = height(v);
-        depthShadow(v, {{2.5, h - 2.5}, {w - 2.5, h - 2.5}, {w * 1.25, h + h * 0.5}, {w * -0.25, h + h * 0.5}});
-    }
-    static void configureSideDepthShadowView(VC* self) {
-        UIView* v = self->sideDepthShadowView();
-        CGFloat w = width(v), h = height(v);
-        const double factor = 1.0 - 1.2;  // -0.19999999999999996, as computed
-        depthShadow(v, {{2.5, h - 2.5}, {w, h - 2.5}, {w * 1.2 - 50, h + h * 0.5}, {w * factor - 50, h + h * 0.5}});
-    }
-    static void configureFlatShadowView(VC* self) {
-        UIView* v = self->flatShadowView();
-        CGFloat w = width(v), h = height(v);
-        CALayer* layer = v->layer();
-        layer->setShadowRadius(0);
-        layer->setShadowOffset(CGSizeMake(0, 0));
-        layer->setShadowOpacity(0.2f);
-        Ref<UIBezierPath> path = UIBezierPath::bezierPath();
-        path->moveToPoint({0, h});
-        path->addLineToPoint({w, h});
-        path->addLineToPoint({w + 2000, 2000});
-        path->addLineToPoint({2000, 2000});
-        setShadowPath(v, path);
-    }
-    static void configureCurvedShadowView(VC* self) {
-        UIView* v = self->curvedShadowView();
-        CGFloat w = width(v), h = height(v);
-        CALayer* layer = v->layer();
-        layer->setShadowRadius(5);
-        layer->setShadowOffset(CGSizeMake(0, 10));
-        layer->setShadowOpacity(0.5f);
-        Ref<UIBezierPath> path = UIBezierPath::bezierPath();
-        path->moveToPoint({5, 0});
-        path->addLineToPoint({w - 5, 0});
-        path->addLineToPoint({w - 5, h + 20});
-        path->addCurveToPoint({5, h + 20}, {w, h - 5}, {0, h - 5});
-        setShadowPath(v, path);
-    }
-    static void viewDidLayoutSubviews(VC* self) {
-        objc::sendSuper(self, VC::class_(), UIViewController::sel::viewDidLayoutSubviews);
-        configureBottomShadowView(self);
-        configureBottomFloatingShadowView(self);
-        configureBottomFloatingShadowPrettyView(self);
-        configureDepthShadowView(self);
-        configureSideDepthShadowView(self);
-        configureFlatShadowView(self);
-        configureCurvedShadowView(self);
-    }
-};
-
-OBJC_IMPLEMENTATION(ComplexCustomShadowViewController) {
-    objc::methods(cls, {
-        objc::method<&Impl::initWithCoder>(UIViewController::sel::initWithCoder),
-        objc::method<&Impl::initWithNibName_bundle>(UIViewController::sel::initWithNibName_bundle),
-#define KZT_ROWS(name, setter) OBJC_METHOD(name), OBJC_METHOD(setter),
-        KZT_COMPLEX_SHADOW_OUTLETS(KZT_ROWS)
-#undef KZT_ROWS
-        OBJC_METHOD(viewDidLayoutSubviews),
-    });
-}
 
 struct SimpleCustomShadowViewController::Impl {
     using VC = SimpleCustomShadowViewController;
@@ -181,15 +20,9 @@ struct SimpleCustomShadowViewController::Impl {
         self->pathEqualBoundsView_ = nullptr;
         return objc::sendSuper(self, VC::class_(), UIViewController::sel::initWithNibName_bundle, nib, bundle);
     }
-    static UIView* defaultShadowView(VC* self) {
-        Ref<UIView> v = self->defaultShadowView_.lock();
-        return v.get();  // borrowed, as the platform's weak outlet is
-    }
+    static UIView* defaultShadowView(VC* self) { return kzt::outlet(self->defaultShadowView_); }
     static void setDefaultShadowView(VC* self, UIView* v) { self->defaultShadowView_ = v; }
-    static UIView* pathEqualBoundsView(VC* self) {
-        Ref<UIView> v = self->pathEqualBoundsView_.lock();
-        return v.get();  // borrowed, as the platform's weak outlet is
-    }
+    static UIView* pathEqualBoundsView(VC* self) { return kzt::outlet(self->pathEqualBoundsView_); }
     static void setPathEqualBoundsView(VC* self, UIView* v) { self->pathEqualBoundsView_ = v; }
 
     static void viewDidLoad(VC* self) {
@@ -202,7 +35,7 @@ struct SimpleCustomShadowViewController::Impl {
         objc::sendSuper(self, VC::class_(), UIViewController::sel::viewDidLayoutSubviews);
         self->defaultShadowView()->layer()->setShadowOpacity(1);
         UIView* bounded = self->pathEqualBoundsView();
-        setShadowPath(bounded, UIBezierPath::bezierPathWithRect(bounded->bounds()));
+        kzt::setShadowPath(bounded, UIBezierPath::bezierPathWithRect(bounded->bounds()));
         CALayer* layer = bounded->layer();
         layer->setShadowRadius(5);
         layer->setShadowOffset(CGSizeMake(0, 0));

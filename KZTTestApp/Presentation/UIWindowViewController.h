@@ -1,3 +1,4 @@
+// Menu: "Views with unexpected subviews" / "UIWindow subviews order"
 // The second-window screen ("UIWindow subviews order"): a second UIWindow on the catalogue's window
 // scene, with a navigation controller as its root ("Window Subviews Order", a close item "Back" and a
 // mint view) and a plain gray bar added straight onto the window after the root is set and before the
