@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "CatalogueTestSupport.h"
+#include "support/CatalogueScreens.h"
 #include "UIKit/UIBarItem.h"
 #include "UIKit/UITabBarItem.h"
 

@@ -4,6 +4,8 @@
 // the two appearance proxies.
 #include "BarScreensTestSupport.h"
 
+#include "Bars/KZTBarButtonItemAppearanceManager.h"
+#include "Bars/KZTTabBarItemAppearanceManager.h"
 #include <cmath>
 
 #include "Bars/AlertAndBarItemsViewController.h"
@@ -21,7 +23,7 @@
 #include "UIKit/UIToolbar.h"
 #include "support/TestNames.h"
 
-using namespace catalogue_test;
+using namespace test_support;
 using namespace bar_screens_test;
 
 namespace {

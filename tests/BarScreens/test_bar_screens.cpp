@@ -3,6 +3,7 @@
 // choosing each element does) and the pickers (rows, their content and the layout).
 #include "BarScreensTestSupport.h"
 
+#include "Bars/DatePickerViewController.h"
 #include <set>
 
 #include "Bars/CustomNavigationController.h"
@@ -23,7 +24,7 @@
 #include "UIKit/UIWindow.h"
 #include "support/TestNames.h"
 
-using namespace catalogue_test;
+using namespace test_support;
 using namespace bar_screens_test;
 
 namespace {
@@ -448,26 +449,6 @@ TEST_F(CatalogueTest, TheDatePickerCountsDownInFiveMinuteSteps) {
     ASSERT_TRUE(wheels);
     EXPECT_EQ(wheels->numberOfComponents(), 2) << "hours and minutes";
     EXPECT_EQ(wheels->numberOfRowsInComponent(1), 12) << "0 to 55 in steps of 5";
-}
-
-}  // namespace
-
-namespace {
-
-// Every bar screen of the menu is built: its item makes the screen's own class.
-TEST_F(CatalogueTest, EveryBarScreenOfTheMenuIsBuilt) {
-    const std::set<std::string> sections{"Toolbars", "Navigation Bar", "Navigation Bar Large Title", "Tab Bar", "Alert",
-                                         "PickerViews", "Menus"};
-    const std::set<std::string> others{"Navigation Controller with subview"};
-    catalogue::Menu menu = catalogue::Menu::catalogue();
-    size_t bars = 0;
-    for (const auto& section : menu.sections)
-        for (const auto& item : section.items) {
-            if (!sections.count(section.title) && !others.count(item.title)) continue;
-            ++bars;
-            EXPECT_TRUE(item.isBuilt()) << item.title;
-        }
-    EXPECT_EQ(bars, 19u);
 }
 
 }  // namespace

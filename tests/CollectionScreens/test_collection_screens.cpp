@@ -14,7 +14,6 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Data/PeriodicTable.h"
 #include "Host/ScreenInspector.h"
-#include "Shell/Menu.h"
 #include "UIKit/UIBarItem.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIKitTesting.h"
@@ -23,17 +22,15 @@
 #include "UIKit/UITabBar.h"
 #include "UIKit/UITabBarController.h"
 #include "support/TestNames.h"
-#include "support/CatalogueMenu.h"
+#include "support/CatalogueScreens.h"
 
 namespace {
 
 // The app's bundle is the main bundle, as when the app runs.
 const bool kBundle = [] {
-    setenv("NSBUNDLE_MAIN_PATH", KZT_APP_BUNDLE_DIR, 1);
+    setenv("NSBUNDLE_MAIN_PATH", KZT_APP_BUNDLE, 1);
     return true;
 }();
-
-using catalogue_test::itemTitled;
 
 const PeriodicTable& table() {
     static PeriodicTable t;
@@ -107,13 +104,11 @@ protected:
     // pushes it.
     Ref<UIViewController> open(const std::string& title, CGSize size = CGSizeMake(390, 844)) {
         tw_ = UIKitTesting::makeWindow(phone(size.width, size.height));
-        const catalogue::Item& item = itemTitled(title);
-        EXPECT_TRUE(item.isBuilt()) << title;
-        Ref<UIViewController> screen = item.instantiateViewController();
-        nav_ = UINavigationController::alloc()->initWithRootViewController(screen.get());
+        test_support::MenuScreen opened(title);
+        nav_ = opened.navigation;
         tw_.window->setRootViewController(nav_.get());
         tw_.window->layoutIfNeeded();
-        return screen;
+        return opened.screen;
     }
     void layout() { tw_.window->layoutIfNeeded(); }
 };

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "CatalogueTestSupport.h"
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "CoreGraphics/CGImage.h"
 #include "CoreGraphics/CGPath.h"
@@ -16,6 +15,10 @@
 #include "Foundation/NSValue.h"
 #include "Host/DeviceProfileEnvironment.h"
 #include "Host/ScreenHarness.h"
+#include "Layers/ComplexCustomShadowViewController.h"
+#include "Layers/ContentLayoutGuidesScrollViewController.h"
+#include "Layers/LegacyLayoutGuidesScrollViewViewController.h"
+#include "Layers/ShapeViewController.h"
 #include "Layers/CustomShadowBars.h"
 #include "Layers/CreateLayerInDrawRectViewController.h"
 #include "Layers/StackViewsViewController.h"
@@ -23,7 +26,6 @@
 #include "Layers/ShapeLayerViewController.h"
 #include "Layers/TextLayerViewController.h"
 #include "QuartzCore/QuartzCore.h"
-#include "Shell/Menu.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIImageView.h"
@@ -34,13 +36,11 @@
 #include "UIKit/UITableView.h"
 #include "UIKit/UIWindow.h"
 #include "support/TestNames.h"
-#include "support/CatalogueMenu.h"
+#include "support/CatalogueScreens.h"
 
 namespace {
 
-using catalogue_test::as;
-
-using catalogue_test::itemTitled;
+using test_support::as;
 
 std::string rectText(CGRect r) { return NSStringFromCGRect(r)->utf8(); }
 
@@ -50,9 +50,9 @@ struct OpenScreen {
     Ref<UINavigationController> navigation;
     Ref<UIViewController> screen;
     OpenScreen(const std::string& item_, const char* device = "iPhone 14") : harness(*host::knownDeviceProfile(device)), title(item_) {
-        const catalogue::Item& item = itemTitled(title);
-        screen = item.instantiateViewController();
-        navigation = UINavigationController::alloc()->initWithRootViewController(screen.get());
+        test_support::MenuScreen opened(title);
+        screen = opened.screen;
+        navigation = opened.navigation;
         harness.showViewController(navigation.get());
         harness.layout();
     }
@@ -99,7 +99,7 @@ std::string pathText(CGPathRef path) {
 
 }  // namespace
 
-class LayerScreens : public catalogue_test::CatalogueTest {};
+class LayerScreens : public test_support::CatalogueTest {};
 
 // Every screen of the family opens from its menu item as the class the item names ---------------------
 
@@ -128,12 +128,10 @@ const OpenCase kOpens[] = {
     {"legacy layout scroll", "Legacy Layout Scroll", "LegacyLayoutGuidesScrollViewViewController"},
 };
 
-class LayerScreenOpens : public catalogue_test::CatalogueTest, public ::testing::WithParamInterface<OpenCase> {};
+class LayerScreenOpens : public test_support::CatalogueTest, public ::testing::WithParamInterface<OpenCase> {};
 
 TEST_P(LayerScreenOpens, AsItsClassAndRenders) {
     const OpenCase& c = GetParam();
-    const catalogue::Item& item = itemTitled(c.title);
-    ASSERT_TRUE(item.isBuilt()) << c.title;
     OpenScreen s(c.title);
     EXPECT_EQ(objc::class_getName(objc::object_getClass(s.screen.get())), std::string(c.className));
     Ref<NSString> title = s.screen->navigationItem()->title();
@@ -280,7 +278,7 @@ TEST_F(LayerScreens, SimpleShadowPresentedOnItsOwnShowsBackInItsSceneBarAndBackD
     host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14"));
     Ref<UIViewController> base = UIViewController::new_();
     harness.showViewController(base.get());
-    Ref<UIViewController> screen = itemTitled("Simple shadow path").instantiateViewController();
+    Ref<UIViewController> screen = test_support::menuItem("Simple shadow path").titledScreen();
     base->presentViewController(screen.get(), false);
     harness.runFor(1);
     harness.layout();
@@ -681,7 +679,7 @@ const ScrollCase kScrolls[] = {
     {"legacy edges", "Legacy Layout Scroll", true},
 };
 
-class ScrollScreens : public catalogue_test::CatalogueTest, public ::testing::WithParamInterface<ScrollCase> {};
+class ScrollScreens : public test_support::CatalogueTest, public ::testing::WithParamInterface<ScrollCase> {};
 
 UIScrollView* findScrollView(UIView* v) {
     if (auto* s = objc::dyn<UIScrollView>(v)) return s;

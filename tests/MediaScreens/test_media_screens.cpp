@@ -16,10 +16,11 @@
 #include "KZTObjectProtocol.h"
 #include "KZTVectorAnimation.h"
 #include "Media/KZTEngineViewController.h"
+#include "Media/TabBarWithEngineController.h"
+#include "UIKit/UITabBarController.h"
 #include "Media/VectorAnimationViewController.h"
 #include "Media/VideoTableViewController.h"
 #include "Shell/AppDelegate.h"
-#include "Shell/Menu.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIKitTesting.h"
 #include "UIKit/UINavigationController.h"
@@ -28,7 +29,7 @@
 #include "UIWindow+VantoraScreenshot.h"
 #include "VectorAnimation/VectorAnimationView.h"
 #include "support/TestNames.h"
-#include "support/CatalogueMenu.h"
+#include "support/CatalogueScreens.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ namespace {
 // animation files into a temporary folder of this process's own, removed at the end.
 std::string gScratchTmp;
 const bool kBundle = [] {
-    setenv("NSBUNDLE_MAIN_PATH", KZT_APP_BUNDLE_DIR, 1);
+    setenv("NSBUNDLE_MAIN_PATH", KZT_APP_BUNDLE, 1);
     char templ[] = "/tmp/vantora-media-XXXXXX";
     if (const char* made = mkdtemp(templ)) {
         gScratchTmp = made;
@@ -55,8 +56,6 @@ void collectPlayers(UIView* view, std::vector<Ref<AVPlayer>>& out) {
         for (auto* sub : subviews->of<UIView>()) collectPlayers(sub, out);
 }
 
-using catalogue_test::itemTitled;
-
 class MediaScreens : public ::testing::Test {
 protected:
     objc::clock::VirtualScope clock_;
@@ -68,13 +67,11 @@ protected:
     }
     // Opens the item's screen in a navigation controller, as the menu pushes it.
     Ref<UIViewController> open(const std::string& title) {
-        const catalogue::Item& item = itemTitled(title);
-        EXPECT_TRUE(item.isBuilt()) << title;
-        Ref<UIViewController> screen = item.instantiateViewController();
-        nav_ = UINavigationController::alloc()->initWithRootViewController(screen.get());
+        test_support::MenuScreen opened(title);
+        nav_ = opened.navigation;
         tw_.window->setRootViewController(nav_.get());
         tw_.window->layoutIfNeeded();
-        return screen;
+        return opened.screen;
     }
 };
 

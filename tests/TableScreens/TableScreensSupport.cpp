@@ -2,17 +2,13 @@
 
 #include "UIKit/UIScreen.h"
 
-namespace catalogue_test {
+namespace test_support {
 
-ShownTableScreen::ShownTableScreen(const char* className, long groupedStyle, const char* device)
-    : harness(*host::knownDeviceProfile(device)) {
-    Class cls = objc::objc_getClass(className);
-    EXPECT_TRUE(cls) << className;
-    Ref<objc_object> raw = objc::allocInstance(cls);
-    Ref<objc_object> made = groupedStyle >= 0 ? objc::send(raw.get(), UITableViewController::sel::initWithStyle, groupedStyle)
-                                              : objc::send(raw.get(), NSObject::sel::init);
-    screen = as<UIViewController>(made);
-    // Pushed over a shown menu, as the catalogue opens it: the bars are in place when its view loads.
+ShownTableScreen::ShownTableScreen(const std::string& menuTitle, const char* device)
+    : ShownTableScreen(menuItem(menuTitle).titledScreen(), device) {}
+
+ShownTableScreen::ShownTableScreen(Ref<UIViewController> made, const char* device)
+    : harness(*host::knownDeviceProfile(device)), screen(std::move(made)) {
     Ref<UIViewController> menu = UIViewController::new_();
     navigation = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController, menu.get());
     harness.showViewController(navigation.get());
@@ -50,4 +46,4 @@ CGPixelRGBA ShownTableScreen::pixel(CGPoint p) const {
     return CGImageGetPixelRGBA(image_, size_t(p.x * scale), size_t(p.y * scale));
 }
 
-}  // namespace catalogue_test
+}  // namespace test_support

@@ -21,7 +21,7 @@
 #include "support/HttpServerThread.h"
 #include "support/TestNames.h"
 
-using namespace catalogue_test;
+using namespace test_support;
 
 namespace {
 
@@ -94,7 +94,7 @@ TEST_F(NewsFeed, RowsFollowTheFeedAndPicturesArrive) {
     NewsServer server;
     server.feed = "[" + article(1, server.url("/img/ok.png")) + ", " + article(2, server.url("/img/ok.png"), "mainImage", "publishedDate") +
                   ", " + article(3, server.url("/img/missing")) + "]";
-    ShownTableScreen s("NewsViewController");
+    ShownTableScreen s("Custom Table View Cells");
     EXPECT_EQ(s.screen->navigationItem()->title()->utf8(), "Latest News");
     EXPECT_FALSE(bool(objc::send(s.navigation.get(), UINavigationController::sel::isToolbarHidden)));
     ASSERT_TRUE(waitFor(s, [&] { return s.table()->numberOfRowsInSection(0) == 3; }));
@@ -128,7 +128,7 @@ class NewsFeedDropped : public CatalogueTest, public ::testing::WithParamInterfa
 TEST_P(NewsFeedDropped, LeavesTheTableEmpty) {
     NewsServer server;
     server.feed = GetParam().feed;
-    ShownTableScreen s("NewsViewController");
+    ShownTableScreen s("Custom Table View Cells");
     // The fetch has ended once its load is done; give it the same bounded time a good feed gets.
     waitFor(s, [&] { return s.table()->numberOfRowsInSection(0) > 0; }, 1.5);
     EXPECT_EQ(s.table()->numberOfRowsInSection(0), 0);
@@ -148,7 +148,7 @@ TEST_F(NewsFeed, NoServerLeavesNoRows) {
     test_support::ClosedPort closed;  // refused at once, so the fetch ends with the test
     std::string base = closed.url("");
     setenv("KZT_NEWS_FEED_BASE_URL", base.c_str(), 1);
-    ShownTableScreen s("NewsViewController");
+    ShownTableScreen s("Custom Table View Cells");
     waitFor(s, [&] { return s.table()->numberOfRowsInSection(0) > 0; }, 1.5);
     EXPECT_EQ(s.table()->numberOfRowsInSection(0), 0);
     unsetenv("KZT_NEWS_FEED_BASE_URL");
@@ -165,7 +165,7 @@ class NewsPicture : public CatalogueTest, public ::testing::WithParamInterface<P
 TEST_P(NewsPicture, KeepsThePlaceholder) {
     NewsServer server;
     server.feed = "[" + article(1, server.url(GetParam().path)) + ", " + article(2, server.url("/img/ok.png")) + "]";
-    ShownTableScreen s("NewsViewController");
+    ShownTableScreen s("Custom Table View Cells");
     ASSERT_TRUE(waitFor(s, [&] { return s.table()->numberOfRowsInSection(0) == 2; }));
     // Row 1's picture arrives; row 0's answer has come by then or soon after, and changes nothing.
     ASSERT_TRUE(waitFor(s, [&] { return showsPicture(newsCell(s, 1)); }));
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NewsPicture, ::testing::ValuesIn(kPictures), tes
 TEST_F(NewsFeed, ReuseCancelsThePictureOfTheOldRow) {
     NewsServer server;
     Ref<UIImageView> view = objc::ref_cast<UIImageView>(objc::init(UIImageView::alloc(), UIView::sel::initWithFrame, CGRectZero));
-    ShownTableScreen s("TableViewController");
+    ShownTableScreen s(Ref<UIViewController>(TableViewController::new_()));
     Ref<NSURL> url = NSURL::URLWithString(server.url("/img/ok.png"));
     UIImageView_Download::downloadFrom(view.get(), url.get());
     Ref<NSURLSessionDataTask> first = UIImageView_Download::task(view.get());

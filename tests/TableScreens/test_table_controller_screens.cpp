@@ -13,7 +13,7 @@
 #include "UIKit/UINavigationItem.h"
 #include "support/TestNames.h"
 
-using namespace catalogue_test;
+using namespace test_support;
 using T = UITableView::sel;
 using C = UITableViewCell::sel;
 
@@ -31,7 +31,7 @@ protected:
 Ref<NSIndexPath> selected(UITableView* table) { return objc::send(table, T::indexPathForSelectedRow); }
 
 TEST_F(TableControllerScreens, EditButtonRunsTheSelectionThroughEveryRowBothWays) {
-    ShownTableScreen s("EditTableViewController", UITableViewStyleGrouped);
+    ShownTableScreen s("Edit Table");
     UITableView* table = s.table();
     EXPECT_FALSE(bool(objc::send(s.screen.get(), UITableViewController::sel::clearsSelectionOnViewWillAppear)));
     EXPECT_TRUE(bool(objc::send(table, T::allowsSelectionDuringEditing)));
@@ -72,7 +72,7 @@ class EditTableRows : public TableControllerScreens, public ::testing::WithParam
 
 TEST_P(EditTableRows, ShowTheirControlsInEditingMode) {
     const EditRowCase& c = GetParam();
-    ShownTableScreen s("EditTableViewController", UITableViewStyleGrouped);
+    ShownTableScreen s("Edit Table");
     UITableView* table = s.table();
     objc::send(s.screen.get(), UIViewController::sel::setEditing_animated, true, false);
     table->scrollToRow(IP(c.row, c.section), UITableViewScrollPositionMiddle, false);
@@ -100,7 +100,7 @@ TEST_P(EditTableRows, ShowTheirControlsInEditingMode) {
 INSTANTIATE_TEST_SUITE_P(Table, EditTableRows, ::testing::ValuesIn(kEditRows), test_support::NameFromWhat());
 
 TEST_F(TableControllerScreens, EditTableIndexHasAnEntryPerElementAndLeadsToItsPeriod) {
-    ShownTableScreen s("EditTableViewController", UITableViewStyleGrouped);
+    ShownTableScreen s("Edit Table");
     UITableView* table = s.table();
     Ref<NSArray> titles = objc::send(s.screen.get(), T::sectionIndexTitlesForTableView, table);
     ASSERT_EQ(titles->count(), data.elements.size());
@@ -132,7 +132,7 @@ TEST_F(TableControllerScreens, EditTableIndexHasAnEntryPerElementAndLeadsToItsPe
 }
 
 TEST_F(TableControllerScreens, FullPageRowsFillTheTableAndPage) {
-    ShownTableScreen s("FullPageCellTableViewController", UITableViewStyleGrouped);
+    ShownTableScreen s("Full Page Cell");
     UITableView* table = s.table();
     EXPECT_TRUE(bool(objc::send(table, UIScrollView::sel::isPagingEnabled)));
     ASSERT_EQ(table->numberOfRowsInSection(0), 6);
@@ -161,7 +161,7 @@ TEST_F(TableControllerScreens, FullPageRowsFillTheTableAndPage) {
 }
 
 TEST_F(TableControllerScreens, ConfiguredLayerShadowsAndTheirReuse) {
-    ShownTableScreen s("ConfiguredLayerCellViewController");
+    ShownTableScreen s("Configured Layer Cell");
     UITableView* table = s.table();
     ASSERT_EQ(table->numberOfRowsInSection(0), 3);
     for (long row = 0; row < 3; ++row) {

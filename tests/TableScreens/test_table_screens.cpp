@@ -4,13 +4,15 @@
 #include "TableScreensSupport.h"
 
 #include "Data/PeriodicTable.h"
+#include "Tables/BackgroundViewTableViewController.h"
+#include "Tables/GradientView.h"
 #include "Tables/HeadersFootersTableViewController.h"
 #include "Tables/PlainTableViewController.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIImageView.h"
 #include "support/TestNames.h"
 
-using namespace catalogue_test;
+using namespace test_support;
 using T = UITableView::sel;
 
 namespace {
@@ -27,6 +29,7 @@ protected:
 // How each screen of the base shows its data.
 struct ScreenCase {
     const char* what;
+    const char* title;  // the menu's item (nil: the base, made with init)
     const char* className;
     long style;
     bool dataSource, delegate;
@@ -36,30 +39,33 @@ struct ScreenCase {
 };
 
 const ScreenCase kScreens[] = {
-    {"bare base", "TableViewController", UITableViewStylePlain, false, false, 0, 0, ""},
-    {"plain table", "PlainTableViewController", UITableViewStylePlain, true, false, 1, -2, ""},
-    {"sections", "SectionedTableViewController", UITableViewStylePlain, true, false, -1, -1, "@"},
-    {"grouped", "GroupedTableViewController", UITableViewStyleGrouped, true, false, -1, -1, "@"},
-    {"inset grouped", "InsetGroupedTableViewController", UITableViewStyleInsetGrouped, true, false, -1, -1, "@"},
-    {"headers and footers", "HeadersFootersTableViewController", UITableViewStylePlain, true, true, -1, -1, "@"},
-    {"background", "BackgroundViewTableViewController", UITableViewStylePlain, true, true, 1, 2, "@"},
-    {"margins", "MarginsTableViewViewController", UITableViewStylePlain, true, true, -1, -1, "@"},
-    {"huge header", "HugeHeaderTableViewController", UITableViewStylePlain, true, false, 1, -2, ""},
-    {"floating buttons", "FABTableViewController", UITableViewStylePlain, true, false, 1, -2, ""},
-    {"hidden cells", "HiddenCellsTableView", UITableViewStylePlain, true, true, 3, 5, ""},
-    {"collapsing header", "CollapsingHeaderTableViewController", UITableViewStylePlain, true, true, 1, -3, "@"},
-    {"built-in cells", "BuiltInCellsTableViewController", UITableViewStylePlain, true, false, 2, 6, "Hello"},
-    {"grouped built-in cells", "GroupedBuiltInCellsTableViewController", UITableViewStyleGrouped, true, false, 2, 6, "Hello"},
-    {"inset grouped built-in cells", "InsetGroupedBuiltInCellsTableViewController", UITableViewStyleInsetGrouped, true, false, 2, 6,
-     "Hello"},
-    {"self-sized cells", "SelfSizedCellsTableViewController", UITableViewStylePlain, true, false, -1, -1, ""},
+    {"bare base", nullptr, "TableViewController", UITableViewStylePlain, false, false, 0, 0, ""},
+    {"plain table", "Plain Table", "PlainTableViewController", UITableViewStylePlain, true, false, 1, -2, ""},
+    {"sections", "Table Sections", "SectionedTableViewController", UITableViewStylePlain, true, false, -1, -1, "@"},
+    {"grouped", "Grouped Table", "GroupedTableViewController", UITableViewStyleGrouped, true, false, -1, -1, "@"},
+    {"inset grouped", "Inset Grouped Table", "InsetGroupedTableViewController", UITableViewStyleInsetGrouped, true, false, -1, -1, "@"},
+    {"headers and footers", "Headers and Footers", "HeadersFootersTableViewController", UITableViewStylePlain, true, true, -1, -1, "@"},
+    {"background", "Background Table View", "BackgroundViewTableViewController", UITableViewStylePlain, true, true, 1, 2, "@"},
+    {"margins", "Table with Margins", "MarginsTableViewViewController", UITableViewStylePlain, true, true, -1, -1, "@"},
+    {"huge header", "Huge Header", "HugeHeaderTableViewController", UITableViewStylePlain, true, false, 1, -2, ""},
+    {"floating buttons", "Floating Buttons", "FABTableViewController", UITableViewStylePlain, true, false, 1, -2, ""},
+    {"hidden cells", "Hidden Cells Table", "HiddenCellsTableView", UITableViewStylePlain, true, true, 3, 5, ""},
+    {"collapsing header", "Collapsing Header", "CollapsingHeaderTableViewController", UITableViewStylePlain, true, true, 1, -3, "@"},
+    {"built-in cells", "Built-in Cells", "BuiltInCellsTableViewController", UITableViewStylePlain, true, false, 2, 6, "Hello"},
+    {"grouped built-in cells", "Grouped Built-in Cells", "GroupedBuiltInCellsTableViewController", UITableViewStyleGrouped, true, false, 2,
+     6, "Hello"},
+    {"inset grouped built-in cells", "Inset Grouped Built-in Cells", "InsetGroupedBuiltInCellsTableViewController",
+     UITableViewStyleInsetGrouped, true, false, 2, 6, "Hello"},
+    {"self-sized cells", "Self Sized Cell", "SelfSizedCellsTableViewController", UITableViewStylePlain, true, false, -1, -1, ""},
 };
 
 class TableScreenShows : public TableScreens, public ::testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(TableScreenShows, ItsTableAndData) {
     const ScreenCase& c = GetParam();
-    ShownTableScreen s(c.className);
+    Ref<UIViewController> made = c.title ? menuItem(c.title).titledScreen() : Ref<UIViewController>(TableViewController::new_());
+    ShownTableScreen s(made);
+    EXPECT_STREQ(objc::class_getName(objc::object_getClass(s.screen.get())), c.className);
     UITableView* table = s.table();
     ASSERT_TRUE(table);
     // The base lays the table over the whole root view, by its autoresizing mask (the margins screen
@@ -95,21 +101,21 @@ TEST_P(TableScreenShows, ItsTableAndData) {
 INSTANTIATE_TEST_SUITE_P(Table, TableScreenShows, ::testing::ValuesIn(kScreens), test_support::NameFromWhat());
 
 TEST_F(TableScreens, SectionedScreensTitleEachPeriod) {
-    ShownTableScreen s("SectionedTableViewController");
+    ShownTableScreen s("Table Sections");
     UITableView* table = s.table();
     for (long section = 0; section < table->numberOfSections(); ++section) {
         Ref<NSString> title = objc::send(s.screen.get(), T::tableView_titleForHeaderInSection, table, section);
         EXPECT_EQ(title->utf8(), "Period " + std::to_string(section + 1));
         EXPECT_EQ(table->numberOfRowsInSection(section), data.numberOfElementsInPeriod(section));
     }
-    ShownTableScreen inset("InsetGroupedTableViewController");
+    ShownTableScreen inset("Inset Grouped Table");
     UIEdgeInsets separator = objc::send(inset.table(), T::separatorInset);
     EXPECT_EQ(separator.left, 4);
     EXPECT_EQ(objc::send(inset.cell(0), UITableViewCell::sel::separatorInset).left, 4);
 }
 
 TEST_F(TableScreens, PlainTableButtonRowAndOneSkeletonAfterReuse) {
-    ShownTableScreen s("PlainTableViewController");
+    ShownTableScreen s("Plain Table");
     UITableViewCell* buttonCell = s.cell(0);
     ASSERT_TRUE(objc::dyn<PaddingButtonCell>(buttonCell));
     PaddingButton* button = nullptr;
@@ -148,7 +154,7 @@ TEST_F(TableScreens, PlainTableButtonRowAndOneSkeletonAfterReuse) {
 }
 
 TEST_F(TableScreens, HeadersAndFootersAreSectionViews) {
-    ShownTableScreen s("HeadersFootersTableViewController");
+    ShownTableScreen s("Headers and Footers");
     UITableView* table = s.table();
     EXPECT_EQ(CGFloat(objc::send(table, T::sectionHeaderHeight)), 70);
     EXPECT_EQ(CGFloat(objc::send(table, T::sectionFooterHeight)), 20);
@@ -177,7 +183,7 @@ TEST_F(TableScreens, HeadersAndFootersAreSectionViews) {
 // Row 0 under the six-colour axial gradient, row 1 under the radial one; reloading keeps one gradient
 // view per cell; the label is centred on the table; the conic background differs across the screen.
 TEST_F(TableScreens, BackgroundScreenKeepsOneGradientPerCell) {
-    ShownTableScreen s("BackgroundViewTableViewController");
+    ShownTableScreen s("Background Table View");
     UITableView* table = s.table();
     auto gradients = [&](long row) {
         std::vector<GradientView*> out;
@@ -216,7 +222,7 @@ TEST_F(TableScreens, BackgroundScreenKeepsOneGradientPerCell) {
 }
 
 TEST_F(TableScreens, MarginsScreenPinsTheTableAndGrowsSeparatorInsets) {
-    ShownTableScreen s("MarginsTableViewViewController");
+    ShownTableScreen s("Table with Margins");
     UITableView* table = s.table();
     EXPECT_FALSE(table->translatesAutoresizingMaskIntoConstraints());
     UIView* root = s.screen->view();

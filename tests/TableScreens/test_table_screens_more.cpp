@@ -7,6 +7,8 @@
 #include <set>
 
 #include "Data/PeriodicTable.h"
+#include "Tables/CollapsingHeaderTableViewController.h"
+#include "Tables/FABTableViewController.h"
 #include "Tables/ConfiguredLayerCellViewController.h"
 #include "Tables/HiddenCellsTableView.h"
 #include "Tables/HugeHeaderTableViewController.h"
@@ -17,7 +19,7 @@
 #include "UIKit/UISwitch.h"
 #include "support/TestNames.h"
 
-using namespace catalogue_test;
+using namespace test_support;
 using T = UITableView::sel;
 using C = UITableViewCell::sel;
 
@@ -33,7 +35,7 @@ protected:
 };
 
 TEST_F(TableScreensMore, HugeHeaderShowsTheImageBehindAnEmptyHeader) {
-    ShownTableScreen s("HugeHeaderTableViewController");
+    ShownTableScreen s("Huge Header");
     auto* screen = objc::dyn<HugeHeaderTableViewController>(s.screen.get());
     EXPECT_EQ(s.screen->view(), screen->integrationView());
     UITableView* table = s.table();
@@ -54,7 +56,7 @@ TEST_F(TableScreensMore, HugeHeaderShowsTheImageBehindAnEmptyHeader) {
 }
 
 TEST_F(TableScreensMore, FloatingButtonAndTooltipStayOverTheRows) {
-    ShownTableScreen s("FABTableViewController");
+    ShownTableScreen s("Floating Buttons");
     auto* screen = objc::dyn<FABTableViewController>(s.screen.get());
     UIView* root = s.screen->view();
     CGRect safe = root->safeAreaLayoutGuide()->layoutFrame();
@@ -75,7 +77,7 @@ TEST_F(TableScreensMore, FloatingButtonAndTooltipStayOverTheRows) {
 }
 
 TEST_F(TableScreensMore, HiddenCellsKeepTheirFlagsThroughReuse) {
-    ShownTableScreen s("HiddenCellsTableView");
+    ShownTableScreen s("Hidden Cells Table");
     UITableView* table = s.table();
     EXPECT_EQ(table->numberOfRowsInSection(1), 0);
     EXPECT_EQ(table->numberOfRowsInSection(2), long(data.elements.size()) - 3);
@@ -107,7 +109,7 @@ const CollapseCase kCollapses[] = {
 class CollapsingHeader : public TableScreensMore, public ::testing::WithParamInterface<CollapseCase> {};
 
 TEST_P(CollapsingHeader, FollowsTheScrollPosition) {
-    ShownTableScreen s("CollapsingHeaderTableViewController");
+    ShownTableScreen s("Collapsing Header");
     auto* screen = objc::dyn<CollapsingHeaderTableViewController>(s.screen.get());
     UIImageView* header = screen->headerImageView();
     EXPECT_EQ(header->superview(), s.screen->view());
@@ -120,7 +122,7 @@ TEST_P(CollapsingHeader, FollowsTheScrollPosition) {
 INSTANTIATE_TEST_SUITE_P(Table, CollapsingHeader, ::testing::ValuesIn(kCollapses), test_support::NameFromWhat());
 
 TEST_F(TableScreensMore, CollapsingHeaderFitsWhereTheTableRestsOnceShown) {
-    ShownTableScreen s("CollapsingHeaderTableViewController");
+    ShownTableScreen s("Collapsing Header");
     s.harness.runFor(0.2);
     auto* screen = objc::dyn<CollapsingHeaderTableViewController>(s.screen.get());
     CGFloat rest = -objc::send(s.table(), UIScrollView::sel::contentOffset).y;
@@ -129,7 +131,7 @@ TEST_F(TableScreensMore, CollapsingHeaderFitsWhereTheTableRestsOnceShown) {
 }
 
 TEST_F(TableScreensMore, BuiltInCellsShowEachStyleAndSymbol) {
-    ShownTableScreen s("BuiltInCellsTableViewController", -1, "iPad Pro (11-inch) (4th generation)");
+    ShownTableScreen s("Built-in Cells", "iPad Pro (11-inch) (4th generation)");
     UITableView* table = s.table();
     for (long section = 0; section < 2; ++section)
         for (long row = 0; row < 6; ++row) {
@@ -154,7 +156,7 @@ TEST_F(TableScreensMore, BuiltInCellsShowEachStyleAndSymbol) {
 }
 
 TEST_F(TableScreensMore, EditVariantForwardsEditingToTheTable) {
-    ShownTableScreen s("EditInsetGroupedBuiltInCellsTableViewController");
+    ShownTableScreen s("Edit Inset Grouped Built-in Cells");
     Ref<UIBarButtonItem> edit = objc::send(s.screen->navigationItem(), UINavigationItem::sel::rightBarButtonItem);
     ASSERT_TRUE(edit);
     EXPECT_EQ(edit->title()->utf8(), "Edit");
@@ -168,7 +170,7 @@ TEST_F(TableScreensMore, EditVariantForwardsEditingToTheTable) {
 }
 
 TEST_F(TableScreensMore, SelfSizedRowsFollowTheirText) {
-    ShownTableScreen s("SelfSizedCellsTableViewController");
+    ShownTableScreen s("Self Sized Cell");
     UITableView* table = s.table();
     EXPECT_EQ(long(objc::send(table, T::separatorStyle)), long(UITableViewCellSeparatorStyleNone));
     std::set<CGFloat> heights;

@@ -3,7 +3,7 @@
 // bytes with its own address as base, nothing for a name the bundle lacks) or requesting the remote
 // page; the Safari screen presents the Safari view in its settings and tints, and closing it pops the
 // screen (or leaves it where it is the root or in no navigation).
-#include "CatalogueTestSupport.h"
+#include "support/CatalogueScreens.h"
 
 #include <cmath>
 #include <filesystem>
@@ -17,7 +17,7 @@
 #include "support/ScopedReplacement.h"
 #include "support/TestNames.h"
 
-using namespace catalogue_test;
+using namespace test_support;
 using WS = WKWebView::sel;
 using SFS = SFSafariViewController::sel;
 
