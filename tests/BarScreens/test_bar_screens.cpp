@@ -139,7 +139,6 @@ TEST_F(CatalogueTest, ARightwardSwipeOnTheTabBarBringsTheCatalogueBack) {
 }
 
 TEST_F(CatalogueTest, TheAbusedTableHeaderIsPracticallyButNotQuiteZeroHigh) {
-    if (!objc::objc_getClass("PlainTableViewController")) GTEST_SKIP() << "the table screens are not built";
     Ref<LargeTitleAlwaysAbusedCoordinator> abused = LargeTitleAlwaysAbusedCoordinator::new_();
     UIViewController* root = abused->navigationController()->topViewController();
     UITableView* table = findView<UITableView>(root->view());

@@ -104,10 +104,8 @@ protected:
     // pushes it.
     Ref<UIViewController> open(const std::string& title, CGSize size = CGSizeMake(390, 844)) {
         tw_ = UIKitTesting::makeWindow(phone(size.width, size.height));
-        test_support::MenuScreen opened(title);
+        test_support::MenuScreen opened(title, tw_.window.get());
         nav_ = opened.navigation;
-        tw_.window->setRootViewController(nav_.get());
-        tw_.window->layoutIfNeeded();
         return opened.screen;
     }
     void layout() { tw_.window->layoutIfNeeded(); }

@@ -65,10 +65,8 @@ protected:
     }
     // Opens the item's screen in a navigation controller, as the menu pushes it.
     Ref<UIViewController> open(const std::string& title) {
-        test_support::MenuScreen opened(title);
+        test_support::MenuScreen opened(title, tw_.window.get());
         nav_ = opened.navigation;
-        tw_.window->setRootViewController(nav_.get());
-        tw_.window->layoutIfNeeded();
         objc::runloop::drain();
         return opened.screen;
     }

@@ -19,6 +19,7 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UISplitViewController.h"
 #include "UIKit/UIStoryboard.h"
+#include "UIKit/UIWindow.h"
 
 namespace test_support {
 
@@ -43,20 +44,17 @@ protected:
     void TearDown() override { NSBundle::setMainBundlePath(nullptr); }
 };
 
-// The screen of the menu item `title` as the menu shows it pushed: made and titled by the item, in a
-// new navigation controller, as its root or (`overARoot`) pushed above a plain root controller. The
-// test shows `navigation` on its window.
+// The screen of the menu item `title` as the menu shows it pushed: made and titled by the item, as the
+// root of a new navigation controller. The test shows `navigation` on its window, or gives the window
+// here: the navigation controller becomes its root and the window is laid out.
 struct MenuScreen {
     Ref<UIViewController> screen;
     Ref<UINavigationController> navigation;
-    explicit MenuScreen(const std::string& title, bool overARoot = false) : screen(menuItem(title).titledScreen()) {
-        if (!overARoot) {
-            navigation = UINavigationController::alloc()->initWithRootViewController(screen.get());
-            return;
-        }
-        Ref<UIViewController> root = UIViewController::new_();
-        navigation = UINavigationController::alloc()->initWithRootViewController(root.get());
-        navigation->pushViewController(screen.get(), false);
+    explicit MenuScreen(const std::string& title, UIWindow* window = nullptr) : screen(menuItem(title).titledScreen()) {
+        navigation = UINavigationController::alloc()->initWithRootViewController(screen.get());
+        if (!window) return;
+        window->setRootViewController(navigation.get());
+        window->layoutIfNeeded();
     }
 };
 
