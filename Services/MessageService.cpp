@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "Services/ServiceHost.h"
+#include "Services/ServiceServer.h"
 #include "Services/ServiceSupport.h"
 
 namespace vantora::services {
@@ -230,11 +231,13 @@ struct MessageService::State {
     }
 
     void install();
-    void handleCreateSession(const httplib::Request& req, httplib::Response& res);
+    bool admitReply(const httplib::Request& req, httplib::Response& res, const std::string& sessionID,
+                    const std::string& channel);
+    void handleCreateSession(const httplib::Request& req, httplib::Response& res, detail::RequestBody& body);
     void handlePoll(const httplib::Request& req, httplib::Response& res);
-    void handleReply(const httplib::Request& req, httplib::Response& res);
+    void handleReply(const httplib::Request& req, httplib::Response& res, detail::RequestBody& body);
     void handleRunnerSessions(const httplib::Request& req, httplib::Response& res);
-    void handleRunnerCommand(const httplib::Request& req, httplib::Response& res);
+    void handleRunnerCommand(const httplib::Request& req, httplib::Response& res, detail::RequestBody& body);
     void handleRunnerCommandState(const httplib::Request& req, httplib::Response& res);
     void handleRunnerReply(const httplib::Request& req, httplib::Response& res);
 };
@@ -246,24 +249,32 @@ static json commandJSON(const Command& c) {
     return j;
 }
 
+namespace {
+
+using Request = httplib::Request;
+using Response = httplib::Response;
+using Body = detail::RequestBody;
+
+}  // namespace
+
 void MessageService::State::install() {
     server->limitBodies(kSessionsPath, options.maxBodyBytes);
     server->limitBodies("/runner/", options.maxBodyBytes);
-    auto& s = server->server();
-    s.Post(kSessionsPath,
-           [this](const httplib::Request& req, httplib::Response& res) { handleCreateSession(req, res); });
-    s.Get(R"(/api/messages/sessions/([^/]+)/([^/]+))",
-          [this](const httplib::Request& req, httplib::Response& res) { handlePoll(req, res); });
-    s.Post(R"(/api/messages/sessions/([^/]+)/([^/]+))",
-           [this](const httplib::Request& req, httplib::Response& res) { handleReply(req, res); });
-    s.Get("/runner/sessions",
-          [this](const httplib::Request& req, httplib::Response& res) { handleRunnerSessions(req, res); });
-    s.Post(R"(/runner/sessions/([^/]+)/commands)",
-           [this](const httplib::Request& req, httplib::Response& res) { handleRunnerCommand(req, res); });
-    s.Get(R"(/runner/commands/([^/]+))",
-          [this](const httplib::Request& req, httplib::Response& res) { handleRunnerCommandState(req, res); });
-    s.Get("/runner/replies",
-          [this](const httplib::Request& req, httplib::Response& res) { handleRunnerReply(req, res); });
+    using detail::getRoute;
+    const char* const channel = R"(/api/messages/sessions/([^/]+)/([^/]+))";
+    auto withKey = [this](const Request& q, Response& r, const std::smatch&) { return checkAPIKey(q, r); };
+    server->route({"POST", kSessionsPath, withKey,
+                   [this](const Request& q, Response& r, Body& body) { handleCreateSession(q, r, body); }});
+    server->route(getRoute(channel, [this](const Request& q, Response& r) { handlePoll(q, r); }));
+    server->route({"POST", channel,
+                   [this](const Request& q, Response& r, const std::smatch& m) { return admitReply(q, r, m[1], m[2]); },
+                   [this](const Request& q, Response& r, Body& body) { handleReply(q, r, body); }});
+    server->route(getRoute("/runner/sessions", [this](const Request& q, Response& r) { handleRunnerSessions(q, r); }));
+    server->route({"POST", R"(/runner/sessions/([^/]+)/commands)", withKey,
+                   [this](const Request& q, Response& r, Body& body) { handleRunnerCommand(q, r, body); }});
+    server->route(getRoute(R"(/runner/commands/([^/]+))",
+                           [this](const Request& q, Response& r) { handleRunnerCommandState(q, r); }));
+    server->route(getRoute("/runner/replies", [this](const Request& q, Response& r) { handleRunnerReply(q, r); }));
     server->addRecorder([this](const RequestRecord& r) {
         // On a shared server only this service's requests are its own.
         if (!r.path.starts_with(kSessionsPath) && !r.path.starts_with("/runner/")) return;
@@ -273,8 +284,11 @@ void MessageService::State::install() {
     });
 }
 
-void MessageService::State::handleCreateSession(const httplib::Request& req, httplib::Response& res) {
-    if (!checkAPIKey(req, res)) return;
+void MessageService::State::handleCreateSession(const Request& req, Response& res, Body& body) {
+    if (!body.discard()) {  // the session takes nothing from a body
+        body.answerFailure(res);
+        return;
+    }
     std::lock_guard lock(m);
     Session session;
     session.id = detail::randomUUID();
@@ -345,16 +359,30 @@ void MessageService::State::handlePoll(const httplib::Request& req, httplib::Res
     res.set_content(c->message, "application/json");
 }
 
-void MessageService::State::handleReply(const httplib::Request& req, httplib::Response& res) {
-    std::string sessionID = req.matches[1], channel = req.matches[2];
-    std::unique_lock lock(m);
-    if (!channelSession(req, res, sessionID, channel)) return;
+// A reply's channel and content type are judged before its body is read.
+bool MessageService::State::admitReply(const Request& req, Response& res, const std::string& sessionID,
+                                       const std::string& channel) {
+    std::lock_guard lock(m);
+    if (!channelSession(req, res, sessionID, channel)) return false;
     if (detail::mediaType(req) != "application/json") {
         sendError(res, 415, "a reply must be sent as application/json");
+        return false;
+    }
+    return true;
+}
+
+void MessageService::State::handleReply(const Request& req, Response& res, Body& body) {
+    std::string sessionID = req.matches[1], channel = req.matches[2];
+    std::string bytes;
+    if (!body.readAll(bytes)) {
+        body.answerFailure(res);
         return;
     }
+    std::unique_lock lock(m);
+    // The session may have been forgotten while the body came.
+    if (!channelSession(req, res, sessionID, channel)) return;
     bool tooDeep = false;
-    json envelope = detail::parseBounded(req.body, &tooDeep);
+    json envelope = detail::parseBounded(bytes, &tooDeep);
     if (tooDeep) {
         sendError(res, 400, "the reply nests deeper than " + std::to_string(detail::kMaxJSONNesting) + " levels");
         return;
@@ -434,11 +462,15 @@ void MessageService::State::handleRunnerSessions(const httplib::Request& req, ht
     sendJSON(res, 200, json{{"sessions", list}});
 }
 
-void MessageService::State::handleRunnerCommand(const httplib::Request& req, httplib::Response& res) {
-    if (!checkAPIKey(req, res)) return;
+void MessageService::State::handleRunnerCommand(const Request& req, Response& res, Body& text) {
     std::string sessionID = req.matches[1];
+    std::string bytes;
+    if (!text.readAll(bytes)) {
+        text.answerFailure(res);
+        return;
+    }
     bool tooDeep = false;
-    json body = detail::parseBounded(req.body, &tooDeep);
+    json body = detail::parseBounded(bytes, &tooDeep);
     if (tooDeep) {
         sendError(res, 400, "the command nests deeper than " + std::to_string(detail::kMaxJSONNesting) + " levels");
         return;

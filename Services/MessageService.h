@@ -19,7 +19,8 @@
 //   commands (keptReplies, 1,000 by default, and keptReplyBytes of replies; a kept reply's file goes
 //   with it), 1,000 sessions and 10,000 request records; older ones are forgotten.
 //   Bodies are bounded (maxBodyBytes, refused with 413 from their Content-Length), and so is the
-//   nesting of JSON (512 levels: deeper replies and commands are refused with 400). Temporary files
+//   nesting of JSON (512 levels: deeper replies and commands are refused with 400). A reply's channel
+//   and content type, and the key of a runner call, are checked before its body is read. Temporary files
 //   that an interrupted write left in the store are removed at start.
 //
 // Runner side ("X-Lumen-Api-Key" required on every call):

@@ -3,10 +3,11 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
-#include <set>
 
 #include "Services/ServiceHost.h"
+#include "Services/ServiceServer.h"
 #include "Services/ServiceSupport.h"
 
 namespace vantora::services {
@@ -44,8 +45,6 @@ struct RenderingService::State {
     std::deque<UploadFault> faults;
     std::deque<RequestRecord> records;
     std::condition_variable released;
-    std::condition_variable stored;
-    std::set<std::string> storing;  // digests whose file is being written
     bool holdRenderInfo = false;
     bool stopping = false;
 
@@ -122,35 +121,70 @@ struct RenderingService::State {
     }
 
     std::string resourcePath(const std::string& hash) const { return options.storeDir + "/resources/sha256/" + hash; }
+    // Where uploads are written while they arrive (as partial files, which a start removes).
+    std::string incomingFolder() const { return options.storeDir + "/incoming"; }
 
     void install();
+    bool admitResourceUpload(const httplib::Request& req, httplib::Response& res, const std::string& hash);
+    bool admitResultUpload(const httplib::Request& req, httplib::Response& res, const std::string& random,
+                           const std::string& name);
     void handleRenderInfo(const httplib::Request& req, httplib::Response& res);
-    void handleResourceUpload(const httplib::Request& req, httplib::Response& res);
+    void handleResourceUpload(const httplib::Request& req, httplib::Response& res, detail::RequestBody& body);
     void handleResourceRead(const httplib::Request& req, httplib::Response& res);
-    void handleResultUpload(const httplib::Request& req, httplib::Response& res);
+    void handleResultUpload(const httplib::Request& req, httplib::Response& res, detail::RequestBody& body);
     void handleResultRead(const httplib::Request& req, httplib::Response& res);
-    void handleFaults(const httplib::Request& req, httplib::Response& res);
-    void handleRotateToken(const httplib::Request& req, httplib::Response& res);
+    void handleFaults(const httplib::Request& req, httplib::Response& res, detail::RequestBody& body);
+    void handleRotateToken(const httplib::Request& req, httplib::Response& res, detail::RequestBody& body);
     void handleRequestLog(const httplib::Request& req, httplib::Response& res);
 };
+
+namespace {
+
+using Request = httplib::Request;
+using Response = httplib::Response;
+using Body = detail::RequestBody;
+
+// Answers with a kept file's bytes as they are read from disk (a kept upload may be hundreds of MB).
+bool serveFile(Response& res, const std::string& path, const char* type) {
+    auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+    std::error_code ec;
+    uint64_t size = std::filesystem::file_size(path, ec);
+    if (!*file || ec) return false;
+    res.status = 200;
+    res.set_content_provider(size, type, [file](size_t offset, size_t length, httplib::DataSink& sink) {
+        std::vector<char> chunk(std::min<size_t>(length, 256 * 1024));
+        file->seekg(static_cast<std::streamoff>(offset));
+        file->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        std::streamsize n = file->gcount();
+        return n > 0 && sink.write(chunk.data(), static_cast<size_t>(n));
+    });
+    return true;
+}
+
+}  // namespace
 
 void RenderingService::State::install() {
     server->limitBodies("/api/resources/", options.maxUploadBytes);
     server->limitBodies("/results/", options.maxUploadBytes);
-    auto& s = server->server();
-    s.Get("/api/sessions/renderinfo",
-          [this](const httplib::Request& q, httplib::Response& r) { handleRenderInfo(q, r); });
-    s.Put(R"(/api/resources/sha256/([^/]+))",
-          [this](const httplib::Request& q, httplib::Response& r) { handleResourceUpload(q, r); });
-    s.Get(R"(/api/resources/sha256/([^/]+))",
-          [this](const httplib::Request& q, httplib::Response& r) { handleResourceRead(q, r); });
-    s.Put(R"(/results/([^/]+)/([^/]+))",
-          [this](const httplib::Request& q, httplib::Response& r) { handleResultUpload(q, r); });
-    s.Get(R"(/results/([^/]+)/([^/]+))",
-          [this](const httplib::Request& q, httplib::Response& r) { handleResultRead(q, r); });
-    s.Post("/admin/faults", [this](const httplib::Request& q, httplib::Response& r) { handleFaults(q, r); });
-    s.Post("/admin/rotate-token", [this](const httplib::Request& q, httplib::Response& r) { handleRotateToken(q, r); });
-    s.Get("/admin/requests", [this](const httplib::Request& q, httplib::Response& r) { handleRequestLog(q, r); });
+    using detail::getRoute;
+    auto withKey = [this](const Request& q, Response& r, const std::smatch&) { return checkAPIKey(q, r); };
+    server->route(getRoute("/api/sessions/renderinfo", [this](const Request& q, Response& r) { handleRenderInfo(q, r); }));
+    server->route({"PUT", R"(/api/resources/sha256/([^/]+))",
+                   [this](const Request& q, Response& r, const std::smatch& m) { return admitResourceUpload(q, r, m[1]); },
+                   [this](const Request& q, Response& r, Body& body) { handleResourceUpload(q, r, body); }});
+    server->route(getRoute(R"(/api/resources/sha256/([^/]+))",
+                           [this](const Request& q, Response& r) { handleResourceRead(q, r); }));
+    server->route({"PUT", R"(/results/([^/]+)/([^/]+))",
+                   [this](const Request& q, Response& r, const std::smatch& m) {
+                       return admitResultUpload(q, r, m[1], m[2]);
+                   },
+                   [this](const Request& q, Response& r, Body& body) { handleResultUpload(q, r, body); }});
+    server->route(getRoute(R"(/results/([^/]+)/([^/]+))", [this](const Request& q, Response& r) { handleResultRead(q, r); }));
+    server->route({"POST", "/admin/faults", withKey,
+                   [this](const Request& q, Response& r, Body& body) { handleFaults(q, r, body); }});
+    server->route({"POST", "/admin/rotate-token", withKey,
+                   [this](const Request& q, Response& r, Body& body) { handleRotateToken(q, r, body); }});
+    server->route(getRoute("/admin/requests", [this](const Request& q, Response& r) { handleRequestLog(q, r); }));
     server->addRecorder([this](const RequestRecord& r) {
         // On a shared server the message service's requests are not this service's.
         if (r.path.starts_with("/api/messages") || r.path.starts_with("/runner/")) return;
@@ -160,15 +194,18 @@ void RenderingService::State::install() {
     });
 }
 
-void RenderingService::State::handleRotateToken(const httplib::Request& req, httplib::Response& res) {
-    if (!checkAPIKey(req, res)) return;
+void RenderingService::State::handleRotateToken(const Request&, Response& res, Body& body) {
+    if (!body.discard()) {
+        body.answerFailure(res);
+        return;
+    }
     std::lock_guard lock(m);
     token = detail::randomHex(24);
     sendJSON(res, 200, json{{"accessToken", token}});
 }
 
 // The requests answered so far, as the log keeps them (no secret).
-void RenderingService::State::handleRequestLog(const httplib::Request& req, httplib::Response& res) {
+void RenderingService::State::handleRequestLog(const Request& req, Response& res) {
     if (!checkAPIKey(req, res)) return;
     std::lock_guard lock(m);
     json list = json::array();
@@ -184,7 +221,7 @@ void RenderingService::State::handleRequestLog(const httplib::Request& req, http
     sendJSON(res, 200, json{{"requests", list}});
 }
 
-void RenderingService::State::handleRenderInfo(const httplib::Request& req, httplib::Response& res) {
+void RenderingService::State::handleRenderInfo(const Request& req, Response& res) {
     if (!checkAPIKey(req, res)) return;
     std::string b = base();
     std::unique_lock lock(m);
@@ -196,111 +233,137 @@ void RenderingService::State::handleRenderInfo(const httplib::Request& req, http
                   {"maxImageHeight", options.maxImageHeight}});
 }
 
-void RenderingService::State::handleResourceUpload(const httplib::Request& req, httplib::Response& res) {
-    std::string hash = req.matches[1];
-    if (!checkToken(req, res)) return;
-    if (applyFault(UploadFault::Target::Resources, res, hash)) return;
+// What an upload's headers and address tell is judged before a byte of its body is read.
+bool RenderingService::State::admitResourceUpload(const Request& req, Response& res, const std::string& hash) {
+    if (!checkToken(req, res)) return false;
+    if (applyFault(UploadFault::Target::Resources, res, hash)) return false;
     if (detail::mediaType(req) != kPackageType) {
         sendError(res, 415, std::string("a resource must be sent as ") + kPackageType);
-        return;
+        return false;
     }
     if (!detail::isSHA256Hex(hash)) {
         sendError(res, 400, "the address must end in a SHA-256 digest of 64 lower-case hexadecimal digits");
+        return false;
+    }
+    if (detail::announcedLength(req) == 0) {
+        sendError(res, 400, "the body is empty");
+        return false;
+    }
+    return true;
+}
+
+// The body goes to a partial file as it arrives, digested on the way, and becomes the resource only
+// when its digest is the address's. For a resource already kept only the digest is needed.
+void RenderingService::State::handleResourceUpload(const Request& req, Response& res, Body& body) {
+    std::string hash = req.matches[1];
+    std::string path = resourcePath(hash);
+    std::error_code ec;
+    detail::StreamedFile file(std::filesystem::exists(path, ec) ? std::string() : incomingFolder());
+    if (!body.read([&](const char* data, size_t size) { return file.append(data, size); })) {
+        if (body.failed() == Body::Failure::Stopped)
+            sendError(res, 500, "cannot keep the resource: " + file.error());
+        else
+            body.answerFailure(res);
         return;
     }
-    if (req.body.empty()) {
+    if (file.size() == 0) {
         sendError(res, 400, "the body is empty");
         return;
     }
-    std::string actual = detail::sha256Hex(req.body);
+    std::string actual = file.sha256Hex();
     if (actual != hash) {
         sendError(res, 400, "the body's SHA-256 does not match the address", json{{"actual", actual}});
         return;
     }
-    std::string path = resourcePath(hash);
-    std::error_code ec;
     bool existed;
     {
-        // One upload of a digest writes its file; an identical one at the same time waits for it and
-        // finds it kept.
-        std::unique_lock lock(m);
-        stored.wait(lock, [&] { return !storing.count(hash); });
+        // Of identical uploads at once, the first to end keeps its file and the others find it kept.
+        std::lock_guard lock(m);
         existed = std::filesystem::exists(path, ec);
-        if (!existed) storing.insert(hash);
-    }
-    std::string error;
-    if (!existed) {
-        bool written = detail::writeFileAtomically(path, req.body, &error);
-        {
-            std::lock_guard lock(m);
-            storing.erase(hash);
-        }
-        stored.notify_all();
-        if (!written) {
-            sendError(res, 500, "cannot keep the resource: " + error);
+        if (!existed && !file.keep(path)) {
+            sendError(res, 500, "cannot keep the resource: " + file.error());
             return;
         }
     }
-    sendJSON(res, existed ? 200 : 201, json{{"hash", hash}, {"hashFormat", "sha256"}, {"size", req.body.size()}});
+    sendJSON(res, existed ? 200 : 201, json{{"hash", hash}, {"hashFormat", "sha256"}, {"size", file.size()}});
 }
 
-void RenderingService::State::handleResourceRead(const httplib::Request& req, httplib::Response& res) {
+void RenderingService::State::handleResourceRead(const Request& req, Response& res) {
     std::string hash = req.matches[1];
     if (!checkReader(req, res)) return;
-    std::string bytes;
-    if (!detail::isSHA256Hex(hash) || !detail::readFile(resourcePath(hash), bytes)) {
+    if (!detail::isSHA256Hex(hash) || !serveFile(res, resourcePath(hash), kPackageType))
         sendError(res, 404, "no resource with this digest");
-        return;
-    }
-    res.status = 200;
-    res.set_content(std::move(bytes), kPackageType);
 }
 
-void RenderingService::State::handleResultUpload(const httplib::Request& req, httplib::Response& res) {
-    std::string random = req.matches[1], name = req.matches[2];
-    if (!checkToken(req, res)) return;
-    if (applyFault(UploadFault::Target::Results, res, {})) return;
+bool RenderingService::State::admitResultUpload(const Request& req, Response& res, const std::string& random,
+                                                const std::string& name) {
+    if (!checkToken(req, res)) return false;
+    if (applyFault(UploadFault::Target::Results, res, {})) return false;
     if (detail::header(req, "x-ms-blob-type") != "BlockBlob") {
         sendError(res, 400, "x-ms-blob-type must be BlockBlob");
-        return;
+        return false;
     }
     if (detail::mediaType(req) != "image/png") {
         sendError(res, 415, "a screenshot must be sent as image/png");
-        return;
+        return false;
     }
     if (!detail::isSafeSegment(random) || !isSafeFileName(name)) {
         sendError(res, 400, "unsafe results address");
-        return;
+        return false;
     }
-    if (req.body.size() < kPNGSignature.size() ||
-        std::string_view(req.body).substr(0, kPNGSignature.size()) != kPNGSignature) {
+    if (detail::announcedLength(req) < kPNGSignature.size()) {
+        sendError(res, 400, "the body is not a PNG image");
+        return false;
+    }
+    return true;
+}
+
+void RenderingService::State::handleResultUpload(const Request& req, Response& res, Body& body) {
+    std::string random = req.matches[1], name = req.matches[2];
+    detail::StreamedFile file(incomingFolder());
+    std::string head;  // the first bytes, until they show the PNG signature
+    bool notPNG = false;
+    bool read = body.read([&](const char* data, size_t size) {
+        if (head.size() < kPNGSignature.size()) {
+            head.append(data, std::min(size, kPNGSignature.size() - head.size()));
+            notPNG = head.size() == kPNGSignature.size() && head != kPNGSignature;
+            if (notPNG) return false;
+        }
+        return file.append(data, size);
+    });
+    if (notPNG || (read && head.size() < kPNGSignature.size())) {
         sendError(res, 400, "the body is not a PNG image");
         return;
     }
-    std::string error;
-    if (!detail::writeFileAtomically(options.storeDir + "/results/" + random + "/" + name, req.body, &error)) {
-        sendError(res, 500, "cannot keep the screenshot: " + error);
+    if (!read) {
+        if (body.failed() == Body::Failure::Stopped)
+            sendError(res, 500, "cannot keep the screenshot: " + file.error());
+        else
+            body.answerFailure(res);
         return;
     }
-    sendJSON(res, 201, json{{"url", base() + req.target.substr(0, req.target.find('?'))}, {"size", req.body.size()}});
+    if (!file.keep(options.storeDir + "/results/" + random + "/" + name)) {
+        sendError(res, 500, "cannot keep the screenshot: " + file.error());
+        return;
+    }
+    sendJSON(res, 201, json{{"url", base() + req.target.substr(0, req.target.find('?'))}, {"size", file.size()}});
 }
 
-void RenderingService::State::handleResultRead(const httplib::Request& req, httplib::Response& res) {
+void RenderingService::State::handleResultRead(const Request& req, Response& res) {
     std::string random = req.matches[1], name = req.matches[2];
     if (!checkReader(req, res)) return;
-    std::string bytes;
     if (!detail::isSafeSegment(random) || !isSafeFileName(name) ||
-        !detail::readFile(options.storeDir + "/results/" + random + "/" + name, bytes)) {
+        !serveFile(res, options.storeDir + "/results/" + random + "/" + name, "image/png"))
         sendError(res, 404, "no such screenshot");
-        return;
-    }
-    res.status = 200;
-    res.set_content(std::move(bytes), "image/png");
 }
 
-void RenderingService::State::handleFaults(const httplib::Request& req, httplib::Response& res) {
-    if (!checkAPIKey(req, res)) return;
-    json body = json::parse(req.body, nullptr, false);
+void RenderingService::State::handleFaults(const Request&, Response& res, Body& text) {
+    std::string bytes;
+    if (!text.readAll(bytes)) {
+        text.answerFailure(res);
+        return;
+    }
+    json body = detail::parseBounded(bytes);
     if (body.is_discarded() || !body.is_object()) {
         sendError(res, 400, "the fault must be a JSON object");
         return;

@@ -25,8 +25,11 @@
 //
 // The addresses it hands out ("serviceUrl", "resultsUrl", "url") are built from the service's own
 // address. It keeps the latest 10,000 request records. Uploads may be at most maxUploadBytes long,
-// other bodies 64 KiB (refused with 413 from their Content-Length). Temporary files that an
-// interrupted write left in the store are removed at start.
+// other bodies 64 KiB (refused with 413 from their Content-Length). Every check that the headers and
+// the address allow (token or key, content type, digest, announced length) is made before a byte of
+// the body is read; an accepted upload is written to a partial file under <store>/incoming as it
+// arrives and digested on the way, and becomes the resource or screenshot only once whole and
+// verified. Partial files that an interrupted write left in the store are removed at start.
 //
 // Every error answer is {"error": {"message": ...}}.
 #pragma once

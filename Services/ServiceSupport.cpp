@@ -2,20 +2,15 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <condition_variable>
-#include <deque>
-#include <list>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -188,6 +183,111 @@ size_t removePartialFiles(const std::string& folder) {
     return removed;
 }
 
+struct StreamedFile::Digest {
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    Digest() {
+        if (context) EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+    }
+    ~Digest() { EVP_MD_CTX_free(context); }
+};
+
+namespace {
+constexpr size_t kStreamBuffer = 256 * 1024;
+}
+
+StreamedFile::StreamedFile(std::string folder) : folder_(std::move(folder)), digest_(std::make_unique<Digest>()) {}
+
+StreamedFile::~StreamedFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+bool StreamedFile::append(const char* data, size_t size) {
+    if (!error_.empty()) return false;
+    if (!digest_->context || EVP_DigestUpdate(digest_->context, data, size) != 1) {
+        error_ = "cannot compute the digest";
+        return false;
+    }
+    size_ += size;
+    if (folder_.empty()) return true;
+    if (fd_ < 0 && !openTemporary()) return false;
+    while (size > 0) {
+        size_t n = std::min(size, kStreamBuffer - buffer_.size());
+        buffer_.insert(buffer_.end(), data, data + n);
+        data += n;
+        size -= n;
+        if (buffer_.size() == kStreamBuffer && !flush()) return false;
+    }
+    return true;
+}
+
+bool StreamedFile::openTemporary() {
+    if (folder_.empty()) {
+        error_ = "no folder to write to";
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    temp_ = folder_ + "/upload" + kPartialMark + randomHex(8);
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        error_ = std::string("cannot create the file: ") + std::strerror(errno);
+        temp_.clear();
+        return false;
+    }
+    buffer_.reserve(kStreamBuffer);
+    return true;
+}
+
+bool StreamedFile::flush() {
+    size_t done = 0;
+    while (done < buffer_.size()) {
+        ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error_ = std::string("cannot write the file: ") + std::strerror(errno);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    buffer_.clear();
+    return true;
+}
+
+std::string StreamedFile::sha256Hex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!digest_->context || EVP_DigestFinal_ex(digest_->context, digest, &length) != 1) return {};
+    static const char* const hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out.push_back(hex[digest[i] >> 4]);
+        out.push_back(hex[digest[i] & 15]);
+    }
+    return out;
+}
+
+bool StreamedFile::keep(const std::string& path) {
+    if (!error_.empty()) return false;
+    if (fd_ < 0 && !openTemporary()) return false;  // no bytes came: an empty file
+    if (!flush()) return false;
+    ::close(fd_);
+    fd_ = -1;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    if (ec) {
+        error_ = "cannot create the folder: " + ec.message();
+        return false;
+    }
+    std::filesystem::rename(temp_, path, ec);
+    if (ec) {
+        error_ = "cannot move the file into place: " + ec.message();
+        return false;
+    }
+    temp_.clear();
+    return true;
+}
+
 bool jsonNestingWithin(std::string_view text, size_t limit) {
     size_t depth = 0;
     bool inString = false, escaped = false;
@@ -217,7 +317,7 @@ json parseBounded(std::string_view text, bool* tooDeep) {
     return json::parse(text, nullptr, false);
 }
 
-RequestRecord recordOf(const httplib::Request& req, const httplib::Response& res) {
+RequestRecord recordOf(const httplib::Request& req, const httplib::Response& res, size_t bodySize) {
     RequestRecord r;
     r.method = req.method;
     r.path = req.path;
@@ -226,7 +326,7 @@ RequestRecord recordOf(const httplib::Request& req, const httplib::Response& res
     r.clientID = header(req, "x-vantora-lumen-client");
     r.contentType = header(req, "Content-Type");
     r.blobType = header(req, "x-ms-blob-type");
-    r.bodySize = req.body.size();
+    r.bodySize = bodySize;
     r.status = res.status;
     return r;
 }
@@ -247,278 +347,6 @@ bool readMilliseconds(const std::string& text, long long max, long long& out) {
         return false;
     out = std::min(std::stoll(text), max);
     return true;
-}
-
-// The server thread -------------------------------------------------------------------------------
-
-namespace {
-
-// Serves connections on as many threads as they need, up to a ceiling. A connection holds its thread
-// while it sends nothing (until the keep-alive or read time-out), and runner calls wait for replies
-// on theirs: with a small fixed pool a few hundred idle connections would queue every real request
-// behind them. Threads beyond the few kept retire after a while without work.
-class ElasticPool final : public httplib::TaskQueue {
-public:
-    ElasticPool(size_t kept, size_t most) : kept_(kept), most_(most) {}
-    ~ElasticPool() override { shutdown(); }
-
-    void enqueue(std::function<void()> job) override {
-        std::lock_guard lock(m_);
-        jobs_.push_back(std::move(job));
-        if (jobs_.size() > waiting_ && live_ < most_) {
-            reapLocked();
-            ++live_;
-            threads_.emplace_back([this] { work(); });
-        }
-        cv_.notify_one();
-    }
-
-    void shutdown() override {
-        std::list<std::thread> threads;
-        {
-            std::lock_guard lock(m_);
-            stopping_ = true;
-            cv_.notify_all();
-            threads.swap(threads_);
-        }
-        for (auto& t : threads)
-            if (t.joinable()) t.join();
-    }
-
-private:
-    static constexpr auto kRetireAfter = std::chrono::seconds(10);
-
-    void work() {
-        std::unique_lock lock(m_);
-        for (;;) {
-            ++waiting_;
-            bool woken = cv_.wait_for(lock, kRetireAfter, [&] { return stopping_ || !jobs_.empty(); });
-            --waiting_;
-            if (!jobs_.empty()) {
-                auto job = std::move(jobs_.front());
-                jobs_.pop_front();
-                lock.unlock();
-                job();
-                lock.lock();
-                continue;
-            }
-            if (stopping_ || (!woken && live_ > kept_)) break;
-        }
-        --live_;
-        retired_.push_back(std::this_thread::get_id());
-    }
-
-    // Joins the threads that retired (they hold no lock once their id is listed).
-    void reapLocked() {
-        for (auto id : retired_) {
-            auto it = std::find_if(threads_.begin(), threads_.end(), [&](const std::thread& t) { return t.get_id() == id; });
-            if (it != threads_.end()) {
-                it->join();
-                threads_.erase(it);
-            }
-        }
-        retired_.clear();
-    }
-
-    const size_t kept_, most_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> jobs_;
-    std::list<std::thread> threads_;
-    std::vector<std::thread::id> retired_;
-    size_t live_ = 0, waiting_ = 0;
-    bool stopping_ = false;
-};
-
-// Stops reading the connection a request came on, so that the server closes it (after its answer is
-// written: a connection that cannot be read takes no answer). The server would otherwise read what
-// follows a refused request's headers (the body it refused) as the next request, keeping it whole in
-// memory. The connection is the socket whose two ends are the request's ports.
-void stopReading(const httplib::Request& req) {
-    DIR* fds = opendir("/proc/self/fd");
-    if (!fds) return;
-    auto portOf = [](const sockaddr_storage& a) {
-        if (a.ss_family == AF_INET) return static_cast<int>(ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port));
-        if (a.ss_family == AF_INET6) return static_cast<int>(ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port));
-        return -1;
-    };
-    while (dirent* entry = readdir(fds)) {
-        int fd = std::atoi(entry->d_name);
-        if (fd <= 2 || fd == dirfd(fds)) continue;
-        sockaddr_storage local{}, peer{};
-        socklen_t localSize = sizeof local, peerSize = sizeof peer;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
-            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
-            continue;
-        if (portOf(local) == req.local_port && portOf(peer) == req.remote_port) {
-            ::shutdown(fd, SHUT_RD);
-            break;
-        }
-    }
-    closedir(fds);
-}
-
-// Set while a request refused from its headers is being answered on this thread: once its answer is
-// written (the server's logger runs then), its connection stops being read.
-thread_local bool closeAfterAnswer = false;
-
-constexpr size_t kKeptThreads = 8;
-constexpr size_t kMostThreads = 256;
-
-}  // namespace
-
-ServerThread::ServerThread(std::string serviceName, LogSink log)
-    : name_(std::move(serviceName)),
-      log_(log ? std::move(log) : stderrLog()),
-      server_(std::make_unique<httplib::Server>()) {
-    server_->new_task_queue = [] { return new ElasticPool(kKeptThreads, kMostThreads); };
-    // The server's own options (an address in use may be bound again), and the listening socket kept
-    // so that start() can lengthen its queue of connections not yet accepted.
-    server_->set_socket_options([this](int sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        listening_ = sock;
-    });
-    // An idle keep-alive connection holds its worker until this time-out, and stop() waits for the
-    // workers: keep it short so that a service stops promptly and idle connections go soon.
-    server_->set_keep_alive_timeout(1);
-    server_->set_read_timeout(5);
-    // Bodies are refused from their headers: without a length (one would be read until the client
-    // gives up) or longer than their route takes (before any key check would read them whole).
-    server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        bool bodyMethod = req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
-        if (!bodyMethod) return httplib::Server::HandlerResponse::Unhandled;
-        uint64_t length = 0;
-        std::string declared = header(req, "Content-Length");
-        bool known = !req.has_header("Transfer-Encoding") && !declared.empty() &&
-                     std::from_chars(declared.data(), declared.data() + declared.size(), length).ec == std::errc();
-        size_t limit = bodyLimitFor(req.path);
-        if (known && length <= limit) return httplib::Server::HandlerResponse::Unhandled;
-        res.set_header("Connection", "close");
-        closeAfterAnswer = true;
-        if (!known)
-            sendError(res, 411, "a Content-Length header is required");
-        else
-            sendError(res, 413, "the body is larger than this address takes", json{{"limit", limit}});
-        return httplib::Server::HandlerResponse::Handled;
-    });
-    server_->set_logger([](const httplib::Request& req, const httplib::Response&) {
-        if (!closeAfterAnswer) return;
-        closeAfterAnswer = false;
-        stopReading(req);
-    });
-    // Runs before the answer is written, so a caller that got its answer finds the record.
-    server_->set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        if (!recorders_.empty()) {
-            RequestRecord record = recordOf(req, res);
-            for (auto& recorder : recorders_) recorder(record);
-        }
-        // The path only: queries may carry the API key, and headers are never logged.
-        this->log("[" + name_ + "] " + req.method + " " + req.path + " -> " + std::to_string(res.status));
-    });
-    server_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "internal error";
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = std::string("internal error: ") + e.what();
-        } catch (...) {
-        }
-        sendError(res, 500, what);
-    });
-    server_->set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            if (res.status == 404)
-                sendError(res, 404, "no such resource");
-            else if (res.status == 405)
-                sendError(res, 405, "method not allowed");
-            else if (res.status == 413)
-                sendError(res, 413, "body too large");
-            else if (res.status == 400)
-                sendError(res, 400, "malformed request");
-            else
-                return httplib::Server::HandlerResponse::Unhandled;
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-}
-
-ServerThread::~ServerThread() { stop(); }
-
-void ServerThread::log(std::string_view line) const {
-    if (log_) log_(line);
-}
-
-bool ServerThread::start(const std::string& host, int port, std::string* error) {
-    std::lock_guard lock(lifecycle_);
-    if (thread_.joinable()) {
-        if (error) *error = "already running";
-        return false;
-    }
-    if (port < 0 || port > 65535) {
-        if (error) *error = "port out of range: " + std::to_string(port);
-        return false;
-    }
-    int bound = port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
-    if (bound <= 0) {
-        if (error) *error = "cannot listen on " + host + ":" + std::to_string(port);
-        return false;
-    }
-    // The server listens with a queue of 5: a burst of connections (hundreds of idle ones, say)
-    // would have later ones, real requests among them, dropped and tried again seconds later.
-    if (listening_ >= 0) ::listen(listening_, SOMAXCONN);
-    host_ = host;
-    port_ = bound;
-    loopEnded_ = false;
-    thread_ = std::thread([this] {
-        server_->listen_after_bind();
-        loopEnded_ = true;
-    });
-    // The server acts on stop() only once its loop runs: answer once it does.
-    for (int i = 0; i < 10000 && !loopBegunOrEnded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!server_->is_running()) {
-        if (error) *error = "the server did not start";
-        endLoop();
-        return false;
-    }
-    running_ = true;
-    return true;
-}
-
-void ServerThread::stop() {
-    std::lock_guard lock(lifecycle_);
-    running_ = false;
-    endLoop();
-}
-
-void ServerThread::limitBodies(std::string prefix, size_t bytes) {
-    bodyLimits_.emplace_back(std::move(prefix), bytes);
-    size_t most = kDefaultBodyLimit;
-    for (const auto& [p, limit] : bodyLimits_) most = std::max(most, limit);
-    // Whatever the pre-routing check does not see is still held to the largest limit.
-    server_->set_payload_max_length(most);
-}
-
-size_t ServerThread::bodyLimitFor(const std::string& path) const {
-    size_t matched = 0, limit = kDefaultBodyLimit;
-    for (const auto& [prefix, bytes] : bodyLimits_)
-        if (path.starts_with(prefix) && prefix.size() >= matched) {
-            matched = prefix.size();
-            limit = bytes;
-        }
-    return limit;
-}
-
-bool ServerThread::loopBegunOrEnded() const { return server_->is_running() || loopEnded_; }
-
-void ServerThread::endLoop() {
-    if (!thread_.joinable()) return;
-    // A stop() before the loop has begun would be ignored and leave the loop waiting in accept for
-    // ever: wait for it to begin (or to end, when it failed), then stop it. The thread exists, so one
-    // of the two always comes.
-    while (!loopBegunOrEnded()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    server_->stop();
-    thread_.join();
 }
 
 }  // namespace vantora::services::detail

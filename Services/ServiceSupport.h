@@ -1,5 +1,5 @@
-// Pieces shared by the local services: the HTTP server thread, JSON error answers, digests, random
-// identifiers, and request logging that never records a secret.
+// Pieces shared by the local services: JSON error answers, digests, random identifiers, files written
+// as they arrive, and request logging that never records a secret. The server is ServiceServer.h.
 #pragma once
 
 #include <httplib.h>
@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "Services/ServiceServer.h"
 #include "Services/ServiceTypes.h"
 
 namespace vantora::services::detail {
@@ -59,53 +60,41 @@ bool jsonNestingWithin(std::string_view text, size_t limit = kMaxJSONNesting);
 // The text parsed, or a discarded value when it is not JSON or nests too deep (`tooDeep` says which).
 json parseBounded(std::string_view text, bool* tooDeep = nullptr);
 
-// A server running on its own thread, bound to a host and a port (0 chooses a free port).
-class ServerThread {
+// A file written as its bytes arrive, with the SHA-256 of what was written so far. The bytes go to a
+// temporary file in `folder` (made on the first bytes; its name marks it partial, so that a start
+// after a crash removes it), through a buffer of bounded size; keep() moves the file into its place,
+// and a file not kept is removed when this goes. Made with `folder` empty, it only counts and
+// digests the bytes.
+class StreamedFile {
 public:
-    ServerThread(std::string serviceName, LogSink log);
-    ~ServerThread();
-    httplib::Server& server() { return *server_; }
-    bool start(const std::string& host, int port, std::string* error);
-    // Stops accepting, closes connections and joins the thread. Safe to call twice, and from another
-    // thread than start's (start and stop take turns).
-    void stop();
-    int port() const { return port_; }
-    const std::string& host() const { return host_; }
-    bool running() const { return running_; }
-    void log(std::string_view line) const;
-    // A body sent to a path that starts with `prefix` may be at most `bytes` long (the longest prefix
-    // that matches holds; other paths take kDefaultBodyLimit). A longer one is refused from its
-    // Content-Length header, before anything reads it; a body without a length is refused too. Set
-    // limits before start().
-    void limitBodies(std::string prefix, size_t bytes);
-    static constexpr size_t kDefaultBodyLimit = 64 * 1024;
-    // Each is called after every answered request with its record (before the log line). Services
-    // that share the server add one each; add them before start().
-    void addRecorder(std::function<void(const RequestRecord&)> recorder) { recorders_.push_back(std::move(recorder)); }
+    explicit StreamedFile(std::string folder);
+    ~StreamedFile();
+    StreamedFile(const StreamedFile&) = delete;
+    StreamedFile& operator=(const StreamedFile&) = delete;
+
+    // False when the bytes cannot be written (error() says why); nothing more is taken then.
+    bool append(const char* data, size_t size);
+    uint64_t size() const { return size_; }
+    // The digest of every byte appended (call once, after the last).
+    std::string sha256Hex();
+    // Moves the file into place, replacing what is there; creates the folders.
+    bool keep(const std::string& path);
+    const std::string& error() const { return error_; }
 
 private:
-    std::vector<std::function<void(const RequestRecord&)>> recorders_;
-    std::vector<std::pair<std::string, size_t>> bodyLimits_;
-    size_t bodyLimitFor(const std::string& path) const;
-    std::string name_;
-    LogSink log_;
-    std::unique_ptr<httplib::Server> server_;
-    bool loopBegunOrEnded() const;
-    // Stops the server's loop and joins its thread, whether or not the loop has begun yet.
-    void endLoop();
-
-    std::mutex lifecycle_;  // start and stop take turns
-    std::thread thread_;
-    std::atomic<bool> loopEnded_{false};
-    std::string host_;
-    int port_ = 0;
-    std::atomic<bool> running_{false};
-    int listening_ = -1;
+    bool openTemporary();
+    bool flush();
+    std::string folder_, temp_, error_;
+    int fd_ = -1;
+    std::vector<char> buffer_;
+    uint64_t size_ = 0;
+    struct Digest;
+    std::unique_ptr<Digest> digest_;
 };
 
 // Records one request in a log that holds no secret: the path without its query, and whether the
 // secret headers were present, never their values.
-RequestRecord recordOf(const httplib::Request& req, const httplib::Response& res);
+RequestRecord recordOf(const httplib::Request& req, const httplib::Response& res, size_t bodySize);
 
 // Milliseconds from a JSON member or query parameter, clamped to [0, max]; false when malformed.
 bool readMilliseconds(const json& value, long long max, long long& out);

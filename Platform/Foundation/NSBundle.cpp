@@ -16,6 +16,7 @@
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSError.h"
+#include "Foundation/NSLog.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPropertyListSerialization.h"
 #if __has_include("Foundation/NSNotification.h")
@@ -82,12 +83,26 @@ std::string mainBundleFolder() {
     return parentOf(mainExecutablePath());
 }
 
+// A bundle's property list (its Info.plist); a file that is there and cannot be read as a dictionary
+// is logged with the reason, and the bundle goes on without it.
 Ref<NSDictionary> readPlistFile(const std::string& path) {
     if (!isFile(path)) return nullptr;
     Ref<NSData> data = NSData::dataWithContentsOfFile(NSStr(path), nullptr);
-    if (!data) return nullptr;
-    Ref<objc_object> plist = NSPropertyListSerialization::propertyListWithData(data, NSPropertyListImmutable);
-    return objc::dyn<NSDictionary>(plist);
+    if (!data) {
+        NSLog("NSBundle: cannot read %s", path.c_str());
+        return nullptr;
+    }
+    Ref<NSError> error;
+    Ref<objc_object> plist = NSPropertyListSerialization::propertyListWithData(data, NSPropertyListImmutable, nullptr, &error);
+    Ref<NSDictionary> dictionary = objc::dyn<NSDictionary>(plist);
+    if (!plist) {
+        auto* reason = error && error->userInfo() ? error->userInfo()->get<NSString>(NSDebugDescriptionErrorKey) : nullptr;
+        NSLog("NSBundle: the property list %s is refused: %s", path.c_str(),
+              reason ? reason->utf8().c_str() : "it cannot be read");
+    } else if (!dictionary) {
+        NSLog("NSBundle: the property list %s is not a dictionary", path.c_str());
+    }
+    return dictionary;
 }
 
 // The strings-file text parser ------------------------------------------------------------------

@@ -630,9 +630,11 @@ Ref<objc_object> NSKeyedUnarchiver::unarchiveObjectWithData(NSData* data, Ref<NS
     State& st = *u->state_;
     const char* bytes = reinterpret_cast<const char*>(data->bytes());
     uint32_t len = static_cast<uint32_t>(data->length());
-    // The archive's own nesting is bounded below; libplist's must be before it builds the tree.
-    if (!foundation::propertyListNestingWithin(bytes, len, kMaxDepth))
-        return failWith("The archive's property list is nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    // The archive's own nesting is bounded below; libplist's must be before it builds the tree, and so
+    // must the copies it makes of shared objects.
+    foundation::ListShape shape = foundation::propertyListShape(bytes, len, kMaxDepth);
+    if (shape.problem != foundation::ListProblem::None)
+        return failWith("The archive's property list " + foundation::describeListProblem(shape, kMaxDepth));
     if (plist_is_binary(bytes, len)) plist_from_bin(bytes, len, &st.root);
     else plist_from_xml(bytes, len, &st.root);
     if (!st.root || plist_get_node_type(st.root) != PLIST_DICT) return failWith("The data is not a property list");

@@ -2,11 +2,16 @@
 //
 // The XML form is written here directly, so that it reads like the platform's (tabs, <dict/> for an
 // empty dictionary, reals in their shortest round-trip form: 0.1 not 0.10000000000000001); the
-// binary form is made by libplist, and both forms are read by libplist.
+// binary form is made by libplist. XML is read by libplist; the binary form is read here, as the
+// graph it is: each object is decoded once and shared by the references to it (libplist would copy
+// a shared object for every reference, so that a few hundred bytes of arrays each holding the next
+// twice stand for more objects than memory holds). Before either is read, its shape is measured:
+// lists nested too deep, binary ones whose containers hold themselves, and binary ones that stand
+// for more objects than they may make are refused with an error that says which.
 //
 // Limits of this implementation: integers are kept as 64-bit signed values in the binary form and
 // on reading (an unsigned value above 2^63-1 reads back negative); dates keep whole seconds in the
-// XML form and microseconds in the binary form. A UID (found only in keyed
+// XML form and microseconds in the binary form that is written. A UID (found only in keyed
 // archives) reads as a dictionary {"CF$UID": n}, as the XML form spells it.
 #include "Foundation/NSPropertyListSerialization.h"
 
@@ -14,6 +19,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -395,103 +401,344 @@ bool xmlNestingWithin(std::string_view text, size_t limit) {
     return true;
 }
 
-// Binary ("bplist00"): the objects form a graph through their references. The depth of each
-// container is found from its children's (each object once, without recursion); a reference back
-// to a container being measured is a cycle and counts as too deep.
-class BinaryDepth {
+// The objects of a binary property list ("bplist00"). A trailer at the end gives the size of offsets
+// and of references, the count of objects, the top object and where the table of offsets starts;
+// each object starts with a marker (kind in the high four bits, a small count or size in the low
+// four), and containers hold references: indexes into the table of offsets.
+class BinaryList {
 public:
-    BinaryDepth(const uint8_t* bytes, size_t length) : b_(bytes), n_(length) {}
+    BinaryList(const uint8_t* bytes, size_t length) : b_(bytes), n_(length) {}
 
-    bool within(size_t limit) {
-        if (n_ < 8 + 32) return true;
+    // False when the trailer or the table of offsets cannot be read.
+    bool open() {
+        if (n_ < 8 + 32 || std::string_view(reinterpret_cast<const char*>(b_), 8) != "bplist00") return false;
         const uint8_t* trailer = b_ + n_ - 32;
         offsetSize_ = trailer[6];
         refSize_ = trailer[7];
-        uint64_t count = be(trailer + 8, 8), top = be(trailer + 16, 8), table = be(trailer + 24, 8);
-        if (offsetSize_ == 0 || offsetSize_ > 8 || refSize_ == 0 || refSize_ > 8 || count == 0 || top >= count ||
-            table >= n_ || count > (n_ - table) / offsetSize_)
-            return true;  // not readable: libplist refuses it
-        count_ = count;
-        table_ = table;
-        std::vector<uint32_t> depth(count_, 0);    // 0: not measured yet
-        std::vector<uint8_t> onPath(count_, 0);
-        struct Frame {
-            uint64_t object;
-            std::vector<uint64_t> children;
-            size_t next = 0;
-            uint32_t deepest = 0;
-        };
-        std::vector<Frame> path;
-        auto enter = [&](uint64_t object) {
-            onPath[object] = 1;
-            path.push_back({object, children(object)});
-        };
-        enter(top);
-        while (!path.empty()) {
-            if (path.size() > limit) return false;
-            Frame& f = path.back();
-            if (f.next < f.children.size()) {
-                uint64_t child = f.children[f.next++];
-                if (child >= count_) continue;  // a dangling reference: libplist refuses it
-                if (onPath[child]) return false;
-                if (depth[child] == 0) {
-                    enter(child);
-                    continue;
-                }
-                f.deepest = std::max(f.deepest, depth[child]);
-                continue;
-            }
-            uint32_t d = f.deepest + 1;
-            if (d > limit) return false;
-            depth[f.object] = d;
-            onPath[f.object] = 0;
-            path.pop_back();
-            if (!path.empty()) path.back().deepest = std::max(path.back().deepest, d);
-        }
+        count_ = be(trailer + 8, 8);
+        top_ = be(trailer + 16, 8);
+        table_ = be(trailer + 24, 8);
+        return offsetSize_ >= 1 && offsetSize_ <= 8 && refSize_ >= 1 && refSize_ <= 8 && count_ > 0 && top_ < count_ &&
+               table_ >= 8 && table_ < n_ - 32 && count_ <= (n_ - 32 - table_) / offsetSize_;
+    }
+
+    uint64_t count() const { return count_; }
+    uint64_t top() const { return top_; }
+
+    // Where an object starts; false when its offset points outside the objects.
+    bool offsetOf(uint64_t object, uint64_t& at) const {
+        if (object >= count_) return false;
+        at = be(b_ + table_ + object * offsetSize_, offsetSize_);
+        return at >= 8 && at < table_;
+    }
+    uint8_t marker(uint64_t at) const { return b_[at]; }
+
+    // The count that follows a marker (its low four bits, or an integer object after it when they are
+    // all set) and where the object's contents start; false when it cannot be read.
+    bool countAfter(uint64_t at, uint64_t& count, uint64_t& contents) const {
+        count = b_[at] & 0x0F;
+        contents = at + 1;
+        if (count != 0x0F) return true;
+        if (contents >= table_ || (b_[contents] >> 4) != 0x1) return false;
+        size_t size = size_t{1} << (b_[contents] & 0x0F);
+        if (size > 8 || contents + 1 + size > table_) return false;
+        count = be(b_ + contents + 1, size);
+        contents += 1 + size;
         return true;
     }
 
-private:
+    // Whether `size` bytes from `at` lie among the objects.
+    bool fits(uint64_t at, uint64_t size) const { return at <= table_ && size <= table_ - at; }
+
+    // A container's references (an array's items, a set's members, a dictionary's keys then its
+    // values); false for other objects and for what cannot be read.
+    bool references(uint64_t object, std::vector<uint64_t>& out) const {
+        out.clear();
+        uint64_t at = 0, entries = 0, pos = 0;
+        if (!offsetOf(object, at)) return false;
+        uint8_t kind = b_[at] >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD) return false;
+        if (!countAfter(at, entries, pos)) return false;
+        if (entries > table_) return false;
+        uint64_t refs = kind == 0xD ? entries * 2 : entries;
+        if (!fits(pos, refs * refSize_)) return false;
+        out.resize(refs);
+        for (uint64_t i = 0; i < refs; ++i) out[i] = be(b_ + pos + i * refSize_, refSize_);
+        return true;
+    }
+
     uint64_t be(const uint8_t* p, size_t size) const {
         uint64_t v = 0;
         for (size_t i = 0; i < size; ++i) v = (v << 8) | p[i];
         return v;
     }
-    // The references of a container (an array's items, a set's members, a dictionary's keys and
-    // values); none for other objects or what cannot be read.
-    std::vector<uint64_t> children(uint64_t object) const {
-        uint64_t at = be(b_ + table_ + object * offsetSize_, offsetSize_);
-        if (at >= table_) return {};
-        uint8_t marker = b_[at], kind = marker >> 4;
-        if (kind != 0xA && kind != 0xC && kind != 0xD) return {};
-        uint64_t entries = marker & 0x0F, pos = at + 1;
-        if (entries == 0x0F) {  // the count follows as an integer object
-            if (pos >= table_ || (b_[pos] >> 4) != 0x1) return {};
-            size_t size = size_t{1} << (b_[pos] & 0x0F);
-            if (size > 8 || pos + 1 + size > table_) return {};
-            entries = be(b_ + pos + 1, size);
-            pos += 1 + size;
-        }
-        uint64_t refs = kind == 0xD ? entries * 2 : entries;
-        if (entries > table_ || refs > (table_ - pos) / refSize_) return {};
-        std::vector<uint64_t> out(refs);
-        for (uint64_t i = 0; i < refs; ++i) out[i] = be(b_ + pos + i * refSize_, refSize_);
-        return out;
-    }
+    const uint8_t* bytes() const { return b_; }
 
+private:
     const uint8_t* b_;
     size_t n_;
     size_t offsetSize_ = 0, refSize_ = 0;
-    uint64_t count_ = 0, table_ = 0;
+    uint64_t count_ = 0, top_ = 0, table_ = 0;
 };
+
+// The shape of a binary list: each reachable object once, by a walk with a stack of its own. A
+// container's depth is one more than its deepest child's, and the objects it stands for one more than
+// its children's together; a reference back to a container on the walk's path is a cycle.
+ListShape binaryShape(const BinaryList& list, size_t depthLimit) {
+    constexpr uint64_t kSaturated = uint64_t{1} << 62;
+    ListShape shape;
+    const uint64_t count = list.count();
+    std::vector<uint32_t> depth(count, 0);  // 0: not measured yet
+    std::vector<uint64_t> objects(count, 0);
+    std::vector<uint8_t> onPath(count, 0);
+    uint64_t references = 0;
+    struct Frame {
+        uint64_t object;
+        std::vector<uint64_t> children;
+        size_t next = 0;
+        uint32_t deepest = 0;
+        uint64_t below = 0;
+    };
+    std::vector<Frame> path;
+    auto enter = [&](uint64_t object) {
+        onPath[object] = 1;
+        Frame f{object, {}};
+        list.references(object, f.children);
+        references += f.children.size();
+        path.push_back(std::move(f));
+    };
+    enter(list.top());
+    while (!path.empty()) {
+        if (path.size() > depthLimit) return {ListProblem::TooDeep};
+        Frame& f = path.back();
+        if (f.next < f.children.size()) {
+            uint64_t child = f.children[f.next++];
+            if (child >= count) continue;  // a dangling reference: the reader refuses it
+            if (onPath[child]) return {ListProblem::Cyclic};
+            if (depth[child] == 0) {
+                enter(child);
+                continue;
+            }
+            f.deepest = std::max(f.deepest, depth[child]);
+            f.below = std::min(kSaturated, f.below + objects[child]);
+            continue;
+        }
+        uint32_t d = f.deepest + 1;
+        if (d > depthLimit) return {ListProblem::TooDeep};
+        depth[f.object] = d;
+        objects[f.object] = std::min(kSaturated, f.below + 1);
+        onPath[f.object] = 0;
+        uint64_t made = objects[f.object];
+        path.pop_back();
+        if (!path.empty()) {
+            path.back().deepest = std::max(path.back().deepest, d);
+            path.back().below = std::min(kSaturated, path.back().below + made);
+        }
+    }
+    shape.objects = objects[list.top()];
+    shape.mostObjects = std::max(references + 1, kMostSharedListObjects);
+    if (shape.objects > shape.mostObjects) shape.problem = ListProblem::TooManyObjects;
+    return shape;
+}
 
 }  // namespace
 
-bool propertyListNestingWithin(const char* bytes, size_t length, size_t limit) {
-    if (length >= 8 && std::string_view(bytes, 8) == "bplist00")
-        return BinaryDepth(reinterpret_cast<const uint8_t*>(bytes), length).within(limit);
-    return xmlNestingWithin(std::string_view(bytes, length), limit);
+ListShape propertyListShape(const char* bytes, size_t length, size_t depthLimit) {
+    if (length >= 8 && std::string_view(bytes, 8) == "bplist00") {
+        BinaryList list(reinterpret_cast<const uint8_t*>(bytes), length);
+        if (!list.open()) return {};  // not readable: the reader refuses it
+        return binaryShape(list, depthLimit);
+    }
+    if (!xmlNestingWithin(std::string_view(bytes, length), depthLimit)) return {ListProblem::TooDeep};
+    return {};
 }
+
+std::string describeListProblem(const ListShape& shape, size_t depthLimit) {
+    switch (shape.problem) {
+    case ListProblem::None: return {};
+    case ListProblem::TooDeep: return "is nested deeper than " + std::to_string(depthLimit) + " levels";
+    case ListProblem::Cyclic: return "has a container that holds itself (its references form a cycle)";
+    case ListProblem::TooManyObjects:
+        return "stands for more objects through shared references than it may make (" +
+               (shape.objects >= (uint64_t{1} << 62) ? std::string("over 2^62") : std::to_string(shape.objects)) +
+               ", at most " + std::to_string(shape.mostObjects) + ")";
+    }
+    return {};
+}
+
+namespace {
+
+void appendUTF8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Makes the objects of a binary list whose shape was measured (no cycle, depth and count bounded).
+// Each object is decoded once: an immutable list hands the same object to every reference to it;
+// mutable containers (and, when asked, leaves) are made once per reference, as each must be an
+// object of its own.
+class BinaryReader {
+public:
+    BinaryReader(const BinaryList& list, unsigned long options)
+        : list_(list),
+          mutableLeaves_(options == NSPropertyListMutableContainersAndLeaves),
+          mutableContainers_(options == NSPropertyListMutableContainers || mutableLeaves_),
+          made_(list.count()) {}
+
+    Ref<objc_object> read() { return object(list_.top()); }
+    const std::string& failure() const { return failure_; }
+
+private:
+    Ref<objc_object> fail(std::string why) {
+        if (failure_.empty()) failure_ = std::move(why);
+        return nullptr;
+    }
+
+    Ref<objc_object> object(uint64_t index) {
+        if (index >= list_.count()) return fail("Corrupt binary property list (a reference to no object)");
+        if (made_[index]) return made_[index];
+        uint64_t at = 0;
+        if (!list_.offsetOf(index, at)) return fail("Corrupt binary property list (an object outside the list)");
+        uint8_t kind = list_.marker(at) >> 4;
+        bool container = kind == 0xA || kind == 0xC || kind == 0xD;
+        Ref<objc_object> made = container ? this->container(index, at) : leaf(at);
+        bool shared = container ? !mutableContainers_ : !mutableLeaves_;
+        if (made && shared) made_[index] = made;
+        return made;
+    }
+
+    Ref<objc_object> leaf(uint64_t at) {
+        const uint8_t* b = list_.bytes();
+        uint8_t marker = b[at], kind = marker >> 4, info = marker & 0x0F;
+        switch (kind) {
+        case 0x0:
+            if (marker == 0x08 || marker == 0x09) return NSNumber::numberWithBool(marker == 0x09);
+            return fail("Unknown object type in property list");
+        case 0x1: {
+            size_t size = size_t{1} << info;
+            if (info > 4 || !list_.fits(at + 1, size)) return fail("Corrupt binary property list (an integer)");
+            // Sixteen-byte integers keep their low 64 bits.
+            uint64_t v = list_.be(b + at + 1 + (size > 8 ? size - 8 : 0), std::min<size_t>(size, 8));
+            return NSNumber::numberWithLongLong(static_cast<long long>(v));
+        }
+        case 0x2: {
+            if ((info != 2 && info != 3) || !list_.fits(at + 1, size_t{1} << info))
+                return fail("Corrupt binary property list (a real number)");
+            if (info == 2) {
+                uint32_t bits = static_cast<uint32_t>(list_.be(b + at + 1, 4));
+                float f;
+                std::memcpy(&f, &bits, 4);
+                return NSNumber::numberWithDouble(f);
+            }
+            uint64_t bits = list_.be(b + at + 1, 8);
+            double d;
+            std::memcpy(&d, &bits, 8);
+            return NSNumber::numberWithDouble(d);
+        }
+        case 0x3: {
+            if (marker != 0x33 || !list_.fits(at + 1, 8)) return fail("Corrupt binary property list (a date)");
+            uint64_t bits = list_.be(b + at + 1, 8);
+            double t;
+            std::memcpy(&t, &bits, 8);
+            return NSDate::dateWithTimeIntervalSinceReferenceDate(t);
+        }
+        case 0x4:
+        case 0x5:
+        case 0x6: {
+            uint64_t count = 0, pos = 0;
+            uint64_t unit = kind == 0x6 ? 2 : 1;
+            if (!list_.countAfter(at, count, pos) || count > (uint64_t{1} << 62) || !list_.fits(pos, count * unit))
+                return fail("Corrupt binary property list (data or text longer than the list)");
+            const uint8_t* p = b + pos;
+            if (kind == 0x4) {
+                if (mutableLeaves_) {
+                    Ref<NSMutableData> m = NSMutableData::data();
+                    m->appendBytes(p, count);
+                    return m;
+                }
+                return NSData::dataWithBytes(p, count);
+            }
+            std::string text;
+            text.reserve(count);
+            if (kind == 0x5) {
+                for (uint64_t i = 0; i < count; ++i) appendUTF8(text, p[i]);  // bytes above 0x7F as Latin-1
+            } else {
+                for (uint64_t i = 0; i < count; ++i) {
+                    uint32_t c = (uint32_t{p[2 * i]} << 8) | p[2 * i + 1];
+                    if (c >= 0xD800 && c < 0xDC00 && i + 1 < count) {
+                        uint32_t low = (uint32_t{p[2 * i + 2]} << 8) | p[2 * i + 3];
+                        if (low >= 0xDC00 && low < 0xE000) {
+                            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                            ++i;
+                        }
+                    }
+                    appendUTF8(text, c >= 0xD800 && c < 0xE000 ? 0xFFFD : c);  // a lone surrogate
+                }
+            }
+            if (mutableLeaves_) return NSMutableString::stringWithString(text);
+            return NSStr(text);
+        }
+        case 0x8: {
+            if (!list_.fits(at + 1, info + 1u)) return fail("Corrupt binary property list (a UID)");
+            uint64_t v = list_.be(b + at + 1, std::min<size_t>(info + 1u, 8));
+            Ref<NSNumber> n = NSNumber::numberWithUnsignedLongLong(v);
+            return NSDictionary::dictionaryWithPairs({{"CF$UID"_ns, n.get()}});
+        }
+        default: return fail("Unknown object type in property list");
+        }
+    }
+
+    Ref<objc_object> container(uint64_t index, uint64_t at) {
+        std::vector<uint64_t> refs;
+        if (!list_.references(index, refs)) return fail("Corrupt binary property list (a container)");
+        if ((list_.marker(at) >> 4) != 0xD) {  // an array, or a set read as an array
+            NSArray::Items items;
+            items.reserve(refs.size());
+            for (uint64_t ref : refs) {
+                Ref<objc_object> item = object(ref);
+                if (!item) return nullptr;
+                items.push_back(std::move(item));
+            }
+            Ref<NSArray> a = NSArray::arrayWithVector(std::move(items));
+            if (mutableContainers_) return NSMutableArray::arrayWithArray(a);
+            return a;
+        }
+        Ref<NSMutableDictionary> d = NSMutableDictionary::dictionary();
+        size_t entries = refs.size() / 2;
+        for (size_t i = 0; i < entries; ++i) {
+            Ref<objc_object> key = object(refs[i]);
+            if (!key) return nullptr;
+            auto* text = dynamic_cast<NSString*>(key.get());
+            if (!text) return fail("Corrupt binary property list (a dictionary key that is not text)");
+            if (mutableLeaves_) key = NSString::stringWithString(text);  // keys stay immutable
+            Ref<objc_object> value = object(refs[entries + i]);
+            if (!value) return nullptr;
+            d->setObject(value, key);
+        }
+        if (mutableContainers_) return d;
+        return NSDictionary::dictionaryWithDictionary(d);
+    }
+
+    const BinaryList& list_;
+    bool mutableLeaves_, mutableContainers_;
+    std::vector<Ref<objc_object>> made_;
+    std::string failure_;
+};
+
+}  // namespace
 
 }  // namespace foundation
 
@@ -508,19 +755,27 @@ Ref<objc_object> NSPropertyListSerialization::propertyListWithData(const Ref<NSD
     const char* bytes = reinterpret_cast<const char*>(data->bytes());
     uint32_t len = static_cast<uint32_t>(data->length());
     bool binary = plist_is_binary(bytes, len);
-    // What the reader below takes: values down to level kMaxDepth (kMaxDepth + 1 levels), and in XML
-    // the plist element above them.
-    if (!foundation::propertyListNestingWithin(bytes, len, kMaxDepth + (binary ? 1 : 2)))
-        return failWith("Property list nested deeper than " + std::to_string(kMaxDepth) + " levels (or cyclic)");
-    plist_t root = nullptr;
-    if (binary) plist_from_bin(bytes, len, &root);
-    else plist_from_xml(bytes, len, &root);
-    if (!root)
-        return failWith(binary ? "Corrupt binary property list" : "Malformed XML property list (or unsupported format)");
-    Reader reader{options, {}};
-    Ref<objc_object> result = reader.read(root, 0);
-    plist_free(root);
-    if (!result) return failWith(reader.failure);
+    // What the readers take: values down to level kMaxDepth (kMaxDepth + 1 levels), and in XML the
+    // plist element above them.
+    foundation::ListShape shape = foundation::propertyListShape(bytes, len, kMaxDepth + (binary ? 1 : 2));
+    if (shape.problem != foundation::ListProblem::None)
+        return failWith("Property list " + foundation::describeListProblem(shape, kMaxDepth));
+    Ref<objc_object> result;
+    if (binary) {
+        foundation::BinaryList list(reinterpret_cast<const uint8_t*>(bytes), len);
+        if (!list.open()) return failWith("Corrupt binary property list");
+        foundation::BinaryReader reader(list, options);
+        result = reader.read();
+        if (!result) return failWith(reader.failure());
+    } else {
+        plist_t root = nullptr;
+        plist_from_xml(bytes, len, &root);
+        if (!root) return failWith("Malformed XML property list (or unsupported format)");
+        Reader reader{options, {}};
+        result = reader.read(root, 0);
+        plist_free(root);
+        if (!result) return failWith(reader.failure);
+    }
     if (format) *format = binary ? NSPropertyListBinaryFormat_v1_0 : NSPropertyListXMLFormat_v1_0;
     return result;
 }

@@ -9,8 +9,11 @@
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSError.h"
+#include "Foundation/NSData.h"
 #include "Foundation/NSFileManager.h"
+#include "Foundation/NSLog.h"
 #include "Foundation/NSValue.h"
+#include "binary_lists.h"
 #if __has_include("Foundation/NSNotification.h")
 #if __has_include("Foundation/NSOperationQueue.h")
 #include "Foundation/NSOperationQueue.h"
@@ -243,4 +246,20 @@ TEST_F(LoadableBundleTest, AnInfoPlistNestedTooDeeplyIsReadAsNone) {
     ASSERT_TRUE(bundle);
     EXPECT_FALSE(bundle->bundleIdentifier());
     EXPECT_EQ(s(bundle->executablePath()), dir + "/Deep");
+}
+
+// An Info.plist of a few hundred bytes whose arrays each hold the next one twice stands for more
+// objects than memory holds: it is refused with the reason logged, and the bundle goes on without it.
+TEST_F(LoadableBundleTest, AnInfoPlistThatExpandsBeyondItsBoundIsRefusedAndLogged) {
+    std::string dir = makeBundle("Expanding.bundle", "Expanding", false);
+    std::string list = testsupport::doublingList(100);
+    NSData::dataWithString(list)->writeToFile(NSStr(dir + "/Info.plist"), true);
+    objc::log::clear();
+    NSBundle* bundle = NSBundle::bundleWithPath(NSStr(dir));
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->infoDictionary()->count(), 0u);
+    EXPECT_FALSE(bundle->bundleIdentifier());
+    EXPECT_TRUE(objc::log::contains("NSBundle: the property list " + dir + "/Info.plist is refused: Property list stands "
+                                    "for more objects through shared references than it may make"))
+        << (objc::log::lines().empty() ? std::string("<no log>") : objc::log::lines().back());
 }

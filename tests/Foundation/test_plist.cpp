@@ -2,16 +2,28 @@
 // with number kinds kept, and errors.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "Foundation/NSData.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSDictionary.h"
 #include "Foundation/NSPropertyListSerialization.h"
 #include "Foundation/NSValue.h"
+#include "binary_lists.h"
 #include "python_reader.h"
+#include "support/ChildProcess.h"
 
 namespace {
+
+using testsupport::binaryList;
+using testsupport::doublingList;
+using testsupport::ListObject;
 
 Ref<NSDictionary> dict(std::initializer_list<NSDictionary::Entry> pairs) { return NSDictionary::dictionaryWithPairs(pairs); }
 
@@ -249,30 +261,126 @@ std::string xmlChain(size_t depth) {
 // libplist builds, reads and frees its trees recursively: lists nested deeper than the reader takes
 // are refused before they reach it, whatever their form.
 TEST(PropertyList, DeepOrCyclicListsAreRefusedWithAnError) {
+    const char* const deep = "is nested deeper than 512 levels";
     struct Case {
         const char* what;
         std::string bytes;
-        bool read;
+        const char* refusal;  // nullptr: read
     } cases[] = {
-        {"binary, 512 levels", binaryChain(512), true},
-        {"binary, 513 levels", binaryChain(513), false},
-        {"binary, 100,000 levels", binaryChain(100000), false},
-        {"binary, an array holding itself", binaryChain(3, true), false},
-        {"XML, 512 levels", xmlChain(512), true},
-        {"XML, 513 levels", xmlChain(513), false},
-        {"XML, 1,000,000 levels", xmlChain(1000000), false},
-        {"XML, markup inside comments does not count", "<plist><!-- " + std::string(2000, '<') + "a> --><array/></plist>", true},
+        {"binary, 512 levels", binaryChain(512), nullptr},
+        {"binary, 513 levels", binaryChain(513), deep},
+        {"binary, 100,000 levels", binaryChain(100000), deep},
+        {"binary, an array holding itself", binaryChain(3, true), "has a container that holds itself"},
+        {"XML, 512 levels", xmlChain(512), nullptr},
+        {"XML, 513 levels", xmlChain(513), deep},
+        {"XML, 1,000,000 levels", xmlChain(1000000), deep},
+        {"XML, markup inside comments does not count", "<plist><!-- " + std::string(2000, '<') + "a> --><array/></plist>", nullptr},
     };
     for (const auto& c : cases) {
         Ref<NSError> error;
         Ref<objc_object> read = NSPropertyListSerialization::propertyListWithData(NSData::dataWithString(c.bytes), 0, nullptr, &error);
-        EXPECT_EQ(read != nullptr, c.read) << c.what;
-        if (!c.read) {
+        EXPECT_EQ(read != nullptr, c.refusal == nullptr) << c.what;
+        if (c.refusal) {
             ASSERT_TRUE(error) << c.what;
             EXPECT_EQ(error->code(), NSPropertyListReadCorruptError) << c.what;
-            EXPECT_NE(error->description()->utf8().find("nested deeper than 512 levels"), std::string::npos)
-                << error->description()->utf8();
+            EXPECT_NE(error->description()->utf8().find(c.refusal), std::string::npos) << error->description()->utf8();
         }
+    }
+}
+
+Ref<objc_object> readList(const std::string& bytes, NSPropertyListReadOptions options, Ref<NSError>* error = nullptr) {
+    return NSPropertyListSerialization::propertyListWithData(NSData::dataWithString(bytes), options, nullptr, error);
+}
+
+// A binary list is a graph: an object referred to from several places is decoded once, and a list
+// that would stand for more objects than it may make (its references, or 65,536 when that is more)
+// is refused before anything is made.
+TEST(PropertyList, SharedObjectsAreDecodedOnceAndTheirExpansionIsBounded) {
+    const char* const tooMany = "stands for more objects through shared references than it may make";
+    std::vector<ListObject> oneTextManyTimes{{ListObject::Array, std::vector<uint32_t>(100000, 1)}, {ListObject::Text, {}}};
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* refusal;  // nullptr: read
+    } cases[] = {
+        {"arrays each holding the next twice, 100 levels", doublingList(100), tooMany},
+        {"arrays each holding the next twice, 16 levels (131,071 objects)", doublingList(16), tooMany},
+        {"arrays each holding the next twice, 14 levels (32,767 objects)", doublingList(14), nullptr},
+        {"one text referred to 100,000 times", binaryList(oneTextManyTimes), nullptr},
+    };
+    for (const auto& c : cases) {
+        for (auto options : {NSPropertyListImmutable, NSPropertyListMutableContainersAndLeaves}) {
+            Ref<NSError> error;
+            Ref<objc_object> read = readList(c.bytes, options, &error);
+            EXPECT_EQ(read != nullptr, c.refusal == nullptr) << c.what << ", options " << options;
+            if (c.refusal) {
+                ASSERT_TRUE(error) << c.what;
+                EXPECT_EQ(error->code(), NSPropertyListReadCorruptError) << c.what;
+                EXPECT_NE(error->description()->utf8().find(c.refusal), std::string::npos) << error->description()->utf8();
+            }
+        }
+    }
+
+    // [A, A] with A = [7, 7]: immutable objects are shared; mutable containers are each their own.
+    std::string twice = binaryList({{ListObject::Array, {1, 1}}, {ListObject::Array, {2, 2}}, {ListObject::Seven, {}}});
+    Ref<objc_object> shared = readList(twice, NSPropertyListImmutable);
+    auto* outer = objc::dyn<NSArray>(shared.get());
+    ASSERT_TRUE(outer);
+    ASSERT_EQ(outer->count(), 2u);
+    EXPECT_EQ(outer->objectAtIndex(0), outer->objectAtIndex(1));
+    EXPECT_EQ(objc::dyn<NSArray>(outer->objectAtIndex(0))->at<NSNumber>(1)->longLongValue(), 7);
+    Ref<objc_object> mutableRead = readList(twice, NSPropertyListMutableContainers);
+    auto* mutableOuter = objc::dyn<NSMutableArray>(mutableRead.get());
+    ASSERT_TRUE(mutableOuter);
+    EXPECT_NE(mutableOuter->objectAtIndex(0), mutableOuter->objectAtIndex(1));
+    EXPECT_TRUE(objc::isEqual(mutableOuter->objectAtIndex(0), mutableOuter->objectAtIndex(1)));
+    objc::dyn<NSMutableArray>(mutableOuter->objectAtIndex(0))->addObject(NSInt(8));
+    EXPECT_EQ(objc::dyn<NSArray>(mutableOuter->objectAtIndex(1))->count(), 2u);
+}
+
+// The keyed unarchiver reads through libplist, which copies a shared object for each reference: the
+// same bound keeps it from expanding a small archive into more objects than memory holds.
+TEST(PropertyList, TheKeyedUnarchiverRefusesAnExpandingList) {
+    Ref<NSError> error;
+    Ref<NSData> archive = NSData::dataWithString(doublingList(100));
+    EXPECT_FALSE(NSKeyedUnarchiver::unarchiveObjectWithData(archive, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), NSCoderReadCorruptError);
+    EXPECT_NE(error->description()->utf8().find("stands for more objects"), std::string::npos)
+        << error->description()->utf8();
+}
+
+// The expanding list is refused within a bounded amount of memory: the read runs in this program
+// again, for this test alone, with its address space held to 256 MB more than it uses at the start
+// (a reader that expanded the references would run out and crash there).
+constexpr const char* kBoundedMemory = "VANTORA_PLIST_BOUNDED_MEMORY";
+
+bool isTestFrameworkSetting(std::string_view name) { return name.starts_with("GTEST_"); }
+
+TEST(PropertyList, AnExpandingListIsRefusedWithinBoundedMemory) {
+    if (!std::getenv(kBoundedMemory)) {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+        std::string log = NSTemporaryDirectory()->utf8() + "bounded-memory.log";
+        test_support::ChildProcess alone({std::filesystem::read_symlink("/proc/self/exe").string(), filter},
+                                         test_support::environmentWith({{kBoundedMemory, "1"}}, isTestFrameworkSetting), log);
+        test_support::expectCleanEnding(alone.wait(std::chrono::seconds(120)), log, "the bounded read");
+        return;
+    }
+#if !defined(__SANITIZE_ADDRESS__)
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    rlim_t used = 0;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) used = std::stoull(line.substr(7)) * 1024;
+    ASSERT_GT(used, 0u);
+    rlimit cap{used + (256u << 20), used + (256u << 20)};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &cap), 0);
+#endif
+    for (auto options : {NSPropertyListImmutable, NSPropertyListMutableContainersAndLeaves}) {
+        Ref<NSError> error;
+        EXPECT_FALSE(readList(doublingList(100), options, &error));
+        EXPECT_TRUE(error);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -77,6 +79,28 @@ inline std::string rawStatusLine(int port, const std::string& request) {
     ssize_t n;
     while (answer.find("\r\n") == std::string::npos && (n = recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, n);
     close(fd);
+    return answer.substr(0, answer.find("\r\n"));
+}
+
+// Sends raw bytes, then (with `closeWrite`) ends the sending side; returns the status line of the
+// answer, or "<closed>" when the service closed the connection without one, or "<no answer>" when
+// none came within `limit`.
+inline std::string exchange(int port, const std::string& request, bool closeWrite,
+                            std::chrono::seconds limit = std::chrono::seconds(20)) {
+    int fd = connectTo(port);
+    if (fd < 0) return "<no connection>";
+    timeval bound{static_cast<time_t>(limit.count()), 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    if (closeWrite) shutdown(fd, SHUT_WR);
+    std::string answer;
+    char buf[256];
+    ssize_t n = 0;
+    while (answer.find("\r\n") == std::string::npos && (n = recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, n);
+    bool timedOut = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    close(fd);
+    if (answer.empty()) return timedOut ? "<no answer>" : "<closed>";
     return answer.substr(0, answer.find("\r\n"));
 }
 
