@@ -4,9 +4,11 @@
 // A row names its screen's class by type (menu::screen<PlainTableViewController>("Plain Table")), so
 // a screen the app lacks, or a class of the wrong kind for the way it is made, does not compile; what
 // tests and documents read of it is the class's run-time name. A storyboard row names the class its
-// scene binds, and making the screen fails loudly when the scene is missing or binds another class.
+// scene binds: making the screen raises when the scene is missing or (in every build but Release)
+// binds another class.
 //
-// The whole list is Menu::catalogue() (MenuContents.cpp): adding a screen adds one row there.
+// The whole list is Menu::catalogue() (MenuContents.cpp): adding a screen adds its header's include
+// and one row there.
 #pragma once
 
 #include <functional>

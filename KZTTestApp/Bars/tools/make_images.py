@@ -15,24 +15,7 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Resources"
 
 
 def write_png(path, width, height, pixel):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in (0.25, 0.75):
-                for sx in (0.25, 0.75):
-                    r, g, b, a = pixel(x + sx, y + sy)
-                    acc[0] += r * a
-                    acc[1] += g * a
-                    acc[2] += b * a
-                    acc[3] += a
-            a = acc[3] / 4
-            if a > 0:
-                rows += bytes(int(round(acc[i] / acc[3])) for i in range(3)) + bytes([int(round(a * 255))])
-            else:
-                rows += b"\0\0\0\0"
-    png.write(path, width, height, rows)
+    png.write(path, width, height, png.supersampled_rows(width, height, pixel))
 
 
 CLEAR = (0, 0, 0, 0.0)

@@ -21,28 +21,7 @@ SAMPLES = 4  # per axis, for smooth edges
 
 
 def write_png(path, width, height, pixel):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    px = (x + (sx + 0.5) / SAMPLES) / SCALE
-                    py = (y + (sy + 0.5) / SAMPLES) / SCALE
-                    r, g, b, a = pixel(px, py)
-                    acc[0] += r * a
-                    acc[1] += g * a
-                    acc[2] += b * a
-                    acc[3] += a
-            n = SAMPLES * SAMPLES
-            alpha = acc[3] / n
-            if alpha > 0:
-                rgb = [acc[i] / acc[3] for i in range(3)]
-            else:
-                rgb = [0, 0, 0]
-            rows += bytes([int(round(c)) for c in rgb] + [int(round(alpha * 255))])
-    png.write(path, width, height, rows)
+    png.write(path, width, height, png.supersampled_rows(width, height, pixel, SAMPLES, SCALE))
 
 
 CLEAR = (0, 0, 0, 0)
