@@ -37,6 +37,15 @@ struct Mask {
     ~Mask() { if (surface) cairo_surface_destroy(surface); }
 };
 
+// A clip in force: a device path and its fill rule, after the clips it was added to. The cairo
+// context holds the clips for drawing; these say which they are, so that a cairo context made anew
+// (on memory of its own, see ownPixels) can be given the same.
+struct ClipNode {
+    Ref<CGPath> path;  // device pixels, never changed afterwards
+    bool evenOdd = false;
+    std::shared_ptr<const ClipNode> inside;
+};
+
 struct GState {
     CGAffineTransform ctm = CGAffineTransformIdentity;
     Ref<CGColor> fill, stroke;
@@ -53,6 +62,7 @@ struct GState {
     CGFloat shadowBlur = 0;
     Ref<CGColor> shadowColor;
     std::shared_ptr<Mask> mask;
+    std::shared_ptr<const ClipNode> clip;
     // Held text state.
     bool smoothFonts = true, allowsFontSmoothing = true;
     CGFloat characterSpacing = 0, fontSize = 12;
@@ -76,7 +86,10 @@ struct CGContext::State {
     cairo_t* cr = nullptr;  // the cairo context being drawn into (a layer's while one is open)
     Layout layout = Layout::Native;
     uint8_t* data = nullptr;
-    std::vector<uint8_t> owned;
+    // The memory the context made for itself (data nil at creation): the pixels for the native
+    // layouts, which images may share, else the mirror of the surface in the caller's layout.
+    cg::PixelMemory memory;
+    bool dataHandedOut = false;  // CGBitmapContextGetData gave the memory away: images copy it
     size_t bytesPerRow = 0, bitsPerPixel = 32;
     uint32_t bitmapInfo = 0;
     Ref<CGColorSpace> space;
@@ -377,6 +390,65 @@ void drawShadowUnder(cairo_surface_t* content, const GState& g) {
 
 bool hasShadow(const GState& g) { return g.shadowColor && CGColorGetAlpha(g.shadowColor) > 0; }
 
+void applyClip(cairo_t* t, const Ref<CGPath>& devPath, bool eo) {
+    emitPath(t, devPath, 0, 0);
+    cairo_set_fill_rule(t, eo ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_clip(t);
+}
+
+// Gives t the clips of the node and of those it was added to, outermost first.
+void applyClips(cairo_t* t, const ClipNode* node) {
+    if (!node) return;
+    applyClips(t, node->inside.get());
+    applyClip(t, node->path, node->evenOdd);
+}
+
+// Whether images take the context's own memory as their pixels instead of a copy: native ARGB rows
+// of exactly the image's width, in memory the context made and nobody else writes.
+bool imagesShareMemory(const State& c) {
+    return c.layout == Layout::Native && c.memory && !c.dataHandedOut && c.bytesPerRow == size_t(c.width) * 4;
+}
+
+// Before the context's pixels are written: when images share the memory, the context moves to a copy
+// of it, with a cairo context made anew that holds the same saved states and clips. With `drawing`,
+// only when the drawing reaches the bitmap (not a transparency layer's surface). false without memory.
+bool ownPixels(State& c, bool drawing) {
+    if (!c.memory || c.memory.use_count() == 1 || (drawing && !c.layers.empty())) return true;
+    size_t bytes = c.bytesPerRow * size_t(c.height);
+    cg::PixelMemory copy = cg::allocatePixels((bytes + 3) / 4, false);
+    if (!copy) return false;
+    cairo_surface_flush(c.surface);
+    std::memcpy(copy.get(), c.data, bytes);
+    auto* data = reinterpret_cast<uint8_t*>(copy.get());
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, cairo_image_surface_get_format(c.surface), c.width,
+                                                                   c.height, int(c.bytesPerRow));
+    cairo_t* cr = cairo_create(surface);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    // The bitmap's cairo context is the outermost one: the current one, or the one a transparency
+    // layer was begun in, with the states saved before it and the state it saved.
+    bool inLayer = !c.layers.empty();
+    size_t saved = inLayer ? c.layers.front().stackDepth : c.stack.size();
+    for (size_t i = 0; i < saved; ++i) {
+        cairo_reset_clip(cr);
+        applyClips(cr, c.stack[i].clip.get());
+        cairo_save(cr);
+    }
+    cairo_reset_clip(cr);
+    applyClips(cr, (inLayer ? c.layers.front().saved : c.gs).clip.get());
+    cairo_t*& bitmapContext = inLayer ? c.layers.front().outer : c.cr;
+    cairo_destroy(bitmapContext);
+    bitmapContext = cr;
+    cairo_surface_destroy(c.surface);
+    c.surface = surface;
+    c.memory = std::move(copy);
+    c.data = data;
+    return true;
+}
+
 // Copies the cairo surface into the caller's memory for the layouts cairo cannot draw in place.
 void commit(State& c) {
     cairo_surface_flush(c.surface);
@@ -414,6 +486,7 @@ void commit(State& c) {
 // cairo context (prepared with the state) using the given alpha for its source.
 void perform(State& c, const std::function<void(cairo_t*, double ox, double oy, double alpha)>& op) {
     GState& g = c.gs;
+    if (!ownPixels(c, true)) return;
     cairo_surface_mark_dirty(c.surface);
     bool shadow = hasShadow(g);
     if (!shadow && !g.mask) {
@@ -494,11 +567,10 @@ void drawCurrentPath(CGContextRef ctx, CGPathDrawingMode mode) {
 }
 
 void clipInternal(State& c, const Ref<CGPath>& devPath, bool eo) {
-    emitPath(c.cr, devPath, 0, 0);
-    cairo_set_fill_rule(c.cr, eo ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    applyClip(c.cr, devPath, eo);
     cairo_matrix_t m = toCairo(c.full());
     cairo_set_matrix(c.cr, &m);
-    cairo_clip(c.cr);
+    c.gs.clip = std::make_shared<const ClipNode>(ClipNode{devPath, eo, c.gs.clip});
 }
 
 Ref<CGMutablePath> deviceRects(const State& c, const CGRect* rects, size_t count) {
@@ -587,12 +659,9 @@ Ref<CGContext> CGBitmapContextCreate(void* data, size_t width, size_t height, si
     if (data) {
         impl->data = static_cast<uint8_t*>(data);
     } else {
-        try {
-            impl->owned.assign(bytesPerRow * height, 0);
-        } catch (const std::bad_alloc&) {
-            return nil;
-        }
-        impl->data = impl->owned.data();
+        impl->memory = cg::allocatePixels((bytesPerRow * height + 3) / 4, true);
+        if (!impl->memory) return nil;
+        impl->data = reinterpret_cast<uint8_t*>(impl->memory.get());
     }
     bool skip = alpha == kCGImageAlphaNoneSkipFirst || alpha == kCGImageAlphaNoneSkipLast;
     cairo_format_t fmt = (layout == Layout::NativeA8 || layout == Layout::MirrorA8) ? CAIRO_FORMAT_A8
@@ -642,33 +711,59 @@ Ref<CGContext> CGBitmapContextCreate(void* data, size_t width, size_t height, si
     return CGContext::Impl::make(std::move(impl));
 }
 
+// Native contexts hand their memory to the image (RGB without alpha gets its unused byte set opaque in
+// place first: cairo never reads it); a context that draws again moves to a copy first (ownPixels).
+// Other layouts, and memory the caller can write, are copied a row at a time.
 Ref<CGImage> CGBitmapContextCreateImage(CGContextRef ctx) {
     State* c = I(ctx);
     if (!c) return nil;
     cairo_surface_flush(c->surface);
-    const unsigned char* src = cairo_image_surface_get_data(c->surface);
-    int stride = cairo_image_surface_get_stride(c->surface);
+    auto* src = cairo_image_surface_get_data(c->surface);
+    size_t stride = size_t(cairo_image_surface_get_stride(c->surface));
     cairo_format_t fmt = cairo_image_surface_get_format(c->surface);
-    std::vector<uint32_t> px(size_t(c->width) * c->height);
-    for (int y = 0; y < c->height; ++y)
-        for (int x = 0; x < c->width; ++x) {
-            uint32_t p;
-            if (fmt == CAIRO_FORMAT_A8) p = uint32_t(src[y * stride + x]) << 24;
-            else p = reinterpret_cast<const uint32_t*>(src + y * stride)[x];
-            if (fmt == CAIRO_FORMAT_RGB24) p |= 0xFF000000u;
-            if (c->layout == Layout::MirrorGray) {
-                uint32_t l = cg::greyLevelOfARGB(p);
-                p = 0xFF000000u | l << 16 | l << 8 | l;
-            }
-            px[size_t(y) * c->width + x] = p;
+    size_t width = size_t(c->width), height = size_t(c->height);
+    auto alpha = static_cast<CGImageAlphaInfo>(c->bitmapInfo & kCGBitmapAlphaInfoMask);
+    if (imagesShareMemory(*c)) {
+        // Memory already shared has not been drawn on since (drawing would have copied it first).
+        if (fmt == CAIRO_FORMAT_RGB24 && c->memory.use_count() == 1) {
+            uint32_t* px = c->memory.get();
+            for (size_t i = 0, n = width * height; i < n; ++i) px[i] |= 0xFF000000u;
+            cairo_surface_mark_dirty(c->surface);
         }
-    Ref<CGImage> img = CGImageCreateWithARGB32(size_t(c->width), size_t(c->height), px.data(), size_t(c->width) * 4,
-                                               static_cast<CGImageAlphaInfo>(c->bitmapInfo & kCGBitmapAlphaInfoMask));
-    if (img && c->space) return CGImageCreateCopyWithColorSpace(img, c->space);
-    return img;
+        return cg::imageWithPixels(width, height, c->memory, alpha, c->space);
+    }
+    cg::PixelMemory px = cg::allocatePixels(width * height, false);
+    if (!px) return nil;
+    for (size_t y = 0; y < height; ++y) {
+        const unsigned char* row = src + y * stride;
+        uint32_t* out = px.get() + y * width;
+        if (fmt == CAIRO_FORMAT_A8) {
+            for (size_t x = 0; x < width; ++x) out[x] = uint32_t(row[x]) << 24;
+        } else if (c->layout == Layout::MirrorGray) {
+            auto* in = reinterpret_cast<const uint32_t*>(row);
+            for (size_t x = 0; x < width; ++x) {
+                uint32_t l = cg::greyLevelOfARGB(in[x]);
+                out[x] = 0xFF000000u | l << 16 | l << 8 | l;
+            }
+        } else if (fmt == CAIRO_FORMAT_RGB24) {
+            auto* in = reinterpret_cast<const uint32_t*>(row);
+            for (size_t x = 0; x < width; ++x) out[x] = in[x] | 0xFF000000u;
+        } else {
+            std::memcpy(out, row, width * 4);
+        }
+    }
+    return cg::imageWithPixels(width, height, std::move(px), alpha, c->space);
 }
 
-void* CGBitmapContextGetData(CGContextRef ctx) { return I(ctx) ? I(ctx)->data : nullptr; }
+// The memory is the caller's to write from now on: images made later copy it, and images made before
+// keep the pixels they had (the context moves to a copy first).
+void* CGBitmapContextGetData(CGContextRef ctx) {
+    State* c = I(ctx);
+    if (!c) return nullptr;
+    if (!ownPixels(*c, false)) return nullptr;
+    c->dataHandedOut = true;
+    return c->data;
+}
 size_t CGBitmapContextGetWidth(CGContextRef ctx) { return I(ctx) ? size_t(I(ctx)->width) : 0; }
 size_t CGBitmapContextGetHeight(CGContextRef ctx) { return I(ctx) ? size_t(I(ctx)->height) : 0; }
 size_t CGBitmapContextGetBytesPerRow(CGContextRef ctx) { return I(ctx) ? I(ctx)->bytesPerRow : 0; }
@@ -1017,7 +1112,7 @@ void CGContextStrokeRectWithWidth(CGContextRef c, CGRect rect, CGFloat width) {
 }
 void CGContextClearRect(CGContextRef c, CGRect rect) {
     State* impl = I(c);
-    if (!impl) return;
+    if (!impl || !ownPixels(*impl, true)) return;
     cairo_surface_mark_dirty(impl->surface);
     cairo_save(impl->cr);
     prepare(*impl, impl->cr, 0, 0);

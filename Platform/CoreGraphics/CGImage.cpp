@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "CoreGraphics/CGPixels_internal.h"
@@ -20,23 +24,26 @@ OBJC_IMPLEMENTATION(CGDataProvider) { CFRegisterTypeIDForClass(cls); }
 
 // Images are made here and never change afterwards: only these functions write their fields.
 struct CGImage::Impl {
-    // A transparent image of the size (nil outside the caps or without memory).
-    static Ref<CGImage> blank(size_t w, size_t h, CGImageAlphaInfo alpha) {
+    // An image of the size whose pixels its maker writes, every one of them (nil outside the caps or
+    // without memory).
+    static Ref<CGImage> unwritten(size_t w, size_t h, CGImageAlphaInfo alpha) {
         if (!CGImageSizeIsAcceptable(static_cast<long>(w), static_cast<long>(h))) return nil;
+        cg::PixelMemory memory = cg::allocatePixels(w * h, false);
+        if (!memory) return nil;
+        return over(w, h, std::move(memory), alpha, nullptr);
+    }
+    // An image over pixel memory (DeviceRGB when no space is given).
+    static Ref<CGImage> over(size_t w, size_t h, cg::PixelMemory memory, CGImageAlphaInfo alpha, CGColorSpace* space) {
         Ref<CGImage> img = CGImage::alloc();
         img->width_ = w;
         img->height_ = h;
-        try {
-            img->pixels_ = std::make_shared<std::vector<uint32_t>>(w * h, 0u);
-        } catch (const std::bad_alloc&) {
-            return nil;
-        }
+        img->pixels_ = std::move(memory);
         img->alphaInfo_ = alpha;
-        img->colorSpace_ = CGColorSpaceCreateDeviceRGB();
+        img->colorSpace_ = space ? Ref<CGColorSpace>(space) : CGColorSpaceCreateDeviceRGB();
         return img;
     }
     // The pixels of an image being made.
-    static uint32_t* pixels(CGImage* img) { return img->pixels_->data(); }
+    static uint32_t* pixels(CGImage* img) { return img->pixels_.get(); }
     static void setColorSpace(CGImage* img, CGColorSpace* space) { img->colorSpace_ = space; }
     static void setMask(CGImage* img, bool isMask) { img->isMask_ = isMask; }
     static void setShouldInterpolate(CGImage* img, bool v) { img->shouldInterpolate_ = v; }
@@ -80,6 +87,91 @@ using ImageImpl = CGImage::Impl;
 
 }  // namespace
 
+namespace {
+
+// Large pixel memory is kept when freed, for the next allocation that fits it: frames, images and
+// layer bitmaps come and go at a few sizes, and memory the system hands out anew costs a page fault
+// per page when first written (the system's allocator gives large blocks back as they are freed).
+// Memory of at least kPooledSmallest bytes is kept, at most kPoolBuffers blocks and kPoolBytes in
+// all (the oldest go first); an allocation takes the smallest kept block that holds it and is at
+// most an eighth larger.
+constexpr size_t kPooledSmallest = size_t(1) << 20;
+constexpr size_t kPoolBuffers = 8;
+constexpr size_t kPoolBytes = size_t(64) << 20;
+
+class PixelPool {
+public:
+    // A kept block of at least `bytes` (its size in `capacity`), or nullptr.
+    void* take(size_t bytes, size_t* capacity) {
+        std::lock_guard g(mutex_);
+        auto best = kept_.end();
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            if (it->bytes >= bytes && it->bytes - bytes <= bytes / 8 && (best == kept_.end() || it->bytes < best->bytes))
+                best = it;
+        if (best == kept_.end()) return nullptr;
+        void* p = best->memory;
+        *capacity = best->bytes;
+        total_ -= best->bytes;
+        kept_.erase(best);
+        return p;
+    }
+    // Keeps a freed block (or frees it, or the oldest blocks to make room).
+    void give(void* p, size_t bytes) {
+        std::vector<void*> freed;
+        {
+            std::lock_guard g(mutex_);
+            if (bytes < kPooledSmallest || bytes > kPoolBytes / 2) {
+                freed.push_back(p);
+            } else {
+                while (!kept_.empty() && (kept_.size() >= kPoolBuffers || total_ + bytes > kPoolBytes)) {
+                    freed.push_back(kept_.front().memory);
+                    total_ -= kept_.front().bytes;
+                    kept_.erase(kept_.begin());
+                }
+                kept_.push_back({p, bytes});
+                total_ += bytes;
+            }
+        }
+        for (void* q : freed) std::free(q);
+    }
+
+private:
+    struct Block {
+        void* memory;
+        size_t bytes;
+    };
+    std::mutex mutex_;
+    std::vector<Block> kept_;
+    size_t total_ = 0;
+};
+
+// Process-wide, never destroyed (memory may be freed from any thread until the process ends).
+PixelPool& pixelPool() {
+    static PixelPool* const pool = new PixelPool();
+    return *pool;
+}
+
+}  // namespace
+
+cg::PixelMemory cg::allocatePixels(size_t words, bool zeroed) {
+    if (words == 0 || words > SIZE_MAX / sizeof(uint32_t)) return {};
+    size_t bytes = words * sizeof(uint32_t), capacity = bytes;
+    void* p = bytes >= kPooledSmallest ? pixelPool().take(bytes, &capacity) : nullptr;
+    if (p && zeroed) std::memset(p, 0, bytes);
+    if (!p) p = zeroed ? std::calloc(words, sizeof(uint32_t)) : std::malloc(bytes);
+    if (!p) return {};
+    try {
+        return PixelMemory(static_cast<uint32_t*>(p), [capacity](uint32_t* q) { pixelPool().give(q, capacity); });
+    } catch (const std::bad_alloc&) {  // the memory went back through the deleter
+        return {};
+    }
+}
+
+Ref<CGImage> cg::imageWithPixels(size_t width, size_t height, PixelMemory pixels, CGImageAlphaInfo alpha, CGColorSpace* space) {
+    if (!pixels || !CGImageSizeIsAcceptable(static_cast<long>(width), static_cast<long>(height))) return nil;
+    return ImageImpl::over(width, height, std::move(pixels), alpha, space);
+}
+
 Ref<CGDataProvider> CGDataProviderCreateWithCFData(NSData* data) {
     if (!data) return nil;
     return CGDataProvider::Impl::make(data);
@@ -92,7 +184,7 @@ Ref<NSData> CGDataProviderCopyData(CGDataProviderRef provider) {
 Ref<CGImage> CGImageCreateWithARGB32(size_t width, size_t height, const uint32_t* pixels, size_t stride,
                                      CGImageAlphaInfo reportedAlpha) {
     if (!pixels || stride < width * 4) return nil;
-    auto img = ImageImpl::blank(width, height, reportedAlpha);
+    auto img = ImageImpl::unwritten(width, height, reportedAlpha);
     if (!img) return nil;
     uint32_t* out = ImageImpl::pixels(img);
     for (size_t y = 0; y < height; ++y)
@@ -102,7 +194,7 @@ Ref<CGImage> CGImageCreateWithARGB32(size_t width, size_t height, const uint32_t
 
 Ref<CGImage> CGImageCreateWithRGBA8(size_t width, size_t height, const uint8_t* rgba, bool opaque) {
     if (!rgba) return nil;
-    auto img = ImageImpl::blank(width, height, opaque ? kCGImageAlphaNoneSkipFirst : kCGImageAlphaPremultipliedFirst);
+    auto img = ImageImpl::unwritten(width, height, opaque ? kCGImageAlphaNoneSkipFirst : kCGImageAlphaPremultipliedFirst);
     if (!img) return nil;
     uint32_t* out = ImageImpl::pixels(img);
     for (size_t i = 0, n = width * height; i < n; ++i) {
@@ -129,7 +221,7 @@ Ref<CGImage> CGImageCreate(size_t width, size_t height, size_t bitsPerComponent,
         return nil;
     if (bitsPerPixel != 8 && model != kCGColorSpaceModelRGB) return nil;
     bool opaque = alpha == kCGImageAlphaNone || alpha == kCGImageAlphaNoneSkipFirst || alpha == kCGImageAlphaNoneSkipLast;
-    auto img = ImageImpl::blank(width, height, static_cast<CGImageAlphaInfo>(alpha));
+    auto img = ImageImpl::unwritten(width, height, static_cast<CGImageAlphaInfo>(alpha));
     if (!img) return nil;
     ImageImpl::setShouldInterpolate(img, shouldInterpolate);
     if (space) ImageImpl::setColorSpace(img, space);
@@ -211,7 +303,7 @@ Ref<CGImage> CGImageCreateWithImageInRect(CGImageRef image, CGRect rect) {
     CGRect r = CGRectIntersection(CGRectIntegral(rect), bounds);
     if (CGRectIsEmpty(r)) return nil;
     size_t x0 = size_t(r.origin.x), y0 = size_t(r.origin.y), w = size_t(r.size.width), h = size_t(r.size.height);
-    auto img = ImageImpl::blank(w, h, image->alphaInfo());
+    auto img = ImageImpl::unwritten(w, h, image->alphaInfo());
     if (!img) return nil;
     ImageImpl::setColorSpace(img, image->colorSpace());
     ImageImpl::setMask(img, image->isMask());
@@ -224,7 +316,7 @@ Ref<CGImage> CGImageCreateWithImageInRect(CGImageRef image, CGRect rect) {
 Ref<CGImage> CGImageCreateWithMask(CGImageRef image, CGImageRef mask) {
     if (!image || !mask) return nil;
     size_t width = image->width(), height = image->height();
-    auto img = ImageImpl::blank(width, height, kCGImageAlphaPremultipliedFirst);
+    auto img = ImageImpl::unwritten(width, height, kCGImageAlphaPremultipliedFirst);
     if (!img) return nil;
     ImageImpl::setColorSpace(img, image->colorSpace());
     uint32_t* out = ImageImpl::pixels(img);

@@ -71,15 +71,16 @@ using CGDataProviderRef = CGDataProvider*;
 OBJC_EXPORT Ref<CGDataProvider> CGDataProviderCreateWithCFData(NSData* data);  // nil for nil
 OBJC_EXPORT Ref<NSData> CGDataProviderCopyData(CGDataProviderRef provider);
 
-// An image never changes after it is made; copies share its pixels.
+// An image never changes after it is made; copies share its pixels, and so may the bitmap context
+// that made it (until it draws again).
 class OBJC_EXPORT CGImage : public NSObject {
     OBJC_CLASS(CGImage, NSObject)
 public:
     size_t width() const { return width_; }
     size_t height() const { return height_; }
     // width * height words, see above.
-    const uint32_t* pixelData() const { return pixels_ ? pixels_->data() : nullptr; }
-    uint32_t pixel(size_t x, size_t y) const { return (*pixels_)[y * width_ + x]; }
+    const uint32_t* pixelData() const { return pixels_.get(); }
+    uint32_t pixel(size_t x, size_t y) const { return pixels_.get()[y * width_ + x]; }
     CGImageAlphaInfo alphaInfo() const { return alphaInfo_; }
     CGColorSpace* colorSpace() const { return colorSpace_.get(); }
     bool isMask() const { return isMask_; }  // an image mask (grey levels saying where to paint)
@@ -87,7 +88,7 @@ public:
 
 private:
     size_t width_ = 0, height_ = 0;
-    std::shared_ptr<std::vector<uint32_t>> pixels_;
+    std::shared_ptr<uint32_t> pixels_;  // CoreGraphics' pixel memory (CGPixels_internal.h)
     CGImageAlphaInfo alphaInfo_ = kCGImageAlphaPremultipliedFirst;
     Ref<CGColorSpace> colorSpace_;
     bool isMask_ = false;

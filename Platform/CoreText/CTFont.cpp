@@ -6,7 +6,6 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -75,6 +74,10 @@ const char* const kPinnedFiles[] = {
 
 // The folder of the catalogue's wider collection (Debian's fonts-noto-core package).
 constexpr const char* kCollectionFolder = "/usr/share/fonts/truetype/noto";
+// Where fontconfig finds its caches of font folders: the system's (Debian's fontconfig keeps them
+// there), then the user's. The configuration names nothing else: no folder, no rule.
+constexpr const char* kCacheFolders =
+    "<fontconfig><cachedir>/var/cache/fontconfig</cachedir><cachedir prefix=\"xdg\">fontconfig</cachedir></fontconfig>";
 
 struct Catalog {
     FcConfig* config = nullptr;
@@ -105,7 +108,12 @@ int patternInt(FcPattern* p, const char* key, int fallback) {
     return fallback;
 }
 
+// A face's metrics are read from its file when the face is first handed out (most faces of the
+// collection never are); until then its units per em are 0.
+constexpr int kMetricsUnread = 0;
+
 void readMetrics(Catalog& cat, CTFontFace& face) {
+    face.unitsPerEm = kCTFontDefaultUnitsPerEm;
     FT_Face ftFace = nullptr;
     if (FT_New_Face(cat.ft, face.file.c_str(), face.index, &ftFace) != 0) return;
     face.unitsPerEm = ftFace->units_per_EM ? ftFace->units_per_EM : kCTFontDefaultUnitsPerEm;
@@ -126,6 +134,26 @@ void readMetrics(Catalog& cat, CTFontFace& face) {
     FT_Done_Face(ftFace);
 }
 
+// The face of a pattern that fontconfig added (its metrics unread); false for a pattern without a
+// family.
+bool faceOfPattern(FcPattern* p, const std::string& file, bool application, CTFontFace& f) {
+    f.file = file;
+    f.index = patternInt(p, FC_INDEX, 0);
+    f.family = patternString(p, FC_FAMILY);
+    f.style = patternString(p, FC_STYLE);
+    f.fullName = patternString(p, FC_FULLNAME);
+    f.postScriptName = patternString(p, FC_POSTSCRIPT_NAME);
+    f.weight = patternInt(p, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    f.slant = patternInt(p, FC_SLANT, FC_SLANT_ROMAN);
+    f.monospace = patternInt(p, FC_SPACING, FC_PROPORTIONAL) >= FC_MONO;
+    f.application = application;
+    f.unitsPerEm = kMetricsUnread;
+    if (f.family.empty()) return false;
+    if (f.fullName.empty()) f.fullName = f.family + (f.style.empty() ? "" : " " + f.style);
+    if (f.postScriptName.empty()) f.postScriptName = f.fullName;
+    return true;
+}
+
 // Adds every face of a file; returns how many were added. Fontconfig reads the file once, and the
 // catalogue takes the faces from the patterns it added.
 int addFile(Catalog& cat, const std::string& path, bool application) {
@@ -135,22 +163,8 @@ int addFile(Catalog& cat, const std::string& path, bool application) {
     set = FcConfigGetFonts(cat.config, FcSetApplication);
     int count = 0;
     for (int k = before; set && k < set->nfont; ++k) {
-        FcPattern* p = set->fonts[k];
         CTFontFace f;
-        f.file = path;
-        f.index = patternInt(p, FC_INDEX, 0);
-        f.family = patternString(p, FC_FAMILY);
-        f.style = patternString(p, FC_STYLE);
-        f.fullName = patternString(p, FC_FULLNAME);
-        f.postScriptName = patternString(p, FC_POSTSCRIPT_NAME);
-        f.weight = patternInt(p, FC_WEIGHT, FC_WEIGHT_REGULAR);
-        f.slant = patternInt(p, FC_SLANT, FC_SLANT_ROMAN);
-        f.monospace = patternInt(p, FC_SPACING, FC_PROPORTIONAL) >= FC_MONO;
-        f.application = application;
-        if (f.family.empty()) continue;
-        if (f.fullName.empty()) f.fullName = f.family + (f.style.empty() ? "" : " " + f.style);
-        if (f.postScriptName.empty()) f.postScriptName = f.fullName;
-        readMetrics(cat, f);
+        if (!faceOfPattern(set->fonts[k], path, application, f)) continue;
         cat.faces.push_back(std::move(f));
         ++count;
     }
@@ -165,6 +179,7 @@ Catalog& catalog() {
     static Catalog* cat = [] {
         auto* c = new Catalog();
         c->config = FcConfigCreate();
+        FcConfigParseAndLoadFromMemory(c->config, reinterpret_cast<const FcChar8*>(kCacheFolders), FcFalse);
         FT_Init_FreeType(&c->ft);
         const char* dir = std::getenv("VANTORA_SYSTEM_FONT_DIR");
         std::string folder = dir && *dir ? dir : "/usr/share/fonts/truetype/dejavu";
@@ -174,36 +189,71 @@ Catalog& catalog() {
     return *cat;
 }
 
-// The font files of a folder (not its subfolders), in name order.
-std::vector<std::string> fontFilesIn(const std::string& folder) {
-    std::vector<std::string> out;
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return out;
-    while (dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        std::string ext = name.size() > 4 ? lower(name.substr(name.size() - 4)) : "";
-        if (ext == ".ttf" || ext == ".otf") out.push_back(folder + "/" + name);
-    }
-    ::closedir(d);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // The wider collection joins the catalogue when something needs more than the pinned faces: the
-// family list, or a name the pinned and registered faces do not answer. Reading it costs a scan of
-// a few hundred files, which most processes never need.
+// family list, or a name the pinned and registered faces do not answer. Fontconfig adds the folder
+// from its cache of it (the system's, written by fc-cache when the font packages were installed),
+// which costs about a millisecond; only without a valid cache does it read the files, and then it
+// writes a cache for the next process. The faces join in the order of their files' paths (then
+// their index in the file); a file the catalogue already holds (registered by the application) is
+// not added twice.
 Catalog& fullCatalog() {
     Catalog& cat = catalog();
-    if (!cat.collectionLoaded) {
-        cat.collectionLoaded = true;
-        const char* dir = std::getenv("VANTORA_FONT_COLLECTION_DIR");
-        for (auto& file : fontFilesIn(dir && *dir ? dir : kCollectionFolder))
-            if (!cat.files.count(file)) addFile(cat, file, false);
+    if (cat.collectionLoaded) return cat;
+    cat.collectionLoaded = true;
+    const char* dir = std::getenv("VANTORA_FONT_COLLECTION_DIR");
+    std::string folder = dir && *dir ? dir : kCollectionFolder;
+    FcFontSet* set = FcConfigGetFonts(cat.config, FcSetApplication);
+    int before = set ? set->nfont : 0;
+    if (!FcConfigAppFontAddDir(cat.config, reinterpret_cast<const FcChar8*>(folder.c_str()))) return cat;
+    set = FcConfigGetFonts(cat.config, FcSetApplication);
+    std::vector<CTFontFace> added;
+    for (int k = before; set && k < set->nfont; ++k) {
+        std::string file = patternString(set->fonts[k], FC_FILE);
+        CTFontFace f;
+        if (file.empty() || cat.files.count(file) || !faceOfPattern(set->fonts[k], file, false, f)) continue;
+        added.push_back(std::move(f));
     }
+    std::stable_sort(added.begin(), added.end(), [](const CTFontFace& a, const CTFontFace& b) {
+        return a.file != b.file ? a.file < b.file : a.index < b.index;
+    });
+    for (auto& f : added) {
+        cat.files.insert(f.file);
+        cat.faces.push_back(std::move(f));
+    }
+    ++cat.generation;
     return cat;
 }
 
-const CTFontFace* findFace(std::string_view name, bool ignoreCase) {
+// The face with its metrics read (they are read once, here, under the catalogue's lock).
+const CTFontFace* measured(CTFontFace* face) {
+    if (face && face->unitsPerEm == kMetricsUnread) readMetrics(catalog(), *face);
+    return face;
+}
+
+bool isBold(const CTFontFace& f) { return f.weight >= FC_WEIGHT_DEMIBOLD; }
+bool isItalic(const CTFontFace& f) { return f.slant != FC_SLANT_ROMAN; }
+
+// The family's face nearest the traits among the faces the catalogue holds now (nil when it holds
+// none of the family).
+CTFontFace* nearestFaceOfFamily(std::string_view family, bool bold, bool italic) {
+    CTFontFace* best = nullptr;
+    int bestScore = 1 << 30;
+    for (auto& f : catalog().faces) {
+        if (f.family != family) continue;
+        // Exact traits first (the slant before the weight); among equals the weight nearest
+        // regular (or bold). Fontconfig weights differ by less than the penalties.
+        constexpr int kOtherWeight = 1000, kOtherSlant = 2000;
+        int score = (isBold(f) != bold ? kOtherWeight : 0) + (isItalic(f) != italic ? kOtherSlant : 0) +
+                    std::abs(f.weight - (bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR));
+        if (score < bestScore) {
+            bestScore = score;
+            best = &f;
+        }
+    }
+    return best;
+}
+
+CTFontFace* findFace(std::string_view name, bool ignoreCase) {
     Catalog& cat = catalog();
     std::string key = ignoreCase ? lower(name) : std::string(name);
     auto eq = [&](const std::string& s) { return ignoreCase ? lower(s) == key : s == key; };
@@ -212,12 +262,9 @@ const CTFontFace* findFace(std::string_view name, bool ignoreCase) {
     for (auto& f : cat.faces)
         if (eq(f.fullName)) return &f;
     for (auto& f : cat.faces)
-        if (eq(f.family)) return CTFontCatalogFaceForFamily(f.family, false, false);
+        if (eq(f.family)) return nearestFaceOfFamily(f.family, false, false);
     return nullptr;
 }
-
-bool isBold(const CTFontFace& f) { return f.weight >= FC_WEIGHT_DEMIBOLD; }
-bool isItalic(const CTFontFace& f) { return f.slant != FC_SLANT_ROMAN; }
 
 }  // namespace
 
@@ -252,37 +299,24 @@ const CTFontFace* CTFontCatalogSystemFace(CTSystemFace which) {
         case CTSystemFace::BoldItalic: w.bold = w.italic = true; break;
         case CTSystemFace::Light:
             for (auto& f : catalog().faces)
-                if (f.postScriptName == "DejaVuSans-ExtraLight") return &f;
+                if (f.postScriptName == "DejaVuSans-ExtraLight") return measured(&f);
             break;
         case CTSystemFace::Mono: w.family = "DejaVu Sans Mono"; break;
         case CTSystemFace::MonoBold: w.family = "DejaVu Sans Mono"; w.bold = true; break;
     }
     if (const CTFontFace* f = CTFontCatalogFaceForFamily(w.family, w.bold, w.italic)) return f;
     // Without the pinned files, any face stands in (there may be none at all).
-    return catalog().faces.empty() ? nullptr : &catalog().faces.front();
+    return catalog().faces.empty() ? nullptr : measured(&catalog().faces.front());
 }
 
 const CTFontFace* CTFontCatalogFaceForFamily(std::string_view family, bool bold, bool italic) {
     std::lock_guard g(ct::lock());
-    const CTFontFace* best = nullptr;
-    int bestScore = 1 << 30;
-    for (auto& f : catalog().faces) {
-        if (f.family != family) continue;
-        // Exact traits first (the slant before the weight); among equals the weight nearest
-        // regular (or bold). Fontconfig weights differ by less than the penalties.
-        constexpr int kOtherWeight = 1000, kOtherSlant = 2000;
-        int score = (isBold(f) != bold ? kOtherWeight : 0) + (isItalic(f) != italic ? kOtherSlant : 0) +
-                    std::abs(f.weight - (bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR));
-        if (score < bestScore) {
-            bestScore = score;
-            best = &f;
-        }
-    }
+    CTFontFace* best = nearestFaceOfFamily(family, bold, italic);
     if (!best && !catalog().collectionLoaded) {
         fullCatalog();
-        return CTFontCatalogFaceForFamily(family, bold, italic);
+        best = nearestFaceOfFamily(family, bold, italic);
     }
-    return best;
+    return measured(best);
 }
 
 bool CTFontCatalogLookUp(std::string_view name, CTFontNameInfo* out) {
@@ -296,14 +330,14 @@ bool CTFontCatalogLookUp(std::string_view name, CTFontNameInfo* out) {
             return true;
         }
     }
-    const CTFontFace* face = findFace(name, false);
+    CTFontFace* face = findFace(name, false);
     if (!face) face = findFace(name, true);
     if (!face && !catalog().collectionLoaded) {
         fullCatalog();
         face = findFace(name, false);
         if (!face) face = findFace(name, true);
     }
-    if (!face) return false;
+    if (!measured(face)) return false;
     if (out) *out = {face, face->postScriptName, face->family, face->fullName};
     return true;
 }

@@ -7,10 +7,12 @@
 //     /usr/share/fonts/truetype/dejavu, or the one named by VANTORA_SYSTEM_FONT_DIR): DejaVu Sans
 //     (Book, Bold, Oblique, Bold Oblique, ExtraLight), DejaVu Sans Mono and DejaVu Serif (four
 //     faces each);
-//   - the wider collection, Debian's fonts-noto-core package (every font file of
-//     /usr/share/fonts/truetype/noto, or of the folder named by VANTORA_FONT_COLLECTION_DIR, in name
-//     order), which joins when first needed: the family list, or a name that the pinned and
-//     registered faces do not answer;
+//   - the wider collection, Debian's fonts-noto-core package (the faces fontconfig finds in
+//     /usr/share/fonts/truetype/noto, or in the folder named by VANTORA_FONT_COLLECTION_DIR, in the
+//     order of their files' paths), which joins when first needed: the family list, or a name that
+//     the pinned and registered faces do not answer. Fontconfig adds it from its cache of the
+//     folder (the system's, made when the package was installed; without one it reads the files
+//     and writes one), so joining costs about a millisecond;
 //   - the font files that the application registers (CTFontManagerRegisterFontsForURL, or the
 //     toolkit's UIAppFonts list).
 //
@@ -26,7 +28,8 @@
 //   "HelveticaNeue", "HelveticaNeue-Bold", "HelveticaNeue-Italic", "HelveticaNeue-Medium"   DejaVu Sans faces
 //   "Menlo-Regular", "Menlo-Bold", "Courier"             DejaVu Sans Mono faces
 // Names are looked up as PostScript names, then full names, then family names (the family's
-// regular face), exactly first, then ignoring case.
+// regular face), exactly first, then ignoring case. A face's metrics are read from its file when the
+// catalogue first hands the face out.
 #pragma once
 
 #include <string>

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -198,16 +199,14 @@ bool knownType(NSString* type) {
 }  // namespace
 
 
-Ref<NSData> ImageIOEncodePNG(CGImageRef image) {
-    if (!image || !image->pixelData()) return nil;
-    bool opaque = isOpaque(image);
+namespace {
+
+// One row of premultiplied ARGB words as the PNG's straight RGB or RGBA bytes.
+void straightRow(const uint32_t* px, size_t width, bool opaque, uint8_t* out) {
     size_t channels = opaque ? 3 : 4;
-    size_t count = image->width() * image->height();
-    std::vector<uint8_t> raw(count * channels);
-    const uint32_t* px = image->pixelData();
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < width; ++i) {
         uint32_t p = px[i];
-        uint8_t* o = raw.data() + i * channels;
+        uint8_t* o = out + i * channels;
         if (opaque || (p >> 24) == 255) {  // nothing to unpremultiply
             o[0] = uint8_t(p >> 16);
             o[1] = uint8_t(p >> 8);
@@ -221,28 +220,53 @@ Ref<NSData> ImageIOEncodePNG(CGImageRef image) {
         o[2] = s.b;
         o[3] = s.a;
     }
+}
+
+// The encoder's output, appended to the bytes the data object will take over.
+int appendPNGBytes(spng_ctx*, void* user, void* bytes, size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(user);
+    auto* b = static_cast<const uint8_t*>(bytes);
+    try {
+        out->insert(out->end(), b, b + length);
+    } catch (const std::bad_alloc&) {
+        return SPNG_IO_ERROR;
+    }
+    return 0;
+}
+
+// What a screen-like picture's PNG takes of its raw size, to reserve the output once.
+constexpr size_t kPNGExpectedShare = 8;
+
+}  // namespace
+
+// The pixels are read where they are, a row at a time (each row converted into one row's memory
+// just before the encoder takes it), and the encoder writes into the bytes the data object keeps.
+Ref<NSData> ImageIOEncodePNG(CGImageRef image) {
+    if (!image || !image->pixelData()) return nil;
+    bool opaque = isOpaque(image);
+    size_t channels = opaque ? 3 : 4, width = image->width(), height = image->height();
+    std::vector<uint8_t> row(width * channels), out;
+    out.reserve(width * height * channels / kPNGExpectedShare);
     SpngCtx png(SPNG_CTX_ENCODER);
     if (!png.ctx) return nil;
     spng_ihdr ihdr{};
-    ihdr.width = uint32_t(image->width());
-    ihdr.height = uint32_t(image->height());
+    ihdr.width = uint32_t(width);
+    ihdr.height = uint32_t(height);
     ihdr.bit_depth = 8;
     ihdr.color_type = opaque ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    if (spng_set_png_stream(png.ctx, appendPNGBytes, &out) != 0) return nil;
     if (spng_set_ihdr(png.ctx, &ihdr) != 0) return nil;
     spng_set_option(png.ctx, SPNG_IMG_COMPRESSION_LEVEL, kPNGCompressionLevel);
     spng_set_option(png.ctx, SPNG_FILTER_CHOICE, kPNGFilters);
-    spng_set_option(png.ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    if (spng_encode_image(png.ctx, raw.data(), raw.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) return nil;
-    size_t len = 0;
-    int error = 0;
-    void* buf = spng_get_png_buffer(png.ctx, &len, &error);
-    if (!buf || error) {
-        std::free(buf);
-        return nil;
+    if (spng_encode_image(png.ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE) != 0) return nil;
+    const uint32_t* px = image->pixelData();
+    int status = 0;
+    for (size_t y = 0; y < height && status == 0; ++y) {
+        straightRow(px + y * width, width, opaque, row.data());
+        status = spng_encode_row(png.ctx, row.data(), row.size());
     }
-    auto data = NSData::dataWithBytes(buf, len);
-    std::free(buf);
-    return data;
+    if (status != SPNG_EOI) return nil;
+    return NSData::dataWithVector(std::move(out));
 }
 
 Ref<NSData> ImageIOEncodeJPEG(CGImageRef image, double quality) {

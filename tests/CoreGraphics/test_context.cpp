@@ -1,12 +1,17 @@
 // Bitmap contexts really draw: pixels are read back at known points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
 
 #include "CoreGraphics/CGContext.h"
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSArray.h"
 #include "Foundation/NSData.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -250,6 +255,203 @@ TEST_F(Canvas, AntialiasingOffGivesHardEdges) {
     CGContextFillRect(ctx, CGRectMake(10.5, 10, 10, 10));
     int a = at(10, 15).a;
     EXPECT_TRUE(a == 0 || a == 255) << a;
+}
+
+// Images made from a context while it draws on ---------------------------------------------------
+
+// One drawing step of a scene on a 60 x 40 context (default y-up space).
+using Step = std::function<void(CGContextRef)>;
+
+Ref<CGPath> ring() {
+    Ref<CGMutablePath> p = CGPathCreateMutable();
+    CGPathAddEllipseInRect(p, nullptr, CGRectMake(4, 4, 40, 30));
+    CGPathAddEllipseInRect(p, nullptr, CGRectMake(14, 12, 20, 14));
+    return p;
+}
+
+void fill(CGContextRef c, CGFloat r, CGFloat g, CGFloat b, CGFloat a, CGRect rect) {
+    CGContextSetRGBFillColor(c, r, g, b, a);
+    CGContextFillRect(c, rect);
+}
+
+struct ImageScene {
+    const char* what;
+    uint32_t info;
+    std::vector<Step> steps;
+};
+
+const CGRect kWhole = CGRectMake(0, 0, 60, 40);
+
+const ImageScene kImageScenes[] = {
+    // Each drawing step after an image moves the context to memory of its own; the steps that
+    // restore right after drawing read the saved states of the context made anew.
+    {"antialiased clips kept across saved states",
+     kNative,
+     {[](CGContextRef c) { fill(c, 0, 0, 1, 0.25, kWhole); },
+      [](CGContextRef c) {
+          CGContextAddEllipseInRect(c, CGRectMake(1.3, 0.6, 57, 38));
+          CGContextClip(c);
+          CGContextSaveGState(c);
+      },
+      [](CGContextRef c) {
+          CGContextClipToRect(c, CGRectMake(2.5, 3.5, 40, 30));
+          CGContextSaveGState(c);
+      },
+      [](CGContextRef c) {
+          CGContextAddEllipseInRect(c, CGRectMake(10.3, 5.7, 37, 27));
+          CGContextClip(c);
+      },
+      [](CGContextRef c) {
+          fill(c, 1, 0, 0, 0.6, kWhole);
+          CGContextRestoreGState(c);
+          fill(c, 0, 1, 0, 0.3, CGRectMake(0, 0, 30, 40));
+      },
+      [](CGContextRef c) {
+          fill(c, 1, 1, 0, 0.5, kWhole);
+          CGContextRestoreGState(c);
+          fill(c, 0, 0, 0, 0.2, kWhole);
+      }}},
+    {"even-odd clip and a shadow",
+     kNative,
+     {[](CGContextRef c) {
+          Ref path = ring();
+          CGContextAddPath(c, path);
+          CGContextEOClip(c);
+      },
+      [](CGContextRef c) {
+          Ref color = CGColorCreateGenericRGB(0, 0, 0, 0.5);
+          CGContextSetShadowWithColor(c, CGSizeMake(3, -2), 4, color);
+          fill(c, 1, 0.5, 0, 1, CGRectMake(8, 8, 30, 20));
+      },
+      [](CGContextRef c) { fill(c, 0, 0.5, 1, 0.7, CGRectMake(30, 0, 30, 40)); }}},
+    {"transparency layer open while images are made",
+     kNative,
+     {[](CGContextRef c) { fill(c, 0, 0, 1, 1, CGRectMake(0, 0, 20, 40)); },
+      [](CGContextRef c) {
+          CGContextClipToRect(c, CGRectMake(5, 5, 50, 30));
+          CGContextSetAlpha(c, 0.5);
+          CGContextBeginTransparencyLayer(c, nullptr);
+      },
+      [](CGContextRef c) { fill(c, 1, 0, 0, 1, kWhole); },
+      [](CGContextRef c) { fill(c, 0, 1, 0, 1, CGRectMake(30, 0, 30, 40)); },
+      [](CGContextRef c) { CGContextEndTransparencyLayer(c); },
+      [](CGContextRef c) { fill(c, 1, 1, 1, 0.5, CGRectMake(0, 0, 60, 10)); }}},
+    {"cleared and masked",
+     kNative,
+     {[](CGContextRef c) { fill(c, 0.2, 0.4, 0.6, 1, kWhole); },
+      [](CGContextRef c) { CGContextClearRect(c, CGRectMake(10, 10, 20, 20)); },
+      [](CGContextRef c) {
+          uint8_t grey[4] = {255, 0, 0, 255};
+          Ref data = NSData::dataWithBytes(grey, 4);
+          Ref provider = CGDataProviderCreateWithCFData(data);
+          Ref space = CGColorSpaceCreateDeviceGray();
+          Ref mask = CGImageCreate(2, 2, 8, 8, 2, space, kCGImageAlphaNone, provider, nullptr, true, kCGRenderingIntentDefault);
+          CGContextClipToMask(c, kWhole, mask);
+      },
+      [](CGContextRef c) { fill(c, 1, 0, 0, 1, kWhole); }}},
+    {"its own image drawn into it",
+     kNative,
+     {[](CGContextRef c) { fill(c, 1, 0, 0, 1, CGRectMake(0, 0, 30, 20)); },
+      [](CGContextRef c) {
+          Ref image = CGBitmapContextCreateImage(c);
+          CGContextDrawImage(c, CGRectMake(15, 10, 60, 40), image);
+      },
+      [](CGContextRef c) {
+          Ref image = CGBitmapContextCreateImage(c);
+          CGContextSetAlpha(c, 0.5);
+          CGContextDrawImage(c, CGRectMake(-10, 5, 60, 40), image);
+      }}},
+    {"opaque context",
+     kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder32Little,
+     {[](CGContextRef c) { fill(c, 1, 0, 0, 0.5, CGRectMake(0, 0, 30, 40)); },
+      [](CGContextRef c) {
+          CGContextSaveGState(c);
+          CGContextAddEllipseInRect(c, CGRectMake(5.5, 5.5, 40, 30));
+          CGContextClip(c);
+      },
+      [](CGContextRef c) { fill(c, 0, 1, 0, 0.5, kWhole); },
+      [](CGContextRef c) { CGContextRestoreGState(c); },
+      [](CGContextRef c) { fill(c, 0, 0, 1, 0.5, CGRectMake(20, 0, 40, 20)); }}},
+};
+
+// The pixels of an image, row after row.
+std::vector<uint32_t> pixelsOf(CGImageRef image) {
+    if (!image) return {};
+    const uint32_t* p = image->pixelData();
+    return {p, p + image->width() * image->height()};
+}
+
+// The scene's first `count` steps drawn into a new context, and its image.
+std::vector<uint32_t> drawnAlone(const ImageScene& scene, size_t count) {
+    Ref space = CGColorSpaceCreateDeviceRGB();
+    Ref ctx = CGBitmapContextCreate(nullptr, 60, 40, 8, 0, space, scene.info);
+    for (size_t i = 0; i < count; ++i) scene.steps[i](ctx);
+    Ref image = CGBitmapContextCreateImage(ctx);
+    return pixelsOf(image);
+}
+
+class ImagesWhileDrawing : public ::testing::TestWithParam<ImageScene> {};
+
+// Images made between the steps keep what was drawn when they were made, and making them changes
+// nothing in what the context draws afterwards (the clips, saved states and layers in force stay as
+// they were, none applied twice).
+TEST_P(ImagesWhileDrawing, KeepTheirPixelsAndChangeNothingLater) {
+    const ImageScene& scene = GetParam();
+    Ref space = CGColorSpaceCreateDeviceRGB();
+    Ref ctx = CGBitmapContextCreate(nullptr, 60, 40, 8, 0, space, scene.info);
+    ASSERT_TRUE(ctx);
+    std::vector<Ref<CGImage>> images;
+    for (auto& step : scene.steps) {
+        step(ctx);
+        images.push_back(CGBitmapContextCreateImage(ctx));
+        images.push_back(CGBitmapContextCreateImage(ctx));  // twice without drawing between
+    }
+    for (size_t i = 0; i < scene.steps.size(); ++i) {
+        std::vector<uint32_t> want = drawnAlone(scene, i + 1);
+        EXPECT_EQ(pixelsOf(images[2 * i]), want) << "after step " << i + 1;
+        EXPECT_EQ(pixelsOf(images[2 * i + 1]), want) << "after step " << i + 1 << ", the second image";
+    }
+    if ((scene.info & kCGBitmapAlphaInfoMask) == kCGImageAlphaNoneSkipFirst) {
+        for (uint32_t p : pixelsOf(images.back())) ASSERT_EQ(p >> 24, 0xFFu) << "an opaque context's image is opaque";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ImagesWhileDrawing, ::testing::ValuesIn(kImageScenes), test_support::NameFromWhat());
+
+TEST(CGBitmapContext, MemoryHandedOutIsTheCallersAndImagesStayAsMade) {
+    Ref space = CGColorSpaceCreateDeviceRGB();
+    Ref ctx = CGBitmapContextCreate(nullptr, 8, 8, 8, 0, space, kNative);
+    fill(ctx, 1, 0, 0, 1, CGRectMake(0, 0, 8, 8));
+    Ref before = CGBitmapContextCreateImage(ctx);
+    auto* data = static_cast<uint32_t*>(CGBitmapContextGetData(ctx));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data[0], 0xFFFF0000u) << "the memory holds what was drawn";
+    data[0] = 0xFF0000FFu;  // the caller writes blue into the top-left pixel
+    EXPECT_EQ(CGImageGetPixelRGBA(before, 0, 0), kRed) << "an image made before keeps its pixels";
+    Ref after = CGBitmapContextCreateImage(ctx);
+    EXPECT_EQ(CGImageGetPixelRGBA(after, 0, 0), kBlue) << "an image made after shows the caller's write";
+    data[1] = 0xFF00FF00u;
+    EXPECT_EQ(CGImageGetPixelRGBA(after, 1, 0), kRed) << "and keeps its pixels when the caller writes again";
+    fill(ctx, 0, 1, 0, 1, CGRectMake(0, 0, 8, 8));
+    EXPECT_EQ(data[5], 0xFF00FF00u) << "the context keeps drawing into the memory it handed out";
+    EXPECT_EQ(CGBitmapContextGetData(ctx), data);
+    EXPECT_EQ(CGImageGetPixelRGBA(after, 5, 0), kRed);
+}
+
+TEST(CGBitmapContext, NewContextsAreClearInMemoryEarlierFramesUsed) {
+    Ref space = CGColorSpaceCreateDeviceRGB();
+    // Frames of a megabyte and more, each with a square painted somewhere else, imaged and let go
+    // before the next is made; the later ones fit into the memory of the first.
+    double corner = 0;
+    for (size_t width : {600u, 600u, 590u}) {
+        Ref ctx = CGBitmapContextCreate(nullptr, width, 600, 8, 0, space, kNative);
+        ASSERT_TRUE(ctx);
+        fill(ctx, 1, 0, 0, 1, CGRectMake(corner, corner, 10, 10));
+        corner += 100;
+        Ref painted = CGBitmapContextCreateImage(ctx);
+        std::vector<uint32_t> px = pixelsOf(painted);
+        EXPECT_EQ(std::count(px.begin(), px.end(), 0u), std::ptrdiff_t(px.size() - 100)) << width << " wide: clear but the square";
+    }
 }
 
 TEST(CGBitmapContext, CallerMemoryInOtherLayouts) {

@@ -1,0 +1,261 @@
+// The renderer against what cairo needs for a frame of the same size, and the cost of the first
+// look-up of a font the system lacks, each a ratio within one run:
+//
+// - BM_RenderFloor/cairo_new_surface: cairo makes an ARGB surface of a phone's screen at its scale
+//   (iPhone 14, 390 x 844 points at 3x: 1170 x 2532 pixels), paints it one colour, and its pixels
+//   are copied out once into new memory: what one fresh frame costs at the least.
+//   BM_RenderFloor/cairo_kept_surface: the same with the surface and the memory copied into kept
+//   between frames (no new memory at all).
+// - BM_RenderEmptyControllerAgainstFloor: the screen showing a plain controller in a navigation
+//   controller rendered whole (what a capture's screenshot draws), frame by frame interleaved with
+//   the two floors; its counters are the medians of the frames' ratios, x_new_surface (goal at most
+//   1.2) and x_kept_surface.
+// - BM_FirstOpenAgainstEmptyController/<menu title>: a fresh process shows the catalogue on a phone,
+//   opens a plain controller once (the process's first-time costs), then opens the screen from the
+//   menu once, timed; the same again with a second plain controller in place of the screen. The
+//   counter x_empty_controller is the median of the pairs' ratios ("Picker View" asks for a font the
+//   system lacks: goal at most 2).
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/NSBundle.h"
+#include "Host/DeviceProfileEnvironment.h"
+#include "Host/ScreenHarness.h"
+#include "Shell/Menu.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UISplitViewController.h"
+#include "UIKit/UIStoryboard.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The phone's screen in pixels.
+constexpr int kPhoneWidth = 1170, kPhoneHeight = 2532;
+
+// One fresh frame: a new surface painted one colour, its pixels copied out into new memory.
+void newSurfaceFrame() {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPhoneWidth, kPhoneHeight);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    size_t bytes = size_t(cairo_image_surface_get_stride(s)) * kPhoneHeight;
+    std::unique_ptr<unsigned char[]> out(new unsigned char[bytes]);
+    std::memcpy(out.get(), cairo_image_surface_get_data(s), bytes);
+    benchmark::DoNotOptimize(out.get());
+    benchmark::ClobberMemory();
+    cairo_surface_destroy(s);
+}
+
+// A surface and an output kept between frames.
+struct KeptSurface {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPhoneWidth, kPhoneHeight);
+    std::vector<unsigned char> out = std::vector<unsigned char>(size_t(cairo_image_surface_get_stride(surface)) * kPhoneHeight);
+    ~KeptSurface() { cairo_surface_destroy(surface); }
+    void frame() {
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        std::memcpy(out.data(), cairo_image_surface_get_data(surface), out.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+};
+
+void BM_RenderFloorNewSurface(benchmark::State& state) {
+    for (auto _ : state) newSurfaceFrame();
+}
+
+void BM_RenderFloorKeptSurface(benchmark::State& state) {
+    KeptSurface kept;
+    for (auto _ : state) kept.frame();
+}
+
+void BM_RenderEmptyControllerAgainstFloor(benchmark::State& state) {
+    host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14"));
+    Ref<UIViewController> screen = UIViewController::new_();
+    Ref<UINavigationController> navigation = UINavigationController::alloc()->initWithRootViewController(screen.get());
+    harness.showViewController(navigation.get());
+    harness.layout();
+    if (Ref<CGImage> first = harness.render(); !first || first->width() != size_t(kPhoneWidth) || first->height() != size_t(kPhoneHeight)) {
+        state.SkipWithError("the screen is not 1170 x 2532 pixels");
+        return;
+    }
+    KeptSurface kept;
+    std::vector<double> overNew, overKept;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        Ref<CGImage> frame = harness.render();
+        benchmark::DoNotOptimize(frame.get());
+        frame = nullptr;
+        double render = secondsSince(start);
+        start = Clock::now();
+        newSurfaceFrame();
+        double fresh = secondsSince(start);
+        start = Clock::now();
+        kept.frame();
+        double keptTime = secondsSince(start);
+        overNew.push_back(render / fresh);
+        overKept.push_back(render / keptTime);
+        state.SetIterationTime(render);
+    }
+    state.counters["x_new_surface"] = median(overNew);
+    state.counters["x_kept_surface"] = median(overKept);
+}
+
+// First opens ------------------------------------------------------------------------------------
+
+// The variable that makes this program a child that opens one screen and prints the seconds.
+constexpr const char* kProbeVariable = "VANTORA_BENCH_FIRST_OPEN";
+// The title that stands for a plain controller.
+constexpr const char* kEmptyController = "empty_controller";
+// Pairs of processes per screen.
+constexpr int kFirstOpenPairs = 5;
+
+// The menu's item of that title (none when there is no such item).
+std::optional<catalogue::Item> menuItem(const std::string& title) {
+    catalogue::Menu menu = catalogue::Menu::catalogue();
+    for (const auto& section : menu.sections)
+        for (const auto& item : section.items)
+            if (item.title == title) return item;
+    return std::nullopt;
+}
+
+// In the child: the catalogue shown on a phone, a plain controller opened once, then the screen
+// opened once and timed; prints "seconds <s>".
+void BM_FirstOpenProbe(benchmark::State& state) {
+    std::string title = std::getenv(kProbeVariable);
+    host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14 Pro"));
+    Ref<UIStoryboard> main = UIStoryboard::storyboardWithName("Main"_ns, NSBundle::mainBundle());
+    Ref<NSObject> root = main->instantiateInitialViewController();
+    Ref<UISplitViewController> split(objc::dyn<UISplitViewController>(root.get()));
+    harness.showViewController(split.get());
+    Ref<UINavigationController> navigation(objc::dyn<UINavigationController>(split->viewControllerForColumn(0)));
+    auto open = [&](const std::function<Ref<UIViewController>()>& make) {
+        auto start = Clock::now();
+        Ref<UIViewController> controller = make();
+        navigation->pushViewController(controller.get(), false);
+        harness.layout();
+        double seconds = secondsSince(start);
+        navigation->popToRootViewControllerAnimated(false);
+        harness.layout();
+        return seconds;
+    };
+    open([] { return UIViewController::new_(); });
+    std::optional<catalogue::Item> item = title == kEmptyController ? std::nullopt : menuItem(title);
+    double seconds = item ? open([&] { return item->instantiateViewController(); }) : open([] { return UIViewController::new_(); });
+    for (auto _ : state) {
+    }
+    std::printf("seconds %.9f\n", seconds);
+    std::fflush(stdout);
+}
+
+// Runs this program as a probe for the title (its output read, its errors dropped); the seconds it
+// printed, or -1.
+double firstOpenInChild(const std::string& title) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).rfind(std::string(kProbeVariable) + "=", 0) != 0) env.emplace_back(*e);
+    env.push_back(std::string(kProbeVariable) + "=" + title);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe", filter = "--benchmark_filter=^BM_FirstOpenProbe/";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string out;
+    if (spawned == 0) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    }
+    ::close(fds[0]);
+    if (spawned != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    size_t at = out.find("seconds ");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos) return -1;
+    return std::strtod(out.c_str() + at + 8, nullptr);
+}
+
+void BM_FirstOpenAgainstEmptyController(benchmark::State& state, std::string title) {
+    std::vector<double> ratios, screenTimes, emptyTimes;
+    for (auto _ : state) {
+        for (int pair = 0; pair < kFirstOpenPairs; ++pair) {
+            double screen = firstOpenInChild(title), empty = firstOpenInChild(kEmptyController);
+            if (screen <= 0 || empty <= 0) {
+                state.SkipWithError("a probe process failed");
+                return;
+            }
+            screenTimes.push_back(screen);
+            emptyTimes.push_back(empty);
+            ratios.push_back(screen / empty);
+        }
+        state.SetIterationTime(median(screenTimes));
+    }
+    state.counters["x_empty_controller"] = median(ratios);
+    state.counters["screen_ms"] = median(screenTimes) * 1000;
+    state.counters["empty_controller_ms"] = median(emptyTimes) * 1000;
+}
+
+const bool kRegistered = [] {
+    if (std::getenv(kProbeVariable)) {
+        benchmark::RegisterBenchmark("BM_FirstOpenProbe", BM_FirstOpenProbe)->Iterations(1);
+        return true;
+    }
+    benchmark::RegisterBenchmark("BM_RenderFloor/cairo_new_surface", BM_RenderFloorNewSurface)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RenderFloor/cairo_kept_surface", BM_RenderFloorKeptSurface)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RenderEmptyControllerAgainstFloor", BM_RenderEmptyControllerAgainstFloor)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FirstOpenAgainstEmptyController/Picker View", BM_FirstOpenAgainstEmptyController,
+                                 std::string("Picker View"))
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+}  // namespace
