@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -265,6 +268,19 @@ std::optional<json> controlRequest(const std::string& socketPath, const json& re
     return parsed;
 }
 
+// "X,Y" (or "XxY" with 'x' as the separator) as two numbers.
+bool parsePair(const std::string& text, char separator, double& a, double& b) {
+    size_t cut = text.find(separator);
+    if (cut == std::string::npos || cut == 0 || cut + 1 >= text.size()) return false;
+    auto number = [](const std::string& t, double& out) {
+        if (t.empty() || std::isspace(static_cast<unsigned char>(t[0]))) return false;
+        char* end = nullptr;
+        out = std::strtod(t.c_str(), &end);
+        return end && !*end && std::isfinite(out);
+    };
+    return number(text.substr(0, cut), a) && number(text.substr(cut + 1), b);
+}
+
 // The runner side of the message service, over HTTP.
 class Channel {
 public:
@@ -450,13 +466,48 @@ struct Run {
         progress.end();
     }
 
-    void tap(AppProcess& app, const std::string& socket, const Tap& t) {
-        json request{{"cmd", "tap"}, {t.by == Tap::By::Identifier ? "identifier" : "label", t.value}};
-        waitFor("tapping " + t.value, app, [&] {
-            auto answer = controlRequest(socket, request, std::chrono::milliseconds(2000));
-            return answer && (*answer)["ok"] == true;
+    // One step on the screen. A tap or swipe that starts on an element is tried again until the
+    // element is there; any other step is sent once (again only while the app does not answer) and
+    // its error answer ends the run.
+    void step(AppProcess& app, const std::string& socket, const Step& s) {
+        std::string error;
+        std::string text = controlRequestFor(s, &error);
+        if (text.empty()) throw Failure{error};
+        json request = detail::parseBounded(text);
+        bool onElement = request.contains("identifier") || request.contains("label");
+        if (request["cmd"] == "swipe" && !onElement && !request.contains("x")) {
+            // No start given: the middle of the screen.
+            std::optional<json> size;
+            waitFor("reading the screen's size", app, [&] {
+                size = controlRequest(socket, json{{"cmd", "size"}}, std::chrono::milliseconds(2000));
+                return size.has_value();
+            });
+            if ((*size)["ok"] != true || !(*size)["size"].is_object()) throw Failure{"the app did not tell its size: " + size->dump()};
+            request["x"] = (*size)["size"]["width"].get<double>() / 2;
+            request["y"] = (*size)["size"]["height"].get<double>() / 2;
+        }
+        std::optional<json> answer;
+        waitFor(describe(s), app, [&] {
+            answer = controlRequest(socket, request, std::chrono::milliseconds(onElement ? 2000 : 15000));
+            return answer && (!onElement || (*answer)["ok"] == true);
         });
+        if ((*answer)["ok"] != true) {
+            json why = (*answer)["error"];
+            throw Failure{describe(s) + ": " + (why.is_string() ? why.get<std::string>() : answer->dump())};
+        }
         std::this_thread::sleep_for(kAfterTap);
+    }
+
+    static std::string describe(const Step& s) {
+        switch (s.kind) {
+            case Step::Kind::Open:
+            case Step::Kind::OpenLabel: return "tapping " + s.value;
+            case Step::Kind::TapPoint: return "tapping at " + s.value;
+            case Step::Kind::Swipe: return "swiping " + s.value;
+            case Step::Kind::Orientation: return "turning the device to " + s.value;
+            case Step::Kind::Size: return "resizing the window scene to " + s.value;
+        }
+        return s.value;
     }
 
     // Copies the package out of the store or the app's folders; its path, or "".
@@ -485,6 +536,10 @@ struct Run {
 
     int go() {
         if (o.app.empty()) throw Failure{"--app is required"};
+        for (const Step& s : o.steps) {
+            std::string error;
+            if (controlRequestFor(s, &error).empty()) throw Failure{error};
+        }
         std::string executable = appExecutable(o.app);
         if (access(executable.c_str(), X_OK) != 0) throw Failure{"no executable app at " + executable};
         std::error_code ec;
@@ -537,7 +592,7 @@ struct Run {
         progress.say("session " + session);
 
         // 4. The screen.
-        for (const Tap& t : o.taps) tap(app, work + "/ui.sock", t);
+        for (const Step& s : o.steps) step(app, work + "/ui.sock", s);
 
         // 5. The command.
         json command = commandFrom(o);
@@ -571,6 +626,59 @@ struct Run {
 };
 
 }  // namespace
+
+std::string controlRequestFor(const Step& step, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return std::string();
+    };
+    json request;
+    double a = 0, b = 0;
+    switch (step.kind) {
+        case Step::Kind::Open:
+        case Step::Kind::OpenLabel:
+            if (step.value.empty()) return fail("a tap needs the element's identifier or label");
+            request = {{"cmd", "tap"}, {step.kind == Step::Kind::Open ? "identifier" : "label", step.value}};
+            break;
+        case Step::Kind::TapPoint:
+            if (!parsePair(step.value, ',', a, b)) return fail("--tap takes X,Y (points): " + step.value);
+            request = {{"cmd", "tap"}, {"x", a}, {"y", b}};
+            break;
+        case Step::Kind::Orientation: {
+            static const char* const kNames[] = {"portrait", "portraitUpsideDown", "landscapeLeft", "landscapeRight"};
+            if (std::find(std::begin(kNames), std::end(kNames), step.value) == std::end(kNames))
+                return fail("--orientation takes portrait, portraitUpsideDown, landscapeLeft or landscapeRight: " + step.value);
+            request = {{"cmd", "orientation"}, {"orientation", step.value}};
+            break;
+        }
+        case Step::Kind::Size:
+            if (!parsePair(step.value, 'x', a, b) || a < 1 || b < 1)
+                return fail("--size takes WIDTHxHEIGHT (points, at least 1): " + step.value);
+            request = {{"cmd", "size"}, {"width", a}, {"height", b}};
+            break;
+        case Step::Kind::Swipe: {
+            if (!step.value.empty() && step.value[0] == '{') {
+                request = detail::parseBounded(step.value);
+                if (!request.is_object()) return fail("--swipe: not a JSON object: " + step.value);
+                request["cmd"] = "swipe";
+                break;
+            }
+            request = {{"cmd", "swipe"}};
+            size_t at = step.value.find('@');
+            std::string end = step.value.substr(0, at), start = at == std::string::npos ? "" : step.value.substr(at + 1);
+            if (end == "left" || end == "right" || end == "up" || end == "down") request["direction"] = end;
+            else if (parsePair(end, ',', a, b)) request.update({{"toX", a}, {"toY", b}});
+            else return fail("--swipe takes left, right, up, down or an end point X,Y, then @START: " + step.value);
+            if (at == std::string::npos) break;
+            if (start.starts_with("id:") && start.size() > 3) request["identifier"] = start.substr(3);
+            else if (start.starts_with("label:") && start.size() > 6) request["label"] = start.substr(6);
+            else if (parsePair(start, ',', a, b)) request.update({{"x", a}, {"y", b}});
+            else return fail("--swipe starts @X,Y, @id:ID or @label:LABEL: " + step.value);
+            break;
+        }
+    }
+    return request.dump();
+}
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
     watchStopSignals();

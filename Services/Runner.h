@@ -6,7 +6,10 @@
 //     (DYLD_INSERT_LIBRARIES), VANTORA_API_KEY and VANTORA_SERVER_URL, and, so that the run leaves
 //     nothing behind it, its temporary folder, keychain and UI-test control socket in the run folder.
 //  3. The session: the first session that appears after the app started.
-//  4. The screen: each tap of `taps` by accessibility identifier or label, through the control socket.
+//  4. The screen: each step of `steps` in order, through the control socket: a tap by accessibility
+//     identifier or label (tried again until the element is there, within the time-out), a tap at a
+//     point, a swipe, a turn of the device or a new size of the window scene (each once: an error
+//     answer ends the run); the screen gets half a second to settle after each.
 //  5. The command: TAKE_SNAPSHOT with the name, stitch mode and wait given, or the command given as
 //     JSON ({"name", "payload"}); progress on the error stream while the reply is awaited.
 //  6. The reply, printed; the package's hash in the rendering store and a local copy of the package
@@ -25,10 +28,24 @@
 
 namespace vantora::services::runner {
 
-struct Tap {
-    enum class By { Identifier, Label } by = By::Identifier;
+// One step on the screen before the command, as given on the command line:
+//   Open         --open ID               a tap on the element with that accessibility identifier
+//   OpenLabel    --open-label LABEL      a tap on the element with that accessibility label or text
+//   TapPoint     --tap X,Y               a tap at a point (screen coordinates, points)
+//   Swipe        --swipe SPEC            SPEC: DIRECTION (left, right, up, down) or the end point X,Y,
+//                                        then optionally @X,Y, @id:ID or @label:LABEL for the start
+//                                        (the middle of the screen without it); or a JSON object of
+//                                        the control socket's swipe members (ControlServer.h)
+//   Orientation  --orientation NAME      portrait, portraitUpsideDown, landscapeLeft, landscapeRight
+//   Size         --size WIDTHxHEIGHT     the window scene's size in points
+struct Step {
+    enum class Kind { Open, OpenLabel, TapPoint, Swipe, Orientation, Size } kind = Kind::Open;
     std::string value;
 };
+
+// The control socket's request of a step as JSON text; empty, with an error text, when the value is
+// not one the step takes. A swipe without a start gets its start from the runner (the screen's middle).
+std::string controlRequestFor(const Step& step, std::string* error);
 
 struct Options {
     std::string app;      // an app bundle folder (X.app, whose Info.plist names the executable) or an executable
@@ -36,7 +53,7 @@ struct Options {
     std::string server;   // the address of running services; empty: the runner starts its own
     std::string apiKey;   // the services' key; a random one for the runner's own services when empty
     std::string workDir;  // the run folder; empty: a new folder under the temporary folder
-    std::vector<Tap> taps;
+    std::vector<Step> steps;
     std::string commandJSON;  // {"name", "payload"?}; empty: TAKE_SNAPSHOT with the fields below
     std::string name;
     std::string stitchMode;

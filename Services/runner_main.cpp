@@ -1,7 +1,8 @@
 // vantora-runner: runs one command of the capture library in an app and prints the reply.
 //
 //   vantora-runner --app PATH [--library PATH] [--server URL] [--api-key K] [--work DIR]
-//                  [--open ID]... [--open-label LABEL]...
+//                  [--open ID]... [--open-label LABEL]... [--tap X,Y]... [--swipe SPEC]...
+//                  [--orientation NAME]... [--size WIDTHxHEIGHT]...
 //                  [--name NAME] [--stitch RESIZE|SCROLL] [--wait MS] | [--command JSON]
 //                  [--env NAME=VALUE]... [--timeout SECONDS] [--quiet]
 //
@@ -9,7 +10,8 @@
 // Vantora_iOS.framework/Vantora_iOS of the build folder this command belongs to). Without --server the
 // runner starts the message and rendering services on one local address; with it, it uses the running
 // ones (one address serving both) with their API key (--api-key or VANTORA_API_KEY). --open and
-// --open-label tap elements, in order, before the command. Without --command the command is
+// --open-label tap elements, --tap a point, --swipe swipes, --orientation turns the device and --size
+// resizes the window scene, all in the order given, before the command (Services/Runner.h). Without --command the command is
 // TAKE_SNAPSHOT with the name, stitch mode and wait given. The run folder (--work, else a new folder
 // under the temporary folder) keeps the app's log, the rendering store and the package's local copy.
 // See Services/Runner.h for what is printed and how the run ends.
@@ -28,7 +30,8 @@ namespace {
 
 const char* const kUsage =
     "usage: vantora-runner --app PATH [--library PATH] [--server URL] [--api-key K] [--work DIR]\n"
-    "                      [--open ID]... [--open-label LABEL]...\n"
+    "                      [--open ID]... [--open-label LABEL]... [--tap X,Y]... [--swipe SPEC]...\n"
+    "                      [--orientation NAME]... [--size WIDTHxHEIGHT]...\n"
     "                      [--name NAME] [--stitch RESIZE|SCROLL] [--wait MS] | [--command JSON]\n"
     "                      [--env NAME=VALUE]... [--timeout SECONDS] [--quiet]\n";
 
@@ -61,8 +64,13 @@ int main(int argc, char** argv) {
             return false;
         };
         std::string value;
-        if (take("open", value)) options.taps.push_back({runner::Tap::By::Identifier, value});
-        else if (take("open-label", value)) options.taps.push_back({runner::Tap::By::Label, value});
+        using K = runner::Step::Kind;
+        if (take("open", value)) options.steps.push_back({K::Open, value});
+        else if (take("open-label", value)) options.steps.push_back({K::OpenLabel, value});
+        else if (take("tap", value)) options.steps.push_back({K::TapPoint, value});
+        else if (take("swipe", value)) options.steps.push_back({K::Swipe, value});
+        else if (take("orientation", value)) options.steps.push_back({K::Orientation, value});
+        else if (take("size", value)) options.steps.push_back({K::Size, value});
         else if (take("env", value)) options.environment.push_back(value);
         else rest.push_back(argv[i]);
     }
@@ -104,6 +112,11 @@ int main(int argc, char** argv) {
         std::cerr << "vantora-runner: --app is required\n" << kUsage;
         return 2;
     }
+    for (const runner::Step& s : options.steps)
+        if (runner::controlRequestFor(s, &error).empty()) {
+            std::cerr << "vantora-runner: " << error << '\n';
+            return 2;
+        }
     if (!options.commandJSON.empty() && (flags.has("name") || flags.has("stitch") || flags.has("wait"))) {
         std::cerr << "vantora-runner: --command replaces --name, --stitch and --wait\n";
         return 2;

@@ -58,6 +58,8 @@ struct SceneDelegate::Impl {
         Ref<UIButton> button = objc::send(static_cast<id>(UIButton::class_()), UIButton::sel::buttonWithType_primaryAction,
                                           long(UIButtonTypeClose), static_cast<id>(close.get()));
         button->setAccessibilityIdentifier("closeWindow"_ns);
+        // Made at its fitting size: a button of no size could never be tapped, and the window never closed.
+        button->sizeToFit();
         CGRect frame = button->frame();
         frame.origin = CGPointMake(100, 100);
         button->setFrame(frame);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "Foundation/dispatch.h"
 #include "Host/ScreenFinder.h"
 #include "Host/ScreenInspector.h"
+#include "Host/ScreenRotation.h"
 #include "Host/UIApplicationMain.h"
 #include "ImageIO/ImageIO.h"
 #include "UIKit/UIApplication.h"
@@ -73,6 +75,82 @@ std::string stringMember(const json& req, const char* key) {
     return it != req.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// A point of two number members (screen coordinates), when both are there.
+std::optional<CGPoint> pointMember(const json& req, const char* x, const char* y) {
+    auto ix = req.find(x), iy = req.find(y);
+    if (ix == req.end() || iy == req.end() || !ix->is_number() || !iy->is_number()) return std::nullopt;
+    return CGPointMake(ix->get<double>(), iy->get<double>());
+}
+
+json pointJSON(CGPoint p) { return json{{"x", p.x}, {"y", p.y}}; }
+
+std::string className(NSObject* o) { return objc::class_getName(objc::object_getClass(o)); }
+
+void describeOrientation(const ScreenOrientation& s, json& answer) {
+    answer["device"] = deviceOrientationName(s.device);
+    answer["interface"] = interfaceOrientationName(s.interface);
+    answer["size"] = {{"width", s.sceneSize.width}, {"height", s.sceneSize.height}};
+}
+
+std::string runSwipe(const json& req, json& answer) {
+    std::optional<CGPoint> to = pointMember(req, "toX", "toY");
+    std::string directionName = stringMember(req, "direction");
+    if (!to && directionName.empty()) return "swipe needs \"direction\", or \"toX\" and \"toY\"";
+    std::optional<SwipeDirection> direction = swipeDirectionNamed(directionName);
+    if (!to && !direction) return "unknown direction \"" + directionName + "\" (left, right, up or down)";
+    double distance = 0, duration = kDefaultSwipeDuration;
+    if (auto it = req.find("distance"); it != req.end()) {
+        if (!it->is_number() || it->get<double>() <= 0) return "a swipe's \"distance\" is a number of points above 0";
+        distance = it->get<double>();
+    }
+    if (auto it = req.find("duration"); it != req.end()) {
+        if (!it->is_number()) return "a swipe's \"duration\" is a number of seconds";
+        duration = it->get<double>();
+    }
+    SwipeDirection d = direction.value_or(SwipeDirection::Right);
+    SwipeResult r;
+    ElementQuery q = queryOf(req);
+    if (!q.empty()) {
+        Ref<NSObject> element = findElementScrolling(q);
+        if (!element) return "no element with " + q.describe();
+        r = swipeFoundElement(element.get(), q, to, d, distance, duration);
+    } else if (std::optional<CGPoint> from = pointMember(req, "x", "y")) {
+        r = to ? swipeBetweenPoints(*from, *to, duration) : swipeFromPoint(*from, d, distance, duration);
+    } else {
+        return "swipe needs \"identifier\", \"label\", or \"x\" and \"y\"";
+    }
+    if (!r.error.empty()) return r.error;
+    answer["received"] = className(r.received.get());
+    answer["from"] = pointJSON(r.from);
+    answer["to"] = pointJSON(r.to);
+    updateScreen();
+    return {};
+}
+
+std::string runOrientation(const json& req, json& answer) {
+    ScreenOrientation state = currentScreenOrientation();
+    if (auto it = req.find("orientation"); it != req.end()) {
+        std::string name = it->is_string() ? it->get<std::string>() : it->dump();
+        std::optional<long> o = deviceOrientationNamed(name);
+        if (!o) return "unknown orientation \"" + name + "\" (portrait, portraitUpsideDown, landscapeLeft or landscapeRight)";
+        if (std::string err = rotateDevice(*o, &state); !err.empty()) return err;
+    }
+    describeOrientation(state, answer);
+    return {};
+}
+
+std::string runSize(const json& req, json& answer) {
+    ScreenOrientation state = currentScreenOrientation();
+    bool width = req.contains("width"), height = req.contains("height");
+    if (width || height) {
+        std::optional<CGPoint> size = pointMember(req, "width", "height");
+        if (!size) return "size needs \"width\" and \"height\" (points)";
+        if (std::string err = resizeWindowScene(CGSizeMake(size->x, size->y), &state); !err.empty()) return err;
+    }
+    describeOrientation(state, answer);
+    return {};
+}
+
 // Runs a parsed request (main thread). Fills `answer` with the command's members; error text on failure.
 std::string runCommand(const std::string& cmd, const json& req, json& answer) {
     updateScreen();
@@ -99,11 +177,15 @@ std::string runCommand(const std::string& cmd, const json& req, json& answer) {
             return "tap needs \"identifier\", \"label\", or \"x\" and \"y\"";
         }
         if (!r.error.empty()) return r.error;
-        answer["received"] = objc::class_getName(objc::object_getClass(r.received.get()));
+        // The view is held by the result: named even when the tap's action let it go.
+        answer["received"] = className(r.received.get());
         answer["activated"] = r.activated;
         updateScreen();
         return {};
     }
+    if (cmd == "swipe") return runSwipe(req, answer);
+    if (cmd == "orientation") return runOrientation(req, answer);
+    if (cmd == "size") return runSize(req, answer);
     if (cmd == "type") {
         auto it = req.find("text");
         if (it == req.end() || !it->is_string()) return "type needs \"text\"";

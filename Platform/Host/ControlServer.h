@@ -11,7 +11,28 @@
 //        "frame": {"x", "y", "width", "height"} (screen points)}}
 //   {"id", "cmd": "tap", "identifier" | "label" | "x" and "y"}  -> {"received": class name, "activated"}
 //        (query and tap find an element by identifier, or by accessibility label or text, scrolling the
-//        lists on screen until it is made and shown, within bounds: ScreenFinder.h)
+//        lists on screen until it is made and shown, within bounds: ScreenFinder.h). A tap is a
+//        finger's: "received" names the class of the view the touch began on, which is held until the
+//        answer is written (a tap may end its own screen or rebuild its own bar). A control that no
+//        finger can reach there is activated instead (touch-down, touch-up-inside and the primary
+//        action are sent); "activated" is true when that ran an action. A point in screen coordinates
+//        goes to the front shown window whose views take a touch there; outside every window it is
+//        an error.
+//   {"id", "cmd": "swipe", "identifier" | "label" | "x" and "y",     the start (an element's centre)
+//        "direction": "left" | "right" | "up" | "down" (optional "distance" in points, by default half
+//        the window's width or height) | "toX" and "toY" (the end, screen coordinates),
+//        optional "duration" (seconds, above 0 and at most 10; 0.25 by default)}
+//        -> {"received": class name, "from": {"x", "y"}, "to": {"x", "y"}}
+//        one touch that moves to the end in a step each 1/60 s and ends there, as a finger swipes;
+//        the end is kept inside the window the swipe began in. A start outside every shown window
+//        and a direction of another name are errors.
+//   {"id", "cmd": "orientation", optional "orientation": "portrait" | "portraitUpsideDown" |
+//        "landscapeLeft" | "landscapeRight"}   turns the device (ScreenRotation.h): the interface
+//        follows when the app supports the orientation (a phone app stays upright upside down)
+//        -> {"device", "interface": orientation names, "size": {"width", "height"} (the scene's)}
+//   {"id", "cmd": "size", optional "width" and "height" (points, 1 to 8192 pixels' worth a side)}
+//        resizes the key window's scene and the windows that fill it -> the orientation's answer
+//        Both are refused while the capture library captures the screen.
 //   {"id", "cmd": "type", "text": "...", optional "identifier" | "label"}   -> {}
 //   {"id", "cmd": "key", "input": "k" (or up/down/left/right/escape),
 //        "modifiers": ["command", "shift", ...] or a number}   -> {"handled": bool}

@@ -88,10 +88,11 @@ bool onScreen(UIView* v) {
     return !CGRectIsEmpty(seen) && seen.size.height >= whole.size.height * 0.5 && seen.size.width >= whole.size.width * 0.5;
 }
 
-// Scrolls the enclosing scroll views so that the view is in sight (innermost first).
+// Scrolls the enclosing scroll views so that the view is in sight (innermost first). Each is held
+// while it scrolls: its delegate (application code) hears of the scrolling.
 void reveal(UIView* v) {
-    for (UIView* a = v->superviewValue(); a; a = a->superviewValue()) {
-        auto* scroll = objc::dyn<UIScrollView>(a);
+    for (Ref<UIView> a(v->superviewValue()); a; a = Ref<UIView>(a->superviewValue())) {
+        auto* scroll = objc::dyn<UIScrollView>(a.get());
         if (!scroll) continue;
         CGRect inScroll = v->convertRectToView(v->bounds(), scroll);  // content coordinates
         CGRect b = scroll->bounds();

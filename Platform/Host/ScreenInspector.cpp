@@ -2,6 +2,8 @@
 // A view node: "class", "address" (%p text), "frame" and "bounds" ([x, y, width, height] in the
 // superview's and own coordinates), "hidden", "alpha", "userInteractionEnabled", the accessibility
 // "identifier", "label" and "value" when set, "text" (labels, buttons, text fields and text views),
+// "symbol" (the symbol image's name an image view shows), "selected": true and "enabled": false for
+// controls in those states,
 // "backgroundColor" ([r, g, b, a], when set), "viewController" ({"class", "title"} on a controller's
 // view), "layer" (the backing layer: "class", "address",
 // "frame", "opacity", "hidden", "backgroundColor" as [r, g, b, a] when set, and "sublayers": the
@@ -22,6 +24,8 @@
 #include "Foundation/NSObject+Foundation.h"
 #include "Foundation/NSValue.h"
 #include "ImageIO/ImageIO.h"
+#include "UIKit/UIControl.h"
+#include "UIKit/UIImageView.h"
 #include "UIKit/UIKeyCommand.h"
 #include "UIKit/UIScreen.h"
 
@@ -131,6 +135,12 @@ json viewJSON(UIView* v) {
     if (auto s = axText(v, AX::accessibilityValue)) j["value"] = *s;
     ReadableView readable = readableView(v);
     if (readable.text) j["text"] = *readable.text;
+    if (auto* control = objc::dyn<UIControl>(v)) {
+        if (control->isSelected()) j["selected"] = true;
+        if (!control->isEnabled()) j["enabled"] = false;
+    }
+    if (auto* imageView = objc::dyn<UIImageView>(v))
+        if (Ref<UIImage> image = imageView->image(); image && !image->symbolName().empty()) j["symbol"] = image->symbolName();
     if (readable.backgroundColor) j["backgroundColor"] = *readable.backgroundColor;
     if (readable.controllerClass)
         j["viewController"] = {{"class", *readable.controllerClass},
@@ -148,8 +158,6 @@ json viewJSON(UIView* v) {
     j["subviews"] = std::move(subs);
     return j;
 }
-
-Class controlClass() { return objc::objc_getClass("UIControl"); }
 
 }  // namespace
 
@@ -196,20 +204,63 @@ ElementInfo describeElement(NSObject* element) {
     return info;
 }
 
-TapResult tapScreenPoint(CGPoint point) {
-    TapResult result;
+namespace {
+
+// The front shown window at a screen point whose views take a touch there, and the point in it.
+struct WindowHit {
+    Ref<UIWindow> window;
+    CGPoint local{};
+    bool anyWindow = false;  // some shown window holds the point
+};
+
+bool windowHolds(UIWindow* w, CGPoint point, CGPoint* local) {
+    CGRect f = w->frame();
+    CGPoint p{point.x - f.origin.x, point.y - f.origin.y};
+    if (p.x < 0 || p.y < 0 || p.x >= f.size.width || p.y >= f.size.height) return false;
+    *local = p;
+    return true;
+}
+
+WindowHit windowTakingTouchAt(CGPoint point) {
+    WindowHit result;
     std::vector<Ref<UIWindow>> windows = windowsInDrawingOrder();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         UIWindow* w = it->get();
-        if (w->isHidden()) continue;
-        CGRect f = w->frame();
-        CGPoint local{point.x - f.origin.x, point.y - f.origin.y};
-        if (local.x < 0 || local.y < 0 || local.x >= f.size.width || local.y >= f.size.height) continue;
-        result.received = Ref<NSObject>(w->tapAtPoint(local));
-        if (!result.received) result.error = "nothing at the point takes touches";
+        CGPoint local;
+        if (w->isHidden() || !windowHolds(w, point, &local)) continue;
+        result.anyWindow = true;
+        Ref<UIView> hit(objc::send(static_cast<UIView*>(w), UIView::sel::hitTest_withEvent, local, static_cast<UIEvent*>(nullptr)));
+        if (!hit) continue;
+        result.window = *it;
+        result.local = local;
         return result;
     }
-    result.error = "no shown window at the point";
+    return result;
+}
+
+// Sends a control what a finger's tap sends; whether any action ran.
+bool activateControl(UIControl* control) {
+    Ref<UIControl> keep(control);
+    if (!control->isEnabled()) return false;
+    unsigned long long before = UIControl::performedActionsValue();
+    control->sendActionsForControlEvents(UIControlEventTouchDown);
+    control->sendActionsForControlEvents(UIControlEventTouchUpInside | UIControlEventPrimaryActionTriggered);
+    return UIControl::performedActionsValue() != before;
+}
+
+CGPoint centreOf(CGRect r) { return CGPointMake(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2); }
+
+}  // namespace
+
+TapResult tapScreenPoint(CGPoint point) {
+    TapResult result;
+    WindowHit w = windowTakingTouchAt(point);
+    if (!w.window) {
+        result.error = w.anyWindow ? "nothing at the point takes touches" : "no shown window at the point";
+        return result;
+    }
+    result.received = Ref<NSObject>(w.window->tapAtPoint(w.local));
+    if (!result.received) result.error = "nothing at the point takes touches";
     return result;
 }
 
@@ -225,49 +276,130 @@ TapResult tapElement(const ElementQuery& query) {
 
 TapResult tapFoundElement(NSObject* element, const ElementQuery& query) {
     TapResult result;
+    Ref<NSObject> keepElement(element);
     auto* view = objc::dyn<UIView>(element);
-    UIWindow* window = windowOf(view);
+    auto* control = objc::dyn<UIControl>(element);
+    Ref<UIWindow> window(windowOf(view));
     bool reachable = view && window && !window->isHidden() && visibleInWindow(view);
     if (reachable) {
-        CGRect r = describeElement(element).frame;
-        CGPoint centre{r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
         CGRect wf = window->frame();
+        CGPoint centre = centreOf(describeElement(element).frame);
         CGPoint local{centre.x - wf.origin.x, centre.y - wf.origin.y};
-        UIView* hit = window->tapAtPoint(local);
-        if (hit && (hit == view || hit->isDescendantOfView(view))) {
-            result.received = Ref<NSObject>(hit);
+        Ref<UIView> hit(objc::send(static_cast<UIView*>(window.get()), UIView::sel::hitTest_withEvent, local, static_cast<UIEvent*>(nullptr)));
+        bool onElement = hit && (hit.get() == view || hit->isDescendantOfView(view));
+        // A finger taps what is there: the element, or (for an element that takes no touches itself,
+        // such as a label) the view around it that does. A control that a finger cannot reach is
+        // activated below instead.
+        if (onElement || (hit && !control)) {
+            result.received = Ref<NSObject>(window->tapAtPoint(local));
+            if (!result.received) result.error = "the tap on " + query.describe() + " reached no view";
             return result;
         }
-        result.received = Ref<NSObject>(hit);
     }
-    Class control = controlClass();
-    if (control && objc::isKindOf(element, control)) {
-        Ref<NSNumber> touchUpInside = NSUInt(1ul << 6);
-        objc::performSelector(element, objc::sel_registerName("sendActionsForControlEvents:"), {touchUpInside.get()});
-        result.received = element;
-        result.activated = true;
+    if (control) {
+        result.received = keepElement;
+        result.activated = activateControl(control);
         return result;
     }
-    if (!reachable) result.error = "element with " + query.describe() + " is not on screen";
-    else if (!result.received) result.error = "the tap on " + query.describe() + " reached no view";
+    result.error = reachable ? "the tap on " + query.describe() + " reached no view"
+                             : "element with " + query.describe() + " is not on screen";
     return result;
+}
+
+std::optional<SwipeDirection> swipeDirectionNamed(const std::string& name) {
+    if (name == "left") return SwipeDirection::Left;
+    if (name == "right") return SwipeDirection::Right;
+    if (name == "up") return SwipeDirection::Up;
+    if (name == "down") return SwipeDirection::Down;
+    return std::nullopt;
+}
+
+namespace {
+
+CGPoint endInDirection(CGPoint from, SwipeDirection d, double distance, CGRect window) {
+    bool horizontal = d == SwipeDirection::Left || d == SwipeDirection::Right;
+    if (distance <= 0) distance = (horizontal ? window.size.width : window.size.height) / 2;
+    switch (d) {
+        case SwipeDirection::Left: return CGPointMake(from.x - distance, from.y);
+        case SwipeDirection::Right: return CGPointMake(from.x + distance, from.y);
+        case SwipeDirection::Up: return CGPointMake(from.x, from.y - distance);
+        case SwipeDirection::Down: return CGPointMake(from.x, from.y + distance);
+    }
+    return from;
+}
+
+// The swipe itself, once its window is known: the end kept inside the window.
+SwipeResult swipeInWindow(const WindowHit& w, CGPoint from, CGPoint to, double duration) {
+    SwipeResult result;
+    CGRect f = w.window->frame();
+    to.x = std::clamp(to.x, f.origin.x, f.origin.x + std::max(0.0, f.size.width - 1));
+    to.y = std::clamp(to.y, f.origin.y, f.origin.y + std::max(0.0, f.size.height - 1));
+    int steps = std::max(1, static_cast<int>(std::lround(duration * 60)));
+    CGPoint localTo{to.x - f.origin.x, to.y - f.origin.y};
+    result.received = Ref<NSObject>(w.window->dragFromPoint(w.local, localTo, steps));
+    result.from = from;
+    result.to = to;
+    if (!result.received) result.error = "nothing at the point takes touches";
+    return result;
+}
+
+std::string durationError(double duration) {
+    if (!(duration > 0 && duration <= kMaximumSwipeDuration))
+        return "a swipe's duration is more than 0 and at most " + std::to_string(static_cast<int>(kMaximumSwipeDuration)) + " s";
+    return {};
+}
+
+}  // namespace
+
+SwipeResult swipeBetweenPoints(CGPoint from, CGPoint to, double duration) {
+    SwipeResult result;
+    if (!(result.error = durationError(duration)).empty()) return result;
+    WindowHit w = windowTakingTouchAt(from);
+    if (!w.window) {
+        result.error = w.anyWindow ? "nothing at the swipe's start takes touches" : "no shown window at the swipe's start";
+        return result;
+    }
+    return swipeInWindow(w, from, to, duration);
+}
+
+SwipeResult swipeFromPoint(CGPoint from, SwipeDirection direction, double distance, double duration) {
+    SwipeResult result;
+    if (!(result.error = durationError(duration)).empty()) return result;
+    WindowHit w = windowTakingTouchAt(from);
+    if (!w.window) {
+        result.error = w.anyWindow ? "nothing at the swipe's start takes touches" : "no shown window at the swipe's start";
+        return result;
+    }
+    return swipeInWindow(w, from, endInDirection(from, direction, distance, w.window->frame()), duration);
+}
+
+SwipeResult swipeFoundElement(NSObject* element, const ElementQuery& query, std::optional<CGPoint> to,
+                              SwipeDirection direction, double distance, double duration) {
+    SwipeResult result;
+    Ref<NSObject> keepElement(element);
+    auto* view = objc::dyn<UIView>(element);
+    UIWindow* window = windowOf(view);
+    if (!view || !window || window->isHidden() || !visibleInWindow(view)) {
+        result.error = "element with " + query.describe() + " is not on screen";
+        return result;
+    }
+    CGPoint from = centreOf(describeElement(element).frame);
+    return to ? swipeBetweenPoints(from, *to, duration) : swipeFromPoint(from, direction, distance, duration);
 }
 
 TapResult swipeElement(const ElementQuery& query, CGVector delta) {
     TapResult result;
     Ref<NSObject> element = findElement(query);
-    auto* view = objc::dyn<UIView>(element.get());
-    UIWindow* window = windowOf(view);
-    if (!view || !window || window->isHidden() || !visibleInWindow(view)) {
-        result.error = element ? "element with " + query.describe() + " is not on screen" : "no element with " + query.describe();
+    if (!element) {
+        result.error = "no element with " + query.describe();
         return result;
     }
     CGRect r = describeElement(element).frame;
-    CGRect wf = window->frame();
-    CGPoint from{r.origin.x + r.size.width / 2 - wf.origin.x, r.origin.y + r.size.height / 2 - wf.origin.y};
-    CGPoint to{from.x + delta.dx, from.y + delta.dy};
-    result.received = Ref<NSObject>(window->dragFromPoint(from, to, 10));
-    if (!result.received) result.error = "the swipe on " + query.describe() + " reached no view";
+    CGPoint from = centreOf(r);
+    SwipeResult swipe = swipeFoundElement(element.get(), query, CGPointMake(from.x + delta.dx, from.y + delta.dy),
+                                          SwipeDirection::Right, 0, 10.0 / 60);
+    result.received = swipe.received;
+    result.error = swipe.error;
     return result;
 }
 
@@ -308,7 +440,7 @@ long modifierFlagsFromNames(const std::vector<std::string>& names) {
 }
 
 bool pressKey(const std::string& input, long flags, std::string* error) {
-    UIWindow* key = UIWindow::keyWindowValue();
+    Ref<UIWindow> key(UIWindow::keyWindowValue());  // held: the command's action may let go of it
     if (!key) {
         if (error) *error = "no key window";
         return false;
@@ -328,10 +460,28 @@ std::string viewTreeJSON(UIView* view, bool pretty) {
     return pretty ? j.dump(2) : j.dump();
 }
 
+namespace {
+
+// What the device shows: the screen (in the interface's orientation), grown to hold every shown
+// window (a window scene resized beyond the screen).
+CGRect shownScreenBounds() {
+    CGRect b = UIScreen::mainScreen()->bounds();
+    std::vector<Ref<UIWindow>> windows = windowsInDrawingOrder();
+    for (auto& w : windows) {
+        if (w->isHidden()) continue;
+        CGRect f = w->frame();
+        b.size.width = std::max(b.size.width, f.origin.x + f.size.width);
+        b.size.height = std::max(b.size.height, f.origin.y + f.size.height);
+    }
+    return b;
+}
+
+}  // namespace
+
 std::string treeJSON(bool pretty) {
     json j;
     UIScreen* screen = UIScreen::mainScreen();
-    CGRect b = screen->bounds();
+    CGRect b = shownScreenBounds();
     j["screen"] = {{"size", json::array({b.size.width, b.size.height})}, {"scale", screen->scale()}};
     json windows = json::array();
     for (auto& w : windowsInDrawingOrder()) windows.push_back(viewJSON(w.get()));
@@ -341,7 +491,7 @@ std::string treeJSON(bool pretty) {
 
 Ref<CGImage> renderScreen() {
     UIScreen* screen = UIScreen::mainScreen();
-    CGRect bounds = screen->bounds();
+    CGRect bounds = shownScreenBounds();
     CGFloat scale = screen->scale();
     long w = std::lround(bounds.size.width * scale), h = std::lround(bounds.size.height * scale);
     if (!CGImageSizeIsAcceptable(w, h)) return nullptr;

@@ -46,22 +46,51 @@ OBJC_EXPORT void updateScreen();
 OBJC_EXPORT Ref<NSObject> findElement(const ElementQuery& query);
 OBJC_EXPORT ElementInfo describeElement(NSObject* element);
 
-// A tap at the element's centre through its window (hit-testing, touches, control actions). When
-// the tap reaches another view (the element is covered, hidden or off-screen) and the element is
-// a control, its touch-up-inside actions are sent instead, as an accessibility activation does.
-// Answers the view that received the tap (or the element), or an error text.
+// A tap at the element's centre through its window (hit-testing, touches, control actions), as a
+// finger taps: whatever the touch's actions do (a bar that rebuilds its buttons, a screen that ends),
+// the view it began on is held until the answer is made. When a finger cannot reach the element there
+// (it is covered, hidden, off-screen or of no size) and the element is an enabled control, the
+// control is activated instead, as an accessibility activation does: it is sent what a finger's tap
+// sends (touch-down, then touch-up-inside and the primary action), and `activated` says whether any
+// action ran. Answers the view that received the tap (or the element), or an error text.
 struct TapResult {
-    Ref<NSObject> received;
-    bool activated = false;  // the control's actions were sent directly
+    Ref<NSObject> received;  // held: its class can be named after the tap, whatever the tap released
+    bool activated = false;  // the control was activated without a touch and an action ran
     std::string error;
 };
 OBJC_EXPORT TapResult tapElement(const ElementQuery& query);
 // The same for an element already found.
 OBJC_EXPORT TapResult tapFoundElement(NSObject* element, const ElementQuery& query);
-OBJC_EXPORT TapResult tapScreenPoint(CGPoint point);  // screen coordinates, the topmost shown window
-// A swipe: a touch that begins at the element's centre and moves by `delta` points in ten steps before
-// it ends, through the element's window (gesture recognisers see it as a user's swipe). Answers the
-// view the touch began on, or an error text.
+// A tap at a point in screen coordinates: the front shown window at the point whose views take a
+// touch there receives it (a window that shows nothing there, such as a transparent one, lets it
+// through to the windows behind).
+OBJC_EXPORT TapResult tapScreenPoint(CGPoint point);
+
+// Swipes. A swipe is one touch that begins at a point, moves in equal steps (one each 1/60 s of the
+// swipe's duration) to its end and ends there, through the front shown window whose views take a
+// touch at its start; gesture recognisers and scroll views see it as a user's swipe. The end is kept
+// inside that window (a finger stays on the screen).
+enum class SwipeDirection { Left, Right, Up, Down };
+// "left", "right", "up", "down"; nothing for any other text.
+OBJC_EXPORT std::optional<SwipeDirection> swipeDirectionNamed(const std::string& name);
+struct SwipeResult {
+    Ref<NSObject> received;  // the view the touch began on, held as a tap's is
+    CGPoint from{}, to{};    // screen coordinates
+    std::string error;
+};
+inline constexpr double kDefaultSwipeDuration = 0.25;  // seconds
+inline constexpr double kMaximumSwipeDuration = 10;
+// From a screen point to another.
+OBJC_EXPORT SwipeResult swipeBetweenPoints(CGPoint from, CGPoint to, double duration = kDefaultSwipeDuration);
+// From a screen point in a direction, over `distance` points (0: half the window's width for a
+// horizontal swipe, half its height for a vertical one).
+OBJC_EXPORT SwipeResult swipeFromPoint(CGPoint from, SwipeDirection direction, double distance = 0,
+                                       double duration = kDefaultSwipeDuration);
+// From the centre of an element that a finger can reach (shown, on screen), to a point or in a direction.
+OBJC_EXPORT SwipeResult swipeFoundElement(NSObject* element, const ElementQuery& query, std::optional<CGPoint> to,
+                                          SwipeDirection direction, double distance = 0,
+                                          double duration = kDefaultSwipeDuration);
+// From the element's centre, moving by `delta` points.
 OBJC_EXPORT TapResult swipeElement(const ElementQuery& query, CGVector delta);
 
 // Types text with insertText: into the element (made first responder when it can be) or, without
@@ -80,7 +109,8 @@ OBJC_EXPORT std::string treeJSON(bool pretty = false);
 OBJC_EXPORT std::string viewTreeJSON(UIView* view, bool pretty = false);
 
 // The screen as the device shows it: every shown window by level over black, at the screen's scale
-// (points x scale pixels).
+// (points x scale pixels), in the interface's orientation (wider than high in landscape), grown to
+// hold a window scene resized beyond the screen. The tree's "screen" size is the same.
 OBJC_EXPORT Ref<CGImage> renderScreen();
 // PNG bytes of an image; writes them to a file (false and an error text on failure).
 OBJC_EXPORT bool writePNG(CGImageRef image, const std::string& path, std::string* error = nullptr);

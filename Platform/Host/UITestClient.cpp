@@ -4,6 +4,10 @@
 //     ping
 //     query   (--id ID | --label LABEL)
 //     tap     (--id ID | --label LABEL | --point X,Y)
+//     swipe   (--id ID | --label LABEL | --point X,Y) (--direction left|right|up|down [--distance N]
+//             | --to X,Y) [--duration SECONDS]
+//     orientation [portrait | portraitUpsideDown | landscapeLeft | landscapeRight]
+//     size    [WIDTHxHEIGHT]              the key window's scene, in points
 //     type    TEXT [--id ID | --label LABEL]
 //     key     INPUT [--modifiers command,shift,...]
 //     screenshot | background | foreground | tree | terminate
@@ -37,6 +41,8 @@ int usage(const std::string& why) {
     std::cerr << "vantora-uitest: " << why << "\n"
               << "usage: vantora-uitest [--socket PATH] [--wait SECONDS] [--timeout SECONDS] COMMAND [OPTIONS]\n"
                  "  ping | query (--id ID|--label L) | tap (--id ID|--label L|--point X,Y)\n"
+                 "  swipe (--id ID|--label L|--point X,Y) (--direction D [--distance N]|--to X,Y) [--duration S]\n"
+                 "  orientation [NAME] | size [WIDTHxHEIGHT]\n"
                  "  type TEXT [--id ID|--label L] | key INPUT [--modifiers a,b] | render [--out FILE]\n"
                  "  screenshot | background | foreground | tree | terminate | raw JSON\n";
     return 2;
@@ -74,7 +80,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string socketPath = std::getenv("VANTORA_UITEST_SOCKET") ? std::getenv("VANTORA_UITEST_SOCKET") : "";
     double wait = 0, timeout = 30;
-    std::string command, id, label, point, out, modifiers;
+    std::string command, id, label, point, out, modifiers, direction, distance, to, duration;
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -98,6 +104,14 @@ int main(int argc, char** argv) {
             if (!value(label)) return usage("--label needs a label");
         } else if (a == "--point") {
             if (!value(point)) return usage("--point needs X,Y");
+        } else if (a == "--direction") {
+            if (!value(direction)) return usage("--direction needs left, right, up or down");
+        } else if (a == "--distance") {
+            if (!value(distance)) return usage("--distance needs points");
+        } else if (a == "--to") {
+            if (!value(to)) return usage("--to needs X,Y");
+        } else if (a == "--duration") {
+            if (!value(duration)) return usage("--duration needs seconds");
         } else if (a == "--out") {
             if (!value(out)) return usage("--out needs a file");
         } else if (a == "--modifiers") {
@@ -118,6 +132,20 @@ int main(int argc, char** argv) {
         if (!id.empty()) req["identifier"] = id;
         else if (!label.empty()) req["label"] = label;
     };
+    // "X,Y" into two members; false when the text is not two numbers.
+    auto pair = [&](const std::string& text, const char* x, const char* y, const char* format) {
+        double a = 0, b = 0;
+        char extra = 0;
+        if (std::sscanf(text.c_str(), format, &a, &b, &extra) != 2) return false;
+        req[x] = a;
+        req[y] = b;
+        return true;
+    };
+    auto number = [](const std::string& text, double& out) {
+        char* end = nullptr;
+        out = std::strtod(text.c_str(), &end);
+        return !text.empty() && end && !*end;
+    };
     std::string line;
     if (command == "raw") {
         if (positional.size() != 1) return usage("raw needs one JSON argument");
@@ -136,6 +164,36 @@ int main(int argc, char** argv) {
                 return usage("tap needs --id, --label or --point");
             }
             target();
+        } else if (command == "swipe") {
+            if (!point.empty()) {
+                if (!pair(point, "x", "y", "%lf,%lf%c")) return usage("--point needs X,Y");
+            } else if (id.empty() && label.empty()) {
+                return usage("swipe needs --id, --label or --point");
+            }
+            target();
+            if (!to.empty()) {
+                if (!pair(to, "toX", "toY", "%lf,%lf%c")) return usage("--to needs X,Y");
+            } else if (!direction.empty()) {
+                req["direction"] = direction;
+            } else {
+                return usage("swipe needs --direction or --to");
+            }
+            double d = 0;
+            if (!distance.empty()) {
+                if (!number(distance, d)) return usage("--distance needs points");
+                req["distance"] = d;
+            }
+            if (!duration.empty()) {
+                if (!number(duration, d)) return usage("--duration needs seconds");
+                req["duration"] = d;
+            }
+        } else if (command == "orientation") {
+            if (positional.size() > 1) return usage("orientation takes one name");
+            if (!positional.empty()) req["orientation"] = positional[0];
+        } else if (command == "size") {
+            if (positional.size() > 1) return usage("size takes WIDTHxHEIGHT");
+            if (!positional.empty() && !pair(positional[0], "width", "height", "%lfx%lf%c"))
+                return usage("size takes WIDTHxHEIGHT");
         } else if (command == "type") {
             if (positional.size() != 1) return usage("type needs the text");
             req["text"] = positional[0];

@@ -2,6 +2,7 @@
 #include "UIKit/UIBarItem.h"
 
 #include "Foundation/NSObject+Foundation.h"
+#include "UIKit/UIAccessibility.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIKit_internal.h"
@@ -47,6 +48,22 @@ NSString* systemGlyph(long item) {
         case UIBarButtonSystemItemBookmarks: return "star"_ns;
         case UIBarButtonSystemItemCamera: return "camera"_ns;
         case UIBarButtonSystemItemCompose: return "square.and.pencil"_ns;
+        default: return nullptr;
+    }
+}
+
+// What assistive technologies call the system items that show an image: the platform's names.
+NSString* systemName(long item) {
+    switch (item) {
+        case UIBarButtonSystemItemAdd: return "Add"_ns;
+        case UIBarButtonSystemItemClose: return "Close"_ns;
+        case UIBarButtonSystemItemStop: return "Stop"_ns;
+        case UIBarButtonSystemItemTrash: return "Delete"_ns;
+        case UIBarButtonSystemItemAction: return "Share"_ns;
+        case UIBarButtonSystemItemSearch: return "Search"_ns;
+        case UIBarButtonSystemItemBookmarks: return "Bookmarks"_ns;
+        case UIBarButtonSystemItemCamera: return "Camera"_ns;
+        case UIBarButtonSystemItemCompose: return "Compose"_ns;
         default: return nullptr;
     }
 }
@@ -247,6 +264,12 @@ struct UIBarButtonItem::Impl {
         return self->systemItem_;
     }
     static void _sendActionFromView(BB* self, id view) { self->performTap(view); }
+    // The accessibility label: the one set, else the title, else a system item's name.
+    static Ref<NSString> accessibilityLabel(BB* self) {
+        Ref<NSString> shown = objc::send(self, BI::sel::title);
+        if ((!shown || !shown->length()) && self->systemItem_ >= 0) shown = systemName(self->systemItem_);
+        return UIAccessibilityLabelOrShown(self, shown);
+    }
 
     // Styling by state, style and bar metrics.
     template <class Map, class Key>
@@ -344,6 +367,7 @@ void UIBarButtonItem::Impl::registerValues(Class cls) {
         OBJC_METHOD(systemItem),
         // The bar's button for this item forwards its tap here.
         OBJC_METHOD(_sendActionFromView),
+        objc::method<&Impl::accessibilityLabel>(UIAccessibilitySels::accessibilityLabel),
     });
 }
 

@@ -3,6 +3,7 @@
 
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSProcessInfo.h"
+#include "UIKit/UIAccessibility.h"
 #include "UIKit/UIAppearance.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIControl.h"
@@ -92,6 +93,13 @@ Ref<NSDictionary> titleAttributes(UIBarButtonItem* item, UIView* bar, UIBarButto
 
 }  // namespace
 
+CGRect insideSafeSides(UIView* bar, CGRect bounds) {
+    UIEdgeInsets safe = objc::send(bar, UIView::sel::safeAreaInsets);
+    CGFloat left = std::max<CGFloat>(0, safe.left), right = std::max<CGFloat>(0, safe.right);
+    if (left + right >= bounds.size.width) return bounds;
+    return CGRectMake(bounds.origin.x + left, bounds.origin.y, bounds.size.width - left - right, bounds.size.height);
+}
+
 Ref<UIView> makeItemView(UIBarButtonItem* item, UIView* bar, UIBarButtonItemAppearance* plain,
                          UIBarButtonItemAppearance* done, long metrics) {
     if (item->isSpaceValue()) return nullptr;
@@ -138,6 +146,9 @@ Ref<UIView> makeItemView(UIBarButtonItem* item, UIView* bar, UIBarButtonItemAppe
     }
     b->setEnabled(item->isEnabledValue());
     if (item->accessibilityIdentifierValue()) b->setAccessibilityIdentifier(item->accessibilityIdentifierValue());
+    // The button is found by what the item shows: its title also when it shows its image, or the
+    // platform's name of a system item.
+    if (Ref<NSString> label = objc::send(item, UIAccessibilitySels::accessibilityLabel)) b->setAccessibilityLabel(label);
     if (item->widthValue() > 0) b->setFrame(CGRectMake(0, 0, item->widthValue(), uikit::kNavigationBarHeight));
     b->addTarget(item, UIBarButtonItem::sel::_sendActionFromView, UIControlEventTouchUpInside);
     return b;

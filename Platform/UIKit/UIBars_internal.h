@@ -68,6 +68,9 @@ bool atBottomEdge(UIScrollView* scrollView);
 // appearance for the item's style; a tap performs the item's action. Spaces have no view (nil).
 Ref<UIView> makeItemView(UIBarButtonItem* item, UIView* bar, UIBarButtonItemAppearance* plain,
                          UIBarButtonItemAppearance* done, long metrics);
+// The part of a bar's bounds between the sides of its safe area, where its items stand (its
+// background spans the whole bar).
+CGRect insideSafeSides(UIView* bar, CGRect bounds);
 // A view's width in a bar: its intrinsic width, else its frame's.
 CGSize fittingSize(UIView* view);
 

@@ -363,8 +363,12 @@ struct UIButton::Impl {
         if (Ref<NSAttributedString> at = objc::send(self, S::currentAttributedTitle)) return Ref<NSString>(at->string());
         return objc::send(self, S::titleForState, shownState(self));
     }
-    // The accessibility label: the one set, else the title shown.
-    static Ref<NSString> accessibilityLabel(B* self) { return UIAccessibilityLabelOrShown(self, objc::send(self, S::currentTitle)); }
+    // The accessibility label: the one set, else the title shown, else "Close" for the close button.
+    static Ref<NSString> accessibilityLabel(B* self) {
+        Ref<NSString> shown = objc::send(self, S::currentTitle);
+        if ((!shown || !shown->length()) && self->buttonType_ == UIButtonTypeClose) shown = "Close"_ns;
+        return UIAccessibilityLabelOrShown(self, shown);
+    }
     static Ref<UIColor> currentTitleColor(B* self) { return objc::send(self, S::titleColorForState, shownState(self)); }
     static Ref<UIImage> currentImage(B* self) {
         if (UIButtonConfiguration* c = configurationOf(self)) return c->image();

@@ -2,6 +2,7 @@
 #include "UIKit/UIControl.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Foundation/NSError.h"
 #include "Foundation/NSObject+Foundation.h"
@@ -32,6 +33,8 @@ Ref<NSObject> chainTarget(UIResponder* start, SEL action, id sender) {
     return nullptr;
 }
 
+std::atomic<unsigned long long> gPerformedActions{0};
+
 UITouch* firstTouch(NSSet* touches) { return touches ? dynamic_cast<UITouch*>(touches->anyObject()) : nullptr; }
 
 bool touchInside(C* self, UITouch* touch, UIEvent* event) {
@@ -41,6 +44,8 @@ bool touchInside(C* self, UITouch* touch, UIEvent* event) {
 }
 
 }  // namespace
+
+unsigned long long UIControl::performedActionsValue() { return gPerformedActions.load(); }
 
 struct UIControl::Impl {
     // Sends the actions of the registrations whose events intersect `events`, in registration order:
@@ -52,6 +57,7 @@ struct UIControl::Impl {
         for (auto& r : regs) {
             if (!(r.events & events)) continue;
             if (r.menuAction) {
+                ++gPerformedActions;
                 objc::send(r.menuAction.get(), UIAction::sel::performWithSender_target, static_cast<id>(self),
                            static_cast<id>(nullptr));
                 continue;
@@ -152,6 +158,7 @@ struct UIControl::Impl {
         Ref<NSObject> receiver(static_cast<NSObject*>(target));
         if (!receiver) receiver = chainTarget(self, action, self);
         if (!receiver) return;
+        ++gPerformedActions;
         performAction(receiver.get(), action, self, event);
     }
     static void sendActionsForControlEvents(C* self, unsigned long events) { fire(self, events, nullptr); }

@@ -147,6 +147,10 @@ public:
 
     // The events that a completed tap sends (touchUpInside; buttons add primaryActionTriggered).
     virtual unsigned long tapEvents() const { return UIControlEventTouchUpInside; }
+    // How many actions controls have performed in the process so far: the UIActions performed and the
+    // target-action pairs that reached a receiver. A caller that sends events compares it before and
+    // after to know whether anything ran (main thread).
+    static unsigned long long performedActionsValue();
 
     struct Registration {
         Weak<NSObject> target;

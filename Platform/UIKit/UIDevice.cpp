@@ -1,7 +1,16 @@
 #include "UIKit/UIDevice.h"
 
+#include "Foundation/NSNotification.h"
 #include "Foundation/NSProcessInfo.h"
 #include "UIKit/UIScreen.h"
+
+NSString* const UIDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification"_ns;
+
+void UIDevice::setOrientationValue(long orientation) {
+    if (orientation_ == orientation) return;
+    orientation_ = orientation;
+    NSNotificationCenter::defaultCenter()->postNotificationName(UIDeviceOrientationDidChangeNotification, this);
+}
 
 UIDevice* UIDevice::currentDevice() {
     static UIDevice* device = [] {

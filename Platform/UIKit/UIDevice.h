@@ -5,6 +5,9 @@
 #include "Foundation/NSString.h"
 #include "UIKit/UIGeometry.h"
 
+// Posted (object: the device) when the physical orientation changes.
+OBJC_EXPORT extern NSString* const UIDeviceOrientationDidChangeNotification;
+
 class OBJC_EXPORT UIDevice : public NSObject {
     OBJC_CLASS(UIDevice, NSObject)
 public:
@@ -27,8 +30,9 @@ public:
     Ref<NSString> systemVersion() { return objc::send(this, sel::systemVersion); }
     long userInterfaceIdiom() { return objc::send(this, sel::userInterfaceIdiom); }
     long orientation() { return objc::send(this, sel::orientation); }
-    // The physical orientation (the host sets it when it rotates the device).
-    void setOrientationValue(long orientation) { orientation_ = orientation; }
+    // The physical orientation (the host sets it when it rotates the device); a change posts
+    // UIDeviceOrientationDidChangeNotification.
+    void setOrientationValue(long orientation);
 
 private:
     long orientation_ = UIDeviceOrientationPortrait;

@@ -99,6 +99,17 @@ enum UIInterfaceOrientation : long {
     UIInterfaceOrientationLandscapeRight = 3,
 };
 
+enum UIInterfaceOrientationMask : unsigned long {
+    UIInterfaceOrientationMaskPortrait = 1ul << UIInterfaceOrientationPortrait,
+    UIInterfaceOrientationMaskLandscapeLeft = 1ul << UIInterfaceOrientationLandscapeLeft,
+    UIInterfaceOrientationMaskLandscapeRight = 1ul << UIInterfaceOrientationLandscapeRight,
+    UIInterfaceOrientationMaskPortraitUpsideDown = 1ul << UIInterfaceOrientationPortraitUpsideDown,
+    UIInterfaceOrientationMaskLandscape = UIInterfaceOrientationMaskLandscapeLeft | UIInterfaceOrientationMaskLandscapeRight,
+    UIInterfaceOrientationMaskAll = UIInterfaceOrientationMaskPortrait | UIInterfaceOrientationMaskLandscape |
+                                    UIInterfaceOrientationMaskPortraitUpsideDown,
+    UIInterfaceOrientationMaskAllButUpsideDown = UIInterfaceOrientationMaskPortrait | UIInterfaceOrientationMaskLandscape,
+};
+
 enum UIDeviceOrientation : long {
     UIDeviceOrientationUnknown = 0,
     UIDeviceOrientationPortrait = 1,

@@ -283,8 +283,9 @@ TouchDelivery deliverTouchToGestureRecognizers(UITouch* touch, UIEvent* event) {
     if (phase == UITouchPhaseBegan) {
         Sequence seq;
         seq.touch = touch;
-        for (UIView* v = touchedView; v; v = v->superviewValue()) {
-            Ref<NSArray> list = objc::send(v, UIView::sel::gestureRecognizers);
+        // The chain is held while the recognisers' delegates are asked (application code).
+        for (Ref<UIView> v(touchedView); v; v = Ref<UIView>(v->superviewValue())) {
+            Ref<NSArray> list = objc::send(v.get(), UIView::sel::gestureRecognizers);
             if (!list) continue;
             for (auto* g : list->of<UIGestureRecognizer>()) {
                 if (!g || !objc::send(g, GS::isEnabled)) continue;
@@ -300,9 +301,10 @@ TouchDelivery deliverTouchToGestureRecognizers(UITouch* touch, UIEvent* event) {
     }
     auto it = all.find(touch);
     if (it == all.end()) return TouchDelivery::Deliver;
-    Sequence& seq = it->second;
+    // The recognisers' actions run application code, which may deliver touches of its own: the
+    // sequence is looked up again after them rather than held by reference.
     Ref<NSSet> set = NSSet::setWithObjects({touch});
-    std::vector<Ref<GR>> recognizers = seq.recognizers;
+    std::vector<Ref<GR>> recognizers = it->second.recognizers;
     for (auto& g : recognizers) {
         if (!isTracking(g->state())) continue;
         switch (phase) {
@@ -314,15 +316,17 @@ TouchDelivery deliverTouchToGestureRecognizers(UITouch* touch, UIEvent* event) {
         }
     }
     TouchDelivery result = TouchDelivery::Deliver;
-    if (seq.viewCancelled) {
+    it = all.find(touch);
+    if (it != all.end() && it->second.viewCancelled) {
         result = TouchDelivery::Skip;
     } else {
         for (auto& g : recognizers)
             if (isActive(g->state()) && objc::send(g.get(), GS::cancelsTouchesInView)) {
-                seq.viewCancelled = true;
                 result = TouchDelivery::Cancel;
                 break;
             }
+        if (result == TouchDelivery::Cancel)
+            if (auto again = all.find(touch); again != all.end()) again->second.viewCancelled = true;
     }
     if (phase == UITouchPhaseEnded || phase == UITouchPhaseCancelled) {
         for (auto& g : recognizers) {

@@ -155,6 +155,8 @@ struct UINavigationBar::Impl {
         UINavigationItem* item = top(self);
         Ref<NSString> title = backTitle(back(self), item ? item->backButtonDisplayModeValue() : 0);
         self->backButton_->setTitle(title, UIControlStateNormal);
+        // Found by its title, or as "Back" when it shows none (the minimal display mode).
+        self->backButton_->setAccessibilityLabel(title && title->length() ? title.get() : static_cast<NSString*>("Back"_ns));
         UIBarButtonItemAppearance* backAppearance = appearance ? appearance->backButtonAppearanceValue() : nullptr;
         if (backAppearance && backAppearance->normal()->titleTextAttributes()->count()) {
             if (auto* color = backAppearance->normal()->titleTextAttributes()->get<UIColor>(NSForegroundColorAttributeName))
@@ -488,11 +490,13 @@ void UINavigationBar::Impl::layoutSubviews(NB* self) {
         y += bars::kPromptHeight;
     }
     CGFloat rowHeight = bars::isCompactHeight(self) ? bars::kCompactBarHeight : uikit::kNavigationBarHeight;
-    layoutRow(self, CGRectMake(b.origin.x, y, b.size.width, rowHeight));
+    // The content stays inside the safe area's sides (a phone on its side), the background spans the bar.
+    CGRect content = bars::insideSafeSides(self, b);
+    layoutRow(self, CGRectMake(content.origin.x, y, content.size.width, rowHeight));
     y += rowHeight;
     if (self->showsLargeTitleValue()) {
-        self->largeTitleLabel_->setFrame(CGRectMake(b.origin.x + bars::kLargeTitleMargin, y,
-                                                    std::max<CGFloat>(0, b.size.width - 2 * bars::kLargeTitleMargin),
+        self->largeTitleLabel_->setFrame(CGRectMake(content.origin.x + bars::kLargeTitleMargin, y,
+                                                    std::max<CGFloat>(0, content.size.width - 2 * bars::kLargeTitleMargin),
                                                     bars::kLargeTitleHeight));
         y += bars::kLargeTitleHeight;
     }

@@ -44,6 +44,9 @@ struct UIResponder::Impl {
     static bool canResignFirstResponder(UIResponder*) { return YES; }
     static bool isFirstResponder(UIResponder* self) { return UIResponder::currentFirstResponder() == self; }
     static bool becomeFirstResponder(UIResponder* self) {
+        // The responder resigning and those told of the change run application code, which may let
+        // go of this responder.
+        Ref<UIResponder> keep(self);
         Ref<UIResponder> current = UIResponder::currentFirstResponder();
         if (current.get() == self) return YES;
         if (!objc::send(self, sel::canBecomeFirstResponder)) return NO;
@@ -97,6 +100,7 @@ struct UIResponder::Impl {
         return nil;
     }
     static bool resignFirstResponder(UIResponder* self) {
+        Ref<UIResponder> keep(self);
         if (UIResponder::currentFirstResponder() != self) return YES;
         if (!objc::send(self, sel::canResignFirstResponder)) return NO;
         {

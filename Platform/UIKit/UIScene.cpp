@@ -5,6 +5,7 @@
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSUUID.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIKeyboard_internal.h"
 #include "UIKit/UIKit_internal.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIView_internal.h"
@@ -142,10 +143,36 @@ std::vector<Ref<UIWindow>> UIWindowScene::liveWindows() {
     return out;
 }
 
+CGSize UIWindowScene::sizeValue() {
+    if (size_.width > 0 && size_.height > 0) return size_;
+    CGSize s = UIScreen::deviceProfile().size;
+    if ((s.width > s.height) != isLandscape(interfaceOrientation_)) std::swap(s.width, s.height);
+    return s;
+}
+
+void UIWindowScene::setSizeValue(CGSize size) {
+    Ref<UIWindowScene> keep(this);
+    CGSize before = sizeValue();
+    size_ = size.width > 0 && size.height > 0 ? size : CGSizeZero;
+    CGSize after = sizeValue();
+    if (before == after) return;
+    for (auto& w : liveWindows()) {
+        CGRect f = w->frame();
+        if (!(f.origin == CGPointZero && f.size == before)) continue;
+        w->setFrame(CGRectMake(0, 0, after.width, after.height));
+        uikit::markLayoutDirty(w);
+        w->setNeedsLayout();
+    }
+    placeKeyboard();
+}
+
 void UIWindowScene::setInterfaceOrientationValue(long orientation) {
     if (interfaceOrientation_ == orientation) return;
+    Ref<UIWindowScene> keep(this);
     Ref<UITraitCollection> before = traitCollection();
     interfaceOrientation_ = orientation;
+    UIScreen::setInterfaceOrientationValue(orientation, uikit::key);
+    if ((size_.width > size_.height) != isLandscape(orientation)) std::swap(size_.width, size_.height);
     for (auto& w : liveWindows()) {
         CGRect f = w->frame();
         bool wide = f.size.width > f.size.height;
@@ -155,6 +182,12 @@ void UIWindowScene::setInterfaceOrientationValue(long orientation) {
         w->setNeedsLayout();
         objc::send(static_cast<UIView*>(w.get()), UIView::sel::traitCollectionDidChange, before.get());
     }
+    placeKeyboard();
+}
+
+// The keyboard on show takes its place in the turned or resized scene (its frame follows the screen).
+void UIWindowScene::placeKeyboard() {
+    if (Ref<UIResponder> first = UIResponder::currentFirstResponder()) uikit::firstResponderDidChange(first.get());
 }
 
 Ref<UIWindowScene> UIWindowScene::makeConnectedScene() {

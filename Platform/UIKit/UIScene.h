@@ -140,6 +140,14 @@ public:
     }
     // The host rotates the interface; windows of the scene lay out again.
     void setInterfaceOrientationValue(long orientation);
+    // The scene's size in points, in its interface orientation: the one the host gave it, else the
+    // screen's. The host resizes the scene (as a tablet's screen resizes a window scene): the windows
+    // that filled the scene take the new size and lay out again, and windows made for the scene later
+    // take it too. A zero size gives the scene the screen's size again.
+    CGSize sizeValue();
+    void setSizeValue(CGSize size);
+    // The size the host gave the scene, or {0, 0}.
+    CGSize givenSizeValue() const { return size_; }
 
     // A new scene with a session of the application role, connected to the application and active.
     static Ref<UIWindowScene> makeConnectedScene();
@@ -152,5 +160,7 @@ private:
     std::vector<Weak<UIWindow>> windows_;  // in the order they joined
     Ref<UIStatusBarManager> statusBarManager_;
     long interfaceOrientation_ = 1;
+    CGSize size_{};
     std::vector<Ref<UIWindow>> liveWindows();
+    void placeKeyboard();
 };

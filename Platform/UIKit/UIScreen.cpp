@@ -1,7 +1,9 @@
 #include "UIKit/UIScreen.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 #include "Foundation/NSProcessInfo.h"
 #include "UIKit/UIGraphics.h"
@@ -17,6 +19,7 @@ DeviceProfile& profileSlot() {
     static auto* p = new DeviceProfile;
     return *p;
 }
+std::atomic<long> gInterfaceOrientation{UIInterfaceOrientationPortrait};
 
 }  // namespace
 
@@ -39,11 +42,15 @@ const DeviceProfile& UIScreen::deviceProfile() {
     return profileSlot();
 }
 
+long UIScreen::interfaceOrientationValue() { return gInterfaceOrientation.load(); }
+void UIScreen::setInterfaceOrientationValue(long orientation, const uikit::Key&) { gInterfaceOrientation = orientation; }
+
 void UIScreen::configureMainScreen(const DeviceProfile& profile) {
     {
         std::lock_guard<std::mutex> g(profileLock());
         profileSlot() = profile;
     }
+    gInterfaceOrientation = UIInterfaceOrientationPortrait;
     UIGraphicsSetMainScreenScale(profile.scale);
     NSOperatingSystemVersion v;
     const char* s = profile.systemVersion.c_str();
@@ -67,8 +74,12 @@ UIScreen* UIScreen::mainScreen() {
 
 struct UIScreen::Impl {
     static UIScreen* mainScreen(id) { return UIScreen::mainScreen(); }
+    // In the interface's orientation, as the platform's screen answers since it turns with the app.
     static CGRect bounds(UIScreen*) {
         CGSize s = UIScreen::deviceProfile().size;
+        long o = gInterfaceOrientation.load();
+        bool landscape = o == UIInterfaceOrientationLandscapeLeft || o == UIInterfaceOrientationLandscapeRight;
+        if (landscape != (s.width > s.height)) std::swap(s.width, s.height);
         return CGRectMake(0, 0, s.width, s.height);
     }
     static CGRect nativeBounds(UIScreen*) {

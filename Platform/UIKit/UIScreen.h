@@ -6,6 +6,9 @@
 // bottom 34 in portrait (47 left and right, 21 bottom in landscape), a status bar 47 points high in
 // portrait and hidden in landscape, iOS 17.0. UIScreen::configureMainScreen() replaces it (the host
 // calls it before the application launches; tests may call it at any time).
+//
+// The screen's bounds follow the interface's orientation (844 x 390 points on that phone on its side),
+// as the platform's do; its native bounds stay upright in pixels.
 #pragma once
 
 #include <string>
@@ -14,6 +17,9 @@
 #include "UIKit/UIGeometry.h"
 
 class UITraitCollection;
+namespace uikit {
+struct Key;  // the toolkit's key (UIKit_internal.h)
+}
 
 struct DeviceProfile {
     std::string name = "iPhone";            // UIDevice.name
@@ -57,7 +63,12 @@ public:
     Ref<UITraitCollection> traitCollection();
 
     // The device being modelled. Configuring also sets the graphics scale (UIGraphics), the
-    // process's OS version and UIDevice's values.
+    // process's OS version and UIDevice's values, and puts the interface upright.
     static void configureMainScreen(const DeviceProfile& profile);
     static const DeviceProfile& deviceProfile();
+
+    // The interface's orientation, which bounds follow (wider than high in landscape; nativeBounds
+    // stay upright). A window scene that turns sets it.
+    static long interfaceOrientationValue();
+    static void setInterfaceOrientationValue(long orientation, const uikit::Key&);
 };

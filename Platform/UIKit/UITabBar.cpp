@@ -7,6 +7,7 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSAttributedString.h"
 #include "UIKit/NSStringDrawing.h"
+#include "UIKit/UIAccessibility.h"
 #include "UIKit/UIAppearance.h"
 #include "UIKit/UIBars_internal.h"
 #include "UIKit/UIFont.h"
@@ -147,6 +148,7 @@ struct UITabBar::Impl {
                 Ref<UITabBarButton> b = ref_cast<UITabBarButton>(UITabBarButton::alloc()->initWithFrame(CGRectZero));
                 b->show(item, lookFor(self, item, appearance), uikit::key);
                 b->setEnabled(item->isEnabledValue());
+                b->setSelected(item == self->selected_.get());  // the selected item's button says so
                 if (item->accessibilityIdentifierValue()) b->setAccessibilityIdentifier(item->accessibilityIdentifierValue());
                 b->addTarget(self, S::_buttonTapped, UIControlEventTouchUpInside);
                 self->addSubview(b);
@@ -236,9 +238,10 @@ struct UITabBar::Impl {
     static void layoutSubviews(TB* self) {
         objc::sendSuper(self, TB::class_(), UIView::sel::layoutSubviews);
         if (self->refreshedCompact_ != int(bars::isCompactHeight(self))) refresh(self);  // the traits changed
-        CGRect b = self->bounds();
-        self->background_->setFrame(b);
+        CGRect all = self->bounds();
+        self->background_->setFrame(all);
         self->sendSubviewToBack(self->background_);
+        CGRect b = bars::insideSafeSides(self, all);  // the buttons stay between the safe area's sides
         size_t n = self->buttons_.size();
         if (!n) return;
         CGFloat row = std::min(b.size.height, self->rowHeightValue());
@@ -410,6 +413,11 @@ struct UITabBarButton::Impl {
     static UIImageView* _imageView(B* self) { return self->imageView_.get(); }
     static UILabel* _label(B* self) { return self->label_.get(); }
     static UILabel* _badge(B* self) { return self->badge_->superviewValue() == self ? self->badge_.get() : nullptr; }
+    // Found by its item's title (a system item's own title too).
+    static Ref<NSString> accessibilityLabel(B* self) {
+        Ref<NSString> shown = self->item_ ? objc::send(self->item_.get(), UIAccessibilitySels::accessibilityLabel) : nullptr;
+        return UIAccessibilityLabelOrShown(self, shown);
+    }
 };
 
 OBJC_IMPLEMENTATION(UITabBarButton) {
@@ -420,5 +428,6 @@ OBJC_IMPLEMENTATION(UITabBarButton) {
         OBJC_METHOD(_imageView),
         OBJC_METHOD(_label),
         OBJC_METHOD(_badge),
+        objc::method<&Impl::accessibilityLabel>(UIAccessibilitySels::accessibilityLabel),
     });
 }

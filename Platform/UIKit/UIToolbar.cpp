@@ -145,9 +145,10 @@ struct UIToolbar::Impl {
     static void layoutSubviews(TB* self) {
         objc::sendSuper(self, TB::class_(), UIView::sel::layoutSubviews);
         if (self->refreshedCompact_ != int(bars::isCompactHeight(self))) refresh(self);  // the traits changed
-        CGRect b = self->bounds();
-        self->background_->setFrame(CGRectMake(b.origin.x, b.origin.y, b.size.width, b.size.height + self->bottomExtension_));
+        CGRect all = self->bounds();
+        self->background_->setFrame(CGRectMake(all.origin.x, all.origin.y, all.size.width, all.size.height + self->bottomExtension_));
         self->sendSubviewToBack(self->background_);
+        CGRect b = bars::insideSafeSides(self, all);  // the items stay between the safe area's sides
         CGFloat row = std::min(b.size.height, self->rowHeightValue());
         size_t n = self->itemViews_.size();
         std::vector<CGFloat> widths(n, 0);

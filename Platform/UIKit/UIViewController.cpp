@@ -476,6 +476,12 @@ long UIViewController::Impl::preferredStatusBarStyle(V*) { return UIStatusBarSty
 
 bool UIViewController::Impl::prefersStatusBarHidden(V*) { return false; }
 
+unsigned long UIViewController::Impl::supportedInterfaceOrientations(V* self) {
+    Ref<UITraitCollection> traits = objc::send(self, UIViewController::sel::traitCollection);
+    bool pad = traits && traits->values().userInterfaceIdiom == UIUserInterfaceIdiomPad;
+    return pad ? UIInterfaceOrientationMaskAll : UIInterfaceOrientationMaskAllButUpsideDown;
+}
+
 void UIViewController::Impl::setNeedsStatusBarAppearanceUpdate(V*) {}
 
 V* UIViewController::Impl::childViewControllerForStatusBarStyle(V*) { return nullptr; }
@@ -605,6 +611,7 @@ void UIViewController::Impl::registerItemsAndContainment(Class cls) {
         OBJC_METHOD(setNeedsStatusBarAppearanceUpdate),
         OBJC_METHOD(childViewControllerForStatusBarStyle),
         OBJC_METHOD(childViewControllerForStatusBarHidden),
+        OBJC_METHOD(supportedInterfaceOrientations),
         // Layout values. Additional insets and the container's overlay feed the view's safe area.
         OBJC_METHOD(additionalSafeAreaInsets),
         OBJC_METHOD(setAdditionalSafeAreaInsets),

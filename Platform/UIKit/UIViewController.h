@@ -219,6 +219,9 @@ public:
             "childViewControllerForStatusBarStyle"};
         static inline const objc::Sel<UIViewController*()> childViewControllerForStatusBarHidden{
             "childViewControllerForStatusBarHidden"};
+        // The interface orientations the controller supports (a UIInterfaceOrientationMask): all but
+        // upside down on a phone, all on a tablet.
+        static inline const objc::Sel<unsigned long()> supportedInterfaceOrientations{"supportedInterfaceOrientations"};
 
         // Layout values.
         static inline const objc::Sel<UIEdgeInsets()> additionalSafeAreaInsets{"additionalSafeAreaInsets"};

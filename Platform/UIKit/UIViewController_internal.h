@@ -82,6 +82,7 @@ struct UIViewController::Impl {
     static void showViewController_sender(UIViewController* self, UIViewController* vc, id);
     static long preferredStatusBarStyle(UIViewController*);
     static bool prefersStatusBarHidden(UIViewController*);
+    static unsigned long supportedInterfaceOrientations(UIViewController*);
     static void setNeedsStatusBarAppearanceUpdate(UIViewController*);
     static UIViewController* childViewControllerForStatusBarStyle(UIViewController*);
     static UIViewController* childViewControllerForStatusBarHidden(UIViewController*);

@@ -145,32 +145,23 @@ UIEdgeInsets UIWindow::windowSafeAreaInsets() {
     return out;
 }
 
-UIView* UIWindow::tapAtPoint(CGPoint point) {
-    UIView* hit = objc::send(static_cast<UIView*>(this), UIView::sel::hitTest_withEvent, point, static_cast<UIEvent*>(nullptr));
-    if (!hit) return nullptr;
-    Ref<UIView> keep(hit);
-    Ref<UITouch> touch = ref_cast<UITouch>(objc::init(UITouch::alloc(), NSObject::sel::init));
-    touch->setUp(hit, this, point, uikit::key);
-    Ref<UIEvent> event = ref_cast<UIEvent>(objc::init(UIEvent::alloc(), NSObject::sel::init));
-    event->addTouch(touch, uikit::key);
-    touch->setPhase(UITouchPhaseBegan, uikit::key);
-    objc::send(this, sel::sendEvent, event.get());
-    touch->setPhase(UITouchPhaseEnded, uikit::key);
-    objc::send(this, sel::sendEvent, event.get());
-    return hit;
-}
+// The view under a finger, kept by the caller for the whole touch: the touch's actions may release it
+// (a bar rebuilds its buttons, a screen ends), and the answer still names it.
+Ref<UIView> UIWindow::tapAtPoint(CGPoint point) { return touchAlong(point, point, 0); }
 
-UIView* UIWindow::dragFromPoint(CGPoint from, CGPoint to, int steps) {
-    UIView* hit = objc::send(static_cast<UIView*>(this), UIView::sel::hitTest_withEvent, from, static_cast<UIEvent*>(nullptr));
+Ref<UIView> UIWindow::dragFromPoint(CGPoint from, CGPoint to, int steps) { return touchAlong(from, to, std::max(1, steps)); }
+
+// One touch: it begins at `from` on the view hit there, moves to `to` in `steps` equal moves and ends.
+Ref<UIView> UIWindow::touchAlong(CGPoint from, CGPoint to, int steps) {
+    Ref<UIWindow> keepWindow(this);
+    Ref<UIView> hit(objc::send(static_cast<UIView*>(this), UIView::sel::hitTest_withEvent, from, static_cast<UIEvent*>(nullptr)));
     if (!hit) return nullptr;
-    Ref<UIView> keep(hit);
     Ref<UITouch> touch = ref_cast<UITouch>(objc::init(UITouch::alloc(), NSObject::sel::init));
-    touch->setUp(hit, this, from, uikit::key);
+    touch->setUp(hit.get(), this, from, uikit::key);
     Ref<UIEvent> event = ref_cast<UIEvent>(objc::init(UIEvent::alloc(), NSObject::sel::init));
     event->addTouch(touch, uikit::key);
     touch->setPhase(UITouchPhaseBegan, uikit::key);
     objc::send(this, sel::sendEvent, event.get());
-    steps = std::max(1, steps);
     for (int i = 1; i <= steps; ++i) {
         touch->moveTo(CGPointMake(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps), uikit::key);
         touch->setPhase(UITouchPhaseMoved, uikit::key);
@@ -297,6 +288,9 @@ struct UIWindow::Impl {
         }
     }
     static CGRect _sceneReferenceBounds(UIWindow* self) {
+        // A scene the host resized: its size as given.
+        if (auto scene = objc::dyn<UIWindowScene>(self->scene_.lock()))
+            if (CGSize given = scene->givenSizeValue(); given.width > 0 && given.height > 0) return CGRectMake(0, 0, given.width, given.height);
         UIScreen* screen = static_cast<UIScreen*>(objc::send(self, sel::screen));
         CGRect b = screen ? screen->bounds() : CGRectZero;
         if (b.size.width > b.size.height) std::swap(b.size.width, b.size.height);

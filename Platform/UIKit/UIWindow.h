@@ -12,8 +12,8 @@
 // Scene. A window belongs to its window scene (setWindowScene:, a runtime method), which lists it
 // weakly: releasing the window takes it out of the scene. initWithWindowScene: sends initWithFrame:,
 // then setWindowScene:, then takes its frame from "_sceneReferenceBounds" (the private runtime
-// method, by default the screen's bounds in portrait), so replacing that method changes the frame of
-// new windows and the window's safe area.
+// method, by default the screen's bounds in portrait, or the size the host gave the scene), so
+// replacing that method changes the frame of new windows and the window's safe area.
 //
 // Safe area. The window's insets are those of "_safeAreaInsetsForInterfaceOrientation:" of its scene
 // (the top one at least the status-bar height "defaultStatusBarHeightInOrientation:" while the bar
@@ -86,11 +86,13 @@ public:
     void sendEvent(UIEvent* e) { objc::send(this, sel::sendEvent, e); }
     bool handleKeyInput(NSString* input, long flags) { return objc::send(this, sel::handleKeyInput_modifierFlags, input, flags); }
 
-    // A tap at a point of the window: a touch that begins and ends there. Answers the view hit.
-    UIView* tapAtPoint(CGPoint point);
+    // A tap at a point of the window: a touch that begins and ends there. Answers the view hit, kept
+    // from hit-testing on: what the touch's actions release (a bar's own buttons, a screen that ends)
+    // is still there for the caller to read.
+    Ref<UIView> tapAtPoint(CGPoint point);
     // A drag: a touch that begins at `from` (on the view hit there), moves to `to` in `steps` equal
-    // moves, and ends there. Answers the view hit.
-    UIView* dragFromPoint(CGPoint from, CGPoint to, int steps);
+    // moves (at least one), and ends there. Answers the view hit, kept as a tap's is.
+    Ref<UIView> dragFromPoint(CGPoint from, CGPoint to, int steps);
     // The window's safe-area insets as described above (what safeAreaInsets answers for the window).
     UIEdgeInsets windowSafeAreaInsets();
     // Layout, then display, of every visible window of the application (the host's per-frame pass).
@@ -106,6 +108,8 @@ public:
     double windowLevelValue() const { return windowLevel_; }
 
 private:
+    Ref<UIView> touchAlong(CGPoint from, CGPoint to, int steps);
+
     Weak<NSObject> scene_;
     Ref<NSObject> rootViewController_;
     double windowLevel_ = 0;

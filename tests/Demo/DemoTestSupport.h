@@ -101,16 +101,18 @@ struct Services {
     std::string url() const { return host.serverURL(); }
 };
 
-// The demonstration app in its own process, with the capture library inserted and the services'
-// settings; its temporary folder, keychain and control socket in a scratch folder. It is ended with
-// SIGTERM when the object goes (or by stop()), and the test fails unless it then ended cleanly.
+// The demonstration app (or another app's executable) in its own process, with the capture library
+// inserted and the services' settings; its temporary folder, keychain and control socket in a scratch
+// folder. It is ended with SIGTERM when the object goes (or by stop()), and the test fails unless it
+// then ended cleanly.
 struct DemoApp {
     Scratch dir;
     pid_t pid = -1;  // as started
     std::string socket, log, tmp;
     std::unique_ptr<test_support::ChildProcess> process;
 
-    DemoApp(const Services& services, const std::map<std::string, std::string>& extra = {}) {
+    DemoApp(const Services& services, const std::map<std::string, std::string>& extra = {},
+            const std::string& program = DEMO_APP_PATH) {
         socket = dir / "ui.sock";
         log = dir / "app.log";
         tmp = dir / "tmp";
@@ -124,9 +126,9 @@ struct DemoApp {
         for (auto& [k, v] : extra) vars[k] = v;
         auto settingOfAnotherRun = [](std::string_view key) {
             return key.starts_with("SIMULATOR_") || key.starts_with("VANTORA_") || key.starts_with("KZT_") ||
-                   key == "MARQUEE_DIR" || key == "SCREENSHOT_DIR" || key == "STITCH_MODE";
+                   key.starts_with("USE_CUSTOM_") || key == "MARQUEE_DIR" || key == "SCREENSHOT_DIR" || key == "STITCH_MODE";
         };
-        process = std::make_unique<test_support::ChildProcess>(std::vector<std::string>{DEMO_APP_PATH},
+        process = std::make_unique<test_support::ChildProcess>(std::vector<std::string>{program},
                                                                test_support::environmentWith(vars, settingOfAnotherRun), log);
         pid = process->pid();
     }
@@ -146,6 +148,8 @@ struct DemoApp {
                                      false);
         return json::parse(r.out, nullptr, false);
     }
+    // One control request as JSON, through the client.
+    json request(const json& req) const { return client("raw " + shellQuote(req.dump())); }
 };
 
 // The reply envelope's payload of a command sent to the app's session (null when none came).

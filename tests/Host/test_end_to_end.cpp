@@ -142,6 +142,27 @@ TEST_F(EndToEnd, TapTypeAndKeyChangeTheApp) {
     EXPECT_EQ(str(member(member(answer4, "element"), "value")), "key");
 }
 
+TEST_F(EndToEnd, TurnResizeAndSwipeThroughTheClient) {
+    ClientResult turn = client(app->socket, "orientation landscapeLeft");
+    ASSERT_EQ(turn.status, 0) << turn.out;
+    Ref<NSObject> turned = answer(turn);
+    EXPECT_EQ(str(member(turned, "interface")), "landscapeRight");
+    std::string png = app->dir + "turned.png";
+    ASSERT_EQ(client(app->socket, "render --out " + shellQuote(png)).status, 0);
+    Ref png2 = NSData::dataWithContentsOfFile(NSStr(png));
+    EXPECT_EQ(pngSize(png2), (std::pair<uint32_t, uint32_t>{2556, 1179})) << "the screen on its side";
+    Ref<NSObject> upright = answer(client(app->socket, "orientation portrait"));
+    EXPECT_EQ(str(member(upright, "interface")), "portrait");
+    Ref<NSObject> sized = answer(client(app->socket, "size 393x852"));
+    EXPECT_EQ(num(member(member(sized, "size"), "width")), 393);
+    ClientResult swipe = client(app->socket, "swipe --point 100,300 --direction left --duration 0.2");
+    EXPECT_EQ(swipe.status, 0) << swipe.out;
+    Ref<NSObject> swiped = answer(swipe);
+    EXPECT_EQ(num(member(member(swiped, "to"), "x")), 0) << "kept on the screen";
+    ClientResult outside = client(app->socket, "swipe --point 900,300 --to 10,10");
+    EXPECT_EQ(outside.status, 1) << outside.out;
+}
+
 TEST_F(EndToEnd, BackgroundAndForegroundReachTheSceneDelegate) {
     Ref answer2 = answer(client(app->socket, "background"));
     EXPECT_EQ(num(member(answer2, "state")), 2);
@@ -216,6 +237,9 @@ TEST(EndToEndStoryboard, TheManifestsStoryboardFillsTheSceneWindow) {
 
 TEST(EndToEndClient, UsageErrorsAndAMissingSocket) {
     EXPECT_EQ(client("/nonexistent/none.sock", "query").status, 2);
+    for (const char* usage : {"swipe --point 1,2", "swipe --direction left", "swipe --point 1 --direction left",
+                              "swipe --id x --to 5", "size 12", "orientation portrait landscapeLeft"})
+        EXPECT_EQ(client("/nonexistent/none.sock", usage).status, 2) << usage;
     ClientResult r = client("/nonexistent/none.sock", "--wait 0 ping");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("cannot connect"), std::string::npos) << r.out;

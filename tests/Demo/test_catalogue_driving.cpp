@@ -1,0 +1,499 @@
+// The catalogue app driven from outside as a UI test drives it: KZTTestApp in a process of its own
+// with the capture library inserted, screens opened, tabs selected, bars tapped, the device turned,
+// the window scene resized and swipes made through the control socket (and the runner), each state
+// captured; the app then ends cleanly (DemoApp fails the test otherwise).
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "CoreGraphics/CGImage.h"
+#include "DemoTestSupport.h"
+#include "Foundation/NSData.h"
+#include "ImageIO/ImageIO.h"
+#include "support/TestNames.h"
+
+#ifdef KZT_APP_BUNDLE_PATH
+
+using namespace demo_test;
+
+namespace {
+
+const std::string kCatalogue = std::string(KZT_APP_BUNDLE_PATH) + "/KZTTestApp";
+
+// Every view node of a tree, depth first, with its frame in screen points (its window's nodes are
+// placed by their frames in their superviews, less the scrolling of scroll views).
+void walk(const json& node, double x, double y, const std::function<void(const json&, double, double)>& visit) {
+    double nx = x + node["frame"][0].get<double>(), ny = y + node["frame"][1].get<double>();
+    visit(node, nx, ny);
+    double bx = node["bounds"][0].get<double>(), by = node["bounds"][1].get<double>();
+    for (const json& sub : node["subviews"]) walk(sub, nx - bx, ny - by, visit);
+}
+void walk(const json& tree, const std::function<void(const json&, double, double)>& visit) {
+    for (const json& window : tree["windows"])
+        if (!window["hidden"].get<bool>()) walk(window, 0, 0, visit);
+}
+
+// The labels of the tab bar buttons on screen, in order from the left, and the selected one's.
+struct Tabs {
+    std::vector<std::string> labels;
+    std::vector<bool> enabled;
+    std::string selected;
+};
+Tabs tabsOf(const json& tree) {
+    std::vector<std::tuple<double, std::string, bool, bool>> found;
+    walk(tree, [&](const json& n, double x, double) {
+        if (n["class"] != "UITabBarButton" || n["hidden"].get<bool>() || !n.contains("label")) return;
+        found.emplace_back(x, n["label"].get<std::string>(), n.value("enabled", true), n.value("selected", false));
+    });
+    std::sort(found.begin(), found.end());
+    Tabs tabs;
+    for (auto& [x, label, enabled, selected] : found) {
+        tabs.labels.push_back(label);
+        tabs.enabled.push_back(enabled);
+        if (selected) tabs.selected = label;
+    }
+    return tabs;
+}
+
+// The nodes of a class.
+std::vector<json> nodesOf(const json& tree, const std::string& cls) {
+    std::vector<json> out;
+    walk(tree, [&](const json& n, double, double) {
+        if (n["class"] == cls) out.push_back(n);
+    });
+    return out;
+}
+
+bool showsSymbol(const json& tree, const std::string& symbol) {
+    bool seen = false;
+    walk(tree, [&](const json& n, double, double) { seen = seen || n.value("symbol", "") == symbol; });
+    return seen;
+}
+
+std::string pathOfFileURL(const std::string& url) {
+    std::string path;
+    for (size_t i = 7; i < url.size(); ++i) {
+        if (url[i] == '%' && i + 2 < url.size()) {
+            path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += url[i];
+        }
+    }
+    return path;
+}
+
+Ref<CGImage> pngImage(const std::string& png) {
+    Ref<NSData> data = NSData::dataWithBytes(png.data(), png.size());
+    Ref<CGImageSource> source = CGImageSourceCreateWithData(data.get(), nullptr);
+    return source ? CGImageSourceCreateImageAtIndex(source.get(), 0, nullptr) : nullptr;
+}
+
+// The share of an image's pixels (every other one each way) that pass a test.
+double share(CGImage* image, bool (*test)(CGPixelRGBA)) {
+    size_t w = CGImageGetWidth(image), h = CGImageGetHeight(image), hits = 0, all = 0;
+    for (size_t y = 0; y < h; y += 2)
+        for (size_t x = 0; x < w; x += 2, ++all) hits += test(CGImageGetPixelRGBA(image, x, y));
+    return all ? double(hits) / double(all) : 0;
+}
+
+bool pureBlue(CGPixelRGBA p) { return p.b > 230 && p.r < 30 && p.g < 30; }
+bool pureRed(CGPixelRGBA p) { return p.r > 230 && p.g < 30 && p.b < 30; }
+
+std::string errorOf(const json& answer) { return answer.is_object() && answer["error"].is_string() ? answer["error"].get<std::string>() : answer.dump(); }
+
+// The catalogue app with the library inserted, packages kept on disk (no upload).
+class Catalogue : public ::testing::Test {
+public:
+    Services services;
+    std::string session;
+    std::unique_ptr<DemoApp> app;
+
+    void launch(std::map<std::string, std::string> extra = {}) {
+        extra["KZT_SKIP_UPLOAD"] = "YES";
+        app = std::make_unique<DemoApp>(services, extra, kCatalogue);
+        ASSERT_GT(app->pid, 0);
+        auto found = services.messages->waitForSession(kSessionTimeout);
+        ASSERT_TRUE(found.has_value()) << readFile(app->log);
+        session = *found;
+    }
+    json ask(const json& request) { return app->request(request); }
+    // A request that must succeed; its answer.
+    json must(const json& request) {
+        json a = ask(request);
+        EXPECT_TRUE(a.value("ok", false)) << request.dump() << ": " << errorOf(a) << "\n" << readFile(app->log);
+        return a;
+    }
+    json tree() { return must({{"cmd", "tree"}})["tree"]; }
+    void open(const std::string& menuItem) { must({{"cmd", "tap"}, {"label", menuItem}}); }
+    std::string rootClass() { return tree()["windows"][0]["rootViewController"].get<std::string>(); }
+    // A capture of the screen as it stands; the package's path ("" when none came).
+    std::string capture(const std::string& name) {
+        json reply = sendCommand(services, session, "TAKE_SNAPSHOT", json{{"name", name}, {"stitchMode", "RESIZE"}}.dump());
+        EXPECT_TRUE(reply.contains("result")) << name << ": " << reply.dump();
+        if (!reply.contains("result") || !reply["result"]["fileUrl"].is_string()) return "";
+        return pathOfFileURL(reply["result"]["fileUrl"].get<std::string>());
+    }
+    void TearDown() override {
+        if (app) app->stop();  // fails the test unless the app ends cleanly
+    }
+};
+
+// Every tab of every tab screen of the catalogue: selected by its label through the socket (the tab
+// bar lets go of all its buttons on each selection, the tapped one among them) and captured.
+struct TabScreen {
+    const char* what;
+    const char* menuItem;
+    std::vector<const char*> tabs;      // from the left; the first is selected when the screen opens
+    std::vector<const char*> disabled;  // shown, but a tap selects nothing
+};
+
+const TabScreen kTabScreens[] = {
+    {"tab bar controller", "Tab Bar Controller", {"News", "Email", "Chat", "Favorites", "History"}, {"History"}},
+    {"tab bar item proxy", "TabBarItem Proxy", {"Offers", "Shop", "Cart", "Search", "Profile"}, {}},
+    {"tab bar appearance", "TabBar Appearance", {"Offers", "Shop", "Cart"}, {}},
+    {"alert and bar items", "Alert and UIBarItems", {"News", "Email", "Chat", "Favorites", "History"}, {"History"}},
+    {"large title examples", "Large Title Examples", {"Always", "Automatic", "Abused", "Search", "Never"}, {}},
+    {"engine in a tab bar", "Engine in Tab Bar View Controller", {"Offers", "Bookmarks", "Shop", "Cart"}, {}},
+    {"direct child", "Direct child", {"News", "Email", "Chat", "Favorites", "History"}, {"History"}},
+};
+
+class CatalogueTabs : public Catalogue, public ::testing::WithParamInterface<TabScreen> {};
+
+TEST_P(CatalogueTabs, EveryTabIsSelectedAndCaptured) {
+    const TabScreen& c = GetParam();
+    launch();
+    open(c.menuItem);
+    Tabs tabs = tabsOf(tree());
+    std::vector<std::string> expected(c.tabs.begin(), c.tabs.end());
+    ASSERT_EQ(tabs.labels, expected);
+    EXPECT_EQ(tabs.selected, expected.front());
+    // The first tab last: while a tab is selected its title may also stand in the navigation bar.
+    std::vector<std::string> order(expected.begin() + 1, expected.end());
+    order.push_back(expected.front());
+    std::set<std::string> screenshots;
+    for (const std::string& tab : order) {
+        bool disabled = std::find_if(c.disabled.begin(), c.disabled.end(), [&](const char* d) { return tab == d; }) != c.disabled.end();
+        std::string before = tabsOf(tree()).selected;
+        json tapped = must({{"cmd", "tap"}, {"label", tab}});
+        EXPECT_EQ(tapped["received"], "UITabBarButton") << tab;
+        Tabs now = tabsOf(tree());
+        EXPECT_EQ(now.labels, expected) << "after " << tab;
+        EXPECT_EQ(now.selected, disabled ? before : tab) << tab;
+        if (disabled) continue;
+        std::string package = capture(std::string(c.menuItem) + " " + tab);
+        ASSERT_FALSE(package.empty()) << tab;
+        std::string png = zipMember(package, "screenshot.png");
+        ASSERT_FALSE(png.empty()) << tab << "\n" << zipfileListing(package);
+        EXPECT_TRUE(screenshots.insert(png).second) << tab << " looks as another tab did";
+    }
+    EXPECT_TRUE(must({{"cmd", "ping"}}).contains("pid"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CatalogueTabs, ::testing::ValuesIn(kTabScreens), test_support::NameFromWhat());
+
+// The runner selects a tab the same way, between opening the screen and the capture.
+TEST(CatalogueTabsThroughTheRunner, TheSelectedTabIsCaptured) {
+    Scratch scratch;
+    std::string run = scratch / "run";
+    CommandResult r = runCommand(shellQuote(RUNNER_PATH) + " --app " + shellQuote(KZT_APP_BUNDLE_PATH) + " --library " +
+                                     shellQuote(VANTORA_LIBRARY_PATH) + " --open-label 'Tab Bar Controller' --open-label Email" +
+                                     " --name Tabs --stitch RESIZE --work " + shellQuote(run) + " --timeout 90 --quiet",
+                                 false);
+    ASSERT_EQ(r.status, 0) << r.out << readFile(run + "/app.log");
+    auto at = r.out.find("\npackage: ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    std::string package = r.out.substr(at + 10);
+    package = package.substr(0, package.find('\n'));
+    Ref<CGImage> shot = pngImage(zipMember(package, "screenshot.png"));
+    ASSERT_TRUE(shot);
+    EXPECT_GT(share(shot.get(), pureBlue), 0.2) << "the blue Email tab";
+    EXPECT_LT(share(shot.get(), pureRed), 0.01) << "not the red News tab";
+}
+
+// Taps by point on a control whose action rebuilds the bar it sits in: the answer names the button
+// the bar let go of, the action's effect shows, the app runs on.
+struct RebuildCase {
+    const char* what;
+    const char* menuItem;
+    const char* control;  // found by label, then tapped at its centre
+    std::function<void(Catalogue&)> check;
+};
+
+class CatalogueRebuilds : public Catalogue, public ::testing::WithParamInterface<RebuildCase> {};
+
+TEST_P(CatalogueRebuilds, ATapByPointAnswersAndTheAppRunsOn) {
+    const RebuildCase& c = GetParam();
+    launch();
+    open(c.menuItem);
+    json found = must({{"cmd", "query"}, {"label", c.control}});
+    const json& f = found["element"]["frame"];
+    double x = f["x"].get<double>() + f["width"].get<double>() / 2, y = f["y"].get<double>() + f["height"].get<double>() / 2;
+    for (int i = 0; i < 3; ++i) {
+        json tapped = must({{"cmd", "tap"}, {"x", x}, {"y", y}});
+        EXPECT_TRUE(tapped["received"].is_string()) << tapped.dump();
+    }
+    c.check(*this);
+}
+
+const RebuildCase kRebuilds[] = {
+    {"the power buttons of the calculated size grid", "Calculated Size Item Grid", "+",
+     [](Catalogue& t) {
+         bool titled = false;
+         walk(t.tree(), [&](const json& n, double, double) {
+             titled = titled || (n.contains("viewController") && n["viewController"]["title"] == "16.0 - 5.55");
+         });
+         EXPECT_TRUE(titled) << "three taps raised the power by 0.15 (bias - power)";
+     }},
+    {"a tab of the tab bar controller", "Tab Bar Controller", "Chat",
+     [](Catalogue& t) { EXPECT_EQ(tabsOf(t.tree()).selected, "Chat"); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CatalogueRebuilds, ::testing::ValuesIn(kRebuilds), test_support::NameFromWhat());
+
+// The custom window's close button: a finger reaches it (it has its size) and it closes the window.
+TEST_F(Catalogue, TheCustomWindowClosesByItsCloseButton) {
+    launch({{"USE_CUSTOM_WINDOW", "YES"}});
+    json button = must({{"cmd", "query"}, {"identifier", "closeWindow"}});
+    EXPECT_GT(button["element"]["frame"]["width"].get<double>(), 0);
+    EXPECT_GT(button["element"]["frame"]["height"].get<double>(), 0);
+    EXPECT_EQ(button["element"]["frame"]["x"], 100);
+    json tapped = must({{"cmd", "tap"}, {"identifier", "closeWindow"}});
+    EXPECT_EQ(tapped["received"], "UIButton") << "a finger's tap on the button, which the window let go of";
+    EXPECT_EQ(tapped["activated"], false);
+    json gone = ask({{"cmd", "query"}, {"identifier", "closeWindow"}});
+    EXPECT_FALSE(gone.value("ok", true)) << gone.dump();
+    const json windows = tree()["windows"];
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[1]["alpha"], 0);
+    EXPECT_TRUE(windows[1]["subviews"].empty());
+    // The catalogue below takes taps again.
+    open("Plain Table");
+}
+
+// A rightward swipe on the large-title screen's tab bar brings the catalogue back; one on its table
+// does nothing.
+TEST_F(Catalogue, ASwipeOnTheLargeTitleTabBarGoesBack) {
+    launch();
+    open("Large Title Examples");
+    EXPECT_EQ(rootClass(), "LargeTitleExamplesTabBarController");
+    must({{"cmd", "swipe"}, {"x", 195}, {"y", 400}, {"direction", "right"}});
+    EXPECT_EQ(rootClass(), "LargeTitleExamplesTabBarController") << "the table takes no swipe";
+    json swiped = must({{"cmd", "swipe"}, {"label", "Automatic"}, {"direction", "right"}});
+    EXPECT_EQ(swiped["received"], "UITabBarButton");
+    EXPECT_EQ(rootClass(), "UISplitViewController");
+    open("Plain Table");
+}
+
+// The navigation bar items screen on its side: the trash item shows its landscape image, the bar and
+// the window are landscape, and upright again afterwards.
+TEST_F(Catalogue, NavigationBarItemsTurnToLandscape) {
+    launch();
+    open("Navigation Bar Items");
+    json before = tree();
+    EXPECT_TRUE(showsSymbol(before, "trash.fill"));
+    EXPECT_FALSE(showsSymbol(before, "trash.slash.fill"));
+    json turned = must({{"cmd", "orientation"}, {"orientation", "landscapeLeft"}});
+    EXPECT_EQ(turned["device"], "landscapeLeft");
+    EXPECT_EQ(turned["interface"], "landscapeRight");
+    EXPECT_EQ(turned["size"]["width"], 844);
+    EXPECT_EQ(turned["size"]["height"], 390);
+    json landscape = tree();
+    EXPECT_EQ(landscape["screen"]["size"][0], 844);
+    EXPECT_TRUE(showsSymbol(landscape, "trash.slash.fill")) << "the landscape image";
+    EXPECT_FALSE(showsSymbol(landscape, "trash.fill"));
+    for (const char* label : {"Back", "Globe", "Sun"}) {
+        json item = must({{"cmd", "query"}, {"label", label}});
+        EXPECT_LT(item["element"]["frame"]["y"].get<double>(), 40) << label << " in the compact bar";
+    }
+    // The package's screenshot is of the screen on its side (in points).
+    std::string package = capture("Landscape");
+    Ref<CGImage> shot = pngImage(zipMember(package, "screenshot.png"));
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(CGImageGetWidth(shot.get()), 844u);
+    EXPECT_EQ(CGImageGetHeight(shot.get()), 390u);
+    must({{"cmd", "orientation"}, {"orientation", "portrait"}});
+    json upright = tree();
+    EXPECT_TRUE(showsSymbol(upright, "trash.fill"));
+    EXPECT_FALSE(showsSymbol(upright, "trash.slash.fill"));
+}
+
+// The drawing view that adds layers for each new window size: a pair at the first size, a second pair
+// once the window scene is 844 wide and 390 high; the first pair stays.
+TEST_F(Catalogue, AResizedWindowSceneAddsTheSecondPairOfLayers) {
+    launch();
+    open("Create layer in drawRect");
+    auto layerFrames = [&] {
+        std::vector<std::vector<double>> frames;
+        for (const json& view : nodesOf(tree(), "CreateLayerInDrawRectView"))
+            for (const json& layer : view["layer"]["sublayers"])
+                if (layer["class"] == "CATextLayer") frames.push_back(layer["frame"].get<std::vector<double>>());
+        return frames;
+    };
+    using F = std::vector<std::vector<double>>;
+    EXPECT_EQ(layerFrames(), (F{{123, 39, 20, 20}, {227, 39, 20, 20}}));
+    json resized = must({{"cmd", "size"}, {"width", 844}, {"height", 390}});
+    EXPECT_EQ(resized["size"]["width"], 844);
+    EXPECT_EQ(layerFrames(), (F{{123, 39, 20, 20}, {227, 39, 20, 20}, {123, 84, 20, 20}, {182, 84, 20, 20}}));
+    must({{"cmd", "size"}, {"width", 844}, {"height", 390}});
+    EXPECT_EQ(layerFrames().size(), 4u) << "the same size again adds nothing";
+}
+
+// What the bars show is what a query finds them by, and the items answer a tap.
+struct BarLabelCase {
+    const char* what;
+    const char* menuItem;
+    const char* label;
+    double top, bottom;  // where the item stands on screen (points)
+};
+
+const BarLabelCase kBarLabels[] = {
+    {"Globe in the navigation bar", "Navigation Bar Items", "Globe", 47, 91},
+    {"Sun in the navigation bar", "Navigation Bar Items", "Sun", 47, 91},
+    {"Back in the navigation bar", "Navigation Bar Items", "Back", 47, 91},
+    {"Globe in the toolbar", "Toolbar", "Globe", 300, 560},
+    {"Sun in the toolbar", "Toolbar", "Sun", 300, 560},
+    {"the back button by its title", "Toolbar", "KZT Test App", 47, 91},
+};
+
+class CatalogueBarLabels : public Catalogue, public ::testing::WithParamInterface<BarLabelCase> {};
+
+TEST_P(CatalogueBarLabels, FindTheItemsButton) {
+    const BarLabelCase& c = GetParam();
+    launch();
+    open(c.menuItem);
+    json found = must({{"cmd", "query"}, {"label", c.label}});
+    const json& e = found["element"];
+    EXPECT_EQ(e["label"], c.label);
+    EXPECT_TRUE(e["visible"].get<bool>());
+    double y = e["frame"]["y"].get<double>();
+    EXPECT_GE(y, c.top) << e.dump();
+    EXPECT_LE(y + e["frame"]["height"].get<double>(), c.bottom) << e.dump();
+    json tapped = must({{"cmd", "tap"}, {"label", c.label}});
+    EXPECT_TRUE(tapped["received"].is_string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CatalogueBarLabels, ::testing::ValuesIn(kBarLabels), test_support::NameFromWhat());
+
+// The items screen's "Back" pops it: the tap answers, the catalogue is back, the app runs on.
+TEST_F(Catalogue, ATapThatPopsItsScreenAnswers) {
+    launch();
+    open("Navigation Bar Items");
+    json tapped = must({{"cmd", "tap"}, {"label", "Back"}});
+    EXPECT_EQ(tapped["received"], "UIButton");
+    json menu = must({{"cmd", "query"}, {"label", "Navigation Bar Items"}});
+    EXPECT_TRUE(menu["element"]["visible"].get<bool>());
+    open("Toolbar");
+}
+
+// Requests the app refuses, each with an error answer; the app answers on and ends cleanly.
+TEST_F(Catalogue, BadRequestsAreRefusedAndTheAppRunsOn) {
+    launch();
+    const json refused[] = {
+        {{"cmd", "tap"}, {"x", -10}, {"y", 100}},
+        {{"cmd", "tap"}, {"x", 100}, {"y", 5000}},
+        {{"cmd", "swipe"}, {"x", 2000}, {"y", 100}, {"direction", "left"}},
+        {{"cmd", "swipe"}, {"x", 100}, {"y", 100}, {"direction", "around"}},
+        {{"cmd", "orientation"}, {"orientation", "faceUp"}},
+        {{"cmd", "size"}, {"width", 0}, {"height", 0}},
+        {{"cmd", "size"}, {"width", 100000}, {"height", 100000}},
+    };
+    for (const json& r : refused) {
+        json a = ask(r);
+        EXPECT_FALSE(a.value("ok", true)) << r.dump() << ": " << a.dump();
+        EXPECT_TRUE(a["error"].is_string()) << a.dump();
+    }
+    json size = must({{"cmd", "size"}});
+    EXPECT_EQ(size["size"]["width"], 390);
+    open("Plain Table");
+}
+
+// A turn or a new size asked for while a capture runs is refused, and the capture is made upright at
+// the screen's size.
+TEST_F(Catalogue, NoTurnWhileACaptureRuns) {
+    launch();
+    json reply;
+    std::thread command([&] {
+        reply = sendCommand(services, session, "TAKE_SNAPSHOT", R"({"name": "Upright", "stitchMode": "RESIZE", "waitBeforeCapture": 3000})");
+    });
+    // Upright while upright changes nothing: asked until the capture has begun and it is refused.
+    json waiting;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        waiting = ask({{"cmd", "orientation"}, {"orientation", "portrait"}});
+        if (!waiting.value("ok", true)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    json turn = ask({{"cmd", "orientation"}, {"orientation", "landscapeLeft"}});
+    json size = ask({{"cmd", "size"}, {"width", 844}, {"height", 390}});
+    command.join();
+    for (const json& refused : {waiting, turn, size}) {
+        EXPECT_FALSE(refused.value("ok", true)) << refused.dump();
+        EXPECT_NE(errorOf(refused).find("a capture is running"), std::string::npos) << refused.dump();
+    }
+    ASSERT_TRUE(reply.contains("result")) << reply.dump();
+    std::string package = pathOfFileURL(reply["result"]["fileUrl"].get<std::string>());
+    Ref<CGImage> shot = pngImage(zipMember(package, "screenshot.png"));
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(CGImageGetWidth(shot.get()), 390u) << "upright";
+    EXPECT_EQ(CGImageGetHeight(shot.get()), 844u);
+    json after = must({{"cmd", "orientation"}});
+    EXPECT_EQ(after["interface"], "portrait");
+    EXPECT_EQ(after["size"]["width"], 390);
+}
+
+// The runner's steps, in the order given: a swipe back from the large-title screen, then a menu item;
+// a turn; a new window size; bad steps refused before anything starts.
+struct RunnerStepsCase {
+    const char* what;
+    const char* steps;
+    const char* synopsisHolds;  // a controller the package shows
+    size_t width, height;       // the screenshot's size (the package's screenshots are in points)
+};
+
+const RunnerStepsCase kRunnerSteps[] = {
+    {"a swipe back, then a menu item", "--open-label 'Large Title Examples' --swipe right@label:Automatic --open-label 'Plain Table'",
+     "PlainTableViewController", 390, 844},
+    {"a turn to landscape", "--open-label 'Navigation Bar Items' --orientation landscapeLeft", "NavigationBarItemsViewController",
+     844, 390},
+    // The screen stays upright; the screenshot holds it and the wider window.
+    {"a window scene resized", "--open-label 'Create layer in drawRect' --size 844x390", "CreateLayerInDrawRectViewController",
+     844, 844},
+};
+
+class CatalogueRunnerSteps : public ::testing::TestWithParam<RunnerStepsCase> {};
+
+TEST_P(CatalogueRunnerSteps, ComeBeforeTheCapture) {
+    const RunnerStepsCase& c = GetParam();
+    Scratch scratch;
+    std::string run = scratch / "run";
+    CommandResult r = runCommand(shellQuote(RUNNER_PATH) + " --app " + shellQuote(KZT_APP_BUNDLE_PATH) + " --library " +
+                                     shellQuote(VANTORA_LIBRARY_PATH) + " " + c.steps + " --name Steps --stitch RESIZE --work " +
+                                     shellQuote(run) + " --timeout 90 --quiet",
+                                 false);
+    ASSERT_EQ(r.status, 0) << r.out << readFile(run + "/app.log");
+    auto at = r.out.find("\npackage: ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    std::string package = r.out.substr(at + 10);
+    package = package.substr(0, package.find('\n'));
+    EXPECT_NE(zipMember(package, "synopsis.txt").find(std::string("[") + c.synopsisHolds + ":"), std::string::npos);
+    Ref<CGImage> shot = pngImage(zipMember(package, "screenshot.png"));
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(CGImageGetWidth(shot.get()), c.width);
+    EXPECT_EQ(CGImageGetHeight(shot.get()), c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CatalogueRunnerSteps, ::testing::ValuesIn(kRunnerSteps), test_support::NameFromWhat());
+
+TEST(CatalogueRunnerBadSteps, AreRefusedBeforeTheAppStarts) {
+    for (const char* step : {"--swipe diagonal", "--swipe right@somewhere", "--orientation sideways", "--size 0x390", "--size wide",
+                             "--tap 10"}) {
+        CommandResult r = runCommand(shellQuote(RUNNER_PATH) + " --app " + shellQuote(KZT_APP_BUNDLE_PATH) + " " + step + " --quiet");
+        EXPECT_EQ(r.status, 2) << step << ": " << r.out;
+        EXPECT_EQ(r.out.find("started"), std::string::npos) << step;
+    }
+}
+
+}  // namespace
+
+#endif  // KZT_APP_BUNDLE_PATH
