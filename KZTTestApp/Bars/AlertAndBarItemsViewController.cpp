@@ -1,7 +1,7 @@
 #include "Bars/AlertAndBarItemsViewController.h"
 
 #include "Bars/BarsSupport.h"
-#include "Bars/UIViewController+Convenience.h"
+#include "Common/UIViewController+Convenience.h"
 #include "Foundation/NSBundle.h"
 #include "UIKit/UIAlertController.h"
 #include "UIKit/UINavigationItem.h"
@@ -24,17 +24,17 @@ struct AlertAndBarItemsViewController::Impl {
     static Ref<UIBarButtonItem> titleStyleTargetActionBarButtonItem(AB* self) {
         Ref<UIBarButtonItem> item = UIBarButtonItem::itemWithTitle("Alert"_ns, UIBarButtonItemStylePlain, self,
                                                                    sel::showOkayCancelAlert.sel());
-        item->setTitleTextAttributes(bars_screens::foregroundColor(UIColor::systemGreenColor()), UIControlStateNormal);
+        item->setTitleTextAttributes(kzt::foregroundColor(UIColor::systemGreenColor()), UIControlStateNormal);
         return item;
     }
     static Ref<UIBarButtonItem> imageStyleTargetActionBarButtonItem(AB*) {
-        Ref<UIBarButtonItem> item = bars_screens::warningTriangleItem();
+        Ref<UIBarButtonItem> item = kzt::warningTriangleItem();
         item->setEnabled(false);
         return item;
     }
     static void viewDidLoad(AB* self) {
         objc::sendSuper(self, AB::class_(), V::sel::viewDidLoad);
-        using namespace bars_screens;
+        using namespace kzt;
         std::vector<Ref<V>> tabs = newsTabs();
         Ref<NSArray> list = inNavigationControllers(tabs);
         self->setViewControllers(list);

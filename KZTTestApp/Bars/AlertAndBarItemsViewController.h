@@ -1,3 +1,4 @@
+// Menu: "Alert" / "Alert and UIBarItems"
 // The catalogue's "Alert and UIBarItems" screen: a tab bar controller with the five tab items of the
 // tab bar screen (News, Email, Chat with the badge "3", favourites, history disabled; no extended
 // layout changes, no floating child) and two items in its navigation item's right side: a green

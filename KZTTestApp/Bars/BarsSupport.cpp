@@ -1,17 +1,38 @@
 #include "Bars/BarsSupport.h"
 
-#include "Bars/UIViewController+Convenience.h"
+#include "Common/UIViewController+Convenience.h"
 
 #include "Foundation/NSAttributedString.h"
+#include "Foundation/NSLog.h"
 #include "UIKit/UIBarItemAppearance.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/UIImageView.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITabBarItem.h"
 
-namespace bars_screens {
+namespace kzt {
 
 namespace {
+
+struct AssetTab {
+    const char* title;
+    Ref<UIColor> (*color)();
+    const char* image;
+    const char* selectedImage;
+    const char* badge;
+};
+
+const AssetTab kAssetTabs[] = {
+    {"Offers", &UIColor::redColor, "TabBarOffersUnselected", "TabBarOffersSelected", nullptr},
+    {"Shop", &UIColor::blueColor, "TabBarShopUnselected", "TabBarShopSelected", nullptr},
+    {"Cart", &UIColor::yellowColor, "TabBarCartUnselected", "TabBarCartSelected", "3"},
+    {"Search", &UIColor::greenColor, "TabBarSearchUnselected", "TabBarSearchSelected", nullptr},
+    {"Profile", &UIColor::whiteColor, "TabBarProfileUnselected", "TabBarProfileSelected", nullptr},
+};
+
+constexpr CGFloat kFixedSpaceWidth = 100;
+constexpr CGFloat kToolbarHeight = 44;
 
 // A plain-style item appearance whose normal titles are of one colour.
 Ref<UIBarButtonItemAppearance> itemAppearance(const Ref<UIColor>& color) {
@@ -70,4 +91,75 @@ void setButtonAppearances(UIBarAppearance* appearance, const Ref<UIColor>& plain
     objc::send(appearance, UINavigationBarAppearance::sel::setDoneButtonAppearance, itemAppearance(done));
 }
 
-}  // namespace bars_screens
+Ref<NSDictionary> textAttributes(const Ref<UIFont>& font, const Ref<UIColor>& color, const Ref<NSShadow>& shadow) {
+    Ref<NSMutableDictionary> d = NSMutableDictionary::dictionary();
+    if (color) d->setObject(color, NSForegroundColorAttributeName);
+    if (font) d->setObject(font, NSFontAttributeName);
+    if (shadow) d->setObject(shadow, NSShadowAttributeName);
+    return d;
+}
+
+Ref<NSShadow> shadowOf(const Ref<UIColor>& color, CGSize offset) {
+    Ref<NSShadow> shadow = NSShadow::shadow();
+    shadow->setShadowColor(color);
+    shadow->setShadowOffset(offset);
+    return shadow;
+}
+
+Ref<UIFont> babyCoffee(CGFloat size, CGFloat fallbackSize, const char* user) {
+    if (Ref<UIFont> font = UIFont::fontWithName("Baby Coffee"_ns, size)) return font;
+    NSLog("KZTTestApp: the font \"Baby Coffee\" is missing; %s uses the system font", user);
+    return UIFont::systemFontOfSize(fallbackSize);
+}
+
+Ref<NSArray> assetTabs(size_t count, bool white) {
+    std::vector<Ref<UIViewController>> tabs;
+    for (size_t i = 0; i < count; ++i) {
+        const AssetTab& t = kAssetTabs[i];
+        Ref<UIColor> color = white ? UIColor::whiteColor() : t.color();
+        Ref<NSString> title = NSStr(t.title), image = NSStr(t.image), selected = NSStr(t.selectedImage);
+        Ref<NSString> badge = t.badge ? NSStr(t.badge) : nullptr;
+        tabs.push_back(assetTabController(UIViewController::class_(), color, title, image, selected, badge));
+    }
+    return inNavigationControllers(tabs);
+}
+
+Ref<UIBarButtonItem> systemItem(long item) { return UIBarButtonItem::itemWithSystemItem(item, nullptr, nullptr); }
+
+Ref<UIBarButtonItem> fixedSpaceItem() {
+    Ref<UIBarButtonItem> space = systemItem(UIBarButtonSystemItemFixedSpace);
+    space->setWidth(kFixedSpaceWidth);
+    return space;
+}
+
+Ref<UIBarButtonItem> paperPlaneItem() {
+    Ref<UIImage> plane = UIImage::systemImageNamed("paperplane"_ns);
+    Ref<UIImageView> view = UIImageView::alloc()->initWithImage(plane.get());
+    return UIBarButtonItem::itemWithCustomView(view.get());
+}
+
+Ref<NSArray> itemsOf(UIViewController* screen, std::initializer_list<const objc::Sel<Ref<UIBarButtonItem>()>*> properties) {
+    NSArray::Items items;
+    for (const auto* property : properties) items.emplace_back(objc::send(screen, *property));
+    return NSArray::arrayWithVector(std::move(items));
+}
+
+Ref<UIToolbar> standaloneToolbar() {
+    Ref<UIToolbar> toolbar = UIToolbar::new_();
+    CGRect b = toolbar->bounds();
+    toolbar->setBounds(CGRectMake(b.origin.x, b.origin.y, 320, kToolbarHeight));
+    return toolbar;
+}
+
+void placeToolbar(UIToolbar* toolbar, UIView* view) {
+    view->addSubview(toolbar);
+    toolbar->setTranslatesAutoresizingMaskIntoConstraints(false);
+    activate({
+        toolbar->centerXAnchor()->constraintEqualToAnchor(view->centerXAnchor()),
+        toolbar->centerYAnchor()->constraintEqualToAnchor(view->centerYAnchor()),
+        toolbar->widthAnchor()->constraintEqualToAnchor(view->widthAnchor()),
+        toolbar->heightAnchor()->constraintEqualToConstant(kToolbarHeight),
+    });
+}
+
+}  // namespace kzt

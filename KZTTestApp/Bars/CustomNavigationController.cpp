@@ -19,7 +19,7 @@ struct CustomNavigationController::Impl {
         UIView* view = self->view();
         UINavigationBar* bar = self->navigationBar();
         view->insertSubviewBelowSubview(red.get(), bar);
-        bars_screens::activate({
+        kzt::activate({
             red->topAnchor()->constraintEqualToAnchor(view->topAnchor()),
             red->bottomAnchor()->constraintEqualToAnchor(bar->bottomAnchor()),
             red->leadingAnchor()->constraintEqualToAnchor(view->leadingAnchor()),
@@ -58,8 +58,8 @@ struct CustomNavigationViewController::Impl {
         back->setTranslatesAutoresizingMaskIntoConstraints(false);
         back->setTitle("Back"_ns, UIControlStateNormal);
         view->addSubview(back.get());
-        bars_screens::activate({back->centerXAnchor()->constraintEqualToAnchor(view->centerXAnchor())});
-        bars_screens::activate({back->centerYAnchor()->constraintEqualToAnchor(view->centerYAnchor())});
+        kzt::activate({back->centerXAnchor()->constraintEqualToAnchor(view->centerXAnchor())});
+        kzt::activate({back->centerYAnchor()->constraintEqualToAnchor(view->centerYAnchor())});
         back->addTarget(self, sel::back.sel(), UIControlEventTouchUpInside);
     }
     static void back(CV* self) { self->dismissViewControllerAnimated(false); }

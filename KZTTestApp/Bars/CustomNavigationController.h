@@ -1,3 +1,4 @@
+// Menu: "Views with unexpected subviews" / "Navigation Controller with subview"
 // The catalogue's "Navigation Controller with subview": a navigation controller whose own view holds
 // views the platform did not put there.
 //

@@ -172,7 +172,7 @@ struct DropDownMenuCell::Impl {
         button->setTranslatesAutoresizingMaskIntoConstraints(false);
         UIView* content = self->contentView();
         content->addSubview(button.get());
-        bars_screens::activate({
+        kzt::activate({
             button->centerXAnchor()->constraintEqualToAnchor(content->centerXAnchor()),
             button->centerYAnchor()->constraintEqualToAnchor(content->centerYAnchor()),
         });

@@ -1,3 +1,4 @@
+// Menu: "Menus" / "Drop Down Menu"
 // The catalogue's "Drop Down Menu" screen: a plain table of three rows, each with a centred button
 // carrying a menu.
 //

@@ -1,5 +1,6 @@
 #include "Bars/LargeTitleAndSearchController.h"
 
+#include "Common/ScreenSupport.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UISearchController.h"
 #include "UIKit/UITableViewCell.h"
@@ -35,15 +36,9 @@ struct LargeTitleAndSearchController::Impl {
         if (UILabel* label = cell->textLabel(); label && row < elements.size()) label->setText(NSStr(elements[row].symbol));
         return cell;
     }
-    static UISegmentedControl* filterItems(LS* self) {
-        Ref<UISegmentedControl> control = self->filterItems_.lock();
-        return control.get();  // borrowed, as the platform's weak outlet is
-    }
+    static UISegmentedControl* filterItems(LS* self) { return kzt::outlet(self->filterItems_); }
     static void setFilterItems(LS* self, UISegmentedControl* c) { self->filterItems_ = c; }
-    static UITableView* tableView(LS* self) {
-        Ref<UITableView> table = self->tableView_.lock();
-        return table.get();  // borrowed, as the platform's weak outlet is
-    }
+    static UITableView* tableView(LS* self) { return kzt::outlet(self->tableView_); }
     static void setTableView(LS* self, UITableView* t) { self->tableView_ = t; }
 };
 

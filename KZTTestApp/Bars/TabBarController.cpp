@@ -1,7 +1,7 @@
 #include "Bars/TabBarController.h"
 
 #include "Bars/BarsSupport.h"
-#include "Bars/UIViewController+Convenience.h"
+#include "Common/UIViewController+Convenience.h"
 #include "UIKit/NSLayoutAnchor.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UILayoutGuide.h"
@@ -29,7 +29,7 @@ struct TabBarController::Impl {
     static void viewDidLoad(T* self) {
         objc::sendSuper(self, T::class_(), V::sel::viewDidLoad);
         objc::send(self, sel::configureViewControllers);
-        Ref<V> child = bars_screens::coloredController(TabBarChildViewController::class_(), UIColor::lightGrayColor(),
+        Ref<V> child = kzt::coloredController(TabBarChildViewController::class_(), UIColor::lightGrayColor(),
                                                        "Child View Controller"_ns);
         self->addChildViewController(child.get());
         UIView* childView = child->view();
@@ -37,7 +37,7 @@ struct TabBarController::Impl {
         childView->setTranslatesAutoresizingMaskIntoConstraints(false);
         view->addSubview(childView);
         UILayoutGuide* safe = view->safeAreaLayoutGuide();
-        bars_screens::activate({
+        kzt::activate({
             childView->centerXAnchor()->constraintEqualToAnchor(view->centerXAnchor()),
             childView->topAnchor()->constraintEqualToAnchor(safe->topAnchor(), kChildInset),
             childView->bottomAnchor()->constraintEqualToAnchor(safe->bottomAnchor(), -kChildInset),
@@ -46,7 +46,7 @@ struct TabBarController::Impl {
         child->didMoveToParentViewController(self);
     }
     static void configureViewControllers(T* self) {
-        using namespace bars_screens;
+        using namespace kzt;
         std::vector<Ref<V>> tabs = newsTabs();
         for (size_t i = 0; i < tabs.size(); ++i) objc::send(tabs[i].get(), V::sel::setEdgesForExtendedLayout, edgesForTab(i));
         Ref<NSArray> list = inNavigationControllers(tabs);

@@ -1,3 +1,4 @@
+// Menu: "Tab Bar" / "Tab Bar Controller"
 // The catalogue's "Tab Bar Controller" screen: five tabs, each a navigation controller around a
 // coloured, bordered controller (News, Email, Chat with the badge "3", the favourites system item and
 // the history system item, disabled), each with its own extended-layout edges (none, top, bottom,

@@ -64,9 +64,9 @@ struct AttributesOverriddenCollectionViewController::Impl {
     }
     static long collectionView_numberOfItemsInSection(C* self, UICollectionView*, long) { return long(self->data_.size()); }
     static Ref<UICollectionViewCell> collectionView_cellForItemAtIndexPath(C* self, UICollectionView* view, NSIndexPath* path) {
-        Ref<UICollectionViewCell> cell = collections::dequeueCell(view, GridCell::reuseIdentifier(), path);
+        Ref<UICollectionViewCell> cell = kzt::dequeueCell(view, GridCell::reuseIdentifier(), path);
         auto* grid = objc::dyn<GridCell>(cell.get());
-        if (!grid) collections::fatalError("the dequeued cell is not a GridCell");
+        if (!grid) kzt::fatalError("the dequeued cell is not a GridCell");
         grid->label()->setText(NSStr(self->data_.at(size_t(path->item())).name));
         grid->contentView()->setBackgroundColor(UIColor::cyanColor());
         return cell;

@@ -1,3 +1,4 @@
+// Menu: "Collection View Flow Layout" / "Collection View Flow Layout with Overridden Attributes"
 // A collection view controller over every sample element's name, in grid cells, with a flow layout
 // whose list of attributes for a rectangle is rewritten after the platform made it.
 //

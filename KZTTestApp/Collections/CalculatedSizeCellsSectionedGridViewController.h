@@ -1,3 +1,4 @@
+// Menu: "Collection View Flow Layout" / "Calculated Size Item Grid"
 // The sectioned grid with item sizes the screen computes: two columns that share the collection
 // view's width, and a height from a power law of the available width with two parameters that four
 // bar buttons raise and lower.

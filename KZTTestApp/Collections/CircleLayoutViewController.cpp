@@ -57,7 +57,7 @@ struct CircleCell::Impl {
         if (me) objc::send(self, CircleCell::sel::configure);
         return me;
     }
-    static Ref<UIView> initWithCoder(CircleCell*, NSCoder*) { collections::fatalError("init(coder:) has not been implemented"); }
+    static Ref<UIView> initWithCoder(CircleCell*, NSCoder*) { kzt::fatalError("init(coder:) has not been implemented"); }
     static void configure(CircleCell* self) {
         UIView* content = self->contentView();
         CALayer* layer = content->layer();
@@ -97,7 +97,7 @@ struct CircleLayoutViewController::Impl {
     }
     static long collectionView_numberOfItemsInSection(C* self, UICollectionView*, long) { return self->cellCount_; }
     static Ref<UICollectionViewCell> collectionView_cellForItemAtIndexPath(C*, UICollectionView* view, NSIndexPath* path) {
-        return collections::dequeueCell(view, CircleCell::reuseIdentifier(), path);
+        return kzt::dequeueCell(view, CircleCell::reuseIdentifier(), path);
     }
     static void handleTapGestureWithTap(C* self, UIGestureRecognizer* tap) {
         if (tap->state() != UIGestureRecognizerStateEnded) return;

@@ -1,3 +1,4 @@
+// Menu: "Custom Collection View Layout" / "Circle"
 // The circle layout screen: ten 70-point blue discs with black rims standing evenly on a circle. A
 // tap on an item removes it, a tap beside the items adds one at the front; the others spread evenly
 // again.

@@ -2,9 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
-namespace collections {
+#include "Collections/GridViewController.h"
+
+namespace kzt {
 
 void assertionFailure(const char* message) {
     std::fprintf(stderr, "Assertion failed: %s\n", message);
@@ -12,12 +13,6 @@ void assertionFailure(const char* message) {
 #ifndef NDEBUG
     std::abort();
 #endif
-}
-
-Ref<NSString> bareClassName(Class cls) {
-    std::string_view name = objc::class_getName(cls);
-    if (size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
-    return NSStr(name);
 }
 
 Ref<UICollectionViewCell> dequeueCell(UICollectionView* view, const Ref<NSString>& identifier, NSIndexPath* path) {
@@ -30,4 +25,10 @@ Ref<UICollectionReusableView> dequeueSupplementary(UICollectionView* view, NSStr
                       identifier, path);
 }
 
-}  // namespace collections
+Ref<UICollectionViewFlowLayout> pinnedHeadersLayout(id self, Class cls) {
+    Ref<UICollectionViewFlowLayout> layout = objc::sendSuper(self, cls, GridViewController::sel::createLayout);
+    objc::send(layout.get(), UICollectionViewFlowLayout::sel::setSectionHeadersPinToVisibleBounds, true);
+    return layout;
+}
+
+}  // namespace kzt

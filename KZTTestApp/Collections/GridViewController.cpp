@@ -5,8 +5,8 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 
-using collections::activate;
-using collections::makeView;
+using kzt::activate;
+using kzt::makeView;
 
 namespace {
 using GVC = GridViewController;
@@ -73,7 +73,7 @@ struct GridCell::Impl {
         if (me) objc::send(self, GridCell::sel::configure);
         return me;
     }
-    static Ref<UIView> initWithCoder(GridCell*, NSCoder*) { collections::fatalError("not implemented"); }
+    static Ref<UIView> initWithCoder(GridCell*, NSCoder*) { kzt::fatalError("not implemented"); }
     static UILabel* label(GridCell* self) { return self->label_.get(); }
     static void configure(GridCell* self) {
         UILabel* label = self->label_.get();
@@ -106,7 +106,7 @@ struct GridHeader::Impl {
         if (me) configure(self);
         return me;
     }
-    static Ref<UIView> initWithCoder(GridHeader*, NSCoder*) { collections::fatalError(""); }
+    static Ref<UIView> initWithCoder(GridHeader*, NSCoder*) { kzt::fatalError(""); }
     static UILabel* label(GridHeader* self) { return self->label_.get(); }
     static void configure(GridHeader* self) {
         UILabel* label = self->label_.get();
@@ -139,7 +139,7 @@ struct GridFooter::Impl {
         if (me) configure(self);
         return me;
     }
-    static Ref<UIView> initWithCoder(GridFooter*, NSCoder*) { collections::fatalError(""); }
+    static Ref<UIView> initWithCoder(GridFooter*, NSCoder*) { kzt::fatalError(""); }
     static UILabel* label(GridFooter* self) { return self->label_.get(); }
     static void configure(GridFooter* self) {
         UILabel* label = self->label_.get();

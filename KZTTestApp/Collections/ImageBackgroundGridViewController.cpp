@@ -1,6 +1,7 @@
 // The image background grid and its storyboard cell.
 #include "Collections/ImageBackgroundGridViewController.h"
 
+#include "Common/ScreenSupport.h"
 #include <algorithm>
 
 #include "Collections/CollectionsSupport.h"
@@ -15,25 +16,22 @@ PeriodicTable& ImageBackgroundGridViewController::periodicTable() {
 }
 
 struct ImageBackgroundGridViewController::Impl {
-    static UICollectionView* collectionView(C* self) {  // borrowed, as the platform's weak outlet is
-        Ref<UICollectionView> view = self->collectionView_.lock();
-        return view.get();
-    }
+    static UICollectionView* collectionView(C* self) { return kzt::outlet(self->collectionView_); }
     static void setCollectionView(C* self, UICollectionView* view) { self->collectionView_ = view; }
     static void viewDidLoad(C* self) {
         objc::sendSuper(self, C::class_(), UIViewController::sel::viewDidLoad);
         UICollectionView* view = self->collectionView();
-        if (!view) collections::fatalError("the scene's collection view is not connected to the outlet collectionView");
+        if (!view) kzt::fatalError("the scene's collection view is not connected to the outlet collectionView");
         view->setDataSource(self);
     }
     static long collectionView_numberOfItemsInSection(C* self, UICollectionView*, long) {
         return std::min(maximumItems, long(self->periodicTable().elements.size()));
     }
     static Ref<UICollectionViewCell> collectionView_cellForItemAtIndexPath(C* self, UICollectionView* view, NSIndexPath* path) {
-        Ref<UICollectionViewCell> cell = collections::dequeueCell(view, ImageGridCell::reuseIdentifier(), path);
+        Ref<UICollectionViewCell> cell = kzt::dequeueCell(view, ImageGridCell::reuseIdentifier(), path);
         if (auto* grid = objc::dyn<ImageGridCell>(cell.get())) {
             UILabel* label = grid->label();
-            if (!label) collections::fatalError("the cell's label is not connected to the outlet label");
+            if (!label) kzt::fatalError("the cell's label is not connected to the outlet label");
             label->setText(NSStr(self->periodicTable().elements.at(size_t(path->item())).symbol));
         }
         return cell;
@@ -52,11 +50,8 @@ OBJC_IMPLEMENTATION(ImageBackgroundGridViewController) {
 }
 
 struct ImageGridCell::Impl {
-    static Ref<NSString> reuseIdentifier(Class self) { return collections::bareClassName(self); }
-    static UILabel* label(ImageGridCell* self) {  // borrowed, as the platform's weak outlet is
-        Ref<UILabel> label = self->label_.lock();
-        return label.get();
-    }
+    static Ref<NSString> reuseIdentifier(Class self) { return kzt::bareClassName(self); }
+    static UILabel* label(ImageGridCell* self) { return kzt::outlet(self->label_); }
     static void setLabel(ImageGridCell* self, UILabel* label) { self->label_ = label; }
 };
 

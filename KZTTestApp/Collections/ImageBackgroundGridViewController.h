@@ -1,3 +1,4 @@
+// Menu: "Collection View Flow Layout" / "Image Background Grid"
 // The image background grid: the one collection screen that comes from a storyboard (the scene
 // "ImageBackgroundGridViewController" of "CollectionViews"). The scene holds the collection view (its
 // flow layout, the picture "GridBackground" behind the cells as its background view) and the

@@ -1,6 +1,7 @@
 // The one-column list: its tab bar screen, the tab's content and the layout.
 #include "Collections/OneColumnFlowLayoutTabBarController.h"
 
+#include "Common/ScreenSupport.h"
 #include <algorithm>
 
 #include "Collections/CollectionsSupport.h"
@@ -41,10 +42,7 @@ CGFloat OneColumnFlowLayout::contentWidth() {
 
 struct OneColumnFlowLayout::Impl {
     using F = OneColumnFlowLayout;
-    static NSObject* delegate(F* self) {  // borrowed, as the platform's weak delegate is
-        Ref<NSObject> d = self->delegate_.lock();
-        return d.get();
-    }
+    static NSObject* delegate(F* self) { return kzt::outlet(self->delegate_); }
     static void setDelegate(F* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
     static Ref<NSArray> layoutAttributesForElementsInRect(F* self, CGRect rect) {
         Ref<NSArray> list = objc::sendSuper(self, F::class_(), L::layoutAttributesForElementsInRect, rect);
@@ -115,7 +113,7 @@ struct OneColumnCollectionViewController::Impl {
         return section == 0 ? 0 : std::min(maximumItems, long(self->periodicTable().elements.size()));
     }
     static Ref<UICollectionViewCell> collectionView_cellForItemAtIndexPath(C* self, UICollectionView* view, NSIndexPath* path) {
-        Ref<UICollectionViewCell> cell = collections::dequeueCell(view, GridCell::reuseIdentifier(), path);
+        Ref<UICollectionViewCell> cell = kzt::dequeueCell(view, GridCell::reuseIdentifier(), path);
         if (auto* grid = objc::dyn<GridCell>(cell.get()))
             grid->label()->setText(NSStr(self->periodicTable().elements.at(size_t(path->row())).symbol));
         return cell;
@@ -124,11 +122,11 @@ struct OneColumnCollectionViewController::Impl {
                                                                                                     NSIndexPath* path) {
         if (kind && kind->isEqualToString(UICollectionElementKindSectionHeader)) {
             Ref<NSString> identifier = path->section() == 0 ? GridHeader::reuseIdentifier() : NSStr(kEmptyHeaderIdentifier);
-            return collections::dequeueSupplementary(view, kind, identifier, path);
+            return kzt::dequeueSupplementary(view, kind, identifier, path);
         }
         if (kind && kind->isEqualToString(UICollectionElementKindSectionFooter))
-            return collections::dequeueSupplementary(view, kind, NSStr(kEmptyFooterIdentifier), path);
-        collections::fatalError("");
+            return kzt::dequeueSupplementary(view, kind, NSStr(kEmptyFooterIdentifier), path);
+        kzt::fatalError("");
     }
     // OneColumnFlowLayoutDelegate.
     static CGSize collectionView_referenceSizeForHeaderInSection(C*, UICollectionView* view, long section) {

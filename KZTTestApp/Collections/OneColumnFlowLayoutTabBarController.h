@@ -1,3 +1,4 @@
+// Menu: "Custom Collection View Layout" / "One column flow layout"
 // The one-column list: a tab bar controller with one tab (the platform's history item) holding a
 // collection view whose flow layout stretches every cell to the content width.
 //

@@ -6,7 +6,7 @@
 #include "UIKit/UIFont.h"
 #include "UIKit/UINavigationItem.h"
 
-using collections::activate;
+using kzt::activate;
 
 namespace {
 using C = OneRowCollectionViewViewController;
@@ -30,7 +30,7 @@ struct OneRowFlowLayout::Impl {
         if (me) self->setScrollDirection(UICollectionViewScrollDirectionHorizontal);
         return me;
     }
-    static Ref<NSObject> initWithCoder(F*, NSCoder*) { collections::fatalError("init(coder:) has not been implemented"); }
+    static Ref<NSObject> initWithCoder(F*, NSCoder*) { kzt::fatalError("init(coder:) has not been implemented"); }
     static CGSize collectionViewContentSize(F* self) {
         CGSize base = objc::sendSuper(self, F::class_(), L::collectionViewContentSize);
         return CGSizeMake(contentWidth, base.height);
@@ -97,7 +97,7 @@ struct OneRowCollectionViewViewController::Impl {
     }
     static long collectionView_numberOfItemsInSection(C* self, UICollectionView*, long) { return long(self->periodicTable_.elements.size()); }
     static Ref<UICollectionViewCell> collectionView_cellForItemAtIndexPath(C* self, UICollectionView* view, NSIndexPath* path) {
-        Ref<UICollectionViewCell> cell = collections::dequeueCell(view, GridCell::reuseIdentifier(), path);
+        Ref<UICollectionViewCell> cell = kzt::dequeueCell(view, GridCell::reuseIdentifier(), path);
         const Element& element = self->periodicTable_.elements.at(size_t(path->item()));
         auto* grid = objc::dyn<GridCell>(cell.get());
         if (grid) grid->label()->setText(NSStr(element.name));

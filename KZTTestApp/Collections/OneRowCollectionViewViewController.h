@@ -1,3 +1,4 @@
+// Menu: "Custom Collection View Layout" / "One row flow layout"
 // Two horizontally scrolling collection views, one above the other, each listing the names of every
 // sample element in grid cells.
 //

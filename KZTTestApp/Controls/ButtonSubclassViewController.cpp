@@ -1,6 +1,6 @@
 #include "Controls/ButtonSubclassViewController.h"
 
-#include "Controls/Constraints.h"
+#include "Common/ScreenSupport.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImageSymbolConfiguration.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-using controls::activate;
+using kzt::activate;
 
 using Configuration = ButtonSubclass::TestConfiguration;
 

@@ -1,3 +1,4 @@
+// Menu: "Custom UI" / "Button Subclass"
 // The button-subclass screen: four ButtonSubclass buttons (300 x 30, one centred column with 16-point
 // gaps, the first at the root view's centre), each with subviews the app adds to it: a stack view of
 // two labels ("StackView"), a label and an image view 100 points either side of the centre

@@ -2,7 +2,7 @@
 
 #include "Foundation/NSError.h"
 #include "Foundation/NSKeyedArchiver.h"
-#include "Controls/Constraints.h"
+#include "Common/ScreenSupport.h"
 #include "UIKit/NSParagraphStyle.h"
 #include "UIKit/NSTextAttachment.h"
 #include "UIKit/UIColor.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-using controls::activate;
+using kzt::activate;
 
 // The asset of that name; the app ships it, so a missing one is a broken bundle.
 Ref<UIImage> requiredImage(const char* name) {
@@ -95,10 +95,7 @@ struct CustomButtonViewController::Impl {
         self->customButton_ = nullptr;
         return objc::sendSuper(self, VC::class_(), UIViewController::sel::initWithNibName_bundle, nib, bundle);
     }
-    static UIButton* customButton(VC* self) {
-        Ref<UIButton> b = self->customButton_.lock();
-        return b.get();  // borrowed, as the platform's weak outlet is
-    }
+    static UIButton* customButton(VC* self) { return kzt::outlet(self->customButton_); }
     static void setCustomButton(VC* self, UIButton* b) { self->customButton_ = b; }
 
     static void viewDidLoad(VC* self) {
@@ -141,5 +138,3 @@ OBJC_IMPLEMENTATION(CustomButtonViewController) {
         objc::method<&Impl::viewDidLoad>(UIViewController::sel::viewDidLoad),
     });
 }
-
-OBJC_IMPLEMENTATION(CustomFontsViewController) {}

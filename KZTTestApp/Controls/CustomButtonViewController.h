@@ -1,16 +1,13 @@
-// The custom-button and custom-fonts screens (scenes "CustomButtonViewController" and
-// "CustomFontsViewController" of the storyboard "Main").
-//
-// CustomButtonViewController gives the scene's button an image view of the asset "image" at its
-// top-left corner and an attributed title (its title, then a template "TabBarCartSelected"
-// attachment), and adds two VerticalButtons centred vertically on the root view: "Passenger" (black,
-// clipping, 8 points from the leading edge) and "Driver" (orange, 8 points after the scene's button).
+// Menu: "Custom UI" / "Custom Button"
+// CustomButtonViewController (the scene of that name of the storyboard "Main") gives the scene's button
+// an image view of the asset "image" at its top-left corner and an attributed title (its title, then a
+// template "TabBarCartSelected" attachment), and adds two VerticalButtons centred vertically on the
+// root view: "Passenger" (black, clipping, 8 points from the leading edge) and "Driver" (orange, 8
+// points after the scene's button).
 //
 // VerticalButton places its image 16 points below its top, centred, and its title 10 points below
 // the image, by seven constraints that it makes afresh on every constraint-update pass after
 // deactivating the constraints it holds.
-//
-// CustomFontsViewController shows what its scene holds: texts in the app's bundled fonts.
 #pragma once
 
 #include "UIKit/UIButton.h"
@@ -37,8 +34,4 @@ public:
 
 private:
     Weak<UIButton> customButton_;
-};
-
-class CustomFontsViewController : public UIViewController {
-    OBJC_CLASS(CustomFontsViewController, UIViewController)
 };

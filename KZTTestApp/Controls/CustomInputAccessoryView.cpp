@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "Controls/Constraints.h"
+#include "Common/ScreenSupport.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIStackView.h"
 
 namespace {
 
-using controls::activate;
+using kzt::activate;
 
 using V = CustomInputAccessoryView;
 constexpr CGFloat kStripHeight = 50;

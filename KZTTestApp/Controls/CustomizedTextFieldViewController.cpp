@@ -1,6 +1,6 @@
 #include "Controls/CustomizedTextFieldViewController.h"
 
-#include "Controls/Constraints.h"
+#include "Common/ScreenSupport.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
@@ -8,7 +8,7 @@
 
 namespace {
 
-using controls::activate;
+using kzt::activate;
 
 using F = CustomizedTextField;
 

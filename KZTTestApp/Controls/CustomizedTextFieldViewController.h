@@ -1,3 +1,4 @@
+// Menu: "Text View and Text Fields" / "Customized Text Field"
 // The customized text-field screen: two CustomizedTextFields, each a tenth of the root view's height
 // and 16 points in from its sides, the first with the placeholder "TextField placeholder" and the
 // second with the text "TextField Text". Return ends editing in either.

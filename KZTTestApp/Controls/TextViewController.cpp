@@ -2,7 +2,7 @@
 
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSValue.h"
-#include "Controls/Constraints.h"
+#include "Common/ScreenSupport.h"
 #include "UIKit/UIAppearance.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "UIKit/UIColor.h"
@@ -63,10 +63,10 @@ struct TextViewController::Impl {
         Ref<UITextView> textView = ref_cast<UITextView>(UITextView::new_());
         root->addSubview(textView);
         textView->setTranslatesAutoresizingMaskIntoConstraints(false);
-        controls::activate({textView->leadingAnchor()->constraintEqualToAnchor(root->leadingAnchor()),
-                            textView->trailingAnchor()->constraintEqualToAnchor(root->trailingAnchor()),
-                            textView->topAnchor()->constraintEqualToAnchor(root->topAnchor()),
-                            textView->bottomAnchor()->constraintEqualToAnchor(root->bottomAnchor())});
+        kzt::activate({textView->leadingAnchor()->constraintEqualToAnchor(root->leadingAnchor()),
+                       textView->trailingAnchor()->constraintEqualToAnchor(root->trailingAnchor()),
+                       textView->topAnchor()->constraintEqualToAnchor(root->topAnchor()),
+                       textView->bottomAnchor()->constraintEqualToAnchor(root->bottomAnchor())});
         Ref<NSMutableAttributedString> text = NSMutableAttributedString::attributedString(
             NSStr(paragraph()), NSDictionary::dictionaryWithPairs({{NSFontAttributeName, UIFont::systemFontOfSize(14, UIFontWeightHeavy)}}));
         for (const auto& [phrase, link] : links()) {

@@ -1,3 +1,4 @@
+// Menu: "Text View and Text Fields" / "Text View Links"
 // The text-view links screen: a text view over the whole root view (not inset to the safe area) with
 // one paragraph (473 characters) of heavy 14-point system text, in which the first "Velmora Shield"
 // and the "extended care plan" are links. The links' red single underline comes from

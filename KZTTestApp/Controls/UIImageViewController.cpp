@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "Foundation/NSKeyedArchiver.h"
+#include "Common/ScreenSupport.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
@@ -21,13 +22,6 @@ Ref<UIButton> addButton(UIView* root) {
 }
 
 void activate(const Ref<NSLayoutConstraint>& c) { c->setActive(true); }
-
-// Borrowed, as the platform's weak outlet is.
-template <class T>
-T* outlet(const Weak<T>& w) {
-    Ref<T> v = w.lock();
-    return v.get();
-}
 
 }  // namespace
 
@@ -48,13 +42,13 @@ struct UIImageViewController::Impl {
     }
 
     // Outlets: borrowed, as the platform's weak outlets are.
-    static UIImageView* originalImageView(VC* self) { return outlet(self->originalImageView_); }
+    static UIImageView* originalImageView(VC* self) { return kzt::outlet(self->originalImageView_); }
     static void setOriginalImageView(VC* self, UIImageView* v) { self->originalImageView_ = v; }
-    static UIImageView* templateImageView(VC* self) { return outlet(self->templateImageView_); }
+    static UIImageView* templateImageView(VC* self) { return kzt::outlet(self->templateImageView_); }
     static void setTemplateImageView(VC* self, UIImageView* v) { self->templateImageView_ = v; }
-    static UIButton* originalButton(VC* self) { return outlet(self->originalButton_); }
+    static UIButton* originalButton(VC* self) { return kzt::outlet(self->originalButton_); }
     static void setOriginalButton(VC* self, UIButton* v) { self->originalButton_ = v; }
-    static UIButton* templateButton(VC* self) { return outlet(self->templateButton_); }
+    static UIButton* templateButton(VC* self) { return kzt::outlet(self->templateButton_); }
     static void setTemplateButton(VC* self, UIButton* v) { self->templateButton_ = v; }
 
     static void viewDidLoad(VC* self) {

@@ -1,3 +1,4 @@
+// Menu: "Image View" / "Image Rendering Mode"
 // The image rendering-mode screen (scene "UIImageViewController" of the storyboard "Main"): two image
 // views and two buttons of the scene show their images as template and as original, then three
 // buttons made in code show the "minus.square" symbol (32 points) as template and as original and

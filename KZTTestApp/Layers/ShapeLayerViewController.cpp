@@ -2,7 +2,7 @@
 #include "Layers/ShapeLayerViewController.h"
 
 #include "Foundation/NSValue.h"
-#include "Layers/LayersSupport.h"
+#include "Common/ScreenSupport.h"
 #include "QuartzCore/CAShapeLayer.h"
 #include "UIKit/UILayoutGuide.h"
 
@@ -65,35 +65,35 @@ struct ShapeLayerViewController::Impl {
         objc::sendSuper(self, VC::class_(), UIViewController::sel::viewDidLoad);
         UIView* root = self->view();
         UIView* container = self->containerView();
-        layers_support::addConstrained(root, container);
-        layers_support::activate({container->centerXAnchor()->constraintEqualToAnchor(root->centerXAnchor()),
-                                  container->topAnchor()->constraintEqualToAnchor(root->layoutMarginsGuide()->topAnchor(), 20),
-                                  container->widthAnchor()->constraintEqualToConstant(200),
-                                  container->heightAnchor()->constraintEqualToConstant(200)});
+        kzt::addConstrained(root, container);
+        kzt::activate({container->centerXAnchor()->constraintEqualToAnchor(root->centerXAnchor()),
+                       container->topAnchor()->constraintEqualToAnchor(root->layoutMarginsGuide()->topAnchor(), 20),
+                       container->widthAnchor()->constraintEqualToConstant(200),
+                       container->heightAnchor()->constraintEqualToConstant(200)});
         UIView* bird = self->birdyShapeView();
-        layers_support::addConstrained(root, bird);
-        layers_support::activate({bird->centerXAnchor()->constraintEqualToAnchor(container->centerXAnchor()),
-                                  bird->topAnchor()->constraintEqualToAnchor(container->layoutMarginsGuide()->bottomAnchor(), 50),
-                                  bird->widthAnchor()->constraintEqualToConstant(250),
-                                  bird->heightAnchor()->constraintEqualToConstant(250)});
+        kzt::addConstrained(root, bird);
+        kzt::activate({bird->centerXAnchor()->constraintEqualToAnchor(container->centerXAnchor()),
+                       bird->topAnchor()->constraintEqualToAnchor(container->layoutMarginsGuide()->bottomAnchor(), 50),
+                       bird->widthAnchor()->constraintEqualToConstant(250),
+                       bird->heightAnchor()->constraintEqualToConstant(250)});
         UIView* strip = self->gradientLayerContainerView();
-        layers_support::addConstrained(root, strip);
-        layers_support::activate({strip->centerXAnchor()->constraintEqualToAnchor(root->centerXAnchor()),
-                                  strip->topAnchor()->constraintEqualToAnchor(root->safeAreaLayoutGuide()->topAnchor()),
-                                  strip->widthAnchor()->constraintEqualToConstant(300),
-                                  strip->heightAnchor()->constraintEqualToConstant(20)});
+        kzt::addConstrained(root, strip);
+        kzt::activate({strip->centerXAnchor()->constraintEqualToAnchor(root->centerXAnchor()),
+                       strip->topAnchor()->constraintEqualToAnchor(root->safeAreaLayoutGuide()->topAnchor()),
+                       strip->widthAnchor()->constraintEqualToConstant(300),
+                       strip->heightAnchor()->constraintEqualToConstant(20)});
         UIView* stripContent = self->gradientLayerView();
-        layers_support::addConstrained(strip, stripContent);
-        layers_support::activate({stripContent->leadingAnchor()->constraintEqualToAnchor(strip->leadingAnchor()),
-                                  stripContent->trailingAnchor()->constraintEqualToAnchor(strip->trailingAnchor()),
-                                  stripContent->topAnchor()->constraintEqualToAnchor(strip->topAnchor()),
-                                  stripContent->bottomAnchor()->constraintEqualToAnchor(strip->bottomAnchor())});
+        kzt::addConstrained(strip, stripContent);
+        kzt::activate({stripContent->leadingAnchor()->constraintEqualToAnchor(strip->leadingAnchor()),
+                       stripContent->trailingAnchor()->constraintEqualToAnchor(strip->trailingAnchor()),
+                       stripContent->topAnchor()->constraintEqualToAnchor(strip->topAnchor()),
+                       stripContent->bottomAnchor()->constraintEqualToAnchor(strip->bottomAnchor())});
         UIView* sublayers = self->unsupportedSublayersView();
-        layers_support::addConstrained(root, sublayers);
-        layers_support::activate({sublayers->leadingAnchor()->constraintEqualToAnchor(strip->trailingAnchor()),
-                                  sublayers->bottomAnchor()->constraintEqualToAnchor(strip->bottomAnchor()),
-                                  sublayers->topAnchor()->constraintEqualToAnchor(strip->topAnchor()),
-                                  sublayers->widthAnchor()->constraintEqualToConstant(50)});
+        kzt::addConstrained(root, sublayers);
+        kzt::activate({sublayers->leadingAnchor()->constraintEqualToAnchor(strip->trailingAnchor()),
+                       sublayers->bottomAnchor()->constraintEqualToAnchor(strip->bottomAnchor()),
+                       sublayers->topAnchor()->constraintEqualToAnchor(strip->topAnchor()),
+                       sublayers->widthAnchor()->constraintEqualToConstant(50)});
         objc::send(self, sel::addMultipleLayers);
     }
 

@@ -1,3 +1,4 @@
+// Menu: "Layer" / "Shape layer"
 // The shape-layer screen: a clear 200 x 200 container (under the root's top margin) holding, back to
 // front, a square, a triangle (default black fill), a dashed circle, a pink ring placed by position,
 // and two translucent gradients (the second masked by a circle, so a disc); a ShapeView with the bird

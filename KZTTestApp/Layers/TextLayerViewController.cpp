@@ -4,7 +4,7 @@
 #include "CoreText/CTFont.h"
 #include "Foundation/NSDictionary.h"
 #include "Foundation/NSValue.h"
-#include "Layers/LayersSupport.h"
+#include "Common/ScreenSupport.h"
 #include "QuartzCore/CATextLayer.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIScreen.h"
@@ -26,7 +26,7 @@ struct TextView::Impl {
         return me;
     }
     // Made only in code.
-    [[noreturn]] static Ref<UIView> initWithCoder(TextView*, NSCoder*) { layers_support::fatalError("init(coder:) has not been implemented"); }
+    [[noreturn]] static Ref<UIView> initWithCoder(TextView*, NSCoder*) { kzt::fatalError("init(coder:) has not been implemented"); }
     static void setFont(TextView* self, UIFont* font) {
         auto* text = objc::dyn<CATextLayer>(self->layer());
         if (!text || !font) return;
@@ -106,11 +106,11 @@ struct TextLayerViewController::Impl {
                                  NSMakeRange(6, 5));
                 view->setAttributedString(s.get());
             }
-            layers_support::activate({view->leadingAnchor()->constraintEqualToAnchor(root->leadingAnchor(), 60),
-                                      view->widthAnchor()->constraintEqualToAnchor(root->widthAnchor(), 0.7, 0),
-                                      above ? view->topAnchor()->constraintEqualToAnchor(above->bottomAnchor(), 5)
-                                            : view->topAnchor()->constraintEqualToAnchor(root->topAnchor(), 100),
-                                      view->heightAnchor()->constraintEqualToConstant(heights[i])});
+            kzt::activate({view->leadingAnchor()->constraintEqualToAnchor(root->leadingAnchor(), 60),
+                           view->widthAnchor()->constraintEqualToAnchor(root->widthAnchor(), 0.7, 0),
+                           above ? view->topAnchor()->constraintEqualToAnchor(above->bottomAnchor(), 5)
+                           : view->topAnchor()->constraintEqualToAnchor(root->topAnchor(), 100),
+                           view->heightAnchor()->constraintEqualToConstant(heights[i])});
             above = view.get();
         }
     }

@@ -1,3 +1,4 @@
+// Menu: "Layer" / "Text layer"
 // The text-layer screen: four TextViews (backed by text layers, green, "Hello" in red) stacked 5
 // points apart from 100 points below the root's top, 60 points in and 0.7 of the root's width wide.
 // The first three show "Hello" in faces picked by position from the platform's font list; the fourth

@@ -1,5 +1,5 @@
 // The map screen, its route overlay class and its annotation class.
-#include "MapViewWithRegionViewController.h"
+#include "Maps/MapViewWithRegionViewController.h"
 
 #include <cstdio>
 #include <string>
@@ -7,6 +7,7 @@
 #include "CoreText/CTTextEngine.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/dispatch.h"
+#include "Presentation/ModalViewControllers.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UIBarItem.h"
 #include "UIKit/UIColor.h"
@@ -195,9 +196,7 @@ struct MapViewWithRegionViewController::Impl {
         });
     }
     static void presentModal(M* self) {
-        Class bogus = objc::objc_getClass("BogusModalViewController");
-        Ref<UIViewController> modal = bogus ? objc::ref_cast<UIViewController>(objc::send(objc::allocInstance(bogus), NSObject::sel::init))
-                                            : UIViewController::new_();
+        Ref<UIViewController> modal = objc::init(BogusModalViewController::alloc(), NSObject::sel::init);
         modal->setModalPresentationStyle(UIModalPresentationOverFullScreen);
         modal->setTitle("Map View Behind Modal"_ns);
         self->presentViewController(modal.get(), true);

@@ -1,3 +1,4 @@
+// Menu: "Maps" / "Map Views"
 // The map screen: four maps of the same island in a 2 x 2 grid over the safe area, each placed by
 // another map-view call (a region then a centre; a region with a driving route and two annotations;
 // a visible map rectangle with edge padding; a 3-D camera without buildings), a hidden "Maps Are

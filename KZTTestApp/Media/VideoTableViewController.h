@@ -1,3 +1,4 @@
+// Menu: "Table Views" / "Video Cells"
 // The video cells screen: a grouped table of 20 rows, each a VideoTableViewCell playing one of three
 // clips of the bundle (rows cycle through them), each row as high as its clip's aspect ratio makes
 // it at the table's width.

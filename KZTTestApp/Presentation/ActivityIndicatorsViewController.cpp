@@ -1,5 +1,5 @@
 // The activity-indicator grid.
-#include "ActivityIndicatorsViewController.h"
+#include "Presentation/ActivityIndicatorsViewController.h"
 
 #include <string>
 

@@ -1,3 +1,4 @@
+// Menu: "Activity Indicators" / "Activity Indicators"
 // The activity-indicator grid: a header row naming four properties ("style", "hidesWhenStopped",
 // "animating", "hidden") over four rows of four green labels, each holding an indicator (medium in
 // rows 0 and 1, large in rows 2 and 3; hiding when stopped in odd columns; started and stopped in

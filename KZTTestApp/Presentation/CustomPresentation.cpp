@@ -1,7 +1,7 @@
 // The custom presentation's four classes.
-#include "CustomPresentation.h"
+#include "Presentation/CustomPresentation.h"
 
-#include "PresentationSupport.h"
+#include "Common/ScreenSupport.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UIColor.h"
@@ -107,7 +107,7 @@ struct CustomPresentationViewController::Impl {
     }
     static Ref<UIViewController> initWithCoder(CP* self, NSCoder*) {
         self->customTransitioningDelegate_ = CustomTransitioningDelegate::new_();
-        presentation::initWithCoderNotImplemented();
+        kzt::initWithCoderNotImplemented();
     }
 };
 

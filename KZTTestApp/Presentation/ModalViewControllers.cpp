@@ -1,7 +1,7 @@
 // The adaptive, non-adaptive and bogus modal screens.
-#include "ModalViewControllers.h"
+#include "Presentation/ModalViewControllers.h"
 
-#include "PresentationSupport.h"
+#include "Common/ScreenSupport.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UIButton.h"
@@ -25,7 +25,7 @@ struct AdaptivePresentationViewController::Impl {
         }
         return me;
     }
-    static Ref<UIViewController> initWithCoder(AP*, NSCoder*) { presentation::initWithCoderNotImplemented(); }
+    static Ref<UIViewController> initWithCoder(AP*, NSCoder*) { kzt::initWithCoderNotImplemented(); }
     static bool isAdaptive(AP*) { return true; }
     static bool isBogus(AP*) { return false; }
     static void close(AP* self) { self->dismissViewControllerAnimated(false); }

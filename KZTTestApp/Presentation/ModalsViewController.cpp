@@ -1,9 +1,9 @@
 // The modal-presentation catalogue and its cell.
-#include "ModalsViewController.h"
+#include "Presentation/ModalsViewController.h"
 
-#include "CustomPresentation.h"
+#include "Presentation/CustomPresentation.h"
 #include "Foundation/NSKeyedArchiver.h"
-#include "ModalViewControllers.h"
+#include "Presentation/ModalViewControllers.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UITableView.h"
 

@@ -1,3 +1,4 @@
+// Menu: "View Controllers" / "Modal Presentation"
 // The modal-presentation catalogue: a plain table listing four presented screens twice, wrapped
 // ("<<Default>>") in every section but the last and plain in the last. Every row is 300 points high
 // (BigCell sizes itself so) and selecting one presents a new instance of its row's class, without

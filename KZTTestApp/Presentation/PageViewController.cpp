@@ -1,5 +1,5 @@
 // The page view controller screen and its pages.
-#include "PageViewController.h"
+#include "Presentation/PageViewController.h"
 
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UIColor+Accessibility.h"

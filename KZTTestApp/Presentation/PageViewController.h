@@ -1,3 +1,4 @@
+// Menu: "View Controllers" / "Page View Controller"
 // The page view controller screen: three pages (red, green, blue), each titled from its colour's
 // accessibility name ("Red page") and showing the title in white at its centre. The screen is its
 // own data source: no page before the first or after the last, three dots, the index always 0.

@@ -1,3 +1,4 @@
+// Menu: "Search" / "Search Controller"
 // The catalogue's "Search Controller" screen: the 15 sample products in a table grouped by category
 // (birthdays, weddings, funerals), with a search controller in the navigation item whose bar has the
 // scopes "All", "Birthdays", "Weddings", "Funerals" and the tokens "Tulip" and "Daisy". Typing filters

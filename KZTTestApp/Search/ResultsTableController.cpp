@@ -1,5 +1,6 @@
 #include "Search/ResultsTableController.h"
 
+#include "Common/ScreenSupport.h"
 #include "UIKit/UIStoryboard.h"
 #include "UIKit/UITableViewCell.h"
 
@@ -15,10 +16,7 @@ void KZTRegisterTableCellNib(UITableView* table) {
 }
 
 struct ResultsTableController::Impl {
-    static UILabel* resultsLabel(RC* self) {
-        Ref<UILabel> label = self->resultsLabel_.lock();
-        return label.get();  // borrowed, as the platform's weak outlet is
-    }
+    static UILabel* resultsLabel(RC* self) { return kzt::outlet(self->resultsLabel_); }
     static void setResultsLabel(RC* self, UILabel* label) { self->resultsLabel_ = label; }
     static void viewDidLoad(RC* self) {
         objc::sendSuper(self, RC::class_(), UIViewController::sel::viewDidLoad);

@@ -3,14 +3,13 @@
 // scene manifest fills with SceneDelegate and the storyboard "Main".
 #pragma once
 
+#include "Common/EngineHost.h"
 #include "EmbeddedEngine/EmbeddedEngine.h"
 
 class AppDelegate : public EmbeddedAppDelegate {
     OBJC_CLASS(AppDelegate, EmbeddedAppDelegate)
 public:
-    struct sel : EmbeddedAppDelegate::sel {
-        static inline const objc::Sel<Ref<EmbeddedEngine>()> embeddedEngine{"embeddedEngine"};
-    };
+    struct sel : EmbeddedAppDelegate::sel, EngineHost::sel {};
     // The one engine of the process, made on the first read.
     Ref<EmbeddedEngine> embeddedEngine() { return objc::send(this, sel::embeddedEngine); }
 

@@ -1,6 +1,5 @@
 #include "Shell/MainMenuViewController.h"
 
-#include "Shell/NotBuiltViewController.h"
 #include "Shell/UIStoryboard+Catalogue.h"
 #include "UIKit/UIBarItem.h"
 #include "UIKit/UINavigationController.h"
@@ -13,29 +12,19 @@ namespace {
 
 using MM = MainMenuViewController;
 using TV = UITableView::sel;
+using kzt::Shown;
 
-constexpr const char* kLargeTitleExamples = "Large Title Examples";
-constexpr const char* kSimpleShadowPath = "Simple shadow path";
-constexpr const char* kNavigationControllerWithSubview = "Navigation Controller with subview";
-
-// "Navigation Controller with subview": a CustomNavigationController around a
-// CustomNavigationViewController, both found by name; nil while the bar screens are not built.
-Ref<UIViewController> customNavigationScreen() {
-    Class navigation = UIClassFromStoryboardName("CustomNavigationController");
-    Class root = UIClassFromStoryboardName("CustomNavigationViewController");
-    if (!navigation || !root) return nullptr;
-    Ref<objc_object> rootObject = objc::allocInstance(root);
-    Ref<UIViewController> rootScreen = objc::ref_cast<UIViewController>(objc::send(
-        rootObject.get(), UIViewController::sel::initWithNibName_bundle, static_cast<NSString*>(nullptr), static_cast<NSBundle*>(nullptr)));
-    Ref<objc_object> navigationObject = objc::allocInstance(navigation);
-    return objc::ref_cast<UIViewController>(
-        objc::send(navigationObject.get(), UINavigationController::sel::initWithRootViewController, rootScreen.get()));
+// Whether the menu stands in a split view of regular width (its screens go to the detail column).
+UISplitViewController* regularSplitView(MM* self) {
+    UISplitViewController* split = objc::send(static_cast<UIViewController*>(self), UIViewController_UISplitViewController::sel::splitViewController);
+    Ref<UITraitCollection> traits = split ? objc::send(split, UIViewController::sel::traitCollection) : nullptr;
+    return traits && traits->horizontalSizeClass() == UIUserInterfaceSizeClassRegular ? split : nullptr;
 }
 
 }  // namespace
 
-const catalogue::Menu& MainMenuViewController::menu() {
-    if (!menu_) menu_ = std::make_shared<catalogue::Menu>(catalogue::Menu::catalogue());
+const kzt::Menu& MainMenuViewController::menu() {
+    if (!menu_) menu_ = std::make_shared<kzt::Menu>(kzt::Menu::catalogue());
     return *menu_;
 }
 
@@ -64,29 +53,33 @@ struct MainMenuViewController::Impl {
         return cell;
     }
     static void tableView_didSelectRowAtIndexPath(MM* self, UITableView* table, NSIndexPath* path) {
-        const catalogue::Item& item = self->menu().item(path);
-        Ref<UIViewController> screen = item.instantiateViewController();
-        bool built = !objc::dyn<NotBuiltViewController>(screen.get());
-        UISplitViewController* split = objc::send(static_cast<UIViewController*>(self),
-                                                  UIViewController_UISplitViewController::sel::splitViewController);
-        Ref<UITraitCollection> traits = split ? objc::send(split, UIViewController::sel::traitCollection) : nullptr;
-        bool regular = traits && traits->horizontalSizeClass() == UIUserInterfaceSizeClassRegular;
-        if (built && item.title == kNavigationControllerWithSubview) {
-            // In every width: the screen is a navigation controller of its own.
-            if (!regular) objc::send(table, TV::deselectRowAtIndexPath_animated, path, true);
-            if (Ref<UIViewController> custom = customNavigationScreen()) self->presentViewController(custom.get(), true);
+        const kzt::Item& item = self->menu().item(path);
+        if (item.shown == Shown::presentedNavigation) {
+            // In every width: a navigation controller cannot be the root of another.
+            if (!regularSplitView(self)) objc::send(table, TV::deselectRowAtIndexPath_animated, path, true);
+            Ref<UIViewController> screen = item.make();
+            self->presentViewController(screen.get(), true);
             return;
         }
-        if (regular) {
+        UISplitViewController* split = regularSplitView(self);
+        if (!split && item.shown == Shown::windowRoot) {
+            // The window drops the split view that holds the menu; nothing happens outside a window.
+            objc::send(table, TV::deselectRowAtIndexPath_animated, path, true);
+            UIWindow* window = self->view()->window();
+            if (!window) return;
+            Ref<UIViewController> root = item.make();
+            objc::send(window, UIWindow::sel::setRootViewController, static_cast<id>(root.get()));
+            return;
+        }
+        Ref<UIViewController> screen = item.titledScreen();
+        if (split) {
             Ref<UINavigationController> detail = UINavigationController::alloc()->initWithRootViewController(screen.get());
             objc::send(split, UISplitViewController::sel::showDetailViewController_sender, static_cast<UIViewController*>(detail.get()),
                        static_cast<id>(detail.get()));
             return;
         }
         objc::send(table, TV::deselectRowAtIndexPath_animated, path, true);
-        if (built && item.title == kLargeTitleExamples) {
-            objc::send(self, sel::largeTitleExamples);
-        } else if (built && item.title == kSimpleShadowPath) {
+        if (item.shown == Shown::presented) {
             self->presentViewController(screen.get(), true);
         } else if (UINavigationController* navigation = self->navigationController()) {
             navigation->pushViewController(screen.get(), true);
@@ -101,14 +94,6 @@ struct MainMenuViewController::Impl {
         demo->setModalPresentationStyle(UIModalPresentationFullScreen);
         self->presentViewController(demo.get(), true);
     }
-    static void largeTitleExamples(MM* self) {
-        UIWindow* window = self->view()->window();
-        Class cls = UIClassFromStoryboardName("LargeTitleExamplesTabBarController");
-        if (!window || !cls) return;
-        Ref<objc_object> fresh = objc::allocInstance(cls);
-        Ref<NSObject> tabBar = objc::send(fresh.get(), NSObject::sel::init);
-        objc::send(window, UIWindow::sel::setRootViewController, static_cast<id>(tabBar.get()));
-    }
 };
 
 OBJC_IMPLEMENTATION(MainMenuViewController) {
@@ -120,6 +105,5 @@ OBJC_IMPLEMENTATION(MainMenuViewController) {
         objc::method<&Impl::tableView_cellForRowAtIndexPath>(TV::tableView_cellForRowAtIndexPath),
         objc::method<&Impl::tableView_didSelectRowAtIndexPath>(TV::tableView_didSelectRowAtIndexPath),
         OBJC_METHOD(presentModal),
-        OBJC_METHOD(largeTitleExamples),
     });
 }

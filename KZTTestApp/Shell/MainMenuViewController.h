@@ -1,14 +1,11 @@
-// The catalogue's root screen: a table of the menu's sections and items (Menu::catalogue()), made
+// The catalogue's root screen: a table of the menu's sections and items (kzt::Menu::catalogue()), made
 // from the storyboard "Main" as the root of the split view's primary navigation controller.
 //
-// Selecting a row makes the item's screen, then: in regular width inside a split view, shows it in a
-// new navigation controller as the detail (the row stays selected); otherwise deselects the row and
-// pushes the screen, except for three titles: "Large Title Examples" makes a new large-title tab bar
-// controller the window's root, "Simple shadow path" is presented modally, and "Navigation Controller
-// with subview" presents a CustomNavigationController around a CustomNavigationViewController. That
-// last rule applies in regular width too (the screen is itself a navigation controller, which cannot
-// be wrapped in another). A screen that is not built yet is always shown by the default rule. The
-// "Demo" bar button presents a new Demo screen full screen.
+// Selecting a row shows the item's screen as its row says (kzt::Shown), making it once: in regular
+// width inside a split view, as the root of a new navigation controller in the detail column (the row
+// stays selected); otherwise the row is deselected and the screen pushed, presented, or made the
+// window's root. A screen that is a navigation controller of its own is presented in every width.
+// The "Demo" bar button presents a new Demo screen full screen.
 #pragma once
 
 #include <memory>
@@ -21,11 +18,10 @@ class MainMenuViewController : public UITableViewController {
 public:
     struct sel : UITableViewController::sel {
         static inline const objc::Sel<void()> presentModal{"presentModal"};
-        static inline const objc::Sel<void()> largeTitleExamples{"largeTitleExamples"};
     };
     // The menu, made at the first read.
-    const catalogue::Menu& menu();
+    const kzt::Menu& menu();
 
 private:
-    std::shared_ptr<catalogue::Menu> menu_;
+    std::shared_ptr<kzt::Menu> menu_;
 };

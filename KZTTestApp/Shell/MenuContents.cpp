@@ -1,12 +1,108 @@
-// The catalogue's contents: every demonstration screen, in the menu's order. A screen's family adds
-// its class (or scene); this list names it already.
+// The catalogue's contents: every demonstration screen, in the menu's order, named by its class.
 #include "Shell/Menu.h"
 #include "Shell/UIStoryboard+Catalogue.h"
 
-namespace catalogue {
+#include "Bars/AlertAndBarItemsViewController.h"
+#include "Bars/BarButtonItemProxyAppearanceViewController.h"
+#include "Bars/BuiltInToolbarViewController.h"
+#include "Bars/CustomNavigationBarItemsViewController.h"
+#include "Bars/CustomNavigationController.h"
+#include "Bars/DatePickerViewController.h"
+#include "Bars/DropDownMenuViewController.h"
+#include "Bars/LargeTitleExamplesTabBarController.h"
+#include "Bars/NavigationBarAppearanceViewController.h"
+#include "Bars/NavigationBarImageTitleViewViewController.h"
+#include "Bars/NavigationBarItemsViewController.h"
+#include "Bars/NavigationBarLabelTitleViewViewController.h"
+#include "Bars/NavigationItemAppearanceViewController.h"
+#include "Bars/PickerViewController.h"
+#include "Bars/TabBarAppearanceViewController.h"
+#include "Bars/TabBarController.h"
+#include "Bars/TabBarProxyAppearanceController.h"
+#include "Bars/ToolbarAppearanceViewController.h"
+#include "Bars/ToolbarViewController.h"
+#include "Collections/AttributesOverriddenCollectionViewController.h"
+#include "Collections/CalculatedSizeCellsSectionedGridViewController.h"
+#include "Collections/CircleLayoutViewController.h"
+#include "Collections/CollectionViewController.h"
+#include "Collections/ConstraintSizedCellsCollectionViewViewController.h"
+#include "Collections/CustomSectionsGridViewController.h"
+#include "Collections/CustomizedSubviewsCellViewController.h"
+#include "Collections/ImageBackgroundGridViewController.h"
+#include "Collections/MultiPinnedSectionsGridViewController.h"
+#include "Collections/OneColumnFlowLayoutTabBarController.h"
+#include "Collections/OneRowCollectionViewViewController.h"
+#include "Collections/PinnedSectionsGridViewController.h"
+#include "Collections/SectionedGridViewController.h"
+#include "Collections/SimpleGridViewController.h"
+#include "Controls/ButtonSubclassViewController.h"
+#include "Controls/CustomButtonViewController.h"
+#include "Controls/CustomFontsViewController.h"
+#include "Controls/CustomizedTextFieldViewController.h"
+#include "Controls/TextViewController.h"
+#include "Controls/UIImageViewController.h"
+#include "Layers/AutoresizingMaskSubviewsViewController.h"
+#include "Layers/ComplexCustomShadowViewController.h"
+#include "Layers/ContentLayoutGuidesScrollViewController.h"
+#include "Layers/ContentsViewController.h"
+#include "Layers/CreateLayerInDrawRectViewController.h"
+#include "Layers/LayoutMarginsViewController.h"
+#include "Layers/LegacyLayoutGuidesScrollViewViewController.h"
+#include "Layers/MaskViewController.h"
+#include "Layers/ScrollViewViewController.h"
+#include "Layers/ScrollViewWithHeaderFooterViewController.h"
+#include "Layers/ShapeLayerViewController.h"
+#include "Layers/ShapeViewController.h"
+#include "Layers/SimpleCustomShadowViewController.h"
+#include "Layers/StackViewsViewController.h"
+#include "Layers/StackViewsWithSpacingViewController.h"
+#include "Layers/TextLayerViewController.h"
+#include "Maps/MapViewWithRegionViewController.h"
+#include "Media/KZTEngineViewController.h"
+#include "Media/TabBarWithEngineController.h"
+#include "Media/VectorAnimationBridgedViewController.h"
+#include "Media/VectorAnimationViewController.h"
+#include "Media/VideoTableViewController.h"
+#include "Presentation/ActivityIndicatorsViewController.h"
+#include "Presentation/DirectChildViewController.h"
+#include "Presentation/IndirectChildViewController.h"
+#include "Presentation/ModalsViewController.h"
+#include "Presentation/PageViewController.h"
+#include "Presentation/UIWindowViewController.h"
+#include "Search/MainTableViewController.h"
+#include "Search/SearchBarAsTableViewHeaderViewController.h"
+#include "Tables/BackgroundViewTableViewController.h"
+#include "Tables/BuiltInCellsTableViewController.h"
+#include "Tables/CollapsingHeaderTableViewController.h"
+#include "Tables/ConfiguredLayerCellViewController.h"
+#include "Tables/EditInsetGroupedBuiltInCellsTableViewController.h"
+#include "Tables/EditTableViewController.h"
+#include "Tables/FABTableViewController.h"
+#include "Tables/FullPageCellTableViewController.h"
+#include "Tables/GroupedBuiltInCellsTableViewController.h"
+#include "Tables/GroupedTableViewController.h"
+#include "Tables/HeadersFootersTableViewController.h"
+#include "Tables/HiddenCellsTableView.h"
+#include "Tables/HugeHeaderTableViewController.h"
+#include "Tables/InsetGroupedBuiltInCellsTableViewController.h"
+#include "Tables/InsetGroupedTableViewController.h"
+#include "Tables/MarginsTableViewViewController.h"
+#include "Tables/NewsViewController.h"
+#include "Tables/PlainTableViewController.h"
+#include "Tables/SectionedTableViewController.h"
+#include "Tables/SelfSizedCellsTableViewController.h"
+#include "Web/SafariViewController.h"
+#include "Web/WebViewController.h"
+#include "Web/WebViewWithFullPageContent.h"
+#include "Web/WebViewWithInfiniteLoaderAnimation.h"
+#include "Web/WebViewWithJavaScriptViewController.h"
+#include "Web/WebViewWithPinnedHeader.h"
+#include "Web/WebViewWithoutScrolling.h"
+
+namespace kzt {
 
 Menu Menu::catalogue() {
-    using I = Item;
+    using namespace menu;
     const StoryboardAccessor mainSB = &UIStoryboard_Catalogue::main;
     const StoryboardAccessor scrollViews = &UIStoryboard_Catalogue::scrollViews;
     const StoryboardAccessor collectionViews = &UIStoryboard_Catalogue::collectionViews;
@@ -14,123 +110,121 @@ Menu Menu::catalogue() {
     Menu m;
     m.sections = {
         {"Table Views",
-         {I::viewController("Plain Table", "PlainTableViewController"),
-          I::viewController("Table Sections", "SectionedTableViewController"),
-          I::viewController("Headers and Footers", "HeadersFootersTableViewController"),
-          I::viewController("Huge Header", "HugeHeaderTableViewController"),
-          I::viewController("Grouped Table", "GroupedTableViewController"),
-          I::viewController("Inset Grouped Table", "InsetGroupedTableViewController"),
-          I::viewController("Built-in Cells", "BuiltInCellsTableViewController"),
-          I::viewController("Grouped Built-in Cells", "GroupedBuiltInCellsTableViewController"),
-          I::viewController("Inset Grouped Built-in Cells", "InsetGroupedBuiltInCellsTableViewController"),
-          I::viewController("Custom Table View Cells", "NewsViewController"),
-          I::viewController("Table with Margins", "MarginsTableViewViewController"),
-          I::tableViewController("Edit Table", "EditTableViewController"),
-          I::viewController("Edit Inset Grouped Built-in Cells", "EditInsetGroupedBuiltInCellsTableViewController"),
-          I::viewController("Background Table View", "BackgroundViewTableViewController"),
-          I::viewController("Hidden Cells Table", "HiddenCellsTableView"),
-          I::tableViewController("Full Page Cell", "FullPageCellTableViewController"),
-          I::viewController("Self Sized Cell", "SelfSizedCellsTableViewController"),
-          I::viewController("Configured Layer Cell", "ConfiguredLayerCellViewController"),
-          I::viewController("Collapsing Header", "CollapsingHeaderTableViewController"),
-          I::viewController("Floating Buttons", "FABTableViewController"),
-          I::tableViewController("Video Cells", "VideoTableViewController")}},
+         {screen<PlainTableViewController>("Plain Table"),
+          screen<SectionedTableViewController>("Table Sections"),
+          screen<HeadersFootersTableViewController>("Headers and Footers"),
+          screen<HugeHeaderTableViewController>("Huge Header"),
+          screen<GroupedTableViewController>("Grouped Table"),
+          screen<InsetGroupedTableViewController>("Inset Grouped Table"),
+          screen<BuiltInCellsTableViewController>("Built-in Cells"),
+          screen<GroupedBuiltInCellsTableViewController>("Grouped Built-in Cells"),
+          screen<InsetGroupedBuiltInCellsTableViewController>("Inset Grouped Built-in Cells"),
+          screen<NewsViewController>("Custom Table View Cells"),
+          screen<MarginsTableViewViewController>("Table with Margins"),
+          tableScreen<EditTableViewController>("Edit Table"),
+          screen<EditInsetGroupedBuiltInCellsTableViewController>("Edit Inset Grouped Built-in Cells"),
+          screen<BackgroundViewTableViewController>("Background Table View"),
+          screen<HiddenCellsTableView>("Hidden Cells Table"),
+          tableScreen<FullPageCellTableViewController>("Full Page Cell"),
+          screen<SelfSizedCellsTableViewController>("Self Sized Cell"),
+          screen<ConfiguredLayerCellViewController>("Configured Layer Cell"),
+          screen<CollapsingHeaderTableViewController>("Collapsing Header"),
+          screen<FABTableViewController>("Floating Buttons"),
+          tableScreen<VideoTableViewController>("Video Cells")}},
         {"Collection View Flow Layout",
-         {I::viewController("Plain Grid", "SimpleGridViewController"),
-          I::viewController("Grid Sections", "SectionedGridViewController"),
-          I::viewController("Pinned Grid Sections", "PinnedSectionsGridViewController"),
-          I::viewController("Grid Custom Sections", "CustomSectionsGridViewController"),
-          I::viewController("Multi-Pinned Grid Custom Sections", "MultiPinnedSectionsGridViewController"),
-          I::viewController("Image Background Grid", "ImageBackgroundGridViewController", collectionViews),
-          I::viewController("Collection View Controller", "CollectionViewController"),
-          I::viewController("Customized Cell Subviews View Controller", "CustomizedSubviewsCellViewController"),
-          I::viewController("Calculated Size Item Grid", "CalculatedSizeCellsSectionedGridViewController"),
-          I::viewController("Constraint Sized Collection View Cells", "ConstraintSizedCellsCollectionViewViewController"),
-          I::viewController("Collection View Flow Layout with Overridden Attributes",
-                            "AttributesOverriddenCollectionViewController")}},
+         {screen<SimpleGridViewController>("Plain Grid"),
+          screen<SectionedGridViewController>("Grid Sections"),
+          screen<PinnedSectionsGridViewController>("Pinned Grid Sections"),
+          screen<CustomSectionsGridViewController>("Grid Custom Sections"),
+          screen<MultiPinnedSectionsGridViewController>("Multi-Pinned Grid Custom Sections"),
+          scene<ImageBackgroundGridViewController>("Image Background Grid", collectionViews),
+          screen<CollectionViewController>("Collection View Controller"),
+          screen<CustomizedSubviewsCellViewController>("Customized Cell Subviews View Controller"),
+          screen<CalculatedSizeCellsSectionedGridViewController>("Calculated Size Item Grid"),
+          screen<ConstraintSizedCellsCollectionViewViewController>("Constraint Sized Collection View Cells"),
+          screen<AttributesOverriddenCollectionViewController>("Collection View Flow Layout with Overridden Attributes")}},
         {"Custom Collection View Layout",
-         {I::viewController("Circle", "CircleLayoutViewController"),
-          I::viewController("One column flow layout", "OneColumnFlowLayoutTabBarController"),
-          I::viewController("One row flow layout", "OneRowCollectionViewViewController")}},
+         {screen<CircleLayoutViewController>("Circle"),
+          screen<OneColumnFlowLayoutTabBarController>("One column flow layout"),
+          screen<OneRowCollectionViewViewController>("One row flow layout")}},
         {"Toolbars",
-         {I::viewController("Built-in Toolbar", "BuiltInToolbarViewController"),
-          I::viewController("Toolbar", "ToolbarViewController"),
-          I::viewController("Toolbar Appearance", "ToolbarAppearanceViewController")}},
+         {screen<BuiltInToolbarViewController>("Built-in Toolbar"),
+          screen<ToolbarViewController>("Toolbar"),
+          screen<ToolbarAppearanceViewController>("Toolbar Appearance")}},
         {"Navigation Bar",
-         {I::viewController("Navigation Bar Items", "NavigationBarItemsViewController"),
-          I::viewController("Custom Navigation Bar Items", "CustomNavigationBarItemsViewController"),
-          I::viewController("Navigation Bar Appearance", "NavigationBarAppearanceViewController"),
-          I::viewController("Navigation Item Appearance", "NavigationItemAppearanceViewController"),
-          I::viewController("BarButtonItem Proxy", "BarButtonItemProxyAppearanceViewController"),
-          I::viewController("Navigation Bar With Image TitleView", "NavigationBarImageTitleViewViewController"),
-          I::viewController("Navigation Bar With Label TitleView", "NavigationBarLabelTitleViewViewController")}},
-        {"Navigation Bar Large Title", {I::viewController("Large Title Examples", "LargeTitleExamplesTabBarController")}},
+         {screen<NavigationBarItemsViewController>("Navigation Bar Items"),
+          screen<CustomNavigationBarItemsViewController>("Custom Navigation Bar Items"),
+          screen<NavigationBarAppearanceViewController>("Navigation Bar Appearance"),
+          screen<NavigationItemAppearanceViewController>("Navigation Item Appearance"),
+          screen<BarButtonItemProxyAppearanceViewController>("BarButtonItem Proxy"),
+          screen<NavigationBarImageTitleViewViewController>("Navigation Bar With Image TitleView"),
+          screen<NavigationBarLabelTitleViewViewController>("Navigation Bar With Label TitleView")}},
+        {"Navigation Bar Large Title", {screen<LargeTitleExamplesTabBarController>("Large Title Examples", Shown::windowRoot)}},
         {"Tab Bar",
-         {I::viewController("Tab Bar Controller", "TabBarController"),
-          I::viewController("TabBarItem Proxy", "TabBarProxyAppearanceController"),
-          I::viewController("TabBar Appearance", "TabBarAppearanceViewController")}},
-        {"Alert", {I::viewController("Alert and UIBarItems", "AlertAndBarItemsViewController")}},
+         {screen<TabBarController>("Tab Bar Controller"),
+          screen<TabBarProxyAppearanceController>("TabBarItem Proxy"),
+          screen<TabBarAppearanceViewController>("TabBar Appearance")}},
+        {"Alert", {screen<AlertAndBarItemsViewController>("Alert and UIBarItems")}},
         {"Search",
-         {I::viewController("Search Controller", "MainTableViewController"),
-          I::viewController("Search Bar as Header", "SearchBarAsTableViewHeaderViewController")}},
+         {screen<MainTableViewController>("Search Controller"),
+          screen<SearchBarAsTableViewHeaderViewController>("Search Bar as Header")}},
         {"Custom UI",
-         {I::viewController("Custom Button", "CustomButtonViewController", mainSB),
-          I::viewController("Custom Fonts", "CustomFontsViewController", mainSB),
-          I::viewControllerIdentifier("Vector Animation Bridged", "VectorAnimationBridgedViewController", mainSB,
-                                      "VectorAnimationBridgedViewController"),
-          I::viewController("Vector Animation", "VectorAnimationViewController", mainSB),
-          I::viewController("Button Subclass", "ButtonSubclassViewController")}},
+         {scene<CustomButtonViewController>("Custom Button", mainSB),
+          scene<CustomFontsViewController>("Custom Fonts", mainSB),
+          scene<VectorAnimationBridgedViewController>("Vector Animation Bridged", mainSB),
+          scene<VectorAnimationViewController>("Vector Animation", mainSB),
+          screen<ButtonSubclassViewController>("Button Subclass")}},
         {"Scroll",
-         {I::viewController("Scroll View", "ScrollViewViewController", scrollViews),
-          I::viewController("Scroll View with Header Footer", "ScrollViewWithHeaderFooterViewController", scrollViews),
-          I::viewController("Content Layout Scroll", "ContentLayoutGuidesScrollViewController", scrollViews),
-          I::viewController("Legacy Layout Scroll", "LegacyLayoutGuidesScrollViewViewController", scrollViews)}},
+         {scene<ScrollViewViewController>("Scroll View", scrollViews),
+          scene<ScrollViewWithHeaderFooterViewController>("Scroll View with Header Footer", scrollViews),
+          scene<ContentLayoutGuidesScrollViewController>("Content Layout Scroll", scrollViews),
+          scene<LegacyLayoutGuidesScrollViewViewController>("Legacy Layout Scroll", scrollViews)}},
         {"PickerViews",
-         {I::viewController("Picker View", "PickerViewController"),
-          I::viewController("Date Picker", "DatePickerViewController")}},
+         {screen<PickerViewController>("Picker View"),
+          screen<DatePickerViewController>("Date Picker")}},
         {"View Controllers",
-         {I::viewController("Direct child", "DirectChildViewController"),
-          I::viewController("Indirect child", "IndirectChildViewController"),
-          I::viewController("Modal Presentation", "ModalsViewController"),
-          I::pageViewController("Page View Controller", "PageViewController")}},
-        {"Image View", {I::viewController("Image Rendering Mode", "UIImageViewController", mainSB)}},
+         {screen<DirectChildViewController>("Direct child"),
+          screen<IndirectChildViewController>("Indirect child"),
+          screen<ModalsViewController>("Modal Presentation"),
+          pageScreen<PageViewController>("Page View Controller")}},
+        {"Image View", {scene<UIImageViewController>("Image Rendering Mode", mainSB)}},
         {"Stack View",
-         {I::viewController("Inserted Arranged Subviews", "StackViewsViewController"),
-          I::viewController("UIStackView With Spacing", "StackViewsWithSpacingViewController")}},
+         {screen<StackViewsViewController>("Inserted Arranged Subviews"),
+          screen<StackViewsWithSpacingViewController>("UIStackView With Spacing")}},
         {"Text View and Text Fields",
-         {I::viewController("Text View Links", "TextViewController"),
-          I::viewController("Customized Text Field", "CustomizedTextFieldViewController")}},
+         {screen<TextViewController>("Text View Links"),
+          screen<CustomizedTextFieldViewController>("Customized Text Field")}},
         {"Layer",
-         {I::viewControllerIdentifier("Simple shadow path", "SimpleShadowPath", layer, "SimpleCustomShadowViewController"),
-          I::viewControllerIdentifier("Complex shadow path", "ComplexShadowPath", layer, "ComplexCustomShadowViewController"),
-          I::viewController("Shape layer", "ShapeLayerViewController"),
-          I::viewController("Text layer", "TextLayerViewController"),
-          I::viewController("Create layer in drawRect", "CreateLayerInDrawRectViewController"),
-          I::viewController("Layer Contents", "ContentsViewController")}},
-        {"Core Graphics", {I::viewController("Core Graphics Shape", "ShapeViewController")}},
-        {"Menus", {I::viewController("Drop Down Menu", "DropDownMenuViewController")}},
-        {"Activity Indicators", {I::viewController("Activity Indicators", "ActivityIndicatorsViewController")}},
+         {scene<SimpleCustomShadowViewController>("Simple shadow path", layer, "SimpleShadowPath", Shown::presented),
+          scene<ComplexCustomShadowViewController>("Complex shadow path", layer, "ComplexShadowPath"),
+          screen<ShapeLayerViewController>("Shape layer"),
+          screen<TextLayerViewController>("Text layer"),
+          screen<CreateLayerInDrawRectViewController>("Create layer in drawRect"),
+          screen<ContentsViewController>("Layer Contents")}},
+        {"Core Graphics", {screen<ShapeViewController>("Core Graphics Shape")}},
+        {"Menus", {screen<DropDownMenuViewController>("Drop Down Menu")}},
+        {"Activity Indicators", {screen<ActivityIndicatorsViewController>("Activity Indicators")}},
         {"Web",
-         {I::viewController("Safari View Controller", "SafariViewController"),
-          I::viewController("Web View", "WebViewController"),
-          I::viewController("Web View with javascript", "WebViewWithJavaScriptViewController"),
-          I::viewController("Web View with infinite loader animation", "WebViewWithInfiniteLoaderAnimation"),
-          I::viewController("Web View without scrolling", "WebViewWithoutScrolling"),
-          I::viewController("Web View with full page content", "WebViewWithFullPageContent"),
-          I::viewController("Web View with pinned header", "WebViewWithPinnedHeader")}},
-        {"Maps", {I::viewController("Map Views", "MapViewWithRegionViewController")}},
+         {screen<SafariViewController>("Safari View Controller"),
+          screen<WebViewController>("Web View"),
+          screen<WebViewWithJavaScriptViewController>("Web View with javascript"),
+          screen<WebViewWithInfiniteLoaderAnimation>("Web View with infinite loader animation"),
+          screen<WebViewWithoutScrolling>("Web View without scrolling"),
+          screen<WebViewWithFullPageContent>("Web View with full page content"),
+          screen<WebViewWithPinnedHeader>("Web View with pinned header")}},
+        {"Maps", {screen<MapViewWithRegionViewController>("Map Views")}},
         {"Layout Views",
-         {I::viewController("Layout Margins", "LayoutMarginsViewController", mainSB),
-          I::viewController("Autoresizing Mask Subviews", "AutoresizingMaskSubviewsViewController")}},
+         {scene<LayoutMarginsViewController>("Layout Margins", mainSB),
+          screen<AutoresizingMaskSubviewsViewController>("Autoresizing Mask Subviews")}},
         {"Views with unexpected subviews",
-         {I::viewController("Navigation Controller with subview", "CustomNavigationController"),
-          I::viewController("UIWindow subviews order", "UIWindowViewController")}},
-        {"UIView", {I::viewController("Mask View", "MaskViewController")}},
+         {navigationScreen<CustomNavigationController, CustomNavigationViewController>("Navigation Controller with subview"),
+          screen<UIWindowViewController>("UIWindow subviews order")}},
+        {"UIView", {screen<MaskViewController>("Mask View")}},
         {"Embedded Engine",
-         {I::viewController("Engine View Controller", "KZTEngineViewController"),
-          I::viewController("Engine in Tab Bar View Controller", "TabBarWithEngineController")}},
+         {screen<KZTEngineViewController>("Engine View Controller"),
+          screen<TabBarWithEngineController>("Engine in Tab Bar View Controller")}},
     };
     return m;
 }
 
-}  // namespace catalogue
+}  // namespace kzt

@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Foundation/NSLog.h"
+#include "Bars/KZTBarButtonItemAppearanceManager.h"
+#include "Bars/KZTTabBarItemAppearanceManager.h"
 #include "Host/UIApplicationMain.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
@@ -21,18 +22,6 @@ bool switchIsOn(const char* name) {
     return v && std::strcmp(v, "YES") == 0;
 }
 
-// A class operation of a bar screen's appearance manager, sent by name: the managers belong to the bar
-// screens, which the app may not have yet.
-void applyAppearance(const char* className, const char* operation) {
-    Class cls = objc::objc_getClass(className);
-    SEL s = objc::sel_registerName(operation);
-    if (!cls || !objc::class_respondsToSelector(objc::object_getClass(reinterpret_cast<id>(cls)), s)) {
-        NSLog("KZTTestApp: %s is not built yet; %s not applied", className, operation);
-        return;
-    }
-    objc::sendNamed<void>(reinterpret_cast<id>(cls), s);
-}
-
 constexpr long kOtherWindowTag = 1234;
 
 }  // namespace
@@ -46,9 +35,9 @@ struct SceneDelegate::Impl {
         if (switchIsOn("USE_CUSTOM_WINDOW_TINT_COLOR"))
             if (UIWindow* w = objc::send(self, sel::window)) w->setTintColor(UIColor::systemPurpleColor());
         if (switchIsOn("USE_CUSTOM_BAR_BUTTON_ITEM_PROXY_APPEARANCE"))
-            applyAppearance("KZTBarButtonItemAppearanceManager", "applyCustomAppearanceByProxy");
+            KZTBarButtonItemAppearanceManager::applyCustomAppearanceByProxy();
         if (switchIsOn("USE_CUSTOM_TAB_BAR_ITEM_APPEARANCE_PROXY"))
-            applyAppearance("KZTTabBarItemAppearanceManager", "applyProxyAppearance");
+            KZTTabBarItemAppearanceManager::applyProxyAppearance();
     }
 
     static void sceneDidBecomeActive(SceneDelegate* self, id scene) {

@@ -4,8 +4,8 @@
 // scene connects. At connection it applies three switches of the environment (each on only for the
 // exact value "YES"): USE_CUSTOM_WINDOW_TINT_COLOR tints the main window system purple;
 // USE_CUSTOM_BAR_BUTTON_ITEM_PROXY_APPEARANCE and USE_CUSTOM_TAB_BAR_ITEM_APPEARANCE_PROXY apply the
-// bar button item and tab bar item appearance proxies (the bar screens' appearance managers, found by
-// name). At every activation with USE_CUSTOM_WINDOW on, it shows a new second window over the main one
+// bar button item and tab bar item appearance proxies (the bar screens' two appearance managers).
+// At every activation with USE_CUSTOM_WINDOW on, it shows a new second window over the main one
 // (tag 1234, system pink, not key) with a close button "closeWindow" at (100, 100) that empties the
 // window and makes it transparent.
 //

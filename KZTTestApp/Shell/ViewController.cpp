@@ -1,5 +1,6 @@
 #include "Shell/ViewController.h"
 
+#include "Common/ScreenSupport.h"
 #include "UIKit/UIColor.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "UIKit/UIGestureRecognizer.h"
@@ -26,25 +27,13 @@ struct ViewController::Impl {
     }
 
     // Outlets.
-    static UILabel* label(VC* self) {
-        Ref<UILabel> v = self->label_.lock();
-        return v.get();  // borrowed, as the platform's weak outlet is
-    }
+    static UILabel* label(VC* self) { return kzt::outlet(self->label_); }
     static void setLabel(VC* self, UILabel* v) { self->label_ = v; }
-    static UIButton* button(VC* self) {
-        Ref<UIButton> v = self->button_.lock();
-        return v.get();  // borrowed, as the platform's weak outlet is
-    }
+    static UIButton* button(VC* self) { return kzt::outlet(self->button_); }
     static void setButton(VC* self, UIButton* v) { self->button_ = v; }
-    static UISwitch* switch_(VC* self) {
-        Ref<UISwitch> v = self->switch_.lock();
-        return v.get();  // borrowed, as the platform's weak outlet is
-    }
+    static UISwitch* switch_(VC* self) { return kzt::outlet(self->switch_); }
     static void setSwitch(VC* self, UISwitch* v) { self->switch_ = v; }
-    static UIImageView* imageView(VC* self) {
-        Ref<UIImageView> v = self->imageView_.lock();
-        return v.get();  // borrowed, as the platform's weak outlet is
-    }
+    static UIImageView* imageView(VC* self) { return kzt::outlet(self->imageView_); }
     static void setImageView(VC* self, UIImageView* v) { self->imageView_ = v; }
     static long currentColorIndex(VC* self) { return self->currentColorIndex_; }
 

@@ -46,7 +46,7 @@ struct BuiltInCellsTableViewController::Impl {
         Look look = lookOf(kind);
         Ref<UITableViewCell> cell = UITableViewCell::alloc()->initWithStyle(look.style, nullptr);
         if (kind == S::subtitleWithCustomAccessoryView) {
-            Ref<UISwitch> control = tables::makeView<UISwitch>();
+            Ref<UISwitch> control = kzt::makeView<UISwitch>();
             cell->setAccessoryView(control);
         } else {
             cell->setAccessoryType(look.accessory);
@@ -71,44 +71,5 @@ OBJC_IMPLEMENTATION(BuiltInCellsTableViewController) {
         objc::method<&Impl::tableView_numberOfRowsInSection>(T::tableView_numberOfRowsInSection),
         objc::method<&Impl::tableView_cellForRowAtIndexPath>(T::tableView_cellForRowAtIndexPath),
     });
-    tables::adoptDataSource(cls);
-}
-
-struct GroupedBuiltInCellsTableViewController::Impl {
-    static long style(GroupedBuiltInCellsTableViewController*) { return UITableViewStyleGrouped; }
-};
-
-OBJC_IMPLEMENTATION(GroupedBuiltInCellsTableViewController) {
-    objc::methods(cls, {objc::method<&Impl::style>(TableViewController::sel::style)});
-}
-
-struct InsetGroupedBuiltInCellsTableViewController::Impl {
-    static long style(InsetGroupedBuiltInCellsTableViewController*) { return UITableViewStyleInsetGrouped; }
-};
-
-OBJC_IMPLEMENTATION(InsetGroupedBuiltInCellsTableViewController) {
-    objc::methods(cls, {objc::method<&Impl::style>(TableViewController::sel::style)});
-}
-
-namespace {
-using EIG = EditInsetGroupedBuiltInCellsTableViewController;
-}
-
-struct EditInsetGroupedBuiltInCellsTableViewController::Impl {
-    static void viewDidLoad(EIG* self) {
-        objc::sendSuper(self, EIG::class_(), UIViewController::sel::viewDidLoad);
-        Ref<UIBarButtonItem> edit = objc::send(self, UIViewController::sel::editButtonItem);
-        objc::send(self->navigationItem(), UINavigationItem::sel::setRightBarButtonItem, edit.get());
-    }
-    static void setEditing_animated(EIG* self, bool editing, bool animated) {
-        objc::sendSuper(self, EIG::class_(), UIViewController::sel::setEditing_animated, editing, animated);
-        self->tableView()->setEditing(editing, animated);
-    }
-};
-
-OBJC_IMPLEMENTATION(EditInsetGroupedBuiltInCellsTableViewController) {
-    objc::methods(cls, {
-        objc::method<&Impl::viewDidLoad>(UIViewController::sel::viewDidLoad),
-        objc::method<&Impl::setEditing_animated>(UIViewController::sel::setEditing_animated),
-    });
+    kzt::adoptDataSource(cls);
 }

@@ -1,10 +1,8 @@
+// Menu: "Table Views" / "Built-in Cells"
 // The platform's own cells: two sections of six rows, one per CellStyleWithAccessoryType, each a new
 // cell of that style (no reuse) reading "Hello" and, where the style has a detail label, "World".
 // Section 1 adds the "sunrise" symbol, tinted red, green, blue by row (row mod 3) and turned a quarter
-// turn per row (row mod 4). The screen is its table's data source, with no delegate. Grouped and
-// inset-grouped variants change only the style; the editing variant adds the Edit button and forwards
-// its editing mode to the table (the rows answer no editing question, so every row shows the
-// platform's delete control).
+// turn per row (row mod 4). The screen is its table's data source, with no delegate.
 #pragma once
 
 #include <optional>
@@ -26,14 +24,3 @@ class BuiltInCellsTableViewController : public TableViewController {
     OBJC_CLASS(BuiltInCellsTableViewController, TableViewController)
 };
 
-class GroupedBuiltInCellsTableViewController : public BuiltInCellsTableViewController {
-    OBJC_CLASS(GroupedBuiltInCellsTableViewController, BuiltInCellsTableViewController)
-};
-
-class InsetGroupedBuiltInCellsTableViewController : public BuiltInCellsTableViewController {
-    OBJC_CLASS(InsetGroupedBuiltInCellsTableViewController, BuiltInCellsTableViewController)
-};
-
-class EditInsetGroupedBuiltInCellsTableViewController : public InsetGroupedBuiltInCellsTableViewController {
-    OBJC_CLASS(EditInsetGroupedBuiltInCellsTableViewController, InsetGroupedBuiltInCellsTableViewController)
-};

@@ -31,16 +31,16 @@ struct CellWithConfiguredLayer::Impl {
         return me;
     }
     static void commonInit(Cell* self) {
-        self->viewWithBackground_ = tables::makeView<UIView>();
+        self->viewWithBackground_ = kzt::makeView<UIView>();
         UIView* view = self->viewWithBackground_.get();
         view->setBackgroundColor(UIColor::systemBlueColor());
         view->setTranslatesAutoresizingMaskIntoConstraints(false);
         UIView* content = self->contentView();
         content->addSubview(view);
-        tables::activate(NSArray::of(view->topAnchor()->constraintEqualToAnchor(content->topAnchor(), kInset),
-                                                            view->bottomAnchor()->constraintEqualToAnchor(content->bottomAnchor(), -kInset),
-                                                            view->leadingAnchor()->constraintEqualToAnchor(content->leadingAnchor(), kInset),
-                                                            view->trailingAnchor()->constraintEqualToAnchor(content->trailingAnchor(), -kInset)));
+        kzt::activate(NSArray::of(view->topAnchor()->constraintEqualToAnchor(content->topAnchor(), kInset),
+                                  view->bottomAnchor()->constraintEqualToAnchor(content->bottomAnchor(), -kInset),
+                                  view->leadingAnchor()->constraintEqualToAnchor(content->leadingAnchor(), kInset),
+                                  view->trailingAnchor()->constraintEqualToAnchor(content->trailingAnchor(), -kInset)));
     }
     static void configureShadowOn(Cell* self, long on) {
         // What an earlier row set goes first: both shadows and the cell's background.
@@ -75,12 +75,12 @@ struct ConfiguredLayerCellViewController::Impl {
     static void viewDidLoad(ConfiguredLayerCellViewController* self) {
         objc::sendSuper(self, ConfiguredLayerCellViewController::class_(), UIViewController::sel::viewDidLoad);
         Ref<UITableView> table = self->tableView();
-        tables::registerCell(table.get(), Cell::class_(), Cell::reuseIdentifier());
+        kzt::registerCell(table.get(), Cell::class_(), Cell::reuseIdentifier());
     }
     static long tableView_numberOfRowsInSection(ConfiguredLayerCellViewController*, UITableView*, long) { return kRows; }
     static CGFloat tableView_heightForRowAtIndexPath(ConfiguredLayerCellViewController*, UITableView*, NSIndexPath*) { return kRowHeight; }
     static Ref<UITableViewCell> tableView_cellForRowAtIndexPath(ConfiguredLayerCellViewController*, UITableView* table, NSIndexPath* path) {
-        Ref<UITableViewCell> cell = tables::dequeueCell(table, Cell::reuseIdentifier(), path);
+        Ref<UITableViewCell> cell = kzt::dequeueCell(table, Cell::reuseIdentifier(), path);
         Cell* configured = objc::checked_cast<Cell>(cell.get());
         configured->configureShadow(path->row() == 0 ? Cell::View::cell : Cell::View::contentView);
         return cell;

@@ -1,3 +1,4 @@
+// Menu: "Table Views" / "Configured Layer Cell"
 // The "Configured Layer Cell" screen (a UITableViewController, plain): three 80-point rows, each a cell
 // with a system-blue view 8 points inside its content view's edges and a drop shadow (offset (10, 10),
 // black, radius 5, opacity 0.3): on the cell's own layer, over a mint cell background, in row 0; on the

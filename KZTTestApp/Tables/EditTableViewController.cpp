@@ -23,7 +23,7 @@ struct EditTableViewController::Impl {
         Ref<UIBarButtonItem> edit = objc::send(self, UIViewController::sel::editButtonItem);
         objc::send(self->navigationItem(), UINavigationItem::sel::setRightBarButtonItem, edit.get());
         Ref<UITableView> table = self->tableView();
-        tables::registerCell(table.get(), TableViewCell::class_(), TableViewCell::reuseIdentifier());
+        kzt::registerCell(table.get(), TableViewCell::class_(), TableViewCell::reuseIdentifier());
         objc::send(table.get(), T::setAllowsSelectionDuringEditing, true);
     }
     // Both ways, every row is selected in turn (one selection at a time: the last one stays).
@@ -43,7 +43,7 @@ struct EditTableViewController::Impl {
     }
     // The row indexes the whole list: every section starts again from the first element.
     static Ref<UITableViewCell> tableView_cellForRowAtIndexPath(E* self, UITableView* table, NSIndexPath* path) {
-        Ref<UITableViewCell> cell = tables::dequeueCell(table, TableViewCell::reuseIdentifier(), path);
+        Ref<UITableViewCell> cell = kzt::dequeueCell(table, TableViewCell::reuseIdentifier(), path);
         cell->textLabel()->setText(NSStr(self->periodicTable().elements[size_t(path->row())].name));
         return cell;
     }

@@ -1,3 +1,4 @@
+// Menu: "Table Views" / "Edit Table"
 // The "Edit Table" screen (a UITableViewController, made grouped): the sample data by period, with an
 // Edit button and a section index of every element's symbol. Every section lists the names of the
 // first elements of the whole list, as many as its period has. In editing mode rows 0-7 of a section

@@ -14,12 +14,12 @@ struct FullPageCellTableViewController::Impl {
     static void viewDidLoad(F* self) {
         objc::sendSuper(self, F::class_(), UIViewController::sel::viewDidLoad);
         Ref<UITableView> table = self->tableView();
-        tables::registerCell(table.get(), TableViewCell::class_(), TableViewCell::reuseIdentifier());
+        kzt::registerCell(table.get(), TableViewCell::class_(), TableViewCell::reuseIdentifier());
         objc::send(table.get(), UIScrollView::sel::setPagingEnabled, true);
     }
     static long tableView_numberOfRowsInSection(F*, UITableView*, long) { return kRows; }
     static Ref<UITableViewCell> tableView_cellForRowAtIndexPath(F*, UITableView* table, NSIndexPath* path) {
-        Ref<UITableViewCell> cell = tables::dequeueCell(table, TableViewCell::reuseIdentifier(), path);
+        Ref<UITableViewCell> cell = kzt::dequeueCell(table, TableViewCell::reuseIdentifier(), path);
         long colour = path->row() % 3;
         cell->setBackgroundColor(colour == 0 ? UIColor::redColor() : colour == 1 ? UIColor::greenColor() : UIColor::blueColor());
         return cell;

@@ -11,10 +11,10 @@ struct GradientView::Impl {
         if (!me) return nullptr;
         me->setTranslatesAutoresizingMaskIntoConstraints(false);
         container->addSubview(me);
-        tables::activate(NSArray::of(me->leadingAnchor()->constraintEqualToAnchor(container->leadingAnchor()),
-                                                            me->trailingAnchor()->constraintEqualToAnchor(container->trailingAnchor()),
-                                                            me->topAnchor()->constraintEqualToAnchor(container->topAnchor()),
-                                                            me->bottomAnchor()->constraintEqualToAnchor(container->bottomAnchor())));
+        kzt::activate(NSArray::of(me->leadingAnchor()->constraintEqualToAnchor(container->leadingAnchor()),
+                                  me->trailingAnchor()->constraintEqualToAnchor(container->trailingAnchor()),
+                                  me->topAnchor()->constraintEqualToAnchor(container->topAnchor()),
+                                  me->bottomAnchor()->constraintEqualToAnchor(container->bottomAnchor())));
         return me;
     }
 };

@@ -24,10 +24,10 @@ void setResistance(UIView* v, float priority, long axis) {
 }  // namespace
 
 void NewsTableViewCell::makeSubviews() {
-    customImageView_ = tables::makeView<UIImageView>();
-    customTextLabel_ = tables::makeView<UILabel>();
-    customDetailTextLabel_ = tables::makeView<UILabel>();
-    readNotification_ = tables::makeView<UILabel>();
+    customImageView_ = kzt::makeView<UIImageView>();
+    customTextLabel_ = kzt::makeView<UILabel>();
+    customDetailTextLabel_ = kzt::makeView<UILabel>();
+    readNotification_ = kzt::makeView<UILabel>();
 }
 
 struct NewsTableViewCell::Impl {
@@ -43,7 +43,7 @@ struct NewsTableViewCell::Impl {
     }
     static Ref<UIView> initWithCoder(N* self, NSCoder*) {
         self->makeSubviews();
-        tables::fatalError("init(coder:) has not been implemented");
+        kzt::fatalError("init(coder:) has not been implemented");
     }
     static UIImageView* imageView(N* self) { return self->customImageView_.get(); }
     static UILabel* textLabel(N* self) { return self->customTextLabel_.get(); }
@@ -65,8 +65,8 @@ struct NewsTableViewCell::Impl {
         UIView* content = self->contentView();
         content->addSubview(dot);
         dot->setTranslatesAutoresizingMaskIntoConstraints(false);
-        tables::activate(NSArray::of(dot->leadingAnchor()->constraintEqualToAnchor(content->leadingAnchor(), 5),
-                                                            dot->centerYAnchor()->constraintEqualToAnchor(content->centerYAnchor(), -2)));
+        kzt::activate(NSArray::of(dot->leadingAnchor()->constraintEqualToAnchor(content->leadingAnchor(), 5),
+                                  dot->centerYAnchor()->constraintEqualToAnchor(content->centerYAnchor(), -2)));
     }
     static void setupImageView(N* self) {
         UIImageView* picture = self->customImageView_.get();
@@ -76,7 +76,7 @@ struct NewsTableViewCell::Impl {
         setHugging(picture, kLowHugging, UILayoutConstraintAxisVertical);
         setHugging(picture, kLowHugging, UILayoutConstraintAxisHorizontal);
         UILabel* dot = self->readNotification_.get();
-        tables::activate(NSArray::of(
+        kzt::activate(NSArray::of(
             picture->widthAnchor()->constraintEqualToConstant(84), picture->heightAnchor()->constraintEqualToConstant(56),
             withPriority(picture->topAnchor()->constraintGreaterThanOrEqualToAnchor(content->topAnchor(), 5), kAlmostRequired),
             withPriority(picture->bottomAnchor()->constraintLessThanOrEqualToAnchor(content->bottomAnchor(), -5), kAlmostRequired),
@@ -85,7 +85,7 @@ struct NewsTableViewCell::Impl {
     }
     static void setupLabels(N* self) {
         UIView* content = self->contentView();
-        Ref<UIView> container = tables::makeView<UIView>();
+        Ref<UIView> container = kzt::makeView<UIView>();
         container->setTranslatesAutoresizingMaskIntoConstraints(false);
         content->addSubview(container);
         UILabel* title = self->customTextLabel_.get();
@@ -106,7 +106,7 @@ struct NewsTableViewCell::Impl {
         setHugging(summary, kRequired, UILayoutConstraintAxisHorizontal);
         setResistance(summary, kAlmostRequired, UILayoutConstraintAxisVertical);
         UIImageView* picture = self->customImageView_.get();
-        tables::activate(NSArray::of(
+        kzt::activate(NSArray::of(
             title->topAnchor()->constraintEqualToAnchor(container->topAnchor()),
             title->leadingAnchor()->constraintEqualToAnchor(container->leadingAnchor()),
             title->trailingAnchor()->constraintLessThanOrEqualToAnchor(container->trailingAnchor()),

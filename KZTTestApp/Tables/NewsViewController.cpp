@@ -62,10 +62,10 @@ struct NewsViewController::Impl {
                                                 static_cast<id>(nullptr), static_cast<SEL>(nullptr));
         objc::send(self->navigationItem(), UINavigationItem::sel::setRightBarButtonItem, offer.get());
         Ref<UITableView> table = self->tableView();
-        tables::registerCell(table.get(), NewsTableViewCell::class_(), NSStr(kCellIdentifier));
+        kzt::registerCell(table.get(), NewsTableViewCell::class_(), NSStr(kCellIdentifier));
         // Rows take the height the cell's constraints give.
         objc::send(table.get(), T::setRowHeight, UITableViewAutomaticDimension);
-        Ref<UIView> footer = tables::makeView<UIView>();
+        Ref<UIView> footer = kzt::makeView<UIView>();
         objc::send(table.get(), T::setTableFooterView, footer.get());
         Ref<UIBarButtonItem> space = objc::init(UIBarButtonItem::alloc(), UIBarButtonItem::sel::initWithBarButtonSystemItem_target_action,
                                                 long(UIBarButtonSystemItemFlexibleSpace), static_cast<id>(nullptr), static_cast<SEL>(nullptr));
@@ -105,7 +105,7 @@ struct NewsViewController::Impl {
     }
     static long tableView_numberOfRowsInSection(NV* self, UITableView*, long) { return long(self->articles_.size()); }
     static Ref<UITableViewCell> tableView_cellForRowAtIndexPath(NV* self, UITableView* table, NSIndexPath* path) {
-        Ref<UITableViewCell> cell = tables::dequeueCell(table, NSStr(kCellIdentifier), path);
+        Ref<UITableViewCell> cell = kzt::dequeueCell(table, NSStr(kCellIdentifier), path);
         const NewsArticle& article = self->articles_[size_t(path->row())];
         auto* news = objc::dyn<NewsTableViewCell>(cell.get());
         if (!news) return cell;

@@ -1,3 +1,4 @@
+// Menu: "Table Views" / "Custom Table View Cells"
 // The news feed ("Custom Table View Cells"): a UITableViewController (plain) that loads a JSON list of
 // articles in the background and shows one NewsTableViewCell per article (title, summary, picture).
 //

@@ -20,21 +20,21 @@ struct PlainTableViewController::Impl {
     static void registerReusableViews(PTV* self) {
         objc::sendSuper(self, PTV::class_(), TableViewController::sel::registerReusableViews);
         Ref<UITableView> table = self->tableView();
-        tables::registerCell(table.get(), PaddingButtonCell::class_(), PaddingButtonCell::reuseIdentifier());
-        tables::registerCell(table.get(), SkeletonCell::class_(), SkeletonCell::reuseIdentifier());
+        kzt::registerCell(table.get(), PaddingButtonCell::class_(), PaddingButtonCell::reuseIdentifier());
+        kzt::registerCell(table.get(), SkeletonCell::class_(), SkeletonCell::reuseIdentifier());
     }
     static long tableView_numberOfRowsInSection(PTV* self, UITableView*, long) { return long(self->periodicTable().elements.size()) + 1; }
     static Ref<UITableViewCell> tableView_cellForRowAtIndexPath(PTV* self, UITableView* table, NSIndexPath* path) {
         long row = path->row();
-        if (row == 0) return tables::dequeueCell(table, PaddingButtonCell::reuseIdentifier(), path);
+        if (row == 0) return kzt::dequeueCell(table, PaddingButtonCell::reuseIdentifier(), path);
         const auto& elements = self->periodicTable().elements;
         if (row == 1) {
-            Ref<UITableViewCell> cell = tables::dequeueCell(table, SkeletonCell::reuseIdentifier(), path);
+            Ref<UITableViewCell> cell = kzt::dequeueCell(table, SkeletonCell::reuseIdentifier(), path);
             if (UILabel* text = cell->textLabel()) text->setText(NSStr(elements[0].symbol));
             objc::send(cell.get(), SkeletonCell::sel::addSkeletonView);
             return cell;
         }
-        Ref<UITableViewCell> cell = tables::dequeueCell(table, TableViewCell::reuseIdentifier(), path);
+        Ref<UITableViewCell> cell = kzt::dequeueCell(table, TableViewCell::reuseIdentifier(), path);
         if (UILabel* text = cell->textLabel()) text->setText(NSStr(elements[size_t(row - 1)].symbol));
         return cell;
     }
@@ -46,7 +46,7 @@ OBJC_IMPLEMENTATION(PlainTableViewController) {
         objc::method<&Impl::tableView_numberOfRowsInSection>(T::tableView_numberOfRowsInSection),
         objc::method<&Impl::tableView_cellForRowAtIndexPath>(T::tableView_cellForRowAtIndexPath),
     });
-    tables::adoptDataSource(cls);
+    kzt::adoptDataSource(cls);
 }
 
 struct PaddingButton::Impl {
@@ -89,10 +89,10 @@ struct PaddingButtonCell::Impl {
         UIView* content = self->contentView();
         content->addSubview(button);
         button->setTranslatesAutoresizingMaskIntoConstraints(false);
-        tables::activate(pinned(button.get(), content, kButtonVerticalInset, kButtonLeadingInset));
+        kzt::activate(pinned(button.get(), content, kButtonVerticalInset, kButtonLeadingInset));
         return me;
     }
-    static Ref<UIView> initWithCoder(PaddingButtonCell*, NSCoder*) { tables::fatalError("init(coder:) has not been implemented"); }
+    static Ref<UIView> initWithCoder(PaddingButtonCell*, NSCoder*) { kzt::fatalError("init(coder:) has not been implemented"); }
 };
 
 OBJC_IMPLEMENTATION(PaddingButtonCell) {
@@ -112,7 +112,7 @@ struct SkeletonCell::Impl {
         button->setTitleColor(UIColor::systemGrayColor(), UIControlStateNormal);
         self->addSubview(button);
         button->setTranslatesAutoresizingMaskIntoConstraints(false);
-        tables::activate(pinned(button.get(), self, 0, 0));
+        kzt::activate(pinned(button.get(), self, 0, 0));
         self->skeleton_ = button;
     }
 };

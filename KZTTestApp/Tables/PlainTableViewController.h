@@ -1,3 +1,4 @@
+// Menu: "Table Views" / "Plain Table"
 // The "Plain Table" screen: one plain section listing every element of the sample data by symbol,
 // after two special rows: row 0, a "Padding Button" whose title and image are moved by edge insets, and
 // row 1, a skeleton row (the first element's symbol under a grey "Loading..." button). n elements give

@@ -5,7 +5,6 @@
 namespace {
 using STV = SectionedTableViewController;
 using T = UITableView::sel;
-constexpr CGFloat kInsetGroupedSeparatorLeft = 4;
 }  // namespace
 
 PeriodicTable& SectionedTableViewController::periodicTable() {
@@ -25,7 +24,7 @@ struct SectionedTableViewController::Impl {
         return self->periodicTable().numberOfElementsInPeriod(section);
     }
     static Ref<UITableViewCell> tableView_cellForRowAtIndexPath(STV* self, UITableView* table, NSIndexPath* path) {
-        Ref<UITableViewCell> cell = tables::dequeueCell(table, TableViewCell::reuseIdentifier(), path);
+        Ref<UITableViewCell> cell = kzt::dequeueCell(table, TableViewCell::reuseIdentifier(), path);
         if (UILabel* text = cell->textLabel()) {
             std::optional<Element> element = self->periodicTable().elementAt(path);
             text->setText(element ? NSStr(element->symbol) : nullptr);
@@ -45,33 +44,5 @@ OBJC_IMPLEMENTATION(SectionedTableViewController) {
         objc::method<&Impl::tableView_cellForRowAtIndexPath>(T::tableView_cellForRowAtIndexPath),
         objc::method<&Impl::tableView_titleForHeaderInSection>(T::tableView_titleForHeaderInSection),
     });
-    tables::adoptDataSource(cls);
-}
-
-struct GroupedTableViewController::Impl {
-    static long style(GroupedTableViewController*) { return UITableViewStyleGrouped; }
-};
-
-OBJC_IMPLEMENTATION(GroupedTableViewController) {
-    objc::methods(cls, {
-        objc::method<&Impl::style>(TableViewController::sel::style),
-    });
-}
-
-struct InsetGroupedTableViewController::Impl {
-    static long style(InsetGroupedTableViewController*) { return UITableViewStyleInsetGrouped; }
-    static void viewDidLoad(InsetGroupedTableViewController* self) {
-        objc::sendSuper(self, InsetGroupedTableViewController::class_(), UIViewController::sel::viewDidLoad);
-        Ref<UITableView> table = self->tableView();
-        UIEdgeInsets inset = objc::send(table.get(), T::separatorInset);
-        inset.left = kInsetGroupedSeparatorLeft;
-        objc::send(table.get(), T::setSeparatorInset, inset);
-    }
-};
-
-OBJC_IMPLEMENTATION(InsetGroupedTableViewController) {
-    objc::methods(cls, {
-        objc::method<&Impl::style>(TableViewController::sel::style),
-        objc::method<&Impl::viewDidLoad>(UIViewController::sel::viewDidLoad),
-    });
+    kzt::adoptDataSource(cls);
 }

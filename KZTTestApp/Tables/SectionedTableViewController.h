@@ -1,9 +1,8 @@
+// Menu: "Table Views" / "Table Sections"
 // The sectioned element tables: one section per period, titled "Period <n>", one row per element of
 // the period showing its symbol. The screen is its table's data source (no delegate); after the base's
 // viewDidLoad it sets the section header height to the value the table reports (a no-op the capture
-// library records). GroupedTableViewController and InsetGroupedTableViewController show the same
-// content in the grouped and inset-grouped styles; the inset-grouped one starts its separators 4
-// points from the cells' leading edge.
+// library records).
 #pragma once
 
 #include <memory>
@@ -18,12 +17,4 @@ public:
 
 private:
     std::unique_ptr<PeriodicTable> periodicTable_;
-};
-
-class GroupedTableViewController : public SectionedTableViewController {
-    OBJC_CLASS(GroupedTableViewController, SectionedTableViewController)
-};
-
-class InsetGroupedTableViewController : public SectionedTableViewController {
-    OBJC_CLASS(InsetGroupedTableViewController, SectionedTableViewController)
 };

@@ -23,10 +23,10 @@ struct SelfSizedCellsTableViewController::Impl {
         Ref<UITableView> table = self->tableView();
         table->setRowHeight(UITableViewAutomaticDimension);
         objc::send(table.get(), T::setSeparatorStyle, long(UITableViewCellSeparatorStyleNone));
-        tables::registerCell(table.get(), ElementDetailsTableViewCell::class_(), ElementDetailsTableViewCell::reuseIdentifier());
+        kzt::registerCell(table.get(), ElementDetailsTableViewCell::class_(), ElementDetailsTableViewCell::reuseIdentifier());
     }
     static Ref<UITableViewCell> tableView_cellForRowAtIndexPath(SS* self, UITableView* table, NSIndexPath* path) {
-        Ref<UITableViewCell> cell = tables::dequeueCell(table, ElementDetailsTableViewCell::reuseIdentifier(), path);
+        Ref<UITableViewCell> cell = kzt::dequeueCell(table, ElementDetailsTableViewCell::reuseIdentifier(), path);
         auto* details = objc::dyn<ElementDetailsTableViewCell>(cell.get());
         std::optional<Element> element = self->periodicTable().elementAt(path);
         if (!details || !element) return cell;
@@ -44,16 +44,16 @@ OBJC_IMPLEMENTATION(SelfSizedCellsTableViewController) {
 }
 
 void ElementDetailsView::makeSubviews() {
-    stackView_ = tables::makeView<UIStackView>();
+    stackView_ = kzt::makeView<UIStackView>();
     stackView_->setAxis(UILayoutConstraintAxisVertical);
     stackView_->setAlignment(UIStackViewAlignmentLeading);
     stackView_->setSpacing(6);
     stackView_->setDistribution(UIStackViewDistributionFill);
-    nameLabel_ = tables::makeView<UILabel>();
+    nameLabel_ = kzt::makeView<UILabel>();
     nameLabel_->setFont(UIFont::boldSystemFontOfSize(16));
-    summaryLabel_ = tables::makeView<UILabel>();
+    summaryLabel_ = kzt::makeView<UILabel>();
     summaryLabel_->setNumberOfLines(0);
-    appearanceLabel_ = tables::makeView<UILabel>();
+    appearanceLabel_ = kzt::makeView<UILabel>();
     appearanceLabel_->setNumberOfLines(0);
     appearanceLabel_->setFont(UIFont::italicSystemFontOfSize(16));
 }
@@ -81,7 +81,7 @@ struct ElementDetailsView::Impl {
         UIStackView* stack = self->stackView_.get();
         self->addSubview(stack);
         stack->setTranslatesAutoresizingMaskIntoConstraints(false);
-        tables::activate(edges(stack, self, 0));
+        kzt::activate(edges(stack, self, 0));
         stack->addArrangedSubview(self->nameLabel_.get());
         stack->addArrangedSubview(self->appearanceLabel_.get());
         stack->addArrangedSubview(self->summaryLabel_.get());
@@ -98,14 +98,14 @@ OBJC_IMPLEMENTATION(ElementDetailsView) {
 
 struct ElementDetailsTableViewCell::Impl {
     static Ref<UITableViewCell> initWithStyle_reuseIdentifier(ElementDetailsTableViewCell* self, long style, NSString* identifier) {
-        self->elementDetailsView_ = tables::makeView<ElementDetailsView>();
+        self->elementDetailsView_ = kzt::makeView<ElementDetailsView>();
         Ref<UITableViewCell> me = objc::sendSuper(self, ElementDetailsTableViewCell::class_(),
                                                   UITableViewCell::sel::initWithStyle_reuseIdentifier, style, identifier);
         if (me) objc::send(self, sel::setup);
         return me;
     }
     static Ref<UIView> initWithCoder(ElementDetailsTableViewCell* self, NSCoder* coder) {
-        self->elementDetailsView_ = tables::makeView<ElementDetailsView>();
+        self->elementDetailsView_ = kzt::makeView<ElementDetailsView>();
         Ref<UIView> me = objc::sendSuper(self, ElementDetailsTableViewCell::class_(), UIView::sel::initWithCoder, coder);
         if (me) objc::send(self, sel::setup);
         return me;
@@ -116,11 +116,11 @@ struct ElementDetailsTableViewCell::Impl {
     // mask, and the details view inside the holder, `inset` from its edges.
     static void setup(ElementDetailsTableViewCell* self) {
         UIView* content = self->contentView();
-        Ref<UIView> container = tables::makeView<UIView>();
+        Ref<UIView> container = kzt::makeView<UIView>();
         content->addSubview(container);
         container->setTranslatesAutoresizingMaskIntoConstraints(false);
-        tables::activate(edges(container.get(), content, 0));
-        Ref<UIView> holder = tables::makeView<UIView>();
+        kzt::activate(edges(container.get(), content, 0));
+        Ref<UIView> holder = kzt::makeView<UIView>();
         holder->setAutoresizingMask(kFlexibleWidthAndHeight);
         holder->setFrame(container->bounds());
         container->addSubview(holder);
@@ -128,7 +128,7 @@ struct ElementDetailsTableViewCell::Impl {
         holder->addSubview(details);
         details->setTranslatesAutoresizingMaskIntoConstraints(false);
         CGFloat inset = objc::send(self, sel::inset);
-        tables::activate(edges(details, holder.get(), inset));
+        kzt::activate(edges(details, holder.get(), inset));
     }
 };
 

@@ -1,3 +1,4 @@
+// Menu: "Table Views" / "Self Sized Cell"
 // The sectioned element table with self-sizing rows: each row stacks the element's name and symbol
 // ("Hydrogen (H)", bold 16), its appearance (italic 16, empty when it has none) and its summary (wrapped
 // over as many lines as it needs), 6 points apart and 10 points inside the cell, with no separators.

@@ -47,9 +47,9 @@ struct TableViewController::Impl {
     }
     static void registerReusableViews(TVC* self) {
         Ref<UITableView> table = self->tableView();
-        tables::registerCell(table.get(), TableViewCell::class_(), TableViewCell::reuseIdentifier());
-        tables::registerHeaderFooter(table.get(), TableViewHeader::class_(), TableViewHeader::reuseIdentifier());
-        tables::registerHeaderFooter(table.get(), TableViewFooter::class_(), TableViewFooter::reuseIdentifier());
+        kzt::registerCell(table.get(), TableViewCell::class_(), TableViewCell::reuseIdentifier());
+        kzt::registerHeaderFooter(table.get(), TableViewHeader::class_(), TableViewHeader::reuseIdentifier());
+        kzt::registerHeaderFooter(table.get(), TableViewFooter::class_(), TableViewFooter::reuseIdentifier());
     }
 };
 
@@ -66,7 +66,7 @@ OBJC_IMPLEMENTATION(TableViewController) {
 OBJC_IMPLEMENTATION(TableViewCell) {}
 
 namespace {
-Ref<UILabel> newLabel() { return tables::makeView<UILabel>(); }
+Ref<UILabel> newLabel() { return kzt::makeView<UILabel>(); }
 }  // namespace
 
 struct TableViewHeader::Impl {
@@ -79,7 +79,7 @@ struct TableViewHeader::Impl {
     }
     static Ref<UIView> initWithCoder(TableViewHeader* self, NSCoder*) {
         self->label_ = newLabel();
-        tables::fatalError("init(coder:) has not been implemented");
+        kzt::fatalError("init(coder:) has not been implemented");
     }
     // The label 10 points inside the header view's own edges (not its content view's).
     static void configure(TableViewHeader* self) {
@@ -88,7 +88,7 @@ struct TableViewHeader::Impl {
         objc::send(label, UILabel::sel::setAdjustsFontForContentSizeCategory, true);
         self->contentView()->addSubview(label);
         label->setTranslatesAutoresizingMaskIntoConstraints(false);
-        tables::activate(
+        kzt::activate(
             NSArray::of(label->leadingAnchor()->constraintEqualToAnchor(self->leadingAnchor(), kHeaderLabelInset),
                         label->trailingAnchor()->constraintEqualToAnchor(self->trailingAnchor(), -kHeaderLabelInset),
                         label->topAnchor()->constraintEqualToAnchor(self->topAnchor(), kHeaderLabelInset),
@@ -114,7 +114,7 @@ struct TableViewFooter::Impl {
     }
     static Ref<UIView> initWithCoder(TableViewFooter* self, NSCoder*) {
         self->label_ = newLabel();
-        tables::fatalError("init(coder:) has not been implemented");
+        kzt::fatalError("init(coder:) has not been implemented");
     }
     // The label centred on the footer view itself, over a white content view.
     static void configure(TableViewFooter* self) {
@@ -124,8 +124,8 @@ struct TableViewFooter::Impl {
         self->contentView()->addSubview(label);
         self->contentView()->setBackgroundColor(UIColor::whiteColor());
         label->setTranslatesAutoresizingMaskIntoConstraints(false);
-        tables::activate(NSArray::of(label->centerXAnchor()->constraintEqualToAnchor(self->centerXAnchor()),
-                                                            label->centerYAnchor()->constraintEqualToAnchor(self->centerYAnchor())));
+        kzt::activate(NSArray::of(label->centerXAnchor()->constraintEqualToAnchor(self->centerXAnchor()),
+                                  label->centerYAnchor()->constraintEqualToAnchor(self->centerYAnchor())));
     }
 };
 

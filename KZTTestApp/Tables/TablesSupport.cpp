@@ -1,8 +1,6 @@
 #include "Tables/TablesSupport.h"
 
-#include "UIKit/NSLayoutConstraint.h"
-
-namespace tables {
+namespace kzt {
 
 Ref<UITableViewCell> dequeueCell(UITableView* table, const Ref<NSString>& identifier, NSIndexPath* path) {
     return objc::send(table, UITableView::sel::dequeueReusableCellWithIdentifier_forIndexPath, identifier.get(), path);
@@ -20,6 +18,4 @@ void registerHeaderFooter(UITableView* table, Class cls, const Ref<NSString>& id
     objc::send(table, UITableView::sel::registerClass_forHeaderFooterViewReuseIdentifier, cls, identifier.get());
 }
 
-void activate(const Ref<NSArray>& constraints) { NSLayoutConstraint::activateConstraints(constraints.get()); }
-
-}  // namespace tables
+}  // namespace kzt

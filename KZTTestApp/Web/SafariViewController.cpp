@@ -1,5 +1,5 @@
 // The Safari screen.
-#include "SafariViewController.h"
+#include "Web/SafariViewController.h"
 
 #include "UIKit/UIColor.h"
 #include "UIKit/UINavigationController.h"

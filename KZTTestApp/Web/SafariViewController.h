@@ -1,3 +1,4 @@
+// Menu: "Web" / "Safari View Controller"
 // The Safari screen: a launcher that, as soon as its view loads, presents an in-app Safari view of
 // SafariViewController::exampleURL (bars that never collapse, a system red bar with system yellow
 // buttons, a "Close" dismiss button), not animated, and is that view's delegate. When the user

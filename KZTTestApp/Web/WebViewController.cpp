@@ -1,5 +1,4 @@
-// The web view screens: the base screen's web view and loading rule, and the five bundled pages.
-#include "WebViewController.h"
+#include "Web/WebViewController.h"
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSData.h"
@@ -62,20 +61,3 @@ OBJC_IMPLEMENTATION(WebViewController) {
         objc::method<&Impl::loadView>(UIViewController::sel::loadView),
     });
 }
-
-// Each bundled page's screen answers only its page's name.
-#define KZT_WEB_PAGE_SCREEN(Class, page)                                        \
-    struct Class::Impl {                                                        \
-        static Ref<NSString> url(Class*) { return NSStr(page); }                \
-    };                                                                          \
-    OBJC_IMPLEMENTATION(Class) {                                                \
-        objc::methods(cls, {objc::method<&Class::Impl::url>(W::sel::url)});     \
-    }
-
-KZT_WEB_PAGE_SCREEN(WebViewWithJavaScriptViewController, "javascript_content")
-KZT_WEB_PAGE_SCREEN(WebViewWithInfiniteLoaderAnimation, "loading_animation")
-KZT_WEB_PAGE_SCREEN(WebViewWithoutScrolling, "no_scroll")
-KZT_WEB_PAGE_SCREEN(WebViewWithFullPageContent, "wikipediatestautomation")
-KZT_WEB_PAGE_SCREEN(WebViewWithPinnedHeader, "uniqlofaqprivacy")
-
-#undef KZT_WEB_PAGE_SCREEN

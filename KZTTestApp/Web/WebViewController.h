@@ -1,3 +1,4 @@
+// Menu: "Web" / "Web View"
 // The web view screens: each shows one page in a web view that is the screen's whole view.
 //
 // WebViewController holds the web view (made on first read with the plain initialiser: no frame, the
@@ -37,27 +38,11 @@ private:
     Ref<WKWebView> webView_;
 };
 
-// "javascript_content": cards made by the page's script (and the page's own cards without one).
-class WebViewWithJavaScriptViewController : public WebViewController {
-    OBJC_CLASS(WebViewWithJavaScriptViewController, WebViewController)
-};
-
-// "loading_animation": a spinner that never stops (a web archive).
-class WebViewWithInfiniteLoaderAnimation : public WebViewController {
-    OBJC_CLASS(WebViewWithInfiniteLoaderAnimation, WebViewController)
-};
-
-// "no_scroll": a page no larger than the screen.
-class WebViewWithoutScrolling : public WebViewController {
-    OBJC_CLASS(WebViewWithoutScrolling, WebViewController)
-};
-
-// "wikipediatestautomation": a long article, many screens tall.
-class WebViewWithFullPageContent : public WebViewController {
-    OBJC_CLASS(WebViewWithFullPageContent, WebViewController)
-};
-
-// "uniqlofaqprivacy": a long page whose header stays pinned at the top while it scrolls.
-class WebViewWithPinnedHeader : public WebViewController {
-    OBJC_CLASS(WebViewWithPinnedHeader, WebViewController)
-};
+// A screen of a bundled page: a subclass that answers only its page's name.
+#define KZT_WEB_PAGE_SCREEN(Class, page)                                                     \
+    struct Class::Impl {                                                                     \
+        static Ref<NSString> url(Class*) { return NSStr(page); }                             \
+    };                                                                                       \
+    OBJC_IMPLEMENTATION(Class) {                                                             \
+        objc::methods(cls, {objc::method<&Class::Impl::url>(WebViewController::sel::url)}); \
+    }

@@ -140,8 +140,8 @@ void pushAndLayOut(const std::function<Ref<UIViewController>()>& make) {
     c.navigation->popToRootViewControllerAnimated(false);
 }
 
-void BM_OpenScreen(benchmark::State& state, catalogue::Item item) {
-    for (auto _ : state) pushAndLayOut([&] { return item.instantiateViewController(); });
+void BM_OpenScreen(benchmark::State& state, kzt::Item item) {
+    for (auto _ : state) pushAndLayOut([&] { return item.titledScreen(); });
 }
 
 void BM_OpenEmptyScreen(benchmark::State& state) {
@@ -161,10 +161,9 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(10);
     benchmark::RegisterBenchmark("BM_OpenScreen/empty_controller", BM_OpenEmptyScreen)->Unit(benchmark::kMicrosecond);
-    for (const auto& section : catalogue::Menu::catalogue().sections)
+    for (const auto& section : kzt::Menu::catalogue().sections)
         for (const auto& item : section.items)
-            if (item.isBuilt())
-                benchmark::RegisterBenchmark(("BM_OpenScreen/" + item.title).c_str(), BM_OpenScreen, item)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("BM_OpenScreen/" + item.title).c_str(), BM_OpenScreen, item)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

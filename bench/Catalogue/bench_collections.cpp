@@ -41,9 +41,9 @@ void BM_CollectionPass(benchmark::State& state, std::string title, CGFloat width
     profile.size = CGSizeMake(width, 844);
     UIKitTesting::TestWindow tw = UIKitTesting::makeWindow(profile);
     Ref<UIViewController> screen;
-    for (const auto& section : catalogue::Menu::catalogue().sections)
+    for (const auto& section : kzt::Menu::catalogue().sections)
         for (const auto& item : section.items)
-            if (item.title == title) screen = item.instantiateViewController();
+            if (item.title == title) screen = item.titledScreen();
     if (!screen) {
         state.SkipWithError("no such screen");
         return;

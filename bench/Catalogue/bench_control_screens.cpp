@@ -34,10 +34,10 @@ const std::vector<std::string> kTitles = {"Image Rendering Mode", "Custom Button
 Ref<UIViewController> screenTitled(const std::string& title) {
     static const bool fonts = (UIFontRegisterApplicationFonts(), true);  // as the app does at launch
     (void)fonts;
-    static catalogue::Menu menu = catalogue::Menu::catalogue();
+    static kzt::Menu menu = kzt::Menu::catalogue();
     for (auto& section : menu.sections)
         for (auto& item : section.items)
-            if (item.title == title) return item.instantiateViewController();
+            if (item.title == title) return item.titledScreen();
     return nullptr;
 }
 

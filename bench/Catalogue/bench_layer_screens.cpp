@@ -37,9 +37,9 @@ const bool kRegistered = [] {
     })->Unit(benchmark::kMillisecond);
     for (const char* title : kLayerScreens)
         benchmark::RegisterBenchmark((std::string("BM_RenderLayerScreen/") + title).c_str(), [title](benchmark::State& state) {
-            for (const auto& section : catalogue::Menu::catalogue().sections)
+            for (const auto& section : kzt::Menu::catalogue().sections)
                 for (const auto& item : section.items)
-                    if (item.title == title) return renderFrames(state, [&] { return item.instantiateViewController(); });
+                    if (item.title == title) return renderFrames(state, [&] { return item.titledScreen(); });
             state.SkipWithError("no such menu item");
         })->Unit(benchmark::kMillisecond);
     return true;

@@ -144,8 +144,8 @@ constexpr const char* kEmptyController = "empty_controller";
 constexpr int kFirstOpenPairs = 5;
 
 // The menu's item of that title (none when there is no such item).
-std::optional<catalogue::Item> menuItem(const std::string& title) {
-    catalogue::Menu menu = catalogue::Menu::catalogue();
+std::optional<kzt::Item> menuItem(const std::string& title) {
+    kzt::Menu menu = kzt::Menu::catalogue();
     for (const auto& section : menu.sections)
         for (const auto& item : section.items)
             if (item.title == title) return item;
@@ -173,8 +173,8 @@ void BM_FirstOpenProbe(benchmark::State& state) {
         return seconds;
     };
     open([] { return UIViewController::new_(); });
-    std::optional<catalogue::Item> item = title == kEmptyController ? std::nullopt : menuItem(title);
-    double seconds = item ? open([&] { return item->instantiateViewController(); }) : open([] { return UIViewController::new_(); });
+    std::optional<kzt::Item> item = title == kEmptyController ? std::nullopt : menuItem(title);
+    double seconds = item ? open([&] { return item->titledScreen(); }) : open([] { return UIViewController::new_(); });
     for (auto _ : state) {
     }
     std::printf("seconds %.9f\n", seconds);

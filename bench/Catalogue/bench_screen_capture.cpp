@@ -43,7 +43,7 @@ const char* const kScreens[] = {
     "Collection View Flow Layout with Overridden Attributes", "Circle", "One column flow layout", "One row flow layout",
 };
 
-const catalogue::Item* itemTitled(const catalogue::Menu& menu, const std::string& title) {
+const kzt::Item* itemTitled(const kzt::Menu& menu, const std::string& title) {
     for (const auto& section : menu.sections)
         for (const auto& item : section.items)
             if (item.title == title) return &item;
@@ -61,14 +61,14 @@ long countViews(UIView* view) {
 struct MenuScreen {
     Ref<UIWindowScene> scene = UIWindowScene::makeConnectedScene();
     Ref<UIWindow> window;
-    explicit MenuScreen(const catalogue::Item& item) {
+    explicit MenuScreen(const kzt::Item& item) {
         window = objc::ref_cast<UIWindow>(
             objc::init(UIWindow::alloc(), UIWindow::sel::initWithWindowScene, static_cast<NSObject*>(scene.get())));
         Ref<UIViewController> menu = UIViewController::new_();
         Ref<UINavigationController> nav = UINavigationController::alloc()->initWithRootViewController(menu.get());
         window->setRootViewController(nav);
         window->makeKeyAndVisible();
-        Ref<UIViewController> screen = item.instantiateViewController();
+        Ref<UIViewController> screen = item.titledScreen();
         if (objc::dyn<UINavigationController>(screen.get())) menu->presentViewController(screen.get(), false);
         else nav->pushViewController(screen.get(), false);
         objc::runloop::runFor(0.3);
@@ -93,9 +93,9 @@ std::map<std::string, long>& viewCounts() {
 
 void BM_CaptureScreen(benchmark::State& state, std::string title) {
     ready();
-    catalogue::Menu menu = catalogue::Menu::catalogue();
-    const catalogue::Item* item = itemTitled(menu, title);
-    if (!item || !item->isBuilt()) return state.SkipWithError("the menu has no such screen");
+    kzt::Menu menu = kzt::Menu::catalogue();
+    const kzt::Item* item = itemTitled(menu, title);
+    if (!item) return state.SkipWithError("the menu has no such screen");
     MenuScreen screen(*item);
     long views = screen.views();
     viewCounts()[title] = views;
@@ -132,9 +132,9 @@ void scrollStep(UIScrollView* scroll, UIWindow* window) {
 
 void BM_ScrollTableScreen(benchmark::State& state, std::string title) {
     ready();
-    catalogue::Menu menu = catalogue::Menu::catalogue();
-    const catalogue::Item* item = itemTitled(menu, title);
-    if (!item || !item->isBuilt()) return state.SkipWithError("the menu has no such screen");
+    kzt::Menu menu = kzt::Menu::catalogue();
+    const kzt::Item* item = itemTitled(menu, title);
+    if (!item) return state.SkipWithError("the menu has no such screen");
     MenuScreen screen(*item);
     UITableView* table = firstTable(screen.window);
     if (!table) return state.SkipWithError("the screen shows no table");

@@ -1,6 +1,6 @@
 // The sample data: element records and their strict decoding, the periodic table by period, the
 // product model and list, and the search screens' filtering.
-#include "CatalogueTestSupport.h"
+#include "support/CatalogueScreens.h"
 
 #include <filesystem>
 #include <algorithm>
@@ -15,7 +15,7 @@
 #include "UIKit/UITableViewCell.h"
 #include "support/TestNames.h"
 
-using namespace catalogue_test;
+using namespace test_support;
 using foundation::DecodingError;
 
 namespace {

@@ -1,88 +1,100 @@
-// The catalogue menu: its contents, the screens its items make, and the selection rules in compact
-// and regular width.
-#include "CatalogueTestSupport.h"
+// The catalogue menu: the table it shows, every item opening its own screen the way its row says, the
+// rules of regular width, the file each screen lives in, and the floors of the app's folders.
+#include "support/CatalogueScreens.h"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 #include "Host/ScreenFinder.h"
 #include "Search/MainTableViewController.h"
-#include "Shell/NotBuiltViewController.h"
 #include "UIKit/UIBarItem.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UITableViewCell.h"
-#include "UIKit/UITabBarController.h"
+#include "UIKit/UIWindow.h"
+#include "support/ScopedReplacement.h"
+#include "support/TestNames.h"
 
-using namespace catalogue_test;
+using namespace test_support;
 using TV = UITableView::sel;
+namespace fs = std::filesystem;
 
 namespace {
 
-const char* kSectionTitles[] = {
-    "Table Views", "Collection View Flow Layout", "Custom Collection View Layout", "Toolbars", "Navigation Bar",
-    "Navigation Bar Large Title", "Tab Bar", "Alert", "Search", "Custom UI", "Scroll", "PickerViews", "View Controllers",
-    "Image View", "Stack View", "Text View and Text Fields", "Layer", "Core Graphics", "Menus", "Activity Indicators", "Web",
-    "Maps", "Layout Views", "Views with unexpected subviews", "UIView", "Embedded Engine"};
-const size_t kItemsPerSection[] = {21, 11, 3, 3, 7, 1, 3, 1, 2, 5, 4, 2, 4, 1, 2, 2, 6, 1, 1, 1, 7, 1, 2, 2, 1, 2};
-
-// A class that stands in for a screen of a family that is not built yet (made at run time, only
-// when the app has no class of that name).
-void standIn(const char* name, Class superclass) {
-    if (objc::objc_getClass(name)) return;
-    Class cls = objc::objc_allocateClassPair(superclass, name);
-    objc::objc_registerClassPair(cls);
-}
-
-void select(ShownCatalogue& shown, const std::string& title) { shown.open(title); }
+const fs::path kApp = fs::path(TEST_SOURCE_DIR) / ".." / "KZTTestApp";
 
 bool rowSelected(ShownCatalogue& shown) {
     Ref<NSArray> selected = shown.menu()->tableView()->indexPathsForSelectedRows();
     return selected && selected->count() > 0;
 }
 
+// One case a menu item: its section, its place and its row.
+struct ItemCase {
+    std::string what;  // the item's title
+    std::string section;
+    const kzt::Item* item;
+};
+
+void PrintTo(const ItemCase& c, std::ostream* os) { *os << c.section << " / " << c.what; }
+
+std::vector<ItemCase> everyItem() {
+    static const kzt::Menu* const menu = new kzt::Menu(kzt::Menu::catalogue());
+    std::vector<ItemCase> cases;
+    for (const auto& section : menu->sections)
+        for (const auto& item : section.items) cases.push_back({item.title, section.title, &item});
+    return cases;
+}
+
+// The distinct objects of one class that pass UIViewController's initialisers while it lives (every
+// initialiser of a controller ends in initWithNibName:bundle: or initWithCoder:).
+struct MadeScreens {
+    Class cls;
+    std::set<id> made;
+    Replacement<Ref<UIViewController>(NSString*, NSBundle*)> byNib;
+    Replacement<Ref<UIViewController>(NSCoder*)> byCoder;
+    explicit MadeScreens(Class c)
+        : cls(c),
+          byNib(UIViewController::class_(), UIViewController::sel::initWithNibName_bundle,
+                [this](UIViewController* self, NSString* nib, NSBundle* bundle) {
+                    if (objc::object_getClass(self) == cls) made.insert(self);
+                    return byNib.prev()(self, UIViewController::sel::initWithNibName_bundle, nib, bundle);
+                }),
+          byCoder(UIViewController::class_(), UIViewController::sel::initWithCoder, [this](UIViewController* self, NSCoder* coder) {
+              if (objc::object_getClass(self) == cls) made.insert(self);
+              return byCoder.prev()(self, UIViewController::sel::initWithCoder, coder);
+          }) {}
+};
+
+// The first line of a file.
+std::string firstLine(const fs::path& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The folders of the app: the ground floor, the shell and the families.
+std::vector<fs::path> appFolders() {
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(kApp))
+        if (entry.is_directory()) folders.push_back(entry.path());
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
 }  // namespace
 
-TEST_F(CatalogueTest, MenuListsTwentySixSectionsOfNinetySixItems) {
-    catalogue::Menu menu = catalogue::Menu::catalogue();
-    ASSERT_EQ(menu.sections.size(), 26u);
-    for (size_t s = 0; s < 26; ++s) {
-        EXPECT_EQ(menu.sections[s].title, kSectionTitles[s]);
-        EXPECT_EQ(menu.sections[s].items.size(), kItemsPerSection[s]) << kSectionTitles[s];
-    }
-    EXPECT_EQ(menu.itemCount(), 96u);
-    EXPECT_EQ(menu.sections[19].items[0].title, "Activity Indicators");  // the section's own title
-    // How the screens are made: 13 scenes (6 of "Main"), 79 plain, 3 grouped tables, 1 page controller.
-    std::map<catalogue::InitKind, int> kinds;
-    for (const auto& s : menu.sections)
-        for (const auto& i : s.items) ++kinds[i.initType.kind];
-    EXPECT_EQ(kinds[catalogue::InitKind::storyboard], 13);
-    EXPECT_EQ(kinds[catalogue::InitKind::plain], 79);
-    EXPECT_EQ(kinds[catalogue::InitKind::table], 3);
-    EXPECT_EQ(kinds[catalogue::InitKind::page], 1);
-    const catalogue::Item& bridged = menu.sections[9].items[2];
-    EXPECT_EQ(bridged.initType.identifier, "VectorAnimationBridgedViewController");
-    EXPECT_EQ(menu.sections[16].items[0].initType.identifier, "SimpleShadowPath");
-}
+// The table ----------------------------------------------------------------------------------------
 
-TEST_F(CatalogueTest, EveryItemOpensItsScreenOrTheNotBuiltScreen) {
-    catalogue::Menu menu = catalogue::Menu::catalogue();
-    int built = 0;
-    for (const auto& section : menu.sections)
-        for (const auto& item : section.items) {
-            Ref<UIViewController> screen = item.instantiateViewController();
-            ASSERT_TRUE(screen) << item.title;
-            if (item.isBuilt()) {
-                ++built;
-                EXPECT_EQ(std::string(objc::class_getName(objc::object_getClass(screen.get()))), item.initType.className);
-                EXPECT_EQ(screen->navigationItem()->title()->utf8(), item.title);
-            } else {
-                auto notBuilt = as<NotBuiltViewController>(screen);
-                ASSERT_TRUE(notBuilt) << item.title;
-                EXPECT_EQ(notBuilt->itemTitle()->utf8(), item.title);
-                EXPECT_EQ(screen->navigationItem()->title()->utf8(), item.title + " (not built yet)");
-            }
-        }
-    EXPECT_GE(built, 2);  // the two search screens at least
-}
-
-TEST_F(CatalogueTest, MenuScreenComesFromTheStoryboard) {
+TEST_F(CatalogueTest, MenuScreenComesFromTheStoryboardAndShowsTheMenusSectionsAndItems) {
     ShownCatalogue shown("iPhone 14 Pro");
     Ref<MainMenuViewController> menu = shown.menu();
     ASSERT_TRUE(menu);
@@ -92,15 +104,19 @@ TEST_F(CatalogueTest, MenuScreenComesFromTheStoryboard) {
     ASSERT_TRUE(demo);
     EXPECT_EQ(demo->title()->utf8(), "Demo");
     Ref<UITableView> table = menu->tableView();
-    ASSERT_EQ(table->numberOfSections(), 26);
-    long rows = 0;
-    for (long s = 0; s < 26; ++s) rows += table->numberOfRowsInSection(s);
-    EXPECT_EQ(rows, 96);
-    Ref<NSString> header = objc::send(menu.get(), TV::tableView_titleForHeaderInSection, table.get(), 25L);
-    EXPECT_EQ(header->utf8(), "Embedded Engine");
-    Ref<NSIndexPath> first = NSIndexPath::indexPathForRow(0, 0);
-    Ref<UITableViewCell> cell = objc::send(menu.get(), TV::tableView_cellForRowAtIndexPath, table.get(), first.get());
-    EXPECT_EQ(cell->textLabel()->text()->utf8(), "Plain Table");
+    const kzt::Menu& model = menu->menu();
+    ASSERT_EQ(table->numberOfSections(), long(model.sections.size()));
+    for (long s = 0; s < long(model.sections.size()); ++s) {
+        const kzt::Section& section = model.sections[size_t(s)];
+        Ref<NSString> header = objc::send(menu.get(), TV::tableView_titleForHeaderInSection, table.get(), s);
+        EXPECT_EQ(header->utf8(), section.title);
+        ASSERT_EQ(table->numberOfRowsInSection(s), long(section.items.size())) << section.title;
+        for (long r = 0; r < long(section.items.size()); ++r) {
+            Ref<NSIndexPath> path = NSIndexPath::indexPathForRow(r, s);
+            Ref<UITableViewCell> cell = objc::send(menu.get(), TV::tableView_cellForRowAtIndexPath, table.get(), path.get());
+            EXPECT_EQ(cell->textLabel()->text()->utf8(), section.items[size_t(r)].title);
+        }
+    }
     // The split view keeps the menu on top when it collapses.
     Ref<NSObject> delegate = objc::send(shown.split.get(), UISplitViewController::sel::delegate);
     ASSERT_TRUE(delegate);
@@ -109,59 +125,142 @@ TEST_F(CatalogueTest, MenuScreenComesFromTheStoryboard) {
               long(UISplitViewControllerColumnPrimary));
 }
 
-TEST_F(CatalogueTest, CompactWidthPushesAndDeselects) {
+// Every item ---------------------------------------------------------------------------------------
+
+class MenuItem : public CatalogueTest, public ::testing::WithParamInterface<ItemCase> {};
+
+// In compact width the row's screen is made once, of the row's own class, and shown as the row says.
+TEST_P(MenuItem, OpensOneScreenOfItsOwnClassAsItsRowSays) {
+    const kzt::Item& item = *GetParam().item;
     ShownCatalogue shown("iPhone 14 Pro");
-    select(shown, "Search Controller");
-    EXPECT_TRUE(as<MainTableViewController>(shown.topOfMenuNavigation()));
-    EXPECT_EQ(shown.topOfMenuNavigation()->navigationItem()->title()->utf8(), "Search Controller");
+    MadeScreens made(item.screenClass());
+    shown.open(item.title);
+    Ref<NSObject> screen;
+    switch (item.shown) {
+        case kzt::Shown::pushed: screen = shown.topOfMenuNavigation(); break;
+        case kzt::Shown::presented:
+        case kzt::Shown::presentedNavigation: screen = Ref<NSObject>(shown.menu()->presentedViewController()); break;
+        case kzt::Shown::windowRoot: screen = shown.harness.window()->rootViewController(); break;
+    }
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(objc::object_getClass(screen.get()), item.screenClass()) << objc::class_getName(objc::object_getClass(screen.get()));
+    EXPECT_EQ(item.className(), objc::class_getName(item.screenClass()));
+    EXPECT_EQ(made.made, std::set<id>{static_cast<id>(screen.get())}) << "one screen, and the one shown";
     EXPECT_FALSE(rowSelected(shown));
-    shown.menuNavigation()->popToRootViewControllerAnimated(false);
-    select(shown, "Plain Table");
-    if (!objc::objc_getClass("PlainTableViewController")) {
-        EXPECT_TRUE(as<NotBuiltViewController>(shown.topOfMenuNavigation()));
+    Ref<NSObject> root = shown.harness.window()->rootViewController();
+    if (item.shown != kzt::Shown::windowRoot) {
+        EXPECT_EQ(root.get(), static_cast<NSObject*>(shown.split.get())) << "the window keeps the split view";
+    }
+    if (item.shown != kzt::Shown::pushed) {
+        EXPECT_EQ(shown.menuNavigation()->viewControllers()->count(), 1u) << "nothing pushed";
     }
 }
 
-TEST_F(CatalogueTest, CompactWidthSpecialTitles) {
-    standIn("LargeTitleExamplesTabBarController", UITabBarController::class_());
-    standIn("CustomNavigationController", UINavigationController::class_());
-    standIn("CustomNavigationViewController", UIViewController::class_());
-    {
-        ShownCatalogue shown("iPhone 14 Pro");
-        select(shown, "Navigation Controller with subview");
-        auto presented = as<UINavigationController>(Ref<UIViewController>(shown.menu()->presentedViewController()));
-        ASSERT_TRUE(presented);
-        EXPECT_STREQ(objc::class_getName(objc::object_getClass(presented.get())), "CustomNavigationController");
-        Ref<NSArray> stack = presented->viewControllers();
-        ASSERT_EQ(stack->count(), 1u);
-        EXPECT_STREQ(objc::class_getName(objc::object_getClass(stack->items()[0].get())), "CustomNavigationViewController");
-    }
-    {
-        ShownCatalogue shown("iPhone 14 Pro");
-        select(shown, "Large Title Examples");
-        Ref<NSObject> root = shown.harness.window()->rootViewController();
-        EXPECT_STREQ(objc::class_getName(objc::object_getClass(root.get())), "LargeTitleExamplesTabBarController");
+// What the menu pushes, presents or shows as the detail carries the item's title before it loads.
+TEST_P(MenuItem, TitledScreenCarriesTheItemsTitle) {
+    const kzt::Item& item = *GetParam().item;
+    Ref<UIViewController> screen = item.titledScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(objc::object_getClass(screen.get()), item.screenClass());
+    EXPECT_EQ(screen->navigationItem()->title()->utf8(), item.title);
+}
+
+// Each screen lives in a header and a source named after its class, in one folder of the app, and the
+// header opens with the menu's section and title for it.
+TEST_P(MenuItem, LivesInAFileOfItsClassThatOpensWithItsSectionAndTitle) {
+    const ItemCase& c = GetParam();
+    const std::string cls = c.item->className();
+    std::vector<fs::path> headers;
+    for (const fs::path& folder : appFolders())
+        if (fs::exists(folder / (cls + ".h"))) headers.push_back(folder / (cls + ".h"));
+    ASSERT_EQ(headers.size(), 1u) << cls;
+    const fs::path& header = headers[0];
+    EXPECT_EQ(firstLine(header), "// Menu: \"" + c.section + "\" / \"" + c.item->title + "\"") << header;
+    EXPECT_NE(contents(header).find("OBJC_CLASS(" + cls + ","), std::string::npos) << header;
+    fs::path source = fs::path(header).replace_extension(".cpp");
+    ASSERT_TRUE(fs::exists(source)) << source;
+    std::string body = contents(source);
+    EXPECT_TRUE(body.find("OBJC_IMPLEMENTATION(" + cls + ")") != std::string::npos ||
+                body.find("KZT_WEB_PAGE_SCREEN(" + cls + ",") != std::string::npos)
+        << source;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MenuItem, ::testing::ValuesIn(everyItem()), NameFromWhat());
+
+// A header that opens with a menu line is a screen of the menu, in the section and title it names.
+TEST(CatalogueFiles, EveryMenuLineNamesAnItemOfTheMenu) {
+    std::set<std::string> lines;
+    for (const ItemCase& c : everyItem()) lines.insert("// Menu: \"" + c.section + "\" / \"" + c.item->title + "\"");
+    size_t headers = 0;
+    for (const fs::path& folder : appFolders())
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() != ".h") continue;
+            std::string first = firstLine(entry.path());
+            if (first.rfind("// Menu:", 0) != 0) continue;
+            ++headers;
+            EXPECT_TRUE(lines.count(first)) << entry.path() << ": " << first;
+        }
+    EXPECT_EQ(headers, lines.size()) << "one header a menu item";
+}
+
+// The families stand on the ground floor (Common) and the sample data; only the shell, on top, may
+// include them, and the ground floor includes nothing of the app but itself.
+TEST(CatalogueFiles, TheFamiliesNeverReachTheShellAndTheGroundFloorNoFamily) {
+    std::vector<fs::path> folders = appFolders();
+    std::set<std::string> names;
+    for (const fs::path& folder : folders) names.insert(folder.filename().string());
+    ASSERT_TRUE(names.count("Common") && names.count("Shell"));
+    for (const fs::path& folder : folders) {
+        const std::string floor = folder.filename().string();
+        if (floor == "Shell") continue;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            std::string ext = entry.path().extension().string();
+            if (ext != ".h" && ext != ".cpp") continue;
+            std::ifstream in(entry.path());
+            std::string line;
+            for (int n = 1; std::getline(in, line); ++n) {
+                if (line.rfind("#include \"", 0) != 0) continue;
+                std::string target = line.substr(10, line.find('/', 10) == std::string::npos ? 0 : line.find('/', 10) - 10);
+                if (!names.count(target)) continue;  // the platform's and the packages' headers
+                EXPECT_NE(target, "Shell") << entry.path() << ":" << n << " " << line;
+                if (floor == "Common") {
+                    EXPECT_EQ(target, "Common") << entry.path() << ":" << n << " " << line;
+                }
+            }
+        }
     }
 }
+
+// Regular width and the Demo button ----------------------------------------------------------------
 
 TEST_F(CatalogueTest, RegularWidthShowsTheDetailAndKeepsTheRowSelected) {
-    standIn("LargeTitleExamplesTabBarController", UITabBarController::class_());
-    standIn("CustomNavigationController", UINavigationController::class_());
-    standIn("CustomNavigationViewController", UIViewController::class_());
     ShownCatalogue shown("iPad Pro (11-inch) (4th generation)");
-    select(shown, "Search Controller");
+    shown.open("Search Controller");
     auto detail = objc::dyn<UINavigationController>(shown.split->viewControllerForColumn(UISplitViewControllerColumnSecondary));
     ASSERT_TRUE(detail);
     Ref<NSArray> stack = detail->viewControllers();
+    ASSERT_EQ(stack->count(), 1u);
     EXPECT_TRUE(objc::dyn<MainTableViewController>(stack->items()[0].get()));
+    EXPECT_EQ(objc::dyn<UIViewController>(stack->items()[0].get())->navigationItem()->title()->utf8(), "Search Controller");
     EXPECT_TRUE(rowSelected(shown));
-    // The large-title examples go to the detail column too; the window keeps the split view.
-    select(shown, "Large Title Examples");
+    // A screen the compact width makes the window's root goes to the detail column too; the window
+    // keeps the split view.
+    shown.open("Large Title Examples");
     Ref<NSObject> root = shown.harness.window()->rootViewController();
     EXPECT_EQ(root.get(), static_cast<NSObject*>(shown.split.get()));
+    detail = objc::dyn<UINavigationController>(shown.split->viewControllerForColumn(UISplitViewControllerColumnSecondary));
+    ASSERT_TRUE(detail);
+    stack = detail->viewControllers();
+    EXPECT_STREQ(objc::class_getName(objc::object_getClass(stack->items()[0].get())), "LargeTitleExamplesTabBarController");
     // A navigation controller cannot be wrapped in another: it is presented in every width.
-    select(shown, "Navigation Controller with subview");
-    EXPECT_TRUE(objc::dyn<UINavigationController>(shown.menu()->presentedViewController()));
+    shown.open("Navigation Controller with subview");
+    EXPECT_TRUE(rowSelected(shown));
+    auto presented = objc::dyn<UINavigationController>(shown.menu()->presentedViewController());
+    ASSERT_TRUE(presented);
+    EXPECT_STREQ(objc::class_getName(objc::object_getClass(presented)), "CustomNavigationController");
+    Ref<NSArray> presentedStack = presented->viewControllers();
+    ASSERT_EQ(presentedStack->count(), 1u);
+    EXPECT_STREQ(objc::class_getName(objc::object_getClass(presentedStack->items()[0].get())), "CustomNavigationViewController");
 }
 
 TEST_F(CatalogueTest, RowsBelowTheFoldAreScrolledIntoViewAndTapped) {

@@ -1,6 +1,6 @@
 // Start-up and scenes: the app delegate's engine and scene configuration, the scene delegate's
 // environment switches and second window, and the Demo screen.
-#include "CatalogueTestSupport.h"
+#include "support/CatalogueScreens.h"
 
 #include <cstdlib>
 #include <optional>
@@ -14,7 +14,7 @@
 #include "UIKit/UIScene.h"
 #include "support/TestNames.h"
 
-using namespace catalogue_test;
+using namespace test_support;
 
 namespace {
 

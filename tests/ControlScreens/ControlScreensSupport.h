@@ -15,18 +15,15 @@
 #include "Foundation/NSBundle.h"
 #include "Host/DeviceProfileEnvironment.h"
 #include "Host/ScreenHarness.h"
-#include "Shell/Menu.h"
 #include "UIKit/UIKit.h"
-#include "support/CatalogueMenu.h"
+#include "support/CatalogueScreens.h"
 
 namespace control_screens {
 
 inline const bool kAppBundle = [] {
-    setenv("NSBUNDLE_MAIN_PATH", KZT_APP_BUNDLE_DIR, 1);
+    setenv("NSBUNDLE_MAIN_PATH", KZT_APP_BUNDLE, 1);
     return true;
 }();
-
-using catalogue_test::itemTitled;
 
 struct Screen {
     host::ScreenHarness harness{*host::knownDeviceProfile("iPhone SE (3rd generation)")};
@@ -36,10 +33,9 @@ struct Screen {
     explicit Screen(const std::string& title) {
         static const bool fonts = (UIFontRegisterApplicationFonts(), true);  // as the app does at launch
         (void)fonts;
-        const catalogue::Item& item = itemTitled(title);
-        EXPECT_TRUE(item.isBuilt()) << title;
-        screen = item.instantiateViewController();
-        nav = UINavigationController::alloc()->initWithRootViewController(screen.get());
+        test_support::MenuScreen opened(title);
+        screen = opened.screen;
+        nav = opened.navigation;
         harness.showViewController(nav);
         harness.runFor(0.1);
     }

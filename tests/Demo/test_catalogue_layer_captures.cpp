@@ -7,7 +7,7 @@
 #include "ImageIO/ImageIO.h"
 #include "support/TestNames.h"
 
-#ifdef KZT_APP_BUNDLE_PATH
+#ifdef KZT_APP_BUNDLE
 
 using namespace demo_test;
 
@@ -47,7 +47,7 @@ TEST_P(CatalogueLayerCaptures, TheRunnersPackageShowsTheScreen) {
     const LayerCaptureCase& c = GetParam();
     Scratch scratch;
     std::string run = scratch / "run";
-    CommandResult r = runCommand(shellQuote(RUNNER_PATH) + " --app " + shellQuote(KZT_APP_BUNDLE_PATH) + " --library " +
+    CommandResult r = runCommand(shellQuote(RUNNER_PATH) + " --app " + shellQuote(KZT_APP_BUNDLE) + " --library " +
                                      shellQuote(VANTORA_LIBRARY_PATH) + " --open-label " + shellQuote(c.label) +
                                      " --name Layers --stitch RESIZE --work " + shellQuote(run) + " --timeout 90 --quiet",
                                  false);
@@ -77,4 +77,4 @@ INSTANTIATE_TEST_SUITE_P(Table, CatalogueLayerCaptures, ::testing::ValuesIn(kCap
 
 }  // namespace
 
-#endif  // KZT_APP_BUNDLE_PATH
+#endif  // KZT_APP_BUNDLE

@@ -10,9 +10,10 @@
 #include "Foundation/NSRunLoop.h"
 #include "Host/ScreenHarness.h"
 #include "Documents/KZTSupplementaryDumper.h"
-#include "KZTTestApp/Maps/MapViewWithRegionViewController.h"
+#include "Maps/MapViewWithRegionViewController.h"
 #include "UIKit/UINavigationController.h"
 #include "Vantora/DumpTestSupport.h"
+#include "support/CatalogueScreens.h"
 #include "Documents/ZvViewHierarchyDumper.h"
 
 namespace {
@@ -30,11 +31,12 @@ struct FixedRoute {
     ~FixedRoute() { MKDirections::setProvider(nullptr); }
 };
 
+// The map screen opened as the menu pushes it, shown on the harness's device.
 struct MapScreen {
     host::ScreenHarness harness;
-    Ref<MapViewWithRegionViewController> screen = MapViewWithRegionViewController::new_();
-    Ref<UINavigationController> navigation =
-        objc::ref_cast<UINavigationController>(UINavigationController::alloc()->initWithRootViewController(screen.get()));
+    test_support::MenuScreen opened{"Map Views"};
+    Ref<MapViewWithRegionViewController> screen = objc::ref_cast<MapViewWithRegionViewController>(opened.screen);
+    Ref<UINavigationController> navigation = opened.navigation;
 
     MapScreen() {
         harness.showViewController(navigation);

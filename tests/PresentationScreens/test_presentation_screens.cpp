@@ -11,13 +11,14 @@
 #include "Foundation/NSIndexPath.h"
 #include "Foundation/NSRunLoop.h"
 #include "Presentation/ActivityIndicatorsViewController.h"
-#include "Presentation/ChildViewControllers.h"
+#include "Presentation/ColorViewController.h"
+#include "Presentation/UIViewController+Embedding.h"
+#include "Presentation/DirectChildViewController.h"
 #include "Presentation/CustomPresentation.h"
 #include "Presentation/ModalViewControllers.h"
 #include "Presentation/ModalsViewController.h"
 #include "Presentation/PageViewController.h"
-#include "Presentation/SecondWindowViewController.h"
-#include "Shell/Menu.h"
+#include "Presentation/UIWindowViewController.h"
 #include "UIKit/UIActivityIndicatorView.h"
 #include "UIKit/UIKitTesting.h"
 #include "UIKit/UIPageControl.h"
@@ -27,16 +28,14 @@
 #include "UIKit/UIStackView.h"
 #include "UIKit/UITableView.h"
 #include "support/TestNames.h"
-#include "support/CatalogueMenu.h"
+#include "support/CatalogueScreens.h"
 
 namespace {
 
 const bool kBundle = [] {
-    setenv("NSBUNDLE_MAIN_PATH", KZT_APP_BUNDLE_DIR, 1);
+    setenv("NSBUNDLE_MAIN_PATH", KZT_APP_BUNDLE, 1);
     return true;
 }();
-
-using catalogue_test::itemTitled;
 
 std::string text(const Ref<NSString>& s) { return s ? s->utf8() : std::string("(nil)"); }
 
@@ -66,14 +65,10 @@ protected:
     }
     // Opens the item's screen in a navigation controller, as the menu pushes it.
     Ref<UIViewController> open(const std::string& title) {
-        const catalogue::Item& item = itemTitled(title);
-        EXPECT_TRUE(item.isBuilt()) << title;
-        Ref<UIViewController> screen = item.instantiateViewController();
-        nav_ = UINavigationController::alloc()->initWithRootViewController(screen.get());
-        tw_.window->setRootViewController(nav_.get());
-        tw_.window->layoutIfNeeded();
+        test_support::MenuScreen opened(title, tw_.window.get());
+        nav_ = opened.navigation;
         objc::runloop::drain();
-        return screen;
+        return opened.screen;
     }
 };
 

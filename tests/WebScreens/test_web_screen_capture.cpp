@@ -24,6 +24,8 @@
 #include "Vantora/PackagingTestSupport.h"
 #include "Web/SafariViewController.h"
 #include "Web/WebViewController.h"
+#include "Web/WebViewWithInfiniteLoaderAnimation.h"
+#include "Web/WebViewWithoutScrolling.h"
 #include "support/HttpServerThread.h"
 
 // A web screen whose page is the local server's (its address set by the test).

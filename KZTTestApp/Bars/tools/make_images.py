@@ -1,44 +1,21 @@
 #!/usr/bin/env python3
 """Draws the bar screens' images (authored by the project) into KZTTestApp/Bars/Resources.
 
-Plain Python (zlib and struct only): each image is a function from a point (in pixels) to an RGBA
+Plain Python (the standard library; Common/tools/png.py writes the files): each image is a function from a point (in pixels) to an RGBA
 colour, sampled 2 x 2 per pixel. Run it again after changing a drawing; the PNGs are committed.
 """
 import math
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Common", "tools"))
+import png  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Resources")
 
 
 def write_png(path, width, height, pixel):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in (0.25, 0.75):
-                for sx in (0.25, 0.75):
-                    r, g, b, a = pixel(x + sx, y + sy)
-                    acc[0] += r * a
-                    acc[1] += g * a
-                    acc[2] += b * a
-                    acc[3] += a
-            a = acc[3] / 4
-            if a > 0:
-                rows += bytes(int(round(acc[i] / acc[3])) for i in range(3)) + bytes([int(round(a * 255))])
-            else:
-                rows += b"\0\0\0\0"
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+    png.write(path, width, height, png.supersampled_rows(width, height, pixel))
 
 
 CLEAR = (0, 0, 0, 0.0)

@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """Writes the image background grid's picture, GridBackground.png: a night-blue to teal gradient
 crossed by faint orbits around a few glowing nuclei, 390 x 844 pixels (one point a pixel; the scene
-fills the collection view with it, aspect fill). Authored by the project; plain zlib PNG writing.
+fills the collection view with it, aspect fill). Authored by the project; Common/tools/png.py writes the file.
 
     make_grid_background.py ../Resources/GridBackground.png
 """
 import math
-import struct
+import os
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Common", "tools"))
+import png  # noqa: E402
 
 WIDTH, HEIGHT = 390, 844
 NUCLEI = [(70, 130, 1.0), (320, 300, 0.8), (120, 560, 0.9), (300, 760, 0.7)]
@@ -36,14 +38,7 @@ def pixel(x, y):
 
 def main(path):
     rows = b"".join(b"\x00" + b"".join(pixel(x, y) for x in range(WIDTH)) for y in range(HEIGHT))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 2, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as out:
-        out.write(png)
+    png.write(path, WIDTH, HEIGHT, rows, png.RGB)
 
 
 if __name__ == "__main__":

@@ -10,44 +10,18 @@ The information glyph the screens use is the layer family's "icons8-information-
 
 Run it from this folder: python3 make_images.py. Only the standard library is used."""
 import math
-import struct
-import zlib
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Common", "tools"))
+import png  # noqa: E402
 
 SCALE = 2
 SAMPLES = 4  # per axis, for smooth edges
 
 
 def write_png(path, width, height, pixel):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    px = (x + (sx + 0.5) / SAMPLES) / SCALE
-                    py = (y + (sy + 0.5) / SAMPLES) / SCALE
-                    r, g, b, a = pixel(px, py)
-                    acc[0] += r * a
-                    acc[1] += g * a
-                    acc[2] += b * a
-                    acc[3] += a
-            n = SAMPLES * SAMPLES
-            alpha = acc[3] / n
-            if alpha > 0:
-                rgb = [acc[i] / acc[3] for i in range(3)]
-            else:
-                rgb = [0, 0, 0]
-            rows += bytes([int(round(c)) for c in rgb] + [int(round(alpha * 255))])
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) +
-                chunk(b"IEND", b""))
+    png.write(path, width, height, png.supersampled_rows(width, height, pixel, SAMPLES, SCALE))
 
 
 CLEAR = (0, 0, 0, 0)

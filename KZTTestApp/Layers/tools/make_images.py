@@ -8,8 +8,10 @@ Run from this folder: python3 tools/make_images.py (writes ../Resources/). Only 
 """
 import math
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Common", "tools"))
+import png  # noqa: E402
 
 
 def write_png(path, width, height, pixel):
@@ -18,15 +20,7 @@ def write_png(path, width, height, pixel):
         rows.append(0)
         for x in range(width):
             rows.extend(pixel(x + 0.5, y + 0.5))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(data)
+    png.write(path, width, height, rows)
 
 
 def coverage(distance):

@@ -1,0 +1,7 @@
+#include "Controls/CustomFontsViewController.h"
+
+#include "UIKit/UIView.h"
+
+OBJC_IMPLEMENTATION(CustomFontsViewController) {
+    // The scene holds everything.
+}

@@ -1,0 +1,3 @@
+#include "Web/WebViewWithFullPageContent.h"
+
+KZT_WEB_PAGE_SCREEN(WebViewWithFullPageContent, "wikipediatestautomation")

@@ -1,0 +1,3 @@
+#include "Web/WebViewWithJavaScriptViewController.h"
+
+KZT_WEB_PAGE_SCREEN(WebViewWithJavaScriptViewController, "javascript_content")

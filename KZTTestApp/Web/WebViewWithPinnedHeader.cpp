@@ -1,0 +1,3 @@
+#include "Web/WebViewWithPinnedHeader.h"
+
+KZT_WEB_PAGE_SCREEN(WebViewWithPinnedHeader, "uniqlofaqprivacy")

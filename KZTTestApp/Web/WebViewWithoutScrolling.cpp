@@ -1,0 +1,3 @@
+#include "Web/WebViewWithoutScrolling.h"
+
+KZT_WEB_PAGE_SCREEN(WebViewWithoutScrolling, "no_scroll")

@@ -1,0 +1,453 @@
+// The bar screens beyond their bars' items: the large-title examples and their swipe back to the
+// catalogue, the custom navigation controller's views, the drop-down menus (their trees and what
+// choosing each element does) and the pickers (rows, their content and the layout).
+#include "BarScreensTestSupport.h"
+
+#include "Bars/DatePickerViewController.h"
+#include <set>
+
+#include "Bars/CustomNavigationController.h"
+#include "Bars/DropDownMenuViewController.h"
+#include "Bars/LargeTitleAndSearchController.h"
+#include "Bars/LargeTitleExamplesTabBarController.h"
+#include "Bars/PickerViewController.h"
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "Foundation/NSAttributedString.h"
+#include "Foundation/NSValue.h"
+#include "UIKit/NSParagraphStyle.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UINavigationItem.h"
+#include "UIKit/UISearchController.h"
+#include "UIKit/UITabBar.h"
+#include "UIKit/UIWindow.h"
+#include "support/TestNames.h"
+
+using namespace test_support;
+using namespace bar_screens_test;
+
+namespace {
+
+// Large titles ---------------------------------------------------------------------------------------
+
+struct LargeTitleCase {
+    const char* what;
+    unsigned long tab;
+    long displayMode;  // -1: the storyboard scene's
+    bool large;
+    bool search;
+};
+
+const LargeTitleCase kLargeTitleCases[] = {
+    {"always", 0, UINavigationItemLargeTitleDisplayModeAlways, true, false},
+    {"automatic", 1, UINavigationItemLargeTitleDisplayModeAutomatic, true, false},
+    {"abused", 2, UINavigationItemLargeTitleDisplayModeAlways, true, false},
+    {"search", 3, -1, true, true},
+    {"never", 4, UINavigationItemLargeTitleDisplayModeNever, false, false},
+};
+
+class LargeTitleTabs : public CatalogueTest, public ::testing::WithParamInterface<LargeTitleCase> {};
+
+TEST_P(LargeTitleTabs, ShowTheirDisplayMode) {
+    const LargeTitleCase& c = GetParam();
+    ShownCatalogue shown("iPhone 14");
+    shown.open("Large Title Examples");
+    shown.harness.runFor(0.5);
+    Ref<NSObject> root = shown.harness.window()->rootViewController();
+    auto* examples = objc::dyn<LargeTitleExamplesTabBarController>(root.get());
+    ASSERT_TRUE(examples) << "the examples are the window's root";
+    std::string tabs;
+    Ref<NSArray> tabItems = examples->tabBar()->items();
+    for (UITabBarItem* item : tabItems->of<UITabBarItem>()) tabs += (tabs.empty() ? "" : ", ") + describeTab(item);
+    EXPECT_EQ(tabs, "Always #1, Automatic #2, Abused #3, Search #4, Never #5");
+    examples->setSelectedIndex(c.tab);
+    shown.harness.runFor(0.5);
+    auto* nav = objc::dyn<UINavigationController>(examples->selectedViewController());
+    ASSERT_TRUE(nav);
+    UINavigationBar* bar = nav->navigationBar();
+    EXPECT_TRUE(objc::send(bar, UINavigationBar::sel::prefersLargeTitles));
+    Ref<UINavigationItem> item = nav->topViewController()->navigationItem();
+    if (c.displayMode >= 0) {
+        EXPECT_EQ(item->largeTitleDisplayModeValue(), c.displayMode);
+    }
+    EXPECT_EQ(bar->showsLargeTitleValue(), c.large);
+    EXPECT_EQ(bar->showsSearchValue(), c.search);
+    EXPECT_EQ(item->titleValue()->utf8(), describeTab(UITabBarItemOf(nav)).substr(0, item->titleValue()->length()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LargeTitleTabs, ::testing::ValuesIn(kLargeTitleCases), test_support::NameFromWhat());
+
+TEST_F(CatalogueTest, TheAutomaticLargeTitleIsThinMonospacedPurpleOnGrey) {
+    Ref<LargeTitleAutomaticCoordinator> automatic = LargeTitleAutomaticCoordinator::new_();
+    Ref<NSDictionary> a = objc::send(automatic->navigationController()->navigationBar(), UINavigationBar::sel::largeTitleTextAttributes);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->get<UIColor>(NSForegroundColorAttributeName)->isEqual(UIColor::purpleColor()));
+    EXPECT_TRUE(a->get<UIColor>(NSBackgroundColorAttributeName)->isEqual(UIColor::systemGray5Color()));
+    EXPECT_EQ(a->get<UIFont>(NSFontAttributeName)->pointSize(), 30);
+    Ref<LargeTitleNeverCoordinator> never = LargeTitleNeverCoordinator::new_();
+    EXPECT_FALSE(objc::send(never->navigationController()->navigationBar(), UINavigationBar::sel::largeTitleTextAttributes));
+}
+
+TEST_F(CatalogueTest, TheSearchTabListsEverySymbolUnderASearchBarThatStays) {
+    host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14"));
+    Ref<LargeTitleAlwaysAndSearchControllerCoordinator> coordinator = LargeTitleAlwaysAndSearchControllerCoordinator::new_();
+    UINavigationController* nav = coordinator->navigationController();
+    auto* screen = objc::dyn<LargeTitleAndSearchController>(nav->topViewController());
+    ASSERT_TRUE(screen) << "from the storyboard LargeTitle";
+    EXPECT_EQ(UITabBarItemOf(nav)->title()->utf8(), "Search");
+    harness.showViewController(nav);
+    harness.runFor(0.5);
+    EXPECT_EQ(screen->navigationItem()->titleValue()->utf8(), "Search") << "whatever the scene's title";
+    ASSERT_TRUE(screen->tableView() && screen->filterItems()) << "the outlets are connected";
+    auto* search = objc::dyn<UISearchController>(screen->navigationItem()->searchControllerValue().get());
+    ASSERT_TRUE(search);
+    Ref<UISearchBar> searchBar = search->searchBar();
+    Ref<NSString> placeholder = objc::send(searchBar.get(), UISearchBar::sel::placeholder);
+    EXPECT_EQ(placeholder->utf8(), "Filter");
+    EXPECT_FALSE(objc::send(search, UISearchController::sel::hidesNavigationBarDuringPresentation));
+    EXPECT_TRUE(objc::send(static_cast<UIViewController*>(screen), UIViewController::sel::definesPresentationContext));
+    UITableView* table = screen->tableView();
+    EXPECT_EQ(table->numberOfSections(), 1);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 118);
+    Ref<UITableViewCell> first = objc::dyn<UITableViewCell>(table->visibleCells()->firstObject());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->textLabel()->text()->utf8(), "H");
+    table->setContentOffset(CGPointMake(0, 800));
+    harness.runFor(0.5);
+    EXPECT_TRUE(nav->navigationBar()->showsSearchValue()) << "the search bar stays while the table scrolls";
+}
+
+TEST_F(CatalogueTest, ARightwardSwipeOnTheTabBarBringsTheCatalogueBack) {
+    ShownCatalogue shown("iPhone 14");
+    shown.open("Large Title Examples");
+    shown.harness.runFor(0.5);
+    UIWindow* window = shown.harness.window();
+    Ref<NSObject> root = window->rootViewController();
+    auto* examples = objc::dyn<LargeTitleExamplesTabBarController>(root.get());
+    ASSERT_TRUE(examples);
+    CGRect content = windowFrame(examples->view());
+    window->dragFromPoint(CGPointMake(40, content.size.height / 2), CGPointMake(300, content.size.height / 2), 8);
+    shown.harness.runFor(0.5);
+    EXPECT_EQ(window->rootViewController(), Ref<NSObject>(examples)) << "a swipe on the content does nothing";
+    CGRect bar = windowFrame(examples->tabBar());
+    CGFloat y = bar.origin.y + 20;
+    window->dragFromPoint(CGPointMake(40, y), CGPointMake(300, y), 8);
+    shown.harness.runFor(0.5);
+    root = window->rootViewController();
+    EXPECT_TRUE(objc::dyn<UISplitViewController>(root.get())) << "the catalogue's split view is back";
+}
+
+TEST_F(CatalogueTest, TheAbusedTableHeaderIsPracticallyButNotQuiteZeroHigh) {
+    Ref<LargeTitleAlwaysAbusedCoordinator> abused = LargeTitleAlwaysAbusedCoordinator::new_();
+    UIViewController* root = abused->navigationController()->topViewController();
+    UITableView* table = findView<UITableView>(root->view());
+    ASSERT_TRUE(table);
+    UIView* header = objc::send(table, UITableView::sel::tableHeaderView);
+    ASSERT_TRUE(header);
+    EXPECT_GT(header->frame().size.height, 0);
+    EXPECT_LT(header->frame().size.height, 1e-300);
+}
+
+// The custom navigation controller --------------------------------------------------------------------
+
+TEST_F(CatalogueTest, TheCustomNavigationControllerHasARedViewUnderItsBarAndTheToolbarBelowIt) {
+    ShownCatalogue shown("iPhone 14");
+    shown.open("Navigation Controller with subview");
+    shown.harness.runFor(1);
+    auto* custom = objc::dyn<CustomNavigationController>(shown.menu()->presentedViewController());
+    ASSERT_TRUE(custom) << "presented modally";
+    auto* root = objc::dyn<CustomNavigationViewController>(custom->topViewController());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->navigationItem()->titleValue()->utf8(), "Custom Navigation Controller");
+    const auto& order = custom->view()->subviewsValue();
+    auto at = [&](UIView* v) { return std::find(order.begin(), order.end(), Ref<UIView>(v)) - order.begin(); };
+    UIView* red = custom->backgroundView();
+    EXPECT_EQ(at(custom->navigationBar()) - at(red), 1) << "directly below the bar";
+    EXPECT_EQ(at(red) - at(custom->toolbar()), 1) << "the toolbar directly below the red view";
+    EXPECT_TRUE(red->backgroundColor()->isEqual(UIColor::redColor()));
+    CGRect redFrame = windowFrame(red), bar = windowFrame(custom->navigationBar()), view = windowFrame(custom->view());
+    EXPECT_EQ(text(redFrame), text(CGRectMake(view.origin.x, view.origin.y, view.size.width, CGRectGetMaxY(bar) - view.origin.y)));
+    size_t views = order.size(), constraints = custom->view()->constraints()->count();
+    custom->showBackgroundView();
+    EXPECT_EQ(custom->view()->subviewsValue().size(), views);
+    EXPECT_EQ(custom->view()->constraints()->count(), constraints) << "a second call adds nothing";
+    UIButton* back = findView<UIButton>(root->view());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->titleForState(UIControlStateNormal)->utf8(), "Back");
+    CGRect backFrame = windowFrame(back);
+    custom->view()->windowValue()->tapAtPoint(CGPointMake(CGRectGetMidX(backFrame), CGRectGetMidY(backFrame)));
+    shown.harness.runFor(0.1);
+    EXPECT_FALSE(shown.menu()->presentedViewController()) << "dismissed at once";
+}
+
+// Drop-down menus ---------------------------------------------------------------------------------------
+
+std::string describeElement(UIMenuElement* e);
+
+std::string describeMenu(UIMenu* menu) {
+    std::string s = menu->title()->utf8() + " / " + (menu->subtitle() ? menu->subtitle()->utf8() : "-") + " {";
+    bool first = true;
+    Ref<NSArray> elements = menu->children();
+    for (UIMenuElement* child : elements->of<UIMenuElement>()) {
+        s += (first ? "" : "; ") + describeElement(child);
+        first = false;
+    }
+    return s + "}";
+}
+
+// "Menu Action 0 (Action subtitle) [velmora] on destructive".
+std::string describeElement(UIMenuElement* e) {
+    if (auto* menu = objc::dyn<UIMenu>(e)) return describeMenu(menu);
+    std::string s = e->title()->utf8();
+    if (Ref<NSString> sub = e->subtitle()) s += " (" + sub->utf8() + ")";
+    if (Ref<UIImage> image = e->image()) s += " [" + (image->symbolName().empty() ? std::string("image") : image->symbolName()) + "]";
+    long state = 0;
+    unsigned long attributes = 0;
+    if (auto* a = objc::dyn<UIAction>(e)) state = a->state(), attributes = a->attributes();
+    if (auto* c = objc::dyn<UICommand>(e)) {
+        state = c->state(), attributes = c->attributes();
+        s += std::string(" -> ") + objc::sel_getName(c->action());
+    }
+    if (state == UIMenuElementStateOn) s += " on";
+    if (attributes & UIMenuElementAttributesDestructive) s += " destructive";
+    if (attributes & UIMenuElementAttributesDisabled) s += " disabled";
+    return s;
+}
+
+struct MenuCase {
+    const char* what;
+    long row;
+    const char* button;
+    const char* identifier;
+    bool primary;
+    const char* tree;
+};
+
+const MenuCase kMenuCases[] = {
+    {"actions", 0, "With Actions", "menu_with_actions", true,
+     "Menu Title / Menu SubTitle {Menu Action 0 (Action subtitle) [image]; Menu Action 0 (Action subtitle) [0.circle]; "
+     "Menu Action 0 (Action subtitle) on; Menu Action 1 (Action subtitle); Menu Action 2 (Action subtitle) on; "
+     "Menu Action 0 (Action subtitle) destructive; Menu Action 0 (Action subtitle) disabled; "
+     "Menu Title / Menu SubTitle {Menu Action 0 (Action subtitle); Menu Action 1 (Action subtitle); Menu Action 2 (Action subtitle)}}"},
+    {"commands", 1, "With Commands", "menu_with_commands", true,
+     "Menu Title / Menu SubTitle {Menu Command 0 (Command subtitle) -> foo0; Menu Command 1 (Command subtitle) -> foo1; "
+     "Menu Command 2 (Command subtitle) -> foo2; Menu Command 3 (Command subtitle) -> foo3; "
+     "Menu Command 4 (Command subtitle) -> foo4; Menu Command 5 (Command subtitle) -> foo5}"},
+    {"modal", 2, "In Modal View", "menu_in_modal_view", false, "Menu Title / Menu SubTitle {}"},
+};
+
+struct MenuScreen {
+    host::ScreenHarness harness{*host::knownDeviceProfile("iPhone 14")};
+    Ref<UINavigationController> nav;
+    Ref<DropDownMenuViewController> screen = DropDownMenuViewController::new_();
+    MenuScreen() {
+        nav = UINavigationController::alloc()->initWithRootViewController(screen.get());
+        harness.showViewController(nav);
+        harness.runFor(0.5);
+    }
+    UIButton* button(long row) {
+        Ref<UITableView> table = screen->tableView();
+        auto* menuCell = objc::dyn<DropDownMenuCell>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
+        return menuCell ? menuCell->button() : nullptr;
+    }
+};
+
+class DropDownMenus : public CatalogueTest, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(DropDownMenus, TreeAndButton) {
+    const MenuCase& c = GetParam();
+    MenuScreen s;
+    EXPECT_EQ(s.screen->tableView()->numberOfRowsInSection(0), 3);
+    UIButton* button = s.button(c.row);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->titleForState(UIControlStateNormal)->utf8(), c.button);
+    EXPECT_EQ(button->accessibilityIdentifier()->utf8(), c.identifier);
+    EXPECT_EQ(bool(objc::send(button, UIControl::sel::showsMenuAsPrimaryAction)), c.primary);
+    Ref<UIMenu> menu = ref_cast<UIMenu>(objc::send(button, UIButton::sel::menu));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(describeMenu(menu), c.tree);
+    EXPECT_EQ(menu->options(), 0u) << "a nested menu is a submenu";
+    // Configuring the row again builds a new menu with the same states.
+    s.screen->tableView()->reloadData();
+    s.harness.layout();
+    Ref<UIMenu> again = ref_cast<UIMenu>(objc::send(s.button(c.row), UIButton::sel::menu));
+    EXPECT_NE(again, menu);
+    EXPECT_EQ(describeMenu(again), c.tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DropDownMenus, ::testing::ValuesIn(kMenuCases), test_support::NameFromWhat());
+
+struct ChoiceCase {
+    const char* what;
+    const char* button;
+    std::vector<const char*> taps;  // labels, in order
+    const char* printed;
+};
+
+const ChoiceCase kChoiceCases[] = {
+    {"an action prints its title", "menu_with_actions", {"Menu Action 0"}, "Menu Action 0 Tapped\n"},
+    {"a submenu action prints its title", "menu_with_actions", {"Menu Title", "Menu Action 2"}, "Menu Action 2 Tapped\n"},
+    {"a command prints nothing", "menu_with_commands", {"Menu Command 3"}, ""},
+};
+
+class MenuChoices : public CatalogueTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(MenuChoices, PrintWhatTheyDo) {
+    const ChoiceCase& c = GetParam();
+    MenuScreen s;
+    ASSERT_TRUE(s.harness.tap(host::ElementQuery::withIdentifier(c.button)));
+    EXPECT_FALSE(s.screen->presentedViewController());
+    ::testing::internal::CaptureStdout();
+    for (const char* label : c.taps) {
+        std::string error;
+        EXPECT_TRUE(s.harness.tap(host::ElementQuery::withLabel(label), &error)) << error;
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MenuChoices, ::testing::ValuesIn(kChoiceCases), test_support::NameFromWhat());
+
+TEST_F(CatalogueTest, CommandsReachTheScreenAndDisabledActionsDoNothing) {
+    MenuScreen s;
+    UIButton* commands = s.button(1);
+    Ref<UIMenu> menu = ref_cast<UIMenu>(objc::send(commands, UIButton::sel::menu));
+    Ref<NSArray> entries = menu->children();
+    for (UICommand* command : entries->of<UICommand>())
+        EXPECT_TRUE(objc::send(command, UICommand::sel::_performFromResponder, static_cast<UIResponder*>(commands)))
+            << objc::sel_getName(command->action()) << " is performed by the screen";
+    Ref<UIMenu> actions = ref_cast<UIMenu>(objc::send(s.button(0), UIButton::sel::menu));
+    auto* disabled = actions->children()->at<UIAction>(6);
+    ::testing::internal::CaptureStdout();
+    disabled->performWithSender(s.button(0), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(CatalogueTest, TheModalRowPresentsAnotherDropDownScreen) {
+    MenuScreen s;
+    ASSERT_TRUE(s.harness.tap(host::ElementQuery::withIdentifier("menu_in_modal_view")));
+    s.harness.runFor(1);
+    auto* copy = objc::dyn<DropDownMenuViewController>(s.nav->presentedViewController());
+    ASSERT_TRUE(copy) << "presented over the screen";
+    EXPECT_NE(copy, s.screen.get());
+    EXPECT_FALSE(objc::send(s.button(2), UIControl::sel::_hasActiveMenuPresentation)) << "no menu opens";
+    // A cell keeps working after the screen that configured it is gone.
+    Weak<DropDownMenuViewController> gone;
+    {
+        Ref<DropDownMenuViewController> temporary = DropDownMenuViewController::new_();
+        gone = temporary.get();
+        temporary->tableView()->reloadData();
+    }
+    EXPECT_FALSE(gone.lock());
+}
+
+// Pickers -------------------------------------------------------------------------------------------
+
+struct PickerScreen {
+    host::ScreenHarness harness{*host::knownDeviceProfile("iPhone 14")};
+    Ref<PickerViewController> screen = PickerViewController::new_();
+    PickerScreen() {
+        harness.showViewController(screen);
+        harness.runFor(0.5);
+    }
+};
+
+struct RowCase {
+    const char* what;
+    size_t picker;
+    long row;
+    const char* content;
+};
+
+std::string colourName(UIColor* c) {
+    if (!c) return "none";
+    for (auto [name, colour] : {std::pair{"red", UIColor::redColor()}, std::pair{"blue", UIColor::blueColor()},
+                                std::pair{"green", UIColor::greenColor()}, std::pair{"cyan", UIColor::cyanColor()},
+                                std::pair{"purple", UIColor::purpleColor()}, std::pair{"magenta", UIColor::magentaColor()}})
+        if (c->isEqual(colour)) return name;
+    return "other";
+}
+
+// What a picker shows for a row: a label's text and colours, an attributed title's, a symbol.
+std::string rowContent(UIView* view) {
+    if (!view) return "nothing";
+    UILabel* label = findView<UILabel>(view);
+    std::string s;
+    if (label && label->attributedText() && label->attributedText()->length()) {
+        Ref<NSAttributedString> text = label->attributedText();
+        Ref<NSDictionary> a = text->attributesAtIndex(0);
+        s = text->string()->utf8() + " " + colourName(a->get<UIColor>(NSForegroundColorAttributeName));
+        if (auto* stroke = a->get<NSNumber>(NSStrokeWidthAttributeName)) s += " stroke " + std::to_string(stroke->integerValue());
+        if (auto* strike = a->get<UIColor>(NSStrikethroughColorAttributeName)) s += " struck " + colourName(strike);
+        if (view != label || label->textAlignment() == NSTextAlignmentRight) {
+            if (label->textAlignment() == NSTextAlignmentRight) s += " right";
+            Ref<UIColor> shadow = objc::send(label, UILabel::sel::shadowColor);
+            if (shadow) s += " shadow " + colourName(shadow);
+        }
+    }
+    if (UIImageView* image = findView<UIImageView>(view); image && image->image()) s += " [" + image->image()->symbolName() + "]";
+    return s;
+}
+
+const RowCase kRowCases[] = {
+    {"titles", 0, 10, "Create other"},
+    {"attributed row 16", 1, 16, "Drink blue stroke 6 struck purple"},
+    {"attributed row 18", 1, 18, "Edit red stroke 6 struck purple"},
+    {"attributed row 17", 1, 17, "Eat green stroke 6 struck purple"},
+    {"labels row 26", 2, 26, "Listen green right shadow purple"},
+    {"labels row 25", 2, 25, "Lie blue right shadow magenta"},
+    {"labels row 27", 2, 27, "Paint red right shadow cyan"},
+    {"symbols row 26", 3, 26, "Listen green [flame.fill]"},
+    {"symbols row 25", 3, 25, "Lie blue [flame]"},
+    {"symbols row 27", 3, 27, "Paint red [drop]"},
+};
+
+class PickerRows : public CatalogueTest, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(PickerRows, ContentAndAttributes) {
+    const RowCase& c = GetParam();
+    PickerScreen s;
+    UIPickerView* picker = s.screen->picker(c.picker);
+    EXPECT_EQ(rowContent(picker->viewForRow(c.row, 0)), c.content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PickerRows, ::testing::ValuesIn(kRowCases), test_support::NameFromWhat());
+
+TEST_F(CatalogueTest, FourPickersOfFiftyTwoVerbsInAColumn) {
+    PickerScreen s;
+    CGRect view = s.screen->view()->bounds();
+    const long selected[] = {10, 17, 26, 26};
+    CGFloat top = 40;
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        UIPickerView* picker = s.screen->picker(i);
+        EXPECT_EQ(picker->numberOfComponents(), 1);
+        EXPECT_EQ(picker->numberOfRowsInComponent(0), 52);
+        EXPECT_EQ(picker->selectedRowInComponent(0), selected[i]);
+        EXPECT_EQ(text(picker->frame()), text(CGRectMake(20, top, view.size.width - 40, view.size.height * 0.2)));
+        top += view.size.height * 0.2;
+    }
+    EXPECT_EQ(PickerViewController::pickerTitles()[10], "Create");
+    EXPECT_EQ(PickerViewController::pickerTitles()[48], "Write") << "before Whistle";
+}
+
+TEST_F(CatalogueTest, TheDatePickerCountsDownInFiveMinuteSteps) {
+    host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14"));
+    Ref<DatePickerViewController> screen = DatePickerViewController::new_();
+    harness.showViewController(screen);
+    harness.runFor(0.5);
+    UIDatePicker* picker = screen->datePicker();
+    EXPECT_EQ(objc::send(picker, UIDatePicker::sel::datePickerMode), long(UIDatePickerModeCountDownTimer));
+    EXPECT_EQ(objc::send(picker, UIDatePicker::sel::minuteInterval), 5);
+    CGRect view = screen->view()->bounds(), f = picker->frame();
+    EXPECT_NEAR(f.size.width, view.size.width * 0.66, 0.01);
+    EXPECT_NEAR(f.size.height, view.size.height * 0.5, 0.01);
+    EXPECT_NEAR(CGRectGetMidX(f), CGRectGetMidX(view), 0.01);
+    EXPECT_NEAR(CGRectGetMidY(f), CGRectGetMidY(view), 0.01);
+    UIPickerView* wheels = findView<UIPickerView>(picker);
+    ASSERT_TRUE(wheels);
+    EXPECT_EQ(wheels->numberOfComponents(), 2) << "hours and minutes";
+    EXPECT_EQ(wheels->numberOfRowsInComponent(1), 12) << "0 to 55 in steps of 5";
+}
+
+}  // namespace

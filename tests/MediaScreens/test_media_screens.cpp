@@ -1,0 +1,230 @@
+// The catalogue's media screens opened from the menu: the video cells screen (rows, heights, players,
+// reuse, a per-device screenshot that holds the videos still), the two vector-animation screens
+// (their views, modes, insets and captured file names) and the two engine screens (one engine, new
+// controllers on it, the tabs).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "AVFoundation/AVPlayerLayer.h"
+#include "Foundation/Clock.h"
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSValue.h"
+#include "Foundation/NSRunLoop.h"
+#include "Encoders/Protocol/KZTObjectProtocol.h"
+#include "Screenshots/KZTVectorAnimation.h"
+#include "Media/KZTEngineViewController.h"
+#include "Media/TabBarWithEngineController.h"
+#include "UIKit/UITabBarController.h"
+#include "Media/VectorAnimationViewController.h"
+#include "Media/VideoTableViewController.h"
+#include "Shell/AppDelegate.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIKitTesting.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UITabBar.h"
+#include "UIKit/UITabBarItem.h"
+#include "Capture/UIWindow+VantoraScreenshot.h"
+#include "VectorAnimation/VectorAnimationView.h"
+#include "support/TestNames.h"
+#include "support/CatalogueScreens.h"
+
+namespace {
+
+// The app's bundle is the main bundle, as when the app runs; the library's load step copies its
+// animation files into a temporary folder of this process's own, removed at the end.
+std::string gScratchTmp;
+const bool kBundle = [] {
+    setenv("NSBUNDLE_MAIN_PATH", KZT_APP_BUNDLE, 1);
+    char templ[] = "/tmp/vantora-media-XXXXXX";
+    if (const char* made = mkdtemp(templ)) {
+        gScratchTmp = made;
+        setenv("TMPDIR", made, 1);
+        std::atexit([] { std::filesystem::remove_all(gScratchTmp); });
+    }
+    return true;
+}();
+
+// The players of the player layers that views under `view` are backed by.
+void collectPlayers(UIView* view, std::vector<Ref<AVPlayer>>& out) {
+    if (auto* layer = objc::dyn<AVPlayerLayer>(view->layer()))
+        if (Ref<AVPlayer> p = layer->player()) out.push_back(p);
+    Ref<NSArray> subviews = view->subviews();
+    if (subviews)
+        for (auto* sub : subviews->of<UIView>()) collectPlayers(sub, out);
+}
+
+class MediaScreens : public ::testing::Test {
+protected:
+    objc::clock::VirtualScope clock_;
+    UIKitTesting::TestWindow tw_ = UIKitTesting::makeWindow();
+    Ref<UINavigationController> nav_;
+    void TearDown() override {
+        nav_ = nullptr;
+        UIKitTesting::reset();
+    }
+    // Opens the item's screen in a navigation controller, as the menu pushes it.
+    Ref<UIViewController> open(const std::string& title) {
+        test_support::MenuScreen opened(title, tw_.window.get());
+        nav_ = opened.navigation;
+        return opened.screen;
+    }
+};
+
+// Video cells -----------------------------------------------------------------------------------------
+
+TEST_F(MediaScreens, VideoCellsPlayTheirRowsClipAtTheClipsAspectRatio) {
+    Ref<UIViewController> screen = open("Video Cells");
+    auto* videos = objc::dyn<VideoTableViewController>(screen.get());
+    ASSERT_TRUE(videos);
+    Ref<UITableView> table = videos->tableView();
+    EXPECT_EQ(table->style(), UITableViewStyleGrouped);
+    EXPECT_EQ(screen->navigationItem()->title()->utf8(), "Video Cells");
+    EXPECT_EQ(table->numberOfRowsInSection(0), 20);
+    double width = table->frame().size.width;
+    const long rows[] = {0, 1, 2, 3};
+    const double heights[] = {270.0 / 480, 1.0, 240.0 / 320, 270.0 / 480};
+    for (int i = 0; i < 4; ++i) {
+        Ref<NSIndexPath> path = NSIndexPath::indexPathForRow(rows[i], 0);
+        EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath(path).size.height, heights[i] * width);
+    }
+    Ref<NSIndexPath> second = NSIndexPath::indexPathForRow(1, 0);
+    auto* cell = objc::dyn<VideoTableViewCell>(table->cellForRowAtIndexPath(second.get()));
+    ASSERT_TRUE(cell);
+    Ref<AVPlayer> player = cell->videoView()->player();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->currentItem()->URL()->lastPathComponent()->utf8(), "feature_01_01_210507_pc_576x576.mp4");
+    EXPECT_FLOAT_EQ(player->rate(), 1);
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return player->timeControlStatus() == AVPlayerTimeControlStatusPlaying; }, 10));
+
+    objc::send(static_cast<UITableViewCell*>(cell), UITableViewCell::sel::prepareForReuse);
+    EXPECT_FALSE(cell->videoView()->player()) << "a reused cell keeps no player of its former row";
+}
+
+TEST_F(MediaScreens, AScreenshotOfTheVideoCellsHoldsTheVideosAtTheirStart) {
+    open("Video Cells");
+    std::vector<Ref<AVPlayer>> players;
+    ASSERT_TRUE(objc::runloop::runUntil([&] {
+        players.clear();
+        collectPlayers(tw_.window.get(), players);
+        return !players.empty() && std::all_of(players.begin(), players.end(), [](auto& p) {
+            return p->timeControlStatus() == AVPlayerTimeControlStatusPlaying;
+        });
+    }, 10));
+    objc::clock::advance(std::chrono::milliseconds(1500));
+    objc::Task<Ref<UIImage>> shot = UIWindow_VantoraScreenshot::windowScreenshot(tw_.window);
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return shot.isDone(); }, 30));
+    ASSERT_TRUE(shot.result());
+    for (auto& p : players) {
+        EXPECT_EQ(p->timeControlStatus(), AVPlayerTimeControlStatusPlaying);
+        EXPECT_NEAR(CMTimeGetSeconds(p->currentTime()), 1.5, 0.01) << "back where it stood";
+    }
+}
+
+// Vector animations ---------------------------------------------------------------------------------
+
+struct AnimationScreenCase {
+    const char* what;
+    const char* item;
+    const char* upper;
+    const char* lower;
+    long mode;
+    double side, gap;
+};
+
+const AnimationScreenCase kAnimationScreens[] = {
+    {"bridged", "Vector Animation Bridged", "Watermelon", "Boat_Loader", UIViewContentModeScaleAspectFill, 5, 5},
+    {"plain", "Vector Animation", "IconTransitions", "9squares-Quintaro", UIViewContentModeScaleAspectFit, 10, 2},
+};
+
+class AnimationScreens : public MediaScreens, public ::testing::WithParamInterface<AnimationScreenCase> {};
+
+TEST_P(AnimationScreens, ShowTwoStillAnimationsNamedInTheCapture) {
+    const AnimationScreenCase& c = GetParam();
+    Ref<UIViewController> screen = open(c.item);
+    UIView* root = screen->view();
+    Ref<NSArray> subviews = root->subviews();
+    ASSERT_EQ(subviews->count(), 2u);
+    auto* upper = objc::dyn<UIView>(subviews->objectAtIndex(0));
+    auto* lower = objc::dyn<UIView>(subviews->objectAtIndex(1));
+    CGRect safe = root->safeAreaLayoutGuide()->layoutFrame();
+    EXPECT_EQ(upper->contentMode(), c.mode);
+    EXPECT_DOUBLE_EQ(upper->frame().origin.x, safe.origin.x + c.side);
+    EXPECT_DOUBLE_EQ(upper->frame().origin.y, safe.origin.y + 5);
+    EXPECT_DOUBLE_EQ(lower->frame().origin.y, CGRectGetMaxY(upper->frame()) + c.gap);
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(lower->frame()), CGRectGetMaxY(safe) - 5);
+    EXPECT_DOUBLE_EQ(CGRectGetMaxX(lower->frame()), CGRectGetMaxX(safe) - c.side);
+    // The captured entries: the animation views (the bridging views' own inner views) name their files.
+    const char* names[] = {c.upper, c.lower};
+    UIView* views[] = {upper, lower};
+    for (int i = 0; i < 2; ++i) {
+        Ref<UIView> animation(views[i]);
+        if (auto* bridge = objc::dyn<VectorAnimationBridgeView>(views[i])) animation = bridge->animationView();
+        Ref<NSObject> file = KZTValueForProperty(animation, KZTAnimationFileNamePropertyName);
+        EXPECT_EQ(objc::dyn<NSString>(file.get())->utf8(), names[i]);
+        Ref<NSObject> progress = KZTValueForProperty(animation, KZTAnimationProgressPropertyName);
+        EXPECT_FLOAT_EQ(objc::dyn<NSNumber>(progress.get())->floatValue(), 1.0f);
+    }
+    if (auto* plain = objc::dyn<VectorAnimationView>(upper)) {
+        EXPECT_EQ(plain->backgroundBehavior(), VectorAnimationBackgroundBehaviorPauseAndRestore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AnimationScreens, ::testing::ValuesIn(kAnimationScreens), test_support::NameFromWhat());
+
+// The engine ------------------------------------------------------------------------------------------
+
+class EngineScreens : public MediaScreens {
+protected:
+    Ref<AppDelegate> delegate_ = AppDelegate::new_();
+    void SetUp() override {
+        UIApplication::sharedApplication()->setDelegate(delegate_.get());
+        delegate_->embeddedEngine()->run();
+    }
+    void TearDown() override {
+        UIApplication::sharedApplication()->setDelegate(nullptr);
+        MediaScreens::TearDown();
+    }
+};
+
+TEST_F(EngineScreens, EachOpeningMakesANewControllerOnTheOneRunningEngine) {
+    Ref<EmbeddedEngine> engine = delegate_->embeddedEngine();
+    Ref<UIViewController> first = open("Engine View Controller");
+    auto* a = objc::dyn<KZTEngineViewController>(first.get());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->engine(), engine);
+    EXPECT_TRUE(a->isAttached());
+    Ref<UIViewController> second = open("Engine View Controller");
+    auto* b = objc::dyn<KZTEngineViewController>(second.get());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(b->engine(), engine);
+    EXPECT_TRUE(b->isAttached());
+    EXPECT_FALSE(engine->run()) << "not restarted";
+    EXPECT_EQ(delegate_->embeddedEngine(), engine);
+
+    // Leaving the screen shows the navigation bar again, even when something hid it.
+    nav_->navigationBar()->setHidden(true);
+    objc::send(second.get(), UIViewController::sel::viewDidDisappear, false);
+    EXPECT_FALSE(nav_->navigationBar()->isHidden());
+}
+
+TEST_F(EngineScreens, TheTabBarScreenHasTheEngineSecondAmongFourOpaqueTabs) {
+    Ref<UIViewController> screen = open("Engine in Tab Bar View Controller");
+    auto* tabs = objc::dyn<TabBarWithEngineController>(screen.get());
+    ASSERT_TRUE(tabs);
+    EXPECT_FALSE(objc::send(tabs->tabBar(), UITabBar::sel::isTranslucent));
+    Ref<NSArray> controllers = tabs->viewControllers();
+    ASSERT_EQ(controllers->count(), 4u);
+    auto itemOf = [&](size_t i) -> Ref<UITabBarItem> {
+        return objc::send(static_cast<id>(controllers->objectAtIndex(i)), UIViewController_UITabBarControllerItem::sel::tabBarItem);
+    };
+    EXPECT_TRUE(objc::dyn<KZTEngineViewController>(static_cast<id>(controllers->objectAtIndex(1))));
+    EXPECT_EQ(long(objc::send(itemOf(1), UIBarItem::sel::tag)), 2);
+    EXPECT_EQ(itemOf(0)->title()->utf8(), "Offers");
+    EXPECT_EQ(itemOf(3)->badgeValue()->utf8(), "3");
+    EXPECT_EQ(tabs->selectedIndex(), 0u);
+}
+
+}  // namespace
