@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
@@ -41,18 +40,6 @@ bool isValidUTF8(const std::string& s) {
         i += extra + 1;
     }
     return true;
-}
-
-// Files that hold compressed data already (archives, packages, images) are stored as they are:
-// deflating them again costs time and saves next to nothing.
-bool isCompressedAlready(const std::string& name) {
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return false;
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* known : {"zip", "vhs", "png", "jpg", "jpeg"})
-        if (extension == known) return true;
-    return false;
 }
 
 zip_fileinfo fileInfo(const struct stat& st) {
@@ -93,7 +80,7 @@ public:
     bool addFolder(const std::string& name, const struct stat& st) {
         std::string entry = name.back() == '/' ? name : name + "/";
         zip_fileinfo info = fileInfo(st);
-        if (!open(entry, info, false, false)) return false;
+        if (!open(entry, info, false)) return false;
         return zipCloseFileInZip(zip_) == ZIP_OK;
     }
 
@@ -101,7 +88,7 @@ public:
         FILE* in = std::fopen(path.c_str(), "rb");
         if (!in) return false;
         zip_fileinfo info = fileInfo(st);
-        bool ok = open(name, info, static_cast<unsigned long long>(st.st_size) >= 0xFFFFFFFFull, isCompressedAlready(name));
+        bool ok = open(name, info, static_cast<unsigned long long>(st.st_size) >= 0xFFFFFFFFull);
         if (ok) {
             std::vector<char> buffer(kChunk);
             size_t n;
@@ -121,7 +108,7 @@ public:
     // are, with the size and checksum of what they came from.
     bool addDeflated(const std::string& name, const struct stat& st, const std::string& deflated, uint32_t crc,
                      unsigned long long size) {
-        if (!open(name, fileInfo(st), size >= 0xFFFFFFFFull, false, true)) return false;
+        if (!open(name, fileInfo(st), size >= 0xFFFFFFFFull, true)) return false;
         bool ok = true;
         for (size_t at = 0; ok && at < deflated.size(); at += kChunk) {
             size_t n = std::min(kChunk, deflated.size() - at);
@@ -142,10 +129,10 @@ public:
 
 private:
     // `raw`: the bytes written are the member's deflated already.
-    bool open(const std::string& name, const zip_fileinfo& info, bool zip64, bool stored, bool raw = false) {
+    bool open(const std::string& name, const zip_fileinfo& info, bool zip64, bool raw = false) {
         unsigned long flags = isValidUTF8(name) ? kUTF8Names : 0;
-        return zipOpenNewFileInZip4_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED,
-                                       stored ? 0 : Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL,
+        return zipOpenNewFileInZip4_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                       Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL,
                                        Z_DEFAULT_STRATEGY, nullptr, 0, kMadeOnUnix, flags, zip64 ? 1 : 0) == ZIP_OK;
     }
 
@@ -173,7 +160,7 @@ struct Deflated {
 constexpr long long kDeflateWholeLimit = 64ll * 1024 * 1024;
 
 bool deflatesWhole(const Entry& e) {
-    return !e.path.empty() && !isCompressedAlready(e.name) && e.st.st_size <= kDeflateWholeLimit;
+    return !e.path.empty() && e.st.st_size <= kDeflateWholeLimit;
 }
 
 Deflated deflateFile(const std::string& path) {
