@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -191,13 +192,60 @@ Deflated deflateFile(const std::string& path) {
     return out;
 }
 
+// Members deflated ahead of their archive (KZTZipArchivePrepareMember), by path, each with the file
+// it was made from: an archive takes one only while the file is that one still.
+struct Prepared {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    struct timespec modified;
+    Deflated deflated;
+    bool sameFile(const struct stat& st) const {
+        return st.st_dev == device && st.st_ino == inode && st.st_size == size && st.st_mtim.tv_sec == modified.tv_sec &&
+               st.st_mtim.tv_nsec == modified.tv_nsec;
+    }
+};
+
+std::mutex& preparedLock() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, Prepared>& prepared() {
+    static auto* table = new std::map<std::string, Prepared>();  // lives as long as the process
+    return *table;
+}
+
+// The member made ahead for the file, taken out of the table; none when the file changed since.
+std::optional<Deflated> takePrepared(const Entry& e) {
+    std::lock_guard<std::mutex> lock(preparedLock());
+    auto it = prepared().find(e.path);
+    if (it == prepared().end()) return std::nullopt;
+    std::optional<Deflated> out;
+    if (it->second.sameFile(e.st)) out = std::move(it->second.deflated);
+    prepared().erase(it);
+    return out;
+}
+
+// Members made ahead whose files are gone or changed are of no more use.
+void forgetStalePrepared() {
+    std::lock_guard<std::mutex> lock(preparedLock());
+    for (auto it = prepared().begin(); it != prepared().end();) {
+        struct stat st {};
+        if (stat(it->first.c_str(), &st) != 0 || !it->second.sameFile(st)) it = prepared().erase(it);
+        else ++it;
+    }
+}
+
 // Writes the entries in order. The files that deflate whole are deflated by a few workers ahead of
 // the writer, which takes each as soon as it is ready (without workers, it deflates them itself).
 bool writeEntries(Writer& writer, const std::vector<Entry>& entries) {
     std::vector<size_t> jobs;
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (deflatesWhole(entries[i])) jobs.push_back(i);
     std::vector<std::optional<Deflated>> done(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!deflatesWhole(entries[i])) continue;
+        if ((done[i] = takePrepared(entries[i]))) continue;
+        jobs.push_back(i);
+    }
     std::mutex m;
     std::condition_variable ready;
     std::atomic<size_t> next{0};
@@ -226,7 +274,7 @@ bool writeEntries(Writer& writer, const std::vector<Entry>& entries) {
             if (!writer.addFile(e.name, e.path, e.st)) ok = false;
         } else {
             Deflated d;
-            if (threads.empty()) {
+            if (threads.empty() && !done[i]) {
                 d = deflateFile(e.path);
             } else {
                 std::unique_lock<std::mutex> lock(m);
@@ -238,6 +286,7 @@ bool writeEntries(Writer& writer, const std::vector<Entry>& entries) {
         }
     }
     for (auto& t : threads) t.join();
+    forgetStalePrepared();
     return ok;
 }
 
@@ -247,6 +296,18 @@ bool folderIsEmpty(NSFileManager* files, const std::string& path) {
 }
 
 }  // namespace
+
+void KZTZipArchivePrepareMember(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kDeflateWholeLimit) return;
+    Deflated d = deflateFile(path);
+    struct stat after {};
+    if (!d.ok || stat(path.c_str(), &after) != 0) return;
+    Prepared p{st.st_dev, st.st_ino, st.st_size, st.st_mtim, std::move(d)};
+    if (!p.sameFile(after)) return;  // changed while it was read
+    std::lock_guard<std::mutex> lock(preparedLock());
+    prepared().insert_or_assign(path, std::move(p));
+}
 
 struct KZTZipArchive::Impl {
     static bool zipDirectory_toArchiveAtPath_keepingDirectoryName(Class, NSString* directory, NSString* archivePath,

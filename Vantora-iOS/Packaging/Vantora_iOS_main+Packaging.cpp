@@ -126,8 +126,13 @@ struct Package {
         hierarchyZipURL = hierarchy->URLByAppendingPathExtension("zip");
         list(hierarchyZipURL);
         offMain([this] {
-            if (KZTZipArchive::zipDirectory(hierarchy->path(), hierarchyZipURL->path(), true)) removeItem(hierarchy);
-            else hierarchyZipFailed = true;
+            if (KZTZipArchive::zipDirectory(hierarchy->path(), hierarchyZipURL->path(), true)) {
+                removeItem(hierarchy);
+                // Deflated as the package's member now, while the main thread makes the other documents.
+                KZTZipArchivePrepareMember(hierarchyZipURL->path()->utf8());
+            } else {
+                hierarchyZipFailed = true;
+            }
         });
     }
 
@@ -141,15 +146,23 @@ struct Package {
         Ref<NSURL> thumbnail = workingDirectory->URLByAppendingPathComponent("thumbnail.jpg");
         for (const Ref<NSURL>& url : {png, fullPage, thumbnail})
             if (url) list(url);
-        offMain([shot = request.screenshot, full = request.fullPageScreenshot, png, fullPage, thumbnail] {
+        // Each image is deflated as the package's member as soon as it is written; the full page (the
+        // largest) on its own.
+        auto write = [](const std::function<Ref<NSData>()>& encode, const Ref<NSURL>& url) {
             try {
-                writeData(UIImagePNGRepresentation(shot.get()), png);
-                if (full) writeData(UIImagePNGRepresentation(full.get()), fullPage);
-                writeData(UIImageJPEGRepresentation(shot.get(), 0.0), thumbnail);
+                if (writeData(encode(), url)) KZTZipArchivePrepareMember(url->path()->utf8());
             } catch (const std::exception& e) {
                 NSLog("Vantora_iOS screenshot not written: %s", e.what());
             }
+        };
+        offMain([write, shot = request.screenshot, png, thumbnail] {
+            write([&] { return UIImagePNGRepresentation(shot.get()); }, png);
+            write([&] { return UIImageJPEGRepresentation(shot.get(), 0.0); }, thumbnail);
         });
+        if (fullPage)
+            offMain([write, full = request.fullPageScreenshot, fullPage] {
+                write([&] { return UIImagePNGRepresentation(full.get()); }, fullPage);
+            });
     }
 
     void writeSynopsis() {

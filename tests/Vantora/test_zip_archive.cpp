@@ -116,7 +116,7 @@ TEST(ZipArchive, ManyMembersDeflatedAtOnceKeepTheirOrderAndContent) {
         std::snprintf(name, sizeof name, "m%02d.json", i);
         writeFile(doc + "/" + name, body);
     }
-    writeFile(doc + "/shot.png", "not deflated");
+    writeFile(doc + "/shot.png", "deflated too");
     std::string archive = folder / "out.zip";
     ASSERT_TRUE(KZTZipArchive::zipDirectory(NSStr(doc), NSStr(archive), false));
     std::string out = dump_test::pythonOnFile(archive, R"PY(
@@ -129,6 +129,44 @@ folder = os.path.join(os.path.dirname(FILE), 'Doc')
 print(all(z.read(n) == open(os.path.join(folder, n), 'rb').read() for n in names))
 )PY");
     EXPECT_EQ(out, "None\nTrue 25\nTrue\n");
+}
+
+// Members deflated ahead of the archive: one whose file is unchanged goes in as it was made, one whose
+// file was replaced (another inode), rewritten in place or removed since is not taken, so every member
+// holds its file as the archive finds it; a second archive deflates them anew.
+TEST(ZipArchive, MembersDeflatedAheadAreTakenOnlyForTheFileTheyWereMadeFrom) {
+    ScratchFolder folder;
+    std::string doc = folder / "Doc";
+    writeFile(doc + "/kept.png", std::string(100'000, 'k'));
+    writeFile(doc + "/replaced.json", "the first content");
+    writeFile(doc + "/rewritten.txt", "aaaa");
+    writeFile(doc + "/gone.zip", "soon gone");
+    for (const char* name : {"kept.png", "replaced.json", "rewritten.txt", "gone.zip"}) KZTZipArchivePrepareMember(doc + "/" + name);
+    writeFile(doc + "/replaced.json", "the second content, longer");  // a new file under the name
+    {
+        FILE* f = std::fopen((doc + "/rewritten.txt").c_str(), "r+b");  // the same file, the same size
+        ASSERT_TRUE(f);
+        std::fputs("bbbb", f);
+        std::fclose(f);
+        struct timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 0}};
+        utimensat(AT_FDCWD, (doc + "/rewritten.txt").c_str(), times, 0);
+    }
+    std::remove((doc + "/gone.zip").c_str());
+    const char* script = R"PY(
+import zipfile, os
+z = zipfile.ZipFile(FILE)
+print(z.testzip())
+folder = os.path.join(os.path.dirname(FILE), 'Doc')
+for i in sorted(z.infolist(), key=lambda i: i.filename):
+    print(i.filename, i.compress_type == zipfile.ZIP_DEFLATED, z.read(i) == open(os.path.join(folder, i.filename), 'rb').read())
+)PY";
+    const std::string expected = "None\nkept.png True True\nreplaced.json True True\nrewritten.txt True True\n";
+    std::string archive = folder / "out.zip";
+    ASSERT_TRUE(KZTZipArchive::zipDirectory(NSStr(doc), NSStr(archive), false));
+    EXPECT_EQ(dump_test::pythonOnFile(archive, script), expected);
+    std::string again = folder / "again.zip";
+    ASSERT_TRUE(KZTZipArchive::zipDirectory(NSStr(doc), NSStr(again), false));
+    EXPECT_EQ(dump_test::pythonOnFile(again, script), expected);
 }
 
 TEST(ZipArchive, TheArchiveInsideItsFolderIsLeftOut) {
