@@ -193,10 +193,12 @@ struct Package {
         Ref<NSURL> supplementaryURL = workingDirectory->URLByAppendingPathComponent("supplementary.json");
         list(supplementaryURL);  // a document the dumper could not finish goes too
         supplementaryDumper->dumpSupplementaryPropertiesToURL(supplementaryURL, nullptr);
+        deflateAhead(supplementaryURL);
         Ref<NSDictionary> merged = supplementaryDumper->mergeSupplementaryWith(hierarchyDumper->phase1Response());
         Ref<NSURL> implementation = workingDirectory->URLByAppendingPathComponent("implementation.json");
         list(implementation);
         implementationDumper->dump(merged, implementation, nullptr);
+        deflateAhead(implementation);
         hierarchyDumper->setPhase1Response(nil);
     }
 
@@ -225,7 +227,9 @@ struct Package {
             auto* bytes = objc::dyn<NSData>(value);
             if (!name || !bytes || name->containsString("/")) return;
             Ref<NSURL> file = folder->URLByAppendingPathComponent(name->utf8() + ".json");
-            if (writeData(bytes, file)) list(file);
+            if (!writeData(bytes, file)) return;
+            list(file);
+            deflateAhead(file);
         });
     }
 
@@ -252,6 +256,10 @@ struct Package {
     void list(const Ref<NSURL>& url) { made->addObject(url); }
     void offMain(std::function<void()> work) {
         dispatch_group_async(background, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), std::move(work));
+    }
+    // The member deflated off the main thread while the package goes on (the archive takes it).
+    void deflateAhead(const Ref<NSURL>& url) {
+        offMain([url] { KZTZipArchivePrepareMember(url->path()->utf8()); });
     }
     void waitForBackground() { dispatch_group_wait(background, DISPATCH_TIME_FOREVER); }
     // Every package, made or failed, leaves nothing of its own in the working directory: its members,
