@@ -140,7 +140,13 @@ struct UITabBar::Impl {
         self->buttons_.clear();
         bool transparent = false;
         Ref<A> appearance = effective(self, &transparent);
-        static_cast<_UIBarBackground*>(self->background_.get())->setAppearance(transparent ? nullptr : appearance.get(), true, self->barTint_, uikit::key);
+        auto* background = static_cast<_UIBarBackground*>(self->background_.get());
+        background->setAppearance(transparent ? nullptr : appearance.get(), true, self->barTint_, uikit::key);
+        // An opaque bar lies on the plain colour of its style: nothing behind it shows through, at
+        // the content's edge either.
+        background->setBackgroundColor(self->translucent_ ? UIColor::clearColor()
+                                       : self->barStyle_ == 1 /* black */ ? UIColor::blackColor()
+                                                                            : UIColor::systemBackgroundColor());
         if (self->items_)
             for (auto* item : self->items_->of<UITabBarItem>()) {
                 if (!item) continue;
@@ -212,6 +218,13 @@ struct UITabBar::Impl {
     static void setValue(TB* self, T v) {
         self->*Field = v;
         refresh(self);
+    }
+    // Whether the bar is see-through also decides where its controller's content ends.
+    static void setTranslucent(TB* self, bool b) {
+        if (self->translucent_ == b) return;
+        self->translucent_ = b;
+        refresh(self);
+        if (UIView* container = self->superviewValue()) container->setNeedsLayout();
     }
     template <Ref<A> TB::*Field>
     static void setAppearance(TB* self, A* a) {
@@ -298,7 +311,7 @@ void UITabBar::Impl::registerValues(Class cls) {
         objc::method<&value<&TB::barStyle_>>(S::barStyle),
         objc::method<&setValue<&TB::barStyle_, long>>(S::setBarStyle),
         objc::method<&value<&TB::translucent_>>(S::isTranslucent),
-        objc::method<&setValue<&TB::translucent_, bool>>(S::setTranslucent),
+        OBJC_METHOD(setTranslucent),
         objc::method<&value<&TB::positioning_>>(S::itemPositioning),
         objc::method<&setValue<&TB::positioning_, long>>(S::setItemPositioning),
         objc::method<&value<&TB::itemWidth_>>(S::itemWidth),

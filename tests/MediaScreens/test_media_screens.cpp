@@ -227,4 +227,22 @@ TEST_F(EngineScreens, TheTabBarScreenHasTheEngineSecondAmongFourOpaqueTabs) {
     EXPECT_EQ(tabs->selectedIndex(), 0u);
 }
 
+// The opaque tab bar ends each tab's content at its top, whichever tab shows.
+TEST_F(EngineScreens, TheTabContentEndsAtTheTopOfTheOpaqueBar) {
+    Ref<UIViewController> screen = open("Engine in Tab Bar View Controller");
+    auto* tabs = objc::dyn<TabBarWithEngineController>(screen.get());
+    ASSERT_TRUE(tabs);
+    for (unsigned long tab : {0ul, 1ul, 2ul, 3ul}) {
+        SCOPED_TRACE(tab);
+        tabs->setSelectedIndex(tab);
+        tw_.window->layoutIfNeeded();
+        UIView* content = tabs->selectedViewController()->view();
+        UITabBar* bar = tabs->tabBar();
+        CGRect frame = content->convertRectToView(content->bounds(), nullptr);
+        CGRect barFrame = bar->convertRectToView(bar->bounds(), nullptr);
+        EXPECT_DOUBLE_EQ(CGRectGetMaxY(frame), barFrame.origin.y);
+        EXPECT_DOUBLE_EQ(content->safeAreaInsets().bottom, 0) << "nothing of the bar lies over the content";
+    }
+}
+
 }  // namespace
