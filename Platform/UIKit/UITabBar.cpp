@@ -6,6 +6,7 @@
 #include "Foundation/NSKeyedArchiver.h"
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSAttributedString.h"
+#include "UIKit/NSShadow.h"
 #include "UIKit/NSStringDrawing.h"
 #include "UIKit/UIAccessibility.h"
 #include "UIKit/UIAppearance.h"
@@ -27,7 +28,7 @@ constexpr CGFloat kBadgePadding = 5;
 
 Ref<A> copyOf(A* a) { return a ? ref_cast<A>(objc::send(a, NSObject::sel::copy)) : nullptr; }
 
-// Shows a text in a label with the font and colour of its attributes.
+// Shows a text in a label with the font, colour and shadow of its attributes.
 void showText(UILabel* label, NSAttributedString* text) {
     if (!text || !text->string()) {
         label->setText(nullptr);
@@ -37,6 +38,10 @@ void showText(UILabel* label, NSAttributedString* text) {
     label->setText(text->string());
     if (auto* font = attributes ? attributes->get<UIFont>(NSFontAttributeName) : nullptr) label->setFont(Ref<UIFont>(font));
     if (auto* color = attributes ? attributes->get<UIColor>(NSForegroundColorAttributeName) : nullptr) label->setTextColor(Ref<UIColor>(color));
+    auto* shadow = attributes ? attributes->get<NSShadow>(NSShadowAttributeName) : nullptr;
+    Ref<UIColor> shadowColor = shadow ? shadow->shadowColor() : nullptr;
+    objc::send(label, UILabel::sel::setShadowColor, shadowColor.get());
+    if (shadow) objc::send(label, UILabel::sel::setShadowOffset, shadow->shadowOffset());
     label->setTextAlignment(1);
 }
 

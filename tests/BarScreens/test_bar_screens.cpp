@@ -443,6 +443,18 @@ TEST_P(PickerRows, ContentAndAttributes) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PickerRows, ::testing::ValuesIn(kRowCases), test_support::NameFromWhat());
 
+// The third picker's labels draw their shadows (the label's default offset, one point up): the
+// selected "Listen" in green over a purple shadow.
+TEST_F(CatalogueTest, TheLabelPickersRowsDrawTheirShadows) {
+    PickerScreen s;
+    UILabel* listen = findLabel(s.screen->picker(2), "Listen");
+    ASSERT_TRUE(listen);
+    EXPECT_GT(pixelsNear(s.harness, listen, 0, 255, 0), 20) << "the text";
+    EXPECT_GT(pixelsNear(s.harness, listen, 128, 0, 128), 20) << "its shadow";
+    objc::send(listen, UILabel::sel::setShadowColor, static_cast<UIColor*>(nullptr));
+    EXPECT_EQ(pixelsNear(s.harness, listen, 128, 0, 128), 0) << "no shadow without a shadow colour";
+}
+
 TEST_F(CatalogueTest, FourPickersOfFiftyTwoVerbsInAColumn) {
     PickerScreen s;
     CGRect view = s.screen->view()->bounds();
