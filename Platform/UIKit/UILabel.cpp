@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "UIKit/NSParagraphStyle.h"
+#include "UIKit/NSShadow.h"
 #include "UIKit/NSStringDrawing.h"
 #include "UIKit/UIAccessibility.h"
 #include "UIKit/UIColor.h"
@@ -118,7 +119,10 @@ struct UILabel::Impl {
         self->setNeedsDisplay();
     }
     static CGSize shadowOffset(L* self) { return self->shadowOffset_; }
-    static void setShadowOffset(L* self, CGSize s) { self->shadowOffset_ = s; }
+    static void setShadowOffset(L* self, CGSize s) {
+        self->shadowOffset_ = s;
+        self->setNeedsDisplay();
+    }
     static long textAlignment(L* self) { return self->textAlignment_; }
     static void setTextAlignment(L* self, long a) {
         self->textAlignment_ = a;
@@ -207,6 +211,18 @@ struct UILabel::Impl {
     static void drawTextInRect(L* self, CGRect rect) {
         Ref<NSAttributedString> text = buildShown(self);
         if (!text || text->length() == 0) return;
+        // The label's shadow falls under every run that brings none of its own.
+        if (self->shadowColor_) {
+            Ref<NSShadow> shadow = NSShadow::shadow();
+            shadow->setShadowColor(self->shadowColor_.get());
+            shadow->setShadowOffset(self->shadowOffset_);
+            Ref<NSMutableAttributedString> m = NSMutableAttributedString::attributedString(text->string());
+            m->setAttributedString(text);
+            m->enumerateAttributesInRange(NSRange{0, m->length()}, 0, [&](NSDictionary* attrs, NSRange r, bool*) {
+                if (!attrs->objectForKey(NSShadowAttributeName)) m->addAttribute(NSShadowAttributeName, shadow, r);
+            });
+            text = m;
+        }
         long lines = objc::send(self, S::numberOfLines);
         Ref<NSStringDrawingContext> ctx = NSStringDrawingContext::context();
         if (self->adjustsFontSizeToFitWidth_ && lines == 1) {

@@ -7,6 +7,7 @@
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "UIKit/NSLayoutConstraint.h"
+#include "UIKit/UIBars_internal.h"
 #include "UIKit/UILayoutGuide.h"
 #include "Foundation/dispatch.h"
 #include "Foundation/NSKeyedArchiver.h"
@@ -93,6 +94,7 @@ struct UIScrollView::Impl {
         if (before.x != b.origin.x || before.y != b.origin.y) {
             if (self->dragging_ || self->flashing_) refreshIndicators(self);
             tellDelegate(self, S::scrollViewDidScroll);
+            uikit::bars::contentScrollViewChanged(self);
         }
     }
     static CGPoint contentOffset(SV* self) { return objc::send(self, UIView::sel::bounds).origin; }
@@ -114,6 +116,7 @@ struct UIScrollView::Impl {
         if (CGSizeEqualToSize(self->contentSize_, s)) return;
         self->contentSize_ = s;
         self->refreshAdjustedInset();
+        uikit::bars::contentScrollViewChanged(self);
     }
     static UIEdgeInsets contentInset(SV* self) { return self->contentInset_; }
     static void setContentInset(SV* self, UIEdgeInsets i) {
@@ -425,6 +428,7 @@ void UIScrollView::refreshAdjustedInset() {
     if (restingApplied_ && offset.x == -old.left && offset.y == -old.top) setContentOffset(resting(now));
     objc::send(this, sel::adjustedContentInsetDidChange);
     Impl::tellDelegate(this, sel::scrollViewDidChangeAdjustedContentInset);
+    uikit::bars::contentScrollViewChanged(this);
 }
 
 void UIScrollView::Impl::registerScrolling(Class cls) {

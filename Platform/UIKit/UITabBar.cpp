@@ -6,6 +6,7 @@
 #include "Foundation/NSKeyedArchiver.h"
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSAttributedString.h"
+#include "UIKit/NSShadow.h"
 #include "UIKit/NSStringDrawing.h"
 #include "UIKit/UIAccessibility.h"
 #include "UIKit/UIAppearance.h"
@@ -27,7 +28,7 @@ constexpr CGFloat kBadgePadding = 5;
 
 Ref<A> copyOf(A* a) { return a ? ref_cast<A>(objc::send(a, NSObject::sel::copy)) : nullptr; }
 
-// Shows a text in a label with the font and colour of its attributes.
+// Shows a text in a label with the font, colour and shadow of its attributes.
 void showText(UILabel* label, NSAttributedString* text) {
     if (!text || !text->string()) {
         label->setText(nullptr);
@@ -37,6 +38,10 @@ void showText(UILabel* label, NSAttributedString* text) {
     label->setText(text->string());
     if (auto* font = attributes ? attributes->get<UIFont>(NSFontAttributeName) : nullptr) label->setFont(Ref<UIFont>(font));
     if (auto* color = attributes ? attributes->get<UIColor>(NSForegroundColorAttributeName) : nullptr) label->setTextColor(Ref<UIColor>(color));
+    auto* shadow = attributes ? attributes->get<NSShadow>(NSShadowAttributeName) : nullptr;
+    Ref<UIColor> shadowColor = shadow ? shadow->shadowColor() : nullptr;
+    objc::send(label, UILabel::sel::setShadowColor, shadowColor.get());
+    if (shadow) objc::send(label, UILabel::sel::setShadowOffset, shadow->shadowOffset());
     label->setTextAlignment(1);
 }
 
@@ -140,7 +145,13 @@ struct UITabBar::Impl {
         self->buttons_.clear();
         bool transparent = false;
         Ref<A> appearance = effective(self, &transparent);
-        static_cast<_UIBarBackground*>(self->background_.get())->setAppearance(transparent ? nullptr : appearance.get(), true, self->barTint_, uikit::key);
+        auto* background = static_cast<_UIBarBackground*>(self->background_.get());
+        background->setAppearance(transparent ? nullptr : appearance.get(), true, self->barTint_, uikit::key);
+        // An opaque bar lies on the plain colour of its style: nothing behind it shows through, at
+        // the content's edge either.
+        background->setBackgroundColor(self->translucent_ ? UIColor::clearColor()
+                                       : self->barStyle_ == 1 /* black */ ? UIColor::blackColor()
+                                                                            : UIColor::systemBackgroundColor());
         if (self->items_)
             for (auto* item : self->items_->of<UITabBarItem>()) {
                 if (!item) continue;
@@ -212,6 +223,13 @@ struct UITabBar::Impl {
     static void setValue(TB* self, T v) {
         self->*Field = v;
         refresh(self);
+    }
+    // Whether the bar is see-through also decides where its controller's content ends.
+    static void setTranslucent(TB* self, bool b) {
+        if (self->translucent_ == b) return;
+        self->translucent_ = b;
+        refresh(self);
+        if (UIView* container = self->superviewValue()) container->setNeedsLayout();
     }
     template <Ref<A> TB::*Field>
     static void setAppearance(TB* self, A* a) {
@@ -298,7 +316,7 @@ void UITabBar::Impl::registerValues(Class cls) {
         objc::method<&value<&TB::barStyle_>>(S::barStyle),
         objc::method<&setValue<&TB::barStyle_, long>>(S::setBarStyle),
         objc::method<&value<&TB::translucent_>>(S::isTranslucent),
-        objc::method<&setValue<&TB::translucent_, bool>>(S::setTranslucent),
+        OBJC_METHOD(setTranslucent),
         objc::method<&value<&TB::positioning_>>(S::itemPositioning),
         objc::method<&setValue<&TB::positioning_, long>>(S::setItemPositioning),
         objc::method<&value<&TB::itemWidth_>>(S::itemWidth),

@@ -112,12 +112,21 @@ struct UITabBarController::Impl {
         Ref<V> selected = self->shown_.lock();
         if (!selected || !VCState::view_(selected)) return;
         unsigned long edges = objc::send(selected.get(), V::sel::edgesForExtendedLayout);
-        bool underBar = (edges & UIRectEdgeBottom) != 0 || bar->isHidden();
+        // Content goes under a see-through bar; an opaque one ends it at the bar's top unless the
+        // controller asks to extend under opaque bars too.
+        bool extends = objc::send(bar, UITabBar::sel::isTranslucent) ||
+                       objc::send(selected.get(), V::sel::extendedLayoutIncludesOpaqueBars);
+        bool underBar = ((edges & UIRectEdgeBottom) != 0 && extends) || bar->isHidden();
         CGRect frame = CGRectMake(0, 0, b.size.width, underBar ? b.size.height : std::max<CGFloat>(0, b.size.height - barHeight));
         if (!CGRectEqualToRect(VCState::view_(selected)->frame(), frame)) VCState::view_(selected)->setFrame(frame);
         UIEdgeInsets overlay{0, 0, underBar && !bar->isHidden() ? barHeight : 0, 0};
         objc::send(selected.get(), V::sel::_setContentOverlayInsets, overlay);
         bar->setContentState(bars::atBottomEdge(bars::contentScrollView(selected)), uikit::key);
+    }
+    static void contentChanged(T* self, UIScrollView* scrollView) {
+        Ref<V> selected = self->shown_.lock();
+        if (!self->tabBar_ || !selected || bars::contentScrollView(selected) != scrollView) return;
+        self->tabBar_->setContentState(bars::atBottomEdge(scrollView), uikit::key);
     }
     static void select(T* self, V* vc, bool animated) {
         if (!vc || indexOf(self, vc) < 0) return;
@@ -241,6 +250,14 @@ struct _UITabBarContainerView::Impl {
         if (auto* tabs = objc::dyn<T>(uikit::viewControllerForView(self))) T::Impl::layoutTabs(tabs);
     }
 };
+
+void uikit::bars::contentScrollViewChanged(UIScrollView* scrollView) {
+    for (UIView* v = scrollView->superviewValue(); v; v = v->superviewValue()) {
+        if (!objc::dyn<_UITabBarContainerView>(v)) continue;
+        if (auto* tabs = objc::dyn<T>(uikit::viewControllerForView(v))) T::Impl::contentChanged(tabs, scrollView);
+        return;
+    }
+}
 
 OBJC_IMPLEMENTATION(_UITabBarContainerView) {
     objc::methods(cls, {objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews)});

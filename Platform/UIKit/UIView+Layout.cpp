@@ -722,6 +722,19 @@ UIEdgeInsets computeSafeAreaInsets(UIView* v) {
 UIEdgeInsets effectiveLayoutMargins(UIView* v) {
     UIViewLayoutState& L = v->layoutState(uikit::key);
     UIEdgeInsets m = L.rawMargins;
+    // A controller's root view keeps at least the system's minimum margins on its sides unless its
+    // controller opts out; smaller margins set on it are not used.
+    if (Ref<NSObject> vc = v->viewDelegateValue(uikit::key)) {
+        const auto& respects = UIViewController::sel::viewRespectsSystemMinimumLayoutMargins;
+        const auto& minimum = UIViewController::sel::systemMinimumLayoutMargins;
+        if (objc::send(vc.get(), NSObject::sel::respondsToSelector, respects.sel()) && objc::send(vc.get(), respects)) {
+            NSDirectionalEdgeInsets sys = objc::send(vc.get(), minimum);
+            m.top = std::max(m.top, sys.top);
+            m.left = std::max(m.left, sys.leading);
+            m.bottom = std::max(m.bottom, sys.bottom);
+            m.right = std::max(m.right, sys.trailing);
+        }
+    }
     if (L.insetsMarginsFromSafeArea) {
         UIEdgeInsets sa = objc::send(v, S::safeAreaInsets);
         m.top += sa.top;

@@ -127,6 +127,7 @@ struct HTMLDocument::Engine final : litehtml::document_container {
     std::vector<std::string> requested;
     std::set<std::string> requestedSet;
     std::string title;
+    int bodyBottom = 0;  // the bottom of the body's margin box once placed (see placeBody)
     // The viewport: its size for layout, its place in the drawing context for fixed boxes.
     litehtml::position client{0, 0, 0, 0};
     CGSize screen{};
@@ -391,6 +392,52 @@ struct HTMLDocument::Engine final : litehtml::document_container {
         double x0 = p.x, y0 = p.y, x1 = p.x + p.width, y1 = p.y + p.height;
         double l = visible(b.left) ? b.left.width : 0, t = visible(b.top) ? b.top.width : 0,
                rr = visible(b.right) ? b.right.width : 0, bb = visible(b.bottom) ? b.bottom.width : 0;
+        if (rounded) {
+            // Rounded corners: the sides are cut to the ring between the outer edge and the padding
+            // edge, whose radii shrink by the widths of the sides that meet there.
+            litehtml::border_radiuses ir = r;
+            auto shrink = [](int& v, double w) { v = std::max(0, v - static_cast<int>(w)); };
+            shrink(ir.top_left_x, l), shrink(ir.top_left_y, t), shrink(ir.top_right_x, rr), shrink(ir.top_right_y, t);
+            shrink(ir.bottom_right_x, rr), shrink(ir.bottom_right_y, bb), shrink(ir.bottom_left_x, l), shrink(ir.bottom_left_y, bb);
+            litehtml::position in{p.x + static_cast<int>(l), p.y + static_cast<int>(t), p.width - static_cast<int>(l + rr),
+                                  p.height - static_cast<int>(t + bb)};
+            roundedRectangle(cr, p, r);
+            cairo_path_t* outer = cairo_copy_path(cr);
+            cairo_path_t* innerPath = nullptr;
+            if (in.width > 0 && in.height > 0) {
+                roundedRectangle(cr, in, ir);
+                innerPath = cairo_copy_path(cr);
+            }
+            cairo_new_path(cr);
+            cairo_append_path(cr, outer);
+            if (innerPath) cairo_append_path(cr, innerPath);
+            cairo_path_destroy(outer);
+            if (innerPath) cairo_path_destroy(innerPath);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_clip(cr);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+            // Past the corners the sides run on to the middle, so that each corner's arc is covered.
+            double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+            auto part = [&](const litehtml::border& e, double w, std::initializer_list<std::pair<double, double>> pts) {
+                if (w <= 0) return;
+                cairo_new_path(cr);
+                bool first = true;
+                for (auto [x, y] : pts) {
+                    if (first) cairo_move_to(cr, x, y);
+                    else cairo_line_to(cr, x, y);
+                    first = false;
+                }
+                cairo_close_path(cr);
+                setColor(cr, e.color);
+                cairo_fill(cr);
+            };
+            part(b.top, t, {{x0, y0}, {x1, y0}, {mx, my}});
+            part(b.right, rr, {{x1, y0}, {x1, y1}, {mx, my}});
+            part(b.bottom, bb, {{x1, y1}, {x0, y1}, {mx, my}});
+            part(b.left, l, {{x0, y1}, {x0, y0}, {mx, my}});
+            cairo_restore(cr);
+            return;
+        }
         auto side = [&](const litehtml::border& e, double w, std::initializer_list<std::pair<double, double>> pts) {
             if (w <= 0) return;
             cairo_new_path(cr);
@@ -485,6 +532,37 @@ struct HTMLDocument::Engine final : litehtml::document_container {
     }
 };
 
+namespace {
+
+// The engine drops the top margin of the body's first block when it collapses it through the body
+// (a page whose body has no margin shows a block with a top margin at the very top). A browser
+// collapses the two margins into the larger one above the body: the body is moved down by what the
+// block's margin adds to the body's own. Answers the bottom of a moved body's margin box in the
+// page (0 when nothing moved).
+int placeBody(const litehtml::document::ptr& document) {
+    litehtml::element::ptr root = document ? document->root() : nullptr;
+    if (!root) return 0;
+    for (int i = 0, n = static_cast<int>(root->get_children_count()); i < n; ++i) {
+        litehtml::element::ptr body = root->get_child(i);
+        if (!body || !body->is_body()) continue;
+        if (body->padding_top() > 0 || body->border_top() > 0) return 0;
+        for (int j = 0, m = static_cast<int>(body->get_children_count()); j < m; ++j) {
+            litehtml::element::ptr first = body->get_child(j);
+            if (!first || !first->is_visible() || !first->in_normal_flow() || first->get_display() != litehtml::display_block)
+                continue;
+            // Its margin box reaching above the body's content shows the margin dropped.
+            int shift = std::min(-first->top(), first->margin_top() - body->margin_top());
+            if (shift <= 0) return 0;
+            body->get_position().y += shift;
+            return root->get_position().y + body->bottom() + root->padding_bottom() + root->border_bottom();
+        }
+        return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
 HTMLDocument::HTMLDocument(std::string_view html, NSURL* baseURL, ResourceProvider provider)
     : engine_(std::make_unique<Engine>(baseURL, std::move(provider))) {
     std::string text(html);
@@ -501,12 +579,13 @@ void HTMLDocument::layout(CGFloat viewportWidth, CGFloat viewportHeight, CGSize 
     if (!e.document) return;
     e.document->media_changed();
     e.document->render(e.client.width);
+    e.bodyBottom = placeBody(e.document);
 }
 
 CGSize HTMLDocument::contentSize() const {
     const Engine& e = *engine_;
     if (!e.document) return CGSizeMake(e.client.width, 0);
-    return CGSizeMake(std::max(e.document->width(), e.client.width), e.document->height());
+    return CGSizeMake(std::max(e.document->width(), e.client.width), std::max(e.document->height(), e.bodyBottom));
 }
 
 void HTMLDocument::draw(CGContextRef context, CGRect visible, CGRect viewport) const {

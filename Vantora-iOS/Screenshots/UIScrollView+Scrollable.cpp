@@ -8,6 +8,7 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Screenshots/NSURLSession+VantoraCommon.h"
 #include "Support/KZTTaskSupport.h"
+#include "UIKit/UIWindow.h"
 
 NSString* const KZTScrollErrorDomain = "KZTScrollEngine"_ns;
 
@@ -38,9 +39,13 @@ void restore(UIScrollView* view, CGPoint start) {
     if (now.x != start.x || now.y != start.y) view->setContentOffset(start, false);
 }
 
-// Sets the offset, then waits the interval and for the application's traffic to settle.
+// Sets the offset and lays the window out at once, as the display cycle after a scroll does, so that
+// the content that scrolled in (cells, their players and images) exists and loads while the step
+// waits; then waits the interval and for the application's traffic to settle.
 Task<void> settle(Ref<UIScrollView> view, CGPoint offset, uint64_t wait) {
     view->setContentOffset(offset, false);
+    if (UIWindow* window = view->window()) window->layoutIfNeeded();
+    else view->layoutIfNeeded();
     co_await KZTSleepMilliseconds(wait);
     co_await KZTAwait(NSURLSession_VantoraCommon::waitForAllSessions(wait));
 }

@@ -125,4 +125,33 @@ T* findView(UIView* root) {
     return nullptr;
 }
 
+// The shown label with that text under `root` (depth first), or nil.
+inline UILabel* findLabel(UIView* root, const std::string& text) {
+    if (!root || root->isHidden()) return nullptr;
+    if (auto* label = objc::dyn<UILabel>(root))
+        if (label->text() && label->text()->utf8() == text) return label;
+    for (auto& sub : root->subviewsValue())
+        if (UILabel* found = findLabel(sub.get(), text)) return found;
+    return nullptr;
+}
+
+// How many pixels of the harness's render within a view's frame (grown by `margin` points on each
+// side) are close to a colour.
+inline int pixelsNear(host::ScreenHarness& harness, UIView* view, int r, int g, int b, CGFloat margin = 4, int tolerance = 40) {
+    Ref<CGImage> image = harness.render();
+    CGFloat k = harness.profile().scale;
+    CGRect f = windowFrame(view);
+    f = CGRectMake(f.origin.x - margin, f.origin.y - margin, f.size.width + 2 * margin, f.size.height + 2 * margin);
+    long x0 = std::max<long>(0, long(f.origin.x * k)), y0 = std::max<long>(0, long(f.origin.y * k));
+    long x1 = std::min<long>(long(CGImageGetWidth(image)), long((f.origin.x + f.size.width) * k));
+    long y1 = std::min<long>(long(CGImageGetHeight(image)), long((f.origin.y + f.size.height) * k));
+    int n = 0;
+    for (long y = y0; y < y1; ++y)
+        for (long x = x0; x < x1; ++x) {
+            CGPixelRGBA p = CGImageGetPixelRGBA(image, size_t(x), size_t(y));
+            if (std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance) ++n;
+        }
+    return n;
+}
+
 }  // namespace bar_screens_test

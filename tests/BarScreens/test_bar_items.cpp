@@ -389,6 +389,35 @@ TEST_F(OpenedScreen, TheNavigationBarGetsBackTheAppearanceItHadBeforeTheScreen) 
     EXPECT_TRUE(bar->standardAppearance()->isEqual(set)) << "the grey appearance is back, not a default one";
 }
 
+// The unselected titles and the badge draw the red shadow of their attributes, three points right
+// and down of the yellow text; the selected title has none.
+TEST_F(OpenedScreen, TheTabBarAppearanceScreenDrawsItsTitleAndBadgeShadows) {
+    shown = std::make_unique<ShownCatalogue>("iPhone 14");
+    shown->open("TabBar Appearance");
+    Ref<UIViewController> top = shown->topOfMenuNavigation();
+    auto* tabs = objc::dyn<TabBarAppearanceViewController>(top.get());
+    ASSERT_TRUE(tabs);
+    shown->harness.runFor(0.5);
+    const int red[] = {255, 59, 48}, yellow[] = {255, 204, 0};
+    struct Text {
+        const char* text;
+        bool shadow;
+    };
+    for (Text t : {Text{"Shop", true}, Text{"Cart", true}, Text{"3", true}, Text{"Offers", false}}) {
+        SCOPED_TRACE(t.text);
+        UILabel* label = findLabel(tabs->tabBar(), t.text);
+        ASSERT_TRUE(label);
+        int text = pixelsNear(shown->harness, label, yellow[0], yellow[1], yellow[2], 4, 30);
+        int shadow = pixelsNear(shown->harness, label, red[0], red[1], red[2], 4, 30);
+        if (t.shadow) {
+            EXPECT_GT(text, 10);
+            EXPECT_GT(shadow, 10);
+        } else {
+            EXPECT_EQ(shadow, 0);
+        }
+    }
+}
+
 TEST_F(OpenedScreen, TheTabBarAppearanceScreenSwapsItsAppearancesAndPutsThemBack) {
     shown = std::make_unique<ShownCatalogue>("iPhone 14");
     shown->open("TabBar Appearance");

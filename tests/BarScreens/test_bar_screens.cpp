@@ -78,6 +78,36 @@ TEST_P(LargeTitleTabs, ShowTheirDisplayMode) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LargeTitleTabs, ::testing::ValuesIn(kLargeTitleCases), test_support::NameFromWhat());
 
+// A tab whose table runs past the screen shows the bar's standard look as soon as it is tapped,
+// and the see-through edge look only once the table is scrolled to its end.
+TEST_F(CatalogueTest, TheTabBarOverALongTableShowsItsStandardLookAtFirstShow) {
+    ShownCatalogue shown("iPhone 14");
+    shown.open("Large Title Examples");
+    shown.harness.runFor(0.5);
+    Ref<NSObject> root = shown.harness.window()->rootViewController();
+    auto* examples = objc::dyn<LargeTitleExamplesTabBarController>(root.get());
+    ASSERT_TRUE(examples);
+    std::string error;
+    ASSERT_TRUE(shown.harness.tap(host::ElementQuery::withLabel("Automatic"), &error)) << error;
+    shown.harness.runFor(0.5);
+    auto* nav = objc::dyn<UINavigationController>(examples->selectedViewController());
+    ASSERT_TRUE(nav);
+    std::function<UITableView*(UIView*)> tableIn = [&](UIView* v) -> UITableView* {
+        if (auto* t = objc::dyn<UITableView>(v)) return t;
+        for (UIView* sub : v->subviews()->of<UIView>())
+            if (UITableView* t = tableIn(sub)) return t;
+        return nullptr;
+    };
+    UITableView* table = tableIn(nav->topViewController()->view());
+    ASSERT_TRUE(table);
+    ASSERT_GT(table->contentSize().height, 2 * table->bounds().size.height);
+    UITabBar* bar = examples->tabBar();
+    EXPECT_FALSE(objc::send(bar, UITabBar::sel::_usesTransparentBackground));
+    table->setContentOffset(CGPointMake(0, table->contentSize().height - table->bounds().size.height + table->adjustedContentInset().bottom));
+    shown.harness.runFor(0.5);
+    EXPECT_TRUE(objc::send(bar, UITabBar::sel::_usesTransparentBackground));
+}
+
 TEST_F(CatalogueTest, TheAutomaticLargeTitleIsThinMonospacedPurpleOnGrey) {
     Ref<LargeTitleAutomaticCoordinator> automatic = LargeTitleAutomaticCoordinator::new_();
     Ref<NSDictionary> a = objc::send(automatic->navigationController()->navigationBar(), UINavigationBar::sel::largeTitleTextAttributes);
@@ -412,6 +442,18 @@ TEST_P(PickerRows, ContentAndAttributes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PickerRows, ::testing::ValuesIn(kRowCases), test_support::NameFromWhat());
+
+// The third picker's labels draw their shadows (the label's default offset, one point up): the
+// selected "Listen" in green over a purple shadow.
+TEST_F(CatalogueTest, TheLabelPickersRowsDrawTheirShadows) {
+    PickerScreen s;
+    UILabel* listen = findLabel(s.screen->picker(2), "Listen");
+    ASSERT_TRUE(listen);
+    EXPECT_GT(pixelsNear(s.harness, listen, 0, 255, 0), 20) << "the text";
+    EXPECT_GT(pixelsNear(s.harness, listen, 128, 0, 128), 20) << "its shadow";
+    objc::send(listen, UILabel::sel::setShadowColor, static_cast<UIColor*>(nullptr));
+    EXPECT_EQ(pixelsNear(s.harness, listen, 128, 0, 128), 0) << "no shadow without a shadow colour";
+}
 
 TEST_F(CatalogueTest, FourPickersOfFiftyTwoVerbsInAColumn) {
     PickerScreen s;

@@ -140,6 +140,67 @@ TEST(TabContent, InANavigationControllerFollowsTheContentsBottomEdge) {
     }
 }
 
+// Content runs under a see-through tab bar; an opaque one ends it at the bar's top unless the
+// controller extends its layout under opaque bars, and shows nothing of it through the bar.
+struct OpaqueTabCase {
+    const char* what;
+    bool translucent, includesOpaqueBars;
+    bool under;
+};
+
+const OpaqueTabCase kOpaqueTabCases[] = {
+    {"a translucent bar has the content under it", true, false, true},
+    {"an opaque bar ends the content at its top", false, false, false},
+    {"an opaque bar has content under it that asks for it", false, true, true},
+};
+
+class OpaqueTabBar : public ::testing::TestWithParam<OpaqueTabCase> {};
+
+TEST_P(OpaqueTabBar, DecidesWhereTheContentEnds) {
+    const OpaqueTabCase& c = GetParam();
+    host::ScreenHarness screen{bars_test::device("iPhone 14")};
+    Ref<UIViewController> content = UIViewController::new_();
+    content->view()->setBackgroundColor(UIColor::redColor());
+    objc::send(content.get(), UIViewController::sel::setExtendedLayoutIncludesOpaqueBars, c.includesOpaqueBars);
+    Ref<UITabBarController> tabs = UITabBarController::new_();
+    tabs->setViewControllers(NSArray::of(content, UIViewController::new_()));
+    objc::send(tabs->tabBar(), UITabBar::sel::setTranslucent, c.translucent);
+    screen.showViewController(tabs);
+    screen.runFor(0.1);
+    CGRect frame = bars_test::windowFrame(content->view()), bar = bars_test::windowFrame(tabs->tabBar());
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(frame), c.under ? tabs->view()->bounds().size.height : bar.origin.y);
+    EXPECT_DOUBLE_EQ(content->view()->safeAreaInsets().bottom, c.under ? bar.size.height : 0);
+    // The content has no scroll view, so the bar shows its edge look: see-through unless opaque.
+    CGPixelRGBA drawn = bars_test::pixelAt(screen, CGPointMake(CGRectGetMidX(bar), CGRectGetMaxY(bar) - 4));
+    if (c.translucent) EXPECT_TRUE(bars_test::near(drawn, 255, 0, 0)) << int(drawn.r) << "," << int(drawn.g) << "," << int(drawn.b);
+    else EXPECT_TRUE(bars_test::near(drawn, 255, 255, 255)) << int(drawn.r) << "," << int(drawn.g) << "," << int(drawn.b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OpaqueTabBar, ::testing::ValuesIn(kOpaqueTabCases), test_support::NameFromWhat());
+
+// The tab bar follows its content's bottom edge as the content changes, not only when tabs switch:
+// content that grows past the screen after it is shown puts the standard look on the bar, and
+// scrolling to its end takes it off again.
+TEST(TabContent, TheBarsLookFollowsContentThatGrowsAndScrolls) {
+    host::ScreenHarness screen{bars_test::device("iPhone 14")};
+    Ref<BarsScrollVC> content = BarsScrollVC::make(300);
+    Ref<UITabBarController> tabs = UITabBarController::new_();
+    tabs->setViewControllers(NSArray::of(content, UIViewController::new_()));
+    screen.showViewController(tabs);
+    screen.runFor(0.1);
+    UITabBar* bar = tabs->tabBar();
+    EXPECT_TRUE(objc::send(bar, UITabBar::sel::_usesTransparentBackground)) << "short content shows its end";
+    UIScrollView* scroll = content->scrollView();
+    scroll->setBackgroundColor(UIColor::blueColor());
+    scroll->setContentSize(CGSizeMake(scroll->bounds().size.width, 3000));
+    EXPECT_FALSE(objc::send(bar, UITabBar::sel::_usesTransparentBackground)) << "the content now runs under the bar";
+    screen.runFor(0.1);
+    CGPixelRGBA drawn = bars_test::pixelAt(screen, CGPointMake(200, CGRectGetMaxY(bars_test::windowFrame(bar)) - 4));
+    EXPECT_FALSE(bars_test::near(drawn, 0, 0, 255)) << "the bar's material is drawn over the content";
+    scroll->setContentOffset(CGPointMake(0, 3000 - scroll->bounds().size.height + scroll->adjustedContentInset().bottom));
+    EXPECT_TRUE(objc::send(bar, UITabBar::sel::_usesTransparentBackground)) << "scrolled to the end";
+}
+
 TEST(TabItems, ANavigationControllerShowsItsRootsItemUnlessGivenItsOwn) {
     Ref<UIViewController> root = UIViewController::new_();
     Ref<UITabBarItem> mail = UITabBarItem::itemWithTitle("Mail"_ns, nullptr, nullptr);

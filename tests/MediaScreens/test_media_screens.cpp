@@ -27,6 +27,7 @@
 #include "UIKit/UITabBar.h"
 #include "UIKit/UITabBarItem.h"
 #include "Capture/UIWindow+VantoraScreenshot.h"
+#include "Screenshots/VantoraFullpageScreenshotMaker.h"
 #include "VectorAnimation/VectorAnimationView.h"
 #include "support/TestNames.h"
 #include "support/CatalogueScreens.h"
@@ -121,6 +122,47 @@ TEST_F(MediaScreens, AScreenshotOfTheVideoCellsHoldsTheVideosAtTheirStart) {
         EXPECT_EQ(p->timeControlStatus(), AVPlayerTimeControlStatusPlaying);
         EXPECT_NEAR(CMTimeGetSeconds(p->currentTime()), 1.5, 0.01) << "back where it stood";
     }
+}
+
+// The full page of the video cells: every row, those scrolled to as well, shows its clip's frame
+// rather than the grey of a video view with nothing to show.
+TEST_F(MediaScreens, TheFullPageOfTheVideoCellsShowsEveryRowsClip) {
+    Ref<UIViewController> screen = open("Video Cells");
+    auto* videos = objc::dyn<VideoTableViewController>(screen.get());
+    ASSERT_TRUE(videos);
+    Ref<UITableView> table = videos->tableView();
+    std::vector<Ref<AVPlayer>> players;
+    ASSERT_TRUE(objc::runloop::runUntil([&] {
+        players.clear();
+        collectPlayers(tw_.window.get(), players);
+        return !players.empty() && std::all_of(players.begin(), players.end(), [](auto& p) {
+            return p->timeControlStatus() == AVPlayerTimeControlStatusPlaying;
+        });
+    }, 10));
+    CGPoint start = table->contentOffset();
+    CGRect tableInWindow = table->convertRectToView(table->bounds(), nullptr);
+    objc::Task<Ref<UIImage>> task = VantoraFullpageScreenshotMaker::screenshot(tw_.window, table, 0, 0, KZTMaxFullPageHeight, 0);
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return task.isDone(); }, 120));
+    Ref<UIImage> image = task.result();
+    ASSERT_TRUE(image);
+    Ref<CGImage> cg = image->CGImage();
+    CGFloat k = CGImageGetWidth(cg) / image->size().width;
+    int rows = 0;
+    for (long row = 0; row < 20; ++row) {
+        CGRect r = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+        // The row's middle on the page: where the row stood in the window before any scrolling.
+        double y = tableInWindow.origin.y + CGRectGetMidY(r) - start.y;
+        if ((y + 10) * k >= CGImageGetHeight(cg)) break;
+        ++rows;
+        int grey = 0;
+        for (double dx : {-60.0, 0.0, 60.0})
+            for (double dy : {-10.0, 0.0, 10.0}) {
+                CGPixelRGBA p = CGImageGetPixelRGBA(cg, size_t((CGRectGetMidX(r) + dx) * k), size_t((y + dy) * k));
+                grey += std::abs(p.r - 128) <= 2 && std::abs(p.g - 128) <= 2 && std::abs(p.b - 128) <= 2;
+            }
+        EXPECT_LT(grey, 9) << "row " << row << " shows only its video view's grey";
+    }
+    EXPECT_EQ(rows, 20) << "the page holds every row";
 }
 
 // Vector animations ---------------------------------------------------------------------------------
@@ -225,6 +267,24 @@ TEST_F(EngineScreens, TheTabBarScreenHasTheEngineSecondAmongFourOpaqueTabs) {
     EXPECT_EQ(itemOf(0)->title()->utf8(), "Offers");
     EXPECT_EQ(itemOf(3)->badgeValue()->utf8(), "3");
     EXPECT_EQ(tabs->selectedIndex(), 0u);
+}
+
+// The opaque tab bar ends each tab's content at its top, whichever tab shows.
+TEST_F(EngineScreens, TheTabContentEndsAtTheTopOfTheOpaqueBar) {
+    Ref<UIViewController> screen = open("Engine in Tab Bar View Controller");
+    auto* tabs = objc::dyn<TabBarWithEngineController>(screen.get());
+    ASSERT_TRUE(tabs);
+    for (unsigned long tab : {0ul, 1ul, 2ul, 3ul}) {
+        SCOPED_TRACE(tab);
+        tabs->setSelectedIndex(tab);
+        tw_.window->layoutIfNeeded();
+        UIView* content = tabs->selectedViewController()->view();
+        UITabBar* bar = tabs->tabBar();
+        CGRect frame = content->convertRectToView(content->bounds(), nullptr);
+        CGRect barFrame = bar->convertRectToView(bar->bounds(), nullptr);
+        EXPECT_DOUBLE_EQ(CGRectGetMaxY(frame), barFrame.origin.y);
+        EXPECT_DOUBLE_EQ(content->safeAreaInsets().bottom, 0) << "nothing of the bar lies over the content";
+    }
 }
 
 }  // namespace

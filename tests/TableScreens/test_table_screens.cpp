@@ -236,4 +236,17 @@ TEST_F(TableScreens, MarginsScreenPinsTheTableAndGrowsSeparatorInsets) {
     }
 }
 
+// The screen asks for margins of 20 on the left and none on the right; the right keeps the system's
+// minimum of 16 points, whatever the phone.
+TEST_F(TableScreens, MarginsScreenKeepsTheSystemMinimumOnTheRight) {
+    for (const char* device : {"iPhone 14 Pro", "iPhone SE (3rd generation)"}) {
+        SCOPED_TRACE(device);
+        ShownTableScreen s("Table with Margins", device);
+        UIView* root = s.screen->view();
+        CGRect frame = s.table()->frame();
+        EXPECT_EQ(frame.origin.x, 20);
+        EXPECT_EQ(root->bounds().size.width - CGRectGetMaxX(frame), 16);
+    }
+}
+
 }  // namespace

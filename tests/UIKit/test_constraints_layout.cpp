@@ -9,6 +9,7 @@
 #include "Foundation/NSLog.h"
 #include "UIKit/UIKitTesting.h"
 #include "UIKit/UIView.h"
+#include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
 #include "support/TestNames.h"
 
@@ -75,6 +76,15 @@ OBJC_IMPLEMENTATION(KZTWrapView) {
         if (w <= 0) return 20.0;
         return std::ceil(self->chars * 10.0 / w) * 20.0;
     });
+}
+
+// A controller that lets its view's margins go below the system's minimum.
+class MarginsOptOutVC : public UIViewController {
+    OBJC_CLASS(MarginsOptOutVC, UIViewController)
+};
+
+OBJC_IMPLEMENTATION(MarginsOptOutVC) {
+    objc::addMethod(cls, UIViewController::sel::viewRespectsSystemMinimumLayoutMargins, [](MarginsOptOutVC*) { return false; });
 }
 
 class ConstraintLayout : public ::testing::Test {
@@ -757,3 +767,51 @@ TEST_F(ConstraintLayout, SceneReferenceBoundsReplacementSizesNewWindowsAndTheirS
     EXPECT_EQ(w->safeAreaInsets(), UIEdgeInsetsMake(47, 0, 17, 0));
     objc::method_setImplementation(m, previous);
 }
+
+// A controller's root view keeps at least the system's minimum side margins (16 points on a phone)
+// unless its controller opts out; other views keep the margins they are given.
+struct RootMarginsCase {
+    const char* what;
+    bool optOut;
+    bool set;
+    UIEdgeInsets margins;  // set on the root view when `set`
+    CGFloat left, right;   // the root view's effective side margins
+};
+
+const RootMarginsCase kRootMarginsCases[] = {
+    {"the default margins rise to the minimum", false, false, {}, 16, 16},
+    {"smaller margins rise to the minimum", false, true, {20, 4, 0, 0}, 16, 16},
+    {"larger margins stay", false, true, {0, 20, 0, 30}, 20, 30},
+    {"a controller that opts out keeps the default", true, false, {}, 8, 8},
+    {"a controller that opts out keeps smaller margins", true, true, {0, 4, 0, 0}, 4, 0},
+};
+
+class RootViewMargins : public ::testing::TestWithParam<RootMarginsCase> {
+protected:
+    void TearDown() override { UIKitTesting::reset(); }
+};
+
+TEST_P(RootViewMargins, FollowTheSystemMinimum) {
+    const RootMarginsCase& c = GetParam();
+    UIKitTesting::TestWindow t = UIKitTesting::makeWindow();
+    Ref<UIViewController> vc = c.optOut ? Ref<UIViewController>(MarginsOptOutVC::new_()) : UIViewController::new_();
+    UIView* root = vc->view();
+    if (c.set) root->setLayoutMargins(c.margins);
+    Ref<UIView> plain = makeView(CGRectMake(0, 200, 100, 100));
+    root->addSubview(plain);
+    t.window->setRootViewController(vc);
+    t.window->layoutIfNeeded();
+    UIEdgeInsets m = root->layoutMargins();
+    UIEdgeInsets safe = root->safeAreaInsets();
+    EXPECT_EQ(m.left, c.left);
+    EXPECT_EQ(m.right, c.right);
+    EXPECT_EQ(m.top, (c.set ? c.margins.top : 8) + safe.top) << "top and bottom keep what they are given";
+    UIEdgeInsets own = plain->layoutMargins();
+    EXPECT_EQ(own.left, 8) << "a view of no controller keeps its own";
+    // What is laid out against the margins guide follows.
+    CGRect guide = root->layoutMarginsGuide()->layoutFrame();
+    EXPECT_EQ(guide.origin.x, c.left);
+    EXPECT_EQ(CGRectGetMaxX(guide), root->bounds().size.width - c.right);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RootViewMargins, ::testing::ValuesIn(kRootMarginsCases), test_support::NameFromWhat());

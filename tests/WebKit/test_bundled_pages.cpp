@@ -31,6 +31,20 @@ const PageCase kCases[] = {
      [](WebScreen& s) { EXPECT_GT(s.web->scrollView()->contentSize().height, 150); }},
     {"loading page comes from its archive", "loading_animation.webarchive",
      [](WebScreen& s) { EXPECT_EQ(s.web->title()->utf8(), "Loading"); }},
+    // The spinner: an 80-point ring (grey, its top quarter blue) 160 points below the page's top,
+    // centred, with its corners cut round.
+    {"loading page keeps its spinner's top margin and draws it round", "loading_animation.webarchive",
+     [](WebScreen& s) {
+         CGFloat mid = s.web->bounds().size.width / 2, top = s.top() + 160;
+         EXPECT_TRUE(near(s.pixel(mid, top - 4), 255, 255, 255)) << "above the margin's end: " << describe(s.pixel(mid, top - 4));
+         EXPECT_TRUE(near(s.pixel(mid, top + 4), 0x33, 0x66, 0xcc)) << "the blue top: " << describe(s.pixel(mid, top + 4));
+         EXPECT_TRUE(near(s.pixel(mid, top + 76), 0xdd, 0xdd, 0xdd)) << "the grey bottom: " << describe(s.pixel(mid, top + 76));
+         EXPECT_TRUE(near(s.pixel(mid - 36, top + 40), 0xdd, 0xdd, 0xdd)) << "the grey left: " << describe(s.pixel(mid - 36, top + 40));
+         for (auto [dx, dy] : {std::pair{-38, 2}, {37, 2}, {-38, 77}, {37, 77}})
+             EXPECT_TRUE(near(s.pixel(mid + dx, top + dy), 255, 255, 255))
+                 << "corner " << dx << "," << dy << " is cut: " << describe(s.pixel(mid + dx, top + dy));
+         EXPECT_TRUE(near(s.pixel(mid, top + 40), 255, 255, 255)) << "the ring is hollow";
+     }},
     {"page without scrolling fits the screen", "no_scroll.html",
      [](WebScreen& s) {
          CGRect b = s.web->bounds();
