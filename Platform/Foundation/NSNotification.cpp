@@ -82,8 +82,13 @@ public:
         if (object && object_ != object) return false;
         return true;
     }
-    // Taken away: not called any more, even by a post under way.
-    void markRemoved() { removed_.store(true); }
+    // Taken away: not called any more, even by a post under way. Only the first of two removals
+    // that meet (a removal under the centre's lock and a retirement without it) claims it.
+    bool claimRemoval() {
+        bool expected = false;
+        return removed_.compare_exchange_strong(expected, true, std::memory_order_acq_rel);
+    }
+    bool isRemoved() const { return removed_.load(std::memory_order_acquire); }
 
     // Runs the observer for a post, when the notification's sender passes its filter.
     void deliver(NSNotification* note) {
@@ -158,11 +163,14 @@ struct NSNotificationCenter::Registry {
     std::unordered_map<std::string, ListPtr> byName;
     ListPtr anyName;
     uint64_t nextSeq = 1;
-    size_t count = 0;
-    // Empty entries left by removed tokens. Once they outnumber the registrations, the next
-    // registration or post compacts the lists first: removing a token costs no copy of its list, and
-    // a run of removals moves no entry (so the entries added meanwhile stay where add put them).
-    size_t emptyEntries = 0;
+    // Registrations held; changed under the lock, but for a retirement.
+    std::atomic<size_t> count{0};
+    // Entries that stay behind their registrations: emptied by a removed token, or still holding a
+    // retired one. Once they outnumber the registrations, the next registration or post sweeps the
+    // lists first: removing a token costs no copy of its list, and a run of removals moves no entry
+    // (so the entries added meanwhile stay where add put them). Counted without the lock by a
+    // retirement; a count a little off only moves the next sweep.
+    std::atomic<size_t> emptyEntries{0};
     static constexpr size_t kCompactAtLeast = 64;
     // A name's node, made on its first registration. Call with the lock held.
     NameNode* nodeFor(NSString* name) { return &*byName.try_emplace(name->utf8()).first; }
@@ -171,7 +179,7 @@ struct NSNotificationCenter::Registry {
         std::lock_guard<std::mutex> g(m);
         compactIfWorthIt();
         uint64_t seq = nextSeq++;
-        ++count;
+        count.fetch_add(1, std::memory_order_relaxed);
         NameNode* node = name ? nodeFor(name) : nullptr;
         List& l = writable(node ? node->second : anyName);
         o->place(this, seq, node, static_cast<uint32_t>(std::min<size_t>(l.size(), UINT32_MAX)));
@@ -186,8 +194,7 @@ struct NSNotificationCenter::Registry {
             if (!p || std::none_of(p->begin(), p->end(), matches)) return;
             List& l = writable(p);
             std::erase_if(l, [&](Entry& e) {
-                if (!matches(e)) return false;
-                e.observer->markRemoved();
+                if (!matches(e) || !e.observer->claimRemoval()) return false;
                 gone.push_back(std::move(e.observer));
                 return true;
             });
@@ -213,29 +220,40 @@ struct NSNotificationCenter::Registry {
                 if (at == l.end() || at->observer.get() != token) return gone;
                 index = static_cast<size_t>(at - l.begin());
             }
-            token->markRemoved();
+            if (!token->claimRemoval()) return gone;  // retired meanwhile
             writable(*list)[index].observer = nullptr;
-            --count;
-            ++emptyEntries;
+            count.fetch_sub(1, std::memory_order_relaxed);
+            emptyEntries.fetch_add(1, std::memory_order_relaxed);
             return gone;
         }
         sweep(anyName);
         for (auto& [n, l] : byName) sweep(l);
-        count -= gone.size();
+        count.fetch_sub(gone.size(), std::memory_order_relaxed);
         return gone;
     }
 
-    // Takes the empty entries out of every list once they outnumber the registrations. Call with
-    // the lock held.
+    // Retires a token of an object being freed: marked removed where it stands, without the lock and
+    // without a look at its list, and counted out. Its entry keeps it (and its block) until the next
+    // sweep, which frees the retired tokens of many objects in one pass over the lists.
+    void retire(NSNotificationObserver* token) {
+        if (token->owner() != this || !token->claimRemoval()) return;
+        count.fetch_sub(1, std::memory_order_relaxed);
+        emptyEntries.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    // Takes the empty entries and those of retired tokens out of every list once they outnumber
+    // the registrations. Call with the lock held.
     void compactIfWorthIt() {
-        if (emptyEntries <= std::max(count, kCompactAtLeast)) return;
-        auto empty = [](const Entry& e) { return !e.observer; };
+        if (emptyEntries.load(std::memory_order_relaxed) <=
+            std::max(count.load(std::memory_order_relaxed), kCompactAtLeast))
+            return;
+        emptyEntries.store(0, std::memory_order_relaxed);
+        auto empty = [](const Entry& e) { return !e.observer || e.observer->isRemoved(); };
         auto compactList = [&](ListPtr& p) {
             if (p && std::any_of(p->begin(), p->end(), empty)) std::erase_if(writable(p), empty);
         };
         compactList(anyName);
         for (auto& [n, l] : byName) compactList(l);
-        emptyEntries = 0;
     }
 
     void post(NSNotification* note) {
@@ -270,6 +288,10 @@ struct NSNotificationCenter::Registry {
     }
 };
 
+namespace {
+const objc::Sel<void(id)> kRetireObserver{"_retireObserver:"};
+}  // namespace
+
 struct NSNotificationCenter::Impl {
     static Ref<NSObject> addObserverForName(NSNotificationCenter* self, NSString* name, id object,
                                             NSOperationQueue* queue, NSNotificationBlock block) {
@@ -287,6 +309,16 @@ struct NSNotificationCenter::Impl {
     static void removeObserver_name_object(NSNotificationCenter* self, id observer, NSString* name, id object) {
         if (observer) self->registry().remove(observer, name, object);
     }
+    // "_retireObserver:", for the owner of a block observer's token while it is being freed: the
+    // token is not called any more from the return on, like removeObserver:, but costs the freeing
+    // thread next to nothing. The token, and what its block holds, go at the centre's next sweep
+    // (a registration or post once the removed entries outnumber the registrations): for blocks
+    // that hold no more than a weak reference to that owner and plain values. Anything else
+    // (another centre's token, a target, a token removed already) is left alone.
+    static void _retireObserver(NSNotificationCenter* self, id observer) {
+        if (observer && objc::isKindOfClass(observer, NSNotificationObserver::class_()))
+            self->registry().retire(static_cast<NSNotificationObserver*>(observer));
+    }
     static void postNotification(NSNotificationCenter* self, NSNotification* note) {
         if (note) self->registry().post(note);
     }
@@ -302,6 +334,7 @@ OBJC_IMPLEMENTATION(NSNotificationCenter) {
         OBJC_METHOD(addObserver),
         OBJC_METHOD(removeObserver),
         OBJC_METHOD(removeObserver_name_object),
+        objc::method<&Impl::_retireObserver>(kRetireObserver),
         OBJC_METHOD(postNotification),
         OBJC_METHOD(postNotificationName),
     });
@@ -322,8 +355,7 @@ NSNotificationCenter::Registry& NSNotificationCenter::registry() {
 size_t NSNotificationCenter::observerCount() const {
     auto* p = __atomic_load_n(&registry_, __ATOMIC_ACQUIRE);
     if (!p) return 0;
-    std::lock_guard<std::mutex> g(p->m);
-    return p->count;
+    return p->count.load(std::memory_order_relaxed);
 }
 
 NSNotificationCenter* NSNotificationCenter::defaultCenter() {

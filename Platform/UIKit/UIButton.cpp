@@ -111,10 +111,13 @@ void UIButton::updateForState() {
             subtitleLabel_->setHidden(!subtitle);
         }
         Ref<UIImage> image = config->image();
-        imageView_->setImage(image);
-        imageView_->setTintColor(fg);
-        imageView_->setHidden(!image);
-        backgroundView_->setHidden(true);
+        if (image) makeImageView();
+        if (imageView_) {
+            imageView_->setImage(image);
+            imageView_->setTintColor(fg);
+            imageView_->setHidden(!image);
+        }
+        if (backgroundView_) backgroundView_->setHidden(true);
         if (!configurationBackground_) {
             configurationBackground_ = _UIButtonConfigurationBackgroundView::alloc()->initWithFrame(CGRectZero);
             configurationBackground_->setUserInteractionEnabled(false);
@@ -137,18 +140,41 @@ void UIButton::updateForState() {
             titleLabel_->setTextColor(objc::send(this, sel::titleColorForState, state));
         }
     }
-    if (imageView_) {
-        Ref<UIImage> image = objc::send(this, sel::imageForState, state);
+    if (Ref<UIImage> image = objc::send(this, sel::imageForState, state); image || imageView_) {
+        makeImageView();
         imageView_->setImage(image);
         imageView_->setHidden(!image);
     }
-    if (backgroundView_) {
-        Ref<UIImage> bg = objc::send(this, sel::backgroundImageForState, state);
+    if (Ref<UIImage> bg = objc::send(this, sel::backgroundImageForState, state); bg || backgroundView_) {
+        makeBackgroundView();
         backgroundView_->setImage(bg);
         backgroundView_->setHidden(!bg);
     }
     objc::send(this, UIView::sel::invalidateIntrinsicContentSize);
     setNeedsLayout();
+}
+
+// The image views are made when first needed, as the platform's button makes them: a button that never
+// shows an image has none. Each goes where it would have been made from the start: the image view
+// below the title label, the background image view below both (and above a configuration's
+// background). Hidden while they have no image.
+void UIButton::makeImageView() {
+    if (imageView_) return;
+    imageView_ = UIImageView::alloc()->initWithImage(nullptr);
+    imageView_->setHidden(true);
+    if (titleLabel_ && titleLabel_->superviewValue() == this) insertSubviewBelowSubview(imageView_, titleLabel_);
+    else addSubview(imageView_);
+}
+
+void UIButton::makeBackgroundView() {
+    if (backgroundView_) return;
+    backgroundView_ = UIImageView::alloc()->initWithImage(nullptr);
+    backgroundView_->setHidden(true);
+    if (imageView_ && imageView_->superviewValue() == this) insertSubviewBelowSubview(backgroundView_, imageView_);
+    else if (titleLabel_ && titleLabel_->superviewValue() == this) insertSubviewBelowSubview(backgroundView_, titleLabel_);
+    else if (configurationBackground_ && configurationBackground_->superviewValue() == this)
+        insertSubviewAboveSubview(backgroundView_, configurationBackground_);
+    else insertSubviewAtIndex(backgroundView_, 0);
 }
 
 UIButton::~UIButton() = default;
@@ -261,7 +287,7 @@ struct UIButton::Impl {
             imageRect = CGRectMake(ix, y0 + std::round((content.height - is.height) / 2), is.width, is.height);
             titleRect = CGRectMake(tx, y0 + std::round((content.height - ts.height) / 2), ts.width, ts.height);
         }
-        self->imageView_->setFrame(imageRect);
+        if (self->imageView_) self->imageView_->setFrame(imageRect);
         CGFloat titleHeight = self->titleLabel_->sizeThatFits(CGSizeMake(0, 0)).height;
         Ref<NSString> title = self->titleLabel_->text();
         if (!title || !title->length()) titleHeight = 0;
@@ -301,15 +327,9 @@ struct UIButton::Impl {
     }
     static void setUp(B* self) {
         self->setOpaque(false);
-        self->backgroundView_ = UIImageView::alloc()->initWithImage(nullptr);
-        self->backgroundView_->setHidden(true);
-        self->imageView_ = UIImageView::alloc()->initWithImage(nullptr);
-        self->imageView_->setHidden(true);
         self->titleLabel_ = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
         self->titleLabel_->setFont(UIFont::systemFontOfSize(uikit::kButtonTitleFontSize));
         self->titleLabel_->setTextAlignment(1);
-        self->addSubview(self->backgroundView_);
-        self->addSubview(self->imageView_);
         self->addSubview(self->titleLabel_);
         switch (self->buttonType_) {
             case UIButtonTypeDetailDisclosure:
@@ -339,6 +359,7 @@ struct UIButton::Impl {
     }
     static void setImage_forState(B* self, UIImage* i, unsigned long state) {
         self->valuesFor(state, true)->image = i;
+        if (i) self->makeImageView();
         self->updateForState();
     }
     static Ref<UIImage> imageForState(B* self, unsigned long state) {
@@ -346,6 +367,7 @@ struct UIButton::Impl {
     }
     static void setBackgroundImage_forState(B* self, UIImage* i, unsigned long state) {
         self->valuesFor(state, true)->backgroundImage = i;
+        if (i) self->makeBackgroundView();
         self->updateForState();
     }
     static Ref<UIImage> backgroundImageForState(B* self, unsigned long state) {
@@ -381,7 +403,11 @@ struct UIButton::Impl {
         return objc::send(self, S::attributedTitleForState, shownState(self));
     }
     static UILabel* titleLabel(B* self) { return self->titleLabel_.get(); }
-    static UIImageView* imageView(B* self) { return self->imageView_.get(); }
+    // Asking for the image view makes it (hidden while there is no image).
+    static UIImageView* imageView(B* self) {
+        self->makeImageView();
+        return self->imageView_.get();
+    }
     static void setHighlighted(B* self, bool h) {
         objc::sendSuper(self, B::class_(), UIControl::sel::setHighlighted, h);
         self->updateForState();
@@ -460,8 +486,8 @@ struct UIButton::Impl {
         auto setIfChanged = [](UIView* v, CGRect r) {
             if (managed(v) && !CGRectEqualToRect(v->frame(), r)) v->setFrame(r);
         };
-        setIfChanged(self->backgroundView_, objc::send(self, S::backgroundRectForBounds, b));
-        setIfChanged(self->imageView_, objc::send(self, S::imageRectForContentRect, content));
+        if (self->backgroundView_) setIfChanged(self->backgroundView_, objc::send(self, S::backgroundRectForBounds, b));
+        if (self->imageView_) setIfChanged(self->imageView_, objc::send(self, S::imageRectForContentRect, content));
         setIfChanged(self->titleLabel_, objc::send(self, S::titleRectForContentRect, content));
     }
     static CGSize intrinsicContentSize(B* self) {

@@ -3,8 +3,10 @@
 // buttonWithType: makes a custom (0) or system (1) button, or one of the system glyph types
 // (detailDisclosure 2, infoLight 3, infoDark 4, contactAdd 5, close 7) with its image. The per-state
 // values fall back to the normal state's. The title colour of a system button is its tintColor;
-// of a custom button white. titleLabel and imageView exist from the initialiser on (the image view
-// is hidden while there is no image). layoutSubviews places image then title side by side, centred
+// of a custom button white. titleLabel exists from the initialiser on; the image view is made when it
+// is first asked for or given an image, the background image view when given a background image
+// (each hidden while it has no image), so a button that never shows an image has neither.
+// layoutSubviews places image then title side by side, centred
 // (or aligned as contentHorizontal/VerticalAlignment say) in the bounds inset by contentEdgeInsets,
 // each moved by its own edge insets; subviews that the app added, and any whose
 // translatesAutoresizingMaskIntoConstraints is NO, are left alone. intrinsicContentSize is the
@@ -130,6 +132,8 @@ public:
 private:
     std::vector<std::pair<unsigned long, StateValues>> states_;
     StateValues* valuesFor(unsigned long state, bool create);
+    void makeImageView();
+    void makeBackgroundView();
 
     long buttonType_ = UIButtonTypeCustom;
     Ref<UILabel> titleLabel_;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -304,6 +305,108 @@ TEST_F(NotificationTest, ConcurrentPostsAndRegistrations) {
     for (auto& th : threads) th.join();
     EXPECT_EQ(calls.load(), 4 * 200 * 100);
     EXPECT_EQ(center_->observerCount(), 100u + 4 * 100);
+}
+
+// The retirement of a freed object's tokens ("_retireObserver:", what the capture library's dealloc
+// sends): a retired token is not called from the return on and counts no more; its entry, the token
+// and what its block holds go at a later registration or post, once such entries outnumber the
+// registrations. Tokens retired among others, in runs and past that point: the others run once
+// per post in registration order, and nothing retired is kept.
+const objc::Sel<void(id)> kRetireObserver{"_retireObserver:"};
+
+TEST_F(NotificationTest, RetiredTokensStopAtOnceAndGoAtTheSweep) {
+    constexpr int kObservers = 400;
+    std::vector<int> calls;
+    std::vector<Ref<NSObject>> tokens;
+    std::vector<Weak<NoteTarget>> held;  // what each block holds, the block's only reference to it
+    for (int i = 0; i < kObservers; ++i) {
+        auto thing = NoteTarget::new_();
+        held.push_back(thing.get());
+        tokens.push_back(center_->addObserverForName(
+            i % 3 ? "N"_ns : nullptr, nullptr, nullptr, [&calls, i, thing](NSNotification*) { calls.push_back(i); }));
+    }
+    auto retireWhere = [&](auto gone) {
+        for (int i = 0; i < kObservers; ++i)
+            if (gone(i) && tokens[i]) {
+                objc::send(center_.get(), kRetireObserver, tokens[i].get());
+                tokens[i] = nullptr;
+            }
+        std::vector<int> expected;
+        for (int i = 0; i < kObservers; ++i)
+            if (tokens[i]) expected.push_back(i);
+        EXPECT_EQ(center_->observerCount(), expected.size());
+        calls.clear();
+        center_->postNotificationName("N"_ns, nullptr);
+        EXPECT_EQ(calls, expected);
+    };
+    retireWhere([](int i) { return i % 2 == 1; });  // every other one
+    retireWhere([](int i) { return i < 200; });     // a run from the first: past the sweep
+    for (int i = 0; i < kObservers; ++i) EXPECT_EQ(held[i].expired(), i < 200 || i % 2 == 1) << i;
+    retireWhere([](int) { return true; });  // the rest
+    for (int i = 0; i < kObservers; ++i) EXPECT_TRUE(held[i].expired()) << i;
+    EXPECT_EQ(center_->observerCount(), 0u);
+}
+
+// A token is taken out once, whichever of a removal and a retirement comes first; a retirement
+// leaves alone what is not a token of this centre's that is still registered.
+TEST_F(NotificationTest, RetirementCountsATokenOnceAndLeavesOthersAlone) {
+    Ref<NSNotificationCenter> other = NSNotificationCenter::new_();
+    int calls = 0;
+    auto counting = [&](NSNotification*) { ++calls; };
+    Ref<NSObject> removedFirst = center_->addObserverForName("N"_ns, nullptr, nullptr, counting);
+    Ref<NSObject> retiredFirst = center_->addObserverForName("N"_ns, nullptr, nullptr, counting);
+    Ref<NSObject> otherCentres = other->addObserverForName("N"_ns, nullptr, nullptr, counting);
+    auto target = NoteTarget::new_();
+    center_->addObserver(target, NoteTarget::sel::handle, "N"_ns, nullptr);
+    EXPECT_EQ(center_->observerCount(), 3u);
+
+    center_->removeObserver(removedFirst);
+    objc::send(center_.get(), kRetireObserver, removedFirst.get());
+    objc::send(center_.get(), kRetireObserver, retiredFirst.get());
+    objc::send(center_.get(), kRetireObserver, retiredFirst.get());
+    center_->removeObserver(retiredFirst);
+    objc::send(center_.get(), kRetireObserver, otherCentres.get());
+    objc::send(center_.get(), kRetireObserver, target.get());
+    objc::send(center_.get(), kRetireObserver, static_cast<id>(nullptr));
+    EXPECT_EQ(center_->observerCount(), 1u);
+    EXPECT_EQ(other->observerCount(), 1u);
+
+    center_->postNotificationName("N"_ns, nullptr);
+    other->postNotificationName("N"_ns, nullptr);
+    EXPECT_EQ(calls, 1);  // the other centre's
+    EXPECT_EQ(NoteTarget::received, 1);
+}
+
+// Retirements on several threads (each followed, for half the tokens, by a removal that must change
+// nothing) while another thread posts and registers: each token counted out once, and none called
+// by a post that begins after every retirement has returned.
+TEST_F(NotificationTest, ConcurrentRetirementsPostsAndRegistrations) {
+    constexpr int kThreads = 4, kPerThread = 300;
+    std::vector<Ref<NSObject>> tokens[kThreads];
+    std::atomic<int> calls{0};
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kPerThread; ++i)
+            tokens[t].push_back(center_->addObserverForName("N"_ns, nullptr, nullptr, [&calls](NSNotification*) { ++calls; }));
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                objc::send(center_.get(), kRetireObserver, tokens[t][i].get());
+                if (i % 2) center_->removeObserver(tokens[t][i]);
+            }
+            --running;
+        });
+    std::vector<Ref<NSObject>> added;
+    while (running.load() > 0) {
+        center_->postNotificationName("N"_ns, nullptr);
+        added.push_back(center_->addObserverForName("Other"_ns, nullptr, nullptr, [](NSNotification*) {}));
+    }
+    for (auto& th : threads) th.join();
+    calls = 0;
+    center_->postNotificationName("N"_ns, nullptr);
+    EXPECT_EQ(calls.load(), 0);
+    EXPECT_EQ(center_->observerCount(), added.size());
 }
 
 TEST_F(NotificationTest, DefaultCenterIsShared) {

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "support/ScopedReplacement.h"
+#include "support/TestNames.h"
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGraphics.h"
+#include "UIKit/UIImageView.h"
 #include "UIKit/UIKitTesting.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
@@ -241,3 +246,102 @@ TEST_F(ButtonTest, LayoutOfImageAndTitleAndIntrinsicSize) {
     Ref<UIButton> empty = UIButton::buttonWithType(UIButtonTypeCustom);
     EXPECT_EQ(empty->intrinsicContentSize(), CGSizeMake(30, 34));
 }
+
+// The image views are made when first needed: a button that never shows an image has none among its
+// subviews (and so none in a capture's documents). Once made they sit where they always stood, the
+// background image view first, the image view below the title, and stay (hidden) when their image
+// goes. Each case acts on a new button and names its subviews in order, a hidden one in brackets.
+namespace {
+
+struct LazyImageViewCase {
+    const char* what;
+    long type;
+    std::function<void(UIButton*, UIImage*)> act;
+    std::vector<std::string> subviews;
+};
+
+std::vector<std::string> subviewRoles(UIButton* b) {
+    Ref<NSArray> views = b->subviews();
+    std::vector<UIView*> list;
+    for (unsigned long i = 0; i < views->count(); ++i) list.push_back(static_cast<UIView*>(views->objectAtIndex(i)));
+    // Asked for only now: made now, it is none of the subviews listed.
+    UIView* image = b->imageView();
+    std::vector<std::string> roles;
+    for (UIView* v : list) {
+        std::string role = v == b->titleLabel() ? "title"
+                           : v == image         ? "image"
+                           : objc::dyn<UIImageView>(static_cast<NSObject*>(v)) ? "background"
+                                                                               : objc::class_getName(objc::object_getClass(v));
+        roles.push_back(v->isHidden() ? "(" + role + ")" : role);
+    }
+    return roles;
+}
+
+const LazyImageViewCase kLazyImageViewCases[] = {
+    {"title only", UIButtonTypeCustom, [](UIButton* b, UIImage*) { b->setTitle("Go"_ns, UIControlStateNormal); },
+     {"title"}},
+    {"system title only", UIButtonTypeSystem,
+     [](UIButton* b, UIImage*) { b->setTitle("Go"_ns, UIControlStateNormal); }, {"title"}},
+    {"image view asked for", UIButtonTypeCustom, [](UIButton* b, UIImage*) { b->imageView(); }, {"(image)", "title"}},
+    {"image", UIButtonTypeCustom, [](UIButton* b, UIImage* i) { b->setImage(i, UIControlStateNormal); },
+     {"image", "title"}},
+    {"image for another state", UIButtonTypeCustom,
+     [](UIButton* b, UIImage* i) {
+         b->setTitle("Go"_ns, UIControlStateNormal);
+         b->setImage(i, UIControlStateHighlighted);
+     },
+     {"(image)", "title"}},
+    {"image taken away", UIButtonTypeCustom,
+     [](UIButton* b, UIImage* i) {
+         b->setImage(i, UIControlStateNormal);
+         b->setImage(nullptr, UIControlStateNormal);
+     },
+     {"(image)", "title"}},
+    {"no image given", UIButtonTypeCustom,
+     [](UIButton* b, UIImage*) {
+         b->setImage(nullptr, UIControlStateNormal);
+         b->setBackgroundImage(nullptr, UIControlStateNormal);
+     },
+     {"title"}},
+    {"background image", UIButtonTypeCustom,
+     [](UIButton* b, UIImage* i) {
+         b->setTitle("Go"_ns, UIControlStateNormal);
+         b->setBackgroundImage(i, UIControlStateNormal);
+     },
+     {"background", "title"}},
+    {"background image, then image", UIButtonTypeCustom,
+     [](UIButton* b, UIImage* i) {
+         b->setBackgroundImage(i, UIControlStateNormal);
+         b->setImage(i, UIControlStateNormal);
+     },
+     {"background", "image", "title"}},
+    {"image, then background image", UIButtonTypeCustom,
+     [](UIButton* b, UIImage* i) {
+         b->setImage(i, UIControlStateNormal);
+         b->setBackgroundImage(i, UIControlStateNormal);
+     },
+     {"background", "image", "title"}},
+    {"image with the title taken out", UIButtonTypeCustom,
+     [](UIButton* b, UIImage* i) {
+         b->titleLabel()->removeFromSuperview();
+         b->setImage(i, UIControlStateNormal);
+     },
+     {"image"}},
+    {"glyph type", UIButtonTypeContactAdd, [](UIButton*, UIImage*) {}, {"image", "title"}},
+};
+
+class ButtonLazyImageViews : public ButtonTest, public ::testing::WithParamInterface<LazyImageViewCase> {};
+
+}  // namespace
+
+TEST_P(ButtonLazyImageViews, MadeWhenFirstNeededWhereTheyAlwaysStood) {
+    const LazyImageViewCase& c = GetParam();
+    Ref<UIButton> b = UIButton::buttonWithType(c.type);
+    Ref<UIImage> image = solidImage(CGSizeMake(10, 10), UIColor::redColor());
+    c.act(b, image);
+    place(b, CGRectMake(0, 100, 120, 40));
+    EXPECT_EQ(subviewRoles(b), c.subviews);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ButtonLazyImageViews, ::testing::ValuesIn(kLazyImageViewCases),
+                         test_support::NameFromWhat());

@@ -102,11 +102,20 @@ void KZTSetUpDumpObservation(id object) {
     if (!KZTHasObserver(object, S::kzt_dumpObserver)) objc::send(object, S::kzt_dumpObserver);
 }
 
+namespace {
+// The centre's retirement of a token whose owner is being freed: the token is not called from the
+// return on, and it goes, with its block, at the centre's next sweep. The blocks KZTObserverFor makes
+// hold a weak reference to their object and plain values, nothing that must go with the object.
+const objc::Sel<void(id)> kRetireObserver{"_retireObserver:"};
+}  // namespace
+
 void KZTRemoveObservers(id object) {
     size_t n = gObserverKeyCount.load(std::memory_order_acquire);
+    if (n == 0) return;
+    NSNotificationCenter* center = NSNotificationCenter::defaultCenter();
     for (size_t i = 0; i < n; ++i) {
         Ref<objc_object> token = objc::objc_getAssociatedObject(object, gObserverKeys[i].load(std::memory_order_relaxed));
-        if (token) NSNotificationCenter::defaultCenter()->removeObserver(token);
+        if (token) objc::send(center, kRetireObserver, token.get());
     }
 }
 

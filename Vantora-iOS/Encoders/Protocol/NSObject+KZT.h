@@ -72,5 +72,7 @@ struct OBJC_EXPORT KZTUnregisteredScope {
 };
 
 // Takes the object's capture observers (every token KZTObserverFor keeps on it) out of the default
-// centre. The replaced dealloc calls it for every object that has associated objects.
+// centre, for an object being freed: they are not called any more from the return on, and the
+// centre frees them (and their blocks) at its next sweep. The replaced dealloc calls it for every
+// object that has associated objects.
 OBJC_EXPORT void KZTRemoveObservers(id object);
