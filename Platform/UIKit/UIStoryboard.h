@@ -113,6 +113,8 @@
 // registered with registerNib:forCellWithReuseIdentifier:. A collection view's layout is an object
 // of <objects> (a collectionViewFlowLayout with its metrics as attributes) given by an outlet
 // "collectionViewLayout" of the collection view.
+// Segments: a segmentedControl element's <segments> holds <segment title="..."/> elements, inserted
+// in order; its "selectedSegmentIndex" applies once they exist.
 // "style" (a table's: plain, grouped, insetGrouped; a split view controller's: unspecified,
 // doubleColumn, tripleColumn), "cellStyle", "reuseIdentifier", a button's "buttonType" (system when
 // absent), "title", "image" and "titleColor" (its normal state's) are read by initialisers through
