@@ -583,11 +583,15 @@ struct Builder {
     }
 
     void makeConstraints() {
-        for (auto& [list, holder] : constraintLists) {
+        for (auto& [list, owner] : constraintLists) {
+            // A cell's constraints tie its subviews to its content view, which holds them: a cell
+            // named in them stands for its content view, and they are installed there.
+            UIView* holder = owner ? subviewHolder(owner) : nullptr;
+            auto inCell = [&](id x) -> id { return owner && holder != owner && x == static_cast<id>(owner) ? holder : x; };
             for (pugi::xml_node c : list.children("constraint")) {
-                id first = item(c.attribute("firstItem").value());
+                id first = inCell(item(c.attribute("firstItem").value()));
                 if (!first) fail("Storyboard: a constraint needs firstItem");
-                id second = item(c.attribute("secondItem").value());
+                id second = inCell(item(c.attribute("secondItem").value()));
                 if (second && !c.attribute("secondAttribute"))
                     fail("Storyboard: " + elementText(c) + " names secondItem \"" + c.attribute("secondItem").value() +
                          "\" without a secondAttribute");
