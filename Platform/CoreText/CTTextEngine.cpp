@@ -2,6 +2,7 @@
 // configuration, drawn with pangocairo through the context's cairo drawing hook.
 #include "CoreText/CTTextEngine.h"
 
+#include <climits>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
@@ -328,7 +329,9 @@ std::unique_ptr<Layout> build(NSAttributedString* text, const CTTextLayoutParams
     if (ellipsis == PANGO_ELLIPSIZE_NONE && p.truncatesLastVisibleLine) ellipsis = PANGO_ELLIPSIZE_END;
     if (ellipsis != PANGO_ELLIPSIZE_NONE && pango_layout_get_width(layout) > 0) {
         pango_layout_set_ellipsize(layout, ellipsis);
-        if (maxLines > 0) pango_layout_set_height(layout, static_cast<int>(-maxLines));
+        // Pango counts lines in an int: a larger limit (numberOfLines = LONG_MAX) is no limit, not a
+        // narrowed number.
+        if (maxLines > 0) pango_layout_set_height(layout, -static_cast<int>(std::min<long>(maxLines, INT_MAX)));
         else if (wraps) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);  // wraps freely: nothing to cut
     }
     fillLines(*out, 0);

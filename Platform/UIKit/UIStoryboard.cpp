@@ -21,6 +21,7 @@
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIKit_internal.h"
+#include "UIKit/UISegmentedControl.h"
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
@@ -56,7 +57,7 @@ namespace {
 // Elements that are not objects of their own.
 bool isStructural(std::string_view name) {
     return name == "connections" || name == "subviews" || name == "constraints" || name == "objects" ||
-           name == "segues" || name == "prototypes";
+           name == "segues" || name == "prototypes" || name == "segments";
 }
 // Children of a controller that describe one of its own objects rather than its view.
 bool isControllerItem(std::string_view name) { return name == "navigationItem" || name == "tabBarItem"; }
@@ -349,6 +350,7 @@ void applyAttributes(NSObject* obj, pugi::xml_node node) {
     for (pugi::xml_attribute a : node.attributes()) {
         std::string_view key = a.name();
         if (isReserved(key) || key == "frame") continue;
+        if (key == "selectedSegmentIndex" && node.child("segments")) continue;  // once the segments exist
         applyAttribute(obj, key, a.value());
     }
 }
@@ -513,7 +515,26 @@ struct Builder {
         }
         if (auto cs = node.child("constraints")) constraintLists.emplace_back(cs, view);
         registerPrototypes(node, obj.get());
+        addSegments(node, obj.get());
         return obj;
+    }
+
+    // A segmented control's <segments>: one <segment title="..."/> a segment, in order. Its
+    // "selectedSegmentIndex" is applied again once they exist (the attributes came first).
+    static void addSegments(pugi::xml_node node, NSObject* obj) {
+        pugi::xml_node segments = node.child("segments");
+        if (!segments) return;
+        auto* control = objc::dyn<UISegmentedControl>(obj);
+        if (!control) fail("Storyboard: " + elementText(node) + " holds segments but is no segmented control");
+        for (pugi::xml_node segment : segments.children()) {
+            if (segment.type() != pugi::node_element) continue;
+            if (std::string_view(segment.name()) != "segment")
+                fail("Storyboard: <segments> holds " + elementText(segment) + ", not a <segment>");
+            Ref<NSString> title = NSStr(segment.attribute("title").value());
+            objc::send(control, UISegmentedControl::sel::insertSegmentWithTitle_atIndex_animated, title.get(),
+                       control->numberOfSegments(), false);
+        }
+        if (auto selected = node.attribute("selectedSegmentIndex")) applyAttribute(control, "selectedSegmentIndex", selected.value());
     }
 
     // Where a view's <subviews> go: a cell's content view (as the platform's cells hold their
@@ -562,11 +583,15 @@ struct Builder {
     }
 
     void makeConstraints() {
-        for (auto& [list, holder] : constraintLists) {
+        for (auto& [list, owner] : constraintLists) {
+            // A cell's constraints tie its subviews to its content view, which holds them: a cell
+            // named in them stands for its content view, and they are installed there.
+            UIView* holder = owner ? subviewHolder(owner) : nullptr;
+            auto inCell = [&](id x) -> id { return owner && holder != owner && x == static_cast<id>(owner) ? holder : x; };
             for (pugi::xml_node c : list.children("constraint")) {
-                id first = item(c.attribute("firstItem").value());
+                id first = inCell(item(c.attribute("firstItem").value()));
                 if (!first) fail("Storyboard: a constraint needs firstItem");
-                id second = item(c.attribute("secondItem").value());
+                id second = inCell(item(c.attribute("secondItem").value()));
                 if (second && !c.attribute("secondAttribute"))
                     fail("Storyboard: " + elementText(c) + " names secondItem \"" + c.attribute("secondItem").value() +
                          "\" without a secondAttribute");

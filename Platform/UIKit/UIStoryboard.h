@@ -76,7 +76,8 @@
 // (which raises the platform's NSUnknownKeyException).
 //
 // Views. <subviews> children are added in order with addSubview: (a table or collection view cell's
-// to its content view). <constraints> of a view are made
+// to its content view). A cell's <constraints> are installed on its content view, and the cell named
+// as an item of them stands for its content view. <constraints> of a view are made
 // with constraintWithItem:attribute:relatedBy:toItem:attribute:multiplier:constant: and installed
 // on that view; items are object ids, or "id.guideKey" for a layout guide the view answers for
 // that key (safeAreaLayoutGuide, layoutMarginsGuide, contentLayoutGuide, frameLayoutGuide...);
@@ -113,6 +114,8 @@
 // registered with registerNib:forCellWithReuseIdentifier:. A collection view's layout is an object
 // of <objects> (a collectionViewFlowLayout with its metrics as attributes) given by an outlet
 // "collectionViewLayout" of the collection view.
+// Segments: a segmentedControl element's <segments> holds <segment title="..."/> elements, inserted
+// in order; its "selectedSegmentIndex" applies once they exist.
 // "style" (a table's: plain, grouped, insetGrouped; a split view controller's: unspecified,
 // doubleColumn, tripleColumn), "cellStyle", "reuseIdentifier", a button's "buttonType" (system when
 // absent), "title", "image" and "titleColor" (its normal state's) are read by initialisers through

@@ -9,6 +9,7 @@
 #include "Bars/CustomNavigationController.h"
 #include "Bars/DropDownMenuViewController.h"
 #include "Bars/LargeTitleAndSearchController.h"
+#include "UIKit/UISegmentedControl.h"
 #include "Bars/LargeTitleExamplesTabBarController.h"
 #include "Bars/PickerViewController.h"
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -146,6 +147,41 @@ TEST_F(CatalogueTest, TheSearchTabListsEverySymbolUnderASearchBarThatStays) {
     table->setContentOffset(CGPointMake(0, 800));
     harness.runFor(0.5);
     EXPECT_TRUE(nav->navigationBar()->showsSearchValue()) << "the search bar stays while the table scrolls";
+}
+
+TEST_F(CatalogueTest, TheSearchTabsSegmentedControlShowsItsSegments) {
+    host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14"));
+    Ref<LargeTitleAlwaysAndSearchControllerCoordinator> coordinator = LargeTitleAlwaysAndSearchControllerCoordinator::new_();
+    UINavigationController* nav = coordinator->navigationController();
+    auto* screen = objc::dyn<LargeTitleAndSearchController>(nav->topViewController());
+    ASSERT_TRUE(screen);
+    harness.showViewController(nav);
+    harness.runFor(0.5);
+    UISegmentedControl* filter = screen->filterItems();
+    ASSERT_TRUE(filter);
+    ASSERT_EQ(filter->numberOfSegments(), 3u);
+    const char* titles[] = {"All", "Metals", "Nonmetals"};
+    for (unsigned long i = 0; i < 3; ++i) {
+        Ref<NSString> title = objc::send(filter, UISegmentedControl::sel::titleForSegmentAtIndex, i);
+        EXPECT_EQ(title ? title->utf8() : "", titles[i]) << i;
+    }
+    EXPECT_EQ(filter->selectedSegmentIndex(), 0) << "the first is chosen";
+    CGRect frame = filter->frame();
+    EXPECT_GT(frame.size.width, 300);
+    EXPECT_GE(frame.size.height, 28) << "as tall as its segments";
+    // Drawn: each third of the control holds its title's dark text.
+    Ref<CGImage> shot = harness.render();
+    CGRect onScreen = filter->superview()->convertRectToView(frame, nullptr);
+    CGFloat k = harness.profile().scale, third = onScreen.size.width / 3;
+    for (int i = 0; i < 3; ++i) {
+        int dark = 0;
+        for (long y = long(onScreen.origin.y * k); y < long(CGRectGetMaxY(onScreen) * k); ++y)
+            for (long x = long((onScreen.origin.x + third * i) * k); x < long((onScreen.origin.x + third * (i + 1)) * k); ++x) {
+                CGPixelRGBA p = CGImageGetPixelRGBA(shot, size_t(x), size_t(y));
+                if (p.r < 90 && p.g < 90 && p.b < 90) ++dark;
+            }
+        EXPECT_GT(dark, 20) << "segment " << i << " shows its title";
+    }
 }
 
 TEST_F(CatalogueTest, ARightwardSwipeOnTheTabBarBringsTheCatalogueBack) {

@@ -273,6 +273,29 @@ TEST_F(CollectionScreens, ImageBackgroundGridShowsTheFirstEighteenElements) {
     EXPECT_TRUE(background) << "the storyboard's background image";
 }
 
+// The prototype's constraints centre each symbol in its cell, as the storyboard says.
+TEST_F(CollectionScreens, ImageBackgroundGridCentresEachSymbolInItsCell) {
+    Ref<UIViewController> screen = open("Image Background Grid");
+    UICollectionView* cv = firstCollection(screen->view());
+    ASSERT_TRUE(cv);
+    int seen = 0;
+    for (long item = 0; item < cv->numberOfItemsInSection(0); ++item) {
+        UICollectionViewCell* cell = cv->cellForItemAtIndexPath(at(0, item));
+        if (!cell) continue;
+        UILabel* label = nullptr;
+        for (UIView* v : cell->contentView()->subviews()->of<UIView>())
+            if (auto* l = objc::dyn<UILabel>(v)) label = l;
+        ASSERT_TRUE(label) << item;
+        CGRect inCell = label->superview()->convertRectToView(label->frame(), cell);
+        CGRect bounds = cell->bounds();
+        EXPECT_GT(inCell.size.width, 0) << item;
+        EXPECT_NEAR(CGRectGetMidX(inCell), CGRectGetMidX(bounds), 0.5) << item << " " << label->text()->utf8();
+        EXPECT_NEAR(CGRectGetMidY(inCell), CGRectGetMidY(bounds), 0.5) << item << " " << label->text()->utf8();
+        ++seen;
+    }
+    EXPECT_GT(seen, 10) << "the cells on screen";
+}
+
 // The first label of a view with the text given, depth first.
 UILabel* labelWithText(UIView* view, const std::string& text) {
     if (auto* label = objc::dyn<UILabel>(view)) {

@@ -169,7 +169,8 @@ TEST(CustomButtonScreen, VerticalButtonsStackImageOverTitleAndSitAtTheRootsMiddl
         CGRect image = b->imageView()->frame(), title = b->titleLabel()->frame();
         EXPECT_DOUBLE_EQ(image.origin.y, 16);
         EXPECT_NEAR(CGRectGetMidX(image), b->bounds().size.width / 2, 0.5);
-        EXPECT_TRUE(CGSizeEqualToSize(image.size, CGSizeMake(25, 25)));
+        EXPECT_TRUE(CGSizeEqualToSize(image.size, UIImage::imageNamed("TabBarProfileSelected"_ns)->size()))
+            << "the image view takes the image's own size";
         EXPECT_DOUBLE_EQ(title.origin.y, CGRectGetMaxY(image) + 10);
         EXPECT_NEAR(CGRectGetMidX(title), b->bounds().size.width / 2, 0.5);
         EXPECT_GE(title.origin.x, -0.01);

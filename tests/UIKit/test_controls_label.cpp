@@ -4,6 +4,7 @@
 
 #include "support/ScopedReplacement.h"
 
+#include <climits>
 #include <cmath>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -73,7 +74,9 @@ TEST_F(LabelTest, IntrinsicSizeOneLineAndLineLimits) {
         long lines;
         CGFloat preferredWidth;
         int expectedLines;  // 0: one unwrapped line
-    } cases[] = {{1, 0, 0}, {1, 120, 0}, {0, 120, -1}, {2, 120, 2}};
+    } cases[] = {{1, 0, 0}, {1, 120, 0}, {0, 120, -1}, {2, 120, 2},
+                 // Limits beyond any text's lines are no limit, however large (the largest integer too).
+                 {LONG_MAX, 120, -1}, {long(INT_MAX) + 1, 120, -1}, {long(INT_MAX) * 2 + 1, 120, -1}};
     CGSize oneLine = measured(NSStr(kLong), 1e7);
     CGFloat lineHeight = measured("X"_ns, 1e7).height;
     for (const Case& c : cases) {

@@ -110,22 +110,6 @@ def bar_button_background(x, y):  # 30 x 30 points at @2x: a rounded pale yellow
     return rgb("FFF3B0")
 
 
-def velmora(x, y):  # 390 x 234 points at @2x: hills under a sky, a lake and a moon
-    px, py = x / 2, y / 2
-    if in_circle(px, py, 300, 60, 26):
-        return rgb("F4F1DE")
-    hill1 = 150 + 30 * math.sin(px / 45)
-    hill2 = 175 + 22 * math.sin(px / 30 + 1.3)
-    if py > 200:
-        return rgb("3D5A80") if int(py) % 6 else rgb("5C7FA8")
-    if py > hill2:
-        return rgb("2D6A4F")
-    if py > hill1:
-        return rgb("52B788")
-    t = py / 150
-    return (int(30 + 90 * t), int(40 + 110 * t), int(90 + 120 * t), 1.0)
-
-
 def main():
     os.makedirs(OUT, exist_ok=True)
     tabs = {
@@ -140,7 +124,6 @@ def main():
         write_png(os.path.join(OUT, f"TabBar{name}Unselected@3x.png"), 90, 90, icon(shape, rgb("9E9E9E"), rgb("616161")))
     write_png(os.path.join(OUT, "ThisIsAnImage@2x.png"), 120, 60, this_is_an_image)
     write_png(os.path.join(OUT, "barButtonItem_background@2x.png"), 60, 60, bar_button_background)
-    write_png(os.path.join(OUT, "velmora@2x.png"), 780, 468, velmora)
 
 
 if __name__ == "__main__":

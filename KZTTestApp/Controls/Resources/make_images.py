@@ -1,12 +1,11 @@
 #!/usr/bin/env python3
 """Draws the Controls family's images (the project's own artwork) as PNG files at 2x:
 
-  TabBarCartSelected      a 25-point cart glyph
-  TabBarProfileSelected   a 25-point profile glyph
   image                   a 40-point picture of four coloured tiles
   RenderingModeSample     a 60-point picture in four colours on a transparent background
 
-The information glyph the screens use is the layer family's "icons8-information-50".
+The information glyph the screens use is the layer family's "icons8-information-50"; the cart and
+profile glyphs are the bar family's tab images "TabBarCartSelected" and "TabBarProfileSelected".
 
 Run it from this folder: python3 make_images.py. Only the standard library is used."""
 import math
@@ -27,27 +26,6 @@ def write_png(path, width, height, pixel):
 CLEAR = (0, 0, 0, 0)
 
 
-def cart(x, y):
-    c = (40, 40, 40, 1)
-    # Handle, basket and two wheels.
-    if 2 <= x <= 6 and 4 <= y <= 6:
-        return c
-    if 5 <= x <= 22 and 7 <= y <= 16 and (x - 5) >= (y - 7) * 0.3:
-        return c
-    if math.hypot(x - 9, y - 20) <= 2.2 or math.hypot(x - 19, y - 20) <= 2.2:
-        return c
-    return CLEAR
-
-
-def profile(x, y):
-    c = (30, 30, 30, 1)
-    if math.hypot(x - 12.5, y - 8) <= 5:
-        return c
-    if y >= 15 and y <= 24 and abs(x - 12.5) <= 9 - max(0, 19 - y) * 0.9:
-        return c
-    return CLEAR
-
-
 def tiles(x, y):
     colours = [(230, 57, 70, 1), (29, 53, 87, 1), (244, 162, 97, 1), (42, 157, 143, 1)]
     return colours[(1 if x >= 20 else 0) + (2 if y >= 20 else 0)]
@@ -60,7 +38,5 @@ def sample(x, y):
     return colours[(1 if x >= 30 else 0) + (2 if y >= 30 else 0)]
 
 
-for name, size, pixel in [("TabBarCartSelected", 25, cart),
-                          ("TabBarProfileSelected", 25, profile), ("image", 40, tiles),
-                          ("RenderingModeSample", 60, sample)]:
+for name, size, pixel in [("image", 40, tiles), ("RenderingModeSample", 60, sample)]:
     write_png(f"{name}@2x.png", size * SCALE, size * SCALE, pixel)

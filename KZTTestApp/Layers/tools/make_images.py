@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the layer and layout screens' two pictures (authored by the project) as PNG files:
 
-  velmora.png                 120 x 80: a landscape (sky, sun, two hills, a lake), opaque
+  velmora.png, @2x, @3x        120 x 80 points: a landscape (sky, sun, two hills, a lake), opaque; the
+                              one picture every family loads by this name, drawn at each scale
   icons8-information-50.png   50 x 50: a blue disc with a white "i", on a transparent background
 
 Run from this folder: python3 tools/make_images.py (writes ../Resources/). Only the standard library.
@@ -14,13 +15,14 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import png  # noqa: E402
 
 
-def write_png(path, width, height, pixel):
+def write_png(path, width, height, pixel, scale=1):
+    """A picture of width x height points at `scale` pixels a point, each pixel sampled at its centre."""
     rows = bytearray()
-    for y in range(height):
+    for y in range(height * scale):
         rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x + 0.5, y + 0.5))
-    png.write(path, width, height, rows)
+        for x in range(width * scale):
+            rows.extend(pixel((x + 0.5) / scale, (y + 0.5) / scale))
+    png.write(path, width * scale, height * scale, rows)
 
 
 def coverage(distance):
@@ -58,5 +60,6 @@ def information(x, y):
 
 if __name__ == "__main__":
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Resources")
-    write_png(os.path.join(out, "velmora.png"), 120, 80, velmora)
+    for scale, suffix in ((1, ""), (2, "@2x"), (3, "@3x")):
+        write_png(os.path.join(out, f"velmora{suffix}.png"), 120, 80, velmora, scale)
     write_png(os.path.join(out, "icons8-information-50.png"), 50, 50, information)
