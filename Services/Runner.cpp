@@ -21,6 +21,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <set>
@@ -130,6 +131,7 @@ std::string readText(const std::string& path) {
 
 std::string tail(const std::string& path, size_t lines) {
     std::string text = readText(path);
+    if (text.empty()) return "(its log is empty)";
     size_t pos = text.size();
     for (size_t n = 0; n <= lines && pos > 0; ++n) {
         size_t found = text.rfind('\n', pos - 1);
@@ -284,7 +286,8 @@ bool parsePair(const std::string& text, char separator, double& a, double& b) {
 // The runner side of the message service, over HTTP.
 class Channel {
 public:
-    Channel(const std::string& serverURL, std::string apiKey) : client_(stripSlash(serverURL)), key_(std::move(apiKey)) {
+    Channel(const std::string& serverURL, std::string apiKey)
+        : client_(stripSlash(serverURL)), url_(serverURL), key_(std::move(apiKey)) {
         client_.set_connection_timeout(5);
         client_.set_read_timeout(10);
         client_.set_write_timeout(10);
@@ -292,7 +295,7 @@ public:
     std::set<std::string> sessions(long waitMs) {
         std::set<std::string> ids;
         auto res = client_.Get("/runner/sessions?waitMs=" + std::to_string(waitMs), headers());
-        if (!res || res->status != 200) return ids;
+        if (!answered(res, "the list of sessions", true) || res->status != 200) return ids;
         json body = detail::parseBounded(res->body);
         if (body.is_object() && body["sessions"].is_array())
             for (auto& s : body["sessions"])
@@ -303,7 +306,7 @@ public:
         json body = command;
         body["wait"] = false;
         auto res = client_.Post("/runner/sessions/" + session + "/commands", headers(), body.dump(), "application/json");
-        if (!res) throw Failure{"the message service does not answer"};
+        answered(res, "the command");
         json answer = detail::parseBounded(res->body);
         if (res->status != 202 || !answer.is_object() || !answer["commandId"].is_string())
             throw Failure{"the message service refused the command: " + res->body};
@@ -312,7 +315,7 @@ public:
     // The reply envelope once there is one; nothing yet after the wait.
     std::optional<json> reply(const std::string& command, long waitMs) {
         auto res = client_.Get("/runner/commands/" + command + "?waitMs=" + std::to_string(waitMs), headers());
-        if (!res) return std::nullopt;
+        if (!answered(res, "the reply", true)) return std::nullopt;
         if (res->status == 410) throw Failure{"the command was withdrawn before the app took it"};
         if (res->status != 200) return std::nullopt;
         json state = detail::parseBounded(res->body);
@@ -326,12 +329,25 @@ public:
     }
 
 private:
+    // A service that cannot be reached, or that refuses the key, is reported at once with the reason:
+    // waiting on would only end in the run's time-out.
+    // A read that timed out is a slow answer, which the caller's bounded wait covers (false).
+    bool answered(const httplib::Result& res, const std::string& what, bool slowIsLate = false) const {
+        if (!res && slowIsLate && res.error() == httplib::Error::Read) return false;
+        if (!res)
+            throw Failure{"the message service at " + url_ + " does not answer (asking for " + what + "): " +
+                          (res.error() == httplib::Error::Connection ? "cannot connect, " : "") + httplib::to_string(res.error())};
+        if (res->status == 401 || res->status == 403)
+            throw Failure{"the message service at " + url_ + " refused the API key (status " + std::to_string(res->status) + ")"};
+        return true;
+    }
     static std::string stripSlash(std::string url) {
         while (!url.empty() && url.back() == '/') url.pop_back();
         return url;
     }
     httplib::Headers headers() const { return {{"X-Lumen-Api-Key", key_}}; }
     httplib::Client client_;
+    std::string url_;
     std::string key_;
 };
 
@@ -445,9 +461,9 @@ struct Run {
           timeout(static_cast<long long>(options.timeoutSeconds * 1000)) {}
 
     // Waits until `done` answers true, for the run's time-out, failing with `what` when it does not
-    // (or when the app ended).
+    // (or when the app ended); `lastWord`, when given, says at the time-out what was still missing.
     template <class F>
-    void waitFor(const std::string& what, AppProcess& app, F done) {
+    void waitFor(const std::string& what, AppProcess& app, F done, const std::function<std::string()>& lastWord = {}) {
         progress.begin(what);
         auto deadline = Clock::now() + timeout;
         while (!done()) {
@@ -458,6 +474,9 @@ struct Run {
             }
             if (Clock::now() > deadline) {
                 progress.end();
+                std::string missing = lastWord ? lastWord() : std::string();
+                if (!missing.empty())
+                    throw Failure{what + " did not succeed within " + std::to_string(timeout.count() / 1000) + " s: " + missing};
                 throw Failure{"no answer within " + std::to_string(timeout.count() / 1000) + " s while " + what};
             }
             progress.tick();
@@ -487,10 +506,18 @@ struct Run {
             request["y"] = (*size)["size"]["height"].get<double>() / 2;
         }
         std::optional<json> answer;
-        waitFor(describe(s), app, [&] {
-            answer = controlRequest(socket, request, std::chrono::milliseconds(onElement ? 2000 : 15000));
-            return answer && (!onElement || (*answer)["ok"] == true);
-        });
+        std::string lastError;  // the app's last error answer while the element was looked for
+        waitFor(
+            describe(s), app,
+            [&] {
+                answer = controlRequest(socket, request, std::chrono::milliseconds(onElement ? 2000 : 15000));
+                if (answer && (*answer)["ok"] != true && (*answer)["error"].is_string()) lastError = (*answer)["error"];
+                return answer && (!onElement || (*answer)["ok"] == true);
+            },
+            [&] {
+                if (lastError.empty()) return std::string("the app's control socket did not answer");
+                return "the app's last answer was \"" + lastError + "\"";
+            });
         if ((*answer)["ok"] != true) {
             json why = (*answer)["error"];
             throw Failure{describe(s) + ": " + (why.is_string() ? why.get<std::string>() : answer->dump())};

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -318,6 +321,7 @@ std::string handleControlRequest(std::string_view line) {
 namespace {
 
 constexpr size_t kMaxConnections = 64;
+constexpr double kDefaultIdleTimeout = ControlServer::kDefaultIdleTimeout;
 constexpr size_t kReadChunk = 64 * 1024;
 // A connection stops being read while this much of its requests wait or of its answers is unsent.
 constexpr size_t kMaxQueuedBytes = kMaxLine;
@@ -370,11 +374,55 @@ struct Connection {
     Clock::time_point deadline;
     json jobId;                     // the request's id, for a time-out answer
     std::string out;                // answers not yet sent
+    Clock::time_point lastActivity = Clock::now();  // bytes read or written, or a request finished
     bool readClosed = false;        // the client will send nothing more (it may still read)
     bool gone = false;              // to be closed: the client left or a write failed
 };
 
 void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// The socket file of the server that listens now, removed when the process ends without stopping it:
+// at exit, and on a fatal signal (then the signal goes on to the handler that was there before, or
+// ends the process as it would have). Read by a signal handler, so a plain array.
+char gSocketFile[sizeof(sockaddr_un::sun_path)] = {};
+std::mutex gSocketFileMutex;
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+struct sigaction gPreviousAction[std::size(kFatalSignals)];
+
+void removeSocketFile() {
+    if (gSocketFile[0]) ::unlink(gSocketFile);
+}
+
+void onFatalSignal(int sig, siginfo_t* info, void*) {
+    removeSocketFile();
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+        if (kFatalSignals[i] == sig) ::sigaction(sig, &gPreviousAction[i], nullptr);
+    // A signal that was sent (abort, kill) is raised again; a fault happens again on return, and
+    // reaches the previous handler with its own details.
+    if (!info || info->si_code <= 0) ::raise(sig);
+}
+
+void rememberSocketFile(const std::string& path) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::atexit(removeSocketFile);
+        for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
+            struct sigaction sa {};
+            sa.sa_sigaction = onFatalSignal;
+            sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+            sigemptyset(&sa.sa_mask);
+            ::sigaction(kFatalSignals[i], &sa, &gPreviousAction[i]);
+        }
+    });
+    std::lock_guard lock(gSocketFileMutex);
+    std::memcpy(gSocketFile, path.c_str(), std::min(path.size() + 1, sizeof gSocketFile));
+    gSocketFile[sizeof gSocketFile - 1] = 0;
+}
+
+void forgetSocketFile(const std::string& path) {
+    std::lock_guard lock(gSocketFileMutex);
+    if (path == gSocketFile) gSocketFile[0] = 0;
+}
 
 }  // namespace
 
@@ -387,6 +435,7 @@ struct ControlServer::State {
     std::vector<std::unique_ptr<Connection>> connections;  // owned by the loop thread while it runs
     std::atomic<bool> running{false};
     std::atomic<double> timeout{10.0};
+    std::atomic<double> idleTimeout{kDefaultIdleTimeout};
     Clock::time_point acceptPausedUntil{};
 
     void loop() {
@@ -417,6 +466,7 @@ struct ControlServer::State {
             closeGone();
             if (r > 0 && (fds[1].revents & POLLIN)) acceptAll();
             for (auto& c : connections) advance(*c);
+            closeIdle();
             closeGone();
         }
     }
@@ -430,11 +480,24 @@ struct ControlServer::State {
         });
     }
 
+    Clock::duration idleLimit() const {
+        double seconds = std::clamp(idleTimeout.load(), 0.0, 365.0 * 86400);  // no overflow of the clock
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    }
+
+    // A connection that has no request in flight and has moved no byte for the idle time-out is
+    // closed, so that clients that hold connections open cannot use up the connections served.
+    void closeIdle() {
+        auto now = Clock::now();
+        for (auto& c : connections)
+            if (!c->gone && !c->job && now - c->lastActivity >= idleLimit()) c->gone = true;
+    }
+
     int pollTimeoutMs(bool accepting) const {
         auto now = Clock::now();
         Clock::time_point next = Clock::time_point::max();
         for (auto& c : connections)
-            if (c->job) next = std::min(next, c->deadline);
+            next = std::min(next, c->job ? c->deadline : c->lastActivity + idleLimit());
         if (!accepting) next = std::min(next, acceptPausedUntil);
         if (next == Clock::time_point::max()) return -1;
         if (next <= now) return 0;
@@ -477,6 +540,7 @@ struct ControlServer::State {
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) c.gone = true;
             return;
         }
+        c.lastActivity = Clock::now();
         if (n == 0) {
             c.readClosed = true;
             if (!c.skipping && !c.in.empty()) enqueue(c, std::move(c.in));  // a last line without its newline
@@ -519,12 +583,14 @@ struct ControlServer::State {
             if (c.job->state == Job::Done) {
                 c.out += c.job->answer + "\n";
                 c.job.reset();
+                c.lastActivity = Clock::now();
             } else if (Clock::now() >= c.deadline) {
                 if (c.job->cancel()) {
                     std::ostringstream text;
                     text << "the main thread did not take the request within " << timeout.load() << " s";
                     c.out += dumpLine(errorAnswer(c.jobId, text.str())) + "\n";
                     c.job.reset();
+                    c.lastActivity = Clock::now();
                 } else {
                     c.deadline = Clock::time_point::max();  // taken in time: it runs to its end
                 }
@@ -579,6 +645,7 @@ struct ControlServer::State {
                 return;
             }
             c.out.erase(0, static_cast<size_t>(n));
+            c.lastActivity = Clock::now();
         }
     }
 };
@@ -622,6 +689,7 @@ bool ControlServer::start(const std::string& path, std::string* error) {
     state_->waker = std::make_shared<Waker>();
     state_->waker->fd = state_->wakePipe[1];
     state_->running = true;
+    rememberSocketFile(path);
     State* s = state_.get();
     state_->loopThread = std::thread([s] { s->loop(); });
     return true;
@@ -644,10 +712,15 @@ void ControlServer::stop() {
     ::close(s.wakePipe[1]);
     s.listenFd = s.wakePipe[0] = s.wakePipe[1] = -1;
     ::unlink(s.path.c_str());
+    forgetSocketFile(s.path);
 }
 
 bool ControlServer::isRunning() const { return state_->running; }
 const std::string& ControlServer::path() const { return state_->path; }
 void ControlServer::setMainThreadTimeout(double seconds) { state_->timeout = seconds; }
+void ControlServer::setIdleTimeout(double seconds) {
+    state_->idleTimeout = seconds;
+    if (state_->running) state_->waker->wake();  // the loop's wait may be longer than the new time-out
+}
 
 }  // namespace host

@@ -55,7 +55,10 @@
 // request is cancelled: it never runs later. When a client closes its socket, its request that the
 // main thread has not taken and the requests it queued behind it are dropped. One thread serves all
 // connections; at most 64 are open at once, and a client beyond that gets an error line and is
-// closed.
+// closed. A connection with no request in flight that moves no byte for the idle time-out (30 s by
+// default) is closed, so a client that holds connections open cannot lock others out. The socket
+// file is removed when the server stops and when the process ends, by exit or by a fatal signal
+// (not by SIGKILL: the next start replaces it).
 #pragma once
 
 #include <atomic>
@@ -86,6 +89,8 @@ public:
     bool isRunning() const;
     const std::string& path() const;
     void setMainThreadTimeout(double seconds);
+    static constexpr double kDefaultIdleTimeout = 30.0;
+    void setIdleTimeout(double seconds);
 
 private:
     struct State;  // the listening socket, the serving thread and the connections

@@ -28,6 +28,12 @@
 // main thread) with the package addresses, their file names, the first package's metadata and, when no
 // package could be made, an error. One capture at a time in the process: a capture asked for while
 // another runs is refused at once with an error and changes nothing.
+// A capture always ends, whatever the app does meanwhile: a scrolled capture makes at most as many
+// steps as viewports fit the full page's maximum image height (15000 points), and never more than
+// kKZTMaxScrolledSteps; when its scroll root leaves the window (the screen was popped or replaced)
+// it ends with the error KZTCaptureErrorScreenGone; and when no step of it moves on within
+// kKZTCaptureProgressSeconds plus three times the request's wait, it ends with KZTCaptureErrorTimedOut.
+// Each of these ends puts the window back as any other.
 //
 // Content frame (UIWindow+KZTContentFrame.cpp): kzt_fullContentFrame grows the window's frame by the
 // content of its vertical scroll views and chooses the scroll root; kzt_resizeWindowIfNeeded: sets a
@@ -51,11 +57,17 @@
 // error says why no package was made (a refused or failed capture); the lists are then empty.
 using KZTCaptureCompletion = std::function<void(NSArray* packageURLs, NSArray* fileNames, NSDictionary* metadata, NSError* error)>;
 
+// The bounds of a capture that the app keeps busy (see above).
+inline constexpr unsigned long kKZTMaxScrolledSteps = 100;
+inline constexpr double kKZTCaptureProgressSeconds = 90;
+
 // The error domain of refused and failed captures, and its codes.
 extern OBJC_EXPORT NSString* const KZTCaptureErrorDomain;  // "KZTCapture"
 enum KZTCaptureErrorCode : long {
     KZTCaptureErrorAlreadyRunning = 1,  // "A capture is already running"
     KZTCaptureErrorPackageFailed = 2,   // the packaging's failure message
+    KZTCaptureErrorScreenGone = 3,      // "The screen being captured left the window"
+    KZTCaptureErrorTimedOut = 4,        // "The capture made no progress within %g s"
 };
 
 struct UIWindow_KZT {

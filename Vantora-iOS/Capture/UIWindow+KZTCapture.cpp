@@ -1,5 +1,8 @@
 // UIWindow(KZT): the capture driver. One request becomes one package of the window resized to its
 // content, or one package per scroll step of its scroll root; the window is put back on every road.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -88,6 +91,7 @@ struct Capture {
     Ref<NSMutableArray> metadata = NSMutableArray::array();
     Ref<NSString> lastFailure;
     unsigned long step = 0;
+    unsigned long progress = 0;  // moved on at every step: the watchdog's mark
 };
 using CaptureRef = std::shared_ptr<Capture>;
 
@@ -124,6 +128,42 @@ void endWithException(const CaptureRef& c, const objc::Exception& e) {
     NSLog("Vantora_iOS capture failed, reason: %s", e.reason);
     Ref<NSError> error = captureError(KZTCaptureErrorPackageFailed, NSStr(e.reason));
     end(c, error);
+}
+
+// The capture moved on: a watchdog armed now ends it with an error unless it moves on again (or ends)
+// within its bound, so that a capture answers whatever the app does meanwhile.
+void progressed(const CaptureRef& c) {
+    unsigned long mark = ++c->progress;
+    double wait = static_cast<double>(KZTClampedWaitNanoseconds(c->info->waitBeforeCapture())) / NSEC_PER_SEC;
+    double bound = kKZTCaptureProgressSeconds + 3 * wait;
+    std::weak_ptr<Capture> weak = c;
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(bound * NSEC_PER_SEC)), dispatch_get_main_queue(),
+                   [weak, mark, bound] {
+                       CaptureRef c = weak.lock();
+                       if (!c || c->ended || c->progress != mark) return;
+                       NSLog("Vantora_iOS capture stopped: no progress within %g s", bound);
+                       char text[96];
+                       std::snprintf(text, sizeof text, "The capture made no progress within %g s", bound);
+                       Ref<NSError> error = captureError(KZTCaptureErrorTimedOut, NSStr(text));
+                       end(c, error.get());
+                   });
+}
+
+// Whether the scrolled view is still on the captured window's screen.
+bool stillShown(const CaptureRef& c, UIScrollView* view) { return view && view->window() == c->window.get(); }
+
+Ref<NSError> screenGone() {
+    NSLog("Vantora_iOS capture stopped: the screen being captured left the window");
+    return captureError(KZTCaptureErrorScreenGone, "The screen being captured left the window"_ns);
+}
+
+// The steps a scrolled capture makes at most: as many viewports as the full page's maximum image
+// height holds (the content beyond it would not be on the page either), at least one.
+unsigned long maxScrolledSteps(UIScrollView* view) {
+    double viewport = view ? view->bounds().size.height : 0;
+    if (!(viewport >= 1)) return kKZTMaxScrolledSteps;
+    double fit = std::ceil(static_cast<double>(kFullPageMaxImageHeight) / viewport);
+    return static_cast<unsigned long>(std::clamp(fit, 1.0, static_cast<double>(kKZTMaxScrolledSteps)));
 }
 
 // Records one package's outcome in the capture's lists (a failure only its message).
@@ -176,8 +216,17 @@ void singleRoad(const CaptureRef& c) {
 
 void scrolledRoad(const CaptureRef& c, UIScrollView* scrollRoot) {
     c->stepFrame = c->window->frame();
-    KZTScrollStep step = [c](UIScrollView* scrollView, KZTScrollStepReply reply) {
+    Ref<UIScrollView> root(scrollRoot);
+    KZTScrollStep step = [c, root](UIScrollView* scrollView, KZTScrollStepReply reply) {
         if (c->ended) return reply(false);
+        if (!stillShown(c, scrollView)) {
+            Ref<NSError> error = screenGone();
+            end(c, error.get());
+            return reply(false);
+        }
+        // Content that keeps changing could be walked without end: the steps stop at the page's bound.
+        if (c->step >= maxScrolledSteps(scrollView)) return reply(false);
+        progressed(c);
         Ref<NSString> stepName = NSString::stringWithFormat("%@_%02lu_%@", c->name, c->step, NSStringFromCGPoint(scrollView->contentOffset()));
         // Every step is a capture of its own for the registered objects: the pre-capture state that the
         // previous package's post-capture notification undid is taken again.
@@ -187,6 +236,7 @@ void scrolledRoad(const CaptureRef& c, UIScrollView* scrollRoot) {
         Ref<UIScrollView> view(scrollView);
         try {
             packageNow(c, stepName, scrollView, [c, view, offset, reply](NSURL* url, NSString* fileName, NSDictionary* metadata) {
+                if (c->ended) return reply(false);
                 objc::send(c->window.get(), S::kzt_resizeWindowIfNeeded, c->stepFrame);
                 view->setContentOffset(offset, false);
                 record(c, url, fileName, metadata);
@@ -200,7 +250,12 @@ void scrolledRoad(const CaptureRef& c, UIScrollView* scrollRoot) {
             reply(true);
         }
     };
-    KZTScrollCompletion finished = [c](NSError*) {
+    KZTScrollCompletion finished = [c, root](NSError*) {
+        if (c->ended) return;
+        if (!stillShown(c, root.get())) {
+            Ref<NSError> error = screenGone();
+            return end(c, error.get());
+        }
         if (c->marquee && c->urls->count() > 0) {
             objc::send(c->root.get(), Vantora_iOS_main::sel::dumpVHSCollectionWithName, c->name.get(), c->urls.get(),
                        c->fullScroll.get(), c->orientation, c->traits.get());
@@ -248,6 +303,7 @@ void drive(const CaptureRef& c) {
     CGRect content = objc::send(window, S::kzt_fullVerticalContentFrame);
     if (!modeIs(c->mode, VantoraStitchModeScroll)) objc::send(window, S::kzt_resizeWindowIfNeeded, content);
     Ref<UIScrollView> scrollRoot = objc::send(window, UIWindow_SDKClassicFlow::sel::kzt_scrollRootElement);
+    progressed(c);
     if (scrollRoot && !modeIs(c->mode, VantoraStitchModeResize)) return scrolledRoad(c, scrollRoot.get());
     singleRoad(c);
 }

@@ -449,16 +449,16 @@ struct VantoraMessenger::Impl {
             NSLog("[Vantora] Error Encoding JSON");
             envelope->setObject(VantoraReply::error("The reply could not be encoded as JSON"_ns), "payload"_ns);
         }
-        // The reply leaves without holding any thread; a failed one is sent again within the request's
-        // bound, then published, and polling goes on meanwhile.
+        // The reply leaves without holding any thread; a failed one is sent again until the service
+        // takes it or the delivery bound is over, then published, and polling goes on meanwhile.
         auto deadline = objc::clock::now() + std::chrono::duration_cast<objc::clock::Duration>(
-                                                 std::chrono::duration<double>(kChannelResourceTimeout));
+                                                 std::chrono::duration<double>(kReplyDeliveryBound));
         postReply(self, envelope, replyChannel ? Ref<NSString>(replyChannel) : NSStr(""), deadline,
                   kReplyRetryInitialSeconds);
     }
 
-    // One try of a reply. A failure that may pass is tried again after a pause (doubling each time)
-    // while the next try can end by the deadline; its time-out is cut to the time left.
+    // One try of a reply. A failure that may pass is tried again after a pause (doubling each time, up
+    // to a ceiling) while the next try can end by the deadline; its time-out is cut to the time left.
     static void postReply(VantoraMessenger* self, Ref<NSDictionary> envelope, Ref<NSString> channel,
                           objc::clock::Duration deadline, double pause) {
         Ref<VantoraMessenger> strong(self);
@@ -471,10 +471,14 @@ struct VantoraMessenger::Impl {
                 dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(pause * NSEC_PER_SEC)),
                                dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0),
                                [strong, envelope, channel, deadline, pause] {
-                                   postReply(strong.get(), envelope, channel, deadline, pause * 2);
+                                   postReply(strong.get(), envelope, channel, deadline,
+                                             std::min(pause * 2, kReplyRetryMaxSeconds));
                                });
                 return;
             }
+            if (worthSendingAgain(error))
+                NSLog("[Vantora] Gave up sending message %@ to %@ after %@ s", envelope->objectForKey("name"_ns),
+                      channel.get(), NSNumber::numberWithDouble(kReplyDeliveryBound));
             objc::send(strong.get(), sel::advertiseError, error);
         });
     }

@@ -32,10 +32,12 @@
 //   - every command is answered once: the handler the delegate gets passes the first reply only, and
 //     a delegate that raises while it runs a command gets an error reply sent for it (both by
 //     VantoraReply, Messaging/VantoraReply.h);
-//   - a reply whose POST fails (a transport error, no answer, a 5xx, 408 or 429 status) is sent again,
-//     the same text each time, after pauses that double from kReplyRetryInitialSeconds, as long as
-//     the next try can end within kChannelResourceTimeout of the first (each try's own time-out is
-//     cut to fit); the service takes a repeated reply once. Only the last failure is published;
+//   - a reply whose POST fails (a transport error, an answer held past the request's time-out, a
+//     5xx, 408 or 429 status) is sent again, the same text each time, after pauses that double from
+//     kReplyRetryInitialSeconds up to kReplyRetryMaxSeconds, as long as the next try can end within
+//     kReplyDeliveryBound of the first (each try's own time-out is cut to fit), so a service that
+//     recovers within the bound gets it; the service takes a repeated reply once. When the bound is
+//     over the reply is given up with one log line and the last failure is published;
 //   - a "delayBetweenPolls" beyond kMaxPollDelayMilliseconds is held to it (a huge value would
 //     overflow the clock into a tight loop of polls);
 //   - a message or reply is logged cut to kMaxLoggedCharacters characters.
@@ -88,6 +90,10 @@ public:
     static constexpr uint64_t kMaxPollDelayMilliseconds = 60000;
     // The first pause before a failed reply is sent again.
     static constexpr double kReplyRetryInitialSeconds = 0.5;
+    // The longest pause before a failed reply is sent again.
+    static constexpr double kReplyRetryMaxSeconds = 8.0;
+    // How long a reply is tried in all, from its first try; beyond it the reply is given up.
+    static constexpr double kReplyDeliveryBound = 120.0;
     // The longest text of a message or reply in a log line.
     static constexpr size_t kMaxLoggedCharacters = 2000;
 

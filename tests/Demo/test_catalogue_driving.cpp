@@ -2,6 +2,7 @@
 // with the capture library inserted, screens opened, tabs selected, bars tapped, the device turned,
 // the window scene resized and swipes made through the control socket (and the runner), each state
 // captured; the app then ends cleanly (DemoApp fails the test otherwise).
+#include <atomic>
 #include <functional>
 #include <set>
 #include <thread>
@@ -12,7 +13,9 @@
 #include "ImageIO/ImageIO.h"
 #include "support/TestNames.h"
 
-#ifdef KZT_APP_BUNDLE_PATH
+#ifdef KZT_APP_BUNDLE
+
+#define KZT_APP_BUNDLE_PATH KZT_APP_BUNDLE
 
 using namespace demo_test;
 
@@ -408,6 +411,44 @@ TEST_F(Catalogue, BadRequestsAreRefusedAndTheAppRunsOn) {
     open("Plain Table");
 }
 
+// A scrolled capture of a list answers while a user keeps the app busy: the list's screen popped
+// and pushed again and taps through the control socket while it runs. The reply comes within the reply's time-out, a result or
+// an error reply saying the screen went away, and the app answers on.
+TEST_F(Catalogue, AScrolledCaptureAnswersWhileScreensArePushedAndPopped) {
+    launch();
+    struct Round {
+        const char* what;
+        const char* payload;
+    } rounds[] = {
+        {"scroll mode", R"({"name": "Busy", "stitchMode": "SCROLL", "waitBeforeCapture": 300})"},
+        {"the default mode", R"({"name": "Busy", "waitBeforeCapture": 300})"},
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.what);
+        open("Plain Table");
+        std::atomic<bool> done{false};
+        json reply;
+        std::thread command([&] {
+            reply = sendCommand(services, session, "TAKE_SNAPSHOT", round.payload);
+            done = true;
+        });
+        auto deadline = std::chrono::steady_clock::now() + kReplyTimeout;
+        for (int i = 0; !done && std::chrono::steady_clock::now() < deadline; ++i) {
+            ask({{"cmd", "tap"}, {"label", i % 2 ? "Plain Table" : "Back"}});  // the screen goes and comes back
+            ask({{"cmd", "tap"}, {"x", 195}, {"y", 400}});
+        }
+        command.join();
+        ASSERT_TRUE(reply.is_object()) << reply.dump();
+        if (!reply.contains("result")) {
+            EXPECT_NE(errorOf(reply).find("left the window"), std::string::npos) << reply.dump();
+        }
+        must({{"cmd", "ping"}});
+        // Back to the menu for the next round.
+        for (int i = 0; i < 3 && !ask({{"cmd", "query"}, {"label", "Plain Table"}}).value("ok", false); ++i)
+            ask({{"cmd", "tap"}, {"label", "Back"}});
+    }
+}
+
 // A turn or a new size asked for while a capture runs is refused, and the capture is made upright at
 // the screen's size.
 TEST_F(Catalogue, NoTurnWhileACaptureRuns) {
@@ -496,4 +537,4 @@ TEST(CatalogueRunnerBadSteps, AreRefusedBeforeTheAppStarts) {
 
 }  // namespace
 
-#endif  // KZT_APP_BUNDLE_PATH
+#endif  // KZT_APP_BUNDLE

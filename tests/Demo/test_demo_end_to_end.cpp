@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "DemoTestSupport.h"
+#include "support/ClosedPort.h"
 #include "support/TestNames.h"
 
 using namespace demo_test;
@@ -442,6 +443,36 @@ TEST(Runner, OpensAScreenCapturesItAndPrintsThePackage) {
     EXPECT_TRUE(fs::path(package).filename().string().ends_with("_Details.vhs")) << package;
     std::string listing = zipfileListing(package);
     for (const char* member : kPackageMembers) EXPECT_TRUE(hasMember(listing, member)) << member << "\n" << listing;
+}
+
+// What went wrong is said at once, with the reason, instead of a wait for the run's time-out: services
+// that refuse the connection, an app that exits as it starts; a label that never appears is named
+// when the time-out ends the wait.
+TEST(Runner, SaysWhatIsWrong) {
+    test_support::ClosedPort dead;
+    struct Case {
+        const char* what;
+        std::string arguments;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"services that refuse the connection",
+         "--app " + shellQuote(DEMO_BUNDLE_PATH) + " --server " + dead.url("/") + " --api-key k --timeout 120",
+         {"the message service at " + dead.url("/") + " does not answer", "cannot connect"}},
+        {"an app that exits as it starts", "--app /bin/false --timeout 120",
+         {"the app ended (status 1) while waiting for the app's session"}},
+        {"a label that never appears",
+         "--app " + shellQuote(DEMO_BUNDLE_PATH) + " --open-label " + shellQuote("No such label") + " --timeout 6",
+         {"tapping No such label did not succeed within 6 s", "no element with", "No such label"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch work;
+        CommandResult r = runCommand("timeout 150 " + shellQuote(RUNNER_PATH) + " --library " + shellQuote(VANTORA_LIBRARY_PATH) +
+                                     " --work " + shellQuote(work.path) + " --quiet " + c.arguments);
+        EXPECT_EQ(r.status, 1) << r.out;
+        for (const auto& text : c.said) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+        EXPECT_EQ(r.out.find("no answer within"), std::string::npos) << r.out;
+    }
 }
 
 TEST(Runner, AStopSignalEndsTheAppAndTheRun) {

@@ -286,6 +286,48 @@ TEST_F(ControlSocketUse, OpenConnectionsAreBounded) {
     EXPECT_TRUE(answeredOk(later)) << later;
 }
 
+// Clients that hold every connection the server serves and send nothing lock others out only until
+// the idle time-out: then their connections are closed and a new client is served. A client that
+// keeps talking keeps its connection.
+TEST_F(ControlSocketUse, IdleConnectionsAreClosedSoALaterClientIsServed) {
+    server.setIdleTimeout(0.5);
+    std::string refused, later, talkingLast;
+    bool idleClosed = false, talkingServed = true;
+    run([&] {
+        std::vector<std::unique_ptr<Client>> idle;
+        for (int i = 0; i < 63; ++i) idle.push_back(std::make_unique<Client>(path));
+        Client talking(path);
+        for (auto& c : idle) c->send("{\"cmd\": \"ping\"}\n");  // each is served once, then goes quiet
+        for (auto& c : idle) c->line();
+        talking.send("{\"cmd\": \"ping\"}\n");
+        talking.line();
+        {
+            Client extra(path);  // the 65th
+            extra.send("{\"cmd\": \"ping\"}\n");
+            refused = extra.line();
+        }
+        // Twice the idle time-out, talking every 0.1 s.
+        for (int i = 0; i < 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            talking.send("{\"cmd\": \"ping\"}\n");
+            talkingServed = talkingServed && answeredOk(talking.line());
+        }
+        idleClosed = idle.front()->atEnd();
+        if (!idleClosed) return;
+        for (auto& c : idle) idleClosed = idleClosed && c->atEnd();
+        Client next(path);
+        next.send("{\"id\": \"later\", \"cmd\": \"ping\"}\n");
+        later = next.line();
+        talking.send("{\"cmd\": \"ping\"}\n");
+        talkingLast = talking.line();
+    });
+    EXPECT_NE(refused.find("too many open connections"), std::string::npos) << refused;
+    EXPECT_TRUE(talkingServed);
+    EXPECT_TRUE(idleClosed);
+    EXPECT_TRUE(answeredOk(later)) << later;
+    EXPECT_TRUE(answeredOk(talkingLast)) << talkingLast;
+}
+
 // ----- Requests that are not run -----------------------------------------------------------------
 
 // A tap that the main thread does not take within the time-out gets an error and is never performed,

@@ -61,6 +61,7 @@ struct App {
     ScratchDir scratch;
     std::string dir, socket, log, err;
     std::unique_ptr<test_support::ChildProcess> process;
+    bool expectClean = true;  // false when a test judges the ending itself
 
     explicit App(const DeviceProfile& profile, const std::map<std::string, std::string>& extra = {}) {
         dir = scratch.path + "/";
@@ -88,7 +89,7 @@ struct App {
 
     ~App() {
         test_support::ProcessEnding ending = process->ending() ? *process->ending() : process->stop();
-        test_support::expectCleanEnding(ending, err, "the sample app");
+        if (expectClean) test_support::expectCleanEnding(ending, err, "the sample app");
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -208,6 +209,33 @@ TEST(EndToEndLifecycle, TerminateAndSignalsEndTheAppCleanly) {
         kill(app.pid, SIGTERM);
         EXPECT_EQ(app.wait(), 0);
         EXPECT_NE(readFile(app.log).find("delegate willTerminate"), std::string::npos);
+        EXPECT_NE(::access(app.socket.c_str(), F_OK), 0);  // the socket file is removed
+    }
+}
+
+// An app that ends without the host's own ending (exit, or a fatal signal) leaves no socket file.
+TEST(EndToEndLifecycle, AnAppThatEndsByExitOrAbortRemovesItsSocketFile) {
+    struct Case {
+        const char* how;
+        test_support::ProcessEnding::How ending;
+        int code;
+    } cases[] = {
+        {"exit", test_support::ProcessEnding::How::Exited, 3},
+        {"abort", test_support::ProcessEnding::How::Signalled, SIGABRT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        App app(DeviceProfile{}, {{"HOST_TEST_END_AFTER_LAUNCH", c.how}});
+        app.expectClean = false;
+        bool listened = false;
+        for (int i = 0; i < 200 && !listened && app.process->running(); ++i) {
+            listened = ::access(app.socket.c_str(), F_OK) == 0;
+            if (!listened) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(listened);
+        test_support::ProcessEnding ending = app.process->wait(std::chrono::seconds(20));
+        EXPECT_EQ(ending.how, c.ending) << ending.describe();
+        EXPECT_EQ(ending.code, c.code) << ending.describe();
         EXPECT_NE(::access(app.socket.c_str(), F_OK), 0);  // the socket file is removed
     }
 }

@@ -2,6 +2,7 @@
 // of the packages, the wait before capture (virtual time), the resolutions by orientation and device,
 // the screenshot-only road, one capture at a time, and the window put back on every road, failures
 // included.
+#include <functional>
 #include <vector>
 
 #include "Encoders/Lists/UIScrollView+KZT.h"
@@ -27,7 +28,9 @@ using PackageSig = void(Vantora_iOS_main::PackageRequest, Vantora_iOS_main::Pack
 
 // The packaging, watched: what each package was made from and how the window was then.
 struct FakePackaging {
-    enum class Outcome { Made, Failed, Raised } outcome = Outcome::Made;
+    enum class Outcome { Made, Failed, Raised, Held } outcome = Outcome::Made;
+    // What the app does while the package at this index is made (the list grows, the screen goes).
+    std::function<void(size_t index)> meanwhile;
     struct Call {
         std::string name;
         CGSize screenshot{}, fullPage{};
@@ -74,6 +77,8 @@ struct FakePackaging {
                 for (auto* key : sorted->of<NSString>()) call.resolutions += key->utf8() + " ";
             }
             calls.push_back(call);
+            if (meanwhile) meanwhile(calls.size() - 1);
+            if (outcome == Outcome::Held) return;  // never completes
             if (outcome == Outcome::Raised) objc::raise("NSInternalInconsistencyException", "the hierarchy could not be read");
             if (outcome == Outcome::Failed) {
                 Ref<NSDictionary> details = NSDictionary::dictionaryWithPairs({{"error"_ns, "zip error"_ns}});
@@ -261,6 +266,65 @@ TEST_F(CaptureDriver, AScrolledCaptureWithMarqueeDirGathersItsPackages) {
     capture(screen.window(), request(R"({"name": "Cart"})"));
     EXPECT_EQ(gathered, (std::vector<size_t>{2}));
 }
+
+// A capture answers within its bounds whatever the app does meanwhile: a list that grows at every step
+// is walked only as far as the page's maximum height (15000 points: 18 steps of an 844-point window,
+// 6 of a window resized to its 8192-pixel cap); a screen popped in the middle ends the capture at the
+// next step with an error; a package that never completes ends it after the time without progress.
+// The window is put back every time, and the next capture runs.
+struct BusyAppCase {
+    const char* what;
+    const char* request;
+    FakePackaging::Outcome outcome;
+    int popAtPackage;  // -1: the list stays
+    size_t packages;
+    long error;  // 0: none
+};
+
+const BusyAppCase kBusyAppCases[] = {
+    {"an endless list, scrolled", R"({"name": "Feed", "stitchMode": "SCROLL"})", FakePackaging::Outcome::Made, -1, 18, 0},
+    {"an endless list, resized and scrolled", R"({"name": "Feed"})", FakePackaging::Outcome::Made, -1, 6, 0},
+    {"the screen popped at the third step", R"({"name": "Feed", "stitchMode": "SCROLL"})", FakePackaging::Outcome::Made, 2, 3,
+     KZTCaptureErrorScreenGone},
+    {"a package that never completes", R"({"name": "Feed", "stitchMode": "SCROLL"})", FakePackaging::Outcome::Held, -1, 1,
+     KZTCaptureErrorTimedOut},
+};
+
+class CaptureOfABusyApp : public CaptureDriver, public ::testing::WithParamInterface<BusyAppCase> {};
+
+TEST_P(CaptureOfABusyApp, AnswersWithinItsBounds) {
+    const BusyAppCase& c = GetParam();
+    Ref<UIScrollView> list = tallList(3000);
+    packaging.outcome = c.outcome;
+    packaging.meanwhile = [&](size_t index) {
+        list->setContentSize(CGSizeMake(390, list->contentSize().height + 844));  // more rows load at every step
+        if (static_cast<int>(index) == c.popAtPackage) list->removeFromSuperview();
+    };
+    auto out = startCapture(screen.window(), request(c.request));
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return out->calls > 0; }, 600));
+    EXPECT_EQ(out->calls, 1);
+    EXPECT_EQ(packaging.calls.size(), c.packages);
+    if (c.error) {
+        ASSERT_NE(out->error, nullptr);
+        EXPECT_EQ(out->error->domain()->utf8(), "KZTCapture");
+        EXPECT_EQ(out->error->code(), c.error);
+        EXPECT_TRUE(out->urls.empty());
+    } else {
+        EXPECT_EQ(out->error, nullptr);
+        EXPECT_EQ(out->urls.size(), c.packages);
+    }
+    expectWindowPutBack();
+    // Nothing of it runs on: no more packages, and the next capture is served.
+    objc::runloop::runFor(5);
+    EXPECT_EQ(packaging.calls.size(), c.packages);
+    packaging.meanwhile = nullptr;
+    packaging.outcome = FakePackaging::Outcome::Made;
+    Captured next = capture(screen.window(), request(R"({"name": "Next", "stitchMode": "RESIZE"})"));
+    EXPECT_EQ(next.error, nullptr);
+    EXPECT_EQ(next.names, (std::vector<std::string>{"Next"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CaptureOfABusyApp, ::testing::ValuesIn(kBusyAppCases), test_support::NameFromWhat());
 
 TEST_F(CaptureDriver, TheWaitBeforeCaptureHoldsThePackageBack) {
     auto now = startCapture(screen.window(), request(R"({"name": "Now", "stitchMode": "RESIZE"})"));

@@ -353,7 +353,7 @@ TEST_F(MessengerTest, ASecondDelegateDoesNotStartAnotherSession) {
 class ScriptedServer {
 public:
     struct Answer {
-        int status;
+        int status;  // 0: the request is held unanswered until the server ends
         std::string body;
     };
     ScriptedServer() {
@@ -372,6 +372,12 @@ public:
                 if (queue.size() > 1) queue.pop_front();
             }
             cv_.notify_all();
+            if (a.status == 0) {
+                // Held: no answer until the server ends (bounded, so that a held thread never outlives a test).
+                std::unique_lock lock(m_);
+                cv_.wait_for(lock, 60s, [&] { return ending_; });
+                a.status = 503;
+            }
             res.status = a.status;
             if (!a.body.empty()) res.set_content(a.body, "application/json");
         };
@@ -379,7 +385,14 @@ public:
         server_.Get(".*", handler);
         loop_.start();
     }
-    ~ScriptedServer() { loop_.stop(); }
+    ~ScriptedServer() {
+        {
+            std::lock_guard lock(m_);
+            ending_ = true;
+        }
+        cv_.notify_all();
+        loop_.stop();
+    }
     void script(std::deque<Answer> sessions, std::deque<Answer> polls, std::deque<Answer> replies = {{200, "{}"}}) {
         std::lock_guard lock(m_);
         sessions_ = std::move(sessions);
@@ -422,6 +435,7 @@ private:
     std::deque<Answer> sessions_{{200, R"({"sessionId":"S1","delayBetweenPolls":100})"}}, polls_{{204, ""}}, replies_{{200, "{}"}};
     std::vector<std::string> seen_;
     std::vector<Heard> heard_;
+    bool ending_ = false;
 };
 
 // Waits until the messenger's session has no request in flight and its completions have run, so that
@@ -548,19 +562,23 @@ bool advanceInSmallSteps(const std::function<bool()>& predicate, int seconds) {
 }
 
 // A reply whose POST fails in a way that may pass is sent again, the same text each time, with
-// pauses that double (0.5, 1, 2, 4, 8 s) while a try can still end within the request's 30 s; then
-// the last failure is published. A refusal of the reply itself is published at once. The command
-// is never run twice.
+// pauses that double (0.5, 1, 2, 4, then 8 s each) while a try can still end within the delivery
+// bound; then the last failure is published. A held POST is a failed try once its time-out passes,
+// and a service that answers again gets the reply. A refusal of the reply itself is published at
+// once. The command is never run twice.
 TEST(MessengerFaults, AFailedReplyIsSentAgainWithinItsBoundThenPublished) {
     struct Case {
         const char* what;
         std::deque<ScriptedServer::Answer> replies;
-        size_t posts;
+        size_t posts;     // at least this many (the pauses are timed by the service's answers)
+        size_t atMost;
         const char* published;  // in the error, or nullptr for none
     } cases[] = {
-        {"taken at the third try", {{500, ""}, {503, ""}, {200, "{}"}}, 3, nullptr},
-        {"failing every time", {{502, ""}}, 6, "Code=502"},
-        {"refused as malformed", {{400, R"({"error":{"message":"no"}})"}}, 1, "Code=400"},
+        {"taken at the third try", {{500, ""}, {503, ""}, {200, "{}"}}, 3, 3, nullptr},
+        {"held three times, then taken", {{0, ""}, {0, ""}, {0, ""}, {200, "{}"}}, 4, 4, nullptr},
+        // 0, 0.5, 1.5, 3.5, 7.5, then every 8 s while a try ends before 120 s.
+        {"failing every time", {{502, ""}}, 15, 18, "Code=502"},
+        {"refused as malformed", {{400, R"({"error":{"message":"no"}})"}}, 1, 1, "Code=400"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -578,11 +596,13 @@ TEST(MessengerFaults, AFailedReplyIsSentAgainWithinItsBoundThenPublished) {
                 if (parse(t).contains("error")) out.push_back(parse(t)["error"]);
             return out;
         };
-        ASSERT_TRUE(advanceInSmallSteps([&] { return posts() >= c.posts && (!c.published || !errors().empty()); }, 40));
+        ASSERT_TRUE(advanceInSmallSteps([&] { return posts() >= c.posts && (!c.published || !errors().empty()); },
+                                        static_cast<int>(VantoraMessenger::kReplyDeliveryBound) + 10));
         // Nothing more comes once the bound is over.
-        objc::clock::advance(40s);
+        objc::clock::advance(std::chrono::seconds(static_cast<int>(VantoraMessenger::kReplyDeliveryBound)));
         std::this_thread::sleep_for(100ms);
-        EXPECT_EQ(posts(), c.posts);
+        EXPECT_GE(posts(), c.posts);
+        EXPECT_LE(posts(), c.atMost);
         EXPECT_EQ(h.delegate->commandCount(), 1u);
         std::set<std::string> bodies;
         for (auto& heard : server.heard())
@@ -698,7 +718,7 @@ TEST(MessengerFaults, ARaisingCommandIsAnsweredWithAnError) {
 }
 
 // A reply address that refuses connections holds nothing up: the command's handler returns, the next
-// channel is polled at once, and once the request's bounded time is over the failure is published
+// channel is polled at once, and once the reply's delivery bound is over the failure is published
 // (virtual time: the refused reply waits for connectivity until then).
 TEST(MessengerFaults, AReplyToARefusingAddressBlocksNothingAndIsReported) {
     ScriptedServer server;
@@ -721,8 +741,8 @@ TEST(MessengerFaults, AReplyToARefusingAddressBlocksNothingAndIsReported) {
         return n;
     };
     EXPECT_EQ(errors(), 0u);
-    // Within the request's bounded time the failure is published.
-    ASSERT_TRUE(advanceUntil([&] { return errors() > 0; }, 2s, static_cast<int>(VantoraMessenger::kChannelResourceTimeout / 2) + 2));
+    // Within the reply's delivery bound the failure is published.
+    ASSERT_TRUE(advanceUntil([&] { return errors() > 0; }, 10s, static_cast<int>(VantoraMessenger::kReplyDeliveryBound / 10) + 4));
     // Polling goes on: the next empty poll comes after the delay.
     settle(h.messenger);
     size_t polls = server.count("GET ");

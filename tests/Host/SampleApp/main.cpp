@@ -8,11 +8,14 @@
 // The window answers the key command Command-K by setting the label's value to "key".
 // Every step of the lifecycle is appended to the file named by HOST_TEST_LOG, and the delegate
 // records whether the inserted library's load function ran before it (HOST_TEST_INSERTED_LOADED).
+// With HOST_TEST_END_AFTER_LAUNCH "exit" or "abort" the app ends that way two seconds after launch,
+// without the host's own ending.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "Foundation/NSString.h"
+#include "Foundation/dispatch.h"
 #include "Host/UIApplicationMain.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIColor.h"
@@ -70,6 +73,14 @@ struct SampleAppDelegate::Impl {
     static bool application_didFinishLaunchingWithOptions(SampleAppDelegate*, id, NSDictionary*) {
         const char* inserted = std::getenv("HOST_TEST_INSERTED_LOADED");
         record(std::string("delegate didFinishLaunching inserted=") + (inserted ? inserted : "no"));
+        if (const char* end = std::getenv("HOST_TEST_END_AFTER_LAUNCH")) {
+            bool abort = std::string(end) == "abort";
+            dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 2 * static_cast<int64_t>(NSEC_PER_SEC)), dispatch_get_main_queue(),
+                           [abort] {
+                               if (abort) std::abort();
+                               std::exit(3);
+                           });
+        }
         return true;
     }
     static void applicationWillTerminate(SampleAppDelegate*, id) { record("delegate willTerminate"); }
