@@ -152,9 +152,10 @@ TEST_F(SectionIndex, ShowsEveryEntryWhenTheyFit) {
     std::string answer = tapAt(CGPointMake(CGRectGetMidX(f), CGRectGetMidY(f)));
     ASSERT_TRUE(ok(answer)) << answer;
     harness.layout();
-    Ref<NSArray> visible = table->indexPathsForVisibleRows();
-    ASSERT_TRUE(visible->count());
-    EXPECT_EQ(static_cast<NSIndexPath*>(visible->firstObject())->section(), 3);
+    // Rows of 44 points and no headers: the fourth section starts after 60 rows, at the top of the
+    // area under the status bar.
+    UIEdgeInsets inset = table->adjustedContentInset();
+    EXPECT_NEAR(table->contentOffset().y + inset.top, 60 * 44, 0.5);
 }
 
 }  // namespace
