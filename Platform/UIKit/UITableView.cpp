@@ -16,6 +16,7 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIEvent.h"
 #include "UIKit/UIFont.h"
+#include "UIKit/NSStringDrawing.h"
 #include "UIKit/UIKit_internal.h"
 #include "UIKit/UIStoryboard.h"
 
@@ -31,7 +32,6 @@ constexpr CGFloat kGroupedTitleHeaderHeight = 38; // and in the grouped styles
 constexpr CGFloat kGroupedSpacing = 18;           // a grouped section's header or footer without title
 constexpr CGFloat kInsetGroupedMargin = 20;       // the inset-grouped rows from the table's sides
 constexpr CGFloat kInsetGroupedCornerRadius = 10;
-constexpr CGFloat kSectionIndexWidth = 16;
 constexpr int kLayoutPasses = 8;                  // self-sizing rounds of one layout
 
 bool answers(NSObject* o, SEL s) { return o && objc::send(o, NSObject::sel::respondsToSelector, s); }
@@ -61,6 +61,7 @@ private:
     Ref<NSArray> titles_;
     std::vector<long> slotTitles_;  // the title index each shown label stands for
     bool slotsValid_ = false;
+    CGFloat width_ = 16;            // wide enough for the widest title
     Weak<UITableView> table_;
 };
 
@@ -68,9 +69,16 @@ struct UITableViewIndexImpl {
     static constexpr CGFloat kEntryHeight = 14;  // an entry's height: the 11-point bold line, unclipped
 
     static Ref<NSArray> titles(UITableViewIndex* self) { return self->titles_; }
+    static CGFloat width(UITableViewIndex* self) { return self->width_; }
     static void setTitles(UITableViewIndex* self, NSArray* titles) {
         self->titles_ = titles ? NSArray::arrayWithArray(titles) : nullptr;
         self->slotsValid_ = false;
+        // The index is as wide as its widest title needs, 16 points at the least.
+        Ref<NSDictionary> attrs = NSDictionary::dictionaryWithPairs({{NSFontAttributeName, UIFont::boldSystemFontOfSize(11)}});
+        CGFloat widest = 0;
+        if (self->titles_)
+            for (NSString* t : self->titles_->of<NSString>()) widest = std::max(widest, UIStringDrawing::sizeWithAttributes(t, attrs.get()).width);
+        self->width_ = std::max<CGFloat>(16, std::ceil(widest) + 4);
         self->setNeedsLayout();
     }
     // Which titles show for `slots` places: all of them, or an odd number of places alternating
@@ -426,7 +434,7 @@ struct UITableView::Impl {
         const State::Section& sec = s.sections[p.first];
         CGFloat x = insetX(self);
         // The section index takes the trailing edge: rows end before it.
-        CGFloat index = s.indexView && s.style == UITableViewStylePlain ? kSectionIndexWidth : 0;
+        CGFloat index = s.indexView && s.style == UITableViewStylePlain ? UITableViewIndexImpl::width(s.indexView.get()) : 0;
         return CGRectMake(x, sec.y[p.second], self->bounds().size.width - 2 * x - index, sec.heights[p.second]);
     }
     static CGRect rectForRowAtIndexPath(TV* self, NSIndexPath* path) {
@@ -708,7 +716,8 @@ struct UITableView::Impl {
         }
         if (s.indexView) {
             UIEdgeInsets a = self->adjustedContentInset();
-            s.indexView->setFrame(CGRectMake(b.size.width - kSectionIndexWidth - a.right, b.origin.y + a.top, kSectionIndexWidth,
+            CGFloat width = UITableViewIndexImpl::width(s.indexView.get());
+            s.indexView->setFrame(CGRectMake(b.size.width - width - a.right, b.origin.y + a.top, width,
                                              std::max<CGFloat>(0, b.size.height - a.top - a.bottom)));
             self->bringSubviewToFront(s.indexView.get());
         }

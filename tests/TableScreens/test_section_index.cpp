@@ -81,6 +81,8 @@ TEST_F(SectionIndex, ShowsAReadableSubsetWithDotsWhenTheEntriesDoNotFit) {
         // Whole: the line's height fits, inside the index.
         CGRect f = shown[i]->frame();
         EXPECT_GE(f.size.height + 0.01, shown[i]->font()->lineHeight()) << t << " is clipped";
+        CGSize wanted = objc::send(static_cast<UIView*>(shown[i]), UIView::sel::intrinsicContentSize);
+        EXPECT_GE(f.size.width + 0.01, wanted.width) << t << " is cut at the side";
         EXPECT_TRUE(CGRectContainsRect(CGRectInset(bounds, -0.01, -0.01), f)) << t;
         if (i) {
             EXPECT_GE(f.origin.y + 0.01, CGRectGetMaxY(shown[i - 1]->frame())) << t << " overlaps the entry above";
