@@ -203,8 +203,12 @@ TEST_F(DrivenScreen, ScopeChangesAndCancelLeaveNoStaleResults) {
     UISearchController* controller = search->searchController();
     Ref<UISearchBar> searchBar = controller->searchBar();
     ASSERT_TRUE(ok(tapAt(centre(searchBar->searchTextField()))));
-    ASSERT_TRUE(ok(type("2007")));
     ResultsTableController* results = search->resultsTableController();
+    settle();
+    // No text yet: the search is active and the list waits for text.
+    EXPECT_TRUE(controller->isActive());
+    EXPECT_TRUE(!results->view()->windowValue() || results->view()->isHidden());
+    ASSERT_TRUE(ok(type("2007")));
     // A scope index the bar has no button for filters to nothing, and the list follows it.
     for (long scope : {7L, -3L, 2L}) {
         objc::send(searchBar.get(), UISearchBar::sel::setSelectedScopeButtonIndex, scope);
