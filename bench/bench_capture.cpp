@@ -4,7 +4,9 @@
 // output at the least: rendering its two screenshots (the screen, then the window as tall as its
 // content) and PNG-encoding them, writing its documents (the members of the package it made, the view
 // hierarchy's documents unpacked) with rapidjson's writer from rapidjson trees of the same documents
-// (made before the clock runs; text that is not JSON is copied), and deflating them. The ratio
+// (made before the clock runs; text that is not JSON is copied), and deflating every member as the
+// package holds it: the documents, the view hierarchy's archive, the two screenshots just encoded,
+// the thumbnail and the fonts. The ratio
 // capture / floor tells what the rest of the capture costs; the three sizes tell whether it grows
 // linearly with the views. The soak takes 1,000 snapshots in one process and reports what it keeps per
 // capture after a warm-up.
@@ -72,11 +74,16 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 }
 
 // The documents of a package: its members but the images and fonts, the view hierarchy's archive
-// replaced by its own members.
-std::vector<std::string> documentsOf(const std::string& package, const std::string& scratch) {
+// replaced by its own members. The members that are not documents (the archive itself, the thumbnail,
+// the fonts; the screenshots are encoded anew) go to `others`.
+std::vector<std::string> documentsOf(const std::string& package, const std::string& scratch, std::vector<std::string>& others) {
     std::vector<std::string> documents;
     for (auto& [name, bytes] : members(package)) {
-        if (endsWith(name, ".png") || endsWith(name, ".jpg") || name.rfind("fonts/", 0) == 0) continue;
+        if (name == "screenshot.png" || name == "screenshot-fullpage.png") continue;
+        if (endsWith(name, ".png") || endsWith(name, ".jpg") || name.rfind("fonts/", 0) == 0) {
+            others.push_back(std::move(bytes));
+            continue;
+        }
         if (endsWith(name, ".zip")) {
             std::string inner = scratch + "/inner.zip";
             FILE* f = std::fopen(inner.c_str(), "wb");
@@ -84,6 +91,7 @@ std::vector<std::string> documentsOf(const std::string& package, const std::stri
             std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
             for (auto& [innerName, innerBytes] : members(inner)) documents.push_back(std::move(innerBytes));
+            others.push_back(std::move(bytes));
             continue;
         }
         documents.push_back(std::move(bytes));
@@ -91,26 +99,31 @@ std::vector<std::string> documentsOf(const std::string& package, const std::stri
     return documents;
 }
 
-// The window rendered at its size (one point, one pixel, as the capture's screenshots are), PNG-encoded.
-size_t renderAndEncode(UIWindow* window) {
+size_t deflateBytes(const void* data, size_t length, std::vector<Bytef>& out) {
+    uLongf size = compressBound(length);
+    out.resize(size);
+    compress2(out.data(), &size, static_cast<const Bytef*>(data), length, Z_DEFAULT_COMPRESSION);
+    return size;
+}
+
+// The window rendered at its size (one point, one pixel, as the capture's screenshots are), PNG-encoded
+// and the PNG deflated.
+size_t renderEncodeAndDeflate(UIWindow* window) {
     CGRect frame = window->frame();
     UIGraphicsBeginImageContextWithOptions(frame.size, false, 1.0);
     window->drawViewHierarchyInRect(CGRectMake(0, 0, frame.size.width, frame.size.height), true);
     Ref<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     Ref<NSData> png = UIImagePNGRepresentation(image.get());
-    return png ? png->length() : 0;
+    if (!png) return 0;
+    std::vector<Bytef> out;
+    return png->length() + deflateBytes(png->bytes(), png->length(), out);
 }
 
 size_t deflateAll(const std::vector<std::string>& documents) {
     size_t total = 0;
     std::vector<Bytef> out;
-    for (const auto& d : documents) {
-        uLongf size = compressBound(d.size());
-        out.resize(size);
-        compress2(out.data(), &size, reinterpret_cast<const Bytef*>(d.data()), d.size(), Z_DEFAULT_COMPRESSION);
-        total += size;
-    }
+    for (const auto& d : documents) total += deflateBytes(d.data(), d.size(), out);
     return total;
 }
 
@@ -155,7 +168,8 @@ void BM_TakeSnapshotFloor(benchmark::State& state) {
     std::string package = takeSnapshot(view.get(), payload.get());
     view->removeFromSuperview();
     if (package.empty()) return state.SkipWithError("the reply named no package");
-    std::vector<std::string> documents = documentsOf(package, env.dir);
+    std::vector<std::string> others;
+    std::vector<std::string> documents = documentsOf(package, env.dir, others);
     std::error_code removed;
     fs::remove(package, removed);
     size_t documentBytes = 0;
@@ -166,13 +180,14 @@ void BM_TakeSnapshotFloor(benchmark::State& state) {
     pageFrame.size.height = kContentHeight;
     size_t bytes = 0;
     for (auto _ : state) {
-        bytes += renderAndEncode(screen.window.get());
+        bytes += renderEncodeAndDeflate(screen.window.get());
         state.PauseTiming();
         screen.window->setFrame(pageFrame);
         screen.window->layoutIfNeeded();
         state.ResumeTiming();
-        bytes += renderAndEncode(screen.window.get());
+        bytes += renderEncodeAndDeflate(screen.window.get());
         bytes += deflateAll(trees.write());
+        bytes += deflateAll(others);
         state.PauseTiming();
         screen.window->setFrame(screenFrame);
         screen.window->layoutIfNeeded();

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,18 +41,6 @@ bool isValidUTF8(const std::string& s) {
         i += extra + 1;
     }
     return true;
-}
-
-// Files that hold compressed data already (archives, packages, images) are stored as they are:
-// deflating them again costs time and saves next to nothing.
-bool isCompressedAlready(const std::string& name) {
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return false;
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* known : {"zip", "vhs", "png", "jpg", "jpeg"})
-        if (extension == known) return true;
-    return false;
 }
 
 zip_fileinfo fileInfo(const struct stat& st) {
@@ -93,7 +81,7 @@ public:
     bool addFolder(const std::string& name, const struct stat& st) {
         std::string entry = name.back() == '/' ? name : name + "/";
         zip_fileinfo info = fileInfo(st);
-        if (!open(entry, info, false, false)) return false;
+        if (!open(entry, info, false)) return false;
         return zipCloseFileInZip(zip_) == ZIP_OK;
     }
 
@@ -101,7 +89,7 @@ public:
         FILE* in = std::fopen(path.c_str(), "rb");
         if (!in) return false;
         zip_fileinfo info = fileInfo(st);
-        bool ok = open(name, info, static_cast<unsigned long long>(st.st_size) >= 0xFFFFFFFFull, isCompressedAlready(name));
+        bool ok = open(name, info, static_cast<unsigned long long>(st.st_size) >= 0xFFFFFFFFull);
         if (ok) {
             std::vector<char> buffer(kChunk);
             size_t n;
@@ -121,7 +109,7 @@ public:
     // are, with the size and checksum of what they came from.
     bool addDeflated(const std::string& name, const struct stat& st, const std::string& deflated, uint32_t crc,
                      unsigned long long size) {
-        if (!open(name, fileInfo(st), size >= 0xFFFFFFFFull, false, true)) return false;
+        if (!open(name, fileInfo(st), size >= 0xFFFFFFFFull, true)) return false;
         bool ok = true;
         for (size_t at = 0; ok && at < deflated.size(); at += kChunk) {
             size_t n = std::min(kChunk, deflated.size() - at);
@@ -142,10 +130,10 @@ public:
 
 private:
     // `raw`: the bytes written are the member's deflated already.
-    bool open(const std::string& name, const zip_fileinfo& info, bool zip64, bool stored, bool raw = false) {
+    bool open(const std::string& name, const zip_fileinfo& info, bool zip64, bool raw = false) {
         unsigned long flags = isValidUTF8(name) ? kUTF8Names : 0;
-        return zipOpenNewFileInZip4_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED,
-                                       stored ? 0 : Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL,
+        return zipOpenNewFileInZip4_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                       Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL,
                                        Z_DEFAULT_STRATEGY, nullptr, 0, kMadeOnUnix, flags, zip64 ? 1 : 0) == ZIP_OK;
     }
 
@@ -173,7 +161,7 @@ struct Deflated {
 constexpr long long kDeflateWholeLimit = 64ll * 1024 * 1024;
 
 bool deflatesWhole(const Entry& e) {
-    return !e.path.empty() && !isCompressedAlready(e.name) && e.st.st_size <= kDeflateWholeLimit;
+    return !e.path.empty() && e.st.st_size <= kDeflateWholeLimit;
 }
 
 Deflated deflateFile(const std::string& path) {
@@ -204,13 +192,60 @@ Deflated deflateFile(const std::string& path) {
     return out;
 }
 
+// Members deflated ahead of their archive (KZTZipArchivePrepareMember), by path, each with the file
+// it was made from: an archive takes one only while the file is that one still.
+struct Prepared {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    struct timespec modified;
+    Deflated deflated;
+    bool sameFile(const struct stat& st) const {
+        return st.st_dev == device && st.st_ino == inode && st.st_size == size && st.st_mtim.tv_sec == modified.tv_sec &&
+               st.st_mtim.tv_nsec == modified.tv_nsec;
+    }
+};
+
+std::mutex& preparedLock() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, Prepared>& prepared() {
+    static auto* table = new std::map<std::string, Prepared>();  // lives as long as the process
+    return *table;
+}
+
+// The member made ahead for the file, taken out of the table; none when the file changed since.
+std::optional<Deflated> takePrepared(const Entry& e) {
+    std::lock_guard<std::mutex> lock(preparedLock());
+    auto it = prepared().find(e.path);
+    if (it == prepared().end()) return std::nullopt;
+    std::optional<Deflated> out;
+    if (it->second.sameFile(e.st)) out = std::move(it->second.deflated);
+    prepared().erase(it);
+    return out;
+}
+
+// Members made ahead whose files are gone or changed are of no more use.
+void forgetStalePrepared() {
+    std::lock_guard<std::mutex> lock(preparedLock());
+    for (auto it = prepared().begin(); it != prepared().end();) {
+        struct stat st {};
+        if (stat(it->first.c_str(), &st) != 0 || !it->second.sameFile(st)) it = prepared().erase(it);
+        else ++it;
+    }
+}
+
 // Writes the entries in order. The files that deflate whole are deflated by a few workers ahead of
 // the writer, which takes each as soon as it is ready (without workers, it deflates them itself).
 bool writeEntries(Writer& writer, const std::vector<Entry>& entries) {
     std::vector<size_t> jobs;
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (deflatesWhole(entries[i])) jobs.push_back(i);
     std::vector<std::optional<Deflated>> done(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!deflatesWhole(entries[i])) continue;
+        if ((done[i] = takePrepared(entries[i]))) continue;
+        jobs.push_back(i);
+    }
     std::mutex m;
     std::condition_variable ready;
     std::atomic<size_t> next{0};
@@ -239,7 +274,7 @@ bool writeEntries(Writer& writer, const std::vector<Entry>& entries) {
             if (!writer.addFile(e.name, e.path, e.st)) ok = false;
         } else {
             Deflated d;
-            if (threads.empty()) {
+            if (threads.empty() && !done[i]) {
                 d = deflateFile(e.path);
             } else {
                 std::unique_lock<std::mutex> lock(m);
@@ -251,6 +286,7 @@ bool writeEntries(Writer& writer, const std::vector<Entry>& entries) {
         }
     }
     for (auto& t : threads) t.join();
+    forgetStalePrepared();
     return ok;
 }
 
@@ -260,6 +296,18 @@ bool folderIsEmpty(NSFileManager* files, const std::string& path) {
 }
 
 }  // namespace
+
+void KZTZipArchivePrepareMember(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kDeflateWholeLimit) return;
+    Deflated d = deflateFile(path);
+    struct stat after {};
+    if (!d.ok || stat(path.c_str(), &after) != 0) return;
+    Prepared p{st.st_dev, st.st_ino, st.st_size, st.st_mtim, std::move(d)};
+    if (!p.sameFile(after)) return;  // changed while it was read
+    std::lock_guard<std::mutex> lock(preparedLock());
+    prepared().insert_or_assign(path, std::move(p));
+}
 
 struct KZTZipArchive::Impl {
     static bool zipDirectory_toArchiveAtPath_keepingDirectoryName(Class, NSString* directory, NSString* archivePath,

@@ -15,7 +15,16 @@
 // left out and the others are still written. An existing file at the archive's path is replaced.
 #pragma once
 
+#include <string>
+
 #include "Foundation/NSArray.h"
+
+// Deflates the file at the path now, on the calling thread, for an archive made later in this
+// process: an archive that takes the same file, unchanged since (device, inode, size and modification
+// time), adds these bytes instead of deflating it again. Made to move the work off the archive's
+// path (a member deflated while the rest of a package is written); what no archive takes is
+// forgotten once its file is gone or changed.
+OBJC_EXPORT void KZTZipArchivePrepareMember(const std::string& path);
 
 class OBJC_EXPORT KZTZipArchive : public NSObject {
     OBJC_CLASS(KZTZipArchive, NSObject)

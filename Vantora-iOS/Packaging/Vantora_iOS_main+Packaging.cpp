@@ -126,8 +126,13 @@ struct Package {
         hierarchyZipURL = hierarchy->URLByAppendingPathExtension("zip");
         list(hierarchyZipURL);
         offMain([this] {
-            if (KZTZipArchive::zipDirectory(hierarchy->path(), hierarchyZipURL->path(), true)) removeItem(hierarchy);
-            else hierarchyZipFailed = true;
+            if (KZTZipArchive::zipDirectory(hierarchy->path(), hierarchyZipURL->path(), true)) {
+                removeItem(hierarchy);
+                // Deflated as the package's member now, while the main thread makes the other documents.
+                KZTZipArchivePrepareMember(hierarchyZipURL->path()->utf8());
+            } else {
+                hierarchyZipFailed = true;
+            }
         });
     }
 
@@ -141,15 +146,23 @@ struct Package {
         Ref<NSURL> thumbnail = workingDirectory->URLByAppendingPathComponent("thumbnail.jpg");
         for (const Ref<NSURL>& url : {png, fullPage, thumbnail})
             if (url) list(url);
-        offMain([shot = request.screenshot, full = request.fullPageScreenshot, png, fullPage, thumbnail] {
+        // Each image is deflated as the package's member as soon as it is written; the full page (the
+        // largest) on its own.
+        auto write = [](const std::function<Ref<NSData>()>& encode, const Ref<NSURL>& url) {
             try {
-                writeData(UIImagePNGRepresentation(shot.get()), png);
-                if (full) writeData(UIImagePNGRepresentation(full.get()), fullPage);
-                writeData(UIImageJPEGRepresentation(shot.get(), 0.0), thumbnail);
+                if (writeData(encode(), url)) KZTZipArchivePrepareMember(url->path()->utf8());
             } catch (const std::exception& e) {
                 NSLog("Vantora_iOS screenshot not written: %s", e.what());
             }
+        };
+        offMain([write, shot = request.screenshot, png, thumbnail] {
+            write([&] { return UIImagePNGRepresentation(shot.get()); }, png);
+            write([&] { return UIImageJPEGRepresentation(shot.get(), 0.0); }, thumbnail);
         });
+        if (fullPage)
+            offMain([write, full = request.fullPageScreenshot, fullPage] {
+                write([&] { return UIImagePNGRepresentation(full.get()); }, fullPage);
+            });
     }
 
     void writeSynopsis() {
@@ -180,10 +193,12 @@ struct Package {
         Ref<NSURL> supplementaryURL = workingDirectory->URLByAppendingPathComponent("supplementary.json");
         list(supplementaryURL);  // a document the dumper could not finish goes too
         supplementaryDumper->dumpSupplementaryPropertiesToURL(supplementaryURL, nullptr);
+        deflateAhead(supplementaryURL);
         Ref<NSDictionary> merged = supplementaryDumper->mergeSupplementaryWith(hierarchyDumper->phase1Response());
         Ref<NSURL> implementation = workingDirectory->URLByAppendingPathComponent("implementation.json");
         list(implementation);
         implementationDumper->dump(merged, implementation, nullptr);
+        deflateAhead(implementation);
         hierarchyDumper->setPhase1Response(nil);
     }
 
@@ -212,7 +227,9 @@ struct Package {
             auto* bytes = objc::dyn<NSData>(value);
             if (!name || !bytes || name->containsString("/")) return;
             Ref<NSURL> file = folder->URLByAppendingPathComponent(name->utf8() + ".json");
-            if (writeData(bytes, file)) list(file);
+            if (!writeData(bytes, file)) return;
+            list(file);
+            deflateAhead(file);
         });
     }
 
@@ -239,6 +256,10 @@ struct Package {
     void list(const Ref<NSURL>& url) { made->addObject(url); }
     void offMain(std::function<void()> work) {
         dispatch_group_async(background, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), std::move(work));
+    }
+    // The member deflated off the main thread while the package goes on (the archive takes it).
+    void deflateAhead(const Ref<NSURL>& url) {
+        offMain([url] { KZTZipArchivePrepareMember(url->path()->utf8()); });
     }
     void waitForBackground() { dispatch_group_wait(background, DISPATCH_TIME_FOREVER); }
     // Every package, made or failed, leaves nothing of its own in the working directory: its members,

@@ -262,14 +262,19 @@ struct KZTVectorAnimation::Impl {
     }
 
     // The name a file is copied under in the folder: its own, or with " 2", " 3", ... added when a
-    // different file of that name is there already. Empty when the same content is there.
-    static std::string destinationName(NSFileManager* fm, NSString* folder, NSString* source, const std::string& name,
+    // different file of that name is there already; `there` when a file of the same content is there
+    // already under that name (nothing to copy). Empty when no name is left.
+    struct Destination {
+        std::string name;
+        bool there = false;
+    };
+    static Destination destinationName(NSFileManager* fm, NSString* folder, NSString* source, const std::string& name,
                                        const std::string& ext) {
         for (int n = 1; n < 10000; ++n) {
             std::string candidate = n == 1 ? name : name + " " + std::to_string(n);
             Ref<NSString> target = folder->stringByAppendingPathComponent(candidate + (ext.empty() ? "" : "." + ext));
-            if (!fm->fileExistsAtPath(target)) return candidate;
-            if (fm->contentsEqualAtPath(target, Ref<NSString>(source))) return {};
+            if (!fm->fileExistsAtPath(target)) return {candidate, false};
+            if (fm->contentsEqualAtPath(target, Ref<NSString>(source))) return {candidate, true};
         }
         return {};
     }
@@ -291,15 +296,14 @@ struct KZTVectorAnimation::Impl {
             Ref<NSString> full = bundlePath->stringByAppendingPathComponent(sub->utf8());
             Ref<NSString> fileName = sub->lastPathComponent();
             Ref<NSString> animationName = fileName->stringByDeletingPathExtension();
-            std::string name = destinationName(fm, folderPath.get(), full.get(), animationName->utf8(), "json");
-            if (name.empty()) {
-                // The same file is there already: its content registers under the name it has.
-                isAnimationFile_animationFileName(self, full.get(), animationName.get());
-                continue;
-            }
-            Ref<NSString> registered = NSStr(name);
-            if (!objc::send(self, sel::isAnimationFile_animationFileName, full.get(), registered.get())) continue;
-            fm->copyItemAtPath(full, folderPath->stringByAppendingPathComponent(name + ".json"), nullptr);
+            Destination to = destinationName(fm, folderPath.get(), full.get(), animationName->utf8(), "json");
+            if (to.name.empty()) continue;
+            // A file whose content is there already registers under the name of the file found there
+            // ("Name 2" when that is where the equal one went), so that a view playing it names the
+            // package's file.
+            Ref<NSString> registered = NSStr(to.name);
+            if (!objc::send(self, sel::isAnimationFile_animationFileName, full.get(), registered.get()) || to.there) continue;
+            fm->copyItemAtPath(full, folderPath->stringByAppendingPathComponent(to.name + ".json"), nullptr);
         }
         return folder;
     }

@@ -15,32 +15,13 @@ using objc::Task;
 
 namespace {
 
-// The player layers under a view, in the order the walk meets them: the view's layer tree first
-// (without the layers of other views), then each subview, back to front.
-void collectLayers(CALayer* layer, std::vector<Ref<AVPlayerLayer>>& out);
-
-void collectViews(UIView* view, std::vector<Ref<AVPlayerLayer>>& out) {
-    if (!view) return;
-    collectLayers(view->layer(), out);
-    Ref<NSArray> subviews = view->subviews();
-    if (subviews)
-        for (auto* sub : subviews->of<UIView>()) collectViews(sub, out);
-}
-
-void collectLayers(CALayer* layer, std::vector<Ref<AVPlayerLayer>>& out) {
-    if (!layer) return;
-    if (auto* player = objc::dyn<AVPlayerLayer>(layer)) out.emplace_back(player);
-    Ref<NSObject> delegate = layer->delegate();
-    auto* own = objc::dyn<UIView>(delegate.get());
-    Ref<NSArray> sublayers = layer->sublayers();
-    if (!sublayers) return;
-    for (auto* sub : sublayers->of<CALayer>()) {
-        Ref<NSObject> subDelegate = sub->delegate();
-        auto* view = objc::dyn<UIView>(subDelegate.get());
-        if (view && view != own) continue;  // another view's layer: its view's walk takes it
-        collectLayers(sub, out);
-    }
-}
+// One step of the player walk: a view (its layer tree comes first, then its subviews), a view's
+// subviews (read when the step is taken, after the waits of the view's own layers), or a layer (its
+// sublayers read after its own wait). Steps are taken from the back.
+struct WalkStep {
+    enum Kind { View, Subviews, Layer } kind;
+    Ref<NSObject> object;
+};
 
 // The budget of a freeze in nanoseconds: a negative or not-a-number time-out gives none, one too
 // large for the count gives the largest.
@@ -106,15 +87,47 @@ Task<bool> KZTRewind(Ref<AVPlayer> player, CMTime to, double timeoutSeconds) {
 
 Task<void> VideoFreezer::freezeVideos(Ref<UIView> in, double timeout) {
     uint64_t budget = budgetOf(timeout);
-    std::vector<Ref<AVPlayerLayer>> layers;
-    collectViews(in.get(), layers);
+    // The walk in pre-order: a view's own layer tree, then its subviews back to front; a sublayer that
+    // backs another view is reached through that view. Children are read only when the walk gets to
+    // them, so a player added (or a view removed) while an earlier player layer is waited for is seen
+    // as it is then.
     std::vector<Ref<AVPlayer>> players;
-    for (auto& layer : layers) {
-        if (budget > 0) {
-            uint64_t spent = co_await KZTWaitForPlayer(layer, budget);
-            budget = spent >= budget ? 0 : budget - spent;
+    std::vector<WalkStep> steps;
+    if (in) steps.push_back({WalkStep::View, in});
+    while (!steps.empty()) {
+        WalkStep step = std::move(steps.back());
+        steps.pop_back();
+        if (step.kind == WalkStep::View) {
+            auto* view = static_cast<UIView*>(step.object.get());
+            steps.push_back({WalkStep::Subviews, step.object});
+            if (Ref<CALayer> layer = view->layer()) steps.push_back({WalkStep::Layer, layer});
+        } else if (step.kind == WalkStep::Subviews) {
+            Ref<NSArray> subviews = static_cast<UIView*>(step.object.get())->subviews();
+            if (!subviews) continue;
+            for (unsigned long i = subviews->count(); i-- > 0;)
+                if (auto* sub = objc::dyn<UIView>(subviews->objectAtIndex(i))) steps.push_back({WalkStep::View, Ref<NSObject>(sub)});
+        } else {
+            Ref<CALayer> layer(static_cast<CALayer*>(step.object.get()));
+            if (auto* playerLayer = objc::dyn<AVPlayerLayer>(layer.get())) {
+                if (budget > 0) {
+                    uint64_t spent = co_await KZTWaitForPlayer(Ref<AVPlayerLayer>(playerLayer), budget);
+                    budget = spent >= budget ? 0 : budget - spent;
+                }
+                if (Ref<AVPlayer> p = playerLayer->player()) players.push_back(p);
+            }
+            Ref<NSObject> delegate = layer->delegate();
+            auto* own = objc::dyn<UIView>(delegate.get());
+            Ref<NSArray> sublayers = layer->sublayers();
+            if (!sublayers) continue;
+            for (unsigned long i = sublayers->count(); i-- > 0;) {
+                auto* sub = objc::dyn<CALayer>(sublayers->objectAtIndex(i));
+                if (!sub) continue;
+                Ref<NSObject> subDelegate = sub->delegate();
+                auto* view = objc::dyn<UIView>(subDelegate.get());
+                if (view && view != own) continue;  // another view's layer: its view's walk takes it
+                steps.push_back({WalkStep::Layer, Ref<NSObject>(sub)});
+            }
         }
-        if (Ref<AVPlayer> p = layer->player()) players.push_back(p);
     }
     std::vector<Ref<AVPlayer>> kept;
     for (auto& p : players)

@@ -6,7 +6,8 @@
 //   co_await freezer.resumeVideos();         // each back at its time, playing at its rate
 //
 // freezeVideos walks the view's layer tree in pre-order (a view's own layers, then its subviews; a
-// sublayer that backs another view is reached through that view), waits at each player layer until
+// sublayer that backs another view is reached through that view; each list of subviews or sublayers
+// read when the walk gets to it, after the waits before it), waits at each player layer until
 // it shows a settled player (paused or playing), all waits sharing one budget of `timeout` seconds,
 // then takes every player that is not paused: it remembers the player's time and rate, pauses it if
 // it plays, and seeks it to zero (each seek bounded by one second). resumeVideos seeks each

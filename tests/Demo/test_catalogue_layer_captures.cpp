@@ -75,6 +75,43 @@ TEST_P(CatalogueLayerCaptures, TheRunnersPackageShowsTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CatalogueLayerCaptures, ::testing::ValuesIn(kCaptures), test_support::NameFromWhat());
 
+// Read with an independent reader (python's zipfile), every member of a catalogue screen's package is
+// a deflate entry, the images and the view hierarchy's archive too, and so is every member of that
+// archive; every checksum holds.
+TEST(CataloguePackage, EveryMemberIsDeflatedTheHierarchyArchivesToo) {
+    Scratch scratch;
+    std::string run = scratch / "run";
+    CommandResult r = runCommand(shellQuote(RUNNER_PATH) + " --app " + shellQuote(KZT_APP_BUNDLE) + " --library " +
+                                     shellQuote(VANTORA_LIBRARY_PATH) + " --open-label " + shellQuote("Shape layer") +
+                                     " --name Deflated --stitch RESIZE --work " + shellQuote(run) + " --timeout 90 --quiet",
+                                 false);
+    ASSERT_EQ(r.status, 0) << r.out << readFile(run + "/app.log");
+    auto packageAt = r.out.find("\npackage: ");
+    ASSERT_NE(packageAt, std::string::npos) << r.out;
+    std::string package = r.out.substr(packageAt + 10);
+    package = package.substr(0, package.find('\n'));
+    std::string script = R"PY(
+import io, sys, zipfile
+def walk(z, where):
+    bad = z.testzip()
+    if bad: print('corrupt', where + bad)
+    for i in z.infolist():
+        if i.is_dir(): continue
+        if i.compress_type != zipfile.ZIP_DEFLATED: print('not deflated', where + i.filename, i.compress_type)
+        if i.filename.endswith('.zip'):
+            print('archive', i.filename.split('/')[-1].split('.')[-2])
+            walk(zipfile.ZipFile(io.BytesIO(z.read(i))), where + i.filename + '!')
+z = zipfile.ZipFile(sys.argv[1])
+names = z.namelist()
+for n in ['screenshot.png', 'screenshot-fullpage.png', 'thumbnail.jpg', 'Info.plist', 'supplementary.json']:
+    if n not in names: print('missing', n)
+walk(z, '')
+print('read')
+)PY";
+    CommandResult read = runCommand("python3 -c " + shellQuote(script) + " " + shellQuote(package), false);
+    EXPECT_EQ(read.out, "archive viewhierarchy\nread\n") << zipfileListing(package);
+}
+
 }  // namespace
 
 #endif  // KZT_APP_BUNDLE

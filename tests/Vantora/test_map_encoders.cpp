@@ -23,6 +23,7 @@
 #include "Encoders/Values/NSString+KZT.h"
 #include "Encoders/Views/UIView+KZT.h"
 #include "Foundation/NSKeyedArchiver.h"
+#include "Foundation/NSLog.h"
 #include "Foundation/NSValue.h"
 #include "MapKit/MapKit.h"
 #include "support/TestNames.h"
@@ -372,11 +373,42 @@ print(' '.join(e for e in own(MARKER, 'kzt') if e.endswith('-') and 'AnnotationV
 )PY";
     std::string out = dump_test::pythonOnFile(folder.path, table + script);
     EXPECT_EQ(out,
-              "kztMapViewAPICallsDataArray kztMapViewOverlaysAndOverlayRenderersDataArray kztMapViewAnnotationsDataArray\n"
+              "kztMapViewAPICallsDataArray kztMapViewOverlaysAndOverlayRenderersDataArray kztMapViewAnnotationsDataArray "
+              "kztMapViewAPICallsDroppedCount-\n"
               "kztMKMapViewSetRegion kztMKMapViewSetRegionAnimated True\n"
               "route 0 1 0 1\n"
               "True\n"
               "10 7 kztPinAnnotationViewPinTintColor\n"
               "kztAnnotationViewImage- kztMarkerAnnotationViewMarkerTintColor- kztMarkerAnnotationViewGlyphTintColor- "
               "kztMarkerAnnotationViewGlyphText- kztMarkerAnnotationViewGlyphImage- kztMarkerAnnotationViewSelectedGlyphImage-\n");
+}
+
+// Past the cap the oldest records go, and the map's entry in the document says how many: the count
+// follows each call beyond the cap; the log says so once per map.
+TEST(MapDocument, RecordsDroppedPastTheCapAreCountedInTheMapsEntry) {
+    dump_test::FixtureWindow fixture;
+    Ref<MKMapView> map = objc::ref_cast<MKMapView>(MKMapView::alloc()->initWithFrame(CGRectMake(0, 0, 120, 240)));
+    fixture.controller->view()->addSubview(map.get());
+    for (unsigned long i = 0; i < KZTMapViewMaxCallRecords + 7; ++i)
+        objc::send(map.get(), MKMapView::sel::setCenterCoordinate_animated, CLLocationCoordinate2D{double(i % 80), 0.0}, false);
+    size_t dropLines = 0;
+    for (const std::string& line : objc::log::lines())
+        dropLines += line.find("Map view " + objc::pointerText(map.get()) + " keeps") != std::string::npos;
+    EXPECT_EQ(dropLines, 1u);
+
+    ZvViewHierarchyDumper::sharedDumper();
+    dump_test::ScratchFolder folder;
+    Ref<NSError> error;
+    ASSERT_TRUE(KZTSupplementaryDumper::sharedDumper()->dumpSupplementaryPropertiesToURL(
+        folder.url()->URLByAppendingPathComponent("supplementary.json"), &error));
+    std::string out = dump_test::pythonOnFile(folder.path, "MAP = '" + objc::pointerText(map.get()) + "'\n" + R"PY(
+import json
+vals = json.load(open(FILE + '/supplementary.json'))['topLevelPropertyDescriptions']
+calls = vals[MAP + '.kztMapViewAPICallsDataArray']['propertyValue']
+dropped = vals[MAP + '.kztMapViewAPICallsDroppedCount']
+print(len(calls), json.loads(calls[0])['kztMapViewCenterCoordinateLatitude'], dropped['propertyValue'], dropped['propertyFormat'])
+)PY");
+    EXPECT_EQ(out, std::to_string(KZTMapViewMaxCallRecords) + " 7 7 integer\n");
+    objc::send(map.get(), MKMapView::sel::setCenterCoordinate_animated, CLLocationCoordinate2D{1.0, 0.0}, false);
+    EXPECT_EQ(valueAs<NSNumber>(map.get(), "kztMapViewAPICallsDroppedCount")->integerValue(), 8);
 }

@@ -9,6 +9,7 @@
 #include "Capture/UIWindow+VantoraScreenshot.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSRunLoop.h"
+#include "Foundation/dispatch.h"
 #include "Screenshots/VideoFreezer.h"
 #include "StripeScreen.h"
 #include "WindowTestSupport.h"
@@ -123,6 +124,35 @@ TEST_F(VideoFreezerTest, AnEmptyTreeOrAZeroTimeOutWaitsForNothing) {
     ASSERT_EQ(f.preservedVideos.size(), 1u);
     resume(f);
     EXPECT_NEAR(seconds(p), 1, 0.01);
+}
+
+// The walk reads a view's subviews and a layer's sublayers after the waits before them: a video added
+// half a second into a one-second freeze (while the walk waits at a player layer without a player)
+// is frozen with the rest, and one removed meanwhile is no longer in the tree and plays on.
+TEST_F(VideoFreezerTest, AVideoAddedDuringAWaitIsFrozenAndOneRemovedIsLeftAlone) {
+    addVideo(nullptr, CGRectMake(0, 0, 50, 50));  // takes the whole budget
+    Ref<UIView> box = UIView::alloc()->initWithFrame(CGRectMake(0, 100, 100, 100));
+    screen_.root()->addSubview(box);
+    Ref<AVPlayer> gone = playing(2);
+    Ref<UIView> goneView = addVideo(gone, CGRectMake(0, 50, 50, 50), box.get());
+    Ref<AVPlayer> late = playing(1);
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 500'000'000), dispatch_get_main_queue(), [&] {
+        addVideo(late, CGRectMake(0, 0, 50, 50), box.get());
+        goneView->removeFromSuperview();
+    });
+    VideoFreezer f;
+    double before = objc::clock::uptimeSeconds();
+    freeze(f, screen_.window(), 1);
+    EXPECT_NEAR(objc::clock::uptimeSeconds() - before, 1, 0.1);
+    ASSERT_EQ(f.preservedVideos.size(), 1u);
+    EXPECT_EQ(f.preservedVideos[0].first, late);
+    EXPECT_NEAR(CMTimeGetSeconds(f.preservedVideos[0].second.time), 2, 0.05) << "where it stood when the walk got there";
+    EXPECT_EQ(late->timeControlStatus(), AVPlayerTimeControlStatusPaused);
+    EXPECT_EQ(seconds(late), 0);
+    EXPECT_EQ(gone->timeControlStatus(), AVPlayerTimeControlStatusPlaying) << "no longer in the tree when the walk got there";
+    resume(f);
+    EXPECT_EQ(late->timeControlStatus(), AVPlayerTimeControlStatusPlaying);
+    EXPECT_NEAR(seconds(late), 2, 0.05);
 }
 
 TEST_F(VideoFreezerTest, APlayerSeenTwiceOrFrozenTwiceIsPutBackWhereItFirstStood) {

@@ -1,6 +1,6 @@
 // KZTZipArchive, read back with python's zipfile: entry names relative to the folder (with or without
 // its name in front), empty folders as folder entries, the archive skipped inside its own folder,
-// UTF-8 names, modification times and permissions, compressed files stored as they are, and entries
+// UTF-8 names, modification times and permissions, every file deflated whatever it holds, and entries
 // that fail.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -79,22 +79,27 @@ print((z.getinfo('empty/').external_attr >> 16) & 0o170000 == 0o040000)
     EXPECT_EQ(out, "3 0o640 True\nTrue\nTrue alpha beta\nTrue\n");
 }
 
-TEST(ZipArchive, CompressedFilesAreStoredAndTheRestDeflated) {
+// Images, archives and packages are deflated like any other file (a reader may rely on every member
+// being a deflate entry), and so is a file of 0 bytes.
+TEST(ZipArchive, EveryFileIsDeflatedWhateverItHolds) {
     ScratchFolder folder;
     std::string doc = folder / "Doc";
     for (const char* name : {"shot.png", "thumb.JPG", "inner.viewhierarchy.zip", "old.vhs", "doc.json", "png", "a.zip/notes"})
         writeFile(doc + "/" + name, std::string("content of ") + name);
+    writeFile(doc + "/empty.png", "");
     std::string archive = folder / "out.zip";
     ASSERT_TRUE(KZTZipArchive::zipDirectory(NSStr(doc), NSStr(archive), false));
     std::string out = dump_test::pythonOnFile(archive, R"PY(
 import zipfile
 z = zipfile.ZipFile(FILE)
+print(z.testzip())
 for i in sorted(z.infolist(), key=lambda i: i.filename):
-    print(i.filename, 'stored' if i.compress_type == zipfile.ZIP_STORED else 'deflated', z.read(i) == b'content of ' + i.filename.encode())
+    expected = b'' if i.filename == 'empty.png' else b'content of ' + i.filename.encode()
+    print(i.filename, 'stored' if i.compress_type == zipfile.ZIP_STORED else 'deflated' if i.compress_type == zipfile.ZIP_DEFLATED else i.compress_type, z.read(i) == expected)
 )PY");
     EXPECT_EQ(out,
-              "a.zip/notes deflated True\ndoc.json deflated True\ninner.viewhierarchy.zip stored True\nold.vhs stored True\n"
-              "png deflated True\nshot.png stored True\nthumb.JPG stored True\n");
+              "None\na.zip/notes deflated True\ndoc.json deflated True\nempty.png deflated True\ninner.viewhierarchy.zip deflated True\n"
+              "old.vhs deflated True\npng deflated True\nshot.png deflated True\nthumb.JPG deflated True\n");
 }
 
 // Members are deflated several at once ahead of the writer: more files than workers, of very
@@ -111,7 +116,7 @@ TEST(ZipArchive, ManyMembersDeflatedAtOnceKeepTheirOrderAndContent) {
         std::snprintf(name, sizeof name, "m%02d.json", i);
         writeFile(doc + "/" + name, body);
     }
-    writeFile(doc + "/shot.png", "not deflated");
+    writeFile(doc + "/shot.png", "deflated too");
     std::string archive = folder / "out.zip";
     ASSERT_TRUE(KZTZipArchive::zipDirectory(NSStr(doc), NSStr(archive), false));
     std::string out = dump_test::pythonOnFile(archive, R"PY(
@@ -124,6 +129,44 @@ folder = os.path.join(os.path.dirname(FILE), 'Doc')
 print(all(z.read(n) == open(os.path.join(folder, n), 'rb').read() for n in names))
 )PY");
     EXPECT_EQ(out, "None\nTrue 25\nTrue\n");
+}
+
+// Members deflated ahead of the archive: one whose file is unchanged goes in as it was made, one whose
+// file was replaced (another inode), rewritten in place or removed since is not taken, so every member
+// holds its file as the archive finds it; a second archive deflates them anew.
+TEST(ZipArchive, MembersDeflatedAheadAreTakenOnlyForTheFileTheyWereMadeFrom) {
+    ScratchFolder folder;
+    std::string doc = folder / "Doc";
+    writeFile(doc + "/kept.png", std::string(100'000, 'k'));
+    writeFile(doc + "/replaced.json", "the first content");
+    writeFile(doc + "/rewritten.txt", "aaaa");
+    writeFile(doc + "/gone.zip", "soon gone");
+    for (const char* name : {"kept.png", "replaced.json", "rewritten.txt", "gone.zip"}) KZTZipArchivePrepareMember(doc + "/" + name);
+    writeFile(doc + "/replaced.json", "the second content, longer");  // a new file under the name
+    {
+        FILE* f = std::fopen((doc + "/rewritten.txt").c_str(), "r+b");  // the same file, the same size
+        ASSERT_TRUE(f);
+        std::fputs("bbbb", f);
+        std::fclose(f);
+        struct timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 0}};
+        utimensat(AT_FDCWD, (doc + "/rewritten.txt").c_str(), times, 0);
+    }
+    std::remove((doc + "/gone.zip").c_str());
+    const char* script = R"PY(
+import zipfile, os
+z = zipfile.ZipFile(FILE)
+print(z.testzip())
+folder = os.path.join(os.path.dirname(FILE), 'Doc')
+for i in sorted(z.infolist(), key=lambda i: i.filename):
+    print(i.filename, i.compress_type == zipfile.ZIP_DEFLATED, z.read(i) == open(os.path.join(folder, i.filename), 'rb').read())
+)PY";
+    const std::string expected = "None\nkept.png True True\nreplaced.json True True\nrewritten.txt True True\n";
+    std::string archive = folder / "out.zip";
+    ASSERT_TRUE(KZTZipArchive::zipDirectory(NSStr(doc), NSStr(archive), false));
+    EXPECT_EQ(dump_test::pythonOnFile(archive, script), expected);
+    std::string again = folder / "again.zip";
+    ASSERT_TRUE(KZTZipArchive::zipDirectory(NSStr(doc), NSStr(again), false));
+    EXPECT_EQ(dump_test::pythonOnFile(again, script), expected);
 }
 
 TEST(ZipArchive, TheArchiveInsideItsFolderIsLeftOut) {

@@ -244,6 +244,32 @@ TEST_F(AnimationDump, CopiesAnimationFilesFlatAndKeepsEveryNamesOwnFile) {
     fs::remove(work_.string() + "-marker");
 }
 
+// Files of one name in three folders, the second and third equal: the second is copied as "Wave 2",
+// and the third, found equal to "Wave 2", registers under that name, so a view playing it names the
+// file the package holds; a fourth equal to the first names "Wave".
+TEST_F(AnimationDump, AFileEqualToARenamedCopyRegistersUnderThatCopysName) {
+    const std::string first = R"({"v":"wave-1","assets":[],"layers":[{"ind":1,"nm":"Crest"}]})";
+    const std::string second = R"({"v":"wave-2","assets":[],"layers":[{"ind":1,"nm":"Trough"}]})";
+    write("A/Wave.json", first);
+    write("B/Wave.json", second);
+    write("C/Wave.json", second);
+    write("D/Wave.json", first);
+    ASSERT_TRUE(dump());
+    EXPECT_EQ(copied(), (std::vector<std::string>{"Wave 2.json", "Wave.json"}));
+    EXPECT_EQ(fs::file_size(work_ / "animation" / "Wave 2.json"), second.size());
+    struct Played {
+        const std::string* json;
+        const char* name;
+    };
+    for (Played p : {Played{&second, "Wave 2"}, Played{&first, "Wave"}}) {
+        Ref<VectorAnimationView> v = viewWith(nullptr, CGRectMake(0, 0, 10, 10));
+        v->setAnimation(VectorAnimation::animationWithData(NSData::dataWithBytes(p.json->data(), p.json->size()), "Wave"_ns));
+        Ref<NSObject> name = valueOf(v, KZTAnimationFileNamePropertyName);
+        ASSERT_TRUE(objc::dyn<NSString>(name.get())) << p.name;
+        EXPECT_EQ(objc::dyn<NSString>(name.get())->utf8(), p.name);
+    }
+}
+
 TEST_F(AnimationDump, ABundleWithoutJSONLeavesNoFolderAndNilGivesNil) {
     write("readme.txt", "no animations");
     fs::create_directories(work_ / "animation");

@@ -13,6 +13,7 @@
 NSString* const KZTMapViewAPICallsDataArrayPropertyName = "kztMapViewAPICallsDataArray"_ns;
 NSString* const KZTMapViewOverlaysDataArrayPropertyName = "kztMapViewOverlaysAndOverlayRenderersDataArray"_ns;
 NSString* const KZTMapViewAnnotationsDataArrayPropertyName = "kztMapViewAnnotationsDataArray"_ns;
+NSString* const KZTMapViewAPICallsDroppedCountPropertyName = "kztMapViewAPICallsDroppedCount"_ns;
 
 namespace {
 
@@ -325,7 +326,9 @@ struct MKMapView_KZT::Impl {
                    KZTPropertyDescription(KZTMapViewOverlaysDataArrayPropertyName, "NSArray"_ns, KZTLogicalPropertyTypeCustom,
                                           KZTPropertyFormatCustom),
                    KZTPropertyDescription(KZTMapViewAnnotationsDataArrayPropertyName, "NSArray"_ns,
-                                          KZTLogicalPropertyTypeCustom, KZTPropertyFormatCustom)});
+                                          KZTLogicalPropertyTypeCustom, KZTPropertyFormatCustom),
+                   KZTPropertyDescription(KZTMapViewAPICallsDroppedCountPropertyName, "NSInteger"_ns,
+                                          KZTLogicalPropertyTypeNumber, KZTPropertyFormatInteger)});
     }
     static Ref<NSObject> kzt_valueForPropertyWithName_onObject(Class self, NSString* name, id object) {
         if (auto* map = objc::dyn<MKMapView>(object)) {
@@ -335,6 +338,10 @@ struct MKMapView_KZT::Impl {
             }
             if (name == KZTMapViewOverlaysDataArrayPropertyName) return objc::send(map, KS::kzt_overlaysAndOverlayRenderers);
             if (name == KZTMapViewAnnotationsDataArrayPropertyName) return objc::send(map, KS::kzt_annotations);
+            if (name == KZTMapViewAPICallsDroppedCountPropertyName) {
+                Ref<objc_object> dropped = objc::objc_getAssociatedObject(map, kDroppedCallsKey.sel());
+                return Ref<NSObject>(objc::dyn<NSNumber>(dropped.get()));
+            }
         }
         return KZTBaseValueForProperty(self, MKMapView::class_(), name, object);
     }

@@ -12,13 +12,15 @@
 // nil zoom range or boundary), "kztMapViewAPICallType" and "kztMapViewCallStack" (the JSON text of
 // the calling thread's call-stack lines). A record that JSON cannot hold (a null map rectangle's
 // infinite origin) is not kept; the setter still runs. A map keeps its latest KZTMapViewMaxCallRecords
-// records: beyond that the oldest go, with one log line per map the first time.
+// records: beyond that the oldest go, with one log line per map the first time, and the map's entry
+// in the document says how many went ("kztMapViewAPICallsDroppedCount").
 //
 // The list: the view list of UIView(KZT), then "kztMapViewAPICallsDataArray" (the records, oldest
 // first; an empty array when none), "kztMapViewOverlaysAndOverlayRenderersDataArray" (a record per
 // polyline overlay of each level whose renderer is a polyline renderer, above roads first; nothing
 // when none) and "kztMapViewAnnotationsDataArray" (a record per annotation that has a view; nothing
-// when none), all "custom". Names compare by identity; every other name goes to UIView(KZT).
+// when none), all "custom", then "kztMapViewAPICallsDroppedCount" (the number of records dropped so far,
+// an integer; nothing while none was). Names compare by identity; every other name goes to UIView(KZT).
 #pragma once
 
 #include "Encoders/Protocol/KZTObjectProtocol.h"
@@ -27,6 +29,7 @@
 extern OBJC_EXPORT NSString* const KZTMapViewAPICallsDataArrayPropertyName;          // "kztMapViewAPICallsDataArray"
 extern OBJC_EXPORT NSString* const KZTMapViewOverlaysDataArrayPropertyName;          // "kztMapViewOverlaysAndOverlayRenderersDataArray"
 extern OBJC_EXPORT NSString* const KZTMapViewAnnotationsDataArrayPropertyName;       // "kztMapViewAnnotationsDataArray"
+extern OBJC_EXPORT NSString* const KZTMapViewAPICallsDroppedCountPropertyName;       // "kztMapViewAPICallsDroppedCount"
 
 // The most call records a map keeps.
 inline constexpr unsigned long KZTMapViewMaxCallRecords = 1000;
