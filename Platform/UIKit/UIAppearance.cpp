@@ -301,8 +301,11 @@ void _UIAppearance::Impl::registerItemStyling(Class cls) {
                      [](_UIAppearance* self, UIImage* i, unsigned long s, long style, long m) {
                          record(self, objectInvocation(keyed("setBackgroundImage:forState:style:barMetrics:", {long(s), style, m}), i));
                      }),
+        // As an item answers: the image for that style, else the one for every style.
         objc::method(BBS::backgroundImageForState_style_barMetrics, [](_UIAppearance* self, unsigned long s, long style, long m) {
-            return ref_cast<UIImage>(recordedObject(self, keyed("setBackgroundImage:forState:style:barMetrics:", {long(s), style, m})));
+            Ref<NSObject> own = recordedObject(self, keyed("setBackgroundImage:forState:style:barMetrics:", {long(s), style, m}));
+            if (!own) own = recordedObject(self, keyed("setBackgroundImage:forState:barMetrics:", {long(s), m}));
+            return ref_cast<UIImage>(own);
         }),
         objc::method(BBS::setBackgroundImage_forState_barMetrics, [](_UIAppearance* self, UIImage* i, unsigned long s, long m) {
             record(self, objectInvocation(keyed("setBackgroundImage:forState:barMetrics:", {long(s), m}), i));

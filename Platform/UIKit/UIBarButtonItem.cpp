@@ -244,19 +244,34 @@ struct UIBarButtonItem::Impl {
 
     // Values.
     static long style(BB* self) { return self->style_; }
-    static void setStyle(BB* self, long s) { self->style_ = s; }
+    static void setStyle(BB* self, long s) {
+        self->style_ = s;
+        self->shownValuesChanged(uikit::key);
+    }
     static CGFloat width(BB* self) { return self->width_; }
-    static void setWidth(BB* self, CGFloat w) { self->width_ = w; }
+    static void setWidth(BB* self, CGFloat w) {
+        self->width_ = w;
+        self->shownValuesChanged(uikit::key);
+    }
     static Ref<NSObject> target(BB* self) { return self->target_.lock(); }
     static void setTarget(BB* self, id t) { self->target_ = static_cast<NSObject*>(t); }
     static SEL action(BB* self) { return self->action_; }
     static void setAction(BB* self, SEL a) { self->action_ = a; }
     static UIView* customView(BB* self) { return self->customView_.get(); }
-    static void setCustomView(BB* self, UIView* v) { self->customView_ = v; }
+    static void setCustomView(BB* self, UIView* v) {
+        self->customView_ = v;
+        self->shownValuesChanged(uikit::key);
+    }
     static Ref<UIColor> tintColor(BB* self) { return self->tintColor_; }
-    static void setTintColor(BB* self, UIColor* c) { self->tintColor_ = c; }
+    static void setTintColor(BB* self, UIColor* c) {
+        self->tintColor_ = c;
+        self->shownValuesChanged(uikit::key);
+    }
     static Ref<NSObject> primaryAction(BB* self) { return self->primaryAction_; }
-    static void setPrimaryAction(BB* self, id a) { takeAction(self, a); }
+    static void setPrimaryAction(BB* self, id a) {
+        takeAction(self, a);
+        self->shownValuesChanged(uikit::key);
+    }
     static Ref<NSObject> menu(BB* self) { return self->menu_; }
     static void setMenu(BB* self, id m) { self->menu_ = static_cast<NSObject*>(m); }
     static long systemItem(BB* self) {
@@ -277,12 +292,15 @@ struct UIBarButtonItem::Impl {
         auto it = map.find(key);
         return it == map.end() ? typename Map::mapped_type{} : it->second;
     }
+    // The image for that style, else the one set for every style (setBackgroundImage:forState:barMetrics:).
     static Ref<UIImage> backgroundImageForState_style_barMetrics(BB* self, unsigned long state, long style, long metrics) {
-        return valueIn(self->backgroundImages_, StateStyleMetrics{state, style, metrics});
+        if (Ref<UIImage> own = valueIn(self->backgroundImages_, StateStyleMetrics{state, style, metrics})) return own;
+        return valueIn(self->anyStyleBackgroundImages_, StateMetrics{state, metrics});
     }
     static void setBackgroundImage_forState_style_barMetrics(BB* self, UIImage* i, unsigned long state, long style, long metrics) {
         if (i) self->backgroundImages_[{state, style, metrics}] = i;
         else self->backgroundImages_.erase({state, style, metrics});
+        self->shownValuesChanged(uikit::key);
     }
     static Ref<UIImage> backgroundImageForState_barMetrics(BB* self, unsigned long state, long metrics) {
         return valueIn(self->anyStyleBackgroundImages_, StateMetrics{state, metrics});
@@ -290,6 +308,7 @@ struct UIBarButtonItem::Impl {
     static void setBackgroundImage_forState_barMetrics(BB* self, UIImage* i, unsigned long state, long metrics) {
         if (i) self->anyStyleBackgroundImages_[{state, metrics}] = i;
         else self->anyStyleBackgroundImages_.erase({state, metrics});
+        self->shownValuesChanged(uikit::key);
     }
     static Ref<UIImage> backButtonBackgroundImageForState_barMetrics(BB* self, unsigned long state, long metrics) {
         return valueIn(self->backButtonBackgroundImages_, StateMetrics{state, metrics});
@@ -311,7 +330,10 @@ struct UIBarButtonItem::Impl {
         self->backButtonBackgroundVerticalPositions_[m] = v;
     }
     static UIOffset titlePositionAdjustmentForBarMetrics(BB* self, long m) { return valueIn(self->titlePositions_, m); }
-    static void setTitlePositionAdjustment_forBarMetrics(BB* self, UIOffset o, long m) { self->titlePositions_[m] = o; }
+    static void setTitlePositionAdjustment_forBarMetrics(BB* self, UIOffset o, long m) {
+        self->titlePositions_[m] = o;
+        self->shownValuesChanged(uikit::key);
+    }
     static UIOffset backButtonTitlePositionAdjustmentForBarMetrics(BB* self, long m) {
         return valueIn(self->backButtonTitlePositions_, m);
     }

@@ -8,7 +8,9 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIKit_internal.h"
+#include "UIKit/UINavigationBar.h"
 #include "UIKit/UIResponder.h"
+#include "UIKit/UIToolbar.h"
 #include "UIKit/UIView.h"
 
 namespace {
@@ -22,6 +24,22 @@ void UIBarItem::setImage(UIImage* i) { objc::send(this, sel::setImage, i); }
 
 UIBarItem::~UIBarItem() = default;
 
+void UIBarItem::setShownIn(UIView* bar, const uikit::Key&) { shownIn_ = bar; }
+
+void UIBarItem::shownValuesChanged(const uikit::Key&) {
+    // A bar rebuilding its items only reads them; should a value change while it does, that rebuild
+    // already shows it.
+    static bool rebuilding = false;
+    Ref<UIView> bar = shownIn_.lock();
+    if (!bar || rebuilding) return;
+    rebuilding = true;
+    struct Done {
+        ~Done() { rebuilding = false; }
+    } done;
+    if (auto* navigationBar = objc::dyn<UINavigationBar>(bar.get())) navigationBar->itemsChanged();
+    else if (auto* toolbar = objc::dyn<UIToolbar>(bar.get())) toolbar->itemsChanged();
+}
+
 struct UIBarItem::Impl {
     static Ref<BI> initWithCoder(BI* self, NSCoder* coder) {
         Ref<NSObject> me = objc::send(self, NSObject::sel::init);
@@ -31,19 +49,38 @@ struct UIBarItem::Impl {
         return Ref<BI>(self);
     }
     static Ref<NSString> title(BI* self) { return self->title_; }
-    static void setTitle(BI* self, NSString* t) { self->title_ = t ? NSString::stringWithString(t) : nullptr; }
+    static void setTitle(BI* self, NSString* t) {
+        self->title_ = t ? NSString::stringWithString(t) : nullptr;
+        self->shownValuesChanged(uikit::key);
+    }
     static Ref<UIImage> image(BI* self) { return self->image_; }
-    static void setImage(BI* self, UIImage* i) { self->image_ = i; }
+    static void setImage(BI* self, UIImage* i) {
+        self->image_ = i;
+        self->shownValuesChanged(uikit::key);
+    }
     static Ref<UIImage> landscapeImagePhone(BI* self) { return self->landscapeImagePhone_; }
-    static void setLandscapeImagePhone(BI* self, UIImage* i) { self->landscapeImagePhone_ = i; }
+    static void setLandscapeImagePhone(BI* self, UIImage* i) {
+        self->landscapeImagePhone_ = i;
+        self->shownValuesChanged(uikit::key);
+    }
     static bool isEnabled(BI* self) { return self->enabled_; }
-    static void setEnabled(BI* self, bool e) { self->enabled_ = e; }
+    static void setEnabled(BI* self, bool e) {
+        if (self->enabled_ == e) return;
+        self->enabled_ = e;
+        self->shownValuesChanged(uikit::key);
+    }
     static long tag(BI* self) { return self->tag_; }
     static void setTag(BI* self, long t) { self->tag_ = t; }
     static UIEdgeInsets imageInsets(BI* self) { return self->imageInsets_; }
-    static void setImageInsets(BI* self, UIEdgeInsets i) { self->imageInsets_ = i; }
+    static void setImageInsets(BI* self, UIEdgeInsets i) {
+        self->imageInsets_ = i;
+        self->shownValuesChanged(uikit::key);
+    }
     static UIEdgeInsets landscapeImagePhoneInsets(BI* self) { return self->landscapeImagePhoneInsets_; }
-    static void setLandscapeImagePhoneInsets(BI* self, UIEdgeInsets i) { self->landscapeImagePhoneInsets_ = i; }
+    static void setLandscapeImagePhoneInsets(BI* self, UIEdgeInsets i) {
+        self->landscapeImagePhoneInsets_ = i;
+        self->shownValuesChanged(uikit::key);
+    }
     static Ref<UIImage> largeContentSizeImage(BI* self) { return self->largeContentSizeImage_; }
     static void setLargeContentSizeImage(BI* self, UIImage* i) { self->largeContentSizeImage_ = i; }
     static UIEdgeInsets largeContentSizeImageInsets(BI* self) { return self->largeContentSizeImageInsets_; }
@@ -57,6 +94,7 @@ struct UIBarItem::Impl {
         Ref<NSNumber> key = NSNumber::numberWithUnsignedInteger(state);
         if (attrs && attrs->count()) self->titleAttributes_->setObject(NSDictionary::dictionaryWithDictionary(Ref<NSDictionary>(attrs)), key);
         else self->titleAttributes_->removeObjectForKey(key);
+        self->shownValuesChanged(uikit::key);
     }
     static Ref<NSString> accessibilityIdentifier(BI* self) { return self->accessibilityIdentifier_; }
     // The accessibility label: the one set, else the title.

@@ -145,8 +145,14 @@ public:
     // The toolkit's door: a system item's title and image, set without the setters' messages.
     void setTitleValue(NSString* title, const uikit::Key&) { title_ = title; }
     void setImageValue(UIImage* image, const uikit::Key&) { image_ = image; }
+    // The bar that shows the item (a navigation bar or a toolbar notes itself as it makes the item's
+    // view). A change of a value that bar draws (title, image, style, enabled state, ...) makes it
+    // rebuild its items, so that the shown button follows the item.
+    void setShownIn(UIView* bar, const uikit::Key&);
+    void shownValuesChanged(const uikit::Key&);
 
 private:
+    Weak<UIView> shownIn_;
     Ref<NSString> title_, accessibilityIdentifier_;
     Ref<UIImage> image_, landscapeImagePhone_, largeContentSizeImage_;
     Ref<NSMutableDictionary> titleAttributes_;  // state number -> attributes

@@ -102,6 +102,7 @@ CGRect insideSafeSides(UIView* bar, CGRect bounds) {
 
 Ref<UIView> makeItemView(UIBarButtonItem* item, UIView* bar, UIBarButtonItemAppearance* plain,
                          UIBarButtonItemAppearance* done, long metrics) {
+    item->setShownIn(bar, uikit::key);
     if (item->isSpaceValue()) return nullptr;
     if (UIView* custom = item->customView()) return Ref<UIView>(custom);
     UIBarButtonItemAppearance* appearance = item->styleValue() == UIBarButtonItemStyleDone ? done : plain;

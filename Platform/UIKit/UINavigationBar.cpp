@@ -90,6 +90,15 @@ bool UINavigationBar::showsLargeTitleValue() const {
     return true;
 }
 
+// The search area: the search field's row, and the scope bar under it while the search bar shows one.
+static CGFloat searchAreaHeight(const NB* bar) {
+    UINavigationItem* item = top(bar);
+    Ref<UISearchBar> searchBar = item && item->searchControllerValue()
+                                     ? Ref<UISearchBar>(objc::send(item->searchControllerValue().get(), UISearchController::sel::searchBar))
+                                     : nullptr;
+    return bars::kSearchAreaHeight + (searchBar && searchBar->showsScopeBarValue() ? bars::kScopeBarHeight : 0);
+}
+
 bool UINavigationBar::showsSearchValue() const {
     UINavigationItem* item = top(this);
     if (!item || !item->searchControllerValue()) return false;
@@ -105,7 +114,7 @@ CGFloat UINavigationBar::heightValue() const {
     CGFloat h = bars::isCompactHeight(const_cast<NB*>(this)) ? bars::kCompactBarHeight : uikit::kNavigationBarHeight;
     if (showsPromptValue()) h += bars::kPromptHeight;
     if (showsLargeTitleValue()) h += bars::kLargeTitleHeight;
-    if (showsSearchValue()) h += bars::kSearchAreaHeight;
+    if (showsSearchValue()) h += searchAreaHeight(this);
     return h;
 }
 
@@ -154,26 +163,76 @@ struct UINavigationBar::Impl {
         self->backButton_->setImage(indicator, UIControlStateNormal);
         UINavigationItem* item = top(self);
         Ref<NSString> title = backTitle(back(self), item ? item->backButtonDisplayModeValue() : 0);
-        self->backButton_->setTitle(title, UIControlStateNormal);
-        // Found by its title, or as "Back" when it shows none (the minimal display mode).
+        // Found by its full title, or as "Back" when it shows none (the minimal display mode).
         self->backButton_->setAccessibilityLabel(title && title->length() ? title.get() : static_cast<NSString*>("Back"_ns));
         UIBarButtonItemAppearance* backAppearance = appearance ? appearance->backButtonAppearanceValue() : nullptr;
         if (backAppearance && backAppearance->normal()->titleTextAttributes()->count()) {
             if (auto* color = backAppearance->normal()->titleTextAttributes()->get<UIColor>(NSForegroundColorAttributeName))
                 self->backButton_->setTitleColor(Ref<UIColor>(color), UIControlStateNormal);
         }
+        showBackTitle(self, title.get());
         return self->backButton_;
+    }
+    // The item whose title attributes the back button takes: the back item of the item below, else a
+    // plain item, which answers what the bar button item proxies hold.
+    static UIBarButtonItem* backAttributesItem(NB* self) {
+        UINavigationItem* below = back(self);
+        if (below && below->backBarButtonItemValue()) return below->backBarButtonItemValue().get();
+        static UIBarButtonItem* const plain = [] {
+            Ref<UIBarButtonItem> i = UIBarButtonItem::new_();
+            return i.release();  // kept for the process
+        }();
+        return plain;
+    }
+    // Shows `title` on the back button, with the bar button items' title attributes (the back item's
+    // own, else its proxies') over the back button's font.
+    static void showBackTitle(NB* self, NSString* title) {
+        UIButton* b = self->backButton_.get();
+        Ref<NSDictionary> attrs = uikit::UIAppearanceValues::titleTextAttributes(backAttributesItem(self), self, UIControlStateNormal);
+        if (!title || !attrs || !attrs->count()) {
+            objc::send(b, UIButton::sel::setAttributedTitle_forState, static_cast<NSAttributedString*>(nullptr),
+                       static_cast<unsigned long>(UIControlStateNormal));
+            b->setTitle(title, UIControlStateNormal);
+            return;
+        }
+        Ref<NSDictionary> base = NSDictionary::dictionaryWithPairs({{NSFontAttributeName, UIFont::systemFontOfSize(uikit::kSystemFontSize)}});
+        Ref<NSDictionary> merged = bars::mergedAttributes(base, attrs);
+        Ref<NSAttributedString> text = NSAttributedString::attributedString(Ref<NSString>(title), merged);
+        b->setTitle(title, UIControlStateNormal);
+        objc::send(b, UIButton::sel::setAttributedTitle_forState, text.get(), static_cast<unsigned long>(UIControlStateNormal));
+    }
+    // A back title that leaves the bar's title too little room to show whole gives way: first to
+    // "Back", then to none (the back indicator alone), as the platform shows it.
+    static void fitBackTitle(NB* self, CGRect row) {
+        UIButton* b = self->backButton_.get();
+        if (!b || b->superviewValue() != self) return;
+        UINavigationItem* item = top(self);
+        Ref<NSString> full = backTitle(back(self), item ? item->backButtonDisplayModeValue() : 0);
+        UIView* title = self->shownTitleView_ ? self->shownTitleView_.get() : self->titleLabel_.get();
+        bool titleShown = title && title->superviewValue() == self && !title->isHidden();
+        CGFloat titleWidth = titleShown ? bars::fittingSize(title).width : 0;
+        // The room between the leading parts and the trailing items, where the title is placed whole.
+        CGFloat others = 2 * kBarSideMargin;
+        for (auto& v : self->leftViews_) others += bars::fittingSize(v).width + kBarItemSpacing;
+        for (auto& v : self->rightViews_) others += bars::fittingSize(v).width + kBarItemSpacing;
+        auto fits = [&](NSString* candidate) {
+            showBackTitle(self, candidate);
+            CGFloat room = row.size.width - others - (bars::fittingSize(b).width + kBarItemSpacing);
+            return titleWidth <= room;
+        };
+        if (!full || !full->length() || fits(full)) return;
+        if (!full->isEqualToString("Back"_ns) && fits("Back"_ns)) return;
+        showBackTitle(self, nullptr);
     }
 
     static void clearParts(NB* self) {
         for (auto& v : self->leftViews_) v->removeFromSuperview();
         for (auto& v : self->rightViews_) v->removeFromSuperview();
         if (self->shownTitleView_) self->shownTitleView_->removeFromSuperview();
-        if (self->shownSearchBar_ && self->shownSearchBar_->superviewValue() == self) self->shownSearchBar_->removeFromSuperview();
         self->leftViews_.clear();
         self->rightViews_.clear();
         self->shownTitleView_ = nullptr;
-        self->shownSearchBar_ = nullptr;
+        // The search bar stays while it is still shown (so that its field keeps the keyboard): showSearch.
     }
 
     static void showTitles(NB* self, UINavigationItem* item, A* appearance) {
@@ -236,11 +295,12 @@ struct UINavigationBar::Impl {
     }
 
     static void showSearch(NB* self, UINavigationItem* item) {
-        if (!self->showsSearchValue()) return;
-        Ref<UISearchBar> searchBar = objc::send(item->searchControllerValue().get(), UISearchController::sel::searchBar);
-        if (!searchBar) return;
-        if (searchBar->superviewValue() != self) self->addSubview(searchBar);
+        Ref<UISearchBar> searchBar;
+        if (self->showsSearchValue()) searchBar = objc::send(item->searchControllerValue().get(), UISearchController::sel::searchBar);
+        Ref<UIView> previous = self->shownSearchBar_;
+        if (previous && previous.get() != static_cast<UIView*>(searchBar.get()) && previous->superviewValue() == self) previous->removeFromSuperview();
         self->shownSearchBar_ = searchBar;
+        if (searchBar && searchBar->superviewValue() != self) self->addSubview(searchBar);
     }
 
     static void refresh(NB* self) {
@@ -459,6 +519,7 @@ void UINavigationBar::Impl::layoutRow(NB* self, CGRect row) {
         v->setFrame(CGRectMake(right, row.origin.y + (row.size.height - s.height) / 2, s.width, s.height));
         right -= kBarItemSpacing;
     };
+    fitBackTitle(self, row);
     if (self->backButton_ && self->backButton_->superviewValue() == self) placeLeft(self->backButton_);
     for (auto& v : self->leftViews_) placeLeft(v);
     for (auto& v : self->rightViews_) placeRight(v);
@@ -500,7 +561,7 @@ void UINavigationBar::Impl::layoutSubviews(NB* self) {
                                                     bars::kLargeTitleHeight));
         y += bars::kLargeTitleHeight;
     }
-    if (self->shownSearchBar_) self->shownSearchBar_->setFrame(CGRectMake(b.origin.x, y, b.size.width, bars::kSearchAreaHeight));
+    if (self->shownSearchBar_) self->shownSearchBar_->setFrame(CGRectMake(b.origin.x, y, b.size.width, searchAreaHeight(self)));
 }
 
 void UINavigationBar::Impl::registerLayout(Class cls) {

@@ -45,8 +45,17 @@ CGFloat UISearchBar::heightValue() const { return bars::kSearchBarHeight + (show
 
 void UISearchBar::setShownByController(bool cancel, bool scope, const uikit::Key&) {
     cancelByController_ = cancel;
+    bool heightChanged = scopeByController_ != scope;
     scopeByController_ = scope;
     objc::send(this, S::setShowsCancelButton, showsCancel_);
+    if (!heightChanged) return;
+    objc::send(this, S::setShowsScopeBar, showsScope_);
+    // The scope bar comes or goes: the bar holding this one, and its container, take the new height.
+    setNeedsLayout();
+    if (UIView* holder = superviewValue()) {
+        holder->setNeedsLayout();
+        if (UIView* container = holder->superviewValue()) container->setNeedsLayout();
+    }
 }
 
 struct UISearchBar::Impl {
@@ -213,7 +222,12 @@ struct UISearchBar::Impl {
         CGRect b = self->bounds();
         self->background_->setFrame(b);
         self->sendSubviewToBack(self->background_);
-        CGFloat fieldRow = std::min(b.size.height, bars::kSearchBarHeight);
+        bool scope = self->scopeBar_->superviewValue() == self;
+        // The field's row leaves the scope bar its height where the bar was sized for both (a navigation
+        // bar's search area is the shorter row).
+        CGFloat above = scope && b.size.height - bars::kScopeBarHeight >= bars::kSearchAreaHeight ? b.size.height - bars::kScopeBarHeight
+                                                                                                 : b.size.height;
+        CGFloat fieldRow = std::min(above, bars::kSearchBarHeight);
         CGFloat right = b.size.width - kFieldInset;
         if (self->cancelButton_->superviewValue() == self) {
             CGSize s = bars::fittingSize(self->cancelButton_);

@@ -1,6 +1,9 @@
 // UISearchController: presenting and dismissing the search over the searched screen.
 #include "UIKit/UISearchController.h"
 
+#include <algorithm>
+
+#include "CoreGraphics/CGGeometry+Functions.h"
 #include "UIKit/UIKit_internal.h"
 #include "UIKit/UINavigationBar.h"
 #include "UIKit/UINavigationController.h"
@@ -73,9 +76,31 @@ struct UISearchController::Impl {
             view->addSubview(rv);
             objc::send(self->results_.get(), V::sel::didMoveToParentViewController, static_cast<V*>(self));
         }
-        if (self->results_->parentViewController() == self) self->results_->view()->setHidden(!shown);
+        if (self->results_->parentViewController() == self) {
+            self->results_->view()->setHidden(!shown);
+            placeResults(self);
+        }
         bool dim = self->obscures_ && !shown;
         view->setBackgroundColor(dim ? UIColor::colorWithWhite(0, 0.2) : UIColor::clearColor());
+    }
+    // Shown: presented by a controller, or its view in the searched screen's place.
+    static bool presented(SC* self) {
+        if (objc::send(self, V::sel::presentingViewController)) return true;
+        Ref<UIView> v = objc::send(self, V::sel::viewIfLoaded);
+        return v && v->superviewValue();
+    }
+    // The results list starts under the navigation bar that holds the search bar (its scope bar
+    // included), so that no row hides behind it; without such a bar it fills the controller's view.
+    static void placeResults(SC* self) {
+        UIView* view = self->view();
+        CGRect frame = view->bounds();
+        UIView* holder = self->searchBar_ ? self->searchBar_->superviewValue() : nullptr;
+        if (auto* navBar = objc::dyn<UINavigationBar>(holder); navBar && navBar->windowValue() == view->windowValue() && view->windowValue()) {
+            CGRect bar = navBar->convertRectToView(navBar->bounds(), view);
+            CGFloat top = std::clamp<CGFloat>(CGRectGetMaxY(bar), 0, frame.size.height);
+            frame = CGRectMake(frame.origin.x, frame.origin.y + top, frame.size.width, frame.size.height - top);
+        }
+        self->results_->view()->setFrame(frame);
     }
     static bool isActive(SC* self) { return self->active_; }
     static void setActive(SC* self, bool active) {
@@ -85,10 +110,15 @@ struct UISearchController::Impl {
         if (active) {
             Ref<NSObject> d = self->delegate_.lock();
             if (answers(d, S::presentSearchController)) {
+                // The delegate may present the search itself; when its answer leaves the search
+                // unpresented, it is presented as without the delegate's message.
                 self->active_ = true;
                 objc::send(d.get(), S::presentSearchController, self);
-                update(self);
-                return;
+                if (!self->active_) return;  // the delegate ended the search
+                if (presented(self)) {
+                    update(self);
+                    return;
+                }
             }
             tell(self->delegate_, S::willPresentSearchController, self);
             self->active_ = true;

@@ -6,9 +6,11 @@
 // the navigation bar's search area (UINavigationBar.h).
 //
 // Activation. The search bar becoming the first responder, or setActive:YES, presents the search
-// (when the delegate answers presentSearchController:, that message instead): the delegate hears
+// (when the delegate answers presentSearchController:, that message first; the search is presented as
+// below when the delegate's answer leaves it unpresented): the delegate hears
 // willPresentSearchController:, the bar shows its cancel button and scope bar (when
-// automaticallyShowsCancelButton and automaticallyShowsScopeBar), the controller's view covers the
+// automaticallyShowsCancelButton and automaticallyShowsScopeBar, both YES by default; a navigation
+// bar holding the bar grows by the scope bar), the controller's view covers the
 // searched screen's view (a child of the same superview, at its frame: dimmed while it obscures the
 // background and shows no results), holding the results controller's view (a child controller) while
 // there is text or showsSearchResultsController; the updater hears
@@ -75,6 +77,6 @@ private:
     Ref<UIViewController> results_;
     Weak<NSObject> updater_, delegate_;
     Weak<UIViewController> context_;  // the searched screen while the search is presented
-    bool active_ = false, obscures_ = true, hidesNavigationBar_ = true, showsCancel_ = true, showsScope_ = false,
+    bool active_ = false, obscures_ = true, hidesNavigationBar_ = true, showsCancel_ = true, showsScope_ = true,
          showsResults_ = false;
 };

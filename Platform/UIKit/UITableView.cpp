@@ -16,6 +16,7 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIEvent.h"
 #include "UIKit/UIFont.h"
+#include "UIKit/NSStringDrawing.h"
 #include "UIKit/UIKit_internal.h"
 #include "UIKit/UIStoryboard.h"
 
@@ -31,7 +32,6 @@ constexpr CGFloat kGroupedTitleHeaderHeight = 38; // and in the grouped styles
 constexpr CGFloat kGroupedSpacing = 18;           // a grouped section's header or footer without title
 constexpr CGFloat kInsetGroupedMargin = 20;       // the inset-grouped rows from the table's sides
 constexpr CGFloat kInsetGroupedCornerRadius = 10;
-constexpr CGFloat kSectionIndexWidth = 16;
 constexpr int kLayoutPasses = 8;                  // self-sizing rounds of one layout
 
 bool answers(NSObject* o, SEL s) { return o && objc::send(o, NSObject::sel::respondsToSelector, s); }
@@ -44,7 +44,10 @@ Path keyOf(NSIndexPath* p) { return {p->sectionValue(), p->rowValue()}; }
 
 }  // namespace
 
-// The index at the right edge: one label a title; a tap names the title's index to the table.
+// The index at the right edge: a label a title, one below the other; a tap names the title's index to
+// the table. When the titles do not all fit at their height, the index shows a subset spread evenly
+// over the list (the first and the last always among them) with a dot between each two, as the
+// platform does; a tap on a dot names the title halfway between its neighbours.
 class UITableViewIndex : public UIView {
     OBJC_CLASS(UITableViewIndex, UIView)
 public:
@@ -56,43 +59,96 @@ public:
 private:
     friend struct UITableViewIndexImpl;
     Ref<NSArray> titles_;
+    std::vector<long> slotTitles_;  // the title index each shown label stands for
+    bool slotsValid_ = false;
+    CGFloat width_ = 16;            // wide enough for the widest title
     Weak<UITableView> table_;
 };
 
 struct UITableViewIndexImpl {
+    static constexpr CGFloat kEntryHeight = 14;  // an entry's height: the 11-point bold line, unclipped
+
     static Ref<NSArray> titles(UITableViewIndex* self) { return self->titles_; }
+    static CGFloat width(UITableViewIndex* self) { return self->width_; }
     static void setTitles(UITableViewIndex* self, NSArray* titles) {
-        self->titles_ = titles;
-        for (UIView* v : self->subviews()->of<UIView>()) v->removeFromSuperview();
-        for (NSString* t : titles->of<NSString>()) {
-            Ref label = objc::ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
-            label->setFont(UIFont::boldSystemFontOfSize(11));
-            label->setTextColor(UIColor::systemBlueColor());
-            label->setTextAlignment(1);
-            label->setText(t);
-            label->setUserInteractionEnabled(false);
-            self->addSubview(label);
-        }
+        self->titles_ = titles ? NSArray::arrayWithArray(titles) : nullptr;
+        self->slotsValid_ = false;
+        // The index is as wide as its widest title needs, 16 points at the least.
+        Ref<NSDictionary> attrs = NSDictionary::dictionaryWithPairs({{NSFontAttributeName, UIFont::boldSystemFontOfSize(11)}});
+        CGFloat widest = 0;
+        if (self->titles_)
+            for (NSString* t : self->titles_->of<NSString>()) widest = std::max(widest, UIStringDrawing::sizeWithAttributes(t, attrs.get()).width);
+        self->width_ = std::max<CGFloat>(16, std::ceil(widest) + 4);
         self->setNeedsLayout();
+    }
+    // Which titles show for `slots` places: all of them, or an odd number of places alternating
+    // entries and dots (-1).
+    static std::vector<long> slotsFor(long count, long slots) {
+        std::vector<long> out;
+        if (count <= 0) return out;
+        if (slots >= count) {
+            for (long i = 0; i < count; ++i) out.push_back(i);
+            return out;
+        }
+        if (slots % 2 == 0) --slots;
+        long entries = std::max<long>(1, (slots + 1) / 2);
+        if (entries == 1) return {0};
+        for (long j = 0; j < entries; ++j) {
+            if (j > 0) out.push_back(-1);
+            out.push_back(long(std::lround(double(j) * double(count - 1) / double(entries - 1))));
+        }
+        return out;
+    }
+    static Ref<UILabel> entryLabel(NSString* text) {
+        Ref label = objc::ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
+        label->setFont(UIFont::boldSystemFontOfSize(11));
+        label->setTextColor(UIColor::systemBlueColor());
+        label->setTextAlignment(1);
+        label->setText(text);
+        label->setUserInteractionEnabled(false);
+        return label;
     }
     static void layoutSubviews(UITableViewIndex* self) {
         CGRect b = self->bounds();
+        long count = self->titles_ ? long(self->titles_->count()) : 0;
+        long fitting = long(std::floor(b.size.height / kEntryHeight + 1e-6));
+        std::vector<long> slots = slotsFor(count, std::max<long>(1, fitting));
+        if (!self->slotsValid_ || slots != self->slotTitles_) {
+            for (UIView* v : self->subviews()->of<UIView>()) v->removeFromSuperview();
+            for (long t : slots) {
+                Ref<UILabel> label = entryLabel(t < 0 ? static_cast<NSString*>("\u2022"_ns)
+                                                      : static_cast<NSString*>(self->titles_->objectAtIndex(size_t(t))));
+                self->addSubview(label);
+            }
+            self->slotTitles_ = std::move(slots);
+            self->slotsValid_ = true;
+        }
         Ref<NSArray> subs = self->subviews();
         unsigned long n = subs->count();
         if (!n) return;
-        CGFloat h = std::min<CGFloat>(14, b.size.height / n), top = (b.size.height - h * n) / 2;
+        CGFloat h = std::min<CGFloat>(kEntryHeight, b.size.height / n), top = (b.size.height - h * n) / 2;
         for (unsigned long i = 0; i < n; ++i)
             static_cast<UIView*>(subs->objectAtIndex(i))->setFrame(CGRectMake(0, top + h * i, b.size.width, h));
+    }
+    // The title a shown place stands for: its own, or for a dot the one halfway between its neighbours.
+    static long titleAt(UITableViewIndex* self, size_t slot) {
+        const std::vector<long>& slots = self->slotTitles_;
+        if (slot >= slots.size()) return -1;
+        if (slots[slot] >= 0) return slots[slot];
+        long before = slot > 0 ? slots[slot - 1] : 0, after = slot + 1 < slots.size() ? slots[slot + 1] : before;
+        return (before + after) / 2;
     }
     static void touchesEnded_withEvent(UITableViewIndex* self, NSSet* touches, UIEvent*) {
         auto* touch = objc::dyn<UITouch>(touches ? touches->anyObject() : nullptr);
         if (!touch || !self->titles_ || !self->titles_->count()) return;
+        self->layoutIfNeeded();
         CGPoint p = touch->locationInView(self);
         Ref<NSArray> subs = self->subviews();
         for (unsigned long i = 0; i < subs->count(); ++i) {
             CGRect f = static_cast<UIView*>(subs->objectAtIndex(i))->frame();
             if (p.y >= f.origin.y && p.y < CGRectGetMaxY(f)) {
-                if (UIView* table = self->superview()) objc::send(table, T::_sectionIndexChangedToIndex, long(i));
+                long title = titleAt(self, i);
+                if (UIView* table = self->superview(); table && title >= 0) objc::send(table, T::_sectionIndexChangedToIndex, title);
                 return;
             }
         }
@@ -378,7 +434,7 @@ struct UITableView::Impl {
         const State::Section& sec = s.sections[p.first];
         CGFloat x = insetX(self);
         // The section index takes the trailing edge: rows end before it.
-        CGFloat index = s.indexView && s.style == UITableViewStylePlain ? kSectionIndexWidth : 0;
+        CGFloat index = s.indexView && s.style == UITableViewStylePlain ? UITableViewIndexImpl::width(s.indexView.get()) : 0;
         return CGRectMake(x, sec.y[p.second], self->bounds().size.width - 2 * x - index, sec.heights[p.second]);
     }
     static CGRect rectForRowAtIndexPath(TV* self, NSIndexPath* path) {
@@ -660,7 +716,8 @@ struct UITableView::Impl {
         }
         if (s.indexView) {
             UIEdgeInsets a = self->adjustedContentInset();
-            s.indexView->setFrame(CGRectMake(b.size.width - kSectionIndexWidth - a.right, b.origin.y + a.top, kSectionIndexWidth,
+            CGFloat width = UITableViewIndexImpl::width(s.indexView.get());
+            s.indexView->setFrame(CGRectMake(b.size.width - width - a.right, b.origin.y + a.top, width,
                                              std::max<CGFloat>(0, b.size.height - a.top - a.bottom)));
             self->bringSubviewToFront(s.indexView.get());
         }

@@ -408,6 +408,7 @@ void UIViewController::Impl::setEditing_animated(V* self, bool e, bool) {
     if (self->editButtonItem_) {
         self->editButtonItem_->setTitle(e ? "Done"_ns : "Edit"_ns);
         self->editButtonItem_->setStyleValue(e ? UIBarButtonItemStyleDone : UIBarButtonItemStylePlain, uikit::key);
+        self->editButtonItem_->shownValuesChanged(uikit::key);  // the shown button takes the new style too
     }
 }
 

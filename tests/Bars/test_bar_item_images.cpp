@@ -103,15 +103,16 @@ TEST(BarItemImages, SystemItemsWithArtworkShowTheirGlyphs) {
 struct BackgroundCase {
     const char* what;
     bool anyStyle, ownStyle, proxyAnyStyle;
-    const char* shown;  // which image the item's button shows
+    const char* shown;     // which image the item's button shows
+    const char* answered;  // what the item answers for its own style (the capture reads that)
 };
 
 const BackgroundCase kBackgroundCases[] = {
-    {"for every style", true, false, false, "any"},
-    {"the item's style wins", true, true, false, "own"},
-    {"the proxy's for every style", false, false, true, "proxy"},
-    {"the item's own over the proxy's", true, false, true, "any"},
-    {"none", false, false, false, "none"},
+    {"for every style", true, false, false, "any", "any"},
+    {"the item's style wins", true, true, false, "own", "own"},
+    {"the proxy's for every style", false, false, true, "proxy", "none"},
+    {"the item's own over the proxy's", true, false, true, "any", "any"},
+    {"none", false, false, false, "none", "none"},
 };
 
 class BarItemBackgrounds : public ::testing::TestWithParam<BackgroundCase> {};
@@ -127,9 +128,18 @@ TEST_P(BarItemBackgrounds, ByStateStyleAndMetrics) {
     if (c.ownStyle) item->setBackgroundImage(own, UIControlStateNormal, UIBarButtonItemStyleDone, UIBarMetricsDefault);
     Ref<UIImage> stored = objc::send(item.get(), UIBarButtonItem::sel::backgroundImageForState_barMetrics, normal, long(UIBarMetricsDefault));
     EXPECT_EQ(bool(stored), c.anyStyle);
+    auto nameOf = [&](const Ref<UIImage>& i) -> std::string {
+        return !i ? "none" : i == any ? "any" : i == own ? "own" : i == proxied ? "proxy" : "?";
+    };
+    Ref<UIImage> answered = objc::send(item.get(), UIBarButtonItem::sel::backgroundImageForState_style_barMetrics, normal,
+                                       long(UIBarButtonItemStyleDone), long(UIBarMetricsDefault));
+    EXPECT_EQ(nameOf(answered), c.answered);
+    Ref<UIImage> otherMetrics = objc::send(item.get(), UIBarButtonItem::sel::backgroundImageForState_style_barMetrics, normal,
+                                           long(UIBarButtonItemStyleDone), long(UIBarMetricsCompact));
+    EXPECT_FALSE(otherMetrics) << "an image set for the default metrics answered for compact ones";
     ItemInToolbar t(item.get());
     Ref<UIImage> shown = objc::send(t.button(), UIButton::sel::backgroundImageForState, normal);
-    std::string name = !shown ? "none" : shown == any ? "any" : shown == own ? "own" : shown == proxied ? "proxy" : "?";
+    std::string name = nameOf(shown);
     objc::send(proxy.get(), UIBarButtonItem::sel::setBackgroundImage_forState_barMetrics, static_cast<UIImage*>(nullptr), normal,
                long(UIBarMetricsDefault));
     EXPECT_EQ(name, c.shown);

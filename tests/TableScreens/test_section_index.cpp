@@ -1,0 +1,163 @@
+// The section index as it is shown and tapped: when its entries do not fit (the 118 elements of the
+// edit table), a readable subset spread over the list with dots between, each entry whole; when they
+// fit, every entry. Taps go through the control socket, as a user's finger.
+#include "TableScreensSupport.h"
+
+#include "Data/PeriodicTable.h"
+#include "Host/ControlServer.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UITableViewCell.h"
+#include "support/TestNames.h"
+
+using namespace test_support;
+using T = UITableView::sel;
+
+// Five sections of twenty rows, indexed A to E.
+class FiveLetters : public NSObject {
+    OBJC_CLASS(FiveLetters, NSObject)
+};
+
+OBJC_IMPLEMENTATION(FiveLetters) {
+    objc::methods(cls, {
+        objc::method(T::numberOfSectionsInTableView, [](FiveLetters*, UITableView*) { return 5L; }),
+        objc::method(T::tableView_numberOfRowsInSection, [](FiveLetters*, UITableView*, long) { return 20L; }),
+        objc::method(T::tableView_cellForRowAtIndexPath,
+                     [](FiveLetters*, UITableView*, NSIndexPath*) {
+                         return objc::ref_cast<UITableViewCell>(objc::init(UITableViewCell::alloc(), UITableViewCell::sel::initWithStyle_reuseIdentifier,
+                                                                           long(UITableViewCellStyleDefault), "row"_ns));
+                     }),
+        objc::method(T::sectionIndexTitlesForTableView,
+                     [](FiveLetters*, UITableView*) { return NSArray::of("A"_ns, "B"_ns, "C"_ns, "D"_ns, "E"_ns); }),
+    });
+}
+
+namespace {
+
+std::string tapAt(CGPoint p) {
+    return host::handleControlRequest(R"({"cmd": "tap", "x": )" + std::to_string(p.x) + R"(, "y": )" + std::to_string(p.y) + "}");
+}
+bool ok(const std::string& answer) {
+    return answer.find("\"ok\":true") != std::string::npos || answer.find("\"ok\": true") != std::string::npos;
+}
+
+std::vector<UILabel*> entries(UIView* index) {
+    std::vector<UILabel*> out;
+    for (UIView* v : index->subviews()->of<UIView>())
+        if (auto* l = objc::dyn<UILabel>(v)) out.push_back(l);
+    return out;
+}
+
+const std::string kDot = "\u2022";
+
+class SectionIndex : public CatalogueTest {};
+
+TEST_F(SectionIndex, ShowsAReadableSubsetWithDotsWhenTheEntriesDoNotFit) {
+    PeriodicTable data;
+    ShownTableScreen s("Edit Table", "iPhone 14");
+    UITableView* table = s.table();
+    UIView* index = objc::send(table, T::_sectionIndexView);
+    ASSERT_TRUE(index);
+    s.harness.layout();
+    std::vector<UILabel*> shown = entries(index);
+    ASSERT_GT(shown.size(), 2u);
+    EXPECT_LT(shown.size(), data.elements.size()) << "118 entries cannot all be readable in one column";
+    EXPECT_EQ(shown.size() % 2, 1u) << "entries at both ends, a dot between each two";
+    EXPECT_EQ(shown.front()->text()->utf8(), data.elements.front().symbol);
+    EXPECT_EQ(shown.back()->text()->utf8(), data.elements.back().symbol);
+    size_t previous = 0;
+    CGRect bounds = index->bounds();
+    for (size_t i = 0; i < shown.size(); ++i) {
+        std::string t = shown[i]->text()->utf8();
+        if (i % 2) {
+            EXPECT_EQ(t, kDot) << i;
+        } else {
+            // Entries keep the list's order.
+            size_t at = previous;
+            while (at < data.elements.size() && data.elements[at].symbol != t) ++at;
+            EXPECT_LT(at, data.elements.size()) << t << " out of order";
+            previous = at;
+        }
+        // Whole: the line's height fits, inside the index.
+        CGRect f = shown[i]->frame();
+        EXPECT_GE(f.size.height + 0.01, shown[i]->font()->lineHeight()) << t << " is clipped";
+        CGSize wanted = objc::send(static_cast<UIView*>(shown[i]), UIView::sel::intrinsicContentSize);
+        EXPECT_GE(f.size.width + 0.01, wanted.width) << t << " is cut at the side";
+        EXPECT_TRUE(CGRectContainsRect(CGRectInset(bounds, -0.01, -0.01), f)) << t;
+        if (i) {
+            EXPECT_GE(f.origin.y + 0.01, CGRectGetMaxY(shown[i - 1]->frame())) << t << " overlaps the entry above";
+        }
+    }
+}
+
+TEST_F(SectionIndex, TapsOnEntriesDotsAndOutsideThem) {
+    PeriodicTable data;
+    ShownTableScreen s("Edit Table", "iPhone 14");
+    UITableView* table = s.table();
+    UIView* index = objc::send(table, T::_sectionIndexView);
+    ASSERT_TRUE(index);
+    s.harness.layout();
+    std::vector<UILabel*> shown = entries(index);
+    ASSERT_GE(shown.size(), 3u);
+    auto centre = [&](UIView* v) {
+        CGRect f = v->convertRectToView(v->bounds(), nullptr);
+        return CGPointMake(CGRectGetMidX(f), CGRectGetMidY(f));
+    };
+    auto topSection = [&] {
+        Ref<NSArray> visible = table->indexPathsForVisibleRows();
+        return visible->count() ? static_cast<NSIndexPath*>(visible->firstObject())->section() : -1L;
+    };
+    // The last entry leads to the last period.
+    std::string answer = tapAt(centre(shown.back()));
+    ASSERT_TRUE(ok(answer)) << answer;
+    s.harness.layout();
+    long last = data.numberOfPeriods() - 1;
+    bool lastShown = false;
+    for (NSIndexPath* p : table->indexPathsForVisibleRows()->of<NSIndexPath>()) lastShown |= p->section() == last;
+    EXPECT_TRUE(lastShown);
+    // A dot leads to a section between its neighbours' sections.
+    answer = tapAt(centre(shown[1]));
+    ASSERT_TRUE(ok(answer)) << answer;
+    s.harness.layout();
+    EXPECT_GE(topSection(), 0);
+    EXPECT_LT(topSection(), last);
+    // Above and below the entries: nothing moves, nothing breaks.
+    CGPoint before = table->contentOffset();
+    CGRect f = index->convertRectToView(index->bounds(), nullptr);
+    CGFloat firstTop = shown.front()->convertRectToView(shown.front()->bounds(), nullptr).origin.y;
+    if (firstTop - f.origin.y > 2) {
+        answer = tapAt(CGPointMake(CGRectGetMidX(f), f.origin.y + 1));
+        EXPECT_TRUE(ok(answer)) << answer;
+        s.harness.layout();
+        EXPECT_EQ(table->contentOffset().y, before.y);
+    }
+    objc::send(table, T::_sectionIndexChangedToIndex, long(data.elements.size() + 5));
+    objc::send(table, T::_sectionIndexChangedToIndex, -1L);
+    s.harness.layout();
+    EXPECT_EQ(table->contentOffset().y, before.y);
+}
+
+TEST_F(SectionIndex, ShowsEveryEntryWhenTheyFit) {
+    host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14"));
+    Ref<FiveLetters> letters = FiveLetters::new_();
+    Ref<UITableView> table = UITableView::make(CGRectMake(0, 0, 390, 844), UITableViewStylePlain);
+    table->setDataSource(letters.get());
+    harness.showView(table.get(), true);
+    UIView* index = objc::send(table.get(), T::_sectionIndexView);
+    ASSERT_TRUE(index);
+    std::string shown;
+    for (UILabel* l : entries(index)) shown += l->text()->utf8();
+    EXPECT_EQ(shown, "ABCDE");
+    // A tap on the fourth letter shows its section.
+    UILabel* d = entries(index)[3];
+    CGRect f = d->convertRectToView(d->bounds(), nullptr);
+    std::string answer = tapAt(CGPointMake(CGRectGetMidX(f), CGRectGetMidY(f)));
+    ASSERT_TRUE(ok(answer)) << answer;
+    harness.layout();
+    // Rows of 44 points and no headers: the fourth section starts after 60 rows, at the top of the
+    // area under the status bar.
+    UIEdgeInsets inset = table->adjustedContentInset();
+    EXPECT_NEAR(table->contentOffset().y + inset.top, 60 * 44, 0.5);
+}
+
+}  // namespace
