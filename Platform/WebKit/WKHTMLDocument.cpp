@@ -392,6 +392,20 @@ struct HTMLDocument::Engine final : litehtml::document_container {
         double x0 = p.x, y0 = p.y, x1 = p.x + p.width, y1 = p.y + p.height;
         double l = visible(b.left) ? b.left.width : 0, t = visible(b.top) ? b.top.width : 0,
                rr = visible(b.right) ? b.right.width : 0, bb = visible(b.bottom) ? b.bottom.width : 0;
+        // A side is the polygon of its points, filled in its colour.
+        auto side = [&](const litehtml::border& e, double w, std::initializer_list<std::pair<double, double>> pts) {
+            if (w <= 0) return;
+            cairo_new_path(cr);
+            bool first = true;
+            for (auto [x, y] : pts) {
+                if (first) cairo_move_to(cr, x, y);
+                else cairo_line_to(cr, x, y);
+                first = false;
+            }
+            cairo_close_path(cr);
+            setColor(cr, e.color);
+            cairo_fill(cr);
+        };
         if (rounded) {
             // Rounded corners: the sides are cut to the ring between the outer edge and the padding
             // edge, whose radii shrink by the widths of the sides that meet there.
@@ -418,39 +432,13 @@ struct HTMLDocument::Engine final : litehtml::document_container {
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
             // Past the corners the sides run on to the middle, so that each corner's arc is covered.
             double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
-            auto part = [&](const litehtml::border& e, double w, std::initializer_list<std::pair<double, double>> pts) {
-                if (w <= 0) return;
-                cairo_new_path(cr);
-                bool first = true;
-                for (auto [x, y] : pts) {
-                    if (first) cairo_move_to(cr, x, y);
-                    else cairo_line_to(cr, x, y);
-                    first = false;
-                }
-                cairo_close_path(cr);
-                setColor(cr, e.color);
-                cairo_fill(cr);
-            };
-            part(b.top, t, {{x0, y0}, {x1, y0}, {mx, my}});
-            part(b.right, rr, {{x1, y0}, {x1, y1}, {mx, my}});
-            part(b.bottom, bb, {{x1, y1}, {x0, y1}, {mx, my}});
-            part(b.left, l, {{x0, y1}, {x0, y0}, {mx, my}});
+            side(b.top, t, {{x0, y0}, {x1, y0}, {mx, my}});
+            side(b.right, rr, {{x1, y0}, {x1, y1}, {mx, my}});
+            side(b.bottom, bb, {{x1, y1}, {x0, y1}, {mx, my}});
+            side(b.left, l, {{x0, y1}, {x0, y0}, {mx, my}});
             cairo_restore(cr);
             return;
         }
-        auto side = [&](const litehtml::border& e, double w, std::initializer_list<std::pair<double, double>> pts) {
-            if (w <= 0) return;
-            cairo_new_path(cr);
-            bool first = true;
-            for (auto [x, y] : pts) {
-                if (first) cairo_move_to(cr, x, y);
-                else cairo_line_to(cr, x, y);
-                first = false;
-            }
-            cairo_close_path(cr);
-            setColor(cr, e.color);
-            cairo_fill(cr);
-        };
         side(b.top, t, {{x0, y0}, {x1, y0}, {x1 - rr, y0 + t}, {x0 + l, y0 + t}});
         side(b.right, rr, {{x1, y0}, {x1, y1}, {x1 - rr, y1 - bb}, {x1 - rr, y0 + t}});
         side(b.bottom, bb, {{x1, y1}, {x0, y1}, {x0 + l, y1 - bb}, {x1 - rr, y1 - bb}});

@@ -36,6 +36,20 @@ constexpr auto kReplyTimeout = std::chrono::seconds(60);
 constexpr auto kSessionTimeout = std::chrono::seconds(30);
 constexpr const char* kAPIKey = "demo-test-key-5c1e";
 
+// A file URL's path with its percent escapes decoded.
+inline std::string pathOfFileURL(const std::string& url) {
+    std::string path;
+    for (size_t i = 7; i < url.size(); ++i) {
+        if (url[i] == '%' && i + 2 < url.size()) {
+            path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += url[i];
+        }
+    }
+    return path;
+}
+
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

@@ -73,19 +73,6 @@ bool showsSymbol(const json& tree, const std::string& symbol) {
     return seen;
 }
 
-std::string pathOfFileURL(const std::string& url) {
-    std::string path;
-    for (size_t i = 7; i < url.size(); ++i) {
-        if (url[i] == '%' && i + 2 < url.size()) {
-            path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            path += url[i];
-        }
-    }
-    return path;
-}
-
 Ref<CGImage> pngImage(const std::string& png) {
     Ref<NSData> data = NSData::dataWithBytes(png.data(), png.size());
     Ref<CGImageSource> source = CGImageSourceCreateWithData(data.get(), nullptr);

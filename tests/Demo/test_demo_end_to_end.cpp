@@ -100,20 +100,6 @@ TEST_F(DemoEndToEnd, WithUploadsOffTheReplyNamesThePackageFile) {
     for (const auto& record : services.rendering->requests()) EXPECT_NE(record.method, "PUT") << record.path;
 }
 
-// A file URL's path with its percent escapes decoded.
-std::string decodedPath(const std::string& url) {
-    std::string path;
-    for (size_t i = 7; i < url.size(); ++i) {
-        if (url[i] == '%' && i + 2 < url.size()) {
-            path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            path += url[i];
-        }
-    }
-    return path;
-}
-
 // The width and height a PNG's header gives.
 std::pair<uint32_t, uint32_t> pngSize(const std::string& png) {
     auto word = [&](size_t at) {
@@ -131,7 +117,7 @@ TEST_F(DemoEndToEnd, TheLongFirstScreenInTheDefaultModeHasAFullPageTallerThanThe
     ASSERT_TRUE(reply.is_object() && reply.contains("result")) << reply.dump() << readFile(app->log);
     std::string url = reply["result"]["fileUrl"].get<std::string>();
     ASSERT_TRUE(url.starts_with("file://")) << url;
-    std::string package = decodedPath(url);
+    std::string package = pathOfFileURL(url);
     auto screen = pngSize(zipMember(package, "screenshot.png"));
     auto fullPage = pngSize(zipMember(package, "screenshot-fullpage.png"));
     ASSERT_GT(screen.second, 0u) << zipfileListing(package);
@@ -172,7 +158,7 @@ TEST_F(DemoEndToEnd, ScreenshotsPerDeviceAtEachSizeWithTheReasonForOneThatCannot
         }
         std::string url = entry["result"]["screenshotUrl"].get<std::string>();
         ASSERT_TRUE(url.starts_with("file://")) << url;
-        auto size = pngSize(readFile(decodedPath(url)));
+        auto size = pngSize(readFile(pathOfFileURL(url)));
         EXPECT_EQ(size.first, expected[i].width);
         EXPECT_EQ(size.second, expected[i].height);
         ASSERT_EQ(entry["result"]["selectorRegions"].size(), 1u) << entry.dump();
@@ -297,7 +283,7 @@ TEST_F(DemoEndToEnd, SixCapturesOfAnUnchangedScreenGiveDocumentsOfTheSameSize) {
         SCOPED_TRACE(i);
         json reply = sendCommand(services, session, "TAKE_SNAPSHOT", R"({"name": "Same", "stitchMode": "RESIZE"})");
         ASSERT_TRUE(reply.contains("result")) << reply.dump() << readFile(app->log);
-        std::string sizes = documentSizes(decodedPath(reply["result"]["fileUrl"].get<std::string>()));
+        std::string sizes = documentSizes(pathOfFileURL(reply["result"]["fileUrl"].get<std::string>()));
         ASSERT_NE(sizes.find("supplementary.json"), std::string::npos) << sizes;
         ASSERT_NE(sizes.find("viewhierarchy/RequestResponses/Response_0"), std::string::npos) << sizes;
         if (i == 0) first = sizes;
