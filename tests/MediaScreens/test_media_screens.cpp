@@ -26,7 +26,12 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITabBar.h"
 #include "UIKit/UITabBarItem.h"
+#include "Capture/UIWindow+KZT.h"
 #include "Capture/UIWindow+VantoraScreenshot.h"
+#include "Foundation/NSJSONSerialization.h"
+#include "Packaging/Vantora_iOS_main.h"
+#include "Requests/VantoraSnapshotInfo.h"
+#include "support/ScopedReplacement.h"
 #include "Screenshots/VantoraFullpageScreenshotMaker.h"
 #include "VectorAnimation/VectorAnimationView.h"
 #include "support/TestNames.h"
@@ -163,6 +168,70 @@ TEST_F(MediaScreens, TheFullPageOfTheVideoCellsShowsEveryRowsClip) {
         EXPECT_LT(grey, 9) << "row " << row << " shows only its video view's grey";
     }
     EXPECT_EQ(rows, 20) << "the page holds every row";
+}
+
+// A capture that grows the window to its content ("RESIZE") takes its full page once the players of
+// the rows the growth showed have loaded: every row on the page shows its clip's frame. The package
+// is watched, not made.
+TEST_F(MediaScreens, TheResizedFullPageOfTheVideoCellsShowsEveryRowsClip) {
+    Ref<UIViewController> screen = open("Video Cells");
+    auto* videos = objc::dyn<VideoTableViewController>(screen.get());
+    ASSERT_TRUE(videos);
+    Ref<UITableView> table = videos->tableView();
+    std::vector<Ref<AVPlayer>> players;
+    ASSERT_TRUE(objc::runloop::runUntil([&] {
+        players.clear();
+        collectPlayers(tw_.window.get(), players);
+        return !players.empty() && std::all_of(players.begin(), players.end(), [](auto& p) {
+            return p->timeControlStatus() == AVPlayerTimeControlStatusPlaying;
+        });
+    }, 10));
+    const size_t shownBefore = players.size();
+    CGRect tableInWindow = table->convertRectToView(table->bounds(), nullptr);
+    CGPoint start = table->contentOffset();
+
+    Ref<UIImage> fullPage;
+    int packages = 0;
+    test_support::Replacement<void(Vantora_iOS_main::PackageRequest, Vantora_iOS_main::PackageCompletion)> packaging(
+        Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpPackage,
+        [&](Vantora_iOS_main*, Vantora_iOS_main::PackageRequest request, Vantora_iOS_main::PackageCompletion done) {
+            ++packages;
+            fullPage = request.fullPageScreenshot;
+            Ref<NSURL> url = NSURL::fileURLWithPath("/tmp/fake/Video Cells.vhs"_ns);
+            done(url.get(), "Video Cells"_ns, nullptr);
+        });
+    bool ended = false;
+    Ref<NSError> error;
+    Ref<NSData> json = NSData::dataWithString(R"({"name": "Video Cells", "stitchMode": "RESIZE"})");
+    Ref<objc_object> payload = NSJSONSerialization::JSONObjectWithData(json, 0);
+    Ref<VantoraSnapshotInfo> info = VantoraSnapshotInfo::infoWithPayload(payload.get());
+    objc::send(tw_.window.get(), UIWindow_KZT::sel::kzt_captureWithSnapshotInfo_completionHandler, info.get(),
+               KZTCaptureCompletion([&](NSArray*, NSArray*, NSDictionary*, NSError* e) {
+                   ended = true;
+                   error = e;
+               }));
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return ended; }, 60));
+    EXPECT_EQ(error, nullptr);
+    ASSERT_EQ(packages, 1);
+    ASSERT_TRUE(fullPage);
+
+    Ref<CGImage> cg = fullPage->CGImage();
+    CGFloat k = CGImageGetWidth(cg) / fullPage->size().width;
+    size_t rows = 0;
+    for (long row = 0; row < table->numberOfRowsInSection(0); ++row) {
+        CGRect r = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+        double y = tableInWindow.origin.y + CGRectGetMidY(r) - start.y;
+        if ((y + 10) * k >= CGImageGetHeight(cg)) break;
+        ++rows;
+        int grey = 0;
+        for (double dx : {-60.0, 0.0, 60.0})
+            for (double dy : {-10.0, 0.0, 10.0}) {
+                CGPixelRGBA p = CGImageGetPixelRGBA(cg, size_t((CGRectGetMidX(r) + dx) * k), size_t((y + dy) * k));
+                grey += std::abs(p.r - 128) <= 2 && std::abs(p.g - 128) <= 2 && std::abs(p.b - 128) <= 2;
+            }
+        EXPECT_LT(grey, 9) << "row " << row << " shows only its video view's grey";
+    }
+    EXPECT_GT(rows, shownBefore) << "the page holds rows below the first screen";
 }
 
 // Vector animations ---------------------------------------------------------------------------------
