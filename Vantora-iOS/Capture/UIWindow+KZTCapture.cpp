@@ -151,6 +151,15 @@ void progressed(const CaptureRef& c) {
                    });
 }
 
+// The pre-capture notification, then the window laid out: the registered objects' pre-capture steps
+// may change the hierarchy (a tab bar controller left with its selected tab rebuilds its bar's
+// buttons), and what the documents read must be laid out as the screenshot shows it.
+void layOutAfterPreCapture(const CaptureRef& c) { c->window->layoutIfNeeded(); }
+void announcePreCapture(const CaptureRef& c) {
+    NSNotificationCenter::defaultCenter()->postNotificationName(KZTPreCaptureNotification, nil);
+    layOutAfterPreCapture(c);
+}
+
 // Whether the scrolled view is still on the captured window's screen.
 bool stillShown(const CaptureRef& c, UIScrollView* view) { return view && view->window() == c->window.get(); }
 
@@ -245,7 +254,7 @@ void scrolledRoad(const CaptureRef& c, UIScrollView* scrollRoot) {
         Ref<NSString> stepName = NSString::stringWithFormat("%@_%02lu_%@", c->name, c->step, NSStringFromCGPoint(scrollView->contentOffset()));
         // Every step is a capture of its own for the registered objects: the pre-capture state that the
         // previous package's post-capture notification undid is taken again.
-        if (c->step > 0) NSNotificationCenter::defaultCenter()->postNotificationName(KZTPreCaptureNotification, nil);
+        if (c->step > 0) announcePreCapture(c);
         c->step += 1;
         CGPoint offset = scrollView->contentOffset();
         Ref<UIScrollView> view(scrollView);
@@ -307,6 +316,7 @@ void drive(const CaptureRef& c) {
     c->prepared = true;
     NSNotificationCenter::defaultCenter()->postNotificationName(KZTPreCaptureNotification, nil);
     if (UIView* commandView = KZTCommandViewSlot::existing()) commandView->removeFromSuperview();
+    layOutAfterPreCapture(c);
     c->synopsis = objc::send(window, UIView_KZT::sel::kzt_recursiveDescription);
     c->originalFrame = window->frame();
     c->resolutions = resolutionsFor(c->orientation);
