@@ -30,6 +30,7 @@
 #include "Capture/UIWindow+VantoraScreenshot.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Packaging/Vantora_iOS_main.h"
+#include "Requests/KZTCaptureScreenshotResult.h"
 #include "Requests/VantoraSnapshotInfo.h"
 #include "support/ScopedReplacement.h"
 #include "Screenshots/VantoraFullpageScreenshotMaker.h"
@@ -170,10 +171,65 @@ TEST_F(MediaScreens, TheFullPageOfTheVideoCellsShowsEveryRowsClip) {
     EXPECT_EQ(rows, 20) << "the page holds every row";
 }
 
-// A capture that grows the window to its content ("RESIZE") takes its full page once the players of
-// the rows the growth showed have loaded: every row on the page shows its clip's frame. The package
-// is watched, not made.
-TEST_F(MediaScreens, TheResizedFullPageOfTheVideoCellsShowsEveryRowsClip) {
+// The whole content of a window grown to it ("RESIZE"), through the package capture and through the
+// screenshot capture: each waits for the players of the rows the growth showed, so that every row on
+// the page shows its clip's frame. The package is watched, not made.
+Ref<VantoraSnapshotInfo> resizedFullPageRequest() {
+    Ref<NSData> json = NSData::dataWithString(R"({"name": "Video Cells", "stitchMode": "RESIZE", "fully": true})");
+    Ref<objc_object> payload = NSJSONSerialization::JSONObjectWithData(json, 0);
+    return VantoraSnapshotInfo::infoWithPayload(payload.get());
+}
+
+Ref<UIImage> packagesFullPage(UIWindow* window) {
+    Ref<UIImage> fullPage;
+    int packages = 0;
+    test_support::Replacement<void(Vantora_iOS_main::PackageRequest, Vantora_iOS_main::PackageCompletion)> packaging(
+        Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpPackage,
+        [&](Vantora_iOS_main*, Vantora_iOS_main::PackageRequest request, Vantora_iOS_main::PackageCompletion done) {
+            ++packages;
+            fullPage = request.fullPageScreenshot;
+            Ref<NSURL> url = NSURL::fileURLWithPath("/tmp/fake/Video Cells.vhs"_ns);
+            done(url.get(), "Video Cells"_ns, nullptr);
+        });
+    bool ended = false;
+    Ref<NSError> error;
+    Ref<VantoraSnapshotInfo> info = resizedFullPageRequest();
+    objc::send(window, UIWindow_KZT::sel::kzt_captureWithSnapshotInfo_completionHandler, info.get(),
+               KZTCaptureCompletion([&](NSArray*, NSArray*, NSDictionary*, NSError* e) {
+                   ended = true;
+                   error = e;
+               }));
+    EXPECT_TRUE(objc::runloop::runUntil([&] { return ended; }, 60));
+    EXPECT_EQ(error, nullptr);
+    EXPECT_EQ(packages, 1);
+    return fullPage;
+}
+
+Ref<UIImage> screenshotCapturesPage(UIWindow* window) {
+    Ref<UIImage> image;
+    bool ended = false;
+    Ref<VantoraSnapshotInfo> info = resizedFullPageRequest();
+    objc::send(window, UIWindow_KZT::sel::kzt_captureScreenshotWithSnapshotInfo_renderInfo_completion, info.get(),
+               static_cast<NSDictionary*>(nullptr), std::function<void(id)>([&](id answer) {
+                   ended = true;
+                   if (auto* result = objc::dyn<KZTCaptureScreenshotResult>(answer)) image = result->screenshot();
+               }));
+    EXPECT_TRUE(objc::runloop::runUntil([&] { return ended; }, 60));
+    return image;
+}
+
+struct ResizedPageCase {
+    const char* what;
+    Ref<UIImage> (*take)(UIWindow*);
+};
+const ResizedPageCase kResizedPageCases[] = {
+    {"package", &packagesFullPage},
+    {"screenshot", &screenshotCapturesPage},
+};
+
+class ResizedVideoCells : public MediaScreens, public ::testing::WithParamInterface<ResizedPageCase> {};
+
+TEST_P(ResizedVideoCells, EveryRowOnThePageShowsItsClip) {
     Ref<UIViewController> screen = open("Video Cells");
     auto* videos = objc::dyn<VideoTableViewController>(screen.get());
     ASSERT_TRUE(videos);
@@ -190,31 +246,8 @@ TEST_F(MediaScreens, TheResizedFullPageOfTheVideoCellsShowsEveryRowsClip) {
     CGRect tableInWindow = table->convertRectToView(table->bounds(), nullptr);
     CGPoint start = table->contentOffset();
 
-    Ref<UIImage> fullPage;
-    int packages = 0;
-    test_support::Replacement<void(Vantora_iOS_main::PackageRequest, Vantora_iOS_main::PackageCompletion)> packaging(
-        Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpPackage,
-        [&](Vantora_iOS_main*, Vantora_iOS_main::PackageRequest request, Vantora_iOS_main::PackageCompletion done) {
-            ++packages;
-            fullPage = request.fullPageScreenshot;
-            Ref<NSURL> url = NSURL::fileURLWithPath("/tmp/fake/Video Cells.vhs"_ns);
-            done(url.get(), "Video Cells"_ns, nullptr);
-        });
-    bool ended = false;
-    Ref<NSError> error;
-    Ref<NSData> json = NSData::dataWithString(R"({"name": "Video Cells", "stitchMode": "RESIZE"})");
-    Ref<objc_object> payload = NSJSONSerialization::JSONObjectWithData(json, 0);
-    Ref<VantoraSnapshotInfo> info = VantoraSnapshotInfo::infoWithPayload(payload.get());
-    objc::send(tw_.window.get(), UIWindow_KZT::sel::kzt_captureWithSnapshotInfo_completionHandler, info.get(),
-               KZTCaptureCompletion([&](NSArray*, NSArray*, NSDictionary*, NSError* e) {
-                   ended = true;
-                   error = e;
-               }));
-    ASSERT_TRUE(objc::runloop::runUntil([&] { return ended; }, 60));
-    EXPECT_EQ(error, nullptr);
-    ASSERT_EQ(packages, 1);
+    Ref<UIImage> fullPage = GetParam().take(tw_.window.get());
     ASSERT_TRUE(fullPage);
-
     Ref<CGImage> cg = fullPage->CGImage();
     CGFloat k = CGImageGetWidth(cg) / fullPage->size().width;
     size_t rows = 0;
@@ -233,6 +266,8 @@ TEST_F(MediaScreens, TheResizedFullPageOfTheVideoCellsShowsEveryRowsClip) {
     }
     EXPECT_GT(rows, shownBefore) << "the page holds rows below the first screen";
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ResizedVideoCells, ::testing::ValuesIn(kResizedPageCases), test_support::NameFromWhat());
 
 // Vector animations ---------------------------------------------------------------------------------
 
