@@ -14,6 +14,8 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "CoreText/CTFontCatalog_internal.h"
 #include "Foundation/NSArray.h"
@@ -233,36 +235,70 @@ const CTFontFace* measured(CTFontFace* face) {
 bool isBold(const CTFontFace& f) { return f.weight >= FC_WEIGHT_DEMIBOLD; }
 bool isItalic(const CTFontFace& f) { return f.slant != FC_SLANT_ROMAN; }
 
+// The catalogue's names, indexed once for each state of the catalogue (a look-up is a few hash
+// probes, not walks over every face of the collection): for each PostScript name, full name and
+// family, as given and in lower case, the first face in the catalogue's order that has it; and each
+// family's faces in that order.
+struct NameIndex {
+    unsigned generation = 0;
+    size_t faces = 0;
+    bool built = false;
+    std::unordered_map<std::string, CTFontFace*> byName[2][3];  // [ignoreCase][PostScript, full, family]
+    std::unordered_map<std::string, std::vector<CTFontFace*>> families;
+};
+
+const NameIndex& nameIndex() {
+    static NameIndex* index = new NameIndex();
+    Catalog& cat = catalog();
+    if (index->built && index->generation == cat.generation && index->faces == cat.faces.size()) return *index;
+    for (auto& kind : index->byName)
+        for (auto& names : kind) names.clear();
+    index->families.clear();
+    for (auto& f : cat.faces) {
+        const std::string* names[3] = {&f.postScriptName, &f.fullName, &f.family};
+        for (int k = 0; k < 3; ++k) {
+            index->byName[0][k].try_emplace(*names[k], &f);
+            index->byName[1][k].try_emplace(lower(*names[k]), &f);
+        }
+        index->families[f.family].push_back(&f);
+    }
+    index->generation = cat.generation;
+    index->faces = cat.faces.size();
+    index->built = true;
+    return *index;
+}
+
 // The family's face nearest the traits among the faces the catalogue holds now (nil when it holds
 // none of the family).
 CTFontFace* nearestFaceOfFamily(std::string_view family, bool bold, bool italic) {
+    const NameIndex& index = nameIndex();
+    auto faces = index.families.find(std::string(family));
+    if (faces == index.families.end()) return nullptr;
     CTFontFace* best = nullptr;
     int bestScore = 1 << 30;
-    for (auto& f : catalog().faces) {
-        if (f.family != family) continue;
+    for (CTFontFace* f : faces->second) {
         // Exact traits first (the slant before the weight); among equals the weight nearest
         // regular (or bold). Fontconfig weights differ by less than the penalties.
         constexpr int kOtherWeight = 1000, kOtherSlant = 2000;
-        int score = (isBold(f) != bold ? kOtherWeight : 0) + (isItalic(f) != italic ? kOtherSlant : 0) +
-                    std::abs(f.weight - (bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR));
+        int score = (isBold(*f) != bold ? kOtherWeight : 0) + (isItalic(*f) != italic ? kOtherSlant : 0) +
+                    std::abs(f->weight - (bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR));
         if (score < bestScore) {
             bestScore = score;
-            best = &f;
+            best = f;
         }
     }
     return best;
 }
 
+// The face a name stands for: the first face whose PostScript name is the name, else whose full
+// name is, else the regular face of the first family of that name.
 CTFontFace* findFace(std::string_view name, bool ignoreCase) {
-    Catalog& cat = catalog();
+    const NameIndex& index = nameIndex();
     std::string key = ignoreCase ? lower(name) : std::string(name);
-    auto eq = [&](const std::string& s) { return ignoreCase ? lower(s) == key : s == key; };
-    for (auto& f : cat.faces)
-        if (eq(f.postScriptName)) return &f;
-    for (auto& f : cat.faces)
-        if (eq(f.fullName)) return &f;
-    for (auto& f : cat.faces)
-        if (eq(f.family)) return nearestFaceOfFamily(f.family, false, false);
+    const auto& names = index.byName[ignoreCase ? 1 : 0];
+    for (int k = 0; k < 2; ++k)
+        if (auto it = names[k].find(key); it != names[k].end()) return it->second;
+    if (auto it = names[2].find(key); it != names[2].end()) return nearestFaceOfFamily(it->second->family, false, false);
     return nullptr;
 }
 

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "CoreText/CTFontCatalog_internal.h"
 #include "Foundation/NSAttributedString.h"
@@ -197,6 +200,18 @@ void fillLines(Layout& l, long maxLines) {
     pango_layout_iter_free(it);
 }
 
+// The font of runs without one when the caller names none: the system font at the default size,
+// looked up once for each state of the catalogue.
+CTFont* systemFont() {
+    static Ref<CTFont>* font = new Ref<CTFont>();
+    static unsigned generation = ~0u;
+    if (unsigned now = ct::generation(); !*font || now != generation) {
+        *font = CTFontCreateWithName(".SFUI-Regular"_ns, kCTFontDefaultSize, nullptr);
+        generation = now;
+    }
+    return font->get();
+}
+
 std::unique_ptr<Layout> build(NSAttributedString* text, const CTTextLayoutParams& p) {
     auto out = std::make_unique<Layout>();
     out->fontScale = p.fontScale > 0 ? p.fontScale : 1;
@@ -208,8 +223,7 @@ std::unique_ptr<Layout> build(NSAttributedString* text, const CTTextLayoutParams
     pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
     std::vector<guint> map = utf16ToBytes(utf8);
 
-    Ref<CTFont> defaultFont =
-        p.defaultFont ? Ref<CTFont>(p.defaultFont) : CTFontCreateWithName(".SFUI-Regular"_ns, kCTFontDefaultSize, nullptr);
+    Ref<CTFont> defaultFont = p.defaultFont ? Ref<CTFont>(p.defaultFont) : Ref<CTFont>(systemFont());
     PangoFontDescription* baseDesc = describe(defaultFont, p.fontScale);
     pango_layout_set_font_description(layout, baseDesc);
     pango_font_description_free(baseDesc);
@@ -349,6 +363,132 @@ std::unique_ptr<Layout> build(NSAttributedString* text, const CTTextLayoutParams
     return out;
 }
 
+// Kept layouts -----------------------------------------------------------------------------------
+//
+// A text is laid out once for the measures and the drawing that follow with the same settings: a
+// label is measured by the layout passes and for its text rectangle and then drawn, and lists
+// measure the same titles on every pass. The key holds, as values, everything the layout and its
+// drawing read (fonts as face and size, colours as their components, numbers, the paragraph style's
+// answers), so a text made anew with equal attributes finds its layout, and a colour that resolves
+// otherwise (another appearance) does not. Texts with attachments (their images are read when
+// drawn) are laid out each time. At most kKeptLayouts are kept, the least recently used going first;
+// all go when the font catalogue changes.
+constexpr size_t kKeptLayouts = 256;
+
+class KeyWriter {
+public:
+    template <class T>
+    void put(T v) {
+        key_.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    void text(const std::string& s) {
+        put(s.size());
+        key_ += s;
+    }
+    void font(CTFont* f) {
+        put(f ? f->face() : nullptr);
+        put(f ? f->size() : 0.0);
+    }
+    void color(CGColor* c) {
+        put(c != nullptr);
+        if (!c) return;
+        CGColorRGBA v = CGColorGetRGBA(c);
+        put(v.r), put(v.g), put(v.b), put(v.a);
+    }
+    void color(const Ref<CGColor>& c) { color(c.get()); }
+    std::string take() { return std::move(key_); }
+
+private:
+    std::string key_;
+};
+
+// The key of a text laid out with the settings; empty when the layout is not kept.
+std::string keyOf(NSAttributedString* text, const CTTextLayoutParams& p) {
+    KeyWriter k;
+    CTFont* defaultFont = p.defaultFont ? p.defaultFont : systemFont();
+    k.text(text->string()->utf8());
+    k.put(p.width), k.put(p.height), k.put(p.wraps), k.put(p.numberOfLines), k.put(p.truncatesLastVisibleLine);
+    k.put(p.alignment), k.put(p.lineBreakMode), k.put(p.fontScale);
+    k.font(defaultFont);
+    k.color(p.defaultColor);
+    bool first = true;
+    for (const auto& run : text->runs()) {
+        NSDictionary* a = run.attributes;
+        if (a->objectForKey(NSAttachmentAttributeName)) return {};
+        if (first) {
+            id paragraph = a->objectForKey(NSParagraphStyleAttributeName);
+            k.put(ask<long>(paragraph, msg::alignment, NSTextAlignmentNatural));
+            k.put(ask<long>(paragraph, msg::lineBreakMode, NSLineBreakByWordWrapping));
+            k.put(ask<CGFloat>(paragraph, msg::lineSpacing, 0.0));
+            k.put(ask<CGFloat>(paragraph, msg::headIndent, 0.0));
+            k.put(ask<CGFloat>(paragraph, msg::firstLineHeadIndent, 0.0));
+            k.put(ask<CGFloat>(paragraph, msg::lineHeightMultiple, 0.0));
+            first = false;
+        }
+        k.put(run.length);
+        Ref<CTFont> font = CTTextFontFromValue(a->objectForKey(NSFontAttributeName));
+        k.font(font ? font.get() : defaultFont);
+        Ref<CGColor> color = CTTextColorFromValue(a->objectForKey(NSForegroundColorAttributeName));
+        k.color(color ? color.get() : p.defaultColor);
+        for (NSString* name : {NSBackgroundColorAttributeName, NSUnderlineColorAttributeName,
+                               NSStrikethroughColorAttributeName, NSStrokeColorAttributeName})
+            k.color(CTTextColorFromValue(a->objectForKey(name)));
+        for (NSString* name : {NSStrokeWidthAttributeName, NSKernAttributeName, NSUnderlineStyleAttributeName,
+                               NSStrikethroughStyleAttributeName, NSBaselineOffsetAttributeName})
+            k.put(number(a->objectForKey(name)));
+        id shadow = a->objectForKey(NSShadowAttributeName);
+        bool drawsShadow = shadow && answers(shadow, msg::shadowOffset);
+        k.put(drawsShadow);
+        if (drawsShadow) {
+            k.put(ask<CGSize>(shadow, msg::shadowOffset, CGSizeZero));
+            Ref<NSObject> shadowColor = ask<Ref<NSObject>>(shadow, msg::shadowColor, nullptr);
+            k.color(CTTextColorFromValue(shadowColor));
+        }
+    }
+    return k.take();
+}
+
+class LayoutCache {
+public:
+    // The layout of the text with the settings, kept or made now.
+    std::shared_ptr<Layout> layoutFor(NSAttributedString* text, const CTTextLayoutParams& p) {
+        if (unsigned now = ct::generation(); now != generation_) {
+            order_.clear();
+            index_.clear();
+            generation_ = now;
+        }
+        std::string key = keyOf(text, p);
+        if (key.empty()) return build(text, p);
+        if (auto it = index_.find(key); it != index_.end()) {
+            order_.splice(order_.begin(), order_, it->second);
+            std::shared_ptr<Layout> kept = it->second->second;
+            // Drawing reads some attributes again: from the text being drawn (equal in value).
+            const auto& runs = text->runs();
+            for (size_t i = 0; i < kept->runs.size() && i < runs.size(); ++i) kept->runs[i].attrs = runs[i].attributes;
+            return kept;
+        }
+        std::shared_ptr<Layout> made = build(text, p);
+        order_.emplace_front(key, made);
+        index_.emplace(std::move(key), order_.begin());
+        if (order_.size() > kKeptLayouts) {
+            index_.erase(order_.back().first);
+            order_.pop_back();
+        }
+        return made;
+    }
+
+private:
+    using Entry = std::pair<std::string, std::shared_ptr<Layout>>;
+    unsigned generation_ = ~0u;
+    std::list<Entry> order_;  // the most recently used first
+    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+};
+
+std::shared_ptr<Layout> layoutFor(NSAttributedString* text, const CTTextLayoutParams& p) {
+    static LayoutCache* cache = new LayoutCache();
+    return cache->layoutFor(text, p);
+}
+
 CTTextMetrics metricsOf(const Layout& l, NSAttributedString* text) {
     CTTextMetrics m;
     if (!text || text->length() == 0 || l.lines.empty()) return m;
@@ -471,14 +611,14 @@ Ref<CGColor> CTTextColorFromValue(id value) {
 CTTextMetrics CTTextMeasure(NSAttributedString* text, const CTTextLayoutParams& params) {
     std::lock_guard g(ct::lock());
     if (!text || text->length() == 0) return {};
-    auto layout = build(text, params);
+    std::shared_ptr<Layout> layout = layoutFor(text, params);
     return metricsOf(*layout, text);
 }
 
 CTTextMetrics CTTextDraw(CGContextRef context, NSAttributedString* text, CGPoint origin, const CTTextLayoutParams& params) {
     std::lock_guard g(ct::lock());
     if (!text || text->length() == 0) return {};
-    auto layout = build(text, params);
+    std::shared_ptr<Layout> layout = layoutFor(text, params);
     CTTextMetrics m = metricsOf(*layout, text);
     if (!context) return m;
     CGContextDrawWithCairo(context, [&](cairo_t* cr, CGFloat alpha) {

@@ -14,7 +14,8 @@
 //   opens a plain controller once (the process's first-time costs), then opens the screen from the
 //   menu once, timed; the same again with a second plain controller in place of the screen. The
 //   counter x_empty_controller is the median of the pairs' ratios ("Picker View" asks for a font the
-//   system lacks: goal at most 2).
+//   system lacks and draws four pickers' rows of text: goal at most 2; "Plain Table", a list of
+//   titled cells, for a screen of plain text).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <fcntl.h>
@@ -250,11 +251,12 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark("BM_RenderEmptyControllerAgainstFloor", BM_RenderEmptyControllerAgainstFloor)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_FirstOpenAgainstEmptyController/Picker View", BM_FirstOpenAgainstEmptyController,
-                                 std::string("Picker View"))
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+    for (const char* title : {"Picker View", "Plain Table"})
+        benchmark::RegisterBenchmark((std::string("BM_FirstOpenAgainstEmptyController/") + title).c_str(),
+                                     BM_FirstOpenAgainstEmptyController, std::string(title))
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

@@ -286,6 +286,23 @@ TEST(UIFont, ApplicationFontsAreFoundByNameAndUnknownNamesGiveNil) {
     EXPECT_EQ(UIFontRegisterApplicationFonts(), 0);
 }
 
+// Names are answered from an index of the catalogue: a font registered after its names were asked
+// for (and not found) is found by each of them (PostScript name, full name, in any case).
+TEST(UIFont, AFontRegisteredAfterALookUpIsFoundByItsNames) {
+    const std::string file = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
+    if (!std::ifstream(file)) GTEST_SKIP() << file << " is not installed";
+    NSString* const names[] = {"DejaVuSansCondensed"_ns, "DejaVu Sans Condensed"_ns, "dejavu sans condensed"_ns};
+    for (NSString* name : names) ASSERT_EQ(UIFont::fontWithName(name, 12), nullptr) << name->utf8() << " before";
+    Ref<NSError> error;
+    ASSERT_TRUE(CTFontManagerRegisterFontFile(file, &error));
+    for (NSString* name : names) {
+        Ref<UIFont> f = UIFont::fontWithName(name, 12);
+        ASSERT_TRUE(f) << name->utf8() << " after";
+        EXPECT_EQ(f->fontName()->utf8(), "DejaVuSansCondensed") << name->utf8();
+        EXPECT_EQ(f->familyName()->utf8(), "DejaVu Sans") << name->utf8();
+    }
+}
+
 TEST(UIFont, FamilyListIsSortedAndReachesPastEightyFamiliesWithTheirFaces) {
     Ref<NSArray> families = UIFont::familyNames();
     ASSERT_GE(families->count(), 80u);  // screens pick families by position, up to 79

@@ -1,0 +1,150 @@
+// The text engine keeps laid-out texts for the measures and drawings that follow: a text drawn again
+// with one setting changed must draw that setting, never the layout kept for the earlier one, and a
+// text drawn again unchanged draws the same pixels.
+#include "UIKitFixture.h"
+#include "support/TestNames.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CoreText/CTTextEngine.h"
+#include "Foundation/NSValue.h"
+#include "UIKit/NSParagraphStyle.h"
+#include "UIKit/NSShadow.h"
+
+namespace {
+
+constexpr CGSize kCanvas = {180, 70};
+constexpr CGPoint kOrigin = {10, 8};
+
+// The pixels of the text drawn by the engine on a clear canvas, one word a pixel.
+std::vector<uint32_t> drawn(NSAttributedString* text, const CTTextLayoutParams& params) {
+    UIGraphicsBeginImageContextWithOptions(kCanvas, false, 1);
+    CTTextDraw(UIGraphicsGetCurrentContext(), text, kOrigin, params);
+    Ref<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    Ref<CGImage> cg = image->CGImage();
+    std::vector<uint32_t> pixels;
+    for (size_t y = 0; y < cg->height(); ++y)
+        for (size_t x = 0; x < cg->width(); ++x) {
+            CGPixelRGBA p = CGImageGetPixelRGBA(cg, x, y);
+            pixels.push_back(uint32_t(p.a) << 24 | uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | uint32_t(p.b));
+        }
+    return pixels;
+}
+
+// The attributes every case starts from: DejaVu Sans 20 in red, a green shadow 2 points down and to
+// the right, a single underline in black, left aligned.
+Ref<NSMutableDictionary> baseAttributes() {
+    Ref<NSMutableDictionary> a = NSMutableDictionary::dictionary();
+    a->setObject(UIFont::systemFontOfSize(20), NSFontAttributeName);
+    a->setObject(UIColor::redColor(), NSForegroundColorAttributeName);
+    Ref<NSShadow> shadow = NSShadow::shadow();
+    shadow->setShadowOffset(CGSizeMake(2, 2));
+    Ref<UIColor> green = UIColor::greenColor();
+    shadow->setShadowColor(green);
+    a->setObject(shadow, NSShadowAttributeName);
+    a->setObject(NSNumber::numberWithInteger(1), NSUnderlineStyleAttributeName);
+    a->setObject(UIColor::blackColor(), NSUnderlineColorAttributeName);
+    Ref<NSMutableParagraphStyle> paragraph = NSMutableParagraphStyle::paragraphStyle();
+    paragraph->setAlignment(NSTextAlignmentLeft);
+    a->setObject(paragraph, NSParagraphStyleAttributeName);
+    return a;
+}
+
+// Two runs: the first takes the change, the second (in purple, so that the runs never merge)
+// keeps the base attributes.
+Ref<NSAttributedString> textWith(NSDictionary* firstRun) {
+    Ref<NSMutableAttributedString> text = NSMutableAttributedString::attributedString("Hello "_ns, firstRun);
+    Ref<NSMutableDictionary> second = baseAttributes();
+    second->setObject(UIColor::purpleColor(), NSForegroundColorAttributeName);
+    Ref<NSAttributedString> rest = NSAttributedString::attributedString("world"_ns, second);
+    text->appendAttributedString(rest);
+    return text;
+}
+
+CTTextLayoutParams baseParams() {
+    CTTextLayoutParams p;
+    p.width = 160;
+    return p;
+}
+
+struct Change {
+    const char* what;
+    std::function<void(NSMutableDictionary*, CTTextLayoutParams&)> apply;
+};
+
+void setShadow(NSMutableDictionary* a, CGSize offset, const Ref<UIColor>& color) {
+    Ref<NSShadow> shadow = NSShadow::shadow();
+    shadow->setShadowOffset(offset);
+    shadow->setShadowColor(color.get());
+    a->setObject(shadow, NSShadowAttributeName);
+}
+
+const Change kChanges[] = {
+    {"another colour", [](NSMutableDictionary* a, CTTextLayoutParams&) { a->setObject(UIColor::blueColor(), NSForegroundColorAttributeName); }},
+    {"another size", [](NSMutableDictionary* a, CTTextLayoutParams&) { a->setObject(UIFont::systemFontOfSize(24), NSFontAttributeName); }},
+    {"another face", [](NSMutableDictionary* a, CTTextLayoutParams&) { a->setObject(UIFont::boldSystemFontOfSize(20), NSFontAttributeName); }},
+    {"a shadow further away", [](NSMutableDictionary* a, CTTextLayoutParams&) { setShadow(a, CGSizeMake(5, 1), UIColor::greenColor()); }},
+    {"a shadow of another colour", [](NSMutableDictionary* a, CTTextLayoutParams&) { setShadow(a, CGSizeMake(2, 2), UIColor::blueColor()); }},
+    {"no underline", [](NSMutableDictionary* a, CTTextLayoutParams&) { a->removeObjectForKey(NSUnderlineStyleAttributeName); }},
+    {"an underline of another colour", [](NSMutableDictionary* a, CTTextLayoutParams&) { a->setObject(UIColor::blueColor(), NSUnderlineColorAttributeName); }},
+    {"a strikethrough", [](NSMutableDictionary* a, CTTextLayoutParams&) { a->setObject(NSNumber::numberWithInteger(1), NSStrikethroughStyleAttributeName); }},
+    {"outlined", [](NSMutableDictionary* a, CTTextLayoutParams&) { a->setObject(NSNumber::numberWithInteger(4), NSStrokeWidthAttributeName); }},
+    {"spaced letters", [](NSMutableDictionary* a, CTTextLayoutParams&) { a->setObject(NSNumber::numberWithInteger(3), NSKernAttributeName); }},
+    {"raised", [](NSMutableDictionary* a, CTTextLayoutParams&) { a->setObject(NSNumber::numberWithInteger(4), NSBaselineOffsetAttributeName); }},
+    {"a background", [](NSMutableDictionary* a, CTTextLayoutParams&) { a->setObject(UIColor::yellowColor(), NSBackgroundColorAttributeName); }},
+    {"centred", [](NSMutableDictionary* a, CTTextLayoutParams&) {
+         Ref<NSMutableParagraphStyle> paragraph = NSMutableParagraphStyle::paragraphStyle();
+         paragraph->setAlignment(NSTextAlignmentCenter);
+         a->setObject(paragraph, NSParagraphStyleAttributeName);
+     }},
+    {"a narrower width that wraps", [](NSMutableDictionary*, CTTextLayoutParams& p) { p.width = 60; }},
+    {"one line truncated", [](NSMutableDictionary*, CTTextLayoutParams& p) { p.width = 70, p.wraps = false, p.lineBreakMode = NSLineBreakByTruncatingTail; }},
+    {"a smaller scale", [](NSMutableDictionary*, CTTextLayoutParams& p) { p.fontScale = 0.6; }},
+    {"right aligned by the caller", [](NSMutableDictionary*, CTTextLayoutParams& p) { p.alignment = NSTextAlignmentRight; }},
+};
+
+class TextLayoutReuse : public ::testing::TestWithParam<Change> {};
+
+TEST_P(TextLayoutReuse, AChangedSettingDrawsAnew) {
+    const Change& c = GetParam();
+    Ref<NSMutableDictionary> baseRun = baseAttributes();
+    Ref<NSAttributedString> base = textWith(baseRun);
+    std::vector<uint32_t> before = drawn(base, baseParams());
+    EXPECT_EQ(drawn(base, baseParams()), before) << "the same text drawn again";
+
+    Ref<NSMutableDictionary> attributes = baseAttributes();
+    CTTextLayoutParams params = baseParams();
+    c.apply(attributes, params);
+    Ref<NSAttributedString> changed = textWith(attributes);
+    std::vector<uint32_t> after = drawn(changed, params);
+    EXPECT_NE(after, before) << c.what << " is drawn";
+    // Equal values in new objects draw what the changed text drew, and the first text still draws
+    // as it did.
+    Ref<NSMutableDictionary> again = baseAttributes();
+    CTTextLayoutParams againParams = baseParams();
+    c.apply(again, againParams);
+    Ref<NSAttributedString> changedAgain = textWith(again);
+    EXPECT_EQ(drawn(changedAgain, againParams), after);
+    EXPECT_EQ(drawn(base, baseParams()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextLayoutReuse, ::testing::ValuesIn(kChanges), test_support::NameFromWhat());
+
+TEST(TextLayoutReuse, AMeasureFollowsTheTextAndTheWidth) {
+    Ref<NSMutableAttributedString> text = NSMutableAttributedString::attributedString("Hello world"_ns, baseAttributes());
+    CTTextMetrics wide = CTTextMeasure(text, baseParams());
+    EXPECT_EQ(wide.lineCount, 1);
+    CTTextLayoutParams narrow = baseParams();
+    narrow.width = 60;
+    EXPECT_GT(CTTextMeasure(text, narrow).lineCount, 1);
+    EXPECT_EQ(CTTextMeasure(text, baseParams()).size, wide.size) << "the wide measure again";
+    // The same string object, changed in place, measures as it is now.
+    Ref<UIFont> bigger = UIFont::systemFontOfSize(30);
+    text->addAttribute(NSFontAttributeName, bigger, NSMakeRange(0, 5));
+    EXPECT_GT(CTTextMeasure(text, baseParams()).size.height, wide.size.height);
+}
+
+}  // namespace
