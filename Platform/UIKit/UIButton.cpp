@@ -490,12 +490,28 @@ struct UIButton::Impl {
         if (self->imageView_) setIfChanged(self->imageView_, objc::send(self, S::imageRectForContentRect, content));
         setIfChanged(self->titleLabel_, objc::send(self, S::titleRectForContentRect, content));
     }
-    static CGSize intrinsicContentSize(B* self) {
-        if (UIButtonConfiguration* c = configurationOf(self)) return configurationIntrinsicSize(self, c);
+    // Whether the title may take several lines (its label's line limit is not one) and has text.
+    static bool titleWraps(B* self) {
+        return self->titleLabel_ && self->titleLabel_->numberOfLines() != 1 && titleSize(self).width > 0;
+    }
+    // The image's and the title's sizes side by side plus the content insets. A title that wraps is as
+    // tall as its lines in the room a button `width` wide leaves it beside the image (a width of 0:
+    // its label's preferredMaxLayoutWidth when set, else one line).
+    static CGSize contentFittingSize(B* self, CGFloat width) {
         CGSize is = imageSize(self), ts = titleSize(self);
         Ref<UIImage> bg = objc::send(self, S::currentBackgroundImage);
         UIEdgeInsets ci = objc::send(self, S::contentEdgeInsets);
         if (is.width == 0 && ts.width == 0 && !bg) return CGSizeMake(30 + ci.left + ci.right, 34 + ci.top + ci.bottom);
+        if (titleWraps(self)) {
+            if (width > 0) {
+                CGRect content = objc::send(self, S::contentRectForBounds, CGRectMake(0, 0, width, uikit::kUnboundedLength));
+                CGRect area = inset(content, objc::send(self, S::titleEdgeInsets));
+                ts = fittedTitleSize(self, area, is);
+            } else if (CGFloat preferred = self->titleLabel_->preferredMaxLayoutWidth(); preferred > 0 && preferred < ts.width) {
+                CGSize wrapped = self->titleLabel_->sizeThatFits(CGSizeMake(preferred, uikit::kUnboundedLength));
+                ts = CGSizeMake(preferred, std::max(ts.height, wrapped.height));
+            }
+        }
         CGSize s{is.width + ts.width + ci.left + ci.right, std::max(is.height, ts.height) + ci.top + ci.bottom};
         if (bg) {
             s.width = std::max(s.width, bg->size().width);
@@ -504,7 +520,26 @@ struct UIButton::Impl {
         if (self->buttonType_ == UIButtonTypeSystem) s.height = std::max<CGFloat>(s.height, 30);
         return s;
     }
-    static CGSize sizeThatFits(B* self, CGSize) { return objc::send(self, UIView::sel::intrinsicContentSize); }
+    static CGSize intrinsicContentSize(B* self) {
+        if (UIButtonConfiguration* c = configurationOf(self)) return configurationIntrinsicSize(self, c);
+        return contentFittingSize(self, 0);
+    }
+    // A title that wraps fits a width narrower than its one line in more lines; otherwise the button
+    // wants its intrinsic size whatever it is offered.
+    static CGSize sizeThatFits(B* self, CGSize size) {
+        CGSize natural = objc::send(self, UIView::sel::intrinsicContentSize);
+        if (configurationOf(self) || size.width <= 0 || size.width >= natural.width || !titleWraps(self)) return natural;
+        CGSize wrapped = contentFittingSize(self, size.width);
+        return CGSizeMake(std::min(size.width, wrapped.width), wrapped.height);
+    }
+    // Auto Layout's second pass: a wrapping title makes the button's height follow the width it is given.
+    static bool _needsDoubleUpdateConstraintsPass(B* self) {
+        return !configurationOf(self) && titleWraps(self) && self->titleLabel_->preferredMaxLayoutWidth() <= 0;
+    }
+    static CGFloat _intrinsicHeightForWidth(B* self, CGFloat width) {
+        if (UIButtonConfiguration* c = configurationOf(self)) return configurationIntrinsicSize(self, c).height;
+        return contentFittingSize(self, titleWraps(self) ? width : 0).height;
+    }
     static Ref<NSObject> configuration(B* self) { return self->configuration_; }
     // The button keeps a copy: later changes to the caller's configuration do not show.
     static void setConfiguration(B* self, id c) {
@@ -570,6 +605,8 @@ OBJC_IMPLEMENTATION(UIButton) {
         objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
         objc::method<&Impl::intrinsicContentSize>(UIView::sel::intrinsicContentSize),
         objc::method<&Impl::sizeThatFits>(UIView::sel::sizeThatFits),
+        objc::method<&Impl::_needsDoubleUpdateConstraintsPass>(UIView::sel::_needsDoubleUpdateConstraintsPass),
+        objc::method<&Impl::_intrinsicHeightForWidth>(UIView::sel::_intrinsicHeightForWidth),
         OBJC_METHOD(configuration),
         OBJC_METHOD(setConfiguration),
         OBJC_METHOD(menu),

@@ -11,7 +11,10 @@
 // each moved by its own edge insets; subviews that the app added, and any whose
 // translatesAutoresizingMaskIntoConstraints is NO, are left alone. intrinsicContentSize is the
 // image's and the title's sizes side by side plus the content insets (system buttons at least 30
-// points tall). A tap ends in touchUpInside and primaryActionTriggered.
+// points tall). A title whose label may take several lines wraps in the room the image leaves: the
+// button is then as tall as its lines at the width Auto Layout gives it (a second pass, as a label's)
+// or sizeThatFits: offers, or at the label's preferredMaxLayoutWidth. A tap ends in touchUpInside and
+// primaryActionTriggered.
 //
 // Tint by type: a system button's title is its tintColor (20% alpha highlighted, system grey
 // disabled); a custom button's title is white unless set. Template images (and symbols) of either

@@ -1159,8 +1159,11 @@ struct UITableView::Impl {
         State& s = st(self);
         Ref<NSArray> titles = answers(ds, T::sectionIndexTitlesForTableView.sel()) ? objc::send(ds, T::sectionIndexTitlesForTableView, self) : nullptr;
         if (!titles || !titles->count()) {
-            if (s.indexView) s.indexView->removeFromSuperview();
-            s.indexView = nullptr;
+            if (s.indexView) {
+                s.indexView->removeFromSuperview();
+                s.indexView = nullptr;
+                relayoutVisibleCells(self);
+            }
             return;
         }
         if (!s.indexView) {
@@ -1168,8 +1171,22 @@ struct UITableView::Impl {
             self->addSubview(s.indexView);
         }
         objc::send(s.indexView.get(), UITableViewIndex::sel::setTitles, titles.get());
+        relayoutVisibleCells(self);
     }
     static UIView* _sectionIndexView(TV* self) { return st(self).indexView.get(); }
+    // How far the index reaches over the rows' trailing edge. The plain style's rows end before the
+    // index; a grouped table's rows run under it (an inset-grouped one's up to its margin), and their
+    // cells keep their content, accessories and reorder controls clear of it (UITableViewCell.cpp asks).
+    static CGFloat _sectionIndexOverlapForCells(TV* self) {
+        State& s = st(self);
+        if (!s.indexView || s.style == UITableViewStylePlain) return 0;
+        CGFloat width = UITableViewIndexImpl::width(s.indexView.get());
+        UIEdgeInsets a = self->adjustedContentInset();
+        return std::max<CGFloat>(0, width + a.right - insetX(self));
+    }
+    static void relayoutVisibleCells(TV* self) {
+        for (auto& [path, cell] : st(self).visible) cell->setNeedsLayout();
+    }
     static void _sectionIndexChangedToIndex(TV* self, long index) {
         State& s = st(self);
         if (!s.indexView) return;
@@ -1331,6 +1348,7 @@ void UITableView::Impl::registerPrivate(Class cls) {
         OBJC_METHOD(_reorderRowAtIndexPath_toIndexPath),
         OBJC_METHOD(_sectionIndexChangedToIndex),
         OBJC_METHOD(_sectionIndexView),
+        OBJC_METHOD(_sectionIndexOverlapForCells),
     });
 }
 

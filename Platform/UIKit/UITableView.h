@@ -175,6 +175,8 @@ public:
             "_reorderRowAtIndexPath:toIndexPath:"};
         static inline const objc::Sel<void(long)> _sectionIndexChangedToIndex{"_sectionIndexChangedToIndex:"};
         static inline const objc::Sel<UIView*()> _sectionIndexView{"_sectionIndexView"};
+        // How far the section index reaches over the rows' trailing edge (their cells keep clear of it).
+        static inline const objc::Sel<CGFloat()> _sectionIndexOverlapForCells{"_sectionIndexOverlapForCells"};
 
         // The data source's (UITableViewDataSource).
         static inline const objc::Sel<long(UITableView*)> numberOfSectionsInTableView{"numberOfSectionsInTableView:"};

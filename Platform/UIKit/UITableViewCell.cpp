@@ -428,9 +428,18 @@ struct UITableViewCell::Impl {
 
     // Layout: the editing control, the content view, the accessory or reorder control, the separator
     // and the built-in views inside the content view.
+    // The width at the trailing edge that the table's section index covers: the content, the
+    // accessory and the reorder control keep clear of it, the backgrounds and separator run under it.
+    static CGFloat indexOverlap(Cell* self) {
+        Ref<UIView> table = self->tableView_.lock();
+        if (!table) return 0;
+        return std::max<CGFloat>(0, objc::send(table.get(), UITableView::sel::_sectionIndexOverlapForCells));
+    }
     static void layoutSubviews(Cell* self) {
         objc::sendSuper(self, Cell::class_(), UIView::sel::layoutSubviews);
         CGRect b = self->bounds();
+        // Everything but the backgrounds and the separator is laid out as if the cell ended at the index.
+        CGFloat width = std::max<CGFloat>(0, b.size.width - indexOverlap(self));
         CGFloat left = self->indentationLevel_ * kIndentationWidth, right = 0;
         if (UIView* control = self->editingControl_.get()) {
             CGSize s = control->bounds().size;
@@ -441,18 +450,18 @@ struct UITableViewCell::Impl {
         UIView* accessory = self->accessoryView_ ? self->accessoryView_.get() : self->builtInAccessory_.get();
         if (UIView* reorder = self->reorderControl_.get()) {
             CGSize s = reorder->bounds().size;
-            reorder->setFrame(CGRectMake(b.size.width - kReorderControlWidth + (kReorderControlWidth - s.width) / 2,
+            reorder->setFrame(CGRectMake(width - kReorderControlWidth + (kReorderControlWidth - s.width) / 2,
                                          (b.size.height - s.height) / 2, s.width, s.height));
             right = kReorderControlWidth;
             if (accessory) accessory->setHidden(true);
         } else if (accessory) {
             accessory->setHidden(false);
             CGSize s = accessory->bounds().size;
-            accessory->setFrame(CGRectMake(b.size.width - kCellSideMargin - s.width, std::round((b.size.height - s.height) / 2),
+            accessory->setFrame(CGRectMake(width - kCellSideMargin - s.width, std::round((b.size.height - s.height) / 2),
                                            s.width, s.height));
             right = kCellSideMargin + s.width + kAccessorySpacing;
         }
-        self->contentView_->setFrame(CGRectMake(left, 0, std::max<CGFloat>(0, b.size.width - left - right), b.size.height));
+        self->contentView_->setFrame(CGRectMake(left, 0, std::max<CGFloat>(0, width - left - right), b.size.height));
         if (UIView* bg = self->backgroundView_.get()) bg->setFrame(b);
         for (UIView* v : {self->selectedBackgroundView_.get(), self->defaultSelectedBackground_.get()})
             if (v && v->superview() == self) v->setFrame(b);
@@ -510,9 +519,9 @@ struct UITableViewCell::Impl {
     // the height of sizeThatFits: (sent, so a subclass's answer sizes its row), which the cell answers
     // from its built-in views (never below the minimum row height), at the width it is given.
     // The content view's width in a cell `width` wide: less the editing control, the accessory or the
-    // reorder control (as layoutSubviews places them).
+    // reorder control and the section index over the cell (as layoutSubviews places them).
     static CGFloat contentWidth(Cell* self, CGFloat width) {
-        CGFloat used = self->indentationLevel_ * kIndentationWidth +
+        CGFloat used = indexOverlap(self) + self->indentationLevel_ * kIndentationWidth +
                        (self->editingControl_ && self->shouldIndentWhileEditing_ ? kEditingControlWidth : 0);
         UIView* accessory = self->accessoryView_ ? self->accessoryView_.get() : self->builtInAccessory_.get();
         if (self->reorderControl_) used += kReorderControlWidth;

@@ -32,6 +32,31 @@ OBJC_IMPLEMENTATION(FiveLetters) {
     });
 }
 
+// Five sections of three rows indexed by names wider than an inset-grouped table's margin, each row with
+// a disclosure indicator, every row movable.
+class MovableLetters : public NSObject {
+    OBJC_CLASS(MovableLetters, NSObject)
+};
+
+OBJC_IMPLEMENTATION(MovableLetters) {
+    objc::methods(cls, {
+        objc::method(T::numberOfSectionsInTableView, [](MovableLetters*, UITableView*) { return 5L; }),
+        objc::method(T::tableView_numberOfRowsInSection, [](MovableLetters*, UITableView*, long) { return 3L; }),
+        objc::method(T::tableView_cellForRowAtIndexPath,
+                     [](MovableLetters*, UITableView*, NSIndexPath*) {
+                         Ref<UITableViewCell> cell = objc::ref_cast<UITableViewCell>(objc::init(
+                             UITableViewCell::alloc(), UITableViewCell::sel::initWithStyle_reuseIdentifier,
+                             long(UITableViewCellStyleDefault), "row"_ns));
+                         cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
+                         cell->textLabel()->setText("A row whose text runs all the way to the trailing edge"_ns);
+                         return cell;
+                     }),
+        objc::method(T::tableView_moveRowAtIndexPath_toIndexPath, [](MovableLetters*, UITableView*, NSIndexPath*, NSIndexPath*) {}),
+        objc::method(T::sectionIndexTitlesForTableView,
+                     [](MovableLetters*, UITableView*) { return NSArray::of("Alpha"_ns, "Bravo"_ns, "Charlie"_ns, "Delta"_ns, "Echo"_ns); }),
+    });
+}
+
 namespace {
 
 std::string tapAt(CGPoint p) {
@@ -158,6 +183,99 @@ TEST_F(SectionIndex, ShowsEveryEntryWhenTheyFit) {
     // area under the status bar.
     UIEdgeInsets inset = table->adjustedContentInset();
     EXPECT_NEAR(table->contentOffset().y + inset.top, 60 * 44, 0.5);
+}
+
+// The index lies over the trailing edge of every style's rows: the cells keep their content, accessory
+// and reorder control clear of it, editing or not (a grouped table's rows, and their separators, run
+// on under the index; the plain style's rows end before it).
+struct IndexOverlapCase {
+    const char* what;
+    long style;
+    bool editing;
+};
+
+const IndexOverlapCase kIndexOverlapCases[] = {
+    {"plain", UITableViewStylePlain, false},
+    {"plain editing", UITableViewStylePlain, true},
+    {"grouped", UITableViewStyleGrouped, false},
+    {"grouped editing", UITableViewStyleGrouped, true},
+    {"inset grouped", UITableViewStyleInsetGrouped, false},
+    {"inset grouped editing", UITableViewStyleInsetGrouped, true},
+};
+
+CGRect inWindow(UIView* v) { return v->convertRectToView(v->bounds(), nullptr); }
+
+// Every visible cell's content, accessory and reorder control end before the index begins.
+void expectClearOfIndex(UITableView* table, bool editing) {
+    UIView* index = objc::send(table, T::_sectionIndexView);
+    ASSERT_TRUE(index);
+    CGFloat indexLeft = inWindow(index).origin.x;
+    Ref<NSArray> cells = table->visibleCells();
+    ASSERT_GT(cells->count(), 0u);
+    for (UITableViewCell* cell : cells->of<UITableViewCell>()) {
+        EXPECT_LE(CGRectGetMaxX(inWindow(cell->contentView())), indexLeft + 0.5) << "content under the index";
+        UIView* reorder = cell->reorderControlValue();
+        UIView* accessory = cell->builtInAccessoryValue();
+        if (editing) {
+            ASSERT_TRUE(reorder);
+            EXPECT_LE(CGRectGetMaxX(inWindow(reorder)), indexLeft + 0.5) << "reorder control under the index";
+        } else {
+            ASSERT_TRUE(accessory);
+            EXPECT_LE(CGRectGetMaxX(inWindow(accessory)), indexLeft + 0.5) << "accessory under the index";
+        }
+        UILabel* text = cell->textLabel();
+        EXPECT_LE(CGRectGetMaxX(inWindow(text)), indexLeft + 0.5) << "text under the index";
+    }
+}
+
+class IndexOverCells : public CatalogueTest, public ::testing::WithParamInterface<IndexOverlapCase> {};
+
+TEST_P(IndexOverCells, CellsKeepTheirPartsClearOfTheIndex) {
+    const IndexOverlapCase& c = GetParam();
+    host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14"));
+    Ref<MovableLetters> letters = MovableLetters::new_();
+    Ref<UITableView> table = UITableView::make(CGRectMake(0, 0, 390, 844), c.style);
+    table->setDataSource(letters.get());
+    harness.showView(table.get(), true);
+    table->setEditing(c.editing, false);
+    harness.layout();
+    expectClearOfIndex(table.get(), c.editing);
+    if (c.style != UITableViewStylePlain) {
+        // The rows' backgrounds still run under the index.
+        auto* first = static_cast<UITableViewCell*>(table->visibleCells()->firstObject());
+        UIView* index = objc::send(table.get(), T::_sectionIndexView);
+        EXPECT_GT(CGRectGetMaxX(inWindow(first)), inWindow(index).origin.x);
+    }
+    // Editing toggled back: the accessories come back clear of the index too.
+    table->setEditing(!c.editing, false);
+    harness.layout();
+    expectClearOfIndex(table.get(), !c.editing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IndexOverCells, ::testing::ValuesIn(kIndexOverlapCases), NameFromWhat());
+
+// The catalogue's edit table (grouped, indexed, with movable rows) with Edit tapped through the control
+// socket, as a user does.
+TEST_F(SectionIndex, TheEditTablesReorderControlsStayClearOfTheIndex) {
+    ShownTableScreen s("Edit Table", "iPhone 14");
+    UITableView* table = s.table();
+    ASSERT_TRUE(objc::send(table, T::_sectionIndexView));
+    std::string answer = host::handleControlRequest(R"({"cmd": "tap", "label": "Edit"})");
+    ASSERT_TRUE(ok(answer)) << answer;
+    s.harness.runFor(0.5);
+    s.harness.layout();
+    ASSERT_TRUE(objc::send(table, T::isEditing));
+    UIView* index = objc::send(table, T::_sectionIndexView);
+    CGFloat indexLeft = inWindow(index).origin.x;
+    long reorders = 0;
+    for (UITableViewCell* cell : table->visibleCells()->of<UITableViewCell>()) {
+        EXPECT_LE(CGRectGetMaxX(inWindow(cell->contentView())), indexLeft + 0.5);
+        if (UIView* reorder = cell->reorderControlValue()) {
+            ++reorders;
+            EXPECT_LE(CGRectGetMaxX(inWindow(reorder)), indexLeft + 0.5) << "reorder control under the index";
+        }
+    }
+    EXPECT_GT(reorders, 0) << "the first period's rows move while editing";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "support/ScopedReplacement.h"
 #include "support/TestNames.h"
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
+#include "UIKit/UIFont.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIKitTesting.h"
@@ -345,3 +347,104 @@ TEST_P(ButtonLazyImageViews, MadeWhenFirstNeededWhereTheyAlwaysStood) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ButtonLazyImageViews, ::testing::ValuesIn(kLazyImageViewCases),
                          test_support::NameFromWhat());
+
+// A title that may wrap: the button is as tall as the title's lines at the width it is given, by Auto
+// Layout (a width constraint) and by sizeThatFits:, so a title taller than the image is never cut or
+// laid over what follows. A one-line title, or a width the title fits, keeps the one-line height.
+namespace {
+
+struct WrappedTitleCase {
+    const char* what;
+    long lines;         // the title label's line limit
+    CGFloat width;      // the button's width
+    bool taller;        // the title's lines are taller than the image
+};
+
+const WrappedTitleCase kWrappedTitleCases[] = {
+    {"wraps to several lines", 0, 120, true},
+    {"no line limit given as the largest long", LONG_MAX, 120, true},
+    {"two lines at the most", 2, 120, true},
+    {"one line is cut, not wrapped", 1, 120, false},
+    {"wide enough for one line", 0, 2000, false},
+};
+
+const char* const kLongTitle = "A title long enough to wrap over several lines";
+
+Ref<UIButton> wrappingButton(long lines) {
+    Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeCustom);
+    b->setImage(solidImage(CGSizeMake(20, 20), UIColor::blueColor()), UIControlStateNormal);
+    b->setTitle(NSStr(kLongTitle), UIControlStateNormal);
+    b->titleLabel()->setNumberOfLines(lines);
+    b->titleLabel()->setFont(UIFont::systemFontOfSize(14));
+    objc::send(b.get(), B::setContentEdgeInsets, UIEdgeInsetsMake(4, 0, 4, 0));
+    return b;
+}
+
+class ButtonWrappedTitle : public ButtonTest, public ::testing::WithParamInterface<WrappedTitleCase> {};
+
+}  // namespace
+
+TEST_P(ButtonWrappedTitle, TheButtonIsAsTallAsTheTitlesLines) {
+    const WrappedTitleCase& c = GetParam();
+    Ref<UIButton> b = wrappingButton(c.lines);
+    b->setTranslatesAutoresizingMaskIntoConstraints(false);
+    t.window->addSubview(b);
+    b->leadingAnchor()->constraintEqualToAnchor(t.window->leadingAnchor(), 10)->setActive(true);
+    b->topAnchor()->constraintEqualToAnchor(t.window->topAnchor(), 100)->setActive(true);
+    b->widthAnchor()->constraintEqualToConstant(c.width)->setActive(true);
+    t.window->layoutIfNeeded();
+
+    CGRect frame = b->frame(), title = b->titleLabel()->frame();
+    CGFloat room = c.width - 20;  // beside the image
+    CGSize lines = b->titleLabel()->sizeThatFits(CGSizeMake(std::min(room, title.size.width), 1e6));
+    CGFloat oneLine = b->titleLabel()->font()->lineHeight();
+    EXPECT_EQ(frame.size.width, c.width);
+    if (c.taller) {
+        EXPECT_GT(lines.height, 20) << "the lines are taller than the image";
+        EXPECT_EQ(frame.size.height, std::ceil(lines.height) + 8) << "as tall as the lines and the insets";
+        EXPECT_GE(title.size.height, lines.height - 0.5) << "every line shows";
+        EXPECT_GE(title.origin.y, 4 - 0.5);
+        EXPECT_LE(CGRectGetMaxY(title), frame.size.height - 4 + 0.5) << "the lines stay inside the button";
+    } else {
+        EXPECT_LT(frame.size.height, 2 * oneLine + 8) << "one line's height";
+        EXPECT_EQ(frame.size.height, b->intrinsicContentSize().height);
+    }
+    // sizeThatFits: answers the same height for the same width (a one-line title its whole width).
+    CGSize fits = b->sizeThatFits(CGSizeMake(c.width, 0));
+    EXPECT_EQ(fits.height, frame.size.height);
+    if (c.lines != 1) {
+        EXPECT_LE(fits.width, c.width);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ButtonWrappedTitle, ::testing::ValuesIn(kWrappedTitleCases), test_support::NameFromWhat());
+
+// The height follows the title when it changes at the same width, and the label's preferred width
+// wraps the intrinsic size without a width from layout.
+TEST_F(ButtonTest, AWrappedTitleThatChangesResizesTheButton) {
+    Ref<UIButton> b = wrappingButton(0);
+    b->setTitle("Short"_ns, UIControlStateNormal);
+    b->setTranslatesAutoresizingMaskIntoConstraints(false);
+    t.window->addSubview(b);
+    b->leadingAnchor()->constraintEqualToAnchor(t.window->leadingAnchor(), 10)->setActive(true);
+    b->topAnchor()->constraintEqualToAnchor(t.window->topAnchor(), 100)->setActive(true);
+    b->widthAnchor()->constraintEqualToConstant(120)->setActive(true);
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(b->frame().size.height, 28) << "the image and the insets";
+
+    b->setTitle(NSStr(kLongTitle), UIControlStateNormal);
+    t.window->layoutIfNeeded();
+    CGFloat grown = b->frame().size.height;
+    EXPECT_GT(grown, 2 * b->titleLabel()->font()->lineHeight()) << "several lines, measured again at the same width";
+
+    b->setTitle("Short"_ns, UIControlStateNormal);
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(b->frame().size.height, 28) << "back to one line";
+
+    Ref<UIButton> free = wrappingButton(0);
+    CGSize oneLine = free->intrinsicContentSize();
+    free->titleLabel()->setPreferredMaxLayoutWidth(100);
+    CGSize wrapped = free->intrinsicContentSize();
+    EXPECT_EQ(wrapped.width, 20 + 100);
+    EXPECT_GT(wrapped.height, oneLine.height);
+}

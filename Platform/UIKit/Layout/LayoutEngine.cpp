@@ -669,6 +669,8 @@ void LayoutEngine::setIntrinsicContentSize(ItemId item, Size size) {
     Impl::Item* it = impl_->item(item);
     if (!it) return;
     it->intrinsic = size;
+    // New content: a height that follows the width is measured again, even at the same width.
+    it->measuredWidth = NAN;
     impl_->refreshContentConstraints(item);
 }
 
