@@ -1,16 +1,13 @@
 #include "Packaging/KZTZipArchive.h"
 
-#include <fcntl.h>
 #include <minizip/zip.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <cerrno>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -194,50 +191,19 @@ Deflated deflateBytes(const unsigned char* data, size_t length) {
     return out;
 }
 
-// A file's bytes, read once into memory of the file's size (not cleared first: the read fills it).
-// Read, not mapped: a file cut short by someone else meanwhile must not fault the process.
-class FileBytes {
-public:
-    explicit FileBytes(const std::string& path) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        struct stat st {};
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            size_t capacity = static_cast<size_t>(st.st_size) + 1;  // one more: a file that grew is read to its end
-            bytes_.reset(new unsigned char[capacity]);
-            ok_ = true;
-            for (;;) {
-                if (size_ == capacity) grow(capacity);
-                ssize_t n = ::read(fd, bytes_.get() + size_, capacity - size_);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) ok_ = false;
-                if (n <= 0) break;
-                size_ += static_cast<size_t>(n);
-            }
-        }
-        ::close(fd);
-    }
-    bool ok() const { return ok_; }
-    const unsigned char* data() const { return bytes_.get(); }
-    size_t size() const { return size_; }
-
-private:
-    void grow(size_t& capacity) {
-        size_t larger = capacity * 2;
-        std::unique_ptr<unsigned char[]> more(new unsigned char[larger]);
-        std::memcpy(more.get(), bytes_.get(), size_);
-        bytes_ = std::move(more);
-        capacity = larger;
-    }
-    std::unique_ptr<unsigned char[]> bytes_;
-    size_t size_ = 0;
-    bool ok_ = false;
-};
-
+// A file read whole (in chunks through one buffer: a single read into fresh memory of the file's size
+// costs more here, its pages faulted in one by one inside the kernel's copy) and deflated.
 Deflated deflateFile(const std::string& path) {
-    FileBytes file(path);
-    if (!file.ok()) return {};
-    return deflateBytes(file.data(), file.size());
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return {};
+    std::string data;
+    std::vector<char> buffer(kChunk);
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) data.append(buffer.data(), n);
+    bool readOK = !std::ferror(in);
+    std::fclose(in);
+    if (!readOK) return {};
+    return deflateBytes(reinterpret_cast<const unsigned char*>(data.data()), data.size());
 }
 
 // Members deflated ahead of their archive (KZTZipArchivePrepareMember), by path, each with the file
