@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSData.h"
@@ -302,12 +305,41 @@ bool ZvViewHierarchyDumper::Impl::dumpViewHierarchyToURL_error(ZvViewHierarchyDu
     auto takeHub = [&hub] {
         if (!hub) hub = sharedHub();
     };
+    // The answers are written, and the first one read, on a global queue while the next phases run.
+    // The dump waits for that work on every way out (a file written after the dump returned could
+    // outlive the clean-up of a failed package) and ends as it would have with the work done in
+    // order: the first answer's failures (written, read) come before the later phases'.
+    struct Background {
+        dispatch_group_t group = dispatch_group_create();
+        std::mutex lock;
+        Ref<NSError> writeError[2];  // the first answer's file, the later ones'
+        bool writeFailed[2] = {false, false};
+        Ref<objc_object> firstParsed;
+        Ref<NSError> readError;
+        ~Background() { wait(); }
+        void wait() { dispatch_group_wait(group, DISPATCH_TIME_FOREVER); }
+        void run(std::function<void()> work) {
+            dispatch_group_async(group, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), std::move(work));
+        }
+    };
+    auto background = std::make_shared<Background>();
+    auto writeAnswer = [background, responses](const Ref<NSData>& answer, const char* responseName, int which) {
+        Ref<NSURL> file = responses->URLByAppendingPathComponent(responseName);
+        background->run([background, answer, file, which] {
+            Ref<NSError> failure;
+            if (answer->writeToURL(file, NSDataWritingAtomic, &failure)) return;
+            std::lock_guard<std::mutex> hold(background->lock);
+            if (!background->writeFailed[which]) background->writeError[which] = failure;
+            background->writeFailed[which] = true;
+        });
+    };
+    int answers = 0;
     auto runPhase = [&](const Ref<NSDictionary>& requestDocument, const char* responseName) -> Ref<NSData> {
         Ref<NSObject> request = makeRequest(requestDocument, takeHub, error);
         if (!request) return nil;
         Ref<NSData> answer = perform(hub, request, error);
         if (!answer) return nil;
-        if (!answer->writeToURL(responses->URLByAppendingPathComponent(responseName), NSDataWritingAtomic, error)) return nil;
+        writeAnswer(answer, responseName, answers++ == 0 ? 0 : 1);
         return answer;
     };
 
@@ -315,20 +347,50 @@ bool ZvViewHierarchyDumper::Impl::dumpViewHierarchyToURL_error(ZvViewHierarchyDu
     if (!first) return fail(error);
     // The first answer is kept for its objects and class tree; its property records (most of its
     // text) are only ever read from the written answer, so they are not made into objects here.
-    static constexpr std::string_view kRecords[] = {"topLevelPropertyDescriptions"};
-    Ref<objc_object> parsed = NSJSONSerialization::JSONObjectWithDataLeavingOut(first, kRecords, 0, error);
-    auto* firstAnswer = objc::dyn<NSDictionary>(parsed.get());
-    if (!firstAnswer) return fail(error);
-    self->phase1Response_ = firstAnswer;
+    background->run([background, first] {
+        static constexpr std::string_view kRecords[] = {"topLevelPropertyDescriptions"};
+        Ref<NSError> failure;
+        Ref<objc_object> parsed = NSJSONSerialization::JSONObjectWithDataLeavingOut(first, kRecords, 0, &failure);
+        std::lock_guard<std::mutex> hold(background->lock);
+        background->firstParsed = parsed;
+        background->readError = failure;
+    });
+    // The first answer written and read, kept as the dump's first answer; false (the error set) when
+    // either failed.
+    bool firstSettled = false;
+    auto settleFirst = [&]() -> bool {
+        if (firstSettled) return true;
+        background->wait();
+        std::lock_guard<std::mutex> hold(background->lock);
+        if (background->writeFailed[0]) {
+            if (error) *error = background->writeError[0];
+            return false;
+        }
+        auto* answer = objc::dyn<NSDictionary>(background->firstParsed.get());
+        if (!answer) {
+            if (error) *error = background->readError;
+            return false;
+        }
+        self->phase1Response_ = answer;
+        firstSettled = true;
+        return true;
+    };
 
     if (self->fetchEncodedLayers_) {
-        Ref<NSArray> layers = ZvExtractPhase1ResponseObjects(firstAnswer);
+        if (!settleFirst()) return fail(error);
+        Ref<NSArray> layers = ZvExtractPhase1ResponseObjects(self->phase1Response_);
         if (!layers) return fail(error);
         Ref<NSArray> actions = NSArray::of(encodedLayersAction(layers));
         if (!runPhase(requestDocument("Fetch encoded layers", 2, actions, 1), "Response_1")) return fail(error);
     }
-    if (!runPhase(requestDocument("Fetch remaining lazy properties", 2, lazyActions(), 1), "Response_2"))
+    Ref<NSData> lazy = runPhase(requestDocument("Fetch remaining lazy properties", 2, lazyActions(), 1), "Response_2");
+    if (!settleFirst()) return fail(error);
+    if (!lazy) return fail(error);
+    background->wait();
+    if (background->writeFailed[1]) {
+        if (error) *error = background->writeError[1];
         return fail(error);
+    }
 
     // The clean-up's answer is not kept; a refusal of it does not fail the dump.
     Ref<NSObject> cleanup = makeRequest(requestDocument("Cleanup", 0, NSArray::of(resetAction()), 0), takeHub, error);

@@ -7,8 +7,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/NSData.h"
 #include "Foundation/NSFileManager.h"
 
 namespace {
@@ -164,32 +167,43 @@ bool deflatesWhole(const Entry& e) {
     return !e.path.empty() && e.st.st_size <= kDeflateWholeLimit;
 }
 
-Deflated deflateFile(const std::string& path) {
+// Bytes deflated whole as a member (raw deflate, the archive's settings). The output goes into memory
+// that is not cleared first: deflate writes only what it makes, a small part of the bound for
+// documents.
+Deflated deflateBytes(const unsigned char* data, size_t length) {
     Deflated out;
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) return out;
+    size_t bound = deflateBound(&z, static_cast<uLong>(length));
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[bound]);
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(length);
+    z.next_out = buffer.get();
+    z.avail_out = static_cast<uInt>(bound);
+    int status = deflate(&z, Z_FINISH);
+    size_t made = z.total_out;
+    deflateEnd(&z);
+    if (status != Z_STREAM_END) return out;
+    out.bytes.assign(reinterpret_cast<const char*>(buffer.get()), made);
+    out.crc = static_cast<uint32_t>(crc32(0L, data, static_cast<uInt>(length)));
+    out.size = length;
+    out.ok = true;
+    return out;
+}
+
+// A file read whole (in chunks through one buffer: a single read into fresh memory of the file's size
+// costs more here, its pages faulted in one by one inside the kernel's copy) and deflated.
+Deflated deflateFile(const std::string& path) {
     FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return out;
+    if (!in) return {};
     std::string data;
     std::vector<char> buffer(kChunk);
     size_t n;
     while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) data.append(buffer.data(), n);
     bool readOK = !std::ferror(in);
     std::fclose(in);
-    if (!readOK) return out;
-    z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) return out;
-    out.bytes.resize(deflateBound(&z, static_cast<uLong>(data.size())));
-    z.next_in = reinterpret_cast<Bytef*>(data.data());
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.bytes.data());
-    z.avail_out = static_cast<uInt>(out.bytes.size());
-    int status = deflate(&z, Z_FINISH);
-    out.bytes.resize(z.total_out);
-    deflateEnd(&z);
-    if (status != Z_STREAM_END) return out;
-    out.crc = static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-    out.size = data.size();
-    out.ok = true;
-    return out;
+    if (!readOK) return {};
+    return deflateBytes(reinterpret_cast<const unsigned char*>(data.data()), data.size());
 }
 
 // Members deflated ahead of their archive (KZTZipArchivePrepareMember), by path, each with the file
@@ -297,16 +311,35 @@ bool folderIsEmpty(NSFileManager* files, const std::string& path) {
 
 }  // namespace
 
-void KZTZipArchivePrepareMember(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kDeflateWholeLimit) return;
-    Deflated d = deflateFile(path);
+namespace {
+
+// Keeps what was deflated for the file at the path, made from the file as `st` found it, unless the
+// file changed meanwhile.
+void keepPrepared(const std::string& path, const struct stat& st, Deflated d) {
     struct stat after {};
     if (!d.ok || stat(path.c_str(), &after) != 0) return;
     Prepared p{st.st_dev, st.st_ino, st.st_size, st.st_mtim, std::move(d)};
-    if (!p.sameFile(after)) return;  // changed while it was read
+    if (!p.sameFile(after)) return;  // changed while it was deflated
     std::lock_guard<std::mutex> lock(preparedLock());
     prepared().insert_or_assign(path, std::move(p));
+}
+
+}  // namespace
+
+void KZTZipArchivePrepareMember(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kDeflateWholeLimit) return;
+    keepPrepared(path, st, deflateFile(path));
+}
+
+bool KZTZipArchiveWriteMember(const std::string& path, NSData* data) {
+    if (!data || !data->writeToFile(NSStr(path), NSDataWritingAtomic)) return false;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) != data->length() ||
+        st.st_size > kDeflateWholeLimit)
+        return true;
+    keepPrepared(path, st, deflateBytes(data->bytes(), data->length()));
+    return true;
 }
 
 struct KZTZipArchive::Impl {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "Foundation/NSArray.h"
+#include "Foundation/NSData.h"
 
 // Deflates the file at the path now, on the calling thread, for an archive made later in this
 // process: an archive that takes the same file, unchanged since (device, inode, size and modification
@@ -25,6 +26,11 @@
 // path (a member deflated while the rest of a package is written); what no archive takes is
 // forgotten once its file is gone or changed.
 OBJC_EXPORT void KZTZipArchivePrepareMember(const std::string& path);
+
+// Writes the bytes as the file at the path (atomically) and deflates them, from memory, for an
+// archive made later in this process, as KZTZipArchivePrepareMember does: the member's bytes are
+// written once and never read back. False when the file could not be written.
+OBJC_EXPORT bool KZTZipArchiveWriteMember(const std::string& path, NSData* data);
 
 class OBJC_EXPORT KZTZipArchive : public NSObject {
     OBJC_CLASS(KZTZipArchive, NSObject)

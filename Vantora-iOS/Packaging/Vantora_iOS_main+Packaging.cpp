@@ -150,7 +150,7 @@ struct Package {
         // largest) on its own.
         auto write = [](const std::function<Ref<NSData>()>& encode, const Ref<NSURL>& url) {
             try {
-                if (writeData(encode(), url)) KZTZipArchivePrepareMember(url->path()->utf8());
+                if (Ref<NSData> data = encode()) KZTZipArchiveWriteMember(url->path()->utf8(), data.get());
             } catch (const std::exception& e) {
                 NSLog("Vantora_iOS screenshot not written: %s", e.what());
             }
@@ -227,9 +227,9 @@ struct Package {
             auto* bytes = objc::dyn<NSData>(value);
             if (!name || !bytes || name->containsString("/")) return;
             Ref<NSURL> file = folder->URLByAppendingPathComponent(name->utf8() + ".json");
-            if (!writeData(bytes, file)) return;
+            // Written and deflated off the main thread, from these bytes: the file is not read back.
             list(file);
-            deflateAhead(file);
+            offMain([file, data = Ref<NSData>(bytes)] { KZTZipArchiveWriteMember(file->path()->utf8(), data.get()); });
         });
     }
 

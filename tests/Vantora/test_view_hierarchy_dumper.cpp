@@ -287,6 +287,21 @@ TEST_F(ViewHierarchyDumperTest, AServiceErrorStaysInPlaceOfTheFixedOne) {
     EXPECT_FALSE(dumper()->phase1Response());
 }
 
+// The first answer is read while the later phases run: one that is not JSON still fails the dump with
+// the reader's error, written as it came, and leaves no first answer for the merge.
+TEST_F(ViewHierarchyDumperTest, AFirstAnswerThatIsNotJSONFailsTheDumpWithTheReadersError) {
+    RequestRecorder recorder;
+    recorder.answerFor["Initial request"] = [] { return NSStr("{\"classInformation\": [")->dataUsingEncoding(NSUTF8StringEncoding); };
+    Ref<NSError> error;
+    EXPECT_FALSE(dumper()->dumpViewHierarchyToURL(folder.url(), &error));
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->domain()->utf8(), "ZvViewHierarchyDumperDomain");
+    EXPECT_FALSE(dumper()->phase1Response());
+    EXPECT_TRUE(folder.exists(documentName() + "/RequestResponses/Response_0"));
+    EXPECT_FALSE(folder.exists(documentName() + "/metadata"));
+    EXPECT_FALSE(recorder.named("Cleanup"));
+}
+
 TEST_F(ViewHierarchyDumperTest, ARefusedCleanupStillEndsInSuccess) {
     RequestRecorder recorder;
     recorder.answerFor["Cleanup"] = [] { return Ref<NSData>(); };

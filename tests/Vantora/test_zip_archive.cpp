@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 
 #include "Packaging/KZTZipArchive.h"
 #include "PackagingTestSupport.h"
@@ -131,26 +133,63 @@ print(all(z.read(n) == open(os.path.join(folder, n), 'rb').read() for n in names
     EXPECT_EQ(out, "None\nTrue 25\nTrue\n");
 }
 
+// How a member is made ahead of its archive: deflated from its file once written, or written from
+// memory and deflated from the same bytes.
+struct AheadCase {
+    const char* what;
+    void (*make)(const std::string& path, const std::string& content);
+};
+
+const AheadCase kAheadCases[] = {
+    {"deflated from the file",
+     [](const std::string& path, const std::string& content) {
+         writeFile(path, content);
+         KZTZipArchivePrepareMember(path);
+     }},
+    {"written and deflated from memory",
+     [](const std::string& path, const std::string& content) {
+         Ref<NSData> data = NSData::dataWithString(content);
+         ASSERT_TRUE(KZTZipArchiveWriteMember(path, data.get()));
+     }},
+};
+
+class ZipArchiveAhead : public ::testing::TestWithParam<AheadCase> {};
+
 // Members deflated ahead of the archive: one whose file is unchanged goes in as it was made, one whose
 // file was replaced (another inode), rewritten in place or removed since is not taken, so every member
-// holds its file as the archive finds it; a second archive deflates them anew.
-TEST(ZipArchive, MembersDeflatedAheadAreTakenOnlyForTheFileTheyWereMadeFrom) {
+// holds its file as the archive finds it; a second archive deflates them anew. A member made ahead is
+// what the archive takes, not the file read again: a file changed behind the archive's back (the same
+// inode, size and modification time) still goes in as it was made.
+TEST_P(ZipArchiveAhead, MembersDeflatedAheadAreTakenOnlyForTheFileTheyWereMadeFrom) {
+    const AheadCase& c = GetParam();
     ScratchFolder folder;
     std::string doc = folder / "Doc";
-    writeFile(doc + "/kept.png", std::string(100'000, 'k'));
-    writeFile(doc + "/replaced.json", "the first content");
-    writeFile(doc + "/rewritten.txt", "aaaa");
-    writeFile(doc + "/gone.zip", "soon gone");
-    for (const char* name : {"kept.png", "replaced.json", "rewritten.txt", "gone.zip"}) KZTZipArchivePrepareMember(doc + "/" + name);
-    writeFile(doc + "/replaced.json", "the second content, longer");  // a new file under the name
-    {
-        FILE* f = std::fopen((doc + "/rewritten.txt").c_str(), "r+b");  // the same file, the same size
-        ASSERT_TRUE(f);
-        std::fputs("bbbb", f);
+    NSFileManager::defaultManager()->createDirectoryAtPath(NSStr(doc), true, nil);
+    const std::pair<const char*, std::string> members[] = {
+        {"kept.png", std::string(100'000, 'k')}, {"replaced.json", "the first content"}, {"rewritten.txt", "aaaa"},
+        {"gone.zip", "soon gone"},              {"taken.json", "made ahead"}};
+    for (const auto& [name, content] : members) c.make(doc + "/" + name, content);
+    for (const auto& [name, content] : members) {
+        std::FILE* f = std::fopen((doc + "/" + name).c_str(), "rb");
+        ASSERT_TRUE(f) << name;
+        std::string read(content.size() + 1, '\0');
+        read.resize(std::fread(read.data(), 1, read.size(), f));
         std::fclose(f);
-        struct timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 0}};
-        utimensat(AT_FDCWD, (doc + "/rewritten.txt").c_str(), times, 0);
+        EXPECT_EQ(read, content) << name;
     }
+    writeFile(doc + "/replaced.json", "the second content, longer");  // a new file under the name
+    auto overwriteInPlace = [](const std::string& path, const char* text, const struct timespec& modified) {
+        FILE* f = std::fopen(path.c_str(), "r+b");  // the same file, the same size
+        ASSERT_TRUE(f);
+        std::fputs(text, f);
+        std::fclose(f);
+        struct timespec times[2] = {{0, UTIME_OMIT}, modified};
+        utimensat(AT_FDCWD, path.c_str(), times, 0);
+    };
+    overwriteInPlace(doc + "/rewritten.txt", "bbbb", {1600000000, 0});
+    struct stat taken {};
+    ASSERT_EQ(stat((doc + "/taken.json").c_str(), &taken), 0);
+    overwriteInPlace(doc + "/taken.json", "MADE AHEAD", taken.st_mtim);
     std::remove((doc + "/gone.zip").c_str());
     const char* script = R"PY(
 import zipfile, os
@@ -158,16 +197,18 @@ z = zipfile.ZipFile(FILE)
 print(z.testzip())
 folder = os.path.join(os.path.dirname(FILE), 'Doc')
 for i in sorted(z.infolist(), key=lambda i: i.filename):
-    print(i.filename, i.compress_type == zipfile.ZIP_DEFLATED, z.read(i) == open(os.path.join(folder, i.filename), 'rb').read())
+    print(i.filename, i.compress_type == zipfile.ZIP_DEFLATED, z.read(i) == open(os.path.join(folder, i.filename), 'rb').read(), z.read(i)[:10])
 )PY";
-    const std::string expected = "None\nkept.png True True\nreplaced.json True True\nrewritten.txt True True\n";
+    const std::string kept = "kept.png True True b'kkkkkkkkkk'\nreplaced.json True True b'the second'\nrewritten.txt True True b'bbbb'\n";
     std::string archive = folder / "out.zip";
     ASSERT_TRUE(KZTZipArchive::zipDirectory(NSStr(doc), NSStr(archive), false));
-    EXPECT_EQ(dump_test::pythonOnFile(archive, script), expected);
+    EXPECT_EQ(dump_test::pythonOnFile(archive, script), "None\n" + kept + "taken.json True False b'made ahead'\n");
     std::string again = folder / "again.zip";
     ASSERT_TRUE(KZTZipArchive::zipDirectory(NSStr(doc), NSStr(again), false));
-    EXPECT_EQ(dump_test::pythonOnFile(again, script), expected);
+    EXPECT_EQ(dump_test::pythonOnFile(again, script), "None\n" + kept + "taken.json True True b'MADE AHEAD'\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ZipArchiveAhead, ::testing::ValuesIn(kAheadCases), test_support::NameFromWhat());
 
 TEST(ZipArchive, TheArchiveInsideItsFolderIsLeftOut) {
     Tree tree;
