@@ -7,7 +7,14 @@
 # order discovered, in batches of at most <size> consecutive cases of one suite. The first case of a
 # batch leads: it runs the batch, each case within <limit> seconds, and keeps the results in
 # <folder>/<program>/<n>; the others follow it and answer from what it kept.
+# VANTORA_TEST_BATCH_SIZE in ctest's environment overrides <size> for one run (1: a process a case).
 function(vantora_test_batches folder size limit)
+  if(DEFINED ENV{VANTORA_TEST_BATCH_SIZE})
+    set(size $ENV{VANTORA_TEST_BATCH_SIZE})
+  endif()
+  if(NOT size GREATER 1)
+    return()
+  endif()
   foreach(program IN LISTS ARGN)
     set(index 0)
     set(batch "")
