@@ -110,7 +110,8 @@ struct Catalogue {
         return Weak<UIViewController>(shown.get());
     }
     // Back to the menu, whatever the screen did: what is presented dismissed, the catalogue the
-    // window's root again, the menu the top of its navigation.
+    // window's root again, the menu the top of its navigation; the menu drawn, then a second on the
+    // run loop.
     void leave() {
         UIWindow* window = harness.window();
         if (window->rootViewController() != split.get()) window->setRootViewController(split.get());
@@ -118,6 +119,8 @@ struct Catalogue {
                                     static_cast<UIViewController*>(menu.get())})
             if (c->presentedViewController()) c->dismissViewControllerAnimated(false);
         navigation->popToRootViewControllerAnimated(false);
+        harness.layout();
+        Ref<CGImage> frame = harness.render();
         harness.runFor(1.0);
     }
 };
