@@ -533,6 +533,7 @@ struct Run {
             case Step::Kind::Swipe: return "swiping " + s.value;
             case Step::Kind::Orientation: return "turning the device to " + s.value;
             case Step::Kind::Size: return "resizing the window scene to " + s.value;
+            case Step::Kind::Type: return "typing \"" + s.value + "\"";
         }
         return s.value;
     }
@@ -682,6 +683,10 @@ std::string controlRequestFor(const Step& step, std::string* error) {
             if (!parsePair(step.value, 'x', a, b) || a < 1 || b < 1)
                 return fail("--size takes WIDTHxHEIGHT (points, at least 1): " + step.value);
             request = {{"cmd", "size"}, {"width", a}, {"height", b}};
+            break;
+        case Step::Kind::Type:
+            if (step.value.empty()) return fail("--type takes the text to type");
+            request = {{"cmd", "type"}, {"text", step.value}};
             break;
         case Step::Kind::Swipe: {
             if (!step.value.empty() && step.value[0] == '{') {

@@ -38,8 +38,9 @@ namespace vantora::services::runner {
 //                                        the control socket's swipe members (ControlServer.h)
 //   Orientation  --orientation NAME      portrait, portraitUpsideDown, landscapeLeft, landscapeRight
 //   Size         --size WIDTHxHEIGHT     the window scene's size in points
+//   Type         --type TEXT             text typed into the focused field (tap the field first)
 struct Step {
-    enum class Kind { Open, OpenLabel, TapPoint, Swipe, Orientation, Size } kind = Kind::Open;
+    enum class Kind { Open, OpenLabel, TapPoint, Swipe, Orientation, Size, Type } kind = Kind::Open;
     std::string value;
 };
 

@@ -2,7 +2,7 @@
 //
 //   vantora-runner --app PATH [--library PATH] [--server URL] [--api-key K] [--work DIR]
 //                  [--open ID]... [--open-label LABEL]... [--tap X,Y]... [--swipe SPEC]...
-//                  [--orientation NAME]... [--size WIDTHxHEIGHT]...
+//                  [--orientation NAME]... [--size WIDTHxHEIGHT]... [--type TEXT]...
 //                  [--name NAME] [--stitch RESIZE|SCROLL] [--wait MS] | [--command JSON]
 //                  [--env NAME=VALUE]... [--timeout SECONDS] [--quiet]
 //
@@ -10,10 +10,11 @@
 // Vantora_iOS.framework/Vantora_iOS of the build folder this command belongs to). Without --server the
 // runner starts the message and rendering services on one local address; with it, it uses the running
 // ones (one address serving both) with their API key (--api-key or VANTORA_API_KEY). --open and
-// --open-label tap elements, --tap a point, --swipe swipes, --orientation turns the device and --size
-// resizes the window scene, all in the order given, before the command (Services/Runner.h). Without --command the command is
-// TAKE_SNAPSHOT with the name, stitch mode and wait given. The run folder (--work, else a new folder
-// under the temporary folder) keeps the app's log, the rendering store and the package's local copy.
+// --open-label tap elements, --tap a point, --swipe swipes, --orientation turns the device, --size
+// resizes the window scene and --type types into the focused field, all in the order given, before
+// the command (Services/Runner.h). Without --command the command is TAKE_SNAPSHOT with the name,
+// stitch mode and wait given. The run folder (--work, else a new folder under the temporary folder)
+// keeps the app's log, the rendering store and the package's local copy.
 // See Services/Runner.h for what is printed and how the run ends.
 #include <unistd.h>
 
@@ -31,7 +32,7 @@ namespace {
 const char* const kUsage =
     "usage: vantora-runner --app PATH [--library PATH] [--server URL] [--api-key K] [--work DIR]\n"
     "                      [--open ID]... [--open-label LABEL]... [--tap X,Y]... [--swipe SPEC]...\n"
-    "                      [--orientation NAME]... [--size WIDTHxHEIGHT]...\n"
+    "                      [--orientation NAME]... [--size WIDTHxHEIGHT]... [--type TEXT]...\n"
     "                      [--name NAME] [--stitch RESIZE|SCROLL] [--wait MS] | [--command JSON]\n"
     "                      [--env NAME=VALUE]... [--timeout SECONDS] [--quiet]\n";
 
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
         else if (take("swipe", value)) options.steps.push_back({K::Swipe, value});
         else if (take("orientation", value)) options.steps.push_back({K::Orientation, value});
         else if (take("size", value)) options.steps.push_back({K::Size, value});
+        else if (take("type", value)) options.steps.push_back({K::Type, value});
         else if (take("env", value)) options.environment.push_back(value);
         else rest.push_back(argv[i]);
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -19,6 +20,7 @@
 #include "Foundation/dispatch.h"
 #include "Packaging/Vantora_iOS_main.h"
 #include "Screenshots/UIScrollView+Scrollable.h"
+#include "Screenshots/VideoFreezer.h"
 #include "Support/KZTNotifications.h"
 #include "Support/KZTTaskSupport.h"
 #include "UIKit/UIDevice.h"
@@ -149,6 +151,15 @@ void progressed(const CaptureRef& c) {
                    });
 }
 
+// The pre-capture notification, then the window laid out: the registered objects' pre-capture steps
+// may change the hierarchy (a tab bar controller left with its selected tab rebuilds its bar's
+// buttons), and what the documents read must be laid out as the screenshot shows it.
+void layOutAfterPreCapture(const CaptureRef& c) { c->window->layoutIfNeeded(); }
+void announcePreCapture(const CaptureRef& c) {
+    NSNotificationCenter::defaultCenter()->postNotificationName(KZTPreCaptureNotification, nil);
+    layOutAfterPreCapture(c);
+}
+
 // Whether the scrolled view is still on the captured window's screen.
 bool stillShown(const CaptureRef& c, UIScrollView* view) { return view && view->window() == c->window.get(); }
 
@@ -197,8 +208,20 @@ void packageNow(const CaptureRef& c, NSString* name, UIScrollView* scrollRoot, V
     c->root->dumpPackage(std::move(request), std::move(done));
 }
 
+// The players' items that are still loading when the full page is due (the rows a resize showed made
+// their players just now) are waited for, at most the freezer's own bound, so that the full page
+// shows their first frames; the package follows at once when none is loading.
+void whenPlayersLoaded(const CaptureRef& c, std::function<void()> then) {
+    if (KZTPlayerLayersLoading(c->window.get()).empty()) return then();
+    objc::detach([](CaptureRef c, std::function<void()> then) -> objc::Task<void> {
+        co_await KZTAwait(KZTWaitForPlayersToLoad(c->window, VideoFreezer::kDefaultTimeout));
+        if (!c->ended) then();
+    }(c, std::move(then)));
+}
+
 void singleRoad(const CaptureRef& c) {
     auto package = [c] {
+        if (c->ended) return;
         try {
             packageNow(c, c->name, nullptr, [c](NSURL* url, NSString* fileName, NSDictionary* metadata) {
                 record(c, url, fileName, metadata);
@@ -208,10 +231,11 @@ void singleRoad(const CaptureRef& c) {
             endWithException(c, e);
         }
     };
+    auto loadedThenPackage = [c, package] { whenPlayersLoaded(c, package); };
     uint64_t wait = c->info->waitBeforeCapture();
-    if (wait == 0) return package();
+    if (wait == 0) return loadedThenPackage();
     dispatch_after(dispatch_time(DISPATCH_TIME_NOW, KZTClampedWaitNanoseconds(wait)), dispatch_get_main_queue(),
-                   package);
+                   loadedThenPackage);
 }
 
 void scrolledRoad(const CaptureRef& c, UIScrollView* scrollRoot) {
@@ -230,7 +254,7 @@ void scrolledRoad(const CaptureRef& c, UIScrollView* scrollRoot) {
         Ref<NSString> stepName = NSString::stringWithFormat("%@_%02lu_%@", c->name, c->step, NSStringFromCGPoint(scrollView->contentOffset()));
         // Every step is a capture of its own for the registered objects: the pre-capture state that the
         // previous package's post-capture notification undid is taken again.
-        if (c->step > 0) NSNotificationCenter::defaultCenter()->postNotificationName(KZTPreCaptureNotification, nil);
+        if (c->step > 0) announcePreCapture(c);
         c->step += 1;
         CGPoint offset = scrollView->contentOffset();
         Ref<UIScrollView> view(scrollView);
@@ -292,6 +316,7 @@ void drive(const CaptureRef& c) {
     c->prepared = true;
     NSNotificationCenter::defaultCenter()->postNotificationName(KZTPreCaptureNotification, nil);
     if (UIView* commandView = KZTCommandViewSlot::existing()) commandView->removeFromSuperview();
+    layOutAfterPreCapture(c);
     c->synopsis = objc::send(window, UIView_KZT::sel::kzt_recursiveDescription);
     c->originalFrame = window->frame();
     c->resolutions = resolutionsFor(c->orientation);

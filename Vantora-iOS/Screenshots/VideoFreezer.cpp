@@ -1,5 +1,6 @@
 #include "Screenshots/VideoFreezer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -68,6 +69,79 @@ Task<uint64_t> KZTWaitForPlayer(Ref<AVPlayerLayer> layer, uint64_t timeoutNanose
     for (auto& o : subs->list) o->invalidate();
     subs->list.clear();
     co_return objc::clock::uptimeNanoseconds() - start;
+}
+
+namespace {
+
+bool isLoading(AVPlayerLayer* layer) {
+    Ref<AVPlayer> player = layer->player();
+    Ref<AVPlayerItem> item = player ? player->currentItem() : nullptr;
+    return item && item->status() == AVPlayerItemStatusUnknown;
+}
+
+// The layer and its sublayers, depth first; a hidden layer is drawn with none of its sublayers.
+void collectLoading(CALayer* layer, std::vector<Ref<AVPlayerLayer>>& out) {
+    if (!layer || layer->isHidden()) return;
+    if (auto* playerLayer = objc::dyn<AVPlayerLayer>(layer))
+        if (isLoading(playerLayer)) out.emplace_back(playerLayer);
+    Ref<NSArray> sublayers = layer->sublayers();
+    if (!sublayers) return;
+    for (auto* sub : sublayers->of<CALayer>()) collectLoading(sub, out);
+}
+
+}  // namespace
+
+std::vector<Ref<AVPlayerLayer>> KZTPlayerLayersLoading(UIView* in) {
+    std::vector<Ref<AVPlayerLayer>> out;
+    if (in) collectLoading(in->layer(), out);
+    return out;
+}
+
+Task<bool> KZTWaitForPlayersToLoad(Ref<UIView> in, double timeoutSeconds) {
+    std::vector<Ref<AVPlayerItem>> items;
+    for (auto& layer : KZTPlayerLayersLoading(in.get())) {
+        Ref<AVPlayer> player = layer->player();
+        Ref<AVPlayerItem> item = player ? player->currentItem() : nullptr;
+        if (item && std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
+    }
+    if (items.empty()) co_return true;
+    struct Wait {
+        std::vector<Ref<AVKeyValueObservation>> subscriptions;
+        size_t pending = 0;
+        bool ended = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    wait->pending = items.size();
+    uint64_t budget = budgetOf(timeoutSeconds);
+    bool all = co_await objc::withContinuation<bool>([&](objc::Continuation<bool> k) {
+        std::weak_ptr<Wait> weak = wait;
+        for (auto& item : items) {
+            auto counted = std::make_shared<bool>(false);
+            // Observers run on the main queue, as the continuation's end does.
+            wait->subscriptions.push_back(item->observe(
+                "status"_ns, NSKeyValueObservingOptionInitial | NSKeyValueObservingOptionNew, [weak, counted, k](id, NSObject* value) {
+                    auto* status = objc::dyn<NSNumber>(value);
+                    auto w = weak.lock();
+                    if (!status || !w || w->ended || *counted || status->integerValue() == AVPlayerItemStatusUnknown) return;
+                    *counted = true;
+                    if (--w->pending == 0) {
+                        w->ended = true;
+                        k.resume(true);
+                    }
+                }));
+            if (wait->ended) break;
+        }
+        if (wait->ended) return;
+        dispatch_after(dispatch_time(DISPATCH_TIME_NOW, int64_t(budget)), dispatch_get_main_queue(), [weak, k] {
+            auto w = weak.lock();
+            if (!w || w->ended) return;
+            w->ended = true;
+            k.resume(false);
+        });
+    });
+    for (auto& s : wait->subscriptions) s->invalidate();
+    wait->subscriptions.clear();
+    co_return all;
 }
 
 Task<bool> KZTRewind(Ref<AVPlayer> player, CMTime to, double timeoutSeconds) {

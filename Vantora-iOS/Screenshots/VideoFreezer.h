@@ -43,6 +43,12 @@ struct OBJC_EXPORT VideoFreezer {
 // Waits until the layer shows a player whose time-control status is paused or playing, at most
 // `timeoutNanoseconds`; answers the nanoseconds it waited.
 OBJC_EXPORT objc::Task<uint64_t> KZTWaitForPlayer(Ref<AVPlayerLayer> layer, uint64_t timeoutNanoseconds);
+// The player layers under the view whose player's item is still loading, in layer-tree order.
+OBJC_EXPORT std::vector<Ref<AVPlayerLayer>> KZTPlayerLayersLoading(UIView* in);
+// Waits until no player layer under the view shows an item that is still loading (each ready to
+// show its first frame, or failed), at most `timeoutSeconds`; the layers are those loading when
+// the wait starts. Answers whether they all finished loading within the bound.
+OBJC_EXPORT objc::Task<bool> KZTWaitForPlayersToLoad(Ref<UIView> in, double timeoutSeconds);
 // Seeks the player to `to`; YES when the seek finished within `timeoutSeconds`.
 OBJC_EXPORT objc::Task<bool> KZTRewind(Ref<AVPlayer> player, CMTime to, double timeoutSeconds = 1);
 

@@ -471,7 +471,7 @@ TEST_F(Catalogue, NoTurnWhileACaptureRuns) {
 }
 
 // The runner's steps, in the order given: a swipe back from the large-title screen, then a menu item;
-// a turn; a new window size; bad steps refused before anything starts.
+// a turn; a new window size; text typed; bad steps refused before anything starts.
 struct RunnerStepsCase {
     const char* what;
     const char* steps;
@@ -487,6 +487,8 @@ const RunnerStepsCase kRunnerSteps[] = {
     // The screen stays upright; the screenshot holds it and the wider window.
     {"a window scene resized", "--open-label 'Create layer in drawRect' --size 844x390", "CreateLayerInDrawRectViewController",
      844, 844},
+    // The search field tapped, then typed into: the results list is what the package shows.
+    {"a search typed", "--open-label 'Search Controller' --tap 300,117 --type 2007", "ResultsTableController", 390, 844},
 };
 
 class CatalogueRunnerSteps : public ::testing::TestWithParam<RunnerStepsCase> {};
@@ -515,7 +517,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CatalogueRunnerSteps, ::testing::ValuesIn(kRunne
 
 TEST(CatalogueRunnerBadSteps, AreRefusedBeforeTheAppStarts) {
     for (const char* step : {"--swipe diagonal", "--swipe right@somewhere", "--orientation sideways", "--size 0x390", "--size wide",
-                             "--tap 10"}) {
+                             "--tap 10", "--type ''"}) {
         CommandResult r = runCommand(shellQuote(RUNNER_PATH) + " --app " + shellQuote(KZT_APP_BUNDLE_PATH) + " " + step + " --quiet");
         EXPECT_EQ(r.status, 2) << step << ": " << r.out;
         EXPECT_EQ(r.out.find("started"), std::string::npos) << step;

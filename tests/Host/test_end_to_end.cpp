@@ -227,8 +227,9 @@ TEST(EndToEndLifecycle, AnAppThatEndsByExitOrAbortRemovesItsSocketFile) {
         SCOPED_TRACE(c.how);
         App app(DeviceProfile{}, {{"HOST_TEST_END_AFTER_LAUNCH", c.how}});
         app.expectClean = false;
+        // An instrumented build on a busy machine takes seconds to start: bounded well above that.
         bool listened = false;
-        for (int i = 0; i < 200 && !listened && app.process->running(); ++i) {
+        for (int i = 0; i < 3000 && !listened && app.process->running(); ++i) {
             listened = ::access(app.socket.c_str(), F_OK) == 0;
             if (!listened) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

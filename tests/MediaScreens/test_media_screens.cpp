@@ -26,7 +26,13 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITabBar.h"
 #include "UIKit/UITabBarItem.h"
+#include "Capture/UIWindow+KZT.h"
 #include "Capture/UIWindow+VantoraScreenshot.h"
+#include "Foundation/NSJSONSerialization.h"
+#include "Packaging/Vantora_iOS_main.h"
+#include "Requests/KZTCaptureScreenshotResult.h"
+#include "Requests/VantoraSnapshotInfo.h"
+#include "support/ScopedReplacement.h"
 #include "Screenshots/VantoraFullpageScreenshotMaker.h"
 #include "VectorAnimation/VectorAnimationView.h"
 #include "support/TestNames.h"
@@ -164,6 +170,104 @@ TEST_F(MediaScreens, TheFullPageOfTheVideoCellsShowsEveryRowsClip) {
     }
     EXPECT_EQ(rows, 20) << "the page holds every row";
 }
+
+// The whole content of a window grown to it ("RESIZE"), through the package capture and through the
+// screenshot capture: each waits for the players of the rows the growth showed, so that every row on
+// the page shows its clip's frame. The package is watched, not made.
+Ref<VantoraSnapshotInfo> resizedFullPageRequest() {
+    Ref<NSData> json = NSData::dataWithString(R"({"name": "Video Cells", "stitchMode": "RESIZE", "fully": true})");
+    Ref<objc_object> payload = NSJSONSerialization::JSONObjectWithData(json, 0);
+    return VantoraSnapshotInfo::infoWithPayload(payload.get());
+}
+
+Ref<UIImage> packagesFullPage(UIWindow* window) {
+    Ref<UIImage> fullPage;
+    int packages = 0;
+    test_support::Replacement<void(Vantora_iOS_main::PackageRequest, Vantora_iOS_main::PackageCompletion)> packaging(
+        Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpPackage,
+        [&](Vantora_iOS_main*, Vantora_iOS_main::PackageRequest request, Vantora_iOS_main::PackageCompletion done) {
+            ++packages;
+            fullPage = request.fullPageScreenshot;
+            Ref<NSURL> url = NSURL::fileURLWithPath("/tmp/fake/Video Cells.vhs"_ns);
+            done(url.get(), "Video Cells"_ns, nullptr);
+        });
+    bool ended = false;
+    Ref<NSError> error;
+    Ref<VantoraSnapshotInfo> info = resizedFullPageRequest();
+    objc::send(window, UIWindow_KZT::sel::kzt_captureWithSnapshotInfo_completionHandler, info.get(),
+               KZTCaptureCompletion([&](NSArray*, NSArray*, NSDictionary*, NSError* e) {
+                   ended = true;
+                   error = e;
+               }));
+    EXPECT_TRUE(objc::runloop::runUntil([&] { return ended; }, 60));
+    EXPECT_EQ(error, nullptr);
+    EXPECT_EQ(packages, 1);
+    return fullPage;
+}
+
+Ref<UIImage> screenshotCapturesPage(UIWindow* window) {
+    Ref<UIImage> image;
+    bool ended = false;
+    Ref<VantoraSnapshotInfo> info = resizedFullPageRequest();
+    objc::send(window, UIWindow_KZT::sel::kzt_captureScreenshotWithSnapshotInfo_renderInfo_completion, info.get(),
+               static_cast<NSDictionary*>(nullptr), std::function<void(id)>([&](id answer) {
+                   ended = true;
+                   if (auto* result = objc::dyn<KZTCaptureScreenshotResult>(answer)) image = result->screenshot();
+               }));
+    EXPECT_TRUE(objc::runloop::runUntil([&] { return ended; }, 60));
+    return image;
+}
+
+struct ResizedPageCase {
+    const char* what;
+    Ref<UIImage> (*take)(UIWindow*);
+};
+const ResizedPageCase kResizedPageCases[] = {
+    {"package", &packagesFullPage},
+    {"screenshot", &screenshotCapturesPage},
+};
+
+class ResizedVideoCells : public MediaScreens, public ::testing::WithParamInterface<ResizedPageCase> {};
+
+TEST_P(ResizedVideoCells, EveryRowOnThePageShowsItsClip) {
+    Ref<UIViewController> screen = open("Video Cells");
+    auto* videos = objc::dyn<VideoTableViewController>(screen.get());
+    ASSERT_TRUE(videos);
+    Ref<UITableView> table = videos->tableView();
+    std::vector<Ref<AVPlayer>> players;
+    ASSERT_TRUE(objc::runloop::runUntil([&] {
+        players.clear();
+        collectPlayers(tw_.window.get(), players);
+        return !players.empty() && std::all_of(players.begin(), players.end(), [](auto& p) {
+            return p->timeControlStatus() == AVPlayerTimeControlStatusPlaying;
+        });
+    }, 10));
+    const size_t shownBefore = players.size();
+    CGRect tableInWindow = table->convertRectToView(table->bounds(), nullptr);
+    CGPoint start = table->contentOffset();
+
+    Ref<UIImage> fullPage = GetParam().take(tw_.window.get());
+    ASSERT_TRUE(fullPage);
+    Ref<CGImage> cg = fullPage->CGImage();
+    CGFloat k = CGImageGetWidth(cg) / fullPage->size().width;
+    size_t rows = 0;
+    for (long row = 0; row < table->numberOfRowsInSection(0); ++row) {
+        CGRect r = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+        double y = tableInWindow.origin.y + CGRectGetMidY(r) - start.y;
+        if ((y + 10) * k >= CGImageGetHeight(cg)) break;
+        ++rows;
+        int grey = 0;
+        for (double dx : {-60.0, 0.0, 60.0})
+            for (double dy : {-10.0, 0.0, 10.0}) {
+                CGPixelRGBA p = CGImageGetPixelRGBA(cg, size_t((CGRectGetMidX(r) + dx) * k), size_t((y + dy) * k));
+                grey += std::abs(p.r - 128) <= 2 && std::abs(p.g - 128) <= 2 && std::abs(p.b - 128) <= 2;
+            }
+        EXPECT_LT(grey, 9) << "row " << row << " shows only its video view's grey";
+    }
+    EXPECT_GT(rows, shownBefore) << "the page holds rows below the first screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ResizedVideoCells, ::testing::ValuesIn(kResizedPageCases), test_support::NameFromWhat());
 
 // Vector animations ---------------------------------------------------------------------------------
 

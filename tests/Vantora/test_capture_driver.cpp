@@ -15,6 +15,9 @@
 #include "Packaging/Vantora_iOS_main.h"
 #include "Screenshots/VantoraFullpageScreenshotMaker.h"
 #include "UIKit/UINavigationItem.h"
+#include "UIKit/UITabBar.h"
+#include "UIKit/UITabBarController.h"
+#include "UIKit/UITabBarItem.h"
 #include "WindowTestSupport.h"
 #include "support/ScopedReplacement.h"
 #include "support/TestNames.h"
@@ -31,10 +34,13 @@ struct FakePackaging {
     enum class Outcome { Made, Failed, Raised, Held } outcome = Outcome::Made;
     // What the app does while the package at this index is made (the list grows, the screen goes).
     std::function<void(size_t index)> meanwhile;
+    // Runs first when a package is asked for, before anything of it is read.
+    std::function<void()> onArrival;
     struct Call {
         std::string name;
         CGSize screenshot{}, fullPage{};
         bool synopsis = false, frames = false;
+        std::string synopsisText;
         CGRect windowFrame{};
         std::string stitchMode;
         std::string resolutions;  // the keys of the resolution documents, in order
@@ -49,6 +55,7 @@ struct FakePackaging {
     test_support::Replacement<PackageSig> replaced{
         Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpPackage,
         [this](Vantora_iOS_main*, Vantora_iOS_main::PackageRequest request, Vantora_iOS_main::PackageCompletion completion) {
+            if (onArrival) onArrival();
             NSString* name = request.name.get();
             UIImage* screenshot = request.screenshot.get();
             UIImage* fullPage = request.fullPageScreenshot.get();
@@ -61,6 +68,7 @@ struct FakePackaging {
             call.screenshot = screenshot ? screenshot->size() : CGSize{};
             call.fullPage = fullPage ? fullPage->size() : CGSize{};
             call.synopsis = synopsis && synopsis->length() > 0;
+            call.synopsisText = synopsis ? synopsis->utf8() : "";
             call.frames = frames != nullptr;
             call.windowFrame = window ? window->frame() : CGRectZero;
             Ref<NSString> mode = info ? info->stitchMode() : nil;
@@ -252,6 +260,66 @@ TEST_F(CaptureDriver, TheDefaultRoadScrollsTheRootStepByStepEachStepAFreshCaptur
     EXPECT_EQ(collections, 0);  // no MARQUEE_DIR: no collection
     expectWindowPutBack();
 }
+
+// A tab bar controller's own pre-capture step leaves it only its selected tab, which rebuilds its
+// bar's buttons: the synopsis and every package's documents read them laid out along the bar, as
+// the screenshot shows them, on both roads.
+struct TabsCase {
+    const char* what;
+    const char* request;
+    size_t packages;  // at least
+};
+const TabsCase kTabsCases[] = {
+    {"resized", R"({"name": "Tabs", "stitchMode": "RESIZE"})", 1},
+    {"step by step", R"({"name": "Tabs", "stitchMode": "SCROLL"})", 2},
+};
+
+class CaptureOfTabs : public CaptureDriver, public ::testing::WithParamInterface<TabsCase> {};
+
+TEST_P(CaptureOfTabs, ReadsTheRebuiltTabButtonsLaidOut) {
+    std::vector<Ref<UIViewController>> tabs;
+    for (const char* title : {"Feed", "Search", "Profile"}) {
+        tabs.push_back(UIViewController::new_());
+        Ref<NSString> name = NSStr(title);
+        Ref<UITabBarItem> item = UITabBarItem::itemWithTitle(name.get(), nullptr, 0l);
+        objc::send(tabs.back().get(), UIViewController_UITabBarControllerItem::sel::setTabBarItem, item.get());
+    }
+    Ref<UITabBarController> controller = UITabBarController::new_();
+    controller->setViewControllers(NSArray::of(tabs[0], tabs[1], tabs[2]));
+    screen.window()->setRootViewController(controller.get());
+    screen.window()->layoutIfNeeded();
+    UIView* first = tabs[0]->view();
+    Ref<UIScrollView> list = scrollView(first->bounds(), CGSizeMake(390, 5000));
+    list->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    first->addSubview(list);
+    screen.window()->layoutIfNeeded();
+
+    UITabBar* bar = controller->tabBar();
+    auto buttonFrames = [bar] {
+        std::string frames;
+        Ref<NSArray> buttons = objc::send(bar, UITabBar::sel::_buttons);
+        for (auto* button : buttons->of<UIView>()) frames += NSStringFromCGRect(button->frame())->utf8() + " ";
+        return frames;
+    };
+    const std::string laidOut = buttonFrames();
+    ASSERT_EQ(laidOut.find("{{0, 0}, {0, 0}}"), std::string::npos) << laidOut;
+    std::vector<std::string> seen;  // per package: the buttons' frames in the bar
+    packaging.onArrival = [&] { seen.push_back(buttonFrames()); };
+    Captured out = capture(screen.window(), request(GetParam().request));
+    EXPECT_EQ(out.error, nullptr);
+    ASSERT_GE(packaging.calls.size(), GetParam().packages);
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], laidOut) << "package " << i;
+    const std::string& synopsis = packaging.calls[0].synopsisText;
+    size_t buttons = 0;
+    for (size_t at = synopsis.find("<UITabBarButton"); at != std::string::npos; at = synopsis.find("<UITabBarButton", at + 1)) {
+        ++buttons;
+        EXPECT_EQ(synopsis.substr(at, synopsis.find('>', at) - at).find("frame = (0 0; 0 0)"), std::string::npos)
+            << synopsis.substr(at, 120);
+    }
+    EXPECT_EQ(buttons, 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CaptureOfTabs, ::testing::ValuesIn(kTabsCases), test_support::NameFromWhat());
 
 TEST_F(CaptureDriver, AScrolledCaptureWithMarqueeDirGathersItsPackages) {
     tallList(5000);

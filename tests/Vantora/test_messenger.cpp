@@ -586,6 +586,7 @@ TEST(MessengerFaults, AFailedReplyIsSentAgainWithinItsBoundThenPublished) {
         server.script({{200, R"({"sessionId":"S3","delayBetweenPolls":100})"}}, {{200, R"({"name":"GO"})"}, {204, ""}},
                       c.replies);
         objc::clock::VirtualScope virtualTime;
+        objc::log::clear();
         MessengerHandle h(kAPIKey, server.url());
         h.delegate->responder = [](NSString*, id, VantoraReplyHandler done) { done("answer"_ns); };
         h.start();
@@ -596,8 +597,18 @@ TEST(MessengerFaults, AFailedReplyIsSentAgainWithinItsBoundThenPublished) {
                 if (parse(t).contains("error")) out.push_back(parse(t)["error"]);
             return out;
         };
-        ASSERT_TRUE(advanceInSmallSteps([&] { return posts() >= c.posts && (!c.published || !errors().empty()); },
-                                        static_cast<int>(VantoraMessenger::kReplyDeliveryBound) + 10));
+        // A reply the service takes is done once the answer has been read: moving the clock on while it
+        // is still on its way would time it out on the client's side.
+        auto delivered = [&] {
+            for (auto& line : objc::log::lines())
+                if (line.find("[Vantora] Sent message") != std::string::npos &&
+                    line.find("-response") != std::string::npos)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(advanceInSmallSteps(
+            [&] { return posts() >= c.posts && (c.published ? !errors().empty() : delivered()); },
+            static_cast<int>(VantoraMessenger::kReplyDeliveryBound) + 10));
         // Nothing more comes once the bound is over.
         objc::clock::advance(std::chrono::seconds(static_cast<int>(VantoraMessenger::kReplyDeliveryBound)));
         std::this_thread::sleep_for(100ms);

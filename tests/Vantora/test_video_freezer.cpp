@@ -203,6 +203,52 @@ TEST_F(VideoFreezerTest, AWaitReturnsAtOnceForASettledPlayerAndWhenItSettles) {
     EXPECT_EQ(slow->timeControlStatus(), AVPlayerTimeControlStatusPlaying);
 }
 
+// The wait for loading players before a screenshot: only the shown layers whose item is still loading
+// count; it ends when the last of them is ready or has failed, or at its bound with NO.
+struct LoadingWaitCase {
+    const char* what;
+    std::chrono::seconds latency;
+    bool missingFile;
+    double bound;
+    bool loaded;
+    double seconds;  // the virtual time the wait takes
+};
+const LoadingWaitCase kLoadingWaitCases[] = {
+    {"loads within the bound", 2s, false, 5, true, 2},
+    {"loads after the bound", 100s, false, 5, false, 5},
+    {"fails within the bound", 1s, true, 5, true, 1},
+    {"no time to wait", 2s, false, 0, false, 0},
+};
+
+TEST_F(VideoFreezerTest, TheWaitForLoadingPlayersEndsWhenTheyLoadOrAtItsBound) {
+    for (const auto& c : kLoadingWaitCases) {
+        SCOPED_TRACE(c.what);
+        Ref<UIView> box = UIView::alloc()->initWithFrame(CGRectMake(0, 0, 300, 300));
+        screen_.root()->addSubview(box);
+        addVideo(nullptr, CGRectMake(0, 0, 50, 50), box);  // no player
+        avf::simulation::setLoadLatency(0ns);
+        Ref<AVPlayer> before = loaded();
+        addVideo(before, CGRectMake(0, 50, 50, 50), box);
+        avf::simulation::setLoadLatency(c.latency);
+        Ref<NSURL> url = c.missingFile ? NSURL::fileURLWithPath("/nonexistent/clip.mp4"_ns) : clip();
+        Ref<AVPlayer> shown = AVPlayer::playerWithURL(url);
+        addVideo(shown, CGRectMake(0, 100, 50, 50), box);
+        Ref<AVPlayer> unseen = AVPlayer::playerWithURL(clip());  // loading as long, but not drawn
+        Ref<UIView> hidden = addVideo(unseen, CGRectMake(0, 150, 50, 50), box);
+        hidden->setHidden(true);
+
+        std::vector<Ref<AVPlayerLayer>> loading = KZTPlayerLayersLoading(box.get());
+        ASSERT_EQ(loading.size(), 1u);
+        Ref<AVPlayer> waitedFor = loading[0]->player();
+        EXPECT_EQ(waitedFor.get(), shown.get());
+        double start = objc::clock::uptimeSeconds();
+        EXPECT_EQ(await(KZTWaitForPlayersToLoad(box, c.bound)), c.loaded);
+        EXPECT_NEAR(objc::clock::uptimeSeconds() - start, c.seconds, 0.2);
+        EXPECT_EQ(KZTPlayerLayersLoading(box.get()).empty(), c.loaded);
+        box->removeFromSuperview();
+    }
+}
+
 TEST_F(VideoFreezerTest, AFailedCaptureStillResumesEveryVideo) {
     Ref<AVPlayer> p = playing(1.5);
     addVideo(p, CGRectMake(0, 0, 50, 50));

@@ -8,7 +8,7 @@
 // The window answers the key command Command-K by setting the label's value to "key".
 // Every step of the lifecycle is appended to the file named by HOST_TEST_LOG, and the delegate
 // records whether the inserted library's load function ran before it (HOST_TEST_INSERTED_LOADED).
-// With HOST_TEST_END_AFTER_LAUNCH "exit" or "abort" the app ends that way two seconds after launch,
+// With HOST_TEST_END_AFTER_LAUNCH "exit" or "abort" the app ends that way five seconds after launch,
 // without the host's own ending.
 #include <cstdio>
 #include <cstdlib>
@@ -75,7 +75,7 @@ struct SampleAppDelegate::Impl {
         record(std::string("delegate didFinishLaunching inserted=") + (inserted ? inserted : "no"));
         if (const char* end = std::getenv("HOST_TEST_END_AFTER_LAUNCH")) {
             bool abort = std::string(end) == "abort";
-            dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 2 * static_cast<int64_t>(NSEC_PER_SEC)), dispatch_get_main_queue(),
+            dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 5 * static_cast<int64_t>(NSEC_PER_SEC)), dispatch_get_main_queue(),
                            [abort] {
                                if (abort) std::abort();
                                std::exit(3);
