@@ -1,0 +1,260 @@
+// What a catalogue screen keeps once it is left (build/bench/Catalogue/screen_memory_bench). Every menu
+// item is opened as a selection of its row opens it, laid out, drawn, shown for a second on the
+// virtual clock, then left (presented screens dismissed, the catalogue put back as the window's root,
+// the menu popped to), 25 times, with the capture library loaded. Each screen runs in a process of its
+// own (this program again, with --visit=<menu title>), so that nothing another screen made or cached
+// is counted. The first five visits pay the process's one-time costs (fonts, classes, caches, the
+// decoders' libraries); the counters weigh what the next twenty add:
+//   KB_per_visit        resident memory after 25 visits against after 5, per visit (/proc/self/statm):
+//                       what the app's memory grows by, seen from outside
+//   heap_KB_per_visit   the same for malloc's bytes in use (mallinfo2, mapped blocks included)
+//   resident_25_over_5  resident memory after 25 visits over after 5
+//   screens_kept        of the 25 screens made, those still alive after the last was left
+// BM_CapturedVisits/<menu title> does the same with a TAKE_SNAPSHOT (stitch mode "RESIZE", no upload)
+// of the screen on every visit, for the heavier screens.
+//
+// --visit=<title> [--visits=N] [--capture] runs one screen's visits and prints "mark <visits> <heap>
+// <resident>" after the fifth and the last; with SCREEN_MEMORY_EXIT_AT_END set it exits right after
+// the last mark, so that a heap profiler's "leaked" of a run of 5 visits against one of 25 is what the
+// visits kept.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CaptureSupport.h"
+#include "Foundation/NSBundle.h"
+#include "Host/DeviceProfileEnvironment.h"
+#include "Host/ScreenHarness.h"
+#include "Shell/Menu.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UISplitViewController.h"
+#include "UIKit/UIStoryboard.h"
+#include "UIKit/UITableViewController.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kFirstMark = 5;
+constexpr int kVisits = 25;
+
+// The heavier screens, captured on each visit.
+const char* const kCapturedScreens[] = {
+    "Video Cells", "Vector Animation", "Vector Animation Bridged", "Web View", "Web View with full page content",
+    "Safari View Controller", "Map Views", "Engine View Controller", "Engine in Tab Bar View Controller",
+    "Huge Header", "Full Page Cell", "Image Background Grid", "Text layer", "Tab Bar Controller",
+};
+
+struct Usage {
+    double heap = 0, resident = 0;
+};
+
+Usage usage() {
+    Usage u;
+    struct mallinfo2 info = mallinfo2();
+    u.heap = static_cast<double>(info.uordblks + info.hblkhd);
+    long pages = 0, residentPages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &residentPages) != 2) residentPages = 0;
+        std::fclose(statm);
+    }
+    u.resident = static_cast<double>(residentPages) * static_cast<double>(sysconf(_SC_PAGESIZE));
+    return u;
+}
+
+// The catalogue shown on a phone, as the app shows it at launch.
+struct Catalogue {
+    host::ScreenHarness harness{*host::knownDeviceProfile("iPhone 14 Pro")};
+    Ref<UISplitViewController> split;
+    Ref<UINavigationController> navigation;
+    Ref<UITableViewController> menu;
+    Catalogue() {
+        Ref<UIStoryboard> main = UIStoryboard::storyboardWithName("Main"_ns, NSBundle::mainBundle());
+        Ref<NSObject> root = main->instantiateInitialViewController();
+        split = Ref<UISplitViewController>(objc::dyn<UISplitViewController>(root.get()));
+        harness.showViewController(split.get());
+        navigation = Ref<UINavigationController>(objc::dyn<UINavigationController>(split->viewControllerForColumn(0)));
+        Ref<NSArray> stack = navigation->viewControllers();
+        menu = Ref<UITableViewController>(objc::dyn<UITableViewController>(static_cast<id>(stack->items()[0])));
+    }
+    // Selects the item's row as a tap does, draws a frame and runs the run loop for a second; the
+    // screen shown (the top of the navigation, what is presented or the window's new root).
+    Weak<UIViewController> open(NSIndexPath* path) {
+        Ref<UITableView> table = menu->tableView();
+        table->selectRow(path, false, 0);
+        objc::send(menu.get(), UITableView::sel::tableView_didSelectRowAtIndexPath, table.get(), path);
+        harness.layout();
+        Ref<CGImage> frame = harness.render();
+        harness.runFor(1.0);
+        UIWindow* window = harness.window();
+        Ref<NSObject> root = window->rootViewController();
+        Ref<UIViewController> shown;
+        if (root != split.get()) shown = Ref<UIViewController>(objc::dyn<UIViewController>(root.get()));
+        for (UIViewController* c : {static_cast<UIViewController*>(split.get()), static_cast<UIViewController*>(navigation.get()),
+                                    static_cast<UIViewController*>(menu.get())})
+            if (!shown) shown = c->presentedViewController();
+        Ref<NSArray> stack = navigation->viewControllers();
+        if (!shown && stack->count() > 1) shown = Ref<UIViewController>(objc::dyn<UIViewController>(static_cast<id>(stack->items().back())));
+        return Weak<UIViewController>(shown.get());
+    }
+    // Back to the menu, whatever the screen did: what is presented dismissed, the catalogue the
+    // window's root again, the menu the top of its navigation; the menu drawn, then a second on the
+    // run loop.
+    void leave() {
+        UIWindow* window = harness.window();
+        if (window->rootViewController() != split.get()) window->setRootViewController(split.get());
+        for (UIViewController* c : {static_cast<UIViewController*>(split.get()), static_cast<UIViewController*>(navigation.get()),
+                                    static_cast<UIViewController*>(menu.get())})
+            if (c->presentedViewController()) c->dismissViewControllerAnimated(false);
+        navigation->popToRootViewControllerAnimated(false);
+        harness.layout();
+        Ref<CGImage> frame = harness.render();
+        harness.runFor(1.0);
+    }
+};
+
+Ref<NSIndexPath> pathOf(const std::string& title) {
+    kzt::Menu menu = kzt::Menu::catalogue();
+    for (size_t s = 0; s < menu.sections.size(); ++s)
+        for (size_t r = 0; r < menu.sections[s].items.size(); ++r)
+            if (menu.sections[s].items[r].title == title) return NSIndexPath::indexPathForRow(long(r), long(s));
+    return nullptr;
+}
+
+// The child: visits the screen and prints its marks, then how many of the screens it made live on.
+int visit(const std::string& title, bool capture, int visits) {
+    bench_capture::ready();
+    NSBundle::setMainBundlePath(NSStr(KZT_APP_BUNDLE));
+    UIFontRegisterApplicationFonts();
+    Ref<NSIndexPath> path = pathOf(title);
+    if (!path) return 2;
+    Catalogue catalogue;
+    Ref<VantoraView> command = VantoraView::sharedView();
+    Ref<objc_object> payload = bench_capture::snapshotPayload();
+    std::vector<Weak<UIViewController>> screens;
+    for (int i = 1; i <= visits; ++i) {
+        screens.push_back(catalogue.open(path.get()));
+        if (capture) {
+            catalogue.harness.window()->addSubview(command);
+            std::string package = bench_capture::takeSnapshot(command.get(), payload.get());
+            if (package.empty()) return 3;
+            std::error_code ec;
+            std::filesystem::remove(package, ec);
+            command->removeFromSuperview();
+        }
+        catalogue.leave();
+        if (i == kFirstMark || i == visits) {
+            catalogue.harness.runFor(5.0);
+            Usage u = usage();
+            std::printf("mark %d %.0f %.0f\n", i, u.heap, u.resident);
+            std::fflush(stdout);
+        }
+        if (i == visits && getenv("SCREEN_MEMORY_EXIT_AT_END")) std::exit(0);
+    }
+    long kept = std::count_if(screens.begin(), screens.end(), [](const Weak<UIViewController>& w) { return !w.expired(); });
+    std::printf("kept %ld\n", kept);
+    return 0;
+}
+
+std::string gSelf;
+
+struct ChildResult {
+    std::map<int, Usage> marks;
+    long kept = -1;
+};
+
+// Runs this program for one screen.
+ChildResult runChild(const std::string& title, bool capture) {
+    std::vector<std::string> args{gSelf, "--visit=" + title};
+    if (capture) args.push_back("--capture");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, gSelf.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    close(out[0]);
+    if (spawned != 0) return {};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    ChildResult result;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string tag;
+        words >> tag;
+        if (tag == "kept") words >> result.kept;
+        int visits = 0;
+        Usage u;
+        if (tag == "mark" && words >> visits >> u.heap >> u.resident) result.marks[visits] = u;
+    }
+    return result;
+}
+
+void BM_Visits(benchmark::State& state, std::string title, bool capture) {
+    ChildResult result;
+    for (auto _ : state) result = runChild(title, capture);
+    if (!result.marks.count(kFirstMark) || !result.marks.count(kVisits)) return state.SkipWithError("the screen's process did not finish");
+    const Usage& a = result.marks[kFirstMark];
+    const Usage& b = result.marks[kVisits];
+    double visits = kVisits - kFirstMark;
+    state.counters["KB_per_visit"] = (b.resident - a.resident) / visits / 1024;
+    state.counters["heap_KB_per_visit"] = (b.heap - a.heap) / visits / 1024;
+    state.counters["resident_25_over_5"] = a.resident > 0 ? b.resident / a.resident : 0;
+    state.counters["screens_kept"] = double(result.kept);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gSelf = objc::executablePath();
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--visit=", 8) == 0) {
+            bool capture = false;
+            int visits = kVisits;
+            for (int j = 1; j < argc; ++j) {
+                capture = capture || std::strcmp(argv[j], "--capture") == 0;
+                if (std::strncmp(argv[j], "--visits=", 9) == 0) visits = std::max(1, std::atoi(argv[j] + 9));
+            }
+            return visit(argv[i] + 8, capture, visits);
+        }
+    NSBundle::setMainBundlePath(NSStr(KZT_APP_BUNDLE));
+    for (const auto& section : kzt::Menu::catalogue().sections)
+        for (const auto& item : section.items)
+            benchmark::RegisterBenchmark(("BM_Visits/" + item.title).c_str(), BM_Visits, item.title, false)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+    for (const char* title : kCapturedScreens)
+        benchmark::RegisterBenchmark((std::string("BM_CapturedVisits/") + title).c_str(), BM_Visits, std::string(title), true)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
