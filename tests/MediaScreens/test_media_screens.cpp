@@ -72,6 +72,16 @@ protected:
         nav_ = nullptr;
         UIKitTesting::reset();
     }
+    // Every player in the window, once all of them play (within 10 s).
+    bool waitForPlayingPlayers(std::vector<Ref<AVPlayer>>& players) {
+        return objc::runloop::runUntil([&] {
+            players.clear();
+            collectPlayers(tw_.window.get(), players);
+            return !players.empty() && std::all_of(players.begin(), players.end(), [](auto& p) {
+                return p->timeControlStatus() == AVPlayerTimeControlStatusPlaying;
+            });
+        }, 10);
+    }
     // Opens the item's screen in a navigation controller, as the menu pushes it.
     Ref<UIViewController> open(const std::string& title) {
         test_support::MenuScreen opened(title, tw_.window.get());
@@ -113,13 +123,7 @@ TEST_F(MediaScreens, VideoCellsPlayTheirRowsClipAtTheClipsAspectRatio) {
 TEST_F(MediaScreens, AScreenshotOfTheVideoCellsHoldsTheVideosAtTheirStart) {
     open("Video Cells");
     std::vector<Ref<AVPlayer>> players;
-    ASSERT_TRUE(objc::runloop::runUntil([&] {
-        players.clear();
-        collectPlayers(tw_.window.get(), players);
-        return !players.empty() && std::all_of(players.begin(), players.end(), [](auto& p) {
-            return p->timeControlStatus() == AVPlayerTimeControlStatusPlaying;
-        });
-    }, 10));
+    ASSERT_TRUE(waitForPlayingPlayers(players));
     objc::clock::advance(std::chrono::milliseconds(1500));
     objc::Task<Ref<UIImage>> shot = UIWindow_VantoraScreenshot::windowScreenshot(tw_.window);
     ASSERT_TRUE(objc::runloop::runUntil([&] { return shot.isDone(); }, 30));
@@ -130,31 +134,14 @@ TEST_F(MediaScreens, AScreenshotOfTheVideoCellsHoldsTheVideosAtTheirStart) {
     }
 }
 
-// The full page of the video cells: every row, those scrolled to as well, shows its clip's frame
-// rather than the grey of a video view with nothing to show.
-TEST_F(MediaScreens, TheFullPageOfTheVideoCellsShowsEveryRowsClip) {
-    Ref<UIViewController> screen = open("Video Cells");
-    auto* videos = objc::dyn<VideoTableViewController>(screen.get());
-    ASSERT_TRUE(videos);
-    Ref<UITableView> table = videos->tableView();
-    std::vector<Ref<AVPlayer>> players;
-    ASSERT_TRUE(objc::runloop::runUntil([&] {
-        players.clear();
-        collectPlayers(tw_.window.get(), players);
-        return !players.empty() && std::all_of(players.begin(), players.end(), [](auto& p) {
-            return p->timeControlStatus() == AVPlayerTimeControlStatusPlaying;
-        });
-    }, 10));
-    CGPoint start = table->contentOffset();
-    CGRect tableInWindow = table->convertRectToView(table->bounds(), nullptr);
-    objc::Task<Ref<UIImage>> task = VantoraFullpageScreenshotMaker::screenshot(tw_.window, table, 0, 0, KZTMaxFullPageHeight, 0);
-    ASSERT_TRUE(objc::runloop::runUntil([&] { return task.isDone(); }, 120));
-    Ref<UIImage> image = task.result();
-    ASSERT_TRUE(image);
-    Ref<CGImage> cg = image->CGImage();
-    CGFloat k = CGImageGetWidth(cg) / image->size().width;
-    int rows = 0;
-    for (long row = 0; row < 20; ++row) {
+// The rows of the table that lie on a full page (the table stood at `tableInWindow`, scrolled to
+// `start`, when the page began), each checked to show its clip's frame rather than the grey of a video
+// view with nothing to show; answers how many rows the page holds.
+size_t rowsShowingTheirClips(UIImage* page, UITableView* table, CGRect tableInWindow, CGPoint start) {
+    Ref<CGImage> cg = page->CGImage();
+    CGFloat k = CGImageGetWidth(cg) / page->size().width;
+    size_t rows = 0;
+    for (long row = 0; row < table->numberOfRowsInSection(0); ++row) {
         CGRect r = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
         // The row's middle on the page: where the row stood in the window before any scrolling.
         double y = tableInWindow.origin.y + CGRectGetMidY(r) - start.y;
@@ -168,7 +155,25 @@ TEST_F(MediaScreens, TheFullPageOfTheVideoCellsShowsEveryRowsClip) {
             }
         EXPECT_LT(grey, 9) << "row " << row << " shows only its video view's grey";
     }
-    EXPECT_EQ(rows, 20) << "the page holds every row";
+    return rows;
+}
+
+// The full page of the video cells: every row, those scrolled to as well, shows its clip's frame
+// rather than the grey of a video view with nothing to show.
+TEST_F(MediaScreens, TheFullPageOfTheVideoCellsShowsEveryRowsClip) {
+    Ref<UIViewController> screen = open("Video Cells");
+    auto* videos = objc::dyn<VideoTableViewController>(screen.get());
+    ASSERT_TRUE(videos);
+    Ref<UITableView> table = videos->tableView();
+    std::vector<Ref<AVPlayer>> players;
+    ASSERT_TRUE(waitForPlayingPlayers(players));
+    CGPoint start = table->contentOffset();
+    CGRect tableInWindow = table->convertRectToView(table->bounds(), nullptr);
+    objc::Task<Ref<UIImage>> task = VantoraFullpageScreenshotMaker::screenshot(tw_.window, table, 0, 0, KZTMaxFullPageHeight, 0);
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return task.isDone(); }, 120));
+    Ref<UIImage> image = task.result();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(rowsShowingTheirClips(image.get(), table.get(), tableInWindow, start), 20) << "the page holds every row";
 }
 
 // The whole content of a window grown to it ("RESIZE"), through the package capture and through the
@@ -235,36 +240,15 @@ TEST_P(ResizedVideoCells, EveryRowOnThePageShowsItsClip) {
     ASSERT_TRUE(videos);
     Ref<UITableView> table = videos->tableView();
     std::vector<Ref<AVPlayer>> players;
-    ASSERT_TRUE(objc::runloop::runUntil([&] {
-        players.clear();
-        collectPlayers(tw_.window.get(), players);
-        return !players.empty() && std::all_of(players.begin(), players.end(), [](auto& p) {
-            return p->timeControlStatus() == AVPlayerTimeControlStatusPlaying;
-        });
-    }, 10));
+    ASSERT_TRUE(waitForPlayingPlayers(players));
     const size_t shownBefore = players.size();
     CGRect tableInWindow = table->convertRectToView(table->bounds(), nullptr);
     CGPoint start = table->contentOffset();
 
     Ref<UIImage> fullPage = GetParam().take(tw_.window.get());
     ASSERT_TRUE(fullPage);
-    Ref<CGImage> cg = fullPage->CGImage();
-    CGFloat k = CGImageGetWidth(cg) / fullPage->size().width;
-    size_t rows = 0;
-    for (long row = 0; row < table->numberOfRowsInSection(0); ++row) {
-        CGRect r = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
-        double y = tableInWindow.origin.y + CGRectGetMidY(r) - start.y;
-        if ((y + 10) * k >= CGImageGetHeight(cg)) break;
-        ++rows;
-        int grey = 0;
-        for (double dx : {-60.0, 0.0, 60.0})
-            for (double dy : {-10.0, 0.0, 10.0}) {
-                CGPixelRGBA p = CGImageGetPixelRGBA(cg, size_t((CGRectGetMidX(r) + dx) * k), size_t((y + dy) * k));
-                grey += std::abs(p.r - 128) <= 2 && std::abs(p.g - 128) <= 2 && std::abs(p.b - 128) <= 2;
-            }
-        EXPECT_LT(grey, 9) << "row " << row << " shows only its video view's grey";
-    }
-    EXPECT_GT(rows, shownBefore) << "the page holds rows below the first screen";
+    EXPECT_GT(rowsShowingTheirClips(fullPage.get(), table.get(), tableInWindow, start), shownBefore)
+        << "the page holds rows below the first screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ResizedVideoCells, ::testing::ValuesIn(kResizedPageCases), test_support::NameFromWhat());
