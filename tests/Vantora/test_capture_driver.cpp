@@ -49,6 +49,7 @@ struct FakePackaging {
         std::string reportedOffset;  // the watched scroll view's "kztContentOffset" in this package
     };
     std::vector<Call> calls;
+    std::vector<Vantora_iOS_main::PackageCompletion> held;  // the completions of held packages, not yet called
     NotificationCount preCaptures{KZTPreCaptureNotification};
     UIWindow* window = nullptr;
     UIScrollView* watched = nullptr;
@@ -86,7 +87,10 @@ struct FakePackaging {
             }
             calls.push_back(call);
             if (meanwhile) meanwhile(calls.size() - 1);
-            if (outcome == Outcome::Held) return;  // never completes
+            if (outcome == Outcome::Held) {  // completes only when the test lets it
+                held.push_back(std::move(completion));
+                return;
+            }
             if (outcome == Outcome::Raised) objc::raise("NSInternalInconsistencyException", "the hierarchy could not be read");
             if (outcome == Outcome::Failed) {
                 Ref<NSDictionary> details = NSDictionary::dictionaryWithPairs({{"error"_ns, "zip error"_ns}});
@@ -384,6 +388,12 @@ TEST_P(CaptureOfABusyApp, AnswersWithinItsBounds) {
     expectWindowPutBack();
     // Nothing of it runs on: no more packages, and the next capture is served.
     objc::runloop::runFor(5);
+    EXPECT_EQ(packaging.calls.size(), c.packages);
+    // A held package that completes long after its capture ended changes nothing.
+    for (auto& done : packaging.held) done(nullptr, "late"_ns, nullptr);
+    packaging.held.clear();
+    objc::runloop::runFor(0.5);
+    EXPECT_EQ(out->calls, 1);
     EXPECT_EQ(packaging.calls.size(), c.packages);
     packaging.meanwhile = nullptr;
     packaging.outcome = FakePackaging::Outcome::Made;
