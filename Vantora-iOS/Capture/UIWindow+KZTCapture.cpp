@@ -212,11 +212,9 @@ void packageNow(const CaptureRef& c, NSString* name, UIScrollView* scrollRoot, V
 // their players just now) are waited for, at most the freezer's own bound, so that the full page
 // shows their first frames; the package follows at once when none is loading.
 void whenPlayersLoaded(const CaptureRef& c, std::function<void()> then) {
-    if (KZTPlayerLayersLoading(c->window.get()).empty()) return then();
-    objc::detach([](CaptureRef c, std::function<void()> then) -> objc::Task<void> {
-        co_await KZTAwait(KZTWaitForPlayersToLoad(c->window, VideoFreezer::kDefaultTimeout));
+    KZTAfterPlayersLoaded(c->window, [c, then = std::move(then)] {
         if (!c->ended) then();
-    }(c, std::move(then)));
+    });
 }
 
 void singleRoad(const CaptureRef& c) {

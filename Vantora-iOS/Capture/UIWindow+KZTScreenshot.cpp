@@ -12,7 +12,6 @@
 #include "Screenshots/KZTSelectorToRegionConverter.h"
 #include "Screenshots/UIWindow+Vantora.h"
 #include "Screenshots/VideoFreezer.h"
-#include "Support/KZTTaskSupport.h"
 #include "Support/KZT_Swizzle.h"
 #include "Support/UIImage+VantoraCommon.h"
 #include "UIKit/UIScene.h"
@@ -137,11 +136,8 @@ void UIWindow_KZT::Impl::kzt_takeScreenshotAndCropIfNeeded_maxImageHeight_comple
     // The whole content of a resized window: the players of the rows the resize showed are still
     // loading; the screenshot waits for them (bounded) so that they show their first frames.
     bool resizedFullPage = info && info->fully() && !equals(info->stitchMode(), VantoraStitchModeScroll);
-    if (!resizedFullPage || KZTPlayerLayersLoading(self).empty()) return take();
-    objc::detach([](Ref<UIWindow> window, std::function<void()> take) -> objc::Task<void> {
-        co_await KZTAwait(KZTWaitForPlayersToLoad(window, VideoFreezer::kDefaultTimeout));
-        take();
-    }(window, std::move(take)));
+    if (!resizedFullPage) return take();
+    KZTAfterPlayersLoaded(window, std::move(take));
 }
 
 Ref<UIImage> UIWindow_KZT::Impl::kzt_cropScreenshotIfNeeded_snapshotInfo(UIWindow* self, UIImage* image,

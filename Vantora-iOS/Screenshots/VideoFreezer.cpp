@@ -97,6 +97,14 @@ std::vector<Ref<AVPlayerLayer>> KZTPlayerLayersLoading(UIView* in) {
     return out;
 }
 
+void KZTAfterPlayersLoaded(Ref<UIView> in, std::function<void()> then) {
+    if (KZTPlayerLayersLoading(in.get()).empty()) return then();
+    objc::detach([](Ref<UIView> in, std::function<void()> then) -> Task<void> {
+        co_await KZTWaitForPlayersToLoad(in, VideoFreezer::kDefaultTimeout);
+        then();
+    }(std::move(in), std::move(then)));
+}
+
 Task<bool> KZTWaitForPlayersToLoad(Ref<UIView> in, double timeoutSeconds) {
     std::vector<Ref<AVPlayerItem>> items;
     for (auto& layer : KZTPlayerLayersLoading(in.get())) {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,9 @@ OBJC_EXPORT std::vector<Ref<AVPlayerLayer>> KZTPlayerLayersLoading(UIView* in);
 // show its first frame, or failed), at most `timeoutSeconds`; the layers are those loading when
 // the wait starts. Answers whether they all finished loading within the bound.
 OBJC_EXPORT objc::Task<bool> KZTWaitForPlayersToLoad(Ref<UIView> in, double timeoutSeconds);
+// Runs `then` on the main queue once the players under the view have loaded (KZTWaitForPlayersToLoad
+// with the freezer's own bound); at once, in the caller, when none is loading.
+OBJC_EXPORT void KZTAfterPlayersLoaded(Ref<UIView> in, std::function<void()> then);
 // Seeks the player to `to`; YES when the seek finished within `timeoutSeconds`.
 OBJC_EXPORT objc::Task<bool> KZTRewind(Ref<AVPlayer> player, CMTime to, double timeoutSeconds = 1);
 
