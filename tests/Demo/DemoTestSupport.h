@@ -190,4 +190,23 @@ inline std::string zipMember(const std::string& archive, const std::string& memb
     return runCommand("python3 -c " + shellQuote(script) + " " + shellQuote(archive) + " " + shellQuote(member), false).out;
 }
 
+// The package a runner's output names on its "package: " line; empty when it names none.
+inline std::string packagePrintedBy(const std::string& out) {
+    auto at = out.find("\npackage: ");
+    if (at == std::string::npos) return {};
+    std::string package = out.substr(at + 10);
+    return package.substr(0, package.find('\n'));
+}
+
+#if defined(KZT_APP_BUNDLE) && defined(RUNNER_PATH) && defined(VANTORA_LIBRARY_PATH)
+// The runner on the catalogue with the capture library: the screen steps (command-line text), then a
+// RESIZE capture named `name`, its run folder `run`.
+inline CommandResult runOnCatalogue(const std::string& steps, const std::string& name, const std::string& run) {
+    return runCommand(shellQuote(RUNNER_PATH) + " --app " + shellQuote(KZT_APP_BUNDLE) + " --library " +
+                          shellQuote(VANTORA_LIBRARY_PATH) + " " + steps + " --name " + name + " --stitch RESIZE --work " +
+                          shellQuote(run) + " --timeout 90 --quiet",
+                      false);
+}
+#endif
+
 }  // namespace demo_test

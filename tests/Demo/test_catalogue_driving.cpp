@@ -186,15 +186,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CatalogueTabs, ::testing::ValuesIn(kTabScreens),
 TEST(CatalogueTabsThroughTheRunner, TheSelectedTabIsCaptured) {
     Scratch scratch;
     std::string run = scratch / "run";
-    CommandResult r = runCommand(shellQuote(RUNNER_PATH) + " --app " + shellQuote(KZT_APP_BUNDLE_PATH) + " --library " +
-                                     shellQuote(VANTORA_LIBRARY_PATH) + " --open-label 'Tab Bar Controller' --open-label Email" +
-                                     " --name Tabs --stitch RESIZE --work " + shellQuote(run) + " --timeout 90 --quiet",
-                                 false);
+    CommandResult r = runOnCatalogue("--open-label 'Tab Bar Controller' --open-label Email", "Tabs", run);
     ASSERT_EQ(r.status, 0) << r.out << readFile(run + "/app.log");
-    auto at = r.out.find("\npackage: ");
-    ASSERT_NE(at, std::string::npos) << r.out;
-    std::string package = r.out.substr(at + 10);
-    package = package.substr(0, package.find('\n'));
+    std::string package = packagePrintedBy(r.out);
+    ASSERT_FALSE(package.empty()) << r.out;
     Ref<CGImage> shot = pngImage(zipMember(package, "screenshot.png"));
     ASSERT_TRUE(shot);
     EXPECT_GT(share(shot.get(), pureBlue), 0.2) << "the blue Email tab";
@@ -497,15 +492,10 @@ TEST_P(CatalogueRunnerSteps, ComeBeforeTheCapture) {
     const RunnerStepsCase& c = GetParam();
     Scratch scratch;
     std::string run = scratch / "run";
-    CommandResult r = runCommand(shellQuote(RUNNER_PATH) + " --app " + shellQuote(KZT_APP_BUNDLE_PATH) + " --library " +
-                                     shellQuote(VANTORA_LIBRARY_PATH) + " " + c.steps + " --name Steps --stitch RESIZE --work " +
-                                     shellQuote(run) + " --timeout 90 --quiet",
-                                 false);
+    CommandResult r = runOnCatalogue(c.steps, "Steps", run);
     ASSERT_EQ(r.status, 0) << r.out << readFile(run + "/app.log");
-    auto at = r.out.find("\npackage: ");
-    ASSERT_NE(at, std::string::npos) << r.out;
-    std::string package = r.out.substr(at + 10);
-    package = package.substr(0, package.find('\n'));
+    std::string package = packagePrintedBy(r.out);
+    ASSERT_FALSE(package.empty()) << r.out;
     EXPECT_NE(zipMember(package, "synopsis.txt").find(std::string("[") + c.synopsisHolds + ":"), std::string::npos);
     Ref<CGImage> shot = pngImage(zipMember(package, "screenshot.png"));
     ASSERT_TRUE(shot);

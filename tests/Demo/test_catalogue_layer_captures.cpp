@@ -47,15 +47,10 @@ TEST_P(CatalogueLayerCaptures, TheRunnersPackageShowsTheScreen) {
     const LayerCaptureCase& c = GetParam();
     Scratch scratch;
     std::string run = scratch / "run";
-    CommandResult r = runCommand(shellQuote(RUNNER_PATH) + " --app " + shellQuote(KZT_APP_BUNDLE) + " --library " +
-                                     shellQuote(VANTORA_LIBRARY_PATH) + " --open-label " + shellQuote(c.label) +
-                                     " --name Layers --stitch RESIZE --work " + shellQuote(run) + " --timeout 90 --quiet",
-                                 false);
+    CommandResult r = runOnCatalogue("--open-label " + shellQuote(c.label), "Layers", run);
     ASSERT_EQ(r.status, 0) << r.out << readFile(run + "/app.log");
-    auto packageAt = r.out.find("\npackage: ");
-    ASSERT_NE(packageAt, std::string::npos) << r.out;
-    std::string package = r.out.substr(packageAt + 10);
-    package = package.substr(0, package.find('\n'));
+    std::string package = packagePrintedBy(r.out);
+    ASSERT_FALSE(package.empty()) << r.out;
     EXPECT_NE(zipMember(package, "synopsis.txt").find(std::string("[") + c.className + ":"), std::string::npos)
         << "the screen was on show";
     std::string png = zipMember(package, "screenshot.png");
@@ -81,15 +76,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CatalogueLayerCaptures, ::testing::ValuesIn(kCap
 TEST(CataloguePackage, EveryMemberIsDeflatedTheHierarchyArchivesToo) {
     Scratch scratch;
     std::string run = scratch / "run";
-    CommandResult r = runCommand(shellQuote(RUNNER_PATH) + " --app " + shellQuote(KZT_APP_BUNDLE) + " --library " +
-                                     shellQuote(VANTORA_LIBRARY_PATH) + " --open-label " + shellQuote("Shape layer") +
-                                     " --name Deflated --stitch RESIZE --work " + shellQuote(run) + " --timeout 90 --quiet",
-                                 false);
+    CommandResult r = runOnCatalogue("--open-label " + shellQuote("Shape layer"), "Deflated", run);
     ASSERT_EQ(r.status, 0) << r.out << readFile(run + "/app.log");
-    auto packageAt = r.out.find("\npackage: ");
-    ASSERT_NE(packageAt, std::string::npos) << r.out;
-    std::string package = r.out.substr(packageAt + 10);
-    package = package.substr(0, package.find('\n'));
+    std::string package = packagePrintedBy(r.out);
+    ASSERT_FALSE(package.empty()) << r.out;
     std::string script = R"PY(
 import io, sys, zipfile
 def walk(z, where):

@@ -419,10 +419,8 @@ TEST(Runner, OpensAScreenCapturesItAndPrintsThePackage) {
     auto hashAt = r.out.find(hashLine);
     ASSERT_NE(hashAt, std::string::npos) << r.out;
     std::string hash = r.out.substr(hashAt + hashLine.size(), 64);
-    auto packageAt = r.out.find("\npackage: ");
-    ASSERT_NE(packageAt, std::string::npos) << r.out;
-    std::string package = r.out.substr(packageAt + 10);
-    package = package.substr(0, package.find('\n'));
+    std::string package = packagePrintedBy(r.out);
+    ASSERT_FALSE(package.empty()) << r.out;
     ASSERT_TRUE(fs::exists(package)) << package;
     EXPECT_EQ(sha256Of(package), hash);
     // The second screen was on show: it names the snapshot.
