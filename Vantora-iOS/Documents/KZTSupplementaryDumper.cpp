@@ -128,8 +128,14 @@ struct KZTSupplementaryDumper::Records {
     std::unordered_map<std::string, size_t> index;  // key -> entry
     std::string text;
     std::string failure;  // why the first record that could not be written could not
-    std::string scratch, key;  // the record being made
+    std::string key;  // the record being made
 };
+
+namespace {
+// The size of the last dump's records, which the next one reserves.
+size_t gLastRecordsText = 0;
+size_t gLastRecordsCount = 0;
+}  // namespace
 
 bool KZTSupplementaryDumper::Impl::dumpSupplementaryPropertiesToURL_error(KZTSupplementaryDumper* self, NSURL* url,
                                                                          Ref<NSError>* error) {
@@ -142,6 +148,11 @@ bool KZTSupplementaryDumper::Impl::dumpSupplementaryPropertiesToURL_error(KZTSup
     if (self->fileManager_->fileExistsAtPath(document->path())) self->fileManager_->removeItemAtURL(document, error);
 
     self->records_ = std::make_shared<Records>();
+    // The records' text and list at the size of the last dump's, so that they do not grow (and copy
+    // themselves) record by record.
+    self->records_->text.reserve(gLastRecordsText);
+    self->records_->entries.reserve(gLastRecordsCount);
+    self->records_->index.reserve(gLastRecordsCount);
     self->collectionViewLayoutInstances_ = NSMutableArray::array();
     self->barItemInstances_ = NSMutableArray::array();
     self->navigationItemInstances_ = NSMutableArray::array();
@@ -175,6 +186,8 @@ bool KZTSupplementaryDumper::Impl::dumpSupplementaryPropertiesToURL_error(KZTSup
         {"version"_ns, NSNumber::numberWithInteger(2)},
     });
     std::shared_ptr<Records> records = std::move(self->records_);  // the dump's records end with it
+    gLastRecordsText = records->text.size();
+    gLastRecordsCount = records->entries.size();
     std::string text;
     JSONWriter json(text);
     json.beginObject();
@@ -243,15 +256,18 @@ void KZTSupplementaryDumper::Impl::serialize(KZTSupplementaryDumper* self, id ob
         Records& records = *self->records_;
         for (auto* description : descriptions->of<NSDictionary>()) {
             if (!description) continue;
-            records.scratch.clear();
-            JSONWriter json(records.scratch);
+            // Written in place at the end of the text (taken back when there is no record).
+            size_t start = records.text.size();
+            JSONWriter json(records.text);
             KZTRecordWriting made = KZTWriteSerializedPropertyRecord(json, description, object);
-            if (made == KZTRecordWriting::None) continue;
+            if (made == KZTRecordWriting::None) {
+                records.text.resize(start);
+                continue;
+            }
             if (made == KZTRecordWriting::Unwritable && records.failure.empty()) records.failure = json.failure();
             auto* name = description->get<NSString>(KZTPropertyNameKey);
             records.key.assign(objc::pointerText(object)).append(".").append(name ? name->utf8() : std::string("(null)"));
-            Records::Entry entry{records.key, records.text.size(), records.scratch.size(), made == KZTRecordWriting::Written};
-            records.text += records.scratch;
+            Records::Entry entry{records.key, start, records.text.size() - start, made == KZTRecordWriting::Written};
             // A record under a key already made takes its place, as a dictionary's entry does.
             auto [at, added] = records.index.emplace(records.key, records.entries.size());
             if (added) records.entries.push_back(std::move(entry));
