@@ -137,8 +137,45 @@ size_t gLastRecordsText = 0;
 size_t gLastRecordsCount = 0;
 }  // namespace
 
+// The document of one dump once its values are read: the text before the records and the records
+// themselves (each under its key, a later one of the same key in the earlier one's place). Made into
+// one text on any thread: nothing in it refers to the objects it was read from.
+struct KZTSupplementaryDumper::Impl::MadeDocument {
+    std::string head;
+    std::shared_ptr<KZTSupplementaryDumper::Records> records;
+};
+
 bool KZTSupplementaryDumper::Impl::dumpSupplementaryPropertiesToURL_error(KZTSupplementaryDumper* self, NSURL* url,
                                                                          Ref<NSError>* error) {
+    MadeDocument made;
+    Ref<NSURL> document;
+    if (!makeDocument(self, url, error, made, document)) return NO;
+    return NSData::dataWithString(documentText(made))->writeToURL(document, NSDataWritingAtomic, error);
+}
+
+std::function<void()> KZTDumpSupplementaryPropertiesWritingLater(KZTSupplementaryDumper* dumper, NSURL* url,
+                                                                  std::function<void(NSURL*, NSData*)> write) {
+    SEL own = KZTSupplementaryDumper::sel::dumpSupplementaryPropertiesToURL_error.sel();
+    static const objc::IMP ownDump = objc::lookUpImp(KZTSupplementaryDumper::class_(), own);
+    if (!dumper || objc::lookUpImp(objc::object_getClass(dumper), own) != ownDump) {
+        // A replaced dump writes its document itself, now.
+        if (!dumper || !dumper->dumpSupplementaryPropertiesToURL(Ref<NSURL>(url), nullptr)) return nullptr;
+        return [] {};
+    }
+    using Impl = KZTSupplementaryDumper::Impl;
+    auto made = std::make_shared<Impl::MadeDocument>();
+    Ref<NSURL> document;
+    if (!Impl::makeDocument(dumper, url, nullptr, *made, document)) return nullptr;
+    return [made, document, write = std::move(write)] {
+        std::string text = Impl::documentText(*made);
+        made->records.reset();
+        Ref<NSData> bytes = NSData::dataWithString(text);
+        write(document.get(), bytes.get());
+    };
+}
+
+bool KZTSupplementaryDumper::Impl::makeDocument(KZTSupplementaryDumper* self, NSURL* url, Ref<NSError>* error,
+                                               MadeDocument& made, Ref<NSURL>& madeDocument) {
     if (!url) return NO;
     NSProcessInfo* process = NSProcessInfo::processInfo();
     Ref<NSString> defaultName = NSString::stringWithFormat("%@[%@]-supplementary.json", process->processName(),
@@ -188,7 +225,7 @@ bool KZTSupplementaryDumper::Impl::dumpSupplementaryPropertiesToURL_error(KZTSup
     std::shared_ptr<Records> records = std::move(self->records_);  // the dump's records end with it
     gLastRecordsText = records->text.size();
     gLastRecordsCount = records->entries.size();
-    std::string text;
+    std::string& text = made.head;
     JSONWriter json(text);
     json.beginObject();
     json.key("metadata");
@@ -197,23 +234,7 @@ bool KZTSupplementaryDumper::Impl::dumpSupplementaryPropertiesToURL_error(KZTSup
     bool ok = json.value(classInformation);
     json.key("topLevelGroups");
     ok = json.value(groups) && ok;
-    // The records' part is made once, at its size (keys quoted, with their colons and commas).
-    size_t size = text.size() + records->text.size() + 64;
-    for (const Records::Entry& entry : records->entries) size += entry.key.size() + 4;
-    text.reserve(size);
-    json.key("topLevelPropertyDescriptions");
-    json.beginObject();
-    for (const Records::Entry& entry : records->entries) {
-        json.key(entry.key);
-        json.raw(std::string_view(records->text).substr(entry.offset, entry.length));
-        ok = entry.written && ok;
-    }
-    json.endObject();
-    json.key("request");
-    json.raw("{}");
-    json.key("version");
-    json.integer(2);
-    json.endObject();
+    for (const KZTSupplementaryDumper::Records::Entry& entry : records->entries) ok = entry.written && ok;
     // A document that cannot be made or written is reported as a failure, not as success.
     if (!ok) {
         if (error) {
@@ -224,9 +245,39 @@ bool KZTSupplementaryDumper::Impl::dumpSupplementaryPropertiesToURL_error(KZTSup
                     {{NSLocalizedDescriptionKey, NSStr("The data couldn’t be written because it isn’t in the correct format.")},
                      {NSDebugDescriptionErrorKey, NSStr(why)}}));
         }
-        return NO;
+        return false;
     }
-    return NSData::dataWithString(text)->writeToURL(document, NSDataWritingAtomic, error);
+    made.records = std::move(records);
+    madeDocument = document;
+    return true;
+}
+
+std::string KZTSupplementaryDumper::Impl::documentText(const MadeDocument& made) {
+    const KZTSupplementaryDumper::Records& records = *made.records;
+    std::string text;
+    // Made once, at its size (keys quoted, with their colons and commas).
+    size_t size = made.head.size() + records.text.size() + 64;
+    for (const KZTSupplementaryDumper::Records::Entry& entry : records.entries) size += entry.key.size() + 4;
+    text.reserve(size);
+    text += made.head;
+    // The members after the head's, in the document's object (the head leaves it open).
+    JSONWriter json(text);
+    text += ',';
+    json.key("topLevelPropertyDescriptions");
+    json.beginObject();
+    for (const KZTSupplementaryDumper::Records::Entry& entry : records.entries) {
+        json.key(entry.key);
+        json.raw(std::string_view(records.text).substr(entry.offset, entry.length));
+    }
+    json.endObject();
+    text += ',';
+    json.key("request");
+    json.raw("{}");
+    text += ',';
+    json.key("version");
+    json.integer(2);
+    text += '}';
+    return text;
 }
 
 // The records of the running dump read back as a dictionary (nil outside a dump).

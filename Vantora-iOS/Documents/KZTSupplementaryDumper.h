@@ -134,4 +134,12 @@ OBJC_EXPORT Ref<NSDictionary> mergeSubclassInfo(NSDictionary* answerNode, NSDict
 // library's own. None: the property has no record (nothing written); Unwritable: its value cannot be
 // written as JSON (the text is then not JSON).
 enum class KZTRecordWriting { None, Written, Unwritable };
+
+// The dump of dumpSupplementaryPropertiesToURL:error: with its document's text made and handed to
+// `write` (the document's URL and bytes) later, by the work answered, on any thread: the values are
+// read now, on the caller's thread. Nil when no document can be made (a value that cannot be written
+// as JSON). While the dumper's dump is replaced, the replacement writes its document now and the work
+// does nothing.
+OBJC_EXPORT std::function<void()> KZTDumpSupplementaryPropertiesWritingLater(KZTSupplementaryDumper* dumper, NSURL* url,
+                                                                         std::function<void(NSURL*, NSData*)> write);
 OBJC_EXPORT KZTRecordWriting KZTWriteSerializedPropertyRecord(JSONWriter& json, NSDictionary* description, id object);
