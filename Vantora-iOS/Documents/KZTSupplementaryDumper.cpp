@@ -157,15 +157,22 @@ std::function<void()> KZTDumpSupplementaryPropertiesWritingLater(KZTSupplementar
                                                                   std::function<void(NSURL*, NSData*)> write) {
     SEL own = KZTSupplementaryDumper::sel::dumpSupplementaryPropertiesToURL_error.sel();
     static const objc::IMP ownDump = objc::lookUpImp(KZTSupplementaryDumper::class_(), own);
-    if (!dumper || objc::lookUpImp(objc::object_getClass(dumper), own) != ownDump) {
+    if (!dumper) return nullptr;
+    if (objc::lookUpImp(objc::object_getClass(dumper), own) != ownDump) {
         // A replaced dump writes its document itself, now.
-        if (!dumper || !dumper->dumpSupplementaryPropertiesToURL(Ref<NSURL>(url), nullptr)) return nullptr;
-        return [] {};
+        dumper->dumpSupplementaryPropertiesToURL(Ref<NSURL>(url), nullptr);
+        return nullptr;
     }
     using Impl = KZTSupplementaryDumper::Impl;
     auto made = std::make_shared<Impl::MadeDocument>();
     Ref<NSURL> document;
     if (!Impl::makeDocument(dumper, url, nullptr, *made, document)) return nullptr;
+    if (Impl::promisedResources(dumper)) {
+        // The document names resources still to come: it is on disk now, for the values of those that
+        // never come to be taken out of it.
+        NSData::dataWithString(Impl::documentText(*made))->writeToURL(document, NSDataWritingAtomic, nullptr);
+        return nullptr;
+    }
     return [made, document, write = std::move(write)] {
         std::string text = Impl::documentText(*made);
         made->records.reset();

@@ -16,6 +16,10 @@ struct KZTSupplementaryDumper::Impl {
                              Ref<NSURL>& document);
     // The whole text of a made document.
     static std::string documentText(const MadeDocument& made);
+    // Whether the running dump promised resources.
+    static bool promisedResources(KZTSupplementaryDumper* self) {
+        return self->promisedResources_ && self->promisedResources_->count() > 0;
+    }
     static void serialize(KZTSupplementaryDumper* self, id object);
     static Ref<NSDictionary> serializeProperty_object_error(Class, NSDictionary* description, id object,
                                                             Ref<NSError>* error);
