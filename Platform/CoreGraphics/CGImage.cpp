@@ -158,6 +158,10 @@ PixelPool& pixelPool() {
 
 namespace {
 
+// Reading the page map costs about what zeroing warm pages does for blocks as large as a frame, which
+// their users mostly write all over: those are zeroed whole.
+constexpr size_t kPageMapLargest = size_t(4) << 20;
+
 // Zeroes memory that may hold anything, leaving alone the pages the process never wrote: a page
 // neither present nor swapped out reads as zero already, and writing it would cost a page fault (a
 // kept block's last user often drew on a few of its rows). The pages are told by the process's page
@@ -202,7 +206,8 @@ cg::PixelMemory cg::allocatePixels(size_t words, bool zeroed) {
     if (words == 0 || words > SIZE_MAX / sizeof(uint32_t)) return {};
     size_t bytes = words * sizeof(uint32_t), capacity = bytes;
     void* p = bytes >= kPooledSmallest ? pixelPool().take(bytes, &capacity) : nullptr;
-    if (p && zeroed) zeroWrittenPages(p, bytes);
+    if (p && zeroed && bytes <= kPageMapLargest) zeroWrittenPages(p, bytes);
+    else if (p && zeroed) std::memset(p, 0, bytes);
     if (!p) p = zeroed ? std::calloc(words, sizeof(uint32_t)) : std::malloc(bytes);
     if (!p) return {};
     try {
