@@ -3,7 +3,10 @@
 // bookkeeping that virtual time needs ("is anything still runnable?") simple and consistent.
 #include "Foundation/dispatch.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "Foundation/Clock.h"
+#include "Foundation/FreePages.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/dispatch_internal.h"
@@ -725,6 +729,8 @@ void clockChanged() {
     if (s.mainWaitCv) s.mainWaitCv->notify_all();
 }
 
+std::atomic<bool> gPagesBackWanted{false};
+
 PumpResult pumpMain(PumpMode mode, const std::function<bool()>* predicate, dispatch_time_t deadline) {
     if (!objc::thread::isMain())
         objc::raise("NSInternalInconsistencyException", "the main run loop can only be run on the main thread");
@@ -749,6 +755,12 @@ PumpResult pumpMain(PumpMode mode, const std::function<bool()>* predicate, dispa
                 s.mainItems.pop_front();
             } else {
                 if (mode == PumpMode::Drain) return PumpResult::Drained;
+                // Nothing to run: the free pages asked for go back before the loop waits.
+                if (gPagesBackWanted.exchange(false)) {
+                    lk.unlock();
+                    malloc_trim(0);
+                    continue;
+                }
                 int64_t now = objc::clock::now().count();
                 if (deadline != DISPATCH_TIME_FOREVER && now >= static_cast<int64_t>(deadline))
                     return PumpResult::TimedOut;
@@ -803,6 +815,16 @@ void countedWorkEnd() {
 }  // namespace detail
 
 }  // namespace objc::dispatch
+
+void objc::memory::givePagesBackWhenIdle() {
+    if (objc::dispatch::detail::gPagesBackWanted.exchange(true)) return;
+    // A main run loop waiting for work looks again now.
+    auto& s = S();
+    std::lock_guard<std::mutex> lk(s.m);
+    s.mainCv.notify_all();
+}
+
+bool objc::memory::pagesBackPending() { return objc::dispatch::detail::gPagesBackWanted.load(); }
 
 objc::dispatch::OutstandingWork::OutstandingWork() { objc::dispatch::detail::countedWorkBegin(); }
 
