@@ -10,7 +10,10 @@
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "CoreGraphics/CGPixels_internal.h"
+#include "Foundation/Clock.h"
+#include "Foundation/FreePages.h"
 #include "Foundation/NSData.h"
+#include "Foundation/dispatch.h"
 
 struct CGDataProvider::Impl {
     static Ref<CGDataProvider> make(NSData* data) {
@@ -94,10 +97,16 @@ namespace {
 // per page when first written (the system's allocator gives large blocks back as they are freed).
 // Memory of at least kPooledSmallest bytes is kept, at most kPoolBuffers blocks and kPoolBytes in
 // all (the oldest go first); an allocation takes the smallest kept block that holds it and is at
-// most an eighth larger.
+// most an eighth larger. A block kept for kPoolIdleSeconds without being taken is freed (and the
+// allocator asked to give its pages back), so an app that stops drawing keeps none: the pool serves
+// what is drawn again and again (frames, an animation's bitmaps), not what a screen left behind.
 constexpr size_t kPooledSmallest = size_t(1) << 20;
 constexpr size_t kPoolBuffers = 8;
 constexpr size_t kPoolBytes = size_t(64) << 20;
+constexpr double kPoolIdleSeconds = 2;
+
+int64_t nowNanoseconds() { return objc::clock::now().count(); }
+constexpr int64_t kPoolIdleNanoseconds = static_cast<int64_t>(kPoolIdleSeconds * 1e9);
 
 class PixelPool {
 public:
@@ -128,21 +137,55 @@ public:
                     total_ -= kept_.front().bytes;
                     kept_.erase(kept_.begin());
                 }
-                kept_.push_back({p, bytes});
+                kept_.push_back({p, bytes, nowNanoseconds()});
                 total_ += bytes;
+                sweepLaterLocked();
             }
         }
         for (void* q : freed) std::free(q);
+    }
+    // Frees the blocks kept for the idle time or longer; true when it freed any.
+    bool sweep() {
+        std::vector<void*> freed;
+        {
+            std::lock_guard g(mutex_);
+            sweepScheduled_ = false;
+            int64_t now = nowNanoseconds();
+            // Blocks are kept in the order they were given, the oldest first.
+            while (!kept_.empty() && now - kept_.front().givenAt >= kPoolIdleNanoseconds) {
+                freed.push_back(kept_.front().memory);
+                total_ -= kept_.front().bytes;
+                kept_.erase(kept_.begin());
+            }
+            sweepLaterLocked();
+        }
+        for (void* q : freed) std::free(q);
+        if (!freed.empty()) objc::memory::givePagesBackWhenIdle();
+        return !freed.empty();
+    }
+    size_t bytesKept() {
+        std::lock_guard g(mutex_);
+        return total_;
     }
 
 private:
     struct Block {
         void* memory;
         size_t bytes;
+        int64_t givenAt;  // the clock's nanoseconds
     };
+    // A sweep when the oldest block's idle time is up (one pending at a time).
+    void sweepLaterLocked() {
+        if (sweepScheduled_ || kept_.empty()) return;
+        sweepScheduled_ = true;
+        int64_t due = kept_.front().givenAt + kPoolIdleNanoseconds - nowNanoseconds();
+        dispatch_after(dispatch_time(DISPATCH_TIME_NOW, std::max<int64_t>(due, 0)),
+                       dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_LOW, 0), [this] { sweep(); });
+    }
     std::mutex mutex_;
     std::vector<Block> kept_;
     size_t total_ = 0;
+    bool sweepScheduled_ = false;
 };
 
 // Process-wide, never destroyed (memory may be freed from any thread until the process ends).
@@ -152,6 +195,8 @@ PixelPool& pixelPool() {
 }
 
 }  // namespace
+
+size_t cg::pooledPixelBytes() { return pixelPool().bytesKept(); }
 
 cg::PixelMemory cg::allocatePixels(size_t words, bool zeroed) {
     if (words == 0 || words > SIZE_MAX / sizeof(uint32_t)) return {};
