@@ -730,6 +730,9 @@ void clockChanged() {
 }
 
 std::atomic<bool> gPagesBackWanted{false};
+// A pass goes over every arena of the allocator: at most one a second, however often screens go.
+constexpr int64_t kPagesBackSpacing = 1'000'000'000;
+int64_t gPagesBackLast = INT64_MIN / 2;  // main thread only
 
 PumpResult pumpMain(PumpMode mode, const std::function<bool()>* predicate, dispatch_time_t deadline) {
     if (!objc::thread::isMain())
@@ -755,10 +758,13 @@ PumpResult pumpMain(PumpMode mode, const std::function<bool()>* predicate, dispa
                 s.mainItems.pop_front();
             } else {
                 if (mode == PumpMode::Drain) return PumpResult::Drained;
-                // Nothing to run: the free pages asked for go back before the loop waits.
-                if (gPagesBackWanted.exchange(false)) {
+                // Nothing to run here nor on the workers: the free pages asked for go back before
+                // the loop waits (after what the workers were freeing).
+                if (gPagesBackWanted && poolIdleLocked() && objc::clock::now().count() - gPagesBackLast >= kPagesBackSpacing) {
+                    gPagesBackWanted = false;
                     lk.unlock();
                     malloc_trim(0);
+                    gPagesBackLast = objc::clock::now().count();
                     continue;
                 }
                 int64_t now = objc::clock::now().count();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Foundation/Clock.h"
+#include "Foundation/FreePages.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSLock.h"
 #include "Foundation/NSLog.h"
@@ -342,6 +343,35 @@ TEST_F(DispatchTest, VirtualTimeWaitsForBusyWorkers) {
     });
     EXPECT_TRUE(objc::runloop::runUntil([&] { return order.size() == 2; }, 1000));
     EXPECT_EQ(order, (std::vector<std::string>{"worker", "timer"}));
+}
+
+// Free pages asked back go back when the main run loop has nothing to run and no worker is busy (after
+// what the workers free), one pass for all the asks until then, and at most one pass a second.
+TEST_F(DispatchTest, FreePagesGoBackWhenAllIsIdleAtMostOnceASecond) {
+    objc::clock::VirtualScope virt;
+    objc::memory::givePagesBackWhenIdle();
+    objc::runloop::runFor(2);  // a pass for what was asked before
+    ASSERT_FALSE(objc::memory::pagesBackPending());
+    objc::runloop::runFor(2);
+    std::atomic<bool> release{false}, done{false};
+    dispatch_async(dispatch_get_global_queue(0, 0), [&] {
+        while (!release) std::this_thread::sleep_for(1ms);  // busy, not waiting on the clock
+        done = true;
+    });
+    objc::memory::givePagesBackWhenIdle();
+    objc::memory::givePagesBackWhenIdle();
+    int polls = 0;
+    objc::runloop::runUntil([&] { return ++polls > 20; }, kGuard);  // the main run loop idle, the worker busy
+    EXPECT_TRUE(objc::memory::pagesBackPending());
+    release = true;
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return done.load(); }, kGuard));
+    objc::runloop::runFor(0.1);
+    EXPECT_FALSE(objc::memory::pagesBackPending());
+    objc::memory::givePagesBackWhenIdle();
+    objc::runloop::runFor(0.5);
+    EXPECT_TRUE(objc::memory::pagesBackPending());  // a pass ran less than a second ago
+    objc::runloop::runFor(1);
+    EXPECT_FALSE(objc::memory::pagesBackPending());
 }
 
 TEST_F(DispatchTest, DelayedBlockOnAGlobalQueueWakesAMainThreadWait) {
