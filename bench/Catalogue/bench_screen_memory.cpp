@@ -16,7 +16,8 @@
 // --visit=<title> [--visits=N] [--capture] runs one screen's visits and prints "mark <visits> <heap>
 // <resident>" after the fifth and the last; with SCREEN_MEMORY_EXIT_AT_END set it exits right after
 // the last mark, so that a heap profiler's "leaked" of a run of 5 visits against one of 25 is what the
-// visits kept.
+// visits kept. With SCREEN_MEMORY_SMAPS=<prefix> it copies its /proc/self/smaps to <prefix><visits> at
+// each mark, to tell which mappings grew.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -146,6 +148,10 @@ int visit(const std::string& title, bool capture, int visits) {
             Usage u = usage();
             std::printf("mark %d %.0f %.0f\n", i, u.heap, u.resident);
             std::fflush(stdout);
+            if (const char* prefix = getenv("SCREEN_MEMORY_SMAPS")) {
+                std::ifstream smaps("/proc/self/smaps");
+                std::ofstream(prefix + std::to_string(i)) << smaps.rdbuf();
+            }
         }
         if (i == visits && getenv("SCREEN_MEMORY_EXIT_AT_END")) std::exit(0);
     }
