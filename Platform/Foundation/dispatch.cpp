@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <map>
@@ -135,6 +136,12 @@ struct Scheduler {
 
 Scheduler& S() {
     static auto* s = [] {
+        // The pool's workers, and the library threads, share one arena of the allocator besides the
+        // main thread's (unless the environment says otherwise): an arena of its own for each thread
+        // that ever allocated at the same time as another kept what the app's screens freed
+        // resident in as many places, 0.1 to 0.3 MB more a captured screen's visit, without making
+        // the capture's drawing, packaging or decoding faster.
+        if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
         auto* s = new Scheduler;
         unsigned hw = std::thread::hardware_concurrency();
         s->softLimit = static_cast<int>(std::clamp(hw ? hw : 4u, 2u, 8u));

@@ -1,7 +1,13 @@
 // Dispatch queues, the main run loop, the clock, timers, threads, locks and operation queues.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -372,6 +378,35 @@ TEST_F(DispatchTest, FreePagesGoBackWhenAllIsIdleAtMostOnceASecond) {
     EXPECT_TRUE(objc::memory::pagesBackPending());  // a pass ran less than a second ago
     objc::runloop::runFor(1);
     EXPECT_FALSE(objc::memory::pagesBackPending());
+}
+
+// The pool's workers share the allocator's arenas: however many allocate at once, the process has at
+// most two.
+TEST_F(DispatchTest, WorkersAllocatingAtOnceShareTwoArenas) {
+    if (std::getenv("MALLOC_ARENA_MAX")) GTEST_SKIP() << "the environment sets the arenas";
+    auto group = dispatch_group_create();
+    std::atomic<int> started{0};
+    for (int i = 0; i < 8; ++i)
+        dispatch_group_async(group, dispatch_get_global_queue(0, 0), [&] {
+            ++started;
+            for (int round = 0; round < 2000; ++round) {
+                std::vector<std::unique_ptr<char[]>> blocks;
+                for (int j = 0; j < 16; ++j) blocks.emplace_back(new char[64 + j * 32]);
+            }
+        });
+    ASSERT_EQ(dispatch_group_wait(group, after(kGuard)), 0);
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    ASSERT_NE(out, nullptr);
+    malloc_info(0, out);
+    std::fclose(out);
+    std::string info(text, size);
+    std::free(text);
+    size_t heaps = 0;
+    for (size_t at = info.find("<heap nr="); at != std::string::npos; at = info.find("<heap nr=", at + 1)) ++heaps;
+    EXPECT_GE(heaps, 1u);
+    EXPECT_LE(heaps, 2u) << info.substr(0, 400);
 }
 
 TEST_F(DispatchTest, DelayedBlockOnAGlobalQueueWakesAMainThreadWait) {
