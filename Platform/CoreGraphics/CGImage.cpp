@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "CoreGraphics/CGPixelPool.h"
 #include "CoreGraphics/CGPixels_internal.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSData.h"

@@ -21,9 +21,6 @@ using PixelMemory = std::shared_ptr<uint32_t>;
 // Memory for `words` pixels; zeroed when asked (calloc: fresh pages come zeroed from the system and
 // are not written twice). Empty without memory.
 PixelMemory allocatePixels(size_t words, bool zeroed);
-// The bytes of freed pixel memory kept for reuse (a megabyte and more a block, 64 MB and eight blocks
-// at most, each freed once unused for two seconds).
-OBJC_EXPORT size_t pooledPixelBytes();
 // An image of width x height over memory holding its pixels as images keep them (CGImage.h), rows
 // of exactly width words. The memory must not change while the image lives.
 Ref<CGImage> imageWithPixels(size_t width, size_t height, PixelMemory pixels, CGImageAlphaInfo alpha, CGColorSpace* space);

@@ -2,15 +2,25 @@
 // one took again within the idle time is freed, so an app that stops drawing keeps none.
 #include <gtest/gtest.h>
 
-#include "CoreGraphics/CGPixels_internal.h"
+#include "CoreGraphics/CGContext.h"
+#include "CoreGraphics/CGPixelPool.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSRunLoop.h"
 #include "support/TestNames.h"
 
 namespace {
 
-constexpr size_t kWords = size_t(1) << 20;  // a 4 MB bitmap
-constexpr size_t kBytes = kWords * sizeof(uint32_t);
+constexpr size_t kSide = 1024;  // a 4 MB bitmap
+constexpr size_t kBytes = kSide * kSide * 4;
+
+// A bitmap context that makes its own memory, drawn into and let go.
+void drawABitmap() {
+    Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
+    Ref<CGContext> context = CGBitmapContextCreate(nullptr, kSide, kSide, 8, 0, rgb, kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+    ASSERT_TRUE(context);
+    CGContextSetRGBFillColor(context, 1, 0, 0, 1);
+    CGContextFillRect(context, CGRectMake(0, 0, 10, 10));
+}
 
 struct AgeingCase {
     const char* what;
@@ -33,15 +43,14 @@ TEST_P(PixelPoolAgeing, FreesBlocksNoOneTookWithinTheIdleTime) {
     objc::clock::VirtualScope virtualTime;
     objc::runloop::runFor(3);  // what earlier tests left
     ASSERT_EQ(cg::pooledPixelBytes(), 0u);
-    { cg::PixelMemory bitmap = cg::allocatePixels(kWords, false); }
+    drawABitmap();
     EXPECT_EQ(cg::pooledPixelBytes(), kBytes);
     double now = 0;
     if (c.takenAgainAt >= 0) {
         objc::runloop::runFor(c.takenAgainAt);
         now = c.takenAgainAt;
-        cg::PixelMemory bitmap = cg::allocatePixels(kWords, true);
-        ASSERT_TRUE(bitmap);
-        EXPECT_EQ(cg::pooledPixelBytes(), 0u);  // the kept block serves it
+        drawABitmap();  // served by the kept block, which is kept again
+        EXPECT_EQ(cg::pooledPixelBytes(), kBytes);
     }
     objc::runloop::runFor(c.lookedAt - now);
     EXPECT_EQ(cg::pooledPixelBytes(), c.blocksKept * kBytes);
