@@ -90,20 +90,34 @@ struct EscapeTable {
 };
 constexpr EscapeTable kEscapes;
 
+// Whether any of the eight bytes of `word` is written escaped: a control character, the quote, the
+// backslash or (when asked) the slash. Bytes of UTF-8 sequences (0x80 and above) never are.
+inline bool wordNeedsEscape(uint64_t word, bool escapeSlash) {
+    constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    auto hasZero = [](uint64_t w) { return (w - ones) & ~w & highs; };
+    uint64_t control = (word - ones * 0x20) & ~word & highs;  // a byte below 0x20
+    uint64_t special = hasZero(word ^ (ones * '"')) | hasZero(word ^ (ones * '\\'));
+    if (escapeSlash) special |= hasZero(word ^ (ones * '/'));
+    return (control | special) != 0;
+}
+
 void appendJSONString(std::string& out, std::string_view s, bool escapeSlash) {
     static const char* const hex = "0123456789abcdef";
-    // Most strings need no escape: they are written in one append.
+    // Most strings need no escape: they are written in one append. The text is looked at eight bytes
+    // at a time up to the first word that may hold a byte to escape, then byte by byte.
     size_t run = 0;  // start of the pending run of characters that need no escape
     size_t i = 0;
     auto needsEscape = [&](unsigned char c) { return kEscapes.escaped[c] && (c != '/' || escapeSlash); };
+    for (uint64_t word; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&word, s.data() + i, 8);
+        if (wordNeedsEscape(word, escapeSlash)) break;
+    }
     while (i < s.size() && !needsEscape(static_cast<unsigned char>(s[i]))) ++i;
     if (i == s.size()) {
-        size_t at = out.size();
-        out.resize(at + s.size() + 2);
-        char* p = out.data() + at;
-        p[0] = '"';
-        if (!s.empty()) std::memcpy(p + 1, s.data(), s.size());
-        p[s.size() + 1] = '"';
+        out.reserve(out.size() + s.size() + 2);
+        out += '"';
+        out.append(s);
+        out += '"';
         return;
     }
     out += '"';

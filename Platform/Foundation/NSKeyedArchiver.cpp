@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Foundation/BinaryPropertyList.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSPropertyListSerialization_internal.h"
@@ -105,15 +106,19 @@ OBJC_IMPLEMENTATION(NSCoder) {
 // NSKeyedArchiver ----------------------------------------------------------------------------------
 
 struct NSKeyedArchiver::State {
+    using Index = foundation::PropertyListArena::Index;
+    static constexpr Index kNone = UINT32_MAX;
     bool secure = false;
     bool finished = false;
-    std::vector<plist_t> objects;                  // index = UID; [0] is "$null"
+    // The archive's values, written straight from here (no node made per value).
+    foundation::PropertyListArena list;
+    std::vector<Index> objects;                    // index = UID; [0] is "$null"; kNone: not made yet
     std::unordered_map<id, uint64_t> uids;         // objects already written, by identity
     std::unordered_map<Class, uint64_t> classUIDs;
-    std::vector<plist_t> containers;               // the dictionary being filled; [0] is $top
+    std::vector<Index> containers;                 // the dictionary being filled; [0] is $top
     std::vector<Ref<objc_object>> keepAlive;       // so that no address is reused while archiving
     struct Conditional {
-        plist_t dict;
+        Index dict;
         std::string key;
         id obj;
     };
@@ -121,23 +126,14 @@ struct NSKeyedArchiver::State {
     std::string failure;
 
     State() {
-        objects.push_back(plist_new_string("$null"));
-        containers.push_back(plist_new_dict());
-    }
-    ~State() {
-        if (finished) return;
-        for (plist_t o : objects)
-            if (o) plist_free(o);
-        if (!containers.empty()) plist_free(containers.front());
+        objects.push_back(list.string("$null"));
+        containers.push_back(list.dictionary());
     }
 
-    plist_t current() const { return containers.back(); }
-    void set(NSString* key, plist_t value) {
-        if (finished) {
-            plist_free(value);
-            return;
-        }
-        plist_dict_set_item(current(), escapedKey(key).c_str(), value);
+    Index current() const { return containers.back(); }
+    void set(NSString* key, Index value) {
+        if (finished) return;
+        list.set(current(), escapedKey(key), value);
     }
     void fail(std::string why) {
         if (failure.empty()) failure = std::move(why);
@@ -146,11 +142,11 @@ struct NSKeyedArchiver::State {
     uint64_t classUID(Class cls) {
         auto it = classUIDs.find(cls);
         if (it != classUIDs.end()) return it->second;
-        plist_t dict = plist_new_dict();
-        plist_t chain = plist_new_array();
-        for (Class c = cls; c; c = c->superclass) plist_array_append_item(chain, plist_new_string(c->name.c_str()));
-        plist_dict_set_item(dict, "$classes", chain);
-        plist_dict_set_item(dict, "$classname", plist_new_string(cls->name.c_str()));
+        Index dict = list.dictionary();
+        Index chain = list.array();
+        for (Class c = cls; c; c = c->superclass) list.append(chain, list.string(c->name));
+        list.set(dict, "$classes", chain);
+        list.set(dict, "$classname", list.string(cls->name));
         uint64_t uid = objects.size();
         objects.push_back(dict);
         classUIDs[cls] = uid;
@@ -158,32 +154,32 @@ struct NSKeyedArchiver::State {
     }
 
     // Values stored as plain property-list objects instead of object dictionaries.
-    static plist_t inlineValue(id obj) {
+    Index inlineValue(id obj) {
         if (auto* s = dynamic_cast<NSString*>(obj)) {
-            if (dynamic_cast<NSMutableString*>(obj)) return nullptr;
-            return plist_new_string(s->UTF8String());
+            if (dynamic_cast<NSMutableString*>(obj)) return kNone;
+            return list.string(s->UTF8String());
         }
         if (auto* n = dynamic_cast<NSNumber*>(obj)) {
             switch (n->kind()) {
-            case NSNumber::Kind::Bool: return plist_new_bool(n->boolValue());
-            case NSNumber::Kind::Signed: return plist_new_uint(static_cast<uint64_t>(n->longLongValue()));
-            case NSNumber::Kind::Unsigned: return plist_new_uint(n->unsignedLongLongValue());
+            case NSNumber::Kind::Bool: return list.boolean(n->boolValue());
+            case NSNumber::Kind::Signed: return list.integer(static_cast<uint64_t>(n->longLongValue()));
+            case NSNumber::Kind::Unsigned: return list.integer(n->unsignedLongLongValue());
             case NSNumber::Kind::Double:
-            case NSNumber::Kind::Float: return plist_new_real(n->doubleValue());
+            case NSNumber::Kind::Float: return list.real(n->doubleValue());
             }
         }
         if (auto* d = dynamic_cast<NSData*>(obj)) {
-            if (dynamic_cast<NSMutableData*>(obj)) return nullptr;
-            return plist_new_data(reinterpret_cast<const char*>(d->bytes()), d->length());
+            if (dynamic_cast<NSMutableData*>(obj)) return kNone;
+            return list.data(std::string_view(reinterpret_cast<const char*>(d->bytes()), d->length()));
         }
-        return nullptr;
+        return kNone;
     }
 
     uint64_t encode(NSKeyedArchiver* coder, id obj) {
         if (!obj || finished) return 0;
         if (auto it = uids.find(obj); it != uids.end()) return it->second;
         keepAlive.emplace_back(obj);
-        if (plist_t value = inlineValue(obj)) {
+        if (Index value = inlineValue(obj); value != kNone) {
             uint64_t uid = objects.size();
             objects.push_back(value);
             uids[obj] = uid;
@@ -211,9 +207,9 @@ struct NSKeyedArchiver::State {
             return 0;
         }
         uint64_t uid = objects.size();
-        objects.push_back(nullptr);
+        objects.push_back(kNone);
         uids[obj] = uid;
-        plist_t dict = plist_new_dict();
+        Index dict = list.dictionary();
         containers.push_back(dict);
         try {
             objc::send(obj, NSCoding::encodeWithCoder, static_cast<NSCoder*>(coder));
@@ -221,37 +217,68 @@ struct NSKeyedArchiver::State {
             fail("Archiving an object of class " + className(objc::object_getClass(obj)) + " raised: " + reasonOf(e));
         }
         containers.pop_back();
-        plist_dict_set_item(dict, "$class", plist_new_uid(classUID(cls)));
+        list.set(dict, "$class", list.reference(classUID(cls)));
         objects[uid] = dict;
         return uid;
+    }
+
+    // The arena's value as a libplist node, for the XML writer.
+    plist_t toNode(Index node) const {
+        using K = foundation::PropertyListArena::Kind;
+        switch (list.kind(node)) {
+        case K::Bool: return plist_new_bool(list.boolValue(node));
+        case K::Integer: return plist_new_uint(list.integerValue(node));
+        case K::Real: return plist_new_real(list.realValue(node));
+        case K::String:
+        case K::Key: return plist_new_string(list.bytes(node).c_str());
+        case K::Data: return plist_new_data(list.bytes(node).data(), list.bytes(node).size());
+        case K::Reference: return plist_new_uid(list.integerValue(node));
+        case K::Array: {
+            plist_t a = plist_new_array();
+            for (Index item : list.items(node)) plist_array_append_item(a, toNode(item));
+            return a;
+        }
+        case K::Dictionary: {
+            plist_t d = plist_new_dict();
+            const auto& items = list.items(node);
+            for (size_t i = 0; i + 1 < items.size(); i += 2) plist_dict_set_item(d, list.bytes(items[i]).c_str(), toNode(items[i + 1]));
+            return d;
+        }
+        }
+        return nullptr;
     }
 
     void finish(NSPropertyListFormat format, Ref<NSData>& out) {
         if (finished) return;
         for (auto& c : conditionals) {
             auto it = uids.find(c.obj);
-            plist_dict_set_item(c.dict, c.key.c_str(), plist_new_uid(it == uids.end() ? 0 : it->second));
+            list.set(c.dict, c.key, list.reference(it == uids.end() ? 0 : it->second));
         }
-        plist_t root = plist_new_dict();
-        plist_dict_set_item(root, "$version", plist_new_uint(100000));
-        plist_dict_set_item(root, "$archiver", plist_new_string("NSKeyedArchiver"));
-        plist_dict_set_item(root, "$top", containers.front());
-        plist_t list = plist_new_array();
-        for (plist_t o : objects) plist_array_append_item(list, o ? o : plist_new_string("$null"));
-        plist_dict_set_item(root, "$objects", list);
+        Index root = list.dictionary();
+        list.set(root, "$version", list.integer(100000));
+        list.set(root, "$archiver", list.string("NSKeyedArchiver"));
+        list.set(root, "$top", containers.front());
+        Index all = list.array();
+        for (Index o : objects) list.append(all, o != kNone ? o : list.string("$null"));
+        list.set(root, "$objects", all);
         finished = true;
         objects.clear();
         containers.clear();
         keepAlive.clear();
-        char* bytes = nullptr;
-        uint32_t len = 0;
-        if (format == NSPropertyListXMLFormat_v1_0) plist_to_xml(root, &bytes, &len);
-        else plist_to_bin(root, &bytes, &len);
-        plist_free(root);
-        if (bytes) {
-            out = NSData::dataWithBytes(bytes, len);
-            std::free(bytes);
+        if (format == NSPropertyListXMLFormat_v1_0) {
+            plist_t node = toNode(root);
+            char* bytes = nullptr;
+            uint32_t len = 0;
+            plist_to_xml(node, &bytes, &len);
+            plist_free(node);
+            if (bytes) {
+                out = NSData::dataWithBytes(bytes, len);
+                std::free(bytes);
+            }
+            return;
         }
+        std::string bytes = list.writeBinary(root);
+        out = NSData::dataWithBytes(bytes.data(), bytes.size());
     }
 };
 
@@ -285,13 +312,14 @@ void NSKeyedArchiver::encodeObjectList(const std::vector<Ref<objc_object>>& obje
     std::vector<uint64_t> list;
     list.reserve(objects.size());
     for (auto& o : objects) list.push_back(state_->encode(this, o.get()));
-    plist_t arr = plist_new_array();
-    for (uint64_t uid : list) plist_array_append_item(arr, plist_new_uid(uid));
+    auto& arena = state_->list;
+    State::Index arr = arena.array();
+    for (uint64_t uid : list) arena.append(arr, arena.reference(uid));
     state_->set(key, arr);
 }
 
 void NSKeyedArchiver::encodeStringValue(std::string_view text, NSString* key) {
-    state_->set(key, plist_new_string(std::string(text).c_str()));
+    state_->set(key, state_->list.string(text));
 }
 
 Ref<NSData> NSKeyedArchiver::archivedDataWithRootObject(id root, bool requiringSecureCoding, Ref<NSError>* error) {
@@ -309,7 +337,7 @@ struct NSKeyedArchiver::Impl {
     static void encodeObject_forKey(NSKeyedArchiver* self, id obj, NSString* key) {
         State& st = *self->state_;
         uint64_t uid = st.encode(self, obj);
-        st.set(key, plist_new_uid(uid));
+        st.set(key, st.list.reference(uid));
     }
     // A reference written only if the object is archived anyway (else the null reference).
     static void encodeConditionalObject_forKey(NSKeyedArchiver* self, id obj, NSString* key) {
@@ -317,33 +345,33 @@ struct NSKeyedArchiver::Impl {
         if (st.finished) return;
         auto it = obj ? st.uids.find(obj) : st.uids.end();
         if (!obj || it != st.uids.end()) {
-            st.set(key, plist_new_uid(obj ? it->second : 0));
+            st.set(key, st.list.reference(obj ? it->second : 0));
             return;
         }
         st.keepAlive.emplace_back(obj);
         st.conditionals.push_back({st.current(), escapedKey(key), obj});
-        st.set(key, plist_new_uid(0));
+        st.set(key, st.list.reference(0));
     }
     static void encodeBool_forKey(NSKeyedArchiver* self, bool v, NSString* key) {
-        self->state_->set(key, plist_new_bool(v));
+        self->state_->set(key, self->state_->list.boolean(v));
     }
     // Integers of every width are stored as the property list's integers.
     static void encodeInteger(NSKeyedArchiver* self, long long v, NSString* key) {
-        self->state_->set(key, plist_new_uint(static_cast<uint64_t>(v)));
+        self->state_->set(key, self->state_->list.integer(static_cast<uint64_t>(v)));
     }
     static void encodeInt_forKey(NSKeyedArchiver* self, int v, NSString* key) { encodeInteger(self, v, key); }
     static void encodeInt32_forKey(NSKeyedArchiver* self, int v, NSString* key) { encodeInteger(self, v, key); }
     static void encodeInt64_forKey(NSKeyedArchiver* self, long long v, NSString* key) { encodeInteger(self, v, key); }
     static void encodeInteger_forKey(NSKeyedArchiver* self, long v, NSString* key) { encodeInteger(self, v, key); }
     static void encodeDouble_forKey(NSKeyedArchiver* self, double v, NSString* key) {
-        self->state_->set(key, plist_new_real(v));
+        self->state_->set(key, self->state_->list.real(v));
     }
     static void encodeFloat_forKey(NSKeyedArchiver* self, float v, NSString* key) {
-        self->state_->set(key, plist_new_real(v));
+        self->state_->set(key, self->state_->list.real(v));
     }
     static void encodeBytes_length_forKey(NSKeyedArchiver* self, const uint8_t* bytes, unsigned long length,
                                           NSString* key) {
-        self->state_->set(key, plist_new_data(reinterpret_cast<const char*>(bytes), length));
+        self->state_->set(key, self->state_->list.data(std::string_view(reinterpret_cast<const char*>(bytes), length)));
     }
 };
 

@@ -128,11 +128,61 @@ struct KZTSupplementaryDumper::Records {
     std::unordered_map<std::string, size_t> index;  // key -> entry
     std::string text;
     std::string failure;  // why the first record that could not be written could not
-    std::string scratch, key;  // the record being made
+    std::string key;  // the record being made
+};
+
+namespace {
+// The size of the last dump's records, which the next one reserves.
+size_t gLastRecordsText = 0;
+size_t gLastRecordsCount = 0;
+}  // namespace
+
+// The document of one dump once its values are read: the text before the records and the records
+// themselves (each under its key, a later one of the same key in the earlier one's place). Made into
+// one text on any thread: nothing in it refers to the objects it was read from.
+struct KZTSupplementaryDumper::Impl::MadeDocument {
+    std::string head;
+    std::shared_ptr<KZTSupplementaryDumper::Records> records;
 };
 
 bool KZTSupplementaryDumper::Impl::dumpSupplementaryPropertiesToURL_error(KZTSupplementaryDumper* self, NSURL* url,
                                                                          Ref<NSError>* error) {
+    MadeDocument made;
+    Ref<NSURL> document;
+    if (!makeDocument(self, url, error, made, document)) return NO;
+    return NSData::dataWithString(documentText(made))->writeToURL(document, NSDataWritingAtomic, error);
+}
+
+std::function<void()> KZTDumpSupplementaryPropertiesWritingLater(KZTSupplementaryDumper* dumper, NSURL* url,
+                                                                  std::function<void(NSURL*, NSData*)> write) {
+    SEL own = KZTSupplementaryDumper::sel::dumpSupplementaryPropertiesToURL_error.sel();
+    static const objc::IMP ownDump = objc::lookUpImp(KZTSupplementaryDumper::class_(), own);
+    if (!dumper) return nullptr;
+    if (objc::lookUpImp(objc::object_getClass(dumper), own) != ownDump) {
+        // A replaced dump writes its document itself, now.
+        dumper->dumpSupplementaryPropertiesToURL(Ref<NSURL>(url), nullptr);
+        return nullptr;
+    }
+    using Impl = KZTSupplementaryDumper::Impl;
+    auto made = std::make_shared<Impl::MadeDocument>();
+    Ref<NSURL> document;
+    if (!Impl::makeDocument(dumper, url, nullptr, *made, document)) return nullptr;
+    if (Impl::promisedResources(dumper)) {
+        // The document names resources still to come: it is on disk now, for the values of those that
+        // never come to be taken out of it.
+        NSData::dataWithString(Impl::documentText(*made))->writeToURL(document, NSDataWritingAtomic, nullptr);
+        return nullptr;
+    }
+    return [made, document, write = std::move(write)] {
+        std::string text = Impl::documentText(*made);
+        made->records.reset();
+        Ref<NSData> bytes = NSData::dataWithString(text);
+        write(document.get(), bytes.get());
+    };
+}
+
+bool KZTSupplementaryDumper::Impl::makeDocument(KZTSupplementaryDumper* self, NSURL* url, Ref<NSError>* error,
+                                               MadeDocument& made, Ref<NSURL>& madeDocument) {
     if (!url) return NO;
     NSProcessInfo* process = NSProcessInfo::processInfo();
     Ref<NSString> defaultName = NSString::stringWithFormat("%@[%@]-supplementary.json", process->processName(),
@@ -142,6 +192,11 @@ bool KZTSupplementaryDumper::Impl::dumpSupplementaryPropertiesToURL_error(KZTSup
     if (self->fileManager_->fileExistsAtPath(document->path())) self->fileManager_->removeItemAtURL(document, error);
 
     self->records_ = std::make_shared<Records>();
+    // The records' text and list at the size of the last dump's, so that they do not grow (and copy
+    // themselves) record by record.
+    self->records_->text.reserve(gLastRecordsText);
+    self->records_->entries.reserve(gLastRecordsCount);
+    self->records_->index.reserve(gLastRecordsCount);
     self->collectionViewLayoutInstances_ = NSMutableArray::array();
     self->barItemInstances_ = NSMutableArray::array();
     self->navigationItemInstances_ = NSMutableArray::array();
@@ -175,7 +230,9 @@ bool KZTSupplementaryDumper::Impl::dumpSupplementaryPropertiesToURL_error(KZTSup
         {"version"_ns, NSNumber::numberWithInteger(2)},
     });
     std::shared_ptr<Records> records = std::move(self->records_);  // the dump's records end with it
-    std::string text;
+    gLastRecordsText = records->text.size();
+    gLastRecordsCount = records->entries.size();
+    std::string& text = made.head;
     JSONWriter json(text);
     json.beginObject();
     json.key("metadata");
@@ -184,23 +241,7 @@ bool KZTSupplementaryDumper::Impl::dumpSupplementaryPropertiesToURL_error(KZTSup
     bool ok = json.value(classInformation);
     json.key("topLevelGroups");
     ok = json.value(groups) && ok;
-    // The records' part is made once, at its size (keys quoted, with their colons and commas).
-    size_t size = text.size() + records->text.size() + 64;
-    for (const Records::Entry& entry : records->entries) size += entry.key.size() + 4;
-    text.reserve(size);
-    json.key("topLevelPropertyDescriptions");
-    json.beginObject();
-    for (const Records::Entry& entry : records->entries) {
-        json.key(entry.key);
-        json.raw(std::string_view(records->text).substr(entry.offset, entry.length));
-        ok = entry.written && ok;
-    }
-    json.endObject();
-    json.key("request");
-    json.raw("{}");
-    json.key("version");
-    json.integer(2);
-    json.endObject();
+    for (const KZTSupplementaryDumper::Records::Entry& entry : records->entries) ok = entry.written && ok;
     // A document that cannot be made or written is reported as a failure, not as success.
     if (!ok) {
         if (error) {
@@ -211,9 +252,39 @@ bool KZTSupplementaryDumper::Impl::dumpSupplementaryPropertiesToURL_error(KZTSup
                     {{NSLocalizedDescriptionKey, NSStr("The data couldn’t be written because it isn’t in the correct format.")},
                      {NSDebugDescriptionErrorKey, NSStr(why)}}));
         }
-        return NO;
+        return false;
     }
-    return NSData::dataWithString(text)->writeToURL(document, NSDataWritingAtomic, error);
+    made.records = std::move(records);
+    madeDocument = document;
+    return true;
+}
+
+std::string KZTSupplementaryDumper::Impl::documentText(const MadeDocument& made) {
+    const KZTSupplementaryDumper::Records& records = *made.records;
+    std::string text;
+    // Made once, at its size (keys quoted, with their colons and commas).
+    size_t size = made.head.size() + records.text.size() + 64;
+    for (const KZTSupplementaryDumper::Records::Entry& entry : records.entries) size += entry.key.size() + 4;
+    text.reserve(size);
+    text += made.head;
+    // The members after the head's, in the document's object (the head leaves it open).
+    JSONWriter json(text);
+    text += ',';
+    json.key("topLevelPropertyDescriptions");
+    json.beginObject();
+    for (const KZTSupplementaryDumper::Records::Entry& entry : records.entries) {
+        json.key(entry.key);
+        json.raw(std::string_view(records.text).substr(entry.offset, entry.length));
+    }
+    json.endObject();
+    text += ',';
+    json.key("request");
+    json.raw("{}");
+    text += ',';
+    json.key("version");
+    json.integer(2);
+    text += '}';
+    return text;
 }
 
 // The records of the running dump read back as a dictionary (nil outside a dump).
@@ -243,15 +314,18 @@ void KZTSupplementaryDumper::Impl::serialize(KZTSupplementaryDumper* self, id ob
         Records& records = *self->records_;
         for (auto* description : descriptions->of<NSDictionary>()) {
             if (!description) continue;
-            records.scratch.clear();
-            JSONWriter json(records.scratch);
+            // Written in place at the end of the text (taken back when there is no record).
+            size_t start = records.text.size();
+            JSONWriter json(records.text);
             KZTRecordWriting made = KZTWriteSerializedPropertyRecord(json, description, object);
-            if (made == KZTRecordWriting::None) continue;
+            if (made == KZTRecordWriting::None) {
+                records.text.resize(start);
+                continue;
+            }
             if (made == KZTRecordWriting::Unwritable && records.failure.empty()) records.failure = json.failure();
             auto* name = description->get<NSString>(KZTPropertyNameKey);
             records.key.assign(objc::pointerText(object)).append(".").append(name ? name->utf8() : std::string("(null)"));
-            Records::Entry entry{records.key, records.text.size(), records.scratch.size(), made == KZTRecordWriting::Written};
-            records.text += records.scratch;
+            Records::Entry entry{records.key, start, records.text.size() - start, made == KZTRecordWriting::Written};
             // A record under a key already made takes its place, as a dictionary's entry does.
             auto [at, added] = records.index.emplace(records.key, records.entries.size());
             if (added) records.entries.push_back(std::move(entry));

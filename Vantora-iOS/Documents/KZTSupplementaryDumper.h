@@ -134,4 +134,12 @@ OBJC_EXPORT Ref<NSDictionary> mergeSubclassInfo(NSDictionary* answerNode, NSDict
 // library's own. None: the property has no record (nothing written); Unwritable: its value cannot be
 // written as JSON (the text is then not JSON).
 enum class KZTRecordWriting { None, Written, Unwritable };
+
+// The dump of dumpSupplementaryPropertiesToURL:error: with its document's text made and handed to
+// `write` (the document's URL and bytes) later, by the work answered, on any thread: the values are
+// read now, on the caller's thread. No work when the document is written now instead (the dump is
+// replaced, or it promised resources whose failures are taken out of the written document) or none
+// can be made (a value that cannot be written as JSON).
+OBJC_EXPORT std::function<void()> KZTDumpSupplementaryPropertiesWritingLater(KZTSupplementaryDumper* dumper, NSURL* url,
+                                                                         std::function<void(NSURL*, NSData*)> write);
 OBJC_EXPORT KZTRecordWriting KZTWriteSerializedPropertyRecord(JSONWriter& json, NSDictionary* description, id object);

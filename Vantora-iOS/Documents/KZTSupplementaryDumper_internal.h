@@ -9,6 +9,17 @@ struct KZTSupplementaryDumper::Impl {
     static Ref<KZTSupplementaryDumper> _init(KZTSupplementaryDumper* self);
     static Ref<NSObject> init(KZTSupplementaryDumper* self);
     static bool dumpSupplementaryPropertiesToURL_error(KZTSupplementaryDumper* self, NSURL* url, Ref<NSError>* error);
+    // The dump up to its document: the records and groups read from the objects, the text before
+    // the records written. False (and the error) when a value cannot be written as JSON.
+    struct MadeDocument;
+    static bool makeDocument(KZTSupplementaryDumper* self, NSURL* url, Ref<NSError>* error, MadeDocument& made,
+                             Ref<NSURL>& document);
+    // The whole text of a made document.
+    static std::string documentText(const MadeDocument& made);
+    // Whether the running dump promised resources.
+    static bool promisedResources(KZTSupplementaryDumper* self) {
+        return self->promisedResources_ && self->promisedResources_->count() > 0;
+    }
     static void serialize(KZTSupplementaryDumper* self, id object);
     static Ref<NSDictionary> serializeProperty_object_error(Class, NSDictionary* description, id object,
                                                             Ref<NSError>* error);

@@ -192,8 +192,14 @@ struct Package {
     void writeSupplementaryAndImplementation() {
         Ref<NSURL> supplementaryURL = workingDirectory->URLByAppendingPathComponent("supplementary.json");
         list(supplementaryURL);  // a document the dumper could not finish goes too
-        supplementaryDumper->dumpSupplementaryPropertiesToURL(supplementaryURL, nullptr);
-        deflateAhead(supplementaryURL);
+        // Its values read now; its text made, written and deflated off the main thread, from these
+        // bytes (the file is not read back).
+        std::function<void()> writing = KZTDumpSupplementaryPropertiesWritingLater(
+            supplementaryDumper, supplementaryURL, [](NSURL* document, NSData* bytes) {
+                KZTZipArchiveWriteMember(document->path()->utf8(), bytes);
+            });
+        if (writing) offMain(std::move(writing));
+        else deflateAhead(supplementaryURL);
         Ref<NSDictionary> merged = supplementaryDumper->mergeSupplementaryWith(hierarchyDumper->phase1Response());
         Ref<NSURL> implementation = workingDirectory->URLByAppendingPathComponent("implementation.json");
         list(implementation);

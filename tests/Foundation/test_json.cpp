@@ -2,11 +2,14 @@
 // order, mutability, malformed text), and an independent reading by python's json module.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cmath>
 #include <limits>
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSDictionary.h"
+#include "Foundation/JSONWriter.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSValue.h"
 #include "python_reader.h"
@@ -52,6 +55,56 @@ TEST(JSONWrite, CompactTextTable) {
         EXPECT_EQ(write(c.obj, 0, &error), c.expected);
         EXPECT_FALSE(error);
         EXPECT_TRUE(NSJSONSerialization::isValidJSONObject(c.obj)) << c.expected;
+    }
+}
+
+// Texts are scanned for bytes to escape several bytes at a time: every byte that needs an escape
+// (and bytes next to them that do not) is escaped wherever it falls in a long text, with and without
+// escaped slashes. The expected text is made byte by byte.
+TEST(JSONWrite, EscapesAtEveryPositionOfALongText) {
+    auto expected = [](const std::string& text, bool escapeSlash) {
+        std::string out = "\"";
+        for (unsigned char c : text) {
+            switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '/':
+                out += escapeSlash ? "\\/" : "/";
+                break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+            }
+        }
+        return out + "\"";
+    };
+    const std::string bytes[] = {"\"", "\\", "/", "\n", "\x01", "\x1f", "\x7f", " ", "!", "0", "\xC3\xA9", "\xE2\x82\xAC"};
+    for (bool escapeSlash : {true, false}) {
+        for (const std::string& b : bytes) {
+            for (size_t at = 0; at <= 24; ++at) {
+                std::string text = std::string(at, 'a') + b + std::string(24 - at, 'z');
+                SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(b[0])) + " at " + std::to_string(at));
+                unsigned long options = NSJSONWritingFragmentsAllowed | (escapeSlash ? 0 : NSJSONWritingWithoutEscapingSlashes);
+                Ref<NSString> value = NSStr(text);
+                EXPECT_EQ(write(value, options), expected(text, escapeSlash));
+                if (escapeSlash) {  // the document writer escapes slashes
+                    std::string out;
+                    JSONWriter json(out);
+                    json.string(text);
+                    EXPECT_EQ(out, expected(text, true));
+                }
+            }
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // service's answer, and the asynchronous resources with their bounded wait.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "Documents/KZTSupplementaryDumper.h"
@@ -148,6 +149,47 @@ print(len(margins), margins[0].get('propertyValue'), own.index(PREFIX + 'kztLayo
 )PY");
     EXPECT_EQ(out, "1 later True\n");
     view->removeFromSuperview();
+}
+
+// The dump whose document is made later (off the capture's main thread) hands over the bytes the
+// dump writes at once, under the name it would write them: the values are read at the call, the
+// text made by the work.
+TEST(SupplementaryDocument, ADocumentMadeLaterIsTheDocumentWrittenAtOnce) {
+    struct Case {
+        const char* what;
+        const char* name;  // "": the folder itself
+        std::function<std::string()> expectedName;
+    };
+    const Case cases[] = {
+        {"a document named", "later.json", [] { return std::string("later.json"); }},
+        {"a folder", "", [] {
+             NSProcessInfo* p = NSProcessInfo::processInfo();
+             return p->processName()->utf8() + "[" + std::to_string(p->processIdentifier()) + "]-supplementary.json";
+         }},
+    };
+    FixtureWindow fixture;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder now, later;
+        Ref<NSURL> nowURL = *c.name ? now.url()->URLByAppendingPathComponent(c.name) : now.url();
+        Ref<NSURL> laterURL = *c.name ? later.url()->URLByAppendingPathComponent(c.name) : later.url();
+        ASSERT_TRUE(dumper()->dumpSupplementaryPropertiesToURL(nowURL, nullptr));
+        Ref<NSURL> handedURL;
+        Ref<NSData> handed;
+        std::function<void()> work = KZTDumpSupplementaryPropertiesWritingLater(
+            dumper(), laterURL, [&](NSURL* url, NSData* bytes) {
+                handedURL = Ref<NSURL>(url);
+                handed = Ref<NSData>(bytes);
+            });
+        ASSERT_TRUE(work);
+        EXPECT_FALSE(handed) << "the text is made by the work, not by the call";
+        work();
+        ASSERT_TRUE(handed);
+        EXPECT_EQ(handedURL->path()->utf8(), later / c.expectedName());
+        Ref<NSData> written = NSData::dataWithContentsOfFile(NSStr(now / c.expectedName()));
+        ASSERT_TRUE(written);
+        EXPECT_EQ(handed->view(), written->view());
+    }
 }
 
 TEST(SupplementaryDocument, TheNameForAFolderCarriesTheProcess) {

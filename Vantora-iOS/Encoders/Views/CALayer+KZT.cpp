@@ -217,8 +217,26 @@ struct CALayer_KZT::Impl {
         return list;
     }
     static Ref<NSArray> kzt_allSublayers(CALayer* self) {
+        // While the class's list is the one below, the layers are gathered in one walk into one list
+        // (the same layers in the same order), not a list per layer copied into its parent's.
+        if (objc::lookUpImp(objc::object_getClass(CALayer::class_()), S::kzt_allSublayersOfLayer.sel()) == ownAllSublayersOfLayer) {
+            NSArray::Items all;
+            appendSublayers(self, all);
+            return NSArray::arrayWithVector(std::move(all));
+        }
         Ref<NSArray> all = KZTAllSublayersOfLayer(self);
         return all->subarrayWithRange(NSMakeRange(1, all->count() - 1));
+    }
+    static inline objc::IMP ownAllSublayersOfLayer = nullptr;  // as the category installed it
+    // The sublayers of `layer` and theirs, depth first (kzt_allSublayersOfLayer's list without the layer).
+    static void appendSublayers(CALayer* layer, NSArray::Items& out) {
+        Ref<NSArray> subs = layer->sublayers();
+        if (!subs) return;
+        for (auto* sub : subs->of<CALayer>()) {
+            if (!sub) continue;
+            out.emplace_back(sub);
+            appendSublayers(sub, out);
+        }
     }
     static bool kzt_hasAnimations(CALayer* self) {
         Ref<NSString> text = objc::send(self, NSObject::sel::debugDescription);
@@ -277,6 +295,7 @@ OBJC_CATEGORY(CALayer, KZT) {
         OBJC_METHOD(kzt_userContents),
         OBJC_METHOD(nearestSupportedSuperclass),
     });
+    Impl::ownAllSublayersOfLayer = objc::lookUpImp(objc::object_getClass(cls), sel::kzt_allSublayersOfLayer.sel());
 }
 
 // CAGradientLayer(KZT): bodies for CALayer(KZT)'s messages, no messages of its own.

@@ -196,11 +196,24 @@ Ref<NSObject> shadowPathTextIfAny(UIView* view) {
     return kzt_encodedStringFromCGPath(layer->shadowPath());
 }
 
+// The alpha (a float on the platform) at or above which a view counts as visible, and as covering
+// what lies beneath it while a snapshot is taken.
+constexpr double kVisibleAlpha = static_cast<double>(0.01f);
+constexpr double kOpaqueAlpha = static_cast<double>(0.8f);
+
+// The view's own part of the visibility test (its superviews must pass it too).
+bool ownValuesVisible(UIView* view, double minimumAlpha) {
+    return !view->isHidden() && view->alpha() >= minimumAlpha && !CGRectIsEmpty(view->frame());
+}
+
 // One walk of a view tree: the records go into one dictionary for the whole tree (a dictionary per
 // view merged into its parent's would copy each record once per level), and each class's property
 // descriptions are asked for once.
 struct Collection {
     bool lightweight = true;
+    // Whether the visibility test is the library's own: a subview of a visible view is then visible
+    // by its own values alone (its superviews' are known to pass).
+    bool ownVisibilityTest = false;
     Ref<NSMutableDictionary> result = NSMutableDictionary::dictionary();
     std::unordered_map<Class, Ref<NSArray>> descriptions;
 
@@ -261,8 +274,11 @@ struct PendingRecords {
 // the same records as collectInto, in the same order (a later record of the same name replaces an
 // earlier one of the view in its place, as the dictionary does). False when a record cannot be
 // written as JSON.
-bool writeLightweightRecords(JSONWriter& json, Collection& walk, UIView* view, PendingRecords& pending) {
-    if (!KZTIsVisibleView(view)) return true;
+bool writeLightweightRecords(JSONWriter& json, Collection& walk, UIView* view, PendingRecords& pending,
+                             UIView* visibleSuperview = nullptr) {
+    bool superviewKnown = walk.ownVisibilityTest && visibleSuperview && objc::send(view, VS::superview) == visibleSuperview;
+    bool visible = superviewKnown ? ownValuesVisible(view, kVisibleAlpha) : KZTIsVisibleView(view);
+    if (!visible) return true;
     Ref<NSArray> list(walk.descriptionsOf(objc::object_getClass(view)));
     if (responds(view, PS::kzt_instanceMethodsResultsDescriptions.sel())) {
         Ref<NSArray> computed = objc::send(view, PS::kzt_instanceMethodsResultsDescriptions);
@@ -301,7 +317,7 @@ bool writeLightweightRecords(JSONWriter& json, Collection& walk, UIView* view, P
         json.raw(r.text);
         ok = r.written && ok;
     }
-    for (UIView* sub : view->subviews()->of<UIView>()) ok = writeLightweightRecords(json, walk, sub, pending) && ok;
+    for (UIView* sub : view->subviews()->of<UIView>()) ok = writeLightweightRecords(json, walk, sub, pending, view) && ok;
     return ok;
 }
 
@@ -428,14 +444,9 @@ std::unordered_set<CALayer*> subviewLayers(UIView* view) {
     return layers;
 }
 
-// The alpha (a float on the platform) at or above which a view counts as visible, and as covering
-// what lies beneath it while a snapshot is taken.
-constexpr double kVisibleAlpha = static_cast<double>(0.01f);
-constexpr double kOpaqueAlpha = static_cast<double>(0.8f);
-
 bool isVisibleWithAlpha(UIView* view, double minimumAlpha) {
     for (UIView* v = view; v; v = objc::send(v, VS::superview)) {
-        if (v->isHidden() || v->alpha() < minimumAlpha || CGRectIsEmpty(v->frame())) return false;
+        if (!ownValuesVisible(v, minimumAlpha)) return false;
     }
     return true;
 }
@@ -818,6 +829,7 @@ struct UIView_KZT::Impl {
 
     static Ref<NSDictionary> kzt_recursiveLightweightProperties(UIView* self) { return collect(self, true); }
     static inline objc::IMP ownLightweightWalk = nullptr;  // as the category installed it
+    static inline objc::IMP ownVisibilityTest = nullptr;   // isVisibleView as the category installed it
     static Ref<NSDictionary> kzt_recursiveFrameAndBoundsProperties(UIView* self) { return collect(self, false); }
 
     static Ref<NSArray> kzt_allScrollViews(UIView* self) {
@@ -913,6 +925,8 @@ Ref<NSData> KZTLightweightDocumentData(UIView* view) {
     json.key("topLevelPropertyDescriptions");
     json.beginObject();
     Collection walk;
+    walk.ownVisibilityTest = objc::lookUpImp(objc::object_getClass(UIView::class_()), S::isVisibleView.sel()) ==
+                             UIView_KZT::Impl::ownVisibilityTest;
     PendingRecords pending;
     bool ok = !view || writeLightweightRecords(json, walk, view, pending);
     json.endObject();
@@ -937,6 +951,7 @@ OBJC_CATEGORY(UIView, KZT) {
     Impl::registerDescriptions(cls);
     Impl::registerTrees(cls);
     Impl::ownLightweightWalk = objc::lookUpImp(cls, S::kzt_recursiveLightweightProperties.sel());
+    Impl::ownVisibilityTest = objc::lookUpImp(objc::object_getClass(cls), S::isVisibleView.sel());
 }
 
 void UIView_KZT::Impl::registerState(Class cls) {
