@@ -15,8 +15,6 @@
 //   dump_us_round<n>_with / _without        one dump notification, posted after round n
 #include <benchmark/benchmark.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +25,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "ChildProcess.h"
 
 extern char** environ;
 
@@ -55,25 +55,10 @@ std::vector<Round> runApp(bool withLibrary, bool plain) {
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    int out[2];
-    if (pipe(out) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string app = plain ? COST_APP_PLAIN_PATH : COST_APP_PATH;
-    char* argv[] = {app.data(), nullptr};
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, app.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-    close(out[0]);
-    if (spawned != 0) return {};
-    int status = 0;
-    waitpid(pid, &status, 0);
+    bench_child::Output child = bench_child::run(app, {app}, envp.data(), false);
+    if (!child.ran) return {};
+    const std::string& text = child.text;
 
     std::vector<Round> rounds;
     std::istringstream lines(text);

@@ -1,5 +1,8 @@
 #include "CoreGraphics/CGImage.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,8 +15,11 @@
 #include <vector>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "CoreGraphics/CGPixelPool.h"
 #include "CoreGraphics/CGPixels_internal.h"
+#include "Foundation/Clock.h"
 #include "Foundation/NSData.h"
+#include "Foundation/dispatch.h"
 
 struct CGDataProvider::Impl {
     static Ref<CGDataProvider> make(NSData* data) {
@@ -97,10 +103,32 @@ namespace {
 // per page when first written (the system's allocator gives large blocks back as they are freed).
 // Memory of at least kPooledSmallest bytes is kept, at most kPoolBuffers blocks and kPoolBytes in
 // all (the oldest go first); an allocation takes the smallest kept block that holds it and is at
-// most an eighth larger.
+// most an eighth larger. A block kept for kPoolIdleSeconds without being taken is freed, so an app
+// that stops drawing keeps none: the pool serves what is drawn again and again (frames, an
+// animation's bitmaps), not what a screen left behind.
 constexpr size_t kPooledSmallest = size_t(1) << 20;
 constexpr size_t kPoolBuffers = 8;
 constexpr size_t kPoolBytes = size_t(64) << 20;
+constexpr double kPoolIdleSeconds = 2;
+
+int64_t nowNanoseconds() { return objc::clock::now().count(); }
+
+// Blocks of kPooledSmallest bytes and more are mappings of their own, outside the allocator's heap:
+// freed, their pages go back to the system at once, and they leave no hole among the small objects
+// made meanwhile (a heap whose bitmaps came and went grew by what such holes kept resident).
+void* mapBlock(size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+void releaseBlock(void* p, size_t bytes) {
+    if (bytes >= kPooledSmallest) munmap(p, bytes);
+    else std::free(p);
+}
+struct Freed {
+    void* memory;
+    size_t bytes;
+};
+constexpr int64_t kPoolIdleNanoseconds = static_cast<int64_t>(kPoolIdleSeconds * 1e9);
 
 class PixelPool {
 public:
@@ -120,41 +148,85 @@ public:
     }
     // Keeps a freed block (or frees it, or the oldest blocks to make room).
     void give(void* p, size_t bytes) {
-        std::vector<void*> freed;
+        std::vector<Freed> freed;
         {
             std::lock_guard g(mutex_);
             if (bytes < kPooledSmallest || bytes > kPoolBytes / 2) {
-                freed.push_back(p);
+                freed.push_back({p, bytes});
             } else {
                 while (!kept_.empty() && (kept_.size() >= kPoolBuffers || total_ + bytes > kPoolBytes)) {
-                    freed.push_back(kept_.front().memory);
+                    freed.push_back({kept_.front().memory, kept_.front().bytes});
                     total_ -= kept_.front().bytes;
                     kept_.erase(kept_.begin());
                 }
-                kept_.push_back({p, bytes});
+                kept_.push_back({p, bytes, nowNanoseconds()});
                 total_ += bytes;
+                sweepLaterLocked();
             }
         }
-        for (void* q : freed) std::free(q);
+        for (const Freed& f : freed) releaseBlock(f.memory, f.bytes);
+    }
+    // Frees the blocks kept for the idle time or longer; true when it freed any.
+    bool sweep() {
+        std::vector<Freed> freed;
+        {
+            std::lock_guard g(mutex_);
+            sweepScheduled_ = false;
+            int64_t now = nowNanoseconds();
+            // Blocks are kept in the order they were given, the oldest first.
+            while (!kept_.empty() && now - kept_.front().givenAt >= kPoolIdleNanoseconds) {
+                freed.push_back({kept_.front().memory, kept_.front().bytes});
+                total_ -= kept_.front().bytes;
+                kept_.erase(kept_.begin());
+            }
+            sweepLaterLocked();
+        }
+        for (const Freed& f : freed) releaseBlock(f.memory, f.bytes);
+        return !freed.empty();
+    }
+    size_t bytesKept() {
+        std::lock_guard g(mutex_);
+        return total_;
     }
 
 private:
     struct Block {
         void* memory;
         size_t bytes;
+        int64_t givenAt;  // the clock's nanoseconds
     };
+    // A sweep when the oldest block's idle time is up (one pending at a time).
+    void sweepLaterLocked() {
+        if (sweepScheduled_ || kept_.empty()) return;
+        sweepScheduled_ = true;
+        int64_t due = kept_.front().givenAt + kPoolIdleNanoseconds - nowNanoseconds();
+        dispatch_after(dispatch_time(DISPATCH_TIME_NOW, std::max<int64_t>(due, 0)),
+                       dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_LOW, 0), [this] { sweep(); });
+    }
     std::mutex mutex_;
     std::vector<Block> kept_;
     size_t total_ = 0;
+    bool sweepScheduled_ = false;
 };
 
 // Process-wide, never destroyed (memory may be freed from any thread until the process ends).
 PixelPool& pixelPool() {
-    static PixelPool* const pool = new PixelPool();
+    static PixelPool* const pool = [] {
+        // With pixel blocks mapped of their own, no large block freed raises the allocator's
+        // thresholds as it used to: they are set where a drawing process had them anyway (blocks
+        // under 32 MB from the heap, whose freed pages are reused without faulting anew), so that
+        // the smaller bitmaps, decoders' buffers and encoders' output are not mapped and faulted in
+        // at every use. Free pages go back when the main run loop is idle.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return new PixelPool();
+    }();
     return *pool;
 }
 
 }  // namespace
+
+size_t cg::pooledPixelBytes() { return pixelPool().bytesKept(); }
 
 namespace {
 
@@ -208,7 +280,8 @@ cg::PixelMemory cg::allocatePixels(size_t words, bool zeroed) {
     void* p = bytes >= kPooledSmallest ? pixelPool().take(bytes, &capacity) : nullptr;
     if (p && zeroed && bytes <= kPageMapLargest) zeroWrittenPages(p, bytes);
     else if (p && zeroed) std::memset(p, 0, bytes);
-    if (!p) p = zeroed ? std::calloc(words, sizeof(uint32_t)) : std::malloc(bytes);
+    if (!p && bytes >= kPooledSmallest) p = mapBlock(bytes);  // zeroed pages
+    else if (!p) p = zeroed ? std::calloc(words, sizeof(uint32_t)) : std::malloc(bytes);
     if (!p) return {};
     try {
         return PixelMemory(static_cast<uint32_t*>(p), [capacity](uint32_t* q) { pixelPool().give(q, capacity); });

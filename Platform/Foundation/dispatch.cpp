@@ -3,9 +3,13 @@
 // bookkeeping that virtual time needs ("is anything still runnable?") simple and consistent.
 #include "Foundation/dispatch.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <map>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "Foundation/Clock.h"
+#include "Foundation/FreePages.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/dispatch_internal.h"
@@ -131,6 +136,12 @@ struct Scheduler {
 
 Scheduler& S() {
     static auto* s = [] {
+        // The pool's workers, and the library threads, share one arena of the allocator besides the
+        // main thread's (unless the environment says otherwise): an arena of its own for each thread
+        // that ever allocated at the same time as another kept what the app's screens freed
+        // resident in as many places, 0.1 to 0.3 MB more a captured screen's visit, without making
+        // the capture's drawing, packaging or decoding faster.
+        if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
         auto* s = new Scheduler;
         unsigned hw = std::thread::hardware_concurrency();
         s->softLimit = static_cast<int>(std::clamp(hw ? hw : 4u, 2u, 8u));
@@ -725,6 +736,11 @@ void clockChanged() {
     if (s.mainWaitCv) s.mainWaitCv->notify_all();
 }
 
+std::atomic<bool> gPagesBackWanted{false};
+// A pass goes over every arena of the allocator: at most one a second, however often screens go.
+constexpr int64_t kPagesBackSpacing = 1'000'000'000;
+int64_t gPagesBackLast = INT64_MIN / 2;  // main thread only
+
 PumpResult pumpMain(PumpMode mode, const std::function<bool()>* predicate, dispatch_time_t deadline) {
     if (!objc::thread::isMain())
         objc::raise("NSInternalInconsistencyException", "the main run loop can only be run on the main thread");
@@ -749,6 +765,15 @@ PumpResult pumpMain(PumpMode mode, const std::function<bool()>* predicate, dispa
                 s.mainItems.pop_front();
             } else {
                 if (mode == PumpMode::Drain) return PumpResult::Drained;
+                // Nothing to run here nor on the workers: the free pages asked for go back before
+                // the loop waits (after what the workers were freeing).
+                if (gPagesBackWanted && poolIdleLocked() && objc::clock::now().count() - gPagesBackLast >= kPagesBackSpacing) {
+                    gPagesBackWanted = false;
+                    lk.unlock();
+                    malloc_trim(0);
+                    gPagesBackLast = objc::clock::now().count();
+                    continue;
+                }
                 int64_t now = objc::clock::now().count();
                 if (deadline != DISPATCH_TIME_FOREVER && now >= static_cast<int64_t>(deadline))
                     return PumpResult::TimedOut;
@@ -803,6 +828,16 @@ void countedWorkEnd() {
 }  // namespace detail
 
 }  // namespace objc::dispatch
+
+void objc::memory::givePagesBackWhenIdle() {
+    if (objc::dispatch::detail::gPagesBackWanted.exchange(true)) return;
+    // A main run loop waiting for work looks again now.
+    auto& s = S();
+    std::lock_guard<std::mutex> lk(s.m);
+    s.mainCv.notify_all();
+}
+
+bool objc::memory::pagesBackPending() { return objc::dispatch::detail::gPagesBackWanted.load(); }
 
 objc::dispatch::OutstandingWork::OutstandingWork() { objc::dispatch::detail::countedWorkBegin(); }
 

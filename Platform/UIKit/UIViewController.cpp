@@ -2,10 +2,7 @@
 // Presentation and dismissal are in UIViewController+Presentation.cpp.
 #include "UIKit/UIViewController.h"
 
-#include <malloc.h>
-
-#include <atomic>
-
+#include "Foundation/FreePages.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSKeyedArchiver.h"
@@ -251,31 +248,17 @@ Ref<UIPresentationController> UIViewController::presentationController() {
 }
 
 UIViewController::UIViewController() = default;
-namespace {
-
 // A screen that goes gives its pages back. glibc raises the size from which it maps blocks of their
 // own to that of each mapped block freed (up to 32 MB), so once a process has drawn a few frames its
 // layer bitmaps, decoded video frames and rendered animations come from the heap, and what they leave
 // when freed stays resident between the small objects made meanwhile: a screen opened and left grew
 // the app by 80 to 400 KB a visit while its live objects did not grow. (Mapping every large block
 // instead made drawing up to several times slower: each bitmap's pages are then faulted in anew.)
-// So when a controller whose view was made goes, the allocator's free pages are given back a little
-// later on the main queue, after its views, their bitmaps and the frame drawn once it left have been
-// freed: one pass for all the screens that go within that time.
-std::atomic<bool> gTrimScheduled{false};
-
-void givePagesBackSoon() {
-    if (gTrimScheduled.exchange(true)) return;
-    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, int64_t(0.9 * NSEC_PER_SEC)), dispatch_get_main_queue(), [] {
-        gTrimScheduled = false;
-        malloc_trim(0);
-    });
-}
-
-}  // namespace
-
+// So when a controller whose view was made goes, the allocator's free pages are given back once the
+// main run loop has nothing left to run: after its views, their bitmaps and what their going set off
+// have been freed, one pass for all the screens that went meanwhile.
 UIViewController::~UIViewController() {
-    if (view_) givePagesBackSoon();
+    if (view_) objc::memory::givePagesBackWhenIdle();
 }
 
 // ---- bodies of UIViewController::Impl

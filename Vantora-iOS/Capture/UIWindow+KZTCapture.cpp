@@ -17,6 +17,7 @@
 #include "Encoders/Views/UIViewController+KZT.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSNotification.h"
+#include "Foundation/NSRunLoop.h"
 #include "Foundation/dispatch.h"
 #include "Packaging/Vantora_iOS_main.h"
 #include "Screenshots/UIScrollView+Scrollable.h"
@@ -93,15 +94,42 @@ struct Capture {
     Ref<NSMutableArray> metadata = NSMutableArray::array();
     Ref<NSString> lastFailure;
     unsigned long step = 0;
-    unsigned long progress = 0;  // moved on at every step: the watchdog's mark
+    Ref<NSTimer> watchdog;  // ends the capture when it makes no progress; invalidated at every step and at the end
+    // The package asked for and not yet made: what its completion goes on with. The packaging's own
+    // completion reaches it only through the capture, so a package that never completes holds nothing
+    // of it once the capture has ended.
+    Vantora_iOS_main::PackageCompletion awaiting;
+    // The scroll walk's step waiting for that package (the walk is suspended until it is answered).
+    KZTScrollStepReply pendingReply;
 };
 using CaptureRef = std::shared_ptr<Capture>;
+
+// The completion to hand the packaging: goes on with `then` unless the capture ended meanwhile.
+// Until then the capture keeps itself through `then`.
+Vantora_iOS_main::PackageCompletion awaitPackage(const CaptureRef& c, Vantora_iOS_main::PackageCompletion then) {
+    c->awaiting = std::move(then);
+    return [weak = std::weak_ptr<Capture>(c)](NSURL* url, NSString* fileName, NSDictionary* metadata) {
+        CaptureRef c = weak.lock();
+        if (!c || !c->awaiting) return;
+        Vantora_iOS_main::PackageCompletion then = std::move(c->awaiting);
+        c->awaiting = nullptr;
+        then(url, fileName, metadata);
+    };
+}
 
 // The window's frame, the constraints a resize changed, the command view and the flags, back as they
 // were; then the one completion call.
 void end(const CaptureRef& c, NSError* error) {
     if (c->ended) return;
     c->ended = true;
+    if (c->watchdog) c->watchdog->invalidate();
+    c->watchdog = nil;
+    // What waits for a package that will now never be used is let go: the suspended scroll walk is
+    // told to stop (it puts its view back and ends), and the package's completion finds nothing.
+    Vantora_iOS_main::PackageCompletion awaiting = std::move(c->awaiting);
+    c->awaiting = nullptr;
+    KZTScrollStepReply pendingReply = std::move(c->pendingReply);
+    c->pendingReply = nullptr;
     UIWindow* window = c->window.get();
     if (c->prepared) {
         bool differed = !CGRectEqualToRect(window->frame(), c->originalFrame);
@@ -120,10 +148,12 @@ void end(const CaptureRef& c, NSError* error) {
     Ref<NSError> failure(error);
     if (!failure && c->urls->count() == 0)
         failure = captureError(KZTCaptureErrorPackageFailed, c->lastFailure ? c->lastFailure.get() : "No package was made"_ns);
-    if (!c->completion) return;
-    Ref<NSArray> none = NSArray::array();
-    if (failure) c->completion(none, none, nullptr, failure);
-    else c->completion(c->urls, c->names, first, nullptr);
+    if (c->completion) {
+        Ref<NSArray> none = NSArray::array();
+        if (failure) c->completion(none, none, nullptr, failure);
+        else c->completion(c->urls, c->names, first, nullptr);
+    }
+    if (pendingReply) pendingReply(false);
 }
 
 void endWithException(const CaptureRef& c, const objc::Exception& e) {
@@ -135,20 +165,19 @@ void endWithException(const CaptureRef& c, const objc::Exception& e) {
 // The capture moved on: a watchdog armed now ends it with an error unless it moves on again (or ends)
 // within its bound, so that a capture answers whatever the app does meanwhile.
 void progressed(const CaptureRef& c) {
-    unsigned long mark = ++c->progress;
+    if (c->watchdog) c->watchdog->invalidate();
     double wait = static_cast<double>(KZTClampedWaitNanoseconds(c->info->waitBeforeCapture())) / NSEC_PER_SEC;
     double bound = kKZTCaptureProgressSeconds + 3 * wait;
     std::weak_ptr<Capture> weak = c;
-    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(bound * NSEC_PER_SEC)), dispatch_get_main_queue(),
-                   [weak, mark, bound] {
-                       CaptureRef c = weak.lock();
-                       if (!c || c->ended || c->progress != mark) return;
-                       NSLog("Vantora_iOS capture stopped: no progress within %g s", bound);
-                       char text[96];
-                       std::snprintf(text, sizeof text, "The capture made no progress within %g s", bound);
-                       Ref<NSError> error = captureError(KZTCaptureErrorTimedOut, NSStr(text));
-                       end(c, error.get());
-                   });
+    c->watchdog = NSTimer::scheduledTimerWithTimeInterval(bound, false, [weak, bound](NSTimer*) {
+        CaptureRef c = weak.lock();
+        if (!c || c->ended) return;
+        NSLog("Vantora_iOS capture stopped: no progress within %g s", bound);
+        char text[96];
+        std::snprintf(text, sizeof text, "The capture made no progress within %g s", bound);
+        Ref<NSError> error = captureError(KZTCaptureErrorTimedOut, NSStr(text));
+        end(c, error.get());
+    });
 }
 
 // The pre-capture notification, then the window laid out: the registered objects' pre-capture steps
@@ -221,10 +250,10 @@ void singleRoad(const CaptureRef& c) {
     auto package = [c] {
         if (c->ended) return;
         try {
-            packageNow(c, c->name, nullptr, [c](NSURL* url, NSString* fileName, NSDictionary* metadata) {
-                record(c, url, fileName, metadata);
-                end(c, nullptr);
-            });
+            packageNow(c, c->name, nullptr, awaitPackage(c, [c](NSURL* url, NSString* fileName, NSDictionary* metadata) {
+                           record(c, url, fileName, metadata);
+                           end(c, nullptr);
+                       }));
         } catch (const objc::Exception& e) {
             endWithException(c, e);
         }
@@ -256,15 +285,19 @@ void scrolledRoad(const CaptureRef& c, UIScrollView* scrollRoot) {
         c->step += 1;
         CGPoint offset = scrollView->contentOffset();
         Ref<UIScrollView> view(scrollView);
+        c->pendingReply = reply;
         try {
-            packageNow(c, stepName, scrollView, [c, view, offset, reply](NSURL* url, NSString* fileName, NSDictionary* metadata) {
-                if (c->ended) return reply(false);
-                objc::send(c->window.get(), S::kzt_resizeWindowIfNeeded, c->stepFrame);
-                view->setContentOffset(offset, false);
-                record(c, url, fileName, metadata);
-                reply(true);
-            });
+            packageNow(c, stepName, scrollView, awaitPackage(c, [c, view, offset](NSURL* url, NSString* fileName, NSDictionary* metadata) {
+                           KZTScrollStepReply reply = std::move(c->pendingReply);
+                           c->pendingReply = nullptr;
+                           objc::send(c->window.get(), S::kzt_resizeWindowIfNeeded, c->stepFrame);
+                           view->setContentOffset(offset, false);
+                           record(c, url, fileName, metadata);
+                           if (reply) reply(true);
+                       }));
         } catch (const objc::Exception& e) {
+            c->pendingReply = nullptr;
+            c->awaiting = nullptr;
             NSLog("Vantora_iOS package failed, reason: %s", e.reason);
             c->lastFailure = NSStr(e.reason);
             objc::send(c->window.get(), S::kzt_resizeWindowIfNeeded, c->stepFrame);

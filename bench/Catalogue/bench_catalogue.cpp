@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "CatalogueShown.h"
 #include "Foundation/NSBundle.h"
 #include "Host/DeviceProfileEnvironment.h"
 #include "Host/ScreenHarness.h"
@@ -114,18 +115,7 @@ void BM_LaunchToFirstFrame(benchmark::State& state, std::string executable) {
 }
 
 // The catalogue shown on a phone, kept for every screen benchmark.
-struct Catalogue {
-    host::ScreenHarness harness{*host::knownDeviceProfile("iPhone 14 Pro")};
-    Ref<UISplitViewController> split;
-    Ref<UINavigationController> navigation;
-    Catalogue() {
-        Ref<UIStoryboard> main = UIStoryboard::storyboardWithName("Main"_ns, NSBundle::mainBundle());
-        Ref<NSObject> root = main->instantiateInitialViewController();
-        split = Ref<UISplitViewController>(objc::dyn<UISplitViewController>(root.get()));
-        harness.showViewController(split.get());
-        navigation = Ref<UINavigationController>(objc::dyn<UINavigationController>(split->viewControllerForColumn(0)));
-    }
-};
+using Catalogue = CatalogueShown;
 
 Catalogue& catalogue() {
     static Catalogue* c = new Catalogue();

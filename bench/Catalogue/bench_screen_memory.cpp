@@ -16,31 +16,27 @@
 // --visit=<title> [--visits=N] [--capture] runs one screen's visits and prints "mark <visits> <heap>
 // <resident>" after the fifth and the last; with SCREEN_MEMORY_EXIT_AT_END set it exits right after
 // the last mark, so that a heap profiler's "leaked" of a run of 5 visits against one of 25 is what the
-// visits kept.
+// visits kept. With SCREEN_MEMORY_SMAPS=<prefix> it copies its /proc/self/smaps to <prefix><visits> at
+// each mark, to tell which mappings grew.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "CaptureSupport.h"
+#include "CatalogueShown.h"
+#include "ChildProcess.h"
 #include "Foundation/NSBundle.h"
-#include "Host/DeviceProfileEnvironment.h"
-#include "Host/ScreenHarness.h"
 #include "Shell/Menu.h"
 #include "UIKit/UIFont.h"
-#include "UIKit/UINavigationController.h"
-#include "UIKit/UISplitViewController.h"
-#include "UIKit/UIStoryboard.h"
 #include "UIKit/UITableViewController.h"
 
 extern char** environ;
@@ -74,18 +70,10 @@ Usage usage() {
     return u;
 }
 
-// The catalogue shown on a phone, as the app shows it at launch.
-struct Catalogue {
-    host::ScreenHarness harness{*host::knownDeviceProfile("iPhone 14 Pro")};
-    Ref<UISplitViewController> split;
-    Ref<UINavigationController> navigation;
+// The catalogue shown on a phone, as the app shows it at launch, and its menu.
+struct Catalogue : CatalogueShown {
     Ref<UITableViewController> menu;
     Catalogue() {
-        Ref<UIStoryboard> main = UIStoryboard::storyboardWithName("Main"_ns, NSBundle::mainBundle());
-        Ref<NSObject> root = main->instantiateInitialViewController();
-        split = Ref<UISplitViewController>(objc::dyn<UISplitViewController>(root.get()));
-        harness.showViewController(split.get());
-        navigation = Ref<UINavigationController>(objc::dyn<UINavigationController>(split->viewControllerForColumn(0)));
         Ref<NSArray> stack = navigation->viewControllers();
         menu = Ref<UITableViewController>(objc::dyn<UITableViewController>(static_cast<id>(stack->items()[0])));
     }
@@ -160,6 +148,10 @@ int visit(const std::string& title, bool capture, int visits) {
             Usage u = usage();
             std::printf("mark %d %.0f %.0f\n", i, u.heap, u.resident);
             std::fflush(stdout);
+            if (const char* prefix = getenv("SCREEN_MEMORY_SMAPS")) {
+                std::ifstream smaps("/proc/self/smaps");
+                std::ofstream(prefix + std::to_string(i)) << smaps.rdbuf();
+            }
         }
         if (i == visits && getenv("SCREEN_MEMORY_EXIT_AT_END")) std::exit(0);
     }
@@ -179,28 +171,9 @@ struct ChildResult {
 ChildResult runChild(const std::string& title, bool capture) {
     std::vector<std::string> args{gSelf, "--visit=" + title};
     if (capture) args.push_back("--capture");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, gSelf.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-    close(out[0]);
-    if (spawned != 0) return {};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    bench_child::Output child = bench_child::run(gSelf, args, environ, true);
+    if (!child.succeeded()) return {};
+    const std::string& text = child.text;
     ChildResult result;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {

@@ -1,12 +1,19 @@
 // Dispatch queues, the main run loop, the clock, timers, threads, locks and operation queues.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "Foundation/Clock.h"
+#include "Foundation/FreePages.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSLock.h"
 #include "Foundation/NSLog.h"
@@ -342,6 +349,64 @@ TEST_F(DispatchTest, VirtualTimeWaitsForBusyWorkers) {
     });
     EXPECT_TRUE(objc::runloop::runUntil([&] { return order.size() == 2; }, 1000));
     EXPECT_EQ(order, (std::vector<std::string>{"worker", "timer"}));
+}
+
+// Free pages asked back go back when the main run loop has nothing to run and no worker is busy (after
+// what the workers free), one pass for all the asks until then, and at most one pass a second.
+TEST_F(DispatchTest, FreePagesGoBackWhenAllIsIdleAtMostOnceASecond) {
+    objc::clock::VirtualScope virt;
+    objc::memory::givePagesBackWhenIdle();
+    objc::runloop::runFor(2);  // a pass for what was asked before
+    ASSERT_FALSE(objc::memory::pagesBackPending());
+    objc::runloop::runFor(2);
+    std::atomic<bool> release{false}, done{false};
+    dispatch_async(dispatch_get_global_queue(0, 0), [&] {
+        while (!release) std::this_thread::sleep_for(1ms);  // busy, not waiting on the clock
+        done = true;
+    });
+    objc::memory::givePagesBackWhenIdle();
+    objc::memory::givePagesBackWhenIdle();
+    int polls = 0;
+    objc::runloop::runUntil([&] { return ++polls > 20; }, kGuard);  // the main run loop idle, the worker busy
+    EXPECT_TRUE(objc::memory::pagesBackPending());
+    release = true;
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return done.load(); }, kGuard));
+    objc::runloop::runFor(0.1);
+    EXPECT_FALSE(objc::memory::pagesBackPending());
+    objc::memory::givePagesBackWhenIdle();
+    objc::runloop::runFor(0.5);
+    EXPECT_TRUE(objc::memory::pagesBackPending());  // a pass ran less than a second ago
+    objc::runloop::runFor(1);
+    EXPECT_FALSE(objc::memory::pagesBackPending());
+}
+
+// The pool's workers share the allocator's arenas: however many allocate at once, the process has at
+// most two.
+TEST_F(DispatchTest, WorkersAllocatingAtOnceShareTwoArenas) {
+    if (std::getenv("MALLOC_ARENA_MAX")) GTEST_SKIP() << "the environment sets the arenas";
+    auto group = dispatch_group_create();
+    std::atomic<int> started{0};
+    for (int i = 0; i < 8; ++i)
+        dispatch_group_async(group, dispatch_get_global_queue(0, 0), [&] {
+            ++started;
+            for (int round = 0; round < 2000; ++round) {
+                std::vector<std::unique_ptr<char[]>> blocks;
+                for (int j = 0; j < 16; ++j) blocks.emplace_back(new char[64 + j * 32]);
+            }
+        });
+    ASSERT_EQ(dispatch_group_wait(group, after(kGuard)), 0);
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    ASSERT_NE(out, nullptr);
+    malloc_info(0, out);
+    std::fclose(out);
+    std::string info(text, size);
+    std::free(text);
+    size_t heaps = 0;
+    for (size_t at = info.find("<heap nr="); at != std::string::npos; at = info.find("<heap nr=", at + 1)) ++heaps;
+    EXPECT_GE(heaps, 1u);
+    EXPECT_LE(heaps, 2u) << info.substr(0, 400);
 }
 
 TEST_F(DispatchTest, DelayedBlockOnAGlobalQueueWakesAMainThreadWait) {

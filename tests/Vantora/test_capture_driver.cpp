@@ -404,6 +404,45 @@ TEST_P(CaptureOfABusyApp, AnswersWithinItsBounds) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CaptureOfABusyApp, ::testing::ValuesIn(kBusyAppCases), test_support::NameFromWhat());
 
+// A capture that ends without its package (the packaging never answers) lets go of what it held: its
+// request and, on the scrolled road, the suspended walk with its list; the packaging is left holding
+// only a completion that finds nothing.
+struct HeldPackageCase {
+    const char* what;
+    const char* request;
+};
+
+const HeldPackageCase kHeldPackageCases[] = {
+    {"scrolled", R"({"name": "Feed", "stitchMode": "SCROLL"})"},
+    {"resized", R"({"name": "Feed", "stitchMode": "RESIZE"})"},
+};
+
+class CaptureWithAHeldPackage : public CaptureDriver, public ::testing::WithParamInterface<HeldPackageCase> {};
+
+TEST_P(CaptureWithAHeldPackage, LetsGoOfWhatItHeldOnceItEnds) {
+    packaging.outcome = FakePackaging::Outcome::Held;
+    Weak<UIScrollView> list;
+    Weak<VantoraSnapshotInfo> info;
+    {
+        Ref<UIScrollView> shown = tallList(3000);
+        Ref<VantoraSnapshotInfo> asked = request(GetParam().request);
+        list = Weak<UIScrollView>(shown.get());
+        info = Weak<VantoraSnapshotInfo>(asked.get());
+        auto out = startCapture(screen.window(), asked);
+        ASSERT_TRUE(objc::runloop::runUntil([&] { return out->calls > 0; }, 600));
+        ASSERT_NE(out->error, nullptr);
+        EXPECT_EQ(out->error->code(), KZTCaptureErrorTimedOut);
+        shown->removeFromSuperview();
+    }
+    objc::runloop::runFor(1);
+    EXPECT_EQ(packaging.held.size(), 1u);
+    EXPECT_TRUE(list.expired());
+    EXPECT_TRUE(info.expired());
+    expectWindowPutBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CaptureWithAHeldPackage, ::testing::ValuesIn(kHeldPackageCases), test_support::NameFromWhat());
+
 TEST_F(CaptureDriver, TheWaitBeforeCaptureHoldsThePackageBack) {
     auto now = startCapture(screen.window(), request(R"({"name": "Now", "stitchMode": "RESIZE"})"));
     EXPECT_EQ(now->calls, 1);  // within the call

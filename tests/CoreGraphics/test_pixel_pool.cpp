@@ -1,0 +1,61 @@
+// Freed pixel memory is kept for the next frame or image that fits it, but not for ever: a block no
+// one took again within the idle time is freed, so an app that stops drawing keeps none.
+#include <gtest/gtest.h>
+
+#include "CoreGraphics/CGContext.h"
+#include "CoreGraphics/CGPixelPool.h"
+#include "Foundation/Clock.h"
+#include "Foundation/NSRunLoop.h"
+#include "support/TestNames.h"
+
+namespace {
+
+constexpr size_t kSide = 1024;  // a 4 MB bitmap
+constexpr size_t kBytes = kSide * kSide * 4;
+
+// A bitmap context that makes its own memory, drawn into and let go.
+void drawABitmap() {
+    Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
+    Ref<CGContext> context = CGBitmapContextCreate(nullptr, kSide, kSide, 8, 0, rgb, kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+    ASSERT_TRUE(context);
+    CGContextSetRGBFillColor(context, 1, 0, 0, 1);
+    CGContextFillRect(context, CGRectMake(0, 0, 10, 10));
+}
+
+struct AgeingCase {
+    const char* what;
+    double takenAgainAt;  // seconds after the block was first freed; < 0: never taken again
+    double lookedAt;      // seconds after the block was first freed
+    size_t blocksKept;
+};
+
+const AgeingCase kAgeingCases[] = {
+    {"left for less than the idle time", -1, 1.5, 1},
+    {"left for the idle time", -1, 2.5, 0},
+    {"taken again and freed before its time was up", 1.5, 3, 1},
+    {"taken again and then left for the idle time", 1.5, 4, 0},
+};
+
+class PixelPoolAgeing : public ::testing::TestWithParam<AgeingCase> {};
+
+TEST_P(PixelPoolAgeing, FreesBlocksNoOneTookWithinTheIdleTime) {
+    const AgeingCase& c = GetParam();
+    objc::clock::VirtualScope virtualTime;
+    objc::runloop::runFor(3);  // what earlier tests left
+    ASSERT_EQ(cg::pooledPixelBytes(), 0u);
+    drawABitmap();
+    EXPECT_EQ(cg::pooledPixelBytes(), kBytes);
+    double now = 0;
+    if (c.takenAgainAt >= 0) {
+        objc::runloop::runFor(c.takenAgainAt);
+        now = c.takenAgainAt;
+        drawABitmap();  // served by the kept block, which is kept again
+        EXPECT_EQ(cg::pooledPixelBytes(), kBytes);
+    }
+    objc::runloop::runFor(c.lookedAt - now);
+    EXPECT_EQ(cg::pooledPixelBytes(), c.blocksKept * kBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PixelPoolAgeing, ::testing::ValuesIn(kAgeingCases), test_support::NameFromWhat());
+
+}  // namespace
