@@ -9,6 +9,8 @@
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "CoreGraphics/CGPixels_internal.h"
+#include "CoreGraphics/CGRecordingContext.h"
+#include "Foundation/NSData.h"
 
 namespace {
 
@@ -90,6 +92,7 @@ struct CGContext::State {
     // layouts, which images may share, else the mirror of the surface in the caller's layout.
     cg::PixelMemory memory;
     bool dataHandedOut = false;  // CGBitmapContextGetData gave the memory away: images copy it
+    bool recording = false;      // the surface is a recording surface (CGRecordingContext.h)
     size_t bytesPerRow = 0, bitsPerPixel = 32;
     uint32_t bitmapInfo = 0;
     Ref<CGColorSpace> space;
@@ -581,12 +584,19 @@ Ref<CGMutablePath> deviceRects(const State& c, const CGRect* rects, size_t count
 }
 
 // Paints image pixels into rect (user space) with the current cairo matrix.
-void paintImage(cairo_t* t, CGImage* img, CGRect rect, const GState& g, double alpha, CGColor* maskColor) {
+// Draws the image into rect, upright in the default space. With a window's placement, the image is
+// that window and stands for the whole image (transparent outside it); the caller makes sure that
+// drawing the window alone paints the same pixels (see CGContextDrawImageWindow).
+void paintImage(cairo_t* t, CGImage* img, CGRect rect, const GState& g, double alpha, CGColor* maskColor,
+                const CGImageWindowPlacement* window = nullptr) {
+    double fullWidth = double(window ? window->fullWidth : img->width());
+    double fullHeight = double(window ? window->fullHeight : img->height());
     cairo_save(t);
     cairo_translate(t, rect.origin.x, rect.origin.y + rect.size.height);
-    cairo_scale(t, rect.size.width / double(img->width()), -rect.size.height / double(img->height()));
-    cairo_rectangle(t, 0, 0, double(img->width()), double(img->height()));
+    cairo_scale(t, rect.size.width / fullWidth, -rect.size.height / fullHeight);
+    cairo_rectangle(t, 0, 0, fullWidth, fullHeight);
     cairo_clip(t);
+
     if (img->isMask()) {
         cairo_surface_t* cov = coverageForImage(img);
         setSource(t, maskColor, alpha);
@@ -598,7 +608,7 @@ void paintImage(cairo_t* t, CGImage* img, CGRect rect, const GState& g, double a
         cairo_surface_destroy(cov);
     } else {
         cairo_surface_t* s = surfaceForImage(img);
-        cairo_set_source_surface(t, s, 0, 0);
+        cairo_set_source_surface(t, s, window ? double(window->x) : 0, window ? double(window->y) : 0);
         cairo_pattern_set_filter(cairo_get_source(t), filterFor(g, img));
         cairo_pattern_set_extend(cairo_get_source(t), CAIRO_EXTEND_PAD);
         cairo_paint_with_alpha(t, alpha);
@@ -611,7 +621,123 @@ void addStops(cairo_pattern_t* p, CGGradient* g) {
     for (auto& s : g->stops()) cairo_pattern_add_color_stop_rgba(p, s.location, s.color.r, s.color.g, s.color.b, s.color.a);
 }
 
+// Recording contexts --------------------------------------------------------------------------------
+
+// The key of an image window's placement (an NSData holding a CGImageWindowPlacement).
+const char kWindowPlacementKey = 0;
+
+// The recording replayed into the whole image a bitmap context of its size would hold.
+Ref<CGImage> recordedImage(State& c) {
+    int width = c.width, height = c.height;
+    if (!CGImageSizeIsAcceptable(width, height)) return nil;
+    cg::PixelMemory px = cg::allocatePixels(size_t(width) * size_t(height), true);
+    if (!px) return nil;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px.get()), CAIRO_FORMAT_ARGB32,
+                                                             width, height, width * 4);
+    cairo_t* t = cairo_create(s);
+    cairo_surface_flush(c.surface);
+    cairo_set_source_surface(t, c.surface, 0, 0);
+    cairo_paint(t);
+    cairo_destroy(t);
+    cairo_surface_flush(s);
+    cairo_surface_destroy(s);
+    auto alpha = static_cast<CGImageAlphaInfo>(c.bitmapInfo & kCGBitmapAlphaInfoMask);
+    return cg::imageWithPixels(size_t(width), size_t(height), std::move(px), alpha, c.space);
+}
+
 }  // namespace
+
+Ref<CGContext> CGRecordingContextCreate(size_t width, size_t height) {
+    if (!CGImageSizeIsAcceptable(long(width), long(height))) return nil;
+    auto impl = std::make_unique<State>();
+    impl->width = int(width);
+    impl->height = int(height);
+    impl->layout = Layout::Native;
+    impl->bytesPerRow = width * 4;
+    impl->bitsPerPixel = 32;
+    impl->bitmapInfo = kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host;
+    impl->space = CGColorSpaceCreateDeviceRGB();
+    impl->recording = true;
+    cairo_rectangle_t extents{0, 0, double(width), double(height)};
+    impl->surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    if (cairo_surface_status(impl->surface) != CAIRO_STATUS_SUCCESS) return nil;
+    impl->cr = cairo_create(impl->surface);
+    if (cairo_status(impl->cr) != CAIRO_STATUS_SUCCESS) return nil;
+    impl->gs.fill = CGColorCreateGenericRGB(0, 0, 0, 1);
+    impl->gs.stroke = impl->gs.fill;
+    return CGContext::Impl::make(std::move(impl));
+}
+
+CGRect CGRecordingContextGetInkBounds(CGContextRef ctx) {
+    State* c = I(ctx);
+    if (!c || !c->recording) return CGRectNull;
+    cairo_surface_flush(c->surface);
+    double x = 0, y = 0, w = 0, h = 0;
+    cairo_recording_surface_ink_extents(c->surface, &x, &y, &w, &h);
+    if (!(w > 0) || !(h > 0)) return CGRectNull;
+    return CGRectMake(x, y, w, h);
+}
+
+bool CGImageSetWindowPlacement(CGImageRef image, const CGImageWindowPlacement& placement) {
+    if (!image || placement.x + image->width() > placement.fullWidth || placement.y + image->height() > placement.fullHeight ||
+        !CGImageSizeIsAcceptable(long(placement.fullWidth), long(placement.fullHeight)))
+        return false;
+    Ref<NSData> data = NSData::dataWithBytes(&placement, sizeof placement);
+    objc::objc_setAssociatedObject(image, &kWindowPlacementKey, data.get(), objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+    return true;
+}
+
+bool CGImageGetWindowPlacement(CGImageRef image, CGImageWindowPlacement* placement) {
+    if (!image) return false;
+    Ref<NSData> data = objc::ref_cast<NSData>(objc::objc_getAssociatedObject(image, &kWindowPlacementKey));
+    if (!data || data->length() != sizeof(CGImageWindowPlacement)) return false;
+    if (placement) std::memcpy(placement, data->bytes(), sizeof(CGImageWindowPlacement));
+    return true;
+}
+
+Ref<CGImage> CGImageCreateFromWindow(CGImageRef image) {
+    CGImageWindowPlacement w;
+    if (!CGImageGetWindowPlacement(image, &w)) return image;
+    Ref<CGContext> full = CGBitmapContextCreate(nullptr, w.fullWidth, w.fullHeight, 8, 0, image->colorSpace(),
+                                                kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host);
+    State* c = I(full);
+    if (!c) return nil;
+    cairo_t* t = cairo_create(c->surface);
+    cairo_surface_t* s = surfaceForImage(image);
+    cairo_set_operator(t, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(t, s, double(w.x), double(w.y));
+    cairo_rectangle(t, double(w.x), double(w.y), double(image->width()), double(image->height()));
+    cairo_fill(t);
+    cairo_destroy(t);
+    cairo_surface_destroy(s);
+    cairo_surface_mark_dirty(c->surface);
+    Ref<CGImage> out = CGBitmapContextCreateImage(full);
+    return out;
+}
+
+void CGContextDrawImageWindow(CGContextRef c, CGRect rect, CGImageRef image) {
+    State* impl = I(c);
+    CGImageWindowPlacement w;
+    if (!impl || !image || CGRectIsEmpty(rect)) return;
+    if (!CGImageGetWindowPlacement(image, &w)) return CGContextDrawImage(c, rect, image);
+    rect = CGRectStandardize(rect);
+    // The window alone paints what the whole image would where its transparent pixels leave the
+    // destination as it is (plain blending) and where each image pixel falls on one device pixel, up
+    // to a move (the filters then read the same pixels at the same fractions; scaled, the window's
+    // offset changes how cairo rounds the sampling positions).
+    CGAffineTransform m = impl->full();
+    double sx = m.a * rect.size.width / double(w.fullWidth), sy = m.d * rect.size.height / double(w.fullHeight);
+    if (impl->gs.blend != kCGBlendModeNormal || image->isMask() || m.b != 0 || m.c != 0 || std::fabs(sx) != 1 ||
+        std::fabs(sy) != 1) {
+        Ref<CGImage> whole = CGImageCreateFromWindow(image);
+        if (whole) CGContextDrawImage(c, rect, whole);
+        return;
+    }
+    Ref<CGImage> keep = image;
+    Ref<CGColor> fill = impl->gs.fill;
+    GState g = impl->gs;
+    perform(*impl, [&](cairo_t* t, double, double, double alpha) { paintImage(t, image, rect, g, alpha, fill, &w); });
+}
 
 // Bitmap contexts ----------------------------------------------------------------------------------
 
@@ -717,6 +843,7 @@ Ref<CGContext> CGBitmapContextCreate(void* data, size_t width, size_t height, si
 Ref<CGImage> CGBitmapContextCreateImage(CGContextRef ctx) {
     State* c = I(ctx);
     if (!c) return nil;
+    if (c->recording) return recordedImage(*c);
     cairo_surface_flush(c->surface);
     auto* src = cairo_image_surface_get_data(c->surface);
     size_t stride = size_t(cairo_image_surface_get_stride(c->surface));

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -225,11 +228,58 @@ PixelPool& pixelPool() {
 
 size_t cg::pooledPixelBytes() { return pixelPool().bytesKept(); }
 
+namespace {
+
+// Reading the page map costs about what zeroing warm pages does for blocks as large as a frame, which
+// their users mostly write all over: those are zeroed whole.
+constexpr size_t kPageMapLargest = size_t(4) << 20;
+
+// Zeroes memory that may hold anything, leaving alone the pages the process never wrote: a page
+// neither present nor swapped out reads as zero already, and writing it would cost a page fault (a
+// kept block's last user often drew on a few of its rows). The pages are told by the process's page
+// map; without it, everything is zeroed.
+void zeroWrittenPages(void* memory, size_t bytes) {
+    static const long pageSize = ::sysconf(_SC_PAGESIZE);
+    static const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    auto* begin = static_cast<uint8_t*>(memory);
+    uint8_t* end = begin + bytes;
+    auto page = size_t(pageSize > 0 ? pageSize : 4096);
+    auto* first = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(begin) + page - 1) / page * page);
+    auto* last = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(end) / page * page);
+    if (pagemap < 0 || first >= last) {
+        std::memset(begin, 0, bytes);
+        return;
+    }
+    std::memset(begin, 0, size_t(first - begin));
+    std::memset(last, 0, size_t(end - last));
+    constexpr uint64_t kPresent = uint64_t(1) << 63, kSwapped = uint64_t(1) << 62;
+    size_t pages = size_t(last - first) / page;
+    std::vector<uint64_t> entries(pages);
+    off_t at = off_t(reinterpret_cast<uintptr_t>(first) / page * sizeof(uint64_t));
+    if (::pread(pagemap, entries.data(), pages * sizeof(uint64_t), at) != ssize_t(pages * sizeof(uint64_t))) {
+        std::memset(first, 0, size_t(last - first));
+        return;
+    }
+    for (size_t i = 0; i < pages;) {
+        if (!(entries[i] & (kPresent | kSwapped))) {
+            ++i;
+            continue;
+        }
+        size_t run = i;
+        while (run < pages && (entries[run] & (kPresent | kSwapped))) ++run;
+        std::memset(first + i * page, 0, (run - i) * page);
+        i = run;
+    }
+}
+
+}  // namespace
+
 cg::PixelMemory cg::allocatePixels(size_t words, bool zeroed) {
     if (words == 0 || words > SIZE_MAX / sizeof(uint32_t)) return {};
     size_t bytes = words * sizeof(uint32_t), capacity = bytes;
     void* p = bytes >= kPooledSmallest ? pixelPool().take(bytes, &capacity) : nullptr;
-    if (p && zeroed) std::memset(p, 0, bytes);
+    if (p && zeroed && bytes <= kPageMapLargest) zeroWrittenPages(p, bytes);
+    else if (p && zeroed) std::memset(p, 0, bytes);
     if (!p && bytes >= kPooledSmallest) p = mapBlock(bytes);  // zeroed pages
     else if (!p) p = zeroed ? std::calloc(words, sizeof(uint32_t)) : std::malloc(bytes);
     if (!p) return {};

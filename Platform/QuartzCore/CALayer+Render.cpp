@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "CoreGraphics/CGRecordingContext.h"
 #include "Foundation/NSString.h"
 #include "QuartzCore/CAGradientLayer.h"
 #include "QuartzCore/CALayer_internal.h"
@@ -141,13 +142,14 @@ void fillPath(CGContextRef ctx, const Ref<CGPath>& path, const Ref<CGColor>& col
     CGContextFillPath(ctx);
 }
 
-// Draws an image upright (its top row at the top of the rectangle) in a top-left user space.
+// Draws an image upright (its top row at the top of the rectangle) in a top-left user space; an
+// image window as the whole image it stands for.
 void drawUpright(CGContextRef ctx, CGRect r, CGImage* image) {
     if (r.size.width <= 0 || r.size.height <= 0) return;
     CGContextSaveGState(ctx);
     CGContextTranslateCTM(ctx, r.origin.x, r.origin.y + r.size.height);
     CGContextScaleCTM(ctx, 1, -1);
-    CGContextDrawImage(ctx, CGRectMake(0, 0, r.size.width, r.size.height), image);
+    CGContextDrawImageWindow(ctx, CGRectMake(0, 0, r.size.width, r.size.height), image);
     CGContextRestoreGState(ctx);
 }
 
@@ -180,6 +182,17 @@ void drawContents(CALayer* l, CGContextRef ctx) {
     if (!image) return;
     Ref<CGImage> img(image);
     CGRect cr = P(l).contentsRect;
+    CGRect cc = P(l).contentsCenter;
+    CGImageWindowPlacement window;
+    bool windowed = CGImageGetWindowPlacement(image, &window);
+    // A window (a view's drawing, CGRecordingContext.h) is drawn as itself when it stands for the whole
+    // image drawn once; a part of the image or nine parts are cut from the whole image.
+    if (windowed && (cr != CGRectMake(0, 0, 1, 1) || !(cc == CGRectMake(0, 0, 1, 1) || cc.size.width < 0 || cc.size.height < 0))) {
+        img = CGImageCreateFromWindow(image);
+        if (!img) return;
+        image = img.get();
+        windowed = false;
+    }
     if (cr != CGRectMake(0, 0, 1, 1)) {
         CGRect px = CGRectIntersection(CGRectMake(cr.origin.x * double(image->width()), cr.origin.y * double(image->height()),
                                                   cr.size.width * double(image->width()), cr.size.height * double(image->height())),
@@ -189,13 +202,14 @@ void drawContents(CALayer* l, CGContextRef ctx) {
         if (!img) return;
     }
     CGFloat scale = P(l).contentsScale > 0 ? P(l).contentsScale : 1;
-    CGSize natural{double(img->width()) / scale, double(img->height()) / scale};
+    double pixelsWide = double(windowed ? window.fullWidth : img->width());
+    double pixelsHigh = double(windowed ? window.fullHeight : img->height());
+    CGSize natural{pixelsWide / scale, pixelsHigh / scale};
     CGRect dest = gravityRect(l, natural);
     CGContextSaveGState(ctx);
-    bool up = dest.size.width * deviceScale(ctx) > double(img->width());
+    bool up = dest.size.width * deviceScale(ctx) > pixelsWide;
     NSString* filter = up ? P(l).magnificationFilter.get() : P(l).minificationFilter.get();
     if (filter && filter->isEqualToString("nearest")) CGContextSetInterpolationQuality(ctx, kCGInterpolationNone);
-    CGRect cc = P(l).contentsCenter;
     if (cc == CGRectMake(0, 0, 1, 1) || cc.size.width < 0 || cc.size.height < 0) {
         drawUpright(ctx, dest, img);
     } else {

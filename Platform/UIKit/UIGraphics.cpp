@@ -1,5 +1,6 @@
 // The per-thread context stack, image contexts and the image renderer.
 #include "UIKit/UIGraphics.h"
+#include "UIKit/UIGraphics_internal.h"
 
 #include <atomic>
 #include <cmath>
@@ -46,21 +47,48 @@ void UIGraphicsPopContext() {
     if (!s.empty()) s.pop_back();
 }
 
-Ref<CGContext> UIGraphicsCreateImageContext(CGSize size, bool opaque, CGFloat scale) {
-    scale = effectiveScale(scale);
+namespace {
+
+// The pixel size of an image context of that size at that scale (false where it makes none).
+bool imageContextPixels(CGSize size, CGFloat scale, double* w, double* h) {
     if (!(scale > 0) || !std::isfinite(scale) || !std::isfinite(size.width) || !std::isfinite(size.height) ||
         !(size.width > 0) || !(size.height > 0))
-        return nullptr;
-    double w = std::ceil(size.width * scale - 1e-9), h = std::ceil(size.height * scale - 1e-9);
-    if (w > double(kCGMaxImageSide) || h > double(kCGMaxImageSide) || !CGImageSizeIsAcceptable(long(w), long(h)))
-        return nullptr;
+        return false;
+    *w = std::ceil(size.width * scale - 1e-9), *h = std::ceil(size.height * scale - 1e-9);
+    return *w <= double(kCGMaxImageSide) && *h <= double(kCGMaxImageSide) && CGImageSizeIsAcceptable(long(*w), long(*h));
+}
+
+// Top-left user space in points.
+void flipToPoints(CGContextRef c, double h, CGFloat scale) {
+    CGContextTranslateCTM(c, 0, h);
+    CGContextScaleCTM(c, scale, -scale);
+}
+
+}  // namespace
+
+Ref<CGContext> UIGraphicsCreateImageContext(CGSize size, bool opaque, CGFloat scale) {
+    scale = effectiveScale(scale);
+    double w = 0, h = 0;
+    if (!imageContextPixels(size, scale, &w, &h)) return nullptr;
     Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
     uint32_t info = (opaque ? kCGImageAlphaNoneSkipFirst : kCGImageAlphaPremultipliedFirst) | kCGBitmapByteOrder32Little;
     Ref<CGContext> c = CGBitmapContextCreate(nullptr, size_t(w), size_t(h), 8, 0, rgb, info);
     if (!c) return nullptr;
-    CGContextTranslateCTM(c, 0, h);
-    CGContextScaleCTM(c, scale, -scale);
+    flipToPoints(c, h, scale);
     return c;
+}
+
+void uikit::pushImageContext(CGContextRef context, CGFloat scale) { stack().push_back({context, true, effectiveScale(scale)}); }
+
+bool uikit::beginRecordingImageContext(CGSize size, CGFloat scale) {
+    scale = effectiveScale(scale);
+    double w = 0, h = 0;
+    if (!imageContextPixels(size, scale, &w, &h)) return false;
+    Ref<CGContext> c = CGRecordingContextCreate(size_t(w), size_t(h));
+    if (!c) return false;
+    flipToPoints(c, h, scale);
+    stack().push_back({c, true, scale});
+    return true;
 }
 
 void UIGraphicsBeginImageContext(CGSize size) { UIGraphicsBeginImageContextWithOptions(size, false, 1); }

@@ -2,6 +2,7 @@
 // messages.
 #include "UIKit/UIKit_internal.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/UILabel_internal.h"
 
 #include <cmath>
 
@@ -241,7 +242,26 @@ struct UILabel::Impl {
 
 Ref<NSAttributedString> UILabel::shownText() { return Impl::buildShown(this); }
 
+namespace {
+// UILabel's own drawing methods, as the class was made.
+IMP gOwnDrawRect = nullptr, gOwnDrawTextInRect = nullptr;
+}  // namespace
+
+bool uikit::drawsOwnLabelText(UIView* view) {
+    if (!view || !objc::isKindOf(view, UILabel::class_())) return false;
+    Class c = objc::object_getClass(view);
+    return gOwnDrawRect && objc::lookUpImp(c, UIView::sel::drawRect) == gOwnDrawRect &&
+           objc::lookUpImp(c, UILabel::sel::drawTextInRect) == gOwnDrawTextInRect;
+}
+
 OBJC_IMPLEMENTATION(UILabel) {
+    struct OwnDrawing {
+        Class cls;
+        ~OwnDrawing() {
+            gOwnDrawRect = objc::class_getMethodImplementation(cls, UIView::sel::drawRect);
+            gOwnDrawTextInRect = objc::class_getMethodImplementation(cls, UILabel::sel::drawTextInRect);
+        }
+    } own{cls};
     objc::methods(cls, {
         objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
         OBJC_METHOD(text),

@@ -12,6 +12,8 @@
 #include "Foundation/dispatch.h"
 #include "UIKit/Layout/LayoutEngine.h"
 #include "UIKit/UIGraphics.h"
+#include "UIKit/UIGraphics_internal.h"
+#include "UIKit/UILabel_internal.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIViewController.h"
@@ -321,8 +323,47 @@ void UIView::displayLayerTreeIfNeeded(CALayer* layer) {
     for (auto* l : subs->of<CALayer>()) displayLayerTreeIfNeeded(l);
 }
 
+namespace {
+
+// A label's backing store keeps the columns that hold its text (CoreGraphics/CGRecordingContext.h):
+// this many transparent pixels beyond the text's measured ink on each side (antialiased edges, and
+// what the image filters read when the layer is drawn at another scale); windows start at
+// multiples of kWindowStep pixels and are as wide as the whole image modulo kWindowStep, so that each
+// pixel lies where it lies in the whole image within its row's aligned words.
+constexpr long kWindowMarginPixels = 8, kWindowStep = 16;
+
+// The pixel columns [first, end) of a backing store `width` pixels wide that hold what the view's
+// drawRect: draws, found by drawing it once into a recording context; false where they are not
+// much narrower than the whole width.
+bool labelColumns(UIView* self, CGRect b, CGFloat scale, long width, long* first, long* end) {
+    if (!uikit::beginRecordingImageContext(b.size, scale)) return false;
+    CGRect ink;
+    {
+        struct End {
+            ~End() { UIGraphicsEndImageContext(); }
+        } ending;
+        Ref<CGContext> ctx(UIGraphicsGetCurrentContext());
+        CGContextTranslateCTM(ctx, -b.origin.x, -b.origin.y);
+        objc::send(self, UIView::sel::drawRect, b);
+        ink = CGRecordingContextGetInkBounds(ctx);
+    }
+    long x0 = 0, x1 = std::min(width, kWindowStep);  // nothing drawn: a transparent strip
+    if (!CGRectIsNull(ink)) {
+        x0 = std::max(0L, long(std::floor(ink.origin.x)) - kWindowMarginPixels) / kWindowStep * kWindowStep;
+        x1 = std::min(width, std::max(x0 + 1, long(std::ceil(CGRectGetMaxX(ink))) + kWindowMarginPixels));
+        x1 = std::min(width, x1 + ((width - (x1 - x0)) % kWindowStep + kWindowStep) % kWindowStep);
+    }
+    if (x1 <= x0 || (x1 - x0) * 4 > width * 3) return false;
+    *first = x0;
+    *end = x1;
+    return true;
+}
+
+}  // namespace
+
 // The layer's display: drawRect: into a cleared image context at the view's scale; the image
 // becomes the layer's contents through setContents:. Views that do not draw keep their contents.
+// A label's image is the window of the columns that hold its text (see labelColumns).
 void UIView::Impl::displayLayer(UIView* self, CALayer* layer) {
     if (layer != self->layer_.get() || !drawsItself(self)) return;
     CGRect b = objc::send(self, sel::bounds);
@@ -331,6 +372,31 @@ void UIView::Impl::displayLayer(UIView* self, CALayer* layer) {
         return;
     }
     CGFloat scale = objc::send(self, sel::contentScaleFactor);
+    long width = long(std::ceil(b.size.width * scale - 1e-9)), height = long(std::ceil(b.size.height * scale - 1e-9));
+    long x0 = 0, x1 = 0;
+    if (uikit::drawsOwnLabelText(self) && CGImageSizeIsAcceptable(width, height) && labelColumns(self, b, scale, width, &x0, &x1)) {
+        Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
+        Ref<CGContext> ctx = CGBitmapContextCreate(nullptr, size_t(x1 - x0), size_t(height), 8, 0, rgb,
+                                                   kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+        if (ctx) {
+            CGContextTranslateCTM(ctx, double(-x0), double(height));
+            CGContextScaleCTM(ctx, scale, -scale);
+            uikit::pushImageContext(ctx, scale);
+            {
+                struct End {
+                    ~End() { UIGraphicsEndImageContext(); }
+                } end;
+                CGContextTranslateCTM(ctx, -b.origin.x, -b.origin.y);
+                objc::send(self, sel::drawRect, b);
+            }
+            Ref<CGImage> window = CGBitmapContextCreateImage(ctx);
+            if (window && CGImageSetWindowPlacement(window, {size_t(x0), 0, size_t(width), size_t(height)})) {
+                layer->setContentsScale(scale);
+                objc::send(layer, CALayer::sel::setContents, static_cast<id>(window.get()));
+                return;
+            }
+        }
+    }
     UIGraphicsBeginImageContextWithOptions(b.size, NO, scale);
     struct End {
         ~End() { UIGraphicsEndImageContext(); }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "CoreGraphics/CGRecordingContext.h"
 #include "QuartzCore/CALayer.h"
 #include "UIKit/NSStringDrawing.h"
 #include "UIKit/UIColor.h"
@@ -159,4 +160,85 @@ TEST_F(LabelTest, DrawingGoesThroughDrawTextInRectAndPaintsTheText) {
     EXPECT_GT(uikit_test::countPixels(image, CGRectMake(0, 0, 200, 100), red), 100);
     EXPECT_EQ(uikit_test::countPixels(image, CGRectMake(0, 0, 40, 100), red), 0) << "centred text leaves the left edge blank";
     EXPECT_EQ(uikit_test::countPixels(image, CGRectMake(0, 0, 200, 20), red), 0) << "and the top";
+}
+
+// A label's backing store holds the columns its text reaches, and the layer draws it as the whole
+// image: the render matches a render of the same layer given the whole image, also where the layer
+// shows a part of its contents or stretches them in nine parts. A label that draws otherwise (a
+// replaced drawTextInRect:) keeps a whole backing store.
+TEST_F(LabelTest, BackingStoreHoldsTheTextsColumnsAndRendersAsTheWholeImage) {
+    struct Case {
+        const char* name;
+        NSTextAlignment alignment;
+        CGRect contentsRect, contentsCenter;
+        bool narrow;  // the window is narrower than the label
+    };
+    const CGRect unit = CGRectMake(0, 0, 1, 1);
+    const Case cases[] = {
+        {"left", NSTextAlignmentLeft, unit, unit, true},
+        {"centred", NSTextAlignmentCenter, unit, unit, true},
+        {"right", NSTextAlignmentRight, unit, unit, true},
+        {"a part of the contents", NSTextAlignmentLeft, CGRectMake(0, 0.25, 0.5, 0.5), unit, true},
+        {"nine parts", NSTextAlignmentLeft, unit, CGRectMake(0.4, 0.4, 0.2, 0.2), true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Ref<UILabel> l = label("Wide gap"_ns);
+        l->setFont(UIFont::systemFontOfSize(20));
+        l->setTextColor(UIColor::blueColor());
+        l->setTextAlignment(k.alignment);
+        l->setFrame(CGRectMake(0, 0, 300, 40));
+        t.window->addSubview(l);
+        UIView::displayLayerTreeIfNeeded(l->layer());
+        Ref<CGImage> contents(objc::dyn<CGImage>(l->layer()->contents()));
+        ASSERT_TRUE(contents);
+        CGImageWindowPlacement placement;
+        bool windowed = CGImageGetWindowPlacement(contents, &placement);
+        EXPECT_EQ(windowed, k.narrow);
+        if (windowed) {
+            EXPECT_LT(contents->width(), placement.fullWidth / 2);
+            EXPECT_EQ(contents->height(), placement.fullHeight);
+            EXPECT_EQ(placement.fullWidth, 300 * size_t(l->layer()->contentsScale()));
+        }
+        l->layer()->setContentsRect(k.contentsRect);
+        l->layer()->setContentsCenter(k.contentsCenter);
+        // Rendered at another scale than the contents' (the image is filtered) ...
+        Ref<CGImage> asWindow = CALayerRenderToImage(l->layer(), CGSizeMake(300, 40), 2.5);
+        // ... and again with the whole image as the contents.
+        Ref<CGImage> whole = CGImageCreateFromWindow(contents);
+        objc::send(l->layer(), CALayer::sel::setContents, static_cast<id>(whole.get()));
+        ASSERT_FALSE(l->layer()->needsDisplay());
+        Ref<CGImage> asWhole = CALayerRenderToImage(l->layer(), CGSizeMake(300, 40), 2.5);
+        ASSERT_TRUE(asWindow && asWhole);
+        size_t differing = 0, blue = 0;
+        for (size_t y = 0; y < asWhole->height(); ++y)
+            for (size_t x = 0; x < asWhole->width(); ++x) {
+                differing += asWindow->pixel(x, y) != asWhole->pixel(x, y);
+                blue += (asWhole->pixel(x, y) & 0xFF) > 128;
+            }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(blue, 20u) << "the text shows";
+        l->removeFromSuperview();
+    }
+}
+
+TEST_F(LabelTest, LabelThatDrawsItsOwnWayKeepsAWholeBackingStore) {
+    int draws = 0;
+    Replacement<void(CGRect)>* ptr = nullptr;
+    Replacement<void(CGRect)> hook(UILabel::class_(), L::drawTextInRect, [&](UILabel* self, CGRect rect) {
+        ++draws;
+        ptr->prev()(self, L::drawTextInRect, rect);
+        UIRectFill(CGRectMake(290, 0, 10, 10));  // a mark at the far right the text does not reach
+    });
+    ptr = &hook;
+    Ref<UILabel> l = label("Left"_ns);
+    l->setFrame(CGRectMake(0, 0, 300, 40));
+    t.window->addSubview(l);
+    UIView::displayLayerTreeIfNeeded(l->layer());
+    Ref<CGImage> contents(objc::dyn<CGImage>(l->layer()->contents()));
+    ASSERT_TRUE(contents);
+    EXPECT_FALSE(CGImageGetWindowPlacement(contents, nullptr));
+    EXPECT_EQ(contents->width(), 300 * size_t(l->layer()->contentsScale()));
+    EXPECT_EQ(CGImageGetPixelRGBA(contents, contents->width() - 1, 0).a, 255) << "the mark is drawn";
+    EXPECT_EQ(draws, 1) << "drawn once";
 }

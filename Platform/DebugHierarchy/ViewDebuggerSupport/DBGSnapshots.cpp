@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "CoreGraphics/CGRecordingContext.h"
 #include "Foundation/NSValue.h"
 #include "QuartzCore/CALayer.h"
 #include "QuartzCore/CATransform3D.h"
@@ -65,7 +66,7 @@ Ref<UIImage> snapshotOfViewDrawingHierarchy(UIView* view) {
 }
 
 Ref<UIImage> contentsImageOfLayer(CALayer* layer) {
-    auto* image = objc::dyn<CGImage>(layer->contents());
+    Ref<CGImage> image = CGImageCreateFromWindow(objc::dyn<CGImage>(layer->contents()));
     return image ? UIImage::imageWithCGImage(image, layer->contentsScale()) : nil;
 }
 

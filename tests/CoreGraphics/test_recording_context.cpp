@@ -1,0 +1,262 @@
+// Recording contexts draw what bitmap contexts draw and tell where their drawing reached; image
+// windows stand for the whole image they are a band of: the same drawing is made both ways and the
+// pixels compared.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CoreGraphics/CGContext.h"
+#include "CoreGraphics/CGGeometry+Functions.h"
+#include "CoreGraphics/CGRecordingContext.h"
+#include "Foundation/NSString.h"
+
+namespace {
+
+constexpr uint32_t kNative = kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host;
+constexpr size_t kWidth = 300, kHeight = 60;
+
+using Drawing = std::function<void(CGContextRef)>;
+
+// A small opaque image: a red left half and a blue right half.
+Ref<CGImage> halves() {
+    Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
+    Ref<CGContext> c = CGBitmapContextCreate(nullptr, 8, 4, 8, 0, rgb, kNative);
+    CGContextSetRGBFillColor(c, 1, 0, 0, 1);
+    CGContextFillRect(c, CGRectMake(0, 0, 4, 4));
+    CGContextSetRGBFillColor(c, 0, 0, 1, 1);
+    CGContextFillRect(c, CGRectMake(4, 0, 4, 4));
+    return CGBitmapContextCreateImage(c);
+}
+
+// The drawing made in a bitmap context and in a recording context of the same size.
+Ref<CGImage> drawnInBitmap(const Drawing& draw) {
+    Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
+    Ref<CGContext> c = CGBitmapContextCreate(nullptr, kWidth, kHeight, 8, 0, rgb, kNative);
+    draw(c);
+    return CGBitmapContextCreateImage(c);
+}
+Ref<CGContext> recorded(const Drawing& draw) {
+    Ref<CGContext> c = CGRecordingContextCreate(kWidth, kHeight);
+    if (c) draw(c);
+    return c;
+}
+
+// The first pixel where two images differ by more than `levels` in a channel ("" where none does).
+std::string firstDifference(CGImage* a, CGImage* b, int levels = 0) {
+    if (!a || !b) return "missing image";
+    if (a->width() != b->width() || a->height() != b->height())
+        return "sizes " + std::to_string(a->width()) + "x" + std::to_string(a->height()) + " and " +
+               std::to_string(b->width()) + "x" + std::to_string(b->height());
+    for (size_t y = 0; y < a->height(); ++y)
+        for (size_t x = 0; x < a->width(); ++x) {
+            uint32_t p = a->pixel(x, y), q = b->pixel(x, y);
+            for (int shift = 0; shift < 32; shift += 8)
+                if (std::abs(int(p >> shift & 0xFF) - int(q >> shift & 0xFF)) > levels)
+                    return "pixel " + std::to_string(x) + "," + std::to_string(y);
+        }
+    return "";
+}
+
+struct Case {
+    const char* name;
+    Drawing draw;
+    CGRect ink;  // the pixels the drawing reaches, to a pixel (null: nothing)
+};
+
+// Drawings near the left edge, in the middle, across the whole width, with clips, shadows, alpha,
+// images and transparency layers.
+std::vector<Case> cases() {
+    return {
+        {"nothing", [](CGContextRef) {}, CGRectNull},
+        {"a rectangle at the left",
+         [](CGContextRef c) {
+             CGContextSetRGBFillColor(c, 1, 0, 0, 1);
+             CGContextFillRect(c, CGRectMake(2.5, 10.25, 30, 20.5));
+         },
+         CGRectMake(2, 29, 31, 21)},
+        {"a stroked line in the middle",
+         [](CGContextRef c) {
+             CGContextSetRGBStrokeColor(c, 0, 0.5, 1, 0.8);
+             CGContextSetLineWidth(c, 1.5);
+             CGContextMoveToPoint(c, 100.3, 5);
+             CGContextAddLineToPoint(c, 140.7, 50);
+             CGContextStrokePath(c);
+         },
+         CGRectMake(99, 9, 43, 47)},
+        {"a shadowed rectangle",
+         [](CGContextRef c) {
+             CGContextSetShadowWithColor(c, CGSizeMake(4, -4), 3, nullptr);
+             CGContextSetRGBFillColor(c, 0, 1, 0, 1);
+             CGContextFillRect(c, CGRectMake(20, 20, 40, 20));
+         },
+         CGRectMake(20, 20, 44, 24)},
+        {"an image under a clip and alpha",
+         [](CGContextRef c) {
+             CGContextClipToRect(c, CGRectMake(10, 5, 50, 30));
+             CGContextSetAlpha(c, 0.5);
+             Ref<CGImage> image = halves();
+             CGContextDrawImage(c, CGRectMake(0, 0, 80, 40), image);
+         },
+         CGRectMake(10, 25, 50, 30)},
+        {"a transparency layer",
+         [](CGContextRef c) {
+             CGContextSetAlpha(c, 0.6);
+             CGContextBeginTransparencyLayer(c, nullptr);
+             CGContextSetRGBFillColor(c, 0, 0, 1, 1);
+             CGContextFillRect(c, CGRectMake(10, 10, 30, 30));
+             CGContextFillRect(c, CGRectMake(25, 25, 30, 30));
+             CGContextEndTransparencyLayer(c);
+         },
+         CGRectMake(0, 0, kWidth, kHeight)},
+    };
+}
+
+TEST(RecordingContext, DrawsAsABitmapContextAndTellsWhereTheDrawingReached) {
+    for (const Case& k : cases()) {
+        SCOPED_TRACE(k.name);
+        Ref<CGImage> expected = drawnInBitmap(k.draw);
+        Ref<CGContext> c = recorded(k.draw);
+        ASSERT_TRUE(c);
+        Ref<CGImage> whole = CGBitmapContextCreateImage(c);
+        EXPECT_EQ(firstDifference(expected, whole), "") << "the record made into the whole image";
+        EXPECT_EQ(CGBitmapContextGetData(c), nullptr) << "a recording has no pixels to hand out";
+        CGRect ink = CGRecordingContextGetInkBounds(c);
+        if (CGRectIsNull(k.ink)) {
+            EXPECT_TRUE(CGRectIsNull(ink));
+            continue;
+        }
+        // The ink holds every pixel drawn on (bar the antialiased edge: a pixel around it) ...
+        CGRect around = CGRectInset(CGRectIntegral(ink), -1, -1);
+        for (size_t y = 0; y < kHeight; ++y)
+            for (size_t x = 0; x < kWidth; ++x)
+                if (expected->pixel(x, y) >> 24) {
+                    ASSERT_TRUE(CGRectContainsPoint(around, CGPointMake(x + 0.5, y + 0.5))) << x << "," << y;
+                }
+        // ... and no more than the drawing's own extent.
+        EXPECT_TRUE(CGRectContainsRect(CGRectInset(k.ink, -1, -1), ink)) << NSStringFromCGRect(ink)->utf8();
+    }
+    Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
+    Ref<CGContext> bitmap = CGBitmapContextCreate(nullptr, 4, 4, 8, 0, rgb, kNative);
+    EXPECT_TRUE(CGRectIsNull(CGRecordingContextGetInkBounds(bitmap))) << "only a recording measures its ink";
+    EXPECT_FALSE(CGRecordingContextCreate(0, 10));
+}
+
+// A band of columns of an image, as a window.
+Ref<CGImage> windowOf(CGImage* whole, size_t x0, size_t x1) {
+    Ref<CGImage> part = CGImageCreateWithImageInRect(whole, CGRectMake(double(x0), 0, double(x1 - x0), double(whole->height())));
+    Ref<CGImage> window = CGImageCreateWithARGB32(part->width(), part->height(), part->pixelData(), part->width() * 4,
+                                                  part->alphaInfo());
+    EXPECT_TRUE(CGImageSetWindowPlacement(window, {x0, 0, whole->width(), whole->height()}));
+    return window;
+}
+
+// A window drawn as the whole image, where the window alone is painted (plain blending, at a
+// scale and an offset of a fraction of a pixel) and where the whole image is made first (another
+// blend mode, a scale far below one).
+TEST(RecordingContext, WindowDrawsAsTheWholeImage) {
+    Drawing mark = [](CGContextRef c) {
+        CGContextSetRGBFillColor(c, 0.9, 0.2, 0.1, 0.7);
+        CGContextFillRect(c, CGRectMake(3, 3, 40.5, 50));
+        CGContextSetRGBFillColor(c, 0.1, 0.2, 0.9, 1);
+        CGContextFillRect(c, CGRectMake(20, 20, 10, 10));
+    };
+    Ref<CGImage> whole = drawnInBitmap(mark);
+    Ref<CGImage> window = windowOf(whole, 0, 64);  // 8 transparent columns beyond the marks
+    CGImageWindowPlacement placement;
+    ASSERT_TRUE(CGImageGetWindowPlacement(window, &placement));
+    EXPECT_EQ(placement.x, 0u);
+    EXPECT_EQ(placement.fullWidth, kWidth);
+    Ref<CGImage> made = CGImageCreateFromWindow(window);
+    EXPECT_EQ(firstDifference(whole, made), "") << "the whole image made from the window";
+    struct Target {
+        const char* name;
+        CGRect rect;
+        CGBlendMode blend;
+    };
+    const Target targets[] = {
+        {"pixel for pixel", CGRectMake(0, 0, kWidth, kHeight), kCGBlendModeNormal},
+        {"a third of a pixel off", CGRectMake(10.33, 4.67, kWidth, kHeight), kCGBlendModeNormal},
+        {"scaled up", CGRectMake(-5, 0, kWidth * 1.7, kHeight * 1.7), kCGBlendModeNormal},
+        {"scaled down", CGRectMake(0, 0, kWidth * 0.6, kHeight * 0.6), kCGBlendModeNormal},
+        {"scaled far down", CGRectMake(0, 0, kWidth * 0.1, kHeight * 0.1), kCGBlendModeNormal},
+        {"copied over the destination", CGRectMake(0, 0, kWidth, kHeight), kCGBlendModeCopy},
+    };
+    Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        Ref<CGImage> drawn[2];
+        for (int i = 0; i < 2; ++i) {
+            Ref<CGContext> c = CGBitmapContextCreate(nullptr, 520, 120, 8, 0, rgb, kNative);
+            CGContextSetRGBFillColor(c, 0.3, 0.8, 0.3, 1);  // a background the copy must clear
+            CGContextFillRect(c, CGRectMake(0, 0, 520, 120));
+            CGContextSetBlendMode(c, t.blend);
+            if (i == 0) CGContextDrawImage(c, t.rect, whole);
+            else CGContextDrawImageWindow(c, t.rect, window);
+            drawn[i] = CGBitmapContextCreateImage(c);
+        }
+        EXPECT_EQ(firstDifference(drawn[0], drawn[1]), "");
+    }
+}
+
+TEST(RecordingContext, PlainImagesAreNoWindowsAndWindowsHoldTheirPlacement) {
+    Ref<CGImage> image = halves();
+    EXPECT_FALSE(CGImageGetWindowPlacement(image, nullptr));
+    Ref<CGImage> same = CGImageCreateFromWindow(image);
+    EXPECT_EQ(same.get(), image.get());
+    EXPECT_FALSE(CGImageCreateFromWindow(nullptr));
+    EXPECT_FALSE(CGImageSetWindowPlacement(image, {1, 0, 8, 4})) << "8 columns from the second do not fit 8 wide";
+    EXPECT_FALSE(CGImageSetWindowPlacement(image, {0, 1, 8, 4}));
+    EXPECT_FALSE(CGImageGetWindowPlacement(image, nullptr)) << "a refused placement leaves a plain image";
+    EXPECT_TRUE(CGImageSetWindowPlacement(image, {4, 0, 12, 4}));
+    Ref<CGImage> whole = CGImageCreateFromWindow(image);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->width(), 12u);
+    EXPECT_EQ(CGImageGetPixelRGBA(whole, 0, 0).a, 0) << "transparent left of the window";
+    EXPECT_EQ(CGImageGetPixelRGBA(whole, 4, 0), (CGPixelRGBA{255, 0, 0, 255}));
+    EXPECT_EQ(CGImageGetPixelRGBA(whole, 11, 3), (CGPixelRGBA{0, 0, 255, 255}));
+}
+
+}  // namespace
+
+namespace {
+
+// Large bitmaps reuse the memory of freed ones; a new context is transparent all over whatever the
+// last one drew where, though only the pages it wrote are cleared.
+TEST(BitmapMemory, ReusedMemoryStartsTransparent) {
+    constexpr size_t kSide = 640;  // 1.6 MB: kept for reuse when freed
+    struct Case {
+        const char* name;
+        std::function<void(CGContextRef)> draw;
+    };
+    const Case cases[] = {
+        {"a band of rows at the top", [](CGContextRef c) { CGContextFillRect(c, CGRectMake(0, kSide - 40, kSide, 40)); }},
+        {"a band of rows at the bottom", [](CGContextRef c) { CGContextFillRect(c, CGRectMake(0, 0, kSide, 3)); }},
+        {"single pixels here and there",
+         [](CGContextRef c) {
+             for (size_t i = 0; i < kSide; i += 97) CGContextFillRect(c, CGRectMake(double(i), double(i), 1, 1));
+         }},
+        {"everything", [](CGContextRef c) { CGContextFillRect(c, CGRectMake(0, 0, kSide, kSide)); }},
+    };
+    Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        void* before = nullptr;
+        {
+            Ref<CGContext> c = CGBitmapContextCreate(nullptr, kSide, kSide, 8, 0, rgb, kNative);
+            before = CGBitmapContextGetData(c);
+            CGContextSetRGBFillColor(c, 0.2, 0.4, 0.6, 1);
+            k.draw(c);
+        }
+        Ref<CGContext> again = CGBitmapContextCreate(nullptr, kSide, kSide, 8, 0, rgb, kNative);
+        auto* words = static_cast<const uint32_t*>(CGBitmapContextGetData(again));
+        ASSERT_EQ(static_cast<const void*>(words), before) << "the freed memory is reused";
+        size_t written = 0;
+        for (size_t i = 0; i < kSide * kSide; ++i) written += words[i] != 0;
+        EXPECT_EQ(written, 0u);
+    }
+}
+
+}  // namespace
