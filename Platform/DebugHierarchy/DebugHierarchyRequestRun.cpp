@@ -21,7 +21,8 @@ std::string idOf(id object) { return object ? objc::pointerText(object) : std::s
 // A property value as the service stores it: the value turned into the encoder's form (a box into
 // its numbers, a colour or an image into the form and format that its fallback reports) and encoded,
 // written as the record's JSON text. False when the encoded value cannot be written as JSON.
-bool writeRecord(JSONWriter& json, const PropertyDefinition& p, id object) {
+// `leadingMembers` are the record's members before its value, in the property's own format.
+bool writeRecord(JSONWriter& json, const PropertyDefinition& p, std::string_view leadingMembers, id object) {
     Ref<NSObject> value;
     try {
         value = p.read(object);
@@ -32,12 +33,7 @@ bool writeRecord(JSONWriter& json, const PropertyDefinition& p, id object) {
     NumericEncoding fast = encodeNumeric(value, p.format, numeric);
     if (fast != NumericEncoding::NotHandled) {
         json.beginObject();
-        json.key("fetchStatus");
-        json.integer(4);
-        json.key("propertyFormat");
-        json.string(p.format->utf8());
-        json.key("propertyName");
-        json.string(p.name->utf8());
+        json.rawMembers(leadingMembers);
         if (fast == NumericEncoding::Written) {
             json.key("propertyValue");
             switch (numeric.kind) {
@@ -67,14 +63,18 @@ bool writeRecord(JSONWriter& json, const PropertyDefinition& p, id object) {
         format = options ? Ref<NSString>(options->get<NSString>(DBGPropertyFormatOptionKey)) : nil;
     }
     json.beginObject();
-    json.key("fetchStatus");
-    json.integer(4);
-    if (format) {
-        json.key("propertyFormat");
-        json.string(format->utf8());
+    if (format.get() == p.format) {
+        json.rawMembers(leadingMembers);
+    } else {
+        json.key("fetchStatus");
+        json.integer(4);
+        if (format) {
+            json.key("propertyFormat");
+            json.string(format->utf8());
+        }
+        json.key("propertyName");
+        json.string(p.name->utf8());
     }
-    json.key("propertyName");
-    json.string(p.name->utf8());
     bool written = true;
     if (Ref<NSObject> encoded = encodeValue(value, format, &ignored)) {
         json.key("propertyValue");
@@ -150,7 +150,8 @@ void RequestRun::discover() {
         std::string objectID = idOf(found.object);
         if (!seen.insert(objectID).second) continue;
         table_.objects.push_back({objectID, Weak<objc_object>(found.object.get()), objc::object_getClass(found.object),
-                                  found.group, idOf(found.parent), idOf(found.layer), found.visibility});
+                                  found.group, idOf(found.parent), idOf(found.layer), found.visibility,
+                                  "\"" + JSONWriter::escaped(objectID)});
     }
 }
 
@@ -163,8 +164,13 @@ const std::vector<RequestRun::ChainEntry>& RequestRun::propertiesOf(Class cls) {
     if (ObjectProvider* provider = registeredObjectProvider()) {
         for (Class c : chain)
             for (const PropertyDefinition& p : provider->propertiesDeclaredBy(c)) {
-                size_t name = names_.emplace(p.name->utf8(), names_.size()).first->second;
-                list.push_back({&p, name});
+                std::string text = p.name->utf8();
+                size_t name = names_.emplace(p.name->utf8(), names_.size()).first->second;  // the name's own text
+                std::string members = "\"fetchStatus\":4";
+                if (p.format) members.append(",\"propertyFormat\":").append(JSONWriter::quoted(p.format->utf8()));
+                members.append(",\"propertyName\":").append(JSONWriter::quoted(text));
+                std::string tail = JSONWriter::escaped("." + text) + "\":";
+                list.push_back({&p, name, std::move(text), std::move(tail), std::move(members)});
             }
     }
     return chains_.emplace(cls, std::move(list)).first->second;
@@ -183,13 +189,12 @@ void RequestRun::reportProperties(const PropertyFilter& filter) {
         Reported& reported = *live.reported;
         for (const ChainEntry& entry : propertiesOf(known.cls)) {
             const PropertyDefinition& p = *entry.property;
-            if (!filter.propertyNames.passes(p.name->utf8()) || !filter.passesOptions(p.options)) continue;
+            if (!filter.propertyNames.passes(entry.nameText) || !filter.passesOptions(p.options)) continue;
             if (entry.name < reported.size() && reported[entry.name]) continue;
             if (entry.name >= reported.size()) reported.resize(names_.size());
             reported[entry.name] = true;
-            key_.assign(known.objectID).append(".").append(p.name->utf8());
-            json.key(key_);
-            if (!writeRecord(json, p, live.object)) unwritable_ = true;
+            json.rawKey(known.keyHead, entry.keyTail);
+            if (!writeRecord(json, p, entry.leadingMembers, live.object)) unwritable_ = true;
         }
     }
 }

@@ -24,6 +24,7 @@ struct KnownObject {
     std::string parentID;  // empty at the top
     std::string layerID;   // a view's layer; empty for other objects
     unsigned visibility = DBGVisibilityShown;
+    std::string keyHead;   // the opening quote and the escaped identifier: the start of its records' keys
 };
 
 // A number or a structure box encoded under a numeric format without the objects the general road
@@ -72,10 +73,15 @@ private:
         const KnownObject* known;
         Reported* reported;
     };
-    // A class's properties, superclasses' first, each with the number of its name in this request.
+    // A class's properties, superclasses' first, each with the number of its name in this request
+    // and the texts of its records made once: the name, the end of a record's key (".<name>":) and
+    // the members before the value in the declared format.
     struct ChainEntry {
         const PropertyDefinition* property;
         size_t name;
+        std::string nameText;
+        std::string keyTail;
+        std::string leadingMembers;
     };
     void ensureObjects();
     void discover();
@@ -94,7 +100,6 @@ private:
     // kept by identifier.
     std::string records_;
     std::unique_ptr<JSONWriter> recordWriter_;
-    std::string key_;  // the record key being made
     std::unordered_map<std::string, Reported> reported_;
     std::unordered_map<std::string_view, size_t> names_;
     bool unwritable_ = false;  // a record's value could not be written as JSON

@@ -39,6 +39,17 @@ public:
     bool value(id object);
     // Text that is already one JSON value.
     void raw(std::string_view json);
+    // A member name made beforehand: `head` then `tail` together are the quoted, escaped name and its
+    // colon (as `quoted(a + b) + ":"` with `head` = the quote and a's escaped text, `tail` = b's escaped
+    // text, the closing quote and the colon). A string's escaped text is the escaped texts of its parts
+    // one after the other, so a name's parts can be escaped once and put together many times.
+    void rawKey(std::string_view head, std::string_view tail);
+    // Members made beforehand ("name":value pairs separated by commas) written into the open object.
+    void rawMembers(std::string_view members);
+    // A string's JSON text as string() writes it, quotes included.
+    static std::string quoted(std::string_view text);
+    // The escaped text of a string without its quotes.
+    static std::string escaped(std::string_view text);
 
     const std::string& failure() const { return failure_; }
     std::string& text() { return out_; }

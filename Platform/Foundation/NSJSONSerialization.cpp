@@ -564,6 +564,28 @@ void JSONWriter::raw(std::string_view json) {
     out_ += json;
 }
 
+void JSONWriter::rawKey(std::string_view head, std::string_view tail) {
+    separate();
+    out_.append(head).append(tail);
+    afterKey_ = true;
+}
+
+void JSONWriter::rawMembers(std::string_view members) {
+    separate();
+    out_ += members;
+}
+
+std::string JSONWriter::quoted(std::string_view text) {
+    std::string out;
+    appendJSONString(out, text, true);
+    return out;
+}
+
+std::string JSONWriter::escaped(std::string_view text) {
+    std::string out = quoted(text);
+    return out.substr(1, out.size() - 2);
+}
+
 Ref<objc_object> NSJSONSerialization::JSONObjectWithData(const Ref<NSData>& data, NSJSONReadingOptions options,
                                                          Ref<NSError>* error) {
     return JSONObjectWithDataLeavingOut(data, {}, options, error);

@@ -108,6 +108,44 @@ TEST(JSONWrite, EscapesAtEveryPositionOfALongText) {
     }
 }
 
+// Names escaped in parts beforehand and put together give the text key() writes for the whole name,
+// wherever the name is cut (escapes and multi-byte characters included), and members written
+// beforehand are separated from the next as key() separates them.
+TEST(JSONWrite, KeysAndMembersMadeBeforehand) {
+    const std::string names[] = {"0x7f00.frame", "a\"b\\c/d", "tab\there\n", "\x01\x1f caf\xC3\xA9 \xE2\x82\xAC"};
+    for (const std::string& name : names) {
+        for (size_t cut = 0; cut <= name.size(); ++cut) {
+            SCOPED_TRACE(name + " cut at " + std::to_string(cut));
+            std::string whole, parts;
+            JSONWriter a(whole), b(parts);
+            a.beginObject();
+            b.beginObject();
+            for (int i = 0; i < 2; ++i) {
+                a.key(name);
+                a.integer(i);
+                b.rawKey("\"" + JSONWriter::escaped(name.substr(0, cut)), JSONWriter::escaped(name.substr(cut)) + "\":");
+                b.integer(i);
+            }
+            a.key("x");
+            a.beginObject();
+            a.key("k");
+            a.string(name);
+            a.key("n");
+            a.integer(1);
+            a.endObject();
+            b.key("x");
+            b.beginObject();
+            b.rawMembers("\"k\":" + JSONWriter::quoted(name));
+            b.key("n");
+            b.integer(1);
+            b.endObject();
+            a.endObject();
+            b.endObject();
+            EXPECT_EQ(parts, whole);
+        }
+    }
+}
+
 TEST(JSONWrite, Options) {
     Ref<NSDictionary> d = dict({{"path"_ns, "a/b"_ns}, {"list"_ns, NSArray::of(NSInt(1), NSInt(2))},
                                 {"empty"_ns, NSArray::array()}, {"b"_ns, NSDictionary::dictionary()}});
