@@ -129,6 +129,9 @@ struct KZTSupplementaryDumper::Records {
     std::string text;
     std::string failure;  // why the first record that could not be written could not
     std::string key;  // the record being made
+    // Each class's description list, asked for once per dump, and what their records share.
+    std::unordered_map<Class, Ref<NSArray>> lists;
+    std::shared_ptr<KZTRecordForms> forms = KZTMakeRecordForms();
 };
 
 namespace {
@@ -305,19 +308,25 @@ Ref<NSDictionary> KZTSupplementaryDumper::Impl::properties(KZTSupplementaryDumpe
 void KZTSupplementaryDumper::Impl::serialize(KZTSupplementaryDumper* self, id object) {
     if (!object || !self->records_ || kzt_shouldSkipSerialization(object)) return;
     Class cls = objc::object_getClass(object);
-    Ref<NSArray> descriptions = listOf(cls);
+    Records& records = *self->records_;
+    auto listed = records.lists.find(cls);
+    if (listed == records.lists.end()) listed = records.lists.emplace(cls, listOf(cls)).first;
+    Ref<NSArray> descriptions = listed->second;
+    // The class's own descriptions are kept for the dump; an object's computed ones are not.
+    size_t kept = descriptions ? descriptions->count() : 0;
     if (instanceAnswers(object, PS::kzt_instanceMethodsResultsDescriptions)) {
         Ref<NSArray> computed = objc::send(object, PS::kzt_instanceMethodsResultsDescriptions);
         if (computed) descriptions = descriptions ? descriptions->arrayByAddingObjectsFromArray(computed) : computed;
     }
     if (descriptions) {
-        Records& records = *self->records_;
+        size_t at = 0;
         for (auto* description : descriptions->of<NSDictionary>()) {
+            KZTRecordForms* forms = at++ < kept ? records.forms.get() : nullptr;
             if (!description) continue;
             // Written in place at the end of the text (taken back when there is no record).
             size_t start = records.text.size();
             JSONWriter json(records.text);
-            KZTRecordWriting made = KZTWriteSerializedPropertyRecord(json, description, object);
+            KZTRecordWriting made = KZTWriteSerializedPropertyRecord(json, description, object, forms);
             if (made == KZTRecordWriting::None) {
                 records.text.resize(start);
                 continue;
@@ -354,17 +363,28 @@ struct SerializedParts {
     NSString* name = nullptr;
 };
 
-bool serializedParts(NSDictionary* description, id object, Ref<NSError>* error, SerializedParts& parts) {
-    if (!description) return false;
-    parts.name = description->get<NSString>(KZTPropertyNameKey);
-    Ref<NSObject> value(static_cast<NSObject*>(description->objectForKey(KZTPropertyValueKey)));
+// What a description says of its records.
+struct DescribedParts {
+    NSString* name = nullptr;
+    NSObject* value = nullptr;  // a value the description holds itself
+    NSString* format = nullptr;
+};
+
+DescribedParts describedParts(NSDictionary* description) {
+    return {description->get<NSString>(KZTPropertyNameKey), static_cast<NSObject*>(description->objectForKey(KZTPropertyValueKey)),
+            description->get<NSString>(KZTPropertyFormatKey)};
+}
+
+bool serializedParts(const DescribedParts& described, id object, Ref<NSError>* error, SerializedParts& parts) {
+    parts.name = described.name;
+    Ref<NSObject> value(described.value);
     if (!value && object && answers(objc::object_getClass(object), PS::kzt_valueForPropertyWithName_onObject))
         value = KZTValueForProperty(object, parts.name);
     // Boxes, colours and images take the service's own forms (without the service they stay as
     // they are, and the encoder below is not found either).
     if (value && objc::dyn<NSValue>(value.get()) && value->respondsToSelector(kFallback))
         value = objc::send(value, kFallback, nullptr, error);
-    Ref<NSString> format(description->get<NSString>(KZTPropertyFormatKey));
+    Ref<NSString> format(described.format);
     if (value && (objc::dyn<UIColor>(value.get()) || objc::dyn<UIImage>(value.get())) && value->respondsToSelector(kFallback)) {
         Ref<NSDictionary> options;
         value = objc::send(value, kFallback, &options, error);
@@ -381,11 +401,58 @@ bool serializedParts(NSDictionary* description, id object, Ref<NSError>* error, 
     return true;
 }
 
+bool serializedParts(NSDictionary* description, id object, Ref<NSError>* error, SerializedParts& parts) {
+    if (!description) return false;
+    return serializedParts(describedParts(description), object, error, parts);
+}
+
 // The library's own serialiser, as registered; a record is written straight into a text only while
 // the class still answers with it.
 IMP gOwnSerializer = nullptr;
 
+// The members of a record around its value, in the dictionary's order: fetch status and format
+// before it, the name after it.
+void writeRecordMembers(JSONWriter& json, const SerializedParts& parts, bool& written) {
+    json.beginObject();
+    json.key("fetchStatus");
+    json.integer(4);
+    json.key("propertyFormat");
+    json.string(parts.format->utf8());
+    if (parts.encoded) {
+        json.key("propertyValue");
+        written = json.value(parts.encoded);
+    }
+    if (parts.name) {
+        json.key("propertyName");
+        json.string(parts.name->utf8());
+    }
+    json.endObject();
+}
+
 }  // namespace
+
+class KZTRecordForms {
+public:
+    struct Form {
+        Ref<NSDictionary> description;  // kept, so that its address names no other while the forms last
+        DescribedParts parts;
+        std::string leading;   // fetch status and format, in the description's format
+        std::string trailing;  // the name member, when there is a name
+    };
+    const Form& of(NSDictionary* description) {
+        auto found = forms_.find(description);
+        if (found != forms_.end()) return found->second;
+        Form form{Ref<NSDictionary>(description), describedParts(description), {}, {}};
+        if (form.parts.format) form.leading = "\"fetchStatus\":4,\"propertyFormat\":" + JSONWriter::quoted(form.parts.format->utf8());
+        if (form.parts.name) form.trailing = "\"propertyName\":" + JSONWriter::quoted(form.parts.name->utf8());
+        return forms_.emplace(description, std::move(form)).first->second;
+    }
+
+private:
+    std::unordered_map<NSDictionary*, Form> forms_;
+};
+
+std::shared_ptr<KZTRecordForms> KZTMakeRecordForms() { return std::make_shared<KZTRecordForms>(); }
 
 Ref<NSDictionary> KZTSupplementaryDumper::Impl::serializeProperty_object_error(Class, NSDictionary* description, id object,
                                                                             Ref<NSError>* error) {
@@ -399,7 +466,8 @@ Ref<NSDictionary> KZTSupplementaryDumper::Impl::serializeProperty_object_error(C
     return record;
 }
 
-KZTRecordWriting KZTWriteSerializedPropertyRecord(JSONWriter& json, NSDictionary* description, id object) {
+KZTRecordWriting KZTWriteSerializedPropertyRecord(JSONWriter& json, NSDictionary* description, id object,
+                                                  KZTRecordForms* forms) {
     Class dumper = KZTSupplementaryDumper::class_();
     SEL selector = S::serializeProperty_object_error.sel();
     Ref<NSError> ignored;
@@ -410,21 +478,25 @@ KZTRecordWriting KZTWriteSerializedPropertyRecord(JSONWriter& json, NSDictionary
     }
     // The members of the dictionary above, in its order.
     SerializedParts parts;
-    if (!serializedParts(description, object, &ignored, parts)) return KZTRecordWriting::None;
-    json.beginObject();
-    json.key("fetchStatus");
-    json.integer(4);
-    json.key("propertyFormat");
-    json.string(parts.format->utf8());
     bool written = true;
+    if (!forms || !description) {
+        if (!serializedParts(description, object, &ignored, parts)) return KZTRecordWriting::None;
+        writeRecordMembers(json, parts, written);
+        return written ? KZTRecordWriting::Written : KZTRecordWriting::Unwritable;
+    }
+    const KZTRecordForms::Form& form = forms->of(description);
+    if (!serializedParts(form.parts, object, &ignored, parts)) return KZTRecordWriting::None;
+    if (parts.format.get() != form.parts.format) {  // a colour's or an image's own format
+        writeRecordMembers(json, parts, written);
+        return written ? KZTRecordWriting::Written : KZTRecordWriting::Unwritable;
+    }
+    json.beginObject();
+    json.rawMembers(form.leading);
     if (parts.encoded) {
-        json.key("propertyValue");
+        json.rawKey("\"propertyValue", "\":");
         written = json.value(parts.encoded);
     }
-    if (parts.name) {
-        json.key("propertyName");
-        json.string(parts.name->utf8());
-    }
+    if (parts.name) json.rawMembers(form.trailing);
     json.endObject();
     return written ? KZTRecordWriting::Written : KZTRecordWriting::Unwritable;
 }

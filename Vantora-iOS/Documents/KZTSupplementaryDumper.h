@@ -142,4 +142,12 @@ enum class KZTRecordWriting { None, Written, Unwritable };
 // can be made (a value that cannot be written as JSON).
 OBJC_EXPORT std::function<void()> KZTDumpSupplementaryPropertiesWritingLater(KZTSupplementaryDumper* dumper, NSURL* url,
                                                                          std::function<void(NSURL*, NSData*)> write);
-OBJC_EXPORT KZTRecordWriting KZTWriteSerializedPropertyRecord(JSONWriter& json, NSDictionary* description, id object);
+// What the records of one description share (its name, format and value read from it, the texts
+// around the value), made once for as long as the forms are kept. For a walk or a dump whose
+// descriptions are kept and unchanged while it lasts: the forms keep each description they saw.
+class KZTRecordForms;
+OBJC_EXPORT std::shared_ptr<KZTRecordForms> KZTMakeRecordForms();
+// With `forms`, the description's parts are read from them (made there the first time); the text is
+// the same as without.
+OBJC_EXPORT KZTRecordWriting KZTWriteSerializedPropertyRecord(JSONWriter& json, NSDictionary* description, id object,
+                                                              KZTRecordForms* forms = nullptr);

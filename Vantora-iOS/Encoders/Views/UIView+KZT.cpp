@@ -216,6 +216,8 @@ struct Collection {
     bool ownVisibilityTest = false;
     Ref<NSMutableDictionary> result = NSMutableDictionary::dictionary();
     std::unordered_map<Class, Ref<NSArray>> descriptions;
+    // What the records of the classes' descriptions share (the descriptions are kept for the walk).
+    std::shared_ptr<KZTRecordForms> forms = KZTMakeRecordForms();
 
     NSArray* descriptionsOf(Class cls) {
         auto found = descriptions.find(cls);
@@ -280,6 +282,7 @@ bool writeLightweightRecords(JSONWriter& json, Collection& walk, UIView* view, P
     bool visible = superviewKnown ? ownValuesVisible(view, kVisibleAlpha) : KZTIsVisibleView(view);
     if (!visible) return true;
     Ref<NSArray> list(walk.descriptionsOf(objc::object_getClass(view)));
+    size_t kept = list ? list->count() : 0;  // the class's, kept for the walk
     if (responds(view, PS::kzt_instanceMethodsResultsDescriptions.sel())) {
         Ref<NSArray> computed = objc::send(view, PS::kzt_instanceMethodsResultsDescriptions);
         if (computed) list = list ? list->arrayByAddingObjectsFromArray(computed) : computed;
@@ -287,11 +290,13 @@ bool writeLightweightRecords(JSONWriter& json, Collection& walk, UIView* view, P
     auto& records = pending.records;
     pending.count = 0;
     if (list) {
+        size_t at = 0;
         for (auto* entry : list->of<NSDictionary>()) {
+            KZTRecordForms* forms = at++ < kept ? walk.forms.get() : nullptr;
             if (!entry) continue;
             pending.scratch.clear();
             JSONWriter recordJSON(pending.scratch);
-            KZTRecordWriting made = KZTWriteSerializedPropertyRecord(recordJSON, entry, view);
+            KZTRecordWriting made = KZTWriteSerializedPropertyRecord(recordJSON, entry, view, forms);
             if (made == KZTRecordWriting::None) continue;
             auto* name = entry->get<NSString>(KZTPropertyNameKey);
             auto end = records.begin() + static_cast<std::ptrdiff_t>(pending.count);
