@@ -2,6 +2,8 @@
 // description tree (supported classes, subview layers, masks, presentation values) and the
 // class-specific keys of gradient, text and shape layers.
 #include <dlfcn.h>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -244,6 +246,82 @@ TEST(CALayerKZT, EqualityAndPresentationTest) {
     EXPECT_FALSE(objc::send(c.get(), L::kzt_isEqual, d.get()));
     EXPECT_FALSE(objc::send(CALayer::class_(), L::kzt_shouldSerialisePresentationOfLayer, c.get()));
 }
+
+// A layer's presentation is compared with the layer whenever it can differ: an animation without a
+// key (which the list of animation keys does not show), an animation that has ended but stays, and
+// a layer of an application's class whose copy does not take every value. A layer of the platform's
+// classes that was never animated has its own values as its presentation.
+struct PresentationCase {
+    const char* what;
+    std::function<Ref<CALayer>()> make;
+    bool differs;
+};
+
+Class layerLosingOpacityInCopies() {
+    static Class cls = [] {
+        Class c = objc::objc_allocateClassPair(CALayer::class_(), "KZTTestLayerLosingOpacity");
+        objc::addMethod(c, CALayer::sel::initWithLayer, [](CALayer* self, id) -> Ref<CALayer> {
+            Ref<CALayer> me = objc::ref_cast<CALayer>(objc::send(self, NSObject::sel::init));
+            return me;  // the copy keeps its defaults
+        });
+        objc::objc_registerClassPair(c);
+        return c;
+    }();
+    return cls;
+}
+
+Ref<CABasicAnimation> opacityAnimation(double duration, bool removedOnCompletion) {
+    Ref<CABasicAnimation> a = CABasicAnimation::animationWithKeyPath("opacity"_ns);
+    a->setFromValue(NSNumber::numberWithDouble(0.2));
+    a->setToValue(NSNumber::numberWithDouble(0.4));
+    a->setDuration(duration);
+    a->setRemovedOnCompletion(removedOnCompletion);
+    a->setFillMode(kCAFillModeForwards);  // an ended animation that stays holds its last value
+    return a;
+}
+
+class PresentationTest : public ::testing::TestWithParam<PresentationCase> {
+protected:
+    objc::clock::VirtualScope virtualTime;
+};
+
+TEST_P(PresentationTest, IsComparedWhereverItCanDiffer) {
+    Ref<CALayer> layer = GetParam().make();
+    objc::clock::advanceSeconds(0.5);
+    EXPECT_EQ(objc::send(CALayer::class_(), L::kzt_shouldSerialisePresentationOfLayer, layer.get()), GetParam().differs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PresentationTest,
+    ::testing::Values(
+        PresentationCase{"a plain layer never animated", [] { return CALayer::layer(); }, false},
+        PresentationCase{"a gradient layer never animated",
+                         [] { return Ref<CALayer>(newLayer<CAGradientLayer>()); }, false},
+        PresentationCase{"an animation without a key",
+                         [] {
+                             Ref<CALayer> l = CALayer::layer();
+                             Ref<CABasicAnimation> a = opacityAnimation(2, true);
+                             l->addAnimation(a, nil);
+                             return l;
+                         },
+                         true},
+        PresentationCase{"an ended animation that stays",
+                         [] {
+                             Ref<CALayer> l = CALayer::layer();
+                             Ref<CABasicAnimation> a = opacityAnimation(0.1, false);
+                             l->addAnimation(a, "fade"_ns);
+                             return l;
+                         },
+                         true},
+        PresentationCase{"an application's layer whose copy keeps its defaults",
+                         [] {
+                             Ref<CALayer> l = objc::ref_cast<CALayer>(
+                                 objc::send(objc::allocInstance(layerLosingOpacityInCopies()), NSObject::sel::init));
+                             l->setOpacity(0.5);
+                             return l;
+                         },
+                         true}),
+    test_support::NameFromWhat());
 
 TEST(CALayerKZT, ClassSpecificKeys) {
     Ref<CAShapeLayer> shape = newLayer<CAShapeLayer>();

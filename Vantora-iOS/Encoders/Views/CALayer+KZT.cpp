@@ -188,9 +188,29 @@ struct CALayer_KZT::Impl {
     }
     static bool kzt_isSupportedLayerClass(Class, Class c) { return c && isSupportedName(objc::class_getName(c)); }
     static bool kzt_shouldSerialisePresentationOfLayer(Class, CALayer* layer) {
-        Ref<CALayer> pres = layer ? layer->presentationLayer() : nil;
+        if (!layer) return NO;
+        // The copy would hold the layer's own values: compared with the layer itself, without it.
+        if (presentationIsTheLayersValues(layer)) return !objc::send(layer, S::kzt_isEqual, layer);
+        Ref<CALayer> pres = layer->presentationLayer();
         if (!pres) return NO;
         return !objc::send(layer, S::kzt_isEqual, pres.get());
+    }
+    // Whether the layer's presentation copy has the layer's values: a layer of the platform's own
+    // classes (whose copies take every value) that was never given an animation.
+    static bool presentationIsTheLayersValues(CALayer* layer) {
+        Class cls = objc::object_getClass(layer);
+        bool platformClass = cls == CALayer::class_() || cls == CAGradientLayer::class_() ||
+                             cls == CAShapeLayer::class_() || cls == CATextLayer::class_();
+        return platformClass && !objc::objc_getAssociatedObject(layer, &kAnimatedKey);
+    }
+    // The animation hook (installed at load): a layer given an animation is marked, and its
+    // presentation is made from then on.
+    static inline const char kAnimatedKey = 0;
+    static inline objc::Imp<void(CAAnimation*, NSString*)> previousAddAnimation;
+    static void addAnimation(CALayer* self, CAAnimation* animation, NSString* key) {
+        previousAddAnimation(self, LS::addAnimation_forKey.sel(), animation, key);
+        if (animation && !objc::objc_getAssociatedObject(self, &kAnimatedKey))
+            objc::objc_setAssociatedObject(self, &kAnimatedKey, NSBool(true), objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
     }
     static Ref<NSArray> kzt_allSublayersOfLayer(Class self, CALayer* layer) {
         auto list = NSMutableArray::array();
@@ -273,6 +293,7 @@ struct CALayer_KZT::Impl {
 OBJC_CATEGORY_LOAD(CALayer, KZT) {
     using Impl = CALayer_KZT::Impl;
     Impl::previousSetContents = KZTReplaceMethod<&Impl::setContents>(cls, LS::setContents);
+    Impl::previousAddAnimation = KZTReplaceMethod<&Impl::addAnimation>(cls, LS::addAnimation_forKey);
 }
 
 OBJC_CATEGORY(CALayer, KZT) {
