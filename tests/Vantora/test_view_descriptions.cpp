@@ -3,6 +3,8 @@
 // list and the stale-layer filter.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "CoreGraphics/CGGeometry+Functions.h"
 
 #include "CoreGraphics/CGPath.h"
@@ -148,6 +150,45 @@ TEST(UIViewKZTDescriptions, LayersTreeAndItsBeforeList) {
         Ref<UIView> final = makeView(CGRectMake(0, 0, 10, 10), namedViewClass(name));
         EXPECT_FALSE(value(final, KZTLayersTreePropertyName));
         EXPECT_FALSE(objc::send(final.get(), V::kzt_sublayersBeforeWindowResize));
+    }
+}
+
+// The "before" list follows every change of the layers below the view between two descriptions
+// (a list kept from an earlier description names the same layers in the same order as a new one).
+TEST(UIViewKZTDescriptions, TheBeforeListFollowsTheLayersBetweenDescriptions) {
+    struct Change {
+        const char* what;
+        std::function<void(CALayer* root, CALayer* a, CALayer* b)> apply;
+    };
+    const Change changes[] = {
+        {"nothing", [](CALayer*, CALayer*, CALayer*) {}},
+        {"a layer added at the end", [](CALayer* root, CALayer*, CALayer*) {
+             Ref<CALayer> added = CALayer::layer();
+             root->addSublayer(added);
+         }},
+        {"a layer removed", [](CALayer*, CALayer*, CALayer* b) { b->removeFromSuperlayer(); }},
+        {"two layers swapped", [](CALayer* root, CALayer* a, CALayer*) { root->addSublayer(a); }},
+        {"a layer added deeper", [](CALayer*, CALayer* a, CALayer*) {
+             Ref<CALayer> added = CALayer::layer();
+             a->addSublayer(added);
+         }},
+        {"a deeper layer taken out", [](CALayer*, CALayer* a, CALayer*) { a->sublayers()->at<CALayer>(0)->removeFromSuperlayer(); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        Ref<UIView> view = makeView();
+        Ref<CALayer> a = CALayer::layer(), b = CALayer::layer();
+        Ref<CALayer> inner = CALayer::layer();
+        a->addSublayer(inner);
+        view->layer()->addSublayer(a);
+        view->layer()->addSublayer(b);
+        ASSERT_TRUE(value(view, KZTLayersTreePropertyName));
+        change.apply(view->layer(), a.get(), b.get());
+        ASSERT_TRUE(value(view, KZTLayersTreePropertyName));
+        Ref<NSArray> before = objc::send(view.get(), V::kzt_sublayersBeforeWindowResize);
+        Ref<NSArray> now = objc::send(view->layer(), CALayer_KZT::sel::kzt_allSublayers);
+        ASSERT_TRUE(before);
+        EXPECT_TRUE(before->isEqualToArray(now));
     }
 }
 

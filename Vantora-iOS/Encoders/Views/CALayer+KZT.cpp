@@ -248,6 +248,20 @@ struct CALayer_KZT::Impl {
         return all->subarrayWithRange(NSMakeRange(1, all->count() - 1));
     }
     static inline objc::IMP ownAllSublayersOfLayer = nullptr;  // as the category installed it
+    static inline objc::IMP ownAllSublayers = nullptr;         // as the category installed it
+    // Whether the layers from `at` on in `list` begin with the layer's sublayers and theirs, depth
+    // first (appendSublayers's order); `at` moves past them.
+    static bool listsSublayers(CALayer* layer, NSArray* list, size_t& at) {
+        Ref<NSArray> subs = layer->sublayers();
+        if (!subs) return true;
+        for (auto* sub : subs->of<CALayer>()) {
+            if (!sub) continue;
+            if (at >= list->count() || list->objectAtIndex(at) != static_cast<id>(sub)) return false;
+            ++at;
+            if (!listsSublayers(sub, list, at)) return false;
+        }
+        return true;
+    }
     // The sublayers of `layer` and theirs, depth first (kzt_allSublayersOfLayer's list without the layer).
     static void appendSublayers(CALayer* layer, NSArray::Items& out) {
         Ref<NSArray> subs = layer->sublayers();
@@ -290,6 +304,17 @@ struct CALayer_KZT::Impl {
     }
 };
 
+bool KZTIsAllSublayersOf(CALayer* layer, NSArray* list) {
+    using Impl = CALayer_KZT::Impl;
+    if (!layer || !list || !Impl::ownAllSublayers || !Impl::ownAllSublayersOfLayer) return false;
+    if (objc::lookUpImp(objc::object_getClass(layer), CALayer_KZT::sel::kzt_allSublayers.sel()) != Impl::ownAllSublayers ||
+        objc::lookUpImp(objc::object_getClass(CALayer::class_()), CALayer_KZT::sel::kzt_allSublayersOfLayer.sel()) !=
+            Impl::ownAllSublayersOfLayer)
+        return false;
+    size_t at = 0;
+    return Impl::listsSublayers(layer, list, at) && at == list->count();
+}
+
 OBJC_CATEGORY_LOAD(CALayer, KZT) {
     using Impl = CALayer_KZT::Impl;
     Impl::previousSetContents = KZTReplaceMethod<&Impl::setContents>(cls, LS::setContents);
@@ -317,6 +342,7 @@ OBJC_CATEGORY(CALayer, KZT) {
         OBJC_METHOD(nearestSupportedSuperclass),
     });
     Impl::ownAllSublayersOfLayer = objc::lookUpImp(objc::object_getClass(cls), sel::kzt_allSublayersOfLayer.sel());
+    Impl::ownAllSublayers = objc::lookUpImp(cls, sel::kzt_allSublayers.sel());
 }
 
 // CAGradientLayer(KZT): bodies for CALayer(KZT)'s messages, no messages of its own.

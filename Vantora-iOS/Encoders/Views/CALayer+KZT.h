@@ -56,6 +56,9 @@ struct CALayer_KZT {
 OBJC_EXPORT Ref<NSArray> KZTConvertCATransform3DToArray(CATransform3D transform);
 // PNG data of a bitmap image (one image, no options), nil when there is none or encoding fails.
 OBJC_EXPORT Ref<NSData> kzt_CGImageToData(CGImageRef image);
+// Whether `list` is what the layer's kzt_allSublayers answers now (its sublayers and theirs, depth
+// first), told without making that list; false whenever the answer is not the library's own.
+OBJC_EXPORT bool KZTIsAllSublayersOf(CALayer* layer, NSArray* list);
 
 // C++ faces.
 inline Ref<NSDictionary> KZTLayerDescription(CALayer* layer, UIView* view, bool isMask) {

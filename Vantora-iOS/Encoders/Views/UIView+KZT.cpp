@@ -182,11 +182,18 @@ void tag(UIView* view) {
 
 Ref<NSObject> boxedRect(CGRect r) { return NSValue::valueWith(r); }
 
+// The view's list of its layer's sublayers (the "before" list of the next resize) is made again
+// only when the layers changed since it was made; while the list's accessors are the library's own,
+// a list of the same layers in the same order stays as it is.
+bool keepsSublayersList(UIView* view, CALayer* layer);
+
 Ref<NSObject> layersTreeIfAny(UIView* view) {
     if (objc::send(view, S::kzt_isUtilityView) || objc::send(view, S::kzt_hasFinalLayers)) return nil;
     CALayer* layer = view->layer();
-    Ref<NSArray> all = layer ? objc::send(layer, CALayer_KZT::sel::kzt_allSublayers) : nil;
-    objc::send(view, S::setKzt_sublayersBeforeWindowResize, all.get());
+    if (!keepsSublayersList(view, layer)) {
+        Ref<NSArray> all = layer ? objc::send(layer, CALayer_KZT::sel::kzt_allSublayers) : nil;
+        objc::send(view, S::setKzt_sublayersBeforeWindowResize, all.get());
+    }
     return objc::send(view, S::kzt_layersTree);
 }
 
@@ -834,6 +841,7 @@ struct UIView_KZT::Impl {
 
     static Ref<NSDictionary> kzt_recursiveLightweightProperties(UIView* self) { return collect(self, true); }
     static inline objc::IMP ownLightweightWalk = nullptr;  // as the category installed it
+    static inline objc::IMP ownSublayersBefore = nullptr, ownSetSublayersBefore = nullptr;  // likewise
     static inline objc::IMP ownVisibilityTest = nullptr;   // isVisibleView as the category installed it
     static Ref<NSDictionary> kzt_recursiveFrameAndBoundsProperties(UIView* self) { return collect(self, false); }
 
@@ -923,6 +931,21 @@ bool KZTAnswersWithOwnLightweightWalk(UIView* view) {
            objc::lookUpImp(objc::object_getClass(view), walk) == UIView_KZT::Impl::ownLightweightWalk;
 }
 
+namespace {
+
+bool keepsSublayersList(UIView* view, CALayer* layer) {
+    using Impl = UIView_KZT::Impl;
+    if (!layer || !Impl::ownSublayersBefore || !Impl::ownSetSublayersBefore) return false;
+    Class cls = objc::object_getClass(view);
+    if (objc::lookUpImp(cls, S::kzt_sublayersBeforeWindowResize.sel()) != Impl::ownSublayersBefore ||
+        objc::lookUpImp(cls, S::setKzt_sublayersBeforeWindowResize.sel()) != Impl::ownSetSublayersBefore)
+        return false;
+    Ref<NSArray> kept = objc::send(view, S::kzt_sublayersBeforeWindowResize);
+    return kept && KZTIsAllSublayersOf(layer, kept);
+}
+
+}  // namespace
+
 Ref<NSData> KZTLightweightDocumentData(UIView* view) {
     std::string text;
     JSONWriter json(text);
@@ -956,6 +979,8 @@ OBJC_CATEGORY(UIView, KZT) {
     Impl::registerDescriptions(cls);
     Impl::registerTrees(cls);
     Impl::ownLightweightWalk = objc::lookUpImp(cls, S::kzt_recursiveLightweightProperties.sel());
+    Impl::ownSublayersBefore = objc::lookUpImp(cls, S::kzt_sublayersBeforeWindowResize.sel());
+    Impl::ownSetSublayersBefore = objc::lookUpImp(cls, S::setKzt_sublayersBeforeWindowResize.sel());
     Impl::ownVisibilityTest = objc::lookUpImp(objc::object_getClass(cls), S::isVisibleView.sel());
 }
 
