@@ -144,31 +144,61 @@ TEST(RecordingContext, DrawsAsABitmapContextAndTellsWhereTheDrawingReached) {
     EXPECT_FALSE(CGRecordingContextCreate(0, 10));
 }
 
-// A band of columns of an image, as a window.
-Ref<CGImage> windowOf(CGImage* whole, size_t x0, size_t x1) {
-    Ref<CGImage> part = CGImageCreateWithImageInRect(whole, CGRectMake(double(x0), 0, double(x1 - x0), double(whole->height())));
+// The part [x0, x1) x [y0, y1) of an image (pixel columns and rows from the top left), as a window.
+Ref<CGImage> windowOf(CGImage* whole, size_t x0, size_t x1, size_t y0, size_t y1) {
+    Ref<CGImage> part = CGImageCreateWithImageInRect(whole, CGRectMake(double(x0), double(y0), double(x1 - x0), double(y1 - y0)));
     Ref<CGImage> window = CGImageCreateWithARGB32(part->width(), part->height(), part->pixelData(), part->width() * 4,
                                                   part->alphaInfo());
-    EXPECT_TRUE(CGImageSetWindowPlacement(window, {x0, 0, whole->width(), whole->height()}));
+    EXPECT_TRUE(CGImageSetWindowPlacement(window, {x0, y0, whole->width(), whole->height()}));
     return window;
 }
 
+// The window [x0, x1) x [y0, y1) of the whole image drawn in several ways, against the whole image.
+void windowDrawsAsTheWholeImage(CGImage* whole, size_t x0, size_t x1, size_t y0, size_t y1);
+
 // A window drawn as the whole image, where the window alone is painted (plain blending, at a
 // scale and an offset of a fraction of a pixel) and where the whole image is made first (another
-// blend mode, a scale far below one).
+// blend mode, a scale far below one); windows of columns (a label's text) and of rows (a picker's
+// selection band).
 TEST(RecordingContext, WindowDrawsAsTheWholeImage) {
-    Drawing mark = [](CGContextRef c) {
-        CGContextSetRGBFillColor(c, 0.9, 0.2, 0.1, 0.7);
-        CGContextFillRect(c, CGRectMake(3, 3, 40.5, 50));
-        CGContextSetRGBFillColor(c, 0.1, 0.2, 0.9, 1);
-        CGContextFillRect(c, CGRectMake(20, 20, 10, 10));
+    struct Kind {
+        const char* name;
+        Drawing mark;
+        size_t x0, x1, y0, y1;  // the window: 8 transparent pixels beyond the marks
     };
-    Ref<CGImage> whole = drawnInBitmap(mark);
-    Ref<CGImage> window = windowOf(whole, 0, 64);  // 8 transparent columns beyond the marks
+    const Kind kinds[] = {
+        {"columns",
+         [](CGContextRef c) {
+             CGContextSetRGBFillColor(c, 0.9, 0.2, 0.1, 0.7);
+             CGContextFillRect(c, CGRectMake(3, 3, 40.5, 50));
+             CGContextSetRGBFillColor(c, 0.1, 0.2, 0.9, 1);
+             CGContextFillRect(c, CGRectMake(20, 20, 10, 10));
+         },
+         0, 64, 0, kHeight},
+        {"rows",
+         [](CGContextRef c) {  // rows 20 to 36.5 from the top, across
+             CGContextSetRGBFillColor(c, 0.5, 0.5, 0.6, 0.3);
+             Ref<CGPath> band = CGPathCreateWithRoundedRect(CGRectMake(8, 23.5, kWidth - 16, 16.5), 6, 6, nullptr);
+             CGContextAddPath(c, band);
+             CGContextFillPath(c);
+         },
+         0, kWidth, 12, 48},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        Ref<CGImage> whole = drawnInBitmap(kind.mark);
+        windowDrawsAsTheWholeImage(whole, kind.x0, kind.x1, kind.y0, kind.y1);
+    }
+}
+
+void windowDrawsAsTheWholeImage(CGImage* whole, size_t x0, size_t x1, size_t y0, size_t y1) {
+    Ref<CGImage> window = windowOf(whole, x0, x1, y0, y1);
     CGImageWindowPlacement placement;
     ASSERT_TRUE(CGImageGetWindowPlacement(window, &placement));
-    EXPECT_EQ(placement.x, 0u);
+    EXPECT_EQ(placement.x, x0);
+    EXPECT_EQ(placement.y, y0);
     EXPECT_EQ(placement.fullWidth, kWidth);
+    EXPECT_EQ(placement.fullHeight, kHeight);
     Ref<CGImage> made = CGImageCreateFromWindow(window);
     EXPECT_EQ(firstDifference(whole, made), "") << "the whole image made from the window";
     struct Target {
