@@ -256,37 +256,50 @@ namespace {
 // Large bitmaps reuse the memory of freed ones; a new context is transparent all over whatever the
 // last one drew where, though only the pages it wrote are cleared.
 TEST(BitmapMemory, ReusedMemoryStartsTransparent) {
-    constexpr size_t kSide = 640;  // 1.6 MB: kept for reuse when freed
+    struct Size {
+        const char* name;
+        size_t side;
+        bool pooled;  // kept for reuse when freed (else the heap's)
+    };
+    const Size sizes[] = {
+        {"1.6 MB, kept when freed", 640, true},
+        {"160 KB from the heap, cleared where written", 200, false},
+        {"6 KB from the heap", 40, false},
+    };
     struct Case {
         const char* name;
-        std::function<void(CGContextRef)> draw;
+        std::function<void(CGContextRef, double side)> draw;
     };
     const Case cases[] = {
-        {"a band of rows at the top", [](CGContextRef c) { CGContextFillRect(c, CGRectMake(0, kSide - 40, kSide, 40)); }},
-        {"a band of rows at the bottom", [](CGContextRef c) { CGContextFillRect(c, CGRectMake(0, 0, kSide, 3)); }},
+        {"a band of rows at the top", [](CGContextRef c, double side) { CGContextFillRect(c, CGRectMake(0, side - 40, side, 40)); }},
+        {"a band of rows at the bottom", [](CGContextRef c, double side) { CGContextFillRect(c, CGRectMake(0, 0, side, 3)); }},
         {"single pixels here and there",
-         [](CGContextRef c) {
-             for (size_t i = 0; i < kSide; i += 97) CGContextFillRect(c, CGRectMake(double(i), double(i), 1, 1));
+         [](CGContextRef c, double side) {
+             for (double i = 0; i < side; i += 97) CGContextFillRect(c, CGRectMake(i, i, 1, 1));
          }},
-        {"everything", [](CGContextRef c) { CGContextFillRect(c, CGRectMake(0, 0, kSide, kSide)); }},
+        {"everything", [](CGContextRef c, double side) { CGContextFillRect(c, CGRectMake(0, 0, side, side)); }},
     };
     Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        void* before = nullptr;
-        {
-            Ref<CGContext> c = CGBitmapContextCreate(nullptr, kSide, kSide, 8, 0, rgb, kNative);
-            before = CGBitmapContextGetData(c);
-            CGContextSetRGBFillColor(c, 0.2, 0.4, 0.6, 1);
-            k.draw(c);
+    for (const Size& size : sizes)
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(size.name) + ": " + k.name);
+            size_t side = size.side;
+            void* before = nullptr;
+            {
+                Ref<CGContext> c = CGBitmapContextCreate(nullptr, side, side, 8, 0, rgb, kNative);
+                before = CGBitmapContextGetData(c);
+                CGContextSetRGBFillColor(c, 0.2, 0.4, 0.6, 1);
+                k.draw(c, double(side));
+            }
+            Ref<CGContext> again = CGBitmapContextCreate(nullptr, side, side, 8, 0, rgb, kNative);
+            auto* words = static_cast<const uint32_t*>(CGBitmapContextGetData(again));
+            if (size.pooled) {
+                ASSERT_EQ(static_cast<const void*>(words), before) << "the freed memory is reused";
+            }
+            size_t written = 0;
+            for (size_t i = 0; i < side * side; ++i) written += words[i] != 0;
+            EXPECT_EQ(written, 0u);
         }
-        Ref<CGContext> again = CGBitmapContextCreate(nullptr, kSide, kSide, 8, 0, rgb, kNative);
-        auto* words = static_cast<const uint32_t*>(CGBitmapContextGetData(again));
-        ASSERT_EQ(static_cast<const void*>(words), before) << "the freed memory is reused";
-        size_t written = 0;
-        for (size_t i = 0; i < kSide * kSide; ++i) written += words[i] != 0;
-        EXPECT_EQ(written, 0u);
-    }
 }
 
 }  // namespace
