@@ -17,7 +17,8 @@
 //   system lacks and draws four pickers' rows of text: goal at most 2; "Plain Table", a list of
 //   titled cells, for a screen of plain text). screen_page_faults and empty_controller_page_faults
 //   are the medians of the pages each open wrote for the first time: on a virtual machine a page
-//   fault can cost more than drawing the page.
+//   fault can cost more than drawing the page. screen_cpu_ms and empty_controller_cpu_ms are the
+//   main thread's processor time during the opens (less moved by other processes than the time).
 //   Profiling one open: `perf record -D -1 --control fifo:<path> ...` with VANTORA_BENCH_PROFILER_FIFO
 //   naming the same pipe and VANTORA_BENCH_FIRST_OPEN the title records the timed open alone.
 #include <benchmark/benchmark.h>
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -166,8 +168,15 @@ long minorFaults() {
     return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_minflt : 0;
 }
 
+// The calling thread's processor time so far (what it ran, the kernel's work for it included).
+double threadCpuSeconds() {
+    timespec t{};
+    return ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0 ? double(t.tv_sec) + double(t.tv_nsec) * 1e-9 : 0;
+}
+
 // In the child: the catalogue shown on a phone, a plain controller opened once, then the screen
-// opened once and timed; prints "seconds <s> faults <page faults during the open>".
+// opened once and timed; prints "seconds <s> faults <page faults during the open> cpu <the main
+// thread's processor seconds during the open>".
 void BM_FirstOpenProbe(benchmark::State& state) {
     std::string title = std::getenv(kProbeVariable);
     host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14 Pro"));
@@ -183,14 +192,17 @@ void BM_FirstOpenProbe(benchmark::State& state) {
         if (profiler >= 0 && ::write(profiler, command.data(), command.size()) < 0) profiler = -1;
     };
     long faults = 0;
+    double cpuSeconds = 0;
     auto open = [&](const std::function<Ref<UIViewController>()>& make) {
         tellProfiler("enable\n");
         long faultsBefore = minorFaults();
+        double cpuBefore = threadCpuSeconds();
         auto start = Clock::now();
         Ref<UIViewController> controller = make();
         navigation->pushViewController(controller.get(), false);
         harness.layout();
         double seconds = secondsSince(start);
+        cpuSeconds = threadCpuSeconds() - cpuBefore;
         faults = minorFaults() - faultsBefore;
         tellProfiler("disable\n");
         navigation->popToRootViewControllerAnimated(false);
@@ -204,13 +216,14 @@ void BM_FirstOpenProbe(benchmark::State& state) {
     if (profiler >= 0) ::close(profiler);
     for (auto _ : state) {
     }
-    std::printf("seconds %.9f faults %ld\n", seconds, faults);
+    std::printf("seconds %.9f faults %ld cpu %.9f\n", seconds, faults, cpuSeconds);
     std::fflush(stdout);
 }
 
 struct FirstOpen {
     double seconds = -1;  // -1 when the probe failed
     long faults = 0;
+    double cpuSeconds = 0;
 };
 
 // Runs this program as a probe for the title (its output read, its errors dropped); what it printed.
@@ -246,13 +259,16 @@ FirstOpen firstOpenInChild(const std::string& title) {
     if (spawned != 0) return {};
     int status = 0;
     ::waitpid(pid, &status, 0);
-    size_t at = out.find("seconds "), faultsAt = out.find(" faults ");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos || faultsAt == std::string::npos) return {};
-    return {std::strtod(out.c_str() + at + 8, nullptr), std::strtol(out.c_str() + faultsAt + 8, nullptr, 10)};
+    size_t at = out.find("seconds "), faultsAt = out.find(" faults "), cpuAt = out.find(" cpu ");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos || faultsAt == std::string::npos ||
+        cpuAt == std::string::npos)
+        return {};
+    return {std::strtod(out.c_str() + at + 8, nullptr), std::strtol(out.c_str() + faultsAt + 8, nullptr, 10),
+            std::strtod(out.c_str() + cpuAt + 5, nullptr)};
 }
 
 void BM_FirstOpenAgainstEmptyController(benchmark::State& state, std::string title) {
-    std::vector<double> ratios, screenTimes, emptyTimes, screenFaults, emptyFaults;
+    std::vector<double> ratios, screenTimes, emptyTimes, screenFaults, emptyFaults, screenCpu, emptyCpu;
     for (auto _ : state) {
         for (int pair = 0; pair < kFirstOpenPairs; ++pair) {
             FirstOpen screen = firstOpenInChild(title), empty = firstOpenInChild(kEmptyController);
@@ -264,6 +280,8 @@ void BM_FirstOpenAgainstEmptyController(benchmark::State& state, std::string tit
             emptyTimes.push_back(empty.seconds);
             screenFaults.push_back(double(screen.faults));
             emptyFaults.push_back(double(empty.faults));
+            screenCpu.push_back(screen.cpuSeconds);
+            emptyCpu.push_back(empty.cpuSeconds);
             ratios.push_back(screen.seconds / empty.seconds);
         }
         state.SetIterationTime(median(screenTimes));
@@ -273,6 +291,8 @@ void BM_FirstOpenAgainstEmptyController(benchmark::State& state, std::string tit
     state.counters["empty_controller_ms"] = median(emptyTimes) * 1000;
     state.counters["screen_page_faults"] = median(screenFaults);
     state.counters["empty_controller_page_faults"] = median(emptyFaults);
+    state.counters["screen_cpu_ms"] = median(screenCpu) * 1000;
+    state.counters["empty_controller_cpu_ms"] = median(emptyCpu) * 1000;
 }
 
 const bool kRegistered = [] {
