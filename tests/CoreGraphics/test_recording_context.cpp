@@ -3,7 +3,9 @@
 // pixels compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -255,6 +257,26 @@ namespace {
 
 // Large bitmaps reuse the memory of freed ones; a new context is transparent all over whatever the
 // last one drew where, though only the pages it wrote are cleared.
+// A bitmap from heap memory that other code wrote and freed (beyond any bitmap's before, where only
+// the pages written are cleared) starts transparent.
+TEST(BitmapMemory, HeapMemoryWrittenByOtherCodeStartsTransparent) {
+    Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
+    for (size_t side : {100, 200, 300}) {  // 40 KB to 360 KB
+        SCOPED_TRACE(side);
+        size_t bytes = side * side * 4;
+        // Written on every other page, the way a partly drawn bitmap leaves its memory.
+        auto* dirty = static_cast<unsigned char*>(std::malloc(bytes));
+        ASSERT_TRUE(dirty);
+        for (size_t i = 0; i < bytes; i += 8192) std::memset(dirty + i, 0xAB, std::min<size_t>(4096, bytes - i));
+        std::free(dirty);
+        Ref<CGContext> c = CGBitmapContextCreate(nullptr, side, side, 8, 0, rgb, kNative);
+        auto* words = static_cast<const uint32_t*>(CGBitmapContextGetData(c));
+        size_t written = 0;
+        for (size_t i = 0; i < side * side; ++i) written += words[i] != 0;
+        EXPECT_EQ(written, 0u);
+    }
+}
+
 TEST(BitmapMemory, ReusedMemoryStartsTransparent) {
     struct Size {
         const char* name;
