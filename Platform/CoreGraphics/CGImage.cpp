@@ -233,6 +233,9 @@ namespace {
 // Reading the page map costs about what zeroing warm pages does for blocks as large as a frame, which
 // their users mostly write all over: those are zeroed whole.
 constexpr size_t kPageMapLargest = size_t(4) << 20;
+// Smaller blocks come from the heap; from this size on they are cleared where the page map shows
+// written pages (below it calloc clears them).
+constexpr size_t kLazyZeroSmallest = size_t(16) << 10;
 
 // Zeroes memory that may hold anything, leaving alone the pages the process never wrote: a page
 // neither present nor swapped out reads as zero already, and writing it would cost a page fault (a
@@ -280,8 +283,16 @@ cg::PixelMemory cg::allocatePixels(size_t words, bool zeroed) {
     void* p = bytes >= kPooledSmallest ? pixelPool().take(bytes, &capacity) : nullptr;
     if (p && zeroed && bytes <= kPageMapLargest) zeroWrittenPages(p, bytes);
     else if (p && zeroed) std::memset(p, 0, bytes);
-    if (!p && bytes >= kPooledSmallest) p = mapBlock(bytes);  // zeroed pages
-    else if (!p) p = zeroed ? std::calloc(words, sizeof(uint32_t)) : std::malloc(bytes);
+    if (!p && bytes >= kPooledSmallest) {
+        p = mapBlock(bytes);  // zeroed pages
+    } else if (!p && zeroed && bytes >= kLazyZeroSmallest) {
+        // calloc clears a block carved from the heap's top, pages the process never wrote included:
+        // a bitmap whose drawing covers some of its rows (a label's text) would fault in all.
+        p = std::malloc(bytes);
+        if (p) zeroWrittenPages(p, bytes);
+    } else if (!p) {
+        p = zeroed ? std::calloc(words, sizeof(uint32_t)) : std::malloc(bytes);
+    }
     if (!p) return {};
     try {
         return PixelMemory(static_cast<uint32_t*>(p), [capacity](uint32_t* q) { pixelPool().give(q, capacity); });

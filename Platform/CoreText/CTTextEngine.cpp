@@ -461,23 +461,38 @@ public:
         if (key.empty()) return build(text, p);
         if (auto it = index_.find(key); it != index_.end()) {
             order_.splice(order_.begin(), order_, it->second);
+            return drawnWith(it->second->second, text);
+        }
+        // Cutting the last visible line applies only where lines do not fit: a layout whose lines
+        // all fit is the same either way (a label measures its text rectangle without it and draws
+        // with it).
+        CTTextLayoutParams twin = p;
+        twin.truncatesLastVisibleLine = !p.truncatesLastVisibleLine;
+        if (auto it = index_.find(keyOf(text, twin)); it != index_.end() && !it->second->second->truncated) {
             std::shared_ptr<Layout> kept = it->second->second;
-            // Drawing reads some attributes again: from the text being drawn (equal in value).
-            const auto& runs = text->runs();
-            for (size_t i = 0; i < kept->runs.size() && i < runs.size(); ++i) kept->runs[i].attrs = runs[i].attributes;
-            return kept;
+            keep(std::move(key), kept);
+            return drawnWith(kept, text);
         }
         std::shared_ptr<Layout> made = build(text, p);
-        order_.emplace_front(key, made);
+        keep(std::move(key), made);
+        return made;
+    }
+
+private:
+    // Drawing reads some attributes again: from the text being drawn (equal in value).
+    static std::shared_ptr<Layout> drawnWith(const std::shared_ptr<Layout>& kept, NSAttributedString* text) {
+        const auto& runs = text->runs();
+        for (size_t i = 0; i < kept->runs.size() && i < runs.size(); ++i) kept->runs[i].attrs = runs[i].attributes;
+        return kept;
+    }
+    void keep(std::string key, const std::shared_ptr<Layout>& layout) {
+        order_.emplace_front(key, layout);
         index_.emplace(std::move(key), order_.begin());
         if (order_.size() > kKeptLayouts) {
             index_.erase(order_.back().first);
             order_.pop_back();
         }
-        return made;
     }
-
-private:
     using Entry = std::pair<std::string, std::shared_ptr<Layout>>;
     unsigned generation_ = ~0u;
     std::list<Entry> order_;  // the most recently used first

@@ -1,6 +1,7 @@
 // UIPickerView: components, rows in view, row content precedence, selection and taps (see
 // UIPickerView.h).
 #include "UIKit/UIPickerView.h"
+#include "UIKit/UIPickerView_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -231,12 +232,16 @@ struct UIPickerView::Impl {
     }
     static CGSize intrinsicContentSize(P*) { return kPickerSize; }
     static CGSize sizeThatFits(P*, CGSize) { return kPickerSize; }
-    static void drawRect(P* self, CGRect) {
-        if (self->columns_.empty() || !self->showsSelectionIndicator_) return;
+    // The selection band across the first column's selected row (null when none is drawn).
+    static CGRect band(P* self) {
+        if (self->columns_.empty() || !self->showsSelectionIndicator_) return CGRectNull;
         CGRect b = self->bounds();
         CGFloat h = rowHeight(self, 0);
-        uikit::fillRoundedRect(CGRectMake(kPickerMargin, b.size.height / 2 - h / 2, b.size.width - 2 * kPickerMargin, h),
-                               kSelectionBandRadius, UIColor::tertiarySystemFillColor());
+        return CGRectMake(kPickerMargin, b.size.height / 2 - h / 2, b.size.width - 2 * kPickerMargin, h);
+    }
+    static void drawRect(P* self, CGRect) {
+        CGRect r = band(self);
+        if (!CGRectIsNull(r)) uikit::fillRoundedRect(r, kSelectionBandRadius, UIColor::tertiarySystemFillColor());
     }
     // A tap on a row selects it and tells the delegate.
     static void touchesEnded_withEvent(P* self, NSSet* touches, UIEvent*) {
@@ -262,7 +267,24 @@ struct UIPickerView::Impl {
     }
 };
 
+namespace {
+// UIPickerView's own drawRect:, as the class was made.
+IMP gOwnDrawRect = nullptr;
+}  // namespace
+
+bool uikit::drawsOwnPickerBand(UIView* view, CGRect* band) {
+    if (!view || !gOwnDrawRect || !objc::isKindOf(view, UIPickerView::class_()) ||
+        objc::lookUpImp(objc::object_getClass(view), UIView::sel::drawRect) != gOwnDrawRect)
+        return false;
+    *band = UIPickerView::Impl::band(static_cast<UIPickerView*>(view));
+    return true;
+}
+
 OBJC_IMPLEMENTATION(UIPickerView) {
+    struct OwnDrawing {
+        Class cls;
+        ~OwnDrawing() { gOwnDrawRect = objc::class_getMethodImplementation(cls, UIView::sel::drawRect); }
+    } own{cls};
     objc::methods(cls, {
         objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
         OBJC_METHOD(dataSource),

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSError.h"
@@ -14,6 +15,7 @@
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIGraphics_internal.h"
 #include "UIKit/UILabel_internal.h"
+#include "UIKit/UIPickerView_internal.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIViewController.h"
@@ -359,11 +361,89 @@ bool labelColumns(UIView* self, CGRect b, CGFloat scale, long width, long* first
     return true;
 }
 
+// The rows [first, end) of a backing store `height` pixels tall that hold a picker's selection band
+// (`band`, in bounds coordinates, null when it draws none), with kWindowMarginPixels to spare on
+// each side; false where they are not much fewer than all rows.
+bool bandRows(CGRect b, CGRect band, CGFloat scale, long height, long* first, long* end) {
+    long y0 = 0, y1 = std::min(height, 1L);  // nothing drawn: a transparent strip
+    if (!CGRectIsNull(band) && !CGRectIsEmpty(band)) {
+        y0 = std::max(0L, long(std::floor((CGRectGetMinY(band) - b.origin.y) * scale)) - kWindowMarginPixels);
+        y1 = std::min(height, long(std::ceil((CGRectGetMaxY(band) - b.origin.y) * scale)) + kWindowMarginPixels);
+    }
+    if (y1 <= y0 || (y1 - y0) * 4 > height * 3) return false;
+    *first = y0;
+    *end = y1;
+    return true;
+}
+
+// The view's drawRect: drawn into the window [x0, x1) x [y0, y1) (pixel columns and rows from the
+// top left) of a backing store width x height pixels at `scale`: an image of the window's pixels
+// that stands for the whole image (CGImageSetWindowPlacement), or nil.
+Ref<CGImage> drawWindow(UIView* self, CGRect b, CGFloat scale, long width, long height, long x0, long y0, long x1, long y1) {
+    Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
+    Ref<CGContext> ctx = CGBitmapContextCreate(nullptr, size_t(x1 - x0), size_t(y1 - y0), 8, 0, rgb,
+                                               kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+    if (!ctx) return nullptr;
+    // The whole image's device space (y up from its bottom row) moved so that the window's pixels
+    // are the context's own.
+    CGContextTranslateCTM(ctx, double(-x0), double(y1));
+    CGContextScaleCTM(ctx, scale, -scale);
+    uikit::pushImageContext(ctx, scale);
+    {
+        struct End {
+            ~End() { UIGraphicsEndImageContext(); }
+        } end;
+        CGContextTranslateCTM(ctx, -b.origin.x, -b.origin.y);
+        objc::send(self, UIView::sel::drawRect, b);
+    }
+    Ref<CGImage> window = CGBitmapContextCreateImage(ctx);
+    if (!window || !CGImageSetWindowPlacement(window, {size_t(x0), size_t(y0), size_t(width), size_t(height)})) return nullptr;
+    return window;
+}
+
+// Pickers of one size draw the same band (their own drawRect: draws nothing else, in one colour):
+// the image drawn for one is handed to the others while any layer shows it. The last few sizes are
+// remembered, their images held weakly.
+struct SharedBand {
+    long width, height;
+    CGFloat scale;
+    CGRect band;  // in bounds coordinates less the bounds' origin
+    Weak<CGImage> image;
+};
+constexpr size_t kSharedBands = 4;
+
+Ref<CGImage> sharedBandImage(UIView* self, CGRect b, CGRect band, CGFloat scale, long width, long height, long y0, long y1) {
+    static std::mutex mutex;
+    static std::vector<SharedBand> bands;
+    CGRect key = CGRectIsNull(band) ? band : CGRectOffset(band, -b.origin.x, -b.origin.y);
+    auto same = [&](const SharedBand& s) {
+        return s.width == width && s.height == height && s.scale == scale &&
+               (CGRectIsNull(key) ? CGRectIsNull(s.band) : CGRectEqualToRect(s.band, key));
+    };
+    {
+        std::lock_guard lock(mutex);
+        for (auto& s : bands)
+            if (same(s))
+                if (Ref<CGImage> image = s.image.lock()) return image;
+    }
+    Ref<CGImage> image = drawWindow(self, b, scale, width, height, 0, y0, width, y1);
+    if (!image) return nullptr;
+    std::lock_guard lock(mutex);
+    bands.erase(std::remove_if(bands.begin(), bands.end(), [&](const SharedBand& s) { return same(s) || !s.image.lock(); }),
+                bands.end());
+    if (bands.size() >= kSharedBands) bands.erase(bands.begin());
+    bands.push_back({width, height, scale, key, image});
+    return image;
+}
+
 }  // namespace
 
 // The layer's display: drawRect: into a cleared image context at the view's scale; the image
 // becomes the layer's contents through setContents:. Views that do not draw keep their contents.
-// A label's image is the window of the columns that hold its text (see labelColumns).
+// Where a view is known to draw into part of its bounds only, the image is the window of the pixels
+// it draws (CGImageSetWindowPlacement): a label's the columns that hold its text (see
+// labelColumns), a picker's the rows of its selection band (see bandRows), shared by pickers
+// that draw the same band.
 void UIView::Impl::displayLayer(UIView* self, CALayer* layer) {
     if (layer != self->layer_.get() || !drawsItself(self)) return;
     CGRect b = objc::send(self, sel::bounds);
@@ -373,29 +453,19 @@ void UIView::Impl::displayLayer(UIView* self, CALayer* layer) {
     }
     CGFloat scale = objc::send(self, sel::contentScaleFactor);
     long width = long(std::ceil(b.size.width * scale - 1e-9)), height = long(std::ceil(b.size.height * scale - 1e-9));
-    long x0 = 0, x1 = 0;
-    if (uikit::drawsOwnLabelText(self) && CGImageSizeIsAcceptable(width, height) && labelColumns(self, b, scale, width, &x0, &x1)) {
-        Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
-        Ref<CGContext> ctx = CGBitmapContextCreate(nullptr, size_t(x1 - x0), size_t(height), 8, 0, rgb,
-                                                   kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
-        if (ctx) {
-            CGContextTranslateCTM(ctx, double(-x0), double(height));
-            CGContextScaleCTM(ctx, scale, -scale);
-            uikit::pushImageContext(ctx, scale);
-            {
-                struct End {
-                    ~End() { UIGraphicsEndImageContext(); }
-                } end;
-                CGContextTranslateCTM(ctx, -b.origin.x, -b.origin.y);
-                objc::send(self, sel::drawRect, b);
-            }
-            Ref<CGImage> window = CGBitmapContextCreateImage(ctx);
-            if (window && CGImageSetWindowPlacement(window, {size_t(x0), 0, size_t(width), size_t(height)})) {
-                layer->setContentsScale(scale);
-                objc::send(layer, CALayer::sel::setContents, static_cast<id>(window.get()));
-                return;
-            }
-        }
+    Ref<CGImage> window;
+    if (CGImageSizeIsAcceptable(width, height)) {
+        long first = 0, end = 0;
+        CGRect band;
+        if (uikit::drawsOwnLabelText(self) && labelColumns(self, b, scale, width, &first, &end))
+            window = drawWindow(self, b, scale, width, height, first, 0, end, height);
+        else if (uikit::drawsOwnPickerBand(self, &band) && bandRows(b, band, scale, height, &first, &end))
+            window = sharedBandImage(self, b, band, scale, width, height, first, end);
+    }
+    if (window) {
+        layer->setContentsScale(scale);
+        objc::send(layer, CALayer::sel::setContents, static_cast<id>(window.get()));
+        return;
     }
     UIGraphicsBeginImageContextWithOptions(b.size, NO, scale);
     struct End {

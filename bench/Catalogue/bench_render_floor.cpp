@@ -15,11 +15,17 @@
 //   menu once, timed; the same again with a second plain controller in place of the screen. The
 //   counter x_empty_controller is the median of the pairs' ratios ("Picker View" asks for a font the
 //   system lacks and draws four pickers' rows of text: goal at most 2; "Plain Table", a list of
-//   titled cells, for a screen of plain text).
+//   titled cells, for a screen of plain text). screen_page_faults and empty_controller_page_faults
+//   are the medians of the pages each open wrote for the first time: on a virtual machine a page
+//   fault can cost more than drawing the page. screen_cpu_ms and empty_controller_cpu_ms are the
+//   main thread's processor time during the opens (less moved by other processes than the time).
+//   Profiling one open: `perf record -D -1 --control fifo:<path> ...` with VANTORA_BENCH_PROFILER_FIFO
+//   naming the same pipe and VANTORA_BENCH_FIRST_OPEN the title records the timed open alone.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -139,6 +146,8 @@ void BM_RenderEmptyControllerAgainstFloor(benchmark::State& state) {
 
 // The variable that makes this program a child that opens one screen and prints the seconds.
 constexpr const char* kProbeVariable = "VANTORA_BENCH_FIRST_OPEN";
+// The variable naming a profiler's control pipe (see BM_FirstOpenProbe).
+constexpr const char* kProfilerVariable = "VANTORA_BENCH_PROFILER_FIFO";
 // The title that stands for a plain controller.
 constexpr const char* kEmptyController = "empty_controller";
 // Pairs of processes per screen.
@@ -153,8 +162,21 @@ std::optional<kzt::Item> menuItem(const std::string& title) {
     return std::nullopt;
 }
 
+// The process's page faults so far that read no file (each page of memory written for the first time).
+long minorFaults() {
+    rusage usage{};
+    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_minflt : 0;
+}
+
+// The calling thread's processor time so far (what it ran, the kernel's work for it included).
+double threadCpuSeconds() {
+    timespec t{};
+    return ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0 ? double(t.tv_sec) + double(t.tv_nsec) * 1e-9 : 0;
+}
+
 // In the child: the catalogue shown on a phone, a plain controller opened once, then the screen
-// opened once and timed; prints "seconds <s>".
+// opened once and timed; prints "seconds <s> faults <page faults during the open> cpu <the main
+// thread's processor seconds during the open>".
 void BM_FirstOpenProbe(benchmark::State& state) {
     std::string title = std::getenv(kProbeVariable);
     host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14 Pro"));
@@ -163,28 +185,49 @@ void BM_FirstOpenProbe(benchmark::State& state) {
     Ref<UISplitViewController> split(objc::dyn<UISplitViewController>(root.get()));
     harness.showViewController(split.get());
     Ref<UINavigationController> navigation(objc::dyn<UINavigationController>(split->viewControllerForColumn(0)));
+    // A profiler's control pipe, when given, is told to record the timed open alone
+    // (`perf record -D -1 --control fifo:<path>`).
+    int profiler = -1;
+    auto tellProfiler = [&](std::string_view command) {
+        if (profiler >= 0 && ::write(profiler, command.data(), command.size()) < 0) profiler = -1;
+    };
+    long faults = 0;
+    double cpuSeconds = 0;
     auto open = [&](const std::function<Ref<UIViewController>()>& make) {
+        tellProfiler("enable\n");
+        long faultsBefore = minorFaults();
+        double cpuBefore = threadCpuSeconds();
         auto start = Clock::now();
         Ref<UIViewController> controller = make();
         navigation->pushViewController(controller.get(), false);
         harness.layout();
         double seconds = secondsSince(start);
+        cpuSeconds = threadCpuSeconds() - cpuBefore;
+        faults = minorFaults() - faultsBefore;
+        tellProfiler("disable\n");
         navigation->popToRootViewControllerAnimated(false);
         harness.layout();
         return seconds;
     };
     open([] { return UIViewController::new_(); });
     std::optional<kzt::Item> item = title == kEmptyController ? std::nullopt : menuItem(title);
+    if (const char* fifo = std::getenv(kProfilerVariable)) profiler = ::open(fifo, O_WRONLY);
     double seconds = item ? open([&] { return item->titledScreen(); }) : open([] { return UIViewController::new_(); });
+    if (profiler >= 0) ::close(profiler);
     for (auto _ : state) {
     }
-    std::printf("seconds %.9f\n", seconds);
+    std::printf("seconds %.9f faults %ld cpu %.9f\n", seconds, faults, cpuSeconds);
     std::fflush(stdout);
 }
 
-// Runs this program as a probe for the title (its output read, its errors dropped); the seconds it
-// printed, or -1.
-double firstOpenInChild(const std::string& title) {
+struct FirstOpen {
+    double seconds = -1;  // -1 when the probe failed
+    long faults = 0;
+    double cpuSeconds = 0;
+};
+
+// Runs this program as a probe for the title (its output read, its errors dropped); what it printed.
+FirstOpen firstOpenInChild(const std::string& title) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::string_view(*e).rfind(std::string(kProbeVariable) + "=", 0) != 0) env.emplace_back(*e);
@@ -195,7 +238,7 @@ double firstOpenInChild(const std::string& title) {
     std::string self = "/proc/self/exe", filter = "--benchmark_filter=^BM_FirstOpenProbe/";
     char* argv[] = {self.data(), filter.data(), nullptr};
     int fds[2];
-    if (::pipe(fds) != 0) return -1;
+    if (::pipe(fds) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
@@ -213,32 +256,43 @@ double firstOpenInChild(const std::string& title) {
         while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
     }
     ::close(fds[0]);
-    if (spawned != 0) return -1;
+    if (spawned != 0) return {};
     int status = 0;
     ::waitpid(pid, &status, 0);
-    size_t at = out.find("seconds ");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos) return -1;
-    return std::strtod(out.c_str() + at + 8, nullptr);
+    size_t at = out.find("seconds "), faultsAt = out.find(" faults "), cpuAt = out.find(" cpu ");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos || faultsAt == std::string::npos ||
+        cpuAt == std::string::npos)
+        return {};
+    return {std::strtod(out.c_str() + at + 8, nullptr), std::strtol(out.c_str() + faultsAt + 8, nullptr, 10),
+            std::strtod(out.c_str() + cpuAt + 5, nullptr)};
 }
 
 void BM_FirstOpenAgainstEmptyController(benchmark::State& state, std::string title) {
-    std::vector<double> ratios, screenTimes, emptyTimes;
+    std::vector<double> ratios, screenTimes, emptyTimes, screenFaults, emptyFaults, screenCpu, emptyCpu;
     for (auto _ : state) {
         for (int pair = 0; pair < kFirstOpenPairs; ++pair) {
-            double screen = firstOpenInChild(title), empty = firstOpenInChild(kEmptyController);
-            if (screen <= 0 || empty <= 0) {
+            FirstOpen screen = firstOpenInChild(title), empty = firstOpenInChild(kEmptyController);
+            if (screen.seconds <= 0 || empty.seconds <= 0) {
                 state.SkipWithError("a probe process failed");
                 return;
             }
-            screenTimes.push_back(screen);
-            emptyTimes.push_back(empty);
-            ratios.push_back(screen / empty);
+            screenTimes.push_back(screen.seconds);
+            emptyTimes.push_back(empty.seconds);
+            screenFaults.push_back(double(screen.faults));
+            emptyFaults.push_back(double(empty.faults));
+            screenCpu.push_back(screen.cpuSeconds);
+            emptyCpu.push_back(empty.cpuSeconds);
+            ratios.push_back(screen.seconds / empty.seconds);
         }
         state.SetIterationTime(median(screenTimes));
     }
     state.counters["x_empty_controller"] = median(ratios);
     state.counters["screen_ms"] = median(screenTimes) * 1000;
     state.counters["empty_controller_ms"] = median(emptyTimes) * 1000;
+    state.counters["screen_page_faults"] = median(screenFaults);
+    state.counters["empty_controller_page_faults"] = median(emptyFaults);
+    state.counters["screen_cpu_ms"] = median(screenCpu) * 1000;
+    state.counters["empty_controller_cpu_ms"] = median(emptyCpu) * 1000;
 }
 
 const bool kRegistered = [] {

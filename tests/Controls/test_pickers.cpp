@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "CoreGraphics/CGRecordingContext.h"
 #include "support/TestNames.h"
 
 using namespace controls_test;
@@ -28,9 +29,21 @@ class KZTPickerRowView : public UIView {
     OBJC_CLASS(KZTPickerRowView, UIView)
 };
 
+// A picker that draws a mark of its own besides the band.
+class KZTMarkedPicker : public UIPickerView {
+    OBJC_CLASS(KZTMarkedPicker, UIPickerView)
+};
+
 }  // namespace
 
 OBJC_IMPLEMENTATION(KZTPickerRowView) {}
+OBJC_IMPLEMENTATION(KZTMarkedPicker) {
+    objc::addMethod(cls, UIView::sel::drawRect, [](KZTMarkedPicker* self, CGRect rect) {
+        objc::sendSuper(self, KZTMarkedPicker::class_(), UIView::sel::drawRect, rect);
+        UIColor::redColor()->setFill();
+        UIRectFill(CGRectMake(0, 0, 10, 10));
+    });
+}
 
 namespace {
 
@@ -147,6 +160,79 @@ TEST(Picker, ATapSelectsARowAndTellsTheDelegate) {
     picker->selectRow(50, 0);
     EXPECT_EQ(selections().size(), 1u) << "selecting in code tells nobody";
     EXPECT_EQ(picker->selectedRowInComponent(0), 50);
+}
+
+// A picker's backing store holds the rows of its selection band, shared by pickers of the same
+// size; the screen renders as it does with whole images, also where a picker lies a fraction of a
+// pixel off. A picker that draws more keeps a whole image.
+TEST(Picker, BackingStoreHoldsTheBandsRowsAndRendersAsTheWholeImage) {
+    Screen screen;
+    Ref<NSObject> delegate = ref_cast<NSObject>(objc::newInstance(delegateClass(Title)));
+    auto make = [&](Class cls, CGRect frame) {
+        Ref<UIPickerView> picker = ref_cast<UIPickerView>(objc::newInstance(cls));
+        picker = ref_cast<UIPickerView>(objc::send(picker.get(), UIView::sel::initWithFrame, CGRectZero));
+        picker->setDataSource(delegate);
+        picker->setDelegate(delegate);
+        picker->selectRow(10, 0);
+        return screen.place(picker, frame);
+    };
+    UIPickerView* pickers[] = {
+        make(UIPickerView::class_(), CGRectMake(0, 20.25, 320, 150.3)),
+        make(UIPickerView::class_(), CGRectMake(0, 170.55, 320, 150.3)),  // the same size
+        make(UIPickerView::class_(), CGRectMake(10, 330, 300, 110)),
+        make(KZTMarkedPicker::class_(), CGRectMake(0, 445, 320, 120)),
+    };
+    Ref<CGImage> contents[4];
+    for (int i = 0; i < 4; ++i) contents[i] = objc::dyn<CGImage>(pickers[i]->layer()->contents());
+    ASSERT_TRUE(contents[0] && contents[1] && contents[2] && contents[3]);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        CGImageWindowPlacement placement;
+        ASSERT_TRUE(CGImageGetWindowPlacement(contents[i], &placement));
+        CGRect bounds = pickers[i]->bounds();
+        EXPECT_EQ(placement.fullWidth, size_t(std::ceil(bounds.size.width * screen.scale())));
+        EXPECT_EQ(placement.fullHeight, size_t(std::ceil(bounds.size.height * screen.scale())));
+        EXPECT_EQ(contents[i]->width(), placement.fullWidth);
+        EXPECT_LT(contents[i]->height(), placement.fullHeight / 2);
+        // The band (32 points, centred) and 8 pixels on either side.
+        EXPECT_LE(placement.y, size_t((bounds.size.height / 2 - 16) * screen.scale()) - 8);
+        EXPECT_GE(placement.y + contents[i]->height(), size_t((bounds.size.height / 2 + 16) * screen.scale()) + 8);
+        // The window stands for what the picker draws into a whole image.
+        UIGraphicsBeginImageContextWithOptions(bounds.size, NO, screen.scale());
+        objc::send(pickers[i], UIView::sel::drawRect, bounds);
+        Ref<UIImage> drawn = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        Ref<CGImage> whole = CGImageCreateFromWindow(contents[i]);
+        ASSERT_TRUE(drawn && whole);
+        Ref<CGImage> expected = drawn->CGImage();
+        ASSERT_EQ(whole->width(), expected->width());
+        ASSERT_EQ(whole->height(), expected->height());
+        size_t differing = 0;
+        for (size_t y = 0; y < whole->height(); ++y)
+            for (size_t x = 0; x < whole->width(); ++x) differing += whole->pixel(x, y) != expected->pixel(x, y);
+        EXPECT_EQ(differing, 0u);
+    }
+    EXPECT_EQ(contents[1].get(), contents[0].get()) << "pickers of one size share the band";
+    EXPECT_NE(contents[2].get(), contents[0].get());
+    EXPECT_FALSE(CGImageGetWindowPlacement(contents[3], nullptr)) << "a picker that draws more keeps its whole image";
+    EXPECT_EQ(CGImageGetPixelRGBA(contents[3], 0, 0).r, 255) << "and its mark";
+
+    Ref<CGImage> withWindows = screen.harness.render();
+    for (int i = 0; i < 3; ++i) {
+        Ref<CGImage> whole = CGImageCreateFromWindow(contents[i]);
+        objc::send(pickers[i]->layer(), CALayer::sel::setContents, static_cast<id>(whole.get()));
+        ASSERT_FALSE(pickers[i]->layer()->needsDisplay());
+    }
+    Ref<CGImage> withWholeImages = screen.harness.render();
+    ASSERT_TRUE(withWindows && withWholeImages);
+    size_t differing = 0, band = 0;
+    for (size_t y = 0; y < withWindows->height(); ++y)
+        for (size_t x = 0; x < withWindows->width(); ++x) {
+            differing += withWindows->pixel(x, y) != withWholeImages->pixel(x, y);
+            band += withWindows->pixel(x, y) != 0xFFFFFFFF;
+        }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(band, 1000u) << "the bands and rows show";
 }
 
 TEST(DatePicker, TheCountDownShowsHourAndMinuteWheels) {

@@ -3,7 +3,9 @@
 // pixels compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -144,31 +146,61 @@ TEST(RecordingContext, DrawsAsABitmapContextAndTellsWhereTheDrawingReached) {
     EXPECT_FALSE(CGRecordingContextCreate(0, 10));
 }
 
-// A band of columns of an image, as a window.
-Ref<CGImage> windowOf(CGImage* whole, size_t x0, size_t x1) {
-    Ref<CGImage> part = CGImageCreateWithImageInRect(whole, CGRectMake(double(x0), 0, double(x1 - x0), double(whole->height())));
+// The part [x0, x1) x [y0, y1) of an image (pixel columns and rows from the top left), as a window.
+Ref<CGImage> windowOf(CGImage* whole, size_t x0, size_t x1, size_t y0, size_t y1) {
+    Ref<CGImage> part = CGImageCreateWithImageInRect(whole, CGRectMake(double(x0), double(y0), double(x1 - x0), double(y1 - y0)));
     Ref<CGImage> window = CGImageCreateWithARGB32(part->width(), part->height(), part->pixelData(), part->width() * 4,
                                                   part->alphaInfo());
-    EXPECT_TRUE(CGImageSetWindowPlacement(window, {x0, 0, whole->width(), whole->height()}));
+    EXPECT_TRUE(CGImageSetWindowPlacement(window, {x0, y0, whole->width(), whole->height()}));
     return window;
 }
 
+// The window [x0, x1) x [y0, y1) of the whole image drawn in several ways, against the whole image.
+void windowDrawsAsTheWholeImage(CGImage* whole, size_t x0, size_t x1, size_t y0, size_t y1);
+
 // A window drawn as the whole image, where the window alone is painted (plain blending, at a
 // scale and an offset of a fraction of a pixel) and where the whole image is made first (another
-// blend mode, a scale far below one).
+// blend mode, a scale far below one); windows of columns (a label's text) and of rows (a picker's
+// selection band).
 TEST(RecordingContext, WindowDrawsAsTheWholeImage) {
-    Drawing mark = [](CGContextRef c) {
-        CGContextSetRGBFillColor(c, 0.9, 0.2, 0.1, 0.7);
-        CGContextFillRect(c, CGRectMake(3, 3, 40.5, 50));
-        CGContextSetRGBFillColor(c, 0.1, 0.2, 0.9, 1);
-        CGContextFillRect(c, CGRectMake(20, 20, 10, 10));
+    struct Kind {
+        const char* name;
+        Drawing mark;
+        size_t x0, x1, y0, y1;  // the window: 8 transparent pixels beyond the marks
     };
-    Ref<CGImage> whole = drawnInBitmap(mark);
-    Ref<CGImage> window = windowOf(whole, 0, 64);  // 8 transparent columns beyond the marks
+    const Kind kinds[] = {
+        {"columns",
+         [](CGContextRef c) {
+             CGContextSetRGBFillColor(c, 0.9, 0.2, 0.1, 0.7);
+             CGContextFillRect(c, CGRectMake(3, 3, 40.5, 50));
+             CGContextSetRGBFillColor(c, 0.1, 0.2, 0.9, 1);
+             CGContextFillRect(c, CGRectMake(20, 20, 10, 10));
+         },
+         0, 64, 0, kHeight},
+        {"rows",
+         [](CGContextRef c) {  // rows 20 to 36.5 from the top, across
+             CGContextSetRGBFillColor(c, 0.5, 0.5, 0.6, 0.3);
+             Ref<CGPath> band = CGPathCreateWithRoundedRect(CGRectMake(8, 23.5, kWidth - 16, 16.5), 6, 6, nullptr);
+             CGContextAddPath(c, band);
+             CGContextFillPath(c);
+         },
+         0, kWidth, 12, 48},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        Ref<CGImage> whole = drawnInBitmap(kind.mark);
+        windowDrawsAsTheWholeImage(whole, kind.x0, kind.x1, kind.y0, kind.y1);
+    }
+}
+
+void windowDrawsAsTheWholeImage(CGImage* whole, size_t x0, size_t x1, size_t y0, size_t y1) {
+    Ref<CGImage> window = windowOf(whole, x0, x1, y0, y1);
     CGImageWindowPlacement placement;
     ASSERT_TRUE(CGImageGetWindowPlacement(window, &placement));
-    EXPECT_EQ(placement.x, 0u);
+    EXPECT_EQ(placement.x, x0);
+    EXPECT_EQ(placement.y, y0);
     EXPECT_EQ(placement.fullWidth, kWidth);
+    EXPECT_EQ(placement.fullHeight, kHeight);
     Ref<CGImage> made = CGImageCreateFromWindow(window);
     EXPECT_EQ(firstDifference(whole, made), "") << "the whole image made from the window";
     struct Target {
@@ -225,38 +257,71 @@ namespace {
 
 // Large bitmaps reuse the memory of freed ones; a new context is transparent all over whatever the
 // last one drew where, though only the pages it wrote are cleared.
-TEST(BitmapMemory, ReusedMemoryStartsTransparent) {
-    constexpr size_t kSide = 640;  // 1.6 MB: kept for reuse when freed
-    struct Case {
-        const char* name;
-        std::function<void(CGContextRef)> draw;
-    };
-    const Case cases[] = {
-        {"a band of rows at the top", [](CGContextRef c) { CGContextFillRect(c, CGRectMake(0, kSide - 40, kSide, 40)); }},
-        {"a band of rows at the bottom", [](CGContextRef c) { CGContextFillRect(c, CGRectMake(0, 0, kSide, 3)); }},
-        {"single pixels here and there",
-         [](CGContextRef c) {
-             for (size_t i = 0; i < kSide; i += 97) CGContextFillRect(c, CGRectMake(double(i), double(i), 1, 1));
-         }},
-        {"everything", [](CGContextRef c) { CGContextFillRect(c, CGRectMake(0, 0, kSide, kSide)); }},
-    };
+// A bitmap from heap memory that other code wrote and freed (beyond any bitmap's before, where only
+// the pages written are cleared) starts transparent.
+TEST(BitmapMemory, HeapMemoryWrittenByOtherCodeStartsTransparent) {
     Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        void* before = nullptr;
-        {
-            Ref<CGContext> c = CGBitmapContextCreate(nullptr, kSide, kSide, 8, 0, rgb, kNative);
-            before = CGBitmapContextGetData(c);
-            CGContextSetRGBFillColor(c, 0.2, 0.4, 0.6, 1);
-            k.draw(c);
-        }
-        Ref<CGContext> again = CGBitmapContextCreate(nullptr, kSide, kSide, 8, 0, rgb, kNative);
-        auto* words = static_cast<const uint32_t*>(CGBitmapContextGetData(again));
-        ASSERT_EQ(static_cast<const void*>(words), before) << "the freed memory is reused";
+    for (size_t side : {100, 200, 300}) {  // 40 KB to 360 KB
+        SCOPED_TRACE(side);
+        size_t bytes = side * side * 4;
+        // Written on every other page, the way a partly drawn bitmap leaves its memory.
+        auto* dirty = static_cast<unsigned char*>(std::malloc(bytes));
+        ASSERT_TRUE(dirty);
+        for (size_t i = 0; i < bytes; i += 8192) std::memset(dirty + i, 0xAB, std::min<size_t>(4096, bytes - i));
+        std::free(dirty);
+        Ref<CGContext> c = CGBitmapContextCreate(nullptr, side, side, 8, 0, rgb, kNative);
+        auto* words = static_cast<const uint32_t*>(CGBitmapContextGetData(c));
         size_t written = 0;
-        for (size_t i = 0; i < kSide * kSide; ++i) written += words[i] != 0;
+        for (size_t i = 0; i < side * side; ++i) written += words[i] != 0;
         EXPECT_EQ(written, 0u);
     }
+}
+
+TEST(BitmapMemory, ReusedMemoryStartsTransparent) {
+    struct Size {
+        const char* name;
+        size_t side;
+        bool pooled;  // kept for reuse when freed (else the heap's)
+    };
+    const Size sizes[] = {
+        {"1.6 MB, kept when freed", 640, true},
+        {"160 KB from the heap, cleared where written", 200, false},
+        {"6 KB from the heap", 40, false},
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CGContextRef, double side)> draw;
+    };
+    const Case cases[] = {
+        {"a band of rows at the top", [](CGContextRef c, double side) { CGContextFillRect(c, CGRectMake(0, side - 40, side, 40)); }},
+        {"a band of rows at the bottom", [](CGContextRef c, double side) { CGContextFillRect(c, CGRectMake(0, 0, side, 3)); }},
+        {"single pixels here and there",
+         [](CGContextRef c, double side) {
+             for (double i = 0; i < side; i += 97) CGContextFillRect(c, CGRectMake(i, i, 1, 1));
+         }},
+        {"everything", [](CGContextRef c, double side) { CGContextFillRect(c, CGRectMake(0, 0, side, side)); }},
+    };
+    Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
+    for (const Size& size : sizes)
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(size.name) + ": " + k.name);
+            size_t side = size.side;
+            void* before = nullptr;
+            {
+                Ref<CGContext> c = CGBitmapContextCreate(nullptr, side, side, 8, 0, rgb, kNative);
+                before = CGBitmapContextGetData(c);
+                CGContextSetRGBFillColor(c, 0.2, 0.4, 0.6, 1);
+                k.draw(c, double(side));
+            }
+            Ref<CGContext> again = CGBitmapContextCreate(nullptr, side, side, 8, 0, rgb, kNative);
+            auto* words = static_cast<const uint32_t*>(CGBitmapContextGetData(again));
+            if (size.pooled) {
+                ASSERT_EQ(static_cast<const void*>(words), before) << "the freed memory is reused";
+            }
+            size_t written = 0;
+            for (size_t i = 0; i < side * side; ++i) written += words[i] != 0;
+            EXPECT_EQ(written, 0u);
+        }
 }
 
 }  // namespace

@@ -147,4 +147,46 @@ TEST(TextLayoutReuse, AMeasureFollowsTheTextAndTheWidth) {
     EXPECT_GT(CTTextMeasure(text, baseParams()).size.height, wide.size.height);
 }
 
+// A label measures its text rectangle without cutting the last visible line and draws it with the
+// cut: the layout of the measure serves the drawing where every line fits, and never where lines
+// are dropped (the drawing ends its last line with an ellipsis), whichever comes first.
+TEST(TextLayoutReuse, CuttingTheLastLineDrawsAnewOnlyWhereLinesAreDropped) {
+    struct Case {
+        const char* what;
+        CGFloat height;
+        bool cutFirst;  // the text is first drawn with the cut, then without it
+        bool dropsLines;
+    };
+    const Case cases[] = {
+        {"all lines fit, measured first", 200, false, false},
+        {"all lines fit, cut first", 200, true, false},
+        {"lines dropped, measured first", 30, false, true},
+        {"lines dropped, cut first", 30, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A text of its own per case, so that no case finds another's layouts.
+        Ref<NSString> words = NSString::stringWithFormat("Hello world %s again and again", c.what);
+        Ref<NSAttributedString> text = NSAttributedString::attributedString(words, baseAttributes());
+        CTTextLayoutParams plain = baseParams(), cut = baseParams();
+        plain.width = cut.width = 90;
+        plain.height = cut.height = c.height;
+        cut.truncatesLastVisibleLine = true;
+        const CTTextLayoutParams& first = c.cutFirst ? cut : plain;
+        const CTTextLayoutParams& second = c.cutFirst ? plain : cut;
+        CTTextMetrics firstMetrics = CTTextMeasure(text, first);
+        std::vector<uint32_t> firstPixels = drawn(text, first), secondPixels = drawn(text, second);
+        CTTextMetrics secondMetrics = CTTextMeasure(text, second);
+        EXPECT_EQ(firstMetrics.truncated, c.dropsLines);
+        EXPECT_EQ(secondMetrics.truncated, c.dropsLines);
+        if (c.dropsLines) {
+            EXPECT_NE(firstPixels, secondPixels) << "the cut line ends in an ellipsis";
+        } else {
+            EXPECT_EQ(firstPixels, secondPixels);
+            EXPECT_EQ(firstMetrics.size, secondMetrics.size);
+            EXPECT_GT(firstMetrics.lineCount, 1);
+        }
+    }
+}
+
 }  // namespace
