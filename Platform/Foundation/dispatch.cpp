@@ -136,12 +136,15 @@ struct Scheduler {
 
 Scheduler& S() {
     static auto* s = [] {
-        // The pool's workers, and the library threads, share one arena of the allocator besides the
-        // main thread's (unless the environment says otherwise): an arena of its own for each thread
-        // that ever allocated at the same time as another kept what the app's screens freed
-        // resident in as many places, 0.1 to 0.3 MB more a captured screen's visit, without making
-        // the capture's drawing, packaging or decoding faster.
-        if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
+        // Every thread allocates from the main thread's arena of the allocator (unless the
+        // environment says otherwise). An arena of its own for each thread that ever allocated at the
+        // same time as another kept what the app's screens freed resident in as many places, 0.1 to
+        // 0.3 MB more a captured screen's visit; and the free space at the top of any arena but the
+        // main one goes back only when a free leaves more than the trim threshold there, never in
+        // the idle pass (malloc_trim shrinks the main arena's top alone), so a second arena for the
+        // workers still kept what a capture's background work last freed, up to megabytes. One
+        // arena made the capture's drawing, packaging and decoding no slower.
+        if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 1);
         auto* s = new Scheduler;
         unsigned hw = std::thread::hardware_concurrency();
         s->softLimit = static_cast<int>(std::clamp(hw ? hw : 4u, 2u, 8u));

@@ -149,28 +149,36 @@ void KZTSupplementaryDumper::Impl::getAsyncResourcesWithCompletion(KZTSupplement
         return;
     }
     // The block runs once: when every promise of this dump resolved, or when the time-out comes
-    // first; then the promises still open are left out of the list.
-    auto delivered = std::make_shared<bool>(false);
-    Ref<KZTSupplementaryDumper> dumper(self);
-    Ref<NSMutableArray> resources = self->resources_, pending = self->pendingResources_, promised = self->promisedResources_;
-    Ref<NSURL> document = self->documentURL_;
-    auto deliver = [dumper, resources, pending, promised, document, delivered, completion] {
-        if (*delivered) return;
-        *delivered = true;
-        for (auto* identifier : pending->of<NSString>()) {
+    // first; then the promises still open are left out of the list. Both the group's notification and
+    // the time-out hold it until they fire (the time-out for its whole time, the notification for
+    // ever when a promise is never kept): what it delivers to is let go once it ran, so that the
+    // completion's captures (a package, with its screenshots) are freed when the package ends.
+    struct Delivery {
+        Ref<KZTSupplementaryDumper> dumper;
+        Ref<NSMutableArray> resources, pending, promised;
+        Ref<NSURL> document;
+        ResourcesCompletion completion;
+    };
+    auto delivery = std::make_shared<Delivery>(Delivery{Ref<KZTSupplementaryDumper>(self), self->resources_, self->pendingResources_,
+                                                        self->promisedResources_, self->documentURL_, std::move(completion)});
+    auto deliver = [delivery] {
+        if (!delivery->completion) return;
+        Delivery taken = std::move(*delivery);
+        *delivery = Delivery{};
+        for (auto* identifier : taken.pending->of<NSString>()) {
             NSLog("[Vantora] resource %@ did not arrive in time and is left out of the snapshot", identifier);
-            resources->removeObject(identifier);
+            taken.resources->removeObject(identifier);
         }
-        pending->removeAllObjects();
+        taken.pending->removeAllObjects();
         std::set<std::string> dropped;
-        for (auto* identifier : promised->of<NSString>())
-            if (!resources->containsObject(identifier)) dropped.insert(identifier->utf8());
-        unnameResources(document, dropped);
+        for (auto* identifier : taken.promised->of<NSString>())
+            if (!taken.resources->containsObject(identifier)) dropped.insert(identifier->utf8());
+        unnameResources(taken.document, dropped);
         NSArray::Items urls;
-        for (auto* identifier : resources->of<NSString>())
-            urls.push_back(dumper->baseFileURL_->URLByAppendingPathComponent(identifier));
+        for (auto* identifier : taken.resources->of<NSString>())
+            urls.push_back(taken.dumper->baseFileURL_->URLByAppendingPathComponent(identifier));
         Ref<NSArray> list = NSArray::arrayWithVector(std::move(urls));
-        completion(list);
+        taken.completion(list);
     };
     dispatch_group_notify(self->resourcesDispatchGroup_, dispatch_get_main_queue(), deliver);
     dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(self->resourcesTimeout_ * 1e9)),

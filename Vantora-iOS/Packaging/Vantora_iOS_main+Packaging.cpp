@@ -12,6 +12,7 @@
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSPropertyListSerialization.h"
 #include "Foundation/NSValue.h"
+#include "Foundation/FreePages.h"
 #include "Foundation/dispatch.h"
 #include "Packaging/KZTZipArchive.h"
 #include "Packaging/Vantora_iOS_main_internal.h"
@@ -278,8 +279,11 @@ struct Package {
         removeItem(workingDirectory->URLByAppendingPathComponent("snapshot-info.json"));
         removeItem(workingDirectory->URLByAppendingPathComponent("fonts"));
     }
-    // Every package, made or failed, ends the capture state of the registered objects.
+    // Every package, made or failed, ends the capture state of the registered objects. What it made
+    // on the way (its documents' texts, the screenshots' encodings, the deflated members: megabytes,
+    // much of it on the workers) is freed once it ends: its free pages go back when the app is idle.
     void finish(const Ref<NSURL>& url, const Ref<NSString>& text, const Ref<NSDictionary>& details) {
+        objc::memory::givePagesBackWhenIdle();
         NSNotificationCenter::defaultCenter()->postNotificationName(KZTPostCaptureNotification, nullptr);
         if (completion) completion(url, text, details);
     }

@@ -4,12 +4,16 @@
 // the menu popped to), 25 times, with the capture library loaded. Each screen runs in a process of its
 // own (this program again, with --visit=<menu title>), so that nothing another screen made or cached
 // is counted. The first five visits pay the process's one-time costs (fonts, classes, caches, the
-// decoders' libraries); the counters weigh what the next twenty add:
+// decoders' libraries); the counters weigh what the next twenty add. Where the allocator puts what a
+// visit makes and when free pages go back differ between runs by up to a few megabytes, tens of KB a
+// visit: each screen's process is run SCREEN_MEMORY_RUNS times (3 unless set), and the counters are
+// the median run's (by KB_per_visit), with the spread beside it:
 //   KB_per_visit        resident memory after 25 visits against after 5, per visit (/proc/self/statm):
 //                       what the app's memory grows by, seen from outside
+//   KB_per_visit_min, KB_per_visit_max   the least and the most of the runs
 //   heap_KB_per_visit   the same for malloc's bytes in use (mallinfo2, mapped blocks included)
 //   resident_25_over_5  resident memory after 25 visits over after 5
-//   screens_kept        of the 25 screens made, those still alive after the last was left
+//   screens_kept        of the 25 screens made, the most still alive after the last was left in a run
 // BM_CapturedVisits/<menu title> does the same with a TAKE_SNAPSHOT (stitch mode "RESIZE", no upload)
 // of the screen on every visit, for the heavier screens.
 //
@@ -188,17 +192,31 @@ ChildResult runChild(const std::string& title, bool capture) {
     return result;
 }
 
+int runsWanted() {
+    const char* runs = getenv("SCREEN_MEMORY_RUNS");
+    return runs ? std::max(1, std::atoi(runs)) : 3;
+}
+
 void BM_Visits(benchmark::State& state, std::string title, bool capture) {
-    ChildResult result;
-    for (auto _ : state) result = runChild(title, capture);
-    if (!result.marks.count(kFirstMark) || !result.marks.count(kVisits)) return state.SkipWithError("the screen's process did not finish");
-    const Usage& a = result.marks[kFirstMark];
-    const Usage& b = result.marks[kVisits];
+    std::vector<ChildResult> runs;
+    for (auto _ : state)
+        for (int r = runsWanted(); r > 0; --r) runs.push_back(runChild(title, capture));
+    for (const ChildResult& run : runs)
+        if (!run.marks.count(kFirstMark) || !run.marks.count(kVisits)) return state.SkipWithError("the screen's process did not finish");
     double visits = kVisits - kFirstMark;
-    state.counters["KB_per_visit"] = (b.resident - a.resident) / visits / 1024;
+    auto perVisit = [&](const ChildResult& run) { return (run.marks.at(kVisits).resident - run.marks.at(kFirstMark).resident) / visits / 1024; };
+    std::sort(runs.begin(), runs.end(), [&](const ChildResult& x, const ChildResult& y) { return perVisit(x) < perVisit(y); });
+    const ChildResult& median = runs[runs.size() / 2];
+    const Usage& a = median.marks.at(kFirstMark);
+    const Usage& b = median.marks.at(kVisits);
+    state.counters["KB_per_visit"] = perVisit(median);
+    state.counters["KB_per_visit_min"] = perVisit(runs.front());
+    state.counters["KB_per_visit_max"] = perVisit(runs.back());
     state.counters["heap_KB_per_visit"] = (b.heap - a.heap) / visits / 1024;
     state.counters["resident_25_over_5"] = a.resident > 0 ? b.resident / a.resident : 0;
-    state.counters["screens_kept"] = double(result.kept);
+    long kept = 0;
+    for (const ChildResult& run : runs) kept = std::max(kept, run.kept);
+    state.counters["screens_kept"] = double(kept);
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 // Freed pixel memory is kept for the next frame or image that fits it, but not for ever: a block no
 // one took again within the idle time is freed, so an app that stops drawing keeps none.
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <atomic>
 
 #include "CoreGraphics/CGContext.h"
 #include "CoreGraphics/CGPixelPool.h"
 #include "Foundation/Clock.h"
+#include "Foundation/FreePages.h"
+#include "Foundation/dispatch.h"
 #include "Foundation/NSRunLoop.h"
 #include "support/TestNames.h"
 
@@ -57,5 +64,29 @@ TEST_P(PixelPoolAgeing, FreesBlocksNoOneTookWithinTheIdleTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PixelPoolAgeing, ::testing::ValuesIn(kAgeingCases), test_support::NameFromWhat());
+
+// Blocks under the size from which the allocator maps them of their own (an encoder's output, a
+// document's text) come from a heap. One freed by a worker at the heap's top goes back to the system
+// when the app is idle, as what the main thread frees does.
+TEST(AllocatorSettings, ALargeBlockAWorkerFreedGoesBackWhenTheAppIsIdle) {
+    if (std::getenv("MALLOC_ARENA_MAX")) GTEST_SKIP() << "the environment sets the arenas";
+    objc::clock::VirtualScope virtualTime;
+    cg::pooledPixelBytes();  // the pool sets the allocator's thresholds when it is first used
+    constexpr size_t kBlock = size_t(16) << 20;
+    std::atomic<size_t> withBlock{0};
+    std::atomic<bool> freed{false};
+    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [&] {
+        auto* block = static_cast<char*>(std::malloc(kBlock));
+        if (block) std::memset(block, 1, kBlock);
+        withBlock = mallinfo2().arena;
+        std::free(block);
+        freed = true;
+    });
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return freed.load(); }, 30));
+    objc::memory::givePagesBackWhenIdle();
+    ASSERT_TRUE(objc::runloop::runUntil([] { return !objc::memory::pagesBackPending(); }, 30));
+    size_t after = mallinfo2().arena;
+    EXPECT_GE(withBlock.load(), after + kBlock * 3 / 4) << "heap bytes with the block " << withBlock << ", after the pass " << after;
+}
 
 }  // namespace

@@ -380,9 +380,9 @@ TEST_F(DispatchTest, FreePagesGoBackWhenAllIsIdleAtMostOnceASecond) {
     EXPECT_FALSE(objc::memory::pagesBackPending());
 }
 
-// The pool's workers share the allocator's arenas: however many allocate at once, the process has at
-// most two.
-TEST_F(DispatchTest, WorkersAllocatingAtOnceShareTwoArenas) {
+// The pool's workers allocate from the main thread's arena: however many allocate at once, the process
+// has one.
+TEST_F(DispatchTest, WorkersAllocatingAtOnceShareTheMainArena) {
     if (std::getenv("MALLOC_ARENA_MAX")) GTEST_SKIP() << "the environment sets the arenas";
     auto group = dispatch_group_create();
     std::atomic<int> started{0};
@@ -405,8 +405,7 @@ TEST_F(DispatchTest, WorkersAllocatingAtOnceShareTwoArenas) {
     std::free(text);
     size_t heaps = 0;
     for (size_t at = info.find("<heap nr="); at != std::string::npos; at = info.find("<heap nr=", at + 1)) ++heaps;
-    EXPECT_GE(heaps, 1u);
-    EXPECT_LE(heaps, 2u) << info.substr(0, 400);
+    EXPECT_EQ(heaps, 1u) << info.substr(0, 400);
 }
 
 TEST_F(DispatchTest, DelayedBlockOnAGlobalQueueWakesAMainThreadWait) {

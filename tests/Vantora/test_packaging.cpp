@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Foundation/Clock.h"
+#include "Foundation/FreePages.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSNotification.h"
@@ -67,6 +68,7 @@ struct Outcome {
     Ref<NSString> text;
     Ref<NSDictionary> details;
     int postCaptures = 0;  // post-capture notifications seen until the completion
+    bool pagesBackAsked = false;  // at the completion, free pages asked back (none were before)
     std::string path() const { return url ? url->path()->utf8() : "<nil>"; }
     std::string detailsJSON() const {
         return details ? NSJSONSerialization::stringWithJSONObject(details.get(), NSJSONWritingSortedKeys) : "<nil>";
@@ -80,8 +82,13 @@ Outcome package(Vantora_iOS_main* root, const Inputs& in) {
     Ref<NSObject> observer = NSNotificationCenter::defaultCenter()->addObserverForName(
         KZTPostCaptureNotification, nullptr, nullptr, [&posted](NSNotification*) { ++posted; });
     bool returned = false;
-    Vantora_iOS_main::PackageCompletion completion = [outcome, &returned, &posted](NSURL* url, NSString* text, NSDictionary* details) {
+    // A pass over the allocator asked for before (a screen that went) runs first.
+    objc::runloop::runUntil([] { return !objc::memory::pagesBackPending(); }, 5);
+    bool askedBefore = objc::memory::pagesBackPending();
+    Vantora_iOS_main::PackageCompletion completion = [outcome, &returned, &posted, askedBefore](NSURL* url, NSString* text,
+                                                                                               NSDictionary* details) {
         ++outcome->calls;
+        outcome->pagesBackAsked = !askedBefore && objc::memory::pagesBackPending();
         outcome->calledWithinTheCall = !returned;
         outcome->url = url;
         outcome->text = text;
@@ -193,6 +200,15 @@ print('unix', info.create_system == 3, oct((info.external_attr >> 16) & 0o777) !
               "png True True\n"
               "jpeg True\n"
               "unix True True True\n");
+}
+
+// A package made frees its documents' texts, encodings and deflated members (megabytes, much of it
+// made on the workers): the allocator's free pages are asked back, and go back once the app is idle.
+TEST_F(Packaging, AMadePackageGivesItsPagesBackWhenTheAppIsIdle) {
+    Outcome made = package(scope.root, everything());
+    ASSERT_TRUE(made.url) << (made.text ? made.text->utf8() : "");
+    EXPECT_TRUE(made.pagesBackAsked);
+    EXPECT_TRUE(objc::runloop::runUntil([] { return !objc::memory::pagesBackPending(); }, 5));
 }
 
 TEST_F(Packaging, SecondPackageHoldsNothingOfTheFirst) {
@@ -365,6 +381,7 @@ TEST_P(PackagingFailures, FailureIsReportedAndLeavesNothingBehind) {
     ASSERT_TRUE(failed.text);
     EXPECT_EQ(failed.text->utf8(), c.message);
     EXPECT_EQ(failed.postCaptures, 1);  // the registered objects leave their capture state
+    EXPECT_TRUE(failed.pagesBackAsked);  // what it made on the way is freed: its pages go back when idle
     std::string details = c.details;
     if (size_t at = details.find("<path>"); at != std::string::npos) {
         ASSERT_TRUE(failed.details);

@@ -410,6 +410,41 @@ TEST_F(Resources, AResourceThatNeverArrivesIsLeftOutAfterTheTimeOut) {
     EXPECT_EQ(dumper()->fileResources()->count(), 1u);
 }
 
+// The completion (in a capture, the package with its screenshots) is let go once it was called, by
+// the time-out still pending as by the group's notification that waits for a promise never kept.
+struct ReleaseCase {
+    const char* what;
+    bool promiseKept;
+    double timeout;
+};
+
+const ReleaseCase kReleaseCases[] = {
+    {"every promise kept, the time-out pending", true, 30},
+    {"a promise never kept, delivered at the time-out", false, 5},
+};
+
+class ResourcesRelease : public Resources, public ::testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(ResourcesRelease, TheCompletionIsFreedOnceItWasCalled) {
+    const ReleaseCase& c = GetParam();
+    dumper()->setResourcesTimeout(c.timeout);
+    dumper()->addPromiseForResourceWithID("page.webarchive"_ns);
+    auto captured = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = captured;
+    int calls = 0;
+    dumper()->getAsyncResourcesWithCompletion([captured, &calls](NSArray*) { ++calls; });
+    captured.reset();
+    if (c.promiseKept)
+        dumper()->resolveForResourceID("page.webarchive"_ns, NSStr("archive")->dataUsingEncoding(NSUTF8StringEncoding), nullptr);
+    ASSERT_TRUE(objc::runloop::runUntil([&calls] { return calls > 0; }, 60));
+    objc::runloop::runFor(0.1);
+    EXPECT_TRUE(watch.expired());
+    objc::runloop::runFor(c.timeout + 1);
+    EXPECT_EQ(calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ResourcesRelease, ::testing::ValuesIn(kReleaseCases), test_support::NameFromWhat());
+
 TEST_F(Resources, ANewDumpForgetsTheOldPromises) {
     dumper()->addPromiseForResourceWithID("old.webarchive"_ns);
     ASSERT_TRUE(dumper()->dumpSupplementaryPropertiesToURL(folder.url()->URLByAppendingPathComponent("supplementary.json"), nullptr));
