@@ -585,8 +585,21 @@ void runLayoutPass(UIView* root) {
 
 void applyEngineFrames(UIView* view) {
     UIView* root = view->rootView();
-    EngineHost* h = root->layoutStateIfMade(uikit::key) ? root->layoutStateIfMade(uikit::key)->host.get() : nullptr;
+    UIViewLayoutState* state = root->layoutStateIfMade(uikit::key);
+    EngineHost* h = state ? state->host.get() : nullptr;
     if (!h) return;
+    // A view whose size other code changed since the engine last solved (a reused cell's content view
+    // given its new row's height in this very pass) would place its subviews for its old size: the
+    // engine catches up first.
+    if (state->engineDirty) {
+        EngineHost::Item* own = h->find(view);
+        CGSize size = objc::send(view, S::bounds).size;
+        if (own && own->hasSolved && (std::abs(own->solved.width - size.width) > 0.001 || std::abs(own->solved.height - size.height) > 0.001)) {
+            updateEngine(root, *state);
+            h = state->host.get();
+            if (!h) return;
+        }
+    }
     std::vector<Ref<UIView>> subs = view->subviewsValue();
     for (auto& s : subs) {
         EngineHost::Item* it = h->find(s.get());
