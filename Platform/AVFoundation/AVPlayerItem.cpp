@@ -1,6 +1,8 @@
 #include "AVFoundation/AVPlayerItem.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "AVFoundation/AVFoundation_internal.h"
@@ -36,6 +38,12 @@ struct ItemState {
     CGSize size{0, 0};
     bool loaded = false;
     std::vector<std::function<void()>> whenLoaded;
+    // The loading's result, from the global queue, until the main thread takes it.
+    std::mutex pendingLock;
+    std::condition_variable pendingReady;
+    bool pending = false;
+    std::unique_ptr<VideoDecoder> pendingDecoder;
+    std::string pendingReason;
 };
 
 }  // namespace avf
@@ -50,6 +58,7 @@ struct AVPlayerItem::Impl {
     // On the main queue: the result of loading.
     static void finishLoading(AVPlayerItem* self, std::unique_ptr<avf::VideoDecoder> decoder, const std::string& reason) {
         avf::ItemState& s = *self->state_;
+        if (s.loaded) return;
         if (decoder) {
             s.size = CGSizeMake(decoder->width(), decoder->height());
             s.duration = CMTimeMakeWithSeconds(decoder->duration(), 600);
@@ -67,20 +76,43 @@ struct AVPlayerItem::Impl {
         for (auto& c : callbacks) c();
     }
 
+    // The main thread takes the loading's result once (the queued delivery or a wait, whichever
+    // comes first).
+    static void takePending(AVPlayerItem* self) {
+        avf::ItemState& s = *self->state_;
+        std::unique_ptr<avf::VideoDecoder> decoder;
+        std::string reason;
+        {
+            std::lock_guard<std::mutex> lock(s.pendingLock);
+            if (!s.pending) return;
+            s.pending = false;
+            decoder = std::move(s.pendingDecoder);
+            reason = std::move(s.pendingReason);
+        }
+        finishLoading(self, std::move(decoder), reason);
+    }
+
     static void startLoading(AVPlayerItem* self) {
         Weak<AVPlayerItem> weak(self);
-        Ref<NSURL> url = self->state_->url;
+        std::shared_ptr<avf::ItemState> state = self->state_;
+        Ref<NSURL> url = state->url;
         std::string path = url && url->isFileURL() ? url->path()->utf8() : std::string();
-        dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [weak, path, hasURL = bool(url)] {
+        dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [weak, state, path, hasURL = bool(url)] {
             std::string reason;
             std::unique_ptr<avf::VideoDecoder> decoder;
             if (!hasURL) reason = "no URL";
             else if (path.empty()) reason = "not a file URL";
             else decoder = avf::VideoDecoder::open(path, reason);
-            auto shared = std::make_shared<std::unique_ptr<avf::VideoDecoder>>(std::move(decoder));
+            {
+                std::lock_guard<std::mutex> lock(state->pendingLock);
+                state->pendingDecoder = std::move(decoder);
+                state->pendingReason = reason;
+                state->pending = true;
+            }
+            state->pendingReady.notify_all();
             int64_t latency = avf::simulation::loadLatency().count();
-            dispatch_after(dispatch_time(DISPATCH_TIME_NOW, latency), dispatch_get_main_queue(), [weak, shared, reason] {
-                if (Ref<AVPlayerItem> item = weak.lock()) finishLoading(item.get(), std::move(*shared), reason);
+            dispatch_after(dispatch_time(DISPATCH_TIME_NOW, latency), dispatch_get_main_queue(), [weak] {
+                if (Ref<AVPlayerItem> item = weak.lock()) takePending(item.get());
             });
         });
     }
@@ -134,6 +166,19 @@ CMTime AVPlayerItem::frameTimeAtTime(CMTime t) {
 
 Ref<AVKeyValueObservation> AVPlayerItem::observe(NSString* key, NSKeyValueObservingOptions options, AVObservationHandler handler) {
     return AVKeyValueObservation::start(observers_, this, key, options, std::move(handler));
+}
+
+bool AVPlayerItem::waitUntilLoaded(int64_t deadline, const Key&) {
+    avf::ItemState& s = *state_;
+    if (s.loaded) return true;
+    if (avf::simulation::loadLatency().count() > 0) return false;
+    {
+        std::unique_lock<std::mutex> lock(s.pendingLock);
+        auto until = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline));
+        if (!s.pendingReady.wait_until(lock, until, [&] { return s.pending; })) return false;
+    }
+    Impl::takePending(this);
+    return s.loaded;
 }
 
 void AVPlayerItem::whenLoaded(std::function<void()> callback, const Key&) {

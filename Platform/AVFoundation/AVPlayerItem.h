@@ -58,6 +58,11 @@ public:
     struct Key;
     // For the player: called on the main thread once the item has loaded or failed (at once when it has).
     void whenLoaded(std::function<void()> callback, const Key&);
+    // For a layer drawing after screen updates, on the main thread: waits, until `deadline` (the steady
+    // clock's nanoseconds) at most, for the loading to end, and takes its result at once rather than
+    // on the main queue later. Answers whether the item has loaded (or failed). A simulated load
+    // latency is left to run its course.
+    bool waitUntilLoaded(int64_t deadline, const Key&);
 
 private:
     std::shared_ptr<avf::ItemState> state_;

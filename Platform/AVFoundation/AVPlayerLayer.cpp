@@ -17,6 +17,11 @@ AVPlayerLayer::~AVPlayerLayer() {
 
 namespace {
 
+// Sent by a drawing after screen updates to the layers whose contents may still be on their way: a
+// player layer whose item is loading waits for its first frame, until the deadline (the steady
+// clock's nanoseconds) at most.
+const objc::Sel<void(int64_t)> kSettleContentsBefore{"_settleContentsBefore:"};
+
 // The rectangle of a picture of `size` in `bounds` under `gravity`.
 CGRect fitted(CGSize size, CGRect bounds, NSString* gravity) {
     if (size.width <= 0 || size.height <= 0) return CGRectZero;
@@ -58,6 +63,11 @@ struct AVPlayerLayer::Impl {
         return item && item->status() == AVPlayerItemStatusReadyToPlay ? item : nullptr;
     }
     static bool isReadyForDisplay(AVPlayerLayer* self) { return readyItem(self) != nullptr; }
+    static void _settleContentsBefore(AVPlayerLayer* self, int64_t deadline) {
+        Ref<AVPlayerItem> item = self->player_ ? self->player_->currentItem() : nullptr;
+        if (!item || item->status() != AVPlayerItemStatusUnknown) return;
+        if (item->waitUntilLoaded(deadline, AVPlayerItem::Key{})) objc::send(self, CALayer::sel::setNeedsDisplay);
+    }
     static CGRect videoRect(AVPlayerLayer* self) {
         Ref<AVPlayerItem> item = readyItem(self);
         return item ? fitted(item->presentationSize(), self->bounds(), self->gravity_) : CGRectZero;
@@ -126,6 +136,7 @@ OBJC_IMPLEMENTATION(AVPlayerLayer) {
         OBJC_METHOD(videoGravity),
         OBJC_METHOD(setVideoGravity),
         OBJC_METHOD(isReadyForDisplay),
+        objc::method<&Impl::_settleContentsBefore>(kSettleContentsBefore),
         OBJC_METHOD(videoRect),
         OBJC_METHOD(displayIfNeeded),
         OBJC_METHOD(display),

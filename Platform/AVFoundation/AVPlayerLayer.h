@@ -2,7 +2,8 @@
 // display of the layer tree (displayIfNeeded) the layer checks which frame the player's time falls
 // on and draws it again when that frame changed, fitted into the bounds by `videoGravity`
 // (AVLayerVideoGravityResizeAspect by default). Without a player, or before the item is ready, it
-// draws nothing. Observable keys: "player".
+// draws nothing; a drawing after screen updates lets it wait (bounded) for a loading item first
+// (the private _settleContentsBefore:). Observable keys: "player".
 #pragma once
 
 #include "AVFoundation/AVPlayer.h"

@@ -103,6 +103,7 @@ void UIButton::updateForState() {
             subtitleLabel_ = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
             subtitleLabel_->setFont(UIFont::systemFontOfSize(kConfigurationSubtitleFontSize));
             subtitleLabel_->setTextAlignment(1);
+            subtitleLabel_->setNumberOfLines(0);
             addSubview(subtitleLabel_);
         }
         if (subtitleLabel_) {
@@ -119,6 +120,8 @@ void UIButton::updateForState() {
         }
         if (backgroundView_) backgroundView_->setHidden(true);
         if (!configurationBackground_) {
+            // A configuration's title takes as many lines as it needs (an app may limit it after).
+            titleLabel_->setNumberOfLines(0);
             configurationBackground_ = _UIButtonConfigurationBackgroundView::alloc()->initWithFrame(CGRectZero);
             configurationBackground_->setUserInteractionEnabled(false);
             insertSubviewAtIndex(configurationBackground_, 0);
@@ -237,13 +240,24 @@ struct UIButton::Impl {
         return b;
     }
     static UILabel* subtitleLabel(B* self) { return self->subtitleLabel_.get(); }
-    // The content of a configuration: sizes of the image and of the title block (title over subtitle).
-    static CGSize configurationTitleSize(B* self) {
+    // A configuration's label: its lines (explicit line breaks, and wrapping when it is wider than
+    // `room`; a room of 0 leaves it unbounded), at most `room` wide.
+    static CGSize configurationLabelSize(UILabel* label, CGFloat room) {
+        CGSize s = label->sizeThatFits(CGSizeMake(0, 0));
+        if (room > 0 && s.width > room) {
+            CGSize wrapped = label->sizeThatFits(CGSizeMake(room, uikit::kUnboundedLength));
+            s = CGSizeMake(std::min(room, wrapped.width), std::max(s.height, wrapped.height));
+        }
+        return s;
+    }
+    // The content of a configuration: sizes of the image and of the title block (title over subtitle),
+    // the block at most `room` wide (0: unbounded).
+    static CGSize configurationTitleSize(B* self, CGFloat room = 0) {
         CGSize t = CGSizeZero;
         Ref<NSString> title = self->titleLabel_->text();
-        if (title && title->length()) t = self->titleLabel_->sizeThatFits(CGSizeMake(0, 0));
+        if (title && title->length()) t = configurationLabelSize(self->titleLabel_.get(), room);
         if (self->subtitleLabel_ && !self->subtitleLabel_->isHidden()) {
-            CGSize st = self->subtitleLabel_->sizeThatFits(CGSizeMake(0, 0));
+            CGSize st = configurationLabelSize(self->subtitleLabel_.get(), room);
             t.width = std::max(t.width, st.width);
             t.height += (t.height > 0 ? kConfigurationTitleSubtitleGap : 0) + st.height;
         }
@@ -253,26 +267,45 @@ struct UIButton::Impl {
         unsigned long p = objc::send(c, BCS::imagePlacement);
         return p == NSDirectionalRectEdgeTop || p == NSDirectionalRectEdgeBottom;
     }
-    static CGSize configurationContentSize(B* self, UIButtonConfiguration* c) {
-        CGSize is = imageSize(self), ts = configurationTitleSize(self);
+    static CGFloat configurationImagePadding(B* self, UIButtonConfiguration* c, CGSize is) {
+        bool titled = configurationTitleSize(self).width > 0;
+        return (is.width > 0 && titled) ? CGFloat(objc::send(c, BCS::imagePadding)) : 0;
+    }
+    // The room the title block has in content `width` wide (0: unbounded): beside the image, or all
+    // of it when they are stacked.
+    static CGFloat configurationTitleRoom(B* self, UIButtonConfiguration* c, CGFloat width) {
+        if (width <= 0 || stacksVertically(c)) return width;
+        CGSize is = imageSize(self);
+        return std::max<CGFloat>(1, width - is.width - configurationImagePadding(self, c, is));
+    }
+    static CGSize configurationContentSize(B* self, UIButtonConfiguration* c, CGFloat width = 0) {
+        CGSize is = imageSize(self), ts = configurationTitleSize(self, configurationTitleRoom(self, c, width));
         CGFloat pad = (is.width > 0 && ts.width > 0) ? CGFloat(objc::send(c, BCS::imagePadding)) : 0;
         if (stacksVertically(c)) return CGSizeMake(std::max(is.width, ts.width), is.height + pad + ts.height);
         return CGSizeMake(is.width + pad + ts.width, std::max(is.height, ts.height));
     }
-    static CGSize configurationIntrinsicSize(B* self, UIButtonConfiguration* c) {
-        CGSize content = configurationContentSize(self, c);
+    // The size a configuration asks for; with a `width` (the button's), its title wraps in what the
+    // insets and the image leave of it.
+    static CGSize configurationIntrinsicSize(B* self, UIButtonConfiguration* c, CGFloat width = 0) {
         NSDirectionalEdgeInsets in = c->contentInsets();
+        CGFloat inner = width > 0 ? std::max<CGFloat>(1, width - in.leading - in.trailing) : 0;
+        CGSize content = configurationContentSize(self, c, inner);
         return CGSizeMake(std::ceil(content.width + in.leading + in.trailing), std::ceil(content.height + in.top + in.bottom));
+    }
+    // Whether the configuration's title block is wider than one line may be: it then wraps.
+    static bool configurationTitleWraps(B* self) {
+        return self->titleLabel_ && self->titleLabel_->numberOfLines() != 1 && configurationTitleSize(self).width > 0;
     }
     static void configurationLayout(B* self, UIButtonConfiguration* c) {
         CGRect b = self->bounds();
         NSDirectionalEdgeInsets in = c->contentInsets();
         CGRect area = CGRectMake(in.leading, in.top, std::max<CGFloat>(0, b.size.width - in.leading - in.trailing),
                                  std::max<CGFloat>(0, b.size.height - in.top - in.bottom));
-        CGSize content = configurationContentSize(self, c);
+        CGFloat room = configurationTitleRoom(self, c, std::max<CGFloat>(1, area.size.width));
+        CGSize content = configurationContentSize(self, c, std::max<CGFloat>(1, area.size.width));
         CGFloat x0 = area.origin.x + std::round((area.size.width - content.width) / 2);
         CGFloat y0 = area.origin.y + std::round((area.size.height - content.height) / 2);
-        CGSize is = imageSize(self), ts = configurationTitleSize(self);
+        CGSize is = imageSize(self), ts = configurationTitleSize(self, room);
         CGFloat pad = (is.width > 0 && ts.width > 0) ? CGFloat(objc::send(c, BCS::imagePadding)) : 0;
         unsigned long placement = objc::send(c, BCS::imagePlacement);
         CGRect imageRect, titleRect;
@@ -288,7 +321,7 @@ struct UIButton::Impl {
             titleRect = CGRectMake(tx, y0 + std::round((content.height - ts.height) / 2), ts.width, ts.height);
         }
         if (self->imageView_) self->imageView_->setFrame(imageRect);
-        CGFloat titleHeight = self->titleLabel_->sizeThatFits(CGSizeMake(0, 0)).height;
+        CGFloat titleHeight = configurationLabelSize(self->titleLabel_.get(), room).height;
         Ref<NSString> title = self->titleLabel_->text();
         if (!title || !title->length()) titleHeight = 0;
         self->titleLabel_->setFrame(CGRectMake(titleRect.origin.x, titleRect.origin.y, titleRect.size.width, titleHeight));
@@ -528,16 +561,23 @@ struct UIButton::Impl {
     // wants its intrinsic size whatever it is offered.
     static CGSize sizeThatFits(B* self, CGSize size) {
         CGSize natural = objc::send(self, UIView::sel::intrinsicContentSize);
-        if (configurationOf(self) || size.width <= 0 || size.width >= natural.width || !titleWraps(self)) return natural;
+        if (UIButtonConfiguration* c = configurationOf(self)) {
+            if (size.width <= 0 || size.width >= natural.width || !configurationTitleWraps(self)) return natural;
+            CGSize wrapped = configurationIntrinsicSize(self, c, size.width);
+            return CGSizeMake(std::min(size.width, wrapped.width), wrapped.height);
+        }
+        if (size.width <= 0 || size.width >= natural.width || !titleWraps(self)) return natural;
         CGSize wrapped = contentFittingSize(self, size.width);
         return CGSizeMake(std::min(size.width, wrapped.width), wrapped.height);
     }
     // Auto Layout's second pass: a wrapping title makes the button's height follow the width it is given.
     static bool _needsDoubleUpdateConstraintsPass(B* self) {
-        return !configurationOf(self) && titleWraps(self) && self->titleLabel_->preferredMaxLayoutWidth() <= 0;
+        if (configurationOf(self)) return configurationTitleWraps(self);
+        return titleWraps(self) && self->titleLabel_->preferredMaxLayoutWidth() <= 0;
     }
     static CGFloat _intrinsicHeightForWidth(B* self, CGFloat width) {
-        if (UIButtonConfiguration* c = configurationOf(self)) return configurationIntrinsicSize(self, c).height;
+        if (UIButtonConfiguration* c = configurationOf(self))
+            return configurationIntrinsicSize(self, c, configurationTitleWraps(self) ? width : 0).height;
         return contentFittingSize(self, titleWraps(self) ? width : 0).height;
     }
     static Ref<NSObject> configuration(B* self) { return self->configuration_; }

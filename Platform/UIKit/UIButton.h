@@ -24,7 +24,9 @@
 // image instead of the per-state values, in the configuration's colours for the current state, over a
 // background view (_UIButtonConfigurationBackgroundView) of the configuration's colour and corner
 // radius, laid out inside the configuration's content insets; intrinsicContentSize follows, and
-// currentTitle and currentImage answer the configuration's.
+// currentTitle and currentImage answer the configuration's. Its title and subtitle take as many
+// lines as they need: their line breaks, and wrapping in the room the image leaves at the width the
+// button is given (sizeThatFits:, Auto Layout's second pass), the button as tall as the lines.
 // buttonWithConfiguration:primaryAction: makes a system button with one.
 //
 // Menus: menu is a UIMenu. With showsMenuAsPrimaryAction (UIControl) a tap opens it.

@@ -165,6 +165,11 @@ struct UITabBar::Impl {
                 self->addSubview(b);
                 self->buttons_.push_back(b);
             }
+        // The new buttons stand in their places at once, laid out inside: whoever reads the bar before
+        // the next layout pass (a tap, a capture's documents) meets them where they show.
+        placeButtons(self);
+        for (auto& b : self->buttons_)
+            if (CALayer* layer = b->layer()) layer->layoutIfNeeded();
         self->setNeedsLayout();
     }
     // The bar's own set-up, for both initialisers.
@@ -259,7 +264,10 @@ struct UITabBar::Impl {
         CGRect all = self->bounds();
         self->background_->setFrame(all);
         self->sendSubviewToBack(self->background_);
-        CGRect b = bars::insideSafeSides(self, all);  // the buttons stay between the safe area's sides
+        placeButtons(self);
+    }
+    static void placeButtons(TB* self) {
+        CGRect b = bars::insideSafeSides(self, self->bounds());  // the buttons stay between the safe area's sides
         size_t n = self->buttons_.size();
         if (!n) return;
         CGFloat row = std::min(b.size.height, self->rowHeightValue());

@@ -541,6 +541,8 @@ namespace {
 // The tops of the hierarchies whose layout pass is running on this thread (a layoutIfNeeded from
 // inside layoutSubviews lays out the subtree without starting the pass again).
 thread_local std::vector<UIView*> gActivePasses;
+// Set when a view placed its subviews from a solution older than its own size (see applyEngineFrames).
+thread_local bool gSolveAgain = false;
 bool refreshSafeAreasFromNotes(UIView* root, std::vector<UIViewLayoutState::GeometryNote>& notes);
 }  // namespace
 
@@ -569,7 +571,9 @@ void runLayoutPass(UIView* root) {
         bool structural = L.engineDirty;
         if (structural) objc::send(root, S::updateConstraintsIfNeeded);
         updateEngine(root, L);
+        gSolveAgain = false;
         if (root->layerValue()) root->layerValue()->layoutIfNeeded();
+        bool solveAgain = std::exchange(gSolveAgain, false);
         // After a structural change (or a frame set by other code while the layers laid out) every
         // view is looked at; otherwise only from the views whose geometry changed.
         UIViewLayoutState& after = root->layoutState(uikit::key);
@@ -579,14 +583,24 @@ void runLayoutPass(UIView* root) {
         after.geometryOverflow = false;
         bool changed = everywhere ? refreshSafeAreas(root) : refreshSafeAreasFromNotes(root, notes);
         if (changed) root->layoutState(uikit::key).engineDirty = true;
-        if (!changed) break;
+        if (!changed && !solveAgain) break;
     }
 }
 
 void applyEngineFrames(UIView* view) {
     UIView* root = view->rootView();
-    EngineHost* h = root->layoutStateIfMade(uikit::key) ? root->layoutStateIfMade(uikit::key)->host.get() : nullptr;
+    UIViewLayoutState* state = root->layoutStateIfMade(uikit::key);
+    EngineHost* h = state ? state->host.get() : nullptr;
     if (!h) return;
+    // A view whose size other code changed since the engine last solved (a reused cell's content view
+    // given its new row's height in this very pass) places its subviews for its old size: the pass
+    // takes another round, which solves once for all such views and places their subviews again.
+    if (state->engineDirty && !gSolveAgain) {
+        EngineHost::Item* own = h->find(view);
+        CGSize size = objc::send(view, S::bounds).size;
+        if (own && own->hasSolved && (std::abs(own->solved.width - size.width) > 0.001 || std::abs(own->solved.height - size.height) > 0.001))
+            gSolveAgain = true;
+    }
     std::vector<Ref<UIView>> subs = view->subviewsValue();
     for (auto& s : subs) {
         EngineHost::Item* it = h->find(s.get());

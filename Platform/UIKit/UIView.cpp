@@ -3,8 +3,10 @@
 #include "UIKit/UIView.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSError.h"
@@ -848,8 +850,34 @@ void UIView::Impl::setNeedsDisplayInRect(UIView* self, CGRect) {
 
 void UIView::Impl::drawRect(UIView*, CGRect) {}
 
+namespace {
+
+// A drawing after screen updates lets the shown layers whose contents are still on their way (a
+// video's first frame being decoded) settle them first: all of them within one bound.
+constexpr std::chrono::milliseconds kContentsSettleBound{2000};
+const objc::Sel<void(int64_t)> kSettleContentsBefore{"_settleContentsBefore:"};
+
+void settleContents(CALayer* root) {
+    int64_t deadline = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           (std::chrono::steady_clock::now() + kContentsSettleBound).time_since_epoch())
+                           .count();
+    std::vector<Ref<CALayer>> stack{Ref<CALayer>(root)};
+    while (!stack.empty()) {
+        Ref<CALayer> layer = std::move(stack.back());
+        stack.pop_back();
+        if (layer->isHidden()) continue;  // drawn with none of its sublayers
+        if (objc::class_respondsToSelector(objc::object_getClass(layer.get()), kSettleContentsBefore.sel()))
+            objc::send(layer.get(), kSettleContentsBefore, deadline);
+        if (Ref<NSArray> subs = layer->sublayers())
+            for (auto* sub : subs->of<CALayer>()) stack.emplace_back(sub);
+    }
+}
+
+}  // namespace
+
 bool UIView::Impl::drawViewHierarchyInRect_afterScreenUpdates(UIView* self, CGRect rect, bool after) {
     if (after) objc::send(self, sel::layoutIfNeeded);
+    if (after && self->layer_) settleContents(self->layer_.get());
     CGContextRef ctx = UIGraphicsGetCurrentContext();
     if (!ctx || !self->layer_) return NO;
     CGRect b = objc::send(self, sel::bounds);

@@ -127,6 +127,52 @@ TEST_F(PlayerTest, PlaysOnTheClockAndPausesAtTheEnd) {
     EXPECT_EQ(shownFrame(p), 39);
 }
 
+// A drawing after screen updates asks a layer to settle its contents: a player layer whose item is
+// still loading waits (bounded) for it and shows its first frame at once, its player going on from
+// there; a simulated load latency is not cut short.
+struct SettleCase {
+    const char* what;
+    std::chrono::nanoseconds latency;
+    bool play;
+    int frame;  // shown after settling (-1: nothing)
+};
+const SettleCase kSettleCases[] = {
+    {"paused player", 0ns, false, 0},
+    {"player told to play", 0ns, true, 0},
+    {"simulated latency", 2s, false, -1},
+};
+class SettlingLayer : public PlayerTest, public ::testing::WithParamInterface<SettleCase> {};
+
+TEST_P(SettlingLayer, ShowsTheFirstFrameOfALoadingItem) {
+    const SettleCase& c = GetParam();
+    avf::simulation::setLoadLatency(c.latency);
+    Ref<AVPlayer> p = AVPlayer::playerWithURL(clipURL("big_buck_bunny_240p_1mb.mp4"));
+    if (c.play) p->play();
+    Ref<AVPlayerLayer> layer = AVPlayerLayer::playerLayerWithPlayer(p);
+    layer->setFrame(CGRectMake(0, 0, 64, 48));
+    ASSERT_EQ(p->currentItem()->status(), AVPlayerItemStatusUnknown) << "the item loads on a queue";
+    const objc::Sel<void(int64_t)> settle{"_settleContentsBefore:"};
+    int64_t deadline = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           (std::chrono::steady_clock::now() + std::chrono::seconds(10)).time_since_epoch()).count();
+    objc::send(layer.get(), settle, deadline);
+    layer->displayIfNeeded();
+    Ref<CGImage> image = CALayerRenderToImage(layer, CGSizeMake(64, 48), 1);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(frameIndexOf(image->pixel(32, 24)), c.frame);
+    if (c.frame < 0) return;
+    EXPECT_EQ(p->currentItem()->status(), AVPlayerItemStatusReadyToPlay);
+    EXPECT_EQ(p->timeControlStatus(), c.play ? AVPlayerTimeControlStatusPlaying : AVPlayerTimeControlStatusPaused);
+    // The delivery queued on the main queue finds the item loaded and changes nothing.
+    std::vector<long> statuses;
+    Ref<AVKeyValueObservation> o = p->currentItem()->observe(
+        "status"_ns, NSKeyValueObservingOptionNew, [&](id, NSObject* v) { statuses.push_back(objc::dyn<NSNumber>(v)->integerValue()); });
+    objc::runloop::runFor(0.2);
+    o->invalidate();
+    EXPECT_TRUE(statuses.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettlingLayer, ::testing::ValuesIn(kSettleCases), test_support::NameFromWhat());
+
 TEST_F(PlayerTest, WaitsWhileTheItemLoadsAndReportsEachState) {
     avf::simulation::setLoadLatency(2s);
     Ref<AVPlayer> p = AVPlayer::playerWithURL(clipURL("big_buck_bunny_240p_1mb.mp4"));

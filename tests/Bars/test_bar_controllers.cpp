@@ -106,6 +106,52 @@ TEST(TabSelection, ANewListKeepsTheSelectedControllerAndReleasesTheOthers) {
     EXPECT_TRUE(UITabBarItemOf(d) == static_cast<UITabBarItem*>(static_cast<NSObject*>(items->objectAtIndex(0))));
 }
 
+// Each change that rebuilds the bar's buttons: the new buttons stand where a layout puts them, laid
+// out inside, before any layout pass runs (a tap or a capture may read them at once).
+struct RebuiltBarCase {
+    const char* what;
+    void (*rebuild)(TabFixture&);
+};
+const RebuiltBarCase kRebuiltBarCases[] = {
+    {"selected in code", [](TabFixture& f) { f.tabs->setSelectedIndex(2); }},
+    {"item selected on the bar", [](TabFixture& f) { f.tabs->tabBar()->setSelectedItem(UITabBarItemOf(f.b)); }},
+    {"only the selected tab kept", [](TabFixture& f) { f.tabs->setViewControllers(NSArray::of(f.a)); }},
+    {"tabs given back", [](TabFixture& f) {
+         f.tabs->setViewControllers(NSArray::of(f.a));
+         f.screen.runFor(0.1);
+         f.tabs->setViewControllers(NSArray::of(f.a, f.b, f.c));
+     }},
+};
+class RebuiltTabBar : public ::testing::TestWithParam<RebuiltBarCase> {};
+
+TEST_P(RebuiltTabBar, ButtonsAreLaidOutAtOnce) {
+    TabFixture f;
+    GetParam().rebuild(f);
+    Ref<NSArray> buttons = objc::send(f.tabs->tabBar(), UITabBar::sel::_buttons);
+    ASSERT_GT(buttons->count(), 0u);
+    std::vector<CGRect> frames, labels;
+    for (auto* button : buttons->of<UITabBarButton>()) {
+        CGRect r = button->frame();
+        EXPECT_GT(r.size.width, 0) << "a button of no width";
+        EXPECT_GT(r.size.height, 0) << "a button of no height";
+        frames.push_back(r);
+        UILabel* label = objc::send(button, UITabBarButton::sel::_label);
+        labels.push_back(label ? label->frame() : CGRectNull);
+    }
+    f.screen.window()->layoutIfNeeded();
+    Ref<NSArray> after = objc::send(f.tabs->tabBar(), UITabBar::sel::_buttons);
+    ASSERT_EQ(after->count(), buttons->count()) << "the layout made no other buttons";
+    for (unsigned long i = 0; i < after->count(); ++i) {
+        EXPECT_TRUE(CGRectEqualToRect(after->at<UIView>(i)->frame(), frames[i])) << "button " << i << " moved in the layout";
+        UILabel* label = objc::send(after->at<UITabBarButton>(i), UITabBarButton::sel::_label);
+        if (label) {
+            EXPECT_TRUE(CGRectEqualToRect(label->frame(), labels[i])) << "button " << i << "'s title moved in the layout";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RebuiltTabBar, ::testing::ValuesIn(kRebuiltBarCases), test_support::NameFromWhat());
+
 TEST(TabItems, AControllersItemIsMadeOnceTitledAfterItAndFollowsItsTitle) {
     Ref<UIViewController> vc = UIViewController::new_();
     vc->setTitle("First"_ns);

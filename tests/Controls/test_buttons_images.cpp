@@ -98,6 +98,55 @@ TEST(Buttons, AFilledConfigurationDrawsItsBackgroundAndTakesOverTheTitle) {
     EXPECT_TRUE(near(screen.pixel(20 + 12, 100 + 6), 255, 255, 255));
 }
 
+// A configuration's title of several lines: a line break, or a title too long for the width the button
+// is given. The button measures as tall as the lines and draws each of them.
+struct ConfigurationTitleCase {
+    const char* what;
+    const char* title;
+    CGFloat width;  // offered to sizeThatFits: (0: the intrinsic size)
+};
+const ConfigurationTitleCase kConfigurationTitles[] = {
+    {"line break", "Go\nGo", 0},
+    {"long title in a narrow button", "MMMM MMMM MMMM", 100},
+};
+class ConfigurationTitle : public ::testing::TestWithParam<ConfigurationTitleCase> {};
+
+Ref<UIButton> filledButton(const char* title) {
+    Ref<UIButtonConfiguration> configuration = UIButtonConfiguration::filled();
+    configuration->setTitle(NSStr(title));
+    objc::send(configuration.get(), UIButtonConfiguration::sel::setBaseBackgroundColor, UIColor::blueColor());
+    return objc::send(UIButton::class_(), UIButton::sel::buttonWithConfiguration_primaryAction, static_cast<id>(configuration.get()),
+                      static_cast<id>(nullptr));
+}
+
+TEST_P(ConfigurationTitle, TakesSeveralLines) {
+    const ConfigurationTitleCase& c = GetParam();
+    Ref<UIButton> oneLine = filledButton("Go");
+    Ref<UIButton> button = filledButton(c.title);
+    CGFloat line = oneLine->intrinsicContentSize().height;
+    CGSize size = c.width > 0 ? button->sizeThatFits(CGSizeMake(c.width, 0)) : button->intrinsicContentSize();
+    CGFloat lineHeight = button->titleLabel()->font()->lineHeight();
+    EXPECT_GE(size.height, line + lineHeight - 1) << "measured as one line";
+    if (c.width > 0) {
+        EXPECT_LE(size.width, c.width) << "the button keeps to the width it is offered";
+        CGFloat height = objc::send(button.get(), UIView::sel::_intrinsicHeightForWidth, c.width);
+        EXPECT_EQ(height, size.height) << "Auto Layout's height at that width";
+    }
+
+    // Drawn: white title pixels on the blue background in the upper and in the lower half.
+    Screen screen;
+    CGRect frame = CGRectMake(20, 100, std::ceil(size.width), std::ceil(size.height));
+    screen.place(button, frame);
+    screen.harness.layout();
+    EXPECT_GE(button->titleLabel()->frame().size.height, 2 * lineHeight - 1);
+    auto whiteish = [](CGPixelRGBA p) { return p.r > 200 && p.g > 200 && p.b > 200; };
+    CGFloat mid = frame.origin.y + frame.size.height / 2;
+    EXPECT_GT(countPixels(screen, CGRectMake(frame.origin.x, frame.origin.y, frame.size.width, mid - frame.origin.y), whiteish), 10);
+    EXPECT_GT(countPixels(screen, CGRectMake(frame.origin.x, mid, frame.size.width, CGRectGetMaxY(frame) - mid), whiteish), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConfigurationTitle, ::testing::ValuesIn(kConfigurationTitles), test_support::NameFromWhat());
+
 TEST(ImageViewAnimation, ShowsEachFrameInTurnAndTheImageWhenStopped) {
     Screen screen;
     Ref<UIImageView> view = ref_cast<UIImageView>(UIImageView::alloc()->initWithFrame(CGRectZero));

@@ -253,6 +253,38 @@ TEST_P(ResizedVideoCells, EveryRowOnThePageShowsItsClip) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ResizedVideoCells, ::testing::ValuesIn(kResizedPageCases), test_support::NameFromWhat());
 
+// A scrolled capture ("SCROLL") walks the table for its full page first and scrolls it back: the rows
+// of the first screen come back in reused cells with new players, still loading. The viewport
+// screenshot of its first package must show their first frames, not the grey of empty video views.
+TEST_F(MediaScreens, TheViewportOfAScrolledCaptureShowsEveryRowsClip) {
+    Ref<UIViewController> screen = open("Video Cells");
+    auto* videos = objc::dyn<VideoTableViewController>(screen.get());
+    ASSERT_TRUE(videos);
+    Ref<UITableView> table = videos->tableView();
+    std::vector<Ref<AVPlayer>> players;
+    ASSERT_TRUE(waitForPlayingPlayers(players));
+    CGRect tableInWindow = table->convertRectToView(table->bounds(), nullptr);
+    CGPoint start = table->contentOffset();
+
+    Ref<UIImage> viewport;
+    test_support::Replacement<void(Vantora_iOS_main::PackageRequest, Vantora_iOS_main::PackageCompletion)> packaging(
+        Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpPackage,
+        [&](Vantora_iOS_main*, Vantora_iOS_main::PackageRequest request, Vantora_iOS_main::PackageCompletion done) {
+            if (!viewport) viewport = request.screenshot;
+            Ref<NSURL> url = NSURL::fileURLWithPath("/tmp/fake/Video Cells.vhs"_ns);
+            done(url.get(), "Video Cells"_ns, nullptr);
+        });
+    Ref<NSData> json = NSData::dataWithString(R"({"name": "Video Cells", "stitchMode": "SCROLL", "fully": true})");
+    Ref<objc_object> payload = NSJSONSerialization::JSONObjectWithData(json, 0);
+    Ref<VantoraSnapshotInfo> info = VantoraSnapshotInfo::infoWithPayload(payload.get());
+    bool ended = false;
+    objc::send(tw_.window.get(), UIWindow_KZT::sel::kzt_captureWithSnapshotInfo_completionHandler, info.get(),
+               KZTCaptureCompletion([&](NSArray*, NSArray*, NSDictionary*, NSError*) { ended = true; }));
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return ended; }, 120));
+    ASSERT_TRUE(viewport);
+    EXPECT_GT(rowsShowingTheirClips(viewport.get(), table.get(), tableInWindow, start), 1u);
+}
+
 // Vector animations ---------------------------------------------------------------------------------
 
 struct AnimationScreenCase {

@@ -78,6 +78,20 @@ OBJC_IMPLEMENTATION(KZTWrapView) {
     });
 }
 
+// A view that places its first subview itself, in its layoutSubviews (as a table places its cells).
+class KZTPlacingView : public UIView {
+    OBJC_CLASS(KZTPlacingView, UIView)
+public:
+    CGRect placed = CGRectZero;
+};
+OBJC_IMPLEMENTATION(KZTPlacingView) {
+    objc::addMethod(cls, sel::layoutSubviews, [](KZTPlacingView* self) {
+        objc::sendSuper(self, KZTPlacingView::class_(), UIView::sel::layoutSubviews);
+        Ref<NSArray> subs = self->subviews();
+        if (subs && subs->count() > 0) subs->at<UIView>(0)->setFrame(self->placed);
+    });
+}
+
 // A controller that lets its view's margins go below the system's minimum.
 class MarginsOptOutVC : public UIViewController {
     OBJC_CLASS(MarginsOptOutVC, UIViewController)
@@ -681,6 +695,29 @@ TEST_F(ConstraintLayout, ClassicAutoresizingOnSuperviewResize) {
     holder->setAutoresizesSubviews(false);
     holder->setBounds(CGRectMake(0, 0, 10, 10));
     EXPECT_EQ(fill->frame(), CGRectMake(0, 0, 120, 80));
+}
+
+// A view that code gives a new size during a layout pass (a reused cell given its new row's height)
+// lays out its constraint-placed subviews for that size in the same pass, not one pass later.
+TEST_F(ConstraintLayout, AViewResizedByCodeDuringThePassPlacesItsSubviewsForItsNewSize) {
+    // Clear of the window's safe areas, so that no change of them lays the hierarchy out again.
+    Ref<KZTPlacingView> placing = ref_cast<KZTPlacingView>(KZTPlacingView::alloc()->initWithFrame(CGRectMake(20, 150, 260, 240)));
+    container->addSubview(placing);
+    Ref<UIView> holder = makeView();
+    placing->addSubview(holder);
+    auto inner = autoView(holder);
+    activate({inner->leadingAnchor()->constraintEqualToAnchor(holder->leadingAnchor(), 10),
+              inner->trailingAnchor()->constraintEqualToAnchor(holder->trailingAnchor(), -10),
+              inner->topAnchor()->constraintEqualToAnchor(holder->topAnchor(), 10),
+              inner->bottomAnchor()->constraintEqualToAnchor(holder->bottomAnchor(), -10)});
+    const CGRect sizes[] = {CGRectMake(0, 0, 200, 100), CGRectMake(0, 20, 200, 200), CGRectMake(10, 0, 120, 60)};
+    for (const CGRect& r : sizes) {
+        placing->placed = r;
+        placing->setNeedsLayout();
+        t.window->layoutIfNeeded();
+        EXPECT_EQ(holder->frame(), r);
+        EXPECT_EQ(inner->frame(), CGRectMake(10, 10, r.size.width - 20, r.size.height - 20)) << "for " << r.size.height;
+    }
 }
 
 TEST_F(ConstraintLayout, LayoutBeforeTheViewIsInAWindow) {
