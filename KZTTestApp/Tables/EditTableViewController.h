@@ -3,8 +3,7 @@
 // Edit button and a section index of every element's symbol. Every section lists the names of the
 // first elements of the whole list, as many as its period has. In editing mode rows 0-7 of a section
 // show the control of editing style row mod 4 (none, delete, insert, the selection circle), later
-// rows none; only even sections may reorder and ask for indentation (the content of a row that shows
-// a control moves aside for it in every section). Entering or leaving editing mode selects every
+// rows none; only even sections may reorder and indent. Entering or leaving editing mode selects every
 // row in turn, so the last row of the last section ends up selected; selections stay when the screen
 // reappears. An index tap shows the section of that element's period. Nothing is committed.
 #pragma once

@@ -34,8 +34,7 @@
 // the data source lets the row be edited, which it does unless tableView:canEditRowAtIndexPath: says
 // no) and a reorder control when the data source answers tableView:moveRowAtIndexPath:toIndexPath:
 // and tableView:canMoveRowAtIndexPath: does not refuse; the row's content moves right for the control
-// (the delegate's tableView:shouldIndentWhileEditingRowAtIndexPath: goes to the cell, but a control is
-// never drawn over the content). Delete and insert
+// unless the delegate's tableView:shouldIndentWhileEditingRowAtIndexPath: says no. Delete and insert
 // together (3) show a selection circle. A tap on a delete or insert control commits
 // that style through tableView:commitEditingStyle:forRowAtIndexPath:, and _reorderRowAtIndexPath:
 // toIndexPath: is what a drag of a reorder control ends with. The section index (the data source's

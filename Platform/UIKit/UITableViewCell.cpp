@@ -444,9 +444,8 @@ struct UITableViewCell::Impl {
         if (UIView* control = self->editingControl_.get()) {
             CGSize s = control->bounds().size;
             control->setFrame(CGRectMake(left + (kEditingControlWidth - s.width) / 2 + 4, (b.size.height - s.height) / 2, s.width, s.height));
-            // The content always moves aside for a control it would lie under: not indenting only
-            // matters to a row that shows no control.
-            left += kEditingControlWidth;
+            // A row that does not indent keeps its content in place; the control lies over it.
+            if (self->shouldIndentWhileEditing_) left += kEditingControlWidth;
         }
         UIView* accessory = self->accessoryView_ ? self->accessoryView_.get() : self->builtInAccessory_.get();
         if (UIView* reorder = self->reorderControl_.get()) {
@@ -523,7 +522,7 @@ struct UITableViewCell::Impl {
     // reorder control and the section index over the cell (as layoutSubviews places them).
     static CGFloat contentWidth(Cell* self, CGFloat width) {
         CGFloat used = indexOverlap(self) + self->indentationLevel_ * kIndentationWidth +
-                       (self->editingControl_ ? kEditingControlWidth : 0);
+                       (self->editingControl_ && self->shouldIndentWhileEditing_ ? kEditingControlWidth : 0);
         UIView* accessory = self->accessoryView_ ? self->accessoryView_.get() : self->builtInAccessory_.get();
         if (self->reorderControl_) used += kReorderControlWidth;
         else if (accessory) used += kCellSideMargin + accessory->bounds().size.width + kAccessorySpacing;

@@ -9,9 +9,7 @@
 // leaves views it did not make alone. The accessory (a view, or one of the built-in types) sits at
 // the right edge; in editing mode an editing control sits at the left edge (delete, insert, or for
 // both styles together a selection circle, filled with a check while the cell is selected) and moves
-// the content view right, so that the control never lies over it (shouldIndentWhileEditing, which the
-// table sets from its delegate, is kept but moves nothing: a row without a control stays in place
-// either way); when the cell shows it, a reorder
+// the content view right unless shouldIndentWhileEditing is off; when the cell shows it, a reorder
 // control replaces the accessory. prepareForReuse (sent by the table before a cell is
 // used again) clears selection, highlight and the built-in views' text and image, so a reused cell
 // never shows another row's content.
