@@ -88,6 +88,24 @@ protected:
         nav_ = opened.navigation;
         return opened.screen;
     }
+    // "Video Cells" opened, once every player on it plays: its table, where the table stands in the
+    // window and the offset it was shown at.
+    struct ShownVideoCells {
+        Ref<UIViewController> screen;
+        Ref<UITableView> table;
+        std::vector<Ref<AVPlayer>> players;
+        CGRect tableInWindow{};
+        CGPoint start{};
+    };
+    bool showVideoCells(ShownVideoCells& shown) {
+        shown.screen = open("Video Cells");
+        auto* videos = objc::dyn<VideoTableViewController>(shown.screen.get());
+        if (!videos || !waitForPlayingPlayers(shown.players)) return false;
+        shown.table = videos->tableView();
+        shown.tableInWindow = shown.table->convertRectToView(shown.table->bounds(), nullptr);
+        shown.start = shown.table->contentOffset();
+        return true;
+    }
 };
 
 // Video cells -----------------------------------------------------------------------------------------
@@ -161,53 +179,63 @@ size_t rowsShowingTheirClips(UIImage* page, UITableView* table, CGRect tableInWi
 // The full page of the video cells: every row, those scrolled to as well, shows its clip's frame
 // rather than the grey of a video view with nothing to show.
 TEST_F(MediaScreens, TheFullPageOfTheVideoCellsShowsEveryRowsClip) {
-    Ref<UIViewController> screen = open("Video Cells");
-    auto* videos = objc::dyn<VideoTableViewController>(screen.get());
-    ASSERT_TRUE(videos);
-    Ref<UITableView> table = videos->tableView();
-    std::vector<Ref<AVPlayer>> players;
-    ASSERT_TRUE(waitForPlayingPlayers(players));
-    CGPoint start = table->contentOffset();
-    CGRect tableInWindow = table->convertRectToView(table->bounds(), nullptr);
-    objc::Task<Ref<UIImage>> task = VantoraFullpageScreenshotMaker::screenshot(tw_.window, table, 0, 0, KZTMaxFullPageHeight, 0);
+    ShownVideoCells cells;
+    ASSERT_TRUE(showVideoCells(cells));
+    objc::Task<Ref<UIImage>> task =
+        VantoraFullpageScreenshotMaker::screenshot(tw_.window, cells.table, 0, 0, KZTMaxFullPageHeight, 0);
     ASSERT_TRUE(objc::runloop::runUntil([&] { return task.isDone(); }, 120));
     Ref<UIImage> image = task.result();
     ASSERT_TRUE(image);
-    EXPECT_EQ(rowsShowingTheirClips(image.get(), table.get(), tableInWindow, start), 20) << "the page holds every row";
+    EXPECT_EQ(rowsShowingTheirClips(image.get(), cells.table.get(), cells.tableInWindow, cells.start), 20)
+        << "the page holds every row";
 }
 
 // The whole content of a window grown to it ("RESIZE"), through the package capture and through the
 // screenshot capture: each waits for the players of the rows the growth showed, so that every row on
 // the page shows its clip's frame. The package is watched, not made.
-Ref<VantoraSnapshotInfo> resizedFullPageRequest() {
-    Ref<NSData> json = NSData::dataWithString(R"({"name": "Video Cells", "stitchMode": "RESIZE", "fully": true})");
+Ref<VantoraSnapshotInfo> fullPageRequest(const char* stitchMode) {
+    Ref<NSData> json = NSData::dataWithString(
+        R"({"name": "Video Cells", "stitchMode": ")" + std::string(stitchMode) + R"(", "fully": true})");
     Ref<objc_object> payload = NSJSONSerialization::JSONObjectWithData(json, 0);
     return VantoraSnapshotInfo::infoWithPayload(payload.get());
 }
+Ref<VantoraSnapshotInfo> resizedFullPageRequest() { return fullPageRequest("RESIZE"); }
 
-Ref<UIImage> packagesFullPage(UIWindow* window) {
-    Ref<UIImage> fullPage;
-    int packages = 0;
+// What a whole capture in the stitch mode handed to its packages (watched, not made): the first
+// package's screenshot and full page, and how many packages there were.
+struct WatchedPackages {
+    Ref<UIImage> firstScreenshot, firstFullPage;
+    int count = 0;
+};
+WatchedPackages capturedPackages(UIWindow* window, const char* stitchMode) {
+    WatchedPackages watched;
     test_support::Replacement<void(Vantora_iOS_main::PackageRequest, Vantora_iOS_main::PackageCompletion)> packaging(
         Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpPackage,
         [&](Vantora_iOS_main*, Vantora_iOS_main::PackageRequest request, Vantora_iOS_main::PackageCompletion done) {
-            ++packages;
-            fullPage = request.fullPageScreenshot;
+            if (watched.count++ == 0) {
+                watched.firstScreenshot = request.screenshot;
+                watched.firstFullPage = request.fullPageScreenshot;
+            }
             Ref<NSURL> url = NSURL::fileURLWithPath("/tmp/fake/Video Cells.vhs"_ns);
             done(url.get(), "Video Cells"_ns, nullptr);
         });
     bool ended = false;
     Ref<NSError> error;
-    Ref<VantoraSnapshotInfo> info = resizedFullPageRequest();
+    Ref<VantoraSnapshotInfo> info = fullPageRequest(stitchMode);
     objc::send(window, UIWindow_KZT::sel::kzt_captureWithSnapshotInfo_completionHandler, info.get(),
                KZTCaptureCompletion([&](NSArray*, NSArray*, NSDictionary*, NSError* e) {
                    ended = true;
                    error = e;
                }));
-    EXPECT_TRUE(objc::runloop::runUntil([&] { return ended; }, 60));
+    EXPECT_TRUE(objc::runloop::runUntil([&] { return ended; }, 120));
     EXPECT_EQ(error, nullptr);
-    EXPECT_EQ(packages, 1);
-    return fullPage;
+    return watched;
+}
+
+Ref<UIImage> packagesFullPage(UIWindow* window) {
+    WatchedPackages watched = capturedPackages(window, "RESIZE");
+    EXPECT_EQ(watched.count, 1);
+    return watched.firstFullPage;
 }
 
 Ref<UIImage> screenshotCapturesPage(UIWindow* window) {
@@ -235,19 +263,12 @@ const ResizedPageCase kResizedPageCases[] = {
 class ResizedVideoCells : public MediaScreens, public ::testing::WithParamInterface<ResizedPageCase> {};
 
 TEST_P(ResizedVideoCells, EveryRowOnThePageShowsItsClip) {
-    Ref<UIViewController> screen = open("Video Cells");
-    auto* videos = objc::dyn<VideoTableViewController>(screen.get());
-    ASSERT_TRUE(videos);
-    Ref<UITableView> table = videos->tableView();
-    std::vector<Ref<AVPlayer>> players;
-    ASSERT_TRUE(waitForPlayingPlayers(players));
-    const size_t shownBefore = players.size();
-    CGRect tableInWindow = table->convertRectToView(table->bounds(), nullptr);
-    CGPoint start = table->contentOffset();
-
+    ShownVideoCells cells;
+    ASSERT_TRUE(showVideoCells(cells));
     Ref<UIImage> fullPage = GetParam().take(tw_.window.get());
     ASSERT_TRUE(fullPage);
-    EXPECT_GT(rowsShowingTheirClips(fullPage.get(), table.get(), tableInWindow, start), shownBefore)
+    EXPECT_GT(rowsShowingTheirClips(fullPage.get(), cells.table.get(), cells.tableInWindow, cells.start),
+              cells.players.size())
         << "the page holds rows below the first screen";
 }
 
@@ -257,32 +278,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ResizedVideoCells, ::testing::ValuesIn(kResizedP
 // of the first screen come back in reused cells with new players, still loading. The viewport
 // screenshot of its first package must show their first frames, not the grey of empty video views.
 TEST_F(MediaScreens, TheViewportOfAScrolledCaptureShowsEveryRowsClip) {
-    Ref<UIViewController> screen = open("Video Cells");
-    auto* videos = objc::dyn<VideoTableViewController>(screen.get());
-    ASSERT_TRUE(videos);
-    Ref<UITableView> table = videos->tableView();
-    std::vector<Ref<AVPlayer>> players;
-    ASSERT_TRUE(waitForPlayingPlayers(players));
-    CGRect tableInWindow = table->convertRectToView(table->bounds(), nullptr);
-    CGPoint start = table->contentOffset();
-
-    Ref<UIImage> viewport;
-    test_support::Replacement<void(Vantora_iOS_main::PackageRequest, Vantora_iOS_main::PackageCompletion)> packaging(
-        Vantora_iOS_main::class_(), Vantora_iOS_main::sel::dumpPackage,
-        [&](Vantora_iOS_main*, Vantora_iOS_main::PackageRequest request, Vantora_iOS_main::PackageCompletion done) {
-            if (!viewport) viewport = request.screenshot;
-            Ref<NSURL> url = NSURL::fileURLWithPath("/tmp/fake/Video Cells.vhs"_ns);
-            done(url.get(), "Video Cells"_ns, nullptr);
-        });
-    Ref<NSData> json = NSData::dataWithString(R"({"name": "Video Cells", "stitchMode": "SCROLL", "fully": true})");
-    Ref<objc_object> payload = NSJSONSerialization::JSONObjectWithData(json, 0);
-    Ref<VantoraSnapshotInfo> info = VantoraSnapshotInfo::infoWithPayload(payload.get());
-    bool ended = false;
-    objc::send(tw_.window.get(), UIWindow_KZT::sel::kzt_captureWithSnapshotInfo_completionHandler, info.get(),
-               KZTCaptureCompletion([&](NSArray*, NSArray*, NSDictionary*, NSError*) { ended = true; }));
-    ASSERT_TRUE(objc::runloop::runUntil([&] { return ended; }, 120));
+    ShownVideoCells cells;
+    ASSERT_TRUE(showVideoCells(cells));
+    Ref<UIImage> viewport = capturedPackages(tw_.window.get(), "SCROLL").firstScreenshot;
     ASSERT_TRUE(viewport);
-    EXPECT_GT(rowsShowingTheirClips(viewport.get(), table.get(), tableInWindow, start), 1u);
+    EXPECT_GT(rowsShowingTheirClips(viewport.get(), cells.table.get(), cells.tableInWindow, cells.start), 1u);
 }
 
 // Vector animations ---------------------------------------------------------------------------------
