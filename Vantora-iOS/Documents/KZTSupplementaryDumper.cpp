@@ -138,6 +138,8 @@ namespace {
 // The size of the last dump's records, which the next one reserves.
 size_t gLastRecordsText = 0;
 size_t gLastRecordsCount = 0;
+// The dump's own method, taken when the class is made (a replacement made later is told from it).
+objc::IMP gOwnDump = nullptr;
 }  // namespace
 
 // The document of one dump once its values are read: the text before the records and the records
@@ -159,9 +161,8 @@ bool KZTSupplementaryDumper::Impl::dumpSupplementaryPropertiesToURL_error(KZTSup
 std::function<void()> KZTDumpSupplementaryPropertiesWritingLater(KZTSupplementaryDumper* dumper, NSURL* url,
                                                                   std::function<void(NSURL*, NSData*)> write) {
     SEL own = KZTSupplementaryDumper::sel::dumpSupplementaryPropertiesToURL_error.sel();
-    static const objc::IMP ownDump = objc::lookUpImp(KZTSupplementaryDumper::class_(), own);
     if (!dumper) return nullptr;
-    if (objc::lookUpImp(objc::object_getClass(dumper), own) != ownDump) {
+    if (!gOwnDump || objc::lookUpImp(objc::object_getClass(dumper), own) != gOwnDump) {
         // A replaced dump writes its document itself, now.
         dumper->dumpSupplementaryPropertiesToURL(Ref<NSURL>(url), nullptr);
         return nullptr;
@@ -642,4 +643,5 @@ OBJC_IMPLEMENTATION(KZTSupplementaryDumper) {
     });
     Impl::registerResources(cls);
     gOwnSerializer = objc::lookUpImp(objc::object_getClass(cls), S::serializeProperty_object_error.sel());
+    gOwnDump = objc::lookUpImp(cls, S::dumpSupplementaryPropertiesToURL_error.sel());
 }
