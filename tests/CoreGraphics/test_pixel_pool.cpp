@@ -69,6 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Table, PixelPoolAgeing, ::testing::ValuesIn(kAgeingCase
 // document's text) come from a heap. One freed by a worker at the heap's top goes back to the system
 // when the app is idle, as what the main thread frees does.
 TEST(AllocatorSettings, ALargeBlockAWorkerFreedGoesBackWhenTheAppIsIdle) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own pages";
+#endif
     if (std::getenv("MALLOC_ARENA_MAX")) GTEST_SKIP() << "the environment sets the arenas";
     objc::clock::VirtualScope virtualTime;
     cg::pooledPixelBytes();  // the pool sets the allocator's thresholds when it is first used
