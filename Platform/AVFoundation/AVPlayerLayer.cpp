@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "CoreGraphics/CGContext.h"
+#include "QuartzCore/CALayer+Settling.h"
 
 NSString* const AVLayerVideoGravityResizeAspect = NSString::literal("AVLayerVideoGravityResizeAspect");
 NSString* const AVLayerVideoGravityResizeAspectFill = NSString::literal("AVLayerVideoGravityResizeAspectFill");
@@ -16,11 +17,6 @@ AVPlayerLayer::~AVPlayerLayer() {
 }
 
 namespace {
-
-// Sent by a drawing after screen updates to the layers whose contents may still be on their way: a
-// player layer whose item is loading waits for its first frame, until the deadline (the steady
-// clock's nanoseconds) at most.
-const objc::Sel<void(int64_t)> kSettleContentsBefore{"_settleContentsBefore:"};
 
 // The rectangle of a picture of `size` in `bounds` under `gravity`.
 CGRect fitted(CGSize size, CGRect bounds, NSString* gravity) {
@@ -63,6 +59,7 @@ struct AVPlayerLayer::Impl {
         return item && item->status() == AVPlayerItemStatusReadyToPlay ? item : nullptr;
     }
     static bool isReadyForDisplay(AVPlayerLayer* self) { return readyItem(self) != nullptr; }
+    // A loading item: its first frame is waited for (see CALayer+Settling.h).
     static void _settleContentsBefore(AVPlayerLayer* self, int64_t deadline) {
         Ref<AVPlayerItem> item = self->player_ ? self->player_->currentItem() : nullptr;
         if (!item || item->status() != AVPlayerItemStatusUnknown) return;
@@ -136,7 +133,7 @@ OBJC_IMPLEMENTATION(AVPlayerLayer) {
         OBJC_METHOD(videoGravity),
         OBJC_METHOD(setVideoGravity),
         OBJC_METHOD(isReadyForDisplay),
-        objc::method<&Impl::_settleContentsBefore>(kSettleContentsBefore),
+        objc::method<&Impl::_settleContentsBefore>(quartzcore::settleContentsBefore),
         OBJC_METHOD(videoRect),
         OBJC_METHOD(displayIfNeeded),
         OBJC_METHOD(display),

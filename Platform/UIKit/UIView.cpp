@@ -14,6 +14,7 @@
 #include "Foundation/NSValue.h"
 #include "Foundation/dispatch.h"
 #include "UIKit/Layout/LayoutEngine.h"
+#include "QuartzCore/CALayer+Settling.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIGraphics_internal.h"
 #include "UIKit/UILabel_internal.h"
@@ -855,7 +856,6 @@ namespace {
 // A drawing after screen updates lets the shown layers whose contents are still on their way (a
 // video's first frame being decoded) settle them first: all of them within one bound.
 constexpr std::chrono::milliseconds kContentsSettleBound{2000};
-const objc::Sel<void(int64_t)> kSettleContentsBefore{"_settleContentsBefore:"};
 
 void settleContents(CALayer* root) {
     int64_t deadline = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -866,8 +866,8 @@ void settleContents(CALayer* root) {
         Ref<CALayer> layer = std::move(stack.back());
         stack.pop_back();
         if (layer->isHidden()) continue;  // drawn with none of its sublayers
-        if (objc::class_respondsToSelector(objc::object_getClass(layer.get()), kSettleContentsBefore.sel()))
-            objc::send(layer.get(), kSettleContentsBefore, deadline);
+        if (objc::class_respondsToSelector(objc::object_getClass(layer.get()), quartzcore::settleContentsBefore.sel()))
+            objc::send(layer.get(), quartzcore::settleContentsBefore, deadline);
         if (Ref<NSArray> subs = layer->sublayers())
             for (auto* sub : subs->of<CALayer>()) stack.emplace_back(sub);
     }
