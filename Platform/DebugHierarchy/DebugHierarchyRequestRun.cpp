@@ -136,8 +136,10 @@ void RequestRun::ensureObjects() {
     if (discovery_ == DBGObjectDiscoveryNone) return;
     live_.reserve(table_.objects.size());
     reported_.reserve(reported_.size() + table_.objects.size());
-    for (const KnownObject& known : table_.objects)
-        if (Ref<objc_object> object = known.object.lock()) live_.push_back({object, &known, &reported_[known.objectID]});
+    for (size_t i = 0; i < table_.objects.size(); ++i) {
+        const KnownObject& known = table_.objects[i];
+        if (Ref<objc_object> object = known.object.lock()) live_.push_back({object, &known, &reported_[known.objectID], i});
+    }
 }
 
 void RequestRun::discover() {
@@ -194,7 +196,22 @@ void RequestRun::reportProperties(const PropertyFilter& filter) {
             if (entry.name >= reported.size()) reported.resize(names_.size());
             reported[entry.name] = true;
             json.rawKey(known.keyHead, entry.keyTail);
-            if (!writeRecord(json, p, entry.leadingMembers, live.object)) unwritable_ = true;
+            if (!table_.keepsRecords) {
+                if (!writeRecord(json, p, entry.leadingMembers, live.object)) unwritable_ = true;
+                continue;
+            }
+            HubTable::KeptRecord& kept = table_.keptRecord(live.index, &p);
+            if (kept.made) {
+                json.raw(std::string_view(table_.keptText).substr(kept.at, kept.length));
+            } else {
+                size_t start = records_.size();
+                kept.written = writeRecord(json, p, entry.leadingMembers, live.object);
+                kept.at = table_.keptText.size();
+                kept.length = records_.size() - start;
+                table_.keptText.append(records_, start, kept.length);
+                kept.made = true;
+            }
+            if (!kept.written) unwritable_ = true;
         }
     }
 }

@@ -30,11 +30,18 @@ struct DebugHierarchyTargetHub::Impl {
             *error = dbg::error(DebugHierarchyErrorAnswer, "The data couldn’t be written because it isn’t in the correct format.");
         return data;
     }
+
+    static void setKeepsRecordsBetweenRequests(DebugHierarchyTargetHub* self, bool keeps) {
+        if (!self->table_) self->table_ = std::make_unique<dbg::HubTable>();
+        self->table_->keepsRecords = keeps;
+        if (!keeps) self->table_->dropKeptRecords();
+    }
 };
 
 OBJC_IMPLEMENTATION(DebugHierarchyTargetHub) {
     objc::methods(cls, {
         OBJC_CLASS_METHOD(sharedHub),
         OBJC_METHOD(performRequest_error),
+        OBJC_METHOD(setKeepsRecordsBetweenRequests),
     });
 }

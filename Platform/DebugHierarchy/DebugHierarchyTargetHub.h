@@ -24,12 +24,18 @@ public:
         // be written.
         static inline const objc::Sel<Ref<NSData>(DebugHierarchyRequest*, Ref<NSError>*)> performRequest_error{
             "performRequest:error:"};
+        // While on, a property record made for an object by one request answers later requests for
+        // the same object and property without reading the value again: for a client that asks
+        // several requests in a row of a hierarchy that does not change between them. Off (the
+        // default) drops what was kept; a reset or a new discovery drops it too.
+        static inline const objc::Sel<void(bool)> setKeepsRecordsBetweenRequests{"setKeepsRecordsBetweenRequests:"};
     };
 
     static DebugHierarchyTargetHub* sharedHub() { return objc::send(class_(), sel::sharedHub); }
     Ref<NSData> performRequest(DebugHierarchyRequest* request, Ref<NSError>* error) {
         return objc::send(this, sel::performRequest_error, request, error);
     }
+    void setKeepsRecordsBetweenRequests(bool keeps) { objc::send(this, sel::setKeepsRecordsBetweenRequests, keeps); }
 
 private:
     std::unique_ptr<dbg::HubTable> table_;

@@ -42,7 +42,34 @@ NumericEncoding encodeNumeric(id value, NSString* format, NumericValue& out);
 
 struct HubTable {
     std::vector<KnownObject> objects;  // in discovery order
-    void clear() { objects.clear(); }
+    void clear() {
+        objects.clear();
+        dropKeptRecords();
+    }
+    // Records kept between requests while the client asks for it (`keepsRecords`): a property's
+    // record made for a known object by one request answers a later request for the same object and
+    // property as it stands, its value not read again. They go with the objects (a reset, a new
+    // discovery) and when keeping ends.
+    struct KeptRecord {
+        size_t at = 0, length = 0;  // in keptText
+        bool made = false;
+        bool written = true;  // false: its value could not be written as JSON
+    };
+    bool keepsRecords = false;
+    std::unordered_map<const PropertyDefinition*, size_t> keptSlots;  // a property's place in a row
+    std::vector<std::vector<KeptRecord>> keptRecords;                  // a row per known object
+    std::string keptText;
+    KeptRecord& keptRecord(size_t object, const PropertyDefinition* property) {
+        size_t slot = keptSlots.emplace(property, keptSlots.size()).first->second;
+        if (object >= keptRecords.size()) keptRecords.resize(objects.size() > object ? objects.size() : object + 1);
+        std::vector<KeptRecord>& row = keptRecords[object];
+        if (slot >= row.size()) row.resize(keptSlots.size());
+        return row[slot];
+    }
+    void dropKeptRecords() {
+        std::vector<std::vector<KeptRecord>>().swap(keptRecords);
+        std::string().swap(keptText);
+    }
     // The records' buffer between requests: a request's records take its memory again rather than
     // growing a new buffer (up to kKeptRecordsBytes is kept).
     std::string recordsBuffer;
@@ -72,6 +99,7 @@ private:
         Ref<objc_object> object;
         const KnownObject* known;
         Reported* reported;
+        size_t index;  // in the hub's table
     };
     // A class's properties, superclasses' first, each with the number of its name in this request
     // and the texts of its records made once: the name, the end of a record's key (".<name>":) and

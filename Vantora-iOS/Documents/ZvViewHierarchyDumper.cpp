@@ -27,6 +27,7 @@ struct Service {
     static inline const objc::Sel<Ref<NSObject>(NSString*, Ref<NSError>*)> requestWithBase64Data_error{
         "requestWithBase64Data:error:"};
     static inline const objc::Sel<Ref<NSData>(NSObject*, Ref<NSError>*)> performRequest_error{"performRequest:error:"};
+    static inline const objc::Sel<void(bool)> setKeepsRecordsBetweenRequests{"setKeepsRecordsBetweenRequests:"};
 };
 using DBGEncodeFunction = objc_object* (*)(objc_object* value, NSString* format, Ref<NSError>* error);
 
@@ -333,10 +334,23 @@ bool ZvViewHierarchyDumper::Impl::dumpViewHierarchyToURL_error(ZvViewHierarchyDu
             background->writeFailed[which] = true;
         });
     };
+    // The phases run one after another with nothing in between that could change the hierarchy: a
+    // value the later phases ask for again is answered from the record the earlier phase made. The
+    // kept records go when the dump ends, however it ends.
+    struct KeptRecords {
+        Ref<NSObject> hub;
+        ~KeptRecords() {
+            if (hub) objc::send(hub, Service::setKeepsRecordsBetweenRequests, false);
+        }
+    } kept;
     int answers = 0;
     auto runPhase = [&](const Ref<NSDictionary>& requestDocument, const char* responseName) -> Ref<NSData> {
         Ref<NSObject> request = makeRequest(requestDocument, takeHub, error);
         if (!request) return nil;
+        if (hub && !kept.hub && hub->respondsToSelector(Service::setKeepsRecordsBetweenRequests.sel())) {
+            kept.hub = hub;
+            objc::send(hub, Service::setKeepsRecordsBetweenRequests, true);
+        }
         Ref<NSData> answer = perform(hub, request, error);
         if (!answer) return nil;
         writeAnswer(answer, responseName, answers++ == 0 ? 0 : 1);

@@ -15,6 +15,7 @@ using namespace service_test;
 class HubTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { openSupportLibrary(); }
+    void TearDown() override { DebugHierarchyTargetHub::sharedHub()->setKeepsRecordsBetweenRequests(false); }
     FixtureHierarchy h;
 
     Ref<NSDictionary> performFull(const Ref<NSArray>& propertyActions) {
@@ -191,6 +192,53 @@ TEST_F(HubTest, AnIdentifierOfAFreedObjectNamesNothing) {
     Ref<NSDictionary> answer = perform(requestDocument(2, NSArray::of(propertyAction(
         {{"objectIdentifiers"_ns, NSArray::of(NSStr(transientID))}, {"propertyNames"_ns, strings({"frame"})}}))));
     EXPECT_EQ(answer->get<NSDictionary>("topLevelPropertyDescriptions"_ns)->count(), 0u);
+}
+
+// Kept records: a value asked for again by a later request is the one the earlier request read,
+// while keeping is on and until it goes off, a reset or a new discovery; a property not asked for
+// before is read anew.
+TEST_F(HubTest, KeptRecordsAnswerLaterRequestsUntilTheyAreDropped) {
+    struct Case {
+        const char* name;
+        bool keep;
+        // between the change and the second request: 0 nothing, 1 keeping turned off, 2 a clean-up
+        // and a full discovery, 3 a full discovery alone
+        int between;
+        bool frameKept;
+    };
+    const Case cases[] = {
+        {"not kept", false, 0, false},
+        {"kept", true, 0, true},
+        {"turned off", true, 1, false},
+        {"reset", true, 2, false},
+        {"rediscovered", true, 3, false},
+    };
+    DebugHierarchyTargetHub* hub = DebugHierarchyTargetHub::sharedHub();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.red->setFrame(CGRectMake(5, 5, 10, 20));
+        hub->setKeepsRecordsBetweenRequests(c.keep);
+        Ref<NSDictionary> first = performFull(NSArray::of(propertyAction({{"propertyNames"_ns, strings({"frame"})}})));
+        NSDictionary* before = valueRecord(first, h.red, "frame");
+        ASSERT_TRUE(before);
+        h.red->setFrame(CGRectMake(7, 9, 30, 40));
+        if (c.between == 1) hub->setKeepsRecordsBetweenRequests(false);
+        if (c.between == 2) perform(requestDocument(0, NSArray::of(resetAction()), "Cleanup"));
+        long discovery = c.between >= 2 ? 1 : 2;
+        Ref<NSDictionary> second =
+            perform(requestDocument(discovery, NSArray::of(propertyAction({{"propertyNames"_ns, strings({"frame", "bounds"})}}))));
+        NSDictionary* frame = valueRecord(second, h.red, "frame");
+        NSDictionary* bounds = valueRecord(second, h.red, "bounds");
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(bounds);
+        EXPECT_EQ(frame->isEqual(before), c.frameKept);
+        Ref<NSArray> expectedFrame = c.frameKept ? NSArray::of(NSInt(5), NSInt(5), NSInt(10), NSInt(20))
+                                                 : NSArray::of(NSInt(7), NSInt(9), NSInt(30), NSInt(40));
+        EXPECT_TRUE(frame->get<NSArray>("propertyValue"_ns)->isEqual(expectedFrame));
+        // Never asked for before: read now.
+        EXPECT_TRUE(bounds->get<NSArray>("propertyValue"_ns)->isEqual(NSArray::of(NSInt(0), NSInt(0), NSInt(30), NSInt(40))));
+        hub->setKeepsRecordsBetweenRequests(false);
+    }
 }
 
 }  // namespace
