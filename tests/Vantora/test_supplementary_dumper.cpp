@@ -52,6 +52,10 @@ Ref<NSObject> registered(Class cls) {
 std::string key(id object, const char* property) { return objc::pointerText(object) + "." + property; }
 
 TEST(SupplementaryDocument, AWindowGivesTheFixedTreeTheGroupsAndTheValues) {
+    // A window made key with a root controller is held by the main queue's pending work until the
+    // main run loop next turns: the windows of earlier tests of this process, and the collection
+    // view layouts in them, would still be alive and listed. They go first.
+    objc::runloop::runFor(0.05);
     FixtureWindow fixture;
     Ref<UIView> detached = UIView::alloc()->initWithFrame(CGRectMake(0, 0, 5, 5));
     ScratchFolder folder;
