@@ -85,6 +85,14 @@ extern OBJC_EXPORT NSString* const DBGPropertyFormatOptionKey;  // "propertyForm
 extern "C" OBJC_EXPORT objc_object* DBGEncodeValueAsJSONCompatibleValue(objc_object* value, NSString* format,
                                                                         Ref<NSError>* error);
 
+class JSONWriter;
+// A number or a structure box (whose fallback is the service's) under a numeric format ("b",
+// "integer", "uinteger", "CGf" and its lists), written without the objects the encoder makes: the
+// member "propertyValue" and the value's JSON text, as the record of the encoder's object of it is
+// written, into the open object of `json`. 1 when written; 0 when the encoder gives no value for it
+// (nothing written); -1 for any other value or format (nothing written: the encoder's road).
+extern "C" OBJC_EXPORT int DBGWriteNumericPropertyValue(objc_object* value, NSString* format, JSONWriter* json);
+
 // The value fallbacks that the service adds to NSValue (numbers included), UIColor and UIImage:
 // `fallback_debugHierarchyValueWithOutOptions:outError:` answers the value in the form the encoder
 // takes (a number stays a number, a structure box becomes the array of its numeric fields, a colour

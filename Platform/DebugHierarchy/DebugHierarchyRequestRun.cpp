@@ -36,17 +36,7 @@ bool writeRecord(JSONWriter& json, const PropertyDefinition& p, std::string_view
         json.rawMembers(leadingMembers);
         if (fast == NumericEncoding::Written) {
             json.key("propertyValue");
-            switch (numeric.kind) {
-                case NumericValue::Boolean: json.boolean(numeric.integer != 0); break;
-                case NumericValue::Signed: json.integer(numeric.integer); break;
-                case NumericValue::Unsigned: json.unsignedInteger(numeric.unsignedInteger); break;
-                case NumericValue::Doubles: json.number(numeric.values[0]); break;
-                case NumericValue::List:
-                    json.beginArray();
-                    for (double v : numeric.values) json.number(v);
-                    json.endArray();
-                    break;
-            }
+            writeNumeric(json, numeric);
         }
         json.endObject();
         return true;

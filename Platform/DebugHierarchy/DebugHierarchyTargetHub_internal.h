@@ -39,6 +39,8 @@ struct NumericValue {
 enum class NumericEncoding { Written, NoValue, NotHandled };
 // NotHandled for other values, other formats, or a box class whose fallback is not the service's.
 NumericEncoding encodeNumeric(id value, NSString* format, NumericValue& out);
+// The value's JSON text, as the encoder's object of it is written.
+void writeNumeric(JSONWriter& json, const NumericValue& value);
 
 struct HubTable {
     std::vector<KnownObject> objects;  // in discovery order

@@ -6,6 +6,7 @@
 #include "DebugHierarchy/DebugHierarchyTargetHub_internal.h"
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSData.h"
+#include "Foundation/JSONWriter.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSValue.h"
 #include "UIKit/UIColor.h"
@@ -244,10 +245,37 @@ NumericEncoding encodeNumeric(id value, NSString* format, NumericValue& out) {
     return NumericEncoding::Written;
 }
 
+void writeNumeric(JSONWriter& json, const NumericValue& value) {
+    switch (value.kind) {
+        case NumericValue::Boolean: json.boolean(value.integer != 0); break;
+        case NumericValue::Signed: json.integer(value.integer); break;
+        case NumericValue::Unsigned: json.unsignedInteger(value.unsignedInteger); break;
+        case NumericValue::Doubles: json.number(value.values[0]); break;
+        case NumericValue::List:
+            json.beginArray();
+            for (double v : value.values) json.number(v);
+            json.endArray();
+            break;
+    }
+}
+
 }  // namespace dbg
 
 objc_object* DBGEncodeValueAsJSONCompatibleValue(objc_object* value, NSString* format, Ref<NSError>* error) {
     return dbg::encodeValue(value, format, error).release();
+}
+
+int DBGWriteNumericPropertyValue(objc_object* value, NSString* format, JSONWriter* json) {
+    dbg::NumericValue numeric;
+    switch (dbg::encodeNumeric(value, format, numeric)) {
+        case dbg::NumericEncoding::NotHandled: return -1;
+        case dbg::NumericEncoding::NoValue: return 0;
+        case dbg::NumericEncoding::Written: break;
+    }
+    if (!json) return -1;
+    json->key("propertyValue");
+    dbg::writeNumeric(*json, numeric);
+    return 1;
 }
 
 // The value fallbacks --------------------------------------------------------------------------------

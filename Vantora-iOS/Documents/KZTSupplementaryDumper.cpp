@@ -376,11 +376,16 @@ DescribedParts describedParts(NSDictionary* description) {
             description->get<NSString>(KZTPropertyFormatKey)};
 }
 
-bool serializedParts(const DescribedParts& described, id object, Ref<NSError>* error, SerializedParts& parts) {
-    parts.name = described.name;
+// The value a record holds: the description's own, or the object's answer for the property.
+Ref<NSObject> describedValue(const DescribedParts& described, id object) {
     Ref<NSObject> value(described.value);
     if (!value && object && answers(objc::object_getClass(object), PS::kzt_valueForPropertyWithName_onObject))
-        value = KZTValueForProperty(object, parts.name);
+        value = KZTValueForProperty(object, described.name);
+    return value;
+}
+
+bool serializedParts(const DescribedParts& described, Ref<NSObject> value, Ref<NSError>* error, SerializedParts& parts) {
+    parts.name = described.name;
     // Boxes, colours and images take the service's own forms (without the service they stay as
     // they are, and the encoder below is not found either).
     if (value && objc::dyn<NSValue>(value.get()) && value->respondsToSelector(kFallback))
@@ -400,6 +405,10 @@ bool serializedParts(const DescribedParts& described, id object, Ref<NSError>* e
     parts.format = std::move(format);
     parts.encoded = std::move(encoded);
     return true;
+}
+
+bool serializedParts(const DescribedParts& described, id object, Ref<NSError>* error, SerializedParts& parts) {
+    return serializedParts(described, describedValue(described, object), error, parts);
 }
 
 bool serializedParts(NSDictionary* description, id object, Ref<NSError>* error, SerializedParts& parts) {
@@ -486,7 +495,24 @@ KZTRecordWriting KZTWriteSerializedPropertyRecord(JSONWriter& json, NSDictionary
         return written ? KZTRecordWriting::Written : KZTRecordWriting::Unwritable;
     }
     const KZTRecordForms::Form& form = forms->of(description);
-    if (!serializedParts(form.parts, object, &ignored, parts)) return KZTRecordWriting::None;
+    Ref<NSObject> value = describedValue(form.parts, object);
+    // A number or a structure box under a numeric format is written by the service straight into
+    // the text, without the array and numbers its encoder would make.
+    if (form.parts.format && value && objc::dyn<NSValue>(value.get())) {
+        json.beginObject();
+        json.rawMembers(form.leading);
+        if (KZTWriteNumericPropertyValue(value, form.parts.format, json) < 0) {
+            if (!serializedParts(form.parts, value, &ignored, parts)) return KZTRecordWriting::None;  // not reached: a format is given
+            if (parts.encoded) {
+                json.rawKey("\"propertyValue", "\":");
+                written = json.value(parts.encoded);
+            }
+        }
+        if (form.parts.name) json.rawMembers(form.trailing);
+        json.endObject();
+        return written ? KZTRecordWriting::Written : KZTRecordWriting::Unwritable;
+    }
+    if (!serializedParts(form.parts, value, &ignored, parts)) return KZTRecordWriting::None;
     if (parts.format.get() != form.parts.format) {  // a colour's or an image's own format
         writeRecordMembers(json, parts, written);
         return written ? KZTRecordWriting::Written : KZTRecordWriting::Unwritable;

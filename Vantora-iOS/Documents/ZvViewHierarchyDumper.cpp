@@ -30,6 +30,7 @@ struct Service {
     static inline const objc::Sel<void(bool)> setKeepsRecordsBetweenRequests{"setKeepsRecordsBetweenRequests:"};
 };
 using DBGEncodeFunction = objc_object* (*)(objc_object* value, NSString* format, Ref<NSError>* error);
+using DBGNumericWriter = int (*)(objc_object* value, NSString* format, JSONWriter* json);
 
 constexpr std::string_view kUnknownError =
     "Unknown error encountered; try restarting your simulator (this framework is as buggy or bug-free as Xcode's "
@@ -476,4 +477,18 @@ Ref<NSObject> KZTEncodeValueAsJSONCompatibleValue(id value, NSString* format, Re
         found.store(encode, std::memory_order_release);
     }
     return Ref<NSObject>::adopt(static_cast<NSObject*>(encode(value, format, error)));
+}
+
+int KZTWriteNumericPropertyValue(id value, NSString* format, JSONWriter& json) {
+    static std::atomic<DBGNumericWriter> found{nullptr};
+    if (!value) return -1;
+    DBGNumericWriter write = found.load(std::memory_order_acquire);
+    if (!write) {
+        Ref<NSURL> url = KZTDebugHierarchyFoundationBundleURL();
+        NSBundle* bundle = url ? NSBundle::bundleWithURL(url) : nullptr;
+        write = reinterpret_cast<DBGNumericWriter>(CFBundleGetFunctionPointerForName(bundle, "DBGWriteNumericPropertyValue"));
+        if (!write) return -1;
+        found.store(write, std::memory_order_release);
+    }
+    return write(value, format, &json);
 }

@@ -22,6 +22,8 @@
 #include "Foundation/NSError.h"
 #include "Foundation/NSURL.h"
 
+class JSONWriter;
+
 extern OBJC_EXPORT NSString* const ZvViewHierarchyDumperDomain;  // "ZvViewHierarchyDumperDomain", code 0
 
 class OBJC_EXPORT ZvViewHierarchyDumper : public NSObject {
@@ -86,3 +88,8 @@ OBJC_EXPORT Ref<NSURL> KZTDebugHierarchyFoundationBundleURL();
 // framework bundle and kept once found): the JSON-compatible form of a value for its property format.
 // nil for a nil value or when the encoder cannot be found (without a call).
 OBJC_EXPORT Ref<NSObject> KZTEncodeValueAsJSONCompatibleValue(id value, NSString* format, Ref<NSError>* error);
+// The service's writer of numbers and structure boxes under numeric formats: the member
+// "propertyValue" and the value, as the record of the encoder's object of it is written, into the
+// open object of `json`. 1 written, 0 no value (nothing written), -1 not handled or no service
+// (nothing written: the encoder's road).
+OBJC_EXPORT int KZTWriteNumericPropertyValue(id value, NSString* format, JSONWriter& json);

@@ -3,8 +3,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "DebugHierarchy/DebugHierarchyFoundation.h"
+#include "Foundation/JSONWriter.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSValue.h"
 #include "QuartzCore/CATransform3D.h"
@@ -122,5 +125,78 @@ TEST(ValueFallbacks, GiveTheEncodersFormAndReportTheirFormat) {
     Ref<NSObject> text = encode(png, "public.png"_ns);
     EXPECT_TRUE(objc::dyn<NSString>(text.get()));
 }
+
+// The numeric writer: for numbers and structure boxes under numeric formats, the text it writes is
+// the record of the encoder's object of the value (after the value's fallback), byte for byte; for
+// other values and formats it writes nothing and leaves them to the encoder.
+using WriteNumeric = int (*)(objc_object*, NSString*, JSONWriter*);
+
+struct NumericCase {
+    const char* what;
+    Ref<NSObject> (*value)();
+    const char* format;
+    int expected;  // 1 written, 0 no value, -1 not handled
+};
+
+const NumericCase kNumericCases[] = {
+    {"a bool", [] { return Ref<NSObject>(NSBool(true)); }, "b", 1},
+    {"an integer from a double", [] { return Ref<NSObject>(NSNumber::numberWithDouble(7.9)); }, "integer", 1},
+    {"a negative integer", [] { return Ref<NSObject>(NSNumber::numberWithInteger(-3)); }, "integer", 1},
+    {"an unsigned integer", [] { return Ref<NSObject>(NSNumber::numberWithUnsignedLongLong(18000000000000000000ull)); }, "uinteger", 1},
+    {"a fraction", [] { return Ref<NSObject>(NSNumber::numberWithDouble(1600.0 / 33.0)); }, "CGf", 1},
+    {"an infinite CGFloat", [] { return Ref<NSObject>(NSNumber::numberWithDouble(INFINITY)); }, "CGf", 0},
+    {"a number as four numbers", [] { return Ref<NSObject>(NSNumber::numberWithDouble(1)); }, "CGf, CGf, CGf, CGf", 0},
+    {"a rectangle", [] { return Ref<NSObject>(NSValue::valueWith(CGRectMake(8, 145.45454545454544, 374, -0.5))); },
+     "CGf, CGf, CGf, CGf", 1},
+    {"insets", [] { return Ref<NSObject>(NSValue::valueWith(UIEdgeInsetsMake(1, 0, 2, 0))); }, "CGf, CGf, CGf, CGf", 1},
+    {"a point", [] { return Ref<NSObject>(NSValue::valueWith(CGPointMake(1e-7, 3e20))); }, "CGf, CGf", 1},
+    {"a transform", [] { return Ref<NSObject>(NSValue::valueWith(CATransform3DMakeScale(2, 0.25, 1))); },
+     "CGf, CGf, CGf, CGf, CGf, CGf, CGf, CGf, CGf, CGf, CGf, CGf, CGf, CGf, CGf, CGf", 1},
+    {"a point where a rectangle is asked for", [] { return Ref<NSObject>(NSValue::valueWith(CGPointMake(1, 2))); },
+     "CGf, CGf, CGf, CGf", 0},
+    {"a rectangle with a NaN", [] { return Ref<NSObject>(NSValue::valueWith(CGRectMake(NAN, 0, 1, 1))); }, "CGf, CGf, CGf, CGf", 0},
+    {"a rectangle as a CGFloat", [] { return Ref<NSObject>(NSValue::valueWith(CGRectMake(1, 2, 3, 4))); }, "CGf", 0},
+    {"a rectangle as custom", [] { return Ref<NSObject>(NSValue::valueWith(CGRectMake(1, 2, 3, 4))); }, "custom", -1},
+    {"a string", [] { return Ref<NSObject>("text"_ns); }, "public.plain-text", -1},
+    {"a number as text", [] { return Ref<NSObject>(NSNumber::numberWithInteger(1)); }, "public.plain-text", -1},
+    {"a colour", [] { return Ref<NSObject>(UIColor::redColor()); }, "color", -1},
+};
+
+class NumericWriter : public ::testing::TestWithParam<NumericCase> {};
+
+TEST_P(NumericWriter, WritesTheEncodersRecordOrLeavesTheValue) {
+    const NumericCase& c = GetParam();
+    auto write = reinterpret_cast<WriteNumeric>(dlsym(RTLD_DEFAULT, "DBGWriteNumericPropertyValue"));
+    ASSERT_TRUE(write) << "the writer is found by name";
+    Ref<NSObject> value = c.value();
+    Ref<NSString> format = NSStr(c.format);
+    std::string fast;
+    JSONWriter fastJSON(fast);
+    fastJSON.beginObject();
+    int made = write(value, format, &fastJSON);
+    fastJSON.endObject();
+    EXPECT_EQ(made, c.expected);
+    if (made < 0) {
+        EXPECT_EQ(fast, "{}");
+        return;
+    }
+    // The encoder's road: the box's fallback, the encoder, its object written.
+    using F = DebugHierarchyValueFallback;
+    Ref<NSError> ignored;
+    Ref<NSObject> formed = objc::send(value, F::fallback_debugHierarchyValueWithOutOptions_outError, nullptr, &ignored);
+    Ref<NSObject> encoded = encode(formed, format, &ignored);
+    std::string road;
+    JSONWriter roadJSON(road);
+    roadJSON.beginObject();
+    if (encoded) {
+        roadJSON.key("propertyValue");
+        roadJSON.value(encoded);
+    }
+    roadJSON.endObject();
+    EXPECT_EQ(fast, road);
+    EXPECT_EQ(made == 1, bool(encoded));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NumericWriter, ::testing::ValuesIn(kNumericCases), test_support::NameFromWhat());
 
 }  // namespace
