@@ -104,10 +104,34 @@ RequestRun::RequestRun(HubTable& table, DebugHierarchyRequest* request)
       recordWriter_(std::make_unique<JSONWriter>(records_)) {
     records_.swap(table_.recordsBuffer);
     records_.clear();
+    // A request after kept records answers about as many: room for them at once.
+    if (table_.keepsRecords && records_.capacity() < table_.keptText.size()) records_.reserve(table_.keptText.size() + 4096);
     recordWriter_->beginObject();
 }
 
+// The kept records this run made move out of its records: the whole text becomes the kept text
+// when nothing was kept before it (the first request's records, most of the text, are not copied),
+// or each is copied onto the kept text.
+void RequestRun::settleKeptRecords() {
+    if (madeKept_.empty()) return;
+    if (table_.keptText.empty()) {
+        table_.keptText.swap(records_);
+        records_.clear();
+        for (auto [object, slot] : madeKept_) table_.keptRecord(object, slot).inRun = false;
+    } else {
+        for (auto [object, slot] : madeKept_) {
+            HubTable::KeptRecord& kept = table_.keptRecord(object, slot);
+            size_t at = table_.keptText.size();
+            table_.keptText.append(records_, kept.at, kept.length);
+            kept.at = at;
+            kept.inRun = false;
+        }
+    }
+    madeKept_.clear();
+}
+
 RequestRun::~RequestRun() {
+    settleKeptRecords();
     if (records_.capacity() > HubTable::kKeptRecordsBytes) return;
     records_.clear();
     table_.recordsBuffer.swap(records_);
@@ -115,6 +139,7 @@ RequestRun::~RequestRun() {
 
 void RequestRun::reset() {
     live_.clear();
+    madeKept_.clear();
     table_.clear();
     loaded_ = false;
 }
@@ -133,6 +158,7 @@ void RequestRun::ensureObjects() {
 }
 
 void RequestRun::discover() {
+    madeKept_.clear();
     table_.clear();
     ObjectProvider* provider = registeredObjectProvider();
     if (!provider) return;
@@ -190,16 +216,21 @@ void RequestRun::reportProperties(const PropertyFilter& filter) {
                 if (!writeRecord(json, p, entry.leadingMembers, live.object)) unwritable_ = true;
                 continue;
             }
-            HubTable::KeptRecord& kept = table_.keptRecord(live.index, &p);
+            size_t slot = table_.keptSlot(&p);
+            HubTable::KeptRecord& kept = table_.keptRecord(live.index, slot);
             if (kept.made) {
-                json.raw(std::string_view(table_.keptText).substr(kept.at, kept.length));
+                if (kept.inRun)  // in the records being written to: copied out first
+                    json.raw(records_.substr(kept.at, kept.length));
+                else
+                    json.raw(std::string_view(table_.keptText).substr(kept.at, kept.length));
             } else {
                 size_t start = records_.size();
                 kept.written = writeRecord(json, p, entry.leadingMembers, live.object);
-                kept.at = table_.keptText.size();
+                kept.at = start;
                 kept.length = records_.size() - start;
-                table_.keptText.append(records_, start, kept.length);
                 kept.made = true;
+                kept.inRun = true;
+                madeKept_.emplace_back(live.index, slot);
             }
             if (!kept.written) unwritable_ = true;
         }

@@ -53,23 +53,29 @@ struct HubTable {
     // property as it stands, its value not read again. They go with the objects (a reset, a new
     // discovery) and when keeping ends.
     struct KeptRecord {
-        size_t at = 0, length = 0;  // in keptText
+        size_t at = 0, length = 0;  // in keptText, or in the records of the run that made it
         bool made = false;
+        bool inRun = false;   // made by the running request: its text is still in that run's records
         bool written = true;  // false: its value could not be written as JSON
     };
     bool keepsRecords = false;
     std::unordered_map<const PropertyDefinition*, size_t> keptSlots;  // a property's place in a row
     std::vector<std::vector<KeptRecord>> keptRecords;                  // a row per known object
     std::string keptText;
-    KeptRecord& keptRecord(size_t object, const PropertyDefinition* property) {
-        size_t slot = keptSlots.emplace(property, keptSlots.size()).first->second;
+    size_t keptSlot(const PropertyDefinition* property) { return keptSlots.emplace(property, keptSlots.size()).first->second; }
+    KeptRecord& keptRecord(size_t object, size_t slot) {
         if (object >= keptRecords.size()) keptRecords.resize(objects.size() > object ? objects.size() : object + 1);
         std::vector<KeptRecord>& row = keptRecords[object];
         if (slot >= row.size()) row.resize(keptSlots.size());
         return row[slot];
     }
+    // The kept text's memory serves the next request's records when it is the larger buffer.
     void dropKeptRecords() {
         std::vector<std::vector<KeptRecord>>().swap(keptRecords);
+        if (keptText.capacity() > recordsBuffer.capacity() && keptText.capacity() <= kKeptRecordsBytes) {
+            keptText.clear();
+            recordsBuffer.swap(keptText);
+        }
         std::string().swap(keptText);
     }
     // The records' buffer between requests: a request's records take its memory again rather than
@@ -134,6 +140,9 @@ private:
     std::unordered_map<std::string_view, size_t> names_;
     bool unwritable_ = false;  // a record's value could not be written as JSON
     std::unordered_map<Class, std::vector<ChainEntry>> chains_;
+    // The kept records this run made (object, slot), whose texts are in records_ until it ends.
+    std::vector<std::pair<size_t, size_t>> madeKept_;
+    void settleKeptRecords();
 };
 
 }  // namespace dbg

@@ -237,6 +237,15 @@ TEST_F(HubTest, KeptRecordsAnswerLaterRequestsUntilTheyAreDropped) {
         EXPECT_TRUE(frame->get<NSArray>("propertyValue"_ns)->isEqual(expectedFrame));
         // Never asked for before: read now.
         EXPECT_TRUE(bounds->get<NSArray>("propertyValue"_ns)->isEqual(NSArray::of(NSInt(0), NSInt(0), NSInt(30), NSInt(40))));
+        // A third request: what the first and the second kept answers it.
+        h.red->setFrame(CGRectMake(1, 1, 50, 60));
+        Ref<NSDictionary> third =
+            perform(requestDocument(2, NSArray::of(propertyAction({{"propertyNames"_ns, strings({"frame", "bounds"})}}))));
+        ASSERT_TRUE(valueRecord(third, h.red, "frame"));
+        ASSERT_TRUE(valueRecord(third, h.red, "bounds"));
+        bool kept = c.keep && c.between != 1;
+        EXPECT_EQ(valueRecord(third, h.red, "frame")->isEqual(frame), kept);
+        EXPECT_EQ(valueRecord(third, h.red, "bounds")->isEqual(bounds), kept);
         hub->setKeepsRecordsBetweenRequests(false);
     }
 }
