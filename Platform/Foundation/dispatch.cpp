@@ -204,6 +204,7 @@ void workerMain();
 void wakeWorkerLocked() {
     auto& s = S();
     if (s.idleThreads > 0) s.poolCv.notify_one();
+    if (s.retiring > 0) s.retiredCv.notify_all();  // the idle pass stops waiting for workers to end
     if (queuedRunnablesLocked() > static_cast<size_t>(s.idleThreads) &&
         s.threads - s.blockedWorkers < s.softLimit && s.threads < kHardThreadLimit) {
         ++s.threads;
