@@ -116,6 +116,12 @@ struct Scheduler {
     std::deque<Runnable> runlists[kPriorities];
     int threads = 0, idleThreads = 0, blockedWorkers = 0;
     int softLimit = 4;
+    // The workers' threads, and those the idle pass let go (to be joined: a thread's cache of freed
+    // blocks goes back to the allocator only once it has ended).
+    std::unordered_map<std::thread::id, std::thread> workers;
+    std::vector<std::thread> retired;
+    int retiring = 0;  // idle workers asked to end
+    std::condition_variable retiredCv;
 
     // Blocks queued or running off the main queue (plus counted threads), and how many of the
     // threads running them sit in a blocking wait. Equal counts: nothing can make progress alone.
@@ -198,10 +204,12 @@ void workerMain();
 void wakeWorkerLocked() {
     auto& s = S();
     if (s.idleThreads > 0) s.poolCv.notify_one();
+    if (s.retiring > 0) s.retiredCv.notify_all();  // the idle pass stops waiting for workers to end
     if (queuedRunnablesLocked() > static_cast<size_t>(s.idleThreads) &&
         s.threads - s.blockedWorkers < s.softLimit && s.threads < kHardThreadLimit) {
         ++s.threads;
-        std::thread(workerMain).detach();
+        std::thread worker(workerMain);
+        s.workers.emplace(worker.get_id(), std::move(worker));  // before the worker can take the lock
     }
 }
 
@@ -248,6 +256,15 @@ void workerMain() {
         {
             std::unique_lock<std::mutex> lk(s.m);
             while (!popRunnableLocked(r)) {
+                if (s.retiring > 0) {
+                    --s.retiring;
+                    --s.threads;
+                    auto self = s.workers.find(std::this_thread::get_id());
+                    s.retired.push_back(std::move(self->second));
+                    s.workers.erase(self);
+                    s.retiredCv.notify_all();
+                    return;
+                }
                 ++s.idleThreads;
                 s.poolCv.wait(lk);
                 --s.idleThreads;
@@ -772,7 +789,19 @@ PumpResult pumpMain(PumpMode mode, const std::function<bool()>* predicate, dispa
                 // the loop waits (after what the workers were freeing).
                 if (gPagesBackWanted && poolIdleLocked() && objc::clock::now().count() - gPagesBackLast >= kPagesBackSpacing) {
                     gPagesBackWanted = false;
+                    // Each thread keeps small blocks it freed for its next allocations, a few
+                    // hundred KB at most, scattered over pages the pass cannot give back; a
+                    // worker's go back when it ends. The idle workers end (new ones start with the
+                    // next work), and are joined before the pass.
+                    const size_t asked = static_cast<size_t>(s.idleThreads);
+                    s.retiring = s.idleThreads;
+                    s.poolCv.notify_all();
+                    s.retiredCv.wait_for(lk, 100ms, [&] { return s.retired.size() >= asked || queuedRunnablesLocked() > 0; });
+                    s.retiring = 0;
+                    std::vector<std::thread> ended = std::move(s.retired);
+                    s.retired.clear();
                     lk.unlock();
+                    for (std::thread& t : ended) t.join();
                     malloc_trim(0);
                     gPagesBackLast = objc::clock::now().count();
                     continue;

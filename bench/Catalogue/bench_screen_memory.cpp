@@ -19,9 +19,11 @@
 //
 // --visit=<title> [--visits=N] [--capture] runs one screen's visits and prints "mark <visits> <heap>
 // <resident>" after the fifth and the last; with SCREEN_MEMORY_EXIT_AT_END set it exits right after
-// the last mark, so that a heap profiler's "leaked" of a run of 5 visits against one of 25 is what the
-// visits kept. With SCREEN_MEMORY_SMAPS=<prefix> it copies its /proc/self/smaps to <prefix><visits> at
-// each mark, to tell which mappings grew.
+// the last mark without running static destructors, so that a heap profiler's "leaked" of a run of 5
+// visits against one of 25 is what the visits kept, caches included. (heap_KB_per_visit also counts
+// the small blocks each thread keeps for itself once freed, which a profiler counts as freed.) With
+// SCREEN_MEMORY_SMAPS=<prefix> it copies its /proc/self/smaps to <prefix><visits> at each mark, to
+// tell which mappings grew.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -157,7 +159,8 @@ int visit(const std::string& title, bool capture, int visits) {
                 std::ofstream(prefix + std::to_string(i)) << smaps.rdbuf();
             }
         }
-        if (i == visits && getenv("SCREEN_MEMORY_EXIT_AT_END")) std::exit(0);
+        // _exit: no static destructor frees a cache first, so a profiler's "leaked" is what was live here.
+        if (i == visits && getenv("SCREEN_MEMORY_EXIT_AT_END")) _exit(0);
     }
     long kept = std::count_if(screens.begin(), screens.end(), [](const Weak<UIViewController>& w) { return !w.expired(); });
     std::printf("kept %ld\n", kept);

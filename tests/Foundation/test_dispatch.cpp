@@ -380,6 +380,51 @@ TEST_F(DispatchTest, FreePagesGoBackWhenAllIsIdleAtMostOnceASecond) {
     EXPECT_FALSE(objc::memory::pagesBackPending());
 }
 
+// Each thread keeps blocks it freed for itself, which the pass cannot give back: the workers idle at
+// the pass end first (their thread's state destroyed), and work given afterwards still runs.
+namespace {
+std::atomic<int> gWorkerStatesMade{0}, gWorkerStatesEnded{0};
+struct WorkerState {
+    void touch() {
+        if (!touched) ++gWorkerStatesMade;
+        touched = true;
+    }
+    bool touched = false;
+    ~WorkerState() {
+        if (touched) ++gWorkerStatesEnded;
+    }
+};
+thread_local WorkerState tlsWorkerState;
+}  // namespace
+
+TEST_F(DispatchTest, IdleWorkersEndAtTheFreePagesPass) {
+    objc::clock::VirtualScope virt;
+    objc::memory::givePagesBackWhenIdle();
+    objc::runloop::runFor(2);  // a pass for what was asked before
+    gWorkerStatesMade = 0;
+    gWorkerStatesEnded = 0;
+    auto group = dispatch_group_create();
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 4; ++i)
+        dispatch_group_async(group, dispatch_get_global_queue(0, 0), [&] {
+            tlsWorkerState.touch();
+            std::this_thread::sleep_for(5ms);
+            ++ran;
+        });
+    ASSERT_EQ(dispatch_group_wait(group, after(kGuard)), 0);
+    ASSERT_EQ(ran, 4);
+    ASSERT_GE(gWorkerStatesMade, 1);
+    EXPECT_EQ(gWorkerStatesEnded, 0);  // idle workers stay until a pass is asked for
+    objc::memory::givePagesBackWhenIdle();
+    ASSERT_TRUE(objc::runloop::runUntil([] { return !objc::memory::pagesBackPending(); }, kGuard));
+    EXPECT_EQ(gWorkerStatesEnded, gWorkerStatesMade);
+    // The pool starts workers again for new work.
+    auto again = dispatch_group_create();
+    for (int i = 0; i < 4; ++i) dispatch_group_async(again, dispatch_get_global_queue(0, 0), [&] { ++ran; });
+    ASSERT_EQ(dispatch_group_wait(again, after(kGuard)), 0);
+    EXPECT_EQ(ran, 8);
+}
+
 // The pool's workers allocate from the main thread's arena: however many allocate at once, the process
 // has one.
 TEST_F(DispatchTest, WorkersAllocatingAtOnceShareTheMainArena) {
