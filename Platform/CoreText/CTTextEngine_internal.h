@@ -1,0 +1,8 @@
+// What the text engine's tests ask of it (private to the platform and its tests).
+#pragma once
+
+#include "objc/objc.h"
+
+// Whether laid-out texts are kept for the measures and drawings that follow (on by default); off,
+// every measure and drawing lays its text out anew, as the kept layouts must match.
+OBJC_EXPORT void CTTextEngineSetKeepsLayouts(bool keeps);
