@@ -1,7 +1,7 @@
 // The text engine: attributed strings laid out with Pango over the catalogue's private fontconfig
 // configuration, drawn with pangocairo through the context's cairo drawing hook.
 #include "CoreText/CTTextEngine.h"
-#include "CoreText/CTTextEngine_internal.h"
+#include "CoreText/CTTextEngineKeptLayouts.h"
 
 #include <climits>
 #include <fontconfig/fontconfig.h>

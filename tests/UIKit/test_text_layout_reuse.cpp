@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CoreText/CTTextEngine.h"
-#include "CoreText/CTTextEngine_internal.h"
+#include "CoreText/CTTextEngineKeptLayouts.h"
 #include "Foundation/NSValue.h"
 #include "UIKit/NSParagraphStyle.h"
 #include "UIKit/NSShadow.h"

@@ -1,4 +1,4 @@
-// What the text engine's tests ask of it (private to the platform and its tests).
+// The text engine's kept layouts, switched off by the tests that compare them with layouts made anew.
 #pragma once
 
 #include "objc/objc.h"
