@@ -93,7 +93,6 @@ struct CGContext::State {
     cg::PixelMemory memory;
     bool dataHandedOut = false;  // CGBitmapContextGetData gave the memory away: images copy it
     bool recording = false;      // the surface is a recording surface (CGRecordingContext.h)
-    bool inkOnly = false;        // a recording that finds ink only (CGRecordingContextCreateForInk)
     size_t bytesPerRow = 0, bitsPerPixel = 32;
     uint32_t bitmapInfo = 0;
     Ref<CGColorSpace> space;
@@ -669,17 +668,6 @@ Ref<CGContext> CGRecordingContextCreate(size_t width, size_t height) {
     return CGContext::Impl::make(std::move(impl));
 }
 
-Ref<CGContext> CGRecordingContextCreateForInk(size_t width, size_t height) {
-    Ref<CGContext> c = CGRecordingContextCreate(width, height);
-    if (State* impl = I(c.get())) impl->inkOnly = true;
-    return c;
-}
-
-bool CGRecordingContextTakesInkRectangles(CGContextRef ctx) {
-    State* c = I(ctx);
-    return c && c->recording && c->inkOnly;
-}
-
 CGRect CGRecordingContextGetInkBounds(CGContextRef ctx) {
     State* c = I(ctx);
     if (!c || !c->recording) return CGRectNull;
@@ -855,7 +843,7 @@ Ref<CGContext> CGBitmapContextCreate(void* data, size_t width, size_t height, si
 Ref<CGImage> CGBitmapContextCreateImage(CGContextRef ctx) {
     State* c = I(ctx);
     if (!c) return nil;
-    if (c->recording) return c->inkOnly ? nil : recordedImage(*c);
+    if (c->recording) return recordedImage(*c);
     cairo_surface_flush(c->surface);
     auto* src = cairo_image_surface_get_data(c->surface);
     size_t stride = size_t(cairo_image_surface_get_stride(c->surface));

@@ -18,15 +18,6 @@
 // CGBitmapContextGetData gives nil. Nil outside the image size caps.
 OBJC_EXPORT Ref<CGContext> CGRecordingContextCreate(size_t width, size_t height);
 
-// A recording context made to find where drawing reaches, and nothing else: drawing that knows the
-// extents of its ink may fill a rectangle that holds them instead of drawing itself (text does, see
-// CGRecordingContextTakesInkRectangles). It makes no image (CGBitmapContextCreateImage gives nil).
-OBJC_EXPORT Ref<CGContext> CGRecordingContextCreateForInk(size_t width, size_t height);
-
-// Whether drawing into the context may fill a rectangle that holds its ink in its place: a context
-// made by CGRecordingContextCreateForInk.
-OBJC_EXPORT bool CGRecordingContextTakesInkRectangles(CGContextRef c);
-
 // The pixels the recording's drawing reached as cairo measures its ink (device pixels, rows from
 // the top; antialiased edges may reach a pixel beyond it). CGRectNull when nothing was drawn, or for
 // a context that does not record.

@@ -15,8 +15,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "CoreGraphics/CGGeometry+Functions.h"
-#include "CoreGraphics/CGRecordingContext.h"
 #include "CoreText/CTFontCatalog_internal.h"
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSValue.h"
@@ -712,41 +710,6 @@ void drawLayout(cairo_t* cr, const Layout& l, CGPoint origin) {
     }
 }
 
-// A rectangle (user space, as drawLayout draws) that holds all that drawLayout draws: each line's
-// ink extents (and its logical ones where a background fills them), its outlines' reach (half the line
-// width, times the miter limit at sharp corners), its raised runs' rise (up or down) and its
-// shadows' offsets, with a point to spare for decorations drawn at least a point thick.
-CGRect inkBounds(cairo_t* cr, const Layout& l, CGPoint origin) {
-    double ox = origin.x + l.indent, oy = origin.y;
-    double miter = std::max(1.0, cairo_get_miter_limit(cr));
-    CGRect all = CGRectNull;
-    for (auto& li : l.lines) {
-        PangoRectangle ink, logical;
-        pango_layout_line_get_extents(li.line, &ink, &logical);
-        double x = ox + li.x, baseline = oy + li.baseline;
-        auto rect = [&](const PangoRectangle& r) {
-            return CGRectMake(x + r.x / double(PANGO_SCALE), baseline + r.y / double(PANGO_SCALE), r.width / double(PANGO_SCALE),
-                              r.height / double(PANGO_SCALE));
-        };
-        CGRect line = rect(ink);
-        double reach = 1, rise = 0;
-        std::vector<CGSize> shadows;
-        forEachRun(l, li, [&](PangoGlyphItem*, double, const RunInfo* info) {
-            if (!info) return;
-            if (info->attrs->objectForKey(NSBackgroundColorAttributeName)) line = CGRectUnion(line, rect(logical));
-            double sw = number(info->attrs->objectForKey(NSStrokeWidthAttributeName));
-            if (sw != 0) reach = std::max(reach, 1 + miter * std::fabs(sw) * info->font->size() * l.fontScale / 200.0);
-            rise = std::max(rise, std::fabs(number(info->attrs->objectForKey(NSBaselineOffsetAttributeName))));
-            id shadow = info->attrs->objectForKey(NSShadowAttributeName);
-            if (shadow && answers(shadow, msg::shadowOffset)) shadows.push_back(ask<CGSize>(shadow, msg::shadowOffset, CGSizeZero));
-        });
-        line = CGRectInset(line, -reach, -reach - rise);
-        all = CGRectUnion(all, line);
-        for (CGSize off : shadows) all = CGRectUnion(all, CGRectOffset(line, off.width, off.height));
-    }
-    return all;
-}
-
 }  // namespace
 
 Ref<CTFont> CTTextFontFromValue(id value) {
@@ -776,19 +739,7 @@ CTTextMetrics CTTextDraw(CGContextRef context, NSAttributedString* text, CGPoint
     std::shared_ptr<Layout> layout = layoutFor(text, params);
     CTTextMetrics m = metricsOf(*layout, text);
     if (!context) return m;
-    bool inkOnly = CGRecordingContextTakesInkRectangles(context);
     CGContextDrawWithCairo(context, [&](cairo_t* cr, CGFloat alpha) {
-        // Drawn straight into a recording that only finds ink: a rectangle that holds the text's.
-        if (inkOnly && cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_RECORDING) {
-            CGRect r = inkBounds(cr, *layout, origin);
-            if (CGRectIsNull(r)) return;
-            cairo_save(cr);
-            cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
-            cairo_set_source_rgba(cr, 0, 0, 0, 1);
-            cairo_fill(cr);
-            cairo_restore(cr);
-            return;
-        }
         cairo_save(cr);
         if (alpha < 1) cairo_push_group(cr);
         drawLayout(cr, *layout, origin);

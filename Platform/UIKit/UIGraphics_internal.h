@@ -6,9 +6,9 @@
 
 namespace uikit {
 
-// Makes a recording context that finds where drawing reaches (CGRecordingContextCreateForInk in
-// CoreGraphics/CGRecordingContext.h) of the size at the scale the current image context, as
-// UIGraphicsBeginImageContextWithOptions(size, NO, scale) makes a bitmap one; UIGraphicsEndImageContext ends it. False (nothing pushed) where that would make no context.
+// Makes a recording context (CoreGraphics/CGRecordingContext.h) of the size at the scale the
+// current image context, as UIGraphicsBeginImageContextWithOptions(size, NO, scale) makes a bitmap
+// one; UIGraphicsEndImageContext ends it. False (nothing pushed) where that would make no context.
 bool beginRecordingImageContext(CGSize size, CGFloat scale);
 // Makes the context the current image context at that scale; UIGraphicsEndImageContext ends it.
 void pushImageContext(CGContextRef context, CGFloat scale);
