@@ -546,13 +546,14 @@ private:
             plain = build(text, plainParams);
             keep(std::move(plainKey), plain);
         }
-        if (plain->lines.size() != 1 || plain->truncated || plain->indent != 0 || !plain->attachments.empty() ||
-            pango_layout_get_line_count(plain->layout) != 1)
+        // Read from the kept lines only: asking Pango about the layout itself would lay it out anew
+        // where the shared context changed since (the web engine sets it up its own way), and the
+        // kept lines would go with the old ones.
+        if (plain->lines.size() != 1 || plain->truncated || plain->indent != 0 || !plain->attachments.empty())
             return nullptr;
         const LineInfo& line = plain->lines.front();
         if (line.x != 0 || line.line->resolved_dir != PANGO_DIRECTION_LTR) return nullptr;
-        PangoRectangle logical;
-        pango_layout_line_get_extents(line.line, nullptr, &logical);
+        PangoRectangle logical{0, 0, static_cast<int>(std::lround(line.width * PANGO_SCALE)), 0};
         // The width Pango is given, as build gives it (Pango units), or -1 for none.
         bool wraps = p.wraps && p.width > 0;
         int pangoWidth = wraps ? static_cast<int>(std::max(1.0, p.width) * PANGO_SCALE)
