@@ -1,6 +1,7 @@
 // The text engine: attributed strings laid out with Pango over the catalogue's private fontconfig
 // configuration, drawn with pangocairo through the context's cairo drawing hook.
 #include "CoreText/CTTextEngine.h"
+#include "CoreText/CTTextEngineKeptLayouts.h"
 
 #include <climits>
 #include <fontconfig/fontconfig.h>
@@ -212,6 +213,29 @@ CTFont* systemFont() {
     return font->get();
 }
 
+// The paragraph settings a text is laid out with: the settings' overrides, else its first run's
+// paragraph style.
+struct Paragraph {
+    long alignment = NSTextAlignmentNatural, breakMode = NSLineBreakByWordWrapping;
+    double spacing = 0, head = 0, first = 0, multiple = 0;
+};
+
+Paragraph paragraphOf(id paragraph, const CTTextLayoutParams& p) {
+    Paragraph out;
+    out.alignment = p.alignment >= 0 ? p.alignment : ask<long>(paragraph, msg::alignment, NSTextAlignmentNatural);
+    out.breakMode = p.lineBreakMode >= 0 ? p.lineBreakMode : ask<long>(paragraph, msg::lineBreakMode, NSLineBreakByWordWrapping);
+    out.spacing = ask<CGFloat>(paragraph, msg::lineSpacing, 0.0);
+    out.head = ask<CGFloat>(paragraph, msg::headIndent, 0.0);
+    out.first = ask<CGFloat>(paragraph, msg::firstLineHeadIndent, 0.0);
+    out.multiple = ask<CGFloat>(paragraph, msg::lineHeightMultiple, 0.0);
+    return out;
+}
+
+Paragraph paragraphOf(NSAttributedString* text, const CTTextLayoutParams& p) {
+    const auto& runs = text->runs();
+    return paragraphOf(runs.empty() ? nullptr : runs.front().attributes->objectForKey(NSParagraphStyleAttributeName), p);
+}
+
 std::unique_ptr<Layout> build(NSAttributedString* text, const CTTextLayoutParams& p) {
     auto out = std::make_unique<Layout>();
     out->fontScale = p.fontScale > 0 ? p.fontScale : 1;
@@ -303,12 +327,9 @@ std::unique_ptr<Layout> build(NSAttributedString* text, const CTTextLayoutParams
     pango_attr_list_unref(list);
 
     // Paragraph settings.
-    long alignment = p.alignment >= 0 ? p.alignment : ask<long>(paragraph, msg::alignment, NSTextAlignmentNatural);
-    long breakMode = p.lineBreakMode >= 0 ? p.lineBreakMode : ask<long>(paragraph, msg::lineBreakMode, NSLineBreakByWordWrapping);
-    double spacing = ask<CGFloat>(paragraph, msg::lineSpacing, 0.0);
-    double head = ask<CGFloat>(paragraph, msg::headIndent, 0.0);
-    double first = ask<CGFloat>(paragraph, msg::firstLineHeadIndent, 0.0);
-    double multiple = ask<CGFloat>(paragraph, msg::lineHeightMultiple, 0.0);
+    const Paragraph para = paragraphOf(paragraph, p);
+    long alignment = para.alignment, breakMode = para.breakMode;
+    double spacing = para.spacing, head = para.head, first = para.first, multiple = para.multiple;
     pango_layout_set_alignment(layout, alignment == NSTextAlignmentCenter  ? PANGO_ALIGN_CENTER
                                        : alignment == NSTextAlignmentRight ? PANGO_ALIGN_RIGHT
                                                                            : PANGO_ALIGN_LEFT);
@@ -374,6 +395,8 @@ std::unique_ptr<Layout> build(NSAttributedString* text, const CTTextLayoutParams
 // drawn) are laid out each time. At most kKeptLayouts are kept, the least recently used going first;
 // all go when the font catalogue changes.
 constexpr size_t kKeptLayouts = 256;
+// Texts up to this many characters are shaped once for all the widths they fit (see realigned).
+constexpr unsigned long kRealignedLength = 200;
 
 class KeyWriter {
 public:
@@ -402,15 +425,27 @@ private:
     std::string key_;
 };
 
+// Whether a text has what Pango measures with the layout's base font rather than its runs' fonts:
+// tab stops, and the empty lines that line and paragraph separators may leave.
+bool leansOnBaseFont(const std::string& utf8) {
+    for (const char* mark : {"\n", "\r", "\t", "\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"})
+        if (utf8.find(mark) != std::string::npos) return true;
+    return false;
+}
+
 // The key of a text laid out with the settings; empty when the layout is not kept.
 std::string keyOf(NSAttributedString* text, const CTTextLayoutParams& p) {
     KeyWriter k;
     CTFont* defaultFont = p.defaultFont ? p.defaultFont : systemFont();
-    k.text(text->string()->utf8());
+    std::string utf8 = text->string()->utf8();
+    k.text(utf8);
     k.put(p.width), k.put(p.height), k.put(p.wraps), k.put(p.numberOfLines), k.put(p.truncatesLastVisibleLine);
     k.put(p.alignment), k.put(p.lineBreakMode), k.put(p.fontScale);
-    k.font(defaultFont);
-    k.color(p.defaultColor);
+    // Each run's own font is in the key below (the default where it names none). The layout's base
+    // font shapes nothing else but the height of an empty line and the tab stops: a text of one
+    // paragraph without tabs is laid out alike whatever the default (a label measures with its font
+    // and may draw with another default).
+    k.font(text->runs().empty() || leansOnBaseFont(utf8) ? defaultFont : nullptr);
     bool first = true;
     for (const auto& run : text->runs()) {
         NSDictionary* a = run.attributes;
@@ -473,12 +508,79 @@ public:
             keep(std::move(key), kept);
             return drawnWith(kept, text);
         }
+        if (std::shared_ptr<Layout> moved = realigned(text, p)) {
+            keep(std::move(key), moved);
+            return moved;
+        }
         std::shared_ptr<Layout> made = build(text, p);
         keep(std::move(key), made);
         return made;
     }
 
 private:
+    // A short text of one line is shaped once for all the widths it is given: laid out without a
+    // width (kept like any layout), it is the same line at any width it fits, only placed by the
+    // alignment. Nil where that does not hold (a line that would wrap or be cut, more than one
+    // line, right-to-left text, indents, spacing or justification), and the text is laid out anew.
+    std::shared_ptr<Layout> realigned(NSAttributedString* text, const CTTextLayoutParams& p) {
+        if (p.width <= 0) return nullptr;
+        NSString* string = text->string();
+        if (string->length() > kRealignedLength) return nullptr;
+        Paragraph para = paragraphOf(text, p);
+        if (para.spacing > 0 || para.multiple > 0 || para.head != 0 || para.first != 0 ||
+            para.alignment == NSTextAlignmentJustified)
+            return nullptr;
+        // As a label measures its text unbounded (one line, cut): the same key.
+        CTTextLayoutParams plainParams = p;
+        plainParams.width = plainParams.height = 0;
+        plainParams.wraps = false;
+        plainParams.numberOfLines = 1;
+        plainParams.truncatesLastVisibleLine = true;
+        std::string plainKey = keyOf(text, plainParams);
+        if (plainKey.empty()) return nullptr;
+        std::shared_ptr<Layout> plain;
+        if (auto it = index_.find(plainKey); it != index_.end()) {
+            order_.splice(order_.begin(), order_, it->second);
+            plain = drawnWith(it->second->second, text);
+        } else {
+            plain = build(text, plainParams);
+            keep(std::move(plainKey), plain);
+        }
+        // Read from the kept lines only: asking Pango about the layout itself would lay it out anew
+        // where the shared context changed since (the web engine sets it up its own way), and the
+        // kept lines would go with the old ones.
+        if (plain->lines.size() != 1 || plain->truncated || plain->indent != 0 || !plain->attachments.empty())
+            return nullptr;
+        const LineInfo& line = plain->lines.front();
+        if (line.x != 0 || line.line->resolved_dir != PANGO_DIRECTION_LTR) return nullptr;
+        PangoRectangle logical{0, 0, static_cast<int>(std::lround(line.width * PANGO_SCALE)), 0};
+        // The width Pango is given, as build gives it (Pango units), or -1 for none.
+        bool wraps = p.wraps && p.width > 0;
+        int pangoWidth = wraps ? static_cast<int>(std::max(1.0, p.width) * PANGO_SCALE)
+                         : para.breakMode >= NSLineBreakByTruncatingHead ? static_cast<int>(p.width * PANGO_SCALE)
+                                                                          : -1;
+        if (pangoWidth >= 0 && logical.width >= pangoWidth) return nullptr;  // it would wrap or be cut
+        auto moved = std::make_shared<Layout>();
+        moved->layout = static_cast<PangoLayout*>(g_object_ref(plain->layout));
+        moved->runs = plain->runs;
+        moved->lines = plain->lines;
+        moved->fontScale = plain->fontScale;
+        if (pangoWidth >= 0) {
+            // Pango's own placement of a left-to-right line in a layout of that width.
+            int offset = 0;
+            if (para.alignment == NSTextAlignmentRight) {
+                offset = pangoWidth - logical.width;
+            } else if (para.alignment == NSTextAlignmentCenter) {
+                offset = (pangoWidth - logical.width) / 2;
+                if (((pangoWidth | logical.width) & (PANGO_SCALE - 1)) == 0) offset = PANGO_UNITS_ROUND(offset);
+            }
+            moved->lines.front().x = (logical.x + offset) / double(PANGO_SCALE);
+        } else if (para.alignment == NSTextAlignmentCenter || para.alignment == NSTextAlignmentRight) {
+            double room = std::max(0.0, p.width - line.width);
+            moved->indent = para.alignment == NSTextAlignmentCenter ? room / 2 : room;
+        }
+        return moved;
+    }
     // Drawing reads some attributes again: from the text being drawn (equal in value).
     static std::shared_ptr<Layout> drawnWith(const std::shared_ptr<Layout>& kept, NSAttributedString* text) {
         const auto& runs = text->runs();
@@ -499,9 +601,11 @@ private:
     std::unordered_map<std::string, std::list<Entry>::iterator> index_;
 };
 
+bool gKeepsLayouts = true;
+
 std::shared_ptr<Layout> layoutFor(NSAttributedString* text, const CTTextLayoutParams& p) {
     static LayoutCache* cache = new LayoutCache();
-    return cache->layoutFor(text, p);
+    return gKeepsLayouts ? cache->layoutFor(text, p) : std::shared_ptr<Layout>(build(text, p));
 }
 
 CTTextMetrics metricsOf(const Layout& l, NSAttributedString* text) {
@@ -672,6 +776,11 @@ CTTextMetrics CTTextDraw(CGContextRef context, NSAttributedString* text, CGPoint
         CGContextRestoreGState(context);
     }
     return m;
+}
+
+void CTTextEngineSetKeepsLayouts(bool keeps) {
+    std::lock_guard g(ct::lock());
+    gKeepsLayouts = keeps;
 }
 
 PangoContext* CTTextEnginePangoContext() { return pangoContext(); }

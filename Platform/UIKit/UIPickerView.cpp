@@ -15,9 +15,13 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScrollView.h"
 
-// A column of rows.
+// A column of rows. A touch that begins over it is followed here until it ends: where it began
+// (picker coordinates), to tell a drag that turns the wheel from a tap on a row.
 class UIPickerTableView : public UIScrollView {
     OBJC_CLASS(UIPickerTableView, UIScrollView)
+public:
+    bool touched = false;
+    CGPoint touchStart{};
 };
 OBJC_IMPLEMENTATION(UIPickerTableView) {}
 
@@ -33,6 +37,8 @@ constexpr CGFloat kPickerMargin = 8;
 constexpr CGFloat kRowFontSize = 21;
 constexpr CGFloat kRowFade = 0.22;
 constexpr CGFloat kSelectionBandRadius = 8;
+// How far a touch may move, in points, and still be a tap on a row rather than a turn of the wheel.
+constexpr CGFloat kTapMovement = 10;
 
 bool responds(id o, SEL s) { return o && objc::send(o, NSObject::sel::respondsToSelector, s); }
 
@@ -243,27 +249,67 @@ struct UIPickerView::Impl {
         CGRect r = band(self);
         if (!CGRectIsNull(r)) uikit::fillRoundedRect(r, kSelectionBandRadius, UIColor::tertiarySystemFillColor());
     }
-    // A tap on a row selects it and tells the delegate.
+    static UIPickerTableView* columnView(P::Column& col) { return static_cast<UIPickerTableView*>(col.view.get()); }
+    // The wheel under a point (picker coordinates), or -1.
+    static long columnAt(P* self, CGPoint p) {
+        for (size_t c = 0; c < self->columns_.size(); ++c) {
+            CGRect f = self->columns_[c].view->frame();
+            if (p.x >= f.origin.x && p.x < f.origin.x + f.size.width && self->columns_[c].rows > 0) return long(c);
+        }
+        return -1;
+    }
+    static UITouch* anyTouch(NSSet* touches) { return touches ? dynamic_cast<UITouch*>(touches->anyObject()) : nullptr; }
+    static void touchesBegan_withEvent(P* self, NSSet* touches, UIEvent*) {
+        UITouch* touch = anyTouch(touches);
+        if (!touch) return;
+        CGPoint p = touch->locationInView(self);
+        for (auto& col : self->columns_) columnView(col)->touched = false;
+        if (long c = columnAt(self, p); c >= 0) {
+            UIPickerTableView* column = columnView(self->columns_[size_t(c)]);
+            column->touched = true;
+            column->touchStart = p;
+        }
+    }
+    static void touchesCancelled_withEvent(P* self, NSSet*, UIEvent*) {
+        for (auto& col : self->columns_) columnView(col)->touched = false;
+    }
+    static void select(P* self, long c, long row) {
+        P::Column& col = self->columns_[size_t(c)];
+        col.selected = row;
+        self->setNeedsLayout();
+        self->layoutIfNeeded();
+        Ref<NSObject> d = self->delegate_.lock();
+        if (responds(d.get(), S::pickerView_didSelectRow_inComponent.sel()))
+            objc::send(d.get(), S::pickerView_didSelectRow_inComponent, self, row, c);
+    }
+    // A touch that stayed about where it began is a tap: the row under its end is selected. One that
+    // moved further turned the wheel it began on by the distance it moved up or down, and the wheel
+    // settles on the nearest row; the delegate hears of the row where the selection changed.
     static void touchesEnded_withEvent(P* self, NSSet* touches, UIEvent*) {
-        UITouch* touch = touches ? dynamic_cast<UITouch*>(touches->anyObject()) : nullptr;
+        UITouch* touch = anyTouch(touches);
         if (!touch) return;
         Ref<P> keep(self);
         CGPoint p = touch->locationInView(self);
         for (size_t c = 0; c < self->columns_.size(); ++c) {
+            UIPickerTableView* column = columnView(self->columns_[c]);
+            if (!column->touched) continue;
+            column->touched = false;
+            CGPoint start = column->touchStart;
+            if (std::hypot(p.x - start.x, p.y - start.y) <= kTapMovement) break;
             P::Column& col = self->columns_[c];
-            CGRect f = col.view->frame();
-            if (p.x < f.origin.x || p.x >= f.origin.x + f.size.width || col.rows == 0) continue;
             CGFloat h = rowHeight(self, long(c));
-            long offset = long(std::floor((p.y - (f.size.height / 2 - h / 2)) / h));
-            long row = std::clamp(col.selected + offset, 0L, col.rows - 1);
-            col.selected = row;
-            self->setNeedsLayout();
-            self->layoutIfNeeded();
-            Ref<NSObject> d = self->delegate_.lock();
-            if (responds(d.get(), S::pickerView_didSelectRow_inComponent.sel()))
-                objc::send(d.get(), S::pickerView_didSelectRow_inComponent, self, row, long(c));
+            if (h <= 0 || col.rows == 0) return;
+            long row = std::clamp(col.selected + long(std::lround((start.y - p.y) / h)), 0L, col.rows - 1);
+            if (row != col.selected) select(self, long(c), row);
             return;
         }
+        long c = columnAt(self, p);
+        if (c < 0) return;
+        P::Column& col = self->columns_[size_t(c)];
+        CGRect f = col.view->frame();
+        CGFloat h = rowHeight(self, c);
+        long offset = long(std::floor((p.y - (f.size.height / 2 - h / 2)) / h));
+        select(self, c, std::clamp(col.selected + offset, 0L, col.rows - 1));
     }
 };
 
@@ -305,6 +351,8 @@ OBJC_IMPLEMENTATION(UIPickerView) {
         objc::method<&Impl::intrinsicContentSize>(UIView::sel::intrinsicContentSize),
         objc::method<&Impl::sizeThatFits>(UIView::sel::sizeThatFits),
         objc::method<&Impl::drawRect>(UIView::sel::drawRect),
+        objc::method<&Impl::touchesBegan_withEvent>(UIResponder::sel::touchesBegan_withEvent),
         objc::method<&Impl::touchesEnded_withEvent>(UIResponder::sel::touchesEnded_withEvent),
+        objc::method<&Impl::touchesCancelled_withEvent>(UIResponder::sel::touchesCancelled_withEvent),
     });
 }

@@ -162,6 +162,70 @@ TEST(Picker, ATapSelectsARowAndTellsTheDelegate) {
     EXPECT_EQ(picker->selectedRowInComponent(0), 50);
 }
 
+// A touch that moves turns the wheel it began on by the distance it moved and settles on the
+// nearest row; one that stays within a few points is a tap on the row under its end. The picker
+// (320 x 216 at y 100, 32-point rows, the selection's row centred at y 208) starts on row 50 of 100.
+struct DragCase {
+    const char* what;
+    long startRow;
+    CGPoint from, to;                     // window points
+    long selected;                        // the row afterwards
+    std::vector<std::string> heard;       // what the delegate heard
+};
+
+const DragCase kDragCases[] = {
+    {"a drag up by two rows turns to later rows", 50, {160, 208}, {160, 144}, 52, {"52/0"}},
+    {"a drag down by two rows turns to earlier rows", 50, {160, 208}, {160, 272}, 48, {"48/0"}},
+    {"a drag ending over another row still turns by its distance", 50, {160, 264}, {160, 200}, 52, {"52/0"}},
+    {"a drag settles on the nearest row", 50, {160, 250}, {160, 160}, 53, {"53/0"}},
+    {"a drag of less than half a row settles back and tells nobody", 50, {160, 208}, {160, 194}, 50, {}},
+    {"a sideways drag turns nothing", 50, {160, 208}, {40, 210}, 50, {}},
+    {"a drag beyond the last row stops there", 97, {160, 300}, {160, 110}, 99, {"99/0"}},
+    {"a drag beyond the first row stops there", 2, {160, 110}, {160, 300}, 0, {"0/0"}},
+    {"a touch that wobbles a little is a tap where it ends", 50, {160, 270}, {163, 275}, 52, {"52/0"}},
+};
+
+class PickerDrag : public ::testing::TestWithParam<DragCase> {};
+
+TEST_P(PickerDrag, TurnsTheWheelByItsDistance) {
+    const DragCase& c = GetParam();
+    Screen screen;
+    selections().clear();
+    Ref<NSObject> delegate = ref_cast<NSObject>(objc::newInstance(delegateClass(Title)));
+    Ref<UIPickerView> picker = ref_cast<UIPickerView>(UIPickerView::alloc()->initWithFrame(CGRectZero));
+    picker->setDataSource(delegate);
+    picker->setDelegate(delegate);
+    picker->selectRow(c.startRow, 0);
+    screen.place(picker, CGRectMake(0, 100, 320, 216));
+    screen.harness.window()->dragFromPoint(c.from, c.to, 8);
+    EXPECT_EQ(picker->selectedRowInComponent(0), c.selected);
+    EXPECT_EQ(selections(), c.heard);
+    UIView* shown = picker->viewForRow(c.selected, 0);
+    ASSERT_TRUE(shown);
+    CGRect f = shown->convertRectToView(shown->bounds(), picker);
+    EXPECT_DOUBLE_EQ(CGRectGetMidY(f), 108) << "the selected row is shown in the band";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PickerDrag, ::testing::ValuesIn(kDragCases), test_support::NameFromWhat());
+
+// A drag that begins on one wheel and ends over another turns the wheel it began on.
+TEST(Picker, ADragTurnsTheWheelItBeganOn) {
+    Screen screen;
+    Ref<UIDatePicker> dp = ref_cast<UIDatePicker>(UIDatePicker::alloc()->initWithFrame(CGRectZero));
+    dp->setDatePickerMode(UIDatePickerModeCountDownTimer);
+    dp->setCountDownDuration(3 * 3600 + 15 * 60);
+    screen.place(dp, CGRectMake(0, 100, 320, 216));
+    UIPickerView* wheels = dp->pickerView();
+    ASSERT_TRUE(wheels);
+    CGRect hourColumn = wheels->viewForRow(3, 0)->superviewValue()->frame();
+    CGRect minuteColumn = wheels->viewForRow(15, 1)->superviewValue()->frame();
+    // Up by one row, from the minute wheel to the hour wheel.
+    screen.harness.window()->dragFromPoint(CGPointMake(CGRectGetMidX(minuteColumn), 208),
+                                           CGPointMake(CGRectGetMidX(hourColumn), 176), 8);
+    EXPECT_EQ(wheels->selectedRowInComponent(0), 3);
+    EXPECT_EQ(dp->countDownDuration(), 3 * 3600 + 16 * 60);
+}
+
 // A picker's backing store holds the rows of its selection band, shared by pickers of the same
 // size; the screen renders as it does with whole images, also where a picker lies a fraction of a
 // pixel off. A picker that draws more keeps a whole image.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CoreText/CTTextEngine.h"
+#include "CoreText/CTTextEngineKeptLayouts.h"
 #include "Foundation/NSValue.h"
 #include "UIKit/NSParagraphStyle.h"
 #include "UIKit/NSShadow.h"
@@ -186,6 +187,119 @@ TEST(TextLayoutReuse, CuttingTheLastLineDrawsAnewOnlyWhereLinesAreDropped) {
             EXPECT_EQ(firstMetrics.size, secondMetrics.size);
             EXPECT_GT(firstMetrics.lineCount, 1);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A short line is shaped once for all the widths it fits: each width, alignment and way of
+// cutting draws and measures what the text laid out anew at that width does, also where the line
+// does not fit and is wrapped or cut.
+struct WidthCase {
+    const char* what;
+    const char* text;
+    NSTextAlignment alignment;
+    std::function<void(CTTextLayoutParams&)> apply;
+};
+
+const WidthCase kWidthCases[] = {
+    {"left, wrapping", "Listen", NSTextAlignmentLeft, [](CTTextLayoutParams& p) { p.width = 150; }},
+    {"centred, wrapping", "Listen", NSTextAlignmentCenter, [](CTTextLayoutParams& p) { p.width = 150; }},
+    {"centred, wrapping, a fraction wide", "Listen", NSTextAlignmentCenter, [](CTTextLayoutParams& p) { p.width = 123.37; }},
+    {"centred in a whole number of points", "Listen", NSTextAlignmentCenter, [](CTTextLayoutParams& p) { p.width = 111; }},
+    {"right, wrapping", "Listen", NSTextAlignmentRight, [](CTTextLayoutParams& p) { p.width = 150.5; }},
+    {"natural, wrapping", "Listen", NSTextAlignmentNatural, [](CTTextLayoutParams& p) { p.width = 150; }},
+    {"centred, one line cut at the tail", "Listen", NSTextAlignmentCenter, [](CTTextLayoutParams& p) {
+         p.width = 140.25, p.wraps = false, p.lineBreakMode = NSLineBreakByTruncatingTail;
+     }},
+    {"right, one line clipped", "Listen", NSTextAlignmentRight, [](CTTextLayoutParams& p) {
+         p.width = 140.25, p.wraps = false, p.lineBreakMode = NSLineBreakByClipping;
+     }},
+    {"centred, one line clipped", "Listen", NSTextAlignmentCenter, [](CTTextLayoutParams& p) {
+         p.width = 141, p.wraps = false, p.lineBreakMode = NSLineBreakByClipping;
+     }},
+    {"centred, one line of a label drawn in its height", "Listen", NSTextAlignmentCenter, [](CTTextLayoutParams& p) {
+         p.width = 97.5, p.height = 24;
+     }},
+    {"centred, one line measured by a label", "Listen", NSTextAlignmentCenter, [](CTTextLayoutParams& p) {
+         p.width = 97.5, p.wraps = false, p.numberOfLines = 1, p.truncatesLastVisibleLine = true;
+     }},
+    {"too wide: wrapped", "Hello wide world", NSTextAlignmentCenter, [](CTTextLayoutParams& p) { p.width = 80; }},
+    {"too wide: cut", "Hello wide world", NSTextAlignmentRight, [](CTTextLayoutParams& p) {
+         p.width = 80, p.wraps = false, p.lineBreakMode = NSLineBreakByTruncatingTail;
+     }},
+    {"two lines", "Hello\nworld", NSTextAlignmentCenter, [](CTTextLayoutParams& p) { p.width = 150; }},
+    {"right to left", "\u05E9\u05DC\u05D5\u05DD", NSTextAlignmentLeft, [](CTTextLayoutParams& p) { p.width = 150; }},
+};
+
+class ShapedOnce : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(ShapedOnce, DrawsAsTheTextLaidOutAnew) {
+    const WidthCase& c = GetParam();
+    Ref<NSMutableDictionary> attributes = baseAttributes();
+    attributes->setObject(NSNumber::numberWithInteger(-3), NSStrokeWidthAttributeName);
+    Ref<NSMutableParagraphStyle> paragraph = NSMutableParagraphStyle::paragraphStyle();
+    paragraph->setAlignment(c.alignment);
+    attributes->setObject(paragraph, NSParagraphStyleAttributeName);
+    // A text of its own per case, so that no case finds another's layouts.
+    Ref<NSString> words = NSString::stringWithFormat("%s", c.text);
+    Ref<NSAttributedString> text = NSAttributedString::attributedString(words, attributes);
+    CTTextLayoutParams params = baseParams();
+    c.apply(params);
+
+    CTTextEngineSetKeepsLayouts(false);
+    CTTextMetrics fresh = CTTextMeasure(text, params);
+    std::vector<uint32_t> freshPixels = drawn(text, params);
+    CTTextEngineSetKeepsLayouts(true);
+    // Measured unbounded first, as a label's intrinsic size is, then at the width.
+    CTTextLayoutParams unbounded;
+    unbounded.wraps = false, unbounded.numberOfLines = 1, unbounded.truncatesLastVisibleLine = true;
+    CTTextMeasure(text, unbounded);
+    CTTextMetrics kept = CTTextMeasure(text, params);
+    EXPECT_EQ(kept.size, fresh.size);
+    EXPECT_EQ(kept.firstBaseline, fresh.firstBaseline);
+    EXPECT_EQ(kept.lineCount, fresh.lineCount);
+    EXPECT_EQ(kept.truncated, fresh.truncated);
+    EXPECT_EQ(drawn(text, params), freshPixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShapedOnce, ::testing::ValuesIn(kWidthCases), test_support::NameFromWhat());
+
+}  // namespace
+
+namespace {
+
+// A label measures its text with its own font as the default and may draw it with another: where
+// every run names its font, the default shapes nothing but tab stops and the height of empty
+// lines, so the layout is shared only where the text has neither.
+TEST(TextLayoutReuse, TheDefaultFontCountsOnlyWhereTheTextLeansOnIt) {
+    struct Case {
+        const char* what;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"one paragraph", "Hello world"},
+        {"a tab", "Hello\tworld"},
+        {"an empty last line", "Hello world\n"},
+        {"an empty line between", "Hello\n\nworld"},
+    };
+    Ref<UIFont> large = UIFont::systemFontOfSize(40), small = UIFont::systemFontOfSize(9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<NSString> words = NSString::stringWithFormat("%s", c.text);
+        Ref<NSAttributedString> text = NSAttributedString::attributedString(words, baseAttributes());
+        CTTextLayoutParams measured = baseParams(), drawing = baseParams();
+        measured.defaultFont = large.get();
+        drawing.defaultFont = small.get();
+        CTTextEngineSetKeepsLayouts(false);
+        CTTextMetrics fresh = CTTextMeasure(text, drawing);
+        std::vector<uint32_t> freshPixels = drawn(text, drawing);
+        CTTextEngineSetKeepsLayouts(true);
+        CTTextMeasure(text, measured);
+        EXPECT_EQ(CTTextMeasure(text, drawing).size, fresh.size);
+        EXPECT_EQ(drawn(text, drawing), freshPixels);
     }
 }
 
