@@ -66,8 +66,11 @@ endfunction()
 # precompiled headers when the headers' file comes in the preprocessor's output (-fpch-preprocess)
 # and it may disregard the macros defined on the command line and __DATE__/__TIME__ there (the
 # launcher's sloppiness, set in CMakeLists.txt).
+# Optimised, GCC 12 reports a false -Wstringop-overflow inside std::string::insert (GCC bug 105651) in
+# a unit built on precompiled headers, where the standard library's code no longer counts as a
+# system header's.
 function(vantora_precompiled_flags target)
-  target_compile_options(${target} PRIVATE -Winvalid-pch)
+  target_compile_options(${target} PRIVATE -Winvalid-pch -Wno-stringop-overflow)
   if(CCACHE_PROGRAM)
     target_compile_options(${target} PRIVATE -fpch-preprocess)
   endif()
