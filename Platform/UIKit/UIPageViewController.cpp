@@ -1,5 +1,7 @@
 // UIPageViewController: the shown page and its neighbours, turning pages, the page dots.
 #include "UIKit/UIPageViewController.h"
+
+#include <algorithm>
 #include "UIKit/UIViewController_internal.h"
 
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -120,16 +122,21 @@ struct UIPageViewController::Impl {
             self->indicator_->removeFromSuperview();
             return;
         }
-        long count = objc::send(source.get(), S::presentationCountForPageViewController, self);
-        long index = objc::send(source.get(), S::presentationIndexForPageViewController, self);
+        // The data source is asked where the reader is only when pages are set; turns by the reader move the
+        // dots from there.
+        if (!self->dotsKnown_) {
+            self->dotsKnown_ = true;
+            self->dotsCount_ = objc::send(source.get(), S::presentationCountForPageViewController, self);
+            self->dotsPage_ = objc::send(source.get(), S::presentationIndexForPageViewController, self);
+        }
         UIView* view = VCState::view_(self).get();
         if (self->indicator_->superviewValue() != view) view->addSubview(self->indicator_);
         view->bringSubviewToFront(self->indicator_);
         self->indicator_->setFrame(CGRectMake(b.origin.x, b.origin.y + b.size.height - kIndicatorHeight - view->safeAreaInsets().bottom,
                                               b.size.width, kIndicatorHeight));
         auto* control = static_cast<UIPageControl*>(self->indicator_.get());
-        control->setNumberOfPages(count);
-        control->setCurrentPage(index);
+        control->setNumberOfPages(self->dotsCount_);
+        control->setCurrentPage(self->dotsPage_);
     }
     // A whole page scrolled towards a neighbour turns to it.
     static void scrollViewDidScroll(P* self, UIScrollView* scrollView) {
@@ -146,6 +153,8 @@ struct UIPageViewController::Impl {
         if (!target) return;
         Ref<P> keep(self);
         Ref<V> previous = self->current_;
+        long step = target == self->after_ ? 1 : -1;
+        self->dotsPage_ = std::clamp(self->dotsPage_ + step, 0L, std::max(self->dotsCount_ - 1, 0L));
         Ref<NSObject> d = self->delegate_.lock();
         if (answers(d, S::pageViewController_willTransitionToViewControllers))
             objc::send(d.get(), S::pageViewController_willTransitionToViewControllers, self, NSArray::of(target));
@@ -184,6 +193,7 @@ struct UIPageViewController::Impl {
         auto* first = vcs ? objc::dyn<V>(vcs->firstObject()) : nullptr;
         if (!first) NSException::raise(NSInvalidArgumentException, "The number of view controllers provided (0) doesn't match the number required (1) for the requested transition");
         showPage(self, first);
+        self->dotsKnown_ = false;
         if (VCState::view_(self)) VCState::view_(self)->setNeedsLayout();
         if (completion) uikit::afterTransition([completion] { completion(true); });
     }
@@ -191,6 +201,7 @@ struct UIPageViewController::Impl {
     static void setDataSource(P* self, id d) {
         self->dataSource_ = static_cast<NSObject*>(d);
         self->neighboursKnown_ = false;
+        self->dotsKnown_ = false;
     }
     static Ref<NSObject> delegate(P* self) { return self->delegate_.lock(); }
     static void setDelegate(P* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }

@@ -93,5 +93,6 @@ private:
     Ref<UIView> indicator_;
     Weak<NSObject> dataSource_, delegate_;
     long style_ = UIPageViewControllerTransitionStylePageCurl, orientation_ = 0, spine_ = UIPageViewControllerSpineLocationMin;
-    bool neighboursKnown_ = false, turning_ = false;
+    long dotsPage_ = 0, dotsCount_ = 0;
+    bool neighboursKnown_ = false, turning_ = false, dotsKnown_ = false;
 };

@@ -10,11 +10,25 @@
 #include "UIKit/UIView.h"
 #include "UIKit/UIWindow.h"
 
-// The container of a presentation.
+// The container of a presentation. Its presentation controller is told before and after each layout
+// of it, so a sheet follows the container's size and safe area when the device turns.
 class UITransitionView : public UIView {
     OBJC_CLASS(UITransitionView, UIView)
+public:
+    Weak<UIPresentationController> controller;  // the controller holds its container
 };
-OBJC_IMPLEMENTATION(UITransitionView) {}
+namespace {
+void transitionViewLayoutSubviews(UITransitionView* self) {
+    Ref<UIPresentationController> pc = self->controller.lock();
+    if (pc && pc->containerViewValue().get() != self) pc = nullptr;
+    if (pc) objc::send(pc.get(), UIPresentationController::sel::containerViewWillLayoutSubviews);
+    objc::sendSuper(self, UITransitionView::class_(), UIView::sel::layoutSubviews);
+    if (pc) objc::send(pc.get(), UIPresentationController::sel::containerViewDidLayoutSubviews);
+}
+}  // namespace
+OBJC_IMPLEMENTATION(UITransitionView) {
+    objc::methods(cls, {objc::method<&transitionViewLayoutSubviews>(UIView::sel::layoutSubviews)});
+}
 
 // The dimming layer behind sheets and form sheets.
 class UIDimmingView : public UIView {
@@ -87,7 +101,10 @@ void UIPresentationController::setUp(UIViewController* presented, UIViewControll
     style_ = style;
 }
 
-void UIPresentationController::setContainerView(UIView* view, const uikit::Key&) { containerView_ = view; }
+void UIPresentationController::setContainerView(UIView* view, const uikit::Key&) {
+    containerView_ = view;
+    if (auto* transition = objc::dyn<UITransitionView>(view)) transition->controller = this;
+}
 
 struct UIPresentationController::Impl {
     using P = UIPresentationController;
@@ -175,6 +192,16 @@ struct UISheetPresentationController::Impl {
         CGFloat top = self->containerViewValue()->safeAreaInsets().top + uikit::kPageSheetTopGap;
         return CGRectMake(b.origin.x, b.origin.y + top, b.size.width, std::max<CGFloat>(0, b.size.height - top));
     }
+    // The sheet is placed again after each layout of its container (a turn of the device changes the container's
+    // size and safe area, and the layout has resized the sheet with it), but not while a transition moves it.
+    static void containerViewDidLayoutSubviews(P* self) {
+        UIView* container = self->containerViewValue().get();
+        if (!container || self->transitionCoordinatorValue()) return;
+        UIView* presented = objc::send(self, S::presentedView);
+        if (!presented || presented->superviewValue() != container) return;
+        CGRect frame = objc::send(self, S::frameOfPresentedViewInContainerView);
+        if (!CGRectEqualToRect(presented->frame(), frame)) presented->setFrame(frame);
+    }
     static bool prefersGrabberVisible(P* self) { return self->prefersGrabberVisible_; }
     static void setPrefersGrabberVisible(P* self, bool v) { self->prefersGrabberVisible_ = v; }
     static CGFloat preferredCornerRadius(P* self) { return self->preferredCornerRadius_; }
@@ -188,6 +215,7 @@ OBJC_IMPLEMENTATION(UISheetPresentationController) {
     // sheet: 540 x 620 centred, within the container.
     objc::methods(cls, {
         objc::method<&Impl::frameOfPresentedViewInContainerView>(S::frameOfPresentedViewInContainerView),
+        objc::method<&Impl::containerViewDidLayoutSubviews>(S::containerViewDidLayoutSubviews),
         objc::method<&Impl::prefersGrabberVisible>(SS::prefersGrabberVisible),
         objc::method<&Impl::setPrefersGrabberVisible>(SS::setPrefersGrabberVisible),
         objc::method<&Impl::preferredCornerRadius>(SS::preferredCornerRadius),

@@ -384,6 +384,8 @@ class BarsPageSource : public NSObject {
 public:
     std::vector<Ref<UIViewController>> pages;
     std::vector<std::string> calls;
+    long fixedIndex = -1;  // answered for the reader's place when set, as a screen that keeps no record does
+    int indexAsked = 0;
     long indexOf(UIViewController* vc) {
         for (size_t i = 0; i < pages.size(); ++i)
             if (pages[i].get() == vc) return long(i);
@@ -426,6 +428,46 @@ TEST(PageViewController, ScrollingAWholePageTurnsToTheNeighbourAndTellsTheDelega
     EXPECT_EQ(dots->currentPage(), 1) << "where the data source says the reader is";
 }
 
+// The data source says where the reader is when pages are set; the reader's own turns move the dots from there,
+// even for a data source that answers the same place whenever it is asked.
+TEST(PageViewController, TheDotsFollowTheReadersTurnsFromWhereTheDataSourceLastSaid) {
+    host::ScreenHarness screen(bars_test::device("iPhone 14"));
+    Ref<BarsPageSource> source = BarsPageSource::new_();
+    source->fixedIndex = 0;
+    for (int i = 0; i < 3; ++i) source->pages.push_back(UIViewController::new_());
+    Ref<UIPageViewController> pages = UIPageViewController::controllerWithStyle(UIPageViewControllerTransitionStyleScroll,
+                                                                                UIPageViewControllerNavigationOrientationHorizontal);
+    pages->setDataSource(source);
+    pages->setViewControllers(NSArray::of(source->pages[0]), UIPageViewControllerNavigationDirectionForward, false);
+    screen.showViewController(pages);
+    screen.layout();
+    UIScrollView* scroll = pages->scrollViewValue();
+    ASSERT_TRUE(scroll);
+    UIPageControl* dots = nullptr;
+    for (auto* v : pages->view()->subviews()->of<UIView>())
+        if (auto* control = objc::dyn<UIPageControl>(v)) dots = control;
+    ASSERT_TRUE(dots);
+    auto turn = [&](bool forward) {
+        CGFloat x = objc::send(scroll, UIScrollView::sel::contentOffset).x;
+        objc::send(scroll, UIScrollView::sel::setContentOffset, CGPointMake(x + (forward ? 390 : -390), 0));
+        screen.layout();
+    };
+    struct Step { const char* what; bool forward; long page; };
+    const Step steps[] = {{"first turn forward", true, 1}, {"second turn forward", true, 2},
+                          {"back", false, 1}, {"back to the first", false, 0}};
+    EXPECT_EQ(dots->currentPage(), 0);
+    for (const Step& step : steps) {
+        turn(step.forward);
+        EXPECT_EQ(dots->currentPage(), step.page) << step.what;
+    }
+    EXPECT_EQ(source->indexAsked, 1) << "asked once, when the pages were set";
+    source->fixedIndex = 2;
+    pages->setViewControllers(NSArray::of(source->pages[2]), UIPageViewControllerNavigationDirectionForward, false);
+    screen.layout();
+    EXPECT_EQ(dots->currentPage(), 2) << "pages set again: the data source is asked again";
+    EXPECT_EQ(source->indexAsked, 2);
+}
+
 }  // namespace
 
 OBJC_IMPLEMENTATION(BarsSplitDelegate) {
@@ -461,6 +503,8 @@ OBJC_IMPLEMENTATION(BarsPageSource) {
         return long(self->pages.size());
     });
     objc::addMethod(cls, S::presentationIndexForPageViewController, [](BarsPageSource* self, UIPageViewController* p) {
+        ++self->indexAsked;
+        if (self->fixedIndex >= 0) return self->fixedIndex;
         Ref<NSArray> shown = p->viewControllers();
         return self->indexOf(static_cast<UIViewController*>(static_cast<NSObject*>(shown->firstObject())));
     });

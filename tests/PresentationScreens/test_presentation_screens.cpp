@@ -233,6 +233,27 @@ TEST_P(ModalCatalogue, EachRowPresentsANewScreenThatSetsUpItsOwnPresentation) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ModalCatalogue, ::testing::ValuesIn(kModalRows), test_support::NameFromWhat());
 
+// Turned after it was presented, the default sheet sits where it would had it been presented turned.
+TEST_F(PresentationScreens, TheDefaultSheetFollowsATurnOfTheDevice) {
+    Ref<UIViewController> screen = open("Modal Presentation");
+    auto* modals = objc::dyn<ModalsViewController>(screen.get());
+    ASSERT_TRUE(modals);
+    Ref<UITableView> table = modals->tableView();
+    Ref<NSIndexPath> first = NSIndexPath::indexPathForRow(0, 0);
+    objc::send(modals, UITableView::sel::tableView_didSelectRowAtIndexPath, table.get(), first.get());
+    objc::runloop::drain();
+    UIViewController* presented = nav_->presentedViewController();
+    ASSERT_TRUE(presented);
+    tw_.scene->setInterfaceOrientationValue(UIInterfaceOrientationLandscapeRight);
+    tw_.window->layoutIfNeeded();
+    CGRect frame = presented->view()->frame();
+    tw_.scene->setInterfaceOrientationValue(UIInterfaceOrientationPortrait);
+    tw_.window->layoutIfNeeded();
+    EXPECT_EQ(frame.size.width, 844);
+    EXPECT_EQ(frame.origin.y, 10) << "a phone on its side has no top safe area";
+    EXPECT_EQ(CGRectGetMaxY(frame), 390);
+}
+
 struct SizeClassCase {
     const char* what;
     long sizeClass;

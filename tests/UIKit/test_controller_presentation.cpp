@@ -160,6 +160,34 @@ TEST_F(Presentation, ContainerAndFramesPerStyle) {
     }
 }
 
+// A sheet follows a turn of the device: placed again from the turned container's size and safe area, as it
+// would be if it had been presented turned; a full-screen presentation fills the turned container.
+TEST_F(Presentation, ASheetIsPlacedAgainWhenTheDeviceTurns) {
+    Ref<UIViewController> root = vc();
+    t.window->setRootViewController(root);
+    t.window->layoutIfNeeded();
+    for (long style : {UIModalPresentationPageSheet, UIModalPresentationFormSheet, UIModalPresentationFullScreen}) {
+        Ref<UIViewController> v = vc();
+        v->setModalPresentationStyle(style);
+        root->presentViewController(v, false);
+        settle();
+        Ref<UIPresentationController> pc = v->presentationController();
+        t.scene->setInterfaceOrientationValue(UIInterfaceOrientationLandscapeLeft);
+        t.window->layoutIfNeeded();
+        CGRect turned = pc->frameOfPresentedViewInContainerView();
+        EXPECT_EQ(pc->containerView()->bounds().size, CGSizeMake(844, 390)) << style;
+        EXPECT_EQ(v->view()->frame(), turned) << style;
+        if (style == UIModalPresentationPageSheet) {
+            EXPECT_EQ(turned.origin.y, t.window->safeAreaInsets().top + 10) << "the turned safe area, not the upright one";
+        }
+        t.scene->setInterfaceOrientationValue(UIInterfaceOrientationPortrait);
+        t.window->layoutIfNeeded();
+        EXPECT_EQ(v->view()->frame(), pc->frameOfPresentedViewInContainerView()) << style << ", upright again";
+        root->dismissViewControllerAnimated(false);
+        pump();
+    }
+}
+
 TEST_F(Presentation, ChildrenPresentFromTheTopOfTheirChainAndFindThePresenter) {
     auto child = LogVC::make("C");
     Ref<UINavigationController> nav = UINavigationController::alloc()->initWithRootViewController(child);
