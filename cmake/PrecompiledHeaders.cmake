@@ -6,8 +6,19 @@
 # only speed it up), and a target's precompiled headers are only ones the target may include itself.
 # Building with VANTORA_PRECOMPILED_HEADERS OFF checks that every unit includes what it uses.
 #
+# They are on in the Check build (scripts/test, CI), where parsing is most of the time. Optimised
+# (RelWithDebInfo, and scripts/sanitize's build at -O1), GCC 12 reports false warnings from
+# std::string's inlined code in units built on precompiled headers (-Wstringop-overflow,
+# -Warray-bounds, -Wstringop-overread: GCC bugs 105651 and 105329, like -Wrestrict in CMakeLists.txt)
+# that it does not report when the unit parses the headers, so they are off there unless asked for.
+if(CMAKE_BUILD_TYPE STREQUAL "Check")
+  set(vantora_pch_default ON)
+else()
+  set(vantora_pch_default OFF)
+endif()
+option(VANTORA_PRECOMPILED_HEADERS "Precompile the headers most units include" ${vantora_pch_default})
+
 # The sets, from the bottom up; a target takes the sets of the layers it sees.
-option(VANTORA_PRECOMPILED_HEADERS "Precompile the headers most units include" ON)
 
 set(VANTORA_PCH_STD
   <algorithm> <array> <atomic> <cstddef> <cstdint> <cstring> <functional> <map> <memory> <mutex>
@@ -66,11 +77,10 @@ endfunction()
 # precompiled headers when the headers' file comes in the preprocessor's output (-fpch-preprocess)
 # and it may disregard the macros defined on the command line and __DATE__/__TIME__ there (the
 # launcher's sloppiness, set in CMakeLists.txt).
-# Optimised, GCC 12 reports a false -Wstringop-overflow inside std::string::insert (GCC bug 105651) in
-# a unit built on precompiled headers, where the standard library's code no longer counts as a
-# system header's.
+# Optimised, the false warnings above are off in units built on precompiled headers.
 function(vantora_precompiled_flags target)
-  target_compile_options(${target} PRIVATE -Winvalid-pch -Wno-stringop-overflow)
+  target_compile_options(${target} PRIVATE -Winvalid-pch
+    $<$<NOT:$<CONFIG:Check>>:-Wno-stringop-overflow -Wno-array-bounds -Wno-stringop-overread>)
   if(CCACHE_PROGRAM)
     target_compile_options(${target} PRIVATE -fpch-preprocess)
   endif()
