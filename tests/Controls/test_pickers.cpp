@@ -142,14 +142,23 @@ TEST_P(PickerRowContent, FollowsThePrecedence) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PickerRowContent, ::testing::ValuesIn(kPrecedenceCases), test_support::NameFromWhat());
 
-TEST(Picker, ATapSelectsARowAndTellsTheDelegate) {
-    Screen screen;
+// A picker of 100 titled rows whose delegate logs its selections (cleared), placed on the screen at
+// 320 x 216 from y 100 after selecting `startRow`.
+Ref<UIPickerView> placeTitledPicker(Screen& screen, Ref<NSObject>& delegate, long startRow = 0) {
     selections().clear();
-    Ref<NSObject> delegate = ref_cast<NSObject>(objc::newInstance(delegateClass(Title)));
+    delegate = ref_cast<NSObject>(objc::newInstance(delegateClass(Title)));
     Ref<UIPickerView> picker = ref_cast<UIPickerView>(UIPickerView::alloc()->initWithFrame(CGRectZero));
     picker->setDataSource(delegate);
     picker->setDelegate(delegate);
+    if (startRow) picker->selectRow(startRow, 0);
     screen.place(picker, CGRectMake(0, 100, 320, 216));
+    return picker;
+}
+
+TEST(Picker, ATapSelectsARowAndTellsTheDelegate) {
+    Screen screen;
+    Ref<NSObject> delegate;
+    Ref<UIPickerView> picker = placeTitledPicker(screen, delegate);
     EXPECT_EQ(picker->numberOfComponents(), 1);
     EXPECT_EQ(picker->numberOfRowsInComponent(0), 100);
     EXPECT_EQ(picker->selectedRowInComponent(0), 0);
@@ -190,13 +199,8 @@ class PickerDrag : public ::testing::TestWithParam<DragCase> {};
 TEST_P(PickerDrag, TurnsTheWheelByItsDistance) {
     const DragCase& c = GetParam();
     Screen screen;
-    selections().clear();
-    Ref<NSObject> delegate = ref_cast<NSObject>(objc::newInstance(delegateClass(Title)));
-    Ref<UIPickerView> picker = ref_cast<UIPickerView>(UIPickerView::alloc()->initWithFrame(CGRectZero));
-    picker->setDataSource(delegate);
-    picker->setDelegate(delegate);
-    picker->selectRow(c.startRow, 0);
-    screen.place(picker, CGRectMake(0, 100, 320, 216));
+    Ref<NSObject> delegate;
+    Ref<UIPickerView> picker = placeTitledPicker(screen, delegate, c.startRow);
     screen.harness.window()->dragFromPoint(c.from, c.to, 8);
     EXPECT_EQ(picker->selectedRowInComponent(0), c.selected);
     EXPECT_EQ(selections(), c.heard);
