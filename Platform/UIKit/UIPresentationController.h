@@ -7,8 +7,10 @@
 // container's top safe-area inset to the bottom); a form sheet is 540 x 620 points centred, clipped to
 // the container; a popover is its preferred content size (320 x 480 by default) next to the source
 // rectangle. The transition calls presentationTransitionWillBegin, presentationTransitionDidEnd:,
-// dismissalTransitionWillBegin, dismissalTransitionDidEnd: and containerViewWillLayoutSubviews through
-// the runtime, so subclasses override them; a custom subclass that put the presented view into the
+// dismissalTransitionWillBegin and dismissalTransitionDidEnd:, and the container calls
+// containerViewWillLayoutSubviews and containerViewDidLayoutSubviews around each of its layouts, through
+// the runtime, so subclasses override them (a sheet is placed again after its container's layout, so it
+// follows a turn of the device); a custom subclass that put the presented view into the
 // container itself (with constraints) keeps it there: the transition only adds the view when it has
 // no superview.
 #pragma once
