@@ -530,22 +530,13 @@ private:
         if (para.spacing > 0 || para.multiple > 0 || para.head != 0 || para.first != 0 ||
             para.alignment == NSTextAlignmentJustified)
             return nullptr;
-        // As a label measures its text unbounded (one line, cut): the same key.
+        // As a label measures its text unbounded (one line, cut): the same key, kept or made now.
         CTTextLayoutParams plainParams = p;
         plainParams.width = plainParams.height = 0;
         plainParams.wraps = false;
         plainParams.numberOfLines = 1;
         plainParams.truncatesLastVisibleLine = true;
-        std::string plainKey = keyOf(text, plainParams);
-        if (plainKey.empty()) return nullptr;
-        std::shared_ptr<Layout> plain;
-        if (auto it = index_.find(plainKey); it != index_.end()) {
-            order_.splice(order_.begin(), order_, it->second);
-            plain = drawnWith(it->second->second, text);
-        } else {
-            plain = build(text, plainParams);
-            keep(std::move(plainKey), plain);
-        }
+        std::shared_ptr<Layout> plain = layoutFor(text, plainParams);
         // Read from the kept lines only: asking Pango about the layout itself would lay it out anew
         // where the shared context changed since (the web engine sets it up its own way), and the
         // kept lines would go with the old ones.
@@ -553,13 +544,13 @@ private:
             return nullptr;
         const LineInfo& line = plain->lines.front();
         if (line.x != 0 || line.line->resolved_dir != PANGO_DIRECTION_LTR) return nullptr;
-        PangoRectangle logical{0, 0, static_cast<int>(std::lround(line.width * PANGO_SCALE)), 0};
+        const int lineWidth = static_cast<int>(std::lround(line.width * PANGO_SCALE));  // Pango units
         // The width Pango is given, as build gives it (Pango units), or -1 for none.
         bool wraps = p.wraps && p.width > 0;
         int pangoWidth = wraps ? static_cast<int>(std::max(1.0, p.width) * PANGO_SCALE)
                          : para.breakMode >= NSLineBreakByTruncatingHead ? static_cast<int>(p.width * PANGO_SCALE)
                                                                           : -1;
-        if (pangoWidth >= 0 && logical.width >= pangoWidth) return nullptr;  // it would wrap or be cut
+        if (pangoWidth >= 0 && lineWidth >= pangoWidth) return nullptr;  // it would wrap or be cut
         auto moved = std::make_shared<Layout>();
         moved->layout = static_cast<PangoLayout*>(g_object_ref(plain->layout));
         moved->runs = plain->runs;
@@ -569,12 +560,12 @@ private:
             // Pango's own placement of a left-to-right line in a layout of that width.
             int offset = 0;
             if (para.alignment == NSTextAlignmentRight) {
-                offset = pangoWidth - logical.width;
+                offset = pangoWidth - lineWidth;
             } else if (para.alignment == NSTextAlignmentCenter) {
-                offset = (pangoWidth - logical.width) / 2;
-                if (((pangoWidth | logical.width) & (PANGO_SCALE - 1)) == 0) offset = PANGO_UNITS_ROUND(offset);
+                offset = (pangoWidth - lineWidth) / 2;
+                if (((pangoWidth | lineWidth) & (PANGO_SCALE - 1)) == 0) offset = PANGO_UNITS_ROUND(offset);
             }
-            moved->lines.front().x = (logical.x + offset) / double(PANGO_SCALE);
+            moved->lines.front().x = offset / double(PANGO_SCALE);
         } else if (para.alignment == NSTextAlignmentCenter || para.alignment == NSTextAlignmentRight) {
             double room = std::max(0.0, p.width - line.width);
             moved->indent = para.alignment == NSTextAlignmentCenter ? room / 2 : room;
