@@ -464,31 +464,32 @@ Ref<NSURL> KZTDebugHierarchyFoundationBundleURL() {
                       ZvViewHierarchyDumper::sel::_debugHierarchyFoundationFrameworkURL_iOS, root.get());
 }
 
+namespace {
+// The service's exported function of that name, looked up in its bundle until it is found.
+template <typename Function>
+Function serviceFunction(std::atomic<Function>& found, const char* name) {
+    Function function = found.load(std::memory_order_acquire);
+    if (function) return function;
+    Ref<NSURL> url = KZTDebugHierarchyFoundationBundleURL();
+    NSBundle* bundle = url ? NSBundle::bundleWithURL(url) : nullptr;
+    function = reinterpret_cast<Function>(CFBundleGetFunctionPointerForName(bundle, name));
+    if (function) found.store(function, std::memory_order_release);
+    return function;
+}
+}  // namespace
+
 Ref<NSObject> KZTEncodeValueAsJSONCompatibleValue(id value, NSString* format, Ref<NSError>* error) {
     static std::atomic<DBGEncodeFunction> found{nullptr};
     if (!value) return nil;
-    DBGEncodeFunction encode = found.load(std::memory_order_acquire);
-    if (!encode) {
-        Ref<NSURL> url = KZTDebugHierarchyFoundationBundleURL();
-        NSBundle* bundle = url ? NSBundle::bundleWithURL(url) : nullptr;
-        encode = reinterpret_cast<DBGEncodeFunction>(
-            CFBundleGetFunctionPointerForName(bundle, "DBGEncodeValueAsJSONCompatibleValue"));
-        if (!encode) return nil;
-        found.store(encode, std::memory_order_release);
-    }
+    DBGEncodeFunction encode = serviceFunction(found, "DBGEncodeValueAsJSONCompatibleValue");
+    if (!encode) return nil;
     return Ref<NSObject>::adopt(static_cast<NSObject*>(encode(value, format, error)));
 }
 
 int KZTWriteNumericPropertyValue(id value, NSString* format, JSONWriter& json) {
     static std::atomic<DBGNumericWriter> found{nullptr};
     if (!value) return -1;
-    DBGNumericWriter write = found.load(std::memory_order_acquire);
-    if (!write) {
-        Ref<NSURL> url = KZTDebugHierarchyFoundationBundleURL();
-        NSBundle* bundle = url ? NSBundle::bundleWithURL(url) : nullptr;
-        write = reinterpret_cast<DBGNumericWriter>(CFBundleGetFunctionPointerForName(bundle, "DBGWriteNumericPropertyValue"));
-        if (!write) return -1;
-        found.store(write, std::memory_order_release);
-    }
+    DBGNumericWriter write = serviceFunction(found, "DBGWriteNumericPropertyValue");
+    if (!write) return -1;
     return write(value, format, &json);
 }
