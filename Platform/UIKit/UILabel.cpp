@@ -3,6 +3,7 @@
 #include "UIKit/UIKit_internal.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UILabel_internal.h"
+#include "UIKit/UIView_internal.h"
 
 #include <cmath>
 
@@ -169,7 +170,26 @@ struct UILabel::Impl {
         self->highlighted_ = h;
         self->setNeedsDisplay();
     }
+    // Asked again with the same bounds and lines, with nothing it measures from changed, a label of
+    // plain text answers what it measured last (a capture's walk asks each label's baseline after
+    // the label measured itself to draw).
     static CGRect textRectForBounds_limitedToNumberOfLines(L* self, CGRect bounds, long lines) {
+        auto measure = std::make_unique<uikit::LabelMeasure>();
+        if (!drawingKey(self, bounds, 0, &measure->key)) {
+            measure.reset();
+        } else if (auto& last = self->layoutState(uikit::key).labelMeasure;
+                   last && last->lines == lines && uikit::sameLabelDrawing(last->key, measure->key)) {
+            return last->rect;
+        }
+        CGRect rect = measureTextRect(self, bounds, lines);
+        if (measure) {
+            measure->lines = lines;
+            measure->rect = rect;
+            self->layoutState(uikit::key).labelMeasure = std::move(measure);
+        }
+        return rect;
+    }
+    static CGRect measureTextRect(L* self, CGRect bounds, long lines) {
         Ref<NSAttributedString> text = buildShown(self);
         if (!text || text->length() == 0) return CGRectMake(bounds.origin.x, bounds.origin.y, 0, 0);
         CGFloat w = bounds.size.width > 0 && bounds.size.width < 1e6 ? bounds.size.width : 0;

@@ -53,6 +53,8 @@ struct UIViewLayoutState {
     bool geometryOverflow = false;
     // A label's last drawing, as its layer shows it (UIView.cpp's displayLayer:).
     std::unique_ptr<uikit::LabelDrawing> labelDrawing;
+    // A label's last text rectangle (UILabel.cpp's textRectForBounds:limitedToNumberOfLines:).
+    std::unique_ptr<uikit::LabelMeasure> labelMeasure;
 };
 
 namespace uikit {

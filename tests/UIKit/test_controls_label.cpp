@@ -338,3 +338,48 @@ TEST_F(LabelTest, LabelAnsweringItsColourItselfRedrawsAtEachMark) {
     auto isBlue = [](CGPixelRGBA p) { return p.a > 200 && p.b > 200 && p.r < 60; };
     EXPECT_GT(uikit_test::countPixels(image, CGRectMake(0, 0, 300, 40), isBlue), 20) << "the new colour shows";
 }
+
+// A label asked for its text rectangle again answers what it measured last where nothing it measures
+// from changed; after each change its answer is a fresh label's with the same settings.
+TEST_F(LabelTest, TextRectangleAskedAgainFollowsEachChange) {
+    struct Step {
+        const char* name;
+        std::function<void(UILabel*)> apply;
+        CGRect bounds;
+        long lines;
+    };
+    const CGRect wide = CGRectMake(0, 0, 300, 200), narrow = CGRectMake(0, 0, 60, 200);
+    const Step steps[] = {
+        {"first", [](UILabel*) {}, wide, 1},
+        {"the same text again", [](UILabel* l) { l->setText("Several words of text"_ns); }, wide, 1},
+        {"longer text", [](UILabel* l) { l->setText("Several more words of a longer text"_ns); }, wide, 1},
+        {"font", [](UILabel* l) { l->setFont(UIFont::boldSystemFontOfSize(24)); }, wide, 1},
+        {"narrower bounds", [](UILabel*) {}, narrow, 1},
+        {"more lines asked", [](UILabel*) {}, narrow, 0},
+        {"lines set", [](UILabel* l) { objc::send(l, L::setNumberOfLines, 2); }, narrow, 2},
+        {"line breaks", [](UILabel* l) { objc::send(l, L::setLineBreakMode, NSLineBreakByCharWrapping); }, narrow, 0},
+        {"attributed text",
+         [](UILabel* l) {
+             objc::send(l, L::setAttributedText, NSAttributedString::attributedString(
+                 "Short"_ns, NSDictionary::dictionaryWithPairs({{NSFontAttributeName, UIFont::systemFontOfSize(40)}})));
+         },
+         wide, 1},
+        {"plain text again", [](UILabel* l) { l->setText("Several words of text"_ns); }, wide, 1},
+    };
+    Ref<UILabel> kept = label("Several words of text"_ns);
+    std::vector<const Step*> applied;
+    CGRect previous = CGRectNull;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.apply(kept.get());
+        applied.push_back(&s);
+        Ref<UILabel> fresh = label("Several words of text"_ns);
+        for (const Step* a : applied) a->apply(fresh.get());
+        CGRect expected = fresh->textRectForBounds(s.bounds, s.lines);
+        for (int ask = 0; ask < 2; ++ask) EXPECT_EQ(kept->textRectForBounds(s.bounds, s.lines), expected);
+        if (std::string(s.name) != "the same text again" && std::string(s.name) != "first") {
+            EXPECT_NE(expected, previous) << "each change measures otherwise";
+        }
+        previous = expected;
+    }
+}
