@@ -76,7 +76,21 @@ struct Engine {
     unsigned generation = ~0u;
 };
 
-PangoContext* pangoContext() {
+// How every context of the engine renders: grey antialiasing, no hinting, unrounded positions, one
+// point per unit of user space.
+void configure(PangoContext* context) {
+    cairo_font_options_t* opts = cairo_font_options_create();
+    cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_subpixel_order(opts, CAIRO_SUBPIXEL_ORDER_DEFAULT);
+    pango_cairo_context_set_font_options(context, opts);
+    cairo_font_options_destroy(opts);
+    pango_cairo_context_set_resolution(context, kPointsPerInch);
+    pango_context_set_round_glyph_positions(context, FALSE);
+}
+
+Engine& engine() {
     static Engine* e = new Engine();
     unsigned gen = ct::generation();
     if (!e->fontMap) {
@@ -91,19 +105,13 @@ PangoContext* pangoContext() {
         }
         if (e->context) g_object_unref(e->context);
         e->context = pango_font_map_create_context(e->fontMap);
-        cairo_font_options_t* opts = cairo_font_options_create();
-        cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_subpixel_order(opts, CAIRO_SUBPIXEL_ORDER_DEFAULT);
-        pango_cairo_context_set_font_options(e->context, opts);
-        cairo_font_options_destroy(opts);
-        pango_cairo_context_set_resolution(e->context, kPointsPerInch);
-        pango_context_set_round_glyph_positions(e->context, FALSE);
+        configure(e->context);
         e->generation = gen;
     }
-    return e->context;
+    return *e;
 }
+
+PangoContext* pangoContext() { return engine().context; }
 
 PangoFontDescription* describe(CTFont* font, CGFloat scale = 1) {
     double size = (font ? font->size() : kCTFontDefaultSize) * (scale > 0 ? scale : 1);
@@ -774,7 +782,12 @@ void CTTextEngineSetKeepsLayouts(bool keeps) {
     gKeepsLayouts = keeps;
 }
 
-PangoContext* CTTextEnginePangoContext() { return pangoContext(); }
+PangoContext* CTTextEngineCreatePangoContext() {
+    std::lock_guard g(ct::lock());
+    PangoContext* context = pango_font_map_create_context(engine().fontMap);
+    configure(context);
+    return context;
+}
 
 PangoFontDescription* CTTextEngineCreateFontDescription(const CTFontFace* face, CGFloat size) {
     PangoFontDescription* d = pango_font_description_new();

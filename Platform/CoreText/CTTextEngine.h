@@ -93,11 +93,12 @@ OBJC_EXPORT CTTextMetrics CTTextDraw(CGContextRef context, NSAttributedString* t
 OBJC_EXPORT Ref<CTFont> CTTextFontFromValue(id value);
 OBJC_EXPORT Ref<CGColor> CTTextColorFromValue(id value);
 
-// For the platform's other text renderers (the web view's document): the engine's Pango context on
-// the catalogue's fonts, at one point per unit of user space. Borrowed: the engine replaces it when
-// fonts are registered, so a caller that keeps it takes a reference (g_object_ref).
+// For the platform's other text renderers (the web view's document): a new Pango context on the
+// catalogue's fonts, set up as the engine's own (one point per unit of user space, no hinting). The
+// caller owns it (g_object_unref) and may change it as it draws: the engine's own context, which its
+// kept layouts use, is never handed out.
 typedef struct _PangoContext PangoContext;
 typedef struct _PangoFontDescription PangoFontDescription;
-OBJC_EXPORT PangoContext* CTTextEnginePangoContext();
+OBJC_EXPORT PangoContext* CTTextEngineCreatePangoContext();
 // A new description of the face at the size (points); the caller frees it.
 OBJC_EXPORT PangoFontDescription* CTTextEngineCreateFontDescription(const CTFontFace* face, CGFloat size);

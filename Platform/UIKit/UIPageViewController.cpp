@@ -41,11 +41,21 @@ struct UIPageViewController::Impl {
     }
     static void release(P* self, V* vc) {
         if (!vc || VCState::parent_(vc).lock() != self) return;
+        VCState::appearanceManaged_(vc) = false;
         objc::send(vc, V::sel::willMoveToParentViewController, static_cast<V*>(nullptr));
         if (VCState::view_(vc)) VCState::view_(vc)->removeFromSuperview();
         objc::send(vc, V::sel::removeFromParentViewController);
     }
     static bool scrolls(P* self) { return self->style_ == UIPageViewControllerTransitionStyleScroll; }
+    static bool shows(V* vc) {
+        int st = VCState::appearState_(vc);
+        return st == UIViewControllerAppeared || st == UIViewControllerAppearing;
+    }
+    // Only the shown page appears. The neighbours wait in the scroll view without appearing: this
+    // controller drives their appearance as the reader turns to them, not their views' moves.
+    static void waitAsNeighbour(P* self, V* vc) {
+        if (vc && vc != self->current_.get()) VCState::appearanceManaged_(vc) = true;
+    }
     // The neighbours of the shown page, asked once per shown page.
     static void loadNeighbours(P* self) {
         if (self->neighboursKnown_ || !scrolls(self)) return;
@@ -62,6 +72,8 @@ struct UIPageViewController::Impl {
         self->after_ = after;
         adopt(self, before);
         adopt(self, after);
+        waitAsNeighbour(self, before);
+        waitAsNeighbour(self, after);
     }
     static void showPage(P* self, V* vc) {
         if (self->current_ == vc) return;
@@ -69,7 +81,25 @@ struct UIPageViewController::Impl {
         self->current_ = vc;
         self->neighboursKnown_ = false;
         adopt(self, vc);
-        if (old && old != self->before_ && old != self->after_) release(self, old);
+        // The page left disappears as its view goes (or here, if it stays as a neighbour). A neighbour
+        // already in the window appears now; a page not yet there appears when layout puts it there.
+        VCState::appearanceManaged_(vc) = false;
+        bool pageShows = shows(self);
+        std::vector<Ref<V>> ending;
+        if (old && old != self->before_ && old != self->after_) {
+            release(self, old);
+        } else if (old) {
+            if (pageShows && shows(old)) {
+                uikit::beginAppearance(old, false, false);
+                ending.push_back(old);
+            }
+            waitAsNeighbour(self, old);
+        }
+        if (UIView* v = VCState::view_(vc).get(); pageShows && v && v->windowValue()) {
+            uikit::beginAppearance(vc, true, false);
+            ending.emplace_back(vc);
+        }
+        if (!ending.empty()) uikit::afterTransition([ending] { for (auto& e : ending) uikit::endAppearance(e.get()); });
         if (VCState::view_(self)) VCState::view_(self)->setNeedsLayout();
     }
     static void layoutPages(P* self) {

@@ -90,7 +90,7 @@ void UIViewController::Impl::beginAppearance(UIViewController* vc, bool appearin
     if (!forwards(vc)) return;
     std::vector<Ref<UIViewController>> children = VCState::children_(vc);
     for (auto& c : children)
-        if (childViewShown(vc, c.get())) beginAppearance(c.get(), appearing, animated);
+        if (childViewShown(vc, c.get()) && !VCState::appearanceManaged_(c.get())) beginAppearance(c.get(), appearing, animated);
 }
 
 void UIViewController::Impl::endAppearance(UIViewController* vc) {

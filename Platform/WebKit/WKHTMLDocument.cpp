@@ -135,8 +135,7 @@ struct HTMLDocument::Engine final : litehtml::document_container {
     mutable int clips = 0;
 
     Engine(NSURL* baseURL, ResourceProvider p) : base(baseURL), provider(std::move(p)) {
-        pango = CTTextEnginePangoContext();
-        if (pango) g_object_ref(pango);
+        pango = CTTextEngineCreatePangoContext();
         context.load_master_stylesheet(kMasterStyleSheet);
     }
     ~Engine() {

@@ -468,6 +468,49 @@ TEST(PageViewController, TheDotsFollowTheReadersTurnsFromWhereTheDataSourceLastS
     EXPECT_EQ(source->indexAsked, 2);
 }
 
+// Only the shown page appears: the neighbours waiting in the scroll view do not, and a turn moves the
+// appearance from the page left to the page turned to (what keeps track of the controllers on screen
+// names the page the reader sees).
+TEST(PageViewController, OnlyTheShownPageAppearsAndATurnMovesItsAppearance) {
+    host::ScreenHarness screen(bars_test::device("iPhone 14"));
+    std::vector<std::string> log;
+    Ref<BarsPageSource> source = BarsPageSource::new_();
+    for (const char* name : {"a", "b", "c"}) source->pages.push_back(BarsLogVC::make(name, &log));
+    Ref<UIPageViewController> pages = UIPageViewController::controllerWithStyle(UIPageViewControllerTransitionStyleScroll,
+                                                                                UIPageViewControllerNavigationOrientationHorizontal);
+    pages->setDataSource(source);
+    pages->setViewControllers(NSArray::of(source->pages[0]), UIPageViewControllerNavigationDirectionForward, false);
+    Ref<UIViewController> menu = UIViewController::new_();
+    Ref<UINavigationController> nav = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController,
+                                                 menu.get());
+    screen.showViewController(nav);
+    screen.runFor(0.1);
+    nav->pushViewController(pages, false);
+    screen.runFor(0.1);
+    EXPECT_EQ(joined(log), "a:willAppear a:didAppear") << "b waits as the neighbour after a, without appearing";
+    UIScrollView* scroll = pages->scrollViewValue();
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(source->pages[1]->view()->window()) << "the neighbour is in place for a swipe";
+    struct Turn { const char* what; CGFloat by; const char* log; };
+    const Turn turns[] = {
+        {"forward to b", 390, "a:willDisappear b:willAppear a:didDisappear b:didAppear"},
+        {"forward to c", 390, "b:willDisappear c:willAppear b:didDisappear c:didAppear"},
+        {"back to b", -390, "c:willDisappear b:willAppear c:didDisappear b:didAppear"},
+    };
+    for (const Turn& turn : turns) {
+        log.clear();
+        CGFloat x = objc::send(scroll, UIScrollView::sel::contentOffset).x;
+        objc::send(scroll, UIScrollView::sel::setContentOffset, CGPointMake(x + turn.by, 0));
+        screen.layout();
+        screen.runFor(0.1);
+        EXPECT_EQ(joined(log), turn.log) << turn.what;
+    }
+    log.clear();
+    nav->popViewControllerAnimated(false);
+    screen.runFor(0.1);
+    EXPECT_EQ(joined(log), "b:willDisappear b:didDisappear") << "leaving, only the shown page disappears";
+}
+
 }  // namespace
 
 OBJC_IMPLEMENTATION(BarsSplitDelegate) {
