@@ -90,12 +90,18 @@ void UIView::Impl::willMoveToWindowRecursive(UIView* v, UIView* newWindow) {
 }
 
 // didMoveToWindow down the subtree: a child controller in transition ends it on the next turn of the
-// main queue.
+// main queue, unless its parent is in a transition of its own: the parent's end then ends the child's,
+// after the parent's own (a container hears viewDidAppear: before the children it shows).
+static bool inTransition(UIViewController* vc) {
+    int st = vc ? VCState::appearState_(vc) : UIViewControllerDisappeared;
+    return st == UIViewControllerAppearing || st == UIViewControllerDisappearing;
+}
+
 void UIView::Impl::didMoveToWindowRecursive(UIView* v) {
     if (!v->viewDelegate_.expired()) {
         if (UIViewController* vc = movingChildController(v)) {
-            int st = VCState::appearState_(vc);
-            if (st == UIViewControllerAppearing || st == UIViewControllerDisappearing) {
+            Ref<UIViewController> parent = VCState::parent_(vc).lock();
+            if (inTransition(vc) && !inTransition(parent.get())) {
                 Ref<UIViewController> keep(vc);
                 uikit::afterTransition([keep] { uikit::endAppearance(keep.get()); });
             }

@@ -4,6 +4,7 @@
 #include "Foundation/NSValue.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIScrollView.h"
+#include "UIKit/UITabBarController.h"
 #include "UIKit/UIWindow.h"
 #include "support/ScopedReplacement.h"
 #include "test_controller_support.h"
@@ -238,4 +239,41 @@ TEST_F(ControllerHooks, LayoutAndSafeAreaCallbacksReachTheController) {
     t.window->layoutIfNeeded();
     EXPECT_NE(std::find(vc->calls.begin(), vc->calls.end(), "safeArea"), vc->calls.end());
     EXPECT_EQ(vc->view()->safeAreaInsets().bottom, t.window->safeAreaInsets().bottom + 20);
+}
+
+// The capture library takes the last controller to hear viewDidAppear: as the one the user sees, so a
+// container must hear it before the child it shows, also where the child's view reaches the window
+// only as the container lays out (a tab's navigation controller, the selected tab).
+TEST_F(ControllerHooks, AContainerHearsViewDidAppearBeforeTheChildItShows) {
+    std::vector<std::string> order;
+    Replacement<void(bool)>* aPtr = nullptr;
+    Replacement<void(bool)> appear(UIViewController::class_(), V::viewDidAppear, [&](UIViewController* self, bool a) {
+        auto* named = objc::dyn<LogVC>(self);
+        order.push_back(named ? named->name : objc::class_getName(objc::object_getClass(self)));
+        aPtr->prev()(self, V::viewDidAppear, a);
+    });
+    aPtr = &appear;
+    auto a = LogVC::make("A"), b = LogVC::make("B"), menu = LogVC::make("Menu");
+    auto navWith = [](UIViewController* root) {
+        return ref_cast<UINavigationController>(objc::init(UINavigationController::alloc(),
+                                                           UINavigationController::sel::initWithRootViewController, root));
+    };
+    Ref<UINavigationController> tabNav = navWith(b);
+    Ref<UITabBarController> tabs = UITabBarController::new_();
+    tabs->setViewControllers(NSArray::of(a, tabNav));
+    Ref<UINavigationController> outer = navWith(menu);
+    t.window->setRootViewController(outer);
+    pump();
+    struct Step { const char* what; std::function<void()> act; const char* order; };
+    const Step steps[] = {
+        {"a tab bar controller pushed", [&] { outer->pushViewController(tabs, false); }, "UITabBarController A"},
+        {"the tab of a navigation controller selected", [&] { tabs->setSelectedIndex(1); }, "UINavigationController B"},
+        {"back to the first tab", [&] { tabs->setSelectedIndex(0); }, "A"},
+    };
+    for (const Step& step : steps) {
+        order.clear();
+        step.act();
+        pump();
+        EXPECT_EQ(controller_test::joined(order), step.order) << step.what;
+    }
 }
