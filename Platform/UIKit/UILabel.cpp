@@ -3,9 +3,11 @@
 #include "UIKit/UIKit_internal.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UILabel_internal.h"
+#include "UIKit/UIView_internal.h"
 
 #include <cmath>
 
+#include "CoreGraphics/CGGeometry+Functions.h"
 #include "UIKit/NSParagraphStyle.h"
 #include "UIKit/NSShadow.h"
 #include "UIKit/NSStringDrawing.h"
@@ -38,6 +40,11 @@ CTTextLayoutParams paramsFor(UIFont* font, CGFloat width, CGFloat height, long l
 }
 
 CGFloat ceilPt(CGFloat v) { return std::ceil(v - 1e-6); }
+
+// UILabel's own drawing methods, and the messages a keyed drawing reads through besides them, as the
+// class was made.
+IMP gOwnDrawRect = nullptr, gOwnDrawTextInRect = nullptr;
+IMP gOwnFont = nullptr, gOwnTextColor = nullptr, gOwnNumberOfLines = nullptr, gOwnTextRect = nullptr;
 
 }  // namespace
 
@@ -163,7 +170,26 @@ struct UILabel::Impl {
         self->highlighted_ = h;
         self->setNeedsDisplay();
     }
+    // Asked again with the same bounds and lines, with nothing it measures from changed, a label of
+    // plain text answers what it measured last (a capture's walk asks each label's baseline after
+    // the label measured itself to draw).
     static CGRect textRectForBounds_limitedToNumberOfLines(L* self, CGRect bounds, long lines) {
+        auto measure = std::make_unique<uikit::LabelMeasure>();
+        if (!drawingKey(self, bounds, 0, &measure->key)) {
+            measure.reset();
+        } else if (auto& last = self->layoutState(uikit::key).labelMeasure;
+                   last && last->lines == lines && uikit::sameLabelDrawing(last->key, measure->key)) {
+            return last->rect;
+        }
+        CGRect rect = measureTextRect(self, bounds, lines);
+        if (measure) {
+            measure->lines = lines;
+            measure->rect = rect;
+            self->layoutState(uikit::key).labelMeasure = std::move(measure);
+        }
+        return rect;
+    }
+    static CGRect measureTextRect(L* self, CGRect bounds, long lines) {
         Ref<NSAttributedString> text = buildShown(self);
         if (!text || text->length() == 0) return CGRectMake(bounds.origin.x, bounds.origin.y, 0, 0);
         CGFloat w = bounds.size.width > 0 && bounds.size.width < 1e6 ? bounds.size.width : 0;
@@ -200,6 +226,30 @@ struct UILabel::Impl {
         CGRect b = self->bounds();
         CGRect t = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, b, objc::send(self, S::numberOfLines));
         return (b.size.height - t.size.height) / 2 + (f ? objc::send(f.get(), UIFont::sel::ascender) : 0);
+    }
+    static bool drawingKey(L* self, CGRect bounds, CGFloat scale, uikit::LabelDrawing* key) {
+        if (self->attributedText_ || !uikit::drawsOwnLabelText(self)) return false;
+        Class c = objc::object_getClass(self);
+        if (objc::lookUpImp(c, S::font) != gOwnFont || objc::lookUpImp(c, S::textColor) != gOwnTextColor ||
+            objc::lookUpImp(c, S::numberOfLines) != gOwnNumberOfLines ||
+            objc::lookUpImp(c, S::textRectForBounds_limitedToNumberOfLines) != gOwnTextRect)
+            return false;
+        key->text = self->text_;
+        key->font = self->font_;
+        key->color = self->textColor_;
+        key->highlightedColor = self->highlightedTextColor_;
+        key->shadowColor = self->shadowColor_;
+        key->shadowOffset = self->shadowOffset_;
+        key->alignment = self->textAlignment_;
+        key->lines = self->numberOfLines_;
+        key->lineBreak = self->lineBreakMode_;
+        key->minimumScale = self->minimumScaleFactor_;
+        key->adjustsToFit = self->adjustsFontSizeToFitWidth_;
+        key->enabled = self->enabled_;
+        key->highlighted = self->highlighted_;
+        key->bounds = bounds;
+        key->scale = scale;
+        return true;
     }
     static void drawRect(L* self, CGRect) {
         CGRect b = self->bounds();
@@ -242,16 +292,31 @@ struct UILabel::Impl {
 
 Ref<NSAttributedString> UILabel::shownText() { return Impl::buildShown(this); }
 
-namespace {
-// UILabel's own drawing methods, as the class was made.
-IMP gOwnDrawRect = nullptr, gOwnDrawTextInRect = nullptr;
-}  // namespace
-
 bool uikit::drawsOwnLabelText(UIView* view) {
     if (!view || !objc::isKindOf(view, UILabel::class_())) return false;
     Class c = objc::object_getClass(view);
     return gOwnDrawRect && objc::lookUpImp(c, UIView::sel::drawRect) == gOwnDrawRect &&
            objc::lookUpImp(c, UILabel::sel::drawTextInRect) == gOwnDrawTextInRect;
+}
+
+namespace {
+// Colours, fonts and texts do not change: equal ones draw the same.
+bool sameObject(NSObject* a, NSObject* b) { return a == b || (a && b && a->isEqual(Ref<objc_object>(b))); }
+}  // namespace
+
+bool uikit::labelDrawingKey(UIView* view, CGRect bounds, CGFloat scale, LabelDrawing* key) {
+    if (!view || !objc::isKindOf(view, UILabel::class_())) return false;
+    return UILabel::Impl::drawingKey(static_cast<UILabel*>(view), bounds, scale, key);
+}
+
+bool uikit::sameLabelDrawing(const LabelDrawing& a, const LabelDrawing& b) {
+    return CGRectEqualToRect(a.bounds, b.bounds) && a.scale == b.scale && a.shadowOffset == b.shadowOffset &&
+           a.alignment == b.alignment && a.lines == b.lines && a.lineBreak == b.lineBreak &&
+           a.minimumScale == b.minimumScale && a.adjustsToFit == b.adjustsToFit && a.enabled == b.enabled &&
+           a.highlighted == b.highlighted && sameObject(a.text.get(), b.text.get()) &&
+           sameObject(a.font.get(), b.font.get()) && sameObject(a.color.get(), b.color.get()) &&
+           sameObject(a.highlightedColor.get(), b.highlightedColor.get()) &&
+           sameObject(a.shadowColor.get(), b.shadowColor.get());
 }
 
 OBJC_IMPLEMENTATION(UILabel) {
@@ -260,6 +325,10 @@ OBJC_IMPLEMENTATION(UILabel) {
         ~OwnDrawing() {
             gOwnDrawRect = objc::class_getMethodImplementation(cls, UIView::sel::drawRect);
             gOwnDrawTextInRect = objc::class_getMethodImplementation(cls, UILabel::sel::drawTextInRect);
+            gOwnFont = objc::class_getMethodImplementation(cls, UILabel::sel::font);
+            gOwnTextColor = objc::class_getMethodImplementation(cls, UILabel::sel::textColor);
+            gOwnNumberOfLines = objc::class_getMethodImplementation(cls, UILabel::sel::numberOfLines);
+            gOwnTextRect = objc::class_getMethodImplementation(cls, UILabel::sel::textRectForBounds_limitedToNumberOfLines);
         }
     } own{cls};
     objc::methods(cls, {

@@ -452,15 +452,42 @@ Ref<CGImage> sharedBandImage(UIView* self, CGRect b, CGRect band, CGFloat scale,
 // Where a view is known to draw into part of its bounds only, the image is the window of the pixels
 // it draws (CGImageSetWindowPlacement): a label's the columns that hold its text (see
 // labelColumns), a picker's the rows of its selection band (see bandRows), shared by pickers
-// that draw the same band.
+// that draw the same band. A label whose drawing is known by its key (uikit::labelDrawingKey) and
+// whose layer still shows the image drawn for an equal key keeps it: marking a whole tree for display
+// redraws only the labels that changed.
 void UIView::Impl::displayLayer(UIView* self, CALayer* layer) {
     if (layer != self->layer_.get() || !drawsItself(self)) return;
     CGRect b = objc::send(self, sel::bounds);
     if (b.size.width <= 0 || b.size.height <= 0) {
+        if (self->lay_) self->lay_->labelDrawing.reset();
         objc::send(layer, CALayer::sel::setContents, static_cast<id>(nullptr));
         return;
     }
     CGFloat scale = objc::send(self, sel::contentScaleFactor);
+    auto drawing = std::make_unique<uikit::LabelDrawing>();
+    if (!uikit::labelDrawingKey(self, b, scale, drawing.get())) {
+        drawing.reset();
+    } else if (self->lay_ && self->lay_->labelDrawing && uikit::sameLabelDrawing(*self->lay_->labelDrawing, *drawing)) {
+        Ref<CGImage> shown = self->lay_->labelDrawing->image.lock();
+        if (shown && static_cast<id>(shown.get()) == objc::send(layer, CALayer::sel::contents)) {
+            layer->setContentsScale(scale);
+            return;
+        }
+    }
+    // The key of what is drawn now, kept with the image it gives.
+    struct Keep {
+        UIView* self;
+        std::unique_ptr<uikit::LabelDrawing> drawing;
+        Ref<CGImage> image;
+        ~Keep() {
+            if (drawing && image) {
+                drawing->image = image;
+                self->lay().labelDrawing = std::move(drawing);
+            } else if (self->lay_) {
+                self->lay_->labelDrawing.reset();
+            }
+        }
+    } keep{self, std::move(drawing), nullptr};
     long width = long(std::ceil(b.size.width * scale - 1e-9)), height = long(std::ceil(b.size.height * scale - 1e-9));
     Ref<CGImage> window;
     if (CGImageSizeIsAcceptable(width, height)) {
@@ -474,6 +501,7 @@ void UIView::Impl::displayLayer(UIView* self, CALayer* layer) {
     if (window) {
         layer->setContentsScale(scale);
         objc::send(layer, CALayer::sel::setContents, static_cast<id>(window.get()));
+        keep.image = window;
         return;
     }
     UIGraphicsBeginImageContextWithOptions(b.size, NO, scale);
@@ -488,6 +516,7 @@ void UIView::Impl::displayLayer(UIView* self, CALayer* layer) {
     Ref<CGImage> cg = image ? image->CGImage() : nullptr;
     layer->setContentsScale(scale);
     objc::send(layer, CALayer::sel::setContents, static_cast<id>(cg.get()));
+    keep.image = cg;
 }
 
 // ---- bodies of UIView::Impl

@@ -8,6 +8,7 @@
 
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UIKit_internal.h"
+#include "UIKit/UILabel_internal.h"
 #include "UIKit/UILayoutGuide.h"
 #include "UIKit/UIView.h"
 
@@ -50,6 +51,10 @@ struct UIViewLayoutState {
     static constexpr size_t kMaxGeometryNotes = 256;
     std::vector<GeometryNote> geometryChanged;
     bool geometryOverflow = false;
+    // A label's last drawing, as its layer shows it (UIView.cpp's displayLayer:).
+    std::unique_ptr<uikit::LabelDrawing> labelDrawing;
+    // A label's last text rectangle (UILabel.cpp's textRectForBounds:limitedToNumberOfLines:).
+    std::unique_ptr<uikit::LabelMeasure> labelMeasure;
 };
 
 namespace uikit {

@@ -115,6 +115,14 @@ void roundedRectangle(cairo_t* cr, const litehtml::position& p, const litehtml::
 
 }  // namespace
 
+// The web engine's Pango context, one for all its documents: on the text engine's fonts and settings,
+// but its own, since drawing a page at a scale changes it. Documents come and go with their screens; a
+// context each would make each its own font caches again.
+static PangoContext* webContext() {
+    static PangoContext* context = CTTextEngineCreatePangoContext();
+    return context;
+}
+
 // The container litehtml calls back: fonts, text, images, backgrounds, borders, the viewport.
 struct HTMLDocument::Engine final : litehtml::document_container {
     Ref<NSURL> base;
@@ -135,7 +143,8 @@ struct HTMLDocument::Engine final : litehtml::document_container {
     mutable int clips = 0;
 
     Engine(NSURL* baseURL, ResourceProvider p) : base(baseURL), provider(std::move(p)) {
-        pango = CTTextEngineCreatePangoContext();
+        pango = webContext();
+        if (pango) g_object_ref(pango);
         context.load_master_stylesheet(kMasterStyleSheet);
     }
     ~Engine() {

@@ -1,5 +1,7 @@
 // Replaced controller and control methods catch the toolkit's own calls and an app subclass's calls to
 // super; replaced initialisers see the controller before the platform's initialiser runs.
+#include <algorithm>
+
 #include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSValue.h"
 #include "UIKit/UIButton.h"
@@ -246,10 +248,12 @@ TEST_F(ControllerHooks, LayoutAndSafeAreaCallbacksReachTheController) {
 // only as the container lays out (a tab's navigation controller, the selected tab).
 TEST_F(ControllerHooks, AContainerHearsViewDidAppearBeforeTheChildItShows) {
     std::vector<std::string> order;
+    std::vector<UIViewController*> mine;  // controllers that other tests left in the process are not counted
     Replacement<void(bool)>* aPtr = nullptr;
     Replacement<void(bool)> appear(UIViewController::class_(), V::viewDidAppear, [&](UIViewController* self, bool a) {
         auto* named = objc::dyn<LogVC>(self);
-        order.push_back(named ? named->name : objc::class_getName(objc::object_getClass(self)));
+        if (std::find(mine.begin(), mine.end(), self) != mine.end())
+            order.push_back(named ? named->name : objc::class_getName(objc::object_getClass(self)));
         aPtr->prev()(self, V::viewDidAppear, a);
     });
     aPtr = &appear;
@@ -262,6 +266,7 @@ TEST_F(ControllerHooks, AContainerHearsViewDidAppearBeforeTheChildItShows) {
     Ref<UITabBarController> tabs = UITabBarController::new_();
     tabs->setViewControllers(NSArray::of(a, tabNav));
     Ref<UINavigationController> outer = navWith(menu);
+    mine = {a.get(), b.get(), menu.get(), tabNav.get(), tabs.get(), outer.get()};
     t.window->setRootViewController(outer);
     pump();
     struct Step { const char* what; std::function<void()> act; const char* order; };

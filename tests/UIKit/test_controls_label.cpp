@@ -5,6 +5,7 @@
 #include "support/ScopedReplacement.h"
 
 #include <climits>
+#include <functional>
 #include <cmath>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -241,4 +242,144 @@ TEST_F(LabelTest, LabelThatDrawsItsOwnWayKeepsAWholeBackingStore) {
     EXPECT_EQ(contents->width(), 300 * size_t(l->layer()->contentsScale()));
     EXPECT_EQ(CGImageGetPixelRGBA(contents, contents->width() - 1, 0).a, 255) << "the mark is drawn";
     EXPECT_EQ(draws, 1) << "drawn once";
+}
+
+// A label marked for display keeps the image it shows where nothing it draws from changed (a whole
+// tree is marked at once when a capture resizes the window), and draws anew where anything did.
+// Whether it was drawn again shows in its contents: a new image, or the same one.
+TEST_F(LabelTest, MarkedForDisplayRedrawsOnlyWhatChanged) {
+    struct Case {
+        const char* name;
+        std::function<void(UILabel*)> change;
+        bool redraws;
+    };
+    const Case cases[] = {
+        {"nothing", [](UILabel*) {}, false},
+        {"the same text again", [](UILabel* l) { l->setText("Some text"_ns); }, false},
+        {"an equal colour", [](UILabel* l) { l->setTextColor(UIColor::colorWithRed(1, 0, 0, 1)); }, false},
+        {"an equal font", [](UILabel* l) { l->setFont(UIFont::systemFontOfSize(20)); }, false},
+        {"the same frame", [](UILabel* l) { l->setFrame(CGRectMake(0, 0, 300, 40)); }, false},
+        {"the frame moved", [](UILabel* l) { l->setFrame(CGRectMake(10, 5, 300, 40)); }, false},
+        {"text", [](UILabel* l) { l->setText("Other text"_ns); }, true},
+        {"font", [](UILabel* l) { l->setFont(UIFont::boldSystemFontOfSize(20)); }, true},
+        {"text colour", [](UILabel* l) { l->setTextColor(UIColor::blueColor()); }, true},
+        {"highlighted with a colour",
+         [](UILabel* l) {
+             objc::send(l, L::setHighlightedTextColor, UIColor::greenColor());
+             objc::send(l, L::setHighlighted, true);
+         },
+         true},
+        {"disabled", [](UILabel* l) { objc::send(l, L::setEnabled, false); }, true},
+        {"shadow colour", [](UILabel* l) { objc::send(l, L::setShadowColor, UIColor::blackColor()); }, true},
+        {"shadow offset", [](UILabel* l) { objc::send(l, L::setShadowOffset, CGSizeMake(2, 2)); }, true},
+        {"alignment", [](UILabel* l) { objc::send(l, L::setTextAlignment, NSTextAlignmentRight); }, true},
+        {"lines", [](UILabel* l) { objc::send(l, L::setNumberOfLines, 0); }, true},
+        {"line breaks", [](UILabel* l) { objc::send(l, L::setLineBreakMode, NSLineBreakByTruncatingHead); }, true},
+        {"shrinks to fit", [](UILabel* l) { objc::send(l, L::setAdjustsFontSizeToFitWidth, true); }, true},
+        {"minimum scale", [](UILabel* l) { objc::send(l, L::setMinimumScaleFactor, 0.5); }, true},
+        {"size", [](UILabel* l) { l->setFrame(CGRectMake(0, 0, 280, 40)); }, true},
+        {"bounds origin", [](UILabel* l) { l->setBounds(CGRectMake(4, 0, 300, 40)); }, true},
+        {"scale", [](UILabel* l) { objc::send(l, UIView::sel::setContentScaleFactor, objc::send(l, UIView::sel::contentScaleFactor) + 1); }, true},
+        {"attributed text",
+         [](UILabel* l) {
+             objc::send(l, L::setAttributedText, NSAttributedString::attributedString(
+                 "Some text"_ns, NSDictionary::dictionaryWithPairs({{NSFontAttributeName, UIFont::systemFontOfSize(20)}})));
+             UIView::displayLayerTreeIfNeeded(l->layer());
+             l->setNeedsDisplay();
+         },
+         true},
+        {"contents set by another",
+         [](UILabel* l) {
+             Ref<CGImage> other = CALayerRenderToImage(l->layer(), CGSizeMake(300, 40), 1);
+             objc::send(l->layer(), CALayer::sel::setContents, static_cast<id>(other.get()));
+         },
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Ref<UILabel> l = label("Some text"_ns);
+        l->setFont(UIFont::systemFontOfSize(20));
+        l->setTextColor(UIColor::redColor());
+        l->setFrame(CGRectMake(0, 0, 300, 40));
+        t.window->addSubview(l);
+        UIView::displayLayerTreeIfNeeded(l->layer());
+        Ref<objc_object> before(l->layer()->contents());
+        ASSERT_TRUE(before);
+        k.change(l.get());
+        Ref<objc_object> previous(l->layer()->contents());
+        l->setNeedsDisplay();
+        UIView::displayLayerTreeIfNeeded(l->layer());
+        ASSERT_TRUE(l->layer()->contents());
+        if (k.redraws) EXPECT_NE(l->layer()->contents(), previous.get());
+        else EXPECT_EQ(l->layer()->contents(), before.get());
+        l->removeFromSuperview();
+    }
+}
+
+// A label whose class answers what it draws from itself is drawn anew at each mark: the label
+// cannot tell that the answer changed.
+TEST_F(LabelTest, LabelAnsweringItsColourItselfRedrawsAtEachMark) {
+    bool blue = false;
+    Replacement<Ref<UIColor>()>* ptr = nullptr;
+    Replacement<Ref<UIColor>()> hook(UILabel::class_(), L::textColor, [&](UILabel* self) {
+        return blue ? Ref<UIColor>(UIColor::blueColor()) : ptr->prev()(self, L::textColor);
+    });
+    ptr = &hook;
+    Ref<UILabel> l = label("Some text"_ns);
+    l->setFrame(CGRectMake(0, 0, 300, 40));
+    t.window->addSubview(l);
+    UIView::displayLayerTreeIfNeeded(l->layer());
+    Ref<objc_object> before(l->layer()->contents());
+    blue = true;
+    l->setNeedsDisplay();
+    UIView::displayLayerTreeIfNeeded(l->layer());
+    EXPECT_NE(l->layer()->contents(), before.get());
+    Ref<CGImage> image = CALayerRenderToImage(l->layer(), CGSizeMake(300, 40), 1);
+    auto isBlue = [](CGPixelRGBA p) { return p.a > 200 && p.b > 200 && p.r < 60; };
+    EXPECT_GT(uikit_test::countPixels(image, CGRectMake(0, 0, 300, 40), isBlue), 20) << "the new colour shows";
+}
+
+// A label asked for its text rectangle again answers what it measured last where nothing it measures
+// from changed; after each change its answer is a fresh label's with the same settings.
+TEST_F(LabelTest, TextRectangleAskedAgainFollowsEachChange) {
+    struct Step {
+        const char* name;
+        std::function<void(UILabel*)> apply;
+        CGRect bounds;
+        long lines;
+    };
+    const CGRect wide = CGRectMake(0, 0, 300, 200), narrow = CGRectMake(0, 0, 60, 200);
+    const Step steps[] = {
+        {"first", [](UILabel*) {}, wide, 1},
+        {"the same text again", [](UILabel* l) { l->setText("Several words of text"_ns); }, wide, 1},
+        {"longer text", [](UILabel* l) { l->setText("Several more words of a longer text"_ns); }, wide, 1},
+        {"font", [](UILabel* l) { l->setFont(UIFont::boldSystemFontOfSize(24)); }, wide, 1},
+        {"narrower bounds", [](UILabel*) {}, narrow, 1},
+        {"more lines asked", [](UILabel*) {}, narrow, 0},
+        {"lines set", [](UILabel* l) { objc::send(l, L::setNumberOfLines, 2); }, narrow, 2},
+        {"line breaks", [](UILabel* l) { objc::send(l, L::setLineBreakMode, NSLineBreakByCharWrapping); }, narrow, 0},
+        {"attributed text",
+         [](UILabel* l) {
+             objc::send(l, L::setAttributedText, NSAttributedString::attributedString(
+                 "Short"_ns, NSDictionary::dictionaryWithPairs({{NSFontAttributeName, UIFont::systemFontOfSize(40)}})));
+         },
+         wide, 1},
+        {"plain text again", [](UILabel* l) { l->setText("Several words of text"_ns); }, wide, 1},
+    };
+    Ref<UILabel> kept = label("Several words of text"_ns);
+    std::vector<const Step*> applied;
+    CGRect previous = CGRectNull;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.apply(kept.get());
+        applied.push_back(&s);
+        Ref<UILabel> fresh = label("Several words of text"_ns);
+        for (const Step* a : applied) a->apply(fresh.get());
+        CGRect expected = fresh->textRectForBounds(s.bounds, s.lines);
+        for (int ask = 0; ask < 2; ++ask) EXPECT_EQ(kept->textRectForBounds(s.bounds, s.lines), expected);
+        if (std::string(s.name) != "the same text again" && std::string(s.name) != "first") {
+            EXPECT_NE(expected, previous) << "each change measures otherwise";
+        }
+        previous = expected;
+    }
 }

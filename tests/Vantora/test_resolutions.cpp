@@ -140,6 +140,45 @@ TEST(Resolutions, ATreeWithoutSelfDrawingViewsIsNotRedrawnIntoAContext) {
     EXPECT_EQ(drawn, 0);
 }
 
+// The walk marks every view for display, so that views that draw themselves draw at each size; a
+// label back as it was, at the window's own size, keeps the image it showed: the next screenshot
+// draws no text again. The screen then renders as it did before the walk.
+TEST(Resolutions, LabelsBackAtTheirSizeKeepTheirImagesAfterTheWalk) {
+    Screen screen;
+    Ref<UILabel> fixed = objc::ref_cast<UILabel>(objc::init(UILabel::alloc(), UIView::sel::initWithFrame, CGRectMake(10, 100, 200, 30)));
+    fixed->setText("Fixed"_ns);
+    Ref<UILabel> stretching = objc::ref_cast<UILabel>(objc::init(UILabel::alloc(), UIView::sel::initWithFrame, CGRectMake(0, 200, 390, 30)));
+    stretching->setText("Stretching with the window"_ns);
+    stretching->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    screen.root()->addSubview(fixed);
+    screen.root()->addSubview(stretching);
+    UIWindow* window = screen.window();
+    CGRect frame = window->frame();
+    CGSize size = frame.size;
+    auto render = [&] {
+        UIView::displayLayerTreeIfNeeded(window->layer());
+        return CALayerRenderToImage(window->layer(), size, 1);
+    };
+    Ref<CGImage> before = render();
+    Ref<objc_object> fixedImage(fixed->layer()->contents()), stretchingImage(stretching->layer()->contents());
+    ASSERT_TRUE(fixedImage && stretchingImage);
+    Ref<NSDictionary> documents = objc::send(window, W::kzt_lightweightPropertiesFor_rootScrollElement, indexes(0, 9),
+                                             static_cast<UIScrollView*>(nullptr));
+    EXPECT_EQ(documents->count(), 10u);
+    EXPECT_TRUE(fixed->layer()->needsDisplay() && stretching->layer()->needsDisplay()) << "the walk marks every view";
+    // The capture puts the window back at its size once the documents are made.
+    window->setFrame(frame);
+    window->layoutIfNeeded();
+    Ref<CGImage> after = render();
+    EXPECT_EQ(fixed->layer()->contents(), fixedImage.get());
+    EXPECT_EQ(stretching->layer()->contents(), stretchingImage.get());
+    ASSERT_TRUE(before && after);
+    size_t differing = 0;
+    for (size_t y = 0; y < before->height(); ++y)
+        for (size_t x = 0; x < before->width(); ++x) differing += before->pixel(x, y) != after->pixel(x, y);
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST(Resolutions, DocumentsAndTheFramesDocumentHaveTheirKeys) {
     dump_test::ScratchFolder folder;
     Screen screen;

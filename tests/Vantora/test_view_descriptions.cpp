@@ -423,3 +423,75 @@ TEST(UIViewKZTDescriptions, StaleLayersAfterResizeSpareSubviews) {
     EXPECT_EQ(sub->layer()->superlayer(), view->layer());
     EXPECT_EQ(subLayer->superlayer(), sub->layer());
 }
+
+// A layer freed after the before list was made keeps its place in the list as NSNull: the list's
+// length and order are those of the layers it was made from, and the filter removes what it would
+// have removed had the list kept the layer alive (a layer still present, when the count changed).
+TEST(UIViewKZTDescriptions, StaleLayersAfterResizeWithALayerFreedSince) {
+    struct Case {
+        const char* what;
+        int added;          // layers added after the freed one went
+        bool keptRemains;   // whether the layer present all along survives the filter
+    };
+    const Case cases[] = {
+        {"one freed, one added (as many layers as before)", 1, true},
+        {"one freed, two added", 2, false},
+        {"one freed, none added", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<UIView> view = makeView(CGRectMake(0, 0, 50, 50));
+        Ref<CALayer> kept = CALayer::layer();
+        Weak<CALayer> freed;
+        {
+            Ref<CALayer> goes = CALayer::layer();
+            freed = goes;
+            view->layer()->addSublayer(kept);
+            view->layer()->addSublayer(goes);
+            ASSERT_TRUE(value(view, KZTLayersTreePropertyName));  // records the before list
+            goes->removeFromSuperlayer();
+        }
+        ASSERT_TRUE(freed.expired()) << "the before list keeps the layer alive";
+        Ref<NSArray> before = objc::send(view.get(), V::kzt_sublayersBeforeWindowResize);
+        ASSERT_TRUE(before);
+        ASSERT_EQ(before->count(), 2u);
+        EXPECT_EQ(before->objectAtIndex(0), static_cast<id>(kept.get()));
+        EXPECT_EQ(before->objectAtIndex(1), static_cast<id>(NSNull::null()));
+
+        std::vector<Ref<CALayer>> added;
+        for (int i = 0; i < c.added; ++i) {
+            added.push_back(CALayer::layer());
+            view->layer()->addSublayer(added.back());
+        }
+        objc::send(view.get(), V::kzt_filterSublayersIfNeeded);
+        EXPECT_EQ(kept->superlayer() == view->layer(), c.keptRemains);
+        for (const Ref<CALayer>& layer : added) EXPECT_EQ(layer->superlayer(), view->layer());
+    }
+}
+
+// What a window recorded of the last described screen does not keep the screen's views and layers
+// (a full-page bitmap among them) once the screen has left the window.
+TEST(UIViewKZTDescriptions, TheBeforeListKeepsNoLayerAlive) {
+    Ref<UIWindow> window = objc::ref_cast<UIWindow>(UIWindow::alloc()->initWithFrame(CGRectMake(0, 0, 300, 300)));
+    Weak<UIView> screenGone;
+    Weak<CALayer> drawnGone;
+    {
+        Ref<UIView> screen = makeView(CGRectMake(0, 0, 300, 300));
+        Ref<CALayer> drawn = CALayer::layer();
+        screen->layer()->addSublayer(drawn);
+        window->addSubview(screen);
+        ASSERT_TRUE(value(window, KZTLayersTreePropertyName));
+        ASSERT_TRUE(value(screen, KZTLayersTreePropertyName));
+        Ref<NSArray> before = objc::send(window.get(), V::kzt_sublayersBeforeWindowResize);
+        ASSERT_TRUE(before);
+        EXPECT_NE(before->indexOfObjectIdenticalTo(drawn), NSNotFound);
+        screenGone = screen;
+        drawnGone = drawn;
+        screen->removeFromSuperview();
+    }
+    EXPECT_TRUE(screenGone.expired());
+    EXPECT_TRUE(drawnGone.expired());
+    Ref<NSArray> before = objc::send(window.get(), V::kzt_sublayersBeforeWindowResize);
+    ASSERT_TRUE(before);
+    for (const Ref<objc_object>& item : before->items()) EXPECT_EQ(item.get(), static_cast<id>(NSNull::null()));
+}

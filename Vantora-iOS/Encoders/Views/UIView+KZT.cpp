@@ -547,11 +547,31 @@ struct UIView_KZT::Impl {
     static void setKzt_serviceConstraints(UIView* self, NSDictionary* d) {
         setRetained(self, S::kzt_serviceConstraints.sel(), d);
     }
+    // The list holds its layers weakly: the window's list names every layer of the screen last
+    // captured, and a strong copy kept them (and their bitmaps) alive until the next capture. A
+    // layer freed since reads as NSNull in its place, so the list keeps its length and order and the
+    // stale-layer filter, which counts the list and removes only layers still present, does what it
+    // did with the layer kept.
     static Ref<NSArray> kzt_sublayersBeforeWindowResize(UIView* self) {
-        return objc::ref_cast<NSArray>(objc::objc_getAssociatedObject(self, S::kzt_sublayersBeforeWindowResize.sel()));
+        Ref<objc_object> kept = objc::objc_getAssociatedObject(self, S::kzt_sublayersBeforeWindowResize.sel());
+        auto* list = objc::dyn<NSPointerArray>(kept.get());
+        if (!list) return nil;
+        NSArray::Items items;
+        items.reserve(list->count());
+        for (unsigned long i = 0, n = list->count(); i < n; ++i) {
+            Ref<objc_object> layer = list->pointerAtIndex(i);
+            if (layer) items.push_back(std::move(layer));
+            else items.emplace_back(NSNull::null());
+        }
+        return NSArray::arrayWithVector(std::move(items));
     }
     static void setKzt_sublayersBeforeWindowResize(UIView* self, NSArray* a) {
-        setCopied(self, S::kzt_sublayersBeforeWindowResize.sel(), a);
+        Ref<NSPointerArray> list;
+        if (a) {
+            list = NSPointerArray::weakObjectsPointerArray();
+            for (const Ref<objc_object>& layer : a->items()) list->addPointer(layer.get());
+        }
+        setRetained(self, S::kzt_sublayersBeforeWindowResize.sel(), list.get());
     }
     // Kept for one dump at most: a layer moved out of a subview since would otherwise still count as
     // the subview's and be left out of every tree.
@@ -1066,8 +1086,9 @@ struct KZTLayersFilter::Impl {
     static void filterLayersAfterWindowResize_withLayersBeforeResize(Class, NSArray* now, NSArray* before) {
         if (!before || !now || now->count() == 0 || now->count() == before->count()) return;
         std::vector<Ref<CALayer>> stale;
-        for (auto* layer : before->of<CALayer>())
-            if (now->indexOfObjectIdenticalTo(layer) != NSNotFound) stale.emplace_back(layer);
+        for (const Ref<objc_object>& item : before->items())
+            if (auto* layer = objc::dyn<CALayer>(item.get()); layer && now->indexOfObjectIdenticalTo(layer) != NSNotFound)
+                stale.emplace_back(layer);
         for (auto it = stale.rbegin(); it != stale.rend(); ++it) (*it)->removeFromSuperlayer();
     }
 };
