@@ -907,7 +907,11 @@ struct UIView_KZT::Impl {
         // The layers of subviews belong to them, not to this view's drawing code: never removed.
         std::unordered_set<CALayer*> owned = subviewLayers(self);
         auto own = [&](NSArray* layers) {
-            return layers->filteredArray([&](id l) { return !owned.contains(static_cast<CALayer*>(l)); });
+            // A layer freed since the list was made stands there as NSNull, and stays (the list keeps its count).
+            return layers->filteredArray([&](id l) {
+                auto* layer = objc::dyn<CALayer>(l);
+                return !layer || !owned.contains(layer);
+            });
         };
         Ref<NSArray> now = objc::send(self->layer(), CALayer_KZT::sel::kzt_allSublayers);
         if (!now) return;
