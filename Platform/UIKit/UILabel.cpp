@@ -174,19 +174,15 @@ struct UILabel::Impl {
     // plain text answers what it measured last (a capture's walk asks each label's baseline after
     // the label measured itself to draw).
     static CGRect textRectForBounds_limitedToNumberOfLines(L* self, CGRect bounds, long lines) {
-        auto measure = std::make_unique<uikit::LabelMeasure>();
-        if (!drawingKey(self, bounds, 0, &measure->key)) {
-            measure.reset();
-        } else if (auto& last = self->layoutState(uikit::key).labelMeasure;
-                   last && last->lines == lines && uikit::sameLabelDrawing(last->key, measure->key)) {
-            return last->rect;
+        uikit::LabelDrawing key;
+        bool keyed = drawingKey(self, bounds, 0, &key);
+        if (keyed) {
+            const auto& last = self->layoutState(uikit::key).labelMeasure;
+            if (last && last->lines == lines && uikit::sameLabelDrawing(last->key, key)) return last->rect;
         }
         CGRect rect = measureTextRect(self, bounds, lines);
-        if (measure) {
-            measure->lines = lines;
-            measure->rect = rect;
-            self->layoutState(uikit::key).labelMeasure = std::move(measure);
-        }
+        if (keyed)
+            self->layoutState(uikit::key).labelMeasure = std::make_unique<uikit::LabelMeasure>(uikit::LabelMeasure{std::move(key), lines, rect});
         return rect;
     }
     static CGRect measureTextRect(L* self, CGRect bounds, long lines) {

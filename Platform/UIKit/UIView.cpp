@@ -464,30 +464,29 @@ void UIView::Impl::displayLayer(UIView* self, CALayer* layer) {
         return;
     }
     CGFloat scale = objc::send(self, sel::contentScaleFactor);
-    auto drawing = std::make_unique<uikit::LabelDrawing>();
-    if (!uikit::labelDrawingKey(self, b, scale, drawing.get())) {
-        drawing.reset();
-    } else if (self->lay_ && self->lay_->labelDrawing && uikit::sameLabelDrawing(*self->lay_->labelDrawing, *drawing)) {
+    uikit::LabelDrawing key;
+    bool keyed = uikit::labelDrawingKey(self, b, scale, &key);
+    if (keyed && self->lay_ && self->lay_->labelDrawing && uikit::sameLabelDrawing(*self->lay_->labelDrawing, key)) {
         Ref<CGImage> shown = self->lay_->labelDrawing->image.lock();
         if (shown && static_cast<id>(shown.get()) == objc::send(layer, CALayer::sel::contents)) {
             layer->setContentsScale(scale);
             return;
         }
     }
-    // The key of what is drawn now, kept with the image it gives.
+    // The key of what is drawn now, kept with the image it gives (made only when drawn).
     struct Keep {
         UIView* self;
-        std::unique_ptr<uikit::LabelDrawing> drawing;
+        uikit::LabelDrawing* key;  // null: the drawing has no key
         Ref<CGImage> image;
         ~Keep() {
-            if (drawing && image) {
-                drawing->image = image;
-                self->lay().labelDrawing = std::move(drawing);
+            if (key && image) {
+                key->image = image;
+                self->lay().labelDrawing = std::make_unique<uikit::LabelDrawing>(std::move(*key));
             } else if (self->lay_) {
                 self->lay_->labelDrawing.reset();
             }
         }
-    } keep{self, std::move(drawing), nullptr};
+    } keep{self, keyed ? &key : nullptr, nullptr};
     long width = long(std::ceil(b.size.width * scale - 1e-9)), height = long(std::ceil(b.size.height * scale - 1e-9));
     Ref<CGImage> window;
     if (CGImageSizeIsAcceptable(width, height)) {
