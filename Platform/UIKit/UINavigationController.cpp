@@ -195,8 +195,7 @@ struct UINavigationController::Impl {
         barOf(nav)->replaceItems(std::move(items), uikit::key);
     }
     static bool isShown(N* nav) {
-        return VCState::view_(nav) && VCState::view_(nav)->windowValue() &&
-               (VCState::appearState_(nav) == UIViewControllerAppeared || VCState::appearState_(nav) == UIViewControllerAppearing);
+        return VCState::view_(nav) && VCState::view_(nav)->windowValue() && VCState::shows(nav);
     }
     static UINavigationBar* barOf(N* nav) { return objc::send(nav, S::navigationBar); }
     static UIViewController* topOf(N* nav) {

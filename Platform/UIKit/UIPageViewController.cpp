@@ -47,10 +47,6 @@ struct UIPageViewController::Impl {
         objc::send(vc, V::sel::removeFromParentViewController);
     }
     static bool scrolls(P* self) { return self->style_ == UIPageViewControllerTransitionStyleScroll; }
-    static bool shows(V* vc) {
-        int st = VCState::appearState_(vc);
-        return st == UIViewControllerAppeared || st == UIViewControllerAppearing;
-    }
     // Only the shown page appears. The neighbours wait in the scroll view without appearing: this
     // controller drives their appearance as the reader turns to them, not their views' moves.
     static void waitAsNeighbour(P* self, V* vc) {
@@ -84,12 +80,12 @@ struct UIPageViewController::Impl {
         // The page left disappears as its view goes (or here, if it stays as a neighbour). A neighbour
         // already in the window appears now; a page not yet there appears when layout puts it there.
         VCState::appearanceManaged_(vc) = false;
-        bool pageShows = shows(self);
+        bool pageShows = VCState::shows(self);
         std::vector<Ref<V>> ending;
         if (old && old != self->before_ && old != self->after_) {
             release(self, old);
         } else if (old) {
-            if (pageShows && shows(old)) {
+            if (pageShows && VCState::shows(old)) {
                 uikit::beginAppearance(old, false, false);
                 ending.push_back(old);
             }

@@ -65,10 +65,6 @@ static UIViewController* movingChildController(UIView* view) {
     return vc;
 }
 
-static bool controllerShows(UIViewController* vc) {
-    return VCState::appearState_(vc) == UIViewControllerAppeared || VCState::appearState_(vc) == UIViewControllerAppearing;
-}
-
 // willMoveToWindow: down the subtree. A child controller's view entering a window while its parent
 // shows begins the child's appearance, one leaving its window while the child shows begins its
 // disappearance, before the view hears of the move (the parent's forwarding covers the children
@@ -78,9 +74,9 @@ void UIView::Impl::willMoveToWindowRecursive(UIView* v, UIView* newWindow) {
         if (UIViewController* vc = movingChildController(v)) {
             Ref<UIViewController> keep(vc);
             Ref<UIViewController> parent = VCState::parent_(vc).lock();
-            if (newWindow && !v->windowValue() && controllerShows(parent.get()))
+            if (newWindow && !v->windowValue() && VCState::shows(parent.get()))
                 uikit::beginAppearance(vc, true, false);
-            else if (!newWindow && v->windowValue() && controllerShows(vc))
+            else if (!newWindow && v->windowValue() && VCState::shows(vc))
                 uikit::beginAppearance(vc, false, false);
         }
     }
@@ -92,16 +88,12 @@ void UIView::Impl::willMoveToWindowRecursive(UIView* v, UIView* newWindow) {
 // didMoveToWindow down the subtree: a child controller in transition ends it on the next turn of the
 // main queue, unless its parent is in a transition of its own: the parent's end then ends the child's,
 // after the parent's own (a container hears viewDidAppear: before the children it shows).
-static bool inTransition(UIViewController* vc) {
-    int st = vc ? VCState::appearState_(vc) : UIViewControllerDisappeared;
-    return st == UIViewControllerAppearing || st == UIViewControllerDisappearing;
-}
 
 void UIView::Impl::didMoveToWindowRecursive(UIView* v) {
     if (!v->viewDelegate_.expired()) {
         if (UIViewController* vc = movingChildController(v)) {
             Ref<UIViewController> parent = VCState::parent_(vc).lock();
-            if (inTransition(vc) && !inTransition(parent.get())) {
+            if (VCState::inTransition(vc) && !VCState::inTransition(parent.get())) {
                 Ref<UIViewController> keep(vc);
                 uikit::afterTransition([keep] { uikit::endAppearance(keep.get()); });
             }

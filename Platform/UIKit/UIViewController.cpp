@@ -114,8 +114,7 @@ void UIViewController::Impl::endAppearance(UIViewController* vc) {
     if (!forwards(vc)) return;
     std::vector<Ref<UIViewController>> children = VCState::children_(vc);
     for (auto& c : children)
-        if (VCState::appearState_(c) == UIViewControllerAppearing || VCState::appearState_(c) == UIViewControllerDisappearing)
-            endAppearance(c.get());
+        if (VCState::inTransition(c.get())) endAppearance(c.get());
 }
 
 // The controllers of a window that show: the root and the presented chain above it, from the last

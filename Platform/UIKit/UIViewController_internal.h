@@ -174,6 +174,14 @@ struct UIViewController::Impl {
     static bool& editing_(UIViewController* vc) { return vc->editing_; }
     static bool& appearAnimated_(UIViewController* vc) { return vc->appearAnimated_; }
     static bool& appearanceManaged_(UIViewController* vc) { return vc->appearanceManaged_; }
+    // Appeared or appearing: it shows, or is about to.
+    static bool shows(UIViewController* vc) {
+        return vc && (vc->appearState_ == UIViewControllerAppeared || vc->appearState_ == UIViewControllerAppearing);
+    }
+    // Appearing or disappearing: a transition begun and not yet ended.
+    static bool inTransition(UIViewController* vc) {
+        return vc && (vc->appearState_ == UIViewControllerAppearing || vc->appearState_ == UIViewControllerDisappearing);
+    }
 };
 
 // The door to a controller's state in the toolkit's files: VCState::children_(vc).
