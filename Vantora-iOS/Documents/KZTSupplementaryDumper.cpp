@@ -497,33 +497,26 @@ KZTRecordWriting KZTWriteSerializedPropertyRecord(JSONWriter& json, NSDictionary
     const KZTRecordForms::Form& form = forms->of(description);
     Ref<NSObject> value = describedValue(form.parts, object);
     // A number or a structure box under a numeric format is written by the service straight into
-    // the text, without the array and numbers its encoder would make.
-    if (form.parts.format && value && objc::dyn<NSValue>(value.get())) {
-        json.beginObject();
-        json.rawMembers(form.leading);
-        if (KZTWriteNumericPropertyValue(value, form.parts.format, json) < 0) {
-            if (!serializedParts(form.parts, value, &ignored, parts)) return KZTRecordWriting::None;  // not reached: a format is given
-            if (parts.encoded) {
-                json.rawKey("\"propertyValue", "\":");
-                written = json.value(parts.encoded);
-            }
+    // the text, without the array and numbers its encoder would make. A box keeps the description's
+    // format, so its record has the form's members whoever writes its value.
+    bool boxed = form.parts.format && value && objc::dyn<NSValue>(value.get());
+    if (!boxed) {
+        if (!serializedParts(form.parts, value, &ignored, parts)) return KZTRecordWriting::None;
+        if (parts.format.get() != form.parts.format) {  // a colour's or an image's own format
+            writeRecordMembers(json, parts, written);
+            return written ? KZTRecordWriting::Written : KZTRecordWriting::Unwritable;
         }
-        if (form.parts.name) json.rawMembers(form.trailing);
-        json.endObject();
-        return written ? KZTRecordWriting::Written : KZTRecordWriting::Unwritable;
-    }
-    if (!serializedParts(form.parts, value, &ignored, parts)) return KZTRecordWriting::None;
-    if (parts.format.get() != form.parts.format) {  // a colour's or an image's own format
-        writeRecordMembers(json, parts, written);
-        return written ? KZTRecordWriting::Written : KZTRecordWriting::Unwritable;
     }
     json.beginObject();
     json.rawMembers(form.leading);
-    if (parts.encoded) {
-        json.rawKey("\"propertyValue", "\":");
-        written = json.value(parts.encoded);
+    if (!boxed || KZTWriteNumericPropertyValue(value, form.parts.format, json) < 0) {
+        if (boxed) serializedParts(form.parts, value, &ignored, parts);  // always made: a format is given
+        if (parts.encoded) {
+            json.rawKey("\"propertyValue", "\":");
+            written = json.value(parts.encoded);
+        }
     }
-    if (parts.name) json.rawMembers(form.trailing);
+    if (form.parts.name) json.rawMembers(form.trailing);
     json.endObject();
     return written ? KZTRecordWriting::Written : KZTRecordWriting::Unwritable;
 }
