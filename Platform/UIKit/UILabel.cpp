@@ -120,7 +120,10 @@ struct UILabel::Impl {
         self->setNeedsDisplay();
     }
     static Ref<UIColor> highlightedTextColor(L* self) { return self->highlightedTextColor_; }
-    static void setHighlightedTextColor(L* self, UIColor* c) { self->highlightedTextColor_ = c; }
+    static void setHighlightedTextColor(L* self, UIColor* c) {
+        self->highlightedTextColor_ = c;
+        if (self->highlighted_) self->setNeedsDisplay();
+    }
     static Ref<UIColor> shadowColor(L* self) { return self->shadowColor_; }
     static void setShadowColor(L* self, UIColor* c) {
         self->shadowColor_ = c;
@@ -152,7 +155,10 @@ struct UILabel::Impl {
         self->setNeedsDisplay();
     }
     static CGFloat minimumScaleFactor(L* self) { return self->minimumScaleFactor_; }
-    static void setMinimumScaleFactor(L* self, CGFloat f) { self->minimumScaleFactor_ = f; }
+    static void setMinimumScaleFactor(L* self, CGFloat f) {
+        self->minimumScaleFactor_ = f;
+        self->setNeedsDisplay();
+    }
     static bool adjustsFontForContentSizeCategory(L* self) { return self->adjustsFontForContentSizeCategory_; }
     static void setAdjustsFontForContentSizeCategory(L* self, bool b) { self->adjustsFontForContentSizeCategory_ = b; }
     static CGFloat preferredMaxLayoutWidth(L* self) { return self->preferredMaxLayoutWidth_; }

@@ -316,6 +316,47 @@ TEST_F(LabelTest, MarkedForDisplayRedrawsOnlyWhatChanged) {
     }
 }
 
+// Each setter that changes what a shown label draws marks it for display: nothing else need ask for
+// the new drawing.
+TEST_F(LabelTest, SettersThatChangeTheDrawingMarkTheLabelForDisplay) {
+    struct Case {
+        const char* name;
+        std::function<void(UILabel*)> change;
+    };
+    const Case cases[] = {
+        {"text", [](UILabel* l) { l->setText("Other text"_ns); }},
+        {"font", [](UILabel* l) { l->setFont(UIFont::boldSystemFontOfSize(20)); }},
+        {"text colour", [](UILabel* l) { l->setTextColor(UIColor::blueColor()); }},
+        {"shadow colour", [](UILabel* l) { objc::send(l, L::setShadowColor, UIColor::blackColor()); }},
+        {"shadow offset", [](UILabel* l) { objc::send(l, L::setShadowOffset, CGSizeMake(2, 2)); }},
+        {"alignment", [](UILabel* l) { objc::send(l, L::setTextAlignment, NSTextAlignmentRight); }},
+        {"lines", [](UILabel* l) { objc::send(l, L::setNumberOfLines, 0); }},
+        {"line breaks", [](UILabel* l) { objc::send(l, L::setLineBreakMode, NSLineBreakByTruncatingHead); }},
+        {"shrinks to fit", [](UILabel* l) { objc::send(l, L::setAdjustsFontSizeToFitWidth, true); }},
+        {"minimum scale", [](UILabel* l) { objc::send(l, L::setMinimumScaleFactor, 0.5); }},
+        {"disabled", [](UILabel* l) { objc::send(l, L::setEnabled, false); }},
+        {"highlighted", [](UILabel* l) { objc::send(l, L::setHighlighted, true); }},
+        {"the highlighted colour of a highlighted label",
+         [](UILabel* l) {
+             objc::send(l, L::setHighlighted, true);
+             UIView::displayLayerTreeIfNeeded(l->layer());
+             objc::send(l, L::setHighlightedTextColor, UIColor::greenColor());
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Ref<UILabel> l = label("Some text"_ns);
+        l->setFont(UIFont::systemFontOfSize(20));
+        l->setFrame(CGRectMake(0, 0, 300, 40));
+        t.window->addSubview(l);
+        UIView::displayLayerTreeIfNeeded(l->layer());
+        ASSERT_FALSE(l->layer()->needsDisplay());
+        k.change(l.get());
+        EXPECT_TRUE(l->layer()->needsDisplay());
+        l->removeFromSuperview();
+    }
+}
+
 // A label whose class answers what it draws from itself is drawn anew at each mark: the label
 // cannot tell that the answer changed.
 TEST_F(LabelTest, LabelAnsweringItsColourItselfRedrawsAtEachMark) {
