@@ -577,6 +577,10 @@ void runLayoutPass(UIView* root) {
         // After a structural change (or a frame set by other code while the layers laid out) every
         // view is looked at; otherwise only from the views whose geometry changed.
         UIViewLayoutState& after = root->layoutState(uikit::key);
+        // Constraints or intrinsic sizes that code changed while the layers laid out (a data source
+        // setting a reused cell's text as its list places the cells) leave the views placed after it
+        // with frames of the older solution: the next round solves again and places them.
+        solveAgain |= after.engineDirty || (after.host && !after.host->changed.empty());
         std::vector<UIViewLayoutState::GeometryNote> notes;
         notes.swap(after.geometryChanged);
         bool everywhere = structural || after.engineDirty || after.geometryOverflow;

@@ -92,6 +92,24 @@ OBJC_IMPLEMENTATION(KZTPlacingView) {
     });
 }
 
+// A view that, in its layoutSubviews, gives a view below it a new intrinsic size (as a collection
+// view sets the text of a reused cell's label while it places its cells).
+class KZTRelabellingView : public UIView {
+    OBJC_CLASS(KZTRelabellingView, UIView)
+public:
+    Ref<KZTSizedView> target;
+    CGSize next{UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric};
+};
+OBJC_IMPLEMENTATION(KZTRelabellingView) {
+    objc::addMethod(cls, sel::layoutSubviews, [](KZTRelabellingView* self) {
+        objc::sendSuper(self, KZTRelabellingView::class_(), UIView::sel::layoutSubviews);
+        if (self->target && !CGSizeEqualToSize(self->target->intrinsic, self->next)) {
+            self->target->intrinsic = self->next;
+            self->target->invalidateIntrinsicContentSize();
+        }
+    });
+}
+
 // A controller that lets its view's margins go below the system's minimum.
 class MarginsOptOutVC : public UIViewController {
     OBJC_CLASS(MarginsOptOutVC, UIViewController)
@@ -717,6 +735,31 @@ TEST_F(ConstraintLayout, AViewResizedByCodeDuringThePassPlacesItsSubviewsForItsN
         t.window->layoutIfNeeded();
         EXPECT_EQ(holder->frame(), r);
         EXPECT_EQ(inner->frame(), CGRectMake(10, 10, r.size.width - 20, r.size.height - 20)) << "for " << r.size.height;
+    }
+}
+
+// A view whose intrinsic size changes while its ancestor lays out (a reused cell's label given its new
+// item's text) takes its new size in that same pass, not one pass later.
+TEST_F(ConstraintLayout, AnIntrinsicSizeChangedDuringThePassIsLaidOutInIt) {
+    // Clear of the window's safe areas, so that no change of them lays the hierarchy out again.
+    Ref<KZTRelabellingView> relabelling =
+        ref_cast<KZTRelabellingView>(KZTRelabellingView::alloc()->initWithFrame(CGRectMake(20, 150, 260, 240)));
+    container->addSubview(relabelling);
+    Ref<UIView> cell = makeView(CGRectMake(0, 0, 100, 100));
+    relabelling->addSubview(cell);
+    Ref<KZTSizedView> label = ref_cast<KZTSizedView>(KZTSizedView::alloc()->initWithFrame(CGRectZero));
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    cell->addSubview(label);
+    activate({label->centerXAnchor()->constraintEqualToAnchor(cell->centerXAnchor()),
+              label->centerYAnchor()->constraintEqualToAnchor(cell->centerYAnchor())});
+    relabelling->target = label;
+    const CGSize sizes[] = {CGSizeMake(10, 20), CGSizeMake(24, 20), CGSizeMake(8, 30), CGSizeMake(60, 10)};
+    for (const CGSize& size : sizes) {
+        relabelling->next = size;
+        relabelling->setNeedsLayout();
+        t.window->layoutIfNeeded();
+        EXPECT_EQ(label->frame(), CGRectMake(50 - size.width / 2, 50 - size.height / 2, size.width, size.height))
+            << "for " << size.width << " x " << size.height;
     }
 }
 
