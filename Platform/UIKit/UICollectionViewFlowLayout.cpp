@@ -163,7 +163,11 @@ struct UICollectionViewFlowLayout::Impl {
                 bool last = j == count;
                 CGFloat gap = (n > 1 && !last) ? m.interitem + (available - used) / (n - 1) : m.interitem;
                 if (!firstLine) pos += m.line;
-                CGFloat cross = crossOrigin;
+                // Items share out a line's room between them: an item alone on a full-width line (or
+                // alone in its section) stands in the line's middle. A last line after others keeps
+                // its items at its start.
+                bool centred = n == 1 && (!last || firstLine);
+                CGFloat cross = centred ? crossOrigin + std::max<CGFloat>(0, (available - used) / 2) : crossOrigin;
                 for (long k = i; k < j; ++k) {
                     Ref<Attrs> a = objc::send(attrsClass, Attrs::sel::layoutAttributesForCellWithIndexPath, NSIndexPath::indexPathForItem(k, s));
                     CGFloat offset = (lineLength - ax.along(sizes[k])) / 2;

@@ -208,10 +208,11 @@ const FrameCase kFrames[] = {
     {"overridden attributes fourth", "Collection View Flow Layout with Overridden Attributes", 390, Element::item, 0, 3, {{6, 62}, {70, 50}}, 0.01},
     {"overridden attributes ninth", "Collection View Flow Layout with Overridden Attributes", 390, Element::item, 0, 8, {{188, 118}, {100, 50}}, 0.01},
     {"one column header", "One column flow layout", 390, Element::header, 0, 0, {{0, 0}, {390, 150}}, 0.01},
-    // Cells sized by their constraints: the width less 20, 60 + n points high, one a line.
-    {"constraint sized first", "Constraint Sized Collection View Cells", 390, Element::item, 0, 0, {{0, 0}, {370, 60}}, 0.01},
-    {"constraint sized second", "Constraint Sized Collection View Cells", 390, Element::item, 0, 1, {{0, 77}, {370, 61}}, 0.01},
-    {"constraint sized on 375 points", "Constraint Sized Collection View Cells", 375, Element::item, 0, 2, {{0, 155}, {355, 62}}, 0.01},
+    // Cells sized by their constraints: the width less 20, 60 + n points high, one a line, each in the
+    // middle of its line.
+    {"constraint sized first", "Constraint Sized Collection View Cells", 390, Element::item, 0, 0, {{10, 0}, {370, 60}}, 0.01},
+    {"constraint sized second", "Constraint Sized Collection View Cells", 390, Element::item, 0, 1, {{10, 77}, {370, 61}}, 0.01},
+    {"constraint sized on 375 points", "Constraint Sized Collection View Cells", 375, Element::item, 0, 2, {{10, 155}, {355, 62}}, 0.01},
     {"collection view controller", "Collection View Controller", 390, Element::item, 0, 1, {{68, 0}, {50, 50}}, 0.01},
 };
 

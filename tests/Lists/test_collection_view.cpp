@@ -323,9 +323,18 @@ const FlowCase kFlows[] = {
          l->setHeaderReferenceSize({0, 99});
      },
      ListsGridHeaderSource::class_(), {0, 0, 375, 667}, {2, 0, 1},
-     {{{0, 0}, {0, 35, 100, 40}}, {{0, 1}, {110, 35, 100, 40}}, {{2, 0}, {0, 220, 100, 40}}},
+     {{{0, 0}, {0, 35, 100, 40}}, {{0, 1}, {110, 35, 100, 40}}, {{2, 0}, {137.5, 220, 100, 40}}},
      {{0, {0, 0, 375, 30}}, {1, {0, 95, 375, 40}}, {2, {0, 165, 375, 50}}},
      {{0, {0, 80, 375, 15}}, {1, {0, 145, 375, 20}}, {2, {0, 265, 375, 25}}}, {375, 290}},
+    // Items too wide for two on a line: each stands alone in the middle of its line, as does the
+    // only item of a section.
+    {"items alone on their lines",
+     [](UICollectionViewFlowLayout* l) {
+         l->setItemSize({300, 50});
+         l->setSectionInset({0, 5, 0, 10});
+     },
+     ListsGridSource::class_(), {0, 0, 375, 667}, {3, 1},
+     {{{0, 0}, {35, 0, 300, 50}}, {{0, 1}, {35, 60, 300, 50}}, {{1, 0}, {35, 170, 300, 50}}}, {}, {}, {375, 220}},
 };
 
 class FlowFrames : public ::testing::TestWithParam<FlowCase> {};
