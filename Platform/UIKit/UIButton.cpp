@@ -73,6 +73,12 @@ CGRect place(B* self, CGRect content, CGSize size, CGFloat offset, CGFloat total
     return CGRectMake(x + offset, y, size.width, height);
 }
 
+// The one colour a disabled system button gives its image view (known again by its identity).
+UIColor* disabledImageTint() {
+    static Ref<UIColor> grey = UIColor::systemGrayColor();
+    return grey.get();
+}
+
 bool managed(UIView* v) { return v && objc::send(v, UIView::sel::translatesAutoresizingMaskIntoConstraints); }
 
 }  // namespace
@@ -147,6 +153,13 @@ void UIButton::updateForState() {
         makeImageView();
         imageView_->setImage(image);
         imageView_->setHidden(!image);
+        // A system button shows a template image in the grey of its disabled title while disabled,
+        // and in its tint again once enabled.
+        if (buttonType_ == UIButtonTypeSystem) {
+            UIColor* grey = disabledImageTint();
+            if (state & UIControlStateDisabled) imageView_->setTintColor(grey);
+            else if (Ref<UIColor> own = imageView_->tintColor(); own.get() == grey) imageView_->setTintColor(nullptr);
+        }
     }
     if (Ref<UIImage> bg = objc::send(this, sel::backgroundImageForState, state); bg || backgroundView_) {
         makeBackgroundView();

@@ -76,6 +76,19 @@ Ref<UIPageControl> pages(long current) {
 
 auto noChange = [](UIControl*) {};
 
+// A system button showing a 20-point square template image, tinted red.
+Ref<UIControl> systemButtonWithTemplateImage() {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(20, 20), false, 1);
+    UIColor::blackColor()->setFill();
+    UIRectFill(CGRectMake(0, 0, 20, 20));
+    Ref<UIImage> square = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeSystem);
+    b->setImage(square->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate), UIControlStateNormal);
+    b->setTintColor(UIColor::redColor());
+    return b;
+}
+
 const StateCase kStateCases[] = {
     {"custom button normal", [] { return Ref<UIControl>(customButtonWithBackgrounds()); }, CGRectMake(20, 100, 100, 40), noChange,
      UIControlStateNormal, {50, 20}, 255, 0, 0},
@@ -85,6 +98,17 @@ const StateCase kStateCases[] = {
      [](UIControl* c) { c->setEnabled(false); }, UIControlStateDisabled, {50, 20}, 128, 128, 128},
     {"custom button selected", [] { return Ref<UIControl>(customButtonWithBackgrounds()); }, CGRectMake(20, 100, 100, 40),
      [](UIControl* c) { c->setSelected(true); }, UIControlStateSelected, {50, 20}, 0, 0, 255},
+    {"system button draws its template image in its tint", systemButtonWithTemplateImage, CGRectMake(20, 100, 60, 40), noChange,
+     UIControlStateNormal, {30, 20}, 255, 0, 0},
+    {"system button disabled draws its template image grey", systemButtonWithTemplateImage, CGRectMake(20, 100, 60, 40),
+     [](UIControl* c) { c->setEnabled(false); }, UIControlStateDisabled, {30, 20}, 142, 142, 147},
+    {"system button enabled again draws its template image in its tint", systemButtonWithTemplateImage,
+     CGRectMake(20, 100, 60, 40),
+     [](UIControl* c) {
+         c->setEnabled(false);
+         c->setEnabled(true);
+     },
+     UIControlStateNormal, {30, 20}, 255, 0, 0},
     {"switch off shows the grey track", [] { return Ref<UIControl>(ref_cast<UISwitch>(UISwitch::alloc()->initWithFrame(CGRectZero))); },
      CGRectMake(20, 100, 0, 0), noChange, UIControlStateNormal, {42, 15}, 229, 229, 234},
     {"switch on shows the on tint",
