@@ -139,9 +139,12 @@ Ref<UIView> makeItemView(UIBarButtonItem* item, UIView* bar, UIBarButtonItemAppe
     if (!(shift == UIOffsetZero))
         objc::send(b.get(), UIButton::sel::setTitleEdgeInsets,
                    UIEdgeInsets{shift.vertical, shift.horizontal, -shift.vertical, -shift.horizontal});
-    // The background: the item's (or its proxies') for its style and the metrics, else the appearance's.
+    // The background: the item's (or its proxies') for its style and the metrics (those of the default
+    // metrics where none was given for these), else the appearance's.
     for (unsigned long state : {UIControlStateNormal, UIControlStateHighlighted, UIControlStateDisabled}) {
         Ref<UIImage> background = uikit::UIAppearanceValues::backgroundImage(item, bar, state, item->styleValue(), metrics);
+        if (!background && metrics != UIBarMetricsDefault)
+            background = uikit::UIAppearanceValues::backgroundImage(item, bar, state, item->styleValue(), UIBarMetricsDefault);
         if (!background && appearance) background = appearance->stateValue(state)->backgroundImage();
         if (background) b->setBackgroundImage(background, state);
     }

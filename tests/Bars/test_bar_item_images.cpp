@@ -140,9 +140,15 @@ TEST_P(BarItemBackgrounds, ByStateStyleAndMetrics) {
     ItemInToolbar t(item.get());
     Ref<UIImage> shown = objc::send(t.button(), UIButton::sel::backgroundImageForState, normal);
     std::string name = nameOf(shown);
+    // On a phone on its side, with no image given for the compact metrics, the default metrics' shows.
+    t.screen.scene()->setInterfaceOrientationValue(UIInterfaceOrientationLandscapeLeft);
+    t.screen.layout();
+    Ref<UIImage> shownOnItsSide = objc::send(t.button(), UIButton::sel::backgroundImageForState, normal);
+    std::string sideName = nameOf(shownOnItsSide);
     objc::send(proxy.get(), UIBarButtonItem::sel::setBackgroundImage_forState_barMetrics, static_cast<UIImage*>(nullptr), normal,
                long(UIBarMetricsDefault));
     EXPECT_EQ(name, c.shown);
+    EXPECT_EQ(sideName, c.shown) << "on its side";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BarItemBackgrounds, ::testing::ValuesIn(kBackgroundCases), test_support::NameFromWhat());
