@@ -80,8 +80,30 @@ struct UISearchController::Impl {
             self->results_->view()->setHidden(!shown);
             placeResults(self);
         }
+        // Until there are results, the screen under the bar is dimmed; the bar that holds the search
+        // field is not (it shows through where it is translucent).
         bool dim = self->obscures_ && !shown;
-        view->setBackgroundColor(dim ? UIColor::colorWithWhite(0, 0.2) : UIColor::clearColor());
+        view->setBackgroundColor(UIColor::clearColor());
+        UIView* dimming = nullptr;
+        for (auto& sub : view->subviewsValue())
+            if (objc::object_getClass(sub.get()) == dimmingClass()) dimming = sub.get();
+        if (!dimming && dim) {
+            Ref<UIView> blank = ref_cast<UIView>(objc::allocInstance(dimmingClass()));
+            Ref<UIView> made = objc::send(blank.get(), UIView::sel::initWithFrame, CGRectZero);
+            made->setBackgroundColor(UIColor::colorWithWhite(0, 0.2));
+            made->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+            view->insertSubviewAtIndex(made, 0);
+            dimming = made.get();
+        }
+        if (dimming) {
+            dimming->setFrame(underTheBar(self));
+            dimming->setHidden(!dim);
+        }
+    }
+    // The view that dims the searched screen: the platform's dimming view.
+    static Class dimmingClass() {
+        static Class cls = objc::objc_getClass("UIDimmingView") ? objc::objc_getClass("UIDimmingView") : UIView::class_();
+        return cls;
     }
     // Shown: presented by a controller, or its view in the searched screen's place.
     static bool presented(SC* self) {
@@ -91,7 +113,10 @@ struct UISearchController::Impl {
     }
     // The results list starts under the navigation bar that holds the search bar (its scope bar
     // included), so that no row hides behind it; without such a bar it fills the controller's view.
-    static void placeResults(SC* self) {
+    static void placeResults(SC* self) { self->results_->view()->setFrame(underTheBar(self)); }
+    // The part of the controller's view under the navigation bar that holds the search bar; all of
+    // it without such a bar.
+    static CGRect underTheBar(SC* self) {
         UIView* view = self->view();
         CGRect frame = view->bounds();
         UIView* holder = self->searchBar_ ? self->searchBar_->superviewValue() : nullptr;
@@ -100,7 +125,7 @@ struct UISearchController::Impl {
             CGFloat top = std::clamp<CGFloat>(CGRectGetMaxY(bar), 0, frame.size.height);
             frame = CGRectMake(frame.origin.x, frame.origin.y + top, frame.size.width, frame.size.height - top);
         }
-        self->results_->view()->setFrame(frame);
+        return frame;
     }
     static bool isActive(SC* self) { return self->active_; }
     static void setActive(SC* self, bool active) {

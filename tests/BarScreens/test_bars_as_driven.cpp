@@ -231,6 +231,35 @@ TEST_F(DrivenScreen, ScopeChangesAndCancelLeaveNoStaleResults) {
     EXPECT_EQ(results->resultsLabel()->text()->utf8(), "Items found: 2");
 }
 
+// A search without text yet dims the screen's list under the bar; the bar that holds the field (and
+// the status bar above it) keeps its look.
+TEST_F(DrivenScreen, AStartedSearchDimsTheListButNotTheBar) {
+    open("Search Controller");
+    auto* search = objc::dyn<MainTableViewController>(screen.get());
+    ASSERT_TRUE(search);
+    Ref<UISearchBar> searchBar = search->searchController()->searchBar();
+    auto pixelAt = [&](CGPoint p) {
+        Ref<CGImage> image = shown->harness.render();
+        CGFloat k = shown->harness.profile().scale;
+        return CGImageGetPixelRGBA(image, size_t(p.x * k), size_t(p.y * k));
+    };
+    auto sum = [](CGPixelRGBA p) { return int(p.r) + int(p.g) + int(p.b); };
+    CGRect field = windowFrame(searchBar->searchTextField());
+    CGPoint statusBar{CGRectGetMidX(field), 10}, beside{CGRectGetMaxX(windowFrame(bar())) - 2, CGRectGetMidY(field)};
+    CGPoint list{CGRectGetMidX(field), 600};
+    int statusBefore = sum(pixelAt(statusBar)), besideBefore = sum(pixelAt(beside)), listBefore = sum(pixelAt(list));
+    ASSERT_TRUE(ok(tapAt(centre(searchBar->searchTextField()))));
+    settle();
+    ASSERT_TRUE(search->searchController()->isActive());
+    CGRect barFrame = windowFrame(bar());
+    EXPECT_GE(sum(pixelAt(statusBar)), statusBefore - 6) << "the status bar is not dimmed";
+    EXPECT_LT(sum(pixelAt(list)), listBefore - 60) << "the list under the bar is dimmed";
+    ASSERT_LT(list.y, CGRectGetMaxY(windowFrame(search->view())));
+    ASSERT_GT(list.y, CGRectGetMaxY(barFrame));
+    // Beside the field, where the Cancel button does not reach, the bar is as it was.
+    EXPECT_GE(sum(pixelAt(beside)), besideBefore - 6) << text(barFrame);
+}
+
 TEST_F(CatalogueTest, AnUpdateBeforeTheScreenLoadedChangesNothing) {
     Ref<MainTableViewController> search = MainTableViewController::new_();
     Ref<UISearchController> stray = UISearchController::controllerWithResults(nullptr);
