@@ -514,11 +514,14 @@ struct UIImage::Impl {
         CGSize sz = CGSizeMake(self->cg_->width() / self->scale_, self->cg_->height() / self->scale_);
         Ref<CGContext> c = UIGraphicsCreateImageContext(sz, false, self->scale_);
         if (!c) return nullptr;
-        // The image's coverage, filled with the colour.
+        // The image's coverage, filled with the colour. An image without alpha covers all of itself
+        // (as a mask it would cover by its grey levels instead).
         CGContextSaveGState(c);
         CGContextTranslateCTM(c, 0, sz.height);
         CGContextScaleCTM(c, 1, -1);
-        CGContextClipToMask(c, CGRectMake(0, 0, sz.width, sz.height), self->cg_);
+        CGImageAlphaInfo alpha = CGImageGetAlphaInfo(self->cg_);
+        bool opaque = alpha == kCGImageAlphaNone || alpha == kCGImageAlphaNoneSkipFirst || alpha == kCGImageAlphaNoneSkipLast;
+        if (!opaque) CGContextClipToMask(c, CGRectMake(0, 0, sz.width, sz.height), self->cg_);
         Ref cgColor = color->CGColor();
         CGContextSetFillColorWithColor(c, cgColor);
         CGContextFillRect(c, CGRectMake(0, 0, sz.width, sz.height));

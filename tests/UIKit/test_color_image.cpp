@@ -221,6 +221,19 @@ TEST(UIImage, RenderingModesTintAndCaps) {
     Ref<UIImage> tinted = img->imageWithTintColor(color);
     Ref image2 = tinted->CGImage();
     EXPECT_EQ(CGImageGetPixelRGBA(image2, 1, 1), (CGPixelRGBA{0, 0, 255, 255}));
+    // An image without alpha covers all of itself, whatever its colours: tinted, it is a full square.
+    for (const Ref<UIColor>& fill : {UIColor::blackColor(), UIColor::whiteColor(), UIColor::grayColor()}) {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(3, 3), true, 1);
+        fill->setFill();
+        UIRectFill(CGRectMake(0, 0, 3, 3));
+        Ref<UIImage> opaque = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        Ref opaqueCG = opaque->CGImage();
+        CGImageAlphaInfo alpha = CGImageGetAlphaInfo(opaqueCG);
+        ASSERT_TRUE(alpha == kCGImageAlphaNone || alpha == kCGImageAlphaNoneSkipFirst || alpha == kCGImageAlphaNoneSkipLast);
+        Ref tintedOpaque = opaque->imageWithTintColor(color)->CGImage();
+        EXPECT_EQ(CGImageGetPixelRGBA(tintedOpaque, 1, 1), (CGPixelRGBA{0, 0, 255, 255})) << fill->description()->utf8();
+    }
 
     Ref<UIImage> caps = img->resizableImageWithCapInsets(UIEdgeInsetsMake(1, 1, 1, 1), UIImageResizingModeStretch);
     EXPECT_EQ(caps->capInsets(), UIEdgeInsetsMake(1, 1, 1, 1));
