@@ -161,7 +161,10 @@ struct UICollectionViewFlowLayout::Impl {
                 CGFloat lineLength = 0;
                 for (long k = i; k < j; ++k) lineLength = std::max(lineLength, ax.along(sizes[k]));
                 bool last = j == count;
-                CGFloat gap = (n > 1 && !last) ? m.interitem + (available - used) / (n - 1) : m.interitem;
+                // A last line after others, with no room for another item like its last, is spread as
+                // the lines before it are, so that a full last line of a grid keeps its columns.
+                bool full = n > 1 && !firstLine && used + m.interitem + ax.across(sizes[j - 1]) > available + 1e-9;
+                CGFloat gap = (n > 1 && (!last || full)) ? m.interitem + (available - used) / (n - 1) : m.interitem;
                 if (!firstLine) pos += m.line;
                 // Items share out a line's room between them: an item alone on a full-width line (or
                 // alone in its section) stands in the line's middle. A last line after others keeps

@@ -335,6 +335,14 @@ const FlowCase kFlows[] = {
      },
      ListsGridSource::class_(), {0, 0, 375, 667}, {3, 1},
      {{{0, 0}, {35, 0, 300, 50}}, {{0, 1}, {35, 60, 300, 50}}, {{1, 0}, {35, 170, 300, 50}}}, {}, {}, {375, 220}},
+    // A last line as full as the lines before it keeps their columns; one with room left keeps the
+    // minimum spacing from its start.
+    {"a full last line keeps the columns",
+     [](UICollectionViewFlowLayout* l) { l->setItemSize({100, 50}); },
+     ListsGridSource::class_(), {0, 0, 375, 667}, {6, 5},
+     {{{0, 1}, {137.5, 0, 100, 50}}, {{0, 4}, {137.5, 60, 100, 50}}, {{0, 5}, {275, 60, 100, 50}},
+      {{1, 4}, {110, 170, 100, 50}}},
+     {}, {}, {375, 220}},
 };
 
 class FlowFrames : public ::testing::TestWithParam<FlowCase> {};
