@@ -392,7 +392,10 @@ struct UITextView::Impl {
         replace(self, NSRange{static_cast<unsigned long>(s), static_cast<unsigned long>(e - s)}, t ? t : ""_ns);
     }
     // A tap opens the link under it (when the delegate agrees), else begins editing.
-    static void touchesEnded_withEvent(TV* self, NSSet* touches, UIEvent*) {
+    static void touchesEnded_withEvent(TV* self, NSSet* touches, UIEvent* event) {
+        // The end of a drag is the scroll view's: it scrolled the text, and edits nothing.
+        if (objc::send(self, UIScrollView::sel::isDragging))
+            return objc::sendSuper(self, TV::class_(), UIResponder::sel::touchesEnded_withEvent, touches, event);
         UITouch* touch = touches ? dynamic_cast<UITouch*>(touches->anyObject()) : nullptr;
         if (!touch) return;
         Ref<TV> keep(self);

@@ -1,7 +1,7 @@
 // Text input on a screen: text-field rectangles (a table, with a subclass that overrides them), the
 // first responder moving between fields with the keyboard and the input accessory view, typing
 // through the delegate, the caret, the keyboard's traits, text views with links, where a tap puts the
-// caret, search tokens.
+// caret, text views scrolled by a drag, search tokens.
 #include "ControlsTestSupport.h"
 
 #include "Foundation/NSNotification.h"
@@ -402,6 +402,24 @@ TEST(TextView, TheCaretStandsOnTheLineItsTextIsDrawnOn) {
         << "nothing after the caret on its line";
     EXPECT_EQ(countPixels(screen, onScreen(CGRectMake(0, CGRectGetMaxY(caret) + 1, width, caret.size.height)), ink), 0)
         << "no line under the last one";
+}
+
+TEST(TextView, ADragScrollsTheTextWithoutBeginningToEdit) {
+    Screen screen;
+    Ref<UITextView> tv = ref_cast<UITextView>(UITextView::alloc()->initWithFrame(CGRectZero));
+    std::string lines;
+    for (int i = 0; i < 30; ++i) lines += "line " + std::to_string(i) + "\n";
+    tv->setText(NSStr(lines));
+    Ref<UIFont> font = UIFont::systemFontOfSize(20);
+    objc::send(tv.get(), UITextView::sel::setFont, font.get());
+    screen.place(tv, CGRectMake(20, 100, 300, 300));
+    CGFloat before = tv->contentOffset().y;
+    tv->window()->dragFromPoint(CGPointMake(150, 350), CGPointMake(150, 150), 10);
+    screen.harness.layout();
+    EXPECT_GT(tv->contentOffset().y, before + 100) << "the text scrolled";
+    EXPECT_FALSE(bool(objc::send(tv.get(), UIScrollView::sel::isDragging))) << "the drag ended";
+    EXPECT_FALSE(tv->isFirstResponder()) << "only a tap begins editing";
+    EXPECT_FALSE(UIKeyboard::activeKeyboard());
 }
 
 // Taps in text ------------------------------------------------------------------------------------
