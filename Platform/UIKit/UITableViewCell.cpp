@@ -259,10 +259,18 @@ struct UITableViewCell::Impl {
         return self->imageView_.get();
     }
 
-    // The accessory: the view when set, else a built-in view for the type (editing: the editing type).
+    // The accessory: the view when set, else a built-in view for the type; in editing mode the
+    // editing view and type stand for them, and the other view stays hidden.
+    static UIView* ownAccessory(Cell* self) {
+        return self->editing_ ? self->editingAccessoryView_.get() : self->accessoryView_.get();
+    }
+    static UIView* shownAccessory(Cell* self) {
+        UIView* own = ownAccessory(self);
+        return own ? own : self->builtInAccessory_.get();
+    }
     static void refreshAccessory(Cell* self) {
         long type = self->editing_ ? self->editingAccessoryType_ : self->accessoryType_;
-        bool wanted = !self->accessoryView_ && type != UITableViewCellAccessoryNone;
+        bool wanted = !ownAccessory(self) && type != UITableViewCellAccessoryNone;
         long have = self->builtInAccessory_ ? objc::send(self->builtInAccessory_.get(), UITableViewCellPart::sel::kind) : 0;
         if (self->builtInAccessory_ && (!wanted || have != type)) {
             self->builtInAccessory_->removeFromSuperview();
@@ -289,6 +297,14 @@ struct UITableViewCell::Impl {
         if (self->accessoryView_ == v) return;
         if (self->accessoryView_) self->accessoryView_->removeFromSuperview();
         self->accessoryView_ = v;
+        if (v) self->addSubview(v);
+        refreshAccessory(self);
+    }
+    static UIView* editingAccessoryView(Cell* self) { return self->editingAccessoryView_.get(); }
+    static void setEditingAccessoryView(Cell* self, UIView* v) {
+        if (self->editingAccessoryView_ == v) return;
+        if (self->editingAccessoryView_) self->editingAccessoryView_->removeFromSuperview();
+        self->editingAccessoryView_ = v;
         if (v) self->addSubview(v);
         refreshAccessory(self);
     }
@@ -447,7 +463,9 @@ struct UITableViewCell::Impl {
             // A row that does not indent keeps its content in place; the control lies over it.
             if (self->shouldIndentWhileEditing_) left += kEditingControlWidth;
         }
-        UIView* accessory = self->accessoryView_ ? self->accessoryView_.get() : self->builtInAccessory_.get();
+        UIView* accessory = shownAccessory(self);
+        for (UIView* other : {self->accessoryView_.get(), self->editingAccessoryView_.get()})
+            if (other && other != accessory) other->setHidden(true);
         if (UIView* reorder = self->reorderControl_.get()) {
             CGSize s = reorder->bounds().size;
             reorder->setFrame(CGRectMake(width - kReorderControlWidth + (kReorderControlWidth - s.width) / 2,
@@ -523,7 +541,7 @@ struct UITableViewCell::Impl {
     static CGFloat contentWidth(Cell* self, CGFloat width) {
         CGFloat used = indexOverlap(self) + self->indentationLevel_ * kIndentationWidth +
                        (self->editingControl_ && self->shouldIndentWhileEditing_ ? kEditingControlWidth : 0);
-        UIView* accessory = self->accessoryView_ ? self->accessoryView_.get() : self->builtInAccessory_.get();
+        UIView* accessory = shownAccessory(self);
         if (self->reorderControl_) used += kReorderControlWidth;
         else if (accessory) used += kCellSideMargin + accessory->bounds().size.width + kAccessorySpacing;
         return std::max<CGFloat>(0, width - used);
@@ -588,6 +606,8 @@ void UITableViewCell::Impl::registerCell(Class cls) {
         OBJC_METHOD(setEditingAccessoryType),
         OBJC_METHOD(accessoryView),
         OBJC_METHOD(setAccessoryView),
+        OBJC_METHOD(editingAccessoryView),
+        OBJC_METHOD(setEditingAccessoryView),
         objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
         OBJC_METHOD(_heightForWidth),
         objc::method<&Impl::sizeThatFits>(UIView::sel::sizeThatFits),

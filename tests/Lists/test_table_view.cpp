@@ -1,6 +1,6 @@
 // UITableView on the screen: rows and frames per style, pinned headers, reuse while scrolling,
-// self-sized and delegate heights, selection, editing, the section index, and data sources that
-// answer what a table cannot show.
+// self-sized and delegate heights, selection, editing (and the accessories it swaps), the section
+// index, and data sources that answer what a table cannot show.
 #include "ListsTestSupport.h"
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "Foundation/NSValue.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UITableViewController.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -319,6 +320,57 @@ TEST(TableEditing, ControlsFollowTheDataSourceAndCommitsReachIt) {
     objc::send(s.table.get(), T::_reorderRowAtIndexPath_toIndexPath, IP(2, 0), IP(0, 0));
     EXPECT_EQ(source->log.back(), "move 0-2 to 0-0");
 }
+
+// The accessory a cell shows in and out of editing mode: out of it the accessory view or type; in it
+// the editing accessory view or type, the accessory view hidden.
+struct AccessoryCase {
+    const char* what;
+    bool view, editingView;
+    long type, editingType;
+    bool editing;
+    const char* shown;  // "view", "editing view", "built-in" or "none"
+};
+const AccessoryCase kAccessories[] = {
+    {"a view shows out of editing", true, false, 0, 0, false, "view"},
+    {"a view hides while editing", true, false, 0, 0, true, "none"},
+    {"the editing view stands for it while editing", true, true, 0, 0, true, "editing view"},
+    {"the editing view hides out of editing", true, true, 0, 0, false, "view"},
+    {"the editing type stands for a view while editing", true, false, 0, UITableViewCellAccessoryCheckmark, true, "built-in"},
+    {"a type shows out of editing", false, false, UITableViewCellAccessoryDisclosureIndicator, 0, false, "built-in"},
+    {"a type hides while editing", false, false, UITableViewCellAccessoryDisclosureIndicator, 0, true, "none"},
+};
+
+class CellAccessories : public ::testing::TestWithParam<AccessoryCase> {};
+
+TEST_P(CellAccessories, FollowTheEditingMode) {
+    const AccessoryCase& c = GetParam();
+    Ref<UITableViewCell> cell = objc::send(UITableViewCell::alloc(), UITableViewCell::sel::initWithStyle_reuseIdentifier,
+                                           long(UITableViewCellStyleDefault), static_cast<NSString*>(nullptr));
+    cell->setFrame(CGRectMake(0, 0, 320, 44));
+    Ref<UIView> view = UIView::alloc()->initWithFrame(CGRectMake(0, 0, 50, 30));
+    Ref<UIView> editingView = UIView::alloc()->initWithFrame(CGRectMake(0, 0, 40, 30));
+    if (c.view) cell->setAccessoryView(view);
+    if (c.editingView) cell->setEditingAccessoryView(editingView);
+    cell->setAccessoryType(c.type);
+    objc::send(cell.get(), UITableViewCell::sel::setEditingAccessoryType, c.editingType);
+    objc::send(cell.get(), UITableViewCell::sel::setEditing_animated, c.editing, false);
+    cell->layoutIfNeeded();
+    std::vector<std::string> shown;
+    auto note = [&](UIView* v, const char* name) {
+        if (v && v->superview() == cell.get() && !v->isHidden()) shown.push_back(name);
+    };
+    note(view, "view");
+    note(editingView, "editing view");
+    note(cell->builtInAccessoryValue(), "built-in");
+    EXPECT_EQ(shown, std::string(c.shown) == "none" ? std::vector<std::string>{} : std::vector<std::string>{c.shown});
+    if (std::string(c.shown) == "view") {
+        EXPECT_EQ(CGRectGetMaxX(view->frame()), 320 - 16);
+    } else if (std::string(c.shown) == "editing view") {
+        EXPECT_EQ(CGRectGetMaxX(editingView->frame()), 320 - 16);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CellAccessories, ::testing::ValuesIn(kAccessories), test_support::NameFromWhat());
 
 TEST(TableSectionIndex, ATapOnATitleScrollsToTheSectionTheDataSourceNames) {
     ListsScreen s(UITableViewStylePlain);
