@@ -709,7 +709,9 @@ struct UITableView::Impl {
         }
         layoutHeadersAndFooters(self);
         if (s.topSeparator) {
-            bool show = s.topSeparatorFlag && !s.sections.empty() && s.sections[0].rows > 0;
+            // The edge of a grouped section; an inset-grouped section is a card with rounded corners
+            // and has none.
+            bool show = s.topSeparatorFlag && s.style == UITableViewStyleGrouped && !s.sections.empty() && s.sections[0].rows > 0;
             s.topSeparator->setHidden(!show);
             if (show) s.topSeparator->setFrame(CGRectMake(insetX(self), s.sections[0].y.empty() ? 0 : s.sections[0].y[0],
                                                           b.size.width - 2 * insetX(self), 0.5));

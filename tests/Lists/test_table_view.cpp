@@ -1,6 +1,6 @@
 // UITableView on the screen: rows and frames per style, pinned headers, reuse while scrolling,
 // self-sized and delegate heights, selection, editing (and the accessories it swaps), the section
-// index, and data sources that answer what a table cannot show.
+// index, the top line of a grouped table, and data sources that answer what a table cannot show.
 #include "ListsTestSupport.h"
 
 #include <cmath>
@@ -319,6 +319,33 @@ TEST(TableEditing, ControlsFollowTheDataSourceAndCommitsReachIt) {
     EXPECT_EQ(s.table->numberOfRowsInSection(0), 3);
     objc::send(s.table.get(), T::_reorderRowAtIndexPath_toIndexPath, IP(2, 0), IP(0, 0));
     EXPECT_EQ(source->log.back(), "move 0-2 to 0-0");
+}
+
+// The line over the first row of a table resting at its top: the edge of a grouped section; an
+// inset-grouped section is a card with rounded corners and has none.
+TEST(TableTopLine, OnlyAGroupedTableDrawsOneOverItsFirstRow) {
+    struct Case {
+        const char* what;
+        long style;
+        bool drawn;
+    };
+    const Case cases[] = {{"grouped", UITableViewStyleGrouped, true}, {"inset grouped", UITableViewStyleInsetGrouped, false}};
+    for (const Case& c : cases) {
+        ListsScreen s(c.style);
+        Ref<ListsSource> source = makeListsSource(0, {3});
+        s.table->setDataSource(source);
+        s.screen.layout();
+        CGRect first = s.table->rectForRowAtIndexPath(IP(0, 0));
+        bool drawn = false;
+        Ref<NSArray> subviews = s.table->subviews();
+        for (unsigned long i = 0; i < subviews->count(); ++i) {
+            auto* v = objc::dyn<UIView>(subviews->objectAtIndex(i));
+            if (!v || v->isHidden() || objc::dyn<UITableViewCell>(static_cast<NSObject*>(v))) continue;
+            CGRect f = v->frame();
+            if (f.size.height <= 1 && f.size.width > 100 && std::fabs(f.origin.y - first.origin.y) < 1) drawn = true;
+        }
+        EXPECT_EQ(drawn, c.drawn) << c.what;
+    }
 }
 
 // The accessory a cell shows in and out of editing mode: out of it the accessory view or type; in it
