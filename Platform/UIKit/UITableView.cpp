@@ -27,6 +27,7 @@ using C = UITableViewCell::sel;
 using HF = UITableViewHeaderFooterView::sel;
 
 constexpr CGFloat kDefaultRowHeight = 44;         // rowHeight, and the estimate of unmeasured rows
+constexpr size_t kMostFillers = 200;              // empty rows drawn under a plain table's content
 constexpr CGFloat kPlainTitleHeaderHeight = 28;   // a title header or footer in the plain style
 constexpr CGFloat kGroupedTitleHeaderHeight = 38; // and in the grouped styles
 constexpr CGFloat kGroupedSpacing = 18;           // a grouped section's header or footer without title
@@ -172,6 +173,7 @@ struct UITableView::State {
             sectionFooterHeight = UITableViewAutomaticDimension, estimatedRowHeight = UITableViewAutomaticDimension,
             estimatedHeaderHeight = UITableViewAutomaticDimension, estimatedFooterHeight = UITableViewAutomaticDimension;
     Ref<UIView> tableHeader, tableFooter, background, topSeparator;
+    std::vector<Ref<UIView>> fillers;  // the separators of the empty rows under the content
     long separatorStyle = UITableViewCellSeparatorStyleSingleLine;
     Ref<UIColor> separatorColor;
     UIEdgeInsets separatorInset{0, 16, 0, 0};
@@ -708,6 +710,7 @@ struct UITableView::Impl {
             s.tableFooter->setFrame(CGRectMake(0, s.contentHeight - f.size.height, b.size.width, f.size.height));
         }
         layoutHeadersAndFooters(self);
+        layoutFillers(self);
         if (s.topSeparator) {
             // The edge of a grouped section; an inset-grouped section is a card with rounded corners
             // and has none.
@@ -802,6 +805,40 @@ struct UITableView::Impl {
         const auto& tell = header ? T::tableView_willDisplayHeaderView_forSection : T::tableView_willDisplayFooterView_forSection;
         if (answers(d, tell.sel())) objc::send(d.get(), tell, self, view.get(), section);
         return view.get();
+    }
+    // A plain table without a footer view goes on below its content with empty rows, of its row
+    // height (44 where rows size themselves), down to the bottom of the visible area: only their
+    // separators show, inset as the rows' are.
+    static void layoutFillers(TV* self) {
+        State& s = st(self);
+        CGRect b = self->bounds();
+        CGFloat rowHeight = s.rowHeight > 0 ? s.rowHeight : kDefaultRowHeight;
+        size_t count = 0;
+        double first = 0;
+        if (s.style == UITableViewStylePlain && !s.tableFooter && s.separatorStyle != UITableViewCellSeparatorStyleNone) {
+            // The first empty row whose separator the visible area reaches.
+            first = std::max(1.0, std::ceil((b.origin.y - s.contentHeight) / rowHeight));
+            double bottom = b.origin.y + b.size.height;
+            while (count < kMostFillers && s.contentHeight + (first + double(count)) * rowHeight - 0.5 < bottom) ++count;
+        }
+        while (s.fillers.size() > count) {
+            s.fillers.back()->removeFromSuperview();
+            s.fillers.pop_back();
+        }
+        Ref<UIColor> color = objc::send(self, T::separatorColor);
+        UIEdgeInsets inset = s.separatorInset;
+        CGFloat width = b.size.width - (s.indexView ? UITableViewIndexImpl::width(s.indexView.get()) : 0);
+        for (size_t i = 0; i < count; ++i) {
+            if (i == s.fillers.size()) {
+                s.fillers.push_back(UIView::alloc()->initWithFrame(CGRectZero));
+                self->insertSubviewAtIndex(s.fillers.back(), 0);
+            }
+            UIView* line = s.fillers[i].get();
+            line->setBackgroundColor(color);
+            double y = s.contentHeight + (first + double(i)) * rowHeight - 0.5;
+            line->setFrame(CGRectMake(inset.left, y, std::max<CGFloat>(0, width - inset.left - inset.right), 0.5));
+        }
+        if (s.background) self->sendSubviewToBack(s.background.get());
     }
     static void layoutHeadersAndFooters(TV* self) {
         State& s = st(self);
@@ -912,6 +949,7 @@ struct UITableView::Impl {
     static void setSeparatorStyle(TV* self, long v) {
         st(self).separatorStyle = v;
         refreshVisibleCells(self);
+        self->setNeedsLayout();
     }
     static Ref<UIColor> separatorColor(TV* self) { return st(self).separatorColor ? st(self).separatorColor : UIColor::separatorColor(); }
     static void setSeparatorColor(TV* self, UIColor* c) { st(self).separatorColor = c; }

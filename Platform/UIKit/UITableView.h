@@ -20,8 +20,9 @@
 // delegate's view by its constraints or frame, a title 28 points in the plain style and 38 in the
 // grouped ones, nothing 0 (plain) or 18 (grouped). The inset-grouped style insets the rows and their
 // headers by 20 points a side (told to _setSectionContentInset:) and rounds each section's corners.
-// While a grouped table rests at its top, a line marks the top edge of its first section (an
-// inset-grouped one has none).
+// Under the content of a plain table without a table footer view, empty rows of rowHeight (44 when
+// rows size themselves) fill the visible area: only their separators show. While a grouped table
+// rests at its top, a line marks the top edge of its first section (an inset-grouped one has none).
 //
 // Cells. Only rows that intersect the bounds have cells, made by _createPreparedCellForRowAtIndexPath:
 // willDisplay: (which asks the data source); a cell that leaves the bounds goes to the reuse pool of

@@ -1,8 +1,10 @@
 // UITableView on the screen: rows and frames per style, pinned headers, reuse while scrolling,
 // self-sized and delegate heights, selection, editing (and the accessories it swaps), the section
-// index, the top line of a grouped table, and data sources that answer what a table cannot show.
+// index, the empty rows under a plain table's content and the top line of a grouped one, and data
+// sources that answer what a table cannot show.
 #include "ListsTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Foundation/NSError.h"
@@ -320,6 +322,64 @@ TEST(TableEditing, ControlsFollowTheDataSourceAndCommitsReachIt) {
     objc::send(s.table.get(), T::_reorderRowAtIndexPath_toIndexPath, IP(2, 0), IP(0, 0));
     EXPECT_EQ(source->log.back(), "move 0-2 to 0-0");
 }
+
+// Under its content a plain table without a footer view shows the separators of empty rows, of its
+// row height, down to the bottom of the visible area; a footer view, no separators or another style
+// show none.
+struct FillerCase {
+    const char* what;
+    long style;
+    std::function<void(UITableView*)> configure;
+    CGFloat spacing;  // 0: no empty rows
+};
+const FillerCase kFillers[] = {
+    {"plain rows go on empty", UITableViewStylePlain, [](UITableView*) {}, 44},
+    {"empty rows take the row height", UITableViewStylePlain, [](UITableView* t) { t->setRowHeight(60); }, 60},
+    {"a footer view ends the table", UITableViewStylePlain,
+     [](UITableView* t) {
+         Ref<UIView> footer = UIView::alloc()->initWithFrame(CGRectZero);
+         objc::send(t, T::setTableFooterView, footer.get());
+     },
+     0},
+    {"no separators no empty rows", UITableViewStylePlain,
+     [](UITableView* t) { objc::send(t, T::setSeparatorStyle, long(UITableViewCellSeparatorStyleNone)); }, 0},
+    {"a grouped table ends with its last section", UITableViewStyleGrouped, [](UITableView*) {}, 0},
+};
+
+class TableFillers : public ::testing::TestWithParam<FillerCase> {};
+
+TEST_P(TableFillers, EmptyRowsFillTheVisibleAreaUnderTheContent) {
+    const FillerCase& c = GetParam();
+    ListsScreen s(c.style);
+    c.configure(s.table.get());
+    Ref<ListsSource> source = makeListsSource(0, {3});
+    s.table->setDataSource(source);
+    s.screen.layout();
+    CGFloat content = s.table->contentSize().height;
+    std::vector<CGRect> lines;
+    Ref<NSArray> subviews = s.table->subviews();
+    for (unsigned long i = 0; i < subviews->count(); ++i) {
+        auto* v = objc::dyn<UIView>(subviews->objectAtIndex(i));
+        if (!v || v->isHidden() || objc::dyn<UITableViewCell>(v)) continue;
+        CGRect f = v->frame();
+        if (f.size.height > 0 && f.size.height <= 1 && f.size.width > 100 && f.origin.y > content - 1) lines.push_back(f);
+    }
+    std::sort(lines.begin(), lines.end(), [](CGRect a, CGRect b) { return a.origin.y < b.origin.y; });
+    if (c.spacing == 0) {
+        EXPECT_TRUE(lines.empty()) << lines.size();
+        return;
+    }
+    CGRect b = s.table->bounds();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().origin.y, content + c.spacing - 0.5) << "the first empty row's bottom";
+    for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i].origin.y - lines[i - 1].origin.y, c.spacing);
+    EXPECT_LT(lines.back().origin.y, CGRectGetMaxY(b));
+    EXPECT_GE(lines.back().origin.y + c.spacing, CGRectGetMaxY(b)) << "down to the bottom of the visible area";
+    EXPECT_EQ(lines.front().origin.x, 16) << "inset as the rows' separators";
+    EXPECT_EQ(CGRectGetMaxX(lines.front()), b.size.width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TableFillers, ::testing::ValuesIn(kFillers), test_support::NameFromWhat());
 
 // The line over the first row of a table resting at its top: the edge of a grouped section; an
 // inset-grouped section is a card with rounded corners and has none.
