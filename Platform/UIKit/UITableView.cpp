@@ -827,6 +827,7 @@ struct UITableView::Impl {
         }
         Ref<UIColor> color = objc::send(self, T::separatorColor);
         UIEdgeInsets inset = s.separatorInset;
+        inset.left += self->safeAreaInsets().left;  // as the rows' content keeps to the safe area
         CGFloat width = b.size.width - (s.indexView ? UITableViewIndexImpl::width(s.indexView.get()) : 0);
         for (size_t i = 0; i < count; ++i) {
             if (i == s.fillers.size()) {

@@ -10,6 +10,7 @@
 #include "Foundation/NSError.h"
 #include "Foundation/NSValue.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/UIScene.h"
 #include "UIKit/UITableViewController.h"
 #include "support/TestNames.h"
 
@@ -380,6 +381,51 @@ TEST_P(TableFillers, EmptyRowsFillTheVisibleAreaUnderTheContent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TableFillers, ::testing::ValuesIn(kFillers), test_support::NameFromWhat());
+
+// On its side, a phone with a sensor housing has a safe area inset at both sides: each style's rows
+// span the table (an inset-grouped one's less its margins) and keep their content, accessory,
+// separator and section titles within the safe area.
+class TableSafeArea : public ::testing::TestWithParam<long> {};
+
+TEST_P(TableSafeArea, RowsKeepTheirContentWithinItOnTheSide) {
+    host::ScreenHarness screen{*host::knownDeviceProfile("iPhone 14 Pro")};
+    screen.scene()->setInterfaceOrientationValue(UIInterfaceOrientationLandscapeLeft);
+    Ref<UITableView> table = UITableView::make(CGRectMake(0, 0, 852, 393), GetParam());
+    Ref<ListsSource> source = makeListsSource(kTitles, {3});
+    source->headerTitles = {"Title"};
+    source->cell = [](UITableView*, NSIndexPath*) {
+        Ref<UITableViewCell> cell = objc::send(UITableViewCell::alloc(), UITableViewCell::sel::initWithStyle_reuseIdentifier,
+                                               long(UITableViewCellStyleDefault), static_cast<NSString*>(nullptr));
+        cell->textLabel()->setText("Row"_ns);
+        cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
+        return cell;
+    };
+    table->setDataSource(source);
+    screen.showView(table, true);
+    screen.layout();
+    UIEdgeInsets safe = table->safeAreaInsets();
+    ASSERT_GT(safe.left, 0);
+    ASSERT_GT(safe.right, 0);
+    CGFloat width = table->bounds().size.width;
+    CGFloat margin = GetParam() == UITableViewStyleInsetGrouped ? 20 : 0;
+    UITableViewCell* cell = table->cellForRowAtIndexPath(IP(0, 0));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->frame().origin.x, margin) << "the row spans the table";
+    auto inTable = [&](UIView* v) { return table->convertRectFromView(v->bounds(), v); };
+    CGRect text = inTable(cell->textLabel()), content = inTable(cell->contentView());
+    EXPECT_GE(content.origin.x, safe.left);
+    EXPECT_EQ(text.origin.x, std::max(margin, safe.left) + 16);
+    ASSERT_TRUE(cell->builtInAccessoryValue());
+    EXPECT_LE(CGRectGetMaxX(inTable(cell->builtInAccessoryValue())), width - safe.right - 16 + 0.5);
+    EXPECT_GE(inTable(cell->separatorValue()).origin.x, safe.left + 16 - 0.5);
+    UIView* header = objc::send(table.get(), T::headerViewForSection, 0L);
+    auto* titled = objc::dyn<UITableViewHeaderFooterView>(header);
+    ASSERT_TRUE(titled);
+    EXPECT_GE(inTable(titled->textLabel()).origin.x, safe.left + 16 - 0.5) << "the section title too";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TableSafeArea,
+                         ::testing::Values(UITableViewStylePlain, UITableViewStyleGrouped, UITableViewStyleInsetGrouped));
 
 // The line over the first row of a table resting at its top: the edge of a grouped section; an
 // inset-grouped section is a card with rounded corners and has none.
