@@ -436,7 +436,8 @@ struct UITableView::Impl {
         const State::Section& sec = s.sections[p.first];
         CGFloat x = insetX(self);
         // The section index takes the trailing edge: rows end before it.
-        CGFloat index = s.indexView && s.style == UITableViewStylePlain ? UITableViewIndexImpl::width(s.indexView.get()) : 0;
+        CGFloat index = s.indexView && s.style == UITableViewStylePlain
+                            ? UITableViewIndexImpl::width(s.indexView.get()) + indexRightInset(self) : 0;
         return CGRectMake(x, sec.y[p.second], self->bounds().size.width - 2 * x - index, sec.heights[p.second]);
     }
     static CGRect rectForRowAtIndexPath(TV* self, NSIndexPath* path) {
@@ -722,7 +723,7 @@ struct UITableView::Impl {
         if (s.indexView) {
             UIEdgeInsets a = self->adjustedContentInset();
             CGFloat width = UITableViewIndexImpl::width(s.indexView.get());
-            s.indexView->setFrame(CGRectMake(b.size.width - width - a.right, b.origin.y + a.top, width,
+            s.indexView->setFrame(CGRectMake(b.size.width - width - indexRightInset(self), b.origin.y + a.top, width,
                                              std::max<CGFloat>(0, b.size.height - a.top - a.bottom)));
             self->bringSubviewToFront(s.indexView.get());
         }
@@ -1222,8 +1223,11 @@ struct UITableView::Impl {
         State& s = st(self);
         if (!s.indexView || s.style == UITableViewStylePlain) return 0;
         CGFloat width = UITableViewIndexImpl::width(s.indexView.get());
-        UIEdgeInsets a = self->adjustedContentInset();
-        return std::max<CGFloat>(0, width + a.right - insetX(self));
+        return std::max<CGFloat>(0, width + indexRightInset(self) - insetX(self));
+    }
+    // The index keeps clear of the trailing content inset and of the safe area (a phone on its side).
+    static CGFloat indexRightInset(TV* self) {
+        return std::max(self->adjustedContentInset().right, self->safeAreaInsets().right);
     }
     static void relayoutVisibleCells(TV* self) {
         for (auto& [path, cell] : st(self).visible) cell->setNeedsLayout();
