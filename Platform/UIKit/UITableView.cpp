@@ -192,6 +192,7 @@ struct UITableView::State {
         std::vector<double> y;  // each row's top, in content coordinates
     };
     bool needsReload = true, geometryDirty = true, lazyHeights = false;
+    CGFloat laidOutWidth = 0;  // the width the row heights were asked for
     std::vector<Section> sections;
     std::vector<double> sectionTop, sectionBottom;
     double contentHeight = 0;
@@ -329,6 +330,15 @@ struct UITableView::Impl {
         bool fixed = h != UITableViewAutomaticDimension;
         sec.heights[row] = fixed ? h : estimateFor(self, d, section, row);
         sec.measured[row] = fixed;
+    }
+    // The rows' heights asked again, as for a reload (self-sized rows measured anew as they show): the
+    // heights a delegate gives and the ones rows size themselves to follow the table's width.
+    static void refreshRowHeights(TV* self) {
+        State& s = st(self);
+        Ref<NSObject> d = delegateOf(self);
+        for (size_t i = 0; i < s.sections.size(); ++i)
+            for (long r = 0; r < s.sections[i].rows; ++r) fillRow(self, d.get(), s.sections[i], long(i), r, s.lazyHeights);
+        s.geometryDirty = true;
     }
     static void loadCounts(TV* self) {
         State& s = st(self);
@@ -687,6 +697,10 @@ struct UITableView::Impl {
         ensureLoaded(self);
         State& s = st(self);
         CGRect b = self->bounds();
+        if (s.laidOutWidth != b.size.width) {
+            if (s.laidOutWidth > 0) refreshRowHeights(self);
+            s.laidOutWidth = b.size.width;
+        }
         if (s.style == UITableViewStyleInsetGrouped) {
             UIEdgeInsets want = UIEdgeInsetsMake(0, kInsetGroupedMargin, 0, kInsetGroupedMargin);
             if (!(s.sectionContentInset == want)) objc::send(self, T::_setSectionContentInset, want);

@@ -427,6 +427,69 @@ TEST_P(TableSafeArea, RowsKeepTheirContentWithinItOnTheSide) {
 INSTANTIATE_TEST_SUITE_P(Table, TableSafeArea,
                          ::testing::Values(UITableViewStylePlain, UITableViewStyleGrouped, UITableViewStyleInsetGrouped));
 
+// A change of the table's width (a rotation) asks the row heights again: a table made narrower has
+// the rows of one made at that width, whether the delegate gives the heights or rows size themselves
+// to wrapping text.
+class TableWidthChange : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TableWidthChange, RowHeightsFollowTheWidth) {
+    const bool selfSized = GetParam();
+    struct Shown {
+        host::ScreenHarness screen{*host::knownDeviceProfile("iPhone SE (3rd generation)")};
+        Ref<UITableView> table;
+        Ref<ListsSource> source;
+    };
+    auto show = [&](Shown& s, CGFloat width) {
+        s.table = UITableView::make(CGRectMake(0, 0, width, 600), UITableViewStylePlain);
+        UITableView* table = s.table.get();
+        table->registerClassForCellReuseIdentifier(ListsCountingCell::class_(), "count"_ns);
+        s.source = makeListsSource(selfSized ? 0u : unsigned(kHeight), {4});
+        s.source->height = [table](NSIndexPath*) { return std::round(table->bounds().size.width / 5); };
+        if (selfSized) {
+            table->setRowHeight(UITableViewAutomaticDimension);
+            s.source->cell = [](UITableView*, NSIndexPath* p) {
+                Ref<UITableViewCell> cell = objc::send(UITableViewCell::alloc(), UITableViewCell::sel::initWithStyle_reuseIdentifier,
+                                                       long(UITableViewCellStyleDefault), static_cast<NSString*>(nullptr));
+                Ref<UILabel> label = objc::ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
+                label->setNumberOfLines(0);
+                std::string words;
+                for (long i = 0; i <= p->rowValue(); ++i) words += "Words that wrap over the lines of a narrow row. ";
+                label->setText(NSStr(words));
+                label->setTranslatesAutoresizingMaskIntoConstraints(false);
+                UIView* content = cell->contentView();
+                content->addSubview(label);
+                UILayoutGuide* margins = content->layoutMarginsGuide();
+                using A = NSLayoutAnchor::sel;
+                Ref cs = NSArray::arrayWithVector({
+                    objc::send(label->topAnchor(), A::constraintEqualToAnchor, margins->topAnchor()),
+                    objc::send(label->bottomAnchor(), A::constraintEqualToAnchor, margins->bottomAnchor()),
+                    objc::send(label->leadingAnchor(), A::constraintEqualToAnchor, margins->leadingAnchor()),
+                    objc::send(label->trailingAnchor(), A::constraintEqualToAnchor, margins->trailingAnchor()),
+                });
+                NSLayoutConstraint::activateConstraints(cs);
+                return cell;
+            };
+        }
+        table->setDataSource(s.source);
+        table->setDelegate(s.source);
+        s.screen.showView(table);
+        s.screen.layout();
+    };
+    Shown turned, fresh;
+    show(turned, 375);
+    CGFloat before = turned.table->rectForRowAtIndexPath(IP(1, 0)).size.height;
+    turned.table->setFrame(CGRectMake(0, 0, 250, 600));
+    turned.screen.layout();
+    turned.screen.layout();  // self-sized rows measured as they show move the rows below
+    show(fresh, 250);
+    for (long row = 0; row < 4; ++row)
+        EXPECT_EQ(turned.table->rectForRowAtIndexPath(IP(row, 0)).size.height, fresh.table->rectForRowAtIndexPath(IP(row, 0)).size.height)
+            << "row " << row;
+    EXPECT_NE(turned.table->rectForRowAtIndexPath(IP(1, 0)).size.height, before) << "the heights changed with the width";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TableWidthChange, ::testing::Values(false, true));
+
 // The line over the first row of a table resting at its top: the edge of a grouped section; an
 // inset-grouped section is a card with rounded corners and has none.
 TEST(TableTopLine, OnlyAGroupedTableDrawsOneOverItsFirstRow) {
