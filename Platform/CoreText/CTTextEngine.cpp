@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "CoreGraphics/CGGeometry+Functions.h"
 #include "CoreText/CTFontCatalog_internal.h"
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSValue.h"
@@ -775,6 +776,37 @@ CTTextMetrics CTTextDraw(CGContextRef context, NSAttributedString* text, CGPoint
         CGContextRestoreGState(context);
     }
     return m;
+}
+
+// The caret and the hit test ask Pango about a layout of their own: a kept one would be laid out
+// anew by Pango where the shared context changed since, leaving its kept lines behind.
+CGRect CTTextCaretRect(NSAttributedString* text, const CTTextLayoutParams& params, long offset) {
+    std::lock_guard g(ct::lock());
+    if (!text || text->length() == 0) return CGRectNull;
+    std::unique_ptr<Layout> l = build(text, params);
+    std::vector<guint> map = utf16ToBytes(text->string()->utf8());
+    size_t i = static_cast<size_t>(std::clamp<long>(offset, 0, static_cast<long>(map.size()) - 1));
+    PangoRectangle strong, weak;
+    pango_layout_get_cursor_pos(l->layout, static_cast<int>(map[i]), &strong, &weak);
+    return CGRectMake(l->indent + strong.x / double(PANGO_SCALE), strong.y / double(PANGO_SCALE), 0,
+                      strong.height / double(PANGO_SCALE));
+}
+
+long CTTextOffsetAtPoint(NSAttributedString* text, const CTTextLayoutParams& params, CGPoint point) {
+    std::lock_guard g(ct::lock());
+    if (!text || text->length() == 0) return 0;
+    std::unique_ptr<Layout> l = build(text, params);
+    std::string utf8 = text->string()->utf8();
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(l->layout, static_cast<int>(std::lround((point.x - l->indent) * PANGO_SCALE)),
+                             static_cast<int>(std::lround(point.y * PANGO_SCALE)), &index, &trailing);
+    // Past the middle of a character: after it (whole clusters, as Pango counts them).
+    const char* at = utf8.c_str() + std::clamp<size_t>(static_cast<size_t>(std::max(0, index)), 0, utf8.size());
+    for (; trailing > 0 && *at; --trailing) at = g_utf8_next_char(at);
+    auto byte = static_cast<guint>(at - utf8.c_str());
+    std::vector<guint> map = utf16ToBytes(utf8);
+    // The first UTF-16 offset at that byte (a surrogate pair maps both its halves to its start).
+    return static_cast<long>(std::lower_bound(map.begin(), map.end(), byte) - map.begin());
 }
 
 void CTTextEngineSetKeepsLayouts(bool keeps) {

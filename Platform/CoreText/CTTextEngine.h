@@ -89,6 +89,16 @@ OBJC_EXPORT CTTextMetrics CTTextMeasure(NSAttributedString* text, const CTTextLa
 OBJC_EXPORT CTTextMetrics CTTextDraw(CGContextRef context, NSAttributedString* text, CGPoint origin,
                                     const CTTextLayoutParams& params);
 
+// Where the text is edited, in the coordinates of CTTextDraw's origin (0, 0), for the same text and
+// settings. The insertion point before the character at a UTF-16 offset (the text's length: after the
+// last one): its x, the top of its line and the line's height, with a width of 0. An empty text
+// gives CGRectNull.
+OBJC_EXPORT CGRect CTTextCaretRect(NSAttributedString* text, const CTTextLayoutParams& params, long offset);
+// The UTF-16 offset of the insertion point nearest to a point: on the line at that height (the
+// first or the last line beyond the text), between the characters nearest to it across. 0 for an
+// empty text.
+OBJC_EXPORT long CTTextOffsetAtPoint(NSAttributedString* text, const CTTextLayoutParams& params, CGPoint point);
+
 // The font and colour that the engine uses for an attribute value (nil when it cannot be used).
 OBJC_EXPORT Ref<CTFont> CTTextFontFromValue(id value);
 OBJC_EXPORT Ref<CGColor> CTTextColorFromValue(id value);

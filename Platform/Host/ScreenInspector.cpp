@@ -420,8 +420,21 @@ std::string typeText(const std::string& text, const ElementQuery& query) {
     SEL insert = objc::sel_registerName("insertText:");
     if (!objc::class_respondsToSelector(objc::object_getClass(target.get()), insert))
         return std::string(objc::class_getName(objc::object_getClass(target.get()))) + " does not take text (insertText:)";
-    Ref<NSString> typed = NSStr(text);
-    objc::performSelector(target.get(), insert, {typed.get()});
+    // As the keyboard types: a new line is the return key, a key of its own (a field ends editing
+    // on it rather than taking it as text).
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t line = text.find('\n', from);
+        size_t end = line == std::string::npos ? text.size() : line;
+        if (end > from) {
+            Ref<NSString> typed = NSStr(text.substr(from, end - from));
+            objc::performSelector(target.get(), insert, {typed.get()});
+        }
+        if (line == std::string::npos) break;
+        Ref<NSString> returnKey = NSStr("\n");
+        objc::performSelector(target.get(), insert, {returnKey.get()});
+        from = line + 1;
+    }
     return {};
 }
 

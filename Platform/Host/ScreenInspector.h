@@ -94,7 +94,8 @@ OBJC_EXPORT SwipeResult swipeFoundElement(NSObject* element, const ElementQuery&
 OBJC_EXPORT TapResult swipeElement(const ElementQuery& query, CGVector delta);
 
 // Types text with insertText: into the element (made first responder when it can be) or, without
-// a query, into the current first responder. Empty on success, else the error text.
+// a query, into the current first responder; each new line is typed on its own, as the return key.
+// Empty on success, else the error text.
 OBJC_EXPORT std::string typeText(const std::string& text, const ElementQuery& query);
 
 // A key command on the key window: input ("a", "\r", or the names up/down/left/right/escape) and

@@ -11,6 +11,7 @@
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIView.h"
 
+class UINavigationController;
 class UIViewController;
 
 namespace uikit::bars {
@@ -62,9 +63,11 @@ UIScrollView* contentScrollView(UIViewController* vc);
 // at both edges.
 bool atTopEdge(UIScrollView* scrollView);
 bool atBottomEdge(UIScrollView* scrollView);
-// A scroll view moved its content or changed its size or insets: the tab bar whose content it is
-// takes the look of the content's new edge state at once.
+// A scroll view moved its content or changed its size or insets: the navigation bar and the tab bar
+// whose content it is take the look of the content's new edge state at once.
 void contentScrollViewChanged(UIScrollView* scrollView);
+// The navigation controller's part of it (its shown controller's content scroll view only).
+void navigationContentChanged(UINavigationController* nav, UIScrollView* scrollView);
 
 // The view that shows a bar button item in a bar: its custom view, else a button with the item's
 // title or image (its landscape image in compact metrics; moved by the image's insets), styled by the item's own values, then its appearance proxies, then the bar's button

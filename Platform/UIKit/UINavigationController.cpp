@@ -198,6 +198,15 @@ struct UINavigationController::Impl {
         return VCState::view_(nav) && VCState::view_(nav)->windowValue() && VCState::shows(nav);
     }
     static UINavigationBar* barOf(N* nav) { return objc::send(nav, S::navigationBar); }
+    // The shown controller's content moved: the bar takes the look of its new edge state at once, as
+    // a finger scrolls (not at the next layout of the controller's view).
+    static void contentChanged(N* nav, UIScrollView* scrollView) {
+        Ref<V> top = nav->shownTop_.lock();
+        if (!top || uikit::bars::contentScrollView(top) != scrollView) return;
+        UIView* view = VCState::view_(nav).get();
+        UINavigationBar* bar = barOf(nav);
+        if (view && bar) bar->setContentState(uikit::bars::atTopEdge(scrollView), view->safeAreaInsets().top, uikit::key);
+    }
     static UIViewController* topOf(N* nav) {
         return VCState::children_(nav).empty() ? nullptr : VCState::children_(nav).back().get();
     }
@@ -377,6 +386,10 @@ OBJC_IMPLEMENTATION(UILayoutContainerView) {
 }
 OBJC_IMPLEMENTATION(UINavigationTransitionView) {}
 OBJC_IMPLEMENTATION(UIViewControllerWrapperView) {}
+
+void uikit::bars::navigationContentChanged(UINavigationController* nav, UIScrollView* scrollView) {
+    UINavigationController::Impl::contentChanged(nav, scrollView);
+}
 
 OBJC_IMPLEMENTATION(UINavigationController) {
     objc::methods(cls, {

@@ -251,7 +251,14 @@ struct _UITabBarContainerView::Impl {
 };
 
 void uikit::bars::contentScrollViewChanged(UIScrollView* scrollView) {
+    bool navigationSeen = false;
     for (UIView* v = scrollView->superviewValue(); v; v = v->superviewValue()) {
+        // The nearest navigation controller's bar, then the tab bar of a tab bar controller around it.
+        if (!navigationSeen)
+            if (auto* nav = objc::dyn<UINavigationController>(uikit::viewControllerForView(v))) {
+                navigationSeen = true;
+                navigationContentChanged(nav, scrollView);
+            }
         if (!objc::dyn<_UITabBarContainerView>(v)) continue;
         if (auto* tabs = objc::dyn<T>(uikit::viewControllerForView(v))) T::Impl::contentChanged(tabs, scrollView);
         return;

@@ -27,6 +27,7 @@ using C = UITableViewCell::sel;
 using HF = UITableViewHeaderFooterView::sel;
 
 constexpr CGFloat kDefaultRowHeight = 44;         // rowHeight, and the estimate of unmeasured rows
+constexpr size_t kMostFillers = 200;              // empty rows drawn under a plain table's content
 constexpr CGFloat kPlainTitleHeaderHeight = 28;   // a title header or footer in the plain style
 constexpr CGFloat kGroupedTitleHeaderHeight = 38; // and in the grouped styles
 constexpr CGFloat kGroupedSpacing = 18;           // a grouped section's header or footer without title
@@ -172,6 +173,7 @@ struct UITableView::State {
             sectionFooterHeight = UITableViewAutomaticDimension, estimatedRowHeight = UITableViewAutomaticDimension,
             estimatedHeaderHeight = UITableViewAutomaticDimension, estimatedFooterHeight = UITableViewAutomaticDimension;
     Ref<UIView> tableHeader, tableFooter, background, topSeparator;
+    std::vector<Ref<UIView>> fillers;  // the separators of the empty rows under the content
     long separatorStyle = UITableViewCellSeparatorStyleSingleLine;
     Ref<UIColor> separatorColor;
     UIEdgeInsets separatorInset{0, 16, 0, 0};
@@ -190,6 +192,7 @@ struct UITableView::State {
         std::vector<double> y;  // each row's top, in content coordinates
     };
     bool needsReload = true, geometryDirty = true, lazyHeights = false;
+    CGFloat laidOutWidth = 0;  // the width the row heights were asked for
     std::vector<Section> sections;
     std::vector<double> sectionTop, sectionBottom;
     double contentHeight = 0;
@@ -328,6 +331,15 @@ struct UITableView::Impl {
         sec.heights[row] = fixed ? h : estimateFor(self, d, section, row);
         sec.measured[row] = fixed;
     }
+    // The rows' heights asked again, as for a reload (self-sized rows measured anew as they show): the
+    // heights a delegate gives and the ones rows size themselves to follow the table's width.
+    static void refreshRowHeights(TV* self) {
+        State& s = st(self);
+        Ref<NSObject> d = delegateOf(self);
+        for (size_t i = 0; i < s.sections.size(); ++i)
+            for (long r = 0; r < s.sections[i].rows; ++r) fillRow(self, d.get(), s.sections[i], long(i), r, s.lazyHeights);
+        s.geometryDirty = true;
+    }
     static void loadCounts(TV* self) {
         State& s = st(self);
         s.needsReload = false;
@@ -434,7 +446,8 @@ struct UITableView::Impl {
         const State::Section& sec = s.sections[p.first];
         CGFloat x = insetX(self);
         // The section index takes the trailing edge: rows end before it.
-        CGFloat index = s.indexView && s.style == UITableViewStylePlain ? UITableViewIndexImpl::width(s.indexView.get()) : 0;
+        CGFloat index = s.indexView && s.style == UITableViewStylePlain
+                            ? UITableViewIndexImpl::width(s.indexView.get()) + indexRightInset(self) : 0;
         return CGRectMake(x, sec.y[p.second], self->bounds().size.width - 2 * x - index, sec.heights[p.second]);
     }
     static CGRect rectForRowAtIndexPath(TV* self, NSIndexPath* path) {
@@ -684,6 +697,10 @@ struct UITableView::Impl {
         ensureLoaded(self);
         State& s = st(self);
         CGRect b = self->bounds();
+        if (s.laidOutWidth != b.size.width) {
+            if (s.laidOutWidth > 0) refreshRowHeights(self);
+            s.laidOutWidth = b.size.width;
+        }
         if (s.style == UITableViewStyleInsetGrouped) {
             UIEdgeInsets want = UIEdgeInsetsMake(0, kInsetGroupedMargin, 0, kInsetGroupedMargin);
             if (!(s.sectionContentInset == want)) objc::send(self, T::_setSectionContentInset, want);
@@ -708,8 +725,11 @@ struct UITableView::Impl {
             s.tableFooter->setFrame(CGRectMake(0, s.contentHeight - f.size.height, b.size.width, f.size.height));
         }
         layoutHeadersAndFooters(self);
+        layoutFillers(self);
         if (s.topSeparator) {
-            bool show = s.topSeparatorFlag && !s.sections.empty() && s.sections[0].rows > 0;
+            // The edge of a grouped section; an inset-grouped section is a card with rounded corners
+            // and has none.
+            bool show = s.topSeparatorFlag && s.style == UITableViewStyleGrouped && !s.sections.empty() && s.sections[0].rows > 0;
             s.topSeparator->setHidden(!show);
             if (show) s.topSeparator->setFrame(CGRectMake(insetX(self), s.sections[0].y.empty() ? 0 : s.sections[0].y[0],
                                                           b.size.width - 2 * insetX(self), 0.5));
@@ -717,7 +737,7 @@ struct UITableView::Impl {
         if (s.indexView) {
             UIEdgeInsets a = self->adjustedContentInset();
             CGFloat width = UITableViewIndexImpl::width(s.indexView.get());
-            s.indexView->setFrame(CGRectMake(b.size.width - width - a.right, b.origin.y + a.top, width,
+            s.indexView->setFrame(CGRectMake(b.size.width - width - indexRightInset(self), b.origin.y + a.top, width,
                                              std::max<CGFloat>(0, b.size.height - a.top - a.bottom)));
             self->bringSubviewToFront(s.indexView.get());
         }
@@ -800,6 +820,41 @@ struct UITableView::Impl {
         const auto& tell = header ? T::tableView_willDisplayHeaderView_forSection : T::tableView_willDisplayFooterView_forSection;
         if (answers(d, tell.sel())) objc::send(d.get(), tell, self, view.get(), section);
         return view.get();
+    }
+    // A plain table without a footer view goes on below its content with empty rows, of its row
+    // height (44 where rows size themselves), down to the bottom of the visible area: only their
+    // separators show, inset as the rows' are.
+    static void layoutFillers(TV* self) {
+        State& s = st(self);
+        CGRect b = self->bounds();
+        CGFloat rowHeight = s.rowHeight > 0 ? s.rowHeight : kDefaultRowHeight;
+        size_t count = 0;
+        double first = 0;
+        if (s.style == UITableViewStylePlain && !s.tableFooter && s.separatorStyle != UITableViewCellSeparatorStyleNone) {
+            // The first empty row whose separator the visible area reaches.
+            first = std::max(1.0, std::ceil((b.origin.y - s.contentHeight) / rowHeight));
+            double bottom = b.origin.y + b.size.height;
+            while (count < kMostFillers && s.contentHeight + (first + double(count)) * rowHeight - 0.5 < bottom) ++count;
+        }
+        while (s.fillers.size() > count) {
+            s.fillers.back()->removeFromSuperview();
+            s.fillers.pop_back();
+        }
+        Ref<UIColor> color = objc::send(self, T::separatorColor);
+        UIEdgeInsets inset = s.separatorInset;
+        inset.left += self->safeAreaInsets().left;  // as the rows' content keeps to the safe area
+        CGFloat width = b.size.width - (s.indexView ? UITableViewIndexImpl::width(s.indexView.get()) : 0);
+        for (size_t i = 0; i < count; ++i) {
+            if (i == s.fillers.size()) {
+                s.fillers.push_back(UIView::alloc()->initWithFrame(CGRectZero));
+                self->insertSubviewAtIndex(s.fillers.back(), 0);
+            }
+            UIView* line = s.fillers[i].get();
+            line->setBackgroundColor(color);
+            double y = s.contentHeight + (first + double(i)) * rowHeight - 0.5;
+            line->setFrame(CGRectMake(inset.left, y, std::max<CGFloat>(0, width - inset.left - inset.right), 0.5));
+        }
+        if (s.background) self->sendSubviewToBack(s.background.get());
     }
     static void layoutHeadersAndFooters(TV* self) {
         State& s = st(self);
@@ -910,6 +965,7 @@ struct UITableView::Impl {
     static void setSeparatorStyle(TV* self, long v) {
         st(self).separatorStyle = v;
         refreshVisibleCells(self);
+        self->setNeedsLayout();
     }
     static Ref<UIColor> separatorColor(TV* self) { return st(self).separatorColor ? st(self).separatorColor : UIColor::separatorColor(); }
     static void setSeparatorColor(TV* self, UIColor* c) { st(self).separatorColor = c; }
@@ -1181,8 +1237,11 @@ struct UITableView::Impl {
         State& s = st(self);
         if (!s.indexView || s.style == UITableViewStylePlain) return 0;
         CGFloat width = UITableViewIndexImpl::width(s.indexView.get());
-        UIEdgeInsets a = self->adjustedContentInset();
-        return std::max<CGFloat>(0, width + a.right - insetX(self));
+        return std::max<CGFloat>(0, width + indexRightInset(self) - insetX(self));
+    }
+    // The index keeps clear of the trailing content inset and of the safe area (a phone on its side).
+    static CGFloat indexRightInset(TV* self) {
+        return std::max(self->adjustedContentInset().right, self->safeAreaInsets().right);
     }
     static void relayoutVisibleCells(TV* self) {
         for (auto& [path, cell] : st(self).visible) cell->setNeedsLayout();

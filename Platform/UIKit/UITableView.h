@@ -15,11 +15,15 @@
 // content view, else its built-in views) when the row gets a cell. Rows without a measured height
 // use the estimate (the delegate's tableView:estimatedHeightForRowAtIndexPath:, else
 // estimatedRowHeight when positive, else 44); with estimates in use the delegate's heights are asked
-// row by row as rows show, else for every row at reload. Header and footer heights: the delegate's
+// row by row as rows show, else for every row at reload. A change of the table's width (a rotation)
+// asks them again, and self-sized rows are measured anew. Header and footer heights: the delegate's
 // answers, else sectionHeaderHeight / sectionFooterHeight when not automatic, else measured: a
 // delegate's view by its constraints or frame, a title 28 points in the plain style and 38 in the
 // grouped ones, nothing 0 (plain) or 18 (grouped). The inset-grouped style insets the rows and their
 // headers by 20 points a side (told to _setSectionContentInset:) and rounds each section's corners.
+// Under the content of a plain table without a table footer view, empty rows of rowHeight (44 when
+// rows size themselves) fill the visible area: only their separators show. While a grouped table
+// rests at its top, a line marks the top edge of its first section (an inset-grouped one has none).
 //
 // Cells. Only rows that intersect the bounds have cells, made by _createPreparedCellForRowAtIndexPath:
 // willDisplay: (which asks the data source); a cell that leaves the bounds goes to the reuse pool of

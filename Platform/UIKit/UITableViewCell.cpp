@@ -49,6 +49,21 @@ CGSize labelSize(UILabel* l, CGFloat width) {
     return CGSizeMake(std::min(s.width, width), s.height);
 }
 
+// The widths at the sides of a row `width` wide that the table's safe area leaves out (the
+// platform's insetsContentViewsToSafeArea): a row spans the table (an inset-grouped one's less its
+// section inset), and its content keeps clear of the sensor housing and the rounded corners.
+struct Sides {
+    CGFloat left = 0, right = 0;
+};
+Sides tableSafeSides(UIView* table, CGFloat width) {
+    if (!table) return {};
+    UIEdgeInsets safe = table->safeAreaInsets();
+    if (safe.left <= 0 && safe.right <= 0) return {};
+    UIEdgeInsets section = objc::send(table, UITableView::sel::_sectionContentInset);
+    CGFloat x = section.left, room = std::max<CGFloat>(0, table->bounds().size.width - x - width);
+    return {std::max<CGFloat>(0, safe.left - x), std::max<CGFloat>(0, safe.right - room)};
+}
+
 }  // namespace
 
 // The drawn parts of a cell: the built-in accessories, the editing controls and the reorder control.
@@ -259,10 +274,18 @@ struct UITableViewCell::Impl {
         return self->imageView_.get();
     }
 
-    // The accessory: the view when set, else a built-in view for the type (editing: the editing type).
+    // The accessory: the view when set, else a built-in view for the type; in editing mode the
+    // editing view and type stand for them, and the other view stays hidden.
+    static UIView* ownAccessory(Cell* self) {
+        return self->editing_ ? self->editingAccessoryView_.get() : self->accessoryView_.get();
+    }
+    static UIView* shownAccessory(Cell* self) {
+        UIView* own = ownAccessory(self);
+        return own ? own : self->builtInAccessory_.get();
+    }
     static void refreshAccessory(Cell* self) {
         long type = self->editing_ ? self->editingAccessoryType_ : self->accessoryType_;
-        bool wanted = !self->accessoryView_ && type != UITableViewCellAccessoryNone;
+        bool wanted = !ownAccessory(self) && type != UITableViewCellAccessoryNone;
         long have = self->builtInAccessory_ ? objc::send(self->builtInAccessory_.get(), UITableViewCellPart::sel::kind) : 0;
         if (self->builtInAccessory_ && (!wanted || have != type)) {
             self->builtInAccessory_->removeFromSuperview();
@@ -289,6 +312,14 @@ struct UITableViewCell::Impl {
         if (self->accessoryView_ == v) return;
         if (self->accessoryView_) self->accessoryView_->removeFromSuperview();
         self->accessoryView_ = v;
+        if (v) self->addSubview(v);
+        refreshAccessory(self);
+    }
+    static UIView* editingAccessoryView(Cell* self) { return self->editingAccessoryView_.get(); }
+    static void setEditingAccessoryView(Cell* self, UIView* v) {
+        if (self->editingAccessoryView_ == v) return;
+        if (self->editingAccessoryView_) self->editingAccessoryView_->removeFromSuperview();
+        self->editingAccessoryView_ = v;
         if (v) self->addSubview(v);
         refreshAccessory(self);
     }
@@ -438,16 +469,21 @@ struct UITableViewCell::Impl {
     static void layoutSubviews(Cell* self) {
         objc::sendSuper(self, Cell::class_(), UIView::sel::layoutSubviews);
         CGRect b = self->bounds();
-        // Everything but the backgrounds and the separator is laid out as if the cell ended at the index.
-        CGFloat width = std::max<CGFloat>(0, b.size.width - indexOverlap(self));
-        CGFloat left = self->indentationLevel_ * kIndentationWidth, right = 0;
+        // Everything but the backgrounds and the separator is laid out as if the cell ended at the index,
+        // and within the table's safe area at the sides.
+        Ref<UIView> table = self->tableView_.lock();
+        Sides safe = tableSafeSides(table, b.size.width);
+        CGFloat width = std::max<CGFloat>(0, b.size.width - std::max(indexOverlap(self), safe.right));
+        CGFloat left = safe.left + self->indentationLevel_ * kIndentationWidth, right = 0;
         if (UIView* control = self->editingControl_.get()) {
             CGSize s = control->bounds().size;
             control->setFrame(CGRectMake(left + (kEditingControlWidth - s.width) / 2 + 4, (b.size.height - s.height) / 2, s.width, s.height));
             // A row that does not indent keeps its content in place; the control lies over it.
             if (self->shouldIndentWhileEditing_) left += kEditingControlWidth;
         }
-        UIView* accessory = self->accessoryView_ ? self->accessoryView_.get() : self->builtInAccessory_.get();
+        UIView* accessory = shownAccessory(self);
+        for (UIView* other : {self->accessoryView_.get(), self->editingAccessoryView_.get()})
+            if (other && other != accessory) other->setHidden(true);
         if (UIView* reorder = self->reorderControl_.get()) {
             CGSize s = reorder->bounds().size;
             reorder->setFrame(CGRectMake(width - kReorderControlWidth + (kReorderControlWidth - s.width) / 2,
@@ -521,9 +557,11 @@ struct UITableViewCell::Impl {
     // The content view's width in a cell `width` wide: less the editing control, the accessory or the
     // reorder control and the section index over the cell (as layoutSubviews places them).
     static CGFloat contentWidth(Cell* self, CGFloat width) {
-        CGFloat used = indexOverlap(self) + self->indentationLevel_ * kIndentationWidth +
+        Ref<UIView> table = self->tableView_.lock();
+        Sides safe = tableSafeSides(table, width);
+        CGFloat used = std::max(indexOverlap(self), safe.right) + safe.left + self->indentationLevel_ * kIndentationWidth +
                        (self->editingControl_ && self->shouldIndentWhileEditing_ ? kEditingControlWidth : 0);
-        UIView* accessory = self->accessoryView_ ? self->accessoryView_.get() : self->builtInAccessory_.get();
+        UIView* accessory = shownAccessory(self);
         if (self->reorderControl_) used += kReorderControlWidth;
         else if (accessory) used += kCellSideMargin + accessory->bounds().size.width + kAccessorySpacing;
         return std::max<CGFloat>(0, width - used);
@@ -588,6 +626,8 @@ void UITableViewCell::Impl::registerCell(Class cls) {
         OBJC_METHOD(setEditingAccessoryType),
         OBJC_METHOD(accessoryView),
         OBJC_METHOD(setAccessoryView),
+        OBJC_METHOD(editingAccessoryView),
+        OBJC_METHOD(setEditingAccessoryView),
         objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
         OBJC_METHOD(_heightForWidth),
         objc::method<&Impl::sizeThatFits>(UIView::sel::sizeThatFits),
@@ -692,7 +732,11 @@ struct UITableViewHeaderFooterView::Impl {
     static void layoutSubviews(HFV* self) {
         objc::sendSuper(self, HFV::class_(), UIView::sel::layoutSubviews);
         CGRect b = self->bounds();
-        self->contentView_->setFrame(b);
+        // The content keeps within the table's safe area at the sides; the background spans the view.
+        Ref<UIView> table = self->table_.lock();
+        Sides safe = tableSafeSides(table, b.size.width);
+        self->contentView_->setFrame(CGRectMake(safe.left, 0, std::max<CGFloat>(0, b.size.width - safe.left - safe.right), b.size.height));
+        b = self->contentView_->bounds();
         if (self->backgroundView_) self->backgroundView_->setFrame(b);
         if (UILabel* l = self->textLabel_.get()) {
             CGFloat w = std::max<CGFloat>(0, b.size.width - 2 * kCellSideMargin);

@@ -6,21 +6,23 @@
 // text label), value1 (a detail label on the right), value2 (a short blue label in a column on the
 // left, the detail after it) and subtitle (the detail under the text). A subclass may answer its own
 // views from textLabel, detailTextLabel and imageView: the cell lays out whatever they answer and
-// leaves views it did not make alone. The accessory (a view, or one of the built-in types) sits at
-// the right edge; in editing mode an editing control sits at the left edge (delete, insert, or for
-// both styles together a selection circle, filled with a check while the cell is selected) and moves
-// the content view right unless shouldIndentWhileEditing is off; when the cell shows it, a reorder
-// control replaces the accessory. prepareForReuse (sent by the table before a cell is
-// used again) clears selection, highlight and the built-in views' text and image, so a reused cell
-// never shows another row's content.
+// leaves views it did not make alone. The content view, the accessory and the separator's start keep
+// within the table's safe area at the sides (the backgrounds span the cell). The accessory (a view,
+// or one of the built-in types) sits at the right edge; in editing mode the editing accessory, view
+// or type, takes its place and the accessory view hides. In editing mode an editing control sits at the
+// left edge (delete, insert, or for both styles together a selection circle, filled with a check
+// while the cell is selected) and moves the content view right unless shouldIndentWhileEditing is
+// off; when the cell shows it, a reorder control replaces the accessory. prepareForReuse (sent by
+// the table before a cell is used again) clears selection, highlight and the built-in views' text
+// and image, so a reused cell never shows another row's content.
 //
 // Private members the toolkit and the library read: "cellStyle" (the style the cell was made with),
 // "tableView" (the table that shows it, weak), "_separatorInset".
 //
-// A header-footer view is a section header or footer with a content view, a text label made on
-// first use and a reuse identifier. The table that places it answers for it, through private keys,
-// "table" (weak), "sectionHeader" (a number: whether it stands for a header) and
-// "_headerFooterFlags" (bit 0 set for a header).
+// A header-footer view is a section header or footer with a content view (within the table's safe
+// area at the sides), a text label made on first use and a reuse identifier. The table that places
+// it answers for it, through private keys, "table" (weak), "sectionHeader" (a number: whether it
+// stands for a header) and "_headerFooterFlags" (bit 0 set for a header).
 #pragma once
 
 #include "UIKit/UILabel.h"
@@ -71,6 +73,8 @@ public:
         static inline const objc::Sel<void(UIView*)> setAccessoryView{"setAccessoryView:"};
         static inline const objc::Sel<long()> editingAccessoryType{"editingAccessoryType"};
         static inline const objc::Sel<void(long)> setEditingAccessoryType{"setEditingAccessoryType:"};
+        static inline const objc::Sel<UIView*()> editingAccessoryView{"editingAccessoryView"};
+        static inline const objc::Sel<void(UIView*)> setEditingAccessoryView{"setEditingAccessoryView:"};
         static inline const objc::Sel<long()> selectionStyle{"selectionStyle"};
         static inline const objc::Sel<void(long)> setSelectionStyle{"setSelectionStyle:"};
         static inline const objc::Sel<UIView*()> backgroundView{"backgroundView"};
@@ -120,6 +124,8 @@ public:
     void setAccessoryType(long t) { objc::send(this, sel::setAccessoryType, t); }
     UIView* accessoryView() { return objc::send(this, sel::accessoryView); }
     void setAccessoryView(UIView* v) { objc::send(this, sel::setAccessoryView, v); }
+    UIView* editingAccessoryView() { return objc::send(this, sel::editingAccessoryView); }
+    void setEditingAccessoryView(UIView* v) { objc::send(this, sel::setEditingAccessoryView, v); }
     bool isSelected() { return objc::send(this, sel::isSelected); }
     void setSelected(bool s) { objc::send(this, sel::setSelected, s); }
     bool isEditing() { return objc::send(this, sel::isEditing); }
@@ -137,7 +143,7 @@ public:
 private:
     long style_ = UITableViewCellStyleDefault;
     Ref<NSString> reuseIdentifier_;
-    Ref<UIView> contentView_, accessoryView_, backgroundView_, selectedBackgroundView_;
+    Ref<UIView> contentView_, accessoryView_, editingAccessoryView_, backgroundView_, selectedBackgroundView_;
     Ref<UILabel> textLabel_, detailTextLabel_;
     Ref<UIImageView> imageView_;
     Ref<UIView> builtInAccessory_, editingControl_, reorderControl_, separator_, defaultSelectedBackground_;

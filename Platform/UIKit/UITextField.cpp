@@ -480,9 +480,36 @@ struct UITextField::Impl {
         post(UITextFieldTextDidEndEditingNotification, self);
         return YES;
     }
+    // The place between two characters whose caret lies nearest across to the point (the field has
+    // one line).
+    static Ref<UITextPosition> closestPositionToPoint(F* self, CGPoint p) {
+        long n = length(self), best = n;
+        CGFloat nearest = INFINITY;
+        for (long o = 0; o <= n; ++o) {
+            Ref<UITextPosition> at = UITextPosition::positionWithOffset(o);
+            CGRect caret = caretRectForPosition(self, at);
+            CGFloat d = std::fabs(caret.origin.x - p.x);
+            if (d < nearest) {
+                nearest = d;
+                best = o;
+            }
+        }
+        return UITextPosition::positionWithOffset(best);
+    }
+    // A tap begins editing and puts the caret where the finger lifted, at the nearer edge of the word
+    // under it.
     static void endTrackingWithTouch_withEvent(F* self, UITouch* touch, UIEvent*) {
-        if (touch && !self->pointInside(touch->locationInView(self))) return;
-        if (!self->editing_) self->becomeFirstResponder();
+        if (!touch || !self->pointInside(touch->locationInView(self))) {
+            if (!touch && !self->editing_) self->becomeFirstResponder();
+            return;
+        }
+        Ref<F> keep(self);
+        if (!self->editing_ && !self->becomeFirstResponder()) return;
+        if (!self->editing_) return;
+        Ref<UITextPosition> at = objc::send(self, S::closestPositionToPoint, touch->locationInView(self));
+        long offset = Traits::tapOffset(self, at ? at->offset() : length(self));
+        Ref<UITextRange> caret = UITextRange::rangeWithOffsets(offset, offset);
+        objc::send(self, S::setSelectedTextRange, caret.get());
     }
     // Replaces `range` with `replacement` when the delegate agrees; answers whether it did.
     static bool replace(F* self, NSRange range, NSString* replacement) {
@@ -633,6 +660,7 @@ void UITextField::Impl::registerRectangles(Class cls) {
         OBJC_METHOD(drawTextInRect),
         OBJC_METHOD(drawPlaceholderInRect),
         OBJC_METHOD(caretRectForPosition),
+        OBJC_METHOD(closestPositionToPoint),
         objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
         objc::method<&Impl::intrinsicContentSize>(UIView::sel::intrinsicContentSize),
         objc::method<&Impl::sizeThatFits>(UIView::sel::sizeThatFits),

@@ -23,7 +23,9 @@
 // textFieldDidBeginEditing:, editingDidBegin is sent and UITextFieldTextDidBeginEditingNotification
 // posted. resignFirstResponder asks textFieldShouldEndEditing:, then ends: textFieldDidEndEditing:
 // (or textFieldDidEndEditing:reason: with 0), editingDidEnd,
-// UITextFieldTextDidEndEditingNotification. A tap on a field that is not editing begins editing.
+// UITextFieldTextDidEndEditingNotification. A tap on a field begins editing when it is not editing,
+// and puts the caret at closestPositionToPoint: of the tap (the nearest place between two characters
+// of the line), moved to the nearer edge of the word it falls inside.
 //
 // Typing (insertText:, deleteBackward) replaces the selection (an empty range at the caret) when the
 // delegate allows it (textField:shouldChangeCharactersInRange:replacementString:), then sends

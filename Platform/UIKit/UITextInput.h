@@ -117,6 +117,7 @@ struct OBJC_EXPORT UITextInputSels {
     static inline const objc::Sel<Ref<NSString>(UITextRange*)> textInRange{"textInRange:"};
     static inline const objc::Sel<void(UITextRange*, NSString*)> replaceRange_withText{"replaceRange:withText:"};
     static inline const objc::Sel<CGRect(UITextPosition*)> caretRectForPosition{"caretRectForPosition:"};
+    static inline const objc::Sel<Ref<UITextPosition>(CGPoint)> closestPositionToPoint{"closestPositionToPoint:"};
     // The input views a first responder may bring with the keyboard.
     static inline const objc::Sel<Ref<NSObject>()> inputView{"inputView"};
     static inline const objc::Sel<void(id)> setInputView{"setInputView:"};

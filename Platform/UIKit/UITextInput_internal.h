@@ -49,6 +49,23 @@ struct TextInputTraitBodies {
         Ref<NSString> text = objc::send(self, T::sel::text);
         return long(objc::utf16Length(text.get()));
     }
+    // Where a tap at `offset` puts the caret: at the nearer edge of a word it falls inside (the end
+    // when the tap is as near to both), as a finger is too broad to aim between two letters.
+    static long tapOffset(T* self, long offset) {
+        Ref<NSString> text = objc::send(self, T::sel::text);
+        long n = long(objc::utf16Length(text.get()));
+        offset = std::clamp(offset, 0L, n);
+        auto inWord = [&](long i) {
+            unichar c = text->characterAtIndex(static_cast<unsigned long>(i));
+            if (c >= 0x80) return !(c <= 0xbf || (c >= 0x2000 && c <= 0x206f));  // letters, not punctuation or spaces
+            return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '\'';
+        };
+        if (offset == 0 || offset == n || !inWord(offset - 1) || !inWord(offset)) return offset;
+        long start = offset, end = offset;
+        while (start > 0 && inWord(start - 1)) --start;
+        while (end < n && inWord(end)) ++end;
+        return offset - start < end - offset ? start : end;
+    }
     static Ref<UITextPosition> beginningOfDocument(T*) { return UITextPosition::positionWithOffset(0); }
     static Ref<UITextPosition> endOfDocument(T* self) { return UITextPosition::positionWithOffset(length(self)); }
     static Ref<UITextPosition> positionFromPosition_offset(T* self, UITextPosition* p, long offset) {

@@ -258,44 +258,22 @@ struct UITextView::Impl {
             if (!CGRectIsEmpty(caret)) uikit::fillRoundedRect(caret, kCaretWidth / 2, Ref<UIColor>(objc::send(self, UIView::sel::tintColor)));
         }
     }
-    // The line of an offset (from 0) and the offset its line starts at.
-    static long lineCountOf(TV* self, NSAttributedString* t, long end) {
-        if (end <= 0) return 1;
-        Ref<NSAttributedString> head = t->attributedSubstringFromRange(NSRange{0, static_cast<unsigned long>(end)});
-        // A new line at the end starts a line of its own (the engine counts it).
-        return std::max(1L, CTTextMeasure(head, params(self)).lineCount);
-    }
+    // The caret where the text is drawn: the engine's insertion point, or the first line's start in
+    // the view's font when there is no text.
     static CGRect caretRectForPosition(TV* self, UITextPosition* position) {
         Ref<NSAttributedString> t = shownText(self);
-        long n = long(t->length());
-        long offset = std::clamp(position ? position->offset() : self->selectionStart_, 0L, n);
-        long line = lineCountOf(self, t, offset);
-        long lo = 0, hi = offset;  // the first offset whose prefix reaches `line` lines
-        while (lo < hi) {
-            long mid = (lo + hi) / 2;
-            if (lineCountOf(self, t, mid) >= line) hi = mid;
-            else lo = mid + 1;
-        }
-        // The prefix first reaching the line ends with the line's first character, or with the new
-        // line before it when the line begins after a new line.
-        long lineStart = std::max(0L, lo - 1);
-        if (lineStart < n && t->attributedSubstringFromRange(NSRange{static_cast<unsigned long>(lineStart), 1})->string()->isEqualToString("\n"))
-            ++lineStart;
-        if (line == 1) lineStart = 0;
-        CGFloat x = 0;
-        if (offset > lineStart) {
-            Ref<NSAttributedString> piece =
-                t->attributedSubstringFromRange(NSRange{static_cast<unsigned long>(lineStart), static_cast<unsigned long>(offset - lineStart)});
-            std::string s = piece->string()->utf8();
-            if (!s.empty() && s.front() != '\n') {
-                CTTextLayoutParams p;
-                p.wraps = false;
-                x = CTTextMeasure(piece, p).size.width;
-            }
-        }
+        long offset = std::clamp(position ? position->offset() : self->selectionStart_, 0L, long(t->length()));
         CGPoint origin = textOrigin(self);
-        CGFloat lh = lineHeight(self);
-        return CGRectMake(origin.x + std::min(x, layoutWidth(self)), origin.y + (line - 1) * lh, kCaretWidth, lh);
+        CGRect r = CTTextCaretRect(t, params(self), offset);
+        if (CGRectIsNull(r)) return CGRectMake(origin.x, origin.y, kCaretWidth, lineHeight(self));
+        return CGRectMake(origin.x + std::clamp<CGFloat>(r.origin.x, 0, layoutWidth(self)), origin.y + r.origin.y, kCaretWidth,
+                          std::ceil(r.size.height));
+    }
+    // The insertion point nearest to a point of the view (content coordinates).
+    static Ref<UITextPosition> closestPositionToPoint(TV* self, CGPoint p) {
+        CGPoint origin = textOrigin(self);
+        Ref<NSAttributedString> t = shownText(self);
+        return UITextPosition::positionWithOffset(CTTextOffsetAtPoint(t, params(self), CGPointMake(p.x - origin.x, p.y - origin.y)));
     }
     // The link under a point of the view (content coordinates), or nil.
     static Ref<NSURL> _linkAtPoint(TV* self, CGPoint p) {
@@ -414,7 +392,10 @@ struct UITextView::Impl {
         replace(self, NSRange{static_cast<unsigned long>(s), static_cast<unsigned long>(e - s)}, t ? t : ""_ns);
     }
     // A tap opens the link under it (when the delegate agrees), else begins editing.
-    static void touchesEnded_withEvent(TV* self, NSSet* touches, UIEvent*) {
+    static void touchesEnded_withEvent(TV* self, NSSet* touches, UIEvent* event) {
+        // The end of a drag is the scroll view's: it scrolled the text, and edits nothing.
+        if (objc::send(self, UIScrollView::sel::isDragging))
+            return objc::sendSuper(self, TV::class_(), UIResponder::sel::touchesEnded_withEvent, touches, event);
         UITouch* touch = touches ? dynamic_cast<UITouch*>(touches->anyObject()) : nullptr;
         if (!touch) return;
         Ref<TV> keep(self);
@@ -439,7 +420,12 @@ struct UITextView::Impl {
                 return;
             }
         }
-        if (self->editable_ && !self->editing_) self->becomeFirstResponder();
+        // The caret goes where the finger lifted, at the nearer edge of the word under it.
+        if (self->editable_ && !self->editing_ && !self->becomeFirstResponder()) return;
+        if (!self->editing_) return;
+        Ref<UITextPosition> at = objc::send(self, S::closestPositionToPoint, p);
+        long offset = Traits::tapOffset(self, at ? at->offset() : length(self));
+        setSelectedRange(self, NSRange{static_cast<unsigned long>(offset), 0});
     }
 
     static void willMoveToWindow(TV* self, UIView* window) {
@@ -491,6 +477,7 @@ void UITextView::Impl::registerValues(Class cls) {
         objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
         objc::method<&Impl::willMoveToWindow>(UIView::sel::willMoveToWindow),
         OBJC_METHOD(caretRectForPosition),
+        OBJC_METHOD(closestPositionToPoint),
         OBJC_METHOD(_linkAtPoint),
     });
 }

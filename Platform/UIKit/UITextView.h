@@ -23,8 +23,10 @@
 // Typing replaces the selection when textView:shouldChangeTextInRange:replacementText: allows it (a
 // return inserts a new line), then textViewDidChange: and UITextViewTextDidChangeNotification. The
 // keyboard shows only while the view is editable. The caret (while editing) is
-// caretRectForPosition: of the selection's start, sent through the runtime; an empty rectangle
-// draws none.
+// caretRectForPosition: of the selection's start, sent through the runtime (the insertion point where
+// the text is drawn, as tall as its line); an empty rectangle draws none. A tap that is not on a link
+// begins editing, and puts the caret at closestPositionToPoint: of the tap, moved to the nearer edge
+// of the word it falls inside.
 #pragma once
 
 #include "Foundation/NSAttributedString.h"

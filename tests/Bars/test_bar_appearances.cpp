@@ -94,6 +94,32 @@ TEST_P(NavigationBarAppearanceInForce, ChosenByPositionStateAndSystem) {
 
 INSTANTIATE_TEST_SUITE_P(Table, NavigationBarAppearanceInForce, ::testing::ValuesIn(kNavigationCases), test_support::NameFromWhat());
 
+// A finger's scroll changes the bar's look at once, upright or on the side: no layout of the
+// navigation controller's view is needed for the bar to leave or take its scroll-edge look.
+class NavigationBarFollowsTheScroll : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NavigationBarFollowsTheScroll, LeavingAndReturningToTheTop) {
+    host::ScreenHarness screen(bars_test::device("iPhone 14"));
+    Ref<BarsScrollVC> content = BarsScrollVC::make();
+    Ref<UINavigationController> nav = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController,
+                                                 static_cast<UIViewController*>(content.get()));
+    screen.showViewController(nav);
+    if (GetParam()) screen.scene()->setInterfaceOrientationValue(UIInterfaceOrientationLandscapeLeft);
+    screen.layout();
+    UINavigationBar* bar = nav->navigationBar();
+    EXPECT_TRUE(objc::send(bar, UINavigationBar::sel::_usesTransparentBackground)) << "at the top";
+    UIScrollView* scroll = content->scrollView();
+    UIEdgeInsets inset = scroll->adjustedContentInset();
+    objc::send(scroll, UIScrollView::sel::setContentOffset, CGPointMake(0, 400));
+    screen.layout();
+    EXPECT_FALSE(objc::send(bar, UINavigationBar::sel::_usesTransparentBackground)) << "content under the bar";
+    objc::send(scroll, UIScrollView::sel::setContentOffset, CGPointMake(0, -inset.top));
+    screen.layout();
+    EXPECT_TRUE(objc::send(bar, UINavigationBar::sel::_usesTransparentBackground)) << "back at the top";
+}
+
+INSTANTIATE_TEST_SUITE_P(Bars, NavigationBarFollowsTheScroll, ::testing::Values(false, true));
+
 struct BottomCase {
     const char* what;
     bool contentAtBottom, scrollEdgeSet;

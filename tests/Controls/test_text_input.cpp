@@ -1,6 +1,7 @@
 // Text input on a screen: text-field rectangles (a table, with a subclass that overrides them), the
 // first responder moving between fields with the keyboard and the input accessory view, typing
-// through the delegate, the caret, the keyboard's traits, text views with links, search tokens.
+// through the delegate, the caret, the keyboard's traits, text views with links, where a tap puts the
+// caret, text views scrolled by a drag, search tokens.
 #include "ControlsTestSupport.h"
 
 #include "Foundation/NSNotification.h"
@@ -376,6 +377,121 @@ TEST(TextView, TypingAndTheCaretFollowTheLines) {
     EXPECT_GT(b.origin.y, a.origin.y) << "the caret moved to the second line";
     EXPECT_NEAR(a.origin.x, b.origin.x, 3) << "both after three letters";
 }
+
+TEST(TextView, TheCaretStandsOnTheLineItsTextIsDrawnOn) {
+    Screen screen;
+    Ref<UITextView> tv = ref_cast<UITextView>(UITextView::alloc()->initWithFrame(CGRectZero));
+    // Text taller than the view's own font, over several lines.
+    Ref<NSMutableAttributedString> t =
+        NSMutableAttributedString::attributedString("Heavy words that wrap over many lines and end here"_ns);
+    Ref<UIFont> heavy = UIFont::systemFontOfSize(24, UIFontWeightHeavy);
+    t->addAttribute(NSFontAttributeName, heavy, NSRange{0, t->length()});
+    tv->setAttributedText(t);
+    screen.place(tv, CGRectMake(20, 100, 220, 300));
+    ASSERT_TRUE(tv->becomeFirstResponder());
+    screen.harness.layout();
+    Ref<UITextPosition> end = objc::send(tv.get(), UITextInputSels::endOfDocument);
+    CGRect caret = tv->caretRectForPosition(end);
+    EXPECT_GE(caret.size.height, 24) << "as tall as the line";
+    auto ink = [](CGPixelRGBA p) { return p.r < 90 && p.g < 90 && p.b < 90; };
+    auto onScreen = [&](CGRect r) { return tv->convertRectToView(r, nullptr); };
+    CGFloat width = tv->bounds().size.width;
+    EXPECT_GT(countPixels(screen, onScreen(CGRectMake(0, caret.origin.y, caret.origin.x, caret.size.height)), ink), 40)
+        << "the last line's text ends at the caret";
+    EXPECT_EQ(countPixels(screen, onScreen(CGRectMake(caret.origin.x + 3, caret.origin.y, width - caret.origin.x - 3, caret.size.height)), ink), 0)
+        << "nothing after the caret on its line";
+    EXPECT_EQ(countPixels(screen, onScreen(CGRectMake(0, CGRectGetMaxY(caret) + 1, width, caret.size.height)), ink), 0)
+        << "no line under the last one";
+}
+
+TEST(TextView, ADragScrollsTheTextWithoutBeginningToEdit) {
+    Screen screen;
+    Ref<UITextView> tv = ref_cast<UITextView>(UITextView::alloc()->initWithFrame(CGRectZero));
+    std::string lines;
+    for (int i = 0; i < 30; ++i) lines += "line " + std::to_string(i) + "\n";
+    tv->setText(NSStr(lines));
+    Ref<UIFont> font = UIFont::systemFontOfSize(20);
+    objc::send(tv.get(), UITextView::sel::setFont, font.get());
+    screen.place(tv, CGRectMake(20, 100, 300, 300));
+    CGFloat before = tv->contentOffset().y;
+    tv->window()->dragFromPoint(CGPointMake(150, 350), CGPointMake(150, 150), 10);
+    screen.harness.layout();
+    EXPECT_GT(tv->contentOffset().y, before + 100) << "the text scrolled";
+    EXPECT_FALSE(bool(objc::send(tv.get(), UIScrollView::sel::isDragging))) << "the drag ended";
+    EXPECT_FALSE(tv->isFirstResponder()) << "only a tap begins editing";
+    EXPECT_FALSE(UIKeyboard::activeKeyboard());
+}
+
+// Taps in text ------------------------------------------------------------------------------------
+
+// A tap just after the caret of offset `at` (or at the far end of that line) puts the caret at the
+// nearer edge of the word it falls inside, and typing goes there; a second tap while editing moves it.
+struct TapCase {
+    const char* what;
+    bool textView, editing;
+    const char* text;
+    long at;
+    bool farRight;
+    long caret;
+};
+
+const TapCase kTaps[] = {
+    {"field early in a word goes to its start", false, false, "alpha beta gamma", 2, false, 0},
+    {"field late in a word goes to its end", false, false, "alpha beta gamma", 4, false, 5},
+    {"field at a word's start stays there", false, false, "alpha beta gamma", 6, false, 6},
+    {"field past the text goes to its end", false, false, "alpha beta gamma", 0, true, 16},
+    {"field while editing moves the caret", false, true, "alpha beta gamma", 12, false, 11},
+    {"view early in a word of the first line", true, false, "alpha beta\ngamma delta", 7, false, 6},
+    {"view late in a word of the second line", true, false, "alpha beta\ngamma delta", 14, false, 16},
+    {"view at the second line's start", true, false, "alpha beta\ngamma delta", 11, false, 11},
+    {"view past the first line goes to its end", true, false, "alpha beta\ngamma delta", 1, true, 10},
+    {"view while editing moves the caret", true, true, "alpha beta\ngamma delta", 19, false, 17},
+};
+
+class TapsInText : public ::testing::TestWithParam<TapCase> {};
+
+TEST_P(TapsInText, PutTheCaretAtTheNearerEdgeOfTheWord) {
+    const TapCase& c = GetParam();
+    Screen screen;
+    Ref<UIView> view;
+    if (c.textView) {
+        Ref<UITextView> tv = ref_cast<UITextView>(UITextView::alloc()->initWithFrame(CGRectZero));
+        tv->setText(NSStr(c.text));
+        Ref<UIFont> font = UIFont::systemFontOfSize(20);
+        objc::send(tv.get(), UITextView::sel::setFont, font.get());
+        view = tv;
+        screen.place(tv, CGRectMake(20, 100, 300, 200));
+    } else {
+        Ref<UITextField> f = ref_cast<UITextField>(UITextField::alloc()->initWithFrame(CGRectZero));
+        f->setText(NSStr(c.text));
+        Ref<UIFont> font = UIFont::systemFontOfSize(20);
+        objc::send(f.get(), TF::setFont, font.get());
+        f->setBorderStyle(UITextBorderStyleRoundedRect);
+        view = f;
+        screen.place(f, CGRectMake(20, 100, 300, 40));
+    }
+    if (c.editing) {
+        ASSERT_TRUE(view->becomeFirstResponder());
+        screen.harness.layout();
+    }
+    Ref<UITextPosition> at = UITextPosition::positionWithOffset(c.at);
+    CGRect r = objc::send(view.get(), UITextInputSels::caretRectForPosition, at.get());
+    CGPoint p = CGPointMake(c.farRight ? view->bounds().size.width - 4 : r.origin.x + 1, r.origin.y + r.size.height / 2);
+    view->window()->tapAtPoint(view->convertPointToView(p, nullptr));
+    screen.harness.layout();
+    EXPECT_TRUE(view->isFirstResponder());
+    Ref<UITextRange> selection = objc::send(view.get(), UITextInputSels::selectedTextRange);
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->start()->offset(), c.caret);
+    Ref<NSString> typed = "X"_ns;
+    objc::send(view.get(), UITextInputSels::insertText, typed.get());
+    Ref<NSString> now = c.textView ? ref_cast<UITextView>(view)->text() : ref_cast<UITextField>(view)->text();
+    std::string expected = c.text;
+    expected.insert(size_t(c.caret), "X");
+    EXPECT_EQ(text(now), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Text, TapsInText, ::testing::ValuesIn(kTaps), test_support::NameFromWhat());
 
 TEST(SearchField, TokensComeBeforeTheText) {
     Screen screen;

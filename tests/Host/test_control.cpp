@@ -18,6 +18,8 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
+#include "UIKit/UITextField.h"
+#include "UIKit/UITextView.h"
 
 using namespace host_test;
 
@@ -133,6 +135,23 @@ TEST_F(Control, TapTypeAndKey) {
     EXPECT_TRUE(ok(key));
     EXPECT_EQ(member(key, "handled"), static_cast<id>(NSBool(true)));
     EXPECT_EQ(controller->textTarget_->keys_, 1);
+}
+
+// A new line in the typed text is the return key: a field ends editing on it and keeps no new line,
+// a text view takes it as one.
+TEST_F(Control, TypedNewLinesPressReturn) {
+    Ref<UITextField> field = ref_cast<UITextField>(UITextField::alloc()->initWithFrame(CGRectMake(20, 260, 200, 40)));
+    field->setAccessibilityIdentifier("field"_ns);
+    Ref<UITextView> lines = ref_cast<UITextView>(UITextView::alloc()->initWithFrame(CGRectMake(20, 320, 200, 100)));
+    lines->setAccessibilityIdentifier("lines"_ns);
+    for (UIView* v : {static_cast<UIView*>(field.get()), static_cast<UIView*>(lines.get())}) controller->view()->addSubview(v);
+    screen.layout();
+    Ref answer = ask(R"({"id": 1, "cmd": "type", "text": "ab\ncd", "identifier": "field"})");
+    ASSERT_TRUE(ok(answer)) << str(member(answer, "error"));
+    EXPECT_EQ(field->text()->utf8(), "abcd");
+    Ref answer2 = ask(R"({"id": 2, "cmd": "type", "text": "one\ntwo\n", "identifier": "lines"})");
+    ASSERT_TRUE(ok(answer2)) << str(member(answer2, "error"));
+    EXPECT_EQ(lines->text()->utf8(), "one\ntwo\n");
 }
 
 TEST_F(Control, RenderToAFileAndAsBase64) {

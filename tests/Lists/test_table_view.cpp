@@ -1,14 +1,18 @@
 // UITableView on the screen: rows and frames per style, pinned headers, reuse while scrolling,
-// self-sized and delegate heights, selection, editing, the section index, and data sources that
-// answer what a table cannot show.
+// self-sized and delegate heights, selection, editing (and the accessories it swaps), the section
+// index, the empty rows under a plain table's content and the top line of a grouped one, and data
+// sources that answer what a table cannot show.
 #include "ListsTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Foundation/NSError.h"
 #include "Foundation/NSValue.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/UIScene.h"
 #include "UIKit/UITableViewController.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -319,6 +323,250 @@ TEST(TableEditing, ControlsFollowTheDataSourceAndCommitsReachIt) {
     objc::send(s.table.get(), T::_reorderRowAtIndexPath_toIndexPath, IP(2, 0), IP(0, 0));
     EXPECT_EQ(source->log.back(), "move 0-2 to 0-0");
 }
+
+// Under its content a plain table without a footer view shows the separators of empty rows, of its
+// row height, down to the bottom of the visible area; a footer view, no separators or another style
+// show none.
+struct FillerCase {
+    const char* what;
+    long style;
+    std::function<void(UITableView*)> configure;
+    CGFloat spacing;  // 0: no empty rows
+};
+const FillerCase kFillers[] = {
+    {"plain rows go on empty", UITableViewStylePlain, [](UITableView*) {}, 44},
+    {"empty rows take the row height", UITableViewStylePlain, [](UITableView* t) { t->setRowHeight(60); }, 60},
+    {"a footer view ends the table", UITableViewStylePlain,
+     [](UITableView* t) {
+         Ref<UIView> footer = UIView::alloc()->initWithFrame(CGRectZero);
+         objc::send(t, T::setTableFooterView, footer.get());
+     },
+     0},
+    {"no separators no empty rows", UITableViewStylePlain,
+     [](UITableView* t) { objc::send(t, T::setSeparatorStyle, long(UITableViewCellSeparatorStyleNone)); }, 0},
+    {"a grouped table ends with its last section", UITableViewStyleGrouped, [](UITableView*) {}, 0},
+};
+
+class TableFillers : public ::testing::TestWithParam<FillerCase> {};
+
+TEST_P(TableFillers, EmptyRowsFillTheVisibleAreaUnderTheContent) {
+    const FillerCase& c = GetParam();
+    ListsScreen s(c.style);
+    c.configure(s.table.get());
+    Ref<ListsSource> source = makeListsSource(0, {3});
+    s.table->setDataSource(source);
+    s.screen.layout();
+    CGFloat content = s.table->contentSize().height;
+    std::vector<CGRect> lines;
+    Ref<NSArray> subviews = s.table->subviews();
+    for (unsigned long i = 0; i < subviews->count(); ++i) {
+        auto* v = objc::dyn<UIView>(subviews->objectAtIndex(i));
+        if (!v || v->isHidden() || objc::dyn<UITableViewCell>(v)) continue;
+        CGRect f = v->frame();
+        if (f.size.height > 0 && f.size.height <= 1 && f.size.width > 100 && f.origin.y > content - 1) lines.push_back(f);
+    }
+    std::sort(lines.begin(), lines.end(), [](CGRect a, CGRect b) { return a.origin.y < b.origin.y; });
+    if (c.spacing == 0) {
+        EXPECT_TRUE(lines.empty()) << lines.size();
+        return;
+    }
+    CGRect b = s.table->bounds();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().origin.y, content + c.spacing - 0.5) << "the first empty row's bottom";
+    for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i].origin.y - lines[i - 1].origin.y, c.spacing);
+    EXPECT_LT(lines.back().origin.y, CGRectGetMaxY(b));
+    EXPECT_GE(lines.back().origin.y + c.spacing, CGRectGetMaxY(b)) << "down to the bottom of the visible area";
+    EXPECT_EQ(lines.front().origin.x, 16) << "inset as the rows' separators";
+    EXPECT_EQ(CGRectGetMaxX(lines.front()), b.size.width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TableFillers, ::testing::ValuesIn(kFillers), test_support::NameFromWhat());
+
+// On its side, a phone with a sensor housing has a safe area inset at both sides: each style's rows
+// span the table (an inset-grouped one's less its margins) and keep their content, accessory,
+// separator and section titles within the safe area.
+class TableSafeArea : public ::testing::TestWithParam<long> {};
+
+TEST_P(TableSafeArea, RowsKeepTheirContentWithinItOnTheSide) {
+    host::ScreenHarness screen{*host::knownDeviceProfile("iPhone 14 Pro")};
+    screen.scene()->setInterfaceOrientationValue(UIInterfaceOrientationLandscapeLeft);
+    Ref<UITableView> table = UITableView::make(CGRectMake(0, 0, 852, 393), GetParam());
+    Ref<ListsSource> source = makeListsSource(kTitles, {3});
+    source->headerTitles = {"Title"};
+    source->cell = [](UITableView*, NSIndexPath*) {
+        Ref<UITableViewCell> cell = objc::send(UITableViewCell::alloc(), UITableViewCell::sel::initWithStyle_reuseIdentifier,
+                                               long(UITableViewCellStyleDefault), static_cast<NSString*>(nullptr));
+        cell->textLabel()->setText("Row"_ns);
+        cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
+        return cell;
+    };
+    table->setDataSource(source);
+    screen.showView(table, true);
+    screen.layout();
+    UIEdgeInsets safe = table->safeAreaInsets();
+    ASSERT_GT(safe.left, 0);
+    ASSERT_GT(safe.right, 0);
+    CGFloat width = table->bounds().size.width;
+    CGFloat margin = GetParam() == UITableViewStyleInsetGrouped ? 20 : 0;
+    UITableViewCell* cell = table->cellForRowAtIndexPath(IP(0, 0));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->frame().origin.x, margin) << "the row spans the table";
+    auto inTable = [&](UIView* v) { return table->convertRectFromView(v->bounds(), v); };
+    CGRect text = inTable(cell->textLabel()), content = inTable(cell->contentView());
+    EXPECT_GE(content.origin.x, safe.left);
+    EXPECT_EQ(text.origin.x, std::max(margin, safe.left) + 16);
+    ASSERT_TRUE(cell->builtInAccessoryValue());
+    EXPECT_LE(CGRectGetMaxX(inTable(cell->builtInAccessoryValue())), width - safe.right - 16 + 0.5);
+    EXPECT_GE(inTable(cell->separatorValue()).origin.x, safe.left + 16 - 0.5);
+    UIView* header = objc::send(table.get(), T::headerViewForSection, 0L);
+    auto* titled = objc::dyn<UITableViewHeaderFooterView>(header);
+    ASSERT_TRUE(titled);
+    EXPECT_GE(inTable(titled->textLabel()).origin.x, safe.left + 16 - 0.5) << "the section title too";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TableSafeArea,
+                         ::testing::Values(UITableViewStylePlain, UITableViewStyleGrouped, UITableViewStyleInsetGrouped));
+
+// A change of the table's width (a rotation) asks the row heights again: a table made narrower has
+// the rows of one made at that width, whether the delegate gives the heights or rows size themselves
+// to wrapping text.
+class TableWidthChange : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TableWidthChange, RowHeightsFollowTheWidth) {
+    const bool selfSized = GetParam();
+    struct Shown {
+        host::ScreenHarness screen{*host::knownDeviceProfile("iPhone SE (3rd generation)")};
+        Ref<UITableView> table;
+        Ref<ListsSource> source;
+    };
+    auto show = [&](Shown& s, CGFloat width) {
+        s.table = UITableView::make(CGRectMake(0, 0, width, 600), UITableViewStylePlain);
+        UITableView* table = s.table.get();
+        table->registerClassForCellReuseIdentifier(ListsCountingCell::class_(), "count"_ns);
+        s.source = makeListsSource(selfSized ? 0u : unsigned(kHeight), {4});
+        s.source->height = [table](NSIndexPath*) { return std::round(table->bounds().size.width / 5); };
+        if (selfSized) {
+            table->setRowHeight(UITableViewAutomaticDimension);
+            s.source->cell = [](UITableView*, NSIndexPath* p) {
+                Ref<UITableViewCell> cell = objc::send(UITableViewCell::alloc(), UITableViewCell::sel::initWithStyle_reuseIdentifier,
+                                                       long(UITableViewCellStyleDefault), static_cast<NSString*>(nullptr));
+                Ref<UILabel> label = objc::ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
+                label->setNumberOfLines(0);
+                std::string words;
+                for (long i = 0; i <= p->rowValue(); ++i) words += "Words that wrap over the lines of a narrow row. ";
+                label->setText(NSStr(words));
+                label->setTranslatesAutoresizingMaskIntoConstraints(false);
+                UIView* content = cell->contentView();
+                content->addSubview(label);
+                UILayoutGuide* margins = content->layoutMarginsGuide();
+                using A = NSLayoutAnchor::sel;
+                Ref cs = NSArray::arrayWithVector({
+                    objc::send(label->topAnchor(), A::constraintEqualToAnchor, margins->topAnchor()),
+                    objc::send(label->bottomAnchor(), A::constraintEqualToAnchor, margins->bottomAnchor()),
+                    objc::send(label->leadingAnchor(), A::constraintEqualToAnchor, margins->leadingAnchor()),
+                    objc::send(label->trailingAnchor(), A::constraintEqualToAnchor, margins->trailingAnchor()),
+                });
+                NSLayoutConstraint::activateConstraints(cs);
+                return cell;
+            };
+        }
+        table->setDataSource(s.source);
+        table->setDelegate(s.source);
+        s.screen.showView(table);
+        s.screen.layout();
+    };
+    Shown turned, fresh;
+    show(turned, 375);
+    CGFloat before = turned.table->rectForRowAtIndexPath(IP(1, 0)).size.height;
+    turned.table->setFrame(CGRectMake(0, 0, 250, 600));
+    turned.screen.layout();
+    turned.screen.layout();  // self-sized rows measured as they show move the rows below
+    show(fresh, 250);
+    for (long row = 0; row < 4; ++row)
+        EXPECT_EQ(turned.table->rectForRowAtIndexPath(IP(row, 0)).size.height, fresh.table->rectForRowAtIndexPath(IP(row, 0)).size.height)
+            << "row " << row;
+    EXPECT_NE(turned.table->rectForRowAtIndexPath(IP(1, 0)).size.height, before) << "the heights changed with the width";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TableWidthChange, ::testing::Values(false, true));
+
+// The line over the first row of a table resting at its top: the edge of a grouped section; an
+// inset-grouped section is a card with rounded corners and has none.
+TEST(TableTopLine, OnlyAGroupedTableDrawsOneOverItsFirstRow) {
+    struct Case {
+        const char* what;
+        long style;
+        bool drawn;
+    };
+    const Case cases[] = {{"grouped", UITableViewStyleGrouped, true}, {"inset grouped", UITableViewStyleInsetGrouped, false}};
+    for (const Case& c : cases) {
+        ListsScreen s(c.style);
+        Ref<ListsSource> source = makeListsSource(0, {3});
+        s.table->setDataSource(source);
+        s.screen.layout();
+        CGRect first = s.table->rectForRowAtIndexPath(IP(0, 0));
+        bool drawn = false;
+        Ref<NSArray> subviews = s.table->subviews();
+        for (unsigned long i = 0; i < subviews->count(); ++i) {
+            auto* v = objc::dyn<UIView>(subviews->objectAtIndex(i));
+            if (!v || v->isHidden() || objc::dyn<UITableViewCell>(static_cast<NSObject*>(v))) continue;
+            CGRect f = v->frame();
+            if (f.size.height <= 1 && f.size.width > 100 && std::fabs(f.origin.y - first.origin.y) < 1) drawn = true;
+        }
+        EXPECT_EQ(drawn, c.drawn) << c.what;
+    }
+}
+
+// The accessory a cell shows in and out of editing mode: out of it the accessory view or type; in it
+// the editing accessory view or type, the accessory view hidden.
+struct AccessoryCase {
+    const char* what;
+    bool view, editingView;
+    long type, editingType;
+    bool editing;
+    const char* shown;  // "view", "editing view", "built-in" or "none"
+};
+const AccessoryCase kAccessories[] = {
+    {"a view shows out of editing", true, false, 0, 0, false, "view"},
+    {"a view hides while editing", true, false, 0, 0, true, "none"},
+    {"the editing view stands for it while editing", true, true, 0, 0, true, "editing view"},
+    {"the editing view hides out of editing", true, true, 0, 0, false, "view"},
+    {"the editing type stands for a view while editing", true, false, 0, UITableViewCellAccessoryCheckmark, true, "built-in"},
+    {"a type shows out of editing", false, false, UITableViewCellAccessoryDisclosureIndicator, 0, false, "built-in"},
+    {"a type hides while editing", false, false, UITableViewCellAccessoryDisclosureIndicator, 0, true, "none"},
+};
+
+class CellAccessories : public ::testing::TestWithParam<AccessoryCase> {};
+
+TEST_P(CellAccessories, FollowTheEditingMode) {
+    const AccessoryCase& c = GetParam();
+    Ref<UITableViewCell> cell = objc::send(UITableViewCell::alloc(), UITableViewCell::sel::initWithStyle_reuseIdentifier,
+                                           long(UITableViewCellStyleDefault), static_cast<NSString*>(nullptr));
+    cell->setFrame(CGRectMake(0, 0, 320, 44));
+    Ref<UIView> view = UIView::alloc()->initWithFrame(CGRectMake(0, 0, 50, 30));
+    Ref<UIView> editingView = UIView::alloc()->initWithFrame(CGRectMake(0, 0, 40, 30));
+    if (c.view) cell->setAccessoryView(view);
+    if (c.editingView) cell->setEditingAccessoryView(editingView);
+    cell->setAccessoryType(c.type);
+    objc::send(cell.get(), UITableViewCell::sel::setEditingAccessoryType, c.editingType);
+    objc::send(cell.get(), UITableViewCell::sel::setEditing_animated, c.editing, false);
+    cell->layoutIfNeeded();
+    std::vector<std::string> shown;
+    auto note = [&](UIView* v, const char* name) {
+        if (v && v->superview() == cell.get() && !v->isHidden()) shown.push_back(name);
+    };
+    note(view, "view");
+    note(editingView, "editing view");
+    note(cell->builtInAccessoryValue(), "built-in");
+    EXPECT_EQ(shown, std::string(c.shown) == "none" ? std::vector<std::string>{} : std::vector<std::string>{c.shown});
+    if (std::string(c.shown) == "view") {
+        EXPECT_EQ(CGRectGetMaxX(view->frame()), 320 - 16);
+    } else if (std::string(c.shown) == "editing view") {
+        EXPECT_EQ(CGRectGetMaxX(editingView->frame()), 320 - 16);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CellAccessories, ::testing::ValuesIn(kAccessories), test_support::NameFromWhat());
 
 TEST(TableSectionIndex, ATapOnATitleScrollsToTheSectionTheDataSourceNames) {
     ListsScreen s(UITableViewStylePlain);

@@ -7,6 +7,7 @@
 #include "Host/ControlServer.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/UIScene.h"
 #include "UIKit/UITableViewCell.h"
 #include "support/TestNames.h"
 
@@ -188,10 +189,12 @@ TEST_F(SectionIndex, ShowsEveryEntryWhenTheyFit) {
 // The index lies over the trailing edge of every style's rows: the cells keep their content, accessory
 // and reorder control clear of it, editing or not (a grouped table's rows, and their separators, run
 // on under the index; the plain style's rows end before it).
+// On its side the index also keeps within the safe area, clear of the sensor housing.
 struct IndexOverlapCase {
     const char* what;
     long style;
     bool editing;
+    bool onItsSide = false;
 };
 
 const IndexOverlapCase kIndexOverlapCases[] = {
@@ -201,6 +204,9 @@ const IndexOverlapCase kIndexOverlapCases[] = {
     {"grouped editing", UITableViewStyleGrouped, true},
     {"inset grouped", UITableViewStyleInsetGrouped, false},
     {"inset grouped editing", UITableViewStyleInsetGrouped, true},
+    {"plain on its side", UITableViewStylePlain, false, true},
+    {"grouped on its side editing", UITableViewStyleGrouped, true, true},
+    {"inset grouped on its side", UITableViewStyleInsetGrouped, false, true},
 };
 
 CGRect inWindow(UIView* v) { return v->convertRectToView(v->bounds(), nullptr); }
@@ -233,13 +239,20 @@ class IndexOverCells : public CatalogueTest, public ::testing::WithParamInterfac
 TEST_P(IndexOverCells, CellsKeepTheirPartsClearOfTheIndex) {
     const IndexOverlapCase& c = GetParam();
     host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14"));
+    if (c.onItsSide) harness.scene()->setInterfaceOrientationValue(UIInterfaceOrientationLandscapeLeft);
     Ref<MovableLetters> letters = MovableLetters::new_();
-    Ref<UITableView> table = UITableView::make(CGRectMake(0, 0, 390, 844), c.style);
+    Ref<UITableView> table = UITableView::make(c.onItsSide ? CGRectMake(0, 0, 844, 390) : CGRectMake(0, 0, 390, 844), c.style);
     table->setDataSource(letters.get());
     harness.showView(table.get(), true);
     table->setEditing(c.editing, false);
     harness.layout();
     expectClearOfIndex(table.get(), c.editing);
+    if (c.onItsSide) {
+        UIView* index = objc::send(table.get(), T::_sectionIndexView);
+        CGFloat safeRight = table->safeAreaInsets().right;
+        ASSERT_GT(safeRight, 0);
+        EXPECT_LE(CGRectGetMaxX(inWindow(index)), table->window()->bounds().size.width - safeRight + 0.5) << "index under the housing";
+    }
     if (c.style != UITableViewStylePlain) {
         // The rows' backgrounds still run under the index.
         auto* first = static_cast<UITableViewCell*>(table->visibleCells()->firstObject());

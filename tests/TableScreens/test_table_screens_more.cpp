@@ -165,8 +165,13 @@ TEST_F(TableScreensMore, EditVariantForwardsEditingToTheTable) {
     EXPECT_TRUE(bool(objc::send(s.table(), T::isEditing)));
     EXPECT_EQ(edit->title()->utf8(), "Done");
     EXPECT_TRUE(s.cell(0)->editingControlValue());  // rows of a source that answers nothing: delete controls
+    UIView* toggle = s.cell(5)->accessoryView();
+    ASSERT_TRUE(toggle);
+    EXPECT_TRUE(toggle->isHidden()) << "the switch is the row's accessory out of editing only";
     objc::send(s.screen.get(), UIViewController::sel::setEditing_animated, false, false);
     EXPECT_FALSE(bool(objc::send(s.table(), T::isEditing)));
+    s.harness.layout();
+    EXPECT_FALSE(s.cell(5)->accessoryView()->isHidden());
 }
 
 TEST_F(TableScreensMore, SelfSizedRowsFollowTheirText) {

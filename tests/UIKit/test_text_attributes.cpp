@@ -1,11 +1,14 @@
 // Text attributes in drawing (alignment, truncation, underline, outline, shadow) and in archives.
 #include "UIKitFixture.h"
 
+#include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSValue.h"
 
 #include <thread>
+
+#include "support/TestNames.h"
 
 namespace {
 
@@ -208,6 +211,59 @@ TEST(TextEngine, DrawsCoreTextValuesIntoAPlainBitmapContext) {
     attrs->setObject(NSInt(3), NSFontAttributeName);
     Ref text3 = NSAttributedString::attributedString("Ab"_ns, attrs);
     EXPECT_GT(CTTextMeasure(text3, {}).size.width, 0);
+}
+
+// The insertion point of an offset and the offset nearest to a point agree, past accented letters,
+// a character of two UTF-16 units and a new line; the caret stands on its line, as tall as it.
+struct CaretCase {
+    const char* what;
+    long offset;
+    long line;  // from 0
+};
+const CaretCase kCarets[] = {
+    {"start", 0, 0},
+    {"after an accented letter", 2, 0},
+    {"before the two-unit character", 12, 0},
+    {"after the two-unit character", 14, 0},
+    {"end of the first line", 17, 0},
+    {"start of the second line", 18, 1},
+    {"end of the text", 29, 1},
+};
+
+class TextEngineCarets : public ::testing::TestWithParam<CaretCase> {};
+
+TEST_P(TextEngineCarets, OffsetsAndPointsMeet) {
+    const CaretCase& c = GetParam();
+    Ref text = NSAttributedString::attributedString(NSStr("h\u00e9llo w\u00f6rld \U0001F600 ok\nsecond line"), baseAttrs(20));
+    ASSERT_EQ(text->length(), 29u);
+    CTTextLayoutParams p;
+    p.width = 400;
+    CTTextMetrics m = CTTextMeasure(text, p);
+    ASSERT_EQ(m.lineCount, 2);
+    CGRect caret = CTTextCaretRect(text, p, c.offset);
+    EXPECT_GE(caret.size.height, 20) << "as tall as its line";
+    if (c.line == 0) {
+        EXPECT_NEAR(caret.origin.y, 0, 0.5);
+    } else {
+        EXPECT_NEAR(CGRectGetMaxY(caret), m.size.height, 0.5) << "the last line ends the text";
+    }
+    EXPECT_EQ(CTTextOffsetAtPoint(text, p, CGPointMake(caret.origin.x + 0.5, caret.origin.y + caret.size.height / 2)), c.offset);
+    if (c.offset > 0 && c.line == 0) {
+        CGRect before = CTTextCaretRect(text, p, c.offset - (c.offset == 14 ? 2 : 1));
+        EXPECT_GT(caret.origin.x, before.origin.x) << "the caret moves on along the line";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Text, TextEngineCarets, ::testing::ValuesIn(kCarets), test_support::NameFromWhat());
+
+TEST(TextEngine, CaretsOfAnEmptyTextAndPointsBeyondTheText) {
+    Ref empty = NSAttributedString::attributedString(""_ns, baseAttrs());
+    EXPECT_TRUE(CGRectIsNull(CTTextCaretRect(empty, {}, 0)));
+    EXPECT_EQ(CTTextOffsetAtPoint(empty, {}, CGPointMake(10, 10)), 0);
+    Ref text = NSAttributedString::attributedString("one two"_ns, baseAttrs());
+    EXPECT_EQ(CTTextOffsetAtPoint(text, {}, CGPointMake(500, 5)), 7) << "right of the line: its end";
+    EXPECT_EQ(CTTextOffsetAtPoint(text, {}, CGPointMake(-20, 5)), 0) << "left of the line: its start";
+    EXPECT_EQ(CTTextOffsetAtPoint(text, {}, CGPointMake(500, 300)), 7) << "under the text: the last line";
 }
 
 TEST(TextAttributes, OneLineDrawingShrinksToTheMinimumScaleFactor) {
