@@ -226,6 +226,10 @@ struct SFSafariViewController::Impl {
         if (Ref<UIView> root = self->view()) root->setNeedsLayout();
     }
 
+    // Presented in the automatic style, the browser covers the whole screen, its bar under the status
+    // bar; a sheet is used only when one is asked for by name.
+    static long _automaticModalPresentationStyle(SF*) { return UIModalPresentationFullScreen; }
+
     static void _dismissButtonTapped(SF* self, id) {
         Ref<SF> keep(self);
         objc::send(self, UIViewController::sel::dismissViewControllerAnimated_completion, false,
@@ -261,6 +265,7 @@ OBJC_IMPLEMENTATION(SFSafariViewController) {
         objc::method<&Impl::loadView>(UIViewController::sel::loadView),
         objc::method<&Impl::viewDidLoad>(UIViewController::sel::viewDidLoad),
         objc::method<&Impl::viewDidLayoutSubviews>(UIViewController::sel::viewDidLayoutSubviews),
+        objc::method<&Impl::_automaticModalPresentationStyle>(UIViewController::sel::_automaticModalPresentationStyle),
         objc::method<&Impl::scrollViewDidScroll>(UIScrollView::sel::scrollViewDidScroll),
     });
 }

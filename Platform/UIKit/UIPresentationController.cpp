@@ -62,7 +62,8 @@ Ref<UIView> makeDimmingView(CGRect frame) {
 
 long resolvedPresentationStyle(UIViewController* presented, UITraitCollection* given) {
     long style = VCState::modalPresentationStyle_(presented);
-    if (style == UIModalPresentationAutomatic || style == UIModalPresentationNone) style = UIModalPresentationPageSheet;
+    if (style == UIModalPresentationAutomatic || style == UIModalPresentationNone)
+        style = objc::send(presented, UIViewController::sel::_automaticModalPresentationStyle);
     Ref<UIPresentationController> pc = VCState::presentationController_(presented);
     Ref<NSObject> delegate = pc ? pc->delegateValue() : nullptr;
     if (delegate && style != UIModalPresentationCustom) {

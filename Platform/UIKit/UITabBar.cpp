@@ -24,6 +24,7 @@ namespace bars = uikit::bars;
 constexpr CGFloat kImageTop = 5;
 constexpr CGFloat kTitleGap = 2;
 constexpr CGFloat kInlineGap = 6;
+constexpr CGFloat kTitleSideInset = 2;  // a title keeps this far inside its button, cut short with an ellipsis
 constexpr CGFloat kBadgePadding = 5;
 
 Ref<A> copyOf(A* a) { return a ? ref_cast<A>(objc::send(a, NSObject::sel::copy)) : nullptr; }
@@ -411,6 +412,12 @@ struct UITabBarButton::Impl {
         self->indicatorView_->setFrame(b);
         CGSize is = imageSize(self);
         CGSize ts = self->look_.title ? objc::send(self->look_.title.get(), UIStringDrawing::sel::size) : CGSizeZero;
+        // A title longer than its button has room for stays inside it, truncated, rather than running
+        // over its neighbours' titles.
+        CGFloat imagePart = self->look_.layout == UITabBarItemAppearanceStyleStacked
+                                ? 0
+                                : is.width + (is.width > 0 && ts.width > 0 ? kInlineGap : 0);
+        ts.width = std::min(ts.width, std::max<CGFloat>(0, b.size.width - 2 * kTitleSideInset - imagePart));
         CGRect imageRect, titleRect;
         if (self->look_.layout == UITabBarItemAppearanceStyleStacked) {
             imageRect = CGRectMake((b.size.width - is.width) / 2, kImageTop, is.width, is.height);

@@ -285,6 +285,8 @@ Ref<NSNumber> UIViewController::Impl::_modalPresentationStyle(V* self) {
     return NSNumber::numberWithInteger(self->modalPresentationStyle_);
 }
 
+long UIViewController::Impl::_automaticModalPresentationStyle(V*) { return UIModalPresentationPageSheet; }
+
 long UIViewController::Impl::modalTransitionStyle(V* self) { return self->modalTransitionStyle_; }
 
 void UIViewController::Impl::setModalTransitionStyle(V* self, long s) { self->modalTransitionStyle_ = s; }
@@ -374,6 +376,7 @@ OBJC_CATEGORY(UIViewController, Presentation) {
         objc::method<&UIViewController::Impl::modalPresentationStyle>(S::modalPresentationStyle),
         objc::method<&UIViewController::Impl::setModalPresentationStyle>(S::setModalPresentationStyle),
         objc::method<&UIViewController::Impl::_modalPresentationStyle>(S::_modalPresentationStyle),
+        objc::method<&UIViewController::Impl::_automaticModalPresentationStyle>(S::_automaticModalPresentationStyle),
         objc::method<&UIViewController::Impl::modalTransitionStyle>(S::modalTransitionStyle),
         objc::method<&UIViewController::Impl::setModalTransitionStyle>(S::setModalTransitionStyle),
         objc::method<&UIViewController::Impl::isModalInPresentation>(S::isModalInPresentation),

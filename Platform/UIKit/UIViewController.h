@@ -248,6 +248,9 @@ public:
         static inline const objc::Sel<UILayoutGuide*()> _topLayoutGuide{"_topLayoutGuide"};
         static inline const objc::Sel<UILayoutGuide*()> _bottomLayoutGuide{"_bottomLayoutGuide"};
         static inline const objc::Sel<int()> _appearState{"_appearState"};
+        // The style that the automatic style stands for when the receiver is presented: a page sheet,
+        // unless its class is one that the system shows over the full screen (the Safari view).
+        static inline const objc::Sel<long()> _automaticModalPresentationStyle{"_automaticModalPresentationStyle"};
         // Insets that a container lays over the controller's view (its bars): the view's safe area is
         // at least these (see uikit::controllerSafeAreaAdjustments).
         static inline const objc::Sel<UIEdgeInsets()> _contentOverlayInsets{"_contentOverlayInsets"};

@@ -113,6 +113,7 @@ struct UIViewController::Impl {
     static long modalPresentationStyle(UIViewController* self);
     static void setModalPresentationStyle(UIViewController* self, long s);
     static Ref<NSNumber> _modalPresentationStyle(UIViewController* self);
+    static long _automaticModalPresentationStyle(UIViewController* self);
     static long modalTransitionStyle(UIViewController* self);
     static void setModalTransitionStyle(UIViewController* self, long s);
     static bool isModalInPresentation(UIViewController* self);

@@ -152,6 +152,50 @@ TEST_P(RebuiltTabBar, ButtonsAreLaidOutAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RebuiltTabBar, ::testing::ValuesIn(kRebuiltBarCases), test_support::NameFromWhat());
 
+// Titles longer than their buttons have room for stay inside them, cut short, in the stacked layout of
+// a phone held upright and the side-by-side layout of one on its side; short titles keep their width.
+struct TitleRoomCase {
+    const char* what;
+    bool landscape;
+};
+const TitleRoomCase kTitleRoomCases[] = {{"stacked with the phone upright", false}, {"side by side with the phone on its side", true}};
+class TabTitles : public ::testing::TestWithParam<TitleRoomCase> {};
+
+TEST_P(TabTitles, StayInsideTheirButtons) {
+    host::ScreenHarness screen{bars_test::device("iPhone 14")};
+    const char* titles[] = {"News", "Notifications of every kind and colour", "Chat", "Favourite places worth remembering", "History"};
+    Ref<NSMutableArray> tabsShown = NSMutableArray::array();
+    for (const char* t : titles) {
+        Ref<UIViewController> vc = UIViewController::new_();
+        Ref<NSString> title = NSStr(t);
+        vc->setTitle(title);
+        tabsShown->addObject(vc);
+    }
+    Ref<UITabBarController> tabs = UITabBarController::new_();
+    tabs->setViewControllers(tabsShown);
+    screen.showViewController(tabs);
+    if (GetParam().landscape) screen.scene()->setInterfaceOrientationValue(UIInterfaceOrientationLandscapeLeft);
+    screen.layout();
+    Ref<NSArray> buttons = objc::send(tabs->tabBar(), UITabBar::sel::_buttons);
+    ASSERT_EQ(buttons->count(), 5u);
+    CGFloat previousRight = -1;
+    for (unsigned long i = 0; i < buttons->count(); ++i) {
+        auto* button = buttons->at<UITabBarButton>(i);
+        UILabel* label = objc::send(button, UITabBarButton::sel::_label);
+        ASSERT_TRUE(label);
+        CGRect b = bars_test::windowFrame(button), l = bars_test::windowFrame(label);
+        EXPECT_GE(l.origin.x, b.origin.x) << titles[i];
+        EXPECT_LE(CGRectGetMaxX(l), CGRectGetMaxX(b)) << titles[i];
+        EXPECT_GE(l.origin.x, previousRight) << titles[i] << " runs over the title before it";
+        previousRight = CGRectGetMaxX(l);
+        CGSize natural = objc::send(label, UIView::sel::intrinsicContentSize);
+        if (i % 2 == 0) EXPECT_NEAR(l.size.width, natural.width, 1) << titles[i] << " has room for all of it";  // natural: whole points
+        else EXPECT_LT(l.size.width, natural.width) << titles[i] << " is cut short";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TabTitles, ::testing::ValuesIn(kTitleRoomCases), test_support::NameFromWhat());
+
 TEST(TabItems, AControllersItemIsMadeOnceTitledAfterItAndFollowsItsTitle) {
     Ref<UIViewController> vc = UIViewController::new_();
     vc->setTitle("First"_ns);

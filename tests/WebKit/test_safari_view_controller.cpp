@@ -1,6 +1,7 @@
 // The Safari view controller presented on a screen: its bars in the preferred tints, the dismiss
-// button's title by style, bar collapsing (on and off), and the close button dismissing the
-// controller before the delegate hears of it.
+// button's title by style, bar collapsing (on and off), the close button dismissing the controller
+// before the delegate hears of it, and the whole screen covered when no style is asked for.
+#include "CoreGraphics/CGGeometry+Functions.h"
 #include "SafariServices/SFSafariViewController.h"
 #include "WebKitTestSupport.h"
 #include "support/TestNames.h"
@@ -31,11 +32,13 @@ using SFS = SFSafariViewController::sel;
 
 struct SafariScreen {
     Scratch scratch;
-    host::ScreenHarness harness{*host::knownDeviceProfile("iPhone SE (3rd generation)")};
+    host::ScreenHarness harness;
     Ref<KZTSafariHost> host = KZTSafariHost::new_();
     Ref<SFSafariViewController> safari;
 
-    explicit SafariScreen(bool collapsing, long style = SFSafariViewControllerDismissButtonStyleClose) {
+    explicit SafariScreen(bool collapsing, long style = SFSafariViewControllerDismissButtonStyleClose,
+                          long presentation = UIModalPresentationAutomatic, const char* device = "iPhone SE (3rd generation)")
+        : harness(*host::knownDeviceProfile(device)) {
         std::string rows;
         for (int i = 0; i < 40; ++i) rows += "<p style='height:80px;background:#eeeeee'>row</p>";
         scratch.write("page.html", "<html><body>" + rows + "</body></html>");
@@ -46,6 +49,7 @@ struct SafariScreen {
         safari->setPreferredControlTintColor(UIColor::systemYellowColor());
         safari->setDismissButtonStyle(style);
         safari->setDelegate(host.get());
+        safari->setModalPresentationStyle(presentation);
         harness.showViewController(host);
         host->presentViewController(safari.get(), false);
         harness.layout();
@@ -99,6 +103,35 @@ TEST_P(SafariDismissButton, ReadsAsItsStyle) {
     EXPECT_EQ(objc::send(s.safari.get(), SFS::dismissButtonStyle), GetParam().style);
 }
 INSTANTIATE_TEST_SUITE_P(Table, SafariDismissButton, ::testing::ValuesIn(kStyles), test_support::NameFromWhat());
+
+// Presented in the automatic style the Safari view covers the screen, its bar reaching up under the
+// status bar; a sheet asked for by name is a sheet.
+struct PresentationCase {
+    const char* what;
+    long style;
+    long resolved;
+};
+const PresentationCase kPresentations[] = {
+    {"automatic covers the screen", UIModalPresentationAutomatic, UIModalPresentationFullScreen},
+    {"a page sheet asked for stays a sheet", UIModalPresentationPageSheet, UIModalPresentationPageSheet},
+};
+class SafariPresentation : public ::testing::TestWithParam<PresentationCase> {};
+TEST_P(SafariPresentation, TakesTheScreenUnlessASheetIsAskedFor) {
+    const PresentationCase& c = GetParam();
+    SafariScreen s(false, SFSafariViewControllerDismissButtonStyleClose, c.style, "iPhone 14");
+    s.harness.runFor(0.5);
+    Ref<UIPresentationController> pc = objc::send(s.safari.get(), UIViewController::sel::presentationController);
+    EXPECT_EQ(objc::send(pc.get(), UIPresentationController::sel::presentationStyle), c.resolved);
+    UIView* view = s.safari->view();
+    CGRect shown = view->convertRectToView(view->bounds(), nullptr);
+    CGRect screen = view->window()->bounds();
+    bool full = c.resolved == UIModalPresentationFullScreen;
+    EXPECT_EQ(CGRectEqualToRect(shown, screen), full) << shown.origin.y << " " << shown.size.height;
+    // Under the status bar: the bar's red when it covers the screen, the dimmed screen behind a sheet.
+    CGPixelRGBA top = s.pixel(screen.size.width / 2, 20);
+    EXPECT_EQ(near(top, 255, 59, 48, 40), full) << describe(top);
+}
+INSTANTIATE_TEST_SUITE_P(Table, SafariPresentation, ::testing::ValuesIn(kPresentations), test_support::NameFromWhat());
 
 TEST(SafariViewController, BarsCollapseOnScrollOnlyWhenCollapsingIsOn) {
     for (bool collapsing : {true, false}) {

@@ -32,12 +32,20 @@ struct EmbeddedEngineView::Impl {
         return &engine->content();
     }
 
+    // The bottom of the app bar: the engine pads its content by the view's safe area, as the
+    // platform reports it, and its app bar reaches up under the status bar and any bar over its top.
+    static double appBarBottom(EmbeddedEngineView* self) { return self->safeAreaInsets().top + kAppBarHeight; }
+
     static void layoutSubviews(EmbeddedEngineView* self) {
         objc::sendSuper(self, EmbeddedEngineView::class_(), UIView::sel::layoutSubviews);
         CGRect b = self->bounds();
         UIScrollView* s = list(self);
         const EmbeddedEngineContent* content = shown(self);
-        s->setFrame(CGRectMake(0, kAppBarHeight, b.size.width, std::max(0.0, b.size.height - kAppBarHeight)));
+        double top = appBarBottom(self);
+        // The list lies under the app bar, and its last rows scroll clear of the bottom of the safe area.
+        s->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentNever);
+        s->setContentInset(UIEdgeInsetsMake(0, 0, self->safeAreaInsets().bottom, 0));
+        s->setFrame(CGRectMake(0, top, b.size.width, std::max(0.0, b.size.height - top)));
         s->setContentSize(CGSizeMake(b.size.width, content ? double(content->rows) * content->rowHeight : 0));
         s->setHidden(!content);
         self->setNeedsDisplay();
@@ -48,31 +56,34 @@ struct EmbeddedEngineView::Impl {
         if (!content) return;
         CGContextRef ctx = UIGraphicsGetCurrentContext();
         CGRect b = self->bounds();
+        UIEdgeInsets safe = self->safeAreaInsets();
+        double top = appBarBottom(self);
         double offset = list(self)->contentOffset().y;
         // The list under the app bar, scrolled as its semantics scroll view is.
         CGContextSaveGState(ctx);
-        CGContextClipToRect(ctx, CGRectMake(0, kAppBarHeight, b.size.width, b.size.height - kAppBarHeight));
+        CGContextClipToRect(ctx, CGRectMake(0, top, b.size.width, std::max(0.0, b.size.height - top)));
         Ref<UIFont> font = UIFont::systemFontOfSize(16);
         for (long i = 0; i < content->rows; ++i) {
-            double y = kAppBarHeight + double(i) * content->rowHeight - offset;
-            if (y + content->rowHeight < kAppBarHeight || y > b.size.height) continue;
+            double y = top + double(i) * content->rowHeight - offset;
+            if (y + content->rowHeight < top || y > b.size.height) continue;
             Ref<UIColor> fill = i % 2 ? UIColor::colorWithRed(0.93, 0.95, 1.0, 1) : UIColor::whiteColor();
             fill->setFill();
             UIRectFill(CGRectMake(0, y, b.size.width, content->rowHeight));
             Ref<NSDictionary> attributes = NSDictionary::dictionaryWithPairs(
                 {{NSFontAttributeName, font}, {NSForegroundColorAttributeName, UIColor::darkTextColor()}});
             Ref<NSString> label = NSString::stringWithFormat("Item %ld", i + 1);
-            objc::send(label.get(), UIStringDrawing::sel::drawAtPoint_withAttributes, CGPointMake(16, y + (content->rowHeight - 20) / 2),
+            objc::send(label.get(), UIStringDrawing::sel::drawAtPoint_withAttributes,
+                       CGPointMake(safe.left + 16, y + (content->rowHeight - 20) / 2),
                        attributes.get());
         }
         CGContextRestoreGState(ctx);
-        // The app bar.
+        // The app bar, its title below the top of the safe area.
         Ref<UIColor> bar = UIColor::colorWithRed(0.13, 0.59, 0.95, 1);
         bar->setFill();
-        UIRectFill(CGRectMake(0, 0, b.size.width, kAppBarHeight));
+        UIRectFill(CGRectMake(0, 0, b.size.width, top));
         Ref<NSDictionary> titleAttributes = NSDictionary::dictionaryWithPairs(
             {{NSFontAttributeName, UIFont::boldSystemFontOfSize(20)}, {NSForegroundColorAttributeName, UIColor::whiteColor()}});
-        objc::send(NSStr(content->title), UIStringDrawing::sel::drawAtPoint_withAttributes, CGPointMake(16, 16), titleAttributes.get());
+        objc::send(NSStr(content->title), UIStringDrawing::sel::drawAtPoint_withAttributes, CGPointMake(safe.left + 16, safe.top + 16), titleAttributes.get());
     }
 };
 
