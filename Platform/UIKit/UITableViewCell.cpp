@@ -307,22 +307,18 @@ struct UITableViewCell::Impl {
         self->editingAccessoryType_ = t;
         refreshAccessory(self);
     }
+    // The accessory view or the editing one (`slot`) becomes `v`, a subview of the cell.
+    static void placeAccessoryView(Cell* self, Ref<UIView>& slot, UIView* v) {
+        if (slot == v) return;
+        if (slot) slot->removeFromSuperview();
+        slot = v;
+        if (v) self->addSubview(v);
+        refreshAccessory(self);
+    }
     static UIView* accessoryView(Cell* self) { return self->accessoryView_.get(); }
-    static void setAccessoryView(Cell* self, UIView* v) {
-        if (self->accessoryView_ == v) return;
-        if (self->accessoryView_) self->accessoryView_->removeFromSuperview();
-        self->accessoryView_ = v;
-        if (v) self->addSubview(v);
-        refreshAccessory(self);
-    }
+    static void setAccessoryView(Cell* self, UIView* v) { placeAccessoryView(self, self->accessoryView_, v); }
     static UIView* editingAccessoryView(Cell* self) { return self->editingAccessoryView_.get(); }
-    static void setEditingAccessoryView(Cell* self, UIView* v) {
-        if (self->editingAccessoryView_ == v) return;
-        if (self->editingAccessoryView_) self->editingAccessoryView_->removeFromSuperview();
-        self->editingAccessoryView_ = v;
-        if (v) self->addSubview(v);
-        refreshAccessory(self);
-    }
+    static void setEditingAccessoryView(Cell* self, UIView* v) { placeAccessoryView(self, self->editingAccessoryView_, v); }
 
     static long selectionStyle(Cell* self) { return self->selectionStyle_; }
     static void setSelectionStyle(Cell* self, long s) {
