@@ -185,11 +185,11 @@ struct MapViewWithRegionViewController::Impl {
     }
 
     // Readiness -----------------------------------------------------------------------------------
-    // Counts a report, whichever map sends it; once there are as many reports as maps, shows the label
-    // 2.0 seconds later (a map that reports again counts again).
-    static void mapIsReady(M* self, MKMapView*) {
+    // Counts a report; once every map has reported at least once, shows the label 2.0 seconds later.
+    static void mapIsReady(M* self, MKMapView* map) {
         self->readyCount_ += 1;
-        if (self->readyCount_ < self->maxMapViewsCount_) return;
+        self->reportedMaps_.insert(map);
+        if (self->readyCount_ < self->maxMapViewsCount_ || long(self->reportedMaps_.size()) < self->maxMapViewsCount_) return;
         Weak<M> weak(self);
         dispatch_after(dispatch_time(DISPATCH_TIME_NOW, int64_t(2.0 * NSEC_PER_SEC)), dispatch_get_main_queue(), [weak] {
             if (Ref<M> me = weak.lock()) me->readyLabel_->setAlpha(1.0);

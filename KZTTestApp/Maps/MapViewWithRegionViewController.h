@@ -11,6 +11,8 @@
 // overlay or annotation, and hands the same objects back whenever the maps ask.
 #pragma once
 
+#include <set>
+
 #include "Foundation/NSDictionary.h"
 #include "MapKit/MapKit.h"
 #include "UIKit/UILabel.h"
@@ -49,6 +51,7 @@ public:
 private:
     long readyCount_ = 0;
     long maxMapViewsCount_ = 0;
+    std::set<const void*> reportedMaps_;  // the maps that have reported readiness at least once
     Ref<NSMutableDictionary> mapViewOverlayToRenderer_;
     Ref<NSMutableDictionary> mapViewAnnotationToAnnotationView_;
     Ref<UILabel> readyLabel_;

@@ -1,8 +1,7 @@
 // The catalogue's map screen (with the capture library loaded, as the catalogue runs under a
 // capture): the four maps tile the safe area; offline, one error line and the label's reveal 2.0
-// seconds after the fourth readiness report (reports are counted, whichever maps send them); with a
-// fixed route, the route's overlay and its renderer; the annotation views; and a capture's
-// supplementary document of the screen, read by python3.
+// seconds after every map has failed; with a fixed route, the route's overlay and its renderer;
+// the annotation views; and a capture's supplementary document of the screen, read by python3.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -102,7 +101,7 @@ TEST(MapScreen, OfflineOneErrorLineAndTheLabelTwoSecondsAfterEveryMapFailed) {
     EXPECT_EQ(route->annotations()->count(), 2u);
 }
 
-TEST(MapScreen, TheLabelCountsReportsNotMaps) {
+TEST(MapScreen, TheLabelWaitsForEveryMapNotForFourReports) {
     objc::clock::VirtualScope clock;
     // The screen's view loaded outside a window: its maps never load, so only these reports count.
     Ref<MapViewWithRegionViewController> screen = MapViewWithRegionViewController::new_();
@@ -117,9 +116,10 @@ TEST(MapScreen, TheLabelCountsReportsNotMaps) {
     report(maps[0]);
     report(maps[0]);  // a map that renders again
     report(maps[1]);
+    report(maps[2]);
     objc::runloop::runFor(3);
-    EXPECT_EQ(label->alpha(), 0);  // three reports
-    report(maps[2]);  // the fourth report, from the third map: the fourth map has not reported
+    EXPECT_EQ(label->alpha(), 0);  // four reports, three maps
+    report(maps[3]);
     objc::runloop::runFor(1.9);
     EXPECT_EQ(label->alpha(), 0);
     objc::runloop::runFor(0.2);
