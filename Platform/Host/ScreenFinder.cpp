@@ -111,18 +111,35 @@ void reveal(UIView* v) {
     }
 }
 
-// The best match now: one on screen, else one made out of sight.
+// Whether a finger at the middle of what is seen of the view would touch it: what the window's hit
+// test finds there is the view, lies inside it, or holds it (a cell holding a label that takes no
+// touches). A view under another (a list under a search's dimming view) is not reached.
+bool reachable(UIView* v) {
+    UIWindow* w = v->windowValue();
+    if (!w) return false;
+    CGRect seen = visiblePart(v);
+    CGPoint p = CGPointMake(CGRectGetMidX(seen) - w->frame().origin.x, CGRectGetMidY(seen) - w->frame().origin.y);
+    UIView* hit = w->hitTest(p);
+    return hit && (hit == v || hit->isDescendantOfView(v) || v->isDescendantOfView(hit));
+}
+
+// The best match now: one on screen that a tap reaches, else one on screen under something else,
+// else one made out of sight.
 Ref<UIView> bestMatch(const ElementQuery& q) {
-    Ref<UIView> offScreen;
+    Ref<UIView> covered, offScreen;
     for (auto& w : shownWindowsFrontFirst()) {
         std::vector<Ref<UIView>> found;
         collect(w.get(), q, found);
         for (auto& v : found) {
-            if (onScreen(v.get())) return v;
-            if (!offScreen) offScreen = v;
+            if (onScreen(v.get())) {
+                if (reachable(v.get())) return v;
+                if (!covered) covered = v;
+            } else if (!offScreen) {
+                offScreen = v;
+            }
         }
     }
-    return offScreen;
+    return covered ? covered : offScreen;
 }
 
 void scrollViewsOf(UIView* view, std::vector<Ref<UIScrollView>>& out) {

@@ -3,7 +3,8 @@
 //
 // findElementScrolling: an element whose accessibility identifier, accessibility label or text (a
 // label's text, a button's title, a text field's or text view's text) equals the query's. One in a
-// shown window that is on screen wins; one that is made but scrolled out of sight is scrolled into
+// shown window that is on screen wins (of those, one a tap there would reach: not one under another
+// view); one that is made but scrolled out of sight is scrolled into
 // view through its enclosing scroll views; when there is none, the shown scroll views are paged
 // through from their top, front window first, a viewport at a time, until the list makes it (a table
 // or collection makes its cells only as they come into view). Bounded: at most `maxPages` pages per

@@ -16,6 +16,7 @@
 #include "support/TestNames.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIButton.h"
+#include "UIKit/UIColor.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UITextField.h"
@@ -241,6 +242,32 @@ TEST_F(Control, AQueryByLabelFindsALabelAButtonAndATableRowByTheirTexts) {
         EXPECT_EQ(str(member(member(a, "element"), "class")), c.className);
         EXPECT_EQ(str(member(member(a, "element"), "label")), c.label);
     }
+}
+
+// Of two elements of one label on screen, the one a tap would reach wins over one under another
+// view (a list's section title under a search's dimming view, a scope button of that title above
+// it), whichever was made first.
+TEST_F(Control, AQueryByLabelPrefersTheElementATapReaches) {
+    UIView* root = controller->view();
+    Ref<UILabel> under = objc::ref_cast<UILabel>(objc::init(UILabel::alloc(), UIView::sel::initWithFrame, CGRectMake(20, 460, 200, 20)));
+    under->setText("Weddings"_ns);
+    root->addSubview(under);
+    Ref<UIView> dimming = UIView::alloc()->initWithFrame(CGRectMake(0, 440, 393, 300));
+    dimming->setBackgroundColor(UIColor::colorWithWhite(0, 0.2));
+    root->addSubview(dimming);
+    Ref<UIButton> scope = UIButton::buttonWithType(UIButtonTypeSystem);
+    scope->setFrame(CGRectMake(20, 390, 120, 44));
+    scope->setTitle("Weddings"_ns, UIControlStateNormal);
+    root->addSubview(scope);
+    screen.window()->layoutIfNeeded();
+    Ref<NSObject> a = ask(R"({"id": 1, "cmd": "query", "label": "Weddings"})");
+    ASSERT_TRUE(ok(a)) << str(member(a, "error"));
+    EXPECT_EQ(str(member(member(a, "element"), "class")), "UIButton");
+    // With nothing else of that label, the covered one is still found.
+    scope->removeFromSuperview();
+    Ref<NSObject> b = ask(R"({"id": 2, "cmd": "query", "label": "Weddings"})");
+    ASSERT_TRUE(ok(b)) << str(member(b, "error"));
+    EXPECT_EQ(str(member(member(b, "element"), "class")), "UILabel");
 }
 
 // A client on another thread; the main thread runs the run loop that answers it.
