@@ -426,22 +426,36 @@ struct UITextField::Impl {
             if (!CGRectIsEmpty(caret)) uikit::fillRoundedRect(caret, kCaretWidth / 2, Ref<UIColor>(objc::send(self, UIView::sel::tintColor)));
         }
     }
-    static CGRect caretRectForPosition(F* self, UITextPosition* position) {
+    // The line's carets: where the shown text is drawn in the rectangle that editing or showing uses.
+    struct CaretLine {
+        CGRect rect;
+        Ref<NSAttributedString> text;
+        CGFloat origin;  // the x of the text's start
+        long length;
+    };
+    static CaretLine caretLine(F* self) {
         CGRect b = self->bounds();
         CGRect rect = self->editing_ ? objc::send(self, S::editingRectForBounds, b) : objc::send(self, S::textRectForBounds, b);
         Ref<NSAttributedString> t = shownText(self);
         CGFloat width = t ? UIStringDrawing::size(t).width : 0;
-        long offset = std::clamp(position ? position->offset() : self->caret_, 0L, long(t ? t->length() : 0));
+        return {rect, t, textOrigin(self, rect, width), long(t ? t->length() : 0)};
+    }
+    // The caret's x before the character at `offset` of the line, kept within its rectangle.
+    static CGFloat caretX(const CaretLine& line, long offset) {
         CGFloat before = 0;
-        if (t && offset > 0) {
-            Ref<NSAttributedString> head = t->attributedSubstringFromRange(NSRange{0, static_cast<unsigned long>(offset)});
+        if (line.text && offset > 0) {
+            Ref<NSAttributedString> head = line.text->attributedSubstringFromRange(NSRange{0, static_cast<unsigned long>(offset)});
             before = UIStringDrawing::size(head).width;
         }
+        const CGRect& r = line.rect;
+        return std::clamp(line.origin + before, r.origin.x, std::max(r.origin.x, r.origin.x + r.size.width - kCaretWidth));
+    }
+    static CGRect caretRectForPosition(F* self, UITextPosition* position) {
+        CaretLine line = caretLine(self);
+        long offset = std::clamp(position ? position->offset() : self->caret_, 0L, line.length);
         Ref<UIFont> font = objc::send(self, S::font);
         CGFloat lineHeight = std::ceil(objc::send(font.get(), UIFont::sel::lineHeight));
-        CGFloat x = textOrigin(self, rect, width) + before;
-        x = std::clamp(x, rect.origin.x, std::max(rect.origin.x, rect.origin.x + rect.size.width - kCaretWidth));
-        return CGRectMake(x, lineTop(self, rect), kCaretWidth, lineHeight);
+        return CGRectMake(caretX(line, offset), lineTop(self, line.rect), kCaretWidth, lineHeight);
     }
 
     // Editing -------------------------------------------------------------------------------------
@@ -483,12 +497,11 @@ struct UITextField::Impl {
     // The place between two characters whose caret lies nearest across to the point (the field has
     // one line).
     static Ref<UITextPosition> closestPositionToPoint(F* self, CGPoint p) {
+        CaretLine line = caretLine(self);
         long n = length(self), best = n;
         CGFloat nearest = INFINITY;
         for (long o = 0; o <= n; ++o) {
-            Ref<UITextPosition> at = UITextPosition::positionWithOffset(o);
-            CGRect caret = caretRectForPosition(self, at);
-            CGFloat d = std::fabs(caret.origin.x - p.x);
+            CGFloat d = std::fabs(caretX(line, std::min(o, line.length)) - p.x);
             if (d < nearest) {
                 nearest = d;
                 best = o;
@@ -504,8 +517,8 @@ struct UITextField::Impl {
             return;
         }
         Ref<F> keep(self);
-        if (!self->editing_ && !self->becomeFirstResponder()) return;
-        if (!self->editing_) return;
+        if (!self->editing_) self->becomeFirstResponder();
+        if (!self->editing_) return;  // refused
         Ref<UITextPosition> at = objc::send(self, S::closestPositionToPoint, touch->locationInView(self));
         long offset = Traits::tapOffset(self, at ? at->offset() : length(self));
         Ref<UITextRange> caret = UITextRange::rangeWithOffsets(offset, offset);

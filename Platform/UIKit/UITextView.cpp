@@ -421,8 +421,8 @@ struct UITextView::Impl {
             }
         }
         // The caret goes where the finger lifted, at the nearer edge of the word under it.
-        if (self->editable_ && !self->editing_ && !self->becomeFirstResponder()) return;
-        if (!self->editing_) return;
+        if (self->editable_ && !self->editing_) self->becomeFirstResponder();
+        if (!self->editing_) return;  // not editable, or refused
         Ref<UITextPosition> at = objc::send(self, S::closestPositionToPoint, p);
         long offset = Traits::tapOffset(self, at ? at->offset() : length(self));
         setSelectedRange(self, NSRange{static_cast<unsigned long>(offset), 0});
