@@ -195,7 +195,7 @@ struct UINavigationController::Impl {
         barOf(nav)->replaceItems(std::move(items), uikit::key);
     }
     static bool isShown(N* nav) {
-        return VCState::view_(nav) && VCState::view_(nav)->windowValue() && VCState::shows(nav);
+        return VCState::showsInWindow(nav);
     }
     static UINavigationBar* barOf(N* nav) { return objc::send(nav, S::navigationBar); }
     // The shown controller's content moved: the bar takes the look of its new edge state at once, as

@@ -42,7 +42,7 @@ struct UITabBarController::Impl {
         return -1;
     }
     static bool isShown(T* self) {
-        return VCState::view_(self) && VCState::view_(self)->windowValue() && VCState::shows(self);
+        return VCState::showsInWindow(self);
     }
     static void syncBar(T* self) {
         if (!self->tabBar_) return;

@@ -88,7 +88,6 @@ void UIView::Impl::willMoveToWindowRecursive(UIView* v, UIView* newWindow) {
 // didMoveToWindow down the subtree: a child controller in transition ends it on the next turn of the
 // main queue, unless its parent is in a transition of its own: the parent's end then ends the child's,
 // after the parent's own (a container hears viewDidAppear: before the children it shows).
-
 void UIView::Impl::didMoveToWindowRecursive(UIView* v) {
     if (!v->viewDelegate_.expired()) {
         if (UIViewController* vc = movingChildController(v)) {

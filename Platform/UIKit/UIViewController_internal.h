@@ -179,6 +179,8 @@ struct UIViewController::Impl {
     static bool shows(UIViewController* vc) {
         return vc && (vc->appearState_ == UIViewControllerAppeared || vc->appearState_ == UIViewControllerAppearing);
     }
+    // Its view is in a window and it shows (a container that drives its bars from what it shows).
+    static bool showsInWindow(UIViewController* vc) { return vc && vc->view_ && vc->view_->windowValue() && shows(vc); }
     // Appearing or disappearing: a transition begun and not yet ended.
     static bool inTransition(UIViewController* vc) {
         return vc && (vc->appearState_ == UIViewControllerAppearing || vc->appearState_ == UIViewControllerDisappearing);
