@@ -28,4 +28,17 @@ inline constexpr CGSize kPopoverDefaultSize = {320, 480};  // a popover whose co
 inline constexpr CGFloat kUnboundedLength = 1e7;       // "no limit" when text is measured
 inline constexpr int kResponderChainLimit = 10000;     // a guard against a responder chain that loops
 
+// Size classes from an environment's size, as the platform gives them. A tablet (and any idiom but
+// the phone's) is regular in both, but narrower than kRegularWidthMinimum it has a compact width (a
+// window in a third or a half of a smaller tablet's screen). A phone is compact in width and regular
+// in height upright; on its side (wider than high) its height is compact, and its width regular only
+// where it is at least kPhoneRegularWidthMinimumHeight high (the larger phones).
+inline constexpr CGFloat kRegularWidthMinimum = 678;   // half of the largest tablet's screen on its side
+inline constexpr CGFloat kPhoneRegularWidthMinimumHeight = 414;
+struct SizeClasses {
+    long horizontal;
+    long vertical;
+};
+SizeClasses sizeClassesFor(long idiom, CGSize size);
+
 }  // namespace uikit

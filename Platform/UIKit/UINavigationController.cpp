@@ -99,6 +99,8 @@ struct UINavigationController::Impl {
             }
             for (auto& r : removed) {
                 VCState::movingFromParent_(r) = false;
+                // One taken on by another container meanwhile (a split view collapsing) is its now.
+                if (VCState::parent_(r).lock() != keepNav.get()) continue;
                 VCState::parent_(r) = nullptr;
                 objc::send(r.get(), V::sel::didMoveToParentViewController, static_cast<V*>(nullptr));
             }

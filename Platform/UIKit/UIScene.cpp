@@ -153,6 +153,7 @@ CGSize UIWindowScene::sizeValue() {
 void UIWindowScene::setSizeValue(CGSize size) {
     Ref<UIWindowScene> keep(this);
     CGSize before = sizeValue();
+    Ref<UITraitCollection> traitsBefore = traitCollection();
     size_ = size.width > 0 && size.height > 0 ? size : CGSizeZero;
     CGSize after = sizeValue();
     if (before == after) return;
@@ -163,7 +164,16 @@ void UIWindowScene::setSizeValue(CGSize size) {
         uikit::markLayoutDirty(w);
         w->setNeedsLayout();
     }
+    tellTraitsChanged(traitsBefore.get());
     placeKeyboard();
+}
+
+// Every view of the scene's windows, and their controllers, hear of traits that changed (a size
+// class the new size or orientation gives).
+void UIWindowScene::tellTraitsChanged(UITraitCollection* before) {
+    Ref<UITraitCollection> now = traitCollection();
+    if (before && now && before->values() == now->values()) return;
+    for (auto& w : liveWindows()) UIView::Impl::traitsChanged(w.get(), before);
 }
 
 void UIWindowScene::setInterfaceOrientationValue(long orientation) {
@@ -180,8 +190,8 @@ void UIWindowScene::setInterfaceOrientationValue(long orientation) {
         w->setFrame(f);
         uikit::markLayoutDirty(w);
         w->setNeedsLayout();
-        objc::send(static_cast<UIView*>(w.get()), UIView::sel::traitCollectionDidChange, before.get());
     }
+    tellTraitsChanged(before.get());
     placeKeyboard();
 }
 
@@ -221,10 +231,13 @@ struct UIWindowScene::Impl {
         return self->statusBarManager_.get();
     }
     static long interfaceOrientation(UIWindowScene* self) { return self->interfaceOrientation_; }
+    // The screen's traits, with the size classes of the scene's size: a tablet's window scene made
+    // narrow has a compact width.
     static Ref<UITraitCollection> traitCollection(UIWindowScene* self) {
         UITraitCollection::Values v = UIScreen::mainScreen()->traitCollection()->values();
-        if (isLandscape(self->interfaceOrientation_) && v.userInterfaceIdiom == UIUserInterfaceIdiomPhone)
-            v.verticalSizeClass = UIUserInterfaceSizeClassCompact;
+        uikit::SizeClasses classes = uikit::sizeClassesFor(v.userInterfaceIdiom, self->sizeValue());
+        v.horizontalSizeClass = classes.horizontal;
+        v.verticalSizeClass = classes.vertical;
         return UITraitCollection::withValues(v);
     }
     static UIEdgeInsets _safeAreaInsetsForInterfaceOrientation(UIWindowScene*, long o) {

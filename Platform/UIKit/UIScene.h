@@ -143,7 +143,9 @@ public:
     // The scene's size in points, in its interface orientation: the one the host gave it, else the
     // screen's. The host resizes the scene (as a tablet's screen resizes a window scene): the windows
     // that filled the scene take the new size and lay out again, and windows made for the scene later
-    // take it too. A zero size gives the scene the screen's size again.
+    // take it too. A zero size gives the scene the screen's size again. The scene's size classes
+    // follow its size (a tablet's scene made narrow has a compact width); when they change, every
+    // view of its windows and their controllers hear of it (traitCollectionDidChange:).
     CGSize sizeValue();
     void setSizeValue(CGSize size);
     // The size the host gave the scene, or {0, 0}.
@@ -163,4 +165,5 @@ private:
     CGSize size_{};
     std::vector<Ref<UIWindow>> liveWindows();
     void placeKeyboard();
+    void tellTraitsChanged(UITraitCollection* before);
 };

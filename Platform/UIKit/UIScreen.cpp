@@ -7,6 +7,7 @@
 
 #include "Foundation/NSProcessInfo.h"
 #include "UIKit/UIGraphics.h"
+#include "UIKit/UIKit_internal.h"
 #include "UIKit/UITraitCollection.h"
 
 namespace {
@@ -22,6 +23,16 @@ DeviceProfile& profileSlot() {
 std::atomic<long> gInterfaceOrientation{UIInterfaceOrientationPortrait};
 
 }  // namespace
+
+uikit::SizeClasses uikit::sizeClassesFor(long idiom, CGSize size) {
+    if (idiom != UIUserInterfaceIdiomPhone) {
+        long width = size.width >= kRegularWidthMinimum ? UIUserInterfaceSizeClassRegular : UIUserInterfaceSizeClassCompact;
+        return {width, UIUserInterfaceSizeClassRegular};
+    }
+    if (size.width <= size.height) return {UIUserInterfaceSizeClassCompact, UIUserInterfaceSizeClassRegular};
+    long width = size.height >= kPhoneRegularWidthMinimumHeight ? UIUserInterfaceSizeClassRegular : UIUserInterfaceSizeClassCompact;
+    return {width, UIUserInterfaceSizeClassCompact};
+}
 
 UIEdgeInsets DeviceProfile::safeAreaInsets(long orientation) const {
     switch (orientation) {
@@ -90,15 +101,16 @@ struct UIScreen::Impl {
     static CGFloat nativeScale(UIScreen*) { return UIScreen::deviceProfile().scale; }
     static CGFloat brightness(UIScreen*) { return CGFloat(0.5); }
     static UIScreen* coordinateSpace(UIScreen* self) { return self; }
-    static Ref<UITraitCollection> traitCollection(UIScreen*) {
+    // The size classes are those of the whole screen in the interface's orientation.
+    static Ref<UITraitCollection> traitCollection(UIScreen* self) {
         const DeviceProfile& p = UIScreen::deviceProfile();
         UITraitCollection::Values v;
         v.userInterfaceIdiom = p.idiom;
         v.userInterfaceStyle = UIUserInterfaceStyleLight;
         v.displayScale = p.scale;
-        bool pad = p.idiom == UIUserInterfaceIdiomPad;
-        v.horizontalSizeClass = pad ? UIUserInterfaceSizeClassRegular : UIUserInterfaceSizeClassCompact;
-        v.verticalSizeClass = UIUserInterfaceSizeClassRegular;
+        uikit::SizeClasses classes = uikit::sizeClassesFor(p.idiom, bounds(self).size);
+        v.horizontalSizeClass = classes.horizontal;
+        v.verticalSizeClass = classes.vertical;
         v.layoutDirection = UITraitEnvironmentLayoutDirectionLeftToRight;
         v.preferredContentSizeCategory = "UICTContentSizeCategoryL";
         v.forceTouchCapability = 1;

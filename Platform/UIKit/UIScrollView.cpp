@@ -102,6 +102,11 @@ struct UIScrollView::Impl {
         p = plain(p);
         self->offsetSet_ = true;
         CGRect b = objc::send(self, UIView::sel::bounds);
+        if (self->hasPreviousRest_) {
+            self->hasPreviousRest_ = false;
+            // The top as it stood before the insets moved the view at rest is the top.
+            if (p == self->previousRest_ && b.origin == resting(self->lastAdjusted_)) return;
+        }
         if (b.origin.x == p.x && b.origin.y == p.y) return;
         b.origin = p;
         objc::send(self, UIView::sel::setBounds, b);
@@ -130,6 +135,7 @@ struct UIScrollView::Impl {
         if (self->restingApplied_ && o.y == -oldAdjusted.top && o.x == -oldAdjusted.left) {
             self->lastAdjusted_ = nowAdjusted;
             objc::send(self, S::setContentOffset, resting(nowAdjusted));
+            self->rememberPreviousRest(resting(oldAdjusted));
             objc::send(self, S::adjustedContentInsetDidChange);
             tellDelegate(self, S::scrollViewDidChangeAdjustedContentInset);
             return;
@@ -425,10 +431,23 @@ void UIScrollView::refreshAdjustedInset() {
     lastAdjusted_ = now;
     // A view resting at the top stays there.
     CGPoint offset = contentOffset();
-    if (restingApplied_ && offset.x == -old.left && offset.y == -old.top) setContentOffset(resting(now));
+    if (restingApplied_ && offset.x == -old.left && offset.y == -old.top) {
+        setContentOffset(resting(now));
+        rememberPreviousRest(resting(old));
+    }
     objc::send(this, sel::adjustedContentInsetDidChange);
     Impl::tellDelegate(this, sel::scrollViewDidChangeAdjustedContentInset);
     uikit::bars::contentScrollViewChanged(this);
+}
+
+void UIScrollView::rememberPreviousRest(CGPoint rest) {
+    if (rest == resting(lastAdjusted_)) return;
+    previousRest_ = rest;
+    hasPreviousRest_ = true;
+    Weak<UIScrollView> weak(this);
+    dispatch_async(dispatch_get_main_queue(), [weak] {
+        if (Ref<UIScrollView> sv = weak.lock()) sv->hasPreviousRest_ = false;
+    });
 }
 
 void UIScrollView::Impl::registerScrolling(Class cls) {

@@ -18,7 +18,12 @@
 // change sends adjustedContentInsetDidChange (and the delegate's
 // scrollViewDidChangeAdjustedContentInset:).
 // The first layout in a window puts the offset at the resting position -adjustedContentInset.top
-// (and -left), unless the offset was set before.
+// (and -left), unless the offset was set before. A view at rest stays at rest when its adjusted
+// inset changes (a new window size or safe area): its offset follows to the new resting position. An
+// offset set back, within the same turn of the main queue, to the resting position the view had
+// before that change (code that recorded the offset before resizing the window and puts it back
+// after, as a per-device screenshot does) names the same place, the top, and leaves the view there,
+// as on the device, where the new insets reach the scroll view after such code ran.
 //
 // Dragging (touches that move; UIWindow::dragFromPoint makes them): the first move begins the drag
 // (scrollViewWillBeginDragging:), each move scrolls by the finger's way along the axes that scroll
@@ -169,6 +174,11 @@ private:
     long indicatorStyle_ = 0, keyboardDismissMode_ = 0;
     CGFloat zoomScale_ = 1, minimumZoomScale_ = 1, maximumZoomScale_ = 1;
     bool contentSizeSet_ = false, offsetSet_ = false, restingApplied_ = false;
+    // The resting offset before the adjusted inset last moved the view at rest (see above), while the
+    // turn of the main queue it moved in lasts and nothing else set the offset.
+    bool hasPreviousRest_ = false;
+    CGPoint previousRest_{};
+    void rememberPreviousRest(CGPoint rest);
     bool automaticallyAdjustsIndicators_ = true;
     bool showsVertical_ = true, showsHorizontal_ = true, bounces_ = true, alwaysBounceVertical_ = false,
          alwaysBounceHorizontal_ = false, scrollEnabled_ = true, pagingEnabled_ = false, directionalLock_ = false,

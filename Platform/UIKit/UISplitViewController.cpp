@@ -75,6 +75,10 @@ struct UISplitViewController::Impl {
             if (Ref<NSArray> stack = nav->viewControllers())
                 for (auto* vc : stack->of<V>()) taken.emplace_back(vc);
             objc::send(nav, N::sel::setViewControllers_animated, NSArray::array(), false);
+            // A shown navigation controller lets go of its controllers when its transition ends;
+            // they are no longer its children, and go on to the primary now.
+            for (auto& vc : taken)
+                if (VCState::parent_(vc).lock() == static_cast<V*>(nav)) VCState::parent_(vc) = nullptr;
         } else {
             release(self, column);
             taken.emplace_back(column);

@@ -8,7 +8,9 @@
 // initWithStyle: the one asked; initWithCoder: reads "UISplitViewControllerStyle" (or a storyboard's
 // "style": unspecified, doubleColumn, tripleColumn).
 //
-// Expanded (the window's horizontal size class is regular), the columns stand side by side: the
+// The split view collapses and expands at its layout as its window's horizontal size class says
+// (which follows the window scene's size: a tablet's scene made narrow collapses it, widened again
+// expands it). Expanded (regular width), the columns stand side by side: the
 // primary at preferredPrimaryColumnWidth (else 320 points, at most 40% of the width), the
 // supplementary beside it at the same width, the secondary filling the rest; displayMode is
 // oneBesideSecondary (twoBesideSecondary with three columns).

@@ -60,11 +60,13 @@ const CTFontFace* faceForFamilies(std::string_view families, bool bold, bool ita
 
 struct Font {
     PangoFontDescription* description = nullptr;
-    PangoLayout* layout = nullptr;
+    PangoLayout* layout = nullptr;  // on the measuring context
+    PangoLayout* drawn = nullptr;   // on the drawing context, made when the font first draws
     unsigned decoration = 0;
     int ascent = 0, descent = 0, size = 0;
     ~Font() {
         if (layout) g_object_unref(layout);
+        if (drawn) g_object_unref(drawn);
         if (description) pango_font_description_free(description);
     }
 };
@@ -115,11 +117,17 @@ void roundedRectangle(cairo_t* cr, const litehtml::position& p, const litehtml::
 
 }  // namespace
 
-// The web engine's Pango context, one for all its documents: on the text engine's fonts and settings,
-// but its own, since drawing a page at a scale changes it. Documents come and go with their screens; a
-// context each would make each its own font caches again.
-static PangoContext* webContext() {
-    static PangoContext* context = CTTextEngineCreatePangoContext();
+// The web engine's Pango contexts, on the text engine's fonts and settings but its own, each one for
+// all its documents. Text is measured on one that nothing changes, so a page lays out the same
+// whatever was drawn before it; it is drawn on the other, which takes the transformation and the
+// surface of each cairo context it draws into (at the screen's scale, into an image), and so holds
+// nothing of the drawing before.
+static PangoContext* measuringContext() {
+    static PangoContext* const context = CTTextEngineCreatePangoContext();
+    return context;
+}
+static PangoContext* drawingContext() {
+    static PangoContext* const context = CTTextEngineCreatePangoContext();
     return context;
 }
 
@@ -143,14 +151,12 @@ struct HTMLDocument::Engine final : litehtml::document_container {
     mutable int clips = 0;
 
     Engine(NSURL* baseURL, ResourceProvider p) : base(baseURL), provider(std::move(p)) {
-        pango = webContext();
-        if (pango) g_object_ref(pango);
+        pango = measuringContext();
         context.load_master_stylesheet(kMasterStyleSheet);
     }
     ~Engine() {
         document.reset();
         fonts.clear();
-        if (pango) g_object_unref(pango);
     }
 
     Ref<NSURL> resolve(const char* src, const char* baseURL) const {
@@ -266,11 +272,18 @@ struct HTMLDocument::Engine final : litehtml::document_container {
         pango_layout_set_text(font->layout, text, -1);
         double baseline = pos.y + font->ascent;
         double layoutBaseline = pango_layout_get_baseline(font->layout) / double(PANGO_SCALE);
+        PangoContext* drawing = drawingContext();
+        if (!drawing) return;
+        if (!font->drawn) {
+            font->drawn = pango_layout_new(drawing);
+            pango_layout_set_font_description(font->drawn, font->description);
+        }
         cairo_save(cr);
         setColor(cr, color);
         cairo_move_to(cr, pos.x, baseline - layoutBaseline);
-        pango_cairo_update_context(cr, pango_layout_get_context(font->layout));
-        pango_cairo_show_layout(cr, font->layout);
+        pango_cairo_update_context(cr, drawing);
+        pango_layout_set_text(font->drawn, text, -1);
+        pango_cairo_show_layout(cr, font->drawn);
         double thickness = std::max(1.0, font->size / 14.0);
         cairo_set_line_width(cr, thickness);
         auto line = [&](double y) {

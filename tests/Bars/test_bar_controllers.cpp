@@ -316,6 +316,7 @@ class BarsSplitDelegate : public NSObject {
     OBJC_CLASS(BarsSplitDelegate, NSObject)
 public:
     long topColumn = UISplitViewControllerColumnSecondary;
+    std::vector<std::string> heard;  // "top?" when asked for the top column, "collapsed", "expanded"
 };
 
 struct SplitCase {
@@ -370,6 +371,69 @@ TEST_P(SplitCollapse, InCompactWidth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SplitCollapse, ::testing::ValuesIn(kSplitCases), test_support::NameFromWhat());
+
+// A tablet's split view follows its window scene's width: narrowed below the regular width it
+// collapses (the delegate asked which column goes on top), widened again it expands, each told to
+// the delegate; a detail shown beforehand comes back in its column.
+struct SplitResizeCase {
+    const char* what;
+    bool delegateChoosesPrimary;
+    bool detailShown;               // a detail shown in the secondary column before the resize
+    const char* shownCollapsed;     // the controller whose view shows when collapsed
+    const char* shownExpanded;      // left to right, expanded again
+};
+
+const SplitResizeCase kSplitResizes[] = {
+    {"the delegate keeps the primary on top", true, false, "Primary", "Primary Secondary"},
+    {"the secondary pushed onto the primary", false, false, "Secondary", "Primary Secondary"},
+    {"a detail shown and the primary kept on top", true, true, "Primary", "Primary Detail"},
+};
+
+class SplitResize : public ::testing::TestWithParam<SplitResizeCase> {};
+
+TEST_P(SplitResize, CollapsesBelowTheRegularWidthAndExpandsAgain) {
+    const SplitResizeCase& c = GetParam();
+    host::ScreenHarness screen(bars_test::device("iPad Pro (11-inch) (4th generation)"));
+    Ref<BarsLogVC> primary = BarsLogVC::make("Primary"), secondary = BarsLogVC::make("Secondary"), detail = BarsLogVC::make("Detail");
+    Ref<UISplitViewController> split = UISplitViewController::controllerWithStyle(UISplitViewControllerStyleDoubleColumn);
+    split->setViewController(primary, UISplitViewControllerColumnPrimary);
+    split->setViewController(secondary, UISplitViewControllerColumnSecondary);
+    Ref<BarsSplitDelegate> delegate = BarsSplitDelegate::new_();
+    if (c.delegateChoosesPrimary) delegate->topColumn = UISplitViewControllerColumnPrimary;
+    split->setDelegate(delegate);
+    screen.showViewController(split);
+    if (c.detailShown) {
+        objc::send(split.get(), UISplitViewController::sel::showDetailViewController_sender, static_cast<UIViewController*>(detail.get()),
+                   static_cast<id>(nullptr));
+        screen.layout();
+    }
+    ASSERT_FALSE(split->isCollapsed());
+    auto shown = [&] {
+        std::vector<std::pair<CGFloat, std::string>> visible;
+        for (BarsLogVC* vc : {primary.get(), secondary.get(), detail.get()})
+            if (vc->isViewLoaded() && vc->view()->window()) visible.emplace_back(bars_test::windowFrame(vc->view()).origin.x, vc->name);
+        std::sort(visible.begin(), visible.end());
+        std::string text;
+        for (auto& v : visible) text += (text.empty() ? "" : " ") + v.second;
+        return text;
+    };
+    screen.scene()->setSizeValue(CGSizeMake(400, 1194));
+    screen.layout();
+    EXPECT_TRUE(split->isCollapsed());
+    EXPECT_EQ(shown(), c.shownCollapsed);
+    EXPECT_EQ(delegate->heard, (std::vector<std::string>{"top?", "collapsed"}));
+    EXPECT_EQ(bars_test::windowFrame(split->view()).size.width, 400);
+
+    screen.scene()->setSizeValue(CGSizeZero);
+    screen.layout();
+    EXPECT_FALSE(split->isCollapsed());
+    EXPECT_EQ(shown(), c.shownExpanded);
+    EXPECT_EQ(delegate->heard, (std::vector<std::string>{"top?", "collapsed", "expanded"}));
+    EXPECT_EQ(primary->navigationController()->viewControllers()->count(), 1u) << "what collapsing pushed is given back";
+    EXPECT_EQ(bars_test::windowFrame(primary->view()).size.width, 320);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SplitResize, ::testing::ValuesIn(kSplitResizes), test_support::NameFromWhat());
 
 // Search.
 
@@ -558,8 +622,13 @@ TEST(PageViewController, OnlyTheShownPageAppearsAndATurnMovesItsAppearance) {
 }  // namespace
 
 OBJC_IMPLEMENTATION(BarsSplitDelegate) {
-    objc::addMethod(cls, UISplitViewController::sel::splitViewController_topColumnForCollapsingToProposedTopColumn,
-                    [](BarsSplitDelegate* self, UISplitViewController*, long) { return self->topColumn; });
+    using S = UISplitViewController::sel;
+    objc::addMethod(cls, S::splitViewController_topColumnForCollapsingToProposedTopColumn, [](BarsSplitDelegate* self, UISplitViewController*, long) {
+        self->heard.push_back("top?");
+        return self->topColumn;
+    });
+    objc::addMethod(cls, S::splitViewControllerDidCollapse, [](BarsSplitDelegate* self, UISplitViewController*) { self->heard.push_back("collapsed"); });
+    objc::addMethod(cls, S::splitViewControllerDidExpand, [](BarsSplitDelegate* self, UISplitViewController*) { self->heard.push_back("expanded"); });
 }
 
 OBJC_IMPLEMENTATION(BarsSearchUpdater) {

@@ -324,6 +324,87 @@ TEST_F(Catalogue, AResizedWindowSceneAddsTheSecondPairOfLayers) {
     EXPECT_EQ(layerFrames().size(), 4u) << "the same size again adds nothing";
 }
 
+// The controllers whose views show on screen, by class, each with its view's left edge and width.
+std::map<std::string, std::pair<double, double>> shownControllers(const json& tree) {
+    std::map<std::string, std::pair<double, double>> shown;
+    walk(tree, [&](const json& n, double x, double) {
+        if (n.contains("viewController") && !n["hidden"].get<bool>())
+            shown[n["viewController"]["class"].get<std::string>()] = {x, n["frame"][2].get<double>()};
+    });
+    return shown;
+}
+
+// On a tablet the catalogue's split view shows the menu beside the screen opened from it. A window
+// scene narrowed below the regular width collapses it with the menu on top; widened again, the menu
+// and the screen stand side by side once more.
+TEST_F(Catalogue, ATabletWindowNarrowedCollapsesTheSplitViewWithTheMenuOnTop) {
+    launch({{"SIMULATOR_MODEL_IDENTIFIER", "iPad14,3"}});  // 834 x 1194
+    open("Plain Table");
+    auto wide = shownControllers(tree());
+    ASSERT_TRUE(wide.count("MainMenuViewController") && wide.count("PlainTableViewController")) << tree().dump();
+    EXPECT_EQ(wide["MainMenuViewController"], (std::pair<double, double>{0, 320}));
+    EXPECT_EQ(wide["PlainTableViewController"].first, 320) << "the screen is the detail beside the menu";
+
+    json narrowed = must({{"cmd", "size"}, {"width", 400}, {"height", 1194}});
+    EXPECT_EQ(narrowed["size"]["width"], 400);
+    auto narrow = shownControllers(tree());
+    EXPECT_EQ(narrow["MainMenuViewController"], (std::pair<double, double>{0, 400})) << "the menu fills the window";
+    EXPECT_FALSE(narrow.count("PlainTableViewController")) << "the menu is on top";
+    // In compact width a row's screen is pushed onto the menu.
+    open("Grouped Table");
+    auto pushed = shownControllers(tree());
+    EXPECT_FALSE(pushed.count("MainMenuViewController"));
+    must({{"cmd", "tap"}, {"label", "KZT Test App"}});
+
+    json widenedSize = must({{"cmd", "size"}, {"width", 834}, {"height", 1194}});  // the screen's size again
+    EXPECT_EQ(widenedSize["size"]["width"], 834);
+    auto widened = shownControllers(tree());
+    EXPECT_EQ(widened["MainMenuViewController"], (std::pair<double, double>{0, 320}));
+    EXPECT_EQ(widened["PlainTableViewController"].first, 320) << "the detail is back beside the menu";
+}
+
+// "Plain Table" captured for three devices of other sizes and insets than the app's: in each
+// screenshot the first row (its blue "Padding Button") starts right under the navigation bar, as on
+// the device, neither a gap above it nor under the bar.
+TEST_F(Catalogue, PerDeviceScreenshotsOfAPlainTableStartRightUnderTheBar) {
+    launch();  // an iPhone 14: 390 x 844, 47 points of status bar
+    open("Plain Table");
+    struct Device {
+        const char* entry;
+        double barBottom;  // the status bar (or the safe area's top) and the 44-point bar
+    };
+    const Device devices[] = {
+        {R"J({"model": "iPhone14,6", "portrait": {"env": {"displaySize": {"width": 375, "height": 667},
+            "deviceInfo": "iPhone SE (3rd generation)"}, "statusBarHeight": 20,
+            "safeAreaInsets": {"top": 20, "left": 0, "bottom": 0, "right": 0}}})J", 20 + 44},
+        {R"J({"model": "iPhone15,2", "portrait": {"env": {"displaySize": {"width": 393, "height": 852},
+            "deviceInfo": "iPhone 14 Pro"}, "statusBarHeight": 54,
+            "safeAreaInsets": {"top": 59, "left": 0, "bottom": 34, "right": 0}}})J", 59 + 44},
+        {R"J({"model": "iPhone14,8", "portrait": {"env": {"displaySize": {"width": 428, "height": 926},
+            "deviceInfo": "iPhone 14 Plus"}, "statusBarHeight": 47,
+            "safeAreaInsets": {"top": 47, "left": 0, "bottom": 34, "right": 0}}})J", 47 + 44},
+    };
+    std::string list;
+    for (const Device& d : devices) list += (list.empty() ? "" : ", ") + std::string(d.entry);
+    json reply = sendCommand(services, session, "TAKE_SCREENSHOT", "{\"deviceList\": [" + list + "]}");
+    ASSERT_TRUE(reply.is_array() && reply.size() == 3) << reply.dump() << readFile(app->log);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(reply[i]["deviceInfo"].dump());
+        ASSERT_TRUE(reply[i]["result"]["screenshotUrl"].is_string()) << reply[i].dump();
+        Ref<CGImage> shot = pngImage(readFile(pathOfFileURL(reply[i]["result"]["screenshotUrl"].get<std::string>())));
+        ASSERT_TRUE(shot);
+        // The first row of the screen's left half below the bar that holds the button's blue.
+        size_t bar = size_t(devices[i].barBottom), firstBlue = 0;
+        for (size_t y = bar + 1; y < CGImageGetHeight(shot.get()) && !firstBlue; ++y)
+            for (size_t x = 0; x < CGImageGetWidth(shot.get()) / 2 && !firstBlue; ++x) {
+                CGPixelRGBA p = CGImageGetPixelRGBA(shot.get(), x, y);
+                if (p.b > 200 && p.r < 80 && p.g < 160) firstBlue = y;
+            }
+        EXPECT_GE(firstBlue, bar + 3) << "the first row is not under the bar";
+        EXPECT_LE(firstBlue, bar + 25) << "no gap between the bar and the first row";
+    }
+}
+
 // What the bars show is what a query finds them by, and the items answer a tap.
 struct BarLabelCase {
     const char* what;

@@ -311,13 +311,23 @@ TEST_P(AnimationScreens, ShowTwoStillAnimationsNamedInTheCapture) {
     ASSERT_EQ(subviews->count(), 2u);
     auto* upper = objc::dyn<UIView>(subviews->objectAtIndex(0));
     auto* lower = objc::dyn<UIView>(subviews->objectAtIndex(1));
-    CGRect safe = root->safeAreaLayoutGuide()->layoutFrame();
     EXPECT_EQ(upper->contentMode(), c.mode);
-    EXPECT_DOUBLE_EQ(upper->frame().origin.x, safe.origin.x + c.side);
-    EXPECT_DOUBLE_EQ(upper->frame().origin.y, safe.origin.y + 5);
-    EXPECT_DOUBLE_EQ(lower->frame().origin.y, CGRectGetMaxY(upper->frame()) + c.gap);
-    EXPECT_DOUBLE_EQ(CGRectGetMaxY(lower->frame()), CGRectGetMaxY(safe) - 5);
-    EXPECT_DOUBLE_EQ(CGRectGetMaxX(lower->frame()), CGRectGetMaxX(safe) - c.side);
+    // Upright and on its side: the upper view at the player's intrinsic height, the lower one taking
+    // the rest of the safe area, both inset as the screen says.
+    for (long orientation : {UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeRight, UIInterfaceOrientationPortrait}) {
+        SCOPED_TRACE(orientation);
+        tw_.scene->setInterfaceOrientationValue(orientation);
+        tw_.window->layoutIfNeeded();
+        CGRect safe = root->safeAreaLayoutGuide()->layoutFrame();
+        CGSize intrinsic = upper->intrinsicContentSize();
+        EXPECT_GT(intrinsic.height, 0);
+        EXPECT_DOUBLE_EQ(upper->frame().size.height, intrinsic.height);
+        EXPECT_DOUBLE_EQ(upper->frame().origin.x, safe.origin.x + c.side);
+        EXPECT_DOUBLE_EQ(upper->frame().origin.y, safe.origin.y + 5);
+        EXPECT_DOUBLE_EQ(lower->frame().origin.y, CGRectGetMaxY(upper->frame()) + c.gap);
+        EXPECT_DOUBLE_EQ(CGRectGetMaxY(lower->frame()), CGRectGetMaxY(safe) - 5);
+        EXPECT_DOUBLE_EQ(CGRectGetMaxX(lower->frame()), CGRectGetMaxX(safe) - c.side);
+    }
     // The captured entries: the animation views (the bridging views' own inner views) name their files.
     const char* names[] = {c.upper, c.lower};
     UIView* views[] = {upper, lower};

@@ -136,6 +136,42 @@ TEST(LayoutSolver, SetPriorityMovesBetweenLevelsAndToRequired) {
     EXPECT_EQ(s.setPriority(a, NAN), SolverStatus::BadPriority);
 }
 
+// Tie weights decide between answers equally good at every priority, and nothing else: a priority
+// still beats any weight, and a constraint that leaves takes its weight with it.
+TEST(LayoutSolver, TieWeightsDecideOnlyBetweenEquallyGoodAnswers) {
+    for (bool xHeavier : {true, false}) {
+        SCOPED_TRACE(xHeavier ? "x heavier" : "y heavier");
+        Solver s;
+        Variable x = s.createVariable("x"), y = s.createVariable("y");
+        s.addConstraint(x + y == 100);
+        ConstraintSpec wantX = (x == 0) | 250, wantY = (y == 0) | 250;
+        wantX.tieWeight = xHeavier ? 2 : 1;
+        wantY.tieWeight = xHeavier ? 1 : 2;
+        ConstraintId a = s.addConstraint(wantX);
+        ConstraintId b = s.addConstraint(wantY);
+        EXPECT_DOUBLE_EQ(s.value(x), xHeavier ? 0 : 100);
+        EXPECT_DOUBLE_EQ(s.value(y), xHeavier ? 100 : 0);
+        // Moved to a higher priority, the lighter one wins outright.
+        ConstraintId lighter = xHeavier ? b : a;
+        EXPECT_EQ(s.setPriority(lighter, 251), SolverStatus::Ok);
+        EXPECT_DOUBLE_EQ(s.value(xHeavier ? y : x), 0);
+        EXPECT_EQ(s.setPriority(lighter, 250), SolverStatus::Ok);
+        EXPECT_DOUBLE_EQ(s.value(xHeavier ? x : y), 0) << "the weights decide again";
+        EXPECT_EQ(s.removeConstraint(xHeavier ? a : b), SolverStatus::Ok);
+        EXPECT_DOUBLE_EQ(s.value(xHeavier ? y : x), 0) << "the heavier gone, the other holds";
+        EXPECT_EQ(s.verify(), "");
+    }
+    Solver s;
+    Variable x = s.createVariable("x");
+    for (double bad : {-1.0, double(NAN), double(INFINITY)}) {
+        ConstraintSpec spec = (x == 0) | 250;
+        spec.tieWeight = bad;
+        SolverResult r;
+        EXPECT_FALSE(s.addConstraint(spec, &r).valid()) << bad;
+        EXPECT_EQ(r.status, SolverStatus::BadPriority) << bad;
+    }
+}
+
 TEST(LayoutSolver, EditVariables) {
     Solver s;
     Variable x = s.createVariable("x"), y = s.createVariable("y");
@@ -342,6 +378,32 @@ void expectFrame(const Rect& f, const Rect& want, const std::string& what) {
     EXPECT_NEAR(f.height, want.height, 1e-6) << what;
 }
 
+// Two items stacked 5 points apart between the root's edges (inset 10 at the sides, 5 at the top and
+// bottom), neither with a height constraint; `upperFirst` makes the upper item first, and `sizesFirst`
+// gives the intrinsic sizes before the constraints (else after). Answers upper, lower.
+std::vector<ItemId> stacked(LayoutEngine& e, ItemId root, Size upperSize, Size lowerSize, bool upperFirst, bool sizesFirst) {
+    ItemId upper, lower;
+    if (upperFirst) upper = e.addItem("upper"), lower = e.addItem("lower");
+    else lower = e.addItem("lower"), upper = e.addItem("upper");
+    auto sizes = [&] {
+        e.setIntrinsicContentSize(upper, upperSize);
+        e.setIntrinsicContentSize(lower, lowerSize);
+    };
+    auto pin = [&](ItemId a, Attribute aa, ItemId b, Attribute ba, double constant) {
+        e.addConstraint(LayoutConstraint{a, aa, Relation::Equal, b, ba, 1, constant, priority::Required});
+    };
+    if (sizesFirst) sizes();
+    for (ItemId v : {upper, lower}) {
+        pin(v, Attribute::Leading, root, Attribute::Leading, 10);
+        pin(v, Attribute::Trailing, root, Attribute::Trailing, -10);
+    }
+    pin(upper, Attribute::Top, root, Attribute::Top, 5);
+    pin(lower, Attribute::Top, upper, Attribute::Bottom, 5);
+    pin(lower, Attribute::Bottom, root, Attribute::Bottom, -5);
+    if (!sizesFirst) sizes();
+    return {upper, lower};
+}
+
 struct LayoutCase {
     const char* what;
     // Builds items under the fixture's 320x480 root; returns the items to check.
@@ -445,6 +507,29 @@ const std::vector<LayoutCase>& layoutCases() {
              return std::vector<ItemId>{a, b};
          },
          {{0, 0, 200, 20}, {208, 0, 112, 30}}},
+        // Content sizes of one priority that cannot all be kept: the item made first keeps its own.
+        {"stacked with room to spare the upper keeps its intrinsic height",
+         [](EngineFixture& f) { return stacked(f.e, f.root, {300, 200}, {300, 100}, true, true); },
+         {{10, 5, 300, 200}, {10, 210, 300, 265}}},
+        {"stacked with too little room the upper keeps its intrinsic height",
+         [](EngineFixture& f) { return stacked(f.e, f.root, {400, 300}, {300, 300}, true, false); },
+         {{10, 5, 300, 300}, {10, 310, 300, 165}}},
+        {"stacked and made lower first the lower keeps its own",
+         [](EngineFixture& f) { return stacked(f.e, f.root, {300, 200}, {300, 100}, false, true); },
+         {{10, 5, 300, 365}, {10, 375, 300, 100}}},
+        {"side by side the leading keeps its intrinsic width",
+         [](EngineFixture& f) {
+             ItemId a = f.e.addItem("a"), b = f.e.addItem("b");
+             f.pin(a, A::Leading, f.root, A::Leading);
+             f.pin(b, A::Leading, a, A::Trailing, 8);
+             f.pin(b, A::Trailing, f.root, A::Trailing);
+             f.pin(a, A::Top, f.root, A::Top);
+             f.pin(b, A::Top, f.root, A::Top);
+             f.e.setIntrinsicContentSize(a, {100, 20});
+             f.e.setIntrinsicContentSize(b, {50, 20});
+             return std::vector<ItemId>{a, b};
+         },
+         {{0, 0, 100, 20}, {108, 0, 212, 20}}},
         {"a chain of equal widths with spacing",
          [](EngineFixture& f) {
              std::vector<ItemId> v;
@@ -512,6 +597,23 @@ TEST_P(LayoutCases, SolvesToTheExpectedFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LayoutCases, ::testing::ValuesIn(layoutCases()), test_support::NameFromWhat());
+
+// The tie between two stacked items goes the same way whatever came first (the sizes or the edges)
+// and however often the room changes: the upper keeps its intrinsic height, stretched or squeezed.
+TEST(LayoutEngineTies, StackedContentSizesTieTheSameWayAsTheRoomChanges) {
+    for (bool sizesFirst : {true, false}) {
+        SCOPED_TRACE(sizesFirst ? "sizes first" : "edges first");
+        LayoutEngine e;
+        ItemId root = e.addItem("root");
+        std::vector<ItemId> v = stacked(e, root, {400, 300}, {300, 300}, true, sizesFirst);
+        for (double height : {480.0, 330.0, 700.0, 480.0}) {
+            e.setAutoresizingFrame(root, {}, Rect{0, 0, 320, height}, AutoresizingNone, Size{320, height});
+            e.layout();
+            EXPECT_DOUBLE_EQ(e.frame(v[0]).height, 300) << height;
+            EXPECT_DOUBLE_EQ(e.frame(v[1]).height, height - 315) << height;
+        }
+    }
+}
 
 TEST_F(EngineFixture, UnsatisfiableRequiredConstraintIsBrokenAndLogged) {
     ItemId v = e.addItem("v");

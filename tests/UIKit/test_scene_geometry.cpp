@@ -1,6 +1,7 @@
 // A window scene's size and orientation as the host changes them: the windows that fill the scene
-// follow it (and only those), windows made later take it, safe areas stay those of the scene's edges;
-// the device reports its turns; controllers say which orientations they take.
+// follow it (and only those), windows made later take it, safe areas stay those of the scene's edges,
+// the size classes follow its size and the views and controllers hear when they change; the device
+// reports its turns; controllers say which orientations they take.
 #include <gtest/gtest.h>
 
 #include "Foundation/NSNotification.h"
@@ -11,6 +12,21 @@
 #include "UIKit/UIKitTesting.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
+#include "support/TestNames.h"
+
+// A controller that notes the horizontal size class of every change of traits it hears.
+class KZTTraitsController : public UIViewController {
+    OBJC_CLASS(KZTTraitsController, UIViewController)
+public:
+    std::vector<std::string> heard;  // "<previous horizontal> -> <now horizontal>"
+};
+OBJC_IMPLEMENTATION(KZTTraitsController) {
+    objc::addMethod(cls, UIViewController::sel::traitCollectionDidChange, [](KZTTraitsController* self, UITraitCollection* previous) {
+        Ref<UITraitCollection> now = objc::send(static_cast<UIViewController*>(self), UIViewController::sel::traitCollection);
+        self->heard.push_back(std::to_string(previous ? previous->horizontalSizeClass() : -1) + " -> " +
+                              std::to_string(now->horizontalSizeClass()));
+    });
+}
 
 namespace {
 
@@ -82,6 +98,81 @@ TEST_F(SceneGeometry, TheKeyboardOnShowFollowsATurn) {
     EXPECT_EQ(CGRectGetMaxY(turned), 390);
     field->resignFirstResponder();
     t.scene->setInterfaceOrientationValue(UIInterfaceOrientationPortrait);
+}
+
+constexpr long C = UIUserInterfaceSizeClassCompact, R = UIUserInterfaceSizeClassRegular;
+
+struct SizeClassCase {
+    const char* what;
+    long idiom;
+    CGSize screen;       // the device's screen, upright
+    long orientation;    // the interface's
+    CGSize scene;        // the size given to the scene ({0, 0}: the screen's)
+    long horizontal, vertical;
+};
+
+const SizeClassCase kSizeClasses[] = {
+    {"tablet upright", UIUserInterfaceIdiomPad, {834, 1194}, UIInterfaceOrientationPortrait, {}, R, R},
+    {"tablet on its side", UIUserInterfaceIdiomPad, {834, 1194}, UIInterfaceOrientationLandscapeLeft, {}, R, R},
+    {"tablet scene a third wide", UIUserInterfaceIdiomPad, {834, 1194}, UIInterfaceOrientationPortrait, {400, 1194}, C, R},
+    {"tablet scene a point under the regular width", UIUserInterfaceIdiomPad, {1024, 1366}, UIInterfaceOrientationLandscapeLeft,
+     {677, 1024}, C, R},
+    {"tablet scene half the largest screen on its side", UIUserInterfaceIdiomPad, {1024, 1366}, UIInterfaceOrientationLandscapeLeft,
+     {678, 1024}, R, R},
+    {"phone upright", UIUserInterfaceIdiomPhone, {390, 844}, UIInterfaceOrientationPortrait, {}, C, R},
+    {"phone on its side", UIUserInterfaceIdiomPhone, {390, 844}, UIInterfaceOrientationLandscapeRight, {}, C, C},
+    {"large phone on its side", UIUserInterfaceIdiomPhone, {430, 932}, UIInterfaceOrientationLandscapeRight, {}, R, C},
+    {"phone scene wider than high", UIUserInterfaceIdiomPhone, {390, 844}, UIInterfaceOrientationPortrait, {600, 400}, C, C},
+};
+
+class SceneSizeClasses : public SceneGeometry, public ::testing::WithParamInterface<SizeClassCase> {};
+
+// The scene's size classes come from its size, whatever the device: its windows, their views and
+// controllers answer them; the screen keeps those of its whole size.
+TEST_P(SceneSizeClasses, FollowTheScenesSize) {
+    const SizeClassCase& c = GetParam();
+    DeviceProfile profile;
+    profile.idiom = c.idiom;
+    profile.size = c.screen;
+    auto t = UIKitTesting::makeWindow(profile);
+    Ref<UIViewController> vc = UIViewController::new_();
+    t.window->setRootViewController(vc.get());
+    t.scene->setInterfaceOrientationValue(c.orientation);
+    if (c.scene.width > 0) t.scene->setSizeValue(c.scene);
+    t.window->layoutIfNeeded();
+    Ref<UITraitCollection> sceneTraits = t.scene->traitCollection(), windowTraits = t.window->traitCollection();
+    Ref<UITraitCollection> controllerTraits = objc::send(vc.get(), UIViewController::sel::traitCollection);
+    for (UITraitCollection* traits : {sceneTraits.get(), windowTraits.get(), controllerTraits.get()}) {
+        EXPECT_EQ(traits->horizontalSizeClass(), c.horizontal);
+        EXPECT_EQ(traits->verticalSizeClass(), c.vertical);
+        EXPECT_EQ(traits->userInterfaceIdiom(), c.idiom);
+    }
+    if (c.scene.width > 0) {
+        t.scene->setSizeValue(CGSizeZero);
+        Ref<UITraitCollection> whole = UIScreen::mainScreen()->traitCollection(), now = t.scene->traitCollection();
+        EXPECT_TRUE(now->values() == whole->values()) << "the screen's size, the screen's classes";
+    }
+    t.scene->setInterfaceOrientationValue(UIInterfaceOrientationPortrait);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SceneSizeClasses, ::testing::ValuesIn(kSizeClasses), test_support::NameFromWhat());
+
+// A size that changes a size class is heard once by the controllers of the scene's windows, with
+// the traits before; a size that changes none is not.
+TEST_F(SceneGeometry, ControllersHearTheSizeClassesASizeChanges) {
+    DeviceProfile pad;
+    pad.idiom = UIUserInterfaceIdiomPad;
+    pad.size = CGSizeMake(834, 1194);
+    auto t = UIKitTesting::makeWindow(pad);
+    Ref<KZTTraitsController> vc = KZTTraitsController::new_();
+    t.window->setRootViewController(vc.get());
+    t.window->layoutIfNeeded();
+    vc->heard.clear();
+    t.scene->setSizeValue(CGSizeMake(400, 1194));
+    t.scene->setSizeValue(CGSizeMake(320, 1194));
+    t.scene->setSizeValue(CGSizeZero);
+    t.scene->setSizeValue(CGSizeMake(800, 1194));
+    EXPECT_EQ(vc->heard, (std::vector<std::string>{"2 -> 1", "1 -> 2"}));
 }
 
 TEST_F(SceneGeometry, TheDeviceReportsEachTurnOnce) {

@@ -1,5 +1,6 @@
 // UIScrollView: adjusted insets per behaviour with safe areas, offset as bounds origin with delegate
-// calls, resting offset, content coordinates, scrolling a rectangle into view, the weak delegate.
+// calls, resting offset (kept at the top as the window's size and insets change), content coordinates,
+// scrolling a rectangle into view, the weak delegate.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,8 +10,12 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSRunLoop.h"
 #include "UIKit/UIKitTesting.h"
+#include "UIKit/UINavigationController.h"
 #include "UIKit/UIScrollView.h"
+#include "UIKit/UIStatusBarManager.h"
+#include "UIKit/UITableViewController.h"
 #include "UIKit/UIWindow.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -144,6 +149,65 @@ TEST_F(ScrollViewTest, RestingOffsetOnFirstLayoutAndInsetChanges) {
     t.window->layoutIfNeeded();
     EXPECT_EQ(set->contentOffset(), CGPointMake(0, 120));
 }
+
+// A table under a navigation bar, resting at its top, stays at its top when its window takes
+// another device's size and insets and the offset recorded before is put back (as a per-device
+// screenshot does): its first row right under the bar, whether the bar grows, shrinks or stays, and
+// back on the first device. Put back on a later turn, the old offset is an offset like any other.
+struct DeviceSizeCase {
+    const char* what;
+    CGSize size;
+    CGFloat top;  // the device's safe-area top and status bar
+};
+
+const DeviceSizeCase kDeviceSizes[] = {
+    {"smaller with a short status bar", {375, 667}, 20},
+    {"taller with a taller status bar", {393, 852}, 59},
+    {"larger with the same status bar", {428, 926}, 47},
+};
+
+class RestingAtTheTop : public ScrollViewTest, public ::testing::WithParamInterface<DeviceSizeCase> {};
+
+TEST_P(RestingAtTheTop, StaysThereAsTheWindowTakesAnotherDevicesSizeAndInsets) {
+    const DeviceSizeCase& c = GetParam();
+    CGFloat top = 47;  // the window's device first
+    Replacement<UIEdgeInsets(long)> insets{UIWindowScene::class_(), UIWindowScene::sel::_safeAreaInsetsForInterfaceOrientation,
+                                           [&](UIWindowScene*, long) { return UIEdgeInsetsMake(top, 0, 34, 0); }};
+    Replacement<CGFloat(long)> statusBar{UIStatusBarManager::class_(), UIStatusBarManager::sel::defaultStatusBarHeightInOrientation,
+                                         [&](UIStatusBarManager*, long) { return top; }};
+    Ref<UITableViewController> list = UITableViewController::alloc()->initWithStyle(UITableViewStylePlain);
+    Ref<UINavigationController> nav = UINavigationController::alloc()->initWithRootViewController(list.get());
+    t.window->setRootViewController(nav.get());
+    t.window->layoutIfNeeded();
+    Ref<UITableView> table = list->tableView();
+    auto barBottom = [&] {
+        UIView* bar = nav->navigationBar();
+        return CGRectGetMaxY(bar->convertRectToView(bar->bounds(), nullptr));
+    };
+    auto contentTop = [&] { return table->convertPointToView(CGPointZero, nullptr).y; };  // the first row's top
+    ASSERT_EQ(barBottom(), 47 + 44);
+    ASSERT_EQ(contentTop(), barBottom());
+    CGPoint recorded = table->contentOffset();
+    for (auto [size, deviceTop] : {std::pair{c.size, c.top}, std::pair{CGSizeMake(390, 844), CGFloat(47)}}) {
+        top = deviceTop;
+        t.window->setFrame(CGRectMake(0, 0, size.width, size.height));
+        t.window->layoutIfNeeded();
+        table->setContentOffset(recorded);
+        t.window->layoutIfNeeded();
+        EXPECT_EQ(barBottom(), deviceTop + 44) << size.width;
+        EXPECT_EQ(contentTop(), barBottom()) << size.width << ": the first row right under the bar";
+        EXPECT_EQ(table->contentOffset().y, -table->adjustedContentInset().top) << size.width;
+    }
+    if (c.top == 47) return;
+    top = c.top;
+    t.window->setFrame(CGRectMake(0, 0, c.size.width, c.size.height));
+    t.window->layoutIfNeeded();
+    objc::runloop::runUntil([] { return false; }, 0.01);
+    table->setContentOffset(recorded);
+    EXPECT_EQ(table->contentOffset(), recorded) << "set on a later turn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RestingAtTheTop, ::testing::ValuesIn(kDeviceSizes), test_support::NameFromWhat());
 
 TEST_F(ScrollViewTest, ScrollRectToVisibleScrollsTheLeastAndGoesThroughTheRuntime) {
     Ref<UIScrollView> sv = scrollView(CGRectMake(0, 0, 100, 100));

@@ -91,6 +91,7 @@ struct LayoutEngine::Impl {
     struct Item {
         uint32_t generation = 0;
         bool live = false;
+        uint64_t order = 0;  // the item's place among the engine's items, in the order they were made
         std::string name;
         Variable left, top, width, height;
         ItemId parent;
@@ -126,6 +127,7 @@ struct LayoutEngine::Impl {
     std::vector<Record> records{Record{}};
     std::vector<uint32_t> freeRecords;
     uint32_t generations = 0;
+    uint64_t itemsMade = 0;
     size_t liveItems = 0, liveRecords = 0;
     size_t brokenRecords = 0;
     LogHandler log;
@@ -174,6 +176,7 @@ struct LayoutEngine::Impl {
         it = Item{};
         it.generation = nextGeneration();
         it.live = true;
+        it.order = ++itemsMade;
         it.name = std::move(name);
         auto var = [&](const char* suffix) {
             return solver.createVariable(it.name.empty() ? std::string_view{} : std::string_view{it.name + suffix});
@@ -258,8 +261,18 @@ struct LayoutEngine::Impl {
             spec.expression -= Expression(horizontal(c.firstAttribute) ? s.left : s.top);
         }
         spec.expression -= c.constant;
+        if (record.origin == ConstraintOrigin::ContentHugging || record.origin == ConstraintOrigin::CompressionResistance)
+            spec.tieWeight = contentTieWeight(*item(c.firstItem));
         return spec;
     }
+
+    // Content sizes of one priority that cannot all be kept: the items made first keep theirs and
+    // the later ones give way, as on the platform, whose engine takes the content sizes view by view
+    // in the hierarchy's order and keeps the answer it has. So of two views stacked between fixed
+    // edges, neither with a height constraint, the upper one keeps its intrinsic height and the
+    // lower one takes the rest, however the layout came about. The weight falls with the item's
+    // place (neighbours differ by far more than the solver's zero until millions of items).
+    static double contentTieWeight(const Item& it) { return 1e6 / static_cast<double>(it.order); }
 
     // ----- constraint records ------------------------------------------------------------------
 

@@ -187,7 +187,10 @@ public:
     std::vector<LayoutConstraintId> constraintsOf(ItemId item) const;
 
     // ----- intrinsic content size -----
-    // kNoIntrinsicMetric on an axis means no intrinsic size there.
+    // kNoIntrinsicMetric on an axis means no intrinsic size there. Where content sizes of one
+    // priority cannot all be kept and nothing else decides, the items made first keep theirs: of
+    // two views stacked between fixed edges, the upper keeps its intrinsic height and the lower
+    // takes the rest.
     void setIntrinsicContentSize(ItemId item, Size size);
     Size intrinsicContentSize(ItemId item) const;
     void setContentHuggingPriority(ItemId item, Axis axis, double priority);

@@ -12,7 +12,8 @@
 //   when enough of it may be stale: in a dense tableau most columns only ever grow, and scanning
 //   them (a binary search in a long row per entry) used to cost more than the arithmetic.
 // - The objective is one row per optional priority level, highest first; a reduced cost is
-//   negative when its first non-zero level is negative (a lexicographic order).
+//   negative when its first non-zero level is negative (a lexicographic order). The tie level,
+//   below every priority, holds the errors of the constraints with tie weights.
 //
 // Invariants
 // - Restricted basic symbols (slacks, errors) have non-negative constants (the tableau is
@@ -101,6 +102,7 @@ constexpr Sym kNoSym = 0;
 constexpr Sym kObjective = ~0u;  // `basic` argument for the regular objective's rows
 constexpr double kEps = 1e-8;         // coefficients and constants below this are zero
 constexpr uint32_t kNoOwner = ~0u;
+constexpr double kTieLevel = 0.0;     // the objective level that breaks ties: below every priority
 
 inline bool nearZero(double v) { return std::fabs(v) < kEps; }
 
@@ -555,6 +557,11 @@ struct Solver::Impl {
                 Level& level = levelFor(spec.priority);
                 ++level.users;
                 addToObjective(level.objective, rec.other, 1.0);
+                if (spec.tieWeight > 0.0) {
+                    Level& tie = levelFor(kTieLevel);
+                    ++tie.users;
+                    addToObjective(tie.objective, rec.other, spec.tieWeight);
+                }
             }
         } else if (required) {
             rec.marker = newSym(Kind::Dummy, slot);
@@ -571,6 +578,12 @@ struct Solver::Impl {
             ++level.users;
             addToObjective(level.objective, rec.marker, 1.0);
             addToObjective(level.objective, rec.other, 1.0);
+            if (spec.tieWeight > 0.0) {
+                Level& tie = levelFor(kTieLevel);
+                ++tie.users;
+                addToObjective(tie.objective, rec.marker, spec.tieWeight);
+                addToObjective(tie.objective, rec.other, spec.tieWeight);
+            }
         }
         if (row->constant < 0.0) {
             row->constant = -row->constant;
@@ -731,10 +744,13 @@ struct Solver::Impl {
 
     // The objective terms of an optional constraint's errors (k = +1 to add, -1 to remove).
     void errorEffects(const Record& rec, double k) {
-        Level* level = findLevel(rec.spec.priority);
-        if (!level) return;
-        if (syms[rec.marker].kind == Kind::Error) addToObjective(level->objective, rec.marker, k);
-        if (rec.other != kNoSym) addToObjective(level->objective, rec.other, k);
+        auto effects = [&](Level* level, double weight) {
+            if (!level) return;
+            if (syms[rec.marker].kind == Kind::Error) addToObjective(level->objective, rec.marker, k * weight);
+            if (rec.other != kNoSym) addToObjective(level->objective, rec.other, k * weight);
+        };
+        effects(findLevel(rec.spec.priority), 1.0);
+        if (rec.spec.tieWeight > 0.0) effects(findLevel(kTieLevel), rec.spec.tieWeight);
     }
 
     void dropLevelUser(double priority) {
@@ -767,6 +783,7 @@ struct Solver::Impl {
         releaseSym(rec.marker);
         if (rec.other != kNoSym) releaseSym(rec.other);
         if (!required) dropLevelUser(rec.spec.priority);
+        if (!required && rec.spec.tieWeight > 0.0) dropLevelUser(kTieLevel);
         for (const Term& t : rec.spec.expression.terms) --vars[t.variable.id].uses;
         rec.marker = rec.other = kNoSym;
         rec.live = false;
@@ -891,6 +908,7 @@ ConstraintId Solver::addConstraint(const ConstraintSpec& spec, SolverResult* res
         return ConstraintId{};
     };
     if (!(spec.priority >= 1.0 && spec.priority <= kPriorityRequired)) return fail(SolverStatus::BadPriority);
+    if (!(spec.tieWeight >= 0.0 && std::isfinite(spec.tieWeight))) return fail(SolverStatus::BadPriority);
     for (const Term& t : spec.expression.terms)
         if (!impl_->isVariable(t.variable)) return fail(SolverStatus::UnknownVariable);
     if (!std::isfinite(spec.expression.constant)) return fail(SolverStatus::Unsatisfiable);

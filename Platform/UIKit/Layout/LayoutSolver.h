@@ -9,7 +9,10 @@
 // Priorities follow the toolkit's semantics: 1000 is required (a hard constraint); 1 to 999 are
 // optional. Optional constraints are minimised lexicographically, one objective level per distinct
 // priority: satisfying a higher priority always beats any number of lower ones. Constraints of
-// the same priority trade off by the size of their errors (in points).
+// the same priority trade off by the size of their errors (in points). Where that leaves several
+// answers equally good, a last level below every priority decides: there each optional constraint
+// with a tie weight costs its error times that weight (the others cost nothing), so of the
+// constraints that cannot all hold the heavier keep theirs.
 //
 // Nothing here throws to the caller: every operation answers a SolverStatus, and a required
 // constraint that cannot be satisfied yields Unsatisfiable together with the constraints that
@@ -65,11 +68,13 @@ Expression operator/(Expression a, double k);
 
 enum class Relation : int8_t { LessThanOrEqual = -1, Equal = 0, GreaterThanOrEqual = 1 };
 
-// `expression relation 0` at a priority.
+// `expression relation 0` at a priority. An optional constraint's tie weight (0: none; a finite
+// positive number) is what its error costs in the level that breaks ties (see above).
 struct ConstraintSpec {
     Expression expression;
     Relation relation = Relation::Equal;
     double priority = kPriorityRequired;
+    double tieWeight = 0.0;
 };
 
 // lhs relation rhs, as `lhs - rhs relation 0`; priority defaults to required.
@@ -96,7 +101,8 @@ enum class SolverStatus {
     VariableInUse,         // releasing a variable that constraints still use
     DuplicateEditVariable,
     UnknownEditVariable,
-    BadPriority,           // outside 1..1000, not a number, or required where only optional is allowed
+    BadPriority,           // outside 1..1000, not a number, or required where only optional is allowed;
+                           // or a tie weight that is negative or not a finite number
     IterationLimit,        // the pivoting cap was reached (a numerical fault); the tableau is left feasible
 };
 
