@@ -590,7 +590,7 @@ TEST(TextDrawing, AttributedRunsDrawTheirOwnColoursAndAttachments) {
 TEST(TextDrawing, DrawInRectWrapsAndStaysInside) {
     auto attrs = textAttrs(UIFont::systemFontOfSize(14), UIColor::blackColor());
     UIGraphicsBeginImageContextWithOptions(CGSizeMake(120, 120), false, 2);
-    UIStringDrawing::drawInRect("one two three four five six seven eight nine ten"_ns, CGRectMake(10, 10, 60, 50), attrs);
+    UIStringDrawing::drawInRect("one two three four five six seven eight nine ten"_ns, CGRectMake(10, 10, 60, 60), attrs);
     Ref<UIImage> img = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     if (const char* dir = std::getenv("UIKIT_TEST_DUMP")) UIImagePNGRepresentation(img)->writeToFile(NSStr(std::string(dir) + "/wrap.png"), true);
@@ -598,7 +598,7 @@ TEST(TextDrawing, DrawInRectWrapsAndStaysInside) {
     CGRect box = inkBox(img2, isInk);
     EXPECT_GE(box.origin.x, 20);                        // pixels at scale 2
     EXPECT_LE(box.origin.x + box.size.width, 2 * 71);
-    EXPECT_LE(box.origin.y + box.size.height, 2 * 61);  // lines beyond the height are not drawn
+    EXPECT_LE(box.origin.y + box.size.height, 2 * 71);  // lines beyond the height are not drawn
     EXPECT_GT(box.size.height, 2 * 30);                 // several lines
 }
 
