@@ -432,6 +432,7 @@ struct ScopeBarLook {
     CGPixelRGBA selected{};  // inside the selected segment, beside its title
     CGPixelRGBA track{};     // inside an unselected segment, beside its title
     CGPixelRGBA corner{};    // the track's very corner (outside its rounding)
+    CGPixelRGBA beside{};    // left of the track: what lies behind it
 };
 
 ScopeBarLook lookOfScopeBar(host::ScreenHarness& screen, UISearchBar* bar) {
@@ -453,6 +454,7 @@ ScopeBarLook lookOfScopeBar(host::ScreenHarness& screen, UISearchBar* bar) {
     look.selected = at(a.origin.x + 6, CGRectGetMidY(a));
     look.track = at(b.origin.x + 6, CGRectGetMidY(b));
     look.corner = at(t.origin.x + 0.5, t.origin.y + 0.5);
+    look.beside = at(t.origin.x - 2, CGRectGetMidY(t));
     return look;
 }
 
@@ -494,9 +496,9 @@ TEST(SearchController, TheScopeBarIsASegmentedControlAndTheReturnKeySearches) {
         EXPECT_EQ(look.bluish, 0) << "the titles are not tinted";
         EXPECT_GT(look.darkInk, 20) << "the titles are in the label colour";
         EXPECT_TRUE(bars_test::near(look.selected, 255, 255, 255, 3)) << "the selected segment is raised in white";
-        EXPECT_LT(look.track.r, 245) << "the other segments lie on the grey track";
-        EXPECT_GT(look.track.r, 200);
-        EXPECT_GT(look.corner.r, look.track.r) << "the track's corners are rounded";
+        EXPECT_LT(look.track.r + 6, look.beside.r) << "the other segments lie on the grey track";
+        EXPECT_GT(look.track.r + 30, look.beside.r) << "a light track";
+        EXPECT_TRUE(bars_test::near(look.corner, look.beside.r, look.beside.g, look.beside.b, 4)) << "the track's corners are rounded";
     }
     // Another scope moves the raised segment.
     Ref<NSArray> buttons = objc::send(bar.get(), UISearchBar::sel::_scopeButtons);
