@@ -379,21 +379,41 @@ public:
     std::vector<std::string> calls;
 };
 
-TEST(SearchController, TypingUpdatesTheResultsAndCancelDismisses) {
-    host::ScreenHarness screen(bars_test::device("iPhone 14"));
+namespace {
+
+// A screen whose navigation item carries a search controller with scope buttons that show while it
+// searches; show() puts it on the screen.
+struct SearchScreen {
+    host::ScreenHarness screen{bars_test::device("iPhone 14")};
     Ref<UIViewController> content = UIViewController::new_(), results = UIViewController::new_();
     Ref<UISearchController> search = UISearchController::controllerWithResults(results);
+    Ref<UISearchBar> bar = search->searchBar();
+    Ref<UINavigationController> nav;
+
+    explicit SearchScreen(const Ref<NSArray>& scopes) {
+        bar->setScopeButtonTitles(scopes);
+        objc::send(search.get(), UISearchController::sel::setAutomaticallyShowsScopeBar, true);
+        content->navigationItem()->setSearchController(search);
+        content->navigationItem()->setHidesSearchBarWhenScrolling(false);
+    }
+    void show() {
+        nav = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController, content.get());
+        screen.showViewController(nav);
+    }
+};
+
+}  // namespace
+
+TEST(SearchController, TypingUpdatesTheResultsAndCancelDismisses) {
+    SearchScreen s(NSArray::of("All"_ns, "Recent"_ns));
+    host::ScreenHarness& screen = s.screen;
+    Ref<UISearchController> search = s.search;
+    Ref<UIViewController> results = s.results;
     Ref<BarsSearchUpdater> updater = BarsSearchUpdater::new_();
     search->setSearchResultsUpdater(updater);
     search->setDelegate(updater);
-    Ref<UISearchBar> bar = search->searchBar();
-    bar->setScopeButtonTitles(NSArray::of("All"_ns, "Recent"_ns));
-    objc::send(search.get(), UISearchController::sel::setAutomaticallyShowsScopeBar, true);
-    content->navigationItem()->setSearchController(search);
-    content->navigationItem()->setHidesSearchBarWhenScrolling(false);
-    Ref<UINavigationController> nav = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController,
-                                                 content.get());
-    screen.showViewController(nav);
+    Ref<UISearchBar> bar = s.bar;
+    s.show();
     UIView* field = bar->searchTextField();
     ASSERT_TRUE(field);
     std::string error;
@@ -461,19 +481,14 @@ ScopeBarLook lookOfScopeBar(host::ScreenHarness& screen, UISearchBar* bar) {
 }  // namespace
 
 TEST(SearchController, TheScopeBarIsASegmentedControlAndTheReturnKeySearches) {
-    host::ScreenHarness screen(bars_test::device("iPhone 14"));
-    Ref<UIViewController> content = UIViewController::new_(), results = UIViewController::new_();
-    content->view()->setBackgroundColor(UIColor::whiteColor());
+    SearchScreen s(NSArray::of("All"_ns, "Recent"_ns, "Saved"_ns));
+    host::ScreenHarness& screen = s.screen;
+    Ref<UISearchController> search = s.search;
+    Ref<UIViewController> results = s.results;
+    Ref<UISearchBar> bar = s.bar;
+    s.content->view()->setBackgroundColor(UIColor::whiteColor());
     results->view()->setBackgroundColor(UIColor::whiteColor());
-    Ref<UISearchController> search = UISearchController::controllerWithResults(results);
-    Ref<UISearchBar> bar = search->searchBar();
-    bar->setScopeButtonTitles(NSArray::of("All"_ns, "Recent"_ns, "Saved"_ns));
-    objc::send(search.get(), UISearchController::sel::setAutomaticallyShowsScopeBar, true);
-    content->navigationItem()->setSearchController(search);
-    content->navigationItem()->setHidesSearchBarWhenScrolling(false);
-    Ref<UINavigationController> nav = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController,
-                                                 content.get());
-    screen.showViewController(nav);
+    s.show();
     UIView* field = bar->searchTextField();
     ASSERT_TRUE(objc::send(field, UIResponder::sel::becomeFirstResponder));
     screen.layout();
