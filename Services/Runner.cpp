@@ -28,6 +28,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Services/CommandLine.h"
 #include "Services/MessageService.h"
 #include "Services/RenderingService.h"
 #include "Services/ServiceHost.h"
@@ -49,6 +50,9 @@ constexpr auto kSlice = std::chrono::milliseconds(200);
 constexpr auto kAppEndGrace = std::chrono::seconds(10);
 // How long the screen gets to settle after a tap.
 constexpr auto kAfterTap = std::chrono::milliseconds(500);
+// How long the message service may answer nothing but errors (a gateway whose service died answers
+// 502 to every poll) before the run ends naming it, whatever the run's time-out.
+constexpr auto kServiceErrorBound = std::chrono::seconds(15);
 
 std::atomic<bool> gStopRequested{false};
 std::atomic<bool> gWatching{false};
@@ -233,41 +237,64 @@ private:
     std::optional<int> exitStatus_;
 };
 
-// One JSON line to the app's control socket and its answer line.
-std::optional<json> controlRequest(const std::string& socketPath, const json& request, std::chrono::milliseconds timeout) {
+// One JSON line to the app's control socket and its answer line. The request is sent at most once:
+// `sent` tells whether any byte of it left (only then may the app act on it); the answer is awaited
+// until `deadline`, while `waiting` answers true (the app runs, no stop signal).
+struct ControlExchange {
+    bool sent = false;
+    std::optional<json> answer;  // nothing: no answer line (none came in time, or the app closed the connection)
+    bool closed = false;         // the app closed the connection without answering
+};
+
+ControlExchange controlRequest(const std::string& socketPath, const json& request, Clock::time_point deadline,
+                               const std::function<bool()>& waiting) {
+    ControlExchange x;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return x;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (socketPath.size() >= sizeof addr.sun_path) {
         ::close(fd);
-        return std::nullopt;
+        return x;
     }
     std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(fd);
-        return std::nullopt;
+        return x;
     }
-    std::string line = request.dump() + "\n";
-    if (send(fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
+    std::string line = request.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    size_t off = 0;
+    while (off < line.size()) {
+        ssize_t n = send(fd, line.data() + off, line.size() - off, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        off += static_cast<size_t>(n);
+        x.sent = true;
+    }
+    if (off < line.size()) {  // a line cut short is never run: the app drops it with the connection
         ::close(fd);
-        return std::nullopt;
+        x.closed = x.sent;
+        return x;
     }
     std::string answer;
-    auto deadline = Clock::now() + timeout;
-    while (answer.find('\n') == std::string::npos && Clock::now() < deadline && !gStopRequested) {
+    while (answer.find('\n') == std::string::npos && Clock::now() < deadline && waiting()) {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
         char buf[4096];
         ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            x.closed = true;
+            break;
+        }
         answer.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
-    if (answer.find('\n') == std::string::npos) return std::nullopt;
+    if (answer.find('\n') == std::string::npos) return x;
     json parsed = detail::parseBounded(answer.substr(0, answer.find('\n')));
-    if (parsed.is_discarded()) return std::nullopt;
-    return parsed;
+    if (!parsed.is_discarded()) x.answer = parsed;
+    else x.closed = true;
+    return x;
 }
 
 // "X,Y" (or "XxY" with 'x' as the separator) as two numbers.
@@ -295,7 +322,7 @@ public:
     std::set<std::string> sessions(long waitMs) {
         std::set<std::string> ids;
         auto res = client_.Get("/runner/sessions?waitMs=" + std::to_string(waitMs), headers());
-        if (!answered(res, "the list of sessions", true) || res->status != 200) return ids;
+        if (!answered(res, "the list of sessions", true) || !expected(res->status == 200, *res, "the list of sessions")) return ids;
         json body = detail::parseBounded(res->body);
         if (body.is_object() && body["sessions"].is_array())
             for (auto& s : body["sessions"])
@@ -309,7 +336,8 @@ public:
         answered(res, "the command");
         json answer = detail::parseBounded(res->body);
         if (res->status != 202 || !answer.is_object() || !answer["commandId"].is_string())
-            throw Failure{"the message service refused the command: " + res->body};
+            throw Failure{"the message service at " + url_ + " refused the command (status " + std::to_string(res->status) +
+                          "): " + res->body.substr(0, 500)};
         return answer["commandId"].get<std::string>();
     }
     // The reply envelope once there is one; nothing yet after the wait.
@@ -317,8 +345,11 @@ public:
         auto res = client_.Get("/runner/commands/" + command + "?waitMs=" + std::to_string(waitMs), headers());
         if (!answered(res, "the reply", true)) return std::nullopt;
         if (res->status == 410) throw Failure{"the command was withdrawn before the app took it"};
-        if (res->status != 200) return std::nullopt;
         json state = detail::parseBounded(res->body);
+        // The service's "no reply yet" when the wait ends: 504 with the command's state.
+        bool pending = res->status == 504 && state.is_object() && state["error"].is_object() &&
+                       state["error"]["commandId"] == json(command);
+        if (!expected(res->status == 200 || pending, *res, "the reply") || res->status != 200) return std::nullopt;
         if (!state.is_object() || !state.contains("reply")) return std::nullopt;
         return state["reply"];
     }
@@ -329,6 +360,22 @@ public:
     }
 
 private:
+    // Notes an answer: an error answer (`fits` false) begins or continues a run of them, which ends
+    // the run once it outlasts kServiceErrorBound; any answer that fits ends it. Answers `fits`.
+    bool expected(bool fits, const httplib::Response& res, const std::string& what) {
+        if (fits) {
+            errorsSince_.reset();
+            return true;
+        }
+        auto now = Clock::now();
+        if (!errorsSince_) errorsSince_ = now;
+        if (now - *errorsSince_ >= kServiceErrorBound) {
+            std::string said = detail::parseBounded(res.body).is_object() ? " (" + res.body.substr(0, 200) + ")" : "";
+            throw Failure{"the message service at " + url_ + " answered status " + std::to_string(res.status) + " asking for " +
+                          what + ", and only errors for " + std::to_string(kServiceErrorBound.count()) + " s" + said};
+        }
+        return false;
+    }
     // A service that cannot be reached, or that refuses the key, is reported at once with the reason:
     // waiting on would only end in the run's time-out.
     // A read that timed out is a slow answer, which the caller's bounded wait covers (false).
@@ -349,6 +396,7 @@ private:
     httplib::Client client_;
     std::string url_;
     std::string key_;
+    std::optional<Clock::time_point> errorsSince_;  // the first of the error answers in a row
 };
 
 // The runner's own services on one local address.
@@ -485,9 +533,11 @@ struct Run {
         progress.end();
     }
 
-    // One step on the screen. A tap or swipe that starts on an element is tried again until the
-    // element is there; any other step is sent once (again only while the app does not answer) and
-    // its error answer ends the run.
+    // One step on the screen: its request is sent once, and its answer awaited within the run's
+    // time-out. It is sent again only when it could not be sent (the app's socket does not listen
+    // yet), and, for a step on an element, when the app answered that the element is not there yet
+    // (nothing was done). Any other error answer, the app's "did not take the request" included,
+    // ends the run, as does no answer.
     void step(AppProcess& app, const std::string& socket, const Step& s) {
         std::string error;
         std::string text = controlRequestFor(s, &error);
@@ -495,33 +545,62 @@ struct Run {
         json request = detail::parseBounded(text);
         bool onElement = request.contains("identifier") || request.contains("label");
         if (request["cmd"] == "swipe" && !onElement && !request.contains("x")) {
-            // No start given: the middle of the screen.
+            // No start given: the middle of the screen (asking for the size changes nothing, so it
+            // may be asked again).
             std::optional<json> size;
             waitFor("reading the screen's size", app, [&] {
-                size = controlRequest(socket, json{{"cmd", "size"}}, std::chrono::milliseconds(2000));
+                size = controlRequest(socket, json{{"cmd", "size"}}, Clock::now() + std::chrono::seconds(2), [] { return !gStopRequested; }).answer;
                 return size.has_value();
             });
             if ((*size)["ok"] != true || !(*size)["size"].is_object()) throw Failure{"the app did not tell its size: " + size->dump()};
             request["x"] = (*size)["size"]["width"].get<double>() / 2;
             request["y"] = (*size)["size"]["height"].get<double>() / 2;
         }
-        std::optional<json> answer;
-        std::string lastError;  // the app's last error answer while the element was looked for
-        waitFor(
-            describe(s), app,
-            [&] {
-                answer = controlRequest(socket, request, std::chrono::milliseconds(onElement ? 2000 : 15000));
-                if (answer && (*answer)["ok"] != true && (*answer)["error"].is_string()) lastError = (*answer)["error"];
-                return answer && (!onElement || (*answer)["ok"] == true);
-            },
-            [&] {
-                if (lastError.empty()) return std::string("the app's control socket did not answer");
-                return "the app's last answer was \"" + lastError + "\"";
+        std::string what = describe(s);
+        std::string lastError;  // the app's last "not there yet" while the element was looked for
+        progress.begin(what);
+        auto deadline = Clock::now() + timeout;
+        auto appEnded = [&] {
+            progress.end();
+            return Failure{"the app ended (status " + std::to_string(app.exitStatus().value_or(-1)) + ") while " + what +
+                           "; its last lines:\n" + tail(work + "/app.log", 20)};
+        };
+        for (;;) {
+            checkStop();
+            if (!app.running()) throw appEnded();
+            ControlExchange x = controlRequest(socket, request, deadline, [&] {
+                progress.tick();
+                return !gStopRequested && app.running();
             });
-        if ((*answer)["ok"] != true) {
-            json why = (*answer)["error"];
-            throw Failure{describe(s) + ": " + (why.is_string() ? why.get<std::string>() : answer->dump())};
+            checkStop();
+            if (x.answer && (*x.answer)["ok"] == true) break;
+            if (x.answer) {
+                json why = (*x.answer)["error"];
+                std::string said = why.is_string() ? why.get<std::string>() : x.answer->dump();
+                if (!(onElement && said.starts_with("no element with"))) {
+                    progress.end();
+                    throw Failure{what + ": " + said};
+                }
+                lastError = said;
+            } else if (x.sent) {
+                if (!app.running()) throw appEnded();
+                progress.end();
+                if (x.closed) throw Failure{"the app closed its control connection without answering while " + what};
+                throw Failure{"no answer within " + std::to_string(timeout.count() / 1000) + " s while " + what +
+                              " (the step was sent once and is not sent again)"};
+            }
+            if (Clock::now() > deadline) {
+                progress.end();
+                if (!lastError.empty())
+                    throw Failure{what + " did not succeed within " + std::to_string(timeout.count() / 1000) +
+                                  " s: the app's last answer was \"" + lastError + "\""};
+                throw Failure{what + " did not succeed within " + std::to_string(timeout.count() / 1000) +
+                              " s: the app's control socket did not answer"};
+            }
+            progress.tick();
+            sleepSlice();
         }
+        progress.end();
         std::this_thread::sleep_for(kAfterTap);
     }
 
@@ -660,6 +739,9 @@ std::string controlRequestFor(const Step& step, std::string* error) {
         if (error) *error = why;
         return std::string();
     };
+    static const char* const kFlags[] = {"--open", "--open-label", "--tap", "--swipe", "--orientation", "--size", "--type"};
+    if (!cli::isValidUTF8(step.value))
+        return fail(std::string(kFlags[static_cast<int>(step.kind)]) + ": the value is not valid UTF-8 text");
     json request;
     double a = 0, b = 0;
     switch (step.kind) {
@@ -698,9 +780,18 @@ std::string controlRequestFor(const Step& step, std::string* error) {
             request = {{"cmd", "swipe"}};
             size_t at = step.value.find('@');
             std::string end = step.value.substr(0, at), start = at == std::string::npos ? "" : step.value.substr(at + 1);
+            if (size_t h = end.find(",hold="); h != std::string::npos) {
+                char* stop = nullptr;
+                std::string seconds = end.substr(h + 6);
+                double hold = seconds.empty() || std::isspace(static_cast<unsigned char>(seconds[0])) ? -1 : std::strtod(seconds.c_str(), &stop);
+                if (!stop || *stop || !(hold >= 0 && hold <= 10))
+                    return fail("--swipe holds 0 to 10 seconds (,hold=SECONDS): " + step.value);
+                request["hold"] = hold;
+                end.resize(h);
+            }
             if (end == "left" || end == "right" || end == "up" || end == "down") request["direction"] = end;
             else if (parsePair(end, ',', a, b)) request.update({{"toX", a}, {"toY", b}});
-            else return fail("--swipe takes left, right, up, down or an end point X,Y, then @START: " + step.value);
+            else return fail("--swipe takes left, right, up, down or an end point X,Y, then ,hold=SECONDS and @START: " + step.value);
             if (at == std::string::npos) break;
             if (start.starts_with("id:") && start.size() > 3) request["identifier"] = start.substr(3);
             else if (start.starts_with("label:") && start.size() > 6) request["label"] = start.substr(6);

@@ -114,6 +114,12 @@ int main(int argc, char** argv) {
         std::cerr << "vantora-runner: --app is required\n" << kUsage;
         return 2;
     }
+    // Texts that go into JSON must be UTF-8 (a terminal in another locale sends other bytes).
+    for (const char* name : {"name", "stitch", "command"})
+        if (flags.has(name) && !cli::isValidUTF8(flags.values[name])) {
+            std::cerr << "vantora-runner: --" << name << ": the value is not valid UTF-8 text\n";
+            return 2;
+        }
     for (const runner::Step& s : options.steps)
         if (runner::controlRequestFor(s, &error).empty()) {
             std::cerr << "vantora-runner: " << error << '\n';
