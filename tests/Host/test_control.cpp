@@ -406,8 +406,9 @@ TEST_P(ControlSocketPath, OnlyAStaleSocketIsReplaced) {
     EXPECT_NE(error.find(c.errorContains), std::string::npos) << error;
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
-    if (before == std::filesystem::file_type::regular || before == std::filesystem::file_type::symlink)
+    if (before == std::filesystem::file_type::regular || before == std::filesystem::file_type::symlink) {
         EXPECT_EQ(readText(path), "keep me");
+    }
     if (other.isRunning()) {
         EXPECT_TRUE(listensAt(path));  // the live server still has its socket
         other.stop();

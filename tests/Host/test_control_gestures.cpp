@@ -190,15 +190,19 @@ TEST(ControlSwipeHold, AListHeldPastItsRestStaysThereUntilTheFingerLifts) {
         if (hold > 0) {
             ASSERT_TRUE(seen.has_value()) << "the run loop did not turn while the finger was held";
             EXPECT_LT(*seen, rest - 50) << "the list is not held past its rest";
-            EXPECT_NE(error(parseJSON(tapMeanwhile)).find("holds its finger down"), std::string::npos) << tapMeanwhile;
-            EXPECT_TRUE(ok(parseJSON(pingMeanwhile))) << pingMeanwhile;
+            Ref<NSObject> tap = parseJSON(tapMeanwhile), ping = parseJSON(pingMeanwhile);
+            EXPECT_NE(error(tap).find("holds its finger down"), std::string::npos) << tapMeanwhile;
+            EXPECT_TRUE(ok(ping)) << pingMeanwhile;
         } else {
             EXPECT_FALSE(seen.has_value());
         }
         screen.runFor(2);
         ASSERT_TRUE(seen.has_value());
         EXPECT_EQ(offset(), rest) << "the list is back at its rest after the lift";
-        if (hold == 0) EXPECT_TRUE(ok(parseJSON(tapMeanwhile))) << "a tap after the swipe is a finger's again";
+        if (hold == 0) {
+            Ref<NSObject> tap = parseJSON(tapMeanwhile);
+            EXPECT_TRUE(ok(tap)) << "a tap after the swipe is a finger's again: " << tapMeanwhile;
+        }
     }
 }
 

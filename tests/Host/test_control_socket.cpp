@@ -421,7 +421,7 @@ std::vector<HostileLine> hostileLines() {
         for (const char* number : {"1e999", "-1e999"}) {
             std::string line = request;
             line.replace(line.find('N'), 1, number);
-            lines.push_back({std::string(number) + " as " + member, line, "malformed request"});
+            lines.push_back({std::string(number[0] == '-' ? "minus " : "") + number + " as " + member, line, "malformed request"});
         }
     const std::string deep = std::string(600, '[') + std::string(600, ']');
     const std::string fairlyDeep = std::string(100, '[') + std::string(100, ']');
