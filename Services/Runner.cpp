@@ -586,8 +586,10 @@ struct Run {
                 if (!app.running()) throw appEnded();
                 progress.end();
                 if (x.closed) throw Failure{"the app closed its control connection without answering while " + what};
-                throw Failure{"no answer within " + std::to_string(timeout.count() / 1000) + " s while " + what +
-                              " (the step was sent once and is not sent again)"};
+                // The time ran out while the element was asked for again: the app's last answer says why.
+                if (lastError.empty())
+                    throw Failure{"no answer within " + std::to_string(timeout.count() / 1000) + " s while " + what +
+                                  " (the step was sent once and is not sent again)"};
             }
             if (Clock::now() > deadline) {
                 progress.end();
