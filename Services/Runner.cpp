@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cmath>
 #include <chrono>
 #include <cstdlib>
@@ -30,6 +29,7 @@
 
 #include "Services/CommandLine.h"
 #include "Services/MessageService.h"
+#include "Services/RunnerSteps.h"
 #include "Services/RenderingService.h"
 #include "Services/ServiceHost.h"
 #include "Services/ServiceSupport.h"
@@ -297,19 +297,6 @@ ControlExchange controlRequest(const std::string& socketPath, const json& reques
     return x;
 }
 
-// "X,Y" (or "XxY" with 'x' as the separator) as two numbers.
-bool parsePair(const std::string& text, char separator, double& a, double& b) {
-    size_t cut = text.find(separator);
-    if (cut == std::string::npos || cut == 0 || cut + 1 >= text.size()) return false;
-    auto number = [](const std::string& t, double& out) {
-        if (t.empty() || std::isspace(static_cast<unsigned char>(t[0]))) return false;
-        char* end = nullptr;
-        out = std::strtod(t.c_str(), &end);
-        return end && !*end && std::isfinite(out);
-    };
-    return number(text.substr(0, cut), a) && number(text.substr(cut + 1), b);
-}
-
 // The runner side of the message service, over HTTP.
 class Channel {
 public:
@@ -544,7 +531,7 @@ struct Run {
         if (text.empty()) throw Failure{error};
         json request = detail::parseBounded(text);
         bool onElement = request.contains("identifier") || request.contains("label");
-        if (request["cmd"] == "swipe" && !onElement && !request.contains("x")) {
+        if (stepNamed(s.flag)->fromScreenMiddle && !onElement && !request.contains("x")) {
             // No start given: the middle of the screen (asking for the size changes nothing, so it
             // may be asked again).
             std::optional<json> size;
@@ -556,7 +543,7 @@ struct Run {
             request["x"] = (*size)["size"]["width"].get<double>() / 2;
             request["y"] = (*size)["size"]["height"].get<double>() / 2;
         }
-        std::string what = describe(s);
+        std::string what = progressLine(s);
         std::string lastError;  // the app's last "not there yet" while the element was looked for
         progress.begin(what);
         auto deadline = Clock::now() + timeout;
@@ -604,19 +591,6 @@ struct Run {
         }
         progress.end();
         std::this_thread::sleep_for(kAfterTap);
-    }
-
-    static std::string describe(const Step& s) {
-        switch (s.kind) {
-            case Step::Kind::Open:
-            case Step::Kind::OpenLabel: return "tapping " + s.value;
-            case Step::Kind::TapPoint: return "tapping at " + s.value;
-            case Step::Kind::Swipe: return "swiping " + s.value;
-            case Step::Kind::Orientation: return "turning the device to " + s.value;
-            case Step::Kind::Size: return "resizing the window scene to " + s.value;
-            case Step::Kind::Type: return "typing \"" + s.value + "\"";
-        }
-        return s.value;
     }
 
     // Copies the package out of the store or the app's folders; its path, or "".
@@ -735,75 +709,6 @@ struct Run {
 };
 
 }  // namespace
-
-std::string controlRequestFor(const Step& step, std::string* error) {
-    auto fail = [&](const std::string& why) {
-        if (error) *error = why;
-        return std::string();
-    };
-    static const char* const kFlags[] = {"--open", "--open-label", "--tap", "--swipe", "--orientation", "--size", "--type"};
-    if (!cli::isValidUTF8(step.value))
-        return fail(std::string(kFlags[static_cast<int>(step.kind)]) + ": the value is not valid UTF-8 text");
-    json request;
-    double a = 0, b = 0;
-    switch (step.kind) {
-        case Step::Kind::Open:
-        case Step::Kind::OpenLabel:
-            if (step.value.empty()) return fail("a tap needs the element's identifier or label");
-            request = {{"cmd", "tap"}, {step.kind == Step::Kind::Open ? "identifier" : "label", step.value}};
-            break;
-        case Step::Kind::TapPoint:
-            if (!parsePair(step.value, ',', a, b)) return fail("--tap takes X,Y (points): " + step.value);
-            request = {{"cmd", "tap"}, {"x", a}, {"y", b}};
-            break;
-        case Step::Kind::Orientation: {
-            static const char* const kNames[] = {"portrait", "portraitUpsideDown", "landscapeLeft", "landscapeRight"};
-            if (std::find(std::begin(kNames), std::end(kNames), step.value) == std::end(kNames))
-                return fail("--orientation takes portrait, portraitUpsideDown, landscapeLeft or landscapeRight: " + step.value);
-            request = {{"cmd", "orientation"}, {"orientation", step.value}};
-            break;
-        }
-        case Step::Kind::Size:
-            if (!parsePair(step.value, 'x', a, b) || a < 1 || b < 1)
-                return fail("--size takes WIDTHxHEIGHT (points, at least 1): " + step.value);
-            request = {{"cmd", "size"}, {"width", a}, {"height", b}};
-            break;
-        case Step::Kind::Type:
-            if (step.value.empty()) return fail("--type takes the text to type");
-            request = {{"cmd", "type"}, {"text", step.value}};
-            break;
-        case Step::Kind::Swipe: {
-            if (!step.value.empty() && step.value[0] == '{') {
-                request = detail::parseBounded(step.value);
-                if (!request.is_object()) return fail("--swipe: not a JSON object: " + step.value);
-                request["cmd"] = "swipe";
-                break;
-            }
-            request = {{"cmd", "swipe"}};
-            size_t at = step.value.find('@');
-            std::string end = step.value.substr(0, at), start = at == std::string::npos ? "" : step.value.substr(at + 1);
-            if (size_t h = end.find(",hold="); h != std::string::npos) {
-                char* stop = nullptr;
-                std::string seconds = end.substr(h + 6);
-                double hold = seconds.empty() || std::isspace(static_cast<unsigned char>(seconds[0])) ? -1 : std::strtod(seconds.c_str(), &stop);
-                if (!stop || *stop || !(hold >= 0 && hold <= 10))
-                    return fail("--swipe holds 0 to 10 seconds (,hold=SECONDS): " + step.value);
-                request["hold"] = hold;
-                end.resize(h);
-            }
-            if (end == "left" || end == "right" || end == "up" || end == "down") request["direction"] = end;
-            else if (parsePair(end, ',', a, b)) request.update({{"toX", a}, {"toY", b}});
-            else return fail("--swipe takes left, right, up, down or an end point X,Y, then ,hold=SECONDS and @START: " + step.value);
-            if (at == std::string::npos) break;
-            if (start.starts_with("id:") && start.size() > 3) request["identifier"] = start.substr(3);
-            else if (start.starts_with("label:") && start.size() > 6) request["label"] = start.substr(6);
-            else if (parsePair(start, ',', a, b)) request.update({{"x", a}, {"y", b}});
-            else return fail("--swipe starts @X,Y, @id:ID or @label:LABEL: " + step.value);
-            break;
-        }
-    }
-    return request.dump();
-}
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
     watchStopSignals();

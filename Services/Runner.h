@@ -33,25 +33,16 @@
 
 namespace vantora::services::runner {
 
-// One step on the screen before the command, as given on the command line:
-//   Open         --open ID               a tap on the element with that accessibility identifier
-//   OpenLabel    --open-label LABEL      a tap on the element with that accessibility label or text
-//   TapPoint     --tap X,Y               a tap at a point (screen coordinates, points)
-//   Swipe        --swipe SPEC            SPEC: DIRECTION (left, right, up, down) or the end point X,Y,
-//                                        then optionally ,hold=SECONDS (the finger stays down at the
-//                                        end, 0 to 10 s), then optionally @X,Y, @id:ID or @label:LABEL
-//                                        for the start (the middle of the screen without it); or a JSON
-//                                        object of the control socket's swipe members (ControlServer.h)
-//   Orientation  --orientation NAME      portrait, portraitUpsideDown, landscapeLeft, landscapeRight
-//   Size         --size WIDTHxHEIGHT     the window scene's size in points
-//   Type         --type TEXT             text typed into the focused field (tap the field first)
+// One step on the screen before the command, as given on the command line: the flag (without its
+// dashes) and its value. The steps and what each takes are the rows of RunnerSteps.cpp (`--help`
+// lists them).
 struct Step {
-    enum class Kind { Open, OpenLabel, TapPoint, Swipe, Orientation, Size, Type } kind = Kind::Open;
+    std::string flag;
     std::string value;
 };
 
-// The control socket's request of a step as JSON text; empty, with an error text, when the value is
-// not one the step takes. A swipe without a start gets its start from the runner (the screen's middle).
+// The control socket's request of a step as JSON text; empty, with an error text naming the flag,
+// when the value is not one the step takes (text that is not UTF-8 included).
 std::string controlRequestFor(const Step& step, std::string* error);
 
 struct Options {
