@@ -93,17 +93,22 @@ struct UITextView::Impl {
         return me;
     }
     static Ref<NSObject> delegateOf(TV* self) { return objc::send(self, UIScrollView::sel::delegate); }
-    static long length(TV* self) { return long(objc::utf16Length(self->text_.get())); }
+    static long length(TV* self) { return self->storage_ ? long(self->storage_->length()) : 0; }
     static void changed(TV* self) {
         self->setNeedsLayout();
         if (self->containerView_) self->containerView_->setNeedsDisplay();
     }
 
     // Values --------------------------------------------------------------------------------------
-    static Ref<NSString> text(TV* self) { return self->text_ ? self->text_ : Ref<NSString>(""_ns); }
+    static Ref<NSString> text(TV* self) {
+        if (!self->storage_) return ""_ns;
+        if (!self->textCopy_) self->textCopy_ = NSString::stringWithString(self->storage_->string());
+        return self->textCopy_;
+    }
     static void setText(TV* self, NSString* t) {
-        self->attributedText_ = nullptr;
-        self->text_ = t ? NSString::stringWithString(t) : nullptr;
+        self->attributed_ = false;
+        self->storage_ = t ? NSMutableAttributedString::attributedString(NSString::stringWithString(t)) : nullptr;
+        self->textCopy_ = nullptr;
         self->selectionStart_ = length(self);
         self->selectionLength_ = 0;
         changed(self);
@@ -119,9 +124,9 @@ struct UITextView::Impl {
     }
     static Ref<NSAttributedString> attributedText(TV* self) {
         Ref<NSDictionary> base = baseAttributes(self);
-        if (!self->attributedText_) return NSAttributedString::attributedString(text(self), base);
+        if (!self->attributed_) return NSAttributedString::attributedString(text(self), base);
         Ref<NSMutableAttributedString> m = NSMutableAttributedString::attributedString(""_ns);
-        m->setAttributedString(self->attributedText_);
+        m->setAttributedString(self->storage_);
         m->enumerateAttributesInRange(NSRange{0, m->length()}, 0, [&](NSDictionary* have, NSRange r, bool*) {
             base->forEach([&](id key, id value) {
                 if (!have->objectForKey(key)) m->addAttribute(static_cast<NSString*>(key), value, r);
@@ -130,8 +135,13 @@ struct UITextView::Impl {
         return m;
     }
     static void setAttributedText(TV* self, NSAttributedString* t) {
-        self->attributedText_ = t ? objc::init(NSAttributedString::alloc(), NSAttributedString::sel::initWithAttributedString, t) : nullptr;
-        self->text_ = t ? NSString::stringWithString(t->string()) : nullptr;
+        self->attributed_ = t != nullptr;
+        self->storage_ = nullptr;
+        if (t) {
+            self->storage_ = NSMutableAttributedString::attributedString(""_ns);
+            self->storage_->setAttributedString(t);
+        }
+        self->textCopy_ = nullptr;
         self->selectionStart_ = length(self);
         self->selectionLength_ = 0;
         changed(self);
@@ -335,15 +345,11 @@ struct UITextView::Impl {
         if (responds(d.get(), S::textView_shouldChangeTextInRange_replacementText.sel()) &&
             !objc::send(d.get(), S::textView_shouldChangeTextInRange_replacementText, self, range, replacement))
             return false;
-        Ref<NSMutableAttributedString> m = NSMutableAttributedString::attributedString(""_ns);
-        if (self->attributedText_) m->setAttributedString(self->attributedText_);
-        else {
-            Ref<NSString> current = text(self);
-            m->replaceCharactersInRange(NSRange{0, 0}, current.get());
-        }
-        m->replaceCharactersInRange(range, replacement);
-        if (self->attributedText_) self->attributedText_ = m;
-        self->text_ = NSString::stringWithString(m->string());
+        // Edited in place: the cost is the replacement's, not the text's (the storage finds the
+        // bytes from where the last edit ended).
+        if (!self->storage_) self->storage_ = NSMutableAttributedString::attributedString(""_ns);
+        self->storage_->replaceCharactersInRange(range, replacement);
+        self->textCopy_ = nullptr;
         self->selectionStart_ = long(range.location + objc::utf16Length(replacement));
         self->selectionLength_ = 0;
         changed(self);

@@ -378,6 +378,48 @@ TEST(TextView, TypingAndTheCaretFollowTheLines) {
     EXPECT_NEAR(a.origin.x, b.origin.x, 3) << "both after three letters";
 }
 
+// Typing edits the text where the caret stands, plain or attributed: earlier answers of `text` keep
+// what they said, the caret follows what was typed, new characters take the attributes of their
+// neighbour, and a caret moved before the last edit edits there.
+TEST(TextView, TypingEditsTheTextInPlaceAndEarlierAnswersStay) {
+    Screen screen;
+    Ref<UITextView> tv = ref_cast<UITextView>(UITextView::alloc()->initWithFrame(CGRectZero));
+    screen.place(tv, CGRectMake(20, 100, 300, 200));
+    tv->setText(NSStr("h\xC3\xA9llo"));
+    ASSERT_TRUE(tv->becomeFirstResponder());
+    Ref<NSString> before = tv->text();
+    tv->insertText(NSStr(" \xF0\x9F\x98\x80"));
+    tv->insertText("\n"_ns);
+    tv->insertText("w"_ns);
+    EXPECT_EQ(text(before), "h\xC3\xA9llo") << "an answer given before the typing";
+    EXPECT_EQ(text(tv->text()), "h\xC3\xA9llo \xF0\x9F\x98\x80\nw");
+    NSRange caret = objc::send(tv.get(), UITextView::sel::selectedRange);
+    EXPECT_EQ(caret, NSMakeRange(10, 0)) << "after the last letter, in UTF-16 units";
+    objc::send(tv.get(), UITextView::sel::setSelectedRange, NSMakeRange(1, 0));
+    tv->insertText("e"_ns);
+    objc::send(tv.get(), UITextInputSels::deleteBackward);
+    objc::send(tv.get(), UITextInputSels::deleteBackward);
+    tv->insertText("H"_ns);
+    EXPECT_EQ(text(tv->text()), "H\xC3\xA9llo \xF0\x9F\x98\x80\nw");
+    tv->resignFirstResponder();
+
+    Ref<NSMutableAttributedString> linked = NSMutableAttributedString::attributedString("see here"_ns);
+    Ref<NSURL> url = NSURL::URLWithString("https://example.test/here");
+    linked->addAttribute(NSLinkAttributeName, url, NSRange{4, 4});
+    tv->setAttributedText(linked);
+    ASSERT_TRUE(tv->becomeFirstResponder());
+    tv->insertText("!"_ns);
+    objc::send(tv.get(), UITextView::sel::setSelectedRange, NSMakeRange(0, 0));
+    tv->insertText(">"_ns);
+    Ref<NSAttributedString> shown = tv->attributedText();
+    EXPECT_EQ(text(shown->string()), ">see here!");
+    NSRange link{0, 0};
+    EXPECT_TRUE(shown->attributeAtIndex(NSLinkAttributeName, 9, &link)) << "typed after the link, it takes the link";
+    EXPECT_EQ(link, NSMakeRange(5, 5));
+    EXPECT_EQ(text(linked->string()), "see here") << "the attributed text given stays as it was";
+    tv->resignFirstResponder();
+}
+
 TEST(TextView, TheCaretStandsOnTheLineItsTextIsDrawnOn) {
     Screen screen;
     Ref<UITextView> tv = ref_cast<UITextView>(UITextView::alloc()->initWithFrame(CGRectZero));
