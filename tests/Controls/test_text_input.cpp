@@ -4,6 +4,7 @@
 // caret, text views scrolled by a drag, search tokens.
 #include "ControlsTestSupport.h"
 
+#include "CoreText/CTTextEngine.h"
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSURL.h"
 #include "support/TestNames.h"
@@ -417,6 +418,43 @@ TEST(TextView, TypingEditsTheTextInPlaceAndEarlierAnswersStay) {
     EXPECT_TRUE(shown->attributeAtIndex(NSLinkAttributeName, 9, &link)) << "typed after the link, it takes the link";
     EXPECT_EQ(link, NSMakeRange(5, 5));
     EXPECT_EQ(text(linked->string()), "see here") << "the attributed text given stays as it was";
+    tv->resignFirstResponder();
+}
+
+// A long plain text is measured a paragraph at a time: the content is exactly as tall as the whole
+// text laid out at once, with lines that wrap, empty lines, other scripts and a new line at the end,
+// and again after typing changed and added paragraphs.
+TEST(TextView, ALongTextIsAsTallAsItsWholeLayout) {
+    Screen screen;
+    Ref<UITextView> tv = ref_cast<UITextView>(UITextView::alloc()->initWithFrame(CGRectZero));
+    screen.place(tv, CGRectMake(20, 100, 240, 300));
+    std::string lines;
+    for (int i = 0; i < 300; ++i) {
+        if (i % 7 == 0) lines += "\n";
+        else if (i % 11 == 0) lines += "A line long enough to wrap over the width of this narrow text view, twice over at least " + std::to_string(i) + "\n";
+        else if (i % 13 == 0) lines += "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xF0\x9F\x98\x80 \xE4\xBD\xA0\xE5\xA5\xBD\n";
+        else lines += "Line " + std::to_string(i) + "\n";
+    }
+    tv->setText(NSStr(lines));
+    auto wholeHeight = [&] {
+        Ref<NSAttributedString> shown = tv->attributedText();
+        UIEdgeInsets in = objc::send(tv.get(), UITextView::sel::textContainerInset);
+        CTTextLayoutParams p;
+        p.width = tv->bounds().size.width - in.left - in.right - 2 * tv->textContainer()->lineFragmentPadding();
+        p.wraps = true;
+        return in.top + std::ceil(CTTextMeasure(shown, p).size.height) + in.bottom;
+    };
+    screen.harness.layout();
+    CGSize content = objc::send(tv.get(), UIScrollView::sel::contentSize);
+    EXPECT_DOUBLE_EQ(content.height, wholeHeight());
+    ASSERT_TRUE(tv->becomeFirstResponder());
+    objc::send(tv.get(), UITextView::sel::setSelectedRange, NSMakeRange(3, 0));
+    tv->insertText(" and words that make the first lines wrap over the narrow width"_ns);
+    objc::send(tv.get(), UITextView::sel::setSelectedRange, NSMakeRange(tv->text()->length(), 0));
+    tv->insertText("one more\n\nand the end"_ns);
+    screen.harness.layout();
+    content = objc::send(tv.get(), UIScrollView::sel::contentSize);
+    EXPECT_DOUBLE_EQ(content.height, wholeHeight());
     tv->resignFirstResponder();
 }
 
