@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "FirstOpen.h"
 #include "CoreGraphics/CGColor.h"
 #include "CoreText/CTTextEngine.h"
 #include "Foundation/NSAttributedString.h"
@@ -61,17 +62,9 @@ constexpr const char* kFloorVariable = "VANTORA_BENCH_TEXT_FLOOR";
 constexpr const char* kOpenProbeVariable = "VANTORA_BENCH_FIRST_OPEN";
 constexpr int kPairs = 5;
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double threadCpuSeconds() {
-    timespec t{};
-    return ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0 ? double(t.tv_sec) + double(t.tv_nsec) * 1e-9 : 0;
-}
+using first_open::median;
+using first_open::menuItem;
+using first_open::threadCpuSeconds;
 
 // A colour as red, green, blue and alpha (0...1).
 struct Rgba {
@@ -295,14 +288,6 @@ void collectLabels(UIView* view, double scale, std::vector<Label>* out) {
     for (auto* v : subs->of<UIView>()) collectLabels(v, scale, out);
 }
 
-std::optional<kzt::Item> menuItem(const std::string& title) {
-    kzt::Menu menu = kzt::Menu::catalogue();
-    for (const auto& section : menu.sections)
-        for (const auto& item : section.items)
-            if (item.title == title) return item;
-    return std::nullopt;
-}
-
 // In the child: the screen opened as the probe opens it, every label it shows written to the list.
 void BM_TextFloorList(benchmark::State& state) {
     std::string title = std::getenv(kListTitleVariable);
@@ -490,12 +475,7 @@ const bool kRegistered = [] {
         return true;
     }
     if (std::getenv(kOpenProbeVariable)) return true;
-    for (const char* title : {"Picker View", "Plain Table"})
-        benchmark::RegisterBenchmark((std::string("BM_FirstOpenAgainstTextFloor/") + title).c_str(),
-                                     BM_FirstOpenAgainstTextFloor, std::string(title))
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
+    first_open::registerForTextScreens("BM_FirstOpenAgainstTextFloor", BM_FirstOpenAgainstTextFloor);
     return true;
 }();
 
