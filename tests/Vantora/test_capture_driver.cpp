@@ -443,6 +443,21 @@ TEST_P(CaptureWithAHeldPackage, LetsGoOfWhatItHeldOnceItEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CaptureWithAHeldPackage, ::testing::ValuesIn(kHeldPackageCases), test_support::NameFromWhat());
 
+// A scene a point tall cannot be scrolled in steps: its tall list is captured in one package, as it
+// stands.
+TEST_F(CaptureDriver, ASceneAPointTallIsCapturedInOnePackage) {
+    Ref<UIScrollView> list = tallList(3000);
+    screen.window()->setFrame(CGRectMake(0, 0, 390, 1));
+    screen.window()->layoutIfNeeded();
+    ASSERT_EQ(list->bounds().size.height, 1);
+    Captured out = capture(screen.window(), request(R"({"name": "Point", "stitchMode": "SCROLL"})"));
+    ASSERT_EQ(out.calls, 1);
+    EXPECT_EQ(out.error, nullptr);
+    ASSERT_EQ(packaging.calls.size(), 1u);
+    EXPECT_EQ(packaging.calls[0].name, "Point_00_{0, 0}");
+    EXPECT_EQ(list->contentOffset().y, 0);
+}
+
 TEST_F(CaptureDriver, TheWaitBeforeCaptureHoldsThePackageBack) {
     auto now = startCapture(screen.window(), request(R"({"name": "Now", "stitchMode": "RESIZE"})"));
     EXPECT_EQ(now->calls, 1);  // within the call
