@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "Capture/KZTCaptureState.h"
@@ -364,25 +365,61 @@ void drive(const CaptureRef& c) {
     singleRoad(c);
 }
 
+// The capture turn (KZTCaptureState). Every entry that ends a capture takes the turn first, since
+// `end` gives it back: the entry at its start, before the full-page screenshot, and the driver
+// proper when something else than the entry calls it. The entry hands the turn it holds to the one
+// driver call it makes, for its window and request.
+struct TurnHandOver {
+    UIWindow* window = nullptr;
+    VantoraSnapshotInfo* request = nullptr;
+};
+std::optional<TurnHandOver>& handedOverTurn() {
+    static std::optional<TurnHandOver> turn;  // main thread only
+    return turn;
+}
+
+// The turn the entry handed to this driver call, claimed.
+bool claimHandedOverTurn(UIWindow* window, VantoraSnapshotInfo* request) {
+    std::optional<TurnHandOver>& handed = handedOverTurn();
+    if (!handed || handed->window != window || handed->request != request) return false;
+    handed.reset();
+    return true;
+}
+
+// The turn taken now; false (the completion told) while another capture runs.
+bool takeTheTurn(const KZTCaptureCompletion& completion) {
+    if (KZTCaptureState::setRunning(true)) return true;
+    NSLog("Vantora_iOS capture refused: another capture is running");
+    Ref<NSArray> none = NSArray::array();
+    Ref<NSError> refused = captureError(KZTCaptureErrorAlreadyRunning, "A capture is already running"_ns);
+    if (completion) completion(none, none, nullptr, refused);
+    return false;
+}
+
+// The driver proper, run with the turn the entry holds. A driver call that did not reach the driver
+// (a replacement that answered on its own) leaves the turn unclaimed: it is given back.
+void driveWithTheTurn(UIWindow* window, VantoraSnapshotInfo* request, NSString* name, UIImage* fullScroll,
+                      KZTCaptureCompletion completion) {
+    handedOverTurn() = TurnHandOver{window, request};
+    objc::send(window, S::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScreenshot_completionHandler, request, name,
+               fullScroll, std::move(completion));
+    if (!handedOverTurn()) return;
+    handedOverTurn().reset();
+    KZTCaptureState::setRunning(false);
+}
+
 }  // namespace
 
 void UIWindow_KZT::Impl::kzt_captureWithSnapshotInfo_completionHandler(UIWindow* self, VantoraSnapshotInfo* info,
                                                                       KZTCaptureCompletion completion) {
-    if (!KZTCaptureState::setRunning(true)) {
-        NSLog("Vantora_iOS capture refused: another capture is running");
-        Ref<NSArray> none = NSArray::array();
-        Ref<NSError> refused = captureError(KZTCaptureErrorAlreadyRunning, "A capture is already running"_ns);
-        if (completion) completion(none, none, nullptr, refused);
-        return;
-    }
+    if (!takeTheTurn(completion)) return;
     Ref<VantoraSnapshotInfo> request = info ? Ref<VantoraSnapshotInfo>(info) : VantoraSnapshotInfo::new_();
     if (const char* mode = std::getenv("STITCH_MODE")) request->setStitchMode(NSStr(mode));
     Ref<NSString> name = request->name();
     if (!name) name = objc::send(self, S::kzt_visibleViewControllerName);
     Ref<UIWindow> window(self);
     if (modeIs(request->stitchMode(), VantoraStitchModeResize)) {
-        objc::send(self, S::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScreenshot_completionHandler, request.get(),
-                   name.get(), static_cast<UIImage*>(nullptr), std::move(completion));
+        driveWithTheTurn(self, request.get(), name.get(), nullptr, std::move(completion));
         return;
     }
     objc::send(KZTMetaDataProvider::class_(), KZTMetaDataProvider::sel::screenshotWithWindow, self,
@@ -390,13 +427,13 @@ void UIWindow_KZT::Impl::kzt_captureWithSnapshotInfo_completionHandler(UIWindow*
                static_cast<long>(request->bottomOverlap()), kFullPageMaxImageHeight,
                static_cast<unsigned long>(request->waitBeforeCapture()),
                KZTMetaDataProvider::ScreenshotCompletion([window, request, name, completion](UIImage* image) {
-                   objc::send(window.get(), S::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScreenshot_completionHandler,
-                              request.get(), name.get(), image, completion);
+                   driveWithTheTurn(window.get(), request.get(), name.get(), image, completion);
                }));
 }
 
 void UIWindow_KZT::Impl::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScreenshot_completionHandler(
     UIWindow* self, VantoraSnapshotInfo* info, NSString* name, UIImage* fullScrollScreenshot, KZTCaptureCompletion completion) {
+    if (!claimHandedOverTurn(self, info) && !takeTheTurn(completion)) return;
     auto c = std::make_shared<Capture>();
     c->window = Ref<UIWindow>(self);
     c->info = info ? Ref<VantoraSnapshotInfo>(info) : VantoraSnapshotInfo::new_();

@@ -485,6 +485,44 @@ TEST_F(CaptureDriver, OneCaptureAtATime) {
     expectWindowPutBack();
 }
 
+// The driver proper, called on its own rather than through the entry, takes the turn as the entry
+// does: refused while another capture runs, and holding the turn until its own end.
+TEST_F(CaptureDriver, TheDriverCalledOnItsOwnTakesTheTurn) {
+    auto drive = [this](const char* json) {
+        auto out = std::make_shared<Captured>();
+        Ref<VantoraSnapshotInfo> info = request(json);
+        Ref<NSString> name = info->name();
+        objc::send(screen.window(), W::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScreenshot_completionHandler,
+                   info.get(), name.get(), static_cast<UIImage*>(nullptr),
+                   KZTCaptureCompletion([out](NSArray* urls, NSArray* names, NSDictionary*, NSError* error) {
+                       ++out->calls;
+                       for (auto* name : names->of<NSString>()) out->names.push_back(name->utf8());
+                       out->error = error;
+                   }));
+        return out;
+    };
+    // While the entry's capture runs.
+    auto first = startCapture(screen.window(), request(R"({"name": "First", "stitchMode": "RESIZE", "waitBeforeCapture": 1000})"));
+    auto refused = drive(R"({"name": "Beside", "stitchMode": "RESIZE"})");
+    ASSERT_EQ(refused->calls, 1);
+    ASSERT_NE(refused->error, nullptr);
+    EXPECT_EQ(refused->error->code(), KZTCaptureErrorAlreadyRunning);
+    EXPECT_TRUE(objc::send(UIWindow::class_(), W::kzt_isCaptureRunning));  // the refusal gave nothing back
+    objc::runloop::runUntil([&] { return first->calls > 0; }, 5);
+    EXPECT_EQ(first->names, (std::vector<std::string>{"First"}));
+    // On its own: the entry is refused until the driver's capture ends.
+    auto own = drive(R"({"name": "Own", "stitchMode": "RESIZE", "waitBeforeCapture": 1000})");
+    EXPECT_TRUE(objc::send(UIWindow::class_(), W::kzt_isCaptureRunning));
+    Captured meanwhile = capture(screen.window(), request(R"({"name": "Meanwhile", "stitchMode": "RESIZE"})"));
+    ASSERT_NE(meanwhile.error, nullptr);
+    EXPECT_EQ(meanwhile.error->code(), KZTCaptureErrorAlreadyRunning);
+    objc::runloop::runUntil([&] { return own->calls > 0; }, 5);
+    EXPECT_EQ(own->error, nullptr);
+    EXPECT_EQ(own->names, (std::vector<std::string>{"Own"}));
+    EXPECT_EQ(packaging.calls.size(), 2u);
+    expectWindowPutBack();
+}
+
 struct FailureCase {
     const char* what;
     FakePackaging::Outcome outcome;
