@@ -16,6 +16,7 @@
 #include "Encoders/Lists/UIScrollView+KZT.h"
 #include "Encoders/Views/UIView+KZT.h"
 #include "Encoders/Views/UIViewController+KZT.h"
+#include "Foundation/NSFileManager.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSRunLoop.h"
@@ -105,13 +106,31 @@ struct Capture {
 };
 using CaptureRef = std::shared_ptr<Capture>;
 
-// The completion to hand the packaging: goes on with `then` unless the capture ended meanwhile.
-// Until then the capture keeps itself through `then`.
+// Packages nobody will be handed: those of a capture that failed, and one that completes after its
+// capture ended. They are removed; what a capture hands its caller stays.
+void discardPackages(NSArray* urls) {
+    NSFileManager* files = NSFileManager::defaultManager();
+    for (auto* url : urls->of<NSURL>()) {
+        if (!url || !url->isFileURL()) continue;
+        Ref<NSString> path = url->path();
+        if (files->fileExistsAtPath(path) && files->removeItemAtPath(path, nullptr))
+            NSLog("Vantora_iOS package of an ended capture removed: %@", path);
+    }
+}
+
+// The completion to hand the packaging: goes on with `then` unless the capture ended meanwhile (the
+// package is then nobody's and goes). Until then the capture keeps itself through `then`.
 Vantora_iOS_main::PackageCompletion awaitPackage(const CaptureRef& c, Vantora_iOS_main::PackageCompletion then) {
     c->awaiting = std::move(then);
     return [weak = std::weak_ptr<Capture>(c)](NSURL* url, NSString* fileName, NSDictionary* metadata) {
         CaptureRef c = weak.lock();
-        if (!c || !c->awaiting) return;
+        if (!c || !c->awaiting) {
+            if (url) {
+                Ref<NSArray> late = NSArray::of(url);
+                discardPackages(late);
+            }
+            return;
+        }
         Vantora_iOS_main::PackageCompletion then = std::move(c->awaiting);
         c->awaiting = nullptr;
         then(url, fileName, metadata);
@@ -149,6 +168,8 @@ void end(const CaptureRef& c, NSError* error) {
     Ref<NSError> failure(error);
     if (!failure && c->urls->count() == 0)
         failure = captureError(KZTCaptureErrorPackageFailed, c->lastFailure ? c->lastFailure.get() : "No package was made"_ns);
+    // A failed capture hands over none of its packages: the steps made before it failed go.
+    if (failure) discardPackages(c->urls);
     if (c->completion) {
         Ref<NSArray> none = NSArray::array();
         if (failure) c->completion(none, none, nullptr, failure);

@@ -443,6 +443,24 @@ TEST_P(CaptureWithAHeldPackage, LetsGoOfWhatItHeldOnceItEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CaptureWithAHeldPackage, ::testing::ValuesIn(kHeldPackageCases), test_support::NameFromWhat());
 
+// A package that completes after its capture ended is nobody's: it is removed, not left behind.
+TEST_F(CaptureDriver, APackageThatCompletesAfterItsCaptureEndedGoes) {
+    packaging.outcome = FakePackaging::Outcome::Held;
+    tallList(3000);
+    auto out = startCapture(screen.window(), request(R"({"name": "Late", "stitchMode": "RESIZE"})"));
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return out->calls > 0; }, 600));
+    ASSERT_NE(out->error, nullptr);
+    EXPECT_EQ(out->error->code(), KZTCaptureErrorTimedOut);
+    ASSERT_EQ(packaging.held.size(), 1u);
+    dump_test::ScratchFolder folder;
+    std::string late = folder / "Late.vhs";
+    NSFileManager::defaultManager()->createFileAtPath(NSStr(late), NSData::dataWithString("PK"));
+    Ref<NSURL> url = NSURL::fileURLWithPath(NSStr(late));
+    Ref<NSDictionary> metadata = NSDictionary::dictionaryWithPairs({{"FileName"_ns, "Late"_ns}});
+    packaging.held[0](url, "Late"_ns, metadata);
+    EXPECT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(NSStr(late)));
+}
+
 // A scene a point tall cannot be scrolled in steps: its tall list is captured in one package, as it
 // stands.
 TEST_F(CaptureDriver, ASceneAPointTallIsCapturedInOnePackage) {
