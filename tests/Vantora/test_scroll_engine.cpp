@@ -66,6 +66,13 @@ const WalkCase kWalkCases[] = {
      {{0, 0}, {390, 0}, {610, 0}}},
     {"both directions walk rows from the start x downwards", {100, 100}, {250, 250}, {}, {}, 3, 0, 0,
      {{0, 0}, {100, 0}, {150, 0}, {0, 100}, {100, 100}, {150, 100}, {0, 150}, {100, 150}, {150, 150}}},
+    // A viewport that cannot hold a step is called once where it stands, however long the content.
+    {"a viewport a point tall", {390, 1}, {390, 2000}, {}, {}, 2, 0, 0, pointsY({0})},
+    {"a viewport a point tall under a top inset", {390, 1}, {390, 2000}, {1, 0, 0, 0}, {0, -1}, 2, 0, 0, pointsY({-1})},
+    {"a viewport no taller than the overlap does not walk backwards", {390, 40}, {390, 2000}, {}, {0, 300}, 2, 80, 0,
+     pointsY({300})},
+    {"a viewport one point more than the overlap", {390, 81}, {390, 2000}, {}, {}, 2, 80, 0, pointsY({0})},
+    {"a direction the viewport cannot step is not walked", {100, 1}, {250, 250}, {}, {}, 3, 0, 0, {{0, 0}, {100, 0}, {150, 0}}},
 };
 
 class ScrollWalkTable : public ::testing::TestWithParam<WalkCase> {};
