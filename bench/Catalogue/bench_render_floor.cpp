@@ -42,6 +42,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FirstOpen.h"
 #include "Foundation/NSBundle.h"
 #include "Host/DeviceProfileEnvironment.h"
 #include "Host/ScreenHarness.h"
@@ -58,12 +59,9 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using first_open::median;
+using first_open::menuItem;
+using first_open::threadCpuSeconds;
 
 // The phone's screen in pixels.
 constexpr int kPhoneWidth = 1170, kPhoneHeight = 2532;
@@ -153,25 +151,10 @@ constexpr const char* kEmptyController = "empty_controller";
 // Pairs of processes per screen.
 constexpr int kFirstOpenPairs = 5;
 
-// The menu's item of that title (none when there is no such item).
-std::optional<kzt::Item> menuItem(const std::string& title) {
-    kzt::Menu menu = kzt::Menu::catalogue();
-    for (const auto& section : menu.sections)
-        for (const auto& item : section.items)
-            if (item.title == title) return item;
-    return std::nullopt;
-}
-
 // The process's page faults so far that read no file (each page of memory written for the first time).
 long minorFaults() {
     rusage usage{};
     return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_minflt : 0;
-}
-
-// The calling thread's processor time so far (what it ran, the kernel's work for it included).
-double threadCpuSeconds() {
-    timespec t{};
-    return ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0 ? double(t.tv_sec) + double(t.tv_nsec) * 1e-9 : 0;
 }
 
 // In the child: the catalogue shown on a phone, a plain controller opened once, then the screen
@@ -305,12 +288,7 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark("BM_RenderEmptyControllerAgainstFloor", BM_RenderEmptyControllerAgainstFloor)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    for (const char* title : {"Picker View", "Plain Table"})
-        benchmark::RegisterBenchmark((std::string("BM_FirstOpenAgainstEmptyController/") + title).c_str(),
-                                     BM_FirstOpenAgainstEmptyController, std::string(title))
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
+    first_open::registerForTextScreens("BM_FirstOpenAgainstEmptyController", BM_FirstOpenAgainstEmptyController);
     return true;
 }();
 
