@@ -48,15 +48,20 @@ const LargeTitleCase kLargeTitleCases[] = {
     {"never", 4, UINavigationItemLargeTitleDisplayModeNever, false, false},
 };
 
+// The large-title examples opened from the catalogue's menu: the window's root (nil when it is not).
+LargeTitleExamplesTabBarController* openLargeTitleExamples(ShownCatalogue& shown) {
+    shown.open("Large Title Examples");
+    shown.harness.runFor(0.5);
+    Ref<NSObject> root = shown.harness.window()->rootViewController();
+    return objc::dyn<LargeTitleExamplesTabBarController>(root.get());  // kept by the window
+}
+
 class LargeTitleTabs : public CatalogueTest, public ::testing::WithParamInterface<LargeTitleCase> {};
 
 TEST_P(LargeTitleTabs, ShowTheirDisplayMode) {
     const LargeTitleCase& c = GetParam();
     ShownCatalogue shown("iPhone 14");
-    shown.open("Large Title Examples");
-    shown.harness.runFor(0.5);
-    Ref<NSObject> root = shown.harness.window()->rootViewController();
-    auto* examples = objc::dyn<LargeTitleExamplesTabBarController>(root.get());
+    auto* examples = openLargeTitleExamples(shown);
     ASSERT_TRUE(examples) << "the examples are the window's root";
     std::string tabs;
     Ref<NSArray> tabItems = examples->tabBar()->items();
@@ -99,10 +104,7 @@ class LargeTitleTabsScrolled : public CatalogueTest, public ::testing::WithParam
 TEST_P(LargeTitleTabsScrolled, TheBarTakesItsSmallHeight) {
     const ScrolledTabCase& c = GetParam();
     ShownCatalogue shown("iPhone 14");
-    shown.open("Large Title Examples");
-    shown.harness.runFor(0.5);
-    Ref<NSObject> root = shown.harness.window()->rootViewController();
-    auto* examples = objc::dyn<LargeTitleExamplesTabBarController>(root.get());
+    auto* examples = openLargeTitleExamples(shown);
     ASSERT_TRUE(examples);
     examples->setSelectedIndex(c.tab);
     shown.harness.runFor(0.5);
@@ -146,10 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LargeTitleTabsScrolled, ::testing::ValuesIn(kScr
 // and the see-through edge look only once the table is scrolled to its end.
 TEST_F(CatalogueTest, TheTabBarOverALongTableShowsItsStandardLookAtFirstShow) {
     ShownCatalogue shown("iPhone 14");
-    shown.open("Large Title Examples");
-    shown.harness.runFor(0.5);
-    Ref<NSObject> root = shown.harness.window()->rootViewController();
-    auto* examples = objc::dyn<LargeTitleExamplesTabBarController>(root.get());
+    auto* examples = openLargeTitleExamples(shown);
     ASSERT_TRUE(examples);
     std::string error;
     ASSERT_TRUE(shown.harness.tap(host::ElementQuery::withLabel("Automatic"), &error)) << error;
