@@ -281,7 +281,10 @@ struct UISearchBar::Impl {
         CGFloat above = scope && b.size.height - bars::kScopeBarHeight >= bars::kSearchAreaHeight ? b.size.height - bars::kScopeBarHeight
                                                                                                  : b.size.height;
         CGFloat fieldRow = std::min(above, bars::kSearchBarHeight);
-        CGFloat right = b.size.width - kFieldInset;
+        // The field, the cancel button and the scope bar keep inside the safe area's sides (a phone on its
+        // side); the background spans the bar.
+        CGRect inside = bars::insideSafeSides(self, b);
+        CGFloat left = inside.origin.x + kFieldInset, right = inside.origin.x + inside.size.width - kFieldInset;
         if (self->cancelButton_->superviewValue() == self) {
             CGSize s = bars::fittingSize(self->cancelButton_);
             right -= s.width;
@@ -289,10 +292,9 @@ struct UISearchBar::Impl {
             right -= kFieldInset;
         }
         CGFloat fieldHeight = std::min(bars::kSearchFieldHeight, fieldRow);
-        self->field_->setFrame(CGRectMake(kFieldInset, (fieldRow - fieldHeight) / 2, std::max<CGFloat>(0, right - kFieldInset),
-                                          fieldHeight));
+        self->field_->setFrame(CGRectMake(left, (fieldRow - fieldHeight) / 2, std::max<CGFloat>(0, right - left), fieldHeight));
         if (self->scopeBar_->superviewValue() != self) return;
-        self->scopeBar_->setFrame(CGRectMake(kFieldInset, fieldRow, std::max<CGFloat>(0, b.size.width - 2 * kFieldInset),
+        self->scopeBar_->setFrame(CGRectMake(left, fieldRow, std::max<CGFloat>(0, inside.size.width - 2 * kFieldInset),
                                              bars::kScopeBarHeight - kScopeSpacing * 2));
         size_t n = self->scopeButtons_.size();
         CGFloat w = n ? self->scopeBar_->bounds().size.width / CGFloat(n) : 0;

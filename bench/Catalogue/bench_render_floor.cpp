@@ -10,6 +10,10 @@
 //   controller rendered whole (what a capture's screenshot draws), frame by frame interleaved with
 //   the two floors; its counters are the medians of the frames' ratios, x_new_surface (goal at most
 //   1.2) and x_kept_surface.
+// - BM_RenderBarMaterialAgainstFloor: a list scrolled under a navigation bar and over a tab bar, whose
+//   default backgrounds blur what lies under them, rendered whole, frame by frame interleaved with
+//   the same screen with the blur off and with the new-surface floor: x_new_surface and
+//   x_without_blur (what the bars' material costs a frame).
 // - BM_FirstOpenAgainstEmptyController/<menu title>: a fresh process shows the catalogue on a phone,
 //   opens a plain controller once (the process's first-time costs), then opens the screen from the
 //   menu once, timed; the same again with a second plain controller in place of the screen. The
@@ -46,10 +50,14 @@
 #include "Foundation/NSBundle.h"
 #include "Host/DeviceProfileEnvironment.h"
 #include "Host/ScreenHarness.h"
+#include "QuartzCore/CALayer.h"
 #include "Shell/Menu.h"
+#include "UIKit/UIColor.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UISplitViewController.h"
 #include "UIKit/UIStoryboard.h"
+#include "UIKit/UITabBar.h"
+#include "UIKit/UITabBarController.h"
 
 extern char** environ;
 
@@ -108,6 +116,15 @@ void BM_RenderFloorKeptSurface(benchmark::State& state) {
     for (auto _ : state) kept.frame();
 }
 
+// The seconds one render of the harness's screen takes (the frame made and let go).
+double timedRender(host::ScreenHarness& harness) {
+    auto start = Clock::now();
+    Ref<CGImage> frame = harness.render();
+    benchmark::DoNotOptimize(frame.get());
+    frame = nullptr;
+    return secondsSince(start);
+}
+
 void BM_RenderEmptyControllerAgainstFloor(benchmark::State& state) {
     host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14"));
     Ref<UIViewController> screen = UIViewController::new_();
@@ -121,12 +138,8 @@ void BM_RenderEmptyControllerAgainstFloor(benchmark::State& state) {
     KeptSurface kept;
     std::vector<double> overNew, overKept;
     for (auto _ : state) {
+        double render = timedRender(harness);
         auto start = Clock::now();
-        Ref<CGImage> frame = harness.render();
-        benchmark::DoNotOptimize(frame.get());
-        frame = nullptr;
-        double render = secondsSince(start);
-        start = Clock::now();
         newSurfaceFrame();
         double fresh = secondsSince(start);
         start = Clock::now();
@@ -138,6 +151,54 @@ void BM_RenderEmptyControllerAgainstFloor(benchmark::State& state) {
     }
     state.counters["x_new_surface"] = median(overNew);
     state.counters["x_kept_surface"] = median(overKept);
+}
+
+void BM_RenderBarMaterialAgainstFloor(benchmark::State& state) {
+    host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14"));
+    Ref<UIViewController> screen = UIViewController::new_();
+    Ref<UIScrollView> list = ref_cast<UIScrollView>(UIScrollView::alloc()->initWithFrame(CGRectMake(0, 0, 390, 844)));
+    for (int row = 0; row < 60; ++row) {
+        Ref<UIView> band = UIView::alloc()->initWithFrame(CGRectMake(16, row * 50.0, 358, 30));
+        band->setBackgroundColor(UIColor::colorWithHue(row / 60.0, 0.8, 0.8, 1));
+        list->addSubview(band);
+    }
+    objc::send(list.get(), UIScrollView::sel::setContentSize, CGSizeMake(390, 3000));
+    screen->setView(list);
+    Ref<UINavigationController> navigation = UINavigationController::alloc()->initWithRootViewController(screen.get());
+    Ref<UITabBarController> tabs = UITabBarController::new_();
+    tabs->setViewControllers(NSArray::of(navigation, UIViewController::new_()));
+    harness.showViewController(tabs.get());
+    harness.layout();
+    objc::send(list.get(), UIScrollView::sel::setContentOffset, CGPointMake(0, 600));
+    harness.layout();
+    // The bars' backgrounds: the first subview of each bar.
+    std::vector<CALayer*> materials;
+    for (UIView* bar : {static_cast<UIView*>(navigation->navigationBar()), static_cast<UIView*>(tabs->tabBar())})
+        materials.push_back(bar->subviewsValue().front()->layer());
+    for (CALayer* m : materials)
+        if (CGFloat(objc::send(m, CALayer::sel::_backdropBlurRadius)) <= 0) {
+            state.SkipWithError("a bar shows no material");
+            return;
+        }
+    const CGFloat radius = objc::send(materials.front(), CALayer::sel::_backdropBlurRadius);
+    auto blur = [&](CGFloat r) {
+        for (CALayer* m : materials) objc::send(m, CALayer::sel::_setBackdropBlurRadius, r);
+    };
+    std::vector<double> overNew, overPlain;
+    for (auto _ : state) {
+        double render = timedRender(harness);
+        blur(0);
+        double plain = timedRender(harness);
+        blur(radius);
+        auto start = Clock::now();
+        newSurfaceFrame();
+        double fresh = secondsSince(start);
+        overNew.push_back(render / fresh);
+        overPlain.push_back(render / plain);
+        state.SetIterationTime(render);
+    }
+    state.counters["x_new_surface"] = median(overNew);
+    state.counters["x_without_blur"] = median(overPlain);
 }
 
 // First opens ------------------------------------------------------------------------------------
@@ -286,6 +347,9 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark("BM_RenderFloor/cairo_new_surface", BM_RenderFloorNewSurface)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_RenderFloor/cairo_kept_surface", BM_RenderFloorKeptSurface)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_RenderEmptyControllerAgainstFloor", BM_RenderEmptyControllerAgainstFloor)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RenderBarMaterialAgainstFloor", BM_RenderBarMaterialAgainstFloor)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     first_open::registerForTextScreens("BM_FirstOpenAgainstEmptyController", BM_FirstOpenAgainstEmptyController);
