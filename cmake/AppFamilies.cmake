@@ -93,8 +93,10 @@ function(kzt_app_family family)
       vantora_reuse_precompiled(${target} ${donor})
     endif()
   endif()
-  # The app and its tests link every family's objects, in the order of the declarations.
-  target_link_libraries(KZTTestAppObjects INTERFACE ${target} $<TARGET_OBJECTS:${target}>)
+  # The app and its tests link every family's objects, in the order of the declarations (an object
+  # library's objects reach only what links it directly, so they are named; the precompiled header
+  # that CMake counts among them is no object to link).
+  target_link_libraries(KZTTestAppObjects INTERFACE ${target} "$<FILTER:$<TARGET_OBJECTS:${target}>,EXCLUDE,\\.gch$>")
   list(JOIN sees " " seen)
   set_property(GLOBAL APPEND_STRING PROPERTY KZT_APP_FAMILIES_TEXT "${family}: ${seen}\n")
   add_subdirectory(${family})
