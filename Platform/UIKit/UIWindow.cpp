@@ -149,10 +149,12 @@ UIEdgeInsets UIWindow::windowSafeAreaInsets() {
 // (a bar rebuilds its buttons, a screen ends), and the answer still names it.
 Ref<UIView> UIWindow::tapAtPoint(CGPoint point) { return touchAlong(point, point, 0); }
 
-Ref<UIView> UIWindow::dragFromPoint(CGPoint from, CGPoint to, int steps) { return touchAlong(from, to, std::max(1, steps)); }
+Ref<UIView> UIWindow::dragFromPoint(CGPoint from, CGPoint to, int steps, const std::function<void()>& beforeLift) {
+    return touchAlong(from, to, std::max(1, steps), beforeLift);
+}
 
 // One touch: it begins at `from` on the view hit there, moves to `to` in `steps` equal moves and ends.
-Ref<UIView> UIWindow::touchAlong(CGPoint from, CGPoint to, int steps) {
+Ref<UIView> UIWindow::touchAlong(CGPoint from, CGPoint to, int steps, const std::function<void()>& beforeLift) {
     Ref<UIWindow> keepWindow(this);
     Ref<UIView> hit(objc::send(static_cast<UIView*>(this), UIView::sel::hitTest_withEvent, from, static_cast<UIEvent*>(nullptr)));
     if (!hit) return nullptr;
@@ -164,6 +166,12 @@ Ref<UIView> UIWindow::touchAlong(CGPoint from, CGPoint to, int steps) {
     objc::send(this, sel::sendEvent, event.get());
     for (int i = 1; i <= steps; ++i) {
         touch->moveTo(CGPointMake(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps), uikit::key);
+        touch->setPhase(UITouchPhaseMoved, uikit::key);
+        objc::send(this, sel::sendEvent, event.get());
+    }
+    if (beforeLift) {
+        beforeLift();
+        touch->moveTo(to, uikit::key);
         touch->setPhase(UITouchPhaseMoved, uikit::key);
         objc::send(this, sel::sendEvent, event.get());
     }

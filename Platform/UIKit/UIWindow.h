@@ -35,6 +35,8 @@
 // (UIGestureRecognizer.h).
 #pragma once
 
+#include <functional>
+
 #include "UIKit/UIView.h"
 
 class UIWindowScene;
@@ -91,8 +93,10 @@ public:
     // is still there for the caller to read.
     Ref<UIView> tapAtPoint(CGPoint point);
     // A drag: a touch that begins at `from` (on the view hit there), moves to `to` in `steps` equal
-    // moves (at least one), and ends there. Answers the view hit, kept as a tap's is.
-    Ref<UIView> dragFromPoint(CGPoint from, CGPoint to, int steps);
+    // moves (at least one), and ends there. Answers the view hit, kept as a tap's is. With
+    // `beforeLift`, the finger stays down at `to` while it runs, then reports itself still there (a
+    // finger held still lifts without speed) and lifts.
+    Ref<UIView> dragFromPoint(CGPoint from, CGPoint to, int steps, const std::function<void()>& beforeLift = {});
     // The window's safe-area insets as described above (what safeAreaInsets answers for the window).
     UIEdgeInsets windowSafeAreaInsets();
     // Layout, then display, of every visible window of the application (the host's per-frame pass).
@@ -108,7 +112,7 @@ public:
     double windowLevelValue() const { return windowLevel_; }
 
 private:
-    Ref<UIView> touchAlong(CGPoint from, CGPoint to, int steps);
+    Ref<UIView> touchAlong(CGPoint from, CGPoint to, int steps, const std::function<void()>& beforeLift = {});
 
     Weak<NSObject> scene_;
     Ref<NSObject> rootViewController_;
