@@ -244,7 +244,17 @@ struct UIScrollView::Impl {
     // Touches: the pan makes a drag; the end of a drag pages or decelerates to its target.
     static void touchesBegan_withEvent(SV* self, NSSet* touches, UIEvent* event) {
         self->lastTouchWasDrag_ = false;
+        if (auto* touch = objc::dyn<UITouch>(touches ? touches->anyObject() : nullptr)) self->touchStart_ = touch->locationInView(nullptr);
         objc::sendSuper(self, SV::class_(), UIResponder::sel::touchesBegan_withEvent, touches, event);
+    }
+    // A touch that goes further than a tap may (one the pan did not take: along an axis that does not
+    // scroll) is a drag all the same.
+    static void touchesMoved_withEvent(SV* self, NSSet* touches, UIEvent* event) {
+        if (auto* touch = objc::dyn<UITouch>(touches ? touches->anyObject() : nullptr)) {
+            CGPoint p = touch->locationInView(nullptr);
+            if (std::hypot(p.x - self->touchStart_.x, p.y - self->touchStart_.y) > uikit::kPanHysteresis) self->lastTouchWasDrag_ = true;
+        }
+        objc::sendSuper(self, SV::class_(), UIResponder::sel::touchesMoved_withEvent, touches, event);
     }
     static void addPan(SV* self) {
         Ref<UIGestureRecognizer> pan = ref_cast<UIGestureRecognizer>(objc::init(
@@ -511,6 +521,7 @@ void UIScrollView::Impl::registerScrolling(Class cls) {
         OBJC_METHOD(setContentInsetAdjustmentBehavior),
         objc::method<&Impl::safeAreaInsetsDidChange>(UIView::sel::safeAreaInsetsDidChange),
         objc::method<&Impl::touchesBegan_withEvent>(UIResponder::sel::touchesBegan_withEvent),
+        objc::method<&Impl::touchesMoved_withEvent>(UIResponder::sel::touchesMoved_withEvent),
         // Dragging: the pan and what the content gets of its touches.
         OBJC_METHOD(panGestureRecognizer),
         OBJC_METHOD(_handlePan),

@@ -144,7 +144,8 @@ public:
         // Deceleration after a drag (UIScrollViewDecelerationRateNormal 0.998, Fast 0.99).
         static inline const objc::Sel<CGFloat()> decelerationRate{"decelerationRate"};
         static inline const objc::Sel<void(CGFloat)> setDecelerationRate{"setDecelerationRate:"};
-        // Private: whether the last touch sequence was a drag (so it selects nothing), and the
+        // Private: whether the last touch sequence was a drag (the pan scrolled, or the touch went more
+        // than 10 points from where it began: it selects nothing, begins no editing), and the
         // indicators (nil until first shown).
         static inline const objc::Sel<bool()> _lastTouchWasDrag{"_lastTouchWasDrag"};
         static inline const objc::Sel<void(UIPanGestureRecognizer*)> _handlePan{"_handlePan:"};
@@ -189,10 +190,11 @@ private:
     bool showsVertical_ = true, showsHorizontal_ = true, bounces_ = true, alwaysBounceVertical_ = false,
          alwaysBounceHorizontal_ = false, scrollEnabled_ = true, pagingEnabled_ = false, directionalLock_ = false,
          scrollsToTop_ = true, delaysContentTouches_ = true, canCancelContentTouches_ = true;
-    // Dragging: the pan, the offset at the drag's start, the axis a directional lock chose.
+    // Dragging: the pan, the offset at the drag's start, the axis a directional lock chose, and where
+    // the touch that reached the view through its content began (a touch that went further is no tap).
     Ref<UIPanGestureRecognizer> pan_;
     bool tracking_ = false, dragging_ = false, decelerating_ = false, lastTouchWasDrag_ = false, flashing_ = false;
-    CGPoint dragStartOffset_{};
+    CGPoint dragStartOffset_{}, touchStart_{};
     int lockedAxis_ = -1;
     CGFloat decelerationRate_ = 0.998;
     Ref<UIView> verticalIndicator_, horizontalIndicator_;

@@ -161,6 +161,11 @@ TEST(ScrollOnTables, ADragScrollsTheTableAndSelectsNothing) {
     EXPECT_GT(s.table->contentOffset().y, 100);
     EXPECT_TRUE(source->log.empty());
     EXPECT_FALSE(s.table->indexPathsForSelectedRows());
+    // A sideways drag does not scroll the table, and is no tap either.
+    s.screen.window()->dragFromPoint(CGPointMake(100, 300), CGPointMake(300, 300), 10);
+    s.screen.layout();
+    EXPECT_TRUE(source->log.empty());
+    EXPECT_FALSE(s.table->indexPathsForSelectedRows());
 }
 
 }  // namespace
