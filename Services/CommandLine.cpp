@@ -61,6 +61,25 @@ bool parseInteger(const std::string& text, long long min, long long max, long lo
     return true;
 }
 
+bool isValidUTF8(std::string_view bytes) {
+    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};  // the smallest code point of each length
+    size_t i = 0;
+    while (i < bytes.size()) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        size_t more = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : 4;
+        if (more == 4 || bytes.size() - i - 1 < more) return false;
+        char32_t c = more == 0 ? b : b & (0x3F >> more);
+        for (size_t k = 1; k <= more; ++k) {
+            auto n = static_cast<unsigned char>(bytes[i + k]);
+            if ((n & 0xC0) != 0x80) return false;
+            c = (c << 6) | (n & 0x3F);
+        }
+        if (c < kLeast[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        i += more + 1;
+    }
+    return true;
+}
+
 std::string apiKey(const Flags& flags) {
     if (flags.has("api-key")) return flags.values.at("api-key");
     const char* env = std::getenv("VANTORA_API_KEY");

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantora::services::cli {
@@ -18,6 +19,9 @@ struct Flags {
 bool parse(int argc, char** argv, const std::vector<std::string>& valued, const std::vector<std::string>& switches,
            Flags& out, std::string& error);
 bool parseInteger(const std::string& text, long long min, long long max, long long& out);
+// Whether the bytes are UTF-8 text (no stray, overlong or surrogate sequences): a terminal in another
+// locale passes other bytes, which no JSON text may carry.
+bool isValidUTF8(std::string_view bytes);
 
 // The API key from --api-key, else from the VANTORA_API_KEY environment variable.
 std::string apiKey(const Flags& flags);

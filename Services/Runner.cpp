@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cmath>
 #include <chrono>
 #include <cstdlib>
@@ -28,7 +27,9 @@
 #include <sstream>
 #include <thread>
 
+#include "Services/CommandLine.h"
 #include "Services/MessageService.h"
+#include "Services/RunnerSteps.h"
 #include "Services/RenderingService.h"
 #include "Services/ServiceHost.h"
 #include "Services/ServiceSupport.h"
@@ -49,6 +50,9 @@ constexpr auto kSlice = std::chrono::milliseconds(200);
 constexpr auto kAppEndGrace = std::chrono::seconds(10);
 // How long the screen gets to settle after a tap.
 constexpr auto kAfterTap = std::chrono::milliseconds(500);
+// How long the message service may answer nothing but errors (a gateway whose service died answers
+// 502 to every poll) before the run ends naming it, whatever the run's time-out.
+constexpr auto kServiceErrorBound = std::chrono::seconds(15);
 
 std::atomic<bool> gStopRequested{false};
 std::atomic<bool> gWatching{false};
@@ -233,54 +237,64 @@ private:
     std::optional<int> exitStatus_;
 };
 
-// One JSON line to the app's control socket and its answer line.
-std::optional<json> controlRequest(const std::string& socketPath, const json& request, std::chrono::milliseconds timeout) {
+// One JSON line to the app's control socket and its answer line. The request is sent at most once:
+// `sent` tells whether any byte of it left (only then may the app act on it); the answer is awaited
+// until `deadline`, while `waiting` answers true (the app runs, no stop signal).
+struct ControlExchange {
+    bool sent = false;
+    std::optional<json> answer;  // nothing: no answer line (none came in time, or the app closed the connection)
+    bool closed = false;         // the app closed the connection without answering
+};
+
+ControlExchange controlRequest(const std::string& socketPath, const json& request, Clock::time_point deadline,
+                               const std::function<bool()>& waiting) {
+    ControlExchange x;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return x;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (socketPath.size() >= sizeof addr.sun_path) {
         ::close(fd);
-        return std::nullopt;
+        return x;
     }
     std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(fd);
-        return std::nullopt;
+        return x;
     }
-    std::string line = request.dump() + "\n";
-    if (send(fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
+    std::string line = request.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    size_t off = 0;
+    while (off < line.size()) {
+        ssize_t n = send(fd, line.data() + off, line.size() - off, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        off += static_cast<size_t>(n);
+        x.sent = true;
+    }
+    if (off < line.size()) {  // a line cut short is never run: the app drops it with the connection
         ::close(fd);
-        return std::nullopt;
+        x.closed = x.sent;
+        return x;
     }
     std::string answer;
-    auto deadline = Clock::now() + timeout;
-    while (answer.find('\n') == std::string::npos && Clock::now() < deadline && !gStopRequested) {
+    while (answer.find('\n') == std::string::npos && Clock::now() < deadline && waiting()) {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
         char buf[4096];
         ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            x.closed = true;
+            break;
+        }
         answer.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
-    if (answer.find('\n') == std::string::npos) return std::nullopt;
+    if (answer.find('\n') == std::string::npos) return x;
     json parsed = detail::parseBounded(answer.substr(0, answer.find('\n')));
-    if (parsed.is_discarded()) return std::nullopt;
-    return parsed;
-}
-
-// "X,Y" (or "XxY" with 'x' as the separator) as two numbers.
-bool parsePair(const std::string& text, char separator, double& a, double& b) {
-    size_t cut = text.find(separator);
-    if (cut == std::string::npos || cut == 0 || cut + 1 >= text.size()) return false;
-    auto number = [](const std::string& t, double& out) {
-        if (t.empty() || std::isspace(static_cast<unsigned char>(t[0]))) return false;
-        char* end = nullptr;
-        out = std::strtod(t.c_str(), &end);
-        return end && !*end && std::isfinite(out);
-    };
-    return number(text.substr(0, cut), a) && number(text.substr(cut + 1), b);
+    if (!parsed.is_discarded()) x.answer = parsed;
+    else x.closed = true;
+    return x;
 }
 
 // The runner side of the message service, over HTTP.
@@ -295,7 +309,7 @@ public:
     std::set<std::string> sessions(long waitMs) {
         std::set<std::string> ids;
         auto res = client_.Get("/runner/sessions?waitMs=" + std::to_string(waitMs), headers());
-        if (!answered(res, "the list of sessions", true) || res->status != 200) return ids;
+        if (!answered(res, "the list of sessions", true) || !expected(res->status == 200, *res, "the list of sessions")) return ids;
         json body = detail::parseBounded(res->body);
         if (body.is_object() && body["sessions"].is_array())
             for (auto& s : body["sessions"])
@@ -309,7 +323,8 @@ public:
         answered(res, "the command");
         json answer = detail::parseBounded(res->body);
         if (res->status != 202 || !answer.is_object() || !answer["commandId"].is_string())
-            throw Failure{"the message service refused the command: " + res->body};
+            throw Failure{"the message service at " + url_ + " refused the command (status " + std::to_string(res->status) +
+                          "): " + res->body.substr(0, 500)};
         return answer["commandId"].get<std::string>();
     }
     // The reply envelope once there is one; nothing yet after the wait.
@@ -317,8 +332,11 @@ public:
         auto res = client_.Get("/runner/commands/" + command + "?waitMs=" + std::to_string(waitMs), headers());
         if (!answered(res, "the reply", true)) return std::nullopt;
         if (res->status == 410) throw Failure{"the command was withdrawn before the app took it"};
-        if (res->status != 200) return std::nullopt;
         json state = detail::parseBounded(res->body);
+        // The service's "no reply yet" when the wait ends: 504 with the command's state.
+        bool pending = res->status == 504 && state.is_object() && state["error"].is_object() &&
+                       state["error"]["commandId"] == json(command);
+        if (!expected(res->status == 200 || pending, *res, "the reply") || res->status != 200) return std::nullopt;
         if (!state.is_object() || !state.contains("reply")) return std::nullopt;
         return state["reply"];
     }
@@ -329,6 +347,22 @@ public:
     }
 
 private:
+    // Notes an answer: an error answer (`fits` false) begins or continues a run of them, which ends
+    // the run once it outlasts kServiceErrorBound; any answer that fits ends it. Answers `fits`.
+    bool expected(bool fits, const httplib::Response& res, const std::string& what) {
+        if (fits) {
+            errorsSince_.reset();
+            return true;
+        }
+        auto now = Clock::now();
+        if (!errorsSince_) errorsSince_ = now;
+        if (now - *errorsSince_ >= kServiceErrorBound) {
+            std::string said = detail::parseBounded(res.body).is_object() ? " (" + res.body.substr(0, 200) + ")" : "";
+            throw Failure{"the message service at " + url_ + " answered status " + std::to_string(res.status) + " asking for " +
+                          what + ", and only errors for " + std::to_string(kServiceErrorBound.count()) + " s" + said};
+        }
+        return false;
+    }
     // A service that cannot be reached, or that refuses the key, is reported at once with the reason:
     // waiting on would only end in the run's time-out.
     // A read that timed out is a slow answer, which the caller's bounded wait covers (false).
@@ -349,6 +383,7 @@ private:
     httplib::Client client_;
     std::string url_;
     std::string key_;
+    std::optional<Clock::time_point> errorsSince_;  // the first of the error answers in a row
 };
 
 // The runner's own services on one local address.
@@ -485,57 +520,77 @@ struct Run {
         progress.end();
     }
 
-    // One step on the screen. A tap or swipe that starts on an element is tried again until the
-    // element is there; any other step is sent once (again only while the app does not answer) and
-    // its error answer ends the run.
+    // One step on the screen: its request is sent once, and its answer awaited within the run's
+    // time-out. It is sent again only when it could not be sent (the app's socket does not listen
+    // yet), and, for a step on an element, when the app answered that the element is not there yet
+    // (nothing was done). Any other error answer, the app's "did not take the request" included,
+    // ends the run, as does no answer.
     void step(AppProcess& app, const std::string& socket, const Step& s) {
         std::string error;
         std::string text = controlRequestFor(s, &error);
         if (text.empty()) throw Failure{error};
         json request = detail::parseBounded(text);
         bool onElement = request.contains("identifier") || request.contains("label");
-        if (request["cmd"] == "swipe" && !onElement && !request.contains("x")) {
-            // No start given: the middle of the screen.
+        if (stepNamed(s.flag)->fromScreenMiddle && !onElement && !request.contains("x")) {
+            // No start given: the middle of the screen (asking for the size changes nothing, so it
+            // may be asked again).
             std::optional<json> size;
             waitFor("reading the screen's size", app, [&] {
-                size = controlRequest(socket, json{{"cmd", "size"}}, std::chrono::milliseconds(2000));
+                size = controlRequest(socket, json{{"cmd", "size"}}, Clock::now() + std::chrono::seconds(2), [] { return !gStopRequested; }).answer;
                 return size.has_value();
             });
             if ((*size)["ok"] != true || !(*size)["size"].is_object()) throw Failure{"the app did not tell its size: " + size->dump()};
             request["x"] = (*size)["size"]["width"].get<double>() / 2;
             request["y"] = (*size)["size"]["height"].get<double>() / 2;
         }
-        std::optional<json> answer;
-        std::string lastError;  // the app's last error answer while the element was looked for
-        waitFor(
-            describe(s), app,
-            [&] {
-                answer = controlRequest(socket, request, std::chrono::milliseconds(onElement ? 2000 : 15000));
-                if (answer && (*answer)["ok"] != true && (*answer)["error"].is_string()) lastError = (*answer)["error"];
-                return answer && (!onElement || (*answer)["ok"] == true);
-            },
-            [&] {
-                if (lastError.empty()) return std::string("the app's control socket did not answer");
-                return "the app's last answer was \"" + lastError + "\"";
+        std::string what = progressLine(s);
+        std::string lastError;  // the app's last "not there yet" while the element was looked for
+        progress.begin(what);
+        auto deadline = Clock::now() + timeout;
+        auto appEnded = [&] {
+            progress.end();
+            return Failure{"the app ended (status " + std::to_string(app.exitStatus().value_or(-1)) + ") while " + what +
+                           "; its last lines:\n" + tail(work + "/app.log", 20)};
+        };
+        for (;;) {
+            checkStop();
+            if (!app.running()) throw appEnded();
+            ControlExchange x = controlRequest(socket, request, deadline, [&] {
+                progress.tick();
+                return !gStopRequested && app.running();
             });
-        if ((*answer)["ok"] != true) {
-            json why = (*answer)["error"];
-            throw Failure{describe(s) + ": " + (why.is_string() ? why.get<std::string>() : answer->dump())};
+            checkStop();
+            if (x.answer && (*x.answer)["ok"] == true) break;
+            if (x.answer) {
+                json why = (*x.answer)["error"];
+                std::string said = why.is_string() ? why.get<std::string>() : x.answer->dump();
+                if (!(onElement && said.starts_with("no element with"))) {
+                    progress.end();
+                    throw Failure{what + ": " + said};
+                }
+                lastError = said;
+            } else if (x.sent) {
+                if (!app.running()) throw appEnded();
+                progress.end();
+                if (x.closed) throw Failure{"the app closed its control connection without answering while " + what};
+                // The time ran out while the element was asked for again: the app's last answer says why.
+                if (lastError.empty())
+                    throw Failure{"no answer within " + std::to_string(timeout.count() / 1000) + " s while " + what +
+                                  " (the step was sent once and is not sent again)"};
+            }
+            if (Clock::now() > deadline) {
+                progress.end();
+                if (!lastError.empty())
+                    throw Failure{what + " did not succeed within " + std::to_string(timeout.count() / 1000) +
+                                  " s: the app's last answer was \"" + lastError + "\""};
+                throw Failure{what + " did not succeed within " + std::to_string(timeout.count() / 1000) +
+                              " s: the app's control socket did not answer"};
+            }
+            progress.tick();
+            sleepSlice();
         }
+        progress.end();
         std::this_thread::sleep_for(kAfterTap);
-    }
-
-    static std::string describe(const Step& s) {
-        switch (s.kind) {
-            case Step::Kind::Open:
-            case Step::Kind::OpenLabel: return "tapping " + s.value;
-            case Step::Kind::TapPoint: return "tapping at " + s.value;
-            case Step::Kind::Swipe: return "swiping " + s.value;
-            case Step::Kind::Orientation: return "turning the device to " + s.value;
-            case Step::Kind::Size: return "resizing the window scene to " + s.value;
-            case Step::Kind::Type: return "typing \"" + s.value + "\"";
-        }
-        return s.value;
     }
 
     // Copies the package out of the store or the app's folders; its path, or "".
@@ -654,63 +709,6 @@ struct Run {
 };
 
 }  // namespace
-
-std::string controlRequestFor(const Step& step, std::string* error) {
-    auto fail = [&](const std::string& why) {
-        if (error) *error = why;
-        return std::string();
-    };
-    json request;
-    double a = 0, b = 0;
-    switch (step.kind) {
-        case Step::Kind::Open:
-        case Step::Kind::OpenLabel:
-            if (step.value.empty()) return fail("a tap needs the element's identifier or label");
-            request = {{"cmd", "tap"}, {step.kind == Step::Kind::Open ? "identifier" : "label", step.value}};
-            break;
-        case Step::Kind::TapPoint:
-            if (!parsePair(step.value, ',', a, b)) return fail("--tap takes X,Y (points): " + step.value);
-            request = {{"cmd", "tap"}, {"x", a}, {"y", b}};
-            break;
-        case Step::Kind::Orientation: {
-            static const char* const kNames[] = {"portrait", "portraitUpsideDown", "landscapeLeft", "landscapeRight"};
-            if (std::find(std::begin(kNames), std::end(kNames), step.value) == std::end(kNames))
-                return fail("--orientation takes portrait, portraitUpsideDown, landscapeLeft or landscapeRight: " + step.value);
-            request = {{"cmd", "orientation"}, {"orientation", step.value}};
-            break;
-        }
-        case Step::Kind::Size:
-            if (!parsePair(step.value, 'x', a, b) || a < 1 || b < 1)
-                return fail("--size takes WIDTHxHEIGHT (points, at least 1): " + step.value);
-            request = {{"cmd", "size"}, {"width", a}, {"height", b}};
-            break;
-        case Step::Kind::Type:
-            if (step.value.empty()) return fail("--type takes the text to type");
-            request = {{"cmd", "type"}, {"text", step.value}};
-            break;
-        case Step::Kind::Swipe: {
-            if (!step.value.empty() && step.value[0] == '{') {
-                request = detail::parseBounded(step.value);
-                if (!request.is_object()) return fail("--swipe: not a JSON object: " + step.value);
-                request["cmd"] = "swipe";
-                break;
-            }
-            request = {{"cmd", "swipe"}};
-            size_t at = step.value.find('@');
-            std::string end = step.value.substr(0, at), start = at == std::string::npos ? "" : step.value.substr(at + 1);
-            if (end == "left" || end == "right" || end == "up" || end == "down") request["direction"] = end;
-            else if (parsePair(end, ',', a, b)) request.update({{"toX", a}, {"toY", b}});
-            else return fail("--swipe takes left, right, up, down or an end point X,Y, then @START: " + step.value);
-            if (at == std::string::npos) break;
-            if (start.starts_with("id:") && start.size() > 3) request["identifier"] = start.substr(3);
-            else if (start.starts_with("label:") && start.size() > 6) request["label"] = start.substr(6);
-            else if (parsePair(start, ',', a, b)) request.update({{"x", a}, {"y", b}});
-            else return fail("--swipe starts @X,Y, @id:ID or @label:LABEL: " + step.value);
-            break;
-        }
-    }
-    return request.dump();
-}
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
     watchStopSignals();

@@ -7,16 +7,21 @@
 //     nothing behind it, its temporary folder, keychain and UI-test control socket in the run folder.
 //  3. The session: the first session that appears after the app started.
 //  4. The screen: each step of `steps` in order, through the control socket: a tap by accessibility
-//     identifier or label (tried again until the element is there, within the time-out), a tap at a
-//     point, a swipe, a turn of the device or a new size of the window scene (each once: an error
-//     answer ends the run); the screen gets half a second to settle after each.
+//     identifier or label, a tap at a point, a swipe, a turn of the device, a new size of the window
+//     scene, typing. Each request is sent once and its answer awaited within the time-out; it is sent
+//     again only when it could not be sent (the app's socket not there yet) and, for a step on an
+//     element, when the app answered that the element is not there yet. Any other error answer (the
+//     app's "did not take the request within 10 s" when its main thread is busy included), or no
+//     answer, ends the run. The screen gets half a second to settle after each step.
 //  5. The command: TAKE_SNAPSHOT with the name, stitch mode and wait given, or the command given as
 //     JSON ({"name", "payload"}); progress on the error stream while the reply is awaited.
 //  6. The reply, printed; the package's hash in the rendering store and a local copy of the package
 //     (from the store, or from the "fileUrl" of an answer without upload).
-// Every wait is bounded by `timeoutSeconds`, and every process the runner started is ended on every
-// exit path: a stop signal (SIGINT, SIGTERM, SIGHUP) ends the run at the next step with status 130;
-// the app also ends when the runner dies (its parent-death signal).
+// Every wait is bounded by `timeoutSeconds`; a message service that answers nothing but errors (a
+// gateway's 502 when its service died) for 15 s ends the run sooner, naming its address and the
+// status. Every process the runner started is ended on every exit path: a stop signal (SIGINT,
+// SIGTERM, SIGHUP) ends the run at the next step with status 130; the app also ends when the runner
+// dies (its parent-death signal).
 //
 // Standard output: "reply: <JSON>" (the reply's payload, pretty-printed over several lines), then
 // "package hash: <sha256>" when the package was uploaded and "package: <path>" for its local copy.
@@ -28,24 +33,16 @@
 
 namespace vantora::services::runner {
 
-// One step on the screen before the command, as given on the command line:
-//   Open         --open ID               a tap on the element with that accessibility identifier
-//   OpenLabel    --open-label LABEL      a tap on the element with that accessibility label or text
-//   TapPoint     --tap X,Y               a tap at a point (screen coordinates, points)
-//   Swipe        --swipe SPEC            SPEC: DIRECTION (left, right, up, down) or the end point X,Y,
-//                                        then optionally @X,Y, @id:ID or @label:LABEL for the start
-//                                        (the middle of the screen without it); or a JSON object of
-//                                        the control socket's swipe members (ControlServer.h)
-//   Orientation  --orientation NAME      portrait, portraitUpsideDown, landscapeLeft, landscapeRight
-//   Size         --size WIDTHxHEIGHT     the window scene's size in points
-//   Type         --type TEXT             text typed into the focused field (tap the field first)
+// One step on the screen before the command, as given on the command line: the flag (without its
+// dashes) and its value. The steps and what each takes are the rows of RunnerSteps.cpp (`--help`
+// lists them).
 struct Step {
-    enum class Kind { Open, OpenLabel, TapPoint, Swipe, Orientation, Size, Type } kind = Kind::Open;
+    std::string flag;
     std::string value;
 };
 
-// The control socket's request of a step as JSON text; empty, with an error text, when the value is
-// not one the step takes. A swipe without a start gets its start from the runner (the screen's middle).
+// The control socket's request of a step as JSON text; empty, with an error text naming the flag,
+// when the value is not one the step takes (text that is not UTF-8 included).
 std::string controlRequestFor(const Step& step, std::string* error);
 
 struct Options {

@@ -8,8 +8,9 @@
 // package holds it: the documents, the view hierarchy's archive, the two screenshots just encoded,
 // the thumbnail and the fonts. The ratio
 // capture / floor tells what the rest of the capture costs; the three sizes tell whether it grows
-// linearly with the views. The soak takes 1,000 snapshots in one process and reports what it keeps per
-// capture after a warm-up.
+// linearly with the views. The soak takes 1,000 snapshots in one process, uploaded to a local rendering
+// service, and reports what it keeps per capture after a warm-up and what its temporary folder holds
+// at the end against after the first capture.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <minizip/unzip.h>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,8 +32,10 @@
 #include "Foundation/NSLog.h"
 #include "Foundation/NSRunLoop.h"
 #include "Messaging/VantoraMessenger.h"
+#include "Messaging/VantoraUploader.h"
 #include "Messaging/VantoraView.h"
 #include "Packaging/Vantora_iOS_main.h"
+#include "Services/RenderingService.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
@@ -40,12 +44,14 @@
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
+#include "objc/runtime.h"
 
 #include "CaptureSupport.h"
 
 namespace {
 
 using namespace bench_capture;
+namespace svc = vantora::services;
 
 // The uncompressed members of an archive (folders left out).
 std::vector<std::pair<std::string, std::string>> members(const std::string& archive) {
@@ -200,11 +206,20 @@ void BM_TakeSnapshotFloor(benchmark::State& state) {
 // What one process keeps as it goes: heap in use (glibc's count of allocated bytes), resident memory,
 // threads, open files, and the files of the temporary folder.
 struct Footprint {
-    double heap = 0, resident = 0, threads = 0, files = 0, tempFiles = 0, log = 0;
+    double heap = 0, resident = 0, threads = 0, files = 0, tempFiles = 0, tempBytes = 0, log = 0;
     static double countIn(const std::string& dir) {
         std::error_code ec;
         double n = 0;
         for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) n += 1;
+        return n;
+    }
+    static double bytesIn(const std::string& dir) {
+        std::error_code ec;
+        double n = 0;
+        for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code sizeError;
+            if (it->is_regular_file(sizeError)) n += static_cast<double>(it->file_size(sizeError));
+        }
         return n;
     }
     static Footprint now(const std::string& tempDir) {
@@ -219,39 +234,106 @@ struct Footprint {
         f.threads = countIn("/proc/self/task");
         f.files = countIn("/proc/self/fd");
         f.tempFiles = countIn(tempDir);
+        f.tempBytes = bytesIn(tempDir);
         for (const auto& line : objc::log::lines()) f.log += static_cast<double>(line.size());
         return f;
     }
 };
 
-// A long-running app: TAKE_SNAPSHOT after TAKE_SNAPSHOT in one process (each package removed once it
-// is answered, as an upload would leave it). After `warmUp` captures the caches are full; what the
-// process still gains per capture over the rest is what it keeps per capture. (What it kept: the log
-// lines of each capture in the process log; a class the documents name but the process lacks is now
-// logged once, not at every capture.)
+// The process's uploader sent to a local rendering service while it lives (the shared one is made once
+// per process, from whatever settings came first); each package the service stores is dropped from
+// its store once answered, so that a long soak keeps the store small.
+struct LocalUploads {
+    fs::path store;
+    std::unique_ptr<svc::RenderingService> service;
+    Ref<VantoraUploader> uploader;
+    Method shared = nullptr;
+    IMP previous = nullptr;
+    explicit LocalUploads(const std::string& dir) : store(fs::path(dir).parent_path() / (fs::path(dir).filename().string() + "-store")) {
+        svc::RenderingServiceOptions options;
+        options.apiKey = "bench-soak-key";
+        options.storeDir = store.string();
+        options.log = svc::silentLog();
+        service = std::make_unique<svc::RenderingService>(options);
+        if (!service->start()) return;
+        Ref<NSString> key = NSStr(options.apiKey);
+        Ref<NSString> address = NSStr(service->serverURL());
+        uploader = VantoraUploader::uploaderWithAPIKey(key, address, nullptr);
+        shared = objc::class_getInstanceMethod(objc::object_getClass(VantoraUploader::class_()), VantoraUploader::sel::sharedUploader);
+        VantoraUploader* mine = uploader.get();
+        previous = objc::method_setImplementation(
+            shared, objc::imp_implementationWithBlock(VantoraUploader::sel::sharedUploader, [mine](id) { return Ref<VantoraUploader>(mine); }));
+    }
+    ~LocalUploads() {
+        if (shared) objc::method_setImplementation(shared, previous);
+        if (uploader) uploader->session()->invalidateAndCancel();
+        if (service) service->stop();
+        std::error_code ec;
+        fs::remove_all(store, ec);
+    }
+    bool ready() const { return uploader != nullptr; }
+    void drop(const std::string& hash) {
+        std::error_code ec;
+        fs::remove(service->resourcePath(hash), ec);
+    }
+};
+
+// Hands TAKE_SNAPSHOT to the command view with uploads on and turns the main run loop until the reply;
+// the uploaded package's digest, or "" when the reply holds none.
+std::string takeUploadedSnapshot(VantoraView* view, objc_object* payload) {
+    Ref<NSObject> reply;
+    bool answered = false;
+    Ref<NSString> command = "TAKE_SNAPSHOT"_ns;
+    objc::send(view, VantoraMessengerDelegateSel::didReceiveMessageNamed_payload_completionHandler, command.get(),
+               static_cast<id>(payload), VantoraReplyHandler([&](id body) {
+                   reply = Ref<NSObject>(static_cast<NSObject*>(body));
+                   answered = true;
+               }));
+    objc::runloop::runUntil([&] { return answered; }, 300);
+    auto* body = objc::dyn<NSDictionary>(reply.get());
+    auto* result = body ? objc::dyn<NSDictionary>(body->objectForKey("result"_ns)) : nullptr;
+    auto* map = result ? objc::dyn<NSDictionary>(result->objectForKey("resourceMap"_ns)) : nullptr;
+    auto* vhs = map ? objc::dyn<NSDictionary>(map->objectForKey("vhs"_ns)) : nullptr;
+    auto* hash = vhs ? objc::dyn<NSString>(vhs->objectForKey("hash"_ns)) : nullptr;
+    return hash ? hash->utf8() : "";
+}
+
+// A long-running app: TAKE_SNAPSHOT after TAKE_SNAPSHOT in one process, each uploaded to a local
+// rendering service as a runner's would be, so that the library itself removes what it no longer
+// needs. After `warmUp` captures the caches are full; what the process still gains per capture over
+// the rest is what it keeps per capture. (What it kept: the log lines of each capture in the process
+// log; a class the documents name but the process lacks is now logged once, not at every capture.)
+// The temporary folder the library writes into (packages and its working directory) is measured
+// after the first capture and at the end: it must not grow with the number of captures.
 void BM_TakeSnapshotSoak(benchmark::State& state) {
     const long warmUp = 100, total = state.range(0);
-    ready();
-    CaptureEnvironment env;
+    CaptureEnvironment& env = ready();
+    LocalUploads uploads(env.dir);
+    if (!uploads.ready()) return state.SkipWithError("the local rendering service did not start");
+    const char* skip = std::getenv("KZT_SKIP_UPLOAD");
+    std::string skipped = skip ? skip : "";
+    unsetenv("KZT_SKIP_UPLOAD");
     ListScreen screen(100);
     Ref<VantoraView> view = VantoraView::sharedView();
     screen.window->addSubview(view);
     Ref<objc_object> payload = snapshotPayload();
+    std::string temporary = Vantora_iOS_main::sharedKZT()->snapshotDirectoryURL()->path()->utf8();
     auto capture = [&] {
-        std::string package = takeSnapshot(view.get(), payload.get());
-        std::error_code ec;
-        if (!package.empty()) fs::remove(package, ec);
-        return !package.empty();
+        std::string hash = takeUploadedSnapshot(view.get(), payload.get());
+        if (!hash.empty()) uploads.drop(hash);
+        return !hash.empty();
     };
     for (auto _ : state) {
-        for (long i = 0; i < warmUp; ++i)
-            if (!capture()) return state.SkipWithError("the reply named no package");
+        if (!capture()) return state.SkipWithError("the reply named no uploaded package");
+        Footprint first = Footprint::now(temporary);
+        for (long i = 1; i < warmUp; ++i)
+            if (!capture()) return state.SkipWithError("the reply named no uploaded package");
         malloc_trim(0);
-        Footprint before = Footprint::now(env.dir);
+        Footprint before = Footprint::now(temporary);
         for (long i = warmUp; i < total; ++i)
-            if (!capture()) return state.SkipWithError("the reply named no package");
+            if (!capture()) return state.SkipWithError("the reply named no uploaded package");
         malloc_trim(0);
-        Footprint after = Footprint::now(env.dir);
+        Footprint after = Footprint::now(temporary);
         double n = static_cast<double>(total - warmUp);
         state.counters["heap_bytes_per_capture"] = (after.heap - before.heap) / n;
         state.counters["resident_bytes_per_capture"] = (after.resident - before.resident) / n;
@@ -262,8 +344,14 @@ void BM_TakeSnapshotSoak(benchmark::State& state) {
         state.counters["threads_gained"] = after.threads - before.threads;
         state.counters["open_files_gained"] = after.files - before.files;
         state.counters["temp_files_gained"] = after.tempFiles - before.tempFiles;
+        // The temporary folder at the end against after the first capture (files and bytes).
+        state.counters["temp_files_after_first"] = first.tempFiles;
+        state.counters["temp_bytes_after_first"] = first.tempBytes;
+        state.counters["temp_files_at_end_over_first"] = first.tempFiles > 0 ? after.tempFiles / first.tempFiles : 0;
+        state.counters["temp_bytes_at_end_over_first"] = first.tempBytes > 0 ? after.tempBytes / first.tempBytes : 0;
     }
     view->removeFromSuperview();
+    if (skip) setenv("KZT_SKIP_UPLOAD", skipped.c_str(), 1);
 }
 
 BENCHMARK(BM_TakeSnapshot)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -21,6 +21,7 @@
 #include "Foundation/NSArray.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSKeyedArchiver.h"
+#include "Foundation/NSLog.h"
 #include "Foundation/NSURL.h"
 
 NSString* const kCTFontManagerErrorDomain = "com.apple.CoreText.CTFontManagerErrorDomain"_ns;
@@ -37,36 +38,48 @@ struct Alias {
 // The platform's font names and the pinned faces they stand for.
 const Alias kAliases[] = {
     {".SFUI-Regular", ".AppleSystemUIFont", "System Font Regular", CTSystemFace::Regular},
-    {".SFUI-Medium", ".AppleSystemUIFont", "System Font Medium", CTSystemFace::Regular},
-    {".SFUI-Semibold", ".AppleSystemUIFont", "System Font Semibold", CTSystemFace::Bold},
+    {".SFUI-Medium", ".AppleSystemUIFont", "System Font Medium", CTSystemFace::Medium},
+    {".SFUI-Semibold", ".AppleSystemUIFont", "System Font Semibold", CTSystemFace::Semibold},
     {".SFUI-Bold", ".AppleSystemUIFont", "System Font Bold", CTSystemFace::Bold},
-    {".SFUI-Heavy", ".AppleSystemUIFont", "System Font Heavy", CTSystemFace::Bold},
-    {".SFUI-Black", ".AppleSystemUIFont", "System Font Black", CTSystemFace::Bold},
+    {".SFUI-Heavy", ".AppleSystemUIFont", "System Font Heavy", CTSystemFace::Heavy},
+    {".SFUI-Black", ".AppleSystemUIFont", "System Font Black", CTSystemFace::Black},
     {".SFUI-RegularItalic", ".AppleSystemUIFont", "System Font Regular Italic", CTSystemFace::Italic},
     {".SFUI-BoldItalic", ".AppleSystemUIFont", "System Font Bold Italic", CTSystemFace::BoldItalic},
     {".SFUI-Light", ".AppleSystemUIFont", "System Font Light", CTSystemFace::Light},
-    {".SFUI-Thin", ".AppleSystemUIFont", "System Font Thin", CTSystemFace::Light},
-    {".SFUI-Ultralight", ".AppleSystemUIFont", "System Font Ultralight", CTSystemFace::Light},
+    {".SFUI-Thin", ".AppleSystemUIFont", "System Font Thin", CTSystemFace::Thin},
+    {".SFUI-Ultralight", ".AppleSystemUIFont", "System Font Ultralight", CTSystemFace::Ultralight},
     {".SFUIMono-Regular", ".AppleSystemUIFontMonospaced", "System Font Monospaced Regular", CTSystemFace::Mono},
     {".SFUIMono-Light", ".AppleSystemUIFontMonospaced", "System Font Monospaced Light", CTSystemFace::Mono},
     {".SFUIMono-Thin", ".AppleSystemUIFontMonospaced", "System Font Monospaced Thin", CTSystemFace::Mono},
     {".SFUIMono-Medium", ".AppleSystemUIFontMonospaced", "System Font Monospaced Medium", CTSystemFace::Mono},
     {".SFUIMono-Semibold", ".AppleSystemUIFontMonospaced", "System Font Monospaced Semibold", CTSystemFace::MonoBold},
     {".SFUIMono-Bold", ".AppleSystemUIFontMonospaced", "System Font Monospaced Bold", CTSystemFace::MonoBold},
-    {"Helvetica", "Helvetica", "Helvetica", CTSystemFace::Regular},
-    {"Helvetica-Bold", "Helvetica", "Helvetica Bold", CTSystemFace::Bold},
-    {"Helvetica-Oblique", "Helvetica", "Helvetica Oblique", CTSystemFace::Italic},
-    {"Helvetica-BoldOblique", "Helvetica", "Helvetica Bold Oblique", CTSystemFace::BoldItalic},
-    {"HelveticaNeue", "Helvetica Neue", "Helvetica Neue", CTSystemFace::Regular},
-    {"HelveticaNeue-Medium", "Helvetica Neue", "Helvetica Neue Medium", CTSystemFace::Regular},
-    {"HelveticaNeue-Bold", "Helvetica Neue", "Helvetica Neue Bold", CTSystemFace::Bold},
-    {"HelveticaNeue-Italic", "Helvetica Neue", "Helvetica Neue Italic", CTSystemFace::Italic},
+    {"Helvetica", "Helvetica", "Helvetica", CTSystemFace::Sans},
+    {"Helvetica-Bold", "Helvetica", "Helvetica Bold", CTSystemFace::SansBold},
+    {"Helvetica-Oblique", "Helvetica", "Helvetica Oblique", CTSystemFace::SansOblique},
+    {"Helvetica-BoldOblique", "Helvetica", "Helvetica Bold Oblique", CTSystemFace::SansBoldOblique},
+    {"HelveticaNeue", "Helvetica Neue", "Helvetica Neue", CTSystemFace::Sans},
+    {"HelveticaNeue-Medium", "Helvetica Neue", "Helvetica Neue Medium", CTSystemFace::Sans},
+    {"HelveticaNeue-Bold", "Helvetica Neue", "Helvetica Neue Bold", CTSystemFace::SansBold},
+    {"HelveticaNeue-Italic", "Helvetica Neue", "Helvetica Neue Italic", CTSystemFace::SansOblique},
     {"Menlo-Regular", "Menlo", "Menlo Regular", CTSystemFace::Mono},
     {"Menlo-Bold", "Menlo", "Menlo Bold", CTSystemFace::MonoBold},
     {"Courier", "Courier", "Courier", CTSystemFace::Mono},
 };
 
-const char* const kPinnedFiles[] = {
+// The pinned faces, in the catalogue's order: the system font's (Inter, from Debian's fonts-inter;
+// its widths are within a few percent of the platform's system font), then DejaVu's (from
+// fonts-dejavu-core: the monospaced system font, the Helvetica and Menlo names, the web's generic
+// families).
+constexpr const char* kSystemFontFamily = "Inter";
+constexpr const char* kSystemFontFolder = "/usr/share/fonts/opentype/inter";
+const char* const kSystemFontFiles[] = {
+    "Inter-Regular.otf", "Inter-Medium.otf",   "Inter-SemiBold.otf",   "Inter-Bold.otf",
+    "Inter-ExtraBold.otf", "Inter-Black.otf",  "Inter-Italic.otf",     "Inter-BoldItalic.otf",
+    "Inter-Light.otf",   "Inter-ExtraLight.otf", "Inter-Thin.otf",
+};
+constexpr const char* kDejaVuFolder = "/usr/share/fonts/truetype/dejavu";
+const char* const kDejaVuFiles[] = {
     "DejaVuSans.ttf",          "DejaVuSans-Bold.ttf",          "DejaVuSans-Oblique.ttf",
     "DejaVuSans-BoldOblique.ttf", "DejaVuSans-ExtraLight.ttf", "DejaVuSansMono.ttf",
     "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf",   "DejaVuSansMono-BoldOblique.ttf",
@@ -184,8 +197,9 @@ Catalog& catalog() {
         FcConfigParseAndLoadFromMemory(c->config, reinterpret_cast<const FcChar8*>(kCacheFolders), FcFalse);
         FT_Init_FreeType(&c->ft);
         const char* dir = std::getenv("VANTORA_SYSTEM_FONT_DIR");
-        std::string folder = dir && *dir ? dir : "/usr/share/fonts/truetype/dejavu";
-        for (const char* name : kPinnedFiles) addFile(*c, folder + "/" + name, false);
+        std::string folder = dir && *dir ? dir : kSystemFontFolder;
+        for (const char* name : kSystemFontFiles) addFile(*c, folder + "/" + name, false);
+        for (const char* name : kDejaVuFiles) addFile(*c, std::string(kDejaVuFolder) + "/" + name, false);
         return c;
     }();
     return *cat;
@@ -321,26 +335,59 @@ unsigned generation() {
 
 // Catalogue -----------------------------------------------------------------------------------------
 
+namespace {
+
+// The pinned face a system face is drawn with, by PostScript name, and the face of the family that
+// stands in when that file is missing.
+struct SystemFaceSource {
+    const char* postScriptName;
+    const char* family;
+    bool bold, italic;
+};
+
+SystemFaceSource systemFaceSource(CTSystemFace which) {
+    switch (which) {
+        case CTSystemFace::Regular: return {"Inter-Regular", "DejaVu Sans", false, false};
+        case CTSystemFace::Medium: return {"Inter-Medium", "DejaVu Sans", false, false};
+        case CTSystemFace::Semibold: return {"Inter-SemiBold", "DejaVu Sans", true, false};
+        case CTSystemFace::Bold: return {"Inter-Bold", "DejaVu Sans", true, false};
+        case CTSystemFace::Heavy: return {"Inter-ExtraBold", "DejaVu Sans", true, false};
+        case CTSystemFace::Black: return {"Inter-Black", "DejaVu Sans", true, false};
+        case CTSystemFace::Italic: return {"Inter-Italic", "DejaVu Sans", false, true};
+        case CTSystemFace::BoldItalic: return {"Inter-BoldItalic", "DejaVu Sans", true, true};
+        // The platform's lightest weight is its ultralight, then thin, then light.
+        case CTSystemFace::Light: return {"Inter-Light", "DejaVu Sans", false, false};
+        case CTSystemFace::Thin: return {"Inter-ExtraLight", "DejaVu Sans", false, false};
+        case CTSystemFace::Ultralight: return {"Inter-Thin", "DejaVu Sans", false, false};
+        case CTSystemFace::Mono: return {"DejaVuSansMono", "DejaVu Sans Mono", false, false};
+        case CTSystemFace::MonoBold: return {"DejaVuSansMono-Bold", "DejaVu Sans Mono", true, false};
+        case CTSystemFace::Sans: return {"DejaVuSans", "DejaVu Sans", false, false};
+        case CTSystemFace::SansBold: return {"DejaVuSans-Bold", "DejaVu Sans", true, false};
+        case CTSystemFace::SansOblique: return {"DejaVuSans-Oblique", "DejaVu Sans", false, true};
+        case CTSystemFace::SansBoldOblique: return {"DejaVuSans-BoldOblique", "DejaVu Sans", true, true};
+    }
+    return {"Inter-Regular", "DejaVu Sans", false, false};
+}
+
+}  // namespace
+
 const CTFontFace* CTFontCatalogSystemFace(CTSystemFace which) {
     std::lock_guard g(ct::lock());
-    struct Want {
-        const char* family;
-        bool bold, italic;
-    };
-    Want w{"DejaVu Sans", false, false};
-    switch (which) {
-        case CTSystemFace::Regular: break;
-        case CTSystemFace::Bold: w.bold = true; break;
-        case CTSystemFace::Italic: w.italic = true; break;
-        case CTSystemFace::BoldItalic: w.bold = w.italic = true; break;
-        case CTSystemFace::Light:
-            for (auto& f : catalog().faces)
-                if (f.postScriptName == "DejaVuSans-ExtraLight") return measured(&f);
-            break;
-        case CTSystemFace::Mono: w.family = "DejaVu Sans Mono"; break;
-        case CTSystemFace::MonoBold: w.family = "DejaVu Sans Mono"; w.bold = true; break;
+    SystemFaceSource source = systemFaceSource(which);
+    const NameIndex& index = nameIndex();
+    if (auto it = index.byName[0][0].find(source.postScriptName); it != index.byName[0][0].end() && !it->second->application)
+        return measured(it->second);
+    // A pinned file is missing: say so once, and draw with the nearest face of the stand-in family.
+    static bool told = false;
+    if (!told) {
+        told = true;
+        const char* dir = std::getenv("VANTORA_SYSTEM_FONT_DIR");
+        NSLog("CoreText: the pinned face %s is missing (the system font is %s, from the folder %s and "
+              "Debian's fonts-inter package; the monospaced faces are DejaVu's, from fonts-dejavu-core); "
+              "drawing with %s in its place",
+              source.postScriptName, kSystemFontFamily, dir && *dir ? dir : kSystemFontFolder, source.family);
     }
-    if (const CTFontFace* f = CTFontCatalogFaceForFamily(w.family, w.bold, w.italic)) return f;
+    if (const CTFontFace* f = CTFontCatalogFaceForFamily(source.family, source.bold, source.italic)) return f;
     // Without the pinned files, any face stands in (there may be none at all).
     return catalog().faces.empty() ? nullptr : measured(&catalog().faces.front());
 }

@@ -3,10 +3,13 @@
 // The catalogue is a private fontconfig configuration (no system configuration is read and no
 // system folder is scanned), so that the same faces, and therefore the same text pixels, are found
 // on every machine. It holds:
-//   - the pinned system faces, DejaVu from the fonts-dejavu-core package (the folder is
-//     /usr/share/fonts/truetype/dejavu, or the one named by VANTORA_SYSTEM_FONT_DIR): DejaVu Sans
-//     (Book, Bold, Oblique, Bold Oblique, ExtraLight), DejaVu Sans Mono and DejaVu Serif (four
-//     faces each);
+//   - the pinned faces, added from their files in this order: the system font, Inter from Debian's
+//     fonts-inter package (the folder is /usr/share/fonts/opentype/inter, or the one named by
+//     VANTORA_SYSTEM_FONT_DIR; Regular, Medium, SemiBold, Bold, ExtraBold, Black, Italic, Bold
+//     Italic, Light, ExtraLight, Thin), whose widths are within a few percent of the platform's
+//     system font; then DejaVu from fonts-dejavu-core (/usr/share/fonts/truetype/dejavu): DejaVu
+//     Sans (Book, Bold, Oblique, Bold Oblique, ExtraLight), DejaVu Sans Mono and DejaVu Serif (four
+//     faces each). A missing pinned face is logged once, and the nearest DejaVu face stands in;
 //   - the wider collection, Debian's fonts-noto-core package (the faces fontconfig finds in
 //     /usr/share/fonts/truetype/noto, or in the folder named by VANTORA_FONT_COLLECTION_DIR, in the
 //     order of their files' paths), which joins when first needed: the family list, or a name that
@@ -19,10 +22,10 @@
 // The platform's own font names are aliases of the pinned faces. A font made from an alias answers
 // the alias as its PostScript name and the platform's family and full names, and draws with the
 // face it stands for:
-//   ".SFUI-Regular", ".SFUI-Medium"                      DejaVu Sans            (family ".AppleSystemUIFont")
-//   ".SFUI-Semibold", ".SFUI-Bold", ".SFUI-Heavy", ".SFUI-Black"   DejaVu Sans Bold
-//   ".SFUI-RegularItalic", ".SFUI-BoldItalic"            DejaVu Sans Oblique / Bold Oblique
-//   ".SFUI-Light", ".SFUI-Thin", ".SFUI-Ultralight"      DejaVu Sans ExtraLight
+//   ".SFUI-Regular", "-Medium", "-Semibold", "-Bold"     Inter Regular, Medium, SemiBold, Bold (family ".AppleSystemUIFont")
+//   ".SFUI-Heavy", ".SFUI-Black"                         Inter ExtraBold, Black
+//   ".SFUI-RegularItalic", ".SFUI-BoldItalic"            Inter Italic, Bold Italic
+//   ".SFUI-Light", ".SFUI-Thin", ".SFUI-Ultralight"      Inter Light, ExtraLight, Thin
 //   ".SFUIMono-Regular" ... ".SFUIMono-Bold"             DejaVu Sans Mono (Bold) (family ".AppleSystemUIFontMonospaced")
 //   "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
 //   "HelveticaNeue", "HelveticaNeue-Bold", "HelveticaNeue-Italic", "HelveticaNeue-Medium"   DejaVu Sans faces
@@ -158,8 +161,12 @@ OBJC_EXPORT const CTFontFace* CTFontCatalogFaceForFamily(std::string_view family
 OBJC_EXPORT std::vector<std::string> CTFontCatalogFamilyNames();
 // The PostScript names of a family's faces (or aliases), sorted; empty for an unknown family.
 OBJC_EXPORT std::vector<std::string> CTFontCatalogFontNamesForFamily(std::string_view family);
-// The pinned system face: regular, bold, italic (oblique), light (ExtraLight) or monospaced.
-enum class CTSystemFace { Regular, Bold, Italic, BoldItalic, Light, Mono, MonoBold };
+// The pinned face an alias stands for: the system font's weights and italics (Inter), the
+// monospaced system font (DejaVu Sans Mono) and the DejaVu Sans faces of the Helvetica names.
+enum class CTSystemFace {
+    Regular, Medium, Semibold, Bold, Heavy, Black, Italic, BoldItalic, Light, Thin, Ultralight,
+    Mono, MonoBold, Sans, SansBold, SansOblique, SansBoldOblique
+};
 OBJC_EXPORT const CTFontFace* CTFontCatalogSystemFace(CTSystemFace which);
 
 // Registers every face of a font file for the process. NO and an error in kCTFontManagerErrorDomain

@@ -788,8 +788,18 @@ CGRect CTTextCaretRect(NSAttributedString* text, const CTTextLayoutParams& param
     size_t i = static_cast<size_t>(std::clamp<long>(offset, 0, static_cast<long>(map.size()) - 1));
     PangoRectangle strong, weak;
     pango_layout_get_cursor_pos(l->layout, static_cast<int>(map[i]), &strong, &weak);
-    return CGRectMake(l->indent + strong.x / double(PANGO_SCALE), strong.y / double(PANGO_SCALE), 0,
-                      strong.height / double(PANGO_SCALE));
+    // The caret stands on its whole line (Pango's cursor is as tall as the run beside it, which on a
+    // line that mixes faces, such as an emoji among letters, starts below the line's top).
+    int lineNumber = 0, x = 0;
+    pango_layout_index_to_line_x(l->layout, static_cast<int>(map[i]), FALSE, &lineNumber, &x);
+    PangoLayoutIter* it = pango_layout_get_iter(l->layout);
+    for (int k = 0; k < lineNumber && pango_layout_iter_next_line(it); ++k) {
+    }
+    PangoRectangle line;
+    pango_layout_iter_get_line_extents(it, nullptr, &line);
+    pango_layout_iter_free(it);
+    return CGRectMake(l->indent + strong.x / double(PANGO_SCALE), line.y / double(PANGO_SCALE), 0,
+                      line.height / double(PANGO_SCALE));
 }
 
 long CTTextOffsetAtPoint(NSAttributedString* text, const CTTextLayoutParams& params, CGPoint point) {

@@ -19,7 +19,7 @@
 // template, is drawn as a silhouette in the text's colour there). NSObliqueness, NSExpansion,
 // NSLigature and NSLink are carried but change nothing in the drawing; shadows have no blur.
 //
-// Missing attributes take the defaults: the system font (DejaVu Sans) at 12 points, black text.
+// Missing attributes take the defaults: the system font (Inter) at 12 points, black text.
 #pragma once
 
 #include "CoreGraphics/CGContext.h"

@@ -97,6 +97,8 @@ Ref<NSAttributedString> NSAttributedString::attributedString(const Ref<NSString>
 void NSAttributedString::setContents(NSString* text, NSDictionary* attributes) {
     string_ = NSMutableString::stringWithString(text ? std::string_view(text->utf8()) : std::string_view());
     length_ = string_->length();
+    editIndex_ = 0;
+    editByte_ = 0;
     runs_.clear();
     if (length_) runs_.push_back({length_, frozen(attributes)});
 }
@@ -109,6 +111,8 @@ void NSAttributedString::copyContents(const NSAttributedString* other) {
     string_ = NSMutableString::stringWithString(other->string_->utf8());
     length_ = other->length_;
     runs_ = other->runs_;
+    editIndex_ = other->editIndex_;
+    editByte_ = other->editByte_;
 }
 
 void NSAttributedString::checkRange(NSRange range, const char* method) const {
@@ -479,8 +483,20 @@ void NSMutableAttributedString::replaceCharactersInRange(NSRange range, NSAttrib
     auto [first, last] = splitRuns(range);
     runs_.erase(runs_.begin() + static_cast<long>(first), runs_.begin() + static_cast<long>(last));
     runs_.insert(runs_.begin() + static_cast<long>(first), inserted.begin(), inserted.end());
-    string_->replaceCharactersInRange(range, text);
+    // The bytes of the range, counted from the last edit's end, the text's end or its start.
+    std::string_view bytes = string_->utf8();
+    auto byteAt = [&](unsigned long index, size_t fromByte, unsigned long fromIndex) {
+        if (index == length_) return bytes.size();
+        if (index >= fromIndex) return objc::utf::byteOffset(bytes, index, fromByte, fromIndex);
+        return objc::utf::byteOffset(bytes, index);
+    };
+    bool known = editByte_ <= bytes.size() && editIndex_ <= length_;
+    size_t b = known ? byteAt(range.location, editByte_, editIndex_) : byteAt(range.location, 0, 0);
+    size_t e = byteAt(range.location + range.length, b, range.location);
+    string_->replaceBytesInRange(b, e - b, text);
     length_ = length_ - range.length + insertedLength;
+    editIndex_ = range.location + insertedLength;
+    editByte_ = b + text.size();
     mergeRuns();
 }
 

@@ -133,6 +133,10 @@ protected:
     Ref<NSMutableString> string_;
     unsigned long length_ = 0;
     std::vector<Run> runs_;
+    // Where the last edit ended: the UTF-16 index and the byte of string_ it falls on. An edit there
+    // (typing goes on where it stopped) or at the end finds its bytes without counting the text.
+    unsigned long editIndex_ = 0;
+    size_t editByte_ = 0;
 };
 
 class OBJC_EXPORT NSMutableAttributedString : public NSAttributedString {

@@ -31,6 +31,34 @@
 namespace objc::utf {
 
 namespace {
+// The bytes of the UTF-8 character led by c (a stray byte counts as one character of one byte).
+size_t sequenceLength(unsigned char c) {
+    return c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+}
+}  // namespace
+
+unsigned long utf16Length(std::string_view s) {
+    unsigned long n = 0;
+    for (size_t i = 0; i < s.size();) {
+        size_t len = sequenceLength(static_cast<unsigned char>(s[i]));
+        n += len == 4 ? 2 : 1;
+        i += len;
+    }
+    return n;
+}
+
+size_t byteOffset(std::string_view s, unsigned long index, size_t fromByte, unsigned long fromIndex) {
+    size_t i = fromByte;
+    unsigned long units = fromIndex;
+    while (i < s.size() && units < index) {
+        size_t len = sequenceLength(static_cast<unsigned char>(s[i]));
+        units += len == 4 ? 2 : 1;
+        i += len;
+    }
+    return std::min(i, s.size());
+}
+
+namespace {
 // Decodes one scalar at s[i]; invalid bytes decode as U+FFFD and advance by one.
 char32_t decodeAt(std::string_view s, size_t& i, bool* ok = nullptr) {
     auto bad = [&]() -> char32_t {

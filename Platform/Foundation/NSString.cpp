@@ -16,29 +16,9 @@
 
 namespace {
 
-// UTF-16 offset -> UTF-8 byte offset (clamped to the end).
-size_t byteOffset(const std::string& s, unsigned long u16) {
-    size_t i = 0;
-    unsigned long units = 0;
-    while (i < s.size() && units < u16) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        units += len == 4 ? 2 : 1;
-        i += len;
-    }
-    return std::min(i, s.size());
-}
+size_t byteOffset(const std::string& s, unsigned long u16) { return objc::utf::byteOffset(s, u16); }
 
-unsigned long utf16Length(std::string_view s) {
-    unsigned long n = 0;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        n += len == 4 ? 2 : 1;
-        i += len;
-    }
-    return n;
-}
+using objc::utf::utf16Length;
 
 [[noreturn]] void rangeError(const char* method, unsigned long loc, unsigned long len, unsigned long size) {
     NSException::raise(NSRangeException, "-[NSString %s]: Range {%lu, %lu} out of bounds; string length %lu",
@@ -358,8 +338,16 @@ void NSMutableString::replaceCharactersInRange(NSRange range, std::string_view w
     unsigned long len = length();
     if (range.location > len || range.length > len - range.location)
         rangeError("replaceCharactersInRange:withString:", range.location, range.length, len);
-    size_t b = byteOffset(s_, range.location), e = byteOffset(s_, range.location + range.length);
+    size_t b = byteOffset(s_, range.location);
+    size_t e = objc::utf::byteOffset(s_, range.location + range.length, b, range.location);
     s_.replace(b, e - b, with);
+}
+
+void NSMutableString::replaceBytesInRange(size_t from, size_t count, std::string_view with) {
+    if (from > s_.size() || count > s_.size() - from)
+        NSException::raise(NSRangeException, "-[NSMutableString replaceBytesInRange:]: bytes {%zu, %zu} out of bounds; %zu bytes",
+                           from, count, s_.size());
+    s_.replace(from, count, with);
 }
 
 unsigned long NSMutableString::replaceOccurrencesOfString(std::string_view target, std::string_view replacement) {

@@ -197,6 +197,9 @@ public:
     void insertString(std::string_view s, unsigned long index);          // UTF-16 index
     void deleteCharactersInRange(NSRange range);                          // UTF-16 range
     void replaceCharactersInRange(NSRange range, std::string_view with);  // UTF-16 range
+    // The same over bytes of utf8() (from, count: at character boundaries), for a caller that knows
+    // where its characters start (objc::utf::byteOffset) and need not count them from the start.
+    void replaceBytesInRange(size_t from, size_t count, std::string_view with);
     unsigned long replaceOccurrencesOfString(std::string_view target, std::string_view replacement);
 };
 
@@ -255,4 +258,9 @@ std::string fromUTF16(std::u16string_view s);
 std::vector<char32_t> toScalars(std::string_view s);
 void appendScalar(std::string& out, char32_t c);
 bool isValidUTF8(std::string_view s);
+// The UTF-16 length of UTF-8 text, and the byte offset of the UTF-16 index `index` counted on from a
+// known point (`fromByte` starting the character at UTF-16 index `fromIndex`, both 0 for the start;
+// fromIndex <= index), clamped to the text's end.
+unsigned long utf16Length(std::string_view s);
+size_t byteOffset(std::string_view s, unsigned long index, size_t fromByte = 0, unsigned long fromIndex = 0);
 }  // namespace objc::utf

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -95,6 +96,37 @@ void describeOrientation(const ScreenOrientation& s, json& answer) {
     answer["size"] = {{"width", s.sceneSize.width}, {"height", s.sceneSize.height}};
 }
 
+// Members that requests carry, by type. A member of another type is refused whatever the command
+// (a client that sends "x": "12" learns that at once instead of having the member ignored); members
+// no command reads are left alone.
+enum class MemberKind { Text, Number };
+struct TypedMember {
+    const char* name;
+    MemberKind kind;
+};
+constexpr TypedMember kTypedMembers[] = {
+    {"identifier", MemberKind::Text}, {"label", MemberKind::Text},      {"direction", MemberKind::Text},
+    {"orientation", MemberKind::Text}, {"text", MemberKind::Text},      {"input", MemberKind::Text},
+    {"path", MemberKind::Text},       {"x", MemberKind::Number},        {"y", MemberKind::Number},
+    {"toX", MemberKind::Number},      {"toY", MemberKind::Number},      {"distance", MemberKind::Number},
+    {"duration", MemberKind::Number}, {"hold", MemberKind::Number},     {"width", MemberKind::Number},
+    {"height", MemberKind::Number},
+};
+
+std::string memberTypeError(const json& req) {
+    for (const TypedMember& m : kTypedMembers) {
+        auto it = req.find(m.name);
+        if (it == req.end()) continue;
+        bool fits = m.kind == MemberKind::Text ? it->is_string() : it->is_number();
+        if (!fits) return std::string("\"") + m.name + "\" must be " + (m.kind == MemberKind::Text ? "a text" : "a number");
+    }
+    return {};
+}
+
+// True while a swipe holds its finger down at its end: the run loop turns meanwhile, and requests
+// that would touch the screen wait for the finger to lift.
+bool gSwipeHeld = false;
+
 std::string runSwipe(const json& req, json& answer) {
     std::optional<CGPoint> to = pointMember(req, "toX", "toY");
     std::string directionName = stringMember(req, "direction");
@@ -106,22 +138,26 @@ std::string runSwipe(const json& req, json& answer) {
         if (!it->is_number() || it->get<double>() <= 0) return "a swipe's \"distance\" is a number of points above 0";
         distance = it->get<double>();
     }
-    if (auto it = req.find("duration"); it != req.end()) {
-        if (!it->is_number()) return "a swipe's \"duration\" is a number of seconds";
-        duration = it->get<double>();
-    }
+    if (auto it = req.find("duration"); it != req.end()) duration = it->get<double>();
+    double hold = 0;
+    if (auto it = req.find("hold"); it != req.end()) hold = it->get<double>();
     SwipeDirection d = direction.value_or(SwipeDirection::Right);
     SwipeResult r;
     ElementQuery q = queryOf(req);
+    std::optional<CGPoint> from = pointMember(req, "x", "y");
+    if (q.empty() && !from) return "swipe needs \"identifier\", \"label\", or \"x\" and \"y\"";
+    Ref<NSObject> element;
     if (!q.empty()) {
-        Ref<NSObject> element = findElementScrolling(q);
+        element = findElementScrolling(q);
         if (!element) return "no element with " + q.describe();
-        r = swipeFoundElement(element.get(), q, to, d, distance, duration);
-    } else if (std::optional<CGPoint> from = pointMember(req, "x", "y")) {
-        r = to ? swipeBetweenPoints(*from, *to, duration) : swipeFromPoint(*from, d, distance, duration);
-    } else {
-        return "swipe needs \"identifier\", \"label\", or \"x\" and \"y\"";
     }
+    struct Held {
+        explicit Held(bool on) : on(on) { gSwipeHeld = gSwipeHeld || on; }
+        ~Held() { if (on) gSwipeHeld = false; }
+        bool on;
+    } held(hold > 0);
+    if (element) r = swipeFoundElement(element.get(), q, to, d, distance, duration, hold);
+    else r = to ? swipeBetweenPoints(*from, *to, duration, hold) : swipeFromPoint(*from, d, distance, duration, hold);
     if (!r.error.empty()) return r.error;
     answer["received"] = className(r.received.get());
     answer["from"] = pointJSON(r.from);
@@ -156,6 +192,10 @@ std::string runSize(const json& req, json& answer) {
 
 // Runs a parsed request (main thread). Fills `answer` with the command's members; error text on failure.
 std::string runCommand(const std::string& cmd, const json& req, json& answer) {
+    if (std::string err = memberTypeError(req); !err.empty()) return err;
+    // While a swipe holds the screen only what reads it runs (another finger would end the hold's touch).
+    if (gSwipeHeld && cmd != "ping" && cmd != "tree" && cmd != "render")
+        return "a swipe holds its finger down: \"" + cmd + "\" waits until it lifts (ping, tree and render answer meanwhile)";
     updateScreen();
     if (cmd == "ping") {
         answer["pid"] = static_cast<long>(getpid());
@@ -273,7 +313,7 @@ bool parseRequest(std::string_view line, json& req, json& errorOut) {
     }
     try {
         req = json::parse(line.begin(), line.end());
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // bad syntax, and numbers beyond a double (1e999)
         errorOut = errorAnswer(nullptr, std::string("malformed request: ") + e.what());
         return false;
     }
@@ -322,6 +362,7 @@ namespace {
 
 constexpr size_t kMaxConnections = 64;
 constexpr double kDefaultIdleTimeout = ControlServer::kDefaultIdleTimeout;
+constexpr double kDefaultLineTimeout = ControlServer::kDefaultLineTimeout;
 constexpr size_t kReadChunk = 64 * 1024;
 // A connection stops being read while this much of its requests wait or of its answers is unsent.
 constexpr size_t kMaxQueuedBytes = kMaxLine;
@@ -368,6 +409,8 @@ struct Connection {
     int fd = -1;
     std::string in;                 // bytes of the line being read
     bool skipping = false;          // discarding the rest of an over-long line
+    bool lineOpen = false;          // a line has begun (in `in`, or being skipped) and not ended
+    Clock::time_point lineDue;      // when the open line must be whole
     std::deque<Request> requests;   // complete lines waiting for their turn
     size_t queuedBytes = 0;
     std::shared_ptr<Job> job;       // in flight on the main queue
@@ -385,12 +428,20 @@ void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONB
 // at exit, and on a fatal signal (then the signal goes on to the handler that was there before, or
 // ends the process as it would have). Read by a signal handler, so a plain array.
 char gSocketFile[sizeof(sockaddr_un::sun_path)] = {};
+dev_t gSocketDevice = 0;  // the file's identity: a file put at the path since then is not ours
+ino_t gSocketInode = 0;
 std::mutex gSocketFileMutex;
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 struct sigaction gPreviousAction[std::size(kFatalSignals)];
 
+// Whether the file at the path is the socket this process made (lstat is safe in a signal handler).
+bool isOurSocketFile(const char* path, dev_t device, ino_t inode) {
+    struct stat st {};
+    return ::lstat(path, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == device && st.st_ino == inode;
+}
+
 void removeSocketFile() {
-    if (gSocketFile[0]) ::unlink(gSocketFile);
+    if (gSocketFile[0] && isOurSocketFile(gSocketFile, gSocketDevice, gSocketInode)) ::unlink(gSocketFile);
 }
 
 void onFatalSignal(int sig, siginfo_t* info, void*) {
@@ -402,7 +453,7 @@ void onFatalSignal(int sig, siginfo_t* info, void*) {
     if (!info || info->si_code <= 0) ::raise(sig);
 }
 
-void rememberSocketFile(const std::string& path) {
+void rememberSocketFile(const std::string& path, dev_t device, ino_t inode) {
     static std::once_flag once;
     std::call_once(once, [] {
         std::atexit(removeSocketFile);
@@ -415,8 +466,35 @@ void rememberSocketFile(const std::string& path) {
         }
     });
     std::lock_guard lock(gSocketFileMutex);
+    gSocketFile[0] = 0;
+    gSocketDevice = device;
+    gSocketInode = inode;
     std::memcpy(gSocketFile, path.c_str(), std::min(path.size() + 1, sizeof gSocketFile));
     gSocketFile[sizeof gSocketFile - 1] = 0;
+}
+
+// What stands at the socket's path before the server binds there. Nothing, or a socket file that no
+// process answers on (one left by a process that was killed), lets the server start (the stale file
+// is removed); anything else is left alone and the answer says why.
+std::string clearSocketPath(const std::string& path, const sockaddr_un& addr) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    if (!S_ISSOCK(st.st_mode))
+        return path + " exists and is not a socket (" +
+               (S_ISREG(st.st_mode) ? "a file" : S_ISDIR(st.st_mode) ? "a folder" : S_ISLNK(st.st_mode) ? "a symbolic link" : "another kind of file") +
+               "): it is left alone";
+    // A probe that does not wait: a live server with a full backlog refuses with EAGAIN.
+    int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (probe < 0) return std::string("cannot probe the socket at ") + path + ": " + std::strerror(errno);
+    int answered = ::connect(probe, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    int why = errno;
+    ::close(probe);
+    if (answered == 0 || why == EAGAIN || why == EINPROGRESS)
+        return "another process listens at " + path + ": its socket is left alone";
+    if (why != ECONNREFUSED && why != ENOENT)
+        return "cannot tell whether a process listens at " + path + " (" + std::strerror(why) + "): its socket is left alone";
+    ::unlink(path.c_str());  // a stale socket: nothing answers on it
+    return {};
 }
 
 void forgetSocketFile(const std::string& path) {
@@ -428,6 +506,8 @@ void forgetSocketFile(const std::string& path) {
 
 struct ControlServer::State {
     std::string path;
+    dev_t device = 0;  // the socket file's identity
+    ino_t inode = 0;
     int listenFd = -1;
     int wakePipe[2] = {-1, -1};
     std::shared_ptr<Waker> waker;
@@ -436,6 +516,7 @@ struct ControlServer::State {
     std::atomic<bool> running{false};
     std::atomic<double> timeout{10.0};
     std::atomic<double> idleTimeout{kDefaultIdleTimeout};
+    std::atomic<double> lineTimeout{kDefaultLineTimeout};
     Clock::time_point acceptPausedUntil{};
 
     void loop() {
@@ -448,6 +529,9 @@ struct ControlServer::State {
             for (auto& c : connections) {
                 short events = 0;
                 if (!c->readClosed && c->queuedBytes < kMaxQueuedBytes && c->out.size() < kMaxUnsentBytes) events |= POLLIN;
+                // A line's time runs while the server reads it: not while the connection waits for
+                // its own answers to be taken or sent.
+                else if (c->lineOpen) c->lineDue = std::max(c->lineDue, Clock::now() + limit(lineTimeout));
                 if (!c->out.empty()) events |= POLLOUT;
                 fds.push_back({c->fd, events, 0});
             }
@@ -467,6 +551,7 @@ struct ControlServer::State {
             if (r > 0 && (fds[1].revents & POLLIN)) acceptAll();
             for (auto& c : connections) advance(*c);
             closeIdle();
+            closeTrickling();
             closeGone();
         }
     }
@@ -480,9 +565,24 @@ struct ControlServer::State {
         });
     }
 
-    Clock::duration idleLimit() const {
-        double seconds = std::clamp(idleTimeout.load(), 0.0, 365.0 * 86400);  // no overflow of the clock
+    static Clock::duration limit(const std::atomic<double>& timeout) {
+        double seconds = std::clamp(timeout.load(), 0.0, 365.0 * 86400);  // no overflow of the clock
         return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    }
+    Clock::duration idleLimit() const { return limit(idleTimeout); }
+
+    // A line must be whole within the line time-out of its first byte, however its bytes trickle:
+    // a client that keeps a line open closes nothing but its own connection (it gets an error line).
+    void closeTrickling() {
+        auto now = Clock::now();
+        for (auto& c : connections) {
+            if (c->gone || !c->lineOpen || now < c->lineDue) continue;
+            std::ostringstream text;
+            text << "malformed request: the line was not whole within " << lineTimeout.load() << " s of its first byte";
+            c->out += dumpLine(errorAnswer(nullptr, text.str())) + "\n";
+            flush(*c);
+            c->gone = true;
+        }
     }
 
     // A connection that has no request in flight and has moved no byte for the idle time-out is
@@ -496,8 +596,10 @@ struct ControlServer::State {
     int pollTimeoutMs(bool accepting) const {
         auto now = Clock::now();
         Clock::time_point next = Clock::time_point::max();
-        for (auto& c : connections)
+        for (auto& c : connections) {
             next = std::min(next, c->job ? c->deadline : c->lastActivity + idleLimit());
+            if (c->lineOpen) next = std::min(next, c->lineDue);
+        }
         if (!accepting) next = std::min(next, acceptPausedUntil);
         if (next == Clock::time_point::max()) return -1;
         if (next <= now) return 0;
@@ -545,10 +647,15 @@ struct ControlServer::State {
             c.readClosed = true;
             if (!c.skipping && !c.in.empty()) enqueue(c, std::move(c.in));  // a last line without its newline
             c.in.clear();
+            c.lineOpen = false;
             return;
         }
         std::string_view data(chunk, static_cast<size_t>(n));
         while (!data.empty()) {
+            if (!c.lineOpen) {
+                c.lineOpen = true;
+                c.lineDue = Clock::now() + limit(lineTimeout);
+            }
             size_t nl = data.find('\n');
             std::string_view part = data.substr(0, nl);
             if (c.skipping) {
@@ -565,6 +672,7 @@ struct ControlServer::State {
                 }
             }
             if (nl == std::string_view::npos) break;
+            c.lineOpen = false;
             data.remove_prefix(nl + 1);
         }
     }
@@ -669,10 +777,15 @@ bool ControlServer::start(const std::string& path, std::string* error) {
         return false;
     }
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    if (std::string why = clearSocketPath(path, addr); !why.empty()) {
+        if (error) *error = why;
+        return false;
+    }
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return fail("socket");
-    ::unlink(path.c_str());
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
+    struct stat made {};
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::lstat(path.c_str(), &made) != 0 ||
+        ::listen(fd, 64) != 0) {
         bool r = fail("cannot listen at " + path);
         ::close(fd);
         return r;
@@ -685,11 +798,13 @@ bool ControlServer::start(const std::string& path, std::string* error) {
     setNonBlocking(fd);
     state_->listenFd = fd;
     state_->path = path;
+    state_->device = made.st_dev;
+    state_->inode = made.st_ino;
     state_->acceptPausedUntil = {};
     state_->waker = std::make_shared<Waker>();
     state_->waker->fd = state_->wakePipe[1];
     state_->running = true;
-    rememberSocketFile(path);
+    rememberSocketFile(path, made.st_dev, made.st_ino);
     State* s = state_.get();
     state_->loopThread = std::thread([s] { s->loop(); });
     return true;
@@ -711,7 +826,7 @@ void ControlServer::stop() {
     ::close(s.wakePipe[0]);
     ::close(s.wakePipe[1]);
     s.listenFd = s.wakePipe[0] = s.wakePipe[1] = -1;
-    ::unlink(s.path.c_str());
+    if (isOurSocketFile(s.path.c_str(), s.device, s.inode)) ::unlink(s.path.c_str());
     forgetSocketFile(s.path);
 }
 
@@ -721,6 +836,10 @@ void ControlServer::setMainThreadTimeout(double seconds) { state_->timeout = sec
 void ControlServer::setIdleTimeout(double seconds) {
     state_->idleTimeout = seconds;
     if (state_->running) state_->waker->wake();  // the loop's wait may be longer than the new time-out
+}
+void ControlServer::setLineTimeout(double seconds) {
+    state_->lineTimeout = seconds;
+    if (state_->running) state_->waker->wake();
 }
 
 }  // namespace host

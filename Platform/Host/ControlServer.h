@@ -2,7 +2,9 @@
 // sends JSON lines over a Unix stream socket and reads one JSON line back for each.
 //
 // The app listens when the environment variable VANTORA_UITEST_SOCKET names a path (UIApplicationMain
-// starts the server before the app delegate runs; a stale socket file at the path is replaced).
+// starts the server before the app delegate runs). A socket file at the path that no process answers
+// on (left by a killed app) is replaced; anything else there (a file, a folder, a link, a live app's
+// socket) is left alone, and the app runs without the socket, saying why in its log (standard error).
 // Requests, one JSON object a line, answered in order on the same connection:
 //
 //   {"id": any, "cmd": "ping"}                                  -> {"pid": n}
@@ -21,11 +23,16 @@
 //   {"id", "cmd": "swipe", "identifier" | "label" | "x" and "y",     the start (an element's centre)
 //        "direction": "left" | "right" | "up" | "down" (optional "distance" in points, by default half
 //        the window's width or height) | "toX" and "toY" (the end, screen coordinates),
-//        optional "duration" (seconds, above 0 and at most 10; 0.25 by default)}
+//        optional "duration" (seconds, above 0 and at most 10; 0.25 by default),
+//        optional "hold" (seconds, 0 to 10; 0 by default)}
 //        -> {"received": class name, "from": {"x", "y"}, "to": {"x", "y"}}
 //        one touch that moves to the end in a step each 1/60 s and ends there, as a finger swipes;
-//        the end is kept inside the window the swipe began in. A start outside every shown window
-//        and a direction of another name are errors.
+//        the end is kept inside the window the swipe began in. With a hold the finger stays down at
+//        the end for that time while the app runs (a list stays pulled past its rest, and a capture
+//        or a render meanwhile shows it so), then lifts without speed; the answer comes after the
+//        lift. While a swipe holds, only ping, tree and render are answered (from other connections);
+//        every other command gets an error, as no second finger joins the held one. A start outside
+//        every shown window and a direction of another name are errors.
 //   {"id", "cmd": "orientation", optional "orientation": "portrait" | "portraitUpsideDown" |
 //        "landscapeLeft" | "landscapeRight"}   turns the device (ScreenRotation.h): the interface
 //        follows when the app supports the orientation (a phone app stays upright upside down)
@@ -45,10 +52,14 @@
 //
 // Every answer carries the request's "id" (null when it had none) and "ok": true, or "ok": false
 // with "error": a text saying what was wrong. A line that is not a JSON object (any bytes, invalid
-// UTF-8 included: the error text shows such bytes as replacement characters), lacks "cmd" or names
-// an unknown command gets such an error line and the connection stays open; so does a line longer
-// than 1 MiB (one error line, the line is skipped up to its newline). A last line without its
-// newline is answered when the client shuts down its sending side.
+// UTF-8 included: the error text shows such bytes as replacement characters; numbers beyond a
+// double such as 1e999; NaN; nesting deeper than 512 levels), lacks "cmd", names an unknown command
+// or has a member of another type than the one above (a text for "x", a number for "label") gets
+// such an error line and the connection stays open; so does a line longer than 1 MiB (one error
+// line, the line is skipped up to its newline). Members that no command reads are ignored. A last
+// line without its newline is answered when the client shuts down its sending side. A line must be
+// whole within the line time-out (5 s by default) of its first byte, however its bytes trickle: a
+// connection whose line is not is sent an error line and closed (others are served meanwhile).
 //
 // The work runs on the main queue, one request of a connection at a time. When the main thread does
 // not take a request within the server's time-out (10 s by default) the answer is an error and the
@@ -91,6 +102,8 @@ public:
     void setMainThreadTimeout(double seconds);
     static constexpr double kDefaultIdleTimeout = 30.0;
     void setIdleTimeout(double seconds);
+    static constexpr double kDefaultLineTimeout = 5.0;
+    void setLineTimeout(double seconds);
 
 private:
     struct State;  // the listening socket, the serving thread and the connections

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "CoreGraphics/CGColor.h"
@@ -22,6 +23,7 @@
 #include "Foundation/NSData.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSObject+Foundation.h"
+#include "Foundation/NSRunLoop.h"
 #include "Foundation/NSValue.h"
 #include "ImageIO/ImageIO.h"
 #include "UIKit/UIControl.h"
@@ -329,52 +331,61 @@ CGPoint endInDirection(CGPoint from, SwipeDirection d, double distance, CGRect w
 }
 
 // The swipe itself, once its window is known: the end kept inside the window.
-SwipeResult swipeInWindow(const WindowHit& w, CGPoint from, CGPoint to, double duration) {
+SwipeResult swipeInWindow(const WindowHit& w, CGPoint from, CGPoint to, double duration, double hold) {
     SwipeResult result;
     CGRect f = w.window->frame();
     to.x = std::clamp(to.x, f.origin.x, f.origin.x + std::max(0.0, f.size.width - 1));
     to.y = std::clamp(to.y, f.origin.y, f.origin.y + std::max(0.0, f.size.height - 1));
     int steps = std::max(1, static_cast<int>(std::lround(duration * 60)));
     CGPoint localTo{to.x - f.origin.x, to.y - f.origin.y};
-    result.received = Ref<NSObject>(w.window->dragFromPoint(w.local, localTo, steps));
+    std::function<void()> holding;
+    if (hold > 0)
+        holding = [hold] {
+            updateScreen();
+            objc::runloop::runFor(hold);
+            updateScreen();
+        };
+    result.received = Ref<NSObject>(w.window->dragFromPoint(w.local, localTo, steps, holding));
     result.from = from;
     result.to = to;
     if (!result.received) result.error = "nothing at the point takes touches";
     return result;
 }
 
-std::string durationError(double duration) {
+std::string durationError(double duration, double hold) {
     if (!(duration > 0 && duration <= kMaximumSwipeDuration))
         return "a swipe's duration is more than 0 and at most " + std::to_string(static_cast<int>(kMaximumSwipeDuration)) + " s";
+    if (!(hold >= 0 && hold <= kMaximumSwipeHold))
+        return "a swipe's hold is 0 to " + std::to_string(static_cast<int>(kMaximumSwipeHold)) + " s";
     return {};
 }
 
 }  // namespace
 
-SwipeResult swipeBetweenPoints(CGPoint from, CGPoint to, double duration) {
+SwipeResult swipeBetweenPoints(CGPoint from, CGPoint to, double duration, double hold) {
     SwipeResult result;
-    if (!(result.error = durationError(duration)).empty()) return result;
+    if (!(result.error = durationError(duration, hold)).empty()) return result;
     WindowHit w = windowTakingTouchAt(from);
     if (!w.window) {
         result.error = w.anyWindow ? "nothing at the swipe's start takes touches" : "no shown window at the swipe's start";
         return result;
     }
-    return swipeInWindow(w, from, to, duration);
+    return swipeInWindow(w, from, to, duration, hold);
 }
 
-SwipeResult swipeFromPoint(CGPoint from, SwipeDirection direction, double distance, double duration) {
+SwipeResult swipeFromPoint(CGPoint from, SwipeDirection direction, double distance, double duration, double hold) {
     SwipeResult result;
-    if (!(result.error = durationError(duration)).empty()) return result;
+    if (!(result.error = durationError(duration, hold)).empty()) return result;
     WindowHit w = windowTakingTouchAt(from);
     if (!w.window) {
         result.error = w.anyWindow ? "nothing at the swipe's start takes touches" : "no shown window at the swipe's start";
         return result;
     }
-    return swipeInWindow(w, from, endInDirection(from, direction, distance, w.window->frame()), duration);
+    return swipeInWindow(w, from, endInDirection(from, direction, distance, w.window->frame()), duration, hold);
 }
 
 SwipeResult swipeFoundElement(NSObject* element, const ElementQuery& query, std::optional<CGPoint> to,
-                              SwipeDirection direction, double distance, double duration) {
+                              SwipeDirection direction, double distance, double duration, double hold) {
     SwipeResult result;
     Ref<NSObject> keepElement(element);
     auto* view = objc::dyn<UIView>(element);
@@ -384,7 +395,7 @@ SwipeResult swipeFoundElement(NSObject* element, const ElementQuery& query, std:
         return result;
     }
     CGPoint from = centreOf(describeElement(element).frame);
-    return to ? swipeBetweenPoints(from, *to, duration) : swipeFromPoint(from, direction, distance, duration);
+    return to ? swipeBetweenPoints(from, *to, duration, hold) : swipeFromPoint(from, direction, distance, duration, hold);
 }
 
 TapResult swipeElement(const ElementQuery& query, CGVector delta) {

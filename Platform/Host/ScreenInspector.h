@@ -69,7 +69,9 @@ OBJC_EXPORT TapResult tapScreenPoint(CGPoint point);
 // Swipes. A swipe is one touch that begins at a point, moves in equal steps (one each 1/60 s of the
 // swipe's duration) to its end and ends there, through the front shown window whose views take a
 // touch at its start; gesture recognisers and scroll views see it as a user's swipe. The end is kept
-// inside that window (a finger stays on the screen).
+// inside that window (a finger stays on the screen). A swipe with a hold keeps its finger down at the
+// end for that many seconds while the main run loop turns (timers, layout and display see the touch
+// where it stopped: a list stays pulled past its rest), then the finger lifts without speed.
 enum class SwipeDirection { Left, Right, Up, Down };
 // "left", "right", "up", "down"; nothing for any other text.
 OBJC_EXPORT std::optional<SwipeDirection> swipeDirectionNamed(const std::string& name);
@@ -80,16 +82,18 @@ struct SwipeResult {
 };
 inline constexpr double kDefaultSwipeDuration = 0.25;  // seconds
 inline constexpr double kMaximumSwipeDuration = 10;
+inline constexpr double kMaximumSwipeHold = 10;  // seconds; 0 (no hold) by default
 // From a screen point to another.
-OBJC_EXPORT SwipeResult swipeBetweenPoints(CGPoint from, CGPoint to, double duration = kDefaultSwipeDuration);
+OBJC_EXPORT SwipeResult swipeBetweenPoints(CGPoint from, CGPoint to, double duration = kDefaultSwipeDuration,
+                                           double hold = 0);
 // From a screen point in a direction, over `distance` points (0: half the window's width for a
 // horizontal swipe, half its height for a vertical one).
 OBJC_EXPORT SwipeResult swipeFromPoint(CGPoint from, SwipeDirection direction, double distance = 0,
-                                       double duration = kDefaultSwipeDuration);
+                                       double duration = kDefaultSwipeDuration, double hold = 0);
 // From the centre of an element that a finger can reach (shown, on screen), to a point or in a direction.
 OBJC_EXPORT SwipeResult swipeFoundElement(NSObject* element, const ElementQuery& query, std::optional<CGPoint> to,
                                           SwipeDirection direction, double distance = 0,
-                                          double duration = kDefaultSwipeDuration);
+                                          double duration = kDefaultSwipeDuration, double hold = 0);
 // From the element's centre, moving by `delta` points.
 OBJC_EXPORT TapResult swipeElement(const ElementQuery& query, CGVector delta);
 

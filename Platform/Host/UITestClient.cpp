@@ -5,7 +5,7 @@
 //     query   (--id ID | --label LABEL)
 //     tap     (--id ID | --label LABEL | --point X,Y)
 //     swipe   (--id ID | --label LABEL | --point X,Y) (--direction left|right|up|down [--distance N]
-//             | --to X,Y) [--duration SECONDS]
+//             | --to X,Y) [--duration SECONDS] [--hold SECONDS]
 //     orientation [portrait | portraitUpsideDown | landscapeLeft | landscapeRight]
 //     size    [WIDTHxHEIGHT]              the key window's scene, in points
 //     type    TEXT [--id ID | --label LABEL]
@@ -41,7 +41,7 @@ int usage(const std::string& why) {
     std::cerr << "vantora-uitest: " << why << "\n"
               << "usage: vantora-uitest [--socket PATH] [--wait SECONDS] [--timeout SECONDS] COMMAND [OPTIONS]\n"
                  "  ping | query (--id ID|--label L) | tap (--id ID|--label L|--point X,Y)\n"
-                 "  swipe (--id ID|--label L|--point X,Y) (--direction D [--distance N]|--to X,Y) [--duration S]\n"
+                 "  swipe (--id ID|--label L|--point X,Y) (--direction D [--distance N]|--to X,Y) [--duration S] [--hold S]\n"
                  "  orientation [NAME] | size [WIDTHxHEIGHT]\n"
                  "  type TEXT [--id ID|--label L] | key INPUT [--modifiers a,b] | render [--out FILE]\n"
                  "  screenshot | background | foreground | tree | terminate | raw JSON\n";
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string socketPath = std::getenv("VANTORA_UITEST_SOCKET") ? std::getenv("VANTORA_UITEST_SOCKET") : "";
     double wait = 0, timeout = 30;
-    std::string command, id, label, point, out, modifiers, direction, distance, to, duration;
+    std::string command, id, label, point, out, modifiers, direction, distance, to, duration, hold;
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
             if (!value(to)) return usage("--to needs X,Y");
         } else if (a == "--duration") {
             if (!value(duration)) return usage("--duration needs seconds");
+        } else if (a == "--hold") {
+            if (!value(hold)) return usage("--hold needs seconds");
         } else if (a == "--out") {
             if (!value(out)) return usage("--out needs a file");
         } else if (a == "--modifiers") {
@@ -186,6 +188,10 @@ int main(int argc, char** argv) {
             if (!duration.empty()) {
                 if (!number(duration, d)) return usage("--duration needs seconds");
                 req["duration"] = d;
+            }
+            if (!hold.empty()) {
+                if (!number(hold, d)) return usage("--hold needs seconds");
+                req["hold"] = d;
             }
         } else if (command == "orientation") {
             if (positional.size() > 1) return usage("orientation takes one name");

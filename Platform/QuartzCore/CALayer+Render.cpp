@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -325,6 +326,145 @@ void drawPathShadow(CGContextRef ctx, CGPath* path, CGSize offset, CGFloat radiu
     });
 }
 
+// A backdrop's blur is taken on pixels averaged in blocks of this many device pixels a side, at
+// most, so that the blur itself stays a few pixels wide whatever the radius and the scale.
+constexpr double kBackdropDeviationPerBlock = 3;
+
+// Three box blurs, approximating a Gaussian of deviation sigma, of four-channel pixels; the edges
+// repeat (what lies beyond the blurred area is not read).
+void boxBlurExtended(std::vector<float>& px, int w, int h, double sigma) {
+    int r = std::max(1, int(std::lround((std::sqrt(12 * sigma * sigma / 3 + 1) - 1) / 2)));
+    float scale = 1.0f / float(2 * r + 1);
+    std::vector<float> line(size_t(std::max(w, h)) * 4);
+    auto pass = [&](int count, int length, auto at) {
+        for (int i = 0; i < count; ++i) {
+            for (int j = 0; j < length; ++j)
+                for (int c = 0; c < 4; ++c) line[size_t(j) * 4 + size_t(c)] = px[at(i, j) + size_t(c)];
+            float acc[4] = {0, 0, 0, 0};
+            for (int j = -r; j <= r; ++j)
+                for (int c = 0; c < 4; ++c) acc[c] += line[size_t(std::clamp(j, 0, length - 1)) * 4 + size_t(c)];
+            for (int j = 0; j < length; ++j) {
+                size_t add = size_t(std::min(j + r + 1, length - 1)) * 4, sub = size_t(std::max(j - r, 0)) * 4;
+                for (int c = 0; c < 4; ++c) {
+                    px[at(i, j) + size_t(c)] = acc[c] * scale;
+                    acc[c] += line[add + size_t(c)] - line[sub + size_t(c)];
+                }
+            }
+        }
+    };
+    for (int n = 0; n < 3; ++n) {
+        pass(h, w, [&](int y, int x) { return (size_t(y) * size_t(w) + size_t(x)) * 4; });
+        pass(w, h, [&](int x, int y) { return (size_t(y) * size_t(w) + size_t(x)) * 4; });
+    }
+}
+
+// The material under a layer: what was drawn under its bounds before it (at most within the clip),
+// blurred, drawn back through the clip with the context's alpha. The area is read once and averaged
+// in blocks, blurred at that size and drawn back enlarged with smoothing: about one pass over the
+// area's pixels, whatever the radius. Only a bitmap's own pixels are read (a recording, or drawing
+// gathered apart for a shadow or a mask, has none to blur), and nothing is kept between frames, so
+// content that changes every frame is blurred as it stands.
+void drawBackdropBlur(CALayer* l, CGContextRef ctx) {
+    CGFloat radius = P(l).backdropBlurRadius;
+    if (!(radius > 0)) return;
+    // A background that covers the layer leaves nothing of the blur to see.
+    if (P(l).backgroundColor && CGColorGetAlpha(P(l).backgroundColor) >= 1 && P(l).cornerRadius <= 0) return;
+    CGContextDrawWithCairo(ctx, [&](cairo_t* cr, CGFloat alpha) {
+        cairo_surface_t* target = cairo_get_group_target(cr);
+        if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE || !(alpha > 0)) return;
+        cairo_format_t format = cairo_image_surface_get_format(target);
+        if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return;
+        double offsetX = 0, offsetY = 0;
+        cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+        // The bounds' box in the target's pixels, within the clip and the surface.
+        CGRect b = P(l).bounds;
+        double bx0 = INFINITY, by0 = INFINITY, bx1 = -INFINITY, by1 = -INFINITY;
+        for (CGPoint p : {b.origin, CGPointMake(CGRectGetMaxX(b), b.origin.y), CGPointMake(b.origin.x, CGRectGetMaxY(b)),
+                          CGPointMake(CGRectGetMaxX(b), CGRectGetMaxY(b))}) {
+            double x = p.x, y = p.y;
+            cairo_user_to_device(cr, &x, &y);
+            bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x), by1 = std::max(by1, y);
+        }
+        cairo_matrix_t user;
+        cairo_get_matrix(cr, &user);
+        double cx0, cy0, cx1, cy1;
+        cairo_identity_matrix(cr);
+        cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+        int x0 = std::max(0, int(std::floor(std::max(bx0, cx0) + offsetX)));
+        int y0 = std::max(0, int(std::floor(std::max(by0, cy0) + offsetY)));
+        int x1 = std::min(cairo_image_surface_get_width(target), int(std::ceil(std::min(bx1, cx1) + offsetX)));
+        int y1 = std::min(cairo_image_surface_get_height(target), int(std::ceil(std::min(by1, cy1) + offsetY)));
+        if (x1 <= x0 || y1 <= y0) {
+            cairo_set_matrix(cr, &user);
+            return;
+        }
+        double sigma = radius / 2 * std::sqrt(std::fabs(user.xx * user.yy - user.xy * user.yx));
+        int block = std::max(1, int(sigma / kBackdropDeviationPerBlock));
+        int w = (x1 - x0 + block - 1) / block, h = (y1 - y0 + block - 1) / block;
+        // The blocks' averages (premultiplied, as the pixels are).
+        cairo_surface_flush(target);
+        const unsigned char* data = cairo_image_surface_get_data(target);
+        int stride = cairo_image_surface_get_stride(target);
+        bool opaque = format == CAIRO_FORMAT_RGB24;
+        std::vector<float> px(size_t(w) * size_t(h) * 4, 0.0f);
+        for (int y = y0; y < y1; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+            float* out = &px[size_t((y - y0) / block) * size_t(w) * 4];
+            for (int x = x0; x < x1; ++x) {
+                uint32_t v = row[x];
+                float* o = out + size_t((x - x0) / block) * 4;
+                o[0] += float(opaque ? 255u : v >> 24);
+                o[1] += float((v >> 16) & 255u);
+                o[2] += float((v >> 8) & 255u);
+                o[3] += float(v & 255u);
+            }
+        }
+        for (int by = 0; by < h; ++by)
+            for (int bx = 0; bx < w; ++bx) {
+                int count = (std::min(block, y1 - y0 - by * block)) * (std::min(block, x1 - x0 - bx * block));
+                float* o = &px[(size_t(by) * size_t(w) + size_t(bx)) * 4];
+                for (int c = 0; c < 4; ++c) o[c] /= float(count);
+            }
+        boxBlurExtended(px, w, h, sigma / block);
+        cairo_surface_t* blurred = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        if (cairo_surface_status(blurred) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(blurred);
+            cairo_set_matrix(cr, &user);
+            return;
+        }
+        unsigned char* bd = cairo_image_surface_get_data(blurred);
+        int bstride = cairo_image_surface_get_stride(blurred);
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(bd + size_t(y) * size_t(bstride));
+            for (int x = 0; x < w; ++x) {
+                const float* o = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                auto byte = [](float v, float most) { return uint32_t(std::lround(std::clamp(v, 0.0f, most))); };
+                uint32_t a = byte(o[0], 255);
+                row[x] = a << 24 | byte(o[1], float(a)) << 16 | byte(o[2], float(a)) << 8 | byte(o[3], float(a));
+            }
+        }
+        cairo_surface_mark_dirty(blurred);
+        // Drawn back over the area, enlarged: device point d shows the block at (d + offset - origin) / block.
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(blurred);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, 1.0 / block, 1.0 / block);
+        cairo_matrix_translate(&m, offsetX - x0, offsetY - y0);
+        cairo_pattern_set_matrix(pattern, &m);
+        cairo_pattern_set_filter(pattern, block > 1 ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        cairo_save(cr);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, x0 - offsetX, y0 - offsetY, x1 - x0, y1 - y0);
+        cairo_clip(cr);
+        cairo_set_source(cr, pattern);
+        cairo_paint_with_alpha(cr, alpha);
+        cairo_restore(cr);
+        cairo_pattern_destroy(pattern);
+        cairo_surface_destroy(blurred);
+        cairo_set_matrix(cr, &user);
+    });
+}
+
 // The mask layer drawn into a bitmap covering the layer's bounds at the context's scale.
 Ref<CGImage> renderMask(CALayer* layer, CALayer* mask, CGContextRef ctx) {
     CGRect b = P(layer).bounds;
@@ -393,6 +533,9 @@ void renderLayer(CALayer* l, CGContextRef ctx, bool applyGeometry) {
         CGContextAddPath(ctx, path);
         CGContextClip(ctx);
     }
+    if (P(l).opacity < 1) CGContextSetAlpha(ctx, P(l).opacity);
+    // The material under the layer: before its mask and its shadow, which gather the drawing apart.
+    drawBackdropBlur(l, ctx);
     if (CALayer* mask = P(l).mask) {
         Ref<CGImage> m = renderMask(l, mask, ctx);
         if (!m) {
@@ -406,7 +549,6 @@ void renderLayer(CALayer* l, CGContextRef ctx, bool applyGeometry) {
         CGContextConcatCTM(ctx, flip);
     }
     bool alphaShadow = false;
-    if (P(l).opacity < 1) CGContextSetAlpha(ctx, P(l).opacity);
     if (hasShadow(l)) {
         CGColorRGBA c = CGColorGetRGBA(P(l).shadowColor);
         c.a *= std::clamp(double(P(l).shadowOpacity), 0.0, 1.0);

@@ -372,6 +372,12 @@ void CALayer::Impl::drawInContext(CALayer* self, CGContext* ctx) {
 
 void CALayer::Impl::renderInContext(CALayer* self, CGContext* ctx) { ca::renderLayer(self, ctx, false); }
 
+CGFloat CALayer::Impl::_backdropBlurRadius(CALayer* self) { return self->p_.backdropBlurRadius; }
+
+void CALayer::Impl::_setBackdropBlurRadius(CALayer* self, CGFloat radius) {
+    self->p_.backdropBlurRadius = std::isfinite(radius) ? std::max<CGFloat>(0, radius) : 0;
+}
+
 void CALayer::Impl::setNeedsLayout(CALayer* self) { markNeedsLayout(self); }
 bool CALayer::Impl::needsLayout(CALayer* self) { return self->tree_ && self->tree_->needsLayout; }
 
@@ -600,6 +606,8 @@ void CALayer::Impl::registerDisplayAndLayout(Class cls) {
         OBJC_METHOD(needsLayout),
         OBJC_METHOD(layoutSublayers),
         OBJC_METHOD(layoutIfNeeded),
+        OBJC_METHOD(_backdropBlurRadius),
+        OBJC_METHOD(_setBackdropBlurRadius),
     });
 }
 

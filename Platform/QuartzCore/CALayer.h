@@ -156,6 +156,11 @@ public:
         static inline const objc::Sel<void()> setNeedsLayout{"setNeedsLayout"};
         static inline const objc::Sel<void()> layoutIfNeeded{"layoutIfNeeded"};
         static inline const objc::Sel<bool()> needsLayout{"needsLayout"};
+        // Private: the blur of what lies under the layer (a material), drawn when the layer is
+        // rendered: what was drawn under its bounds before it, blurred with this radius in points
+        // (a Gaussian of deviation radius / 2; 0, the default: none).
+        static inline const objc::Sel<CGFloat()> _backdropBlurRadius{"_backdropBlurRadius"};
+        static inline const objc::Sel<void(CGFloat)> _setBackdropBlurRadius{"_setBackdropBlurRadius:"};
         // Coordinates and hit-testing.
         static inline const objc::Sel<CGPoint(CGPoint, CALayer*)> convertPoint_fromLayer{"convertPoint:fromLayer:"};
         static inline const objc::Sel<CGPoint(CGPoint, CALayer*)> convertPoint_toLayer{"convertPoint:toLayer:"};
@@ -252,6 +257,7 @@ private:
         CGFloat shadowRadius = 3;
         Ref<CGPath> shadowPath;
         float opacity = 1, minificationFilterBias = 0;
+        CGFloat backdropBlurRadius = 0;
         bool hidden = false, opaque = false, doubleSided = true, geometryFlipped = false;
         bool needsDisplayOnBoundsChange = false, shouldRasterize = false, allowsEdgeAntialiasing = false;
         bool allowsGroupOpacity = true;

@@ -218,6 +218,8 @@ struct CALayer::Impl {
     static bool needsLayout(CALayer* self);
     static void layoutSublayers(CALayer* self);
     static void layoutIfNeeded(CALayer* self);
+    static CGFloat _backdropBlurRadius(CALayer* self);
+    static void _setBackdropBlurRadius(CALayer* self, CGFloat radius);
 
     // Coordinates and hit-testing.
     static CGPoint convertPoint_fromLayer(CALayer* self, CGPoint pt, CALayer* from);

@@ -3,6 +3,7 @@
 
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSProcessInfo.h"
+#include "QuartzCore/CALayer.h"
 #include "UIKit/UIAccessibility.h"
 #include "UIKit/UIAppearance.h"
 #include "UIKit/UIButton.h"
@@ -18,7 +19,7 @@ bool systemIsAtLeast(long major) {
     return NSProcessInfo::processInfo()->isOperatingSystemAtLeastVersion(NSOperatingSystemVersion{major, 0, 0});
 }
 
-Ref<UIColor> chromeColor() { return UIColor::colorWithRed(0.97, 0.97, 0.97, 0.94); }
+Ref<UIColor> chromeColor() { return UIColor::colorWithRed(0.97, 0.97, 0.97, 0.8); }
 
 bool isCompactHeight(UIView* bar) {
     UIWindow* window = bar ? bar->windowValue() : nullptr;
@@ -166,6 +167,12 @@ void _UIBarBackground::setAppearance(UIBarAppearance* appearance, bool shadowAtT
     appearance_ = appearance;
     barTint_ = barTint;
     shadowAtTop_ = shadowAtTop;
+    // The material: the default background blurs what lies under it, unless its fill hides it.
+    Ref<UIColor> fill = appearance ? appearance->backgroundColorValue() : nullptr;
+    if (!fill) fill = barTint;
+    if (!fill) fill = uikit::bars::chromeColor();
+    bool material = appearance && appearance->usesChromeValue() && CGFloat(objc::send(fill.get(), UIColor::sel::alphaComponent)) < 1;
+    objc::send(layer(), CALayer::sel::_setBackdropBlurRadius, material ? uikit::bars::kMaterialBlurRadius : CGFloat(0));
     setNeedsDisplay();
 }
 

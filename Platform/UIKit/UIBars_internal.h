@@ -50,8 +50,10 @@ inline constexpr CGFloat kBadgeFontSize = 13;
 inline constexpr CGFloat kPromptFontSize = 13;
 inline constexpr CGFloat kBadgeHeight = 18;
 
-// The translucent material of the default background (the bars' chrome).
+// The translucent material of the default background (the bars' chrome): this tint over a blur, of
+// this radius in points, of what lies under the bar.
 Ref<UIColor> chromeColor();
+inline constexpr CGFloat kMaterialBlurRadius = 20;
 
 // Whether a bar lays out in compact height (its window's vertical size class).
 bool isCompactHeight(UIView* bar);
@@ -92,7 +94,10 @@ Ref<NSDictionary> mergedAttributes(const Ref<NSDictionary>& base, const Ref<NSDi
 // hairline along the edge that faces the content (the bottom of a top bar, the top of a bottom bar).
 // It may reach beyond the bar (under the status bar, over the home indicator): the bar sets its
 // frame. A bar tint colour fills the background where the appearance has no colour of its own; no
-// appearance draws nothing (a transparent background).
+// appearance draws nothing (a transparent background). Under an appearance with the default
+// background (the material) whose fill lets anything through, what lies under the bar is blurred
+// (its layer's backdrop blur, drawn when the window is rendered; no view or property of the bar's
+// documents changes).
 class OBJC_EXPORT _UIBarBackground : public UIView {
     OBJC_CLASS(_UIBarBackground, UIView)
 public:

@@ -2,11 +2,11 @@
 // faces and the platform names that stand for them).
 //
 // System fonts answer the platform's names: systemFontOfSize: is ".SFUI-Regular" (family
-// ".AppleSystemUIFont"), drawn with DejaVu Sans; bold ".SFUI-Bold" (DejaVu Sans Bold), italic
-// ".SFUI-RegularItalic" (DejaVu Sans Oblique); weights map to ".SFUI-Ultralight", "-Thin", "-Light"
-// (DejaVu Sans ExtraLight), "-Regular", "-Medium" (DejaVu Sans), "-Semibold", "-Bold", "-Heavy",
-// "-Black" (DejaVu Sans Bold); monospaced system fonts ".SFUIMono-<Weight>" (DejaVu Sans Mono,
-// Bold from semibold up).
+// ".AppleSystemUIFont"), drawn with Inter Regular; bold ".SFUI-Bold" (Inter Bold), italic
+// ".SFUI-RegularItalic" (Inter Italic); weights map to ".SFUI-Ultralight", "-Thin", "-Light" (Inter
+// Thin, ExtraLight, Light), "-Regular", "-Medium", "-Semibold", "-Bold" (Inter Regular, Medium,
+// SemiBold, Bold), "-Heavy", "-Black" (Inter ExtraBold, Black); monospaced system fonts
+// ".SFUIMono-<Weight>" (DejaVu Sans Mono, Bold from semibold up).
 //
 // Text styles use the platform's sizes at the default content size: largeTitle 34, title1 28,
 // title2 22, title3 20, headline 17 (semibold), body 17, callout 16, subheadline 15, footnote 13,

@@ -62,19 +62,23 @@ CGFloat heightOf(UIView* v) {
     return v->bounds().size.height;
 }
 
+// What the return key reads, for the UI tests (private).
+const objc::Sel<Ref<NSString>()> kReturnKeyTitle{"_returnKeyTitle"};
+
+// The return key's title for the responder's returnKeyType, as the platform's keyboard writes it.
 const char* returnKeyTitle(long type) {
     switch (type) {
-        case UIReturnKeyGo: return "Go";
+        case UIReturnKeyGo: return "go";
         case UIReturnKeyGoogle: return "Google";
-        case UIReturnKeyJoin: return "Join";
-        case UIReturnKeyNext: return "Next";
-        case UIReturnKeyRoute: return "Route";
-        case UIReturnKeySearch: return "Search";
-        case UIReturnKeySend: return "Send";
+        case UIReturnKeyJoin: return "join";
+        case UIReturnKeyNext: return "next";
+        case UIReturnKeyRoute: return "route";
+        case UIReturnKeySearch: return "search";
+        case UIReturnKeySend: return "send";
         case UIReturnKeyYahoo: return "Yahoo";
-        case UIReturnKeyDone: return "Done";
-        case UIReturnKeyEmergencyCall: return "Emergency Call";
-        case UIReturnKeyContinue: return "Continue";
+        case UIReturnKeyDone: return "done";
+        case UIReturnKeyEmergencyCall: return "Emergency call";
+        case UIReturnKeyContinue: return "continue";
         default: return "return";
     }
 }
@@ -140,6 +144,8 @@ struct UIKeyboard::Impl {
     static long keyboardType(UIKeyboard* self) { return self->keyboardType_; }
     static long keyboardAppearance(UIKeyboard* self) { return self->appearance_; }
     static bool _showsPredictionBar(UIKeyboard* self) { return self->predictions_; }
+    // What the return key reads.
+    static Ref<NSString> _returnKeyTitle(UIKeyboard* self) { return NSStr(returnKeyTitle(self->returnKeyType_)); }
     static Ref<UIView> initWithFrame(UIKeyboard* self, CGRect frame) {
         Ref<UIView> me = objc::sendSuper(self, UIKeyboard::class_(), UIView::sel::initWithFrame, frame);
         if (me) self->setContentModeValue(UIViewContentModeRedraw, uikit::key);
@@ -214,6 +220,7 @@ OBJC_IMPLEMENTATION(UIKeyboard) {
         OBJC_METHOD(keyboardType),
         OBJC_METHOD(keyboardAppearance),
         OBJC_METHOD(_showsPredictionBar),
+        objc::method<&Impl::_returnKeyTitle>(kReturnKeyTitle),
         objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
         objc::method<&Impl::drawRect>(UIView::sel::drawRect),
     });

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "CoreText/CTTextEngine.h"
 #include "UIKit/UIBezierPath.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIControl.h"
@@ -28,8 +29,15 @@ constexpr CGFloat kMenuCornerRadius = 13;
 constexpr CGFloat kRowInset = 16;
 constexpr CGFloat kRowImageSize = 20;
 constexpr CGFloat kCheckmarkWidth = 28;
+// The header of a menu with a title or subtitle: both centred, in the secondary label colour.
+constexpr CGFloat kHeaderPadding = 10;
+constexpr CGFloat kHeaderTitleSize = 13;
+constexpr CGFloat kHeaderSubtitleSize = 12;
+constexpr CGFloat kHeaderTitleHeight = 16;
+constexpr CGFloat kHeaderSubtitleHeight = 15;
+constexpr CGFloat kHeaderLineSpacing = 2;
 
-enum RowKind { ElementRow, BackRow, SeparatorRow };
+enum RowKind { ElementRow, BackRow, SeparatorRow, HeaderRow };
 
 struct Row {
     RowKind kind = ElementRow;
@@ -82,6 +90,17 @@ private:
     friend struct uikit_menu;
 };
 
+// The menu's title and subtitle above its elements; it takes no part in choosing.
+class _UIContextMenuHeaderView : public UIView {
+    OBJC_CLASS(_UIContextMenuHeaderView, UIView)
+
+private:
+    Ref<UILabel> titleLabel_, subtitleLabel_;
+    friend struct uikit_menu;
+};
+
+OBJC_IMPLEMENTATION(_UIContextMenuHeaderView) {}
+
 // The list of one level of a menu.
 class _UIContextMenuListView : public UIView {
     OBJC_CLASS(_UIContextMenuListView, UIView)
@@ -95,6 +114,7 @@ private:
     std::vector<Ref<UIMenu>> stack_;  // the root menu, then each open submenu
     std::vector<Row> rows_;
     std::vector<Ref<_UIContextMenuCell>> cells_;
+    Ref<_UIContextMenuHeaderView> header_;
     friend struct uikit_menu;
 };
 
@@ -122,6 +142,7 @@ struct uikit_menu {
     static void place(_UIContextMenuContainerView* c);
     static void rowTapped(_UIContextMenuListView* list, _UIContextMenuCell* cell);
     static void drawSeparators(_UIContextMenuListView* list);
+    static Ref<_UIContextMenuHeaderView> makeHeader(UIMenu* menu, CGFloat height);
 };
 
 struct _UIContextMenuCell::Impl {
@@ -167,6 +188,8 @@ struct _UIContextMenuListView::Impl {
         if (auto* cell = objc::dyn<_UIContextMenuCell>(static_cast<NSObject*>(sender))) uikit_menu::rowTapped(self, cell);
     }
     static void drawRect(_UIContextMenuListView* self, CGRect) { uikit_menu::drawSeparators(self); }
+    // A tap on the header or a separator does nothing (it does not close the menu).
+    static void touchesEnded_withEvent(_UIContextMenuListView*, NSSet*, UIEvent*) {}
 };
 
 OBJC_IMPLEMENTATION(_UIContextMenuListView) {
@@ -174,6 +197,7 @@ OBJC_IMPLEMENTATION(_UIContextMenuListView) {
         OBJC_METHOD(_displayedMenu),
         OBJC_METHOD(_rowTapped),
         objc::method<&Impl::drawRect>(UIView::sel::drawRect),
+        objc::method<&Impl::touchesEnded_withEvent>(UIResponder::sel::touchesEnded_withEvent),
     });
 }
 
@@ -203,19 +227,65 @@ void uikit_menu::drawSeparators(_UIContextMenuListView* list) {
             UIRectFill(CGRectMake(0, y, w, row.height));
         }
         y += row.height;
+        // A hairline under the header.
+        if (row.kind == HeaderRow) {
+            UIColor::separatorColor()->setFill();
+            UIRectFill(CGRectMake(0, y - 0.5, w, 0.5));
+        }
     }
+}
+
+// The header of a menu: its title, then its subtitle, each on one line.
+Ref<_UIContextMenuHeaderView> uikit_menu::makeHeader(UIMenu* menu, CGFloat height) {
+    Ref<_UIContextMenuHeaderView> header =
+        ref_cast<_UIContextMenuHeaderView>(_UIContextMenuHeaderView::alloc()->initWithFrame(CGRectMake(0, 0, kMenuWidth, height)));
+    CGFloat y = kHeaderPadding, width = kMenuWidth - 2 * kRowInset;
+    auto line = [&](NSString* text, CGFloat size, CGFloat lineHeight) {
+        Ref<UILabel> label = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectMake(kRowInset, y, width, lineHeight)));
+        label->setText(text);
+        label->setFont(UIFont::systemFontOfSize(size));
+        label->setTextColor(UIColor::secondaryLabelColor());
+        label->setTextAlignment(NSTextAlignmentCenter);
+        header->addSubview(label);
+        y += lineHeight + kHeaderLineSpacing;
+        return label;
+    };
+    Ref<NSString> title = menu->title(), subtitle = menu->subtitle();
+    if (title && title->length()) header->titleLabel_ = line(title, kHeaderTitleSize, kHeaderTitleHeight);
+    if (subtitle && subtitle->length()) header->subtitleLabel_ = line(subtitle, kHeaderSubtitleSize, kHeaderSubtitleHeight);
+    return header;
 }
 
 void uikit_menu::reload(_UIContextMenuListView* list) {
     for (auto& c : list->cells_) c->removeFromSuperview();
     list->cells_.clear();
     list->rows_.clear();
+    if (list->header_) list->header_->removeFromSuperview();
+    list->header_ = nullptr;
     if (list->stack_.empty()) return;
-    if (list->stack_.size() > 1) list->rows_.push_back({BackRow, list->stack_.back(), kRowHeight});
-    collectRows(list->stack_.back(), list->rows_);
+    // The menu's title and subtitle head its own list; an open submenu's title is on its back row.
+    UIMenu* shown = list->stack_.back().get();
+    if (list->stack_.size() > 1) {
+        list->rows_.push_back({BackRow, list->stack_.back(), kRowHeight});
+    } else {
+        Ref<NSString> title = shown->title(), subtitle = shown->subtitle();
+        bool hasTitle = title && title->length(), hasSubtitle = subtitle && subtitle->length();
+        if (hasTitle || hasSubtitle) {
+            CGFloat height = 2 * kHeaderPadding + (hasTitle ? kHeaderTitleHeight : 0) + (hasSubtitle ? kHeaderSubtitleHeight : 0) +
+                             (hasTitle && hasSubtitle ? kHeaderLineSpacing : 0);
+            list->rows_.push_back({HeaderRow, nullptr, height});
+        }
+    }
+    collectRows(shown, list->rows_);
     CGFloat y = 0;
     for (auto& row : list->rows_) {
         if (row.kind == SeparatorRow) {
+            y += row.height;
+            continue;
+        }
+        if (row.kind == HeaderRow) {
+            // Added after the rows, so that a row of the same title is found first.
+            list->header_ = makeHeader(shown, row.height);
             y += row.height;
             continue;
         }
@@ -268,6 +338,7 @@ void uikit_menu::reload(_UIContextMenuListView* list) {
         list->cells_.push_back(cell);
         y += row.height;
     }
+    if (list->header_) list->addSubview(list->header_);
     CGRect f = list->frame();
     list->setFrame(CGRectMake(f.origin.x, f.origin.y, kMenuWidth, y));
     list->setNeedsDisplay();

@@ -2,7 +2,9 @@
 //
 // presentMenu puts a _UIContextMenuContainerView over the whole window of `source` (its topmost
 // subview) holding a _UIContextMenuListView of the menu's elements, placed below the source's frame
-// (above it when there is no room), at the window's margins. Hidden elements are left out; the
+// (above it when there is no room), at the window's margins. A menu with a title or subtitle shows
+// them first, in a _UIContextMenuHeaderView (two centred lines in the secondary label colour, a
+// hairline under them); a tap there does nothing. Hidden elements are left out; the
 // children of an inline menu follow in place, after a separator; a submenu is a row that opens its
 // children (with a row that goes back). Each row is a _UIContextMenuCell, a control whose
 // accessibility label is the element's title.

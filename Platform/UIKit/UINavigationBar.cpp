@@ -80,8 +80,18 @@ void UINavigationBar::setContentState(bool atTopEdge, CGFloat topExtension, cons
     itemsChanged();
 }
 
-bool UINavigationBar::showsLargeTitleValue() const {
-    if (!prefersLargeTitles_ || !atTopEdge_ || bars::isCompactHeight(const_cast<NB*>(this))) return false;
+void UINavigationBar::setContentScrolled(CGFloat distance, const uikit::Key&) {
+    distance = std::max<CGFloat>(0, distance);
+    if (distance == scrolled_) return;
+    bool large = showsLargeTitleValue(), search = showsSearchValue();
+    scrolled_ = distance;
+    // A part that opens or closes whole is made or taken away; one that moves is laid out again.
+    if (large != showsLargeTitleValue() || search != showsSearchValue()) itemsChanged();
+    else setNeedsLayout();
+}
+
+bool UINavigationBar::largeTitleWanted() const {
+    if (!prefersLargeTitles_ || bars::isCompactHeight(const_cast<NB*>(this))) return false;
     for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
         long mode = (*it)->largeTitleDisplayModeValue();
         if (mode == UINavigationItemLargeTitleDisplayModeAlways) return true;
@@ -91,19 +101,32 @@ bool UINavigationBar::showsLargeTitleValue() const {
 }
 
 // The search area: the search field's row, and the scope bar under it while the search bar shows one.
-static CGFloat searchAreaHeight(const NB* bar) {
-    UINavigationItem* item = top(bar);
-    Ref<UISearchBar> searchBar = item && item->searchControllerValue()
-                                     ? Ref<UISearchBar>(objc::send(item->searchControllerValue().get(), UISearchController::sel::searchBar))
-                                     : nullptr;
+CGFloat UINavigationBar::searchAreaValue() const {
+    UINavigationItem* item = top(this);
+    if (!item || !item->searchControllerValue()) return 0;
+    Ref<UISearchBar> searchBar = objc::send(item->searchControllerValue().get(), UISearchController::sel::searchBar);
     return bars::kSearchAreaHeight + (searchBar && searchBar->showsScopeBarValue() ? bars::kScopeBarHeight : 0);
 }
 
-bool UINavigationBar::showsSearchValue() const {
+CGFloat UINavigationBar::searchGivesWayValue() const {
     UINavigationItem* item = top(this);
-    if (!item || !item->searchControllerValue()) return false;
-    return !item->hidesSearchBarWhenScrollingValue() || atTopEdge_;
+    return item && item->hidesSearchBarWhenScrollingValue() ? searchAreaValue() : 0;
 }
+
+// The search area closes first (when it gives way), then the large title's row.
+CGFloat UINavigationBar::searchRowValue() const {
+    return searchAreaValue() - std::clamp<CGFloat>(scrolled_, 0, searchGivesWayValue());
+}
+
+CGFloat UINavigationBar::largeTitleRowValue() const {
+    if (!largeTitleWanted()) return 0;
+    CGFloat past = std::max<CGFloat>(0, scrolled_ - searchGivesWayValue());
+    return std::max<CGFloat>(0, bars::kLargeTitleHeight - past);
+}
+
+bool UINavigationBar::showsLargeTitleValue() const { return largeTitleRowValue() > 0; }
+
+bool UINavigationBar::showsSearchValue() const { return searchRowValue() > 0; }
 
 bool UINavigationBar::showsPromptValue() const {
     UINavigationItem* item = top(this);
@@ -113,9 +136,13 @@ bool UINavigationBar::showsPromptValue() const {
 CGFloat UINavigationBar::heightValue() const {
     CGFloat h = bars::isCompactHeight(const_cast<NB*>(this)) ? bars::kCompactBarHeight : uikit::kNavigationBarHeight;
     if (showsPromptValue()) h += bars::kPromptHeight;
-    if (showsLargeTitleValue()) h += bars::kLargeTitleHeight;
-    if (showsSearchValue()) h += searchAreaHeight(this);
-    return h;
+    return h + largeTitleRowValue() + searchRowValue();
+}
+
+CGFloat UINavigationBar::expandedHeightValue() const {
+    CGFloat h = bars::isCompactHeight(const_cast<NB*>(this)) ? bars::kCompactBarHeight : uikit::kNavigationBarHeight;
+    if (showsPromptValue()) h += bars::kPromptHeight;
+    return h + (largeTitleWanted() ? bars::kLargeTitleHeight : 0) + searchAreaValue();
 }
 
 UINavigationBar::~UINavigationBar() = default;
@@ -555,13 +582,15 @@ void UINavigationBar::Impl::layoutSubviews(NB* self) {
     CGRect content = bars::insideSafeSides(self, b);
     layoutRow(self, CGRectMake(content.origin.x, y, content.size.width, rowHeight));
     y += rowHeight;
-    if (self->showsLargeTitleValue()) {
-        self->largeTitleLabel_->setFrame(CGRectMake(content.origin.x + bars::kLargeTitleMargin, y,
+    if (CGFloat row = self->largeTitleRowValue(); row > 0) {
+        // The title rides up with its row as the row closes, and fades.
+        self->largeTitleLabel_->setFrame(CGRectMake(content.origin.x + bars::kLargeTitleMargin, y + row - bars::kLargeTitleHeight,
                                                     std::max<CGFloat>(0, content.size.width - 2 * bars::kLargeTitleMargin),
                                                     bars::kLargeTitleHeight));
-        y += bars::kLargeTitleHeight;
+        self->largeTitleLabel_->setAlpha(row / bars::kLargeTitleHeight);
+        y += row;
     }
-    if (self->shownSearchBar_) self->shownSearchBar_->setFrame(CGRectMake(b.origin.x, y, b.size.width, searchAreaHeight(self)));
+    if (self->shownSearchBar_) self->shownSearchBar_->setFrame(CGRectMake(b.origin.x, y, b.size.width, self->searchRowValue()));
 }
 
 void UINavigationBar::Impl::registerLayout(Class cls) {

@@ -13,11 +13,17 @@
 // bar lays its parts out in layoutSubviews (a runtime method subclasses override). Tapping the back
 // button asks the delegate (navigationBar:shouldPopItem:, sent when it answers) and pops.
 //
-// Large titles show while prefersLargeTitles is on, the bar is not in compact height, the content is
-// at its top edge and the top item's largeTitleDisplayMode says so: always shows, never hides,
-// automatic follows the nearest item below that is not automatic (shows when there is none). The
-// search area shows while the top item has a search controller and either does not hide it when
-// scrolling (hidesSearchBarWhenScrolling NO) or the content is at its top edge.
+// Large titles show while prefersLargeTitles is on, the bar is not in compact height and the top
+// item's largeTitleDisplayMode says so: always shows, never hides, automatic follows the nearest item
+// below that is not automatic (shows when there is none). The search area shows while the top item
+// has a search controller. Both give way to the content as it scrolls up (a bar whose container
+// tells it how far its content has moved under the bar with every part shown: a navigation
+// controller's): the search area first, when the item hides it while scrolling
+// (hidesSearchBarWhenScrolling), then the large title's row, each by the distance scrolled, so that
+// the bar's height follows the content's offset between its large and its small height and the
+// content stays against the bar's bottom until the bar is small. The large title rides up with its
+// row, fading as the row closes; the title in the bar's row shows once the row has closed. The search
+// bar stays under the large title's row and moves with it.
 //
 // Appearances. standardAppearance (a new UINavigationBarAppearance at first), compactAppearance,
 // scrollEdgeAppearance and compactScrollEdgeAppearance (iOS 15 and later: the bar answers
@@ -127,6 +133,9 @@ public:
     void replaceItems(std::vector<Ref<UINavigationItem>> items, const uikit::Key&);
     void setDelegateValue(NSObject* delegate, const uikit::Key&) { delegate_ = delegate; }
     void setContentState(bool atTopEdge, CGFloat topExtension, const uikit::Key&);
+    // How far the content has moved up under the bar from where it rests with every part of the bar
+    // shown (0 or less: at rest): the parts that give way to it close by that much.
+    void setContentScrolled(CGFloat distance, const uikit::Key&);
 
     // Direct reads for the toolkit's own code (no dispatch; nobody replaces these).
     const std::vector<Ref<UINavigationItem>>& itemsValue() const { return items_; }
@@ -137,8 +146,17 @@ public:
     bool showsSearchValue() const;
     bool showsPromptValue() const;
     CGFloat heightValue() const;  // the height of the parts that show
+    // The height with every part shown as at rest (the large title's row and the search area open).
+    CGFloat expandedHeightValue() const;
+    // What shows of the large title's row and of the search area (0 when closed or not shown).
+    CGFloat largeTitleRowValue() const;
+    CGFloat searchRowValue() const;
 
 private:
+    bool largeTitleWanted() const;  // the large title's row, at rest
+    CGFloat searchAreaValue() const;  // the search area's height, open (0 without a search controller)
+    CGFloat searchGivesWayValue() const;  // the part of it that closes while scrolling
+
     std::vector<Ref<UINavigationItem>> items_;
     Weak<NSObject> delegate_;
     Ref<UIView> background_;  // a _UIBarBackground
@@ -151,7 +169,7 @@ private:
     Ref<NSDictionary> titleTextAttributes_, largeTitleTextAttributes_;
     Ref<UINavigationBarAppearance> standard_, compact_, scrollEdge_, compactScrollEdge_;
     long barStyle_ = 0;
-    CGFloat topExtension_ = 0;
+    CGFloat topExtension_ = 0, scrolled_ = 0;
     bool prefersLargeTitles_ = false, translucent_ = true, atTopEdge_ = true, managed_ = false,
          containedAppearanceApplied_ = false;
     int refreshedCompact_ = -1;  // the compactness the parts were made for

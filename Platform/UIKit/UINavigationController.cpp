@@ -150,12 +150,19 @@ struct UINavigationController::Impl {
         UIScrollView* content = top ? uikit::bars::contentScrollView(top) : nullptr;
         UINavigationBar* bar = barOf(nav);
         CGFloat barBottom = 0;
+        bool contentUnderBar = false;
+        CGFloat scrolled = 0;
         if (bar) {
-            bar->setContentState(uikit::bars::atTopEdge(content), safe.top, uikit::key);
+            scrolled = scrolledUnderBar(nav, bar, content, safe.top, &contentUnderBar);
+            bar->setContentScrolled(scrolled, uikit::key);
             CGFloat height = bar->heightValue();
             bar->setFrame(CGRectMake(b.origin.x, b.origin.y + safe.top, b.size.width, height));
             bar->setHidden(nav->navigationBarHidden_);
             if (!nav->navigationBarHidden_) barBottom = safe.top + height;
+            // The content is at its top edge while it has not gone under the bar's bottom: a content
+            // under the bar stays against it while the bar closes its parts.
+            CGFloat closed = contentUnderBar ? bar->expandedHeightValue() - height : 0;
+            bar->setContentState(scrolled <= closed + 0.5, safe.top, uikit::key);
         }
         // A container's bar over this controller's bottom (a tab bar) limits the content as the toolbar does.
         CGFloat outerBottom = VCState::contentOverlayInsets_(nav).bottom;
@@ -206,6 +213,22 @@ struct UINavigationController::Impl {
         UIEdgeInsets overlay{std::max<CGFloat>(0, barBottom - y), 0, std::max<CGFloat>(0, bottom - toolbarTop), 0};
         objc::send(vc, V::sel::_setContentOverlayInsets, overlay);
     }
+    // How far the shown controller's content has moved up from where it rests with every part of the
+    // bar shown (the large title's row and the search area open): its offset from that rest. Content
+    // that lies under the bar and is inset by it rests below the bar's full height; content below the
+    // bar (moved by it) rests at its own inset. Content whose offset is not yet its own is at rest.
+    static CGFloat scrolledUnderBar(N* nav, UINavigationBar* bar, UIScrollView* content, CGFloat safeTop, bool* under) {
+        *under = false;
+        UIView* view = VCState::view_(nav).get();
+        if (!content || !view || nav->navigationBarHidden_ || !content->offsetSettledValue()) return 0;
+        CGFloat top = objc::send(static_cast<UIView*>(content), UIView::sel::convertRect_toView, content->bounds(), view).origin.y;
+        CGFloat barBottom = CGRectGetMaxY(bar->frame());
+        *under = top < barBottom - 0.5;
+        CGFloat rest = content->contentInset().top;
+        if (*under && content->contentInsetAdjustmentBehavior() != UIScrollViewContentInsetAdjustmentNever)
+            rest += safeTop + bar->expandedHeightValue() - top;
+        return content->contentOffset().y + rest;
+    }
     static void syncBarItems(N* nav) {
         if (!nav->navigationBar_ && !VCState::view_(nav)) return;
         std::vector<Ref<UINavigationItem>> items;
@@ -221,9 +244,8 @@ struct UINavigationController::Impl {
     static void contentChanged(N* nav, UIScrollView* scrollView) {
         Ref<V> top = nav->shownTop_.lock();
         if (!top || uikit::bars::contentScrollView(top) != scrollView) return;
-        UIView* view = VCState::view_(nav).get();
-        UINavigationBar* bar = barOf(nav);
-        if (view && bar) bar->setContentState(uikit::bars::atTopEdge(scrollView), view->safeAreaInsets().top, uikit::key);
+        // The bar's parts follow the offset: the bar, and the content's insets with it, are laid out again.
+        layoutNavigation(nav);
     }
     static UIViewController* topOf(N* nav) {
         return VCState::children_(nav).empty() ? nullptr : VCState::children_(nav).back().get();

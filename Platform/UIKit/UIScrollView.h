@@ -175,6 +175,9 @@ public:
     void refreshAdjustedInset();
     // The content layout guide when it has been made (the layout engine's read; nil before).
     UILayoutGuide* contentGuideValue() const { return contentGuide_.get(); }
+    // Whether the offset says where the content stands: set by code, or put at the resting place when
+    // the view was first laid out in a window (before either, its zero offset says nothing).
+    bool offsetSettledValue() const { return restingApplied_ || offsetSet_; }
 
 private:
     CGSize contentSize_{};

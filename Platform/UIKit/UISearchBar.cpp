@@ -1,13 +1,16 @@
 // UISearchBar and its own search field: the parts, their layout, typing and the delegate's messages.
 #include "UIKit/UISearchBar.h"
 
+#include "CoreGraphics/CGGeometry+Functions.h"
 #include "UIKit/NSStringDrawing.h"
 #include "UIKit/UIAppearance.h"
 #include "UIKit/UIBars_internal.h"
 #include "UIKit/UIBezierPath.h"
+#include "UIKit/UIControlDrawing_internal.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImageView.h"
+#include "UIKit/UITextInput.h"
 
 namespace {
 
@@ -18,6 +21,11 @@ namespace bars = uikit::bars;
 
 constexpr CGFloat kFieldInset = 8;
 constexpr CGFloat kScopeSpacing = 4;
+// The scope bar is drawn as the platform's segmented control.
+constexpr CGFloat kScopeCornerRadius = 9;
+constexpr CGFloat kScopeSelectionInset = 2;
+constexpr CGFloat kScopeDividerInset = 8;
+constexpr CGFloat kScopeFontSize = 13;
 
 // The field's messages that the platform's own search text field answers too.
 const objc::Sel<void(id)> kSetFieldDelegate{"setDelegate:"};
@@ -32,6 +40,41 @@ Ref<NSString> fieldText(UIView* field) {
 }
 
 }  // namespace
+
+// The scope bar: the look of the platform's segmented control (a rounded track, the selected segment
+// raised on it, a divider between two segments that are not next to the selection) behind the scope
+// buttons, which show the titles (the label colour; semibold when selected) and take the taps.
+class _UISearchBarScopeBar : public UIView {
+    OBJC_CLASS(_UISearchBarScopeBar, UIView)
+public:
+    size_t segments = 0;
+    long selected = 0;
+};
+
+struct _UISearchBarScopeBar::Impl {
+    static void drawRect(_UISearchBarScopeBar* self, CGRect) {
+        CGRect b = self->bounds();
+        uikit::fillRoundedRect(b, kScopeCornerRadius, UIColor::tertiarySystemFillColor());
+        if (!self->segments) return;
+        CGFloat w = b.size.width / CGFloat(self->segments);
+        for (size_t i = 0; i < self->segments; ++i) {
+            CGRect r = CGRectMake(w * CGFloat(i), 0, w, b.size.height);
+            if (long(i) == self->selected) {
+                uikit::fillRoundedRect(CGRectInset(r, kScopeSelectionInset, kScopeSelectionInset),
+                                       kScopeCornerRadius - kScopeSelectionInset, UIColor::whiteColor());
+            } else if (i > 0 && long(i) - 1 != self->selected) {
+                uikit::fillRoundedRect(CGRectMake(r.origin.x - 0.5, kScopeDividerInset, 1, b.size.height - 2 * kScopeDividerInset),
+                                       0, UIColor::opaqueSeparatorColor());
+            }
+        }
+    }
+};
+
+OBJC_IMPLEMENTATION(_UISearchBarScopeBar) {
+    objc::methods(cls, {
+        objc::method<&Impl::drawRect>(UIView::sel::drawRect),
+    });
+}
 
 // UISearchBar ----------------------------------------------------------------------------------------
 
@@ -82,11 +125,16 @@ struct UISearchBar::Impl {
             control->addTarget(self, S::_searchFieldReturned, UIControlEventEditingDidEndOnExit);
         }
         if (answers(self->field_, kSetFieldDelegate)) objc::send(self->field_.get(), kSetFieldDelegate, static_cast<id>(self));
+        // A search field's return key searches: the keyboard shows "search" on it.
+        if (answers(self->field_, UITextInputSels::setReturnKeyType))
+            objc::send(self->field_.get(), UITextInputSels::setReturnKeyType, long(UIReturnKeySearch));
         self->addSubview(self->field_);
         self->cancelButton_ = UIButton::buttonWithType(UIButtonTypeSystem);
         self->cancelButton_->setTitle("Cancel"_ns, UIControlStateNormal);
         self->cancelButton_->addTarget(self, S::_cancelButtonTapped, UIControlEventTouchUpInside);
-        self->scopeBar_ = UIView::alloc()->initWithFrame(CGRectZero);
+        self->scopeBar_ = _UISearchBarScopeBar::alloc()->initWithFrame(CGRectZero);
+        self->scopeBar_->setBackgroundColor(UIColor::clearColor());
+        self->scopeBar_->setOpaque(false);
         uikit::applyAppearance(self, false);
         return me;
     }
@@ -125,8 +173,9 @@ struct UISearchBar::Impl {
         self->scopeButtons_.clear();
         if (self->scopeTitles_)
             for (auto* title : self->scopeTitles_->of<NSString>()) {
-                Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeSystem);
+                Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeCustom);
                 b->setTitle(Ref<NSString>(title), UIControlStateNormal);
+                b->setTitleColor(UIColor::labelColor(), UIControlStateNormal);
                 b->addTarget(self, S::_scopeButtonTapped, UIControlEventTouchUpInside);
                 self->scopeBar_->addSubview(b);
                 self->scopeButtons_.push_back(b);
@@ -143,7 +192,7 @@ struct UISearchBar::Impl {
         self->showsScope_ = s;
         showScope(self);
     }
-    // The scope bar shows under the field; the selected button is filled.
+    // The scope bar shows under the field, its selected segment raised, its title semibold.
     static void showScope(SB* self) {
         bool shown = self->showsScopeBarValue();
         if (shown && self->scopeBar_->superviewValue() != self) self->addSubview(self->scopeBar_);
@@ -151,9 +200,13 @@ struct UISearchBar::Impl {
         for (size_t i = 0; i < self->scopeButtons_.size(); ++i) {
             bool selected = long(i) == self->selectedScope_;
             self->scopeButtons_[i]->setSelected(selected);
-            self->scopeButtons_[i]->setBackgroundColor(selected ? UIColor::systemBackgroundColor() : UIColor::clearColor());
+            self->scopeButtons_[i]->titleLabel()->setFont(selected ? UIFont::systemFontOfSize(kScopeFontSize, UIFontWeightSemibold)
+                                                                   : UIFont::systemFontOfSize(kScopeFontSize));
         }
-        self->scopeBar_->setBackgroundColor(UIColor::systemFillColor());
+        auto* bar = static_cast<_UISearchBarScopeBar*>(self->scopeBar_.get());
+        bar->segments = self->scopeButtons_.size();
+        bar->selected = self->selectedScope_;
+        bar->setNeedsDisplay();
         self->setNeedsLayout();
         if (UIView* s = self->superviewValue()) s->setNeedsLayout();
     }
@@ -228,7 +281,10 @@ struct UISearchBar::Impl {
         CGFloat above = scope && b.size.height - bars::kScopeBarHeight >= bars::kSearchAreaHeight ? b.size.height - bars::kScopeBarHeight
                                                                                                  : b.size.height;
         CGFloat fieldRow = std::min(above, bars::kSearchBarHeight);
-        CGFloat right = b.size.width - kFieldInset;
+        // The field, the cancel button and the scope bar keep inside the safe area's sides (a phone on its
+        // side); the background spans the bar.
+        CGRect inside = bars::insideSafeSides(self, b);
+        CGFloat left = inside.origin.x + kFieldInset, right = inside.origin.x + inside.size.width - kFieldInset;
         if (self->cancelButton_->superviewValue() == self) {
             CGSize s = bars::fittingSize(self->cancelButton_);
             right -= s.width;
@@ -236,10 +292,9 @@ struct UISearchBar::Impl {
             right -= kFieldInset;
         }
         CGFloat fieldHeight = std::min(bars::kSearchFieldHeight, fieldRow);
-        self->field_->setFrame(CGRectMake(kFieldInset, (fieldRow - fieldHeight) / 2, std::max<CGFloat>(0, right - kFieldInset),
-                                          fieldHeight));
+        self->field_->setFrame(CGRectMake(left, (fieldRow - fieldHeight) / 2, std::max<CGFloat>(0, right - left), fieldHeight));
         if (self->scopeBar_->superviewValue() != self) return;
-        self->scopeBar_->setFrame(CGRectMake(kFieldInset, fieldRow, std::max<CGFloat>(0, b.size.width - 2 * kFieldInset),
+        self->scopeBar_->setFrame(CGRectMake(left, fieldRow, std::max<CGFloat>(0, inside.size.width - 2 * kFieldInset),
                                              bars::kScopeBarHeight - kScopeSpacing * 2));
         size_t n = self->scopeButtons_.size();
         CGFloat w = n ? self->scopeBar_->bounds().size.width / CGFloat(n) : 0;
@@ -380,6 +435,7 @@ struct _UISearchBarTextField::Impl {
         changed(self);
     }
     static bool hasText(TF* self) { return self->text_ && self->text_->length(); }
+    static long returnKeyType(TF*) { return UIReturnKeySearch; }
     static void drawRect(TF* self, CGRect) {
         CGRect b = self->bounds();
         if (self->background_) {
@@ -418,6 +474,7 @@ OBJC_IMPLEMENTATION(_UISearchBarTextField) {
         OBJC_METHOD(insertText),
         OBJC_METHOD(deleteBackward),
         OBJC_METHOD(hasText),
+        objc::method<&Impl::returnKeyType>(UITextInputSels::returnKeyType),
         objc::method<&Impl::drawRect>(UIView::sel::drawRect),
     });
 }

@@ -3,7 +3,9 @@
 // Pieces: the search field (a rounded 36-point field with the magnifying glass, the text or the
 // placeholder), the cancel button at the trailing edge while showsCancelButton, and the scope bar (one
 // button per scope title, the selected one filled) under the field while showsScopeBar and there are
-// titles. sizeThatFits: answers 56 points, plus 44 for the scope bar. The field is the platform's
+// titles. The field, the cancel button and the scope bar keep inside the sides of the bar's safe area
+// (a phone on its side), the background spans the bar. sizeThatFits: answers 56 points, plus 44 for
+// the scope bar. The field is the platform's
 // UISearchTextField when the toolkit has that class (looked up by name), else a field of the search
 // bar's own (class "_UISearchBarTextField"); either takes typed text as the first responder
 // (insertText:, deleteBackward) and tells the bar of every change. searchFieldBackgroundImageForState:

@@ -32,7 +32,7 @@ constexpr size_t kMostFillers = 200;              // empty rows drawn under a pl
 constexpr CGFloat kPlainTitleHeaderHeight = 28;   // a title header or footer in the plain style
 constexpr CGFloat kGroupedTitleHeaderHeight = 38; // and in the grouped styles
 constexpr CGFloat kGroupedSpacing = 18;           // a grouped section's header or footer without title
-constexpr CGFloat kInsetGroupedMargin = 20;       // the inset-grouped rows from the table's sides
+constexpr CGFloat kInsetGroupedMargin = 20;       // the inset-grouped rows from the sides of the safe area
 constexpr CGFloat kInsetGroupedCornerRadius = 10;
 constexpr int kLayoutPasses = 8;                  // self-sizing rounds of one layout
 constexpr CGFloat kDeleteConfirmationMinimumWidth = 74;  // the delete confirmation's button
@@ -443,7 +443,25 @@ struct UITableView::Impl {
     }
 
     // Geometry -------------------------------------------------------------------------------------
-    static CGFloat insetX(TV* self) { return st(self).style == UITableViewStyleInsetGrouped ? kInsetGroupedMargin : 0; }
+    // The sides of the rows and their headers: an inset-grouped table's sections stand a margin inside
+    // its safe area (a phone on its side keeps them clear of the sensor housing); where the width leaves
+    // no room for that, the margin alone, as far as the width allows.
+    struct Sides {
+        CGFloat left = 0, right = 0;
+    };
+    static Sides sectionSides(TV* self) {
+        if (st(self).style != UITableViewStyleInsetGrouped) return {};
+        UIEdgeInsets safe = self->safeAreaInsets();
+        CGFloat width = self->bounds().size.width;
+        Sides sides{std::max<CGFloat>(0, safe.left) + kInsetGroupedMargin, std::max<CGFloat>(0, safe.right) + kInsetGroupedMargin};
+        if (sides.left + sides.right < width) return sides;
+        CGFloat margin = std::clamp<CGFloat>(width / 2 - 1, 0, kInsetGroupedMargin);
+        return {margin, margin};
+    }
+    static CGFloat sectionsWidth(TV* self) {
+        Sides sides = sectionSides(self);
+        return std::max<CGFloat>(0, self->bounds().size.width - sides.left - sides.right);
+    }
     static void rebuildGeometry(TV* self) {
         State& s = st(self);
         if (!s.geometryDirty) return;
@@ -473,11 +491,10 @@ struct UITableView::Impl {
     static CGRect rowRect(TV* self, Path p) {
         State& s = st(self);
         const State::Section& sec = s.sections[p.first];
-        CGFloat x = insetX(self);
         // The section index takes the trailing edge: rows end before it.
         CGFloat index = s.indexView && s.style == UITableViewStylePlain
                             ? UITableViewIndexImpl::width(s.indexView.get()) + indexRightInset(self) : 0;
-        return CGRectMake(x, sec.y[p.second], self->bounds().size.width - 2 * x - index, sec.heights[p.second]);
+        return CGRectMake(sectionSides(self).left, sec.y[p.second], sectionsWidth(self) - index, sec.heights[p.second]);
     }
     static CGRect rectForRowAtIndexPath(TV* self, NSIndexPath* path) {
         ensureLoaded(self);
@@ -521,8 +538,8 @@ struct UITableView::Impl {
     static Ref<NSIndexPath> indexPathForRowAtPoint(TV* self, CGPoint p) {
         ensureLoaded(self);
         rebuildGeometry(self);
-        CGFloat x = insetX(self);
-        if (p.x < x || p.x >= self->bounds().size.width - x) return nullptr;
+        Sides sides = sectionSides(self);
+        if (p.x < sides.left || p.x >= self->bounds().size.width - sides.right) return nullptr;
         for (Path k : rowsIn(self, p.y, p.y + 0.001))
             if (rowRect(self, k).size.height > 0) return pathOf(k);
         return nullptr;
@@ -732,7 +749,8 @@ struct UITableView::Impl {
             s.laidOutWidth = b.size.width;
         }
         if (s.style == UITableViewStyleInsetGrouped) {
-            UIEdgeInsets want = UIEdgeInsetsMake(0, kInsetGroupedMargin, 0, kInsetGroupedMargin);
+            Sides sides = sectionSides(self);
+            UIEdgeInsets want = UIEdgeInsetsMake(0, sides.left, 0, sides.right);
             if (!(s.sectionContentInset == want)) objc::send(self, T::_setSectionContentInset, want);
         }
         if (s.style != UITableViewStylePlain) {
@@ -761,8 +779,8 @@ struct UITableView::Impl {
             // and has none.
             bool show = s.topSeparatorFlag && s.style == UITableViewStyleGrouped && !s.sections.empty() && s.sections[0].rows > 0;
             s.topSeparator->setHidden(!show);
-            if (show) s.topSeparator->setFrame(CGRectMake(insetX(self), s.sections[0].y.empty() ? 0 : s.sections[0].y[0],
-                                                          b.size.width - 2 * insetX(self), 0.5));
+            if (show) s.topSeparator->setFrame(CGRectMake(sectionSides(self).left, s.sections[0].y.empty() ? 0 : s.sections[0].y[0],
+                                                          sectionsWidth(self), 0.5));
         }
         if (s.indexView) {
             UIEdgeInsets a = self->adjustedContentInset();
@@ -824,7 +842,7 @@ struct UITableView::Impl {
         Ref<NSObject> d = delegateOf(self);
         CGFloat h = declaredHeight(self, d.get(), k.first, k.second);
         if (h == UITableViewAutomaticDimension) {
-            CGFloat w = self->bounds().size.width - 2 * insetX(self);
+            CGFloat w = sectionsWidth(self);
             h = checkedHeight(self, objc::send(cell, C::_heightForWidth, w), "self-sized row", k.first, k.second);
         }
         sec.measured[k.second] = 1;
@@ -850,10 +868,15 @@ struct UITableView::Impl {
             Ref<UITableViewHeaderFooterView> hf = objc::send(self, T::dequeueReusableHeaderFooterViewWithIdentifier, id.get());
             if (!hf) hf = objc::ref_cast<UITableViewHeaderFooterView>(objc::init(UITableViewHeaderFooterView::alloc(), HF::initWithReuseIdentifier, id.get()));
             hf->textLabel()->setText(s.style == UITableViewStylePlain ? title : title->uppercaseString());
-            if (s.style == UITableViewStylePlain) hf->setBackgroundColor(UIColor::secondarySystemBackgroundColor());
             view = hf;
         }
-        if (auto* hf = objc::dyn<UITableViewHeaderFooterView>(view.get())) objc::send(hf, HF::_setTable_isHeader_section, self, header, section);
+        if (auto* hf = objc::dyn<UITableViewHeaderFooterView>(view.get())) {
+            objc::send(hf, HF::_setTable_isHeader_section, self, header, section);
+            // A plain table's header-footer views are opaque in the platform's colour unless they have a
+            // background of their own: the rows that pass under a pinned header do not show through.
+            if (s.style == UITableViewStylePlain && !objc::send(hf, HF::backgroundView) && !hf->backgroundColor())
+                hf->setBackgroundColor(UIColor::secondarySystemBackgroundColor());
+        }
         (header ? s.headers : s.footers)[section] = view;
         self->addSubview(view);
         Ref<NSObject> d = delegateOf(self);
@@ -903,7 +926,7 @@ struct UITableView::Impl {
         double top = b.origin.y, bottom = CGRectGetMaxY(b);
         double pinTop = b.origin.y + a.top, pinBottom = CGRectGetMaxY(b) - a.bottom;
         bool plain = s.style == UITableViewStylePlain;
-        CGFloat x = s.style == UITableViewStyleInsetGrouped ? kInsetGroupedMargin : 0, w = b.size.width - 2 * x;
+        CGFloat x = sectionSides(self).left, w = sectionsWidth(self);
         for (bool header : {true, false}) {
             auto& shown = header ? s.headers : s.footers;
             std::map<long, CGRect> frames;
@@ -1494,7 +1517,7 @@ struct UITableView::Impl {
         State& s = st(self);
         if (!s.indexView || s.style == UITableViewStylePlain) return 0;
         CGFloat width = UITableViewIndexImpl::width(s.indexView.get());
-        return std::max<CGFloat>(0, width + indexRightInset(self) - insetX(self));
+        return std::max<CGFloat>(0, width + indexRightInset(self) - sectionSides(self).right);
     }
     // The index keeps clear of the trailing content inset and of the safe area (a phone on its side).
     static CGFloat indexRightInset(TV* self) {

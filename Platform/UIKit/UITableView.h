@@ -20,7 +20,8 @@
 // answers, else sectionHeaderHeight / sectionFooterHeight when not automatic, else measured: a
 // delegate's view by its constraints or frame, a title 28 points in the plain style and 38 in the
 // grouped ones, nothing 0 (plain) or 18 (grouped). The inset-grouped style insets the rows and their
-// headers by 20 points a side (told to _setSectionContentInset:) and rounds each section's corners.
+// headers by 20 points a side inside the table's safe area (told to _setSectionContentInset:; a phone on
+// its side keeps them clear of the sensor housing) and rounds each section's corners.
 // Under the content of a plain table without a table footer view, empty rows of rowHeight (44 when
 // rows size themselves) fill the visible area: only their separators show. While a grouped table
 // rests at its top, a line marks the top edge of its first section (an inset-grouped one has none).
@@ -32,7 +33,9 @@
 // Section headers and footers are direct subviews; in the plain style a section's header stays
 // pinned to the top of the visible area while the section's rows pass under it (and its footer to
 // the bottom). Views come from _delegateViewForHeaderInSection: / _delegateViewForFooterInSection:
-// (the delegate's view), else, for a title, a header-footer view the table makes.
+// (the delegate's view), else, for a title, a header-footer view the table makes. In the plain style a
+// header-footer view without a background view or colour of its own is given the platform's opaque
+// header colour, so the rows that pass under a pinned header do not show through.
 //
 // Editing shows, per row, the control of its editing style (the delegate's answer; else delete when
 // the data source lets the row be edited, which it does unless tableView:canEditRowAtIndexPath: says

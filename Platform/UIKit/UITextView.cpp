@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "CoreText/CTTextEngine.h"
@@ -66,12 +68,25 @@ private:
     Weak<UITextView> textView_;
 };
 
+// What a text view keeps of the heights of its paragraphs (see UITextView::Impl::textHeight).
+class _UITextViewParagraphHeights : public NSObject {
+    OBJC_CLASS(_UITextViewParagraphHeights, NSObject)
+public:
+    std::string settings;                              // the font and width they were measured at
+    std::unordered_map<std::string, CGFloat> heights;  // by a paragraph's text
+};
+
+OBJC_IMPLEMENTATION(_UITextViewParagraphHeights) {}
+
 namespace {
 
 using S = UITextView::sel;
 using TV = UITextView;
 using Traits = uikit::TextInputTraitBodies<UITextView>;
 constexpr CGFloat kCaretWidth = 2;
+// A plain text of at least this many paragraphs is measured a paragraph at a time.
+constexpr size_t kParagraphwiseMeasure = 256;
+const char kParagraphHeightsKey = 0;
 
 bool responds(id o, SEL s) { return o && objc::send(o, NSObject::sel::respondsToSelector, s); }
 void post(NSString* name, id object) { NSNotificationCenter::defaultCenter()->postNotificationName(name, object); }
@@ -93,17 +108,22 @@ struct UITextView::Impl {
         return me;
     }
     static Ref<NSObject> delegateOf(TV* self) { return objc::send(self, UIScrollView::sel::delegate); }
-    static long length(TV* self) { return long(objc::utf16Length(self->text_.get())); }
+    static long length(TV* self) { return self->storage_ ? long(self->storage_->length()) : 0; }
     static void changed(TV* self) {
         self->setNeedsLayout();
         if (self->containerView_) self->containerView_->setNeedsDisplay();
     }
 
     // Values --------------------------------------------------------------------------------------
-    static Ref<NSString> text(TV* self) { return self->text_ ? self->text_ : Ref<NSString>(""_ns); }
+    static Ref<NSString> text(TV* self) {
+        if (!self->storage_) return ""_ns;
+        if (!self->textCopy_) self->textCopy_ = NSString::stringWithString(self->storage_->string());
+        return self->textCopy_;
+    }
     static void setText(TV* self, NSString* t) {
-        self->attributedText_ = nullptr;
-        self->text_ = t ? NSString::stringWithString(t) : nullptr;
+        self->attributed_ = false;
+        self->storage_ = t ? NSMutableAttributedString::attributedString(NSString::stringWithString(t)) : nullptr;
+        self->textCopy_ = nullptr;
         self->selectionStart_ = length(self);
         self->selectionLength_ = 0;
         changed(self);
@@ -119,9 +139,9 @@ struct UITextView::Impl {
     }
     static Ref<NSAttributedString> attributedText(TV* self) {
         Ref<NSDictionary> base = baseAttributes(self);
-        if (!self->attributedText_) return NSAttributedString::attributedString(text(self), base);
+        if (!self->attributed_) return NSAttributedString::attributedString(text(self), base);
         Ref<NSMutableAttributedString> m = NSMutableAttributedString::attributedString(""_ns);
-        m->setAttributedString(self->attributedText_);
+        m->setAttributedString(self->storage_);
         m->enumerateAttributesInRange(NSRange{0, m->length()}, 0, [&](NSDictionary* have, NSRange r, bool*) {
             base->forEach([&](id key, id value) {
                 if (!have->objectForKey(key)) m->addAttribute(static_cast<NSString*>(key), value, r);
@@ -130,8 +150,13 @@ struct UITextView::Impl {
         return m;
     }
     static void setAttributedText(TV* self, NSAttributedString* t) {
-        self->attributedText_ = t ? objc::init(NSAttributedString::alloc(), NSAttributedString::sel::initWithAttributedString, t) : nullptr;
-        self->text_ = t ? NSString::stringWithString(t->string()) : nullptr;
+        self->attributed_ = t != nullptr;
+        self->storage_ = nullptr;
+        if (t) {
+            self->storage_ = NSMutableAttributedString::attributedString(""_ns);
+            self->storage_->setAttributedString(t);
+        }
+        self->textCopy_ = nullptr;
         self->selectionStart_ = length(self);
         self->selectionLength_ = 0;
         changed(self);
@@ -226,13 +251,56 @@ struct UITextView::Impl {
         Ref<UIFont> font = objc::send(self, S::font);
         return std::ceil(objc::send(font.get(), UIFont::sel::lineHeight));
     }
+    // The height of the laid-out text. A long plain text is measured a paragraph at a time, each
+    // paragraph's height kept by its text while the font and width stay: Pango takes time that grows
+    // faster than the lines to lay out a text of many lines, and an edit changes a few paragraphs.
+    // Plain text has one font, colour and paragraph style without spacing throughout, so its
+    // paragraphs stack as they do in one layout; an empty paragraph is a line as tall as a space's.
+    static CGFloat textHeight(TV* self, NSAttributedString* shown) {
+        std::string_view all = shown->string()->utf8();
+        size_t paragraphs = size_t(std::count(all.begin(), all.end(), '\n')) + 1;
+        if (self->attributed_ || paragraphs < kParagraphwiseMeasure)
+            return std::ceil(CTTextMeasure(shown, params(self)).size.height);
+        Ref<UIFont> font = objc::send(self, S::font);
+        std::string settings = std::string(objc::send(font.get(), UIFont::sel::fontName)->utf8()) + " " +
+                               std::to_string(objc::send(font.get(), UIFont::sel::pointSize)) + " " +
+                               std::to_string(layoutWidth(self));
+        Ref<_UITextViewParagraphHeights> kept =
+            objc::ref_cast<_UITextViewParagraphHeights>(objc::objc_getAssociatedObject(self, &kParagraphHeightsKey));
+        if (!kept || kept->settings != settings) {
+            kept = objc::ref_cast<_UITextViewParagraphHeights>(_UITextViewParagraphHeights::new_());
+            kept->settings = settings;
+            objc::objc_setAssociatedObject(self, &kParagraphHeightsKey, kept, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+        }
+        Ref<NSDictionary> base = baseAttributes(self);
+        std::unordered_map<std::string, CGFloat> now;  // only the paragraphs the text holds stay kept
+        now.reserve(paragraphs);
+        double height = 0;
+        for (size_t from = 0;;) {
+            size_t end = std::min(all.find('\n', from), all.size());
+            std::string paragraph(all.substr(from, end - from));
+            auto found = kept->heights.find(paragraph);
+            CGFloat h = 0;
+            if (found != kept->heights.end()) {
+                h = found->second;
+            } else {
+                Ref<NSAttributedString> piece = NSAttributedString::attributedString(NSStr(paragraph.empty() ? " " : paragraph), base);
+                h = CTTextMeasure(piece, params(self)).size.height;
+            }
+            height += h;
+            now.emplace(std::move(paragraph), h);
+            if (end == all.size()) break;
+            from = end + 1;
+        }
+        kept->heights = std::move(now);
+        return std::ceil(height);
+    }
     static void layoutSubviews(TV* self) {
         objc::sendSuper(self, TV::class_(), UIView::sel::layoutSubviews);
         CGRect b = self->bounds();
         UIEdgeInsets in = self->textContainerInset_;
         Ref<NSAttributedString> t = shownText(self);
-        CTTextMetrics m = CTTextMeasure(t, params(self));
-        CGFloat textHeight = std::max(std::ceil(m.size.height), lineHeight(self));
+        CGFloat textHeight = std::max(Impl::textHeight(self, t), lineHeight(self));
         CGFloat height = in.top + textHeight + in.bottom;
         if (self->textContainer_)
             objc::send(self->textContainer_.get(), NSTextContainer::sel::setSize,
@@ -335,15 +403,11 @@ struct UITextView::Impl {
         if (responds(d.get(), S::textView_shouldChangeTextInRange_replacementText.sel()) &&
             !objc::send(d.get(), S::textView_shouldChangeTextInRange_replacementText, self, range, replacement))
             return false;
-        Ref<NSMutableAttributedString> m = NSMutableAttributedString::attributedString(""_ns);
-        if (self->attributedText_) m->setAttributedString(self->attributedText_);
-        else {
-            Ref<NSString> current = text(self);
-            m->replaceCharactersInRange(NSRange{0, 0}, current.get());
-        }
-        m->replaceCharactersInRange(range, replacement);
-        if (self->attributedText_) self->attributedText_ = m;
-        self->text_ = NSString::stringWithString(m->string());
+        // Edited in place: the cost is the replacement's, not the text's (the storage finds the
+        // bytes from where the last edit ended).
+        if (!self->storage_) self->storage_ = NSMutableAttributedString::attributedString(""_ns);
+        self->storage_->replaceCharactersInRange(range, replacement);
+        self->textCopy_ = nullptr;
         self->selectionStart_ = long(range.location + objc::utf16Length(replacement));
         self->selectionLength_ = 0;
         changed(self);

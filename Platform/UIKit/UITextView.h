@@ -125,8 +125,10 @@ public:
     UITextInputTraitValues& traitValues(const uikit::Key&) { return traits_; }
 
 private:
-    Ref<NSString> text_;
-    Ref<NSAttributedString> attributedText_;
+    // The text with the attributes it was given (none when set as plain text), edited in place, and
+    // the copy `text` last answered (nil once the text has changed).
+    Ref<NSMutableAttributedString> storage_;
+    Ref<NSString> textCopy_;
     Ref<UIFont> font_;
     Ref<UIColor> textColor_;
     Ref<NSDictionary> linkTextAttributes_;
@@ -139,6 +141,7 @@ private:
     long textAlignment_ = 4, selectionStart_ = 0, selectionLength_ = 0;
     unsigned long dataDetectorTypes_ = 0;
     bool editable_ = true, selectable_ = true, editing_ = false, usesStandardTextScaling_ = false;
+    bool attributed_ = false;  // the text was set as attributed text
     // Link attributes set on the view itself win over the appearance proxy's.
     bool ownLinkTextAttributes_ = false, applyingAppearance_ = false;
 };

@@ -133,17 +133,26 @@ UIEdgeInsets UIWindow::windowSafeAreaInsets() {
 // (a bar rebuilds its buttons, a screen ends), and the answer still names it.
 Ref<UIView> UIWindow::tapAtPoint(CGPoint point) { return touchAlong(point, point, 0); }
 
-Ref<UIView> UIWindow::dragFromPoint(CGPoint from, CGPoint to, int steps) { return touchAlong(from, to, std::max(1, steps)); }
+Ref<UIView> UIWindow::dragFromPoint(CGPoint from, CGPoint to, int steps, const std::function<void()>& beforeLift) {
+    return touchAlong(from, to, std::max(1, steps), beforeLift);
+}
 
 // One touch: it begins at `from` on the view hit there, moves to `to` in `steps` equal moves and ends.
 // Its moves are a frame (1/60 s) apart in their timestamps, whatever time the app takes to handle them.
-Ref<UIView> UIWindow::touchAlong(CGPoint from, CGPoint to, int steps) {
+// With `beforeLift`, the finger stays down at `to` while it runs, then reports itself still there as
+// much later as the wait took (so it lifts without speed), and lifts.
+Ref<UIView> UIWindow::touchAlong(CGPoint from, CGPoint to, int steps, const std::function<void()>& beforeLift) {
     Ref<UIWindow> keepWindow(this);
     Ref<UIView> hit;
     Ref<UITouch> touch = beginTouch(from, &hit);
     if (!touch) return nullptr;
     for (int i = 1; i <= steps; ++i)
         moveTouch(touch.get(), CGPointMake(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps));
+    if (beforeLift) {
+        double held = objc::clock::uptimeSeconds();
+        beforeLift();
+        moveTouch(touch.get(), to, std::max(1.0 / 60, objc::clock::uptimeSeconds() - held));
+    }
     endTouch(touch.get());
     return hit;
 }

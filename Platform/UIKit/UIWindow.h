@@ -35,6 +35,8 @@
 // (UIGestureRecognizer.h).
 #pragma once
 
+#include <functional>
+
 #include "UIKit/UIView.h"
 
 class UIWindowScene;
@@ -91,9 +93,10 @@ public:
     // is still there for the caller to read.
     Ref<UIView> tapAtPoint(CGPoint point);
     // A drag: a touch that begins at `from` (on the view hit there), moves to `to` in `steps` equal
-    // moves (at least one), a frame (1/60 s) apart in their timestamps, and ends there at once.
-    // Answers the view hit, kept as a tap's is.
-    Ref<UIView> dragFromPoint(CGPoint from, CGPoint to, int steps);
+    // moves (at least one), a frame (1/60 s) apart in their timestamps, and ends there. Answers the
+    // view hit, kept as a tap's is. With `beforeLift`, the finger stays down at `to` while it runs,
+    // then reports itself still there (a finger held still lifts without speed) and lifts.
+    Ref<UIView> dragFromPoint(CGPoint from, CGPoint to, int steps, const std::function<void()>& beforeLift = {});
     // A touch made step by step, for a finger that stays down while other things happen (the run loop
     // runs, another touch comes): it begins on the view hit at the point (nil when no view takes a
     // touch there; `hit` then also nil), moves to a point `seconds` after its last change, and ends
@@ -117,7 +120,7 @@ public:
     double windowLevelValue() const { return windowLevel_; }
 
 private:
-    Ref<UIView> touchAlong(CGPoint from, CGPoint to, int steps);
+    Ref<UIView> touchAlong(CGPoint from, CGPoint to, int steps, const std::function<void()>& beforeLift = {});
 
     Weak<NSObject> scene_;
     Ref<NSObject> rootViewController_;

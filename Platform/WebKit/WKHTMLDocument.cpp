@@ -42,8 +42,10 @@ const CTFontFace* faceForFamilies(std::string_view families, bool bold, bool ita
         std::string name = trimmed(families.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         std::string key = lowered(name);
         if (key == "serif" || key == "times" || key == "times new roman" || key == "georgia") name = "DejaVu Serif";
-        else if (key == "sans-serif" || key == "system-ui" || key == "-apple-system" || key == "blinkmacsystemfont" ||
-                 key == "arial" || key == "helvetica neue" || key == "ui-sans-serif")
+        else if (key == "system-ui" || key == "-apple-system" || key == "blinkmacsystemfont" || key == "ui-sans-serif") {
+            const CTFontFace* system = CTFontCatalogSystemFace(CTSystemFace::Regular);
+            name = system ? system->family : "DejaVu Sans";
+        } else if (key == "sans-serif" || key == "arial" || key == "helvetica neue")
             name = "DejaVu Sans";
         else if (key == "monospace" || key == "courier new" || key == "ui-monospace" || key == "sfmono-regular")
             name = "DejaVu Sans Mono";

@@ -11,8 +11,9 @@
 //
 // There is no script engine: <script> elements are not run, and <noscript> content shows.
 // Fonts: a CSS family list is looked up in the font catalogue one name at a time; the generic names
-// map to the pinned faces (serif, the default: DejaVu Serif; sans-serif and the system names:
-// DejaVu Sans; monospace: DejaVu Sans Mono).
+// map to the pinned faces (serif, the default: DejaVu Serif; sans-serif: DejaVu Sans; the system
+// names system-ui, -apple-system, BlinkMacSystemFont and ui-sans-serif: the system font, Inter;
+// monospace: DejaVu Sans Mono).
 #pragma once
 
 #include <functional>

@@ -1,8 +1,9 @@
 // Whether a capture runs in the process. One capture at a time: the snapshot capture of UIWindow(KZT)
-// takes the turn from its start (before the full-page screenshot) to its end, the per-device
-// screenshots of UIWindow(VantoraScreenshot) from theirs to theirs, and a capture asked for meanwhile
-// is refused; the command view waits for the turn before it runs a command's capture. This flag, with
-// its one writer, is the only record of it (main thread only).
+// takes the turn from its start (before the full-page screenshot) to its end (its entry hands the
+// turn to the driver proper, which takes it itself when called otherwise), the per-device screenshots
+// of UIWindow(VantoraScreenshot) from theirs to theirs, and a capture asked for meanwhile is refused;
+// every road that gives the turn back took it. The command view waits for the turn before it runs a
+// command's capture. This flag is the only record of it (main thread only).
 //
 // The window's own kzt_capturing (UIWindow(KZT)) is another thing: it marks the window that a capture
 // is changing, for the hooks that behave differently meanwhile.

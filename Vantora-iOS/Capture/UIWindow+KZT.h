@@ -27,7 +27,10 @@
 // command view are put back on every road, failures included, before the completion runs (once, on the
 // main thread) with the package addresses, their file names, the first package's metadata and, when no
 // package could be made, an error. One capture at a time in the process: a capture asked for while
-// another runs is refused at once with an error and changes nothing.
+// another runs is refused at once with an error and changes nothing (also a call of the driver proper,
+// kzt_captureWithSnapshotInfo:snapshotName:fullScrollScreenshot:completionHandler:, from elsewhere than
+// the entry, which hands it the turn it took). A failed capture hands over no package: the steps it
+// made before it failed are removed, as is a package that completes after its capture ended.
 // A capture always ends, whatever the app does meanwhile: a scrolled capture makes at most as many
 // steps as viewports fit the full page's maximum image height (15000 points), and never more than
 // kKZTMaxScrolledSteps; when its scroll root leaves the window (the screen was popped or replaced)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "Capture/KZTCaptureState.h"
@@ -15,6 +16,7 @@
 #include "Encoders/Lists/UIScrollView+KZT.h"
 #include "Encoders/Views/UIView+KZT.h"
 #include "Encoders/Views/UIViewController+KZT.h"
+#include "Foundation/NSFileManager.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSRunLoop.h"
@@ -104,13 +106,31 @@ struct Capture {
 };
 using CaptureRef = std::shared_ptr<Capture>;
 
-// The completion to hand the packaging: goes on with `then` unless the capture ended meanwhile.
-// Until then the capture keeps itself through `then`.
+// Packages nobody will be handed: those of a capture that failed, and one that completes after its
+// capture ended. They are removed; what a capture hands its caller stays.
+void discardPackages(NSArray* urls) {
+    NSFileManager* files = NSFileManager::defaultManager();
+    for (auto* url : urls->of<NSURL>()) {
+        if (!url || !url->isFileURL()) continue;
+        Ref<NSString> path = url->path();
+        if (files->fileExistsAtPath(path) && files->removeItemAtPath(path, nullptr))
+            NSLog("Vantora_iOS package of an ended capture removed: %@", path);
+    }
+}
+
+// The completion to hand the packaging: goes on with `then` unless the capture ended meanwhile (the
+// package is then nobody's and goes). Until then the capture keeps itself through `then`.
 Vantora_iOS_main::PackageCompletion awaitPackage(const CaptureRef& c, Vantora_iOS_main::PackageCompletion then) {
     c->awaiting = std::move(then);
     return [weak = std::weak_ptr<Capture>(c)](NSURL* url, NSString* fileName, NSDictionary* metadata) {
         CaptureRef c = weak.lock();
-        if (!c || !c->awaiting) return;
+        if (!c || !c->awaiting) {
+            if (url) {
+                Ref<NSArray> late = NSArray::of(url);
+                discardPackages(late);
+            }
+            return;
+        }
         Vantora_iOS_main::PackageCompletion then = std::move(c->awaiting);
         c->awaiting = nullptr;
         then(url, fileName, metadata);
@@ -148,6 +168,8 @@ void end(const CaptureRef& c, NSError* error) {
     Ref<NSError> failure(error);
     if (!failure && c->urls->count() == 0)
         failure = captureError(KZTCaptureErrorPackageFailed, c->lastFailure ? c->lastFailure.get() : "No package was made"_ns);
+    // A failed capture hands over none of its packages: the steps made before it failed go.
+    if (failure) discardPackages(c->urls);
     if (c->completion) {
         Ref<NSArray> none = NSArray::array();
         if (failure) c->completion(none, none, nullptr, failure);
@@ -364,25 +386,61 @@ void drive(const CaptureRef& c) {
     singleRoad(c);
 }
 
+// The capture turn (KZTCaptureState). Every entry that ends a capture takes the turn first, since
+// `end` gives it back: the entry at its start, before the full-page screenshot, and the driver
+// proper when something else than the entry calls it. The entry hands the turn it holds to the one
+// driver call it makes, for its window and request.
+struct TurnHandOver {
+    UIWindow* window = nullptr;
+    VantoraSnapshotInfo* request = nullptr;
+};
+std::optional<TurnHandOver>& handedOverTurn() {
+    static std::optional<TurnHandOver> turn;  // main thread only
+    return turn;
+}
+
+// The turn the entry handed to this driver call, claimed.
+bool claimHandedOverTurn(UIWindow* window, VantoraSnapshotInfo* request) {
+    std::optional<TurnHandOver>& handed = handedOverTurn();
+    if (!handed || handed->window != window || handed->request != request) return false;
+    handed.reset();
+    return true;
+}
+
+// The turn taken now; false (the completion told) while another capture runs.
+bool takeTheTurn(const KZTCaptureCompletion& completion) {
+    if (KZTCaptureState::setRunning(true)) return true;
+    NSLog("Vantora_iOS capture refused: another capture is running");
+    Ref<NSArray> none = NSArray::array();
+    Ref<NSError> refused = captureError(KZTCaptureErrorAlreadyRunning, "A capture is already running"_ns);
+    if (completion) completion(none, none, nullptr, refused);
+    return false;
+}
+
+// The driver proper, run with the turn the entry holds. A driver call that did not reach the driver
+// (a replacement that answered on its own) leaves the turn unclaimed: it is given back.
+void driveWithTheTurn(UIWindow* window, VantoraSnapshotInfo* request, NSString* name, UIImage* fullScroll,
+                      KZTCaptureCompletion completion) {
+    handedOverTurn() = TurnHandOver{window, request};
+    objc::send(window, S::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScreenshot_completionHandler, request, name,
+               fullScroll, std::move(completion));
+    if (!handedOverTurn()) return;
+    handedOverTurn().reset();
+    KZTCaptureState::setRunning(false);
+}
+
 }  // namespace
 
 void UIWindow_KZT::Impl::kzt_captureWithSnapshotInfo_completionHandler(UIWindow* self, VantoraSnapshotInfo* info,
                                                                       KZTCaptureCompletion completion) {
-    if (!KZTCaptureState::setRunning(true)) {
-        NSLog("Vantora_iOS capture refused: another capture is running");
-        Ref<NSArray> none = NSArray::array();
-        Ref<NSError> refused = captureError(KZTCaptureErrorAlreadyRunning, "A capture is already running"_ns);
-        if (completion) completion(none, none, nullptr, refused);
-        return;
-    }
+    if (!takeTheTurn(completion)) return;
     Ref<VantoraSnapshotInfo> request = info ? Ref<VantoraSnapshotInfo>(info) : VantoraSnapshotInfo::new_();
     if (const char* mode = std::getenv("STITCH_MODE")) request->setStitchMode(NSStr(mode));
     Ref<NSString> name = request->name();
     if (!name) name = objc::send(self, S::kzt_visibleViewControllerName);
     Ref<UIWindow> window(self);
     if (modeIs(request->stitchMode(), VantoraStitchModeResize)) {
-        objc::send(self, S::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScreenshot_completionHandler, request.get(),
-                   name.get(), static_cast<UIImage*>(nullptr), std::move(completion));
+        driveWithTheTurn(self, request.get(), name.get(), nullptr, std::move(completion));
         return;
     }
     objc::send(KZTMetaDataProvider::class_(), KZTMetaDataProvider::sel::screenshotWithWindow, self,
@@ -390,13 +448,13 @@ void UIWindow_KZT::Impl::kzt_captureWithSnapshotInfo_completionHandler(UIWindow*
                static_cast<long>(request->bottomOverlap()), kFullPageMaxImageHeight,
                static_cast<unsigned long>(request->waitBeforeCapture()),
                KZTMetaDataProvider::ScreenshotCompletion([window, request, name, completion](UIImage* image) {
-                   objc::send(window.get(), S::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScreenshot_completionHandler,
-                              request.get(), name.get(), image, completion);
+                   driveWithTheTurn(window.get(), request.get(), name.get(), image, completion);
                }));
 }
 
 void UIWindow_KZT::Impl::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScreenshot_completionHandler(
     UIWindow* self, VantoraSnapshotInfo* info, NSString* name, UIImage* fullScrollScreenshot, KZTCaptureCompletion completion) {
+    if (!claimHandedOverTurn(self, info) && !takeTheTurn(completion)) return;
     auto c = std::make_shared<Capture>();
     c->window = Ref<UIWindow>(self);
     c->info = info ? Ref<VantoraSnapshotInfo>(info) : VantoraSnapshotInfo::new_();

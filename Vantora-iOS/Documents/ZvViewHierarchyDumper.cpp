@@ -210,6 +210,186 @@ NSObject* sharedHub() {
     return objc::send(static_cast<id>(hubClass), Service::sharedHub);
 }
 
+// One dump on its way. Its steps, in the order dumpViewHierarchyToURL:error: runs them, each answer
+// false with the error set (or left for the fixed one) when the dump fails there:
+//   makeDocumentFolder   the document's folder and its RequestResponses folder, made afresh
+//   askInitialRequest    "Initial request", written and read on a global queue while the rest runs
+//   askEncodedLayers     "Fetch encoded layers" of the first answer's layers (with fetchEncodedLayers)
+//   askLazyProperties    "Fetch remaining lazy properties"; then the first answer settled and every
+//                        answer's file written
+//   askCleanup           "Cleanup", whose answer is not kept (a refusal of it does not fail the dump)
+//   writeMetadata        the document's metadata property list
+// The phases run one after another with nothing in between that could change the hierarchy: a value
+// the later phases ask for again is answered from the record the earlier phase made. The kept
+// records go when the dump ends, however it ends.
+class HierarchyDump {
+public:
+    // `firstAnswer` is the dumper's phase1Response, set once the first answer is settled.
+    HierarchyDump(Ref<NSDictionary>& firstAnswer, Ref<NSError>* error) : firstAnswer_(firstAnswer), error_(error) {}
+    HierarchyDump(const HierarchyDump&) = delete;
+    HierarchyDump& operator=(const HierarchyDump&) = delete;
+    ~HierarchyDump() {
+        background_->wait();
+        if (keptHub_) objc::send(keptHub_, Service::setKeepsRecordsBetweenRequests, false);
+    }
+
+    bool makeDocumentFolder(NSURL* url) {
+        if (!url) return false;
+        NSProcessInfo* process = NSProcessInfo::processInfo();
+        Ref<NSString> defaultName = NSString::stringWithFormat("%@[%@].viewhierarchy", process->processName(),
+                                                               NSNumber::numberWithInt(process->processIdentifier()));
+        document_ = url->lastPathComponent()->hasSuffix(".viewhierarchy") ? Ref<NSURL>(url)
+                                                                            : url->URLByAppendingPathComponent(defaultName);
+        NSFileManager* files = NSFileManager::defaultManager();
+        if (files->fileExistsAtPath(document_->path()) && !files->removeItemAtURL(document_, error_)) return false;
+        if (!files->createDirectoryAtURL(document_, true, nil, error_)) return false;
+        responses_ = document_->URLByAppendingPathComponent("RequestResponses");
+        return files->createDirectoryAtURL(responses_, true, nil, error_);
+    }
+
+    // The first answer is kept for its objects and class tree; its property records (most of its
+    // text) are only ever read from the written answer, so they are not made into objects here.
+    bool askInitialRequest() {
+        Ref<NSData> first = runPhase(requestDocument("Initial request", 1, initialActions(), -1), "Response_0");
+        if (!first) return false;
+        background_->run([background = background_, first] {
+            static constexpr std::string_view kRecords[] = {"topLevelPropertyDescriptions"};
+            Ref<NSError> failure;
+            Ref<objc_object> parsed = NSJSONSerialization::JSONObjectWithDataLeavingOut(first, kRecords, 0, &failure);
+            std::lock_guard<std::mutex> hold(background->lock);
+            background->firstParsed = parsed;
+            background->readError = failure;
+        });
+        return true;
+    }
+
+    bool askEncodedLayers() {
+        if (!settleFirstAnswer()) return false;
+        Ref<NSArray> layers = ZvExtractPhase1ResponseObjects(firstAnswer_);
+        if (!layers) return false;
+        Ref<NSArray> actions = NSArray::of(encodedLayersAction(layers));
+        return runPhase(requestDocument("Fetch encoded layers", 2, actions, 1), "Response_1") != nil;
+    }
+
+    // The first answer's failures (written, read) come before this phase's, as they would with the
+    // work done in order.
+    bool askLazyProperties() {
+        Ref<NSData> lazy = runPhase(requestDocument("Fetch remaining lazy properties", 2, lazyActions(), 1), "Response_2");
+        if (!settleFirstAnswer()) return false;
+        if (!lazy) return false;
+        background_->wait();
+        if (background_->writeFailed[1]) {
+            if (error_) *error_ = background_->writeError[1];
+            return false;
+        }
+        return true;
+    }
+
+    bool askCleanup() {
+        Ref<NSObject> cleanup = makeRequest(requestDocument("Cleanup", 0, NSArray::of(resetAction()), 0), takeHub(), error_);
+        if (!cleanup) return false;
+        perform(hub_, cleanup, error_);
+        return true;
+    }
+
+    // YES when the metadata was written; a list that cannot be made fails without the fixed error.
+    bool writeMetadata() {
+        NSProcessInfo* process = NSProcessInfo::processInfo();
+        id displayName = NSBundle::mainBundle()->objectForInfoDictionaryKey(kCFBundleNameKey);
+        Ref<NSObject> name = objc::dyn<NSString>(displayName) ? Ref<NSObject>(static_cast<NSObject*>(displayName))
+                                                             : Ref<NSObject>(process->processName());
+        Ref<NSDictionary> metadata = NSDictionary::dictionaryWithPairs({
+            {"DocumentVersion"_ns, "1"_ns},
+            {"RunnableDisplayName"_ns, name},
+            {"RunnablePID"_ns, NSNumber::numberWithInteger(process->processIdentifier())},
+        });
+        Ref<NSData> plist = NSPropertyListSerialization::dataWithPropertyList(metadata, NSPropertyListXMLFormat_v1_0, 0, error_);
+        if (!plist) return NO;
+        if (!plist->writeToURL(document_->URLByAppendingPathComponent("metadata"), NSDataWritingAtomic, error_)) return fail(error_);
+        return YES;
+    }
+
+private:
+    // The answers are written, and the first one read, on a global queue while the next phases run.
+    // The dump waits for that work on every way out (a file written after the dump returned could
+    // outlive the clean-up of a failed package).
+    struct Background {
+        dispatch_group_t group = dispatch_group_create();
+        std::mutex lock;
+        Ref<NSError> writeError[2];  // the first answer's file, the later ones'
+        bool writeFailed[2] = {false, false};
+        Ref<objc_object> firstParsed;
+        Ref<NSError> readError;
+        ~Background() { wait(); }
+        void wait() { dispatch_group_wait(group, DISPATCH_TIME_FOREVER); }
+        void run(std::function<void()> work) {
+            dispatch_group_async(group, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), std::move(work));
+        }
+    };
+
+    // One hub for every phase, taken after the first request is serialised.
+    std::function<void()> takeHub() {
+        return [this] {
+            if (!hub_) hub_ = sharedHub();
+        };
+    }
+
+    // One request asked and its answer written in the background; nil (the error set) on failure.
+    Ref<NSData> runPhase(const Ref<NSDictionary>& document, const char* responseName) {
+        Ref<NSObject> request = makeRequest(document, takeHub(), error_);
+        if (!request) return nil;
+        if (hub_ && !keptHub_ && hub_->respondsToSelector(Service::setKeepsRecordsBetweenRequests.sel())) {
+            keptHub_ = hub_;
+            objc::send(hub_, Service::setKeepsRecordsBetweenRequests, true);
+        }
+        Ref<NSData> answer = perform(hub_, request, error_);
+        if (!answer) return nil;
+        writeAnswer(answer, responseName, answers_++ == 0 ? 0 : 1);
+        return answer;
+    }
+
+    void writeAnswer(const Ref<NSData>& answer, const char* responseName, int which) {
+        Ref<NSURL> file = responses_->URLByAppendingPathComponent(responseName);
+        background_->run([background = background_, answer, file, which] {
+            Ref<NSError> failure;
+            if (answer->writeToURL(file, NSDataWritingAtomic, &failure)) return;
+            std::lock_guard<std::mutex> hold(background->lock);
+            if (!background->writeFailed[which]) background->writeError[which] = failure;
+            background->writeFailed[which] = true;
+        });
+    }
+
+    // The first answer written and read, kept as the dumper's first answer; false (the error set)
+    // when either failed.
+    bool settleFirstAnswer() {
+        if (firstSettled_) return true;
+        background_->wait();
+        std::lock_guard<std::mutex> hold(background_->lock);
+        if (background_->writeFailed[0]) {
+            if (error_) *error_ = background_->writeError[0];
+            return false;
+        }
+        auto* answer = objc::dyn<NSDictionary>(background_->firstParsed.get());
+        if (!answer) {
+            if (error_) *error_ = background_->readError;
+            return false;
+        }
+        firstAnswer_ = answer;
+        firstSettled_ = true;
+        return true;
+    }
+
+    Ref<NSDictionary>& firstAnswer_;
+    Ref<NSError>* error_;
+    Ref<NSURL> document_;
+    Ref<NSURL> responses_;
+    Ref<NSObject> hub_;
+    Ref<NSObject> keptHub_;  // the hub told to keep its records between the phases
+    std::shared_ptr<Background> background_ = std::make_shared<Background>();
+    int answers_ = 0;
+    bool firstSettled_ = false;
+};
+
 }  // namespace
 
 struct ZvViewHierarchyDumper::Impl {
@@ -290,140 +470,13 @@ bool ZvViewHierarchyDumper::Impl::dumpViewHierarchyToURL_error(ZvViewHierarchyDu
     }
     // A dump that stops early must not leave the previous dump's answer for the merge.
     self->phase1Response_ = nil;
-    if (!url) return fail(error);
-    NSProcessInfo* process = NSProcessInfo::processInfo();
-    Ref<NSString> defaultName = NSString::stringWithFormat("%@[%@].viewhierarchy", process->processName(),
-                                                           NSNumber::numberWithInt(process->processIdentifier()));
-    Ref<NSURL> document = url->lastPathComponent()->hasSuffix(".viewhierarchy") ? Ref<NSURL>(url)
-                                                                                : url->URLByAppendingPathComponent(defaultName);
-    NSFileManager* files = NSFileManager::defaultManager();
-    if (files->fileExistsAtPath(document->path()) && !files->removeItemAtURL(document, error)) return fail(error);
-    if (!files->createDirectoryAtURL(document, true, nil, error)) return fail(error);
-    Ref<NSURL> responses = document->URLByAppendingPathComponent("RequestResponses");
-    if (!files->createDirectoryAtURL(responses, true, nil, error)) return fail(error);
-
-    // One hub for every phase, taken after the first request is serialised.
-    Ref<NSObject> hub;
-    auto takeHub = [&hub] {
-        if (!hub) hub = sharedHub();
-    };
-    // The answers are written, and the first one read, on a global queue while the next phases run.
-    // The dump waits for that work on every way out (a file written after the dump returned could
-    // outlive the clean-up of a failed package) and ends as it would have with the work done in
-    // order: the first answer's failures (written, read) come before the later phases'.
-    struct Background {
-        dispatch_group_t group = dispatch_group_create();
-        std::mutex lock;
-        Ref<NSError> writeError[2];  // the first answer's file, the later ones'
-        bool writeFailed[2] = {false, false};
-        Ref<objc_object> firstParsed;
-        Ref<NSError> readError;
-        ~Background() { wait(); }
-        void wait() { dispatch_group_wait(group, DISPATCH_TIME_FOREVER); }
-        void run(std::function<void()> work) {
-            dispatch_group_async(group, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), std::move(work));
-        }
-    };
-    auto background = std::make_shared<Background>();
-    auto writeAnswer = [background, responses](const Ref<NSData>& answer, const char* responseName, int which) {
-        Ref<NSURL> file = responses->URLByAppendingPathComponent(responseName);
-        background->run([background, answer, file, which] {
-            Ref<NSError> failure;
-            if (answer->writeToURL(file, NSDataWritingAtomic, &failure)) return;
-            std::lock_guard<std::mutex> hold(background->lock);
-            if (!background->writeFailed[which]) background->writeError[which] = failure;
-            background->writeFailed[which] = true;
-        });
-    };
-    // The phases run one after another with nothing in between that could change the hierarchy: a
-    // value the later phases ask for again is answered from the record the earlier phase made. The
-    // kept records go when the dump ends, however it ends.
-    struct KeptRecords {
-        Ref<NSObject> hub;
-        ~KeptRecords() {
-            if (hub) objc::send(hub, Service::setKeepsRecordsBetweenRequests, false);
-        }
-    } kept;
-    int answers = 0;
-    auto runPhase = [&](const Ref<NSDictionary>& requestDocument, const char* responseName) -> Ref<NSData> {
-        Ref<NSObject> request = makeRequest(requestDocument, takeHub, error);
-        if (!request) return nil;
-        if (hub && !kept.hub && hub->respondsToSelector(Service::setKeepsRecordsBetweenRequests.sel())) {
-            kept.hub = hub;
-            objc::send(hub, Service::setKeepsRecordsBetweenRequests, true);
-        }
-        Ref<NSData> answer = perform(hub, request, error);
-        if (!answer) return nil;
-        writeAnswer(answer, responseName, answers++ == 0 ? 0 : 1);
-        return answer;
-    };
-
-    Ref<NSData> first = runPhase(requestDocument("Initial request", 1, initialActions(), -1), "Response_0");
-    if (!first) return fail(error);
-    // The first answer is kept for its objects and class tree; its property records (most of its
-    // text) are only ever read from the written answer, so they are not made into objects here.
-    background->run([background, first] {
-        static constexpr std::string_view kRecords[] = {"topLevelPropertyDescriptions"};
-        Ref<NSError> failure;
-        Ref<objc_object> parsed = NSJSONSerialization::JSONObjectWithDataLeavingOut(first, kRecords, 0, &failure);
-        std::lock_guard<std::mutex> hold(background->lock);
-        background->firstParsed = parsed;
-        background->readError = failure;
-    });
-    // The first answer written and read, kept as the dump's first answer; false (the error set) when
-    // either failed.
-    bool firstSettled = false;
-    auto settleFirst = [&]() -> bool {
-        if (firstSettled) return true;
-        background->wait();
-        std::lock_guard<std::mutex> hold(background->lock);
-        if (background->writeFailed[0]) {
-            if (error) *error = background->writeError[0];
-            return false;
-        }
-        auto* answer = objc::dyn<NSDictionary>(background->firstParsed.get());
-        if (!answer) {
-            if (error) *error = background->readError;
-            return false;
-        }
-        self->phase1Response_ = answer;
-        firstSettled = true;
-        return true;
-    };
-
-    if (self->fetchEncodedLayers_) {
-        if (!settleFirst()) return fail(error);
-        Ref<NSArray> layers = ZvExtractPhase1ResponseObjects(self->phase1Response_);
-        if (!layers) return fail(error);
-        Ref<NSArray> actions = NSArray::of(encodedLayersAction(layers));
-        if (!runPhase(requestDocument("Fetch encoded layers", 2, actions, 1), "Response_1")) return fail(error);
-    }
-    Ref<NSData> lazy = runPhase(requestDocument("Fetch remaining lazy properties", 2, lazyActions(), 1), "Response_2");
-    if (!settleFirst()) return fail(error);
-    if (!lazy) return fail(error);
-    background->wait();
-    if (background->writeFailed[1]) {
-        if (error) *error = background->writeError[1];
-        return fail(error);
-    }
-
-    // The clean-up's answer is not kept; a refusal of it does not fail the dump.
-    Ref<NSObject> cleanup = makeRequest(requestDocument("Cleanup", 0, NSArray::of(resetAction()), 0), takeHub, error);
-    if (!cleanup) return fail(error);
-    perform(hub, cleanup, error);
-
-    id displayName = NSBundle::mainBundle()->objectForInfoDictionaryKey(kCFBundleNameKey);
-    Ref<NSObject> name = objc::dyn<NSString>(displayName) ? Ref<NSObject>(static_cast<NSObject*>(displayName))
-                                                         : Ref<NSObject>(process->processName());
-    Ref<NSDictionary> metadata = NSDictionary::dictionaryWithPairs({
-        {"DocumentVersion"_ns, "1"_ns},
-        {"RunnableDisplayName"_ns, name},
-        {"RunnablePID"_ns, NSNumber::numberWithInteger(process->processIdentifier())},
-    });
-    Ref<NSData> plist = NSPropertyListSerialization::dataWithPropertyList(metadata, NSPropertyListXMLFormat_v1_0, 0, error);
-    if (!plist) return NO;
-    if (!plist->writeToURL(document->URLByAppendingPathComponent("metadata"), NSDataWritingAtomic, error)) return fail(error);
-    return YES;
+    HierarchyDump dump(self->phase1Response_, error);
+    if (!dump.makeDocumentFolder(url)) return fail(error);
+    if (!dump.askInitialRequest()) return fail(error);
+    if (self->fetchEncodedLayers_ && !dump.askEncodedLayers()) return fail(error);
+    if (!dump.askLazyProperties()) return fail(error);
+    if (!dump.askCleanup()) return fail(error);
+    return dump.writeMetadata();
 }
 
 OBJC_IMPLEMENTATION(ZvViewHierarchyDumper) {

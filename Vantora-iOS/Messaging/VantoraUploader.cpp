@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "CoreGraphics/CGImage.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSFileManager.h"
@@ -20,6 +21,7 @@
 #include "Messaging/VantoraConstants.h"
 #include "Messaging/VantoraKeychain.h"
 #include "Messaging/VantoraMessenger.h"
+#include "Support/UIImage+VantoraCommon.h"
 
 NSString* const KZTResourceUploadDurationHistory = "KZTResourceUploadDurationHistory"_ns;
 
@@ -199,6 +201,28 @@ Ref<NSDictionary> resourceEntry(NSString* hash) {
     return NSDictionary::dictionaryWithPairs({{"hash"_ns, hash ? hash : ""_ns},
                                               {"hashFormat"_ns, "sha256"_ns},
                                               {"contentType"_ns, NSStr(VantoraUploader::kVHSContentType)}});
+}
+
+// A screenshot taller than the service's tallest image ("maxImageHeight") is cut to its top part,
+// and the cut written over its file, which is what is uploaded (and what stays on disk). Heights are
+// the bitmap's pixels, as the uploaded PNG has them. A bound that is absent, not a number or not
+// above zero cuts nothing; an image exactly as tall as the bound is left whole.
+void cutToTallestImage(UIImage* image, NSURL* file, NSDictionary* info) {
+    auto* bound = info ? objc::dyn<NSNumber>(info->objectForKey("maxImageHeight"_ns)) : nullptr;
+    Ref<CGImage> bitmap = image ? image->CGImage() : nullptr;
+    if (!bound || !bitmap || !file) return;
+    double limit = std::floor(bound->doubleValue());
+    double width = static_cast<double>(CGImageGetWidth(bitmap.get()));
+    double height = static_cast<double>(CGImageGetHeight(bitmap.get()));
+    if (!(limit >= 1) || !(limit < height)) return;
+    try {
+        Ref<UIImage> top = vantora_cropRect(image, CGRectMake(0, 0, width, limit));
+        Ref<NSData> png = top ? UIImagePNGRepresentation(top.get()) : nullptr;
+        if (!png || !png->writeToURL(file, NSDataWritingAtomic))
+            NSLog("[Vantora] Screenshot not cut to %g px: %@", limit, file);
+    } catch (const objc::Exception& e) {
+        NSLog("[Vantora] Screenshot crop failed: %s", e.reason);
+    }
 }
 
 Ref<NSDictionary> metadataEntry() { return NSDictionary::dictionaryWithPairs({{"platformName"_ns, "ios"_ns}}); }
@@ -573,23 +597,7 @@ struct VantoraUploader::Impl {
                 if (completion) completion(nullptr, error);
                 return;
             }
-            auto* maxHeight = info->get<NSNumber>("maxImageHeight"_ns);
-            auto* imageObject = static_cast<NSObject*>(picture.get());
-            if (maxHeight && imageObject && imageObject->respondsToSelector(ImageSel::size)) {
-                try {
-                    CGSize size = objc::send(imageObject, ImageSel::size);
-                    double limit = maxHeight->floatValue();
-                    if (limit < size.height && imageObject->respondsToSelector(ImageSel::vantora_cropRect)) {
-                        Ref<NSObject> cropped = objc::send(imageObject, ImageSel::vantora_cropRect, CGRect{{0, 0}, {size.width, limit}});
-                        Ref<NSData> png = cropped && cropped->respondsToSelector(ImageSel::pngData)
-                                              ? objc::send(cropped.get(), ImageSel::pngData)
-                                              : nullptr;
-                        if (png && fileURL) png->writeToURL(fileURL, NSDataWritingAtomic);
-                    }
-                } catch (const objc::Exception& e) {
-                    NSLog("[Vantora] Screenshot crop failed: %s", e.reason);
-                }
-            }
+            cutToTallestImage(objc::dyn<UIImage>(picture.get()), fileURL, info);
             uploadResourceWith(strong, fileURL, info, VantoraResourceTypeScreenshot, completion, std::make_shared<Transfer>());
         });
     }

@@ -21,6 +21,9 @@
 //     (kUploadResourceTimeout, the upload time-out): one resource takes at most two transfers, the
 //     second only when the first failed within kRetryWindowSeconds, so at most
 //     kRetryWindowSeconds + kUploadResourceTimeout in all, which the runner's default time-out outlasts;
+//   - a screenshot taller (in pixels) than the render information's "maxImageHeight" is cut to its
+//     top part of that height and written over its file before the upload; a bound that is absent,
+//     not a number or not above zero cuts nothing (a bound of 0 would leave no image);
 //   - a cached render information is handed to the caller after the lock is released;
 //   - each resource upload keeps its own attempt history (uploadDurationHistory shows the latest);
 //   - an upload refused with 401 or 403 drops the cached render information, fetches it again and,
@@ -31,7 +34,6 @@
 #include <functional>
 #include <memory>
 
-#include "CoreGraphics/CGGeometry.h"
 #include "Foundation/NSDictionary.h"
 #include "Foundation/NSURLSession.h"
 
@@ -106,13 +108,6 @@ public:
         static inline const objc::Sel<Ref<NSString>(NSURLResponse*, NSURLRequest*, NSData*, long, Ref<NSError>*)>
             parseResourceUploadResponse_request_data_resourceType_error{
                 "parseResourceUploadResponse:request:data:resourceType:error:"};
-    };
-
-    // What the uploader sends to a screenshot image (UIImage and its VantoraCommon extension).
-    struct ImageSel {
-        static inline const objc::Sel<CGSize()> size{"size"};
-        static inline const objc::Sel<Ref<NSObject>(CGRect)> vantora_cropRect{"vantora_cropRect:"};
-        static inline const objc::Sel<Ref<NSData>()> pngData{"pngData"};
     };
 
     // C++ faces of the messages.

@@ -8,6 +8,7 @@
 #include "Capture/KZTCaptureState.h"
 #include "Capture/KZTCommandViewSlot.h"
 #include "Capture/UIWindow+KZT.h"
+#include "Foundation/NSFileManager.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/dispatch.h"
 #include "Messaging/VantoraConstants.h"
@@ -98,6 +99,25 @@ void afterSeconds(double seconds, std::function<void()> block) {
                    std::move(block));
 }
 
+// The packages of a capture once the service confirmed their upload: nothing needs them any more
+// when the library chose their folder (the process's temporary folder, without MARQUEE_DIR), so they
+// go, and the temporary folder does not grow with every capture. A folder the user named keeps them.
+void removeUploadedPackages(NSArray* packages) {
+    Vantora_iOS_main* root = Vantora_iOS_main::sharedKZT();
+    Ref<NSString> marquee = objc::send(root, Vantora_iOS_main::sel::marqueeDirectory);
+    if (marquee) return;
+    Ref<NSURL> snapshots = root->snapshotDirectoryURL();
+    Ref<NSString> folder = snapshots->path()->stringByStandardizingPath();
+    NSFileManager* files = NSFileManager::defaultManager();
+    for (auto* url : packages->of<NSURL>()) {
+        if (!url || !url->isFileURL()) continue;
+        Ref<NSString> path = url->path();
+        if (!path->stringByDeletingLastPathComponent()->stringByStandardizingPath()->isEqualToString(folder)) continue;
+        if (files->fileExistsAtPath(path) && !files->removeItemAtPath(path, nullptr))
+            NSLog("[Vantora] The uploaded package %@ could not be removed", path);
+    }
+}
+
 void snapshotRoad(UIWindow* window, NSString* name, VantoraSnapshotInfo* info, VantoraReplyHandler reply, TurnDone done) {
     Ref<NSString> command(name);
     objc::send(window, W::kzt_captureWithSnapshotInfo_completionHandler, info,
@@ -116,8 +136,13 @@ void snapshotRoad(UIWindow* window, NSString* name, VantoraSnapshotInfo* info, V
                    // The resources are listed under the names the capture gave its packages (each
                    // package's "FileName").
                    Ref<NSArray> names = fileNames ? Ref<NSArray>(fileNames) : NSArray::array();
-                   uploader->uploadVHSFiles(files, names, [reply, meta](NSDictionary* map, NSError* failure) {
-                       if (failure) return answer(reply, errorReply(debugText(failure)));
+                   uploader->uploadVHSFiles(files, names, [reply, meta, files](NSDictionary* map, NSError* failure) {
+                       if (failure) {
+                           // Not confirmed: the packages stay where they were made.
+                           NSLog("[Vantora] The upload failed; the packages stay: %@", files->firstObject());
+                           return answer(reply, errorReply(debugText(failure)));
+                       }
+                       removeUploadedPackages(files);
                        answer(reply, resultReply(NSDictionary::dictionaryWithPairs(
                            {{"resourceMap"_ns, orNull(map)}, {"metadata"_ns, orNull(meta.get())}})));
                    });

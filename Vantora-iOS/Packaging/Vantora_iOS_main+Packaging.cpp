@@ -81,12 +81,16 @@ struct Package {
 
     ~Package() { waitForBackground(); }  // a package dropped on the way leaves no writer behind
 
-    // The working directory ready: made when missing, what an earlier package left removed, the fonts
-    // copied again (the previous package took its copies away).
+    // The working directory ready: made when missing and what an earlier package left removed. The
+    // fonts were copied once, when the root was made, and serve every package; they are copied again
+    // only when the app has fonts and their folder went (the temporary folder was cleaned under the
+    // running app).
     void prepareWorkingDirectory() {
         if (!files()->fileExistsAtPath(workingDirectory->path())) files()->createDirectoryAtURL(workingDirectory, true, nil);
         clearLeftovers(workingDirectory);
-        if (!files()->fileExistsAtPath(workingDirectory->URLByAppendingPathComponent("fonts")->path()))
+        Ref<KZTCustomFontsDumper> fonts = objc::send(root.get(), Vantora_iOS_main::sel::customFontsDumper);
+        if (fonts && fonts->customFontsExist() &&
+            !files()->fileExistsAtPath(workingDirectory->URLByAppendingPathComponent("fonts")->path()))
             objc::send(root.get(), Vantora_iOS_main::sel::dumpFonts);
     }
 
@@ -209,7 +213,8 @@ struct Package {
         hierarchyDumper->setPhase1Response(nil);
     }
 
-    // snapshot-info.json: the request as it was in force.
+    // snapshot-info.json: the request as it was in force. It is not the package's own member: it stays
+    // in the working directory until the next package writes its own over it.
     void writeRequest() {
         Ref<NSDictionary> info =
             request.snapshotInfo ? request.snapshotInfo->dictionary() : VantoraSnapshotInfo::new_()->dictionary();
@@ -269,15 +274,13 @@ struct Package {
         offMain([url] { KZTZipArchivePrepareMember(url->path()->utf8()); });
     }
     void waitForBackground() { dispatch_group_wait(background, DISPATCH_TIME_FOREVER); }
-    // Every package, made or failed, leaves nothing of its own in the working directory: its members,
-    // the request and the fonts (copied again for the next package) go; the animation files, written
-    // once at load, stay.
+    // Every package, made or failed, takes its own members out of the working directory. What serves
+    // every package stays: the fonts (copied once, when the root was made), the animation files
+    // (written once at load) and the request, snapshot-info.json, which the next package replaces.
     void removeMade() {
         waitForBackground();
         for (auto* url : made->of<NSURL>()) removeItem(Ref<NSURL>(url));
         made->removeAllObjects();
-        removeItem(workingDirectory->URLByAppendingPathComponent("snapshot-info.json"));
-        removeItem(workingDirectory->URLByAppendingPathComponent("fonts"));
     }
     // Every package, made or failed, ends the capture state of the registered objects. What it made
     // on the way (its documents' texts, the screenshots' encodings, the deflated members: megabytes,

@@ -29,6 +29,24 @@ bool contentFits(UIScrollView* view, unsigned long axis) {
     return true;
 }
 
+// How far a step must move for the walk to count it: the engine's measure of progress.
+constexpr double kProgress = 1;
+
+// Whether a step along the direction advances: the viewport's extent less the overlap must be more
+// than the measure of progress. A viewport no larger than that (a scene a point tall, a viewport
+// smaller than the bands the overlap keeps) cannot hold a step: walked, it would step backwards, or
+// by a point, until the walk's bound.
+bool canStep(UIScrollView* view, KZTScrollAxis direction, double overlap) {
+    CGRect viewport = KZTContentViewport(view);
+    double extent = direction == KZTScrollAxisVertical ? viewport.size.height : viewport.size.width;
+    return extent - overlap > kProgress;
+}
+
+// Along which walked direction a step can advance: none means one call where the content stands.
+bool stepsAlong(UIScrollView* view, unsigned long axis, KZTScrollAxis direction, double overlap) {
+    return walks(axis, direction) && canStep(view, direction, overlap);
+}
+
 // A coordinate of a step: the target, no further than `last`; `last` itself is never before `first`,
 // so that content shorter than the viewport does not move the view before its first offset. (Adding
 // 0.0 turns the -0.0 of a zero inset negated into 0.0, which offsets print as "0".)
@@ -102,7 +120,9 @@ struct UIScrollView_Scrollable::Impl {
 
 Task<void> UIScrollView_Scrollable::alternativeScroll(Ref<UIScrollView> view, unsigned long axis, double overlap,
                                                       unsigned long interval, KZTScrollShouldContinue shouldContinue) {
-    if (contentFits(view.get(), axis)) {
+    bool stepsAnyWay = stepsAlong(view.get(), axis, KZTScrollAxisHorizontal, overlap) ||
+                       stepsAlong(view.get(), axis, KZTScrollAxisVertical, overlap);
+    if (contentFits(view.get(), axis) || !stepsAnyWay) {
         co_await KZTAwait(shouldContinue(view.get()));
         co_return;
     }
@@ -113,15 +133,15 @@ Task<void> UIScrollView_Scrollable::alternativeScroll(Ref<UIScrollView> view, un
         bool answer = co_await KZTAwait(shouldContinue(view.get()));
         while (answer && calls < KZTScrollMaxSteps) {
             bool moved = false;
-            if (walks(axis, KZTScrollAxisHorizontal)) {
+            if (stepsAlong(view.get(), axis, KZTScrollAxisHorizontal, overlap)) {
                 CGPoint target{CGRectGetMaxX(KZTContentViewport(view.get())) - overlap, view->contentOffset().y};
                 co_await KZTAwait(alternativeScrollTo(view, target, interval));
-                moved = std::fabs(view->contentOffset().x - previous.x) > 1;
+                moved = std::fabs(view->contentOffset().x - previous.x) > kProgress;
             }
-            if (!moved && walks(axis, KZTScrollAxisVertical)) {
+            if (!moved && stepsAlong(view.get(), axis, KZTScrollAxisVertical, overlap)) {
                 CGPoint target{start.x, CGRectGetMaxY(KZTContentViewport(view.get())) - overlap};
                 co_await KZTAwait(alternativeScrollTo(view, target, interval));
-                moved = std::fabs(view->contentOffset().y - previous.y) > 1;
+                moved = std::fabs(view->contentOffset().y - previous.y) > kProgress;
             }
             if (!moved) break;
             previous = view->contentOffset();

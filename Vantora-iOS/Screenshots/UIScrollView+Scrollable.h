@@ -12,11 +12,15 @@
 //       view and a reply block (callable once, from any thread); the completion runs once, on the main
 //       queue, with nil or the error that ended the walk (the walk's task was cancelled)
 //   alternativeScroll(view, axis, overlap, interval, shouldContinue)
-//       the walk: content that ends within the viewport along the walked axes gets one call and no
-//       scrolling; otherwise a call where the content stands, then rows left to right (horizontal)
-//       and viewports downwards (vertical), each step reaching the previous viewport's far edge less
-//       the overlap, a call after every step that moved more than a point; it ends when a call says
-//       NO or a step no longer moves, and puts the offset back where it began, also when it fails
+//       the walk: content that ends within the viewport along the walked axes, and a viewport that
+//       cannot hold a step (its extent less the overlap is no more than a point along every walked
+//       axis: a scene a point tall, a viewport smaller than the bands the overlap keeps, which would
+//       otherwise step backwards or a point at a time), get one call and no scrolling; otherwise a
+//       call where the content stands, then rows left to right (horizontal) and viewports downwards
+//       (vertical; a direction the viewport cannot step is not walked), each step reaching the
+//       previous viewport's far edge less the overlap, a call after every step that moved more than a
+//       point; it ends when a call says NO or a step no longer moves, and puts the offset back where
+//       it began, also when it fails
 //   alternativeScrollTo(view, target, interval)
 //       one step: the target clamped to the end of the content (vertically to the content height less
 //       the viewport plus the adjusted bottom inset), never before the first offset along an axis the

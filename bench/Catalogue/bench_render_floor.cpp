@@ -10,6 +10,10 @@
 //   controller rendered whole (what a capture's screenshot draws), frame by frame interleaved with
 //   the two floors; its counters are the medians of the frames' ratios, x_new_surface (goal at most
 //   1.2) and x_kept_surface.
+// - BM_RenderBarMaterialAgainstFloor: a list scrolled under a navigation bar and over a tab bar, whose
+//   default backgrounds blur what lies under them, rendered whole, frame by frame interleaved with
+//   the same screen with the blur off and with the new-surface floor: x_new_surface and
+//   x_without_blur (what the bars' material costs a frame).
 // - BM_FirstOpenAgainstEmptyController/<menu title>: a fresh process shows the catalogue on a phone,
 //   opens a plain controller once (the process's first-time costs), then opens the screen from the
 //   menu once, timed; the same again with a second plain controller in place of the screen. The
@@ -42,13 +46,18 @@
 #include <string_view>
 #include <vector>
 
+#include "FirstOpen.h"
 #include "Foundation/NSBundle.h"
 #include "Host/DeviceProfileEnvironment.h"
 #include "Host/ScreenHarness.h"
+#include "QuartzCore/CALayer.h"
 #include "Shell/Menu.h"
+#include "UIKit/UIColor.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UISplitViewController.h"
 #include "UIKit/UIStoryboard.h"
+#include "UIKit/UITabBar.h"
+#include "UIKit/UITabBarController.h"
 
 extern char** environ;
 
@@ -58,12 +67,9 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using first_open::median;
+using first_open::menuItem;
+using first_open::threadCpuSeconds;
 
 // The phone's screen in pixels.
 constexpr int kPhoneWidth = 1170, kPhoneHeight = 2532;
@@ -110,6 +116,15 @@ void BM_RenderFloorKeptSurface(benchmark::State& state) {
     for (auto _ : state) kept.frame();
 }
 
+// The seconds one render of the harness's screen takes (the frame made and let go).
+double timedRender(host::ScreenHarness& harness) {
+    auto start = Clock::now();
+    Ref<CGImage> frame = harness.render();
+    benchmark::DoNotOptimize(frame.get());
+    frame = nullptr;
+    return secondsSince(start);
+}
+
 void BM_RenderEmptyControllerAgainstFloor(benchmark::State& state) {
     host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14"));
     Ref<UIViewController> screen = UIViewController::new_();
@@ -123,12 +138,8 @@ void BM_RenderEmptyControllerAgainstFloor(benchmark::State& state) {
     KeptSurface kept;
     std::vector<double> overNew, overKept;
     for (auto _ : state) {
+        double render = timedRender(harness);
         auto start = Clock::now();
-        Ref<CGImage> frame = harness.render();
-        benchmark::DoNotOptimize(frame.get());
-        frame = nullptr;
-        double render = secondsSince(start);
-        start = Clock::now();
         newSurfaceFrame();
         double fresh = secondsSince(start);
         start = Clock::now();
@@ -142,6 +153,54 @@ void BM_RenderEmptyControllerAgainstFloor(benchmark::State& state) {
     state.counters["x_kept_surface"] = median(overKept);
 }
 
+void BM_RenderBarMaterialAgainstFloor(benchmark::State& state) {
+    host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14"));
+    Ref<UIViewController> screen = UIViewController::new_();
+    Ref<UIScrollView> list = ref_cast<UIScrollView>(UIScrollView::alloc()->initWithFrame(CGRectMake(0, 0, 390, 844)));
+    for (int row = 0; row < 60; ++row) {
+        Ref<UIView> band = UIView::alloc()->initWithFrame(CGRectMake(16, row * 50.0, 358, 30));
+        band->setBackgroundColor(UIColor::colorWithHue(row / 60.0, 0.8, 0.8, 1));
+        list->addSubview(band);
+    }
+    objc::send(list.get(), UIScrollView::sel::setContentSize, CGSizeMake(390, 3000));
+    screen->setView(list);
+    Ref<UINavigationController> navigation = UINavigationController::alloc()->initWithRootViewController(screen.get());
+    Ref<UITabBarController> tabs = UITabBarController::new_();
+    tabs->setViewControllers(NSArray::of(navigation, UIViewController::new_()));
+    harness.showViewController(tabs.get());
+    harness.layout();
+    objc::send(list.get(), UIScrollView::sel::setContentOffset, CGPointMake(0, 600));
+    harness.layout();
+    // The bars' backgrounds: the first subview of each bar.
+    std::vector<CALayer*> materials;
+    for (UIView* bar : {static_cast<UIView*>(navigation->navigationBar()), static_cast<UIView*>(tabs->tabBar())})
+        materials.push_back(bar->subviewsValue().front()->layer());
+    for (CALayer* m : materials)
+        if (CGFloat(objc::send(m, CALayer::sel::_backdropBlurRadius)) <= 0) {
+            state.SkipWithError("a bar shows no material");
+            return;
+        }
+    const CGFloat radius = objc::send(materials.front(), CALayer::sel::_backdropBlurRadius);
+    auto blur = [&](CGFloat r) {
+        for (CALayer* m : materials) objc::send(m, CALayer::sel::_setBackdropBlurRadius, r);
+    };
+    std::vector<double> overNew, overPlain;
+    for (auto _ : state) {
+        double render = timedRender(harness);
+        blur(0);
+        double plain = timedRender(harness);
+        blur(radius);
+        auto start = Clock::now();
+        newSurfaceFrame();
+        double fresh = secondsSince(start);
+        overNew.push_back(render / fresh);
+        overPlain.push_back(render / plain);
+        state.SetIterationTime(render);
+    }
+    state.counters["x_new_surface"] = median(overNew);
+    state.counters["x_without_blur"] = median(overPlain);
+}
+
 // First opens ------------------------------------------------------------------------------------
 
 // The variable that makes this program a child that opens one screen and prints the seconds.
@@ -153,25 +212,10 @@ constexpr const char* kEmptyController = "empty_controller";
 // Pairs of processes per screen.
 constexpr int kFirstOpenPairs = 5;
 
-// The menu's item of that title (none when there is no such item).
-std::optional<kzt::Item> menuItem(const std::string& title) {
-    kzt::Menu menu = kzt::Menu::catalogue();
-    for (const auto& section : menu.sections)
-        for (const auto& item : section.items)
-            if (item.title == title) return item;
-    return std::nullopt;
-}
-
 // The process's page faults so far that read no file (each page of memory written for the first time).
 long minorFaults() {
     rusage usage{};
     return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_minflt : 0;
-}
-
-// The calling thread's processor time so far (what it ran, the kernel's work for it included).
-double threadCpuSeconds() {
-    timespec t{};
-    return ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0 ? double(t.tv_sec) + double(t.tv_nsec) * 1e-9 : 0;
 }
 
 // In the child: the catalogue shown on a phone, a plain controller opened once, then the screen
@@ -305,12 +349,10 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark("BM_RenderEmptyControllerAgainstFloor", BM_RenderEmptyControllerAgainstFloor)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    for (const char* title : {"Picker View", "Plain Table"})
-        benchmark::RegisterBenchmark((std::string("BM_FirstOpenAgainstEmptyController/") + title).c_str(),
-                                     BM_FirstOpenAgainstEmptyController, std::string(title))
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RenderBarMaterialAgainstFloor", BM_RenderBarMaterialAgainstFloor)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    first_open::registerForTextScreens("BM_FirstOpenAgainstEmptyController", BM_FirstOpenAgainstEmptyController);
     return true;
 }();
 

@@ -48,15 +48,20 @@ const LargeTitleCase kLargeTitleCases[] = {
     {"never", 4, UINavigationItemLargeTitleDisplayModeNever, false, false},
 };
 
+// The large-title examples opened from the catalogue's menu: the window's root (nil when it is not).
+LargeTitleExamplesTabBarController* openLargeTitleExamples(ShownCatalogue& shown) {
+    shown.open("Large Title Examples");
+    shown.harness.runFor(0.5);
+    Ref<NSObject> root = shown.harness.window()->rootViewController();
+    return objc::dyn<LargeTitleExamplesTabBarController>(root.get());  // kept by the window
+}
+
 class LargeTitleTabs : public CatalogueTest, public ::testing::WithParamInterface<LargeTitleCase> {};
 
 TEST_P(LargeTitleTabs, ShowTheirDisplayMode) {
     const LargeTitleCase& c = GetParam();
     ShownCatalogue shown("iPhone 14");
-    shown.open("Large Title Examples");
-    shown.harness.runFor(0.5);
-    Ref<NSObject> root = shown.harness.window()->rootViewController();
-    auto* examples = objc::dyn<LargeTitleExamplesTabBarController>(root.get());
+    auto* examples = openLargeTitleExamples(shown);
     ASSERT_TRUE(examples) << "the examples are the window's root";
     std::string tabs;
     Ref<NSArray> tabItems = examples->tabBar()->items();
@@ -79,14 +84,71 @@ TEST_P(LargeTitleTabs, ShowTheirDisplayMode) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LargeTitleTabs, ::testing::ValuesIn(kLargeTitleCases), test_support::NameFromWhat());
 
+// A finger scrolls each tab whose table has rows: the large title gives way and the bar takes its
+// small height (with the search bar kept under the bar's row on the Search tab), the title in the
+// bar's row; the content follows the bar's bottom with no band in between.
+struct ScrolledTabCase {
+    const char* what;
+    unsigned long tab;
+    CGFloat barHeight;  // after the scroll
+};
+
+const ScrolledTabCase kScrolledTabs[] = {
+    {"automatic", 1, 44},
+    {"abused", 2, 44},
+    {"search", 3, 96},
+};
+
+class LargeTitleTabsScrolled : public CatalogueTest, public ::testing::WithParamInterface<ScrolledTabCase> {};
+
+TEST_P(LargeTitleTabsScrolled, TheBarTakesItsSmallHeight) {
+    const ScrolledTabCase& c = GetParam();
+    ShownCatalogue shown("iPhone 14");
+    auto* examples = openLargeTitleExamples(shown);
+    ASSERT_TRUE(examples);
+    examples->setSelectedIndex(c.tab);
+    shown.harness.runFor(0.5);
+    auto* nav = objc::dyn<UINavigationController>(examples->selectedViewController());
+    ASSERT_TRUE(nav);
+    UINavigationBar* bar = nav->navigationBar();
+    ASSERT_EQ(bar->frame().size.height, c.barHeight + 52) << "the large title at first";
+    UITableView* table = findView<UITableView>(nav->topViewController()->view());
+    ASSERT_TRUE(table);
+    shown.harness.window()->dragFromPoint(CGPointMake(195, 650), CGPointMake(195, 350), 12);
+    shown.harness.runFor(0.5);
+    shown.harness.layout();
+    ASSERT_GT(table->contentOffset().y + table->adjustedContentInset().top, 100) << "the finger scrolled the table";
+    EXPECT_EQ(bar->frame().size.height, c.barHeight);
+    EXPECT_FALSE(objc::send(bar, UINavigationBar::sel::_largeTitleLabel));
+    UILabel* title = objc::send(bar, UINavigationBar::sel::_titleLabel);
+    ASSERT_TRUE(title);
+    EXPECT_FALSE(title->isHidden()) << "the title shows in the bar's row";
+    CGFloat barBottom = CGRectGetMaxY(windowFrame(bar));
+    EXPECT_EQ(nav->topViewController()->view()->safeAreaInsets().top, barBottom) << "the content's safe area ends at the bar";
+    if (auto* search = objc::dyn<UISearchController>(nav->topViewController()->navigationItem()->searchControllerValue().get())) {
+        // No band: under the search bar come the filter (8 points down) and the table (8 below it).
+        Ref<UISearchBar> searchBar = search->searchBar();
+        EXPECT_EQ(CGRectGetMaxY(windowFrame(searchBar)), barBottom) << "the search bar ends the bar";
+        auto* screen = objc::dyn<LargeTitleAndSearchController>(nav->topViewController());
+        ASSERT_TRUE(screen);
+        CGRect filter = windowFrame(screen->filterItems());
+        EXPECT_EQ(filter.origin.y, barBottom + 8);
+        EXPECT_EQ(windowFrame(table).origin.y, CGRectGetMaxY(filter) + 8);
+        UITableViewCell* first = objc::dyn<UITableViewCell>(table->visibleCells()->firstObject());
+        ASSERT_TRUE(first);
+        EXPECT_LE(windowFrame(first).origin.y, windowFrame(table).origin.y) << "the rows start at the table's top";
+    } else {
+        EXPECT_FALSE(objc::send(bar, UINavigationBar::sel::_usesTransparentBackground)) << "the rows go under the bar's material";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LargeTitleTabsScrolled, ::testing::ValuesIn(kScrolledTabs), test_support::NameFromWhat());
+
 // A tab whose table runs past the screen shows the bar's standard look as soon as it is tapped,
 // and the see-through edge look only once the table is scrolled to its end.
 TEST_F(CatalogueTest, TheTabBarOverALongTableShowsItsStandardLookAtFirstShow) {
     ShownCatalogue shown("iPhone 14");
-    shown.open("Large Title Examples");
-    shown.harness.runFor(0.5);
-    Ref<NSObject> root = shown.harness.window()->rootViewController();
-    auto* examples = objc::dyn<LargeTitleExamplesTabBarController>(root.get());
+    auto* examples = openLargeTitleExamples(shown);
     ASSERT_TRUE(examples);
     std::string error;
     ASSERT_TRUE(shown.harness.tap(host::ElementQuery::withLabel("Automatic"), &error)) << error;

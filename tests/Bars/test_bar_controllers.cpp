@@ -379,21 +379,41 @@ public:
     std::vector<std::string> calls;
 };
 
-TEST(SearchController, TypingUpdatesTheResultsAndCancelDismisses) {
-    host::ScreenHarness screen(bars_test::device("iPhone 14"));
+namespace {
+
+// A screen whose navigation item carries a search controller with scope buttons that show while it
+// searches; show() puts it on the screen.
+struct SearchScreen {
+    host::ScreenHarness screen{bars_test::device("iPhone 14")};
     Ref<UIViewController> content = UIViewController::new_(), results = UIViewController::new_();
     Ref<UISearchController> search = UISearchController::controllerWithResults(results);
+    Ref<UISearchBar> bar = search->searchBar();
+    Ref<UINavigationController> nav;
+
+    explicit SearchScreen(const Ref<NSArray>& scopes) {
+        bar->setScopeButtonTitles(scopes);
+        objc::send(search.get(), UISearchController::sel::setAutomaticallyShowsScopeBar, true);
+        content->navigationItem()->setSearchController(search);
+        content->navigationItem()->setHidesSearchBarWhenScrolling(false);
+    }
+    void show() {
+        nav = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController, content.get());
+        screen.showViewController(nav);
+    }
+};
+
+}  // namespace
+
+TEST(SearchController, TypingUpdatesTheResultsAndCancelDismisses) {
+    SearchScreen s(NSArray::of("All"_ns, "Recent"_ns));
+    host::ScreenHarness& screen = s.screen;
+    Ref<UISearchController> search = s.search;
+    Ref<UIViewController> results = s.results;
     Ref<BarsSearchUpdater> updater = BarsSearchUpdater::new_();
     search->setSearchResultsUpdater(updater);
     search->setDelegate(updater);
-    Ref<UISearchBar> bar = search->searchBar();
-    bar->setScopeButtonTitles(NSArray::of("All"_ns, "Recent"_ns));
-    objc::send(search.get(), UISearchController::sel::setAutomaticallyShowsScopeBar, true);
-    content->navigationItem()->setSearchController(search);
-    content->navigationItem()->setHidesSearchBarWhenScrolling(false);
-    Ref<UINavigationController> nav = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController,
-                                                 content.get());
-    screen.showViewController(nav);
+    Ref<UISearchBar> bar = s.bar;
+    s.show();
     UIView* field = bar->searchTextField();
     ASSERT_TRUE(field);
     std::string error;
@@ -419,6 +439,89 @@ TEST(SearchController, TypingUpdatesTheResultsAndCancelDismisses) {
     EXPECT_EQ(bar->text() ? bar->text()->length() : 0u, 0u);
     EXPECT_FALSE(objc::send(bar.get(), UISearchBar::sel::_cancelButton));
     EXPECT_EQ(joined(updater->calls), "update: willDismiss update: didDismiss");
+}
+
+// The scope bar looks like the platform's segmented control: a rounded grey track with the selected
+// segment raised on it in white, titles in the label colour (no tinted button titles), before and
+// while results show; the search field's keyboard has a "search" return key.
+namespace {
+
+struct ScopeBarLook {
+    int bluish = 0;          // title ink tinted blue
+    int darkInk = 0;         // title ink in the label colour
+    CGPixelRGBA selected{};  // inside the selected segment, beside its title
+    CGPixelRGBA track{};     // inside an unselected segment, beside its title
+    CGPixelRGBA corner{};    // the track's very corner (outside its rounding)
+    CGPixelRGBA beside{};    // left of the track: what lies behind it
+};
+
+ScopeBarLook lookOfScopeBar(host::ScreenHarness& screen, UISearchBar* bar) {
+    ScopeBarLook look;
+    Ref<NSArray> buttons = objc::send(bar, UISearchBar::sel::_scopeButtons);
+    UIView* first = buttons->at<UIView>(0);
+    UIView* second = buttons->at<UIView>(1);
+    UIView* track = first->superviewValue();
+    CGRect t = bars_test::windowFrame(track), a = bars_test::windowFrame(first), b = bars_test::windowFrame(second);
+    Ref<CGImage> image = screen.render();
+    CGFloat scale = screen.profile().scale;
+    auto at = [&](CGFloat x, CGFloat y) { return CGImageGetPixelRGBA(image, size_t(x * scale), size_t(y * scale)); };
+    for (CGFloat y = t.origin.y; y < CGRectGetMaxY(t); y += 1 / scale)
+        for (CGFloat x = t.origin.x; x < CGRectGetMaxX(t); x += 1 / scale) {
+            CGPixelRGBA p = at(x, y);
+            if (p.b > p.r + 60) ++look.bluish;
+            if (p.r < 90 && p.g < 90 && p.b < 90) ++look.darkInk;
+        }
+    look.selected = at(a.origin.x + 6, CGRectGetMidY(a));
+    look.track = at(b.origin.x + 6, CGRectGetMidY(b));
+    look.corner = at(t.origin.x + 0.5, t.origin.y + 0.5);
+    look.beside = at(t.origin.x - 2, CGRectGetMidY(t));
+    return look;
+}
+
+}  // namespace
+
+TEST(SearchController, TheScopeBarIsASegmentedControlAndTheReturnKeySearches) {
+    SearchScreen s(NSArray::of("All"_ns, "Recent"_ns, "Saved"_ns));
+    host::ScreenHarness& screen = s.screen;
+    Ref<UISearchController> search = s.search;
+    Ref<UIViewController> results = s.results;
+    Ref<UISearchBar> bar = s.bar;
+    s.content->view()->setBackgroundColor(UIColor::whiteColor());
+    results->view()->setBackgroundColor(UIColor::whiteColor());
+    s.show();
+    UIView* field = bar->searchTextField();
+    ASSERT_TRUE(objc::send(field, UIResponder::sel::becomeFirstResponder));
+    screen.layout();
+    EXPECT_EQ(long(objc::send(field, UITextInputSels::returnKeyType)), long(UIReturnKeySearch));
+    UIKeyboard* keyboard = UIKeyboard::activeKeyboard();
+    ASSERT_TRUE(keyboard);
+    const objc::Sel<Ref<NSString>()> returnKeyTitle{"_returnKeyTitle"};
+    Ref<NSString> title = objc::send(keyboard, returnKeyTitle);
+    EXPECT_EQ(title ? title->utf8() : "(nil)", "search");
+
+    std::string error;
+    for (const char* typed : {"", "r"}) {
+        SCOPED_TRACE(*typed ? "with results" : "before results");
+        if (*typed) {
+            ASSERT_TRUE(screen.type(typed, host::ElementQuery{}, &error)) << error;
+            screen.layout();
+            ASSERT_EQ(results->parentViewController(), search.get()) << "the results show";
+        }
+        ScopeBarLook look = lookOfScopeBar(screen, bar);
+        EXPECT_EQ(look.bluish, 0) << "the titles are not tinted";
+        EXPECT_GT(look.darkInk, 20) << "the titles are in the label colour";
+        EXPECT_TRUE(bars_test::near(look.selected, 255, 255, 255, 3)) << "the selected segment is raised in white";
+        EXPECT_LT(look.track.r + 6, look.beside.r) << "the other segments lie on the grey track";
+        EXPECT_GT(look.track.r + 30, look.beside.r) << "a light track";
+        EXPECT_TRUE(bars_test::near(look.corner, look.beside.r, look.beside.g, look.beside.b, 4)) << "the track's corners are rounded";
+    }
+    // Another scope moves the raised segment.
+    Ref<NSArray> buttons = objc::send(bar.get(), UISearchBar::sel::_scopeButtons);
+    CGRect second = bars_test::windowFrame(buttons->at<UIView>(1));
+    screen.window()->tapAtPoint(CGPointMake(CGRectGetMidX(second), CGRectGetMidY(second)));
+    EXPECT_EQ(bar->selectedScopeButtonIndex(), 1);
+    CGPixelRGBA raised = bars_test::pixelAt(screen, CGPointMake(second.origin.x + 6, CGRectGetMidY(second)));
+    EXPECT_TRUE(bars_test::near(raised, 255, 255, 255, 3));
 }
 
 // Pages.

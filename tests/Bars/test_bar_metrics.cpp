@@ -3,6 +3,7 @@
 // compact height of a phone turned on its side.
 #include "BarsTestSupport.h"
 
+#include "Host/ScreenRotation.h"
 #include "support/TestNames.h"
 
 using bars_test::text;
@@ -142,5 +143,58 @@ TEST(CompactHeight, BarsTakeTheirCompactHeightsOnAPhoneTurnedOnItsSide) {
     Ref<UIColor> background = objc::send(inForce.get(), UIBarAppearance::sel::backgroundColor);
     EXPECT_TRUE(background && background->isEqual(UIColor::redColor())) << "the compact appearance is in force in compact height";
 }
+
+// A search bar in the navigation bar keeps its field and scope bar inside the sides of the safe area
+// (the sensor housing on its side), while its background spans the bar; in a window 320 points wide
+// the field keeps its own margins.
+struct SearchFieldCase {
+    const char* what;
+    bool onItsSide;
+    CGSize scene;  // a size the window scene takes ({0, 0}: the device's)
+    CGFloat left, right;  // the field's edges in the window
+};
+
+const SearchFieldCase kSearchFields[] = {
+    {"upright", false, {0, 0}, 8, 382},
+    {"on its side", true, {0, 0}, 55, 789},
+    {"window 320 points wide", false, {320, 568}, 8, 312},
+};
+
+class SearchFieldSides : public ::testing::TestWithParam<SearchFieldCase> {};
+
+TEST_P(SearchFieldSides, FieldAndScopeBarKeepInsideTheSafeArea) {
+    const SearchFieldCase& c = GetParam();
+    host::ScreenHarness screen(bars_test::device("iPhone 14"));
+    if (c.onItsSide) screen.scene()->setInterfaceOrientationValue(UIInterfaceOrientationLandscapeLeft);
+    if (c.scene.width > 0) {
+        ASSERT_EQ(host::resizeWindowScene(c.scene), "");
+    }
+    Ref<BarsScrollVC> content = BarsScrollVC::make();
+    Ref<UISearchController> search = UISearchController::controllerWithResults(nullptr);
+    Ref<UISearchBar> searchBar = search->searchBar();
+    objc::send(searchBar.get(), UISearchBar::sel::setScopeButtonTitles, NSArray::of("One"_ns, "Two"_ns));
+    objc::send(searchBar.get(), UISearchBar::sel::setShowsScopeBar, true);
+    content->navigationItem()->setSearchController(search);
+    content->navigationItem()->setHidesSearchBarWhenScrolling(false);
+    Ref<UINavigationController> nav = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController,
+                                                 static_cast<UIViewController*>(content.get()));
+    screen.showViewController(nav);
+    screen.layout();
+    ASSERT_EQ(searchBar->superview(), static_cast<UIView*>(nav->navigationBar()));
+    CGRect bar = bars_test::windowFrame(searchBar);
+    EXPECT_EQ(bar.origin.x, 0) << "the search bar spans the navigation bar";
+    EXPECT_EQ(bar.size.width, screen.window()->bounds().size.width);
+    UIView* field = objc::send(searchBar.get(), UISearchBar::sel::searchTextField);
+    ASSERT_TRUE(field);
+    CGRect f = bars_test::windowFrame(field);
+    EXPECT_EQ(f.origin.x, c.left);
+    EXPECT_EQ(CGRectGetMaxX(f), c.right);
+    Ref<NSArray> scopes = objc::send(searchBar.get(), UISearchBar::sel::_scopeButtons);
+    ASSERT_TRUE(scopes && scopes->count() == 2);
+    EXPECT_EQ(bars_test::windowFrame(static_cast<UIView*>(scopes->firstObject())).origin.x, c.left) << "the scope bar too";
+    EXPECT_EQ(CGRectGetMaxX(bars_test::windowFrame(static_cast<UIView*>(scopes->lastObject()))), c.right);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SearchFieldSides, ::testing::ValuesIn(kSearchFields), test_support::NameFromWhat());
 
 }  // namespace

@@ -129,6 +129,85 @@ TEST(Menu, ActionsRunTheirHandlersUnlessDisabled) {
     EXPECT_EQ(s.handled, std::vector<std::string>{"Act from UIButton"});
 }
 
+// A menu's title and subtitle head its list, above its first element; a tap there leaves the menu
+// open; an open submenu shows its back row instead; a menu with neither has no header.
+struct MenuHeaderCase {
+    const char* what;
+    const char* title;
+    const char* subtitle;  // nil for none
+    std::vector<std::string> lines;
+};
+
+const MenuHeaderCase kMenuHeaderCases[] = {
+    {"TitleAndSubtitle", "Menu Title", "Menu SubTitle", {"Menu Title", "Menu SubTitle"}},
+    {"TitleOnly", "Sort By", nullptr, {"Sort By"}},
+    {"SubtitleOnly", "", "Pick one", {"Pick one"}},
+    {"Untitled", "", nullptr, {}},
+};
+
+class MenuHeader : public ::testing::TestWithParam<MenuHeaderCase> {};
+
+void collectOfClass(UIView* view, const char* cls, std::vector<UIView*>& out) {
+    if (std::string(objc::class_getName(objc::object_getClass(view))) == cls) out.push_back(view);
+    for (auto& sub : view->subviewsValue()) collectOfClass(sub.get(), cls, out);
+}
+
+TEST_P(MenuHeader, ShowsTheTitleAndSubtitleAboveTheElements) {
+    const MenuHeaderCase& c = GetParam();
+    MenuScreen s;
+    Ref<UIAction> one = UIAction::action("One"_ns, nullptr, nullptr, [](UIAction*) {});
+    Ref<UIAction> deeper = UIAction::action("Deeper"_ns, nullptr, nullptr, [](UIAction*) {});
+    Ref<UIMenu> more = UIMenu::menu("More"_ns, NSArray::of(deeper));
+    Ref<UIMenu> menu = UIMenu::menu(NSStr(c.title), NSArray::of(one, more));
+    if (c.subtitle) menu->setSubtitle(NSStr(c.subtitle));
+    objc::send(s.button.get(), UIButton::sel::setMenu, static_cast<id>(menu.get()));
+    s.open();
+    auto headers = [&] {
+        std::vector<UIView*> found;
+        collectOfClass(s.harness.window(), "_UIContextMenuHeaderView", found);
+        return found;
+    };
+    std::vector<UIView*> shown = headers();
+    host::ElementInfo first = s.harness.query(host::ElementQuery::withLabel("One"));
+    ASSERT_TRUE(first.element);
+    if (c.lines.empty()) {
+        EXPECT_TRUE(shown.empty()) << "no header without a title or subtitle";
+        return;
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    std::vector<std::string> lines;
+    for (auto& sub : shown[0]->subviewsValue())
+        if (auto* label = objc::dyn<UILabel>(sub.get())) lines.push_back(text(label->text()));
+    EXPECT_EQ(lines, c.lines);
+    CGRect header = shown[0]->convertRectToView(shown[0]->bounds(), nullptr);
+    EXPECT_LE(CGRectGetMaxY(header), first.frame.origin.y + 0.5) << "above the first element";
+    EXPECT_EQ(header.origin.x, first.frame.origin.x);
+    EXPECT_EQ(header.size.width, first.frame.size.width);
+    for (const std::string& line : c.lines) {
+        host::ElementInfo label = s.harness.query(host::ElementQuery::withLabel(line.c_str()));
+        EXPECT_TRUE(label.visible) << line;
+    }
+    // The header's pixels: the secondary label colour's ink on the list's background.
+    Ref<CGImage> image = s.harness.render();
+    int ink = 0;
+    for (CGFloat y = header.origin.y; y < CGRectGetMaxY(header) - 1; y += 0.5)  // above the hairline
+        for (CGFloat x = header.origin.x; x < CGRectGetMaxX(header); x += 0.5) {
+            CGPixelRGBA p = CGImageGetPixelRGBA(image, size_t(x * 2), size_t(y * 2));
+            if (p.r < 200 && std::abs(int(p.r) - int(p.b)) < 40) ++ink;
+        }
+    EXPECT_GT(ink, 20) << "the header's text is drawn";
+    // A tap on the header chooses nothing and keeps the menu.
+    s.harness.window()->tapAtPoint(CGPointMake(CGRectGetMidX(header), CGRectGetMidY(header)));
+    EXPECT_TRUE(s.menuShows());
+    // An open submenu has its back row on top, and no header.
+    s.choose("More");
+    EXPECT_TRUE(s.menuShows());
+    EXPECT_TRUE(headers().empty());
+    EXPECT_TRUE(s.harness.query(host::ElementQuery::withLabel("Deeper")).visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MenuHeader, ::testing::ValuesIn(kMenuHeaderCases), test_support::NameFromWhat());
+
 // Alerts -------------------------------------------------------------------------------------------
 
 struct AlertCase {

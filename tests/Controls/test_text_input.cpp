@@ -4,6 +4,7 @@
 // caret, text views scrolled by a drag, search tokens.
 #include "ControlsTestSupport.h"
 
+#include "CoreText/CTTextEngine.h"
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSURL.h"
 #include "support/TestNames.h"
@@ -376,6 +377,85 @@ TEST(TextView, TypingAndTheCaretFollowTheLines) {
     CGRect a = tv->caretRectForPosition(first), b = tv->caretRectForPosition(second);
     EXPECT_GT(b.origin.y, a.origin.y) << "the caret moved to the second line";
     EXPECT_NEAR(a.origin.x, b.origin.x, 3) << "both after three letters";
+}
+
+// Typing edits the text where the caret stands, plain or attributed: earlier answers of `text` keep
+// what they said, the caret follows what was typed, new characters take the attributes of their
+// neighbour, and a caret moved before the last edit edits there.
+TEST(TextView, TypingEditsTheTextInPlaceAndEarlierAnswersStay) {
+    Screen screen;
+    Ref<UITextView> tv = ref_cast<UITextView>(UITextView::alloc()->initWithFrame(CGRectZero));
+    screen.place(tv, CGRectMake(20, 100, 300, 200));
+    tv->setText(NSStr("h\xC3\xA9llo"));
+    ASSERT_TRUE(tv->becomeFirstResponder());
+    Ref<NSString> before = tv->text();
+    tv->insertText(NSStr(" \xF0\x9F\x98\x80"));
+    tv->insertText("\n"_ns);
+    tv->insertText("w"_ns);
+    EXPECT_EQ(text(before), "h\xC3\xA9llo") << "an answer given before the typing";
+    EXPECT_EQ(text(tv->text()), "h\xC3\xA9llo \xF0\x9F\x98\x80\nw");
+    NSRange caret = objc::send(tv.get(), UITextView::sel::selectedRange);
+    EXPECT_EQ(caret, NSMakeRange(10, 0)) << "after the last letter, in UTF-16 units";
+    objc::send(tv.get(), UITextView::sel::setSelectedRange, NSMakeRange(1, 0));
+    tv->insertText("e"_ns);
+    objc::send(tv.get(), UITextInputSels::deleteBackward);
+    objc::send(tv.get(), UITextInputSels::deleteBackward);
+    tv->insertText("H"_ns);
+    EXPECT_EQ(text(tv->text()), "H\xC3\xA9llo \xF0\x9F\x98\x80\nw");
+    tv->resignFirstResponder();
+
+    Ref<NSMutableAttributedString> linked = NSMutableAttributedString::attributedString("see here"_ns);
+    Ref<NSURL> url = NSURL::URLWithString("https://example.test/here");
+    linked->addAttribute(NSLinkAttributeName, url, NSRange{4, 4});
+    tv->setAttributedText(linked);
+    ASSERT_TRUE(tv->becomeFirstResponder());
+    tv->insertText("!"_ns);
+    objc::send(tv.get(), UITextView::sel::setSelectedRange, NSMakeRange(0, 0));
+    tv->insertText(">"_ns);
+    Ref<NSAttributedString> shown = tv->attributedText();
+    EXPECT_EQ(text(shown->string()), ">see here!");
+    NSRange link{0, 0};
+    EXPECT_TRUE(shown->attributeAtIndex(NSLinkAttributeName, 9, &link)) << "typed after the link, it takes the link";
+    EXPECT_EQ(link, NSMakeRange(5, 5));
+    EXPECT_EQ(text(linked->string()), "see here") << "the attributed text given stays as it was";
+    tv->resignFirstResponder();
+}
+
+// A long plain text is measured a paragraph at a time: the content is exactly as tall as the whole
+// text laid out at once, with lines that wrap, empty lines, other scripts and a new line at the end,
+// and again after typing changed and added paragraphs.
+TEST(TextView, ALongTextIsAsTallAsItsWholeLayout) {
+    Screen screen;
+    Ref<UITextView> tv = ref_cast<UITextView>(UITextView::alloc()->initWithFrame(CGRectZero));
+    screen.place(tv, CGRectMake(20, 100, 240, 300));
+    std::string lines;
+    for (int i = 0; i < 300; ++i) {
+        if (i % 7 == 0) lines += "\n";
+        else if (i % 11 == 0) lines += "A line long enough to wrap over the width of this narrow text view, twice over at least " + std::to_string(i) + "\n";
+        else if (i % 13 == 0) lines += "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xF0\x9F\x98\x80 \xE4\xBD\xA0\xE5\xA5\xBD\n";
+        else lines += "Line " + std::to_string(i) + "\n";
+    }
+    tv->setText(NSStr(lines));
+    auto wholeHeight = [&] {
+        Ref<NSAttributedString> shown = tv->attributedText();
+        UIEdgeInsets in = objc::send(tv.get(), UITextView::sel::textContainerInset);
+        CTTextLayoutParams p;
+        p.width = tv->bounds().size.width - in.left - in.right - 2 * tv->textContainer()->lineFragmentPadding();
+        p.wraps = true;
+        return in.top + std::ceil(CTTextMeasure(shown, p).size.height) + in.bottom;
+    };
+    screen.harness.layout();
+    CGSize content = objc::send(tv.get(), UIScrollView::sel::contentSize);
+    EXPECT_DOUBLE_EQ(content.height, wholeHeight());
+    ASSERT_TRUE(tv->becomeFirstResponder());
+    objc::send(tv.get(), UITextView::sel::setSelectedRange, NSMakeRange(3, 0));
+    tv->insertText(" and words that make the first lines wrap over the narrow width"_ns);
+    objc::send(tv.get(), UITextView::sel::setSelectedRange, NSMakeRange(tv->text()->length(), 0));
+    tv->insertText("one more\n\nand the end"_ns);
+    screen.harness.layout();
+    content = objc::send(tv.get(), UIScrollView::sel::contentSize);
+    EXPECT_DOUBLE_EQ(content.height, wholeHeight());
+    tv->resignFirstResponder();
 }
 
 TEST(TextView, TheCaretStandsOnTheLineItsTextIsDrawnOn) {

@@ -411,9 +411,18 @@ TEST(Runner, OpensAScreenCapturesItAndPrintsThePackage) {
     ASSERT_EQ(r.status, 0) << r.out << readFile(run + "/app.log");
     // The run folder holds packages and logs: only its user may enter it.
     EXPECT_EQ(fs::status(run).permissions() & fs::perms::all, fs::perms::owner_all);
-    // The app's packaging left nothing behind in its working directory but the animations folder.
-    for (auto& entry : fs::recursive_directory_iterator(run + "/tmp/Vantora-iOS"))
-        EXPECT_TRUE(entry.is_directory()) << entry.path();
+    // The app's packaging left in its working directory only what serves every package (the fonts,
+    // the animations, the last request), and no package in its temporary folder: the service confirmed
+    // the upload.
+    std::string working = run + "/tmp/Vantora-iOS";
+    for (auto& entry : fs::recursive_directory_iterator(working)) {
+        std::string name = fs::relative(entry.path(), working).string();
+        EXPECT_TRUE(entry.is_directory() || name.starts_with("fonts/") || name.starts_with("animation/") ||
+                    name == "snapshot-info.json")
+            << entry.path();
+    }
+    EXPECT_TRUE(fs::exists(working + "/snapshot-info.json"));
+    for (auto& entry : fs::directory_iterator(run + "/tmp")) EXPECT_NE(entry.path().extension(), ".vhs") << entry.path();
     EXPECT_TRUE(r.out.starts_with("reply: {")) << r.out;
     std::string hashLine = "package hash: ";
     auto hashAt = r.out.find(hashLine);

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "Foundation/NSNotification.h"
@@ -323,6 +326,108 @@ TEST(ControlSocket, RefusesAPathItCannotUse) {
     EXPECT_NE(error.find("cannot listen"), std::string::npos);
     EXPECT_FALSE(server.start(std::string(200, 'x'), &error));
     EXPECT_NE(error.find("too long"), std::string::npos);
+}
+
+// What stands at the socket's path before the server starts. A socket file that no process answers
+// on (its app was killed) is replaced; a file, a folder, a link or a live server's socket is left as
+// it was, and the error says why. A server whose socket file was replaced meanwhile leaves the new
+// file when it stops.
+struct PathOccupant {
+    const char* what;
+    std::function<void(const std::string& path, host::ControlServer& other)> make;
+    bool starts;
+    const char* errorContains;
+};
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+std::string readText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+// Whether a process accepts connections at the path.
+bool listensAt(const std::string& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+const PathOccupant kOccupants[] = {
+    {"nothing", [](const std::string&, host::ControlServer&) {}, true, ""},
+    {"a socket nothing answers on",
+     [](const std::string& path, host::ControlServer&) {
+         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+         ::close(fd);  // the file stays, as a killed app's does
+     },
+     true, ""},
+    {"a regular file", [](const std::string& path, host::ControlServer&) { writeText(path, "keep me"); }, false,
+     "is not a socket (a file): it is left alone"},
+    {"a folder", [](const std::string& path, host::ControlServer&) { std::filesystem::create_directory(path); }, false,
+     "is not a socket (a folder)"},
+    {"a link to a file",
+     [](const std::string& path, host::ControlServer&) {
+         writeText(path + ".target", "keep me");
+         std::filesystem::create_symlink(path + ".target", path);
+     },
+     false, "is not a socket (a symbolic link)"},
+    {"a live server's socket",
+     [](const std::string& path, host::ControlServer& other) {
+         std::string error;
+         ASSERT_TRUE(other.start(path, &error)) << error;
+     },
+     false, "another process listens at"},
+};
+
+class ControlSocketPath : public ::testing::TestWithParam<PathOccupant> {};
+
+TEST_P(ControlSocketPath, OnlyAStaleSocketIsReplaced) {
+    const PathOccupant& c = GetParam();
+    ScratchDir scratch;
+    std::string path = scratch / "control.sock";
+    host::ControlServer other;
+    c.make(path, other);
+    auto before = std::filesystem::symlink_status(path).type();
+    host::ControlServer server;
+    std::string error;
+    EXPECT_EQ(server.start(path, &error), c.starts) << error;
+    if (c.starts) {
+        EXPECT_TRUE(listensAt(path));
+        server.stop();
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+        return;
+    }
+    EXPECT_NE(error.find(c.errorContains), std::string::npos) << error;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
+    if (before == std::filesystem::file_type::regular || before == std::filesystem::file_type::symlink) {
+        EXPECT_EQ(readText(path), "keep me");
+    }
+    if (other.isRunning()) {
+        EXPECT_TRUE(listensAt(path));  // the live server still has its socket
+        other.stop();
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ControlSocketPath, ::testing::ValuesIn(kOccupants), test_support::NameFromWhat());
+
+TEST(ControlSocket, AServerLeavesAFilePutAtItsPathWhenItStops) {
+    ScratchDir scratch;
+    std::string path = scratch / "control.sock";
+    host::ControlServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(path, &error)) << error;
+    ::unlink(path.c_str());
+    writeText(path, "someone else's");
+    server.stop();
+    EXPECT_EQ(readText(path), "someone else's");
 }
 
 }  // namespace

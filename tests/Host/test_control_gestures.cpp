@@ -6,6 +6,7 @@
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSNotification.h"
+#include "Foundation/dispatch.h"
 #include "Host/ControlServer.h"
 #include "Host/DeviceProfileEnvironment.h"
 #include "HostTestSupport.h"
@@ -131,6 +132,9 @@ const Refused kRefused[] = {
     {"a distance of nothing", R"({"cmd": "swipe", "x": 40, "y": 150, "direction": "left", "distance": 0})", "\"distance\""},
     {"a swipe of no time", R"({"cmd": "swipe", "x": 40, "y": 150, "direction": "left", "duration": 0})", "duration"},
     {"a swipe of eleven seconds", R"({"cmd": "swipe", "x": 40, "y": 150, "direction": "left", "duration": 11})", "duration"},
+    {"a hold of eleven seconds", R"({"cmd": "swipe", "x": 40, "y": 150, "direction": "left", "hold": 11})", "hold is 0 to 10 s"},
+    {"a hold of less than nothing", R"({"cmd": "swipe", "x": 40, "y": 150, "direction": "left", "hold": -1})",
+     "hold is 0 to 10 s"},
     {"a swipe outside every window", R"({"cmd": "swipe", "x": -50, "y": 150, "direction": "right"})", "no shown window"},
     {"a swipe from a missing element", R"({"cmd": "swipe", "identifier": "ghost", "direction": "right"})", "no element"},
     {"a tap outside every window", R"({"cmd": "tap", "x": 5000, "y": 150})", "no shown window at the point"},
@@ -157,6 +161,50 @@ TEST_P(ControlRefusals, AnswerAnErrorAndChangeNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ControlRefusals, ::testing::ValuesIn(kRefused), test_support::NameFromWhat());
+
+// A swipe that holds its finger down at its end: while it holds, a list pulled down past its top stays
+// there for the app to see (read here by a block the run loop runs during the hold), a second
+// finger's command is refused and a ping is answered; once the finger lifts, without speed, the list
+// goes back to its rest. Without a hold the same swipe is over before the block runs.
+TEST(ControlSwipeHold, AListHeldPastItsRestStaysThereUntilTheFingerLifts) {
+    host::ScreenHarness screen(*host::knownDeviceProfile("iPhone 14 Pro"));
+    Ref<UIScrollView> list = ref_cast<UIScrollView>(UIScrollView::alloc()->initWithFrame(CGRectMake(0, 100, 390, 500)));
+    list->setAccessibilityIdentifier("list"_ns);
+    objc::send(list.get(), UIScrollView::sel::setContentSize, CGSizeMake(390, 2000));
+    screen.showView(list.get());
+    auto offset = [&] { return objc::send(list.get(), UIScrollView::sel::contentOffset).y; };
+    const double rest = offset();
+    for (double hold : {1.0, 0.0}) {
+        SCOPED_TRACE(hold);
+        std::optional<double> seen;
+        std::string tapMeanwhile, pingMeanwhile;
+        dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 500 * static_cast<int64_t>(NSEC_PER_MSEC)), dispatch_get_main_queue(), [&] {
+            seen = offset();
+            tapMeanwhile = host::handleControlRequest(R"({"cmd": "tap", "x": 100, "y": 300})");
+            pingMeanwhile = host::handleControlRequest(R"({"cmd": "ping"})");
+        });
+        std::string request = R"({"cmd": "swipe", "identifier": "list", "direction": "down", "distance": 150, "hold": )" +
+                              std::to_string(hold) + "}";
+        Ref<NSObject> a = ask(request);
+        ASSERT_TRUE(ok(a)) << error(a);
+        if (hold > 0) {
+            ASSERT_TRUE(seen.has_value()) << "the run loop did not turn while the finger was held";
+            EXPECT_LT(*seen, rest - 50) << "the list is not held past its rest";
+            Ref<NSObject> tap = parseJSON(tapMeanwhile), ping = parseJSON(pingMeanwhile);
+            EXPECT_NE(error(tap).find("holds its finger down"), std::string::npos) << tapMeanwhile;
+            EXPECT_TRUE(ok(ping)) << pingMeanwhile;
+        } else {
+            EXPECT_FALSE(seen.has_value());
+        }
+        screen.runFor(2);
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(offset(), rest) << "the list is back at its rest after the lift";
+        if (hold == 0) {
+            Ref<NSObject> tap = parseJSON(tapMeanwhile);
+            EXPECT_TRUE(ok(tap)) << "a tap after the swipe is a finger's again: " << tapMeanwhile;
+        }
+    }
+}
 
 // Taps on a control that no finger can reach (of no size here): its events are sent as a finger's
 // tap sends them, and "activated" says whether an action ran.

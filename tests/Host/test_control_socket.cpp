@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "Foundation/NSRunLoop.h"
 #include "Host/ControlServer.h"
@@ -70,6 +71,11 @@ public:
         return true;
     }
     void shutdownSending() { ::shutdown(fd_, SHUT_WR); }
+    // Whether an answer (or the end of the stream) waits to be read, without waiting.
+    bool readable() {
+        pollfd p{fd_, POLLIN, 0};
+        return !buffer_.empty() || ::poll(&p, 1, 0) > 0;
+    }
     // The next line, without its newline; empty at the end of the stream or after kWaitMs.
     std::string line() {
         while (true) {
@@ -376,6 +382,142 @@ TEST_F(ControlSocketUse, RequestsOfAClientThatLeftAreDropped) {
     EXPECT_NE(answer.find("malformed request"), std::string::npos) << answer;
     objc::runloop::runFor(0.3);
     EXPECT_EQ(taps(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ----- Hostile requests --------------------------------------------------------------------------
+
+// Requests a careless or hostile client sends: numbers beyond a double in any member, NaN, numbers
+// spelt as text and texts as numbers, deep arrays. Each gets an error line, and a ping after it on
+// the same connection is answered: the app lives on.
+struct HostileLine {
+    std::string what;
+    std::string line;
+    std::string errorContains;
+};
+
+std::vector<HostileLine> hostileLines() {
+    std::vector<HostileLine> lines;
+    // A number too large for a double, either sign, in each member a request may carry and in one that
+    // no command reads.
+    const std::pair<const char*, const char*> requests[] = {
+        {"id", R"({"cmd": "ping", "id": N})"},
+        {"x", R"({"cmd": "swipe", "x": N, "y": 100, "direction": "left"})"},
+        {"y", R"({"cmd": "tap", "x": 100, "y": N})"},
+        {"toX", R"({"cmd": "swipe", "x": 100, "y": 100, "toX": N, "toY": 100})"},
+        {"toY", R"({"cmd": "swipe", "x": 100, "y": 100, "toX": 100, "toY": N})"},
+        {"distance", R"({"cmd": "swipe", "x": 100, "y": 100, "direction": "up", "distance": N})"},
+        {"duration", R"({"cmd": "swipe", "x": 100, "y": 100, "direction": "up", "duration": N})"},
+        {"hold", R"({"cmd": "swipe", "x": 100, "y": 100, "direction": "up", "hold": N})"},
+        {"width", R"({"cmd": "size", "width": N, "height": 400})"},
+        {"height", R"({"cmd": "size", "width": 300, "height": N})"},
+        {"modifiers", R"({"cmd": "key", "input": "k", "modifiers": N})"},
+        {"a member no command reads", R"({"cmd": "ping", "unread": {"deep": [N]}})"},
+    };
+    for (const auto& [member, request] : requests)
+        for (const char* number : {"1e999", "-1e999"}) {
+            std::string line = request;
+            line.replace(line.find('N'), 1, number);
+            lines.push_back({std::string(number[0] == '-' ? "minus " : "") + number + " as " + member, line, "malformed request"});
+        }
+    const std::string deep = std::string(600, '[') + std::string(600, ']');
+    const std::string fairlyDeep = std::string(100, '[') + std::string(100, ']');
+    std::vector<HostileLine> others = {
+        {"NaN spelt bare", R"({"cmd": "swipe", "x": NaN, "y": 100, "direction": "up"})", "malformed request"},
+        {"Infinity spelt bare", R"({"cmd": "tap", "x": Infinity, "y": 100})", "malformed request"},
+        {"NaN as a text", R"({"cmd": "swipe", "x": "NaN", "y": 100, "direction": "up"})", "\"x\" must be a number"},
+        {"a number as a text", R"({"cmd": "size", "width": "300", "height": 400})", "\"width\" must be a number"},
+        {"a duration as a text", R"({"cmd": "swipe", "x": 9, "y": 9, "direction": "up", "duration": "1"})",
+         "\"duration\" must be a number"},
+        {"a hold as a text", R"({"cmd": "swipe", "x": 9, "y": 9, "direction": "up", "hold": "2"})", "\"hold\" must be a number"},
+        {"an identifier as a number", R"({"cmd": "tap", "identifier": 5})", "\"identifier\" must be a text"},
+        {"a label as true", R"({"cmd": "query", "label": true})", "\"label\" must be a text"},
+        {"a text as an array", R"({"cmd": "type", "text": ["a"]})", "\"text\" must be a text"},
+        {"a path as a number", R"({"cmd": "render", "path": 5})", "\"path\" must be a text"},
+        {"an orientation as a number", R"({"cmd": "orientation", "orientation": 1})", "\"orientation\" must be a text"},
+        {"a null member", R"({"cmd": "tap", "x": null, "y": 1})", "\"x\" must be a number"},
+        {"modifiers as an object", R"({"cmd": "key", "input": "k", "modifiers": {}})", "modifiers are names or a number"},
+        {"an array 600 deep as a member", R"({"cmd": "ping", "x": )" + deep + "}", "nested deeper than 512 levels"},
+        {"an array 100 deep as a coordinate", R"({"cmd": "tap", "x": )" + fairlyDeep + R"(, "y": 1})", "\"x\" must be a number"},
+        {"a command as an array", R"({"cmd": ["ping"]})", "\"cmd\" must be a string"},
+        {"the largest double is no error of parsing", R"({"cmd": "tap", "x": 1.7976931348623157e308, "y": 1})",
+         "no shown window at the point"},
+    };
+    lines.insert(lines.end(), others.begin(), others.end());
+    return lines;
+}
+
+class HostileControlLines : public ControlSocketUse, public ::testing::WithParamInterface<HostileLine> {};
+
+TEST_P(HostileControlLines, GetAnErrorAndThePingAfterItIsAnswered) {
+    const HostileLine& c = GetParam();
+    std::string error, ping;
+    run([&] {
+        Client client(path);
+        ASSERT_TRUE(client.connected());
+        ASSERT_TRUE(client.send(c.line + "\n{\"id\": \"after\", \"cmd\": \"ping\"}\n"));
+        error = client.line();
+        ping = client.line();
+    });
+    Ref<NSObject> a = parseJSON(error);
+    EXPECT_FALSE(ok(a)) << error;
+    EXPECT_NE(str(member(a, "error")).find(c.errorContains), std::string::npos) << error;
+    Ref<NSObject> p = parseJSON(ping);
+    EXPECT_TRUE(ok(p)) << ping;
+    EXPECT_EQ(str(member(p, "id")), "after");
+    EXPECT_EQ(taps(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileControlLines, ::testing::ValuesIn(hostileLines()), test_support::NameFromWhat());
+
+// ----- Lines that never end ----------------------------------------------------------------------
+
+// A line must be whole within the line time-out of its first byte: a client that trickles one byte
+// at a time is sent an error and closed at the deadline, while another client is served meanwhile;
+// a line sent in pieces within the deadline is answered.
+TEST_F(ControlSocketUse, ATricklingLineIsClosedAtItsDeadlineWhileOthersAreServed) {
+    server.setLineTimeout(1.0);
+    std::string pieces, trickledError;
+    bool trickleClosed = false;
+    int othersServed = 0, bytesTrickled = 0;
+    run([&] {
+        Client split(path);
+        split.send("{\"id\": \"split\", ");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        split.send("\"cmd\": \"ping\"}\n");
+        pieces = split.line();
+
+        Client trickler(path), other(path);
+        std::atomic<bool> stop{false};
+        std::thread otherClient([&] {
+            while (!stop) {
+                other.send("{\"cmd\": \"ping\"}\n");
+                if (answeredOk(other.line())) ++othersServed;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        // One byte each 50 ms, for at most 20 s (twenty times the deadline).
+        const std::string line = "{\"id\": 1, \"cmd\": \"ping\", \"pad\": \"" + std::string(400, 'x') + "\"}\n";
+        for (; bytesTrickled < 400; ++bytesTrickled) {
+            if (!trickler.send(line.substr(size_t(bytesTrickled), 1))) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (trickler.readable()) break;
+        }
+        trickledError = trickler.line();
+        trickleClosed = trickler.atEnd();
+        stop = true;
+        otherClient.join();
+    });
+    EXPECT_TRUE(answeredOk(pieces)) << pieces;
+    Ref<NSObject> e = parseJSON(trickledError);
+    EXPECT_FALSE(ok(e)) << trickledError;
+    EXPECT_NE(str(member(e, "error")).find("not whole within 1 s"), std::string::npos) << trickledError;
+    EXPECT_TRUE(trickleClosed);
+    EXPECT_LT(bytesTrickled, 400) << "the trickling line was never cut";
+    EXPECT_GT(othersServed, 0);
 }
 
 }  // namespace

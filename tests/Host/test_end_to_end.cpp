@@ -264,6 +264,41 @@ TEST(EndToEndStoryboard, TheManifestsStoryboardFillsTheSceneWindow) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// An app given a path where something else stands leaves it alone, runs without the socket and
+// says why in its log: a regular file (which survives the app), or a live app's socket (which still
+// answers its app).
+TEST(EndToEndLifecycle, AnAppLeavesWhatStandsAtItsSocketPath) {
+    ScratchDir scratch;
+    std::string file = scratch / "file.sock";
+    std::ofstream(file) << "keep me";
+    App first(DeviceProfile{});
+    ASSERT_EQ(client(first.socket, "ping").status, 0);
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* said;
+    } cases[] = {
+        {"a regular file", file, "is not a socket (a file): it is left alone"},
+        {"a live app's socket", first.socket, "another process listens at"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            App second(DeviceProfile{}, {{host::kControlSocketVariable, c.path}});
+            bool said = false;  // bounded well above an instrumented start on a busy machine
+            for (int i = 0; i < 3000 && !said && second.process->running(); ++i) {
+                said = readFile(second.err).find(c.said) != std::string::npos;
+                if (!said) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(said) << readFile(second.err);
+            EXPECT_NE(readFile(second.err).find("the UI-test control socket did not start"), std::string::npos);
+            EXPECT_TRUE(second.process->running());
+        }  // the second app ends cleanly, and its ending removes nothing of the first's
+        EXPECT_EQ(readFile(file), "keep me");
+        EXPECT_EQ(client(first.socket, "ping").status, 0);
+    }
+}
+
 TEST(EndToEndClient, UsageErrorsAndAMissingSocket) {
     EXPECT_EQ(client("/nonexistent/none.sock", "query").status, 2);
     for (const char* usage : {"swipe --point 1,2", "swipe --direction left", "swipe --point 1 --direction left",

@@ -495,7 +495,7 @@ TEST(DrawingViews, DrawRectDrawsWithTheCurrentContextAndItsSavedState) {
     EXPECT_NEAR(inside.b, 0x33, 20) << "brown fill";
     // The strings: black ink in the default font at (10, 250); a blue background behind the second.
     EXPECT_GT(rowsWith(screen, img, CGRectMake(10, 250, 60, 25), {0, 0, 0, 255}), 6);
-    CGPixelRGBA back = screen.at(img, 38, 11);
+    CGPixelRGBA back = screen.at(img, 30, 11);  // inside the text's width (10 to about 38)
     EXPECT_EQ(back.b, 255);
     EXPECT_LT(back.r, 30) << "blue text background";
 }

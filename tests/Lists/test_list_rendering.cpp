@@ -71,4 +71,71 @@ TEST_P(ListRendering, PixelsOfHeadersSelectionAndReusedRows) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ListRendering, ::testing::ValuesIn(kRenders), test_support::NameFromWhat());
 
+// A plain table's pinned header over red rows: a header-footer view without a background of its own
+// is opaque in the platform's header colour (the rows do not show through); one with its own colour
+// or background view keeps it; a plain view is drawn as the app made it. One case has a single row,
+// which its header, pushed up by the section's end, still covers.
+enum class HeaderKind { BareHeaderFooter, Title, OwnColour, OwnBackgroundView, PlainView };
+
+struct PinnedLookCase {
+    const char* what;
+    HeaderKind kind;
+    long rows;
+    CGFloat offset;
+    CGPixelRGBA color;  // at (300, 35), under the pinned header
+};
+
+const CGPixelRGBA kHeaderGrey{242, 242, 247, 255}, kGreen{0, 255, 0, 255};
+
+const PinnedLookCase kPinnedLooks[] = {
+    {"header-footer view without a background", HeaderKind::BareHeaderFooter, 100, 400, kHeaderGrey},
+    {"title header", HeaderKind::Title, 100, 400, kHeaderGrey},
+    {"header-footer view with its own colour", HeaderKind::OwnColour, 100, 400, kGreen},
+    {"header-footer view with its own background view", HeaderKind::OwnBackgroundView, 100, 400, kBlue},
+    {"plain view without a colour", HeaderKind::PlainView, 100, 400, kRed},
+    {"one row under its pinned header", HeaderKind::BareHeaderFooter, 1, 10, kHeaderGrey},
+};
+
+class PinnedHeaderLook : public ::testing::TestWithParam<PinnedLookCase> {};
+
+TEST_P(PinnedHeaderLook, RowsPassingUnderThePinnedHeaderDoNotShowThrough) {
+    const PinnedLookCase& c = GetParam();
+    ListsScreen s(UITableViewStylePlain);
+    unsigned optional = kHeaderHeight | (c.kind == HeaderKind::Title ? kTitles : kHeaderView);
+    Ref<ListsSource> source = makeListsSource(optional, {c.rows});
+    source->headerTitles = {"Period 2"};
+    HeaderKind kind = c.kind;
+    source->headerView = [kind](long) -> Ref<UIView> {
+        if (kind == HeaderKind::PlainView) return UIView::alloc()->initWithFrame(CGRectMake(0, 0, 375, 30));
+        Ref<UITableViewHeaderFooterView> hf = objc::ref_cast<UITableViewHeaderFooterView>(
+            objc::init(UITableViewHeaderFooterView::alloc(), UITableViewHeaderFooterView::sel::initWithReuseIdentifier, static_cast<NSString*>("H"_ns)));
+        if (kind == HeaderKind::OwnColour) hf->setBackgroundColor(UIColor::greenColor());
+        if (kind == HeaderKind::OwnBackgroundView) {
+            Ref<UIView> blue = UIView::alloc()->initWithFrame(CGRectZero);
+            blue->setBackgroundColor(UIColor::blueColor());
+            objc::send(hf.get(), UITableViewHeaderFooterView::sel::setBackgroundView, blue.get());
+        }
+        return hf;
+    };
+    source->headerHeight = [](long) { return CGFloat(30); };
+    source->cell = [](UITableView* t, NSIndexPath* p) {
+        Ref<UITableViewCell> cell = t->dequeueReusableCell("count"_ns, p);
+        cell->setBackgroundColor(UIColor::redColor());
+        return cell;
+    };
+    s.table->setDataSource(source);
+    s.table->setDelegate(source);
+    s.screen.layout();
+    s.scrollTo(c.offset);
+    UIView* header = objc::send(s.table.get(), T::headerViewForSection, 0L);
+    ASSERT_TRUE(header);
+    ASSERT_EQ(s.table->convertRectToView(header->frame(), nullptr).origin.y, 20) << "pinned at the top of the visible area";
+    Ref<CGImage> image = s.screen.render();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(CGImageGetPixelRGBA(image, 300 * 2, 35 * 2), c.color);
+    EXPECT_EQ(CGImageGetPixelRGBA(image, 300 * 2, 60 * 2), kRed) << "the rows below the header";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PinnedHeaderLook, ::testing::ValuesIn(kPinnedLooks), test_support::NameFromWhat());
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "Foundation/NSError.h"
 #include "Foundation/NSValue.h"
+#include "Host/ScreenRotation.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScene.h"
 #include "UIKit/UITableViewController.h"
@@ -385,8 +386,8 @@ TEST_P(TableFillers, EmptyRowsFillTheVisibleAreaUnderTheContent) {
 INSTANTIATE_TEST_SUITE_P(Table, TableFillers, ::testing::ValuesIn(kFillers), test_support::NameFromWhat());
 
 // On its side, a phone with a sensor housing has a safe area inset at both sides: each style's rows
-// span the table (an inset-grouped one's less its margins) and keep their content, accessory,
-// separator and section titles within the safe area.
+// span the table (an inset-grouped one's cards stand their margin inside the safe area) and keep their
+// content, accessory, separator and section titles within the safe area.
 class TableSafeArea : public ::testing::TestWithParam<long> {};
 
 TEST_P(TableSafeArea, RowsKeepTheirContentWithinItOnTheSide) {
@@ -409,10 +410,12 @@ TEST_P(TableSafeArea, RowsKeepTheirContentWithinItOnTheSide) {
     ASSERT_GT(safe.left, 0);
     ASSERT_GT(safe.right, 0);
     CGFloat width = table->bounds().size.width;
-    CGFloat margin = GetParam() == UITableViewStyleInsetGrouped ? 20 : 0;
+    bool inset = GetParam() == UITableViewStyleInsetGrouped;
+    CGFloat margin = inset ? safe.left + 20 : 0;
     UITableViewCell* cell = table->cellForRowAtIndexPath(IP(0, 0));
     ASSERT_TRUE(cell);
-    EXPECT_EQ(cell->frame().origin.x, margin) << "the row spans the table";
+    EXPECT_EQ(cell->frame().origin.x, margin) << "the row spans the table, a card stands inside the safe area";
+    EXPECT_EQ(CGRectGetMaxX(cell->frame()), inset ? width - safe.right - 20 : width);
     auto inTable = [&](UIView* v) { return table->convertRectFromView(v->bounds(), v); };
     CGRect text = inTable(cell->textLabel()), content = inTable(cell->contentView());
     EXPECT_GE(content.origin.x, safe.left);
@@ -428,6 +431,61 @@ TEST_P(TableSafeArea, RowsKeepTheirContentWithinItOnTheSide) {
 
 INSTANTIATE_TEST_SUITE_P(Table, TableSafeArea,
                          ::testing::Values(UITableViewStylePlain, UITableViewStyleGrouped, UITableViewStyleInsetGrouped));
+
+// An inset-grouped table's cards, their section titles and the section content inset it tells: 20
+// points inside the safe area upright, on its side and in a window 320 points wide.
+struct CardsCase {
+    const char* what;
+    bool onItsSide;
+    CGSize scene;  // a size the window scene takes ({0, 0}: the device's)
+    CGFloat left, right;  // the cards' edges in the window
+};
+
+const CardsCase kCards[] = {
+    {"upright", false, {0, 0}, 20, 370},
+    {"on its side", true, {0, 0}, 67, 777},
+    {"window 320 points wide", false, {320, 568}, 20, 300},
+};
+
+class InsetGroupedCards : public ::testing::TestWithParam<CardsCase> {};
+
+TEST_P(InsetGroupedCards, CardsKeepWithinTheSafeArea) {
+    const CardsCase& c = GetParam();
+    host::ScreenHarness screen{*host::knownDeviceProfile("iPhone 14")};
+    if (c.onItsSide) screen.scene()->setInterfaceOrientationValue(UIInterfaceOrientationLandscapeLeft);
+    if (c.scene.width > 0) {
+        ASSERT_EQ(host::resizeWindowScene(c.scene), "");
+    }
+    Ref<UITableView> table = UITableView::make(screen.window()->bounds(), UITableViewStyleInsetGrouped);
+    table->registerClassForCellReuseIdentifier(ListsCountingCell::class_(), "count"_ns);
+    Ref<ListsSource> source = makeListsSource(kTitles | kSections, {2, 3});
+    source->headerTitles = {"First", "Second"};
+    table->setDataSource(source);
+    screen.showView(table, true);
+    screen.layout();
+    ASSERT_EQ(screen.window()->bounds().size.width, c.scene.width > 0 ? c.scene.width : c.onItsSide ? 844 : 390);
+    auto inWindow = [](UIView* v) { return v->convertRectToView(v->bounds(), nullptr); };
+    for (UITableViewCell* cell : table->visibleCells()->of<UITableViewCell>()) {
+        CGRect card = inWindow(cell);
+        EXPECT_EQ(card.origin.x, c.left);
+        EXPECT_EQ(CGRectGetMaxX(card), c.right);
+        EXPECT_EQ(inWindow(cell->textLabel()).origin.x, c.left + 16) << "the text starts inside its card";
+    }
+    for (long section = 0; section < 2; ++section) {
+        auto* header = objc::dyn<UITableViewHeaderFooterView>(objc::send(table.get(), T::headerViewForSection, section));
+        ASSERT_TRUE(header);
+        EXPECT_EQ(inWindow(header).origin.x, c.left);
+        EXPECT_EQ(inWindow(header->textLabel()).origin.x, c.left + 16) << "the title lines up with the rows' text";
+    }
+    UIEdgeInsets told = objc::send(table.get(), T::_sectionContentInset);
+    EXPECT_EQ(told.left, c.left);
+    EXPECT_EQ(told.right, table->bounds().size.width - c.right);
+    Ref<NSIndexPath> hit = objc::send(table.get(), T::indexPathForRowAtPoint, CGPointMake(c.left - 2, 60));
+    EXPECT_TRUE(Ref<NSIndexPath>(objc::send(table.get(), T::indexPathForRowAtPoint, CGPointMake(c.left + 2, 60))));
+    EXPECT_FALSE(hit) << "beside a card is no row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InsetGroupedCards, ::testing::ValuesIn(kCards), test_support::NameFromWhat());
 
 // A change of the table's width (a rotation) asks the row heights again: a table made narrower has
 // the rows of one made at that width, whether the delegate gives the heights or rows size themselves

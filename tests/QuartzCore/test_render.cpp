@@ -4,12 +4,15 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSValue.h"
 #include "ImageIO/ImageIO.h"
 #include "QuartzCore/QuartzCore.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -209,6 +212,122 @@ TEST(LayerRendering, GroupOpacityZOrderAndHidden) {
     expectNear(px(img, 140, 40), kRed, 0, "higher zPosition on top");
     expectNear(px(img, 170, 70), kBlue, 0, "the other one below");
     expectNear(px(img, 130, 130), kClear, 0, "hidden layers are skipped");
+}
+
+// The backdrop blur (a bar's material): what was drawn under a layer is blurred where the layer is,
+// when the tree is rendered. A white root with black stripes 4 points wide every 8 points; a "bar"
+// over the top 60 points.
+struct StripedScene {
+    Ref<CALayer> root = CALayer::layer();
+    Ref<CALayer> bar = CALayer::layer();
+    std::vector<Ref<CALayer>> stripes;
+    explicit StripedScene(CGRect barFrame = CGRectMake(0, 0, 200, 60)) {
+        root->setBounds(CGRectMake(0, 0, 200, 200));
+        Ref white = rgb(1, 1, 1);
+        root->setBackgroundColor(white);
+        for (int x = 0; x < 200; x += 8) {
+            stripes.push_back(box(CGRectMake(x, 0, 4, 200), rgb(0, 0, 0)));
+            root->addSublayer(stripes.back());
+        }
+        bar->setFrame(barFrame);
+        root->addSublayer(bar);
+    }
+    Ref<CGImage> render(CGFloat scale) { return CALayerRenderToImage(root, CGSizeMake(200, 200), scale); }
+};
+
+// How much the red channel swings along a row across a few stripes (points 40 to 80).
+int swing(CGImage* img, CGFloat y, CGFloat scale) {
+    int lo = 255, hi = 0;
+    for (int x = int(40 * scale); x < int(80 * scale); ++x) {
+        int r = px(img, x, int(y * scale)).r;
+        lo = std::min(lo, r), hi = std::max(hi, r);
+    }
+    return hi - lo;
+}
+
+struct BackdropCase {
+    const char* what;
+    CGFloat scale, radius;
+    float opacity;
+    int leastSwing, mostSwing;  // of the red channel along a row under the bar
+};
+
+const BackdropCase kBackdropCases[] = {
+    {"blurred at scale 1", 1, 20, 1, 0, 40},
+    {"blurred at scale 3", 3, 20, 1, 0, 40},
+    {"no radius: sharp", 1, 0, 1, 255, 255},
+    {"a half transparent layer: half blurred", 1, 20, 0.5f, 100, 160},
+    {"a layer of zero alpha: nothing", 2, 20, 0, 255, 255},
+};
+
+class BackdropBlur : public ::testing::TestWithParam<BackdropCase> {};
+
+TEST_P(BackdropBlur, BlursWhatLiesUnderTheLayerAndNothingElse) {
+    const BackdropCase& c = GetParam();
+    StripedScene scene;
+    objc::send(scene.bar.get(), CALayer::sel::_setBackdropBlurRadius, c.radius);
+    scene.bar->setOpacity(c.opacity);
+    Ref<CGImage> img = scene.render(c.scale);
+    ASSERT_TRUE(img);
+    int under = swing(img, 30, c.scale);
+    EXPECT_GE(under, c.leastSwing);
+    EXPECT_LE(under, c.mostSwing);
+    EXPECT_EQ(swing(img, 100, c.scale), 255) << "below the bar the stripes stay sharp";
+    if (c.radius > 0 && c.opacity >= 1) {
+        // The stripes' average stays: a blur, not a fade.
+        int red = px(img, int(60 * c.scale), int(30 * c.scale)).r;
+        EXPECT_NEAR(red, 128, 30);
+        EXPECT_EQ(px(img, int(60 * c.scale), int(30 * c.scale)).a, 255);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BackdropBlur, ::testing::ValuesIn(kBackdropCases), test_support::NameFromWhat());
+
+// Nothing is kept from one frame to the next: content that changes every frame (a video, an
+// animation) is blurred as it stands.
+TEST(BackdropBlurEdges, ContentThatChangesBetweenFramesIsBlurredAsItStands) {
+    StripedScene scene;
+    objc::send(scene.bar.get(), CALayer::sel::_setBackdropBlurRadius, CGFloat(20));
+    Ref<CGImage> first = scene.render(1);
+    Ref red = rgb(1, 0, 0);
+    for (auto& stripe : scene.stripes) stripe->setBackgroundColor(red);
+    Ref<CGImage> second = scene.render(1);
+    CGPixelRGBA before = px(first, 60, 30), after = px(second, 60, 30);
+    EXPECT_NEAR(before.g, 128, 30);
+    EXPECT_EQ(after.r, 255) << "red stripes on white: all red";
+    EXPECT_NEAR(after.g, 128, 30) << "the new frame's stripes, blurred";
+}
+
+// A layer reaching beyond the picture, its own background under the blur, a clipping superlayer.
+TEST(BackdropBlurEdges, ALayerBeyondThePictureAndUnderItsOwnBackground) {
+    StripedScene beyond(CGRectMake(-50, -50, 300, 110));
+    objc::send(beyond.bar.get(), CALayer::sel::_setBackdropBlurRadius, CGFloat(20));
+    Ref<CGImage> img = beyond.render(2);
+    ASSERT_TRUE(img);
+    EXPECT_LE(swing(img, 30, 2), 40);
+    EXPECT_EQ(swing(img, 100, 2), 255);
+    // A translucent background of its own is drawn over the blur.
+    StripedScene tinted;
+    objc::send(tinted.bar.get(), CALayer::sel::_setBackdropBlurRadius, CGFloat(20));
+    Ref halfBlue = rgb(0, 0, 1, 0.5);
+    tinted.bar->setBackgroundColor(halfBlue);
+    img = tinted.render(1);
+    CGPixelRGBA p = px(img, 60, 30);
+    EXPECT_NEAR(p.r, 64, 20);
+    EXPECT_NEAR(p.b, 191, 20);
+    EXPECT_LE(swing(img, 30, 1), 25);
+    // Inside a half transparent superlayer the blur still holds to the layer's bounds.
+    StripedScene grouped;
+    Ref<CALayer> holder = CALayer::layer();
+    holder->setFrame(CGRectMake(0, 0, 200, 200));
+    holder->setOpacity(0.5f);
+    grouped.bar->removeFromSuperlayer();
+    holder->addSublayer(grouped.bar);
+    grouped.root->addSublayer(holder);
+    objc::send(grouped.bar.get(), CALayer::sel::_setBackdropBlurRadius, CGFloat(20));
+    img = grouped.render(1);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(swing(img, 100, 1), 255);
 }
 
 Ref<CGImage> quadrantImage() {

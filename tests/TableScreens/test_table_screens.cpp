@@ -180,6 +180,60 @@ TEST_F(TableScreens, HeadersAndFootersAreSectionViews) {
     EXPECT_NEAR(CGRectGetMidY(f), 10, 0.5);
 }
 
+// A pinned header of the headers-and-footers table (the table the "Direct child" screen embeds) over
+// the rows of its section: opaque in the platform's header colour, so the rows do not show through.
+TEST_F(TableScreens, APinnedSectionHeaderHidesTheRowsUnderIt) {
+    ShownTableScreen s("Headers and Footers");
+    UITableView* table = s.table();
+    CGRect second = objc::send(table, T::rectForSection, 1L);
+    s.scrollTo(second.origin.y - table->adjustedContentInset().top + 120);
+    auto* header = objc::dyn<TableViewHeader>(objc::send(table, T::headerViewForSection, 1L));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->label()->text()->utf8(), "Period 2");
+    CGRect pinned = header->convertRectToView(header->bounds(), nullptr);
+    ASSERT_EQ(pinned.origin.y, CGRectGetMaxY(s.navigation->navigationBar()->convertRectToView(s.navigation->navigationBar()->bounds(), nullptr)))
+        << "pinned under the bar";
+    ASSERT_GT(table->visibleCells()->count(), 0u);
+    // Across the header's band, beside its label's text: the header's colour, no row.
+    int others = 0;
+    for (CGFloat y = pinned.origin.y + 2; y < CGRectGetMaxY(pinned) - 2; y += 4)
+        for (CGFloat x = 200; x < 380; x += 6) {
+            CGPixelRGBA p = s.pixel(CGPointMake(x, y));
+            if (!(p.r == 242 && p.g == 242 && p.b == 247)) ++others;
+        }
+    EXPECT_EQ(others, 0) << "rows showed through the pinned header";
+}
+
+// The inset-grouped screen turned on its side: the cards, their text and the section titles keep
+// within the safe area (the sensor housing at the left, the home indicator at the right).
+TEST_F(TableScreens, InsetGroupedCardsKeepWithinTheSafeAreaOnTheSide) {
+    ShownTableScreen s("Inset Grouped Table", "iPhone 14");
+    s.harness.scene()->setInterfaceOrientationValue(UIInterfaceOrientationLandscapeLeft);
+    s.harness.layout();
+    UITableView* table = s.table();
+    UIEdgeInsets safe = s.harness.window()->safeAreaInsets();
+    CGFloat width = s.harness.window()->bounds().size.width;
+    ASSERT_EQ(width, 844);
+    ASSERT_EQ(safe.left, 47);
+    auto inWindow = [](UIView* v) { return v->convertRectToView(v->bounds(), nullptr); };
+    ASSERT_GT(table->visibleCells()->count(), 0u);
+    for (UITableViewCell* cell : table->visibleCells()->of<UITableViewCell>()) {
+        CGRect card = inWindow(cell);
+        EXPECT_EQ(card.origin.x, safe.left + 20);
+        EXPECT_EQ(CGRectGetMaxX(card), width - safe.right - 20);
+        EXPECT_GE(inWindow(cell->textLabel()).origin.x, card.origin.x + 16) << "the text starts inside its card";
+    }
+    auto* header = objc::dyn<UITableViewHeaderFooterView>(objc::send(table, T::headerViewForSection, 0L));
+    ASSERT_TRUE(header);
+    EXPECT_GE(inWindow(header->textLabel()).origin.x, safe.left + 20 + 16);
+    // Turned back, the cards stand 20 points from the sides again.
+    s.harness.scene()->setInterfaceOrientationValue(UIInterfaceOrientationPortrait);
+    s.harness.layout();
+    auto* first = objc::dyn<UITableViewCell>(table->visibleCells()->firstObject());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(inWindow(first).origin.x, 20);
+}
+
 // Row 0 under the six-colour axial gradient, row 1 under the radial one; reloading keeps one gradient
 // view per cell; the label is centred on the table; the conic background differs across the screen.
 TEST_F(TableScreens, BackgroundScreenKeepsOneGradientPerCell) {

@@ -4,6 +4,7 @@
 #include "Foundation/NSError.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSValue.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -81,6 +82,70 @@ TEST(AttributedString, TextEditsKeepAttributesInPlace) {
     s->appendAttributedString(s);
     EXPECT_EQ(s->length(), 26u);
 }
+
+// Text edits find their bytes from where the last edit ended (or the text's end): a sequence of edits
+// leaves the text, its length and its runs as the same edits of UTF-16 text do, whatever the
+// characters' sizes and wherever each edit falls against the last one.
+struct EditStep {
+    unsigned long location, length;
+    std::string with;
+};
+struct EditSequence {
+    const char* what;
+    std::string start;
+    std::vector<EditStep> steps;
+};
+
+const EditSequence kEditSequences[] = {
+    {"typing goes on at the end", "ab", {{2, 0, "c"}, {3, 0, "d\n"}, {5, 0, "\xC3\xA9"}, {6, 0, "\xF0\x9F\x98\x80"}, {8, 0, "z"}}},
+    {"typing goes on in the middle after four-byte characters",
+     "\xF0\x9F\x98\x80\xF0\x9F\x98\x80tail",
+     {{2, 0, "x"}, {3, 0, "\xE2\x82\xAC"}, {4, 0, "y"}, {5, 0, "\xF0\x9F\x8C\x8D"}, {7, 0, "!"}}},
+    {"an edit before the last one's end", "h\xC3\xA9llo w\xC3\xB6rld", {{6, 0, "big "}, {1, 1, "e"}, {0, 0, "\xE2\x80\x9C"}, {14, 0, "\xE2\x80\x9D"}}},
+    {"deletions across the last edit's end", "\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4\xCE\xB5", {{3, 0, "--"}, {2, 3, ""}, {0, 1, ""}, {1, 2, "\xF0\x9F\x98\x80"}, {3, 0, "."}}},
+    {"replacing the whole text and typing again", "old text", {{8, 0, "!"}, {0, 9, "\xC3\xA9"}, {1, 0, "t\xC3\xA9"}, {0, 0, "<"}, {4, 0, ">"}}},
+};
+
+class AttributedStringEdits : public ::testing::TestWithParam<EditSequence> {};
+
+TEST_P(AttributedStringEdits, MatchTheSameEditsOfUTF16Text) {
+    const EditSequence& c = GetParam();
+    auto s = NSMutableAttributedString::attributedString(NSStr(c.start));
+    Ref<NSNumber> marked = NSInt(7);
+    s->addAttribute("m"_ns, marked, NSMakeRange(0, 1));  // two runs, so the runs move with the edits
+    std::u16string expected = objc::utf::toUTF16(c.start);
+    std::vector<bool> marks(expected.size(), false);  // which UTF-16 units carry "m"
+    marks[0] = true;
+    for (const EditStep& step : c.steps) {
+        SCOPED_TRACE("edit at " + std::to_string(step.location) + " of " + std::to_string(step.length));
+        Ref<NSString> replacement = NSStr(step.with);
+        s->replaceCharactersInRange(NSMakeRange(step.location, step.length), replacement);
+        std::u16string with = objc::utf::toUTF16(step.with);
+        // New characters take the attributes of the character at the range's start, or of the last
+        // one when the range is at the end.
+        bool mark = step.location < expected.size() ? bool(marks[step.location]) : step.location > 0 && marks[step.location - 1];
+        expected.replace(step.location, step.length, with);
+        marks.erase(marks.begin() + long(step.location), marks.begin() + long(step.location + step.length));
+        marks.insert(marks.begin() + long(step.location), with.size(), mark);
+        EXPECT_EQ(s->string()->utf8(), objc::utf::fromUTF16(expected));
+        EXPECT_EQ(s->length(), expected.size());
+        EXPECT_EQ(s->string()->length(), expected.size());
+        std::string shownMarks, expectedMarks;
+        for (unsigned long i = 0; i < expected.size(); ++i) {
+            shownMarks += s->attributeAtIndex("m"_ns, i) ? 'm' : '.';
+            expectedMarks += marks[i] ? 'm' : '.';
+        }
+        EXPECT_EQ(shownMarks, expectedMarks);
+    }
+    // A copy goes on from where the original's last edit ended.
+    Ref<NSMutableAttributedString> copy = NSMutableAttributedString::attributedString(""_ns);
+    copy->setAttributedString(s);
+    copy->replaceCharactersInRange(NSMakeRange(copy->length(), 0), "+"_ns);
+    s->replaceCharactersInRange(NSMakeRange(s->length(), 0), "+"_ns);
+    EXPECT_TRUE(copy->isEqualToAttributedString(s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AttributedStringEdits, ::testing::ValuesIn(kEditSequences), test_support::NameFromWhat());
 
 TEST(AttributedString, EnumerationClipsRangesAndCanReverseAndStop) {
     auto s = NSMutableAttributedString::attributedString(NSStr("0123456789"));

@@ -1,12 +1,20 @@
 // Image contexts and the context stack, paths, fonts and text drawing with the pinned fonts.
 #include "UIKitFixture.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <fontconfig/fontconfig.h>
+#include <pango/pango.h>
+#include <pango/pangofc-font.h>
+
 #include <cmath>
 
 #include "Foundation/NSError.h"
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSValue.h"
+#include "CoreText/CTTextEngine.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -209,11 +217,13 @@ TEST(UIFont, SystemFontsAreThePinnedFaces) {
         uint32_t traits;
     };
     const Case cases[] = {
-        {UIFont::systemFontOfSize(17), ".SFUI-Regular", "DejaVuSans", 0},
-        {UIFont::boldSystemFontOfSize(16), ".SFUI-Bold", "DejaVuSans-Bold", kCTFontTraitBold},
-        {UIFont::italicSystemFontOfSize(16), ".SFUI-RegularItalic", "DejaVuSans-Oblique", kCTFontTraitItalic},
-        {UIFont::systemFontOfSize(10, UIFontWeightHeavy), ".SFUI-Heavy", "DejaVuSans-Bold", kCTFontTraitBold},
-        {UIFont::systemFontOfSize(10, UIFontWeightThin), ".SFUI-Thin", "DejaVuSans-ExtraLight", 0},
+        {UIFont::systemFontOfSize(17), ".SFUI-Regular", "Inter-Regular", 0},
+        {UIFont::boldSystemFontOfSize(16), ".SFUI-Bold", "Inter-Bold", kCTFontTraitBold},
+        {UIFont::italicSystemFontOfSize(16), ".SFUI-RegularItalic", "Inter-Italic", kCTFontTraitItalic},
+        {UIFont::systemFontOfSize(10, UIFontWeightHeavy), ".SFUI-Heavy", "Inter-ExtraBold", kCTFontTraitBold},
+        {UIFont::systemFontOfSize(10, UIFontWeightThin), ".SFUI-Thin", "Inter-ExtraLight", 0},
+        {UIFont::systemFontOfSize(10, UIFontWeightUltraLight), ".SFUI-Ultralight", "Inter-Thin", 0},
+        {UIFont::systemFontOfSize(10, UIFontWeightSemibold), ".SFUI-Semibold", "Inter-SemiBold", kCTFontTraitBold},
         {UIFont::monospacedSystemFontOfSize(30, UIFontWeightThin), ".SFUIMono-Thin", "DejaVuSansMono", kCTFontTraitMonoSpace},
         {UIFont::fontWithName("Helvetica"_ns, 12), "Helvetica", "DejaVuSans", 0},
         {UIFont::fontWithName("DejaVuSans-Bold"_ns, 12), "DejaVuSans-Bold", "DejaVuSans-Bold", kCTFontTraitBold},
@@ -228,9 +238,9 @@ TEST(UIFont, SystemFontsAreThePinnedFaces) {
     }
     Ref<UIFont> body = UIFont::systemFontOfSize(17);
     EXPECT_EQ(body->familyName()->utf8(), ".AppleSystemUIFont");
-    // DejaVu Sans metrics: ascender 1901, descender -483 of 2048 units.
-    EXPECT_NEAR(body->ascender(), 17 * 1901.0 / 2048, 1e-9);
-    EXPECT_NEAR(body->descender(), -17 * 483.0 / 2048, 1e-9);
+    // Inter's metrics: ascender 2728, descender -680 of 2816 units.
+    EXPECT_NEAR(body->ascender(), 17 * 2728.0 / 2816, 1e-9);
+    EXPECT_NEAR(body->descender(), -17 * 680.0 / 2816, 1e-9);
     EXPECT_GT(body->lineHeight(), body->ascender() - body->descender() - 1e-9);
     EXPECT_GT(body->CTFont::capHeight(), body->CTFont::xHeight());
     EXPECT_EQ(body->fontWithSize(30)->pointSize(), 30);
@@ -272,6 +282,7 @@ TEST(UIFont, ApplicationFontsAreFoundByNameAndUnknownNamesGiveNil) {
     Ref<NSArray> families = UIFont::familyNames();
     EXPECT_TRUE(families->containsObject("Baby Coffee"_ns));
     EXPECT_TRUE(families->containsObject("DejaVu Sans"_ns));
+    EXPECT_TRUE(families->containsObject("Inter"_ns));
     EXPECT_TRUE(UIFont::fontNamesForFamilyName("Baby Coffee"_ns)->containsObject("BabyCoffee"_ns));
     EXPECT_EQ(UIFont::fontNamesForFamilyName("Nope"_ns)->count(), 0u);
 
@@ -393,11 +404,11 @@ TEST(TextDrawing, DrawsInkOfTheColourInTheExpectedArea) {
 }
 
 TEST(TextDrawing, MeasurementsAreStableWithThePinnedFont) {
-    // DejaVu Sans at 17: line height = (1901 + 483) / 2048 * 17; width of "Hello" from the font's advances.
+    // Inter at 17: line height = (2728 + 680) / 2816 * 17; width of "Hello" from the font's advances.
     Ref attrs2 = textAttrs(UIFont::systemFontOfSize(17), UIColor::blackColor());
     CGSize size = UIStringDrawing::sizeWithAttributes("Hello"_ns, attrs2);
-    EXPECT_NEAR(size.height, (1901.0 + 483.0) / 2048 * 17, 0.05);
-    EXPECT_NEAR(size.width, 43.3, 1.0);
+    EXPECT_NEAR(size.height, (2728.0 + 680.0) / 2816 * 17, 0.05);
+    EXPECT_NEAR(size.width, 40.7, 1.0);
     Ref attrs3 = textAttrs(UIFont::systemFontOfSize(17), UIColor::blackColor());
     EXPECT_EQ(size, UIStringDrawing::sizeWithAttributes("Hello"_ns, attrs3));
 
@@ -429,6 +440,122 @@ TEST(TextDrawing, MeasurementsAreStableWithThePinnedFont) {
     EXPECT_EQ(UIStringDrawing::sizeWithAttributes(""_ns, attrs), CGSizeZero);
     EXPECT_GT(UIStringDrawing::sizeWithAttributes("x"_ns, nullptr).height, 0);  // default font
 }
+
+// The system font's widths come from Inter's own advances (its file read with FreeType, not through
+// the catalogue): a fallback to another face, DejaVu Sans (about 4% wider in its regular face and
+// 11% in its bold one) or any other, is more than 3% off for some of these texts.
+constexpr const char* kInterFolder = "/usr/share/fonts/opentype/inter";
+
+// The width of a text at a size from the advances of a font file's glyphs (no kerning); -1 when the
+// file cannot be read or lacks a character.
+double advanceWidth(const std::string& file, const char* text, double size) {
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) return -1;
+    FT_Face face = nullptr;
+    double units = 0;
+    bool whole = FT_New_Face(lib, file.c_str(), 0, &face) == 0;
+    for (const char* c = text; whole && *c; ++c) {
+        FT_UInt glyph = FT_Get_Char_Index(face, static_cast<unsigned char>(*c));
+        whole = glyph && FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0;
+        if (whole) units += face->glyph->advance.x;
+    }
+    double width = whole ? units * size / face->units_per_EM : -1;
+    if (face) FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    return width;
+}
+
+struct SystemFontWidthCase {
+    const char* what;
+    const char* text;
+    bool bold;
+};
+
+const SystemFontWidthCase kSystemFontWidthCases[] = {
+    {"RowTitle", "Customized Cell Subviews", false},
+    {"RowTitleBold", "Customized Cell Subviews", true},
+    {"PropertyName", "hidesWhenStopped", false},
+    {"PropertyNameBold", "hidesWhenStopped", true},
+    {"ScreenTitle", "Calculated Size Item Grid", false},
+    {"ScreenTitleBold", "Calculated Size Item Grid", true},
+    {"ControllerName", "Orange View Controller", false},
+    {"ControllerNameBold", "Orange View Controller", true},
+    {"Pangram", "The quick brown fox jumps over the lazy dog", false},
+    {"PangramBold", "The quick brown fox jumps over the lazy dog", true},
+    {"Capitals", "WAVY MEADOWS", false},
+    {"CapitalsBold", "WAVY MEADOWS", true},
+    {"Digits", "0123456789", false},
+    {"DigitsBold", "0123456789", true},
+};
+
+class SystemFontWidth : public ::testing::TestWithParam<SystemFontWidthCase> {};
+
+TEST_P(SystemFontWidth, IsWithinThreePercentOfIntersOwnAdvances) {
+    const SystemFontWidthCase& c = GetParam();
+    Ref<UIFont> font = c.bold ? UIFont::boldSystemFontOfSize(17) : UIFont::systemFontOfSize(17);
+    double expected = advanceWidth(std::string(kInterFolder) + (c.bold ? "/Inter-Bold.otf" : "/Inter-Regular.otf"), c.text, 17);
+    ASSERT_GT(expected, 0) << "Inter (fonts-inter) cannot be read from " << kInterFolder;
+    Ref attrs = textAttrs(font, UIColor::blackColor());
+    Ref<NSString> text = NSStr(c.text);
+    double measured = UIStringDrawing::sizeWithAttributes(text, attrs).width;
+    EXPECT_NEAR(measured, expected, expected * 0.03) << c.text;
+    // The label that shows it asks for the same width.
+    Ref<UILabel> label = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
+    label->setFont(font);
+    label->setText(text);
+    EXPECT_NEAR(label->intrinsicContentSize().width, expected, expected * 0.03 + 1) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SystemFontWidth, ::testing::ValuesIn(kSystemFontWidthCases), test_support::NameFromWhat());
+
+// Each of the platform's system font names is drawn from its own Inter file: the text engine's
+// Pango font map, on the catalogue's fontconfig configuration, picks that file and no fallback.
+struct SystemFaceFileCase {
+    const char* what;
+    const char* name;
+    const char* file;
+};
+
+const SystemFaceFileCase kSystemFaceFileCases[] = {
+    {"Regular", ".SFUI-Regular", "Inter-Regular.otf"},
+    {"Medium", ".SFUI-Medium", "Inter-Medium.otf"},
+    {"Semibold", ".SFUI-Semibold", "Inter-SemiBold.otf"},
+    {"Bold", ".SFUI-Bold", "Inter-Bold.otf"},
+    {"Heavy", ".SFUI-Heavy", "Inter-ExtraBold.otf"},
+    {"Black", ".SFUI-Black", "Inter-Black.otf"},
+    {"Italic", ".SFUI-RegularItalic", "Inter-Italic.otf"},
+    {"BoldItalic", ".SFUI-BoldItalic", "Inter-BoldItalic.otf"},
+    {"Light", ".SFUI-Light", "Inter-Light.otf"},
+    {"Thin", ".SFUI-Thin", "Inter-ExtraLight.otf"},
+    {"Ultralight", ".SFUI-Ultralight", "Inter-Thin.otf"},
+    {"Monospaced", ".SFUIMono-Regular", "DejaVuSansMono.ttf"},
+};
+
+class SystemFaceFile : public ::testing::TestWithParam<SystemFaceFileCase> {};
+
+TEST_P(SystemFaceFile, IsTheFileTheTextEngineDrawsWith) {
+    const SystemFaceFileCase& c = GetParam();
+    Ref<NSString> name = NSStr(c.name);
+    Ref<CTFont> font = CTFontCreateWithName(name, 17, nullptr);
+    ASSERT_TRUE(font && font->face());
+    EXPECT_EQ(CTFontCopyPostScriptName(font)->utf8(), c.name);  // the documents' name stays the platform's
+    PangoContext* context = CTTextEngineCreatePangoContext();
+    PangoFontDescription* description = CTTextEngineCreateFontDescription(font->face(), 17);
+    PangoFont* loaded = pango_context_load_font(context, description);
+    std::string file;
+    if (loaded && PANGO_IS_FC_FONT(loaded)) {
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(pango_fc_font_get_pattern(PANGO_FC_FONT(loaded)), FC_FILE, 0, &path) == FcResultMatch && path)
+            file = reinterpret_cast<const char*>(path);
+    }
+    if (loaded) g_object_unref(loaded);
+    pango_font_description_free(description);
+    g_object_unref(context);
+    EXPECT_EQ(file.substr(file.rfind('/') + 1), c.file) << file;
+    EXPECT_EQ(font->face()->file, file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SystemFaceFile, ::testing::ValuesIn(kSystemFaceFileCases), test_support::NameFromWhat());
 
 TEST(TextDrawing, AttributedRunsDrawTheirOwnColoursAndAttachments) {
     auto text = NSMutableAttributedString::attributedString(NSStr("AAAA BBBB "),
@@ -463,7 +590,7 @@ TEST(TextDrawing, AttributedRunsDrawTheirOwnColoursAndAttachments) {
 TEST(TextDrawing, DrawInRectWrapsAndStaysInside) {
     auto attrs = textAttrs(UIFont::systemFontOfSize(14), UIColor::blackColor());
     UIGraphicsBeginImageContextWithOptions(CGSizeMake(120, 120), false, 2);
-    UIStringDrawing::drawInRect("one two three four five six seven eight nine ten"_ns, CGRectMake(10, 10, 60, 50), attrs);
+    UIStringDrawing::drawInRect("one two three four five six seven eight nine ten"_ns, CGRectMake(10, 10, 60, 60), attrs);
     Ref<UIImage> img = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     if (const char* dir = std::getenv("UIKIT_TEST_DUMP")) UIImagePNGRepresentation(img)->writeToFile(NSStr(std::string(dir) + "/wrap.png"), true);
@@ -471,7 +598,7 @@ TEST(TextDrawing, DrawInRectWrapsAndStaysInside) {
     CGRect box = inkBox(img2, isInk);
     EXPECT_GE(box.origin.x, 20);                        // pixels at scale 2
     EXPECT_LE(box.origin.x + box.size.width, 2 * 71);
-    EXPECT_LE(box.origin.y + box.size.height, 2 * 61);  // lines beyond the height are not drawn
+    EXPECT_LE(box.origin.y + box.size.height, 2 * 71);  // lines beyond the height are not drawn
     EXPECT_GT(box.size.height, 2 * 30);                 // several lines
 }
 

@@ -73,6 +73,14 @@ struct StripeScreen {
     }
     ~StripeScreen() { UIKitTesting::reset(); }
 
+    // The scroll view follows the window's height, the bar and the button its bottom, as a screen
+    // laid out for any window size does.
+    void followTheWindow() {
+        root->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        bar->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+        button->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleTopMargin);
+    }
+
     UIWindow* window() const { return tw.window.get(); }
     double navigationBottom() const { return CGRectGetMaxY(navigation->navigationBar()->frame()); }
     // Where the content's first row lies in the window (and in the stitched image).

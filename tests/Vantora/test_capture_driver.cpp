@@ -443,6 +443,39 @@ TEST_P(CaptureWithAHeldPackage, LetsGoOfWhatItHeldOnceItEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CaptureWithAHeldPackage, ::testing::ValuesIn(kHeldPackageCases), test_support::NameFromWhat());
 
+// A package that completes after its capture ended is nobody's: it is removed, not left behind.
+TEST_F(CaptureDriver, APackageThatCompletesAfterItsCaptureEndedGoes) {
+    packaging.outcome = FakePackaging::Outcome::Held;
+    tallList(3000);
+    auto out = startCapture(screen.window(), request(R"({"name": "Late", "stitchMode": "RESIZE"})"));
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return out->calls > 0; }, 600));
+    ASSERT_NE(out->error, nullptr);
+    EXPECT_EQ(out->error->code(), KZTCaptureErrorTimedOut);
+    ASSERT_EQ(packaging.held.size(), 1u);
+    dump_test::ScratchFolder folder;
+    std::string late = folder / "Late.vhs";
+    NSFileManager::defaultManager()->createFileAtPath(NSStr(late), NSData::dataWithString("PK"));
+    Ref<NSURL> url = NSURL::fileURLWithPath(NSStr(late));
+    Ref<NSDictionary> metadata = NSDictionary::dictionaryWithPairs({{"FileName"_ns, "Late"_ns}});
+    packaging.held[0](url, "Late"_ns, metadata);
+    EXPECT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(NSStr(late)));
+}
+
+// A scene a point tall cannot be scrolled in steps: its tall list is captured in one package, as it
+// stands.
+TEST_F(CaptureDriver, ASceneAPointTallIsCapturedInOnePackage) {
+    Ref<UIScrollView> list = tallList(3000);
+    screen.window()->setFrame(CGRectMake(0, 0, 390, 1));
+    screen.window()->layoutIfNeeded();
+    ASSERT_EQ(list->bounds().size.height, 1);
+    Captured out = capture(screen.window(), request(R"({"name": "Point", "stitchMode": "SCROLL"})"));
+    ASSERT_EQ(out.calls, 1);
+    EXPECT_EQ(out.error, nullptr);
+    ASSERT_EQ(packaging.calls.size(), 1u);
+    EXPECT_EQ(packaging.calls[0].name, "Point_00_{0, 0}");
+    EXPECT_EQ(list->contentOffset().y, 0);
+}
+
 TEST_F(CaptureDriver, TheWaitBeforeCaptureHoldsThePackageBack) {
     auto now = startCapture(screen.window(), request(R"({"name": "Now", "stitchMode": "RESIZE"})"));
     EXPECT_EQ(now->calls, 1);  // within the call
@@ -467,6 +500,44 @@ TEST_F(CaptureDriver, OneCaptureAtATime) {
     objc::runloop::runUntil([&] { return first->calls > 0; }, 5);
     EXPECT_EQ(first->error, nullptr);
     EXPECT_EQ(first->names, (std::vector<std::string>{"First"}));
+    expectWindowPutBack();
+}
+
+// The driver proper, called on its own rather than through the entry, takes the turn as the entry
+// does: refused while another capture runs, and holding the turn until its own end.
+TEST_F(CaptureDriver, TheDriverCalledOnItsOwnTakesTheTurn) {
+    auto drive = [this](const char* json) {
+        auto out = std::make_shared<Captured>();
+        Ref<VantoraSnapshotInfo> info = request(json);
+        Ref<NSString> name = info->name();
+        objc::send(screen.window(), W::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScreenshot_completionHandler,
+                   info.get(), name.get(), static_cast<UIImage*>(nullptr),
+                   KZTCaptureCompletion([out](NSArray* urls, NSArray* names, NSDictionary*, NSError* error) {
+                       ++out->calls;
+                       for (auto* name : names->of<NSString>()) out->names.push_back(name->utf8());
+                       out->error = error;
+                   }));
+        return out;
+    };
+    // While the entry's capture runs.
+    auto first = startCapture(screen.window(), request(R"({"name": "First", "stitchMode": "RESIZE", "waitBeforeCapture": 1000})"));
+    auto refused = drive(R"({"name": "Beside", "stitchMode": "RESIZE"})");
+    ASSERT_EQ(refused->calls, 1);
+    ASSERT_NE(refused->error, nullptr);
+    EXPECT_EQ(refused->error->code(), KZTCaptureErrorAlreadyRunning);
+    EXPECT_TRUE(objc::send(UIWindow::class_(), W::kzt_isCaptureRunning));  // the refusal gave nothing back
+    objc::runloop::runUntil([&] { return first->calls > 0; }, 5);
+    EXPECT_EQ(first->names, (std::vector<std::string>{"First"}));
+    // On its own: the entry is refused until the driver's capture ends.
+    auto own = drive(R"({"name": "Own", "stitchMode": "RESIZE", "waitBeforeCapture": 1000})");
+    EXPECT_TRUE(objc::send(UIWindow::class_(), W::kzt_isCaptureRunning));
+    Captured meanwhile = capture(screen.window(), request(R"({"name": "Meanwhile", "stitchMode": "RESIZE"})"));
+    ASSERT_NE(meanwhile.error, nullptr);
+    EXPECT_EQ(meanwhile.error->code(), KZTCaptureErrorAlreadyRunning);
+    objc::runloop::runUntil([&] { return own->calls > 0; }, 5);
+    EXPECT_EQ(own->error, nullptr);
+    EXPECT_EQ(own->names, (std::vector<std::string>{"Own"}));
+    EXPECT_EQ(packaging.calls.size(), 2u);
     expectWindowPutBack();
 }
 

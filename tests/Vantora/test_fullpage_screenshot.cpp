@@ -154,6 +154,24 @@ TEST(FullPageScreenshot, ContentThatFitsAndNoRootGiveTheScreen) {
     }
 }
 
+// A window a point tall holds no step of its content under its bars: the full page is its one
+// screen, taken at once, and the content stays where it stood.
+TEST(FullPageScreenshot, AWindowAPointTallGivesItsOneScreen) {
+    objc::clock::VirtualScope virtualTime;
+    StripeScreen s;
+    s.followTheWindow();
+    s.window()->setFrame(CGRectMake(0, 0, s.window()->frame().size.width, 1));
+    s.window()->layoutIfNeeded();
+    ASSERT_LE(s.root->bounds().size.height, 1);
+    Ref<UIImage> screen = vantora_screenshot();
+    CGPoint before = s.root->contentOffset();
+    Ref<UIImage> image = fullPage(s, 15000);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size().height, screen->size().height);
+    EXPECT_EQ(s.root->contentOffset().y, before.y);
+    EXPECT_FALSE(s.button->isHidden());
+}
+
 TEST(FullPageScreenshot, TheBlockFormAnswersOnceWithTheImage) {
     objc::clock::VirtualScope virtualTime;
     StripeScreen s(12);

@@ -4,6 +4,8 @@
 // nothing for the next package), names from outside, and the .vhscollection of a scrolled capture.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 
@@ -153,9 +155,11 @@ TEST_F(Packaging, PackageListsItsMembersInTheListingOrder) {
                            "supplementary.json\nsynopsis.txt\nthumbnail.jpg\n";
     EXPECT_EQ(unzipListing(made.path()), expected);
     EXPECT_EQ(zipfileListing(made.path()), expected);
-    // Nothing of the package stays in the working directory (the fonts are copied again for the next
-    // one); the animations, written once at load, and the resolutions folder do.
-    EXPECT_EQ(workingDirectoryListing(scope), "animation\nanimation/walk.json\nresolutions\n");
+    // Nothing of the package stays in the working directory but what serves every package: the
+    // animations written at load, the fonts copied when the root was made, the request (until the
+    // next package's replaces it) and the resolutions folder.
+    EXPECT_EQ(workingDirectoryListing(scope),
+              "animation\nanimation/walk.json\nfonts\nfonts/Test.ttf\nresolutions\nsnapshot-info.json\n");
     // The metadata went back to the caller and into Info.plist.
     ASSERT_TRUE(made.details);
     EXPECT_EQ(made.details->get<NSString>("FileName"_ns)->utf8(), fileName);
@@ -224,6 +228,70 @@ TEST_F(Packaging, SecondPackageHoldsNothingOfTheFirst) {
     EXPECT_EQ(zipfileListing(second.path()), "Info.plist\n" + secondName + ".viewhierarchy.zip\n" +
                                                  "animation/walk.json\nfonts/Test.ttf\nimplementation.json\n"
                                                  "resolutions/\nsnapshot-info.json\nsupplementary.json\n");
+}
+
+// The working directory between packages: the fonts copied once, when the root was made, and
+// present for every package; the request of the last package, which replaced the one before.
+TEST_F(Packaging, TheWorkingDirectoryKeepsTheFontsAndTheLastRequest) {
+    using FontsDump = test_support::Replacement<void(NSURL*, Ref<NSError>*)>;
+    const auto& dumpSel = KZTCustomFontsDumper::sel::dumpToURL_error;
+    int copies = 0;
+    FontsDump counted(KZTCustomFontsDumper::class_(), dumpSel, [&](KZTCustomFontsDumper* self, NSURL* url, Ref<NSError>* error) {
+        ++copies;
+        counted.prev()(self, dumpSel, url, error);
+    });
+    std::string font = scope.workingDirectory() + "/fonts/Test.ttf";
+    struct stat copied{};
+    ASSERT_EQ(::stat(font.c_str(), &copied), 0);
+    auto requestNamed = [](const char* name) {
+        Ref<objc_object> payload = NSJSONSerialization::JSONObjectWithData(
+            NSData::dataWithString(std::string(R"({"stitchMode": "RESIZE", "name": ")") + name + "\"}"), 0);
+        return VantoraSnapshotInfo::infoWithPayload(payload);
+    };
+    Inputs first = everything();
+    first.info = requestNamed("First");
+    Inputs second;
+    second.info = requestNamed("Second");
+    for (const Inputs& in : {first, second}) {
+        Outcome made = package(scope.root, in);
+        ASSERT_TRUE(made.url) << (made.text ? made.text->utf8() : "");
+        EXPECT_NE(zipfileListing(made.path()).find("fonts/Test.ttf\n"), std::string::npos);
+    }
+    EXPECT_EQ(copies, 0);
+    struct stat now{};
+    ASSERT_EQ(::stat(font.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, copied.st_ino);  // the same copy, not one made again
+    Ref<NSData> request = NSData::dataWithContentsOfFile(NSStr(scope.workingDirectory() + "/snapshot-info.json"));
+    ASSERT_TRUE(request);
+    Ref<objc_object> parsed = NSJSONSerialization::JSONObjectWithData(request, 0);
+    auto* written = objc::dyn<NSDictionary>(parsed.get());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(objc::describe(written->objectForKey("name"_ns)), "Second");
+}
+
+// An app without fonts gets no fonts folder, and no package looks for the fonts again.
+TEST(PackagingWithoutFonts, LooksForTheFontsOnce) {
+    ASSERT_TRUE(ZvViewHierarchyDumper::sharedDumper()->isFrameworkLoaded());
+    ScratchFolder app;  // an application bundle without a font
+    NSFileManager::defaultManager()->copyItemAtPath(NSStr(TEST_SOURCE_DIR "/Vantora/fixtures/AppBundle/Info.plist"),
+                                                    NSStr(app / "Info.plist"));
+    NSBundle::setMainBundlePath(NSStr(app.path));
+    struct MainBundleBack {
+        ~MainBundleBack() { NSBundle::setMainBundlePath(nil); }
+    } back;
+    RootScope scope;
+    dump_test::FixtureWindow fixture;
+    objc::clock::VirtualScope virtualTime;
+    using FontsDump = test_support::Replacement<void(NSURL*, Ref<NSError>*)>;
+    const auto& dumpSel = KZTCustomFontsDumper::sel::dumpToURL_error;
+    int looks = 0;
+    FontsDump counted(KZTCustomFontsDumper::class_(), dumpSel, [&](KZTCustomFontsDumper* self, NSURL* url, Ref<NSError>* error) {
+        ++looks;
+        counted.prev()(self, dumpSel, url, error);
+    });
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(package(scope.root, Inputs()).url);
+    EXPECT_EQ(looks, 0);
+    EXPECT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(NSStr(scope.workingDirectory() + "/fonts")));
 }
 
 TEST_F(Packaging, EmptyResolutionsMakeNoFolder) {

@@ -9,6 +9,8 @@
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/dispatch.h"
 #include "Screenshots/UIScrollView+Scrollable.h"
+#include "UIKit/UINavigationBar.h"
+#include "UIKit/UINavigationController.h"
 #include "WindowTestSupport.h"
 #include "support/TestNames.h"
 
@@ -66,6 +68,13 @@ const WalkCase kWalkCases[] = {
      {{0, 0}, {390, 0}, {610, 0}}},
     {"both directions walk rows from the start x downwards", {100, 100}, {250, 250}, {}, {}, 3, 0, 0,
      {{0, 0}, {100, 0}, {150, 0}, {0, 100}, {100, 100}, {150, 100}, {0, 150}, {100, 150}, {150, 150}}},
+    // A viewport that cannot hold a step is called once where it stands, however long the content.
+    {"a viewport a point tall", {390, 1}, {390, 2000}, {}, {}, 2, 0, 0, pointsY({0})},
+    {"a viewport a point tall under a top inset", {390, 1}, {390, 2000}, {1, 0, 0, 0}, {0, -1}, 2, 0, 0, pointsY({-1})},
+    {"a viewport no taller than the overlap does not walk backwards", {390, 40}, {390, 2000}, {}, {0, 300}, 2, 80, 0,
+     pointsY({300})},
+    {"a viewport one point more than the overlap", {390, 81}, {390, 2000}, {}, {}, 2, 80, 0, pointsY({0})},
+    {"a direction the viewport cannot step is not walked", {100, 1}, {250, 250}, {}, {}, 3, 0, 0, {{0, 0}, {100, 0}, {150, 0}}},
 };
 
 class ScrollWalkTable : public ::testing::TestWithParam<WalkCase> {};
@@ -96,6 +105,41 @@ TEST_P(ScrollWalkTable, CallsTheCallerWhereTheContentStandsAndGoesBackToTheStart
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScrollWalkTable, ::testing::ValuesIn(kWalkCases), test_support::NameFromWhat());
+
+// A capture's scrolled steps over a screen with a large title: each step shows the bar the device
+// would, large at the start, small once the content has moved under it, and large again when the
+// walk puts the start back.
+TEST(ScrollEngine, StepsOverALargeTitleScreenShowTheBarTheDeviceWould) {
+    objc::clock::VirtualScope virtualTime;
+    window_test::Screen screen(DeviceProfile{});  // 47 points of status bar
+    Ref<UIScrollView> view = objc::ref_cast<UIScrollView>(objc::init(UIScrollView::alloc(), UIView::sel::initWithFrame, screen.window()->bounds()));
+    view->setContentSize(CGSizeMake(screen.window()->bounds().size.width, 4000));
+    Ref<UIViewController> content = UIViewController::new_();
+    content->setView(view);
+    content->setTitle("Large"_ns);
+    Ref<UINavigationController> nav = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController, content.get());
+    nav->navigationBar()->setPrefersLargeTitles(true);
+    screen.window()->setRootViewController(nav);
+    screen.window()->layoutIfNeeded();
+    UINavigationBar* bar = nav->navigationBar();
+    ASSERT_EQ(bar->frame().size.height, 96);
+    std::vector<CGFloat> heights;
+    bool done = false;
+    objc::send(view.get(), Engine::sel::scrollContentWithAxis, 2UL, 0.0, 100UL, true,
+               KZTScrollStep([&](UIScrollView*, KZTScrollStepReply reply) {
+                   heights.push_back(bar->frame().size.height);
+                   reply(heights.size() < 3);
+               }),
+               KZTScrollCompletion([&](NSError*) { done = true; }));
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return done; }, 60));
+    ASSERT_EQ(heights.size(), 3u);
+    EXPECT_EQ(heights[0], 96) << "at the start, the large title";
+    EXPECT_EQ(heights[1], 44) << "a viewport down, the small bar";
+    EXPECT_EQ(heights[2], 44);
+    screen.window()->layoutIfNeeded();
+    EXPECT_EQ(bar->frame().size.height, 96) << "the start put back";
+    EXPECT_EQ(view->contentOffset().y, -143);
+}
 
 TEST(ScrollEngine, TheFirstCallComesAfterTheWaitOnlyWhenAskedFor) {
     objc::clock::VirtualScope virtualTime;

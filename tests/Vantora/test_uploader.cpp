@@ -11,8 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "CoreGraphics/CGImage.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSFileManager.h"
+#include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSThread.h"
@@ -21,6 +23,9 @@
 #include "Messaging/VantoraUploader.h"
 #include "Services/RenderingService.h"
 #include "Services/Runner.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UIImage.h"
 #include "support/HttpServerThread.h"
 #include "support/TestNames.h"
 
@@ -49,35 +54,6 @@ struct Outcome {
 };
 
 }  // namespace
-
-// An image standing in for a screenshot: its size, a crop that records the rectangle, PNG bytes.
-class UploaderTestImage : public NSObject {
-    OBJC_CLASS(UploaderTestImage, NSObject)
-public:
-    CGSize size{100, 100};
-    std::string png;
-    std::optional<CGRect> cropped;  // the rectangle asked for
-};
-
-struct UploaderTestImage::Impl {
-    static CGSize size(UploaderTestImage* self) { return self->size; }
-    static Ref<NSObject> vantora_cropRect(UploaderTestImage* self, CGRect rect) {
-        self->cropped = rect;
-        auto image = UploaderTestImage::new_();
-        image->size = rect.size;
-        image->png = self->png + "-cropped";
-        return Ref<NSObject>(image.get());
-    }
-    static Ref<NSData> pngData(UploaderTestImage* self) { return NSData::dataWithString(self->png); }
-};
-
-OBJC_IMPLEMENTATION(UploaderTestImage) {
-    objc::methods(cls, {
-        objc::method<&Impl::size>(VantoraUploader::ImageSel::size),
-        objc::method<&Impl::vantora_cropRect>(VantoraUploader::ImageSel::vantora_cropRect),
-        objc::method<&Impl::pngData>(VantoraUploader::ImageSel::pngData),
-    });
-}
 
 namespace {
 
@@ -374,44 +350,114 @@ TEST_F(UploaderTest, LocalFailuresHaveTheirOwnErrors) {
     EXPECT_EQ(batch.error->localizedDescription()->utf8(), "Upload Error - no VHS to upload");
 }
 
-TEST_F(UploaderTest, ScreenshotsGoToTheResultsAddressCroppedToTheTallestImage) {
-    struct Case {
-        const char* name;
-        double height;
-        bool cropped;
-    };
-    const Case cases[] = {{"shot one.png", 300, true}, {"exact.png", 200, false}, {"small.png", 50, false}};
+// A screenshot as the captures make them (scale 1): bands 100 pixels high, each of its own colour, so
+// that a cut shows which part it kept.
+uint32_t bandColor(int band) {
+    return 0xFF000000u | (static_cast<uint32_t>(band * 20 % 256) << 16) | (static_cast<uint32_t>(255 - band * 20 % 256) << 8) | 0x40u;
+}
+
+Ref<UIImage> bandedImage(double width, double height) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(width, height), true, 1);
+    for (int band = 0; band * 100 < height; ++band) {
+        uint32_t c = bandColor(band);
+        UIColor::colorWithRed(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, 1)->setFill();
+        UIRectFill(CGRectMake(0, band * 100, width, 100));
+    }
+    Ref<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+}
+
+struct TallestImageCase {
+    const char* what;
+    double height;         // of the screenshot, in pixels
+    const char* bound;     // "maxImageHeight" as JSON, or nullptr for none
+    double uploadedHeight;  // of the file and of the stored blob
+};
+
+const TallestImageCase kTallestImageCases[] = {
+    {"a taller screenshot keeps its top part", 1350, "1000", 1000},
+    {"one pixel over the bound", 1001, "1000", 1000},
+    {"exactly at the bound stays whole", 1000, "1000", 1000},
+    {"a lower screenshot stays whole", 420, "1000", 420},
+    {"a fractional bound keeps its whole pixels", 1350, "999.5", 999},
+    {"a bound of zero cuts nothing", 1350, "0", 1350},
+    {"a negative bound cuts nothing", 1350, "-5", 1350},
+    {"no bound cuts nothing", 1350, nullptr, 1350},
+    {"a bound that is not a number cuts nothing", 1350, "\"1000\"", 1350},
+};
+
+class UploaderTallestImage : public UploaderTest, public ::testing::WithParamInterface<TallestImageCase> {};
+
+TEST_P(UploaderTallestImage, CutsTheScreenshotAndItsFileToTheServicesBound) {
+    const TallestImageCase& c = GetParam();
+    // The service's render information with the case's bound.
+    Ref<NSMutableDictionary> info = NSMutableDictionary::dictionaryWithDictionary(renderInfo(uploader));
+    info->removeObjectForKey("maxImageHeight"_ns);
+    if (c.bound) {
+        Ref<objc_object> bound = NSJSONSerialization::JSONObjectWithData(NSData::dataWithString(c.bound), NSJSONReadingFragmentsAllowed);
+        ASSERT_TRUE(bound) << c.bound;
+        info->setObject(bound, "maxImageHeight"_ns);
+    }
+    objc::send(uploader.get(), VantoraUploader::sel::setRenderingInfo, static_cast<NSDictionary*>(info.get()));
+
+    Ref<UIImage> image = bandedImage(120, c.height);
+    Ref<NSData> png = UIImagePNGRepresentation(image.get());
+    Ref<NSURL> url = file("shot one.png", std::string(png->view()));
+    Outcome<NSString> o;
+    uploader->uploadScreenshot(image.get(), url, [&](NSString* address, NSError* error) {
+        o.value = address;
+        o.error = error;
+        o.done = true;
+    });
+    waitFor(o.done);
+    ASSERT_EQ(o.error, nullptr) << objc::describe(o.error);
+    std::string address = o.value->utf8();
+    std::string results = service->serverURL() + "results/";
+    ASSERT_EQ(address.rfind(results, 0), 0u) << address;
+    ASSERT_TRUE(address.ends_with("/shot%20one.png")) << address;
+    std::string folder = address.substr(results.size(), address.rfind('/') - results.size());
+
+    // The file on disk is what went up.
+    std::string onDisk = readFile(url->path()->utf8());
+    EXPECT_EQ(readFile(service->resultsDirectory() + "/" + folder + "/shot one.png"), onDisk);
+    if (c.uploadedHeight == c.height) {
+        EXPECT_EQ(onDisk, std::string(png->view()));  // untouched
+    }
+    Ref<NSData> bytes = NSData::dataWithString(onDisk);
+    Ref<UIImage> uploaded = UIImage::imageWithData(bytes);
+    ASSERT_TRUE(uploaded);
+    Ref<CGImage> bitmap = uploaded->CGImage();
+    EXPECT_EQ(CGImageGetWidth(bitmap.get()), 120u);
+    ASSERT_EQ(static_cast<double>(CGImageGetHeight(bitmap.get())), c.uploadedHeight);
+    // The top part, row for row: every band where it was, the last row kept the last one cut into.
+    for (double y = 50; y < c.uploadedHeight; y += 100)
+        EXPECT_EQ(bitmap->pixel(60, static_cast<size_t>(y)), bandColor(static_cast<int>(y) / 100)) << "row " << y;
+    size_t last = static_cast<size_t>(c.uploadedHeight) - 1;
+    EXPECT_EQ(bitmap->pixel(60, last), bandColor(static_cast<int>(last) / 100));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UploaderTallestImage, ::testing::ValuesIn(kTallestImageCases), test_support::NameFromWhat());
+
+// Every screenshot upload goes to its own random folder of the results address, as a block blob of
+// PNG.
+TEST_F(UploaderTest, ScreenshotsGoToTheResultsAddressEachInAFolderOfItsOwn) {
     std::vector<std::string> addresses;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto image = UploaderTestImage::new_();
-        image->size = {100, c.height};
-        image->png = kPNG;
-        Ref<NSURL> url = file(c.name, kPNG);
+    for (const char* name : {"first.png", "second.png"}) {
+        Ref<UIImage> image = bandedImage(40, 60);
+        Ref<NSData> png = UIImagePNGRepresentation(image.get());
+        Ref<NSURL> url = file(name, std::string(png->view()));
         Outcome<NSString> o;
-        uploader->uploadScreenshot(image, url, [&](NSString* address, NSError* error) {
+        uploader->uploadScreenshot(image.get(), url, [&](NSString* address, NSError* error) {
             o.value = address;
             o.error = error;
             o.done = true;
         });
         waitFor(o.done);
         ASSERT_EQ(o.error, nullptr) << objc::describe(o.error);
-        std::string address = o.value->utf8();
-        addresses.push_back(address);
-        std::string encoded = NSStr(c.name)
-                                  ->stringByAddingPercentEncodingWithAllowedCharacters(NSCharacterSet::URLPathAllowedCharacterSet())
-                                  ->utf8();
-        EXPECT_EQ(address.rfind(service->serverURL() + "results/", 0), 0u) << address;
-        EXPECT_TRUE(address.ends_with("/" + encoded)) << address;
-        EXPECT_EQ(image->cropped.has_value(), c.cropped);
-        if (c.cropped) {
-            EXPECT_EQ(image->cropped->size.height, 200);
-            EXPECT_EQ(image->cropped->size.width, 100);
-        }
-        std::string onDisk = readFile(url->path()->utf8());
-        EXPECT_EQ(onDisk, c.cropped ? kPNG + "-cropped" : kPNG);
+        addresses.push_back(o.value->utf8());
+        EXPECT_TRUE(addresses.back().ends_with(std::string("/") + name)) << addresses.back();
     }
-    // Every upload gets its own random folder.
     EXPECT_NE(addresses[0].substr(0, addresses[0].rfind('/')), addresses[1].substr(0, addresses[1].rfind('/')));
     for (auto& r : service->requests()) {
         if (r.method != "PUT") continue;
