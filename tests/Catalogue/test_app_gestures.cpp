@@ -154,16 +154,23 @@ TEST_F(CatalogueGestures, EditTableDeletesAskFirstAndRowsAreDraggedByTheirGrips)
     must({{"cmd", "tap"}, {"label", "Delete"}});
     EXPECT_FALSE(answers({{"cmd", "query"}, {"label", "Delete"}})) << "put away";
     EXPECT_EQ(texts(cells()), shown) << "the rows are as they were";
-    // Row 0 of section 0 dragged by its grip to where the fourth row shows.
-    std::optional<Node> grip = cellPart(before[0], true);
+    // Row 0 of section 0 dragged by its grip to where the fourth row shows (read again: a query may
+    // have made the cells on screen again).
+    std::vector<Node> rows = cells();
+    ASSERT_GE(rows.size(), 6u);
+    std::optional<Node> grip = cellPart(rows[0], true);
     ASSERT_TRUE(grip) << "row 0 of an even section has a reorder control";
-    std::string dragged = before[0].view["address"];
-    swipe(grip->midX(), grip->midY(), grip->midX(), before[3].midY(), 1);
-    std::vector<Node> after = cells();
-    ASSERT_GE(after.size(), 6u);
-    EXPECT_EQ(after[3].view["address"], dragged) << "the row stays where it was dropped";
-    EXPECT_EQ(after[3].view.value("label", ""), before[0].view.value("label", "")) << "showing what it showed";
-    EXPECT_EQ(after[0].view["address"], before[1].view["address"]) << "the rows it passed moved up";
+    std::string dragged = rows[0].view["address"];
+    swipe(grip->midX(), grip->midY(), grip->midX(), rows[3].midY(), 1);
+    for (int look = 0; look < 2; ++look) {  // at once, and after the screen was drawn again
+        std::vector<Node> after = cells();
+        ASSERT_GE(after.size(), 6u);
+        EXPECT_EQ(after[3].view["address"], dragged) << "the row stays where it was dropped";
+        EXPECT_EQ(after[3].y, rows[3].y);
+        EXPECT_EQ(after[3].view.value("label", ""), rows[0].view.value("label", "")) << "showing what it showed";
+        EXPECT_EQ(after[0].view["address"], rows[1].view["address"]) << "the rows it passed moved up";
+        must({{"cmd", "render"}, {"path", (app.dir / "dropped.png").string()}});
+    }
 }
 
 TEST_F(CatalogueGestures, TheAccessoryStripScrollsByADragFromAButtonAndItsButtonsStillTap) {
