@@ -107,10 +107,9 @@ inline Ref<objc_object> snapshotPayload() {
     return NSJSONSerialization::JSONObjectWithData(data, 0);
 }
 
-// Hands TAKE_SNAPSHOT to the command view and turns the main run loop until the reply; the package's
-// path, or "" when the reply is not a file.
-inline std::string takeSnapshot(VantoraView* view, objc_object* payload) {
-    Ref<NSObject> reply;
+// Hands TAKE_SNAPSHOT to the command view and turns the main run loop until the reply, for at most
+// `seconds`; the reply's "result", nil when it has none.
+inline NSDictionary* takeSnapshotResult(VantoraView* view, objc_object* payload, double seconds, Ref<NSObject>& reply) {
     bool answered = false;
     Ref<NSString> command = "TAKE_SNAPSHOT"_ns;
     objc::send(view, VantoraMessengerDelegateSel::didReceiveMessageNamed_payload_completionHandler, command.get(),
@@ -118,9 +117,15 @@ inline std::string takeSnapshot(VantoraView* view, objc_object* payload) {
                    reply = Ref<NSObject>(static_cast<NSObject*>(body));
                    answered = true;
                }));
-    objc::runloop::runUntil([&] { return answered; }, 120);
+    objc::runloop::runUntil([&] { return answered; }, seconds);
     auto* body = objc::dyn<NSDictionary>(reply.get());
-    auto* result = body ? objc::dyn<NSDictionary>(body->objectForKey("result"_ns)) : nullptr;
+    return body ? objc::dyn<NSDictionary>(body->objectForKey("result"_ns)) : nullptr;
+}
+
+// TAKE_SNAPSHOT on the command view: the package's path, or "" when the reply is not a file.
+inline std::string takeSnapshot(VantoraView* view, objc_object* payload) {
+    Ref<NSObject> reply;
+    auto* result = takeSnapshotResult(view, payload, 120, reply);
     auto* address = result ? objc::dyn<NSString>(result->objectForKey("fileUrl"_ns)) : nullptr;
     if (!address) return "";
     Ref<NSURL> url = NSURL::URLWithString(address->utf8());

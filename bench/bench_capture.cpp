@@ -282,16 +282,7 @@ struct LocalUploads {
 // the uploaded package's digest, or "" when the reply holds none.
 std::string takeUploadedSnapshot(VantoraView* view, objc_object* payload) {
     Ref<NSObject> reply;
-    bool answered = false;
-    Ref<NSString> command = "TAKE_SNAPSHOT"_ns;
-    objc::send(view, VantoraMessengerDelegateSel::didReceiveMessageNamed_payload_completionHandler, command.get(),
-               static_cast<id>(payload), VantoraReplyHandler([&](id body) {
-                   reply = Ref<NSObject>(static_cast<NSObject*>(body));
-                   answered = true;
-               }));
-    objc::runloop::runUntil([&] { return answered; }, 300);
-    auto* body = objc::dyn<NSDictionary>(reply.get());
-    auto* result = body ? objc::dyn<NSDictionary>(body->objectForKey("result"_ns)) : nullptr;
+    auto* result = takeSnapshotResult(view, payload, 300, reply);
     auto* map = result ? objc::dyn<NSDictionary>(result->objectForKey("resourceMap"_ns)) : nullptr;
     auto* vhs = map ? objc::dyn<NSDictionary>(map->objectForKey("vhs"_ns)) : nullptr;
     auto* hash = vhs ? objc::dyn<NSString>(vhs->objectForKey("hash"_ns)) : nullptr;

@@ -1,7 +1,9 @@
-// The grid screen base, the grid cell, header and footer.
+// The grid screen base, the grid cell, and the header and footer.
 #include "Collections/GridViewController.h"
 
-#include "Collections/CollectionsSupport.h"
+#include "Common/ScreenSupport.h"
+#include "Foundation/NSKeyedArchiver.h"
+#include "UIKit/UICollectionViewProtocols.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 
@@ -98,23 +100,41 @@ OBJC_IMPLEMENTATION(GridCell) {
 
 // GridHeader and GridFooter ---------------------------------------------------------------------------
 
-struct GridHeader::Impl {
-    static Ref<NSString> reuseIdentifier(Class) { return "GridHeader"_ns; }
-    static Ref<UIView> initWithFrame(GridHeader* self, CGRect frame) {
+struct GridLabelledView::Faces {
+    // initWithFrame: of the face: the label, the platform's initialiser, then the face's look.
+    template <class Face>
+    static Ref<UIView> initWithFrame(Face* self, CGRect frame) {
         self->label_ = makeView<UILabel>();
-        Ref<UIView> me = objc::sendSuper(self, GridHeader::class_(), UIView::sel::initWithFrame, frame);
-        if (me) configure(self);
+        Ref<UIView> me = objc::sendSuper(self, Face::class_(), UIView::sel::initWithFrame, frame);
+        if (me) Face::Impl::configure(self, self->label_.get());
         return me;
     }
-    static Ref<UIView> initWithCoder(GridHeader*, NSCoder*) { kzt::fatalError(""); }
-    static UILabel* label(GridHeader* self) { return self->label_.get(); }
-    static void configure(GridHeader* self) {
-        UILabel* label = self->label_.get();
-        self->setBackgroundColor(UIColor::yellowColor());
-        label->setFont(UIFont::preferredFontForTextStyle(UIFontTextStyleTitle3));
+    static Ref<UIView> initWithCoder(GridLabelledView*, NSCoder*) { kzt::fatalError(""); }
+    static UILabel* label(GridLabelledView* self) { return self->label_.get(); }
+    // The label in the text style, following the content size category, added to the view for
+    // constraints to place.
+    static void addLabel(GridLabelledView* self, UILabel* label, NSString* textStyle) {
+        label->setFont(UIFont::preferredFontForTextStyle(textStyle));
         objc::send(label, UILabel::sel::setAdjustsFontForContentSizeCategory, true);
         label->setTranslatesAutoresizingMaskIntoConstraints(false);
         self->addSubview(label);
+    }
+    template <class Face>
+    static void registerMethods(Class cls) {
+        objc::methods(cls, {
+            objc::classMethod<&Face::Impl::reuseIdentifier>(UICollectionReusableView::sel::reuseIdentifier),
+            objc::method<&Faces::initWithFrame<Face>>(UIView::sel::initWithFrame),
+            objc::method<&Faces::initWithCoder>(UIView::sel::initWithCoder),
+            objc::method<&Faces::label>(GridLabelledView::sel::label),
+        });
+    }
+};
+
+struct GridHeader::Impl {
+    static Ref<NSString> reuseIdentifier(Class) { return "GridHeader"_ns; }
+    static void configure(GridHeader* self, UILabel* label) {
+        self->setBackgroundColor(UIColor::yellowColor());
+        GridLabelledView::Faces::addLabel(self, label, UIFontTextStyleTitle3);
         activate({label->leadingAnchor()->constraintEqualToAnchor(self->leadingAnchor(), 10),
                   label->trailingAnchor()->constraintEqualToAnchor(self->trailingAnchor(), -10),
                   label->topAnchor()->constraintEqualToAnchor(self->topAnchor(), 10),
@@ -122,41 +142,15 @@ struct GridHeader::Impl {
     }
 };
 
-OBJC_IMPLEMENTATION(GridHeader) {
-    objc::methods(cls, {
-        objc::classMethod<&Impl::reuseIdentifier>(UICollectionReusableView::sel::reuseIdentifier),
-        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
-        objc::method<&Impl::initWithCoder>(UIView::sel::initWithCoder),
-        OBJC_METHOD(label),
-    });
-}
+OBJC_IMPLEMENTATION(GridHeader) { GridLabelledView::Faces::registerMethods<GridHeader>(cls); }
 
 struct GridFooter::Impl {
     static Ref<NSString> reuseIdentifier(Class) { return "GridFooter"_ns; }
-    static Ref<UIView> initWithFrame(GridFooter* self, CGRect frame) {
-        self->label_ = makeView<UILabel>();
-        Ref<UIView> me = objc::sendSuper(self, GridFooter::class_(), UIView::sel::initWithFrame, frame);
-        if (me) configure(self);
-        return me;
-    }
-    static Ref<UIView> initWithCoder(GridFooter*, NSCoder*) { kzt::fatalError(""); }
-    static UILabel* label(GridFooter* self) { return self->label_.get(); }
-    static void configure(GridFooter* self) {
-        UILabel* label = self->label_.get();
-        label->setFont(UIFont::preferredFontForTextStyle(UIFontTextStyleFootnote));
-        objc::send(label, UILabel::sel::setAdjustsFontForContentSizeCategory, true);
-        label->setTranslatesAutoresizingMaskIntoConstraints(false);
-        self->addSubview(label);
+    static void configure(GridFooter* self, UILabel* label) {
+        GridLabelledView::Faces::addLabel(self, label, UIFontTextStyleFootnote);
         activate({label->centerXAnchor()->constraintEqualToAnchor(self->centerXAnchor()),
                   label->centerYAnchor()->constraintEqualToAnchor(self->centerYAnchor())});
     }
 };
 
-OBJC_IMPLEMENTATION(GridFooter) {
-    objc::methods(cls, {
-        objc::classMethod<&Impl::reuseIdentifier>(UICollectionReusableView::sel::reuseIdentifier),
-        objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
-        objc::method<&Impl::initWithCoder>(UIView::sel::initWithCoder),
-        OBJC_METHOD(label),
-    });
-}
+OBJC_IMPLEMENTATION(GridFooter) { GridLabelledView::Faces::registerMethods<GridFooter>(cls); }

@@ -13,8 +13,9 @@
 // GridCell ("GridCell"): a label centred on a cyan content view, built by configure, which
 // initWithFrame: sends after making the label (a subclass's override runs in its place).
 // GridHeader ("GridHeader"): a yellow band with a title 3 label 10 points inside its own edges.
-// GridFooter ("GridFooter"): a footnote label centred on a clear background. Header and footer labels
-// follow the content size category; the data source sets the texts. None of the three can be made from
+// GridFooter ("GridFooter"): a footnote label centred on a clear background. Header and footer are
+// one view (GridLabelledView, below); their labels follow the content size category; the data source
+// sets the texts. None of the three can be made from
 // an archive: initWithCoder: stops the program ("not implemented" for the cell, no message for the
 // others).
 #pragma once
@@ -53,28 +54,33 @@ private:
     Ref<UILabel> label_;
 };
 
-class GridHeader : public UICollectionReusableView {
-    OBJC_CLASS(GridHeader, UICollectionReusableView)
+// The grid's section header and footer are one view written once: a label made with the view and laid
+// out by its face's configure (not a run-time method). GridLabelledView is that view in C++ only: it
+// has no run-time class of its own, so GridHeader and GridFooter are each a class of the run time
+// directly under UICollectionReusableView, differing in their reuse identifier and their look.
+class GridLabelledView : public UICollectionReusableView {
 public:
     struct sel : UICollectionReusableView::sel {
         static inline const objc::Sel<UILabel*()> label{"label"};
     };
-    static Ref<NSString> reuseIdentifier() { return objc::send(class_(), UICollectionReusableView::sel::reuseIdentifier); }
     UILabel* label() { return objc::send(this, sel::label); }
 
+    // The bodies the two faces share, and their method table (GridViewController.cpp).
+    struct Faces;
+
 private:
+    friend struct Faces;
     Ref<UILabel> label_;
 };
 
-class GridFooter : public UICollectionReusableView {
-    OBJC_CLASS(GridFooter, UICollectionReusableView)
+class GridHeader : public GridLabelledView {
+    OBJC_CLASS(GridHeader, GridLabelledView)
 public:
-    struct sel : UICollectionReusableView::sel {
-        static inline const objc::Sel<UILabel*()> label{"label"};
-    };
     static Ref<NSString> reuseIdentifier() { return objc::send(class_(), UICollectionReusableView::sel::reuseIdentifier); }
-    UILabel* label() { return objc::send(this, sel::label); }
+};
 
-private:
-    Ref<UILabel> label_;
+class GridFooter : public GridLabelledView {
+    OBJC_CLASS(GridFooter, GridLabelledView)
+public:
+    static Ref<NSString> reuseIdentifier() { return objc::send(class_(), UICollectionReusableView::sel::reuseIdentifier); }
 };

@@ -1,6 +1,5 @@
 #include "Controls/CustomButtonViewController.h"
 
-#include "Foundation/NSError.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "Common/ScreenSupport.h"
 #include "UIKit/NSParagraphStyle.h"
@@ -13,11 +12,11 @@ namespace {
 
 using kzt::activate;
 
-// The asset of that name; the app ships it, so a missing one is a broken bundle.
+// The asset of that name; the app ships it, so a missing one is a broken bundle: a fatal error.
 Ref<UIImage> requiredImage(const char* name) {
     Ref<NSString> imageName = NSStr(name);
     Ref<UIImage> image = UIImage::imageNamed(imageName);
-    if (!image) NSException::raise(NSInternalInconsistencyException, "Could not find an image named \"%s\".", std::string(name));
+    if (!image) kzt::fatalError(("Could not find an image named \"" + std::string(name) + "\".").c_str());
     return image;
 }
 

@@ -3,7 +3,9 @@
 // an image view of the asset "image" at its top-left corner and an attributed title (its title, then a
 // template "TabBarCartSelected" attachment), and adds two VerticalButtons centred vertically on the
 // root view: "Passenger" (black, clipping, 8 points from the leading edge) and "Driver" (orange, 8
-// points after the scene's button).
+// points after the scene's button). The app ships "image" and "TabBarCartSelected": a bundle without
+// either is broken, and the screen stops the program ("Fatal error: Could not find an image named
+// "image"."), as the ground floor does for every resource the app must have.
 //
 // VerticalButton places its image 16 points below its top, centred, and its title 10 points below
 // the image, by seven constraints that it makes afresh on every constraint-update pass after

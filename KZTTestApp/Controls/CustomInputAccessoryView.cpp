@@ -81,7 +81,7 @@ struct CustomInputAccessoryView::Impl {
         if (self->textField_) return self->textField_.get();
         Ref<UITextField> field = ref_cast<UITextField>(UITextField::new_());
         field->setPlaceholder("Type a message"_ns);
-        if (Ref<UIImage> clear = UIImage::systemImageNamed("xmark.app"_ns)) modifyClearButton(field, clear);
+        if (Ref<UIImage> clear = UIImage::systemImageNamed("xmark.app"_ns)) kzt::modifyClearButton(field, clear);
         self->textField_ = field;
         return field.get();
     }

@@ -38,6 +38,8 @@ struct UITextField_ClearButton {
     struct Impl;
 };
 
+namespace kzt {
 inline void modifyClearButton(UITextField* field, UIImage* image) {
     objc::send(field, UITextField_ClearButton::sel::modifyClearButtonWith, image);
 }
+}  // namespace kzt

@@ -1,5 +1,6 @@
 #include "Layers/ComplexCustomShadowViewController.h"
 
+#include "Common/ScreenSupport.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "Layers/LayersSupport.h"
 #include "QuartzCore/CALayer.h"
@@ -38,9 +39,13 @@ void depthShadow(UIView* view, std::initializer_list<CGPoint> points) {
 struct ComplexCustomShadowViewController::Impl {
     using VC = ComplexCustomShadowViewController;
     static void clearOutlets(VC* self) {
-#define KZT_CLEAR(name, setter) self->name##_ = nullptr;
-        KZT_COMPLEX_SHADOW_OUTLETS(KZT_CLEAR)
-#undef KZT_CLEAR
+        self->bottomShadowView_ = nullptr;
+        self->bottomFloatingShadowView_ = nullptr;
+        self->bottomFloatingShadowPrettyView_ = nullptr;
+        self->depthShadowView_ = nullptr;
+        self->sideDepthShadowView_ = nullptr;
+        self->flatShadowView_ = nullptr;
+        self->curvedShadowView_ = nullptr;
     }
     static Ref<UIViewController> initWithCoder(VC* self, NSCoder* coder) {
         clearOutlets(self);
@@ -50,14 +55,20 @@ struct ComplexCustomShadowViewController::Impl {
         clearOutlets(self);
         return objc::sendSuper(self, VC::class_(), UIViewController::sel::initWithNibName_bundle, nib, bundle);
     }
-#define KZT_ACCESSORS(name, setter)                                                   \
-    static UIView* name(VC* self) {                                                \
-        Ref<UIView> v = self->name##_.lock();                                      \
-        return v.get(); /* borrowed, as the platform's weak outlet is */          \
-    }                                                                             \
-    static void setter(VC* self, UIView* v) { self->name##_ = v; }
-    KZT_COMPLEX_SHADOW_OUTLETS(KZT_ACCESSORS)
-#undef KZT_ACCESSORS
+    static UIView* bottomShadowView(VC* self) { return kzt::outlet(self->bottomShadowView_); }
+    static void setBottomShadowView(VC* self, UIView* v) { self->bottomShadowView_ = v; }
+    static UIView* bottomFloatingShadowView(VC* self) { return kzt::outlet(self->bottomFloatingShadowView_); }
+    static void setBottomFloatingShadowView(VC* self, UIView* v) { self->bottomFloatingShadowView_ = v; }
+    static UIView* bottomFloatingShadowPrettyView(VC* self) { return kzt::outlet(self->bottomFloatingShadowPrettyView_); }
+    static void setBottomFloatingShadowPrettyView(VC* self, UIView* v) { self->bottomFloatingShadowPrettyView_ = v; }
+    static UIView* depthShadowView(VC* self) { return kzt::outlet(self->depthShadowView_); }
+    static void setDepthShadowView(VC* self, UIView* v) { self->depthShadowView_ = v; }
+    static UIView* sideDepthShadowView(VC* self) { return kzt::outlet(self->sideDepthShadowView_); }
+    static void setSideDepthShadowView(VC* self, UIView* v) { self->sideDepthShadowView_ = v; }
+    static UIView* flatShadowView(VC* self) { return kzt::outlet(self->flatShadowView_); }
+    static void setFlatShadowView(VC* self, UIView* v) { self->flatShadowView_ = v; }
+    static UIView* curvedShadowView(VC* self) { return kzt::outlet(self->curvedShadowView_); }
+    static void setCurvedShadowView(VC* self, UIView* v) { self->curvedShadowView_ = v; }
 
     // The frame is read once for the width and again for the height.
     static CGFloat width(UIView* v) { return v->frame().size.width; }
@@ -133,9 +144,20 @@ OBJC_IMPLEMENTATION(ComplexCustomShadowViewController) {
     objc::methods(cls, {
         objc::method<&Impl::initWithCoder>(UIViewController::sel::initWithCoder),
         objc::method<&Impl::initWithNibName_bundle>(UIViewController::sel::initWithNibName_bundle),
-#define KZT_ROWS(name, setter) OBJC_METHOD(name), OBJC_METHOD(setter),
-        KZT_COMPLEX_SHADOW_OUTLETS(KZT_ROWS)
-#undef KZT_ROWS
+        OBJC_METHOD(bottomShadowView),
+        OBJC_METHOD(setBottomShadowView),
+        OBJC_METHOD(bottomFloatingShadowView),
+        OBJC_METHOD(setBottomFloatingShadowView),
+        OBJC_METHOD(bottomFloatingShadowPrettyView),
+        OBJC_METHOD(setBottomFloatingShadowPrettyView),
+        OBJC_METHOD(depthShadowView),
+        OBJC_METHOD(setDepthShadowView),
+        OBJC_METHOD(sideDepthShadowView),
+        OBJC_METHOD(setSideDepthShadowView),
+        OBJC_METHOD(flatShadowView),
+        OBJC_METHOD(setFlatShadowView),
+        OBJC_METHOD(curvedShadowView),
+        OBJC_METHOD(setCurvedShadowView),
         OBJC_METHOD(viewDidLayoutSubviews),
     });
 }

@@ -10,29 +10,37 @@
 class ComplexCustomShadowViewController : public UIViewController {
     OBJC_CLASS(ComplexCustomShadowViewController, UIViewController)
 public:
-    // The outlets (weak), in declaration order: getter, then "set...:".
-#define KZT_COMPLEX_SHADOW_OUTLETS(X)                                        \
-    X(bottomShadowView, setBottomShadowView)                                 \
-    X(bottomFloatingShadowView, setBottomFloatingShadowView)                 \
-    X(bottomFloatingShadowPrettyView, setBottomFloatingShadowPrettyView)     \
-    X(depthShadowView, setDepthShadowView)                                   \
-    X(sideDepthShadowView, setSideDepthShadowView)                           \
-    X(flatShadowView, setFlatShadowView)                                     \
-    X(curvedShadowView, setCurvedShadowView)
+    // The outlets (weak): a getter and "set...:" each.
     struct sel : UIViewController::sel {
-#define KZT_OUTLET_SELS(name, setter)                                                \
-    static inline const objc::Sel<UIView*()> name{#name};                          \
-    static inline const objc::Sel<void(UIView*)> setter{#setter ":"};
-        KZT_COMPLEX_SHADOW_OUTLETS(KZT_OUTLET_SELS)
-#undef KZT_OUTLET_SELS
+        static inline const objc::Sel<UIView*()> bottomShadowView{"bottomShadowView"};
+        static inline const objc::Sel<void(UIView*)> setBottomShadowView{"setBottomShadowView:"};
+        static inline const objc::Sel<UIView*()> bottomFloatingShadowView{"bottomFloatingShadowView"};
+        static inline const objc::Sel<void(UIView*)> setBottomFloatingShadowView{"setBottomFloatingShadowView:"};
+        static inline const objc::Sel<UIView*()> bottomFloatingShadowPrettyView{"bottomFloatingShadowPrettyView"};
+        static inline const objc::Sel<void(UIView*)> setBottomFloatingShadowPrettyView{"setBottomFloatingShadowPrettyView:"};
+        static inline const objc::Sel<UIView*()> depthShadowView{"depthShadowView"};
+        static inline const objc::Sel<void(UIView*)> setDepthShadowView{"setDepthShadowView:"};
+        static inline const objc::Sel<UIView*()> sideDepthShadowView{"sideDepthShadowView"};
+        static inline const objc::Sel<void(UIView*)> setSideDepthShadowView{"setSideDepthShadowView:"};
+        static inline const objc::Sel<UIView*()> flatShadowView{"flatShadowView"};
+        static inline const objc::Sel<void(UIView*)> setFlatShadowView{"setFlatShadowView:"};
+        static inline const objc::Sel<UIView*()> curvedShadowView{"curvedShadowView"};
+        static inline const objc::Sel<void(UIView*)> setCurvedShadowView{"setCurvedShadowView:"};
     };
-#define KZT_OUTLET_FACE(name, setter) \
-    UIView* name() { return objc::send(this, sel::name); }
-    KZT_COMPLEX_SHADOW_OUTLETS(KZT_OUTLET_FACE)
-#undef KZT_OUTLET_FACE
+    UIView* bottomShadowView() { return objc::send(this, sel::bottomShadowView); }
+    UIView* bottomFloatingShadowView() { return objc::send(this, sel::bottomFloatingShadowView); }
+    UIView* bottomFloatingShadowPrettyView() { return objc::send(this, sel::bottomFloatingShadowPrettyView); }
+    UIView* depthShadowView() { return objc::send(this, sel::depthShadowView); }
+    UIView* sideDepthShadowView() { return objc::send(this, sel::sideDepthShadowView); }
+    UIView* flatShadowView() { return objc::send(this, sel::flatShadowView); }
+    UIView* curvedShadowView() { return objc::send(this, sel::curvedShadowView); }
 
 private:
-#define KZT_OUTLET_FIELD(name, setter) Weak<UIView> name##_;
-    KZT_COMPLEX_SHADOW_OUTLETS(KZT_OUTLET_FIELD)
-#undef KZT_OUTLET_FIELD
+    Weak<UIView> bottomShadowView_;
+    Weak<UIView> bottomFloatingShadowView_;
+    Weak<UIView> bottomFloatingShadowPrettyView_;
+    Weak<UIView> depthShadowView_;
+    Weak<UIView> sideDepthShadowView_;
+    Weak<UIView> flatShadowView_;
+    Weak<UIView> curvedShadowView_;
 };

@@ -17,7 +17,7 @@ struct BirdShapeView::Impl {
         kzt::fatalError("init(coder:) has not been implemented");
     }
     static void drawRect(BirdShapeView* self, CGRect) {
-        Ref<UIBezierPath> path = bird_path::make();
+        Ref<UIBezierPath> path = kzt::birdPath();
         UIColor::blueColor()->setStroke();
         CGFloat scale = self->frame().size.width > 270 ? 300 : 200;
         path->applyTransform(CGAffineTransformMakeScale(scale, scale));

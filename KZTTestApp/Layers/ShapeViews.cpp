@@ -4,9 +4,9 @@
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "QuartzCore/CAShapeLayer.h"
 
-namespace bird_path {
+namespace kzt {
 
-Ref<UIBezierPath> make() {
+Ref<UIBezierPath> birdPath() {
     Ref<UIBezierPath> p = UIBezierPath::bezierPath();
     p->moveToPoint({0.534, 0.5816});
     p->addCurveToPoint({0.1877, 0.088}, {0.534, 0.5816}, {0.2529, 0.4205});
@@ -17,7 +17,7 @@ Ref<UIBezierPath> make() {
     return p;
 }
 
-}  // namespace bird_path
+}  // namespace kzt
 
 struct ShapeView::Impl {
     static Class layerClass(Class) { return CAShapeLayer::class_(); }
@@ -32,7 +32,7 @@ struct ShapeView::Impl {
     static UIColor* fillColor(ShapeView* self) { return self->fillColor_.get(); }
     static void setFillColor(ShapeView* self, UIColor* c) { self->fillColor_ = c; }
     static UIBezierPath* birdyPath(ShapeView* self) {
-        if (!self->birdyPath_) self->birdyPath_ = bird_path::make();
+        if (!self->birdyPath_) self->birdyPath_ = kzt::birdPath();
         return self->birdyPath_.get();
     }
     static void setBirdyPath(ShapeView* self, UIBezierPath* p) { self->birdyPath_ = p; }

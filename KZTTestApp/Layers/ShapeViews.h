@@ -1,6 +1,6 @@
 // The bird outline and the two views the shape-layer screen places.
 //
-// BirdPath: one move and five cubic curves in unit coordinates (within x 0.0397...0.9893,
+// kzt::birdPath: one move and five cubic curves in unit coordinates (within x 0.0397...0.9893,
 // y 0.0279...0.8259), never closed; filling closes it implicitly.
 //
 // ShapeView: backed by a shape layer; on every layout pass its path is the unit bird scaled by the
@@ -18,10 +18,10 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIView.h"
 
-namespace bird_path {
-// A new path holding the outline in unit coordinates.
-Ref<UIBezierPath> make();
-}  // namespace bird_path
+namespace kzt {
+// A new path holding the bird's outline in unit coordinates.
+Ref<UIBezierPath> birdPath();
+}  // namespace kzt
 
 class ShapeView : public UIView {
     OBJC_CLASS(ShapeView, UIView)

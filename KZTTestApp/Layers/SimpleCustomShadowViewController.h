@@ -11,17 +11,13 @@
 class SimpleCustomShadowViewController : public UIViewController {
     OBJC_CLASS(SimpleCustomShadowViewController, UIViewController)
 public:
-#define KZT_SIMPLE_SHADOW_OUTLETS(X)              \
-    X(defaultShadowView, setDefaultShadowView)    \
-    X(pathEqualBoundsView, setPathEqualBoundsView)
     struct sel : UIViewController::sel {
-#define KZT_OUTLET_SELS(name, setter)                                                \
-    static inline const objc::Sel<UIView*()> name{#name};                          \
-    static inline const objc::Sel<void(UIView*)> setter{#setter ":"};
-        KZT_SIMPLE_SHADOW_OUTLETS(KZT_OUTLET_SELS)
+        static inline const objc::Sel<UIView*()> defaultShadowView{"defaultShadowView"};
+        static inline const objc::Sel<void(UIView*)> setDefaultShadowView{"setDefaultShadowView:"};
+        static inline const objc::Sel<UIView*()> pathEqualBoundsView{"pathEqualBoundsView"};
+        static inline const objc::Sel<void(UIView*)> setPathEqualBoundsView{"setPathEqualBoundsView:"};
         static inline const objc::Sel<void(UIBarButtonItem*)> backToMainMenuWithSender{"backToMainMenuWithSender:"};
     };
-#undef KZT_OUTLET_SELS
     UIView* defaultShadowView() { return objc::send(this, sel::defaultShadowView); }
     UIView* pathEqualBoundsView() { return objc::send(this, sel::pathEqualBoundsView); }
 

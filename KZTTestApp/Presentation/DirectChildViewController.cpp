@@ -31,7 +31,7 @@ struct DirectChildViewController::Impl {
         Ref<V> orange = ColorViewController::make(UIColor::orangeColor(), "Orange"_ns);
         UIView* root = self->view();
         for (const Ref<V>& child : {tabs, table, demo, orange}) {
-            embedChild(self, child.get(), nullptr);
+            kzt::embedChild(self, child.get(), nullptr);
             UIView* view = child->view();
             view->setTranslatesAutoresizingMaskIntoConstraints(false);
             activate({view->heightAnchor()->constraintEqualToAnchor(root->heightAnchor(), 0.5, 0),

@@ -28,8 +28,8 @@ struct IndirectChildViewController::Impl {
                   second->trailingAnchor()->constraintEqualToAnchor(root->trailingAnchor(), -20)});
         Ref<V> tabs = objc::init(TabBarController::alloc(), NSObject::sel::init);
         Ref<V> table = objc::init(IndirectChildTableViewController::alloc(), NSObject::sel::init);
-        embedChild(self, tabs.get(), first.get());
-        embedChild(self, table.get(), second.get());
+        kzt::embedChild(self, tabs.get(), first.get());
+        kzt::embedChild(self, table.get(), second.get());
     }
 };
 

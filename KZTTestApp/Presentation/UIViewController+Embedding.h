@@ -15,8 +15,10 @@ struct UIViewController_Embedding {
     struct Impl;
 };
 
+namespace kzt {
 // Sends add:containerView: to `parent` (container may be nil).
 inline void embedChild(UIViewController* parent, UIViewController* child, UIView* container) {
     objc::send(parent, UIViewController_Embedding::sel::add_containerView, child, container);
 }
 inline void removeChild(UIViewController* child) { objc::send(child, UIViewController_Embedding::sel::remove); }
+}  // namespace kzt

@@ -50,7 +50,7 @@ const objc::Sel<void(UISearchBar*, long)> kScopeDidChange{"searchBar:selectedSco
 const char* MainTableViewController::rawValue(Localization key) { return kTitleKeys[static_cast<int>(key)]; }
 
 Ref<NSString> MainTableViewController::localized(Localization key) {
-    Ref<NSString> format = KZTLocalizedString(rawValue(key));
+    Ref<NSString> format = kzt::localizedString(rawValue(key));
     return NSString::stringWithFormat("%s", format->utf8());
 }
 
@@ -122,7 +122,7 @@ struct MainTableViewController::Impl {
     static void viewDidLoad(MT* self) {
         objc::sendSuper(self, MT::class_(), UIViewController::sel::viewDidLoad);
         Ref<UITableView> table = self->tableView();
-        KZTRegisterTableCellNib(table.get());
+        kzt::registerProductCellNib(table.get());
 
         Ref<UIStoryboard> storyboard = UIStoryboard::storyboardWithName("SearchController"_ns, NSBundle::mainBundle());
         Ref<NSObject> results = storyboard ? storyboard->instantiateViewControllerWithIdentifier("ResultsTableController"_ns) : nullptr;
@@ -165,7 +165,7 @@ struct MainTableViewController::Impl {
         return section >= 0 && section <= 2 ? self->quantity(kSectionTypes[section]) : 0;
     }
     static Ref<UITableViewCell> tableView_cellForRowAtIndexPath(MT* self, UITableView* table, NSIndexPath* path) {
-        Ref<NSString> identifier = NSStr(kProductCellIdentifier);
+        Ref<NSString> identifier = NSStr(kzt::kProductCellIdentifier);
         Ref<UITableViewCell> cell = objc::send(table, TV::dequeueReusableCellWithIdentifier_forIndexPath, identifier.get(), path);
         Product* product = self->product(path);
         if (!product) return cell;
@@ -203,8 +203,8 @@ struct MainTableViewController::Impl {
         if (Ref<UITableView> table = results->tableView()) table->reloadData();
         if (UILabel* label = results->resultsLabel()) {
             long count = static_cast<long>(results->filteredProducts().size());
-            label->setText(count == 0 ? KZTLocalizedString("NoItemsFoundTitle")
-                                      : NSString::stringWithFormat(KZTLocalizedString("Items found: %ld")->utf8(), count));
+            label->setText(count == 0 ? kzt::localizedString("NoItemsFoundTitle")
+                                      : NSString::stringWithFormat(kzt::localizedString("Items found: %ld")->utf8(), count));
         }
     }
     static void nothing(MT*, UISearchController*) {}

@@ -8,7 +8,7 @@ constexpr const char* kKeys[] = {"title", "yearIntroduced", "introPrice", "type"
 constexpr const char* kTypeKeys[] = {"AllTitle", "BirthdaysTitle", "WeddingsTitle", "FuneralsTitle"};
 }  // namespace
 
-Ref<NSString> KZTLocalizedString(std::string_view key) {
+Ref<NSString> kzt::localizedString(std::string_view key) {
     Ref<NSString> k = NSStr(key);
     NSBundle* bundle = NSBundle::mainBundle();
     Ref<NSString> text = bundle ? bundle->localizedStringForKey(k, ""_ns, nullptr) : nullptr;
@@ -70,7 +70,7 @@ struct Product::Impl {
         return formatter->stringFromNumber(price.get());
     }
     static Ref<NSString> productTypeNameForType(id, long type) {
-        return KZTLocalizedString(kTypeKeys[type >= 0 && type <= 3 ? type : 0]);
+        return kzt::localizedString(kTypeKeys[type >= 0 && type <= 3 ? type : 0]);
     }
 };
 

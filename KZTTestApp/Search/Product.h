@@ -68,4 +68,6 @@ private:
 
 // The app's localised text of a key: the main bundle's default strings table, the key itself when
 // the table lacks it.
-Ref<NSString> KZTLocalizedString(std::string_view key);
+namespace kzt {
+Ref<NSString> localizedString(std::string_view key);
+}  // namespace kzt

@@ -9,9 +9,9 @@ using RC = ResultsTableController;
 using TV = UITableView::sel;
 }  // namespace
 
-void KZTRegisterTableCellNib(UITableView* table) {
+void kzt::registerProductCellNib(UITableView* table) {
     Ref<UINib> nib = UINib::nibWithNibName("TableCell"_ns, NSBundle::mainBundle());
-    Ref<NSString> identifier = NSStr(kProductCellIdentifier);
+    Ref<NSString> identifier = NSStr(kzt::kProductCellIdentifier);
     objc::send(table, TV::registerNib_forCellReuseIdentifier, nib.get(), identifier.get());
 }
 
@@ -21,11 +21,11 @@ struct ResultsTableController::Impl {
     static void viewDidLoad(RC* self) {
         objc::sendSuper(self, RC::class_(), UIViewController::sel::viewDidLoad);
         Ref<UITableView> table = self->tableView();
-        KZTRegisterTableCellNib(table.get());
+        kzt::registerProductCellNib(table.get());
     }
     static long tableView_numberOfRowsInSection(RC* self, UITableView*, long) { return static_cast<long>(self->filteredProducts_.size()); }
     static Ref<UITableViewCell> tableView_cellForRowAtIndexPath(RC* self, UITableView* table, NSIndexPath* path) {
-        Ref<NSString> identifier = NSStr(kProductCellIdentifier);
+        Ref<NSString> identifier = NSStr(kzt::kProductCellIdentifier);
         Ref<UITableViewCell> cell = objc::send(table, TV::dequeueReusableCellWithIdentifier_forIndexPath, identifier.get(), path);
         Product* product = self->filteredProducts_.at(static_cast<size_t>(path->row())).get();
         if (UILabel* text = cell->textLabel()) text->setText(product->title());

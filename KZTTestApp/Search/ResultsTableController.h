@@ -27,5 +27,7 @@ private:
 };
 
 // The search screens' cell identifier and the nib they register under it.
+namespace kzt {
 inline constexpr const char* kProductCellIdentifier = "cellID";
-void KZTRegisterTableCellNib(UITableView* table);
+void registerProductCellNib(UITableView* table);
+}  // namespace kzt

@@ -16,7 +16,7 @@ struct SearchBarAsTableViewHeaderViewController::Impl {
     static void viewDidLoad(SB* self) {
         objc::sendSuper(self, SB::class_(), UIViewController::sel::viewDidLoad);
         Ref<UITableView> table = self->tableView();
-        KZTRegisterTableCellNib(table.get());
+        kzt::registerProductCellNib(table.get());
         CGFloat width = self->view()->bounds().size.width;
         self->searchBar_ = ref_cast<UISearchBar>(objc::init(UISearchBar::alloc(), UIView::sel::initWithFrame, CGRectMake(0, 0, width, kHeaderHeight)));
         self->searchBar_->setPlaceholder("Search"_ns);
@@ -30,7 +30,7 @@ struct SearchBarAsTableViewHeaderViewController::Impl {
     }
     static long tableView_numberOfRowsInSection(SB*, UITableView*, long) { return kRows; }
     static Ref<UITableViewCell> tableView_cellForRowAtIndexPath(SB*, UITableView* table, NSIndexPath* path) {
-        Ref<NSString> identifier = NSStr(kProductCellIdentifier);
+        Ref<NSString> identifier = NSStr(kzt::kProductCellIdentifier);
         Ref<UITableViewCell> cell = objc::send(table, TV::dequeueReusableCellWithIdentifier_forIndexPath, identifier.get(), path);
         if (UILabel* text = cell->textLabel()) text->setText(NSString::stringWithFormat("%d", static_cast<int>(path->row() + 1)));
         return cell;

@@ -30,19 +30,19 @@ Look lookOf(std::optional<S> kind) {
 }
 }  // namespace
 
-std::optional<CellStyleWithAccessoryType> cellStyleWithAccessoryType(long rawValue) {
-    if (rawValue < 0 || rawValue >= kCellStyleWithAccessoryTypeCount) return std::nullopt;
+std::optional<CellStyleWithAccessoryType> kzt::cellStyleWithAccessoryType(long rawValue) {
+    if (rawValue < 0 || rawValue >= kzt::kCellStyleWithAccessoryTypeCount) return std::nullopt;
     return static_cast<CellStyleWithAccessoryType>(rawValue);
 }
 
 struct BuiltInCellsTableViewController::Impl {
     static long numberOfSectionsInTableView(BuiltInCellsTableViewController*, UITableView*) { return kSections; }
     static long tableView_numberOfRowsInSection(BuiltInCellsTableViewController*, UITableView*, long) {
-        return kCellStyleWithAccessoryTypeCount;
+        return kzt::kCellStyleWithAccessoryTypeCount;
     }
     static Ref<UITableViewCell> tableView_cellForRowAtIndexPath(BuiltInCellsTableViewController*, UITableView*, NSIndexPath* path) {
         long row = path->row();
-        std::optional<S> kind = cellStyleWithAccessoryType(row);
+        std::optional<S> kind = kzt::cellStyleWithAccessoryType(row);
         Look look = lookOf(kind);
         Ref<UITableViewCell> cell = UITableViewCell::alloc()->initWithStyle(look.style, nullptr);
         if (kind == S::subtitleWithCustomAccessoryView) {

@@ -17,8 +17,10 @@ enum class CellStyleWithAccessoryType : long {
     subtitleWithDetail = 4,
     subtitleWithCustomAccessoryView = 5,
 };
+namespace kzt {
 inline constexpr long kCellStyleWithAccessoryTypeCount = 6;
 std::optional<CellStyleWithAccessoryType> cellStyleWithAccessoryType(long rawValue);  // nothing outside 0...5
+}  // namespace kzt
 
 class BuiltInCellsTableViewController : public TableViewController {
     OBJC_CLASS(BuiltInCellsTableViewController, TableViewController)

@@ -231,6 +231,9 @@ public:
     CALayer();
     ~CALayer() override;
 
+    // Whether the layer's transform is the identity, without dispatch (layout asks it of every view).
+    bool hasIdentityTransformValue() const { return CATransform3DIsIdentity(p_.transform); }
+
 private:
     // Stored values, set through the messages above. The layer framework's own files reach them
     // through CALayer::Impl (CALayer_internal.h).

@@ -101,6 +101,12 @@ struct UIDatePicker::Impl {
         }
         if (self->picker_) {
             self->picker_->reloadAllComponents();
+            // The hour and minute wheels loop, as the platform's do.
+            std::vector<Wheel> wheels = wheelsFor(self->mode_);
+            for (size_t i = 0; i < wheels.size(); ++i) {
+                bool loops = wheels[i] == Hours || wheels[i] == Minutes || wheels[i] == Hour12 || wheels[i] == Minute;
+                objc::send(self->picker_.get(), UIPickerView::sel::_setWrapsRows_inComponent, loops, long(i));
+            }
             showValue(self);
         }
         objc::send(self, UIView::sel::invalidateIntrinsicContentSize);

@@ -6,6 +6,7 @@
 //
 // Wheels are an internal UIPickerView (320 x 216): count-down shows "N hours" (0-23) and "N min"
 // (0-59 in steps of minuteInterval); time shows the hour (1-12), the minute (in steps) and AM/PM;
+// the hour and minute wheels loop (after 55 minutes comes 0 again);
 // date shows the month, the day (1-31) and the year (1970-2100); dateAndTime shows the day ("Today"
 // for the current date, else "Mon Jan 2" within a year of it), the hour, the minute and AM/PM.
 // Compact draws the value as text in a capsule of the tertiary fill.

@@ -53,6 +53,18 @@ public:
         previousLocationInWindow_ = locationInWindow_;
         locationInWindow_ = locationInWindow;
     }
+    // Where the touch is and was, set together (a touch held back from its view is handed over as
+    // it began, then moved to where it is).
+    CGPoint locationInWindowValue() const { return locationInWindow_; }
+    CGPoint previousLocationInWindowValue() const { return previousLocationInWindow_; }
+    void setLocations(CGPoint now, CGPoint previous, const uikit::Key&) {
+        locationInWindow_ = now;
+        previousLocationInWindow_ = previous;
+    }
+    // The time of the touch's last change (seconds of the process clock; the window's touches move
+    // at 60 changes a second).
+    double timestampValue() const { return timestamp_; }
+    void setTimestamp(double t, const uikit::Key&) { timestamp_ = t; }
 
 private:
     // Stored values; the window sets them as the touch moves through its phases.

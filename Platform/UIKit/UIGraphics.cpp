@@ -122,12 +122,33 @@ void UIRectClip(CGRect rect) {
 
 // Renderer --------------------------------------------------------------------------------------
 
-OBJC_IMPLEMENTATION(UIGraphicsImageRendererFormat) {}
+struct UIGraphicsImageRendererFormat::Impl {
+    using F = UIGraphicsImageRendererFormat;
+    static Ref<F> defaultFormat(Class) {
+        Ref<F> f = objc::ref_cast<F>(F::alloc()->init());
+        f->setScale(UIGraphicsGetMainScreenScale());
+        return f;
+    }
+    static Ref<F> preferredFormat(Class) { return F::defaultFormat(); }
+    static CGFloat scale(F* self) { return self->scale_; }
+    static void setScale(F* self, CGFloat scale) { self->scale_ = scale; }
+    static bool opaque(F* self) { return self->opaque_; }
+    static void setOpaque(F* self, bool opaque) { self->opaque_ = opaque; }
+    static long preferredRange(F* self) { return self->preferredRange_; }
+    static void setPreferredRange(F* self, long range) { self->preferredRange_ = range; }
+};
 
-Ref<UIGraphicsImageRendererFormat> UIGraphicsImageRendererFormat::defaultFormat() {
-    Ref<UIGraphicsImageRendererFormat> f = objc::ref_cast<UIGraphicsImageRendererFormat>(alloc()->init());
-    f->setScale(UIGraphicsGetMainScreenScale());
-    return f;
+OBJC_IMPLEMENTATION(UIGraphicsImageRendererFormat) {
+    objc::methods(cls, {
+        OBJC_CLASS_METHOD(defaultFormat),
+        OBJC_CLASS_METHOD(preferredFormat),
+        OBJC_METHOD(scale),
+        OBJC_METHOD(setScale),
+        OBJC_METHOD(opaque),
+        OBJC_METHOD(setOpaque),
+        OBJC_METHOD(preferredRange),
+        OBJC_METHOD(setPreferredRange),
+    });
 }
 
 OBJC_IMPLEMENTATION(UIGraphicsImageRendererContext) {}

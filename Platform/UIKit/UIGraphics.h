@@ -47,15 +47,26 @@ struct Key;  // the toolkit's key (UIKit_internal.h)
 class OBJC_EXPORT UIGraphicsImageRendererFormat : public NSObject {
     OBJC_CLASS(UIGraphicsImageRendererFormat, NSObject)
 public:
-    static Ref<UIGraphicsImageRendererFormat> defaultFormat();  // main screen scale, not opaque
-    static Ref<UIGraphicsImageRendererFormat> preferredFormat() { return defaultFormat(); }
-    // Points to pixels (0: the main screen's scale), whether the images are opaque, the colour range.
-    CGFloat scale() const { return scale_; }
-    void setScale(CGFloat scale) { scale_ = scale; }
-    bool opaque() const { return opaque_; }
-    void setOpaque(bool opaque) { opaque_ = opaque; }
-    long preferredRange() const { return preferredRange_; }
-    void setPreferredRange(long range) { preferredRange_ = range; }
+    struct sel : NSObject::sel {
+        // Class methods: a new format at the main screen's scale, not opaque; the preferred one is it.
+        static inline const objc::Sel<Ref<UIGraphicsImageRendererFormat>()> defaultFormat{"defaultFormat"};
+        static inline const objc::Sel<Ref<UIGraphicsImageRendererFormat>()> preferredFormat{"preferredFormat"};
+        // Points to pixels (0: the main screen's scale), whether the images are opaque, the colour range.
+        static inline const objc::Sel<CGFloat()> scale{"scale"};
+        static inline const objc::Sel<void(CGFloat)> setScale{"setScale:"};
+        static inline const objc::Sel<bool()> opaque{"opaque"};
+        static inline const objc::Sel<void(bool)> setOpaque{"setOpaque:"};
+        static inline const objc::Sel<long()> preferredRange{"preferredRange"};
+        static inline const objc::Sel<void(long)> setPreferredRange{"setPreferredRange:"};
+    };
+    static Ref<UIGraphicsImageRendererFormat> defaultFormat() { return objc::send(class_(), sel::defaultFormat); }
+    static Ref<UIGraphicsImageRendererFormat> preferredFormat() { return objc::send(class_(), sel::preferredFormat); }
+    CGFloat scale() { return objc::send(this, sel::scale); }
+    void setScale(CGFloat scale) { objc::send(this, sel::setScale, scale); }
+    bool opaque() { return objc::send(this, sel::opaque); }
+    void setOpaque(bool opaque) { objc::send(this, sel::setOpaque, opaque); }
+    long preferredRange() { return objc::send(this, sel::preferredRange); }
+    void setPreferredRange(long range) { objc::send(this, sel::setPreferredRange, range); }
 
 private:
     CGFloat scale_ = 0;

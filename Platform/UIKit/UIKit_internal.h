@@ -28,6 +28,18 @@ inline constexpr CGSize kPopoverDefaultSize = {320, 480};  // a popover whose co
 inline constexpr CGFloat kUnboundedLength = 1e7;       // "no limit" when text is measured
 inline constexpr int kResponderChainLimit = 10000;     // a guard against a responder chain that loops
 
+// Touches and the gestures the toolkit makes of them.
+inline constexpr double kTouchFrameSeconds = 1.0 / 60;  // between two moves of a touch the window makes
+inline constexpr CGFloat kPanHysteresis = 10;          // a pan begins once its touch moved this far
+inline constexpr CGFloat kScreenEdgeRegion = 20;       // an edge pan's touch begins this close to the edge
+inline constexpr double kContentTouchDelay = 0.15;     // a scroll view holds its content's touches this long
+inline constexpr double kStillTouchSeconds = 0.05;     // a touch held this long in place ends with no velocity
+inline constexpr CGFloat kSheetCornerRadius = 10;      // a page sheet's top corners, and the card behind it
+inline constexpr CGFloat kSheetCardSideInset = 16;     // the presenting screen shrinks by this much a side
+inline constexpr double kSheetDismissFraction = 0.5;   // of its height, a sheet dragged this far dismisses
+inline constexpr double kDismissVelocity = 1000;       // points a second: a flick this fast completes a swipe
+inline constexpr double kRefusedSheetTravel = 0.15;    // a sheet that may not leave follows this part of the finger
+
 // Size classes from an environment's size, as the platform gives them. A tablet (and any idiom but
 // the phone's) is regular in both, but narrower than kRegularWidthMinimum it has a compact width (a
 // window in a third or a half of a smaller tablet's screen). A phone is compact in width and regular

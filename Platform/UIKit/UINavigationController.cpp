@@ -9,6 +9,7 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSError.h"
 #include "UIKit/UIBars_internal.h"
+#include "UIKit/UIKit_internal.h"
 #include "UIKit/UINavigationBar.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UIScreen.h"
@@ -90,7 +91,9 @@ struct UINavigationController::Impl {
         }
         showTopView(nav);
         Ref<UIWindow> window = VCState::view_(nav) ? Ref<UIWindow>(VCState::view_(nav)->windowValue()) : nullptr;
+        if (shown) ++nav->transitions_;
         auto finish = [keepNav, from, to, added, removed, animated, shown, window] {
+            if (shown) --keepNav->transitions_;
             if (from) VCState::appearanceManaged_(from) = false;
             if (to) VCState::appearanceManaged_(to) = false;
             if (shown && from != to) {
@@ -187,15 +190,30 @@ struct UINavigationController::Impl {
         if (nav->transitionView_) nav->transitionView_->setFrame(b);
         if (nav->wrapperView_) nav->wrapperView_->setFrame(CGRectMake(0, 0, b.size.width, b.size.height));
         if (!top || !VCState::view_(top)) return;
-        unsigned long edges = objc::send(top.get(), V::sel::edgesForExtendedLayout);
+        placeChild(nav, top.get(), barBottom, toolbarTop, outerBottom, nav->popping_ ? nav->popOffset_ : 0);
+        // An interactive pop uncovers the controller below, a third of the way behind the top view.
+        if (Ref<V> below = nav->popping_ ? nav->popTarget_.lock() : nullptr; below && below != top) {
+            UIView* v = below->view();
+            if (v && v->superviewValue() != nav->wrapperView_.get()) {
+                v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+                nav->wrapperView_->insertSubviewBelowSubview(v, VCState::view_(top).get());
+            }
+            CGFloat behind = -(b.size.width - nav->popOffset_) / 3;
+            placeChild(nav, below.get(), barBottom, toolbarTop, outerBottom, behind);
+        }
+    }
+    // A child's view between the bars (or under them as its edges say), moved right by `x`.
+    static void placeChild(N* nav, V* vc, CGFloat barBottom, CGFloat toolbarTop, CGFloat outerBottom, CGFloat x) {
+        CGRect b = VCState::view_(nav)->bounds();
+        unsigned long edges = objc::send(vc, V::sel::edgesForExtendedLayout);
         bool underTop = (edges & UIRectEdgeTop) != 0 || nav->navigationBarHidden_;
         bool underBottom = (edges & UIRectEdgeBottom) != 0 || (nav->toolbarHidden_ && outerBottom <= 0);
         CGFloat y = underTop ? 0 : barBottom;
         CGFloat bottom = underBottom ? b.size.height : toolbarTop;
-        CGRect frame = CGRectMake(0, y, b.size.width, std::max<CGFloat>(0, bottom - y));
-        if (!CGRectEqualToRect(VCState::view_(top)->frame(), frame)) VCState::view_(top)->setFrame(frame);
+        CGRect frame = CGRectMake(x, y, b.size.width, std::max<CGFloat>(0, bottom - y));
+        if (!CGRectEqualToRect(VCState::view_(vc)->frame(), frame)) VCState::view_(vc)->setFrame(frame);
         UIEdgeInsets overlay{std::max<CGFloat>(0, barBottom - y), 0, std::max<CGFloat>(0, bottom - toolbarTop), 0};
-        objc::send(top.get(), V::sel::_setContentOverlayInsets, overlay);
+        objc::send(vc, V::sel::_setContentOverlayInsets, overlay);
     }
     // How far the shown controller's content has moved up from where it rests with every part of the
     // bar shown (the large title's row and the search area open): its offset from that rest. Content
@@ -262,7 +280,77 @@ struct UINavigationController::Impl {
         self->transitionView_->addSubview(self->wrapperView_);
         container->addSubview(self->transitionView_);
         container->addSubview(barOf(self));
+        objc::send(container.get(), UIView::sel::addGestureRecognizer, static_cast<id>(objc::send(self, S::interactivePopGestureRecognizer)));
         objc::send(self, V::sel::setView, container.get());
+    }
+    // The interactive pop ---------------------------------------------------------------------------
+    static UIGestureRecognizer* interactivePopGestureRecognizer(N* self) {
+        if (!self->popGesture_) {
+            Ref<UIGestureRecognizer> g = ref_cast<UIGestureRecognizer>(objc::init(UIScreenEdgePanGestureRecognizer::alloc(),
+                                                                              UIGestureRecognizer::sel::initWithTarget_action,
+                                                                              static_cast<id>(self), S::_handleInteractivePop.sel()));
+            objc::send(g.get(), UIScreenEdgePanGestureRecognizer::sel::setEdges, static_cast<unsigned long>(UIRectEdgeLeft));
+            objc::send(g.get(), UIGestureRecognizer::sel::setDelegate, static_cast<id>(self));
+            self->popGesture_ = g;
+        }
+        return self->popGesture_.get();
+    }
+    // Whether a finger may pop now: something to pop to, nothing under way, the back button there.
+    static bool mayPopInteractively(N* self) {
+        if (VCState::children_(self).size() < 2 || self->transitions_ > 0 || self->popping_ || self->navigationBarHidden_) return false;
+        if (!isShown(self) || VCState::presented_(self)) return false;
+        Ref<UINavigationItem> item = objc::send(topOf(self), V::sel::navigationItem);
+        if (!item || objc::send(item.get(), UINavigationItem::sel::hidesBackButton)) return false;
+        Ref<NSArray> left = objc::send(item.get(), UINavigationItem::sel::leftBarButtonItems);
+        return !left || !left->count() || objc::send(item.get(), UINavigationItem::sel::leftItemsSupplementBackButton);
+    }
+    static bool gestureRecognizerShouldBegin(N* self, UIGestureRecognizer* g) {
+        if (g != self->popGesture_.get()) return YES;
+        return mayPopInteractively(self);
+    }
+    // The end of a finger's pop: the pop itself (as the back button's), or the top view put back and
+    // the one below taken out, with no appearance calls (the controller below heard none when its
+    // view came in).
+    static void endInteractivePop(N* self, bool pop) {
+        Ref<V> below = self->popTarget_.lock();
+        self->popping_ = false;
+        self->popOffset_ = 0;
+        self->popTarget_ = nullptr;
+        if (pop && VCState::children_(self).size() >= 2 && below && VCState::children_(self)[VCState::children_(self).size() - 2] == below) {
+            VCState::appearanceManaged_(below) = false;
+            objc::send(self, S::popViewControllerAnimated, true);
+            return;
+        }
+        if (below && below != Ref<V>(topOf(self)) && VCState::view_(below) && VCState::view_(below)->superviewValue() == self->wrapperView_.get())
+            VCState::view_(below)->removeFromSuperview();
+        if (below) VCState::appearanceManaged_(below) = false;
+        layoutNavigation(self);
+    }
+    static void _handleInteractivePop(N* self, UIGestureRecognizer* g) {
+        Ref<N> keep(self);
+        auto* pan = objc::dyn<UIPanGestureRecognizer>(static_cast<NSObject*>(g));
+        UIView* view = VCState::view_(self).get();
+        if (!pan || !view) return;
+        CGFloat width = view->bounds().size.width;
+        long state = pan->state();
+        if (state == UIGestureRecognizerStateBegan) {
+            if (!mayPopInteractively(self)) return;  // an application delegate let it begin anyway
+            self->popping_ = true;
+            Ref<V> below = VCState::children_(self)[VCState::children_(self).size() - 2];
+            self->popTarget_ = below;
+            VCState::appearanceManaged_(below) = true;  // its view shows from under the top one before the pop
+        }
+        if (!self->popping_) return;
+        CGPoint t = pan->translationInView(view);
+        self->popOffset_ = std::clamp<CGFloat>(t.x, 0, width);
+        if (state == UIGestureRecognizerStateBegan || state == UIGestureRecognizerStateChanged) {
+            layoutNavigation(self);
+            return;
+        }
+        CGFloat velocity = pan->velocityInView(view).x;
+        bool pop = state == UIGestureRecognizerStateEnded && width > 0 &&
+                   (velocity > uikit::kDismissVelocity || (self->popOffset_ >= width / 2 && velocity >= 0));
+        endInteractivePop(self, pop);
     }
     static void viewDidLoad(N* self) {
         objc::sendSuper(self, N::class_(), V::sel::viewDidLoad);
@@ -438,6 +526,10 @@ OBJC_IMPLEMENTATION(UINavigationController) {
         OBJC_METHOD(setToolbarHidden),
         OBJC_METHOD(setToolbarHidden_animated),
         OBJC_METHOD(toolbar),
+        // The interactive pop (see the header).
+        OBJC_METHOD(interactivePopGestureRecognizer),
+        OBJC_METHOD(_handleInteractivePop),
+        objc::method<&Impl::gestureRecognizerShouldBegin>(UIGestureRecognizer::sel::gestureRecognizerShouldBegin),
         objc::method<&Impl::positionForBar>(UINavigationBar::sel::positionForBar),
         OBJC_METHOD(delegate),
         OBJC_METHOD(setDelegate),

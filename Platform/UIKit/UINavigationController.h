@@ -20,8 +20,20 @@
 // navigationController:willShowViewController:animated: before and ...didShow... after (sent only when
 // the delegate answers them), and keep the bar's items (one navigation item per controller) in step.
 // Pushing a controller that is already in a stack raises; popping the root does nothing and answers nil.
+//
+// The interactive pop: interactivePopGestureRecognizer, a screen-edge pan of the left edge on the
+// controller's view, begins for a touch that starts within 20 points of the window's left edge and
+// moves right, while more than one controller is on the stack, no push or pop is under way, the bar
+// shows and the top item keeps its back button (no hidden back button, no left items in its place).
+// The top view follows the finger, the one below shows from under it a third of its width behind;
+// a layout meanwhile keeps them there. At the end a finger past half the width (and not moving
+// back), or a flick to the right faster than 1,000 points a second, pops as the back button does
+// (popViewControllerAnimated: YES: the same delegate and appearance calls); anything less puts the top
+// view back and changes nothing. Its delegate, the controller itself unless the application sets
+// another, answers these conditions (gestureRecognizerShouldBegin:).
 #pragma once
 
+#include "UIKit/UIGestureRecognizer.h"
 #include "UIKit/UINavigationBar.h"
 #include "UIKit/UIToolbar.h"
 #include "UIKit/UIViewController.h"
@@ -56,6 +68,9 @@ public:
         static inline const objc::Sel<void(bool)> setToolbarHidden{"setToolbarHidden:"};
         static inline const objc::Sel<void(bool, bool)> setToolbarHidden_animated{"setToolbarHidden:animated:"};
         static inline const objc::Sel<UIToolbar*()> toolbar{"toolbar"};
+        static inline const objc::Sel<UIGestureRecognizer*()> interactivePopGestureRecognizer{"interactivePopGestureRecognizer"};
+        // Private: the interactive pop's action.
+        static inline const objc::Sel<void(UIGestureRecognizer*)> _handleInteractivePop{"_handleInteractivePop:"};
         static inline const objc::Sel<Ref<NSObject>()> delegate{"delegate"};
         static inline const objc::Sel<void(id)> setDelegate{"setDelegate:"};
         // The delegate's (sent when it answers them).
@@ -89,4 +104,11 @@ private:
     Weak<NSObject> delegate_;
     Weak<UIViewController> shownTop_;  // the controller whose view is in the wrapper
     bool navigationBarHidden_ = false, toolbarHidden_ = true;
+    // The interactive pop: its recogniser, and while a finger drags, the controller uncovered and the
+    // top view's way to the right.
+    Ref<UIGestureRecognizer> popGesture_;
+    Weak<UIViewController> popTarget_;
+    CGFloat popOffset_ = 0;
+    bool popping_ = false;
+    int transitions_ = 0;  // pushes and pops under way
 };

@@ -182,22 +182,25 @@ struct UIPickerView::Impl {
             col.view->setFrame(CGRectMake(x, 0, w[c], b.size.height));
             CGFloat h = rowHeight(self, long(c));
             long around = h > 0 ? long(std::ceil((b.size.height / 2 - h / 2) / h)) : 0;
-            long first = std::max(0L, col.selected - around), last = std::min(col.rows - 1, col.selected + around);
+            // A looping wheel shows a row in every place around the selection; one that stops at its
+            // ends, only the rows it has there.
+            long first = col.wraps && col.rows > 0 ? -around : std::max(-around, -col.selected);
+            long last = col.wraps && col.rows > 0 ? around : std::min(around, col.rows - 1 - col.selected);
             std::vector<std::pair<long, Ref<UIView>>> previous = std::move(col.shown);
             col.shown.clear();
-            for (long row = first; row <= last; ++row) {
+            for (long slot = first; slot <= last; ++slot) {
+                long row = wrapped(col, col.selected + slot);
                 UIView* reuse = nullptr;
-                long slot = row - col.selected;
                 for (auto& [r, v] : previous)
-                    if (r - col.selected == slot || r == row) reuse = v.get();
+                    if (r == row) reuse = v.get();
                 Ref<UIView> content = contentFor(self, long(c), row, reuse);
-                CGFloat y = b.size.height / 2 - h / 2 + CGFloat(row - col.selected) * h;
+                CGFloat y = b.size.height / 2 - h / 2 + CGFloat(slot) * h;
                 CGSize own = content->bounds().size;
                 CGRect f = (own.width > 0 && own.height > 0 && !objc::isKindOf(content.get(), UILabel::class_()))
                                ? CGRectMake(std::round((w[c] - own.width) / 2), y + std::round((h - own.height) / 2), own.width, own.height)
                                : CGRectMake(0, y, w[c], h);
                 content->setFrame(f);
-                content->setAlpha(std::max<CGFloat>(0.2, 1 - kRowFade * std::abs(row - col.selected)));
+                content->setAlpha(std::max<CGFloat>(0.2, 1 - kRowFade * std::abs(slot)));
                 if (content->superviewValue() != col.view.get()) col.view->addSubview(content);
                 col.shown.emplace_back(row, content);
             }
@@ -218,6 +221,21 @@ struct UIPickerView::Impl {
         if (col.rows == 0) return;
         col.selected = std::clamp(row, 0L, col.rows - 1);
         self->setNeedsLayout();
+    }
+    // A row turned to from the selection: round the wheel when it loops, else stopped at its ends.
+    static long wrapped(const P::Column& col, long row) {
+        if (col.rows <= 0) return 0;
+        if (col.wraps) return ((row % col.rows) + col.rows) % col.rows;
+        return std::clamp(row, 0L, col.rows - 1);
+    }
+    static void _setWrapsRows_inComponent(P* self, bool wraps, long c) {
+        ensureLoaded(self);
+        if (c < 0 || c >= long(self->columns_.size())) return;
+        self->columns_[size_t(c)].wraps = wraps;
+        self->setNeedsLayout();
+    }
+    static bool _wrapsRowsInComponent(P* self, long c) {
+        return c >= 0 && c < long(self->columns_.size()) && self->columns_[size_t(c)].wraps;
     }
     static long selectedRowInComponent(P* self, long c) {
         ensureLoaded(self);
@@ -299,7 +317,7 @@ struct UIPickerView::Impl {
             P::Column& col = self->columns_[c];
             CGFloat h = rowHeight(self, long(c));
             if (h <= 0 || col.rows == 0) return;
-            long row = std::clamp(col.selected + long(std::lround((start.y - p.y) / h)), 0L, col.rows - 1);
+            long row = wrapped(col, col.selected + long(std::lround((start.y - p.y) / h)));
             if (row != col.selected) select(self, long(c), row);
             return;
         }
@@ -309,7 +327,7 @@ struct UIPickerView::Impl {
         CGRect f = col.view->frame();
         CGFloat h = rowHeight(self, c);
         long offset = long(std::floor((p.y - (f.size.height / 2 - h / 2)) / h));
-        select(self, c, std::clamp(col.selected + offset, 0L, col.rows - 1));
+        select(self, c, wrapped(col, col.selected + offset));
     }
 };
 
@@ -347,6 +365,8 @@ OBJC_IMPLEMENTATION(UIPickerView) {
         OBJC_METHOD(viewForRow_forComponent),
         OBJC_METHOD(showsSelectionIndicator),
         OBJC_METHOD(setShowsSelectionIndicator),
+        OBJC_METHOD(_setWrapsRows_inComponent),
+        OBJC_METHOD(_wrapsRowsInComponent),
         objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
         objc::method<&Impl::intrinsicContentSize>(UIView::sel::intrinsicContentSize),
         objc::method<&Impl::sizeThatFits>(UIView::sel::sizeThatFits),

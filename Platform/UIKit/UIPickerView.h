@@ -19,7 +19,10 @@
 // system fill marks the selection.
 //
 // selectRow:inComponent:animated: selects without telling the delegate; a tap on a row selects it
-// and sends pickerView:didSelectRow:inComponent:. selectedRowInComponent: is -1 for a component
+// and sends pickerView:didSelectRow:inComponent:. A wheel may loop (the private
+// _setWrapsRows:inComponent:, which the date picker's hour and minute wheels use): past its last row
+// it shows the first again and before its first the last, and a turn goes round from one end to the
+// other instead of stopping there. selectedRowInComponent: is -1 for a component
 // with no rows. viewForRow:forComponent: is the view shown for a row in view, nil otherwise.
 #pragma once
 
@@ -44,6 +47,9 @@ public:
         static inline const objc::Sel<UIView*(long, long)> viewForRow_forComponent{"viewForRow:forComponent:"};
         static inline const objc::Sel<bool()> showsSelectionIndicator{"showsSelectionIndicator"};
         static inline const objc::Sel<void(bool)> setShowsSelectionIndicator{"setShowsSelectionIndicator:"};
+        // Private: whether a wheel loops (see above).
+        static inline const objc::Sel<void(bool, long)> _setWrapsRows_inComponent{"_setWrapsRows:inComponent:"};
+        static inline const objc::Sel<bool(long)> _wrapsRowsInComponent{"_wrapsRowsInComponent:"};
         // The data source's.
         static inline const objc::Sel<long(UIPickerView*)> numberOfComponentsInPickerView{"numberOfComponentsInPickerView:"};
         static inline const objc::Sel<long(UIPickerView*, long)> pickerView_numberOfRowsInComponent{
@@ -76,6 +82,7 @@ public:
     struct Column {
         Ref<UIView> view;                     // the UIPickerTableView
         long rows = 0, selected = 0;
+        bool wraps = false;                   // the wheel loops
         std::vector<std::pair<long, Ref<UIView>>> shown;  // row -> its content view
     };
 

@@ -2,11 +2,14 @@
 // container views of presentations (UITransitionView, UIDimmingView, UIDropShadowView).
 #include "UIKit/UIPresentationController.h"
 #include "UIKit/UIViewController_internal.h"
+#include "UIKit/UIView_internal.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "UIKit/UIColor.h"
+#include "UIKit/UIKit_internal.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIWindow.h"
 
@@ -177,6 +180,44 @@ OBJC_IMPLEMENTATION(UIPresentationController) {
     });
 }
 
+// The sheet's swipe: a pan that begins downward and takes downward drags from scroll views at rest
+// at their top.
+class _UISheetInteractionPanGestureRecognizer : public UIPanGestureRecognizer {
+    OBJC_CLASS(_UISheetInteractionPanGestureRecognizer, UIPanGestureRecognizer)
+};
+struct _UISheetInteractionPanGestureRecognizer::Impl {
+    static bool _mayBeginWithTranslation(_UISheetInteractionPanGestureRecognizer*, CGPoint t) { return t.y > 0 && t.y >= std::fabs(t.x); }
+    static bool _takesDownwardDragsAtTop(_UISheetInteractionPanGestureRecognizer*) { return YES; }
+};
+OBJC_IMPLEMENTATION(_UISheetInteractionPanGestureRecognizer) {
+    objc::methods(cls, {
+        objc::method<&Impl::_mayBeginWithTranslation>(UIPanGestureRecognizer::sel::_mayBeginWithTranslation),
+        objc::method<&Impl::_takesDownwardDragsAtTop>(UIGestureRecognizer::sel::_takesDownwardDragsAtTop),
+    });
+}
+
+namespace {
+
+bool isSheetStyle(long style) { return style == UIModalPresentationPageSheet || style == UIModalPresentationFormSheet; }
+
+// Places a view at a frame of its superview (by its bounds and centre when a card's transform is on it).
+void placeView(UIView* v, CGRect frame) {
+    if (!CGRectEqualToRect(uikit::layoutFrame(v), frame)) uikit::setLayoutFrame(v, frame);
+}
+
+// Whether the controller or a controller it shows keeps itself on screen.
+bool holdsPresentation(UIViewController* vc) {
+    if (!vc) return false;
+    if (objc::send(vc, UIViewController::sel::isModalInPresentation)) return true;
+    for (auto& child : VCState::children_(vc)) {
+        UIView* v = VCState::view_(child).get();
+        if (v && v->windowValue() && holdsPresentation(child.get())) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 struct UISheetPresentationController::Impl {
     using P = UISheetPresentationController;
     using SS = P::sel;
@@ -185,7 +226,7 @@ struct UISheetPresentationController::Impl {
         CGRect b = self->containerViewValue()->bounds();
         long style = self->styleValue();
         // Adapted to a style that is no sheet: the container's bounds.
-        if (style != UIModalPresentationPageSheet && style != UIModalPresentationFormSheet) return b;
+        if (!isSheetStyle(style)) return b;
         if (style == UIModalPresentationFormSheet && b.size.width > uikit::kFormSheetSize.width) {
             CGFloat w = uikit::kFormSheetSize.width, h = std::min<CGFloat>(uikit::kFormSheetSize.height, b.size.height);
             return CGRectMake(b.origin.x + (b.size.width - w) / 2, b.origin.y + (b.size.height - h) / 2, w, h);
@@ -193,15 +234,194 @@ struct UISheetPresentationController::Impl {
         CGFloat top = self->containerViewValue()->safeAreaInsets().top + uikit::kPageSheetTopGap;
         return CGRectMake(b.origin.x, b.origin.y + top, b.size.width, std::max<CGFloat>(0, b.size.height - top));
     }
+    static UIView* presentedViewOf(P* self) {
+        UIView* container = self->containerViewValue().get();
+        UIView* presented = objc::send(self, S::presentedView);
+        return container && presented && presented->superviewValue() == container ? presented : nullptr;
+    }
+    // How far the sheet has gone on its way down (0 at rest, 1 at the container's bottom).
+    static CGFloat dragProgress(P* self) {
+        CGRect rest = objc::send(self, S::frameOfPresentedViewInContainerView);
+        return rest.size.height > 0 ? std::clamp<CGFloat>(self->dragOffset_ / rest.size.height, 0, 1) : 0;
+    }
+    // The sheet and the card behind it ---------------------------------------------------------------
+    static void save(SavedLook& look, UIView* v) {
+        if (look.view.lock() == v) return;
+        look.view = v;
+        CALayer* l = v->layer();
+        look.transform = objc::send(l, CALayer::sel::affineTransform);
+        look.cornerRadius = objc::send(l, CALayer::sel::cornerRadius);
+        look.corners = objc::send(l, CALayer::sel::maskedCorners);
+        look.masksToBounds = objc::send(l, CALayer::sel::masksToBounds);
+    }
+    static void restore(SavedLook& look) {
+        Ref<UIView> v = look.view.lock();
+        look.view = nullptr;
+        if (!v) return;
+        CALayer* l = v->layer();
+        if (objc::send(l, CALayer::sel::affineTransform) != look.transform) v->setTransform(look.transform);
+        objc::send(l, CALayer::sel::setCornerRadius, look.cornerRadius);
+        objc::send(l, CALayer::sel::setMaskedCorners, look.corners);
+        objc::send(l, CALayer::sel::setMasksToBounds, look.masksToBounds);
+    }
+    // The view the sheet stands in front of: the presenting controller's, when it is not removed.
+    static UIView* presentingViewOf(P* self) {
+        UIViewController* presenting = objc::send(self, S::presentingViewController);
+        UIView* v = presenting ? VCState::view_(presenting).get() : nullptr;
+        UIView* container = self->containerViewValue().get();
+        return v && container && v->windowValue() && v->windowValue() == container->windowValue() ? v : nullptr;
+    }
+    static bool showsCard(P* self, CGRect sheet) {
+        UIView* container = self->containerViewValue().get();
+        if (!container || !isSheetStyle(self->styleValue())) return false;
+        Ref<UITraitCollection> traits = container->traitCollection();
+        bool regularHeight = !traits || traits->verticalSizeClass() != 1;  // not compact
+        return regularHeight && sheet.size.width >= container->bounds().size.width;
+    }
+    static void applyLooks(P* self) {
+        UIView* container = self->containerViewValue().get();
+        if (!container || !isSheetStyle(self->styleValue())) return;
+        CGRect rest = objc::send(self, S::frameOfPresentedViewInContainerView);
+        bool fullWidth = rest.size.width >= container->bounds().size.width;
+        if (UIView* presented = objc::send(self, S::presentedView)) {
+            save(self->sheetLook_, presented);
+            CALayer* l = presented->layer();
+            objc::send(l, CALayer::sel::setCornerRadius, self->preferredCornerRadius_);
+            objc::send(l, CALayer::sel::setMaskedCorners,
+                       fullWidth ? CACornerMask(kCALayerMinXMinYCorner | kCALayerMaxXMinYCorner) : kCALayerAllCorners);
+            objc::send(l, CALayer::sel::setMasksToBounds, true);
+        }
+        CGFloat progress = dragProgress(self);
+        for (auto& sub : container->subviewsValue())
+            if (objc::isKindOf(sub.get(), UIDimmingView::class_())) sub->setAlpha(1 - progress);
+        UIView* card = presentingViewOf(self);
+        if (!card || !showsCard(self, rest)) {
+            restore(self->cardLook_);
+            return;
+        }
+        save(self->cardLook_, card);
+        CGRect b = card->bounds();
+        if (b.size.width <= 0) return;
+        CGFloat scale = std::max<CGFloat>(0, b.size.width - 2 * uikit::kSheetCardSideInset) / b.size.width;
+        CGPoint centre = card->center();
+        CGFloat top = card->superviewValue()
+                          ? objc::send(card->superviewValue(), UIView::sel::convertPoint_fromView,
+                                       CGPointMake(0, container->safeAreaInsets().top), container).y
+                          : container->safeAreaInsets().top;
+        CGFloat s = scale + (1 - scale) * progress;
+        CGFloat ty = (top - (centre.y - s * b.size.height / 2)) * (1 - progress);
+        CGAffineTransform t{s, 0, 0, s, 0, ty};
+        if (objc::send(card->layer(), CALayer::sel::affineTransform) != t) card->setTransform(t);
+        objc::send(card->layer(), CALayer::sel::setCornerRadius, uikit::kSheetCornerRadius);
+        objc::send(card->layer(), CALayer::sel::setMasksToBounds, true);
+    }
+    static void presentationTransitionWillBegin(P* self) {
+        objc::sendSuper(self, P::class_(), S::presentationTransitionWillBegin);
+        UIView* container = self->containerViewValue().get();
+        if (!container || !isSheetStyle(self->styleValue())) return;
+        if (!self->dismissPan_) {
+            self->dismissPan_ = ref_cast<UIGestureRecognizer>(objc::init(
+                _UISheetInteractionPanGestureRecognizer::alloc(), UIGestureRecognizer::sel::initWithTarget_action,
+                static_cast<id>(self), SS::_handleDismissPan.sel()));
+            objc::send(self->dismissPan_.get(), UIGestureRecognizer::sel::setDelegate, static_cast<id>(self));
+        }
+        objc::send(container, UIView::sel::addGestureRecognizer, static_cast<id>(self->dismissPan_.get()));
+        applyLooks(self);
+    }
+    static void dismissalTransitionDidEnd(P* self, bool completed) {
+        objc::sendSuper(self, P::class_(), S::dismissalTransitionDidEnd, completed);
+        if (!completed) return;
+        self->dragOffset_ = 0;
+        self->dragging_ = false;
+        restore(self->cardLook_);
+        restore(self->sheetLook_);
+    }
     // The sheet is placed again after each layout of its container (a turn of the device changes the container's
     // size and safe area, and the layout has resized the sheet with it), but not while a transition moves it.
     static void containerViewDidLayoutSubviews(P* self) {
         UIView* container = self->containerViewValue().get();
-        if (!container || self->transitionCoordinatorValue()) return;
-        UIView* presented = objc::send(self, S::presentedView);
-        if (!presented || presented->superviewValue() != container) return;
+        if (!container) return;
+        applyLooks(self);
+        if (self->transitionCoordinatorValue()) return;
+        UIView* presented = presentedViewOf(self);
+        if (!presented) return;
         CGRect frame = objc::send(self, S::frameOfPresentedViewInContainerView);
-        if (!CGRectEqualToRect(presented->frame(), frame)) presented->setFrame(frame);
+        frame.origin.y += self->dragOffset_;
+        placeView(presented, frame);
+    }
+    // The swipe ---------------------------------------------------------------------------------------
+    static bool gestureRecognizerShouldBegin(P* self, UIGestureRecognizer* g) {
+        if (g != self->dismissPan_.get()) return YES;
+        if (!isSheetStyle(self->styleValue()) || self->transitionCoordinatorValue() || self->dragging_) return NO;
+        Ref<UIViewController> presented = self->presentedValue();
+        UIView* view = presentedViewOf(self);
+        if (!presented || !view || VCState::presented_(presented) || VCState::beingDismissed_(presented)) return NO;
+        auto* pan = objc::dyn<UIPanGestureRecognizer>(static_cast<NSObject*>(g));
+        CGPoint start = objc::send(view, UIView::sel::convertPoint_fromView, pan->startValue(), static_cast<UIView*>(nullptr));
+        return CGRectContainsPoint(view->bounds(), start);
+    }
+    static void tellDelegate(P* self, const objc::Sel<void(UIPresentationController*)>& s) {
+        Ref<NSObject> d = self->delegateValue();
+        if (d && objc::send(d.get(), NSObject::sel::respondsToSelector, s.sel())) objc::send(d.get(), s, static_cast<UIPresentationController*>(self));
+    }
+    static bool refusesDismissal(P* self) {
+        if (Ref<UIViewController> presented = self->presentedValue(); holdsPresentation(presented.get())) return true;
+        Ref<NSObject> d = self->delegateValue();
+        return d && objc::send(d.get(), NSObject::sel::respondsToSelector, S::presentationControllerShouldDismiss.sel()) &&
+               !objc::send(d.get(), S::presentationControllerShouldDismiss, static_cast<UIPresentationController*>(self));
+    }
+    static void settle(P* self) {
+        self->dragging_ = false;
+        self->dragOffset_ = 0;
+        if (UIView* container = self->containerViewValue().get()) {
+            applyLooks(self);
+            if (UIView* presented = presentedViewOf(self)) placeView(presented, objc::send(self, S::frameOfPresentedViewInContainerView));
+            (void)container;
+        }
+    }
+    static void _handleDismissPan(P* self, UIGestureRecognizer* g) {
+        Ref<P> keep(self);
+        auto* pan = objc::dyn<UIPanGestureRecognizer>(static_cast<NSObject*>(g));
+        UIView* container = self->containerViewValue().get();
+        Ref<UIViewController> presented = self->presentedValue();
+        long state = pan ? pan->state() : UIGestureRecognizerStateFailed;
+        // The presentation ended or is ending meanwhile (a second finger closed it): nothing to move.
+        if (!container || !presented || self->transitionCoordinatorValue() || VCState::beingDismissed_(presented)) {
+            self->dragging_ = false;
+            return;
+        }
+        if (state == UIGestureRecognizerStateBegan) {
+            self->dragging_ = true;
+            self->refused_ = refusesDismissal(self);
+            if (!self->refused_) tellDelegate(self, S::presentationControllerWillDismiss);
+        }
+        if (!self->dragging_) return;
+        CGFloat way = std::max<CGFloat>(0, pan->translationInView(container).y);
+        self->dragOffset_ = self->refused_ ? way * uikit::kRefusedSheetTravel : way;
+        if (state == UIGestureRecognizerStateBegan || state == UIGestureRecognizerStateChanged) {
+            applyLooks(self);
+            if (UIView* presented = presentedViewOf(self)) {
+                CGRect frame = objc::send(self, S::frameOfPresentedViewInContainerView);
+                frame.origin.y += self->dragOffset_;
+                placeView(presented, frame);
+            }
+            return;
+        }
+        CGRect rest = objc::send(self, S::frameOfPresentedViewInContainerView);
+        CGFloat velocity = pan->velocityInView(container).y;
+        bool dismisses = state == UIGestureRecognizerStateEnded && !self->refused_ &&
+                         (velocity > uikit::kDismissVelocity || (self->dragOffset_ >= rest.size.height * uikit::kSheetDismissFraction && velocity >= 0));
+        if (!dismisses) {
+            bool attempted = state == UIGestureRecognizerStateEnded && self->refused_;
+            settle(self);
+            if (attempted) tellDelegate(self, S::presentationControllerDidAttemptToDismiss);
+            return;
+        }
+        self->dragging_ = false;
+        Ref<UIViewController> presenting(static_cast<UIViewController*>(objc::send(self, S::presentingViewController)));
+        if (!presenting) return settle(self);
+        objc::send(presenting.get(), UIViewController::sel::dismissViewControllerAnimated_completion, true,
+                   UIViewController::Completion([keep] { tellDelegate(keep.get(), S::presentationControllerDidDismiss); }));
     }
     static bool prefersGrabberVisible(P* self) { return self->prefersGrabberVisible_; }
     static void setPrefersGrabberVisible(P* self, bool v) { self->prefersGrabberVisible_ = v; }
@@ -213,10 +433,15 @@ OBJC_IMPLEMENTATION(UISheetPresentationController) {
     using P = UISheetPresentationController;
     using SS = P::sel;
     // The page sheet: full width, from 10 points below the top safe-area inset to the bottom. A form
-    // sheet: 540 x 620 centred, within the container.
+    // sheet: 540 x 620 centred, within the container. Both are cards a downward swipe dismisses (see
+    // the header).
     objc::methods(cls, {
         objc::method<&Impl::frameOfPresentedViewInContainerView>(S::frameOfPresentedViewInContainerView),
+        objc::method<&Impl::presentationTransitionWillBegin>(S::presentationTransitionWillBegin),
+        objc::method<&Impl::dismissalTransitionDidEnd>(S::dismissalTransitionDidEnd),
         objc::method<&Impl::containerViewDidLayoutSubviews>(S::containerViewDidLayoutSubviews),
+        objc::method<&Impl::gestureRecognizerShouldBegin>(UIGestureRecognizer::sel::gestureRecognizerShouldBegin),
+        objc::method<&Impl::_handleDismissPan>(SS::_handleDismissPan),
         objc::method<&Impl::prefersGrabberVisible>(SS::prefersGrabberVisible),
         objc::method<&Impl::setPrefersGrabberVisible>(SS::setPrefersGrabberVisible),
         objc::method<&Impl::preferredCornerRadius>(SS::preferredCornerRadius),

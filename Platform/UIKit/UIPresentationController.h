@@ -6,7 +6,26 @@
 // sheet of this system for UISheetPresentationController (full width, from 10 points below the
 // container's top safe-area inset to the bottom); a form sheet is 540 x 620 points centred, clipped to
 // the container; a popover is its preferred content size (320 x 480 by default) next to the source
-// rectangle. The transition calls presentationTransitionWillBegin, presentationTransitionDidEnd:,
+// rectangle.
+//
+// Sheets (page and form sheets: UISheetPresentationController with one of those styles in force) are
+// cards: the presented view's top corners (all four for a centred form sheet) are rounded by
+// preferredCornerRadius (10), and where the sheet spans the container's width and height is regular
+// (a phone upright), the presenting controller's view shrinks behind it to 16 points in from each
+// side with its top at the container's top safe-area inset, its corners rounded, under the dimming
+// (a sheet presenting another sheet shrinks the same way). The looks are the view's own layer values
+// and transform while the sheet shows, and what they were comes back once it is dismissed; layout
+// places a view under a transform by its bounds and centre, so window frames and sizes stay as they
+// are. A downward swipe that starts on the sheet (a pan of the container; content that scrolls keeps
+// a drag until it rests at its top) moves it with the finger, the card behind growing back and the
+// dimming fading as it goes: the delegate is asked presentationControllerShouldDismiss: when the drag
+// begins, and when it or the presented controller (isModalInPresentation, of it or of a controller it
+// shows) refuses, the sheet follows a fraction of the way and springs back, and the delegate hears
+// presentationControllerDidAttemptToDismiss: when the finger lifts. Otherwise it hears
+// presentationControllerWillDismiss: as the drag begins; past half the sheet's height (not moving
+// back up), or a downward flick faster than 1,000 points a second, dismisses it (animated) and the
+// delegate hears presentationControllerDidDismiss: once the dismissal has ended; less puts it back.
+// Full-screen and custom presentations take no swipe. The transition calls presentationTransitionWillBegin, presentationTransitionDidEnd:,
 // dismissalTransitionWillBegin and dismissalTransitionDidEnd:, and the container calls
 // containerViewWillLayoutSubviews and containerViewDidLayoutSubviews around each of its layouts, through
 // the runtime, so subclasses override them (a sheet is placed again after its container's layout, so it
@@ -15,6 +34,8 @@
 // no superview.
 #pragma once
 
+#include "QuartzCore/CALayer.h"
+#include "UIKit/UIGestureRecognizer.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
 
@@ -70,6 +91,10 @@ public:
             "presentationControllerWillDismiss:"};
         static inline const objc::Sel<void(UIPresentationController*)> presentationControllerDidDismiss{
             "presentationControllerDidDismiss:"};
+        static inline const objc::Sel<bool(UIPresentationController*)> presentationControllerShouldDismiss{
+            "presentationControllerShouldDismiss:"};
+        static inline const objc::Sel<void(UIPresentationController*)> presentationControllerDidAttemptToDismiss{
+            "presentationControllerDidAttemptToDismiss:"};
         // The transitioning delegate's.
         static inline const objc::Sel<Ref<UIPresentationController>(UIViewController*, UIViewController*, UIViewController*)>
             presentationControllerForPresentedViewController_presentingViewController_sourceViewController{
@@ -118,11 +143,26 @@ public:
         static inline const objc::Sel<void(bool)> setPrefersGrabberVisible{"setPrefersGrabberVisible:"};
         static inline const objc::Sel<CGFloat()> preferredCornerRadius{"preferredCornerRadius"};
         static inline const objc::Sel<void(CGFloat)> setPreferredCornerRadius{"setPreferredCornerRadius:"};
+
+        // Private: the swipe's action.
+        static inline const objc::Sel<void(UIGestureRecognizer*)> _handleDismissPan{"_handleDismissPan:"};
     };
 
 private:
+    // A view's layer values and transform as they were before the sheet changed them.
+    struct SavedLook {
+        Weak<UIView> view;
+        CGAffineTransform transform{};
+        CGFloat cornerRadius = 0;
+        CACornerMask corners = kCALayerAllCorners;
+        bool masksToBounds = false;
+    };
     bool prefersGrabberVisible_ = false;
     CGFloat preferredCornerRadius_ = 10;
+    Ref<UIGestureRecognizer> dismissPan_;
+    SavedLook sheetLook_, cardLook_;
+    CGFloat dragOffset_ = 0;  // how far a finger has pulled the sheet down
+    bool dragging_ = false, refused_ = false;
 };
 
 class OBJC_EXPORT UIPopoverPresentationController : public UIPresentationController {

@@ -13,7 +13,20 @@
 #include "Foundation/NSKeyedArchiver.h"
 #include "QuartzCore/CALayer.h"
 #include "UIKit/UIColor.h"
+#include "UIKit/UIControl.h"
 #include "UIKit/UIEvent.h"
+#include "UIKit/UIGestureRecognizer_internal.h"
+
+// A scroll view's pan: it holds the content's touches at most a moment (kContentTouchDelay).
+class UIScrollViewPanGestureRecognizer : public UIPanGestureRecognizer {
+    OBJC_CLASS(UIScrollViewPanGestureRecognizer, UIPanGestureRecognizer)
+};
+struct UIScrollViewPanGestureRecognizer::Impl {
+    static double _touchDelayLimit(UIScrollViewPanGestureRecognizer*) { return uikit::kContentTouchDelay; }
+};
+OBJC_IMPLEMENTATION(UIScrollViewPanGestureRecognizer) {
+    objc::methods(cls, {objc::method<&Impl::_touchDelayLimit>(UIGestureRecognizer::sel::_touchDelayLimit)});
+}
 
 namespace {
 
@@ -49,7 +62,6 @@ CGPoint resting(UIEdgeInsets adjusted) { return plain(CGPointMake(-adjusted.left
 constexpr CGFloat kIndicatorThickness = 3;
 constexpr CGFloat kIndicatorInset = 3;
 constexpr CGFloat kIndicatorMinimumLength = 36;
-constexpr double kMovesPerSecond = 60;     // the rate at which a drag's moves are taken
 constexpr double kFlashSeconds = 0.5;       // indicators stay this long after flashScrollIndicators
 
 }  // namespace
@@ -76,6 +88,7 @@ struct UIScrollView::Impl {
         if (!me) return nullptr;
         self->setClipsToBounds(true);
         self->setMultipleTouchEnabledValue(true, uikit::key);
+        addPan(self);
         return me;
     }
     // A scroll view from an interface file clips and takes several touches as one made in code does
@@ -85,6 +98,7 @@ struct UIScrollView::Impl {
         if (!me) return nullptr;
         self->setClipsToBounds(true);
         self->setMultipleTouchEnabledValue(true, uikit::key);
+        if (!self->pan_) addPan(self);
         return me;
     }
     static void setBounds(SV* self, CGRect b) {
@@ -233,45 +247,85 @@ struct UIScrollView::Impl {
         return CGPointMake(std::clamp(p.x, r.origin.x, CGRectGetMaxX(r)), std::clamp(p.y, r.origin.y, CGRectGetMaxY(r)));
     }
 
-    // Touches: a move makes a drag; the end of a drag pages or decelerates to its target.
+    // Touches: the pan makes a drag; the end of a drag pages or decelerates to its target.
     static void touchesBegan_withEvent(SV* self, NSSet* touches, UIEvent* event) {
-        auto* touch = objc::dyn<UITouch>(touches ? touches->anyObject() : nullptr);
         self->lastTouchWasDrag_ = false;
-        if (touch && self->scrollEnabled_) {
-            self->tracking_ = true;
-            self->dragStartPoint_ = touch->locationInView(self->superview());
-            self->dragStartOffset_ = objc::send(self, S::contentOffset);
-            self->lockedAxis_ = -1;
-            self->lastMove_ = CGPointZero;
-        }
+        if (auto* touch = objc::dyn<UITouch>(touches ? touches->anyObject() : nullptr)) self->touchStart_ = touch->locationInView(nullptr);
         objc::sendSuper(self, SV::class_(), UIResponder::sel::touchesBegan_withEvent, touches, event);
     }
+    // A touch that goes further than a tap may (one the pan did not take: along an axis that does not
+    // scroll) is a drag all the same.
     static void touchesMoved_withEvent(SV* self, NSSet* touches, UIEvent* event) {
-        auto* touch = objc::dyn<UITouch>(touches ? touches->anyObject() : nullptr);
-        if (!touch || !self->tracking_) return objc::sendSuper(self, SV::class_(), UIResponder::sel::touchesMoved_withEvent, touches, event);
-        CGPoint now = touch->locationInView(self->superview()), before = objc::send(touch, UITouch::sel::previousLocationInView, static_cast<id>(self->superview()));
-        if (!self->dragging_) {
-            self->dragging_ = true;
-            tellDelegate(self, S::scrollViewWillBeginDragging);
-            refreshIndicators(self);
+        if (auto* touch = objc::dyn<UITouch>(touches ? touches->anyObject() : nullptr)) {
+            CGPoint p = touch->locationInView(nullptr);
+            if (std::hypot(p.x - self->touchStart_.x, p.y - self->touchStart_.y) > uikit::kPanHysteresis) self->lastTouchWasDrag_ = true;
         }
-        CGPoint move = CGPointMake(now.x - before.x, now.y - before.y);
-        if (self->directionalLock_ && self->lockedAxis_ < 0) self->lockedAxis_ = std::fabs(move.x) >= std::fabs(move.y) ? 0 : 1;
-        self->lastMove_ = move;
+        objc::sendSuper(self, SV::class_(), UIResponder::sel::touchesMoved_withEvent, touches, event);
+    }
+    static void addPan(SV* self) {
+        Ref<UIGestureRecognizer> pan = ref_cast<UIGestureRecognizer>(objc::init(
+            UIScrollViewPanGestureRecognizer::alloc(), UIGestureRecognizer::sel::initWithTarget_action, static_cast<id>(self), S::_handlePan.sel()));
+        self->pan_ = ref_cast<UIPanGestureRecognizer>(pan);
+        objc::send(self->pan_.get(), UIGestureRecognizer::sel::setDelaysTouchesBegan, self->delaysContentTouches_);
+        objc::send(static_cast<UIView*>(self), UIView::sel::addGestureRecognizer, static_cast<id>(pan.get()));
+    }
+    static UIPanGestureRecognizer* panGestureRecognizer(SV* self) { return self->pan_.get(); }
+    static void setDelaysContentTouches(SV* self, bool b) {
+        self->delaysContentTouches_ = b;
+        if (self->pan_) objc::send(self->pan_.get(), UIGestureRecognizer::sel::setDelaysTouchesBegan, b);
+    }
+    static bool touchesShouldCancelInContentView(SV*, UIView* view) { return !objc::isKindOf(view, UIControl::class_()); }
+    // The pan begins along an axis that scrolls, when the content's touch may be cancelled, and not
+    // for a downward drag at the top that a sheet around takes.
+    static bool gestureRecognizerShouldBegin(SV* self, UIGestureRecognizer* g) {
+        if (!self->pan_ || g != self->pan_.get()) return objc::sendSuper(self, SV::class_(), UIGestureRecognizer::sel::gestureRecognizerShouldBegin, g);
+        if (!self->scrollEnabled_) return NO;
+        CGPoint t = objc::send(self->pan_.get(), UIPanGestureRecognizer::sel::translationInView, self->superview());
+        bool h = scrollsHorizontally(self), v = scrollsVertically(self);
+        bool alongH = std::fabs(t.x) >= std::fabs(t.y), alongV = std::fabs(t.y) >= std::fabs(t.x);
+        if (!((h && v) || (h && alongH) || (v && alongV))) return NO;
+        UIView* touched = self->pan_->touchedViewValue();
+        if (touched && touched != self && uikit::touchReachedView(self->pan_->trackedTouch()) &&
+            (!self->canCancelContentTouches_ || !objc::send(self, S::touchesShouldCancelInContentView, touched)))
+            return NO;
+        if (v && alongV && t.y > 0 && !(h && !alongV)) {
+            CGPoint o = objc::send(self, S::contentOffset);
+            if (o.y <= -self->computeAdjustedInset().top + 0.5)
+                for (auto& other : uikit::recognizersSharingTouch(self->pan_.get())) {
+                    UIView* owner = other->view();
+                    if (other.get() != g && owner && self->isDescendantOfView(owner) && objc::send(other.get(), UIGestureRecognizer::sel::_takesDownwardDragsAtTop)) return NO;
+                }
+        }
+        return YES;
+    }
+    static void beginDrag(SV* self) {
+        self->tracking_ = true;
+        self->lastTouchWasDrag_ = true;
+        self->dragStartOffset_ = objc::send(self, S::contentOffset);
+        self->lockedAxis_ = -1;
+        if (self->directionalLock_) {
+            CGPoint t = objc::send(self->pan_.get(), UIPanGestureRecognizer::sel::translationInView, self->superview());
+            self->lockedAxis_ = std::fabs(t.x) >= std::fabs(t.y) ? 0 : 1;
+        }
+        self->dragging_ = true;
+        tellDelegate(self, S::scrollViewWillBeginDragging);
+        refreshIndicators(self);
+    }
+    static void dragMoved(SV* self) {
+        CGPoint t = objc::send(self->pan_.get(), UIPanGestureRecognizer::sel::translationInView, self->superview());
         CGPoint o = self->dragStartOffset_;
         bool horizontal = scrollsHorizontally(self) && self->lockedAxis_ != 1;
         bool vertical = scrollsVertically(self) && self->lockedAxis_ != 0;
-        if (horizontal) o.x -= now.x - self->dragStartPoint_.x;
-        if (vertical) o.y -= now.y - self->dragStartPoint_.y;
+        if (horizontal) o.x -= t.x;
+        if (vertical) o.y -= t.y;
         if (!self->bounces_) o = clampOffset(self, o);
         objc::send(self, S::setContentOffset, o);
     }
-    static void touchesEnded_withEvent(SV* self, NSSet* touches, UIEvent* event) {
+    static void endDrag(SV* self) {
         self->tracking_ = false;
-        if (!self->dragging_) return objc::sendSuper(self, SV::class_(), UIResponder::sel::touchesEnded_withEvent, touches, event);
-        self->lastTouchWasDrag_ = true;
         bool horizontal = scrollsHorizontally(self) && self->lockedAxis_ != 1, vertical = scrollsVertically(self) && self->lockedAxis_ != 0;
-        CGPoint velocity = CGPointMake(horizontal ? -self->lastMove_.x * kMovesPerSecond : 0, vertical ? -self->lastMove_.y * kMovesPerSecond : 0);
+        CGPoint v = objc::send(self->pan_.get(), UIPanGestureRecognizer::sel::velocityInView, self->superview());
+        CGPoint velocity = CGPointMake(horizontal ? -v.x : 0, vertical ? -v.y : 0);
         CGPoint o = objc::send(self, S::contentOffset), target = o;
         if (self->pagingEnabled_) {
             CGSize page = self->bounds().size;
@@ -304,14 +358,31 @@ struct UIScrollView::Impl {
         }
         refreshIndicators(self);
     }
-    static void touchesCancelled_withEvent(SV* self, NSSet* touches, UIEvent* event) {
+    static void cancelDrag(SV* self) {
         bool wasDragging = self->dragging_;
         self->tracking_ = self->dragging_ = false;
         if (wasDragging) {
             objc::send(self, S::setContentOffset, clampOffset(self, objc::send(self, S::contentOffset)));
             refreshIndicators(self);
         }
-        objc::sendSuper(self, SV::class_(), UIResponder::sel::touchesCancelled_withEvent, touches, event);
+    }
+    static void _handlePan(SV* self, UIPanGestureRecognizer* pan) {
+        if (pan != self->pan_.get()) return;
+        Ref<SV> keep(self);
+        switch (pan->state()) {
+            case UIGestureRecognizerStateBegan:
+                beginDrag(self);
+                dragMoved(self);
+                break;
+            case UIGestureRecognizerStateChanged:
+                if (self->dragging_) dragMoved(self);
+                break;
+            case UIGestureRecognizerStateEnded:
+                if (self->dragging_) endDrag(self);
+                break;
+            case UIGestureRecognizerStateCancelled: cancelDrag(self); break;
+            default: break;
+        }
     }
 
     // Indicators: shown while dragging or flashing, for axes that overflow and are not turned off.
@@ -470,8 +541,15 @@ void UIScrollView::Impl::registerScrolling(Class cls) {
         objc::method<&Impl::safeAreaInsetsDidChange>(UIView::sel::safeAreaInsetsDidChange),
         objc::method<&Impl::touchesBegan_withEvent>(UIResponder::sel::touchesBegan_withEvent),
         objc::method<&Impl::touchesMoved_withEvent>(UIResponder::sel::touchesMoved_withEvent),
-        objc::method<&Impl::touchesEnded_withEvent>(UIResponder::sel::touchesEnded_withEvent),
-        objc::method<&Impl::touchesCancelled_withEvent>(UIResponder::sel::touchesCancelled_withEvent),
+        // Dragging: the pan and what the content gets of its touches.
+        OBJC_METHOD(panGestureRecognizer),
+        OBJC_METHOD(_handlePan),
+        objc::method<&Impl::gestureRecognizerShouldBegin>(UIGestureRecognizer::sel::gestureRecognizerShouldBegin),
+        objc::method<&Impl::flag<&SV::delaysContentTouches_>>(sel::delaysContentTouches),
+        OBJC_METHOD(setDelaysContentTouches),
+        objc::method<&Impl::flag<&SV::canCancelContentTouches_>>(sel::canCancelContentTouches),
+        objc::method<&Impl::setFlag<&SV::canCancelContentTouches_>>(sel::setCanCancelContentTouches),
+        OBJC_METHOD(touchesShouldCancelInContentView),
         // Layout: subviews in content coordinates (the bounds origin does it); the content size follows
         // the content layout guide when it was not set; the first pass in a window puts the offset at
         // rest.

@@ -25,21 +25,30 @@
 // after, as a per-device screenshot does) names the same place, the top, and leaves the view there,
 // as on the device, where the new insets reach the scroll view after such code ran.
 //
-// Dragging (touches that move; UIWindow::dragFromPoint makes them): the first move begins the drag
-// (scrollViewWillBeginDragging:), each move scrolls by the finger's way along the axes that scroll
-// (only the first move's main axis under a directional lock; within the range without bounces).
-// At the end the velocity is the last move's, taken at 60 moves a second; the target offset is the
+// Dragging: the scroll view's panGestureRecognizer (its own view's first recogniser) takes a touch
+// that moves 10 points along an axis that scrolls (either, when both do; never when scrolling is off):
+// it begins the drag (scrollViewWillBeginDragging:), and each move scrolls by the finger's way since
+// the touch began along the axes that scroll (only the first move's main axis under a directional
+// lock; within the range without bounces). At the end the velocity is the last move's (from the
+// touches' timestamps, none when the finger stayed still before it lifted); the target offset is the
 // nearest page in the direction of the velocity when paging, else where the deceleration rate
 // carries the offset (velocity x rate / (1 - rate) / 1000), kept within the range either way; the
 // delegate may change it (scrollViewWillEndDragging:withVelocity:targetContentOffset:). The view
 // then ends the drag (scrollViewDidEndDragging:willDecelerate:), decelerates at once to the target
 // (scrollViewWillBeginDecelerating:, scrollViewDidEndDecelerating:) when it differs, and a drag
-// selects nothing below it. Indicators (3-point bars at the trailing and bottom edges inside the
-// adjusted insets, length in proportion to the visible part) show while dragging or for half a
-// second after flashScrollIndicators, for axes whose content exceeds the bounds and whose
+// selects nothing below it. Content touches: with delaysContentTouches (YES) a touch's beginning
+// reaches the content only once the pan has failed (a tap, a move along an axis that does not scroll)
+// or after 0.15 s, so a drag that starts on a button scrolls and a tap on it still taps; once the
+// pan begins, content that had the touch gets touchesCancelled, and where it may not be cancelled
+// (canCancelContentTouches NO, or touchesShouldCancelInContentView: NO, which controls answer) the
+// pan does not begin. Inside a sheet that a downward swipe dismisses, a scroll view at its top
+// leaves a downward drag to the sheet. Indicators (3-point bars at the trailing and bottom edges
+// inside the adjusted insets, length in proportion to the visible part) show while dragging or for
+// half a second after flashScrollIndicators, for axes whose content exceeds the bounds and whose
 // shows...ScrollIndicator is on.
 #pragma once
 
+#include "UIKit/UIGestureRecognizer.h"
 #include "UIKit/UIView.h"
 
 enum UIScrollViewContentInsetAdjustmentBehavior : long {
@@ -114,6 +123,12 @@ public:
         static inline const objc::Sel<UILayoutGuide*()> frameLayoutGuide{"frameLayoutGuide"};
         static inline const objc::Sel<Ref<NSObject>()> delegate{"delegate"};
         static inline const objc::Sel<void(id)> setDelegate{"setDelegate:"};
+        static inline const objc::Sel<UIPanGestureRecognizer*()> panGestureRecognizer{"panGestureRecognizer"};
+        static inline const objc::Sel<bool()> delaysContentTouches{"delaysContentTouches"};
+        static inline const objc::Sel<void(bool)> setDelaysContentTouches{"setDelaysContentTouches:"};
+        static inline const objc::Sel<bool()> canCancelContentTouches{"canCancelContentTouches"};
+        static inline const objc::Sel<void(bool)> setCanCancelContentTouches{"setCanCancelContentTouches:"};
+        static inline const objc::Sel<bool(UIView*)> touchesShouldCancelInContentView{"touchesShouldCancelInContentView:"};
         static inline const objc::Sel<Ref<NSObject>()> refreshControl{"refreshControl"};
         static inline const objc::Sel<void(id)> setRefreshControl{"setRefreshControl:"};
         // The delegate's (UIScrollViewDelegate), sent when it answers them.
@@ -134,9 +149,11 @@ public:
         // Deceleration after a drag (UIScrollViewDecelerationRateNormal 0.998, Fast 0.99).
         static inline const objc::Sel<CGFloat()> decelerationRate{"decelerationRate"};
         static inline const objc::Sel<void(CGFloat)> setDecelerationRate{"setDecelerationRate:"};
-        // Private: whether the last touch sequence was a drag (so it selects nothing), and the
+        // Private: whether the last touch sequence was a drag (the pan scrolled, or the touch went more
+        // than 10 points from where it began: it selects nothing, begins no editing), and the
         // indicators (nil until first shown).
         static inline const objc::Sel<bool()> _lastTouchWasDrag{"_lastTouchWasDrag"};
+        static inline const objc::Sel<void(UIPanGestureRecognizer*)> _handlePan{"_handlePan:"};
         static inline const objc::Sel<UIView*()> _verticalScrollIndicator{"_verticalScrollIndicator"};
         static inline const objc::Sel<UIView*()> _horizontalScrollIndicator{"_horizontalScrollIndicator"};
     };
@@ -185,10 +202,12 @@ private:
     bool automaticallyAdjustsIndicators_ = true;
     bool showsVertical_ = true, showsHorizontal_ = true, bounces_ = true, alwaysBounceVertical_ = false,
          alwaysBounceHorizontal_ = false, scrollEnabled_ = true, pagingEnabled_ = false, directionalLock_ = false,
-         scrollsToTop_ = true;
-    // Dragging: the touch's start, the offset then, the last move, the axis a directional lock chose.
+         scrollsToTop_ = true, delaysContentTouches_ = true, canCancelContentTouches_ = true;
+    // Dragging: the pan, the offset at the drag's start, the axis a directional lock chose, and where
+    // the touch that reached the view through its content began (a touch that went further is no tap).
+    Ref<UIPanGestureRecognizer> pan_;
     bool tracking_ = false, dragging_ = false, decelerating_ = false, lastTouchWasDrag_ = false, flashing_ = false;
-    CGPoint dragStartPoint_{}, dragStartOffset_{}, lastMove_{};
+    CGPoint dragStartOffset_{}, touchStart_{};
     int lockedAxis_ = -1;
     CGFloat decelerationRate_ = 0.998;
     Ref<UIView> verticalIndicator_, horizontalIndicator_;

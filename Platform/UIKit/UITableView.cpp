@@ -13,6 +13,7 @@
 #include "Foundation/NSError.h"
 #include "Foundation/NSValue.h"
 #include "QuartzCore/CALayer.h"
+#include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIEvent.h"
 #include "UIKit/UIFont.h"
@@ -34,6 +35,9 @@ constexpr CGFloat kGroupedSpacing = 18;           // a grouped section's header 
 constexpr CGFloat kInsetGroupedMargin = 20;       // the inset-grouped rows from the sides of the safe area
 constexpr CGFloat kInsetGroupedCornerRadius = 10;
 constexpr int kLayoutPasses = 8;                  // self-sizing rounds of one layout
+constexpr CGFloat kDeleteConfirmationMinimumWidth = 74;  // the delete confirmation's button
+constexpr CGFloat kDeleteConfirmationPadding = 15;       // its title from its sides
+constexpr CGFloat kSwipeToDeleteDistance = 30;           // a swipe shorter than this shows no button
 
 bool answers(NSObject* o, SEL s) { return o && objc::send(o, NSObject::sel::respondsToSelector, s); }
 
@@ -206,7 +210,29 @@ struct UITableView::State {
     UIEdgeInsets sectionContentInset{};
     bool topSeparatorFlag = false;
     Ref<UITableViewIndex> indexView;
+
+    // Editing by finger: the row a reorder control drags, the row whose delete confirmation shows.
+    struct Reorder {
+        Path from{-1, -1}, target{-1, -1};
+        Ref<UITableViewCell> cell;
+        CGFloat offset = 0;  // the dragged row's way down from its place
+        bool active = false;
+    } reorder;
+    Path confirming{-1, -1};
+    Ref<UIButton> confirmButton;
+    Ref<UIGestureRecognizer> swipeToDelete;
 };
+
+// The swipe that shows a row's delete confirmation: a pan that begins leftward.
+class _UISwipeActionPanGestureRecognizer : public UIPanGestureRecognizer {
+    OBJC_CLASS(_UISwipeActionPanGestureRecognizer, UIPanGestureRecognizer)
+};
+struct _UISwipeActionPanGestureRecognizer::Impl {
+    static bool _mayBeginWithTranslation(_UISwipeActionPanGestureRecognizer*, CGPoint t) { return t.x < 0 && -t.x >= std::fabs(t.y); }
+};
+OBJC_IMPLEMENTATION(_UISwipeActionPanGestureRecognizer) {
+    objc::methods(cls, {objc::method<&Impl::_mayBeginWithTranslation>(UIPanGestureRecognizer::sel::_mayBeginWithTranslation)});
+}
 
 UITableView::UITableView() : state_(std::make_unique<State>()) {}
 UITableView::~UITableView() = default;
@@ -241,6 +267,7 @@ struct UITableView::Impl {
         self->setBackgroundColor(style == UITableViewStylePlain ? UIColor::systemBackgroundColor()
                                                                 : UIColor::systemGroupedBackgroundColor());
         objc::send(self, UIScrollView::sel::setAlwaysBounceVertical, true);
+        addSwipeToDelete(self);
         return objc::ref_cast<UITableView>(me);
     }
     static Ref<UIView> initWithFrame(TV* self, CGRect frame) {
@@ -255,6 +282,7 @@ struct UITableView::Impl {
         self->setBackgroundColor(style == UITableViewStylePlain ? UIColor::systemBackgroundColor()
                                                                 : UIColor::systemGroupedBackgroundColor());
         objc::send(self, UIScrollView::sel::setAlwaysBounceVertical, true);
+        addSwipeToDelete(self);
         return me;
     }
     static long style(TV* self) { return st(self).style; }
@@ -277,6 +305,7 @@ struct UITableView::Impl {
     // Counts and heights -------------------------------------------------------------------------
     static void reloadData(TV* self) {
         State& s = st(self);
+        endFingerEditing(self);
         for (auto& [key, cell] : s.visible) retire(self, cell.get(), key);
         s.visible.clear();
         for (auto* map : {&s.headers, &s.footers})
@@ -591,6 +620,7 @@ struct UITableView::Impl {
     // A cell leaves the screen: the delegate hears it and the cell waits in its pool.
     static void retire(TV* self, UITableViewCell* cell, Path key) {
         Ref<UITableViewCell> keep(cell);
+        if (st(self).confirming == key) hideDeleteConfirmation(self);
         cell->removeFromSuperview();
         Ref<NSObject> d = delegateOf(self);
         if (answers(d, T::tableView_didEndDisplayingCell_forRowAtIndexPath.sel()))
@@ -773,7 +803,7 @@ struct UITableView::Impl {
             // Cells that left go to their pools first, so that the new rows reuse them.
             std::vector<Path> gone;
             for (auto& [k, cell] : s.visible)
-                if (!std::binary_search(wanted.begin(), wanted.end(), k)) gone.push_back(k);
+                if (!std::binary_search(wanted.begin(), wanted.end(), k) && !(s.reorder.active && k == s.reorder.from)) gone.push_back(k);
             for (Path k : gone) {
                 Ref<UITableViewCell> cell = s.visible[k];
                 s.visible.erase(k);
@@ -793,7 +823,17 @@ struct UITableView::Impl {
             if (!moved) break;
         }
         rebuildGeometry(self);
-        for (auto& [k, cell] : s.visible) cell->setFrame(rowRect(self, k));
+        placeVisibleCells(self);
+    }
+    // Each visible cell at its row, or while a row is dragged, the dragged one under the finger and
+    // the others moved a row's height up or down where they make room for it.
+    static void placeVisibleCells(TV* self) {
+        State& s = st(self);
+        for (auto& [k, cell] : s.visible) {
+            CGRect r = rowRect(self, k);
+            if (s.reorder.active) r.origin.y += k == s.reorder.from ? s.reorder.offset : reorderShift(self, k);
+            cell->setFrame(r);
+        }
     }
     // Measures a row that has no final height yet; true when its height changed.
     static bool measure(TV* self, UITableViewCell* cell, Path k) {
@@ -1074,6 +1114,8 @@ struct UITableView::Impl {
     static void touchesEnded_withEvent(TV* self, NSSet* touches, UIEvent* event) {
         objc::sendSuper(self, TV::class_(), UIResponder::sel::touchesEnded_withEvent, touches, event);
         if (objc::send(self, UIScrollView::sel::_lastTouchWasDrag)) return;  // a drag selects nothing
+        // A tap anywhere but on the confirmation's button puts it away, and does nothing else.
+        if (st(self).confirming.first >= 0) return hideDeleteConfirmation(self);
         auto* touch = objc::dyn<UITouch>(touches ? touches->anyObject() : nullptr);
         if (!touch) return;
         CGPoint p = touch->locationInView(self);
@@ -1083,13 +1125,11 @@ struct UITableView::Impl {
             if (UIView* control = cell->editingControlValue()) {
                 CGRect f = self->convertRectFromView(control->frame(), cell);
                 long style = objc::send(cell, C::editingStyle);
-                // A delete or insert control commits its style; a selection circle selects the row.
-                bool commits = style == UITableViewCellEditingStyleDelete || style == UITableViewCellEditingStyleInsert;
-                if (commits && CGRectContainsPoint(CGRectInset(f, -8, -8), p)) {
-                    Ref<NSObject> ds = dataSourceOf(self);
-                    if (answers(ds, T::tableView_commitEditingStyle_forRowAtIndexPath.sel()))
-                        objc::send(ds.get(), T::tableView_commitEditingStyle_forRowAtIndexPath, self, style, path.get());
-                    return;
+                // A delete control asks for a confirmation, an insert control commits its style; a
+                // selection circle selects the row.
+                if (CGRectContainsPoint(CGRectInset(f, -8, -8), p)) {
+                    if (style == UITableViewCellEditingStyleDelete) return showDeleteConfirmation(self, keyOf(path.get()));
+                    if (style == UITableViewCellEditingStyleInsert) return commit(self, style, keyOf(path.get()));
                 }
             }
         }
@@ -1101,6 +1141,7 @@ struct UITableView::Impl {
     static void setEditing(TV* self, bool e) { objc::send(self, T::setEditing_animated, e, false); }
     static void setEditing_animated(TV* self, bool e, bool) {
         if (st(self).editing == e) return;
+        endFingerEditing(self);
         st(self).editing = e;
         refreshVisibleCells(self);
     }
@@ -1143,6 +1184,7 @@ struct UITableView::Impl {
         s.pendingInserts.clear();
         s.pendingDeletes.clear();
         if (ins.empty() && del.empty()) return;
+        endFingerEditing(self);
         Ref<NSObject> ds = dataSourceOf(self);
         Ref<NSObject> d = delegateOf(self);
         long sections = askSections(self, ds.get());
@@ -1208,10 +1250,21 @@ struct UITableView::Impl {
         b.heights.insert(b.heights.begin() + r, h);
         b.measured.insert(b.measured.begin() + r, m);
         b.rows++;
-        for (auto& [k, cell] : s.visible) retire(self, cell.get(), k);
-        s.visible.clear();
+        // The cells on screen keep what they show and go with their rows; so does the selection.
+        Path target{to.first, r};
+        std::map<Path, Ref<UITableViewCell>> moved;
+        for (auto& [k, cell] : s.visible) moved[movedKey(k, from, target)] = cell;
+        s.visible = std::move(moved);
+        for (auto& p : s.selected) p = pathOf(movedKey(keyOf(p.get()), from, target));
         s.geometryDirty = true;
         self->setNeedsLayout();
+    }
+    // Where a row's key goes when `from` moves to `to`.
+    static Path movedKey(Path k, Path from, Path to) {
+        if (k == from) return to;
+        if (k.first == from.first && k.second > from.second) --k.second;
+        if (k.first == to.first && k.second >= to.second) ++k.second;
+        return k;
     }
     static void moveRowAtIndexPath_toIndexPath(TV* self, NSIndexPath* from, NSIndexPath* to) {
         ensureLoaded(self);
@@ -1231,6 +1284,210 @@ struct UITableView::Impl {
         Ref<NSObject> ds = dataSourceOf(self);
         objc::send(ds.get(), T::tableView_moveRowAtIndexPath_toIndexPath, self, from, target.get());
         objc::send(self, T::moveRowAtIndexPath_toIndexPath, from, target.get());
+    }
+
+    // Editing by finger ------------------------------------------------------------------------------------
+    static void commit(TV* self, long style, Path p) {
+        Ref<NSObject> ds = dataSourceOf(self);
+        if (validPath(self, p) && answers(ds, T::tableView_commitEditingStyle_forRowAtIndexPath.sel()))
+            objc::send(ds.get(), T::tableView_commitEditingStyle_forRowAtIndexPath, self, style, pathOf(p));
+    }
+    static void endFingerEditing(TV* self) {
+        hideDeleteConfirmation(self);
+        if (st(self).reorder.active) finishReorder(self, false);
+    }
+    // The delete confirmation.
+    static void showDeleteConfirmation(TV* self, Path p) {
+        hideDeleteConfirmation(self);
+        State& s = st(self);
+        auto it = s.visible.find(p);
+        if (it == s.visible.end()) return;
+        UITableViewCell* cell = it->second.get();
+        Ref<NSObject> d = delegateOf(self);
+        Ref<NSString> title;
+        const auto& ask = T::tableView_titleForDeleteConfirmationButtonForRowAtIndexPath;
+        if (answers(d, ask.sel())) title = objc::send(d.get(), ask, self, pathOf(p));
+        if (!title || !title->length()) title = "Delete"_ns;
+        Ref<UIButton> button = UIButton::buttonWithType(0);
+        button->setTitle(title, UIControlStateNormal);
+        button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+        button->setBackgroundColor(UIColor::systemRedColor());
+        button->addTarget(self, T::_commitDeleteConfirmation.sel(), UIControlEventTouchUpInside);
+        CGSize fits = objc::send(button.get(), UIView::sel::sizeThatFits, CGSizeZero);
+        CGRect b = cell->bounds();
+        CGFloat w = std::max(kDeleteConfirmationMinimumWidth, std::ceil(fits.width) + 2 * kDeleteConfirmationPadding);
+        button->setFrame(CGRectMake(b.size.width - w, 0, w, b.size.height));
+        button->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleHeight);
+        cell->addSubview(button);
+        s.confirming = p;
+        s.confirmButton = button;
+        objc::send(cell, C::_setDeleteConfirmationWidth, w);
+    }
+    static void hideDeleteConfirmation(TV* self) {
+        State& s = st(self);
+        Path p = s.confirming;
+        Ref<UIButton> button = std::move(s.confirmButton);
+        s.confirming = {-1, -1};
+        if (button) button->removeFromSuperview();
+        if (auto it = s.visible.find(p); it != s.visible.end()) objc::send(it->second.get(), C::_setDeleteConfirmationWidth, CGFloat(0));
+    }
+    static void _commitDeleteConfirmation(TV* self, id) {
+        Ref<TV> keep(self);
+        Path p = st(self).confirming;
+        hideDeleteConfirmation(self);
+        commit(self, UITableViewCellEditingStyleDelete, p);
+    }
+    // Swipe to delete: out of editing mode, on a row whose style is delete, when the data source commits.
+    static void addSwipeToDelete(TV* self) {
+        State& s = st(self);
+        if (s.swipeToDelete) return;
+        s.swipeToDelete = ref_cast<UIGestureRecognizer>(objc::init(_UISwipeActionPanGestureRecognizer::alloc(),
+                                                                   UIGestureRecognizer::sel::initWithTarget_action, static_cast<id>(self),
+                                                                   T::_handleSwipeToDelete.sel()));
+        objc::send(s.swipeToDelete.get(), UIGestureRecognizer::sel::setDelegate, static_cast<id>(self));
+        objc::send(static_cast<UIView*>(self), UIView::sel::addGestureRecognizer, static_cast<id>(s.swipeToDelete.get()));
+    }
+    static Path swipedRow(TV* self, UIGestureRecognizer* g) {
+        auto* pan = objc::dyn<UIPanGestureRecognizer>(static_cast<NSObject*>(g));
+        if (!pan) return {-1, -1};
+        CGPoint start = objc::send(static_cast<UIView*>(self), UIView::sel::convertPoint_fromView, pan->startValue(), static_cast<UIView*>(nullptr));
+        Ref<NSIndexPath> path = objc::send(self, T::indexPathForRowAtPoint, start);
+        return path ? keyOf(path.get()) : Path{-1, -1};
+    }
+    static bool gestureRecognizerShouldBegin(TV* self, UIGestureRecognizer* g) {
+        State& s = st(self);
+        if (!s.swipeToDelete || g != s.swipeToDelete.get())
+            return objc::sendSuper(self, TV::class_(), UIGestureRecognizer::sel::gestureRecognizerShouldBegin, g);
+        if (s.editing || s.reorder.active) return NO;
+        Path p = swipedRow(self, g);
+        if (!validPath(self, p) || !canEdit(self, p) || editingStyleFor(self, p) != UITableViewCellEditingStyleDelete) return NO;
+        Ref<NSObject> ds = dataSourceOf(self);
+        return answers(ds, T::tableView_commitEditingStyle_forRowAtIndexPath.sel());
+    }
+    static void _handleSwipeToDelete(TV* self, UIGestureRecognizer* g) {
+        long state = g->state();
+        if (state == UIGestureRecognizerStateBegan) {
+            Path p = swipedRow(self, g);
+            if (validPath(self, p) && p != st(self).confirming) showDeleteConfirmation(self, p);
+        } else if (state == UIGestureRecognizerStateEnded || state == UIGestureRecognizerStateCancelled) {
+            auto* pan = objc::dyn<UIPanGestureRecognizer>(static_cast<NSObject*>(g));
+            CGFloat way = pan ? -pan->translationInView(self).x : 0;
+            // A short swipe, or one that ended moving back, leaves the row as it was.
+            if (state == UIGestureRecognizerStateCancelled || way < kSwipeToDeleteDistance) hideDeleteConfirmation(self);
+        }
+    }
+    // Reordering: the dragged row, where it would land, and the room the others make for it.
+    // A row's place in the table's order of all rows.
+    static long orderOf(TV* self, Path p) {
+        long n = 0;
+        for (long i = 0; i < p.first; ++i) n += st(self).sections[i].rows;
+        return n + p.second;
+    }
+    static CGFloat reorderShift(TV* self, Path k) {
+        State& s = st(self);
+        const auto& r = s.reorder;
+        long from = orderOf(self, r.from), at = orderOf(self, k);
+        // The target's place among the other rows (the dragged one taken out).
+        long target = 0;
+        for (long i = 0; i < r.target.first; ++i) target += s.sections[i].rows - (i == r.from.first ? 1 : 0);
+        target += r.target.second;
+        long among = at > from ? at - 1 : at;
+        long now = among >= target ? among + 1 : among;
+        CGFloat h = s.sections[r.from.first].heights[r.from.second];
+        return now > at ? h : now < at ? -h : 0;
+    }
+    // The place under the dragged row's centre: before the first other row whose middle it has not
+    // passed (a row above the dragged one's place is passed once the centre is above its middle, one
+    // below once the centre is at its middle or lower), or at the end of the section it passed the
+    // last row of.
+    static Path proposedTarget(TV* self, CGFloat centre) {
+        State& s = st(self);
+        Path from = s.reorder.from, last{-1, -1};
+        for (long i = 0; i < long(s.sections.size()); ++i) {
+            const State::Section& sec = s.sections[i];
+            long others = sec.rows - (i == from.first ? 1 : 0);
+            double sectionEnd = -1;
+            for (long r = 0; r < sec.rows; ++r) {
+                if (Path{i, r} == from) continue;
+                CGRect rr = rowRect(self, {i, r});
+                long row = (i == from.first && r > from.second) ? r - 1 : r;
+                bool above = i < from.first || (i == from.first && r < from.second);
+                if (above ? centre <= CGRectGetMidY(rr) : centre < CGRectGetMidY(rr)) return {i, row};
+                sectionEnd = CGRectGetMaxY(rr);
+            }
+            if (others <= 0 && i != from.first) continue;
+            last = {i, others};
+            // Below this section's last row: here, unless the next section's first row is nearer.
+            double nextTop = -1;
+            for (long j = i + 1; j < long(s.sections.size()) && nextTop < 0; ++j)
+                for (long r = 0; r < s.sections[j].rows && nextTop < 0; ++r)
+                    if (Path{j, r} != from) nextTop = CGRectGetMinY(rowRect(self, {j, r}));
+            if (nextTop < 0 || sectionEnd < 0 || centre < (sectionEnd + nextTop) / 2) return last;
+        }
+        return last.first >= 0 ? last : from;
+    }
+    static void updateReorder(TV* self, CGFloat way) {
+        State& s = st(self);
+        auto& r = s.reorder;
+        CGRect own = rowRect(self, r.from);
+        // The dragged row's centre stays between the top of the first row and the bottom of the last.
+        double top = -1, bottom = -1;
+        for (long i = 0; i < long(s.sections.size()); ++i)
+            if (s.sections[i].rows > 0) {
+                if (top < 0) top = CGRectGetMinY(rowRect(self, {i, 0}));
+                bottom = CGRectGetMaxY(rowRect(self, {i, s.sections[i].rows - 1}));
+            }
+        CGFloat centre = std::clamp<CGFloat>(CGRectGetMidY(own) + way, top, std::max(top, bottom));
+        r.offset = centre - CGRectGetMidY(own);
+        Path proposed = proposedTarget(self, centre), target = proposed;
+        Ref<NSObject> d = delegateOf(self);
+        const auto& retarget = T::tableView_targetIndexPathForMoveFromRowAtIndexPath_toProposedIndexPath;
+        if (proposed != r.from && answers(d, retarget.sel())) {
+            Ref<NSIndexPath> chosen = objc::send(d.get(), retarget, self, pathOf(r.from), pathOf(proposed));
+            target = chosen ? keyOf(chosen.get()) : r.from;
+        }
+        // A place the table does not have keeps the row where it was.
+        bool valid = target.first >= 0 && target.first < long(s.sections.size()) && target.second >= 0 &&
+                     target.second <= s.sections[target.first].rows - (target.first == r.from.first ? 1 : 0);
+        if (!valid || (target.first == r.from.first && target.second >= s.sections[target.first].rows)) target = r.from;
+        r.target = target;
+        placeVisibleCells(self);
+    }
+    static void finishReorder(TV* self, bool drop) {
+        State& s = st(self);
+        auto r = std::move(s.reorder);
+        s.reorder = {};
+        if (drop && r.target != r.from && validPath(self, r.from)) {
+            Ref<NSObject> ds = dataSourceOf(self);
+            Ref<NSIndexPath> from = pathOf(r.from), to = pathOf(r.target);
+            if (answers(ds, T::tableView_moveRowAtIndexPath_toIndexPath.sel()))
+                objc::send(ds.get(), T::tableView_moveRowAtIndexPath_toIndexPath, self, from.get(), to.get());
+            moveRow(self, r.from, r.target);
+        }
+        rebuildGeometry(self);
+        placeVisibleCells(self);
+        self->setNeedsLayout();
+    }
+    static void _handleReorderGesture_forCell(TV* self, UIGestureRecognizer* g, UITableViewCell* cell) {
+        Ref<TV> keep(self);
+        State& s = st(self);
+        auto* pan = objc::dyn<UIPanGestureRecognizer>(static_cast<NSObject*>(g));
+        if (!pan) return;
+        long state = pan->state();
+        if (state == UIGestureRecognizerStateBegan) {
+            Ref<NSIndexPath> path = objc::send(self, T::indexPathForCell, cell);
+            if (s.reorder.active || !path || !s.editing || !canMove(self, keyOf(path.get()))) return;
+            hideDeleteConfirmation(self);
+            s.reorder.active = true;
+            s.reorder.from = s.reorder.target = keyOf(path.get());
+            s.reorder.cell = cell;
+            self->bringSubviewToFront(cell);
+            if (s.indexView) self->bringSubviewToFront(s.indexView.get());
+        }
+        if (!s.reorder.active || s.reorder.cell.get() != cell) return;  // not this drag's (a put-back or another finger's)
+        if (state == UIGestureRecognizerStateBegan || state == UIGestureRecognizerStateChanged)
+            return updateReorder(self, pan->translationInView(self).y);
+        finishReorder(self, state == UIGestureRecognizerStateEnded);
     }
 
     // The section index ------------------------------------------------------------------------------------
@@ -1431,6 +1688,11 @@ void UITableView::Impl::registerPrivate(Class cls) {
         OBJC_METHOD(_sectionIndexChangedToIndex),
         OBJC_METHOD(_sectionIndexView),
         OBJC_METHOD(_sectionIndexOverlapForCells),
+        // Editing by finger.
+        OBJC_METHOD(_handleReorderGesture_forCell),
+        OBJC_METHOD(_handleSwipeToDelete),
+        OBJC_METHOD(_commitDeleteConfirmation),
+        objc::method<&Impl::gestureRecognizerShouldBegin>(UIGestureRecognizer::sel::gestureRecognizerShouldBegin),
     });
 }
 

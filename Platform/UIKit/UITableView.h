@@ -42,9 +42,23 @@
 // no) and a reorder control when the data source answers tableView:moveRowAtIndexPath:toIndexPath:
 // and tableView:canMoveRowAtIndexPath: does not refuse; the row's content moves right for the control
 // unless the delegate's tableView:shouldIndentWhileEditingRowAtIndexPath: says no. Delete and insert
-// together (3) show a selection circle. A tap on a delete or insert control commits
-// that style through tableView:commitEditingStyle:forRowAtIndexPath:, and _reorderRowAtIndexPath:
-// toIndexPath: is what a drag of a reorder control ends with. The section index (the data source's
+// together (3) show a selection circle. A tap on an insert control commits that style through
+// tableView:commitEditingStyle:forRowAtIndexPath: (when the data source answers it). A tap on a delete
+// control shows the row's delete confirmation: a red button at the row's right edge titled by the
+// delegate's tableView:titleForDeleteConfirmationButtonForRowAtIndexPath: ("Delete" without one); a tap
+// on the button commits the delete the same way (and nothing else: the data source removes the row,
+// or not); any other tap on the table, leaving editing mode, a reload or the row leaving the screen
+// puts the confirmation away. Out of editing mode a leftward swipe on a row shows the same button
+// where the platform allows it: the row's editing style is delete and the data source answers the
+// commit. A finger on a reorder control drags its row: the row follows the finger (kept between the
+// first and the last row), the others make room for it where it would land, the delegate's
+// tableView:targetIndexPathForMoveFromRowAtIndexPath:toProposedIndexPath: may choose another place
+// (a place that does not exist keeps the row where it was); on release the data source hears
+// tableView:moveRowAtIndexPath:toIndexPath: and the row stays where it was dropped: cells keep what
+// they show and move with their rows (as moveRowAtIndexPath:toIndexPath: moves them), so its text
+// follows its new place only when it is next configured. Leaving editing mode or a reload during the
+// drag puts the row back. _reorderRowAtIndexPath:toIndexPath: is such a drop without the drag. The
+// section index (the data source's
 // sectionIndexTitlesForTableView:) stands at the right edge (plain rows end before it); a tap on a
 // title scrolls to the section that tableView:sectionForSectionIndexTitle:atIndex: names.
 #pragma once
@@ -184,6 +198,12 @@ public:
         static inline const objc::Sel<UIView*()> _sectionIndexView{"_sectionIndexView"};
         // How far the section index reaches over the rows' trailing edge (their cells keep clear of it).
         static inline const objc::Sel<CGFloat()> _sectionIndexOverlapForCells{"_sectionIndexOverlapForCells"};
+        // Private: editing by finger (the reorder control's drag, the swipe to delete, the delete
+        // confirmation's button).
+        static inline const objc::Sel<void(UIGestureRecognizer*, UITableViewCell*)> _handleReorderGesture_forCell{
+            "_handleReorderGesture:forCell:"};
+        static inline const objc::Sel<void(UIGestureRecognizer*)> _handleSwipeToDelete{"_handleSwipeToDelete:"};
+        static inline const objc::Sel<void(id)> _commitDeleteConfirmation{"_commitDeleteConfirmation:"};
 
         // The data source's (UITableViewDataSource).
         static inline const objc::Sel<long(UITableView*)> numberOfSectionsInTableView{"numberOfSectionsInTableView:"};
@@ -235,6 +255,8 @@ public:
             "tableView:didDeselectRowAtIndexPath:"};
         static inline const objc::Sel<long(UITableView*, NSIndexPath*)> tableView_editingStyleForRowAtIndexPath{
             "tableView:editingStyleForRowAtIndexPath:"};
+        static inline const objc::Sel<Ref<NSString>(UITableView*, NSIndexPath*)> tableView_titleForDeleteConfirmationButtonForRowAtIndexPath{
+            "tableView:titleForDeleteConfirmationButtonForRowAtIndexPath:"};
         static inline const objc::Sel<bool(UITableView*, NSIndexPath*)> tableView_shouldIndentWhileEditingRowAtIndexPath{
             "tableView:shouldIndentWhileEditingRowAtIndexPath:"};
         static inline const objc::Sel<Ref<NSIndexPath>(UITableView*, NSIndexPath*, NSIndexPath*)>

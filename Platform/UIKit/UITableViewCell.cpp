@@ -161,8 +161,11 @@ struct UITableViewCellPartImpl {
                 circle(c, b, fill.get());
                 UIColor::whiteColor()->setStroke();
                 CGFloat mid = b.size.height / 2;
-                line(c, CGPointMake(6, mid), CGPointMake(b.size.width - 6, mid), 2);
-                if (!del) line(c, CGPointMake(b.size.width / 2, 6), CGPointMake(b.size.width / 2, b.size.height - 6), 2);
+                // The delete control of a row whose confirmation shows stands upright.
+                auto* cell = objc::dyn<UITableViewCell>(self->superview());
+                bool upright = del && cell && objc::send(cell, UITableViewCell::sel::showingDeleteConfirmation);
+                if (!upright) line(c, CGPointMake(6, mid), CGPointMake(b.size.width - 6, mid), 2);
+                if (!del || upright) line(c, CGPointMake(b.size.width / 2, 6), CGPointMake(b.size.width / 2, b.size.height - 6), 2);
                 break;
             }
             case UITableViewCellPart::SelectionCircle: {
@@ -394,6 +397,10 @@ struct UITableViewCell::Impl {
         bool reorder = self->editing_ && self->showsReorderControl_;
         if (reorder && !self->reorderControl_) {
             self->reorderControl_ = UITableViewCellPart::make(UITableViewCellPart::Reorder);
+            // A finger on the control drags the row.
+            Ref<UIGestureRecognizer> drag = ref_cast<UIGestureRecognizer>(objc::init(
+                UIPanGestureRecognizer::alloc(), UIGestureRecognizer::sel::initWithTarget_action, static_cast<id>(self), C::_handleReorderPan.sel()));
+            objc::send(self->reorderControl_.get(), UIView::sel::addGestureRecognizer, static_cast<id>(drag.get()));
             self->addSubview(self->reorderControl_);
         } else if (!reorder && self->reorderControl_) {
             self->reorderControl_->removeFromSuperview();
@@ -407,6 +414,16 @@ struct UITableViewCell::Impl {
         refreshControls(self);
     }
     static long editingStyle(Cell* self) { return self->editingStyle_; }
+    static bool showingDeleteConfirmation(Cell* self) { return self->deleteConfirmationWidth_ > 0; }
+    static void _setDeleteConfirmationWidth(Cell* self, CGFloat w) {
+        self->deleteConfirmationWidth_ = std::max<CGFloat>(0, w);
+        if (self->editingControl_) self->editingControl_->setNeedsDisplay();
+        self->setNeedsLayout();
+    }
+    static void _handleReorderPan(Cell* self, UIGestureRecognizer* g) {
+        Ref<UIView> table = self->tableView_.lock();
+        if (table) objc::send(table.get(), UITableView::sel::_handleReorderGesture_forCell, g, static_cast<UITableViewCell*>(self));
+    }
     static void _setEditingStyle(Cell* self, long s) {
         self->editingStyle_ = s;
         refreshControls(self);
@@ -480,7 +497,13 @@ struct UITableViewCell::Impl {
         UIView* accessory = shownAccessory(self);
         for (UIView* other : {self->accessoryView_.get(), self->editingAccessoryView_.get()})
             if (other && other != accessory) other->setHidden(true);
-        if (UIView* reorder = self->reorderControl_.get()) {
+        if (self->deleteConfirmationWidth_ > 0) {
+            // The confirmation button stands where the accessory or reorder control would.
+            right = std::max<CGFloat>(0, self->deleteConfirmationWidth_ - (b.size.width - width));
+            if (accessory) accessory->setHidden(true);
+            if (self->reorderControl_) self->reorderControl_->setHidden(true);
+        } else if (UIView* reorder = self->reorderControl_.get()) {
+            reorder->setHidden(false);
             CGSize s = reorder->bounds().size;
             reorder->setFrame(CGRectMake(width - kReorderControlWidth + (kReorderControlWidth - s.width) / 2,
                                          (b.size.height - s.height) / 2, s.width, s.height));
@@ -652,6 +675,9 @@ void UITableViewCell::Impl::registerState(Class cls) {
         OBJC_METHOD(setShowsReorderControl),
         OBJC_METHOD(editingStyle),
         OBJC_METHOD(_setEditingStyle),
+        OBJC_METHOD(showingDeleteConfirmation),
+        OBJC_METHOD(_setDeleteConfirmationWidth),
+        OBJC_METHOD(_handleReorderPan),
         OBJC_METHOD(shouldIndentWhileEditing),
         OBJC_METHOD(setShouldIndentWhileEditing),
         OBJC_METHOD(indentationLevel),

@@ -12,7 +12,11 @@
 // or type, takes its place and the accessory view hides. In editing mode an editing control sits at the
 // left edge (delete, insert, or for both styles together a selection circle, filled with a check
 // while the cell is selected) and moves the content view right unless shouldIndentWhileEditing is
-// off; when the cell shows it, a reorder control replaces the accessory. prepareForReuse (sent by
+// off; when the cell shows it, a reorder control replaces the accessory, and a finger that drags the
+// control drags the row (the table moves it: UITableView.h). While the table shows the row's delete
+// confirmation (showingDeleteConfirmation), its button stands at the right edge in place of the
+// accessory or reorder control, the content makes room for it and the delete control turns to a
+// vertical bar. prepareForReuse (sent by
 // the table before a cell is used again) clears selection, highlight and the built-in views' text
 // and image, so a reused cell never shows another row's content.
 //
@@ -25,6 +29,7 @@
 // stands for a header) and "_headerFooterFlags" (bit 0 set for a header).
 #pragma once
 
+#include "UIKit/UIGestureRecognizer.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIImageView.h"
 
@@ -93,6 +98,7 @@ public:
         static inline const objc::Sel<bool()> showsReorderControl{"showsReorderControl"};
         static inline const objc::Sel<void(bool)> setShowsReorderControl{"setShowsReorderControl:"};
         static inline const objc::Sel<long()> editingStyle{"editingStyle"};
+        static inline const objc::Sel<bool()> showingDeleteConfirmation{"showingDeleteConfirmation"};
         static inline const objc::Sel<bool()> shouldIndentWhileEditing{"shouldIndentWhileEditing"};
         static inline const objc::Sel<void(bool)> setShouldIndentWhileEditing{"setShouldIndentWhileEditing:"};
         static inline const objc::Sel<long()> indentationLevel{"indentationLevel"};
@@ -110,6 +116,10 @@ public:
         static inline const objc::Sel<void(long)> _setEditingStyle{"_setEditingStyle:"};
         static inline const objc::Sel<void(bool)> _setDrawsSeparator{"_setDrawsSeparator:"};
         static inline const objc::Sel<CGFloat(CGFloat)> _heightForWidth{"_heightForWidth:"};
+        // Private: the width the table's delete confirmation button takes at the right edge (0: none
+        // shown), and the action of the reorder control's drag (handed to the table).
+        static inline const objc::Sel<void(CGFloat)> _setDeleteConfirmationWidth{"_setDeleteConfirmationWidth:"};
+        static inline const objc::Sel<void(UIGestureRecognizer*)> _handleReorderPan{"_handleReorderPan:"};
     };
 
     Ref<UITableViewCell> initWithStyle(long style, NSString* reuseIdentifier) {
@@ -152,6 +162,7 @@ private:
     long selectionStyle_ = UITableViewCellSelectionStyleDefault, editingStyle_ = UITableViewCellEditingStyleNone;
     long indentationLevel_ = 0;
     UIEdgeInsets separatorInset_{0, 16, 0, 0};
+    CGFloat deleteConfirmationWidth_ = 0;
     bool selected_ = false, highlighted_ = false, editing_ = false, showsReorderControl_ = false, drawsSeparator_ = true;
     bool shouldIndentWhileEditing_ = true;
 };

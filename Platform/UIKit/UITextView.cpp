@@ -457,8 +457,9 @@ struct UITextView::Impl {
     }
     // A tap opens the link under it (when the delegate agrees), else begins editing.
     static void touchesEnded_withEvent(TV* self, NSSet* touches, UIEvent* event) {
-        // The end of a drag is the scroll view's: it scrolled the text, and edits nothing.
-        if (objc::send(self, UIScrollView::sel::isDragging))
+        // The end of a drag is the scroll view's: it scrolled the text (or went too far for a tap), and
+        // edits nothing.
+        if (objc::send(self, UIScrollView::sel::isDragging) || objc::send(self, UIScrollView::sel::_lastTouchWasDrag))
             return objc::sendSuper(self, TV::class_(), UIResponder::sel::touchesEnded_withEvent, touches, event);
         UITouch* touch = touches ? dynamic_cast<UITouch*>(touches->anyObject()) : nullptr;
         if (!touch) return;

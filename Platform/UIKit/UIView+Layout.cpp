@@ -21,6 +21,7 @@
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSLog.h"
+#include "QuartzCore/CALayer.h"
 #include "UIKit/Layout/LayoutEngine.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIViewController.h"
@@ -317,7 +318,7 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
             }
         } else if (tamic) {
             unsigned mask = sup->autoresizesSubviewsValue(uikit::key) ? unsigned(v->autoresizingMaskValue(uikit::key)) : 0;
-            CGRect f = objc::send(v, S::frame);
+            CGRect f = layoutFrame(v);
             CGRect sb = objc::send(sup, S::bounds);
             e.setAutoresizingFrame(id, superId, layout::Rect{f.origin.x, f.origin.y, f.size.width, f.size.height}, mask,
                                    layout::Size{sb.size.width, sb.size.height});
@@ -610,11 +611,11 @@ void applyEngineFrames(UIView* view) {
         EngineHost::Item* it = h->find(s.get());
         if (!it) continue;
         layout::Rect f = h->engine.frameInParent(it->id);
-        if (!differs(objc::send(s.get(), S::frame), f)) continue;
+        if (!differs(layoutFrame(s.get()), f)) continue;
         CGSize before = objc::send(s.get(), S::bounds).size;
         {
             ApplyingScope scope;
-            objc::send(s.get(), S::setFrame, CGRectMake(f.x, f.y, f.width, f.height));
+            setLayoutFrame(s.get(), CGRectMake(f.x, f.y, f.width, f.height));
         }
         noteGeometryChanged(s.get(), objc::send(s.get(), S::bounds).size != before);
     }
@@ -1217,3 +1218,23 @@ void UIView::Impl::registerGuidesAndMargins(Class cls) {
     NSLayoutAnchorAddGetters(cls, true);
 }
 
+namespace uikit {
+
+CGRect layoutFrame(UIView* v) {
+    CALayer* layer = v->layerValue();
+    if (!layer || layer->hasIdentityTransformValue()) return objc::send(v, S::frame);
+    CGRect b = objc::send(v, S::bounds);
+    CGPoint c = objc::send(v, S::center), anchor = objc::send(layer, CALayer::sel::anchorPoint);
+    return CGRectMake(c.x - anchor.x * b.size.width, c.y - anchor.y * b.size.height, b.size.width, b.size.height);
+}
+void setLayoutFrame(UIView* v, CGRect f) {
+    CALayer* layer = v->layerValue();
+    if (!layer || layer->hasIdentityTransformValue()) return objc::send(v, S::setFrame, f);
+    CGRect b = objc::send(v, S::bounds);
+    b.size = f.size;
+    CGPoint anchor = objc::send(layer, CALayer::sel::anchorPoint);
+    objc::send(v, S::setBounds, b);
+    objc::send(v, S::setCenter, CGPointMake(f.origin.x + anchor.x * f.size.width, f.origin.y + anchor.y * f.size.height));
+}
+
+}  // namespace uikit

@@ -147,7 +147,7 @@ void UIView::Impl::resizeSubviews(UIView* self, CGSize oldSize) {
     for (auto& sub : subs) {
         unsigned long mask = sub->autoresizingMask_;
         if (!mask) continue;
-        CGRect f = objc::send(sub.get(), S::frame);
+        CGRect f = uikit::layoutFrame(sub.get());
         auto parts = layout::LayoutEngine::autoresizingConstraints(
             layout::Rect{f.origin.x, f.origin.y, f.size.width, f.size.height}, unsigned(mask),
             layout::Size{oldSize.width, oldSize.height});
@@ -163,7 +163,7 @@ void UIView::Impl::resizeSubviews(UIView* self, CGSize oldSize) {
                 default: break;
             }
         }
-        if (nf != f) objc::send(sub.get(), S::setFrame, nf);
+        if (nf != f) uikit::setLayoutFrame(sub.get(), nf);
     }
 }
 

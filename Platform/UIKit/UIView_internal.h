@@ -81,6 +81,11 @@ void dropConstraintsLeavingWith(UIView* moved, UIView* oldSuperview);
 void discardEngine(UIView* root);
 // systemLayoutSizeFittingSize.
 CGSize fittingSize(UIView* view, CGSize target, float horizontal, float vertical);
+// The frame layout and autoresizing place a view by: its frame, or for a view under a transform the
+// frame it would have without it (its bounds around its centre), as the platform lays out by bounds
+// and centre; placing it there keeps the transform.
+CGRect layoutFrame(UIView* view);
+void setLayoutFrame(UIView* view, CGRect frame);
 
 // Safe area and margins as the getters answer them.
 UIEdgeInsets computeSafeAreaInsets(UIView* view);

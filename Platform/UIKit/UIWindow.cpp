@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
 
+#include "Foundation/Clock.h"
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSObject+Foundation.h"
 #include "UIKit/UIApplication.h"
@@ -48,26 +50,8 @@ bool isLandscape(long o) { return o == UIInterfaceOrientationLandscapeLeft || o 
 // Sends the touches of an event to their views by phase, after the views' gesture recognisers saw them.
 void deliver(UIEvent* event) {
     std::vector<Ref<UITouch>> touches = event->touchesValue();
-    for (auto& t : touches) {
-        Ref<NSObject> view = t->viewValue();
-        if (!view) continue;
-        Ref<NSSet> set = NSSet::setWithObjects({t.get()});
-        uikit::TouchDelivery d = uikit::deliverTouchToGestureRecognizers(t.get(), event);
-        if (d == uikit::TouchDelivery::Skip) continue;
-        if (d == uikit::TouchDelivery::Cancel) {
-            objc::send(view.get(), UIResponder::sel::touchesCancelled_withEvent, set.get(), event);
-            continue;
-        }
-        switch (t->phaseValue()) {
-            case UITouchPhaseBegan: objc::send(view.get(), UIResponder::sel::touchesBegan_withEvent, set.get(), event); break;
-            case UITouchPhaseMoved: objc::send(view.get(), UIResponder::sel::touchesMoved_withEvent, set.get(), event); break;
-            case UITouchPhaseEnded: objc::send(view.get(), UIResponder::sel::touchesEnded_withEvent, set.get(), event); break;
-            case UITouchPhaseCancelled:
-                objc::send(view.get(), UIResponder::sel::touchesCancelled_withEvent, set.get(), event);
-                break;
-            default: break;
-        }
-    }
+    for (auto& t : touches)
+        if (t->viewValue()) uikit::deliverTouch(t.get(), event);
 }
 
 }  // namespace
@@ -154,30 +138,71 @@ Ref<UIView> UIWindow::dragFromPoint(CGPoint from, CGPoint to, int steps, const s
 }
 
 // One touch: it begins at `from` on the view hit there, moves to `to` in `steps` equal moves and ends.
+// Its moves are a frame (1/60 s) apart in their timestamps, whatever time the app takes to handle them.
+// With `beforeLift`, the finger stays down at `to` while it runs, then reports itself still there as
+// much later as the wait took (so it lifts without speed), and lifts.
 Ref<UIView> UIWindow::touchAlong(CGPoint from, CGPoint to, int steps, const std::function<void()>& beforeLift) {
     Ref<UIWindow> keepWindow(this);
-    Ref<UIView> hit(objc::send(static_cast<UIView*>(this), UIView::sel::hitTest_withEvent, from, static_cast<UIEvent*>(nullptr)));
+    Ref<UIView> hit;
+    Ref<UITouch> touch = beginTouch(from, &hit);
+    if (!touch) return nullptr;
+    for (int i = 1; i <= steps; ++i)
+        moveTouch(touch.get(), CGPointMake(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps));
+    if (beforeLift) {
+        double held = objc::clock::uptimeSeconds();
+        beforeLift();
+        moveTouch(touch.get(), to, std::max(1.0 / 60, objc::clock::uptimeSeconds() - held));
+    }
+    endTouch(touch.get());
+    return hit;
+}
+
+namespace {
+// The events of the touches a window made step by step and that have not ended.
+std::unordered_map<UITouch*, Ref<UIEvent>>& touchesInFlight() {
+    static auto* m = new std::unordered_map<UITouch*, Ref<UIEvent>>;
+    return *m;
+}
+}  // namespace
+
+Ref<UITouch> UIWindow::beginTouch(CGPoint point, Ref<UIView>* hitOut) {
+    Ref<UIWindow> keepWindow(this);
+    Ref<UIView> hit(objc::send(static_cast<UIView*>(this), UIView::sel::hitTest_withEvent, point, static_cast<UIEvent*>(nullptr)));
+    if (hitOut) *hitOut = hit;
     if (!hit) return nullptr;
     Ref<UITouch> touch = ref_cast<UITouch>(objc::init(UITouch::alloc(), NSObject::sel::init));
-    touch->setUp(hit.get(), this, from, uikit::key);
+    touch->setUp(hit.get(), this, point, uikit::key);
     Ref<UIEvent> event = ref_cast<UIEvent>(objc::init(UIEvent::alloc(), NSObject::sel::init));
     event->addTouch(touch, uikit::key);
+    touchesInFlight()[touch.get()] = event;
+    touch->setTimestamp(objc::clock::uptimeSeconds(), uikit::key);
     touch->setPhase(UITouchPhaseBegan, uikit::key);
     objc::send(this, sel::sendEvent, event.get());
-    for (int i = 1; i <= steps; ++i) {
-        touch->moveTo(CGPointMake(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps), uikit::key);
-        touch->setPhase(UITouchPhaseMoved, uikit::key);
-        objc::send(this, sel::sendEvent, event.get());
-    }
-    if (beforeLift) {
-        beforeLift();
-        touch->moveTo(to, uikit::key);
-        touch->setPhase(UITouchPhaseMoved, uikit::key);
-        objc::send(this, sel::sendEvent, event.get());
-    }
+    return touch;
+}
+
+void UIWindow::moveTouch(UITouch* touch, CGPoint point, double seconds) {
+    auto it = touch ? touchesInFlight().find(touch) : touchesInFlight().end();
+    if (it == touchesInFlight().end()) return;
+    Ref<UIWindow> keepWindow(this);
+    Ref<UITouch> keepTouch(touch);
+    Ref<UIEvent> event = it->second;
+    touch->moveTo(point, uikit::key);
+    touch->setTimestamp(touch->timestampValue() + std::max(0.0, seconds), uikit::key);
+    touch->setPhase(UITouchPhaseMoved, uikit::key);
+    objc::send(this, sel::sendEvent, event.get());
+}
+
+void UIWindow::endTouch(UITouch* touch, double seconds) {
+    auto it = touch ? touchesInFlight().find(touch) : touchesInFlight().end();
+    if (it == touchesInFlight().end()) return;
+    Ref<UIWindow> keepWindow(this);
+    Ref<UITouch> keepTouch(touch);
+    Ref<UIEvent> event = it->second;
+    touchesInFlight().erase(it);
+    touch->setTimestamp(touch->timestampValue() + std::max(0.0, seconds), uikit::key);
     touch->setPhase(UITouchPhaseEnded, uikit::key);
     objc::send(this, sel::sendEvent, event.get());
-    return hit;
 }
 
 struct UIWindow::Impl {

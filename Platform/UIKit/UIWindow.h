@@ -93,10 +93,18 @@ public:
     // is still there for the caller to read.
     Ref<UIView> tapAtPoint(CGPoint point);
     // A drag: a touch that begins at `from` (on the view hit there), moves to `to` in `steps` equal
-    // moves (at least one), and ends there. Answers the view hit, kept as a tap's is. With
-    // `beforeLift`, the finger stays down at `to` while it runs, then reports itself still there (a
-    // finger held still lifts without speed) and lifts.
+    // moves (at least one), a frame (1/60 s) apart in their timestamps, and ends there. Answers the
+    // view hit, kept as a tap's is. With `beforeLift`, the finger stays down at `to` while it runs,
+    // then reports itself still there (a finger held still lifts without speed) and lifts.
     Ref<UIView> dragFromPoint(CGPoint from, CGPoint to, int steps, const std::function<void()>& beforeLift = {});
+    // A touch made step by step, for a finger that stays down while other things happen (the run loop
+    // runs, another touch comes): it begins on the view hit at the point (nil when no view takes a
+    // touch there; `hit` then also nil), moves to a point `seconds` after its last change, and ends
+    // where it is `seconds` after its last change (a finger held still before it lifts). Moving or
+    // ending a touch that has ended does nothing.
+    Ref<UITouch> beginTouch(CGPoint point, Ref<UIView>* hit = nullptr);
+    void moveTouch(UITouch* touch, CGPoint point, double seconds = 1.0 / 60);
+    void endTouch(UITouch* touch, double seconds = 0);
     // The window's safe-area insets as described above (what safeAreaInsets answers for the window).
     UIEdgeInsets windowSafeAreaInsets();
     // Layout, then display, of every visible window of the application (the host's per-frame pass).

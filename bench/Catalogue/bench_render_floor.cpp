@@ -125,6 +125,13 @@ double timedRender(host::ScreenHarness& harness) {
     return secondsSince(start);
 }
 
+// The seconds the new-surface floor takes for one frame.
+double timedNewSurfaceFrame() {
+    auto start = Clock::now();
+    newSurfaceFrame();
+    return secondsSince(start);
+}
+
 void BM_RenderEmptyControllerAgainstFloor(benchmark::State& state) {
     host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14"));
     Ref<UIViewController> screen = UIViewController::new_();
@@ -139,10 +146,8 @@ void BM_RenderEmptyControllerAgainstFloor(benchmark::State& state) {
     std::vector<double> overNew, overKept;
     for (auto _ : state) {
         double render = timedRender(harness);
+        double fresh = timedNewSurfaceFrame();
         auto start = Clock::now();
-        newSurfaceFrame();
-        double fresh = secondsSince(start);
-        start = Clock::now();
         kept.frame();
         double keptTime = secondsSince(start);
         overNew.push_back(render / fresh);
@@ -190,9 +195,7 @@ void BM_RenderBarMaterialAgainstFloor(benchmark::State& state) {
         blur(0);
         double plain = timedRender(harness);
         blur(radius);
-        auto start = Clock::now();
-        newSurfaceFrame();
-        double fresh = secondsSince(start);
+        double fresh = timedNewSurfaceFrame();
         overNew.push_back(render / fresh);
         overPlain.push_back(render / plain);
         state.SetIterationTime(render);

@@ -1,9 +1,11 @@
 // The catalogue menu: the table it shows, every item opening its own screen the way its row says, the
-// rules of regular width, the file each screen lives in, and the floors of the app's folders.
+// rules of regular width, the file each screen lives in, and the floors of the app's families.
 #include "support/CatalogueScreens.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -13,7 +15,9 @@
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UIWindow.h"
+#include "support/IncludeLayout.h"
 #include "support/ScopedReplacement.h"
+#include "support/ScratchDir.h"
 #include "support/TestNames.h"
 
 using namespace test_support;
@@ -203,8 +207,8 @@ TEST(CatalogueFiles, EveryMenuLineNamesAnItemOfTheMenu) {
     EXPECT_EQ(headers, lines.size()) << "one header a menu item";
 }
 
-// The families stand on the ground floor (Common) and the sample data; only the shell, on top, may
-// include them, and the ground floor includes nothing of the app but itself.
+// Whatever the families declare, the ground floor (Common) includes nothing of the app but itself, and
+// no family includes the shell, which stands on top of them all.
 TEST(CatalogueFiles, TheFamiliesNeverReachTheShellAndTheGroundFloorNoFamily) {
     std::vector<fs::path> folders = appFolders();
     std::set<std::string> names;
@@ -230,6 +234,79 @@ TEST(CatalogueFiles, TheFamiliesNeverReachTheShellAndTheGroundFloorNoFamily) {
         }
     }
 }
+
+// The families as the build declares them (kzt_app_family, build/KZTTestApp_families.txt): every
+// include of the app's headers, in headers too, is written from the app's root and reaches only the
+// families its own family uses; nothing stands at the root but the build file and the Info.plist
+// template; and no unit (a class's header with its sources) includes itself through others. The build
+// refuses such includes in sources; a header included only from another family is compiled with that
+// family's sight, so this reads them all.
+namespace {
+const test_support::HouseRules kAppRules{"the app", "family", {"CMakeLists.txt", "Info.plist.in"}, {}, true};
+}  // namespace
+
+TEST(CatalogueFiles, TheFamiliesKeepTheirFloors) {
+    test_support::Parts families = test_support::readParts(KZT_APP_FAMILIES_FILE);
+    ASSERT_GT(families.size(), 3u) << KZT_APP_FAMILIES_FILE;
+    ASSERT_TRUE(families.count("Common") && families.count("Shell"));
+    EXPECT_EQ(families.at("Common"), std::set<std::string>{"Common"}) << "the ground floor uses no family";
+    EXPECT_EQ(test_support::layoutFaults(kApp, families, kAppRules), std::vector<std::string>{});
+}
+
+namespace {
+
+// What the app's house holds that the library's does not: a family's folders of resources and tools
+// are its own, and its includes are held to its floor whatever folder the file stands in.
+struct AppLayoutCase {
+    const char* what;
+    std::map<std::string, std::string> files;  // path from the root -> text
+    std::vector<std::string> faults;
+};
+
+const test_support::Parts kFixtureFamilies = {{"Common", {"Common"}}, {"Tables", {"Tables", "Common"}}, {"Bars", {"Bars", "Tables", "Common"}}};
+
+const AppLayoutCase kAppLayoutCases[] = {
+    {"families with resources and tools",
+     {{"CMakeLists.txt", ""},
+      {"Info.plist.in", ""},
+      {"Common/ScreenSupport.h", "#include \"UIKit/UIView.h\"\n"},
+      {"Common/tools/png.py", ""},
+      {"Tables/TableViewController.h", "#include \"Common/ScreenSupport.h\"\n"},
+      {"Tables/Resources/picture.png", ""},
+      {"Bars/TabBarController.h", "#include \"Tables/TableViewController.h\"\n"},
+      {"Bars/TabBarController.cpp", "#include \"Bars/TabBarController.h\"\n#include \"Common/ScreenSupport.h\"\n"}},
+     {}},
+    {"a header of a lower floor that includes a higher one",
+     {{"Tables/TableViewController.h", "#include \"Bars/TabBarController.h\"\n"}, {"Bars/TabBarController.h", ""}},
+     {"Tables/TableViewController.h:1 Bars/TabBarController.h: Bars is not below Tables"}},
+    {"the ground floor including a family",
+     {{"Common/ScreenSupport.cpp", "#include \"Tables/TableViewController.h\"\n"}, {"Tables/TableViewController.h", ""}},
+     {"Common/ScreenSupport.cpp:1 Tables/TableViewController.h: Tables is not below Common"}},
+    {"a folder that is no family and a file at the root",
+     {{"Loose/Screen.h", ""}, {"Screen.cpp", ""}},
+     {"Loose/Screen.h stands in no family", "Screen.cpp stands at the app's root"}},
+};
+
+class AppLayoutRules : public ::testing::TestWithParam<AppLayoutCase> {};
+
+}  // namespace
+
+TEST_P(AppLayoutRules, AreFoundWhereTheyAreBroken) {
+    const AppLayoutCase& c = GetParam();
+    test_support::ScratchDir dir("app-layout");
+    const fs::path root = dir.path;
+    for (const auto& [path, text] : c.files) {
+        fs::create_directories((root / path).parent_path());
+        std::ofstream(root / path) << text;
+    }
+    std::vector<std::string> found = test_support::layoutFaults(root, kFixtureFamilies, kAppRules);
+    std::vector<std::string> expected = c.faults;
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AppLayoutRules, ::testing::ValuesIn(kAppLayoutCases), NameFromWhat());
 
 // Regular width and the Demo button ----------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // inner image view and attachment title, the vertical buttons and their constraint passes, the
 // custom fonts, and the button subclass's four arrangements.
 #include <climits>
+#include <filesystem>
 
 #include "Controls/ButtonSubclassViewController.h"
 #include "Controls/CustomButtonViewController.h"
@@ -10,6 +11,7 @@
 #include "ControlScreens/ControlScreensSupport.h"
 #include "UIKit/NSTextAttachment.h"
 #include "UIKit/UIImageSymbolConfiguration.h"
+#include "support/ScratchDir.h"
 #include "support/TestNames.h"
 
 using namespace control_screens;
@@ -180,6 +182,44 @@ TEST(CustomButtonScreen, VerticalButtonsStackImageOverTitleAndSitAtTheRootsMiddl
     EXPECT_EQ(text(passenger->currentTitle()), "Passenger");
     EXPECT_EQ(text(driver->currentTitle()), "Driver");
 }
+
+// The app ships the custom button's images; a bundle without one is broken, and the screen stops the
+// program with the ground floor's fatal error rather than an exception someone may catch.
+struct MissingImageCase {
+    const char* what;
+    const char* image;  // left out of the bundle
+};
+
+const MissingImageCase kMissingImageCases[] = {
+    {"the scene button's picture", "image"},
+    {"the title's cart", "TabBarCartSelected"},
+};
+
+class CustomButtonScreenWithout : public ::testing::TestWithParam<MissingImageCase> {};
+
+TEST_P(CustomButtonScreenWithout, AnImageStopsTheProgram) {
+    const MissingImageCase& c = GetParam();
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The app's bundle without the image's files, its other files linked.
+    test_support::ScratchDir dir("bundle");
+    const std::filesystem::path bundle = dir / "KZTTestApp.app";
+    std::filesystem::create_directories(bundle);
+    for (const auto& entry : std::filesystem::directory_iterator(KZT_APP_BUNDLE)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(std::string(c.image) + "@") || name.starts_with(std::string(c.image) + ".")) continue;
+        std::filesystem::create_symlink(entry.path(), bundle / name);
+    }
+    EXPECT_DEATH(
+        {
+            NSBundle::setMainBundlePath(NSStr(bundle.string()));
+            Screen s("Custom Button");
+        },
+        "Fatal error: Could not find an image named \"" + std::string(c.image) + "\"\\.");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CustomButtonScreenWithout, ::testing::ValuesIn(kMissingImageCases), test_support::NameFromWhat());
 
 // The constraints among a vertical button, its image view and its title label that are active.
 long activeInnerConstraints(VerticalButton* b) {

@@ -335,4 +335,58 @@ TEST(DatePicker, TheCountDownShowsHourAndMinuteWheels) {
     EXPECT_EQ(dp->intrinsicContentSize().height, 34);
 }
 
+// The date picker's hour and minute wheels loop: a turn past an end goes round to the other end, and
+// the rows beyond an end show the other end's; AM/PM and a plain picker stop at their ends.
+struct LoopCase {
+    const char* what;
+    long mode;
+    double value;   // countDownDuration (count-down) or seconds since 1970 (time, UTC)
+    long component;
+    double dy;      // the drag's way up the wheel (points; 32 a row)
+    double expected;
+};
+const LoopCase kLoops[] = {
+    {"minutes go from 55 round to 0", UIDatePickerModeCountDownTimer, 2 * 3600 + 55 * 60, 1, 32, 2 * 3600 + 0 * 60},
+    {"minutes go from 0 back round to 55", UIDatePickerModeCountDownTimer, 2 * 3600, 1, -32, 2 * 3600 + 55 * 60},
+    {"hours go from 23 round to 0", UIDatePickerModeCountDownTimer, 23 * 3600 + 10 * 60, 0, 32, 10 * 60},
+    {"hours go from 0 back round to 23", UIDatePickerModeCountDownTimer, 10 * 60, 0, -64, 22 * 3600 + 10 * 60},
+    {"the time's minute wheel loops", UIDatePickerModeTime, 9 * 3600 + 55 * 60, 1, 64, 9 * 3600 + 5 * 60},
+    {"the time's hour wheel loops", UIDatePickerModeTime, 11 * 3600 + 30 * 60, 0, 32, 0 * 3600 + 30 * 60},
+    {"AM and PM stop at their ends", UIDatePickerModeTime, 15 * 3600, 2, 64, 15 * 3600},
+};
+class WheelLoops : public ::testing::TestWithParam<LoopCase> {};
+TEST_P(WheelLoops, TurnRoundPastTheirEnds) {
+    const LoopCase& c = GetParam();
+    Screen screen;
+    Ref<UIDatePicker> dp = ref_cast<UIDatePicker>(UIDatePicker::alloc()->initWithFrame(CGRectZero));
+    dp->setDatePickerMode(c.mode);
+    dp->setPreferredDatePickerStyle(UIDatePickerStyleWheels);
+    dp->setMinuteInterval(5);
+    bool countDown = c.mode == UIDatePickerModeCountDownTimer;
+    if (countDown) dp->setCountDownDuration(c.value);
+    else dp->setDate(NSDate::dateWithTimeIntervalSince1970(c.value));
+    screen.place(dp, CGRectMake(0, 100, 320, 216));
+    UIPickerView* wheels = dp->pickerView();
+    ASSERT_TRUE(wheels);
+    long selected = wheels->selectedRowInComponent(c.component);
+    CGRect column = wheels->viewForRow(selected, c.component)->superviewValue()->frame();
+    CGFloat x = CGRectGetMidX(column);
+    screen.harness.window()->dragFromPoint(CGPointMake(x, 208), CGPointMake(x, 208 - c.dy), 8);
+    double now = countDown ? dp->countDownDuration() : dp->date()->timeIntervalSince1970();
+    EXPECT_EQ(now, c.expected);
+    // The rows around the selection: the one above the last row is the one before it, the one below
+    // it the first again (on a wheel that loops).
+    long rows = wheels->numberOfRowsInComponent(c.component), at = wheels->selectedRowInComponent(c.component);
+    bool loops = objc::send(wheels, UIPickerView::sel::_wrapsRowsInComponent, c.component);
+    EXPECT_EQ(loops, c.component != 2);
+    if (!loops) return;
+    for (long around : {-1L, 1L}) {
+        UIView* v = wheels->viewForRow(((at + around) % rows + rows) % rows, c.component);
+        ASSERT_TRUE(v) << around;
+        CGRect f = v->convertRectToView(v->bounds(), wheels);
+        EXPECT_DOUBLE_EQ(CGRectGetMidY(f), 108 + 32 * around) << around;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Table, WheelLoops, ::testing::ValuesIn(kLoops), test_support::NameFromWhat());
+
 }  // namespace

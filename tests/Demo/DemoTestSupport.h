@@ -25,6 +25,7 @@
 #include "Services/ServiceHost.h"
 #include "support/ChildProcess.h"
 #include "support/ScratchDir.h"
+#include "support/ShellCommand.h"
 
 namespace demo_test {
 
@@ -57,29 +58,9 @@ inline std::string readFile(const std::string& path) {
     return s.str();
 }
 
-inline std::string shellQuote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct CommandResult {
-    int status = -1;
-    std::string out;
-};
-// Runs a shell command; its output (standard output, then standard error when `mergeErrors`) and
-// exit status.
-inline CommandResult runCommand(const std::string& command, bool mergeErrors = true) {
-    CommandResult r;
-    if (FILE* p = popen((command + (mergeErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    return r;
-}
+using test_support::CommandResult;
+using test_support::runCommand;
+using test_support::shellQuote;
 
 // A fresh folder, removed with the object.
 struct Scratch : test_support::ScratchDir {

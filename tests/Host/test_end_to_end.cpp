@@ -16,6 +16,7 @@
 #include "Host/DeviceProfileEnvironment.h"
 #include "HostTestSupport.h"
 #include "support/ChildProcess.h"
+#include "support/ShellCommand.h"
 
 using namespace host_test;
 
@@ -28,29 +29,12 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-std::string shellQuote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct ClientResult {
-    int status = -1;
-    std::string out;
-};
+using test_support::shellQuote;
 
 // Runs the client with the arguments; its answer line and exit status.
-ClientResult client(const std::string& socket, const std::string& args) {
-    std::string cmd = shellQuote(UITEST_CLIENT_PATH) + " --socket " + shellQuote(socket) + " --wait 20 " + args + " 2>&1";
-    ClientResult r;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    return r;
+test_support::CommandResult client(const std::string& socket, const std::string& args) {
+    return test_support::runCommand(shellQuote(UITEST_CLIENT_PATH) + " --socket " + shellQuote(socket) + " --wait 20 " +
+                                    args);
 }
 
 // The sample app, started with the environment of a device plus the test's variables. When the
@@ -95,7 +79,7 @@ struct App {
     }
 };
 
-Ref<NSObject> answer(const ClientResult& r) { return parseJSON(r.out); }
+Ref<NSObject> answer(const test_support::CommandResult& r) { return parseJSON(r.out); }
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -110,12 +94,12 @@ App* EndToEnd::app = nullptr;
 
 TEST_F(EndToEnd, ReadsAnAccessibilityValueAndRendersTheScreenThroughTheClient) {
     ASSERT_GT(app->pid, 0);
-    ClientResult q = client(app->socket, "query --id sample_label");
+    test_support::CommandResult q = client(app->socket, "query --id sample_label");
     ASSERT_EQ(q.status, 0) << q.out << readFile(app->err);
     Ref<NSObject> a = answer(q);
     EXPECT_EQ(str(member(member(a, "element"), "value")), "ready");
 
-    ClientResult probe = client(app->socket, "query --id offscreen_probe");
+    test_support::CommandResult probe = client(app->socket, "query --id offscreen_probe");
     ASSERT_EQ(probe.status, 0) << probe.out;
     Ref<NSObject> probeAnswer = answer(probe);
     id element = member(probeAnswer, "element");
@@ -124,7 +108,7 @@ TEST_F(EndToEnd, ReadsAnAccessibilityValueAndRendersTheScreenThroughTheClient) {
     EXPECT_EQ(member(element, "hidden"), static_cast<id>(NSBool(true)));
 
     std::string png = app->dir + "screen.png";
-    ClientResult r = client(app->socket, "render --out " + shellQuote(png));
+    test_support::CommandResult r = client(app->socket, "render --out " + shellQuote(png));
     ASSERT_EQ(r.status, 0) << r.out;
     Ref png2 = NSData::dataWithContentsOfFile(NSStr(png));
     EXPECT_EQ(pngSize(png2), (std::pair<uint32_t, uint32_t>{1179, 2556}));
@@ -137,14 +121,14 @@ TEST_F(EndToEnd, TapTypeAndKeyChangeTheApp) {
     ASSERT_EQ(client(app->socket, "type hello --id sample_text").status, 0);
     Ref answer3 = answer(client(app->socket, "query --id sample_text"));
     EXPECT_EQ(str(member(member(answer3, "element"), "value")), "hello");
-    ClientResult key = client(app->socket, "key k --modifiers command");
+    test_support::CommandResult key = client(app->socket, "key k --modifiers command");
     ASSERT_EQ(key.status, 0) << key.out;
     Ref answer4 = answer(client(app->socket, "query --id sample_label"));
     EXPECT_EQ(str(member(member(answer4, "element"), "value")), "key");
 }
 
 TEST_F(EndToEnd, TurnResizeAndSwipeThroughTheClient) {
-    ClientResult turn = client(app->socket, "orientation landscapeLeft");
+    test_support::CommandResult turn = client(app->socket, "orientation landscapeLeft");
     ASSERT_EQ(turn.status, 0) << turn.out;
     Ref<NSObject> turned = answer(turn);
     EXPECT_EQ(str(member(turned, "interface")), "landscapeRight");
@@ -156,11 +140,11 @@ TEST_F(EndToEnd, TurnResizeAndSwipeThroughTheClient) {
     EXPECT_EQ(str(member(upright, "interface")), "portrait");
     Ref<NSObject> sized = answer(client(app->socket, "size 393x852"));
     EXPECT_EQ(num(member(member(sized, "size"), "width")), 393);
-    ClientResult swipe = client(app->socket, "swipe --point 100,300 --direction left --duration 0.2");
+    test_support::CommandResult swipe = client(app->socket, "swipe --point 100,300 --direction left --duration 0.2");
     EXPECT_EQ(swipe.status, 0) << swipe.out;
     Ref<NSObject> swiped = answer(swipe);
     EXPECT_EQ(num(member(member(swiped, "to"), "x")), 0) << "kept on the screen";
-    ClientResult outside = client(app->socket, "swipe --point 900,300 --to 10,10");
+    test_support::CommandResult outside = client(app->socket, "swipe --point 900,300 --to 10,10");
     EXPECT_EQ(outside.status, 1) << outside.out;
 }
 
@@ -174,11 +158,11 @@ TEST_F(EndToEnd, BackgroundAndForegroundReachTheSceneDelegate) {
 }
 
 TEST_F(EndToEnd, AnErrorAnswerKeepsTheAppRunning) {
-    ClientResult bad = client(app->socket, "raw " + shellQuote("{not json"));
+    test_support::CommandResult bad = client(app->socket, "raw " + shellQuote("{not json"));
     EXPECT_EQ(bad.status, 1) << bad.out;
     Ref answer2 = answer(bad);
     EXPECT_NE(str(member(answer2, "error")).find("malformed request"), std::string::npos);
-    ClientResult unknown = client(app->socket, "query --id no_such_element");
+    test_support::CommandResult unknown = client(app->socket, "query --id no_such_element");
     EXPECT_EQ(unknown.status, 1);
     EXPECT_EQ(client(app->socket, "ping").status, 0);
 }
@@ -246,7 +230,7 @@ TEST(EndToEndLifecycle, AnAppThatEndsByExitOrAbortRemovesItsSocketFile) {
 TEST(EndToEndStoryboard, TheManifestsStoryboardFillsTheSceneWindow) {
     App app(*host::knownDeviceProfile("iPhone SE (3rd generation)"),
             {{"NSBUNDLE_MAIN_PATH", std::string(TEST_SOURCE_DIR) + "/Host/fixtures/StoryboardApp.app"}});
-    ClientResult q = client(app.socket, "query --id storyboard_view");
+    test_support::CommandResult q = client(app.socket, "query --id storyboard_view");
     ASSERT_EQ(q.status, 0) << q.out << readFile(app.err);
     Ref<NSObject> a = answer(q);
     EXPECT_EQ(str(member(member(a, "element"), "value")), "from storyboard");
@@ -304,7 +288,7 @@ TEST(EndToEndClient, UsageErrorsAndAMissingSocket) {
     for (const char* usage : {"swipe --point 1,2", "swipe --direction left", "swipe --point 1 --direction left",
                               "swipe --id x --to 5", "size 12", "orientation portrait landscapeLeft"})
         EXPECT_EQ(client("/nonexistent/none.sock", usage).status, 2) << usage;
-    ClientResult r = client("/nonexistent/none.sock", "--wait 0 ping");
+    test_support::CommandResult r = client("/nonexistent/none.sock", "--wait 0 ping");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("cannot connect"), std::string::npos) << r.out;
 }

@@ -142,6 +142,17 @@ Class listsSourceClass(unsigned optional) {
                             self->rows[a->sectionValue()]--;
                             self->rows[b->sectionValue()]++;
                         });
+    if (optional & kEditingStyle)
+        objc::addMethod(cls, T::tableView_editingStyleForRowAtIndexPath,
+                        [](ListsSource* self, UITableView*, NSIndexPath* p) { return self->editingStyle(p); });
+    if (optional & kRetarget)
+        objc::addMethod(cls, T::tableView_targetIndexPathForMoveFromRowAtIndexPath_toProposedIndexPath,
+                        [](ListsSource* self, UITableView*, NSIndexPath* from, NSIndexPath* proposed) {
+                            return self->retarget(from, proposed);
+                        });
+    if (optional & kDeleteTitle)
+        objc::addMethod(cls, T::tableView_titleForDeleteConfirmationButtonForRowAtIndexPath,
+                        [](ListsSource* self, UITableView*, NSIndexPath*) { return NSStr(self->deleteTitle); });
     if (optional & kSelect)
         objc::addMethod(cls, T::tableView_didSelectRowAtIndexPath, [note](ListsSource* self, UITableView*, NSIndexPath* p) {
             note(self, "select " + text(p->sectionValue(), p->rowValue()));

@@ -47,6 +47,9 @@ public:
     std::function<Ref<UIView>(long)> headerView;           // tableView:viewForHeaderInSection:
     std::function<CGFloat(long)> headerHeight;             // tableView:heightForHeaderInSection:
     std::vector<std::string> indexTitles;
+    std::function<long(NSIndexPath*)> editingStyle;        // tableView:editingStyleForRowAtIndexPath:
+    std::function<Ref<NSIndexPath>(NSIndexPath*, NSIndexPath*)> retarget;  // ...targetIndexPathForMove...
+    std::string deleteTitle;                               // tableView:titleForDeleteConfirmationButton...
     std::vector<std::string> log;                          // the optional messages received, in order
     long sectionsAnswer = kRowsSize;                       // numberOfSectionsInTableView:
     static constexpr long kRowsSize = LONG_MIN;            // answers rows.size()
@@ -55,7 +58,7 @@ public:
 // The optional answers a source class has.
 enum ListsOptional : unsigned {
     kSections = 1, kHeight = 2, kEstimate = 4, kTitles = 8, kHeaderView = 16, kHeaderHeight = 32, kIndex = 64,
-    kEditing = 128, kMove = 256, kSelect = 512,
+    kEditing = 128, kMove = 256, kSelect = 512, kEditingStyle = 1024, kRetarget = 2048, kDeleteTitle = 4096,
 };
 
 Class listsSourceClass(unsigned optional);

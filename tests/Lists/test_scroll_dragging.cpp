@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "UIKit/UIButton.h"
 #include "UIKit/UIWindow.h"
 
 using SVS = UIScrollView::sel;
@@ -160,6 +161,111 @@ TEST(ScrollOnTables, ADragScrollsTheTableAndSelectsNothing) {
     EXPECT_GT(s.table->contentOffset().y, 100);
     EXPECT_TRUE(source->log.empty());
     EXPECT_FALSE(s.table->indexPathsForSelectedRows());
+    // A sideways drag does not scroll the table, and is no tap either.
+    s.screen.window()->dragFromPoint(CGPointMake(100, 300), CGPointMake(300, 300), 10);
+    s.screen.layout();
+    EXPECT_TRUE(source->log.empty());
+    EXPECT_FALSE(s.table->indexPathsForSelectedRows());
+}
+
+}  // namespace
+
+// The content's touches: a strip that scrolls sideways holds a button and a plain view. With
+// delaysContentTouches a drag that starts on either scrolls the strip and a tap on the button taps it;
+// without the delay the content has the touch at once, and the strip takes it only from content that
+// may be cancelled (not a control, unless touchesShouldCancelInContentView: says so).
+class ListsContentView : public UIView {
+    OBJC_CLASS(ListsContentView, UIView)
+public:
+    std::vector<std::string> got;
+};
+OBJC_IMPLEMENTATION(ListsContentView) {
+    objc::addMethod(cls, UIResponder::sel::touchesBegan_withEvent, [](ListsContentView* self, NSSet*, UIEvent*) { self->got.push_back("began"); });
+    objc::addMethod(cls, UIResponder::sel::touchesEnded_withEvent, [](ListsContentView* self, NSSet*, UIEvent*) { self->got.push_back("ended"); });
+    objc::addMethod(cls, UIResponder::sel::touchesCancelled_withEvent,
+                    [](ListsContentView* self, NSSet*, UIEvent*) { self->got.push_back("cancelled"); });
+}
+
+class ListsTapCounter : public NSObject {
+    OBJC_CLASS(ListsTapCounter, NSObject)
+public:
+    int taps = 0;
+};
+OBJC_IMPLEMENTATION(ListsTapCounter) {
+    objc::addMethod(cls, objc::Sel<void(id)>{"tapped:"}, [](ListsTapCounter* self, id) { ++self->taps; });
+}
+
+namespace {
+
+struct StripScreen {
+    host::ScreenHarness screen{*host::knownDeviceProfile("iPhone SE (3rd generation)")};
+    Ref<UIScrollView> strip = objc::ref_cast<UIScrollView>(UIScrollView::alloc()->initWithFrame(CGRectMake(0, 300, 375, 50)));
+    Ref<UIButton> button = UIButton::buttonWithType(0);
+    Ref<ListsContentView> plain = objc::ref_cast<ListsContentView>(ListsContentView::alloc()->initWithFrame(CGRectMake(200, 0, 100, 50)));
+    Ref<ListsTapCounter> counter = ListsTapCounter::new_();
+    StripScreen() {
+        strip->setContentSize(CGSizeMake(800, 50));
+        button->setFrame(CGRectMake(10, 0, 100, 50));
+        button->setTitle("Policy"_ns, UIControlStateNormal);
+        button->addTarget(counter.get(), objc::sel_registerName("tapped:"), UIControlEventTouchUpInside);
+        strip->addSubview(button);
+        strip->addSubview(plain);
+        screen.showView(strip);
+    }
+};
+
+struct ContentCase {
+    const char* what;
+    bool delays = true, cancels = true;
+    CGPoint from;          // window points: the button is at 10-110, the plain view at 200-300, y 300-350
+    CGPoint to;            // equal to `from`: a tap
+    bool scrolls;
+    int taps;
+    std::vector<std::string> plainGot;
+};
+
+const ContentCase kContent[] = {
+    {"a drag that starts on a button scrolls", true, true, {60, 325}, {-90, 325}, true, 0, {}},
+    {"a tap on a button taps it", true, true, {60, 325}, {60, 325}, false, 1, {}},
+    {"a drag that starts on content scrolls", true, true, {250, 325}, {100, 325}, true, 0, {}},
+    {"a tap on content reaches it", true, true, {250, 325}, {250, 325}, false, 0, {"began", "ended"}},
+    {"an upward drag is no scroll of the strip", true, true, {250, 325}, {250, 200}, false, 0, {"began", "ended"}},
+    {"without the delay a button keeps the drag", false, true, {60, 325}, {-90, 325}, false, 0, {}},
+    {"without the delay content is cancelled", false, true, {250, 325}, {100, 325}, true, 0, {"began", "cancelled"}},
+    {"content that may not be cancelled keeps the drag", false, false, {250, 325}, {100, 325}, false, 0, {"began", "ended"}},
+};
+
+class ContentTouches : public ::testing::TestWithParam<ContentCase> {};
+
+TEST_P(ContentTouches, AreDelayedAndCancelledAsTheScrollViewSays) {
+    const ContentCase& c = GetParam();
+    StripScreen s;
+    objc::send(s.strip.get(), SVS::setDelaysContentTouches, c.delays);
+    objc::send(s.strip.get(), SVS::setCanCancelContentTouches, c.cancels);
+    if (c.from.x == c.to.x && c.from.y == c.to.y) s.screen.window()->tapAtPoint(c.from);
+    else s.screen.window()->dragFromPoint(c.from, c.to, 10);
+    s.screen.layout();
+    EXPECT_EQ(s.strip->contentOffset().x > 0, c.scrolls) << s.strip->contentOffset().x;
+    EXPECT_EQ(s.counter->taps, c.taps);
+    EXPECT_EQ(s.plain->got, c.plainGot);
+    EXPECT_FALSE(s.button->isHighlighted());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ContentTouches, ::testing::ValuesIn(kContent), test_support::NameFromWhat());
+
+// A finger that rests on the button a moment gives it the touch (it highlights), and the strip then
+// leaves the drag to the button.
+TEST(ContentTouchesHeld, AFingerRestingOnAButtonGivesItTheTouch) {
+    StripScreen s;
+    Ref<UITouch> touch = s.screen.window()->beginTouch(CGPointMake(60, 325));
+    EXPECT_FALSE(s.button->isHighlighted()) << "held back at first";
+    s.screen.runFor(0.2);
+    EXPECT_TRUE(s.button->isHighlighted());
+    s.screen.window()->moveTouch(touch.get(), CGPointMake(40, 325), 0.2);
+    s.screen.window()->moveTouch(touch.get(), CGPointMake(-40, 325));
+    s.screen.window()->endTouch(touch.get());
+    EXPECT_EQ(s.strip->contentOffset().x, 0);
+    EXPECT_EQ(s.counter->taps, 0) << "lifted outside the button";
 }
 
 }  // namespace

@@ -319,6 +319,8 @@ TEST(TableEditing, ControlsFollowTheDataSourceAndCommitsReachIt) {
     EXPECT_EQ(second->contentView()->frame().origin.x, 38);
     second->editingControlValue()->setAccessibilityIdentifier("delete1"_ns);
     ASSERT_TRUE(s.screen.tap(host::ElementQuery::withIdentifier("delete1")));
+    EXPECT_TRUE(source->log.empty()) << "the delete control asks for a confirmation first";
+    ASSERT_TRUE(s.screen.tap(host::ElementQuery::withLabel("Delete")));
     EXPECT_EQ(source->log.front(), "commit 1 0-1");
     EXPECT_EQ(s.table->numberOfRowsInSection(0), 3);
     objc::send(s.table.get(), T::_reorderRowAtIndexPath_toIndexPath, IP(2, 0), IP(0, 0));

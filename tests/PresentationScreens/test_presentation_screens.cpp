@@ -431,13 +431,13 @@ TEST(ChildEmbedding, AContainerWithZeroBoundsGivesAZeroFrameAndRemoveUndoesTheEm
     Ref<UIView> container = UIView::new_();
     parent->view()->addSubview(container.get());
     Ref<ColorViewController> child = ColorViewController::make(UIColor::orangeColor(), ""_ns);
-    embedChild(parent.get(), child.get(), container.get());
+    kzt::embedChild(parent.get(), child.get(), container.get());
     EXPECT_TRUE(CGRectEqualToRect(child->view()->frame(), CGRectZero));
     EXPECT_EQ(text(child->title()), " View Controller");
     container->setFrame(CGRectMake(0, 0, 200, 100));
     container->layoutIfNeeded();
     EXPECT_TRUE(CGRectEqualToRect(child->view()->frame(), CGRectMake(0, 0, 200, 100))) << "it grows with its container";
-    removeChild(child.get());
+    kzt::removeChild(child.get());
     EXPECT_EQ(child->parentViewController(), nullptr);
     EXPECT_EQ(child->view()->superview(), nullptr);
     EXPECT_EQ(parent->childViewControllers()->count(), 0u);

@@ -24,6 +24,7 @@
 
 #include "ServiceTestSupport.h"
 #include "support/ScratchDir.h"
+#include "support/ShellCommand.h"
 #include "support/TestNames.h"
 
 namespace {
@@ -31,29 +32,12 @@ namespace {
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
-std::string shellQuote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct RunResult {
-    int status = -1;
-    std::string out;  // standard output, then standard error
-};
+using test_support::shellQuote;
+using RunResult = test_support::CommandResult;  // standard output, then standard error
 
 // The runner with the arguments, ended by `timeout` should it outlive its bound.
 RunResult runRunner(const std::string& arguments) {
-    RunResult r;
-    std::string command = "timeout -k 5 100 " + shellQuote(RUNNER_PATH) + " " + arguments + " 2>&1";
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    return r;
+    return test_support::runCommand("timeout -k 5 100 " + shellQuote(RUNNER_PATH) + " " + arguments);
 }
 
 bool says(const RunResult& r, const std::string& text) { return r.out.find(text) != std::string::npos; }

@@ -1,9 +1,11 @@
 // Colours and images: spaces and components, equality, description, pattern colours, archiving
-// through the runtime, named colours and images, scales, rendering modes, symbol images.
+// through the runtime, named colours and images, scales, rendering modes, symbol images, and the
+// image renderer's format.
 #include "UIKitFixture.h"
 
 #include "Foundation/NSError.h"
 #include "Foundation/NSKeyedArchiver.h"
+#include "Foundation/NSValue.h"
 #include "ImageIO/ImageIO.h"
 
 namespace {
@@ -303,6 +305,28 @@ TEST(UIImage, DrawsUprightAndStretchesAroundCaps) {
     EXPECT_EQ(CGImageGetPixelRGBA(o, 20, 25), blue);
     // Drawn at half opacity.
     EXPECT_NEAR(CGImageGetPixelRGBA(o, 1, 30).a, 128, 2);
+}
+
+// A renderer's format answers messages: key-value coding sets its scale and opacity, and the renderer
+// draws with what the format answers.
+TEST(UIGraphicsImageRenderer, DrawsWithWhatItsFormatAnswers) {
+    Ref<UIGraphicsImageRendererFormat> format = UIGraphicsImageRendererFormat::preferredFormat();
+    EXPECT_EQ(format->scale(), UIGraphicsGetMainScreenScale());
+    EXPECT_FALSE(format->opaque());
+    format->setValueForKey(NSNumber::numberWithDouble(3), "scale"_ns);
+    format->setValueForKey(NSNumber::numberWithBool(true), "opaque"_ns);
+    EXPECT_EQ(format->valueForKey("scale"_ns)->description()->utf8(), "3");
+    EXPECT_EQ(format->valueForKey("opaque"_ns)->description()->utf8(), "1");
+    Ref<UIImage> image = UIGraphicsImageRenderer::rendererWithSize(CGSizeMake(2, 1), format)->imageWithActions(
+        [](UIGraphicsImageRendererContext* ctx) {
+            UIColor::redColor()->setFill();
+            ctx->fillRect(CGRectMake(0, 0, 2, 1));
+        });
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->scale(), 3);
+    Ref<CGImage> pixels = image->CGImage();
+    EXPECT_EQ(CGImageGetWidth(pixels), 6u);
+    EXPECT_EQ(CGImageGetAlphaInfo(pixels), kCGImageAlphaNoneSkipFirst);
 }
 
 TEST(UIImage, ArchiveHoldsPNGDataAndScale) {

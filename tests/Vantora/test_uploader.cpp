@@ -134,6 +134,18 @@ protected:
         return Outcome<NSString>{false, o.value, o.error};
     }
 
+    // A screenshot upload, waited for.
+    Outcome<NSString> uploadScreenshot(UIImage* image, const Ref<NSURL>& url) {
+        Outcome<NSString> o;
+        uploader->uploadScreenshot(image, url, [&](NSString* address, NSError* error) {
+            o.value = address;
+            o.error = error;
+            o.done = true;
+        });
+        waitFor(o.done);
+        return Outcome<NSString>{false, o.value, o.error};
+    }
+
     size_t count(const std::string& method, const std::string& pathPrefix) {
         size_t n = 0;
         for (auto& r : service->requests()) n += r.method == method && r.path.rfind(pathPrefix, 0) == 0;
@@ -404,13 +416,7 @@ TEST_P(UploaderTallestImage, CutsTheScreenshotAndItsFileToTheServicesBound) {
     Ref<UIImage> image = bandedImage(120, c.height);
     Ref<NSData> png = UIImagePNGRepresentation(image.get());
     Ref<NSURL> url = file("shot one.png", std::string(png->view()));
-    Outcome<NSString> o;
-    uploader->uploadScreenshot(image.get(), url, [&](NSString* address, NSError* error) {
-        o.value = address;
-        o.error = error;
-        o.done = true;
-    });
-    waitFor(o.done);
+    Outcome<NSString> o = uploadScreenshot(image.get(), url);
     ASSERT_EQ(o.error, nullptr) << objc::describe(o.error);
     std::string address = o.value->utf8();
     std::string results = service->serverURL() + "results/";
@@ -447,13 +453,7 @@ TEST_F(UploaderTest, ScreenshotsGoToTheResultsAddressEachInAFolderOfItsOwn) {
         Ref<UIImage> image = bandedImage(40, 60);
         Ref<NSData> png = UIImagePNGRepresentation(image.get());
         Ref<NSURL> url = file(name, std::string(png->view()));
-        Outcome<NSString> o;
-        uploader->uploadScreenshot(image.get(), url, [&](NSString* address, NSError* error) {
-            o.value = address;
-            o.error = error;
-            o.done = true;
-        });
-        waitFor(o.done);
+        Outcome<NSString> o = uploadScreenshot(image.get(), url);
         ASSERT_EQ(o.error, nullptr) << objc::describe(o.error);
         addresses.push_back(o.value->utf8());
         EXPECT_TRUE(addresses.back().ends_with(std::string("/") + name)) << addresses.back();

@@ -7,13 +7,16 @@
 The information glyph the screens use is the layer family's "icons8-information-50"; the cart and
 profile glyphs are the bar family's tab images "TabBarCartSelected" and "TabBarProfileSelected".
 
-Run it from this folder: python3 make_images.py. Only the standard library is used."""
+Run from the family's folder: python3 tools/make_images.py (writes Resources/). Only the standard library.
+"""
 import math
 import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Common", "tools"))
 import png  # noqa: E402
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Resources")
 
 SCALE = 2
 SAMPLES = 4  # per axis, for smooth edges
@@ -38,5 +41,6 @@ def sample(x, y):
     return colours[(1 if x >= 30 else 0) + (2 if y >= 30 else 0)]
 
 
-for name, size, pixel in [("image", 40, tiles), ("RenderingModeSample", 60, sample)]:
-    write_png(f"{name}@2x.png", size * SCALE, size * SCALE, pixel)
+if __name__ == "__main__":
+    for name, size, pixel in [("image", 40, tiles), ("RenderingModeSample", 60, sample)]:
+        write_png(os.path.join(OUT, f"{name}@2x.png"), size * SCALE, size * SCALE, pixel)
