@@ -54,6 +54,18 @@ constexpr auto kAfterTap = std::chrono::milliseconds(500);
 // 502 to every poll) before the run ends naming it, whatever the run's time-out.
 constexpr auto kServiceErrorBound = std::chrono::seconds(15);
 
+// A reply entry that is a result: an object holding "result" and no "error".
+bool isResultEntry(const json& entry) {
+    return entry.is_object() && entry.contains("result") && !entry.contains("error");
+}
+
+// A reply that is a result: one result entry, or the list of entries of a per-device screenshot,
+// every one of them a result.
+bool isResult(const json& payload) {
+    if (payload.is_array()) return !payload.empty() && std::all_of(payload.begin(), payload.end(), isResultEntry);
+    return isResultEntry(payload);
+}
+
 std::atomic<bool> gStopRequested{false};
 std::atomic<bool> gWatching{false};
 
@@ -689,7 +701,7 @@ struct Run {
         // 6. The reply and the package.
         json payload = envelope->is_object() && envelope->contains("payload") ? (*envelope)["payload"] : json();
         out << "reply: " << payload.dump(2) << "\n";
-        bool ok = payload.is_object() && payload.contains("result");
+        bool ok = isResult(payload);
         if (ok && payload["result"].is_object()) {
             const json& result = payload["result"];
             std::string hash;
@@ -709,6 +721,11 @@ struct Run {
 };
 
 }  // namespace
+
+bool replyIsAResult(const std::string& payloadJSON) {
+    json payload = json::parse(payloadJSON, nullptr, false);
+    return !payload.is_discarded() && isResult(payload);
+}
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
     watchStopSignals();

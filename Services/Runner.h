@@ -63,7 +63,11 @@ struct Options {
     bool quiet = false;  // no progress
 };
 
-// Runs the whole road; the exit status: 0 when the reply is a result, 1 when it is an error or a
+// Whether a reply's payload (JSON text) is a result: an object holding "result" and no "error", or
+// the list of a per-device TAKE_SCREENSHOT, not empty, whose every entry is such an object.
+bool replyIsAResult(const std::string& payloadJSON);
+
+// Runs the whole road; the exit status: 0 when the reply is a result (replyIsAResult), 1 when it is an error or a
 // step failed (the app not ending cleanly when it is ended among them: a crash, a failure status
 // or no end within the grace time), 130 after a stop signal. Call cli::blockStopSignals() first.
 int run(const Options& options, std::ostream& out, std::ostream& err);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ServiceTestSupport.h"
+#include "Services/Runner.h"
 #include "support/ScratchDir.h"
 #include "support/ShellCommand.h"
 #include "support/TestNames.h"
@@ -265,5 +266,33 @@ TEST_P(RunnerTextFlags, AreRefusedBeforeAnythingStarts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunnerTextFlags, ::testing::ValuesIn(kTextFlags), test_support::NameFromWhat());
+
+// The run's status follows the reply: a result is 0, and a per-device screenshot answers with a list
+// of entries, a result only when every device's entry is one.
+struct ReplyCase {
+    const char* what;
+    const char* payload;
+    bool result;
+};
+
+const ReplyCase kReplies[] = {
+    {"a snapshot result", R"({"result": {"resourceMap": {}}})", true},
+    {"an error", R"({"error": {"message": "No window"}})", false},
+    {"a result beside an error", R"({"result": {}, "error": {"message": "x"}})", false},
+    {"a list of two devices", R"([{"result": {"screenshotUrl": "a"}, "deviceInfo": "A"}, {"result": {}, "deviceInfo": "B"}])", true},
+    {"a list with a failed device", R"([{"result": {}}, {"error": {"message": "cannot emulate"}}])", false},
+    {"an empty list", "[]", false},
+    {"a list of junk", "[1, \"two\"]", false},
+    {"a bare string", R"("result")", false},
+    {"not JSON", "{result", false},
+};
+
+class RunnerReplies : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(RunnerReplies, AreResultsOnlyWhenEveryEntryIsOne) {
+    EXPECT_EQ(vantora::services::runner::replyIsAResult(GetParam().payload), GetParam().result) << GetParam().payload;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerReplies, ::testing::ValuesIn(kReplies), test_support::NameFromWhat());
 
 }  // namespace
