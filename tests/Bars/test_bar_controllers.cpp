@@ -333,18 +333,26 @@ const SplitCase kSplitCases[] = {
     {"collapsed on a phone: the delegate keeps the primary on top", "iPhone 14", true, true, "Primary"},
 };
 
+// A double-column split of the two controllers whose delegate, when asked for the column on top as it
+// collapses, answers the primary one if `delegateChoosesPrimary`.
+Ref<UISplitViewController> doubleColumnSplit(UIViewController* primary, UIViewController* secondary,
+                                             BarsSplitDelegate* delegate, bool delegateChoosesPrimary) {
+    Ref<UISplitViewController> split = UISplitViewController::controllerWithStyle(UISplitViewControllerStyleDoubleColumn);
+    split->setViewController(primary, UISplitViewControllerColumnPrimary);
+    split->setViewController(secondary, UISplitViewControllerColumnSecondary);
+    if (delegateChoosesPrimary) delegate->topColumn = UISplitViewControllerColumnPrimary;
+    split->setDelegate(delegate);
+    return split;
+}
+
 class SplitCollapse : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitCollapse, InCompactWidth) {
     const SplitCase& c = GetParam();
     host::ScreenHarness screen(bars_test::device(c.device));
     Ref<BarsLogVC> primary = BarsLogVC::make("Primary"), secondary = BarsLogVC::make("Secondary");
-    Ref<UISplitViewController> split = UISplitViewController::controllerWithStyle(UISplitViewControllerStyleDoubleColumn);
-    split->setViewController(primary, UISplitViewControllerColumnPrimary);
-    split->setViewController(secondary, UISplitViewControllerColumnSecondary);
     Ref<BarsSplitDelegate> delegate = BarsSplitDelegate::new_();
-    if (c.delegateChoosesPrimary) delegate->topColumn = UISplitViewControllerColumnPrimary;
-    split->setDelegate(delegate);
+    Ref<UISplitViewController> split = doubleColumnSplit(primary.get(), secondary.get(), delegate.get(), c.delegateChoosesPrimary);
     screen.showViewController(split);
     EXPECT_EQ(split->isCollapsed(), c.collapsed);
     EXPECT_EQ(split->viewControllerForColumn(UISplitViewControllerColumnSecondary), secondary.get()) << "the controller as set";
@@ -395,12 +403,8 @@ TEST_P(SplitResize, CollapsesBelowTheRegularWidthAndExpandsAgain) {
     const SplitResizeCase& c = GetParam();
     host::ScreenHarness screen(bars_test::device("iPad Pro (11-inch) (4th generation)"));
     Ref<BarsLogVC> primary = BarsLogVC::make("Primary"), secondary = BarsLogVC::make("Secondary"), detail = BarsLogVC::make("Detail");
-    Ref<UISplitViewController> split = UISplitViewController::controllerWithStyle(UISplitViewControllerStyleDoubleColumn);
-    split->setViewController(primary, UISplitViewControllerColumnPrimary);
-    split->setViewController(secondary, UISplitViewControllerColumnSecondary);
     Ref<BarsSplitDelegate> delegate = BarsSplitDelegate::new_();
-    if (c.delegateChoosesPrimary) delegate->topColumn = UISplitViewControllerColumnPrimary;
-    split->setDelegate(delegate);
+    Ref<UISplitViewController> split = doubleColumnSplit(primary.get(), secondary.get(), delegate.get(), c.delegateChoosesPrimary);
     screen.showViewController(split);
     if (c.detailShown) {
         objc::send(split.get(), UISplitViewController::sel::showDetailViewController_sender, static_cast<UIViewController*>(detail.get()),
