@@ -13,7 +13,6 @@ namespace {
 
 using DD = DropDownMenuViewController;
 using V = UIViewController;
-using TV = UITableView::sel;
 using Cell = DropDownMenuCell;
 
 // The rows, in table order.
@@ -148,8 +147,8 @@ struct DropDownMenuViewController::Impl {
 OBJC_IMPLEMENTATION(DropDownMenuViewController) {
     objc::methods(cls, {
         objc::method<&Impl::viewDidLoad>(V::sel::viewDidLoad),
-        objc::method<&Impl::tableView_numberOfRowsInSection>(TV::tableView_numberOfRowsInSection),
-        objc::method<&Impl::tableView_cellForRowAtIndexPath>(TV::tableView_cellForRowAtIndexPath),
+        objc::method<&Impl::tableView_numberOfRowsInSection>(UITableView::sel::tableView_numberOfRowsInSection),
+        objc::method<&Impl::tableView_cellForRowAtIndexPath>(UITableView::sel::tableView_cellForRowAtIndexPath),
         objc::method<&Impl::foo>(sel::foo0),
         objc::method<&Impl::foo>(sel::foo1),
         objc::method<&Impl::foo>(sel::foo2),

@@ -8,7 +8,6 @@
 namespace {
 using LS = LargeTitleAndSearchController;
 using V = UIViewController;
-using TV = UITableView::sel;
 }  // namespace
 
 struct LargeTitleAndSearchController::Impl {
@@ -45,8 +44,8 @@ struct LargeTitleAndSearchController::Impl {
 OBJC_IMPLEMENTATION(LargeTitleAndSearchController) {
     objc::methods(cls, {
         objc::method<&Impl::viewDidLoad>(V::sel::viewDidLoad),
-        objc::method<&Impl::tableView_numberOfRowsInSection>(TV::tableView_numberOfRowsInSection),
-        objc::method<&Impl::tableView_cellForRowAtIndexPath>(TV::tableView_cellForRowAtIndexPath),
+        objc::method<&Impl::tableView_numberOfRowsInSection>(UITableView::sel::tableView_numberOfRowsInSection),
+        objc::method<&Impl::tableView_cellForRowAtIndexPath>(UITableView::sel::tableView_cellForRowAtIndexPath),
         OBJC_METHOD(filterItems),
         OBJC_METHOD(setFilterItems),
         OBJC_METHOD(tableView),

@@ -6,7 +6,6 @@ namespace {
 
 using V = UIViewController;
 using BB = UIBarButtonItem;
-using TV = ToolbarViewController;
 
 Ref<BB> systemItemWithPrimaryActionAndMenu(long item) {
     return objc::init(BB::alloc(), BB::sel::initWithBarButtonSystemItem_primaryAction_menu, item, static_cast<id>(nullptr),
@@ -16,19 +15,19 @@ Ref<BB> systemItemWithPrimaryActionAndMenu(long item) {
 }  // namespace
 
 struct ToolbarViewController::Impl {
-    static Ref<BB> systemItemPrimaryActionBarButtonItem(TV*) { return systemItemWithPrimaryActionAndMenu(UIBarButtonSystemItemBookmarks); }
-    static Ref<BB> imageMenuBarButtonItem(TV*) {
+    static Ref<BB> systemItemPrimaryActionBarButtonItem(ToolbarViewController*) { return systemItemWithPrimaryActionAndMenu(UIBarButtonSystemItemBookmarks); }
+    static Ref<BB> imageMenuBarButtonItem(ToolbarViewController*) {
         Ref<BB> item = kzt::menuItem(nullptr, "list.number");
         item->setTintColor(UIColor::systemRedColor());
         objc::send(item.get(), UIBarItem::sel::setImageInsets, kzt::kImageOutset);
         return item;
     }
-    static Ref<BB> systemItemPrimaryActionMenuBarButtonItem(TV*) { return systemItemWithPrimaryActionAndMenu(UIBarButtonSystemItemCompose); }
-    static Ref<BB> titlePrimaryActionMenuBarButtonItem(TV*) { return kzt::menuItem("Sun", nullptr); }
-    static Ref<BB> titleImagePrimaryActionMenuBarButtonItem(TV*) { return kzt::menuItem("Globe", "globe"); }
-    static Ref<BB> fixedSpaceBarButtonItem(TV*) { return kzt::fixedSpaceItem(); }
-    static void viewDidLoad(TV* self) {
-        objc::sendSuper(self, TV::class_(), V::sel::viewDidLoad);
+    static Ref<BB> systemItemPrimaryActionMenuBarButtonItem(ToolbarViewController*) { return systemItemWithPrimaryActionAndMenu(UIBarButtonSystemItemCompose); }
+    static Ref<BB> titlePrimaryActionMenuBarButtonItem(ToolbarViewController*) { return kzt::menuItem("Sun", nullptr); }
+    static Ref<BB> titleImagePrimaryActionMenuBarButtonItem(ToolbarViewController*) { return kzt::menuItem("Globe", "globe"); }
+    static Ref<BB> fixedSpaceBarButtonItem(ToolbarViewController*) { return kzt::fixedSpaceItem(); }
+    static void viewDidLoad(ToolbarViewController* self) {
+        objc::sendSuper(self, ToolbarViewController::class_(), V::sel::viewDidLoad);
         Ref<UIToolbar> toolbar = kzt::standaloneToolbar();
         Ref<NSArray> items = kzt::itemsOf(self, {&sel::systemItemPrimaryActionBarButtonItem, &sel::fixedSpaceBarButtonItem,
                                                  &sel::imageMenuBarButtonItem, &sel::systemItemPrimaryActionMenuBarButtonItem,

@@ -8,7 +8,6 @@
 #include "UIKit/UIColor.h"
 
 namespace {
-using C = AttributesOverriddenCollectionViewController;
 using L = UICollectionViewLayout::sel;
 using Attrs = UICollectionViewLayoutAttributes;
 }  // namespace
@@ -40,30 +39,30 @@ OBJC_IMPLEMENTATION(LeadingAlignedFlowLayout) {
 }
 
 struct AttributesOverriddenCollectionViewController::Impl {
-    static void fill(C* self) { self->data_ = PeriodicTable().elements; }
-    static Ref<NSObject> init(C* self) {
+    static void fill(AttributesOverriddenCollectionViewController* self) { self->data_ = PeriodicTable().elements; }
+    static Ref<NSObject> init(AttributesOverriddenCollectionViewController* self) {
         Ref<UICollectionViewLayout> layout = objc::ref_cast<UICollectionViewLayout>(LeadingAlignedFlowLayout::new_());
         return objc::send(self, UICollectionViewController::sel::initWithCollectionViewLayout, layout.get());
     }
-    static Ref<UICollectionViewController> initWithCollectionViewLayout(C* self, UICollectionViewLayout* layout) {
+    static Ref<UICollectionViewController> initWithCollectionViewLayout(AttributesOverriddenCollectionViewController* self, UICollectionViewLayout* layout) {
         fill(self);
-        return objc::sendSuper(self, C::class_(), UICollectionViewController::sel::initWithCollectionViewLayout, layout);
+        return objc::sendSuper(self, AttributesOverriddenCollectionViewController::class_(), UICollectionViewController::sel::initWithCollectionViewLayout, layout);
     }
-    static Ref<UIViewController> initWithNibName_bundle(C* self, NSString* nib, NSBundle* bundle) {
+    static Ref<UIViewController> initWithNibName_bundle(AttributesOverriddenCollectionViewController* self, NSString* nib, NSBundle* bundle) {
         if (self->data_.empty()) fill(self);
-        return objc::sendSuper(self, C::class_(), UIViewController::sel::initWithNibName_bundle, nib, bundle);
+        return objc::sendSuper(self, AttributesOverriddenCollectionViewController::class_(), UIViewController::sel::initWithNibName_bundle, nib, bundle);
     }
-    static Ref<UIViewController> initWithCoder(C* self, NSCoder* coder) {
+    static Ref<UIViewController> initWithCoder(AttributesOverriddenCollectionViewController* self, NSCoder* coder) {
         fill(self);
-        return objc::sendSuper(self, C::class_(), UIViewController::sel::initWithCoder, coder);
+        return objc::sendSuper(self, AttributesOverriddenCollectionViewController::class_(), UIViewController::sel::initWithCoder, coder);
     }
-    static void viewDidLoad(C* self) {
-        objc::sendSuper(self, C::class_(), UIViewController::sel::viewDidLoad);
+    static void viewDidLoad(AttributesOverriddenCollectionViewController* self) {
+        objc::sendSuper(self, AttributesOverriddenCollectionViewController::class_(), UIViewController::sel::viewDidLoad);
         Ref<NSString> identifier = GridCell::reuseIdentifier();
         self->collectionView()->registerClassForCell(GridCell::class_(), identifier.get());
     }
-    static long collectionView_numberOfItemsInSection(C* self, UICollectionView*, long) { return long(self->data_.size()); }
-    static Ref<UICollectionViewCell> collectionView_cellForItemAtIndexPath(C* self, UICollectionView* view, NSIndexPath* path) {
+    static long collectionView_numberOfItemsInSection(AttributesOverriddenCollectionViewController* self, UICollectionView*, long) { return long(self->data_.size()); }
+    static Ref<UICollectionViewCell> collectionView_cellForItemAtIndexPath(AttributesOverriddenCollectionViewController* self, UICollectionView* view, NSIndexPath* path) {
         Ref<UICollectionViewCell> cell = kzt::dequeueCell(view, GridCell::reuseIdentifier(), path);
         auto* grid = objc::dyn<GridCell>(cell.get());
         if (!grid) kzt::fatalError("the dequeued cell is not a GridCell");

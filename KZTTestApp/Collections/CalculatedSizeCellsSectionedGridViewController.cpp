@@ -9,7 +9,6 @@
 #include "UIKit/UIScreen.h"
 
 namespace {
-using C = CalculatedSizeCellsSectionedGridViewController;
 using FL = UICollectionViewFlowLayout::sel;
 
 // A length the layout can take: negative and non-finite values are zero.
@@ -25,15 +24,15 @@ std::string CalculatedSizeCellsSectionedGridViewController::numberText(double va
 }
 
 struct CalculatedSizeCellsSectionedGridViewController::Impl {
-    static CGFloat power(C* self) { return self->power_; }
-    static void setPower(C* self, CGFloat v) { self->power_ = v; }
-    static CGFloat bias(C* self) { return self->bias_; }
-    static void setBias(C* self, CGFloat v) { self->bias_ = v; }
+    static CGFloat power(CalculatedSizeCellsSectionedGridViewController* self) { return self->power_; }
+    static void setPower(CalculatedSizeCellsSectionedGridViewController* self, CGFloat v) { self->power_ = v; }
+    static CGFloat bias(CalculatedSizeCellsSectionedGridViewController* self) { return self->bias_; }
+    static void setBias(CalculatedSizeCellsSectionedGridViewController* self, CGFloat v) { self->bias_ = v; }
 
-    static void viewDidLoad(C* self) {
-        objc::sendSuper(self, C::class_(), UIViewController::sel::viewDidLoad);
+    static void viewDidLoad(CalculatedSizeCellsSectionedGridViewController* self) {
+        objc::sendSuper(self, CalculatedSizeCellsSectionedGridViewController::class_(), UIViewController::sel::viewDidLoad);
         self->collectionView()->setDelegate(self);
-        SEL power = C::sel::changePower.sel(), bias = C::sel::changeBias.sel();
+        SEL power = CalculatedSizeCellsSectionedGridViewController::sel::changePower.sel(), bias = CalculatedSizeCellsSectionedGridViewController::sel::changeBias.sel();
         Ref<NSArray> items = NSArray::arrayWithVector({
             UIBarButtonItem::itemWithTitle("+"_ns, UIBarButtonItemStylePlain, self, power),
             UIBarButtonItem::itemWithTitle("-"_ns, UIBarButtonItemStylePlain, self, power),
@@ -42,8 +41,8 @@ struct CalculatedSizeCellsSectionedGridViewController::Impl {
         });
         self->navigationItem()->setRightBarButtonItems(items);
     }
-    static void viewDidLayoutSubviews(C* self) {
-        objc::sendSuper(self, C::class_(), UIViewController::sel::viewDidLayoutSubviews);
+    static void viewDidLayoutSubviews(CalculatedSizeCellsSectionedGridViewController* self) {
+        objc::sendSuper(self, CalculatedSizeCellsSectionedGridViewController::class_(), UIViewController::sel::viewDidLayoutSubviews);
         self->collectionView()->collectionViewLayout()->invalidateLayout();
     }
     // +1 for "+", -1 for "-", 0 for any other title.
@@ -53,25 +52,25 @@ struct CalculatedSizeCellsSectionedGridViewController::Impl {
         if (title && title->isEqualToString("-")) return -1;
         return 0;
     }
-    static void changePower(C* self, UIBarButtonItem* sender) {
+    static void changePower(CalculatedSizeCellsSectionedGridViewController* self, UIBarButtonItem* sender) {
         int d = direction(sender);
         if (!d) return;
-        objc::send(self, C::sel::setPower, self->power() + d * 0.05);
+        objc::send(self, CalculatedSizeCellsSectionedGridViewController::sel::setPower, self->power() + d * 0.05);
         self->collectionView()->reloadData();
-        objc::send(self, C::sel::updateTitle);
+        objc::send(self, CalculatedSizeCellsSectionedGridViewController::sel::updateTitle);
     }
-    static void changeBias(C* self, UIBarButtonItem* sender) {
+    static void changeBias(CalculatedSizeCellsSectionedGridViewController* self, UIBarButtonItem* sender) {
         int d = direction(sender);
         if (!d) return;
-        objc::send(self, C::sel::setBias, self->bias() + d * 1.0);
+        objc::send(self, CalculatedSizeCellsSectionedGridViewController::sel::setBias, self->bias() + d * 1.0);
         self->collectionView()->reloadData();
-        objc::send(self, C::sel::updateTitle);
+        objc::send(self, CalculatedSizeCellsSectionedGridViewController::sel::updateTitle);
     }
-    static void updateTitle(C* self) {
+    static void updateTitle(CalculatedSizeCellsSectionedGridViewController* self) {
         Ref<NSString> title = NSStr(numberText(self->bias()) + " - " + numberText(self->power()));
         self->setTitle(title);
     }
-    static CGSize collectionView_layout_sizeForItemAtIndexPath(C* self, UICollectionView* view, UICollectionViewLayout* layout, NSIndexPath*) {
+    static CGSize collectionView_layout_sizeForItemAtIndexPath(CalculatedSizeCellsSectionedGridViewController* self, UICollectionView* view, UICollectionViewLayout* layout, NSIndexPath*) {
         auto* flow = objc::dyn<UICollectionViewFlowLayout>(layout);
         if (!flow) return CGSizeZero;
         UIEdgeInsets inset = objc::send(flow, FL::sectionInset);
@@ -82,7 +81,7 @@ struct CalculatedSizeCellsSectionedGridViewController::Impl {
         CGFloat height = self->bias() + width * std::pow(362 / available, self->power());
         return CGSizeMake(length(width), length(height));
     }
-    static void collectionView_willDisplaySupplementaryView_forElementKind_atIndexPath(C*, UICollectionView* view, UICollectionReusableView* supplementary,
+    static void collectionView_willDisplaySupplementaryView_forElementKind_atIndexPath(CalculatedSizeCellsSectionedGridViewController*, UICollectionView* view, UICollectionReusableView* supplementary,
                                                                                       NSString* kind, NSIndexPath*) {
         CGFloat y = supplementary->frame().origin.y + view->adjustedContentInset().top;
         CGFloat limit = 8192 / UIScreen::mainScreen()->scale();

@@ -9,13 +9,12 @@ using kzt::makeView;
 
 namespace {
 using CV = UICollectionView::sel;
-using GVC = GridViewController::sel;
 }  // namespace
 
 struct ConstraintSizedCellsCollectionViewViewController::Impl {
     using S = ConstraintSizedCellsCollectionViewViewController;
     static Ref<UICollectionViewFlowLayout> createLayout(S* self) {
-        Ref<UICollectionViewFlowLayout> layout = objc::sendSuper(self, S::class_(), GVC::createLayout);
+        Ref<UICollectionViewFlowLayout> layout = objc::sendSuper(self, S::class_(), GridViewController::sel::createLayout);
         objc::send(layout.get(), UICollectionViewFlowLayout::sel::setEstimatedItemSize, UICollectionViewFlowLayoutAutomaticSize);
         return layout;
     }

@@ -11,46 +11,45 @@ using kzt::activate;
 using kzt::makeView;
 
 namespace {
-using GVC = GridViewController;
 using CV = UICollectionView::sel;
 }  // namespace
 
 struct GridViewController::Impl {
-    static UICollectionView* collectionView(GVC* self) {
+    static UICollectionView* collectionView(GridViewController* self) {
         if (!self->collectionView_) {
-            Ref<UICollectionViewFlowLayout> layout = objc::send(self, GVC::sel::createLayout);
+            Ref<UICollectionViewFlowLayout> layout = objc::send(self, GridViewController::sel::createLayout);
             self->collectionView_ = UICollectionView::make(self->view()->bounds(), layout.get());
         }
         return self->collectionView_.get();
     }
-    static void setCollectionView(GVC* self, UICollectionView* view) { self->collectionView_ = view; }
-    static Ref<UICollectionViewFlowLayout> createLayout(GVC*) {
+    static void setCollectionView(GridViewController* self, UICollectionView* view) { self->collectionView_ = view; }
+    static Ref<UICollectionViewFlowLayout> createLayout(GridViewController*) {
         Ref<UICollectionViewFlowLayout> layout = UICollectionViewFlowLayout::make();
         layout->setMinimumLineSpacing(17);
         layout->setMinimumInteritemSpacing(13);
         return layout;
     }
-    static void registerReusableViews(GVC* self) {
+    static void registerReusableViews(GridViewController* self) {
         UICollectionView* view = self->collectionView();
         Ref<NSString> cell = GridCell::reuseIdentifier(), header = GridHeader::reuseIdentifier(), footer = GridFooter::reuseIdentifier();
         view->registerClassForCell(GridCell::class_(), cell.get());
         view->registerClassForSupplementaryView(GridHeader::class_(), UICollectionElementKindSectionHeader, header.get());
         view->registerClassForSupplementaryView(GridFooter::class_(), UICollectionElementKindSectionFooter, footer.get());
     }
-    static void configureHierarchy(GVC* self) {
+    static void configureHierarchy(GridViewController* self) {
         UICollectionView* view = self->collectionView();
         view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
         view->setBackgroundColor(UIColor::whiteColor());
         self->view()->addSubview(view);
     }
-    static void configureDataSource(GVC* self) {
+    static void configureDataSource(GridViewController* self) {
         bool adopts = objc::class_conformsToProtocol(objc::object_getClass(self), UICollectionViewDataSourceProtocol());
         self->collectionView()->setDataSource(adopts ? static_cast<id>(self) : nullptr);
     }
-    static void viewDidLoad(GVC* self) {
-        objc::sendSuper(self, GVC::class_(), UIViewController::sel::viewDidLoad);
+    static void viewDidLoad(GridViewController* self) {
+        objc::sendSuper(self, GridViewController::class_(), UIViewController::sel::viewDidLoad);
         configureHierarchy(self);
-        objc::send(self, GVC::sel::registerReusableViews);
+        objc::send(self, GridViewController::sel::registerReusableViews);
         configureDataSource(self);
     }
 };

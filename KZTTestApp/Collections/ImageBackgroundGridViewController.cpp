@@ -7,7 +7,6 @@
 #include "Collections/CollectionsSupport.h"
 
 namespace {
-using C = ImageBackgroundGridViewController;
 }  // namespace
 
 PeriodicTable& ImageBackgroundGridViewController::periodicTable() {
@@ -16,18 +15,18 @@ PeriodicTable& ImageBackgroundGridViewController::periodicTable() {
 }
 
 struct ImageBackgroundGridViewController::Impl {
-    static UICollectionView* collectionView(C* self) { return kzt::outlet(self->collectionView_); }
-    static void setCollectionView(C* self, UICollectionView* view) { self->collectionView_ = view; }
-    static void viewDidLoad(C* self) {
-        objc::sendSuper(self, C::class_(), UIViewController::sel::viewDidLoad);
+    static UICollectionView* collectionView(ImageBackgroundGridViewController* self) { return kzt::outlet(self->collectionView_); }
+    static void setCollectionView(ImageBackgroundGridViewController* self, UICollectionView* view) { self->collectionView_ = view; }
+    static void viewDidLoad(ImageBackgroundGridViewController* self) {
+        objc::sendSuper(self, ImageBackgroundGridViewController::class_(), UIViewController::sel::viewDidLoad);
         UICollectionView* view = self->collectionView();
         if (!view) kzt::fatalError("the scene's collection view is not connected to the outlet collectionView");
         view->setDataSource(self);
     }
-    static long collectionView_numberOfItemsInSection(C* self, UICollectionView*, long) {
+    static long collectionView_numberOfItemsInSection(ImageBackgroundGridViewController* self, UICollectionView*, long) {
         return std::min(maximumItems, long(self->periodicTable().elements.size()));
     }
-    static Ref<UICollectionViewCell> collectionView_cellForItemAtIndexPath(C* self, UICollectionView* view, NSIndexPath* path) {
+    static Ref<UICollectionViewCell> collectionView_cellForItemAtIndexPath(ImageBackgroundGridViewController* self, UICollectionView* view, NSIndexPath* path) {
         Ref<UICollectionViewCell> cell = kzt::dequeueCell(view, ImageGridCell::reuseIdentifier(), path);
         if (auto* grid = objc::dyn<ImageGridCell>(cell.get())) {
             UILabel* label = grid->label();

@@ -10,7 +10,6 @@
 #include "UIKit/UITabBarItem.h"
 
 namespace {
-using C = OneColumnCollectionViewController;
 using D = OneColumnFlowLayoutDelegate::sel;
 using L = UICollectionViewLayout::sel;
 using Attrs = UICollectionViewLayoutAttributes;
@@ -75,21 +74,21 @@ PeriodicTable& OneColumnCollectionViewController::periodicTable() {
 }
 
 struct OneColumnCollectionViewController::Impl {
-    static UICollectionView* collectionView(C* self) {
+    static UICollectionView* collectionView(OneColumnCollectionViewController* self) {
         if (!self->collectionView_) {
             Ref<UICollectionViewLayout> layout = createLayout();
             self->collectionView_ = UICollectionView::make(self->view()->bounds(), layout.get());
         }
         return self->collectionView_.get();
     }
-    static void setCollectionView(C* self, UICollectionView* view) { self->collectionView_ = view; }
+    static void setCollectionView(OneColumnCollectionViewController* self, UICollectionView* view) { self->collectionView_ = view; }
     static Ref<UICollectionViewLayout> createLayout() {
         Ref<OneColumnFlowLayout> layout = objc::ref_cast<OneColumnFlowLayout>(OneColumnFlowLayout::new_());
         layout->setMinimumInteritemSpacing(10);
         return layout;
     }
-    static void viewDidLoad(C* self) {
-        objc::sendSuper(self, C::class_(), UIViewController::sel::viewDidLoad);
+    static void viewDidLoad(OneColumnCollectionViewController* self) {
+        objc::sendSuper(self, OneColumnCollectionViewController::class_(), UIViewController::sel::viewDidLoad);
         UICollectionView* view = self->collectionView();
         Ref<UICollectionViewLayout> layout = view->collectionViewLayout();
         if (auto* column = objc::dyn<OneColumnFlowLayout>(layout.get())) {
@@ -108,17 +107,17 @@ struct OneColumnCollectionViewController::Impl {
         view->setDataSource(self);
         view->setDelegate(self);
     }
-    static long numberOfSectionsInCollectionView(C*, UICollectionView*) { return 2; }
-    static long collectionView_numberOfItemsInSection(C* self, UICollectionView*, long section) {
+    static long numberOfSectionsInCollectionView(OneColumnCollectionViewController*, UICollectionView*) { return 2; }
+    static long collectionView_numberOfItemsInSection(OneColumnCollectionViewController* self, UICollectionView*, long section) {
         return section == 0 ? 0 : std::min(maximumItems, long(self->periodicTable().elements.size()));
     }
-    static Ref<UICollectionViewCell> collectionView_cellForItemAtIndexPath(C* self, UICollectionView* view, NSIndexPath* path) {
+    static Ref<UICollectionViewCell> collectionView_cellForItemAtIndexPath(OneColumnCollectionViewController* self, UICollectionView* view, NSIndexPath* path) {
         Ref<UICollectionViewCell> cell = kzt::dequeueCell(view, GridCell::reuseIdentifier(), path);
         if (auto* grid = objc::dyn<GridCell>(cell.get()))
             grid->label()->setText(NSStr(self->periodicTable().elements.at(size_t(path->row())).symbol));
         return cell;
     }
-    static Ref<UICollectionReusableView> collectionView_viewForSupplementaryElementOfKind_atIndexPath(C*, UICollectionView* view, NSString* kind,
+    static Ref<UICollectionReusableView> collectionView_viewForSupplementaryElementOfKind_atIndexPath(OneColumnCollectionViewController*, UICollectionView* view, NSString* kind,
                                                                                                     NSIndexPath* path) {
         if (kind && kind->isEqualToString(UICollectionElementKindSectionHeader)) {
             Ref<NSString> identifier = path->section() == 0 ? GridHeader::reuseIdentifier() : NSStr(kEmptyHeaderIdentifier);
@@ -129,21 +128,21 @@ struct OneColumnCollectionViewController::Impl {
         kzt::fatalError("");
     }
     // OneColumnFlowLayoutDelegate.
-    static CGSize collectionView_referenceSizeForHeaderInSection(C*, UICollectionView* view, long section) {
+    static CGSize collectionView_referenceSizeForHeaderInSection(OneColumnCollectionViewController*, UICollectionView* view, long section) {
         return CGSizeMake(view->frame().size.width, section == 0 ? 150 : 5);
     }
-    static CGSize collectionView_referenceSizeForFooterInSection(C*, UICollectionView*, long) { return CGSizeZero; }
-    static UIEdgeInsets collectionView_insetsForItemsInSection(C*, UICollectionView*, long section) {
+    static CGSize collectionView_referenceSizeForFooterInSection(OneColumnCollectionViewController*, UICollectionView*, long) { return CGSizeZero; }
+    static UIEdgeInsets collectionView_insetsForItemsInSection(OneColumnCollectionViewController*, UICollectionView*, long section) {
         return UIEdgeInsetsMake(0, 0, section == 0 ? 0 : 90, 0);
     }
     // The flow layout's questions, passed to those answers.
-    static CGSize collectionView_layout_referenceSizeForHeaderInSection(C* self, UICollectionView* view, UICollectionViewLayout*, long section) {
+    static CGSize collectionView_layout_referenceSizeForHeaderInSection(OneColumnCollectionViewController* self, UICollectionView* view, UICollectionViewLayout*, long section) {
         return objc::send(self, D::collectionView_referenceSizeForHeaderInSection, view, section);
     }
-    static CGSize collectionView_layout_referenceSizeForFooterInSection(C* self, UICollectionView* view, UICollectionViewLayout*, long section) {
+    static CGSize collectionView_layout_referenceSizeForFooterInSection(OneColumnCollectionViewController* self, UICollectionView* view, UICollectionViewLayout*, long section) {
         return objc::send(self, D::collectionView_referenceSizeForFooterInSection, view, section);
     }
-    static UIEdgeInsets collectionView_layout_insetForSectionAtIndex(C* self, UICollectionView* view, UICollectionViewLayout*, long section) {
+    static UIEdgeInsets collectionView_layout_insetForSectionAtIndex(OneColumnCollectionViewController* self, UICollectionView* view, UICollectionViewLayout*, long section) {
         return objc::send(self, D::collectionView_insetsForItemsInSection, view, section);
     }
 };

@@ -9,7 +9,6 @@
 using kzt::activate;
 
 namespace {
-using C = OneRowCollectionViewViewController;
 using L = UICollectionViewLayout::sel;
 using FL = UICollectionViewFlowLayout::sel;
 using Attrs = UICollectionViewLayoutAttributes;
@@ -59,7 +58,7 @@ OBJC_IMPLEMENTATION(OneRowFlowLayout) {
 }
 
 struct OneRowCollectionViewViewController::Impl {
-    static Ref<UICollectionView> makeView(C* self, UICollectionViewLayout* layout, CGRect frame) {
+    static Ref<UICollectionView> makeView(OneRowCollectionViewViewController* self, UICollectionViewLayout* layout, CGRect frame) {
         Ref<UICollectionView> view = UICollectionView::make(frame, layout);
         view->setDataSource(self);
         Ref<NSString> identifier = GridCell::reuseIdentifier();
@@ -67,8 +66,8 @@ struct OneRowCollectionViewViewController::Impl {
         self->view()->addSubview(view);
         return view;
     }
-    static void viewDidLoad(C* self) {
-        objc::sendSuper(self, C::class_(), UIViewController::sel::viewDidLoad);
+    static void viewDidLoad(OneRowCollectionViewViewController* self) {
+        objc::sendSuper(self, OneRowCollectionViewViewController::class_(), UIViewController::sel::viewDidLoad);
         UIView* root = self->view();
         objc::send(self->navigationItem(), UINavigationItem::sel::setTitle, "One row flow layout"_ns);
 
@@ -88,15 +87,15 @@ struct OneRowCollectionViewViewController::Impl {
                   lower->heightAnchor()->constraintEqualToConstant(300)});
     }
     // The offsets, set at the first layout pass only.
-    static void viewDidLayoutSubviews(C* self) {
-        objc::sendSuper(self, C::class_(), UIViewController::sel::viewDidLayoutSubviews);
+    static void viewDidLayoutSubviews(OneRowCollectionViewViewController* self) {
+        objc::sendSuper(self, OneRowCollectionViewViewController::class_(), UIViewController::sel::viewDidLayoutSubviews);
         if (self->offsetsSet_) return;
         self->offsetsSet_ = true;
         self->offset_->setContentOffset(CGPointMake(1000, 0));
         self->overridden_->setContentOffset(CGPointMake(500, 0));
     }
-    static long collectionView_numberOfItemsInSection(C* self, UICollectionView*, long) { return long(self->periodicTable_.elements.size()); }
-    static Ref<UICollectionViewCell> collectionView_cellForItemAtIndexPath(C* self, UICollectionView* view, NSIndexPath* path) {
+    static long collectionView_numberOfItemsInSection(OneRowCollectionViewViewController* self, UICollectionView*, long) { return long(self->periodicTable_.elements.size()); }
+    static Ref<UICollectionViewCell> collectionView_cellForItemAtIndexPath(OneRowCollectionViewViewController* self, UICollectionView* view, NSIndexPath* path) {
         Ref<UICollectionViewCell> cell = kzt::dequeueCell(view, GridCell::reuseIdentifier(), path);
         const Element& element = self->periodicTable_.elements.at(size_t(path->item()));
         auto* grid = objc::dyn<GridCell>(cell.get());

@@ -4,7 +4,6 @@
 
 namespace {
 using CV = UICollectionView::sel;
-using GVC = GridViewController::sel;
 }  // namespace
 
 PeriodicTable& SectionedGridViewController::periodicTable() {
@@ -15,7 +14,7 @@ PeriodicTable& SectionedGridViewController::periodicTable() {
 struct SectionedGridViewController::Impl {
     using S = SectionedGridViewController;
     static Ref<UICollectionViewFlowLayout> createLayout(S* self) {
-        Ref<UICollectionViewFlowLayout> layout = objc::sendSuper(self, S::class_(), GVC::createLayout);
+        Ref<UICollectionViewFlowLayout> layout = objc::sendSuper(self, S::class_(), GridViewController::sel::createLayout);
         CGFloat width = self->view()->bounds().size.width;
         layout->setSectionInset(UIEdgeInsetsMake(10, 5, 20, 8));
         layout->setHeaderReferenceSize(CGSizeMake(width, 70));

@@ -8,7 +8,6 @@ using kzt::makeView;
 
 namespace {
 using CV = UICollectionView::sel;
-using GVC = GridViewController::sel;
 }  // namespace
 
 PeriodicTable& SimpleGridViewController::periodicTable() {

@@ -11,7 +11,6 @@
 
 namespace {
 
-using VC = TextViewController;
 
 // The link style that the screen puts on every text view entering a window while it shows.
 void setLinkStyle() {
@@ -40,24 +39,24 @@ const std::vector<std::pair<std::string, std::string>>& TextViewController::link
 }
 
 struct TextViewController::Impl {
-    static Ref<UIViewController> initWithNibName_bundle(VC* self, NSString* nib, NSBundle* bundle) {
+    static Ref<UIViewController> initWithNibName_bundle(TextViewController* self, NSString* nib, NSBundle* bundle) {
         self->customInputAccessoryView_ = nullptr;
-        return objc::sendSuper(self, VC::class_(), UIViewController::sel::initWithNibName_bundle, nib, bundle);
+        return objc::sendSuper(self, TextViewController::class_(), UIViewController::sel::initWithNibName_bundle, nib, bundle);
     }
-    static Ref<UIViewController> initWithCoder(VC* self, NSCoder* coder) {
+    static Ref<UIViewController> initWithCoder(TextViewController* self, NSCoder* coder) {
         self->customInputAccessoryView_ = nullptr;
-        return objc::sendSuper(self, VC::class_(), UIViewController::sel::initWithCoder, coder);
+        return objc::sendSuper(self, TextViewController::class_(), UIViewController::sel::initWithCoder, coder);
     }
-    static CustomInputAccessoryView* customInputAccessoryView(VC* self) {
+    static CustomInputAccessoryView* customInputAccessoryView(TextViewController* self) {
         if (!self->customInputAccessoryView_)
             self->customInputAccessoryView_ = ref_cast<CustomInputAccessoryView>(CustomInputAccessoryView::new_());
         return self->customInputAccessoryView_.get();
     }
-    static Ref<UIResponder> inputAccessoryView(VC* self) { return Ref<UIResponder>(self->customInputAccessoryView()); }
-    static bool canBecomeFirstResponder(VC*) { return true; }
+    static Ref<UIResponder> inputAccessoryView(TextViewController* self) { return Ref<UIResponder>(self->customInputAccessoryView()); }
+    static bool canBecomeFirstResponder(TextViewController*) { return true; }
 
-    static void viewDidLoad(VC* self) {
-        objc::sendSuper(self, VC::class_(), UIViewController::sel::viewDidLoad);
+    static void viewDidLoad(TextViewController* self) {
+        objc::sendSuper(self, TextViewController::class_(), UIViewController::sel::viewDidLoad);
         setLinkStyle();
         UIView* root = self->view();
         Ref<UITextView> textView = ref_cast<UITextView>(UITextView::new_());
@@ -80,12 +79,12 @@ struct TextViewController::Impl {
     }
     // The style is put back each time the screen is about to show again: it was cleared when the
     // screen last went, and the text view takes the proxy's style as it enters the window.
-    static void viewWillAppear(VC* self, bool animated) {
-        objc::sendSuper(self, VC::class_(), UIViewController::sel::viewWillAppear, animated);
+    static void viewWillAppear(TextViewController* self, bool animated) {
+        objc::sendSuper(self, TextViewController::class_(), UIViewController::sel::viewWillAppear, animated);
         setLinkStyle();
     }
-    static void viewWillDisappear(VC* self, bool animated) {
-        objc::sendSuper(self, VC::class_(), UIViewController::sel::viewWillDisappear, animated);
+    static void viewWillDisappear(TextViewController* self, bool animated) {
+        objc::sendSuper(self, TextViewController::class_(), UIViewController::sel::viewWillDisappear, animated);
         Ref<NSObject> proxy = UIAppearance::appearance(UITextView::class_());
         objc::send(proxy.get(), UITextView::sel::setLinkTextAttributes, static_cast<NSDictionary*>(nullptr));
     }

@@ -11,7 +11,6 @@
 
 namespace {
 
-using VC = UIImageViewController;
 
 // A custom button in the root view, laid out by constraints.
 Ref<UIButton> addButton(UIView* root) {
@@ -26,33 +25,33 @@ void activate(const Ref<NSLayoutConstraint>& c) { c->setActive(true); }
 }  // namespace
 
 struct UIImageViewController::Impl {
-    static Ref<UIViewController> initWithCoder(VC* self, NSCoder* coder) {
+    static Ref<UIViewController> initWithCoder(UIImageViewController* self, NSCoder* coder) {
         self->originalImageView_ = nullptr;
         self->templateImageView_ = nullptr;
         self->originalButton_ = nullptr;
         self->templateButton_ = nullptr;
-        return objc::sendSuper(self, VC::class_(), UIViewController::sel::initWithCoder, coder);
+        return objc::sendSuper(self, UIImageViewController::class_(), UIViewController::sel::initWithCoder, coder);
     }
-    static Ref<UIViewController> initWithNibName_bundle(VC* self, NSString* nib, NSBundle* bundle) {
+    static Ref<UIViewController> initWithNibName_bundle(UIImageViewController* self, NSString* nib, NSBundle* bundle) {
         self->originalImageView_ = nullptr;
         self->templateImageView_ = nullptr;
         self->originalButton_ = nullptr;
         self->templateButton_ = nullptr;
-        return objc::sendSuper(self, VC::class_(), UIViewController::sel::initWithNibName_bundle, nib, bundle);
+        return objc::sendSuper(self, UIImageViewController::class_(), UIViewController::sel::initWithNibName_bundle, nib, bundle);
     }
 
     // Outlets: borrowed, as the platform's weak outlets are.
-    static UIImageView* originalImageView(VC* self) { return kzt::outlet(self->originalImageView_); }
-    static void setOriginalImageView(VC* self, UIImageView* v) { self->originalImageView_ = v; }
-    static UIImageView* templateImageView(VC* self) { return kzt::outlet(self->templateImageView_); }
-    static void setTemplateImageView(VC* self, UIImageView* v) { self->templateImageView_ = v; }
-    static UIButton* originalButton(VC* self) { return kzt::outlet(self->originalButton_); }
-    static void setOriginalButton(VC* self, UIButton* v) { self->originalButton_ = v; }
-    static UIButton* templateButton(VC* self) { return kzt::outlet(self->templateButton_); }
-    static void setTemplateButton(VC* self, UIButton* v) { self->templateButton_ = v; }
+    static UIImageView* originalImageView(UIImageViewController* self) { return kzt::outlet(self->originalImageView_); }
+    static void setOriginalImageView(UIImageViewController* self, UIImageView* v) { self->originalImageView_ = v; }
+    static UIImageView* templateImageView(UIImageViewController* self) { return kzt::outlet(self->templateImageView_); }
+    static void setTemplateImageView(UIImageViewController* self, UIImageView* v) { self->templateImageView_ = v; }
+    static UIButton* originalButton(UIImageViewController* self) { return kzt::outlet(self->originalButton_); }
+    static void setOriginalButton(UIImageViewController* self, UIButton* v) { self->originalButton_ = v; }
+    static UIButton* templateButton(UIImageViewController* self) { return kzt::outlet(self->templateButton_); }
+    static void setTemplateButton(UIImageViewController* self, UIButton* v) { self->templateButton_ = v; }
 
-    static void viewDidLoad(VC* self) {
-        objc::sendSuper(self, VC::class_(), UIViewController::sel::viewDidLoad);
+    static void viewDidLoad(UIImageViewController* self) {
+        objc::sendSuper(self, UIImageViewController::class_(), UIViewController::sel::viewDidLoad);
         UIView* root = self->view();
         UIImageView* templateImageView = self->templateImageView();
         if (Ref<UIImage> image = templateImageView->image())

@@ -5,27 +5,26 @@
 #include "UIKit/UILabel.h"
 
 namespace {
-using CV = ColorViewController;
 using V = UIViewController;
 }  // namespace
 
 struct ColorViewController::Impl {
-    static Ref<CV> initWithColor_name(CV* self, UIColor* color, NSString* name) {
+    static Ref<ColorViewController> initWithColor_name(ColorViewController* self, UIColor* color, NSString* name) {
         self->color_ = color;
         self->colorName_ = name ? Ref<NSString>(name) : NSString::string();
-        Ref<V> me = objc::sendSuper(self, CV::class_(), V::sel::initWithNibName_bundle, static_cast<NSString*>(nullptr),
+        Ref<V> me = objc::sendSuper(self, ColorViewController::class_(), V::sel::initWithNibName_bundle, static_cast<NSString*>(nullptr),
                                     static_cast<NSBundle*>(nullptr));
-        return me ? Ref<CV>(self) : nullptr;
+        return me ? Ref<ColorViewController>(self) : nullptr;
     }
-    static Ref<V> initWithCoder(CV*, NSCoder*) { kzt::initWithCoderNotImplemented(); }
-    static void viewDidLoad(CV* self) {
-        objc::sendSuper(self, CV::class_(), V::sel::viewDidLoad);
+    static Ref<V> initWithCoder(ColorViewController*, NSCoder*) { kzt::initWithCoderNotImplemented(); }
+    static void viewDidLoad(ColorViewController* self) {
+        objc::sendSuper(self, ColorViewController::class_(), V::sel::viewDidLoad);
         Ref<NSString> title = NSString::stringWithFormat("%@ View Controller", self->colorName_.get());
         self->setTitle(title.get());
         self->view()->setBackgroundColor(self->color_);
         objc::send(self, sel::addTitleLabel);
     }
-    static void addTitleLabel(CV* self) {
+    static void addTitleLabel(ColorViewController* self) {
         Ref<UILabel> label = objc::ref_cast<UILabel>(UILabel::new_());
         label->setText(self->title());
         UIView* root = self->view();

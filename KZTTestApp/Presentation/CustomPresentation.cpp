@@ -12,10 +12,7 @@
 
 namespace {
 
-using CV = ContentViewController;
 using CP = CustomPresentationViewController;
-using PC = CustomPresentationController;
-using PS = UIPresentationController::sel;
 using TC = UIViewControllerTransitionCoordinator::sel;
 
 constexpr const char* kBody =
@@ -36,7 +33,7 @@ Ref<UILabel> makeLabel(const char* text, CGFloat size) {
 }
 
 // The presenting controller's transition coordinator, when a transition runs.
-Ref<NSObject> coordinatorOf(PC* self) {
+Ref<NSObject> coordinatorOf(CustomPresentationController* self) {
     UIViewController* presenting = self->presentingViewController();
     return presenting ? objc::send(presenting, UIViewController::sel::transitionCoordinator) : nullptr;
 }
@@ -46,7 +43,7 @@ Ref<NSObject> coordinatorOf(PC* self) {
 // ContentViewController -------------------------------------------------------------------------
 
 struct ContentViewController::Impl {
-    static void makeSubviews(CV* self) {
+    static void makeSubviews(ContentViewController* self) {
         self->titleLabel_ = makeLabel("Lorem ipsum", 20);
         self->dismissButton_ = UIButton::buttonWithType(UIButtonTypeSystem);
         self->dismissButton_->setTitle("Dismiss"_ns, UIControlStateNormal);
@@ -56,16 +53,16 @@ struct ContentViewController::Impl {
                    UILayoutPriorityDefaultHigh, long(UILayoutConstraintAxisHorizontal));
         self->contentLabel_ = makeLabel(kBody, 17);
     }
-    static Ref<UIViewController> initWithNibName_bundle(CV* self, NSString* nib, NSBundle* bundle) {
+    static Ref<UIViewController> initWithNibName_bundle(ContentViewController* self, NSString* nib, NSBundle* bundle) {
         makeSubviews(self);
-        return objc::sendSuper(self, CV::class_(), UIViewController::sel::initWithNibName_bundle, nib, bundle);
+        return objc::sendSuper(self, ContentViewController::class_(), UIViewController::sel::initWithNibName_bundle, nib, bundle);
     }
-    static Ref<UIViewController> initWithCoder(CV* self, NSCoder* coder) {
+    static Ref<UIViewController> initWithCoder(ContentViewController* self, NSCoder* coder) {
         makeSubviews(self);
-        return objc::sendSuper(self, CV::class_(), UIViewController::sel::initWithCoder, coder);
+        return objc::sendSuper(self, ContentViewController::class_(), UIViewController::sel::initWithCoder, coder);
     }
-    static void viewDidLoad(CV* self) {
-        objc::sendSuper(self, CV::class_(), UIViewController::sel::viewDidLoad);
+    static void viewDidLoad(ContentViewController* self) {
+        objc::sendSuper(self, ContentViewController::class_(), UIViewController::sel::viewDidLoad);
         UIView* root = self->view();
         root->setBackgroundColor(UIColor::systemBackgroundColor());
         Ref<UIStackView> row = UIStackView::make(NSArray::of(self->titleLabel_, self->dismissButton_));
@@ -81,7 +78,7 @@ struct ContentViewController::Impl {
         NSLayoutConstraint::activateConstraints(constraints.get());
         self->dismissButton_->addTarget(self, sel::onDismiss, UIControlEventPrimaryActionTriggered);
     }
-    static void onDismiss(CV* self) { self->dismissViewControllerAnimated(true); }
+    static void onDismiss(ContentViewController* self) { self->dismissViewControllerAnimated(true); }
 };
 
 OBJC_IMPLEMENTATION(ContentViewController) {
@@ -123,8 +120,8 @@ OBJC_IMPLEMENTATION(CustomPresentationViewController) {
 struct CustomTransitioningDelegate::Impl {
     static Ref<UIPresentationController> presentationControllerForPresentedViewController_presentingViewController_sourceViewController(
         CustomTransitioningDelegate*, UIViewController* presented, UIViewController* presenting, UIViewController* source) {
-        Ref<PC> made = PC::alloc();
-        return objc::send(made.get(), PS::initWithPresentedViewController_presentingViewController, presented,
+        Ref<CustomPresentationController> made = CustomPresentationController::alloc();
+        return objc::send(made.get(), UIPresentationController::sel::initWithPresentedViewController_presentingViewController, presented,
                           presenting ? presenting : source);
     }
 };
@@ -132,22 +129,22 @@ struct CustomTransitioningDelegate::Impl {
 OBJC_IMPLEMENTATION(CustomTransitioningDelegate) {
     objc::methods(cls, {
         objc::method<&Impl::presentationControllerForPresentedViewController_presentingViewController_sourceViewController>(
-            PS::presentationControllerForPresentedViewController_presentingViewController_sourceViewController),
+            UIPresentationController::sel::presentationControllerForPresentedViewController_presentingViewController_sourceViewController),
     });
 }
 
 // CustomPresentationController ------------------------------------------------------------------
 
 struct CustomPresentationController::Impl {
-    static Ref<UIPresentationController> initWithPresentedViewController_presentingViewController(PC* self, UIViewController* presented,
+    static Ref<UIPresentationController> initWithPresentedViewController_presentingViewController(CustomPresentationController* self, UIViewController* presented,
                                                                                              UIViewController* presenting) {
         self->backgroundView_ = UIView::new_();
         self->backgroundView_->setBackgroundColor(UIColor::blackColor());
         self->backgroundView_->setAlpha(0);
-        return objc::sendSuper(self, PC::class_(), PS::initWithPresentedViewController_presentingViewController, presented,
+        return objc::sendSuper(self, CustomPresentationController::class_(), UIPresentationController::sel::initWithPresentedViewController_presentingViewController, presented,
                                presenting);
     }
-    static void presentationTransitionWillBegin(PC* self) {
+    static void presentationTransitionWillBegin(CustomPresentationController* self) {
         UIView* presented = self->presentedView();
         if (!presented) return;
         CALayer* layer = presented->layer();
@@ -181,7 +178,7 @@ struct CustomPresentationController::Impl {
         objc::send(coordinator.get(), TC::animateAlongsideTransition_completion,
                    std::function<void(id)>([dimming](id) { dimming->setAlpha(0.3); }), std::function<void(id)>());
     }
-    static void dismissalTransitionWillBegin(PC* self) {
+    static void dismissalTransitionWillBegin(CustomPresentationController* self) {
         Ref<NSObject> coordinator = coordinatorOf(self);
         if (!coordinator) return;
         Ref<UIView> dimming = self->backgroundView_;

@@ -11,7 +11,6 @@
 
 namespace {
 using AP = AdaptivePresentationViewController;
-using PS = UIPresentationController::sel;
 }  // namespace
 
 struct AdaptivePresentationViewController::Impl {
@@ -63,7 +62,7 @@ OBJC_IMPLEMENTATION(AdaptivePresentationViewController) {
         OBJC_METHOD(close),
         OBJC_METHOD(viewDidLoad),
         objc::method<&Impl::adaptivePresentationStyleForPresentationController_traitCollection>(
-            PS::adaptivePresentationStyleForPresentationController_traitCollection),
+            UIPresentationController::sel::adaptivePresentationStyleForPresentationController_traitCollection),
     });
 }
 

@@ -8,9 +8,7 @@
 #include "UIKit/UILayoutGuide.h"
 
 namespace {
-using PC = PageContentViewController;
 using PV = PageViewController;
-using PS = UIPageViewController::sel;
 constexpr long kPageCount = 3;
 }  // namespace
 
@@ -28,7 +26,7 @@ Ref<NSString> PageContentViewController::titleForColorName(NSString* name) {
 }
 
 struct PageContentViewController::Impl {
-    static Ref<PC> initWithIndex(PC* self, long index) {
+    static Ref<PageContentViewController> initWithIndex(PageContentViewController* self, long index) {
         if (index < 0 || index >= long(colors().size())) return nullptr;
         Ref<NSObject> me = objc::send(static_cast<UIViewController*>(self), NSObject::sel::init);
         if (!me) return nullptr;
@@ -36,10 +34,10 @@ struct PageContentViewController::Impl {
         Ref<NSString> name = UIColorAccessibilityName(colors()[size_t(index)].get());
         Ref<NSString> title = titleForColorName(name.get());
         self->setTitle(title.get());
-        return Ref<PC>(self);
+        return Ref<PageContentViewController>(self);
     }
-    static void viewDidLoad(PC* self) {
-        objc::sendSuper(self, PC::class_(), UIViewController::sel::viewDidLoad);
+    static void viewDidLoad(PageContentViewController* self) {
+        objc::sendSuper(self, PageContentViewController::class_(), UIViewController::sel::viewDidLoad);
         UIView* root = self->view();
         if (self->index_) root->setBackgroundColor(colors()[size_t(*self->index_)]);
         Ref<UILabel> label = objc::ref_cast<UILabel>(UILabel::new_());
@@ -63,7 +61,7 @@ const std::vector<Ref<PageContentViewController>>& PageViewController::pages() {
     if (!pagesMade_) {
         pagesMade_ = true;
         for (long i = 0; i < kPageCount; ++i)
-            if (Ref<PC> page = PC::page(i)) pages_.push_back(page);
+            if (Ref<PageContentViewController> page = PageContentViewController::page(i)) pages_.push_back(page);
     }
     return pages_;
 }
@@ -78,7 +76,7 @@ struct PageViewController::Impl {
     }
     // The neighbour `step` pages away from a page of this screen, or nil.
     static Ref<UIViewController> neighbour(PV* self, UIViewController* vc, long step) {
-        auto* page = objc::dyn<PC>(vc);
+        auto* page = objc::dyn<PageContentViewController>(vc);
         if (!page || !page->index()) return nullptr;
         long index = *page->index() + step;
         const auto& pages = self->pages();
@@ -100,9 +98,9 @@ struct PageViewController::Impl {
 OBJC_IMPLEMENTATION(PageViewController) {
     objc::methods(cls, {
         OBJC_METHOD(viewDidLoad),
-        objc::method<&Impl::pageViewController_viewControllerBeforeViewController>(PS::pageViewController_viewControllerBeforeViewController),
-        objc::method<&Impl::pageViewController_viewControllerAfterViewController>(PS::pageViewController_viewControllerAfterViewController),
-        objc::method<&Impl::presentationCountForPageViewController>(PS::presentationCountForPageViewController),
-        objc::method<&Impl::presentationIndexForPageViewController>(PS::presentationIndexForPageViewController),
+        objc::method<&Impl::pageViewController_viewControllerBeforeViewController>(UIPageViewController::sel::pageViewController_viewControllerBeforeViewController),
+        objc::method<&Impl::pageViewController_viewControllerAfterViewController>(UIPageViewController::sel::pageViewController_viewControllerAfterViewController),
+        objc::method<&Impl::presentationCountForPageViewController>(UIPageViewController::sel::presentationCountForPageViewController),
+        objc::method<&Impl::presentationIndexForPageViewController>(UIPageViewController::sel::presentationIndexForPageViewController),
     });
 }

@@ -6,7 +6,6 @@
 
 namespace {
 
-using S = NSLayoutConstraint::sel;
 
 const char* attributeName(long a) {
     static const char* names[] = {"notAnAttribute", "left", "right", "top", "bottom", "leading", "trailing",
@@ -91,11 +90,11 @@ struct NSLayoutConstraint::Impl {
     }
     static void activateConstraints(Class, NSArray* cs) {
         if (!cs) return;
-        for (auto* c : cs->of<NSLayoutConstraint>()) objc::send(c, S::setActive, true);
+        for (auto* c : cs->of<NSLayoutConstraint>()) objc::send(c, NSLayoutConstraint::sel::setActive, true);
     }
     static void deactivateConstraints(Class, NSArray* cs) {
         if (!cs) return;
-        for (auto* c : cs->of<NSLayoutConstraint>()) objc::send(c, S::setActive, false);
+        for (auto* c : cs->of<NSLayoutConstraint>()) objc::send(c, NSLayoutConstraint::sel::setActive, false);
     }
     static Ref<NSObject> firstItem(NSLayoutConstraint* self) { return self->first_.lock(); }
     static Ref<NSObject> secondItem(NSLayoutConstraint* self) { return self->second_.lock(); }

@@ -10,8 +10,6 @@
 
 namespace {
 
-using S = UIActivityIndicatorView::sel;
-using A = UIActivityIndicatorView;
 constexpr int kSpokes = 8;
 constexpr CGFloat kSmallSide = 20, kLargeSide = 37;
 constexpr CGFloat kMinimumSpokeAlpha = 0.25;
@@ -23,68 +21,68 @@ CGFloat side(long style) { return isLarge(style) ? kLargeSide : kSmallSide; }
 }  // namespace
 
 struct UIActivityIndicatorView::Impl {
-    static void setUp(A* self) {
+    static void setUp(UIActivityIndicatorView* self) {
         self->setOpaque(false);
         self->setUserInteractionEnabledValue(false, uikit::key);
         self->setContentModeValue(UIViewContentModeRedraw, uikit::key);
         if (self->hidesWhenStopped_ && !self->animating_) self->setHidden(true);
     }
-    static Ref<UIView> initWithFrame(A* self, CGRect frame) {
-        Ref<UIView> me = objc::sendSuper(self, A::class_(), UIView::sel::initWithFrame, frame);
+    static Ref<UIView> initWithFrame(UIActivityIndicatorView* self, CGRect frame) {
+        Ref<UIView> me = objc::sendSuper(self, UIActivityIndicatorView::class_(), UIView::sel::initWithFrame, frame);
         if (me) setUp(self);
         return me;
     }
-    static Ref<A> initWithActivityIndicatorStyle(A* self, long style) {
+    static Ref<UIActivityIndicatorView> initWithActivityIndicatorStyle(UIActivityIndicatorView* self, long style) {
         self->style_ = style;
         CGFloat s = side(style);
         Ref<UIView> me = objc::send(static_cast<UIView*>(self), UIView::sel::initWithFrame, CGRectMake(0, 0, s, s));
-        return me ? Ref<A>(self) : nullptr;
+        return me ? Ref<UIActivityIndicatorView>(self) : nullptr;
     }
-    static long activityIndicatorViewStyle(A* self) { return self->style_; }
-    static void setActivityIndicatorViewStyle(A* self, long style) {
+    static long activityIndicatorViewStyle(UIActivityIndicatorView* self) { return self->style_; }
+    static void setActivityIndicatorViewStyle(UIActivityIndicatorView* self, long style) {
         self->style_ = style;
         objc::send(self, UIView::sel::invalidateIntrinsicContentSize);
         self->setNeedsDisplay();
     }
-    static Ref<UIColor> color(A* self) {
+    static Ref<UIColor> color(UIActivityIndicatorView* self) {
         if (self->color_) return self->color_;
         return isWhite(self->style_) ? UIColor::whiteColor() : UIColor::secondaryLabelColor();
     }
-    static void setColor(A* self, UIColor* c) {
+    static void setColor(UIActivityIndicatorView* self, UIColor* c) {
         self->color_ = c;
         self->setNeedsDisplay();
     }
-    static bool hidesWhenStopped(A* self) { return self->hidesWhenStopped_; }
-    static void setHidesWhenStopped(A* self, bool b) {
+    static bool hidesWhenStopped(UIActivityIndicatorView* self) { return self->hidesWhenStopped_; }
+    static void setHidesWhenStopped(UIActivityIndicatorView* self, bool b) {
         // A stopped indicator shows exactly when it does not hide when stopped.
         self->hidesWhenStopped_ = b;
         if (!self->animating_) self->setHidden(b);
     }
-    static void startAnimating(A* self) {
+    static void startAnimating(UIActivityIndicatorView* self) {
         if (self->animating_) return;
         self->animating_ = true;
         if (self->hidesWhenStopped_) self->setHidden(false);
         self->setNeedsDisplay();
     }
-    static void stopAnimating(A* self) {
+    static void stopAnimating(UIActivityIndicatorView* self) {
         if (!self->animating_) return;
         self->animating_ = false;
         if (self->hidesWhenStopped_) self->setHidden(true);
     }
-    static bool isAnimating(A* self) { return self->animating_; }
-    static CGSize intrinsicContentSize(A* self) {
-        CGFloat s = side(objc::send(self, S::activityIndicatorViewStyle));
+    static bool isAnimating(UIActivityIndicatorView* self) { return self->animating_; }
+    static CGSize intrinsicContentSize(UIActivityIndicatorView* self) {
+        CGFloat s = side(objc::send(self, UIActivityIndicatorView::sel::activityIndicatorViewStyle));
         return CGSizeMake(s, s);
     }
-    static CGSize sizeThatFits(A* self, CGSize) { return intrinsicContentSize(self); }
-    static void drawRect(A* self, CGRect) {
+    static CGSize sizeThatFits(UIActivityIndicatorView* self, CGSize) { return intrinsicContentSize(self); }
+    static void drawRect(UIActivityIndicatorView* self, CGRect) {
         CGContextRef ctx = UIGraphicsGetCurrentContext();
         if (!ctx) return;
         CGRect b = self->bounds();
-        CGFloat s = side(objc::send(self, S::activityIndicatorViewStyle));
+        CGFloat s = side(objc::send(self, UIActivityIndicatorView::sel::activityIndicatorViewStyle));
         CGPoint c = CGPointMake(b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2);
         CGFloat outer = s / 2, inner = outer * 0.45, width = s * 0.09;
-        Ref<UIColor> color = objc::send(self, S::color);
+        Ref<UIColor> color = objc::send(self, UIActivityIndicatorView::sel::color);
         CGContextSetLineWidth(ctx, width);
         CGContextSetLineCap(ctx, kCGLineCapRound);
         for (int i = 0; i < kSpokes; ++i) {

@@ -23,7 +23,6 @@ Ref<UIView> makeDimmingView(CGRect frame);
 
 namespace {
 
-using S = UIAlertController::sel;
 using AC = UIAlertController;
 using AA = UIAlertAction;
 
@@ -144,7 +143,7 @@ struct _UIAlertControllerView::Impl {
         self->actionsView_ = ref_cast<UIScrollView>(_UIInterfaceActionRepresentationsSequenceView::alloc()->initWithFrame(CGRectZero));
         self->box_->addSubview(self->header_);
         self->box_->addSubview(self->actionsView_);
-        Ref<NSString> title = c->title(), message = objc::send(c.get(), S::message);
+        Ref<NSString> title = c->title(), message = objc::send(c.get(), UIAlertController::sel::message);
         self->titleLabel_ = title ? label(alert ? 17 : 13, UIFontWeightSemibold, alert ? UIColor::labelColor() : UIColor::secondaryLabelColor())
                                   : nullptr;
         if (self->titleLabel_) {
@@ -160,7 +159,7 @@ struct _UIAlertControllerView::Impl {
         if (alert)
             for (auto* f : c->textFields()->of<UITextField>())
                 if (f) self->header_->addSubview(f);
-        Ref<UIAlertAction> preferred = objc::send(c.get(), S::preferredAction);
+        Ref<UIAlertAction> preferred = objc::send(c.get(), UIAlertController::sel::preferredAction);
         bool anyCancel = false;
         for (auto* a : c->actions()->of<UIAlertAction>()) anyCancel = anyCancel || a->style() == UIAlertActionStyleCancel;
         for (auto* a : c->actions()->of<UIAlertAction>()) {
@@ -181,7 +180,7 @@ struct _UIAlertControllerView::Impl {
             v->setIsAccessibilityElement(true);
             Ref<NSString> t = a->title();
             v->setAccessibilityLabel(t);
-            v->addTarget(c.get(), S::_actionViewTapped.sel(), UIControlEventTouchUpInside);
+            v->addTarget(c.get(), UIAlertController::sel::_actionViewTapped.sel(), UIControlEventTouchUpInside);
             bool separateCancel = !alert && a->style() == UIAlertActionStyleCancel;
             if (separateCancel) {
                 self->cancelBox_ = makeBox();

@@ -11,7 +11,6 @@
 
 namespace {
 
-using S = UIBarButtonItem::sel;
 using BI = UIBarItem;
 using BB = UIBarButtonItem;
 
@@ -232,13 +231,13 @@ struct UIBarButtonItem::Impl {
         return me;
     }
     static Ref<BB> fixedSpaceItemOfWidth(Class self, CGFloat width) {
-        Ref<BB> item = objc::init(ref_cast<BB>(objc::allocInstance(self)), S::initWithBarButtonSystemItem_target_action,
+        Ref<BB> item = objc::init(ref_cast<BB>(objc::allocInstance(self)), UIBarButtonItem::sel::initWithBarButtonSystemItem_target_action,
                                   long(UIBarButtonSystemItemFixedSpace), static_cast<id>(nullptr), static_cast<SEL>(nullptr));
-        if (item) objc::send(item.get(), S::setWidth, width);
+        if (item) objc::send(item.get(), UIBarButtonItem::sel::setWidth, width);
         return item;
     }
     static Ref<BB> flexibleSpaceItem(Class self) {
-        return objc::init(ref_cast<BB>(objc::allocInstance(self)), S::initWithBarButtonSystemItem_target_action,
+        return objc::init(ref_cast<BB>(objc::allocInstance(self)), UIBarButtonItem::sel::initWithBarButtonSystemItem_target_action,
                           long(UIBarButtonSystemItemFlexibleSpace), static_cast<id>(nullptr), static_cast<SEL>(nullptr));
     }
 

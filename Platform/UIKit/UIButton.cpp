@@ -36,7 +36,6 @@ UIButtonConfiguration* configurationOf(UIButton* b) {
     return objc::dyn<UIButtonConfiguration>(c.get());
 }
 
-using S = UIButton::sel;
 using B = UIButton;
 
 CGRect inset(CGRect r, UIEdgeInsets i) { return UIEdgeInsetsInsetRect(r, i); }
@@ -45,7 +44,7 @@ CGRect inset(CGRect r, UIEdgeInsets i) { return UIEdgeInsetsInsetRect(r, i); }
 unsigned long shownState(B* self) { return objc::send(self, UIControl::sel::state); }
 
 CGSize imageSize(B* self) {
-    Ref<UIImage> image = objc::send(self, S::currentImage);
+    Ref<UIImage> image = objc::send(self, UIButton::sel::currentImage);
     return image ? image->size() : CGSizeZero;
 }
 
@@ -214,8 +213,8 @@ struct UIButton::Impl {
         return nullptr;
     }
     static CGSize titleSize(B* self) {
-        Ref<NSString> t = objc::send(self, S::currentTitle);
-        Ref<NSAttributedString> at = objc::send(self, S::currentAttributedTitle);
+        Ref<NSString> t = objc::send(self, UIButton::sel::currentTitle);
+        Ref<NSAttributedString> at = objc::send(self, UIButton::sel::currentAttributedTitle);
         if ((!t || t->length() == 0) && !at) return CGSizeZero;
         return objc::send(static_cast<UIView*>(self->titleLabel_.get()), UIView::sel::sizeThatFits, CGSizeMake(0, 0));
     }
@@ -226,7 +225,7 @@ struct UIButton::Impl {
         return b;
     }
     static Ref<B> buttonWithType_primaryAction(id self, long type, id action) {
-        Ref<B> b = objc::send(self, S::buttonWithType, type);
+        Ref<B> b = objc::send(self, UIButton::sel::buttonWithType, type);
         if (!b || !action) return b;
         if (auto* a = objc::dyn<UIAction>(static_cast<NSObject*>(action))) {
             b->setTitle(a->title(), UIControlStateNormal);
@@ -237,16 +236,16 @@ struct UIButton::Impl {
         return b;
     }
     static Ref<B> buttonWithConfiguration_primaryAction(id self, id configuration, id action) {
-        Ref<B> b = objc::send(self, S::buttonWithType, static_cast<long>(UIButtonTypeSystem));
+        Ref<B> b = objc::send(self, UIButton::sel::buttonWithType, static_cast<long>(UIButtonTypeSystem));
         if (!b) return b;
-        objc::send(b.get(), S::setConfiguration, configuration);
+        objc::send(b.get(), UIButton::sel::setConfiguration, configuration);
         if (action)
             objc::send(b.get(), UIControl::sel::addAction_forControlEvents, action,
                        static_cast<unsigned long>(UIControlEventPrimaryActionTriggered));
         return b;
     }
     static Ref<B> systemButtonWithImage_target_action(id self, UIImage* image, id target, SEL action) {
-        Ref<B> b = objc::send(self, S::buttonWithType, static_cast<long>(UIButtonTypeSystem));
+        Ref<B> b = objc::send(self, UIButton::sel::buttonWithType, static_cast<long>(UIButtonTypeSystem));
         if (!b) return b;
         b->setImage(image, UIControlStateNormal);
         if (target || action) b->addTarget(target, action, UIControlEventTouchUpInside);
@@ -348,7 +347,7 @@ struct UIButton::Impl {
             self->configurationBackground_->layer()->setCornerRadius(objc::send(c, BCS::_cornerRadiusForHeight, b.size.height));
         }
     }
-    static Ref<NSObject> _menuForPresentation(B* self) { return objc::send(self, S::menu); }
+    static Ref<NSObject> _menuForPresentation(B* self) { return objc::send(self, UIButton::sel::menu); }
     static Ref<UIView> initWithFrame(B* self, CGRect frame) {
         Ref<UIView> me = objc::sendSuper(self, B::class_(), UIView::sel::initWithFrame, frame);
         if (!me) return nullptr;
@@ -428,25 +427,25 @@ struct UIButton::Impl {
     }
     static Ref<NSString> currentTitle(B* self) {
         if (UIButtonConfiguration* c = configurationOf(self)) return c->title();
-        if (Ref<NSAttributedString> at = objc::send(self, S::currentAttributedTitle)) return Ref<NSString>(at->string());
-        return objc::send(self, S::titleForState, shownState(self));
+        if (Ref<NSAttributedString> at = objc::send(self, UIButton::sel::currentAttributedTitle)) return Ref<NSString>(at->string());
+        return objc::send(self, UIButton::sel::titleForState, shownState(self));
     }
     // The accessibility label: the one set, else the title shown, else "Close" for the close button.
     static Ref<NSString> accessibilityLabel(B* self) {
-        Ref<NSString> shown = objc::send(self, S::currentTitle);
+        Ref<NSString> shown = objc::send(self, UIButton::sel::currentTitle);
         if ((!shown || !shown->length()) && self->buttonType_ == UIButtonTypeClose) shown = "Close"_ns;
         return UIAccessibilityLabelOrShown(self, shown);
     }
-    static Ref<UIColor> currentTitleColor(B* self) { return objc::send(self, S::titleColorForState, shownState(self)); }
+    static Ref<UIColor> currentTitleColor(B* self) { return objc::send(self, UIButton::sel::titleColorForState, shownState(self)); }
     static Ref<UIImage> currentImage(B* self) {
         if (UIButtonConfiguration* c = configurationOf(self)) return c->image();
-        return objc::send(self, S::imageForState, shownState(self));
+        return objc::send(self, UIButton::sel::imageForState, shownState(self));
     }
     static Ref<UIImage> currentBackgroundImage(B* self) {
-        return objc::send(self, S::backgroundImageForState, shownState(self));
+        return objc::send(self, UIButton::sel::backgroundImageForState, shownState(self));
     }
     static Ref<NSAttributedString> currentAttributedTitle(B* self) {
-        return objc::send(self, S::attributedTitleForState, shownState(self));
+        return objc::send(self, UIButton::sel::attributedTitleForState, shownState(self));
     }
     static UILabel* titleLabel(B* self) { return self->titleLabel_.get(); }
     // Asking for the image view makes it (hidden while there is no image).
@@ -489,7 +488,7 @@ struct UIButton::Impl {
         self->setNeedsLayout();
     }
     static CGRect contentRectForBounds(B* self, CGRect bounds) {
-        return inset(bounds, objc::send(self, S::contentEdgeInsets));
+        return inset(bounds, objc::send(self, UIButton::sel::contentEdgeInsets));
     }
     static CGRect backgroundRectForBounds(B*, CGRect bounds) { return bounds; }
     // The title's size beside the image in the content rectangle: at most the width the image leaves
@@ -512,12 +511,12 @@ struct UIButton::Impl {
     // the parts' frames settle instead of feeding on themselves.
     static CGRect imageRectForContentRect(B* self, CGRect content) {
         CGSize is = imageSize(self), ts = fittedTitleSize(self, content, is);
-        UIEdgeInsets insets = objc::send(self, S::imageEdgeInsets);
+        UIEdgeInsets insets = objc::send(self, UIButton::sel::imageEdgeInsets);
         if (self->imageInsetsSizeImage_) return inset(place(self, content, is, 0, is.width + ts.width), insets);
         return place(self, inset(content, insets), is, 0, is.width + ts.width);
     }
     static CGRect titleRectForContentRect(B* self, CGRect content) {
-        CGRect area = inset(content, objc::send(self, S::titleEdgeInsets));
+        CGRect area = inset(content, objc::send(self, UIButton::sel::titleEdgeInsets));
         CGSize is = imageSize(self), ts = fittedTitleSize(self, area, is);
         return place(self, area, ts, is.width, is.width + ts.width);
     }
@@ -528,13 +527,13 @@ struct UIButton::Impl {
             return;
         }
         CGRect b = self->bounds();
-        CGRect content = objc::send(self, S::contentRectForBounds, b);
+        CGRect content = objc::send(self, UIButton::sel::contentRectForBounds, b);
         auto setIfChanged = [](UIView* v, CGRect r) {
             if (managed(v) && !CGRectEqualToRect(v->frame(), r)) v->setFrame(r);
         };
-        if (self->backgroundView_) setIfChanged(self->backgroundView_, objc::send(self, S::backgroundRectForBounds, b));
-        if (self->imageView_) setIfChanged(self->imageView_, objc::send(self, S::imageRectForContentRect, content));
-        setIfChanged(self->titleLabel_, objc::send(self, S::titleRectForContentRect, content));
+        if (self->backgroundView_) setIfChanged(self->backgroundView_, objc::send(self, UIButton::sel::backgroundRectForBounds, b));
+        if (self->imageView_) setIfChanged(self->imageView_, objc::send(self, UIButton::sel::imageRectForContentRect, content));
+        setIfChanged(self->titleLabel_, objc::send(self, UIButton::sel::titleRectForContentRect, content));
     }
     // Whether the title may take several lines (its label's line limit is not one) and has text.
     static bool titleWraps(B* self) {
@@ -545,13 +544,13 @@ struct UIButton::Impl {
     // its label's preferredMaxLayoutWidth when set, else one line).
     static CGSize contentFittingSize(B* self, CGFloat width) {
         CGSize is = imageSize(self), ts = titleSize(self);
-        Ref<UIImage> bg = objc::send(self, S::currentBackgroundImage);
-        UIEdgeInsets ci = objc::send(self, S::contentEdgeInsets);
+        Ref<UIImage> bg = objc::send(self, UIButton::sel::currentBackgroundImage);
+        UIEdgeInsets ci = objc::send(self, UIButton::sel::contentEdgeInsets);
         if (is.width == 0 && ts.width == 0 && !bg) return CGSizeMake(30 + ci.left + ci.right, 34 + ci.top + ci.bottom);
         if (titleWraps(self)) {
             if (width > 0) {
-                CGRect content = objc::send(self, S::contentRectForBounds, CGRectMake(0, 0, width, uikit::kUnboundedLength));
-                CGRect area = inset(content, objc::send(self, S::titleEdgeInsets));
+                CGRect content = objc::send(self, UIButton::sel::contentRectForBounds, CGRectMake(0, 0, width, uikit::kUnboundedLength));
+                CGRect area = inset(content, objc::send(self, UIButton::sel::titleEdgeInsets));
                 ts = fittedTitleSize(self, area, is);
             } else if (CGFloat preferred = self->titleLabel_->preferredMaxLayoutWidth(); preferred > 0 && preferred < ts.width) {
                 CGSize wrapped = self->titleLabel_->sizeThatFits(CGSizeMake(preferred, uikit::kUnboundedLength));

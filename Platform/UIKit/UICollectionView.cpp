@@ -22,7 +22,6 @@ namespace {
 
 using CV = UICollectionView::sel;
 using R = UICollectionReusableView::sel;
-using L = UICollectionViewLayout::sel;
 using Attrs = UICollectionViewLayoutAttributes;
 constexpr int kSelfSizingRounds = 8;
 
@@ -217,9 +216,9 @@ struct UICollectionView::Impl {
     static void setCollectionViewLayout(View* self, UICollectionViewLayout* layout) {
         State& s = st(self);
         if (s.layout == layout) return;
-        if (s.layout) objc::send(s.layout.get(), L::_setCollectionView, static_cast<UIView*>(nullptr));
+        if (s.layout) objc::send(s.layout.get(), UICollectionViewLayout::sel::_setCollectionView, static_cast<UIView*>(nullptr));
         s.layout = layout;
-        if (layout) objc::send(layout, L::_setCollectionView, static_cast<UIView*>(self));
+        if (layout) objc::send(layout, UICollectionViewLayout::sel::_setCollectionView, static_cast<UIView*>(self));
         retireAll(self);
         invalidate(self);
     }
@@ -241,7 +240,7 @@ struct UICollectionView::Impl {
         self->setNeedsLayout();
     }
     static void invalidate(View* self) {
-        if (st(self).layout) objc::send(st(self).layout.get(), L::invalidateLayout);
+        if (st(self).layout) objc::send(st(self).layout.get(), UICollectionViewLayout::sel::invalidateLayout);
         self->setNeedsLayout();
     }
     static void setBounds(View* self, CGRect b) {
@@ -249,7 +248,7 @@ struct UICollectionView::Impl {
         objc::sendSuper(self, View::class_(), UIView::sel::setBounds, b);
         if (CGRectEqualToRect(before, b)) return;
         State& s = st(self);
-        if (s.layout && objc::send(s.layout.get(), L::shouldInvalidateLayoutForBoundsChange, b)) objc::send(s.layout.get(), L::invalidateLayout);
+        if (s.layout && objc::send(s.layout.get(), UICollectionViewLayout::sel::shouldInvalidateLayoutForBoundsChange, b)) objc::send(s.layout.get(), UICollectionViewLayout::sel::invalidateLayout);
         self->setNeedsLayout();
     }
 
@@ -414,7 +413,7 @@ struct UICollectionView::Impl {
                 return v;
             }
             default: {
-                Class cls = objc::send(st(self).layout.get(), L::_decorationViewClassForKind, kind.get());
+                Class cls = objc::send(st(self).layout.get(), UICollectionViewLayout::sel::_decorationViewClassForKind, kind.get());
                 return dequeue(self, poolKey(kind.get(), kind.get()), cls, kind.get(), kind ? kind->utf8().c_str() : "(null)");
             }
         }
@@ -463,10 +462,10 @@ struct UICollectionView::Impl {
     static void prepareIfNeeded(View* self) {
         State& s = st(self);
         CGSize size = self->bounds().size;
-        if (objc::send(s.layout.get(), L::_needsPrepare) || !CGSizeEqualToSize(size, s.preparedSize)) {
+        if (objc::send(s.layout.get(), UICollectionViewLayout::sel::_needsPrepare) || !CGSizeEqualToSize(size, s.preparedSize)) {
             s.preparedSize = size;
-            objc::send(s.layout.get(), L::_didPrepare);
-            objc::send(s.layout.get(), L::prepareLayout);
+            objc::send(s.layout.get(), UICollectionViewLayout::sel::_didPrepare);
+            objc::send(s.layout.get(), UICollectionViewLayout::sel::prepareLayout);
         }
     }
     // One pass; true when a self-sizing cell changed the layout (another pass is due).
@@ -474,10 +473,10 @@ struct UICollectionView::Impl {
         State& s = st(self);
         UICollectionViewLayout* layout = s.layout.get();
         prepareIfNeeded(self);
-        CGSize content = objc::send(layout, L::collectionViewContentSize);
+        CGSize content = objc::send(layout, UICollectionViewLayout::sel::collectionViewContentSize);
         if (!CGSizeEqualToSize(content, self->contentSize())) objc::send(self, UIScrollView::sel::setContentSize, content);
         CGRect b = self->bounds();
-        Ref<NSArray> elements = objc::send(layout, L::layoutAttributesForElementsInRect, b);
+        Ref<NSArray> elements = objc::send(layout, UICollectionViewLayout::sel::layoutAttributesForElementsInRect, b);
         std::map<Key, Ref<Attrs>> wanted;
         if (elements)
             for (Attrs* a : elements->of<Attrs>()) {
@@ -514,7 +513,7 @@ struct UICollectionView::Impl {
                 auto* cell = static_cast<UICollectionViewCell*>(v.get());
                 objc::send(cell, UICollectionViewCell::sel::setSelected, isSelected(self, std::get<2>(k), std::get<3>(k)));
                 Ref<Attrs> preferred = objc::send(v.get(), R::preferredLayoutAttributesFittingAttributes, a.get());
-                if (objc::send(s.layout.get(), L::shouldInvalidateLayoutForPreferredLayoutAttributes_withOriginalAttributes, preferred.get(), a.get())) {
+                if (objc::send(s.layout.get(), UICollectionViewLayout::sel::shouldInvalidateLayoutForPreferredLayoutAttributes_withOriginalAttributes, preferred.get(), a.get())) {
                     invalidated = true;
                 }
                 if (fresh) {
@@ -536,7 +535,7 @@ struct UICollectionView::Impl {
         std::stable_sort(order.begin(), order.end(), [](auto& x, auto& y) { return x.first < y.first; });
         for (auto& [rank, v] : order)
             if (rank.first != 0 || rank.second != 0) self->bringSubviewToFront(v);
-        if (invalidated) objc::send(layout, L::invalidateLayout);
+        if (invalidated) objc::send(layout, UICollectionViewLayout::sel::invalidateLayout);
         return invalidated;
     }
 
@@ -572,7 +571,7 @@ struct UICollectionView::Impl {
         prepareIfNeeded(self);
         CGRect b = self->bounds();
         CGRect r = CGRectContainsPoint(b, p) ? b : CGRectMake(p.x, p.y, 1, 1);
-        Ref<NSArray> elements = objc::send(st(self).layout.get(), L::layoutAttributesForElementsInRect, r);
+        Ref<NSArray> elements = objc::send(st(self).layout.get(), UICollectionViewLayout::sel::layoutAttributesForElementsInRect, r);
         Ref<NSIndexPath> found;
         long front = 0;
         if (elements)
@@ -596,7 +595,7 @@ struct UICollectionView::Impl {
         return it == st(self).visible.end() ? nullptr : it->second.get();
     }
     static Ref<Attrs> layoutAttributesForItemAtIndexPath(View* self, NSIndexPath* p) {
-        return st(self).layout ? objc::send(st(self).layout.get(), L::layoutAttributesForItemAtIndexPath, p) : nullptr;
+        return st(self).layout ? objc::send(st(self).layout.get(), UICollectionViewLayout::sel::layoutAttributesForItemAtIndexPath, p) : nullptr;
     }
     static void scrollToItemAtIndexPath_atScrollPosition_animated(View* self, NSIndexPath* p, unsigned long position, bool animated) {
         ensureLoaded(self);

@@ -9,8 +9,6 @@ NSString* const UICollectionElementKindSectionHeader = "UICollectionElementKindS
 NSString* const UICollectionElementKindSectionFooter = "UICollectionElementKindSectionFooter"_ns;
 
 namespace {
-using A = UICollectionViewLayoutAttributes::sel;
-using L = UICollectionViewLayout::sel;
 using Attrs = UICollectionViewLayoutAttributes;
 }  // namespace
 

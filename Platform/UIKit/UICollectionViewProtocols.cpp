@@ -5,13 +5,12 @@
 #include "UIKit/UITableViewProtocols.h"
 
 namespace {
-using C = UICollectionView::sel;
 }  // namespace
 
 objc::Protocol* UICollectionViewDataSourceProtocol() {
     static objc::Protocol* const p = objc::objc_registerProtocol(
-        "UICollectionViewDataSource", {C::collectionView_numberOfItemsInSection.sel(), C::collectionView_cellForItemAtIndexPath.sel()},
-        {C::numberOfSectionsInCollectionView.sel(), C::collectionView_viewForSupplementaryElementOfKind_atIndexPath.sel()},
+        "UICollectionViewDataSource", {UICollectionView::sel::collectionView_numberOfItemsInSection.sel(), UICollectionView::sel::collectionView_cellForItemAtIndexPath.sel()},
+        {UICollectionView::sel::numberOfSectionsInCollectionView.sel(), UICollectionView::sel::collectionView_viewForSupplementaryElementOfKind_atIndexPath.sel()},
         {objc::objc_getProtocol("NSObject")});
     return p;
 }
@@ -19,9 +18,9 @@ objc::Protocol* UICollectionViewDataSourceProtocol() {
 objc::Protocol* UICollectionViewDelegateProtocol() {
     static objc::Protocol* const p = objc::objc_registerProtocol(
         "UICollectionViewDelegate", {},
-        {C::collectionView_willDisplayCell_forItemAtIndexPath.sel(), C::collectionView_willDisplaySupplementaryView_forElementKind_atIndexPath.sel(),
-         C::collectionView_didEndDisplayingCell_forItemAtIndexPath.sel(), C::collectionView_shouldSelectItemAtIndexPath.sel(),
-         C::collectionView_didSelectItemAtIndexPath.sel(), C::collectionView_didDeselectItemAtIndexPath.sel()},
+        {UICollectionView::sel::collectionView_willDisplayCell_forItemAtIndexPath.sel(), UICollectionView::sel::collectionView_willDisplaySupplementaryView_forElementKind_atIndexPath.sel(),
+         UICollectionView::sel::collectionView_didEndDisplayingCell_forItemAtIndexPath.sel(), UICollectionView::sel::collectionView_shouldSelectItemAtIndexPath.sel(),
+         UICollectionView::sel::collectionView_didSelectItemAtIndexPath.sel(), UICollectionView::sel::collectionView_didDeselectItemAtIndexPath.sel()},
         {UIScrollViewDelegateProtocol()});
     return p;
 }
@@ -29,10 +28,10 @@ objc::Protocol* UICollectionViewDelegateProtocol() {
 objc::Protocol* UICollectionViewDelegateFlowLayoutProtocol() {
     static objc::Protocol* const p = objc::objc_registerProtocol(
         "UICollectionViewDelegateFlowLayout", {},
-        {C::collectionView_layout_sizeForItemAtIndexPath.sel(), C::collectionView_layout_insetForSectionAtIndex.sel(),
-         C::collectionView_layout_minimumLineSpacingForSectionAtIndex.sel(),
-         C::collectionView_layout_minimumInteritemSpacingForSectionAtIndex.sel(),
-         C::collectionView_layout_referenceSizeForHeaderInSection.sel(), C::collectionView_layout_referenceSizeForFooterInSection.sel()},
+        {UICollectionView::sel::collectionView_layout_sizeForItemAtIndexPath.sel(), UICollectionView::sel::collectionView_layout_insetForSectionAtIndex.sel(),
+         UICollectionView::sel::collectionView_layout_minimumLineSpacingForSectionAtIndex.sel(),
+         UICollectionView::sel::collectionView_layout_minimumInteritemSpacingForSectionAtIndex.sel(),
+         UICollectionView::sel::collectionView_layout_referenceSizeForHeaderInSection.sel(), UICollectionView::sel::collectionView_layout_referenceSizeForFooterInSection.sel()},
         {UICollectionViewDelegateProtocol()});
     return p;
 }

@@ -14,9 +14,7 @@
 
 namespace {
 
-using S = UIDatePicker::sel;
 using D = UIDatePicker;
-using PS = UIPickerView::sel;
 
 constexpr CGSize kWheelsSize = {320, 216};
 constexpr CGFloat kCompactHeight = 34;
@@ -179,7 +177,7 @@ struct UIDatePicker::Impl {
             return 0L;
         };
         if (self->mode_ == UIDatePickerModeCountDownTimer) {
-            objc::send(self, S::setCountDownDuration, double(selected(Hours) * 3600 + selected(Minutes) * step(self) * 60));
+            objc::send(self, UIDatePicker::sel::setCountDownDuration, double(selected(Hours) * 3600 + selected(Minutes) * step(self) * 60));
             return;
         }
         std::tm t = utc(self->date_);
@@ -199,7 +197,7 @@ struct UIDatePicker::Impl {
             t.tm_mday = day.tm_mday;
         }
         Ref<NSDate> d = NSDate::dateWithTimeIntervalSince1970(fromUTC(t));
-        objc::send(self, S::setDate, d.get());
+        objc::send(self, UIDatePicker::sel::setDate, d.get());
     }
     static void wheelChanged(D* self) {
         Ref<D> keep(self);
@@ -220,7 +218,7 @@ struct UIDatePicker::Impl {
         rebuild(self);
     }
     static Ref<NSDate> date(D* self) { return NSDate::dateWithTimeIntervalSince1970(self->date_); }
-    static void setDate(D* self, NSDate* d) { objc::send(self, S::setDate_animated, d, false); }
+    static void setDate(D* self, NSDate* d) { objc::send(self, UIDatePicker::sel::setDate_animated, d, false); }
     static void setDate_animated(D* self, NSDate* d, bool) {
         if (!d) return;
         double t = d->timeIntervalSince1970();
@@ -234,13 +232,13 @@ struct UIDatePicker::Impl {
     static void setMinimumDate(D* self, NSDate* d) {
         self->minimumDate_ = d;
         Ref<NSDate> current = date(self);
-        objc::send(self, S::setDate, current.get());
+        objc::send(self, UIDatePicker::sel::setDate, current.get());
     }
     static Ref<NSDate> maximumDate(D* self) { return self->maximumDate_; }
     static void setMaximumDate(D* self, NSDate* d) {
         self->maximumDate_ = d;
         Ref<NSDate> current = date(self);
-        objc::send(self, S::setDate, current.get());
+        objc::send(self, UIDatePicker::sel::setDate, current.get());
     }
     static double countDownDuration(D* self) { return self->countDownDuration_; }
     static void setCountDownDuration(D* self, double seconds) {
@@ -255,7 +253,7 @@ struct UIDatePicker::Impl {
         if (m < 1 || m > 30 || 60 % m != 0) return;
         self->minuteInterval_ = m;
         if (self->picker_) self->picker_->reloadAllComponents();
-        objc::send(self, S::setCountDownDuration, self->countDownDuration_);
+        objc::send(self, UIDatePicker::sel::setCountDownDuration, self->countDownDuration_);
     }
     static UIPickerView* _pickerView(D* self) { return self->picker_.get(); }
 
@@ -341,9 +339,9 @@ struct _UIDatePickerWheels::Impl {
 
 OBJC_IMPLEMENTATION(_UIDatePickerWheels) {
     objc::methods(cls, {
-        objc::method<&Impl::numberOfComponentsInPickerView>(PS::numberOfComponentsInPickerView),
-        objc::method<&Impl::pickerView_numberOfRowsInComponent>(PS::pickerView_numberOfRowsInComponent),
-        objc::method<&Impl::pickerView_titleForRow_forComponent>(PS::pickerView_titleForRow_forComponent),
-        objc::method<&Impl::pickerView_didSelectRow_inComponent>(PS::pickerView_didSelectRow_inComponent),
+        objc::method<&Impl::numberOfComponentsInPickerView>(UIPickerView::sel::numberOfComponentsInPickerView),
+        objc::method<&Impl::pickerView_numberOfRowsInComponent>(UIPickerView::sel::pickerView_numberOfRowsInComponent),
+        objc::method<&Impl::pickerView_titleForRow_forComponent>(UIPickerView::sel::pickerView_titleForRow_forComponent),
+        objc::method<&Impl::pickerView_didSelectRow_inComponent>(UIPickerView::sel::pickerView_didSelectRow_inComponent),
     });
 }

@@ -9,7 +9,6 @@
 
 namespace {
 
-using S = UIImageView::sel;
 using IV = UIImageView;
 
 bool isTemplate(UIImage* image) {
@@ -63,12 +62,12 @@ struct UIImageView::Impl {
         CGSize s = image ? image->size() : CGSizeZero;
         Ref<UIView> me = objc::send(static_cast<UIView*>(self), UIView::sel::initWithFrame, CGRectMake(0, 0, s.width, s.height));
         if (!me) return nullptr;
-        objc::send(self, S::setImage, image);
+        objc::send(self, UIImageView::sel::setImage, image);
         return Ref<IV>(self);
     }
     static Ref<IV> initWithImage_highlightedImage(IV* self, UIImage* image, UIImage* highlighted) {
-        Ref<IV> me = objc::send(self, S::initWithImage, image);
-        if (me) objc::send(self, S::setHighlightedImage, highlighted);
+        Ref<IV> me = objc::send(self, UIImageView::sel::initWithImage, image);
+        if (me) objc::send(self, UIImageView::sel::setHighlightedImage, highlighted);
         return me;
     }
     static Ref<UIImage> image(IV* self) { return self->image_; }
@@ -91,12 +90,12 @@ struct UIImageView::Impl {
         self->updateContents();
     }
     static CGSize intrinsicContentSize(IV* self) {
-        Ref<UIImage> image = objc::send(self, S::image);
+        Ref<UIImage> image = objc::send(self, UIImageView::sel::image);
         if (!image) return CGSizeMake(UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric);
         return image->size();
     }
     static CGSize sizeThatFits(IV* self, CGSize) {
-        Ref<UIImage> image = objc::send(self, S::image);
+        Ref<UIImage> image = objc::send(self, UIImageView::sel::image);
         return image ? image->size() : CGSizeZero;
     }
     static void tintColorDidChange(IV* self) {
@@ -112,7 +111,7 @@ struct UIImageView::Impl {
     static Ref<NSArray> animationImages(IV* self) { return self->animationImages_; }
     static void setAnimationImages(IV* self, NSArray* images) {
         bool was = self->animationTimer_ != nullptr;
-        if (was) objc::send(self, S::stopAnimating);
+        if (was) objc::send(self, UIImageView::sel::stopAnimating);
         self->animationImages_ = images;
     }
     static double animationDuration(IV* self) { return self->animationDuration_; }
@@ -137,7 +136,7 @@ struct UIImageView::Impl {
                 return;
             }
             if (repeat > 0 && *shown >= n * size_t(repeat)) {
-                objc::send(me.get(), S::stopAnimating);
+                objc::send(me.get(), UIImageView::sel::stopAnimating);
                 return;
             }
             me->frameIndex_ = (me->frameIndex_ + 1) % me->animationImages_->count();

@@ -30,7 +30,6 @@ NSString* const UIKeyboardIsLocalUserInfoKey = "UIKeyboardIsLocalUserInfoKey"_ns
 
 namespace {
 
-using TI = UITextInputSels;
 
 constexpr CGFloat kKeysHeight = 216;
 constexpr CGFloat kPredictionBarHeight = 44;
@@ -285,11 +284,11 @@ void firstResponderDidChange(UIResponder* current) {
     if (!accessory && shown().host)
         if (UIView* onScreen = shown().host->accessoryView())
             if (auto* view = objc::dyn<UIView>(responder.get()); view && view->isDescendantOfView(onScreen)) accessory = onScreen;
-    Ref<NSObject> inputObject = responds(responder.get(), TI::inputView.sel()) ? objc::send(responder.get(), TI::inputView) : nullptr;
+    Ref<NSObject> inputObject = responds(responder.get(), UITextInputSels::inputView.sel()) ? objc::send(responder.get(), UITextInputSels::inputView) : nullptr;
     Ref<UIView> input(objc::dyn<UIView>(inputObject.get()));
     // Text views that are not editable take no typing.
     const auto& isEditable = UITextView::sel::isEditable;
-    bool takesText = responds(responder.get(), TI::insertText.sel()) &&
+    bool takesText = responds(responder.get(), UITextInputSels::insertText.sel()) &&
                      (!responds(responder.get(), isEditable.sel()) || objc::send(responder.get(), isEditable));
     bool keyboard = takesText && !input;
     if (!appWindow || (!keyboard && !input && !accessory)) {
@@ -309,10 +308,10 @@ void firstResponderDidChange(UIResponder* current) {
     }
     if (keyboard) {
         if (!s.keyboard) s.keyboard = ref_cast<UIKeyboard>(UIKeyboard::alloc()->initWithFrame(CGRectZero));
-        bool predictions = trait(responder.get(), TI::autocorrectionType, UITextAutocorrectionTypeDefault) != UITextAutocorrectionTypeNo;
-        s.keyboard->setTraits(trait(responder.get(), TI::keyboardType, UIKeyboardTypeDefault),
-                              trait(responder.get(), TI::keyboardAppearance, UIKeyboardAppearanceDefault),
-                              trait(responder.get(), TI::returnKeyType, UIReturnKeyDefault), predictions, uikit::key);
+        bool predictions = trait(responder.get(), UITextInputSels::autocorrectionType, UITextAutocorrectionTypeDefault) != UITextAutocorrectionTypeNo;
+        s.keyboard->setTraits(trait(responder.get(), UITextInputSels::keyboardType, UIKeyboardTypeDefault),
+                              trait(responder.get(), UITextInputSels::keyboardAppearance, UIKeyboardAppearanceDefault),
+                              trait(responder.get(), UITextInputSels::returnKeyType, UIReturnKeyDefault), predictions, uikit::key);
     }
     UIView* below = keyboard ? static_cast<UIView*>(s.keyboard.get()) : input.get();
     CGRect screen = UIScreen::mainScreen() ? UIScreen::mainScreen()->bounds() : appWindow->frame();

@@ -17,12 +17,10 @@
 
 namespace {
 
-using S = UILabel::sel;
-using L = UILabel;
 
 Ref<UIFont> defaultFont() { return UIFont::systemFontOfSize(uikit::kSystemFontSize); }
 
-void textChanged(L* self) {
+void textChanged(UILabel* self) {
     objc::send(self, UIView::sel::invalidateIntrinsicContentSize);
     self->setNeedsDisplay();
     self->setNeedsLayout();
@@ -55,12 +53,12 @@ UILabel::~UILabel() = default;
 
 struct UILabel::Impl {
     // The accessibility label: the one set, else the text shown.
-    static Ref<NSString> accessibilityLabel(L* self) { return UIAccessibilityLabelOrShown(self, objc::send(self, S::text)); }
+    static Ref<NSString> accessibilityLabel(UILabel* self) { return UIAccessibilityLabelOrShown(self, objc::send(self, UILabel::sel::text)); }
     // The text as drawn: an attributed text set directly keeps its attributes (missing font and colour
     // come from the label); a plain text takes the label's attributes.
-    static Ref<NSAttributedString> buildShown(L* self) {
-        Ref<UIFont> font = objc::send(self, S::font);
-        Ref<UIColor> color = objc::send(self, S::textColor);
+    static Ref<NSAttributedString> buildShown(UILabel* self) {
+        Ref<UIFont> font = objc::send(self, UILabel::sel::font);
+        Ref<UIColor> color = objc::send(self, UILabel::sel::textColor);
         if (self->highlighted_ && self->highlightedTextColor_) color = self->highlightedTextColor_;
         if (!self->enabled_ && color) color = color->colorWithAlphaComponent(0.5);
         if (self->attributedText_) {
@@ -84,8 +82,8 @@ struct UILabel::Impl {
         attrs->setObject(para, NSParagraphStyleAttributeName);
         return NSAttributedString::attributedString(self->text_, attrs);
     }
-    static Ref<UIView> initWithFrame(L* self, CGRect frame) {
-        Ref<UIView> me = objc::sendSuper(self, L::class_(), UIView::sel::initWithFrame, frame);
+    static Ref<UIView> initWithFrame(UILabel* self, CGRect frame) {
+        Ref<UIView> me = objc::sendSuper(self, UILabel::class_(), UIView::sel::initWithFrame, frame);
         if (!me) return nullptr;
         self->setUserInteractionEnabledValue(false, uikit::key);
         self->setOpaque(false);
@@ -93,93 +91,93 @@ struct UILabel::Impl {
         self->layerValue()->setNeedsDisplay();
         return me;
     }
-    static Ref<NSString> text(L* self) {
+    static Ref<NSString> text(UILabel* self) {
         if (self->attributedText_) return Ref<NSString>(self->attributedText_->string());
         return self->text_;
     }
-    static void setText(L* self, NSString* t) {
+    static void setText(UILabel* self, NSString* t) {
         self->attributedText_ = nullptr;
         self->text_ = t ? NSString::stringWithString(t) : nullptr;
         textChanged(self);
     }
-    static Ref<NSAttributedString> attributedText(L* self) { return buildShown(self); }
-    static void setAttributedText(L* self, NSAttributedString* t) {
+    static Ref<NSAttributedString> attributedText(UILabel* self) { return buildShown(self); }
+    static void setAttributedText(UILabel* self, NSAttributedString* t) {
         self->attributedText_ = t ? objc::init(NSAttributedString::alloc(), NSAttributedString::sel::initWithAttributedString, t)
                                   : nullptr;
         self->text_ = t ? NSString::stringWithString(t->string()) : nullptr;
         textChanged(self);
     }
-    static Ref<UIFont> font(L* self) { return self->font_ ? self->font_ : defaultFont(); }
-    static void setFont(L* self, UIFont* f) {
+    static Ref<UIFont> font(UILabel* self) { return self->font_ ? self->font_ : defaultFont(); }
+    static void setFont(UILabel* self, UIFont* f) {
         self->font_ = f;
         textChanged(self);
     }
-    static Ref<UIColor> textColor(L* self) { return self->textColor_ ? self->textColor_ : UIColor::labelColor(); }
-    static void setTextColor(L* self, UIColor* c) {
+    static Ref<UIColor> textColor(UILabel* self) { return self->textColor_ ? self->textColor_ : UIColor::labelColor(); }
+    static void setTextColor(UILabel* self, UIColor* c) {
         self->textColor_ = c;
         self->setNeedsDisplay();
     }
-    static Ref<UIColor> highlightedTextColor(L* self) { return self->highlightedTextColor_; }
-    static void setHighlightedTextColor(L* self, UIColor* c) {
+    static Ref<UIColor> highlightedTextColor(UILabel* self) { return self->highlightedTextColor_; }
+    static void setHighlightedTextColor(UILabel* self, UIColor* c) {
         self->highlightedTextColor_ = c;
         if (self->highlighted_) self->setNeedsDisplay();
     }
-    static Ref<UIColor> shadowColor(L* self) { return self->shadowColor_; }
-    static void setShadowColor(L* self, UIColor* c) {
+    static Ref<UIColor> shadowColor(UILabel* self) { return self->shadowColor_; }
+    static void setShadowColor(UILabel* self, UIColor* c) {
         self->shadowColor_ = c;
         self->setNeedsDisplay();
     }
-    static CGSize shadowOffset(L* self) { return self->shadowOffset_; }
-    static void setShadowOffset(L* self, CGSize s) {
+    static CGSize shadowOffset(UILabel* self) { return self->shadowOffset_; }
+    static void setShadowOffset(UILabel* self, CGSize s) {
         self->shadowOffset_ = s;
         self->setNeedsDisplay();
     }
-    static long textAlignment(L* self) { return self->textAlignment_; }
-    static void setTextAlignment(L* self, long a) {
+    static long textAlignment(UILabel* self) { return self->textAlignment_; }
+    static void setTextAlignment(UILabel* self, long a) {
         self->textAlignment_ = a;
         self->setNeedsDisplay();
     }
-    static long numberOfLines(L* self) { return self->numberOfLines_; }
-    static void setNumberOfLines(L* self, long n) {
+    static long numberOfLines(UILabel* self) { return self->numberOfLines_; }
+    static void setNumberOfLines(UILabel* self, long n) {
         self->numberOfLines_ = n;
         textChanged(self);
     }
-    static long lineBreakMode(L* self) { return self->lineBreakMode_; }
-    static void setLineBreakMode(L* self, long m) {
+    static long lineBreakMode(UILabel* self) { return self->lineBreakMode_; }
+    static void setLineBreakMode(UILabel* self, long m) {
         self->lineBreakMode_ = m;
         textChanged(self);
     }
-    static bool adjustsFontSizeToFitWidth(L* self) { return self->adjustsFontSizeToFitWidth_; }
-    static void setAdjustsFontSizeToFitWidth(L* self, bool b) {
+    static bool adjustsFontSizeToFitWidth(UILabel* self) { return self->adjustsFontSizeToFitWidth_; }
+    static void setAdjustsFontSizeToFitWidth(UILabel* self, bool b) {
         self->adjustsFontSizeToFitWidth_ = b;
         self->setNeedsDisplay();
     }
-    static CGFloat minimumScaleFactor(L* self) { return self->minimumScaleFactor_; }
-    static void setMinimumScaleFactor(L* self, CGFloat f) {
+    static CGFloat minimumScaleFactor(UILabel* self) { return self->minimumScaleFactor_; }
+    static void setMinimumScaleFactor(UILabel* self, CGFloat f) {
         self->minimumScaleFactor_ = f;
         self->setNeedsDisplay();
     }
-    static bool adjustsFontForContentSizeCategory(L* self) { return self->adjustsFontForContentSizeCategory_; }
-    static void setAdjustsFontForContentSizeCategory(L* self, bool b) { self->adjustsFontForContentSizeCategory_ = b; }
-    static CGFloat preferredMaxLayoutWidth(L* self) { return self->preferredMaxLayoutWidth_; }
-    static void setPreferredMaxLayoutWidth(L* self, CGFloat w) {
+    static bool adjustsFontForContentSizeCategory(UILabel* self) { return self->adjustsFontForContentSizeCategory_; }
+    static void setAdjustsFontForContentSizeCategory(UILabel* self, bool b) { self->adjustsFontForContentSizeCategory_ = b; }
+    static CGFloat preferredMaxLayoutWidth(UILabel* self) { return self->preferredMaxLayoutWidth_; }
+    static void setPreferredMaxLayoutWidth(UILabel* self, CGFloat w) {
         self->preferredMaxLayoutWidth_ = w;
         objc::send(self, UIView::sel::invalidateIntrinsicContentSize);
     }
-    static bool isEnabled(L* self) { return self->enabled_; }
-    static void setEnabled(L* self, bool e) {
+    static bool isEnabled(UILabel* self) { return self->enabled_; }
+    static void setEnabled(UILabel* self, bool e) {
         self->enabled_ = e;
         self->setNeedsDisplay();
     }
-    static bool isHighlighted(L* self) { return self->highlighted_; }
-    static void setHighlighted(L* self, bool h) {
+    static bool isHighlighted(UILabel* self) { return self->highlighted_; }
+    static void setHighlighted(UILabel* self, bool h) {
         self->highlighted_ = h;
         self->setNeedsDisplay();
     }
     // Asked again with the same bounds and lines, with nothing it measures from changed, a label of
     // plain text answers what it measured last (a capture's walk asks each label's baseline after
     // the label measured itself to draw).
-    static CGRect textRectForBounds_limitedToNumberOfLines(L* self, CGRect bounds, long lines) {
+    static CGRect textRectForBounds_limitedToNumberOfLines(UILabel* self, CGRect bounds, long lines) {
         uikit::LabelDrawing key;
         bool keyed = drawingKey(self, bounds, 0, &key);
         if (keyed) {
@@ -191,50 +189,50 @@ struct UILabel::Impl {
             self->layoutState(uikit::key).labelMeasure = std::make_unique<uikit::LabelMeasure>(uikit::LabelMeasure{std::move(key), lines, rect});
         return rect;
     }
-    static CGRect measureTextRect(L* self, CGRect bounds, long lines) {
+    static CGRect measureTextRect(UILabel* self, CGRect bounds, long lines) {
         Ref<NSAttributedString> text = buildShown(self);
         if (!text || text->length() == 0) return CGRectMake(bounds.origin.x, bounds.origin.y, 0, 0);
         CGFloat w = bounds.size.width > 0 && bounds.size.width < 1e6 ? bounds.size.width : 0;
         CGFloat h = bounds.size.height > 0 && bounds.size.height < 1e6 ? bounds.size.height : 0;
-        Ref<UIFont> font = objc::send(self, S::font);
+        Ref<UIFont> font = objc::send(self, UILabel::sel::font);
         CTTextMetrics m = CTTextMeasure(text, paramsFor(font, w, lines == 1 ? 0 : h, lines));
         CGSize s{ceilPt(m.size.width), ceilPt(m.size.height)};
         if (w > 0 && s.width > w) s.width = w;
         return CGRect{bounds.origin, s};
     }
-    static CGSize sizeThatFits(L* self, CGSize size) {
+    static CGSize sizeThatFits(UILabel* self, CGSize size) {
         CGFloat w = size.width > 0 ? size.width : 0;
-        CGRect r = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, CGRectMake(0, 0, w > 0 ? w : uikit::kUnboundedLength, uikit::kUnboundedLength),
-                              objc::send(self, S::numberOfLines));
+        CGRect r = objc::send(self, UILabel::sel::textRectForBounds_limitedToNumberOfLines, CGRectMake(0, 0, w > 0 ? w : uikit::kUnboundedLength, uikit::kUnboundedLength),
+                              objc::send(self, UILabel::sel::numberOfLines));
         return r.size;
     }
-    static CGSize intrinsicContentSize(L* self) {
-        long lines = objc::send(self, S::numberOfLines);
+    static CGSize intrinsicContentSize(UILabel* self) {
+        long lines = objc::send(self, UILabel::sel::numberOfLines);
         CGFloat w = uikit::kUnboundedLength;
         if (lines != 1 && self->preferredMaxLayoutWidth_ > 0) w = self->preferredMaxLayoutWidth_;
-        CGRect r = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, CGRectMake(0, 0, w, uikit::kUnboundedLength), lines);
+        CGRect r = objc::send(self, UILabel::sel::textRectForBounds_limitedToNumberOfLines, CGRectMake(0, 0, w, uikit::kUnboundedLength), lines);
         return r.size;
     }
-    static bool _needsDoubleUpdateConstraintsPass(L* self) {
-        return objc::send(self, S::numberOfLines) != 1 && self->preferredMaxLayoutWidth_ <= 0;
+    static bool _needsDoubleUpdateConstraintsPass(UILabel* self) {
+        return objc::send(self, UILabel::sel::numberOfLines) != 1 && self->preferredMaxLayoutWidth_ <= 0;
     }
-    static CGFloat _intrinsicHeightForWidth(L* self, CGFloat width) {
-        CGRect r = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, CGRectMake(0, 0, width, uikit::kUnboundedLength),
-                              objc::send(self, S::numberOfLines));
+    static CGFloat _intrinsicHeightForWidth(UILabel* self, CGFloat width) {
+        CGRect r = objc::send(self, UILabel::sel::textRectForBounds_limitedToNumberOfLines, CGRectMake(0, 0, width, uikit::kUnboundedLength),
+                              objc::send(self, UILabel::sel::numberOfLines));
         return r.size.height;
     }
-    static CGFloat _firstBaselineOffsetFromTop(L* self) {
-        Ref<UIFont> f = objc::send(self, S::font);
+    static CGFloat _firstBaselineOffsetFromTop(UILabel* self) {
+        Ref<UIFont> f = objc::send(self, UILabel::sel::font);
         CGRect b = self->bounds();
-        CGRect t = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, b, objc::send(self, S::numberOfLines));
+        CGRect t = objc::send(self, UILabel::sel::textRectForBounds_limitedToNumberOfLines, b, objc::send(self, UILabel::sel::numberOfLines));
         return (b.size.height - t.size.height) / 2 + (f ? objc::send(f.get(), UIFont::sel::ascender) : 0);
     }
-    static bool drawingKey(L* self, CGRect bounds, CGFloat scale, uikit::LabelDrawing* key) {
+    static bool drawingKey(UILabel* self, CGRect bounds, CGFloat scale, uikit::LabelDrawing* key) {
         if (self->attributedText_ || !uikit::drawsOwnLabelText(self)) return false;
         Class c = objc::object_getClass(self);
-        if (objc::lookUpImp(c, S::font) != gOwnFont || objc::lookUpImp(c, S::textColor) != gOwnTextColor ||
-            objc::lookUpImp(c, S::numberOfLines) != gOwnNumberOfLines ||
-            objc::lookUpImp(c, S::textRectForBounds_limitedToNumberOfLines) != gOwnTextRect)
+        if (objc::lookUpImp(c, UILabel::sel::font) != gOwnFont || objc::lookUpImp(c, UILabel::sel::textColor) != gOwnTextColor ||
+            objc::lookUpImp(c, UILabel::sel::numberOfLines) != gOwnNumberOfLines ||
+            objc::lookUpImp(c, UILabel::sel::textRectForBounds_limitedToNumberOfLines) != gOwnTextRect)
             return false;
         key->text = self->text_;
         key->font = self->font_;
@@ -253,15 +251,15 @@ struct UILabel::Impl {
         key->scale = scale;
         return true;
     }
-    static void drawRect(L* self, CGRect) {
+    static void drawRect(UILabel* self, CGRect) {
         CGRect b = self->bounds();
-        CGRect t = objc::send(self, S::textRectForBounds_limitedToNumberOfLines, b, objc::send(self, S::numberOfLines));
+        CGRect t = objc::send(self, UILabel::sel::textRectForBounds_limitedToNumberOfLines, b, objc::send(self, UILabel::sel::numberOfLines));
         t.origin.y = b.origin.y + std::floor((b.size.height - t.size.height) / 2);
         t.origin.x = b.origin.x;
         t.size.width = b.size.width;
-        objc::send(self, S::drawTextInRect, t);
+        objc::send(self, UILabel::sel::drawTextInRect, t);
     }
-    static void drawTextInRect(L* self, CGRect rect) {
+    static void drawTextInRect(UILabel* self, CGRect rect) {
         Ref<NSAttributedString> text = buildShown(self);
         if (!text || text->length() == 0) return;
         // The label's shadow falls under every run that brings none of its own.
@@ -276,12 +274,12 @@ struct UILabel::Impl {
             });
             text = m;
         }
-        long lines = objc::send(self, S::numberOfLines);
+        long lines = objc::send(self, UILabel::sel::numberOfLines);
         Ref<NSStringDrawingContext> ctx = NSStringDrawingContext::context();
         if (self->adjustsFontSizeToFitWidth_ && lines == 1) {
             ctx->setMinimumScaleFactor(self->minimumScaleFactor_ > 0 ? self->minimumScaleFactor_ : 1);
             // One-line drawing shrinks: the baseline sits at the text's top plus the ascent.
-            Ref<UIFont> f = objc::send(self, S::font);
+            Ref<UIFont> f = objc::send(self, UILabel::sel::font);
             CGFloat ascent = f ? objc::send(f.get(), UIFont::sel::ascender) : 0;
             UIStringDrawing::drawWithRect(text, CGRectMake(rect.origin.x, rect.origin.y + ascent, rect.size.width, rect.size.height),
                                           0, ctx);

@@ -19,9 +19,7 @@
 
 namespace {
 
-using S = UINavigationBar::sel;
 using NB = UINavigationBar;
-using A = UINavigationBarAppearance;
 namespace bars = uikit::bars;
 
 using uikit::kBarItemSpacing;
@@ -43,7 +41,7 @@ Ref<NSString> backTitle(UINavigationItem* below, long mode) {
     return NSStr("Back");
 }
 
-Ref<A> copyOf(A* a) { return a ? ref_cast<A>(objc::send(a, NSObject::sel::copy)) : nullptr; }
+Ref<UINavigationBarAppearance> copyOf(UINavigationBarAppearance* a) { return a ? ref_cast<UINavigationBarAppearance>(objc::send(a, NSObject::sel::copy)) : nullptr; }
 
 Ref<UILabel> makeLabel() {
     Ref<UILabel> l = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
@@ -154,21 +152,21 @@ struct UINavigationBar::Impl {
         return UIAccessibilityLabelOrShown(self, item ? objc::send(item, UINavigationItem::sel::title) : nullptr);
     }
     // The appearance in force, and whether its background is drawn transparent.
-    static Ref<A> effective(NB* self, bool* transparent) {
+    static Ref<UINavigationBarAppearance> effective(NB* self, bool* transparent) {
         UINavigationItem* item = top(self);
-        auto first = [](std::initializer_list<A*> candidates) -> Ref<A> {
-            for (A* a : candidates)
-                if (a) return Ref<A>(a);
+        auto first = [](std::initializer_list<UINavigationBarAppearance*> candidates) -> Ref<UINavigationBarAppearance> {
+            for (UINavigationBarAppearance* a : candidates)
+                if (a) return Ref<UINavigationBarAppearance>(a);
             return nullptr;
         };
         bool compact = bars::isCompactHeight(self);
-        A* itemStandard = item ? item->standardAppearanceValue() : nullptr;
-        Ref<A> standard = first({itemStandard, self->standard_.get()});
-        Ref<A> base = compact ? first({item ? item->compactAppearanceValue() : nullptr, self->compact_.get(), standard.get()}) : standard;
+        UINavigationBarAppearance* itemStandard = item ? item->standardAppearanceValue() : nullptr;
+        Ref<UINavigationBarAppearance> standard = first({itemStandard, self->standard_.get()});
+        Ref<UINavigationBarAppearance> base = compact ? first({item ? item->compactAppearanceValue() : nullptr, self->compact_.get(), standard.get()}) : standard;
         *transparent = false;
         if (self->managed_ && self->atTopEdge_) {
             bool gated = bars::systemIsAtLeast(15);
-            Ref<A> edge;
+            Ref<UINavigationBarAppearance> edge;
             if (compact && gated)
                 edge = first({item ? item->compactScrollEdgeAppearanceValue() : nullptr, self->compactScrollEdge_.get()});
             if (!edge) edge = first({item ? item->scrollEdgeAppearanceValue() : nullptr, self->scrollEdge_.get()});
@@ -178,11 +176,11 @@ struct UINavigationBar::Impl {
         return base;
     }
 
-    static Ref<UIButton> backButtonFor(NB* self, A* appearance) {
+    static Ref<UIButton> backButtonFor(NB* self, UINavigationBarAppearance* appearance) {
         if (!self->backButton_) {
             self->backButton_ = UIButton::buttonWithType(UIButtonTypeSystem);
             self->backButton_->titleLabel()->setFont(UIFont::systemFontOfSize(uikit::kSystemFontSize));
-            self->backButton_->addTarget(self, S::_backButtonTapped, UIControlEventTouchUpInside);
+            self->backButton_->addTarget(self, UINavigationBar::sel::_backButtonTapped, UIControlEventTouchUpInside);
         }
         Ref<UIImage> indicator = self->backIndicatorImage_;
         if (!indicator && appearance) indicator = appearance->backIndicatorImageValue();
@@ -262,7 +260,7 @@ struct UINavigationBar::Impl {
         // The search bar stays while it is still shown (so that its field keeps the keyboard): showSearch.
     }
 
-    static void showTitles(NB* self, UINavigationItem* item, A* appearance) {
+    static void showTitles(NB* self, UINavigationItem* item, UINavigationBarAppearance* appearance) {
         NSString* title = item ? item->titleValue().get() : nullptr;
         bool large = self->showsLargeTitleValue();
         Ref<NSDictionary> attrs = bars::mergedAttributes(self->titleTextAttributes_, appearance ? appearance->titleTextAttributesValue().get() : nullptr);
@@ -295,7 +293,7 @@ struct UINavigationBar::Impl {
         }
     }
 
-    static void showItems(NB* self, UINavigationItem* item, A* appearance) {
+    static void showItems(NB* self, UINavigationItem* item, UINavigationBarAppearance* appearance) {
         bool hasLeft = item && item->leftItemsValue() && item->leftItemsValue()->count();
         bool showBack = item && back(self) && !item->hidesBackButtonValue() && (!hasLeft || item->leftItemsSupplementBackButtonValue());
         if (showBack) {
@@ -335,7 +333,7 @@ struct UINavigationBar::Impl {
         clearParts(self);
         UINavigationItem* item = top(self);
         bool transparent = false;
-        Ref<A> appearance = effective(self, &transparent);
+        Ref<UINavigationBarAppearance> appearance = effective(self, &transparent);
         static_cast<_UIBarBackground*>(self->background_.get())->setAppearance(transparent ? nullptr : appearance.get(), false, self->barTintColor_, uikit::key);
         showTitles(self, item, appearance);
         showItems(self, item, appearance);
@@ -367,7 +365,7 @@ struct UINavigationBar::Impl {
     static Ref<NSArray> items(NB* self) {
         return NSArray::arrayWithVector(NSArray::Items(self->items_.begin(), self->items_.end()));
     }
-    static void setItems(NB* self, NSArray* items) { objc::send(self, S::setItems_animated, items, false); }
+    static void setItems(NB* self, NSArray* items) { objc::send(self, UINavigationBar::sel::setItems_animated, items, false); }
     static void setItems_animated(NB* self, NSArray* items, bool) {
         self->items_.clear();
         if (items)
@@ -397,7 +395,7 @@ struct UINavigationBar::Impl {
     static void setDelegate(NB* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
     static long barPosition(NB* self) {
         Ref<NSObject> d = self->delegate_.lock();
-        if (d && d->respondsToSelector(S::positionForBar.sel())) return objc::send(d.get(), S::positionForBar, static_cast<id>(self));
+        if (d && d->respondsToSelector(UINavigationBar::sel::positionForBar.sel())) return objc::send(d.get(), UINavigationBar::sel::positionForBar, static_cast<id>(self));
         return UIBarPositionAny;
     }
 
@@ -412,25 +410,25 @@ struct UINavigationBar::Impl {
         self->itemsChanged();
     }
     // Appearances: stored as copies (a new default standard appearance for nil).
-    template <Ref<A> NB::*Field>
-    static Ref<A> appearance(NB* self) {
+    template <Ref<UINavigationBarAppearance> NB::*Field>
+    static Ref<UINavigationBarAppearance> appearance(NB* self) {
         return self->*Field;
     }
-    template <Ref<A> NB::*Field>
-    static void setAppearance(NB* self, A* a) {
+    template <Ref<UINavigationBarAppearance> NB::*Field>
+    static void setAppearance(NB* self, UINavigationBarAppearance* a) {
         self->*Field = copyOf(a);
         if (!self->standard_) self->standard_ = UINavigationBarAppearance::new_();
         self->itemsChanged();
     }
     // The compact scroll-edge appearance exists from iOS 15 on.
     static bool respondsToSelector(NB* self, SEL s) {
-        if ((s == S::compactScrollEdgeAppearance.sel() || s == S::setCompactScrollEdgeAppearance.sel()) &&
+        if ((s == UINavigationBar::sel::compactScrollEdgeAppearance.sel() || s == UINavigationBar::sel::setCompactScrollEdgeAppearance.sel()) &&
             !bars::systemIsAtLeast(15))
             return false;
         return objc::sendSuper(self, NB::class_(), NSObject::sel::respondsToSelector, s);
     }
     static bool isLocked(NB*) { return false; }
-    static Ref<A> _effectiveAppearance(NB* self) {
+    static Ref<UINavigationBarAppearance> _effectiveAppearance(NB* self) {
         bool transparent = false;
         return effective(self, &transparent);
     }
@@ -451,10 +449,10 @@ struct UINavigationBar::Impl {
     static void _backButtonTapped(NB* self, id) {
         UINavigationItem* item = top(self);
         Ref<NSObject> d = self->delegate_.lock();
-        if (d && objc::send(d.get(), NSObject::sel::respondsToSelector, S::navigationBar_shouldPopItem.sel())) {
-            if (!objc::send(d.get(), S::navigationBar_shouldPopItem, self, item)) return;
+        if (d && objc::send(d.get(), NSObject::sel::respondsToSelector, UINavigationBar::sel::navigationBar_shouldPopItem.sel())) {
+            if (!objc::send(d.get(), UINavigationBar::sel::navigationBar_shouldPopItem, self, item)) return;
         }
-        objc::send(self, S::popNavigationItemAnimated, true);
+        objc::send(self, UINavigationBar::sel::popNavigationItemAnimated, true);
     }
     static void layoutRow(NB* self, CGRect row);
     static void layoutSubviews(NB* self);
@@ -491,39 +489,39 @@ void UINavigationBar::Impl::registerItems(Class cls) {
 
 void UINavigationBar::Impl::registerValues(Class cls) {
     objc::methods(cls, {
-        objc::method<&value<&NB::prefersLargeTitles_>>(S::prefersLargeTitles),
-        objc::method<&setValue<&NB::prefersLargeTitles_, bool>>(S::setPrefersLargeTitles),
-        objc::method<&value<&NB::translucent_>>(S::isTranslucent),
-        objc::method<&setValue<&NB::translucent_, bool>>(S::setTranslucent),
-        objc::method<&value<&NB::barTintColor_>>(S::barTintColor),
-        objc::method<&setValue<&NB::barTintColor_, UIColor*>>(S::setBarTintColor),
-        objc::method<&value<&NB::barStyle_>>(S::barStyle),
-        objc::method<&setValue<&NB::barStyle_, long>>(S::setBarStyle),
-        objc::method<&value<&NB::titleTextAttributes_>>(S::titleTextAttributes),
-        objc::method<&setValue<&NB::titleTextAttributes_, NSDictionary*>>(S::setTitleTextAttributes),
-        objc::method<&value<&NB::largeTitleTextAttributes_>>(S::largeTitleTextAttributes),
-        objc::method<&setValue<&NB::largeTitleTextAttributes_, NSDictionary*>>(S::setLargeTitleTextAttributes),
-        objc::method<&value<&NB::backIndicatorImage_>>(S::backIndicatorImage),
-        objc::method<&setValue<&NB::backIndicatorImage_, UIImage*>>(S::setBackIndicatorImage),
-        objc::method<&value<&NB::backIndicatorTransitionMaskImage_>>(S::backIndicatorTransitionMaskImage),
-        objc::method<&setValue<&NB::backIndicatorTransitionMaskImage_, UIImage*>>(S::setBackIndicatorTransitionMaskImage),
-        objc::method<&value<&NB::shadowImage_>>(S::shadowImage),
-        objc::method<&setValue<&NB::shadowImage_, UIImage*>>(S::setShadowImage),
+        objc::method<&value<&NB::prefersLargeTitles_>>(UINavigationBar::sel::prefersLargeTitles),
+        objc::method<&setValue<&NB::prefersLargeTitles_, bool>>(UINavigationBar::sel::setPrefersLargeTitles),
+        objc::method<&value<&NB::translucent_>>(UINavigationBar::sel::isTranslucent),
+        objc::method<&setValue<&NB::translucent_, bool>>(UINavigationBar::sel::setTranslucent),
+        objc::method<&value<&NB::barTintColor_>>(UINavigationBar::sel::barTintColor),
+        objc::method<&setValue<&NB::barTintColor_, UIColor*>>(UINavigationBar::sel::setBarTintColor),
+        objc::method<&value<&NB::barStyle_>>(UINavigationBar::sel::barStyle),
+        objc::method<&setValue<&NB::barStyle_, long>>(UINavigationBar::sel::setBarStyle),
+        objc::method<&value<&NB::titleTextAttributes_>>(UINavigationBar::sel::titleTextAttributes),
+        objc::method<&setValue<&NB::titleTextAttributes_, NSDictionary*>>(UINavigationBar::sel::setTitleTextAttributes),
+        objc::method<&value<&NB::largeTitleTextAttributes_>>(UINavigationBar::sel::largeTitleTextAttributes),
+        objc::method<&setValue<&NB::largeTitleTextAttributes_, NSDictionary*>>(UINavigationBar::sel::setLargeTitleTextAttributes),
+        objc::method<&value<&NB::backIndicatorImage_>>(UINavigationBar::sel::backIndicatorImage),
+        objc::method<&setValue<&NB::backIndicatorImage_, UIImage*>>(UINavigationBar::sel::setBackIndicatorImage),
+        objc::method<&value<&NB::backIndicatorTransitionMaskImage_>>(UINavigationBar::sel::backIndicatorTransitionMaskImage),
+        objc::method<&setValue<&NB::backIndicatorTransitionMaskImage_, UIImage*>>(UINavigationBar::sel::setBackIndicatorTransitionMaskImage),
+        objc::method<&value<&NB::shadowImage_>>(UINavigationBar::sel::shadowImage),
+        objc::method<&setValue<&NB::shadowImage_, UIImage*>>(UINavigationBar::sel::setShadowImage),
     });
 }
 
 void UINavigationBar::Impl::registerAppearances(Class cls) {
     objc::methods(cls, {
-        objc::method<&appearance<&NB::standard_>>(S::standardAppearance),
-        objc::method<&setAppearance<&NB::standard_>>(S::setStandardAppearance),
-        objc::method<&appearance<&NB::compact_>>(S::compactAppearance),
-        objc::method<&setAppearance<&NB::compact_>>(S::setCompactAppearance),
-        objc::method<&appearance<&NB::scrollEdge_>>(S::scrollEdgeAppearance),
-        objc::method<&setAppearance<&NB::scrollEdge_>>(S::setScrollEdgeAppearance),
-        objc::method<&appearance<&NB::compactScrollEdge_>>(S::compactScrollEdgeAppearance),
-        objc::method<&setAppearance<&NB::compactScrollEdge_>>(S::setCompactScrollEdgeAppearance),
+        objc::method<&appearance<&NB::standard_>>(UINavigationBar::sel::standardAppearance),
+        objc::method<&setAppearance<&NB::standard_>>(UINavigationBar::sel::setStandardAppearance),
+        objc::method<&appearance<&NB::compact_>>(UINavigationBar::sel::compactAppearance),
+        objc::method<&setAppearance<&NB::compact_>>(UINavigationBar::sel::setCompactAppearance),
+        objc::method<&appearance<&NB::scrollEdge_>>(UINavigationBar::sel::scrollEdgeAppearance),
+        objc::method<&setAppearance<&NB::scrollEdge_>>(UINavigationBar::sel::setScrollEdgeAppearance),
+        objc::method<&appearance<&NB::compactScrollEdge_>>(UINavigationBar::sel::compactScrollEdgeAppearance),
+        objc::method<&setAppearance<&NB::compactScrollEdge_>>(UINavigationBar::sel::setCompactScrollEdgeAppearance),
         objc::method<&respondsToSelector>(NSObject::sel::respondsToSelector),
-        objc::method<&isLocked>(S::isLocked),
+        objc::method<&isLocked>(UINavigationBar::sel::isLocked),
         OBJC_METHOD(_effectiveAppearance),
         OBJC_METHOD(_usesTransparentBackground),
     });
@@ -559,7 +557,7 @@ void UINavigationBar::Impl::layoutRow(NB* self, CGRect row) {
     CGFloat x = row.origin.x + (row.size.width - s.width) / 2;
     x = std::clamp(x, left, std::max(left, right - s.width));
     bool transparent = false;
-    Ref<A> appearance = effective(self, &transparent);
+    Ref<UINavigationBarAppearance> appearance = effective(self, &transparent);
     UIOffset shift = appearance && !self->shownTitleView_ ? appearance->titlePositionAdjustmentValue() : UIOffsetZero;
     title->setFrame(CGRectMake(x + shift.horizontal, row.origin.y + (row.size.height - s.height) / 2 + shift.vertical,
                                s.width, s.height));

@@ -30,9 +30,7 @@ class UIViewControllerWrapperView : public UIView {
 
 namespace {
 
-using S = UINavigationController::sel;
 using N = UINavigationController;
-using V = UIViewController;
 
 }  // namespace
 
@@ -44,27 +42,27 @@ struct UINavigationController::Impl {
         if (nav->shownTop_.lock() != topOf(nav)) showTopView(nav, false);
         else layoutNavigation(nav);
     }
-    static void pushChild(N* nav, V* vc) {
-        objc::send(vc, V::sel::willMoveToParentViewController, static_cast<V*>(nav));
+    static void pushChild(N* nav, UIViewController* vc) {
+        objc::send(vc, UIViewController::sel::willMoveToParentViewController, static_cast<UIViewController*>(nav));
         VCState::children_(nav).emplace_back(vc);
         VCState::parent_(vc) = nav;
     }
-    static void checkPushable(N* nav, V* vc) {
+    static void checkPushable(N* nav, UIViewController* vc) {
         if (!vc) NSException::raise(NSInvalidArgumentException, "Application tried to push a nil view controller on target %@.", static_cast<id>(nav));
         if (objc::isKindOf(vc, UINavigationController::class_()))
             NSException::raise(NSInvalidArgumentException, "Pushing a navigation controller is not supported");
         for (auto& c : VCState::children_(nav))
             if (c.get() == vc) NSException::raise(NSInvalidArgumentException, "Pushing the same view controller instance more than once is not supported (%@)", static_cast<id>(vc));
-        if (Ref<V> p = VCState::parent_(vc).lock(); p && p.get() != nav)
+        if (Ref<UIViewController> p = VCState::parent_(vc).lock(); p && p.get() != nav)
             NSException::raise(NSInvalidArgumentException, "Cannot push a view controller that already has a parent (%@)", static_cast<id>(vc));
     }
     // Takes controllers off the stack at once (they stay the children's parent until the transition
     // ends); answers them in stack order.
-    static std::vector<Ref<V>> detach(N* nav, size_t keep) {
-        std::vector<Ref<V>> out;
+    static std::vector<Ref<UIViewController>> detach(N* nav, size_t keep) {
+        std::vector<Ref<UIViewController>> out;
         while (VCState::children_(nav).size() > keep) {
-            Ref<V> vc = VCState::children_(nav).back();
-            objc::send(vc.get(), V::sel::willMoveToParentViewController, static_cast<V*>(nullptr));
+            Ref<UIViewController> vc = VCState::children_(nav).back();
+            objc::send(vc.get(), UIViewController::sel::willMoveToParentViewController, static_cast<UIViewController*>(nullptr));
             VCState::children_(nav).pop_back();
             out.insert(out.begin(), vc);
         }
@@ -73,18 +71,18 @@ struct UINavigationController::Impl {
     // The transition from the shown top to the new top. `added` are the controllers that joined the
     // stack (their didMoveToParentViewController: comes at the end), `removed` those that left it
     // (their removal from the parent comes at the end).
-    static void transition(N* nav, std::vector<Ref<V>> added, std::vector<Ref<V>> removed, bool animated) {
+    static void transition(N* nav, std::vector<Ref<UIViewController>> added, std::vector<Ref<UIViewController>> removed, bool animated) {
         Ref<N> keepNav(nav);
-        Ref<V> from = nav->shownTop_.lock();
-        Ref<V> to(topOf(nav));
+        Ref<UIViewController> from = nav->shownTop_.lock();
+        Ref<UIViewController> to(topOf(nav));
         for (auto& r : removed) VCState::movingFromParent_(r) = true;
         for (auto& a : added) VCState::movingToParent_(a) = true;
         syncBarItems(nav);
         bool shown = isShown(nav);
-        if (to) objc::send(to.get(), V::sel::view);  // the new top's view loads first
+        if (to) objc::send(to.get(), UIViewController::sel::view);  // the new top's view loads first
         if (from) VCState::appearanceManaged_(from) = true;
         if (to) VCState::appearanceManaged_(to) = true;
-        if (to && to != from) tellDelegate(nav, S::navigationController_willShowViewController_animated, to.get(), animated);
+        if (to && to != from) tellDelegate(nav, UINavigationController::sel::navigationController_willShowViewController_animated, to.get(), animated);
         if (shown && from != to) {
             if (from) uikit::beginAppearance(from.get(), false, animated);
             if (to) uikit::beginAppearance(to.get(), true, animated);
@@ -105,14 +103,14 @@ struct UINavigationController::Impl {
                 // One taken on by another container meanwhile (a split view collapsing) is its now.
                 if (VCState::parent_(r).lock() != keepNav.get()) continue;
                 VCState::parent_(r) = nullptr;
-                objc::send(r.get(), V::sel::didMoveToParentViewController, static_cast<V*>(nullptr));
+                objc::send(r.get(), UIViewController::sel::didMoveToParentViewController, static_cast<UIViewController*>(nullptr));
             }
             for (auto& a : added) {
                 VCState::movingToParent_(a) = false;
                 if (VCState::parent_(a).lock() == keepNav.get())
-                    objc::send(a.get(), V::sel::didMoveToParentViewController, static_cast<V*>(keepNav.get()));
+                    objc::send(a.get(), UIViewController::sel::didMoveToParentViewController, static_cast<UIViewController*>(keepNav.get()));
             }
-            if (to && to != from) tellDelegate(keepNav.get(), S::navigationController_didShowViewController_animated, to.get(), animated);
+            if (to && to != from) tellDelegate(keepNav.get(), UINavigationController::sel::navigationController_didShowViewController_animated, to.get(), animated);
         };
         if (shown) {
             if (UIWindow* w = VCState::view_(nav)->windowValue()) objc::send(static_cast<UIView*>(w), UIView::sel::layoutIfNeeded);
@@ -121,7 +119,7 @@ struct UINavigationController::Impl {
             finish();
         }
     }
-    static void tellDelegate(N* nav, const objc::Sel<void(N*, V*, bool)>& s, V* vc, bool animated) {
+    static void tellDelegate(N* nav, const objc::Sel<void(N*, UIViewController*, bool)>& s, UIViewController* vc, bool animated) {
         Ref<NSObject> d = nav->delegate_.lock();
         if (d && objc::send(d.get(), NSObject::sel::respondsToSelector, s.sel())) objc::send(d.get(), s, nav, vc, animated);
     }
@@ -129,7 +127,7 @@ struct UINavigationController::Impl {
     static void showTopView(N* nav, bool relayout = true) {
         if (!VCState::view_(nav)) return;
         UIViewController* top = topOf(nav);
-        Ref<V> shown = nav->shownTop_.lock();
+        Ref<UIViewController> shown = nav->shownTop_.lock();
         if (shown.get() != top && shown && VCState::view_(shown) && VCState::view_(shown)->superviewValue() == nav->wrapperView_.get())
             VCState::view_(shown)->removeFromSuperview();
         nav->shownTop_ = top;
@@ -148,7 +146,7 @@ struct UINavigationController::Impl {
         if (!view) return;
         CGRect b = view->bounds();
         UIEdgeInsets safe = view->safeAreaInsets();
-        Ref<V> top = nav->shownTop_.lock();
+        Ref<UIViewController> top = nav->shownTop_.lock();
         UIScrollView* content = top ? uikit::bars::contentScrollView(top) : nullptr;
         UINavigationBar* bar = barOf(nav);
         CGFloat barBottom = 0;
@@ -170,14 +168,14 @@ struct UINavigationController::Impl {
         CGFloat outerBottom = VCState::contentOverlayInsets_(nav).bottom;
         CGFloat toolbarTop = b.size.height - outerBottom;
         if (!nav->toolbarHidden_ || nav->toolbar_) {
-            UIToolbar* toolbar = objc::send(nav, S::toolbar);
+            UIToolbar* toolbar = objc::send(nav, UINavigationController::sel::toolbar);
             if (toolbar->superviewValue() != view) {
                 if (bar && bar->superviewValue() == view) view->insertSubviewBelowSubview(toolbar, bar);
                 else view->addSubview(toolbar);
             }
             toolbar->setHidden(nav->toolbarHidden_);
             if (!nav->toolbarHidden_) {
-                Ref<NSArray> wanted = top ? Ref<NSArray>(objc::send(top.get(), V::sel::toolbarItems)) : nullptr;
+                Ref<NSArray> wanted = top ? Ref<NSArray>(objc::send(top.get(), UIViewController::sel::toolbarItems)) : nullptr;
                 Ref<NSArray> shown = toolbar->items();
                 bool same = (!wanted || !wanted->count()) ? !shown : (shown && shown->isEqualToArray(wanted));
                 if (!same) toolbar->setItems(wanted);
@@ -192,7 +190,7 @@ struct UINavigationController::Impl {
         if (!top || !VCState::view_(top)) return;
         placeChild(nav, top.get(), barBottom, toolbarTop, outerBottom, nav->popping_ ? nav->popOffset_ : 0);
         // An interactive pop uncovers the controller below, a third of the way behind the top view.
-        if (Ref<V> below = nav->popping_ ? nav->popTarget_.lock() : nullptr; below && below != top) {
+        if (Ref<UIViewController> below = nav->popping_ ? nav->popTarget_.lock() : nullptr; below && below != top) {
             UIView* v = below->view();
             if (v && v->superviewValue() != nav->wrapperView_.get()) {
                 v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
@@ -203,9 +201,9 @@ struct UINavigationController::Impl {
         }
     }
     // A child's view between the bars (or under them as its edges say), moved right by `x`.
-    static void placeChild(N* nav, V* vc, CGFloat barBottom, CGFloat toolbarTop, CGFloat outerBottom, CGFloat x) {
+    static void placeChild(N* nav, UIViewController* vc, CGFloat barBottom, CGFloat toolbarTop, CGFloat outerBottom, CGFloat x) {
         CGRect b = VCState::view_(nav)->bounds();
-        unsigned long edges = objc::send(vc, V::sel::edgesForExtendedLayout);
+        unsigned long edges = objc::send(vc, UIViewController::sel::edgesForExtendedLayout);
         bool underTop = (edges & UIRectEdgeTop) != 0 || nav->navigationBarHidden_;
         bool underBottom = (edges & UIRectEdgeBottom) != 0 || (nav->toolbarHidden_ && outerBottom <= 0);
         CGFloat y = underTop ? 0 : barBottom;
@@ -213,7 +211,7 @@ struct UINavigationController::Impl {
         CGRect frame = CGRectMake(x, y, b.size.width, std::max<CGFloat>(0, bottom - y));
         if (!CGRectEqualToRect(VCState::view_(vc)->frame(), frame)) VCState::view_(vc)->setFrame(frame);
         UIEdgeInsets overlay{std::max<CGFloat>(0, barBottom - y), 0, std::max<CGFloat>(0, bottom - toolbarTop), 0};
-        objc::send(vc, V::sel::_setContentOverlayInsets, overlay);
+        objc::send(vc, UIViewController::sel::_setContentOverlayInsets, overlay);
     }
     // How far the shown controller's content has moved up from where it rests with every part of the
     // bar shown (the large title's row and the search area open): its offset from that rest. Content
@@ -234,17 +232,17 @@ struct UINavigationController::Impl {
     static void syncBarItems(N* nav) {
         if (!nav->navigationBar_ && !VCState::view_(nav)) return;
         std::vector<Ref<UINavigationItem>> items;
-        for (auto& c : VCState::children_(nav)) items.emplace_back(objc::send(c.get(), V::sel::navigationItem));
+        for (auto& c : VCState::children_(nav)) items.emplace_back(objc::send(c.get(), UIViewController::sel::navigationItem));
         barOf(nav)->replaceItems(std::move(items), uikit::key);
     }
     static bool isShown(N* nav) {
         return VCState::showsInWindow(nav);
     }
-    static UINavigationBar* barOf(N* nav) { return objc::send(nav, S::navigationBar); }
+    static UINavigationBar* barOf(N* nav) { return objc::send(nav, UINavigationController::sel::navigationBar); }
     // The shown controller's content moved: the bar takes the look of its new edge state at once, as
     // a finger scrolls (not at the next layout of the controller's view).
     static void contentChanged(N* nav, UIScrollView* scrollView) {
-        Ref<V> top = nav->shownTop_.lock();
+        Ref<UIViewController> top = nav->shownTop_.lock();
         if (!top || uikit::bars::contentScrollView(top) != scrollView) return;
         // The bar's parts follow the offset: the bar, and the content's insets with it, are laid out again.
         layoutNavigation(nav);
@@ -252,18 +250,18 @@ struct UINavigationController::Impl {
     static UIViewController* topOf(N* nav) {
         return VCState::children_(nav).empty() ? nullptr : VCState::children_(nav).back().get();
     }
-    static Ref<N> initWithRootViewController(N* self, V* root) {
-        Ref<V> me = objc::send(self, V::sel::initWithNibName_bundle, static_cast<NSString*>(nullptr), static_cast<NSBundle*>(nullptr));
+    static Ref<N> initWithRootViewController(N* self, UIViewController* root) {
+        Ref<UIViewController> me = objc::send(self, UIViewController::sel::initWithNibName_bundle, static_cast<NSString*>(nullptr), static_cast<NSBundle*>(nullptr));
         if (!me) return nullptr;
         if (root) {
             checkPushable(self, root);
             pushChild(self, root);
-            objc::send(root, V::sel::didMoveToParentViewController, static_cast<V*>(self));
+            objc::send(root, UIViewController::sel::didMoveToParentViewController, static_cast<UIViewController*>(self));
         }
         return Ref<N>(self);
     }
     static Ref<N> initWithNavigationBarClass_toolbarClass(N* self, Class barClass, Class toolbarClass) {
-        Ref<V> me = objc::send(self, V::sel::initWithNibName_bundle, static_cast<NSString*>(nullptr), static_cast<NSBundle*>(nullptr));
+        Ref<UIViewController> me = objc::send(self, UIViewController::sel::initWithNibName_bundle, static_cast<NSString*>(nullptr), static_cast<NSBundle*>(nullptr));
         if (!me) return nullptr;
         if (barClass && objc::class_isSubclassOf(barClass, UINavigationBar::class_())) self->navigationBarClass_ = barClass;
         if (toolbarClass && objc::class_isSubclassOf(toolbarClass, UIToolbar::class_())) self->toolbarClass_ = toolbarClass;
@@ -280,15 +278,15 @@ struct UINavigationController::Impl {
         self->transitionView_->addSubview(self->wrapperView_);
         container->addSubview(self->transitionView_);
         container->addSubview(barOf(self));
-        objc::send(container.get(), UIView::sel::addGestureRecognizer, static_cast<id>(objc::send(self, S::interactivePopGestureRecognizer)));
-        objc::send(self, V::sel::setView, container.get());
+        objc::send(container.get(), UIView::sel::addGestureRecognizer, static_cast<id>(objc::send(self, UINavigationController::sel::interactivePopGestureRecognizer)));
+        objc::send(self, UIViewController::sel::setView, container.get());
     }
     // The interactive pop ---------------------------------------------------------------------------
     static UIGestureRecognizer* interactivePopGestureRecognizer(N* self) {
         if (!self->popGesture_) {
             Ref<UIGestureRecognizer> g = ref_cast<UIGestureRecognizer>(objc::init(UIScreenEdgePanGestureRecognizer::alloc(),
                                                                               UIGestureRecognizer::sel::initWithTarget_action,
-                                                                              static_cast<id>(self), S::_handleInteractivePop.sel()));
+                                                                              static_cast<id>(self), UINavigationController::sel::_handleInteractivePop.sel()));
             objc::send(g.get(), UIScreenEdgePanGestureRecognizer::sel::setEdges, static_cast<unsigned long>(UIRectEdgeLeft));
             objc::send(g.get(), UIGestureRecognizer::sel::setDelegate, static_cast<id>(self));
             self->popGesture_ = g;
@@ -299,7 +297,7 @@ struct UINavigationController::Impl {
     static bool mayPopInteractively(N* self) {
         if (VCState::children_(self).size() < 2 || self->transitions_ > 0 || self->popping_ || self->navigationBarHidden_) return false;
         if (!isShown(self) || VCState::presented_(self)) return false;
-        Ref<UINavigationItem> item = objc::send(topOf(self), V::sel::navigationItem);
+        Ref<UINavigationItem> item = objc::send(topOf(self), UIViewController::sel::navigationItem);
         if (!item || objc::send(item.get(), UINavigationItem::sel::hidesBackButton)) return false;
         Ref<NSArray> left = objc::send(item.get(), UINavigationItem::sel::leftBarButtonItems);
         return !left || !left->count() || objc::send(item.get(), UINavigationItem::sel::leftItemsSupplementBackButton);
@@ -312,16 +310,16 @@ struct UINavigationController::Impl {
     // the one below taken out, with no appearance calls (the controller below heard none when its
     // view came in).
     static void endInteractivePop(N* self, bool pop) {
-        Ref<V> below = self->popTarget_.lock();
+        Ref<UIViewController> below = self->popTarget_.lock();
         self->popping_ = false;
         self->popOffset_ = 0;
         self->popTarget_ = nullptr;
         if (pop && VCState::children_(self).size() >= 2 && below && VCState::children_(self)[VCState::children_(self).size() - 2] == below) {
             VCState::appearanceManaged_(below) = false;
-            objc::send(self, S::popViewControllerAnimated, true);
+            objc::send(self, UINavigationController::sel::popViewControllerAnimated, true);
             return;
         }
-        if (below && below != Ref<V>(topOf(self)) && VCState::view_(below) && VCState::view_(below)->superviewValue() == self->wrapperView_.get())
+        if (below && below != Ref<UIViewController>(topOf(self)) && VCState::view_(below) && VCState::view_(below)->superviewValue() == self->wrapperView_.get())
             VCState::view_(below)->removeFromSuperview();
         if (below) VCState::appearanceManaged_(below) = false;
         layoutNavigation(self);
@@ -336,7 +334,7 @@ struct UINavigationController::Impl {
         if (state == UIGestureRecognizerStateBegan) {
             if (!mayPopInteractively(self)) return;  // an application delegate let it begin anyway
             self->popping_ = true;
-            Ref<V> below = VCState::children_(self)[VCState::children_(self).size() - 2];
+            Ref<UIViewController> below = VCState::children_(self)[VCState::children_(self).size() - 2];
             self->popTarget_ = below;
             VCState::appearanceManaged_(below) = true;  // its view shows from under the top one before the pop
         }
@@ -353,7 +351,7 @@ struct UINavigationController::Impl {
         endInteractivePop(self, pop);
     }
     static void viewDidLoad(N* self) {
-        objc::sendSuper(self, N::class_(), V::sel::viewDidLoad);
+        objc::sendSuper(self, N::class_(), UIViewController::sel::viewDidLoad);
         syncBarItems(self);
         showTopView(self);
     }
@@ -388,27 +386,27 @@ struct UINavigationController::Impl {
         return NSArray::arrayWithVector(NSArray::Items(VCState::children_(self).begin(), VCState::children_(self).end()));
     }
     static void setViewControllers(N* self, NSArray* vcs) {
-        objc::send(self, S::setViewControllers_animated, vcs, false);
+        objc::send(self, UINavigationController::sel::setViewControllers_animated, vcs, false);
     }
     static void setViewControllers_animated(N* self, NSArray* vcs, bool animated) {
-        std::vector<Ref<V>> wanted;
+        std::vector<Ref<UIViewController>> wanted;
         if (vcs)
             for (auto& o : *vcs) {
-                V* vc = dynamic_cast<V*>(o.get());
+                UIViewController* vc = dynamic_cast<UIViewController*>(o.get());
                 if (!vc) NSException::raise(NSInvalidArgumentException, "setViewControllers: element is not a view controller");
-                if (std::find(wanted.begin(), wanted.end(), Ref<V>(vc)) != wanted.end())
+                if (std::find(wanted.begin(), wanted.end(), Ref<UIViewController>(vc)) != wanted.end())
                     NSException::raise(NSInvalidArgumentException, "Pushing the same view controller instance more than once is not supported");
                 wanted.emplace_back(vc);
             }
-        std::vector<Ref<V>> removed, added;
+        std::vector<Ref<UIViewController>> removed, added;
         for (auto& c : VCState::children_(self))
             if (std::find(wanted.begin(), wanted.end(), c) == wanted.end()) removed.push_back(c);
-        for (auto& r : removed) objc::send(r.get(), V::sel::willMoveToParentViewController, static_cast<V*>(nullptr));
+        for (auto& r : removed) objc::send(r.get(), UIViewController::sel::willMoveToParentViewController, static_cast<UIViewController*>(nullptr));
         for (auto& w : wanted) {
             bool present = std::find(VCState::children_(self).begin(), VCState::children_(self).end(), w) != VCState::children_(self).end();
             if (!present) {
-                if (Ref<V> p = VCState::parent_(w).lock(); p && p.get() != self) objc::send(w.get(), V::sel::removeFromParentViewController);
-                objc::send(w.get(), V::sel::willMoveToParentViewController, static_cast<V*>(self));
+                if (Ref<UIViewController> p = VCState::parent_(w).lock(); p && p.get() != self) objc::send(w.get(), UIViewController::sel::removeFromParentViewController);
+                objc::send(w.get(), UIViewController::sel::willMoveToParentViewController, static_cast<UIViewController*>(self));
                 VCState::parent_(w) = self;
                 added.push_back(w);
             }
@@ -417,19 +415,19 @@ struct UINavigationController::Impl {
         transition(self, added, removed, animated);
     }
     static UIViewController* topViewController(N* self) { return topOf(self); }
-    static V* visibleViewController(N* self) {
-        if (V* p = VCState::presented_(self).get()) return p;
-        V* top = topOf(self);
+    static UIViewController* visibleViewController(N* self) {
+        if (UIViewController* p = VCState::presented_(self).get()) return p;
+        UIViewController* top = topOf(self);
         if (top && VCState::presented_(top)) return VCState::presented_(top).get();
         return top;
     }
-    static void pushViewController_animated(N* self, V* vc, bool animated) {
+    static void pushViewController_animated(N* self, UIViewController* vc, bool animated) {
         checkPushable(self, vc);
-        Ref<V> keep(vc);
+        Ref<UIViewController> keep(vc);
         pushChild(self, vc);
         transition(self, {keep}, {}, animated);
     }
-    static Ref<V> popViewControllerAnimated(N* self, bool animated) {
+    static Ref<UIViewController> popViewControllerAnimated(N* self, bool animated) {
         if (VCState::children_(self).size() < 2) return nullptr;
         auto popped = detach(self, VCState::children_(self).size() - 1);
         transition(self, {}, popped, animated);
@@ -441,8 +439,8 @@ struct UINavigationController::Impl {
         transition(self, {}, popped, animated);
         return NSArray::arrayWithVector(NSArray::Items(popped.begin(), popped.end()));
     }
-    static Ref<NSArray> popToViewController_animated(N* self, V* vc, bool animated) {
-        auto it = std::find(VCState::children_(self).begin(), VCState::children_(self).end(), Ref<V>(vc));
+    static Ref<NSArray> popToViewController_animated(N* self, UIViewController* vc, bool animated) {
+        auto it = std::find(VCState::children_(self).begin(), VCState::children_(self).end(), Ref<UIViewController>(vc));
         if (it == VCState::children_(self).end())
             NSException::raise(NSInvalidArgumentException, "Tried to pop to a view controller that doesn't exist.");
         size_t keep = size_t(it - VCState::children_(self).begin()) + 1;
@@ -453,7 +451,7 @@ struct UINavigationController::Impl {
     }
     static bool isNavigationBarHidden(N* self) { return self->navigationBarHidden_; }
     static void setNavigationBarHidden(N* self, bool h) {
-        objc::send(self, S::setNavigationBarHidden_animated, h, false);
+        objc::send(self, UINavigationController::sel::setNavigationBarHidden_animated, h, false);
     }
     static void setNavigationBarHidden_animated(N* self, bool h, bool) {
         self->navigationBarHidden_ = h;
@@ -464,7 +462,7 @@ struct UINavigationController::Impl {
         }
     }
     static bool isToolbarHidden(N* self) { return self->toolbarHidden_; }
-    static void setToolbarHidden(N* self, bool h) { objc::send(self, S::setToolbarHidden_animated, h, false); }
+    static void setToolbarHidden(N* self, bool h) { objc::send(self, UINavigationController::sel::setToolbarHidden_animated, h, false); }
     static void setToolbarHidden_animated(N* self, bool h, bool) {
         self->toolbarHidden_ = h;
         if (VCState::view_(self)) {
@@ -477,7 +475,7 @@ struct UINavigationController::Impl {
     static UIViewController* childViewControllerForStatusBarStyle(N* self) { return topOf(self); }
     static UIViewController* childViewControllerForStatusBarHidden(N* self) { return topOf(self); }
     static bool navigationBar_shouldPopItem(N* self, UINavigationBar*, UINavigationItem*) {
-        objc::send(self, S::popViewControllerAnimated, true);
+        objc::send(self, UINavigationController::sel::popViewControllerAnimated, true);
         return false;
     }
 };
@@ -507,8 +505,8 @@ OBJC_IMPLEMENTATION(UINavigationController) {
     objc::methods(cls, {
         OBJC_METHOD(initWithRootViewController),
         OBJC_METHOD(initWithNavigationBarClass_toolbarClass),
-        objc::method<&Impl::loadView>(V::sel::loadView),
-        objc::method<&Impl::viewDidLoad>(V::sel::viewDidLoad),
+        objc::method<&Impl::loadView>(UIViewController::sel::loadView),
+        objc::method<&Impl::viewDidLoad>(UIViewController::sel::viewDidLoad),
         OBJC_METHOD(navigationBar),
         OBJC_METHOD(viewControllers),
         OBJC_METHOD(setViewControllers),
@@ -534,8 +532,8 @@ OBJC_IMPLEMENTATION(UINavigationController) {
         OBJC_METHOD(delegate),
         OBJC_METHOD(setDelegate),
         // The status bar follows the top controller.
-        objc::method<&Impl::childViewControllerForStatusBarStyle>(V::sel::childViewControllerForStatusBarStyle),
-        objc::method<&Impl::childViewControllerForStatusBarHidden>(V::sel::childViewControllerForStatusBarHidden),
+        objc::method<&Impl::childViewControllerForStatusBarStyle>(UIViewController::sel::childViewControllerForStatusBarStyle),
+        objc::method<&Impl::childViewControllerForStatusBarHidden>(UIViewController::sel::childViewControllerForStatusBarHidden),
         // The back button: pops when the bar's top item is the top controller's.
         objc::method<&Impl::navigationBar_shouldPopItem>(UINavigationBar::sel::navigationBar_shouldPopItem),
     });

@@ -8,7 +8,6 @@
 #include "UIKit/UIView.h"
 
 namespace {
-using S = UINavigationItem::sel;
 using NI = UINavigationItem;
 
 Ref<NSArray> itemsOrNil(NSArray* a) { return a && a->count() ? NSArray::arrayWithArray(a) : nullptr; }
@@ -81,7 +80,7 @@ struct UINavigationItem::Impl {
     }
     // The compact scroll-edge appearance exists from iOS 15 on.
     static bool respondsToSelector(NI* self, SEL s) {
-        if ((s == S::compactScrollEdgeAppearance.sel() || s == S::setCompactScrollEdgeAppearance.sel()) &&
+        if ((s == UINavigationItem::sel::compactScrollEdgeAppearance.sel() || s == UINavigationItem::sel::setCompactScrollEdgeAppearance.sel()) &&
             !uikit::bars::systemIsAtLeast(15))
             return false;
         return objc::sendSuper(self, NI::class_(), NSObject::sel::respondsToSelector, s);
@@ -100,13 +99,13 @@ struct UINavigationItem::Impl {
         return self->leftItems_ ? Ref<UIBarButtonItem>(static_cast<UIBarButtonItem*>(self->leftItems_->firstObject())) : nullptr;
     }
     static void setLeftBarButtonItem(NI* self, UIBarButtonItem* item) {
-        objc::send(self, S::setLeftBarButtonItems, item ? NSArray::of(item) : Ref<NSArray>());
+        objc::send(self, UINavigationItem::sel::setLeftBarButtonItems, item ? NSArray::of(item) : Ref<NSArray>());
     }
     static Ref<UIBarButtonItem> rightBarButtonItem(NI* self) {
         return self->rightItems_ ? Ref<UIBarButtonItem>(static_cast<UIBarButtonItem*>(self->rightItems_->firstObject())) : nullptr;
     }
     static void setRightBarButtonItem(NI* self, UIBarButtonItem* item) {
-        objc::send(self, S::setRightBarButtonItems, item ? NSArray::of(item) : Ref<NSArray>());
+        objc::send(self, UINavigationItem::sel::setRightBarButtonItems, item ? NSArray::of(item) : Ref<NSArray>());
     }
 };
 

@@ -10,7 +10,6 @@
 
 namespace {
 
-using S = UIPageControl::sel;
 constexpr CGFloat kDotDiameter = 7;
 constexpr CGFloat kDotSpacing = 16;
 constexpr CGFloat kPageControlHeight = 26;
@@ -69,27 +68,27 @@ struct UIPageControl::Impl {
         return CGSizeMake(std::max(0L, n) * kDotSpacing + kDotSpacing, kPageControlHeight);
     }
     static CGSize intrinsicContentSize(UIPageControl* self) {
-        return objc::send(self, S::sizeForNumberOfPages, objc::send(self, S::numberOfPages));
+        return objc::send(self, UIPageControl::sel::sizeForNumberOfPages, objc::send(self, UIPageControl::sel::numberOfPages));
     }
     static CGSize sizeThatFits(UIPageControl* self, CGSize) { return intrinsicContentSize(self); }
     // The rectangle the dots take, centred in the bounds.
     static CGRect dotsRect(UIPageControl* self) {
         CGRect b = self->bounds();
-        CGSize s = objc::send(self, S::sizeForNumberOfPages, self->pages_);
+        CGSize s = objc::send(self, UIPageControl::sel::sizeForNumberOfPages, self->pages_);
         return CGRectMake(b.origin.x + std::round((b.size.width - s.width) / 2),
                           b.origin.y + std::round((b.size.height - s.height) / 2), s.width, s.height);
     }
     static void drawRect(UIPageControl* self, CGRect) {
-        long n = objc::send(self, S::numberOfPages);
+        long n = objc::send(self, UIPageControl::sel::numberOfPages);
         if (n <= 0) return;
         CGRect area = dotsRect(self);
-        if (objc::send(self, S::backgroundStyle) == UIPageControlBackgroundStyleProminent)
+        if (objc::send(self, UIPageControl::sel::backgroundStyle) == UIPageControlBackgroundStyleProminent)
             uikit::fillRoundedRect(area, area.size.height / 2, UIColor::systemFillColor());
-        Ref<UIColor> other = objc::send(self, S::pageIndicatorTintColor);
+        Ref<UIColor> other = objc::send(self, UIPageControl::sel::pageIndicatorTintColor);
         if (!other) other = UIColor::tertiaryLabelColor();
-        Ref<UIColor> current = objc::send(self, S::currentPageIndicatorTintColor);
+        Ref<UIColor> current = objc::send(self, UIPageControl::sel::currentPageIndicatorTintColor);
         if (!current) current = UIColor::labelColor();
-        long page = objc::send(self, S::currentPage);
+        long page = objc::send(self, UIPageControl::sel::currentPage);
         for (long i = 0; i < n; ++i) {
             CGFloat cx = area.origin.x + kDotSpacing * (i + 1), cy = area.origin.y + area.size.height / 2;
             CGRect dot = CGRectMake(cx - kDotDiameter / 2, cy - kDotDiameter / 2, kDotDiameter, kDotDiameter);
@@ -105,7 +104,7 @@ struct UIPageControl::Impl {
         page = std::clamp(page, 0L, self->pages_ - 1);
         if (page == self->current_) return;
         Ref<UIPageControl> keep(self);
-        objc::send(self, S::setCurrentPage, page);
+        objc::send(self, UIPageControl::sel::setCurrentPage, page);
         self->sendActionsForControlEvents(UIControlEventValueChanged);
     }
 };

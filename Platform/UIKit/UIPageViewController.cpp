@@ -21,9 +21,6 @@ class _UIQueuingScrollView : public UIScrollView {
 
 namespace {
 
-using S = UIPageViewController::sel;
-using P = UIPageViewController;
-using V = UIViewController;
 
 constexpr CGFloat kIndicatorHeight = 26;
 
@@ -34,35 +31,35 @@ bool answers(NSObject* o, const objc::SelBase& s) { return o && o->respondsToSel
 UIPageViewController::~UIPageViewController() = default;
 
 struct UIPageViewController::Impl {
-    static void adopt(P* self, V* vc) {
+    static void adopt(UIPageViewController* self, UIViewController* vc) {
         if (!vc || VCState::parent_(vc).lock() == self) return;
-        objc::send(self, V::sel::addChildViewController, vc);
-        objc::send(vc, V::sel::didMoveToParentViewController, static_cast<V*>(self));
+        objc::send(self, UIViewController::sel::addChildViewController, vc);
+        objc::send(vc, UIViewController::sel::didMoveToParentViewController, static_cast<UIViewController*>(self));
     }
-    static void release(P* self, V* vc) {
+    static void release(UIPageViewController* self, UIViewController* vc) {
         if (!vc || VCState::parent_(vc).lock() != self) return;
         VCState::appearanceManaged_(vc) = false;
-        objc::send(vc, V::sel::willMoveToParentViewController, static_cast<V*>(nullptr));
+        objc::send(vc, UIViewController::sel::willMoveToParentViewController, static_cast<UIViewController*>(nullptr));
         if (VCState::view_(vc)) VCState::view_(vc)->removeFromSuperview();
-        objc::send(vc, V::sel::removeFromParentViewController);
+        objc::send(vc, UIViewController::sel::removeFromParentViewController);
     }
-    static bool scrolls(P* self) { return self->style_ == UIPageViewControllerTransitionStyleScroll; }
+    static bool scrolls(UIPageViewController* self) { return self->style_ == UIPageViewControllerTransitionStyleScroll; }
     // Only the shown page appears. The neighbours wait in the scroll view without appearing: this
     // controller drives their appearance as the reader turns to them, not their views' moves.
-    static void waitAsNeighbour(P* self, V* vc) {
+    static void waitAsNeighbour(UIPageViewController* self, UIViewController* vc) {
         if (vc && vc != self->current_.get()) VCState::appearanceManaged_(vc) = true;
     }
     // The neighbours of the shown page, asked once per shown page.
-    static void loadNeighbours(P* self) {
+    static void loadNeighbours(UIPageViewController* self) {
         if (self->neighboursKnown_ || !scrolls(self)) return;
         self->neighboursKnown_ = true;
         Ref<NSObject> source = self->dataSource_.lock();
-        Ref<V> before, after;
-        if (self->current_ && answers(source, S::pageViewController_viewControllerBeforeViewController))
-            before = objc::send(source.get(), S::pageViewController_viewControllerBeforeViewController, self, self->current_.get());
-        if (self->current_ && answers(source, S::pageViewController_viewControllerAfterViewController))
-            after = objc::send(source.get(), S::pageViewController_viewControllerAfterViewController, self, self->current_.get());
-        for (Ref<V>* old : {&self->before_, &self->after_})
+        Ref<UIViewController> before, after;
+        if (self->current_ && answers(source, UIPageViewController::sel::pageViewController_viewControllerBeforeViewController))
+            before = objc::send(source.get(), UIPageViewController::sel::pageViewController_viewControllerBeforeViewController, self, self->current_.get());
+        if (self->current_ && answers(source, UIPageViewController::sel::pageViewController_viewControllerAfterViewController))
+            after = objc::send(source.get(), UIPageViewController::sel::pageViewController_viewControllerAfterViewController, self, self->current_.get());
+        for (Ref<UIViewController>* old : {&self->before_, &self->after_})
             if (*old && *old != before && *old != after && *old != self->current_) release(self, *old);
         self->before_ = before;
         self->after_ = after;
@@ -71,9 +68,9 @@ struct UIPageViewController::Impl {
         waitAsNeighbour(self, before);
         waitAsNeighbour(self, after);
     }
-    static void showPage(P* self, V* vc) {
+    static void showPage(UIPageViewController* self, UIViewController* vc) {
         if (self->current_ == vc) return;
-        Ref<V> old = self->current_;
+        Ref<UIViewController> old = self->current_;
         self->current_ = vc;
         self->neighboursKnown_ = false;
         adopt(self, vc);
@@ -81,7 +78,7 @@ struct UIPageViewController::Impl {
         // already in the window appears now; a page not yet there appears when layout puts it there.
         VCState::appearanceManaged_(vc) = false;
         bool pageShows = VCState::shows(self);
-        std::vector<Ref<V>> ending;
+        std::vector<Ref<UIViewController>> ending;
         if (old && old != self->before_ && old != self->after_) {
             release(self, old);
         } else if (old) {
@@ -98,12 +95,12 @@ struct UIPageViewController::Impl {
         if (!ending.empty()) uikit::afterTransition([ending] { for (auto& e : ending) uikit::endAppearance(e.get()); });
         if (VCState::view_(self)) VCState::view_(self)->setNeedsLayout();
     }
-    static void layoutPages(P* self) {
+    static void layoutPages(UIPageViewController* self) {
         UIView* view = VCState::view_(self).get();
         if (!view) return;
         CGRect b = view->bounds();
         loadNeighbours(self);
-        std::vector<V*> pages;
+        std::vector<UIViewController*> pages;
         if (scrolls(self)) {
             if (self->before_) pages.push_back(self->before_);
             if (self->current_) pages.push_back(self->current_);
@@ -117,7 +114,7 @@ struct UIPageViewController::Impl {
         for (auto& sub : std::vector<Ref<UIView>>(holder->subviewsValue()))
             if (sub != self->scrollView_ && sub != self->indicator_) {
                 bool shown = false;
-                for (V* p : pages) shown = shown || VCState::view_(p) == sub;
+                for (UIViewController* p : pages) shown = shown || VCState::view_(p) == sub;
                 if (!shown && uikit::viewControllerForView(sub)) sub->removeFromSuperview();
             }
         long currentIndex = 0;
@@ -141,9 +138,9 @@ struct UIPageViewController::Impl {
         }
         layoutIndicator(self, b);
     }
-    static void layoutIndicator(P* self, CGRect b) {
+    static void layoutIndicator(UIPageViewController* self, CGRect b) {
         Ref<NSObject> source = self->dataSource_.lock();
-        bool dots = answers(source, S::presentationCountForPageViewController) && answers(source, S::presentationIndexForPageViewController);
+        bool dots = answers(source, UIPageViewController::sel::presentationCountForPageViewController) && answers(source, UIPageViewController::sel::presentationIndexForPageViewController);
         if (!dots) {
             self->indicator_->removeFromSuperview();
             return;
@@ -152,8 +149,8 @@ struct UIPageViewController::Impl {
         // dots from there.
         if (!self->dotsKnown_) {
             self->dotsKnown_ = true;
-            self->dotsCount_ = objc::send(source.get(), S::presentationCountForPageViewController, self);
-            self->dotsPage_ = objc::send(source.get(), S::presentationIndexForPageViewController, self);
+            self->dotsCount_ = objc::send(source.get(), UIPageViewController::sel::presentationCountForPageViewController, self);
+            self->dotsPage_ = objc::send(source.get(), UIPageViewController::sel::presentationIndexForPageViewController, self);
         }
         UIView* view = VCState::view_(self).get();
         if (self->indicator_->superviewValue() != view) view->addSubview(self->indicator_);
@@ -165,7 +162,7 @@ struct UIPageViewController::Impl {
         control->setCurrentPage(self->dotsPage_);
     }
     // A whole page scrolled towards a neighbour turns to it.
-    static void scrollViewDidScroll(P* self, UIScrollView* scrollView) {
+    static void scrollViewDidScroll(UIPageViewController* self, UIScrollView* scrollView) {
         if (self->turning_ || scrollView != self->scrollView_.get()) return;
         bool vertical = self->orientation_ == UIPageViewControllerNavigationOrientationVertical;
         CGPoint offset = objc::send(scrollView, UIScrollView::sel::contentOffset);
@@ -173,32 +170,32 @@ struct UIPageViewController::Impl {
         if (page <= 0) return;
         CGFloat at = (vertical ? offset.y : offset.x) / page;
         long currentIndex = self->before_ ? 1 : 0;
-        Ref<V> target;
+        Ref<UIViewController> target;
         if (self->before_ && at <= currentIndex - 1 + 0.001) target = self->before_;
         else if (self->after_ && at >= currentIndex + 1 - 0.001) target = self->after_;
         if (!target) return;
-        Ref<P> keep(self);
-        Ref<V> previous = self->current_;
+        Ref<UIPageViewController> keep(self);
+        Ref<UIViewController> previous = self->current_;
         long step = target == self->after_ ? 1 : -1;
         self->dotsPage_ = std::clamp(self->dotsPage_ + step, 0L, std::max(self->dotsCount_ - 1, 0L));
         Ref<NSObject> d = self->delegate_.lock();
-        if (answers(d, S::pageViewController_willTransitionToViewControllers))
-            objc::send(d.get(), S::pageViewController_willTransitionToViewControllers, self, NSArray::of(target));
+        if (answers(d, UIPageViewController::sel::pageViewController_willTransitionToViewControllers))
+            objc::send(d.get(), UIPageViewController::sel::pageViewController_willTransitionToViewControllers, self, NSArray::of(target));
         showPage(self, target);
         layoutPages(self);
-        const auto& finished = S::pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted;
+        const auto& finished = UIPageViewController::sel::pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted;
         if (answers(d, finished)) objc::send(d.get(), finished, self, true, NSArray::of(previous), true);
     }
 
-    static Ref<P> initWithTransitionStyle_navigationOrientation_options(P* self, long style, long orientation, NSDictionary*) {
-        Ref<V> me = objc::send(self, V::sel::initWithNibName_bundle, static_cast<NSString*>(nullptr), static_cast<NSBundle*>(nullptr));
+    static Ref<UIPageViewController> initWithTransitionStyle_navigationOrientation_options(UIPageViewController* self, long style, long orientation, NSDictionary*) {
+        Ref<UIViewController> me = objc::send(self, UIViewController::sel::initWithNibName_bundle, static_cast<NSString*>(nullptr), static_cast<NSBundle*>(nullptr));
         if (!me) return nullptr;
         self->style_ = style;
         self->orientation_ = orientation;
         self->spine_ = style == UIPageViewControllerTransitionStyleScroll ? UIPageViewControllerSpineLocationNone : UIPageViewControllerSpineLocationMin;
-        return Ref<P>(self);
+        return Ref<UIPageViewController>(self);
     }
-    static void loadView(P* self) {
+    static void loadView(UIPageViewController* self) {
         CGRect r = UIScreen::mainScreen() ? UIScreen::mainScreen()->bounds() : CGRect{CGPointZero, uikit::kFallbackScreenSize};
         Ref<UIView> view = _UIPageViewControllerContentView::alloc()->initWithFrame(r);
         view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
@@ -212,35 +209,35 @@ struct UIPageViewController::Impl {
             objc::send(self->scrollView_.get(), UIScrollView::sel::setContentInsetAdjustmentBehavior, long(UIScrollViewContentInsetAdjustmentNever));
             view->addSubview(self->scrollView_);
         }
-        objc::send(self, V::sel::setView, view.get());
+        objc::send(self, UIViewController::sel::setView, view.get());
     }
-    static Ref<NSArray> viewControllers(P* self) { return self->current_ ? NSArray::of(self->current_) : NSArray::array(); }
-    static void setViewControllers_direction_animated_completion(P* self, NSArray* vcs, long, bool, Completion completion) {
-        auto* first = vcs ? objc::dyn<V>(vcs->firstObject()) : nullptr;
+    static Ref<NSArray> viewControllers(UIPageViewController* self) { return self->current_ ? NSArray::of(self->current_) : NSArray::array(); }
+    static void setViewControllers_direction_animated_completion(UIPageViewController* self, NSArray* vcs, long, bool, Completion completion) {
+        auto* first = vcs ? objc::dyn<UIViewController>(vcs->firstObject()) : nullptr;
         if (!first) NSException::raise(NSInvalidArgumentException, "The number of view controllers provided (0) doesn't match the number required (1) for the requested transition");
         showPage(self, first);
         self->dotsKnown_ = false;
         if (VCState::view_(self)) VCState::view_(self)->setNeedsLayout();
         if (completion) uikit::afterTransition([completion] { completion(true); });
     }
-    static Ref<NSObject> dataSource(P* self) { return self->dataSource_.lock(); }
-    static void setDataSource(P* self, id d) {
+    static Ref<NSObject> dataSource(UIPageViewController* self) { return self->dataSource_.lock(); }
+    static void setDataSource(UIPageViewController* self, id d) {
         self->dataSource_ = static_cast<NSObject*>(d);
         self->neighboursKnown_ = false;
         self->dotsKnown_ = false;
     }
-    static Ref<NSObject> delegate(P* self) { return self->delegate_.lock(); }
-    static void setDelegate(P* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
-    static long transitionStyle(P* self) { return self->style_; }
-    static long navigationOrientation(P* self) { return self->orientation_; }
-    static long spineLocation(P* self) { return self->spine_; }
-    static bool isDoubleSided(P*) { return false; }
+    static Ref<NSObject> delegate(UIPageViewController* self) { return self->delegate_.lock(); }
+    static void setDelegate(UIPageViewController* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
+    static long transitionStyle(UIPageViewController* self) { return self->style_; }
+    static long navigationOrientation(UIPageViewController* self) { return self->orientation_; }
+    static long spineLocation(UIPageViewController* self) { return self->spine_; }
+    static bool isDoubleSided(UIPageViewController*) { return false; }
 };
 
 struct _UIPageViewControllerContentView::Impl {
     static void layoutSubviews(_UIPageViewControllerContentView* self) {
         objc::sendSuper(self, _UIPageViewControllerContentView::class_(), UIView::sel::layoutSubviews);
-        if (auto* pages = objc::dyn<P>(uikit::viewControllerForView(self))) P::Impl::layoutPages(pages);
+        if (auto* pages = objc::dyn<UIPageViewController>(uikit::viewControllerForView(self))) UIPageViewController::Impl::layoutPages(pages);
     }
 };
 
@@ -252,7 +249,7 @@ OBJC_IMPLEMENTATION(_UIQueuingScrollView) {}
 OBJC_IMPLEMENTATION(UIPageViewController) {
     objc::methods(cls, {
         OBJC_METHOD(initWithTransitionStyle_navigationOrientation_options),
-        objc::method<&Impl::loadView>(V::sel::loadView),
+        objc::method<&Impl::loadView>(UIViewController::sel::loadView),
         OBJC_METHOD(viewControllers),
         OBJC_METHOD(setViewControllers_direction_animated_completion),
         OBJC_METHOD(dataSource),

@@ -27,8 +27,6 @@ OBJC_IMPLEMENTATION(UIPickerTableView) {}
 
 namespace {
 
-using S = UIPickerView::sel;
-using P = UIPickerView;
 
 constexpr CGSize kPickerSize = {320, 216};
 constexpr CGFloat kDefaultRowHeight = 32;
@@ -45,52 +43,52 @@ bool responds(id o, SEL s) { return o && objc::send(o, NSObject::sel::respondsTo
 }  // namespace
 
 struct UIPickerView::Impl {
-    static Ref<UIView> initWithFrame(P* self, CGRect frame) {
-        Ref<UIView> me = objc::sendSuper(self, P::class_(), UIView::sel::initWithFrame, frame);
+    static Ref<UIView> initWithFrame(UIPickerView* self, CGRect frame) {
+        Ref<UIView> me = objc::sendSuper(self, UIPickerView::class_(), UIView::sel::initWithFrame, frame);
         if (!me) return nullptr;
         self->setOpaque(false);
         self->setContentModeValue(UIViewContentModeRedraw, uikit::key);
         return me;
     }
-    static Ref<NSObject> dataSource(P* self) { return self->dataSource_.lock(); }
-    static void setDataSource(P* self, id d) {
+    static Ref<NSObject> dataSource(UIPickerView* self) { return self->dataSource_.lock(); }
+    static void setDataSource(UIPickerView* self, id d) {
         self->dataSource_ = static_cast<NSObject*>(d);
         self->loaded_ = false;
         self->setNeedsLayout();
     }
-    static Ref<NSObject> delegate(P* self) { return self->delegate_.lock(); }
-    static void setDelegate(P* self, id d) {
+    static Ref<NSObject> delegate(UIPickerView* self) { return self->delegate_.lock(); }
+    static void setDelegate(UIPickerView* self, id d) {
         self->delegate_ = static_cast<NSObject*>(d);
         self->loaded_ = false;
         self->setNeedsLayout();
     }
-    static void ensureLoaded(P* self) {
-        if (!self->loaded_) objc::send(self, S::reloadAllComponents);
+    static void ensureLoaded(UIPickerView* self) {
+        if (!self->loaded_) objc::send(self, UIPickerView::sel::reloadAllComponents);
     }
-    static long numberOfComponents(P* self) {
+    static long numberOfComponents(UIPickerView* self) {
         ensureLoaded(self);
         return long(self->columns_.size());
     }
-    static long numberOfRowsInComponent(P* self, long c) {
+    static long numberOfRowsInComponent(UIPickerView* self, long c) {
         ensureLoaded(self);
         return c >= 0 && c < long(self->columns_.size()) ? self->columns_[size_t(c)].rows : 0;
     }
-    static long askRows(P* self, long c) {
+    static long askRows(UIPickerView* self, long c) {
         Ref<NSObject> ds = self->dataSource_.lock();
-        if (!responds(ds.get(), S::pickerView_numberOfRowsInComponent.sel())) return 0;
-        return std::max(0L, long(objc::send(ds.get(), S::pickerView_numberOfRowsInComponent, self, c)));
+        if (!responds(ds.get(), UIPickerView::sel::pickerView_numberOfRowsInComponent.sel())) return 0;
+        return std::max(0L, long(objc::send(ds.get(), UIPickerView::sel::pickerView_numberOfRowsInComponent, self, c)));
     }
-    static void clearColumn(P::Column& col) {
+    static void clearColumn(UIPickerView::Column& col) {
         for (auto& [row, v] : col.shown)
             if (v && v->superviewValue() == col.view.get()) v->removeFromSuperview();
         col.shown.clear();
     }
-    static void reloadAllComponents(P* self) {
-        Ref<P> keep(self);
+    static void reloadAllComponents(UIPickerView* self) {
+        Ref<UIPickerView> keep(self);
         self->loaded_ = true;
         Ref<NSObject> ds = self->dataSource_.lock();
-        long n = responds(ds.get(), S::numberOfComponentsInPickerView.sel())
-                     ? std::max(0L, long(objc::send(ds.get(), S::numberOfComponentsInPickerView, self)))
+        long n = responds(ds.get(), UIPickerView::sel::numberOfComponentsInPickerView.sel())
+                     ? std::max(0L, long(objc::send(ds.get(), UIPickerView::sel::numberOfComponentsInPickerView, self)))
                      : 0;
         while (long(self->columns_.size()) > n) {
             clearColumn(self->columns_.back());
@@ -98,7 +96,7 @@ struct UIPickerView::Impl {
             self->columns_.pop_back();
         }
         while (long(self->columns_.size()) < n) {
-            P::Column col;
+            UIPickerView::Column col;
             col.view = UIPickerTableView::alloc()->initWithFrame(CGRectZero);
             col.view->setOpaque(false);
             col.view->setUserInteractionEnabled(false);
@@ -108,7 +106,7 @@ struct UIPickerView::Impl {
             self->columns_.push_back(std::move(col));
         }
         for (long c = 0; c < n; ++c) {
-            P::Column& col = self->columns_[size_t(c)];
+            UIPickerView::Column& col = self->columns_[size_t(c)];
             col.rows = askRows(self, c);
             col.selected = col.rows ? std::clamp(col.selected, 0L, col.rows - 1) : 0;
             clearColumn(col);
@@ -116,69 +114,69 @@ struct UIPickerView::Impl {
         self->setNeedsLayout();
         self->setNeedsDisplay();
     }
-    static void reloadComponent(P* self, long c) {
+    static void reloadComponent(UIPickerView* self, long c) {
         ensureLoaded(self);
         if (c < 0 || c >= long(self->columns_.size())) return;
-        P::Column& col = self->columns_[size_t(c)];
+        UIPickerView::Column& col = self->columns_[size_t(c)];
         col.rows = askRows(self, c);
         col.selected = col.rows ? std::clamp(col.selected, 0L, col.rows - 1) : 0;
         clearColumn(col);
         self->setNeedsLayout();
     }
-    static std::vector<CGFloat> widths(P* self) {
+    static std::vector<CGFloat> widths(UIPickerView* self) {
         size_t n = self->columns_.size();
         std::vector<CGFloat> w(n, 0);
         if (!n) return w;
         Ref<NSObject> d = self->delegate_.lock();
         CGFloat available = self->bounds().size.width - 2 * kPickerMargin - kComponentSpacing * (n - 1);
-        bool asks = responds(d.get(), S::pickerView_widthForComponent.sel());
+        bool asks = responds(d.get(), UIPickerView::sel::pickerView_widthForComponent.sel());
         for (size_t i = 0; i < n; ++i)
-            w[i] = asks ? CGFloat(objc::send(d.get(), S::pickerView_widthForComponent, self, long(i))) : available / n;
+            w[i] = asks ? CGFloat(objc::send(d.get(), UIPickerView::sel::pickerView_widthForComponent, self, long(i))) : available / n;
         return w;
     }
-    static CGFloat rowHeight(P* self, long c) {
+    static CGFloat rowHeight(UIPickerView* self, long c) {
         Ref<NSObject> d = self->delegate_.lock();
-        if (responds(d.get(), S::pickerView_rowHeightForComponent.sel()))
-            return objc::send(d.get(), S::pickerView_rowHeightForComponent, self, c);
+        if (responds(d.get(), UIPickerView::sel::pickerView_rowHeightForComponent.sel()))
+            return objc::send(d.get(), UIPickerView::sel::pickerView_rowHeightForComponent, self, c);
         return kDefaultRowHeight;
     }
-    static CGSize rowSizeForComponent(P* self, long c) {
+    static CGSize rowSizeForComponent(UIPickerView* self, long c) {
         ensureLoaded(self);
         if (c < 0 || c >= long(self->columns_.size())) return CGSizeZero;
         return CGSizeMake(widths(self)[size_t(c)], rowHeight(self, c));
     }
     // The content of a row: a view, else an attributed title, else a title (see the header).
-    static Ref<UIView> contentFor(P* self, long c, long row, UIView* reusing) {
+    static Ref<UIView> contentFor(UIPickerView* self, long c, long row, UIView* reusing) {
         Ref<NSObject> d = self->delegate_.lock();
-        if (responds(d.get(), S::pickerView_viewForRow_forComponent_reusingView.sel())) {
-            Ref<UIView> v = objc::send(d.get(), S::pickerView_viewForRow_forComponent_reusingView, self, row, c, reusing);
+        if (responds(d.get(), UIPickerView::sel::pickerView_viewForRow_forComponent_reusingView.sel())) {
+            Ref<UIView> v = objc::send(d.get(), UIPickerView::sel::pickerView_viewForRow_forComponent_reusingView, self, row, c, reusing);
             if (v) return v;
         }
         Ref<UILabel> label = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
         label->setTextAlignment(1);
         label->setFont(UIFont::systemFontOfSize(kRowFontSize));
-        if (responds(d.get(), S::pickerView_attributedTitleForRow_forComponent.sel())) {
-            Ref<NSAttributedString> a = objc::send(d.get(), S::pickerView_attributedTitleForRow_forComponent, self, row, c);
+        if (responds(d.get(), UIPickerView::sel::pickerView_attributedTitleForRow_forComponent.sel())) {
+            Ref<NSAttributedString> a = objc::send(d.get(), UIPickerView::sel::pickerView_attributedTitleForRow_forComponent, self, row, c);
             if (a) {
                 label->setAttributedText(a);
                 return label;
             }
         }
-        if (responds(d.get(), S::pickerView_titleForRow_forComponent.sel())) {
-            Ref<NSString> t = objc::send(d.get(), S::pickerView_titleForRow_forComponent, self, row, c);
+        if (responds(d.get(), UIPickerView::sel::pickerView_titleForRow_forComponent.sel())) {
+            Ref<NSString> t = objc::send(d.get(), UIPickerView::sel::pickerView_titleForRow_forComponent, self, row, c);
             label->setText(t);
         }
         return label;
     }
-    static void layoutSubviews(P* self) {
-        objc::sendSuper(self, P::class_(), UIView::sel::layoutSubviews);
+    static void layoutSubviews(UIPickerView* self) {
+        objc::sendSuper(self, UIPickerView::class_(), UIView::sel::layoutSubviews);
         ensureLoaded(self);
-        Ref<P> keep(self);
+        Ref<UIPickerView> keep(self);
         CGRect b = self->bounds();
         std::vector<CGFloat> w = widths(self);
         CGFloat x = kPickerMargin;
         for (size_t c = 0; c < self->columns_.size(); ++c) {
-            P::Column& col = self->columns_[c];
+            UIPickerView::Column& col = self->columns_[c];
             col.view->setFrame(CGRectMake(x, 0, w[c], b.size.height));
             CGFloat h = rowHeight(self, long(c));
             long around = h > 0 ? long(std::ceil((b.size.height / 2 - h / 2) / h)) : 0;
@@ -212,64 +210,64 @@ struct UIPickerView::Impl {
             x += w[c] + kComponentSpacing;
         }
     }
-    static void selectRow_inComponent_animated(P* self, long row, long c, bool) {
+    static void selectRow_inComponent_animated(UIPickerView* self, long row, long c, bool) {
         ensureLoaded(self);
         if (c < 0 || c >= long(self->columns_.size()))
             NSException::raise(NSRangeException, "component %ld beyond bounds (%lu components)", c,
                                (unsigned long)self->columns_.size());
-        P::Column& col = self->columns_[size_t(c)];
+        UIPickerView::Column& col = self->columns_[size_t(c)];
         if (col.rows == 0) return;
         col.selected = std::clamp(row, 0L, col.rows - 1);
         self->setNeedsLayout();
     }
     // A row turned to from the selection: round the wheel when it loops, else stopped at its ends.
-    static long wrapped(const P::Column& col, long row) {
+    static long wrapped(const UIPickerView::Column& col, long row) {
         if (col.rows <= 0) return 0;
         if (col.wraps) return ((row % col.rows) + col.rows) % col.rows;
         return std::clamp(row, 0L, col.rows - 1);
     }
-    static void _setWrapsRows_inComponent(P* self, bool wraps, long c) {
+    static void _setWrapsRows_inComponent(UIPickerView* self, bool wraps, long c) {
         ensureLoaded(self);
         if (c < 0 || c >= long(self->columns_.size())) return;
         self->columns_[size_t(c)].wraps = wraps;
         self->setNeedsLayout();
     }
-    static bool _wrapsRowsInComponent(P* self, long c) {
+    static bool _wrapsRowsInComponent(UIPickerView* self, long c) {
         return c >= 0 && c < long(self->columns_.size()) && self->columns_[size_t(c)].wraps;
     }
-    static long selectedRowInComponent(P* self, long c) {
+    static long selectedRowInComponent(UIPickerView* self, long c) {
         ensureLoaded(self);
         if (c < 0 || c >= long(self->columns_.size())) return -1;
-        const P::Column& col = self->columns_[size_t(c)];
+        const UIPickerView::Column& col = self->columns_[size_t(c)];
         return col.rows ? col.selected : -1;
     }
-    static UIView* viewForRow_forComponent(P* self, long row, long c) {
+    static UIView* viewForRow_forComponent(UIPickerView* self, long row, long c) {
         if (c < 0 || c >= long(self->columns_.size())) return nullptr;
         for (auto& [r, v] : self->columns_[size_t(c)].shown)
             if (r == row) return v.get();
         return nullptr;
     }
-    static bool showsSelectionIndicator(P* self) { return self->showsSelectionIndicator_; }
-    static void setShowsSelectionIndicator(P* self, bool b) {
+    static bool showsSelectionIndicator(UIPickerView* self) { return self->showsSelectionIndicator_; }
+    static void setShowsSelectionIndicator(UIPickerView* self, bool b) {
         self->showsSelectionIndicator_ = b;
         self->setNeedsDisplay();
     }
-    static CGSize intrinsicContentSize(P*) { return kPickerSize; }
-    static CGSize sizeThatFits(P*, CGSize) { return kPickerSize; }
+    static CGSize intrinsicContentSize(UIPickerView*) { return kPickerSize; }
+    static CGSize sizeThatFits(UIPickerView*, CGSize) { return kPickerSize; }
     // The selection band across the first column's selected row (null when none is drawn).
-    static CGRect band(P* self) {
+    static CGRect band(UIPickerView* self) {
         if (self->columns_.empty() || !self->showsSelectionIndicator_) return CGRectNull;
         CGRect b = self->bounds();
         CGFloat h = rowHeight(self, 0);
         return CGRectMake(kPickerMargin, b.size.height / 2 - h / 2, b.size.width - 2 * kPickerMargin, h);
     }
-    static void drawRect(P* self, CGRect) {
+    static void drawRect(UIPickerView* self, CGRect) {
         CGRect r = band(self);
         if (!CGRectIsNull(r)) uikit::fillRoundedRect(r, kSelectionBandRadius, UIColor::tertiarySystemFillColor());
     }
-    static UIPickerTableView* columnView(P::Column& col) { return static_cast<UIPickerTableView*>(col.view.get()); }
+    static UIPickerTableView* columnView(UIPickerView::Column& col) { return static_cast<UIPickerTableView*>(col.view.get()); }
     // The wheel under a point (picker coordinates), or -1.
-    static long columnAt(P* self, CGPoint p) {
+    static long columnAt(UIPickerView* self, CGPoint p) {
         for (size_t c = 0; c < self->columns_.size(); ++c) {
             CGRect f = self->columns_[c].view->frame();
             if (p.x >= f.origin.x && p.x < f.origin.x + f.size.width && self->columns_[c].rows > 0) return long(c);
@@ -277,7 +275,7 @@ struct UIPickerView::Impl {
         return -1;
     }
     static UITouch* anyTouch(NSSet* touches) { return touches ? dynamic_cast<UITouch*>(touches->anyObject()) : nullptr; }
-    static void touchesBegan_withEvent(P* self, NSSet* touches, UIEvent*) {
+    static void touchesBegan_withEvent(UIPickerView* self, NSSet* touches, UIEvent*) {
         UITouch* touch = anyTouch(touches);
         if (!touch) return;
         CGPoint p = touch->locationInView(self);
@@ -288,25 +286,25 @@ struct UIPickerView::Impl {
             column->touchStart = p;
         }
     }
-    static void touchesCancelled_withEvent(P* self, NSSet*, UIEvent*) {
+    static void touchesCancelled_withEvent(UIPickerView* self, NSSet*, UIEvent*) {
         for (auto& col : self->columns_) columnView(col)->touched = false;
     }
-    static void select(P* self, long c, long row) {
-        P::Column& col = self->columns_[size_t(c)];
+    static void select(UIPickerView* self, long c, long row) {
+        UIPickerView::Column& col = self->columns_[size_t(c)];
         col.selected = row;
         self->setNeedsLayout();
         self->layoutIfNeeded();
         Ref<NSObject> d = self->delegate_.lock();
-        if (responds(d.get(), S::pickerView_didSelectRow_inComponent.sel()))
-            objc::send(d.get(), S::pickerView_didSelectRow_inComponent, self, row, c);
+        if (responds(d.get(), UIPickerView::sel::pickerView_didSelectRow_inComponent.sel()))
+            objc::send(d.get(), UIPickerView::sel::pickerView_didSelectRow_inComponent, self, row, c);
     }
     // A touch that stayed about where it began is a tap: the row under its end is selected. One that
     // moved further turned the wheel it began on by the distance it moved up or down, and the wheel
     // settles on the nearest row; the delegate hears of the row where the selection changed.
-    static void touchesEnded_withEvent(P* self, NSSet* touches, UIEvent*) {
+    static void touchesEnded_withEvent(UIPickerView* self, NSSet* touches, UIEvent*) {
         UITouch* touch = anyTouch(touches);
         if (!touch) return;
-        Ref<P> keep(self);
+        Ref<UIPickerView> keep(self);
         CGPoint p = touch->locationInView(self);
         for (size_t c = 0; c < self->columns_.size(); ++c) {
             UIPickerTableView* column = columnView(self->columns_[c]);
@@ -314,7 +312,7 @@ struct UIPickerView::Impl {
             column->touched = false;
             CGPoint start = column->touchStart;
             if (std::hypot(p.x - start.x, p.y - start.y) <= kTapMovement) break;
-            P::Column& col = self->columns_[c];
+            UIPickerView::Column& col = self->columns_[c];
             CGFloat h = rowHeight(self, long(c));
             if (h <= 0 || col.rows == 0) return;
             long row = wrapped(col, col.selected + long(std::lround((start.y - p.y) / h)));
@@ -323,7 +321,7 @@ struct UIPickerView::Impl {
         }
         long c = columnAt(self, p);
         if (c < 0) return;
-        P::Column& col = self->columns_[size_t(c)];
+        UIPickerView::Column& col = self->columns_[size_t(c)];
         CGRect f = col.view->frame();
         CGFloat h = rowHeight(self, c);
         long offset = long(std::floor((p.y - (f.size.height / 2 - h / 2)) / h));

@@ -45,7 +45,6 @@ class UIDropShadowView : public UIView {
 OBJC_IMPLEMENTATION(UIDropShadowView) {}
 
 namespace {
-using S = UIPresentationController::sel;
 }
 
 namespace uikit {
@@ -74,12 +73,12 @@ long resolvedPresentationStyle(UIViewController* presented, UITraitCollection* g
         long adaptive = UIModalPresentationNone;
         bool compact = traits && objc::send(traits.get(), UITraitCollection::sel::horizontalSizeClass) == 1;
         if (objc::send(delegate.get(), NSObject::sel::respondsToSelector,
-                       S::adaptivePresentationStyleForPresentationController_traitCollection.sel()))
-            adaptive = objc::send(delegate.get(), S::adaptivePresentationStyleForPresentationController_traitCollection,
+                       UIPresentationController::sel::adaptivePresentationStyleForPresentationController_traitCollection.sel()))
+            adaptive = objc::send(delegate.get(), UIPresentationController::sel::adaptivePresentationStyleForPresentationController_traitCollection,
                                   pc.get(), traits.get());
         else if (compact && objc::send(delegate.get(), NSObject::sel::respondsToSelector,
-                                       S::adaptivePresentationStyleForPresentationController.sel()))
-            adaptive = objc::send(delegate.get(), S::adaptivePresentationStyleForPresentationController, pc.get());
+                                       UIPresentationController::sel::adaptivePresentationStyleForPresentationController.sel()))
+            adaptive = objc::send(delegate.get(), UIPresentationController::sel::adaptivePresentationStyleForPresentationController, pc.get());
         if (adaptive != UIModalPresentationNone && adaptive != UIModalPresentationAutomatic &&
             (style == UIModalPresentationPageSheet || style == UIModalPresentationFormSheet ||
              style == UIModalPresentationPopover))
@@ -236,12 +235,12 @@ struct UISheetPresentationController::Impl {
     }
     static UIView* presentedViewOf(P* self) {
         UIView* container = self->containerViewValue().get();
-        UIView* presented = objc::send(self, S::presentedView);
+        UIView* presented = objc::send(self, UIPresentationController::sel::presentedView);
         return container && presented && presented->superviewValue() == container ? presented : nullptr;
     }
     // How far the sheet has gone on its way down (0 at rest, 1 at the container's bottom).
     static CGFloat dragProgress(P* self) {
-        CGRect rest = objc::send(self, S::frameOfPresentedViewInContainerView);
+        CGRect rest = objc::send(self, UIPresentationController::sel::frameOfPresentedViewInContainerView);
         return rest.size.height > 0 ? std::clamp<CGFloat>(self->dragOffset_ / rest.size.height, 0, 1) : 0;
     }
     // The sheet and the card behind it ---------------------------------------------------------------
@@ -266,7 +265,7 @@ struct UISheetPresentationController::Impl {
     }
     // The view the sheet stands in front of: the presenting controller's, when it is not removed.
     static UIView* presentingViewOf(P* self) {
-        UIViewController* presenting = objc::send(self, S::presentingViewController);
+        UIViewController* presenting = objc::send(self, UIPresentationController::sel::presentingViewController);
         UIView* v = presenting ? VCState::view_(presenting).get() : nullptr;
         UIView* container = self->containerViewValue().get();
         return v && container && v->windowValue() && v->windowValue() == container->windowValue() ? v : nullptr;
@@ -281,9 +280,9 @@ struct UISheetPresentationController::Impl {
     static void applyLooks(P* self) {
         UIView* container = self->containerViewValue().get();
         if (!container || !isSheetStyle(self->styleValue())) return;
-        CGRect rest = objc::send(self, S::frameOfPresentedViewInContainerView);
+        CGRect rest = objc::send(self, UIPresentationController::sel::frameOfPresentedViewInContainerView);
         bool fullWidth = rest.size.width >= container->bounds().size.width;
-        if (UIView* presented = objc::send(self, S::presentedView)) {
+        if (UIView* presented = objc::send(self, UIPresentationController::sel::presentedView)) {
             save(self->sheetLook_, presented);
             CALayer* l = presented->layer();
             objc::send(l, CALayer::sel::setCornerRadius, self->preferredCornerRadius_);
@@ -316,7 +315,7 @@ struct UISheetPresentationController::Impl {
         objc::send(card->layer(), CALayer::sel::setMasksToBounds, true);
     }
     static void presentationTransitionWillBegin(P* self) {
-        objc::sendSuper(self, P::class_(), S::presentationTransitionWillBegin);
+        objc::sendSuper(self, P::class_(), UIPresentationController::sel::presentationTransitionWillBegin);
         UIView* container = self->containerViewValue().get();
         if (!container || !isSheetStyle(self->styleValue())) return;
         if (!self->dismissPan_) {
@@ -329,7 +328,7 @@ struct UISheetPresentationController::Impl {
         applyLooks(self);
     }
     static void dismissalTransitionDidEnd(P* self, bool completed) {
-        objc::sendSuper(self, P::class_(), S::dismissalTransitionDidEnd, completed);
+        objc::sendSuper(self, P::class_(), UIPresentationController::sel::dismissalTransitionDidEnd, completed);
         if (!completed) return;
         self->dragOffset_ = 0;
         self->dragging_ = false;
@@ -345,7 +344,7 @@ struct UISheetPresentationController::Impl {
         if (self->transitionCoordinatorValue()) return;
         UIView* presented = presentedViewOf(self);
         if (!presented) return;
-        CGRect frame = objc::send(self, S::frameOfPresentedViewInContainerView);
+        CGRect frame = objc::send(self, UIPresentationController::sel::frameOfPresentedViewInContainerView);
         frame.origin.y += self->dragOffset_;
         placeView(presented, frame);
     }
@@ -367,15 +366,15 @@ struct UISheetPresentationController::Impl {
     static bool refusesDismissal(P* self) {
         if (Ref<UIViewController> presented = self->presentedValue(); holdsPresentation(presented.get())) return true;
         Ref<NSObject> d = self->delegateValue();
-        return d && objc::send(d.get(), NSObject::sel::respondsToSelector, S::presentationControllerShouldDismiss.sel()) &&
-               !objc::send(d.get(), S::presentationControllerShouldDismiss, static_cast<UIPresentationController*>(self));
+        return d && objc::send(d.get(), NSObject::sel::respondsToSelector, UIPresentationController::sel::presentationControllerShouldDismiss.sel()) &&
+               !objc::send(d.get(), UIPresentationController::sel::presentationControllerShouldDismiss, static_cast<UIPresentationController*>(self));
     }
     static void settle(P* self) {
         self->dragging_ = false;
         self->dragOffset_ = 0;
         if (UIView* container = self->containerViewValue().get()) {
             applyLooks(self);
-            if (UIView* presented = presentedViewOf(self)) placeView(presented, objc::send(self, S::frameOfPresentedViewInContainerView));
+            if (UIView* presented = presentedViewOf(self)) placeView(presented, objc::send(self, UIPresentationController::sel::frameOfPresentedViewInContainerView));
             (void)container;
         }
     }
@@ -393,7 +392,7 @@ struct UISheetPresentationController::Impl {
         if (state == UIGestureRecognizerStateBegan) {
             self->dragging_ = true;
             self->refused_ = refusesDismissal(self);
-            if (!self->refused_) tellDelegate(self, S::presentationControllerWillDismiss);
+            if (!self->refused_) tellDelegate(self, UIPresentationController::sel::presentationControllerWillDismiss);
         }
         if (!self->dragging_) return;
         CGFloat way = std::max<CGFloat>(0, pan->translationInView(container).y);
@@ -401,27 +400,27 @@ struct UISheetPresentationController::Impl {
         if (state == UIGestureRecognizerStateBegan || state == UIGestureRecognizerStateChanged) {
             applyLooks(self);
             if (UIView* presented = presentedViewOf(self)) {
-                CGRect frame = objc::send(self, S::frameOfPresentedViewInContainerView);
+                CGRect frame = objc::send(self, UIPresentationController::sel::frameOfPresentedViewInContainerView);
                 frame.origin.y += self->dragOffset_;
                 placeView(presented, frame);
             }
             return;
         }
-        CGRect rest = objc::send(self, S::frameOfPresentedViewInContainerView);
+        CGRect rest = objc::send(self, UIPresentationController::sel::frameOfPresentedViewInContainerView);
         CGFloat velocity = pan->velocityInView(container).y;
         bool dismisses = state == UIGestureRecognizerStateEnded && !self->refused_ &&
                          (velocity > uikit::kDismissVelocity || (self->dragOffset_ >= rest.size.height * uikit::kSheetDismissFraction && velocity >= 0));
         if (!dismisses) {
             bool attempted = state == UIGestureRecognizerStateEnded && self->refused_;
             settle(self);
-            if (attempted) tellDelegate(self, S::presentationControllerDidAttemptToDismiss);
+            if (attempted) tellDelegate(self, UIPresentationController::sel::presentationControllerDidAttemptToDismiss);
             return;
         }
         self->dragging_ = false;
-        Ref<UIViewController> presenting(static_cast<UIViewController*>(objc::send(self, S::presentingViewController)));
+        Ref<UIViewController> presenting(static_cast<UIViewController*>(objc::send(self, UIPresentationController::sel::presentingViewController)));
         if (!presenting) return settle(self);
         objc::send(presenting.get(), UIViewController::sel::dismissViewControllerAnimated_completion, true,
-                   UIViewController::Completion([keep] { tellDelegate(keep.get(), S::presentationControllerDidDismiss); }));
+                   UIViewController::Completion([keep] { tellDelegate(keep.get(), UIPresentationController::sel::presentationControllerDidDismiss); }));
     }
     static bool prefersGrabberVisible(P* self) { return self->prefersGrabberVisible_; }
     static void setPrefersGrabberVisible(P* self, bool v) { self->prefersGrabberVisible_ = v; }
@@ -436,10 +435,10 @@ OBJC_IMPLEMENTATION(UISheetPresentationController) {
     // sheet: 540 x 620 centred, within the container. Both are cards a downward swipe dismisses (see
     // the header).
     objc::methods(cls, {
-        objc::method<&Impl::frameOfPresentedViewInContainerView>(S::frameOfPresentedViewInContainerView),
-        objc::method<&Impl::presentationTransitionWillBegin>(S::presentationTransitionWillBegin),
-        objc::method<&Impl::dismissalTransitionDidEnd>(S::dismissalTransitionDidEnd),
-        objc::method<&Impl::containerViewDidLayoutSubviews>(S::containerViewDidLayoutSubviews),
+        objc::method<&Impl::frameOfPresentedViewInContainerView>(UIPresentationController::sel::frameOfPresentedViewInContainerView),
+        objc::method<&Impl::presentationTransitionWillBegin>(UIPresentationController::sel::presentationTransitionWillBegin),
+        objc::method<&Impl::dismissalTransitionDidEnd>(UIPresentationController::sel::dismissalTransitionDidEnd),
+        objc::method<&Impl::containerViewDidLayoutSubviews>(UIPresentationController::sel::containerViewDidLayoutSubviews),
         objc::method<&Impl::gestureRecognizerShouldBegin>(UIGestureRecognizer::sel::gestureRecognizerShouldBegin),
         objc::method<&Impl::_handleDismissPan>(SS::_handleDismissPan),
         objc::method<&Impl::prefersGrabberVisible>(SS::prefersGrabberVisible),
@@ -497,7 +496,7 @@ OBJC_IMPLEMENTATION(UIPopoverPresentationController) {
     // The preferred content size (320 x 480 by default) below the source rectangle, or above it when
     // there is no room below; kept inside the container.
     objc::methods(cls, {
-        objc::method<&Impl::frameOfPresentedViewInContainerView>(S::frameOfPresentedViewInContainerView),
+        objc::method<&Impl::frameOfPresentedViewInContainerView>(UIPresentationController::sel::frameOfPresentedViewInContainerView),
         objc::method<&Impl::sourceView>(PS::sourceView),
         objc::method<&Impl::setSourceView>(PS::setSourceView),
         objc::method<&Impl::sourceRect>(PS::sourceRect),

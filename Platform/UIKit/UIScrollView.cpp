@@ -30,12 +30,10 @@ OBJC_IMPLEMENTATION(UIScrollViewPanGestureRecognizer) {
 
 namespace {
 
-using S = UIScrollView::sel;
-using SV = UIScrollView;
 
 // The guides start at the content origin (the scroll view's own edges in its subviews' layout); the
 // frame guide is as large as the scroll view, the content guide as large as its content says.
-UILayoutGuide* makeGuide(SV* self, Ref<UILayoutGuide>& slot, NSString* identifier, bool frame) {
+UILayoutGuide* makeGuide(UIScrollView* self, Ref<UILayoutGuide>& slot, NSString* identifier, bool frame) {
     if (slot) return slot.get();
     slot = ref_cast<UILayoutGuide>(UILayoutGuide::alloc()->init());
     slot->setIdentifier(identifier);
@@ -69,22 +67,22 @@ constexpr double kFlashSeconds = 0.5;       // indicators stay this long after f
 struct UIScrollView::Impl {
     static void registerScrolling(Class cls);
     static void registerBehaviourAndZooming(Class cls);
-    static bool scrollsHorizontally(SV* self) {
+    static bool scrollsHorizontally(UIScrollView* self) {
         CGRect b = self->bounds();
-        CGSize c = objc::send(self, S::contentSize);
+        CGSize c = objc::send(self, UIScrollView::sel::contentSize);
         return self->alwaysBounceHorizontal_ || c.width + self->contentInset_.left + self->contentInset_.right > b.size.width;
     }
-    static bool scrollsVertically(SV* self) {
+    static bool scrollsVertically(UIScrollView* self) {
         CGRect b = self->bounds();
-        CGSize c = objc::send(self, S::contentSize);
+        CGSize c = objc::send(self, UIScrollView::sel::contentSize);
         return self->alwaysBounceVertical_ || c.height + self->contentInset_.top + self->contentInset_.bottom > b.size.height;
     }
-    static void tellDelegate(SV* self, const objc::Sel<void(SV*)>& s) {
+    static void tellDelegate(UIScrollView* self, const objc::Sel<void(UIScrollView*)>& s) {
         Ref<NSObject> d = self->delegate_.lock();
         if (d && objc::send(d.get(), NSObject::sel::respondsToSelector, s.sel())) objc::send(d.get(), s, self);
     }
-    static Ref<UIView> initWithFrame(SV* self, CGRect frame) {
-        Ref<UIView> me = objc::sendSuper(self, SV::class_(), UIView::sel::initWithFrame, frame);
+    static Ref<UIView> initWithFrame(UIScrollView* self, CGRect frame) {
+        Ref<UIView> me = objc::sendSuper(self, UIScrollView::class_(), UIView::sel::initWithFrame, frame);
         if (!me) return nullptr;
         self->setClipsToBounds(true);
         self->setMultipleTouchEnabledValue(true, uikit::key);
@@ -93,26 +91,26 @@ struct UIScrollView::Impl {
     }
     // A scroll view from an interface file clips and takes several touches as one made in code does
     // (an attribute of the file may still say otherwise: the loader applies them afterwards).
-    static Ref<UIView> initWithCoder(SV* self, NSCoder* coder) {
-        Ref<UIView> me = objc::sendSuper(self, SV::class_(), UIView::sel::initWithCoder, coder);
+    static Ref<UIView> initWithCoder(UIScrollView* self, NSCoder* coder) {
+        Ref<UIView> me = objc::sendSuper(self, UIScrollView::class_(), UIView::sel::initWithCoder, coder);
         if (!me) return nullptr;
         self->setClipsToBounds(true);
         self->setMultipleTouchEnabledValue(true, uikit::key);
         if (!self->pan_) addPan(self);
         return me;
     }
-    static void setBounds(SV* self, CGRect b) {
+    static void setBounds(UIScrollView* self, CGRect b) {
         b.origin = plain(b.origin);
         CGPoint before = objc::send(self, UIView::sel::bounds).origin;
-        objc::sendSuper(self, SV::class_(), UIView::sel::setBounds, b);
+        objc::sendSuper(self, UIScrollView::class_(), UIView::sel::setBounds, b);
         if (before.x != b.origin.x || before.y != b.origin.y) {
             if (self->dragging_ || self->flashing_) refreshIndicators(self);
-            tellDelegate(self, S::scrollViewDidScroll);
+            tellDelegate(self, UIScrollView::sel::scrollViewDidScroll);
             uikit::bars::contentScrollViewChanged(self);
         }
     }
-    static CGPoint contentOffset(SV* self) { return objc::send(self, UIView::sel::bounds).origin; }
-    static void setContentOffset(SV* self, CGPoint p) {
+    static CGPoint contentOffset(UIScrollView* self) { return objc::send(self, UIView::sel::bounds).origin; }
+    static void setContentOffset(UIScrollView* self, CGPoint p) {
         p = plain(p);
         self->offsetSet_ = true;
         CGRect b = objc::send(self, UIView::sel::bounds);
@@ -125,50 +123,50 @@ struct UIScrollView::Impl {
         b.origin = p;
         objc::send(self, UIView::sel::setBounds, b);
     }
-    static void setContentOffset_animated(SV* self, CGPoint p, bool animated) {
-        objc::send(self, S::setContentOffset, p);
-        if (animated) tellDelegate(self, S::scrollViewDidEndScrollingAnimation);
+    static void setContentOffset_animated(UIScrollView* self, CGPoint p, bool animated) {
+        objc::send(self, UIScrollView::sel::setContentOffset, p);
+        if (animated) tellDelegate(self, UIScrollView::sel::scrollViewDidEndScrollingAnimation);
     }
-    static CGSize contentSize(SV* self) { return self->contentSize_; }
-    static void setContentSize(SV* self, CGSize s) {
+    static CGSize contentSize(UIScrollView* self) { return self->contentSize_; }
+    static void setContentSize(UIScrollView* self, CGSize s) {
         self->contentSizeSet_ = true;
         if (CGSizeEqualToSize(self->contentSize_, s)) return;
         self->contentSize_ = s;
         self->refreshAdjustedInset();
         uikit::bars::contentScrollViewChanged(self);
     }
-    static UIEdgeInsets contentInset(SV* self) { return self->contentInset_; }
-    static void setContentInset(SV* self, UIEdgeInsets i) {
+    static UIEdgeInsets contentInset(UIScrollView* self) { return self->contentInset_; }
+    static void setContentInset(UIScrollView* self, UIEdgeInsets i) {
         i = plain(i);
         if (self->contentInset_ == i) return;
         // The offset keeps the content where it was relative to the top inset, as on the platform.
         UIEdgeInsets oldAdjusted = self->computeAdjustedInset();
         self->contentInset_ = i;
         UIEdgeInsets nowAdjusted = self->computeAdjustedInset();
-        CGPoint o = objc::send(self, S::contentOffset);
+        CGPoint o = objc::send(self, UIScrollView::sel::contentOffset);
         if (self->restingApplied_ && o.y == -oldAdjusted.top && o.x == -oldAdjusted.left) {
             self->lastAdjusted_ = nowAdjusted;
-            objc::send(self, S::setContentOffset, resting(nowAdjusted));
+            objc::send(self, UIScrollView::sel::setContentOffset, resting(nowAdjusted));
             self->rememberPreviousRest(resting(oldAdjusted));
-            objc::send(self, S::adjustedContentInsetDidChange);
-            tellDelegate(self, S::scrollViewDidChangeAdjustedContentInset);
+            objc::send(self, UIScrollView::sel::adjustedContentInsetDidChange);
+            tellDelegate(self, UIScrollView::sel::scrollViewDidChangeAdjustedContentInset);
             return;
         }
         self->refreshAdjustedInset();
     }
-    static UIEdgeInsets adjustedContentInset(SV* self) { return self->computeAdjustedInset(); }
-    static void adjustedContentInsetDidChange(SV*) {}
-    static long contentInsetAdjustmentBehavior(SV* self) { return self->behavior_; }
-    static void setContentInsetAdjustmentBehavior(SV* self, long b) {
+    static UIEdgeInsets adjustedContentInset(UIScrollView* self) { return self->computeAdjustedInset(); }
+    static void adjustedContentInsetDidChange(UIScrollView*) {}
+    static long contentInsetAdjustmentBehavior(UIScrollView* self) { return self->behavior_; }
+    static void setContentInsetAdjustmentBehavior(UIScrollView* self, long b) {
         self->behavior_ = b;
         self->refreshAdjustedInset();
     }
-    static void safeAreaInsetsDidChange(SV* self) {
-        objc::sendSuper(self, SV::class_(), UIView::sel::safeAreaInsetsDidChange);
+    static void safeAreaInsetsDidChange(UIScrollView* self) {
+        objc::sendSuper(self, UIScrollView::class_(), UIView::sel::safeAreaInsetsDidChange);
         self->refreshAdjustedInset();
     }
-    static void layoutSubviews(SV* self) {
-        objc::sendSuper(self, SV::class_(), UIView::sel::layoutSubviews);
+    static void layoutSubviews(UIScrollView* self) {
+        objc::sendSuper(self, UIScrollView::class_(), UIView::sel::layoutSubviews);
         if (!self->contentSizeSet_ && self->contentGuide_) {
             CGSize s = self->contentGuide_->solvedFrameValue(uikit::key).size;
             if (!CGSizeEqualToSize(s, self->contentSize_)) self->contentSize_ = s;
@@ -187,98 +185,98 @@ struct UIScrollView::Impl {
             }
         }
     }
-    static bool automaticallyAdjustsScrollIndicatorInsets(SV* self) { return self->automaticallyAdjustsIndicators_; }
-    static void setAutomaticallyAdjustsScrollIndicatorInsets(SV* self, bool b) {
+    static bool automaticallyAdjustsScrollIndicatorInsets(UIScrollView* self) { return self->automaticallyAdjustsIndicators_; }
+    static void setAutomaticallyAdjustsScrollIndicatorInsets(UIScrollView* self, bool b) {
         self->automaticallyAdjustsIndicators_ = b;
     }
-    static UIEdgeInsets scrollIndicatorInsets(SV* self) { return self->verticalIndicatorInsets_; }
-    static void setScrollIndicatorInsets(SV* self, UIEdgeInsets i) {
+    static UIEdgeInsets scrollIndicatorInsets(UIScrollView* self) { return self->verticalIndicatorInsets_; }
+    static void setScrollIndicatorInsets(UIScrollView* self, UIEdgeInsets i) {
         self->scrollIndicatorInsets_ = i;
         self->verticalIndicatorInsets_ = i;
         self->horizontalIndicatorInsets_ = i;
     }
-    static UIEdgeInsets verticalScrollIndicatorInsets(SV* self) { return self->verticalIndicatorInsets_; }
-    static void setVerticalScrollIndicatorInsets(SV* self, UIEdgeInsets i) { self->verticalIndicatorInsets_ = i; }
-    static UIEdgeInsets horizontalScrollIndicatorInsets(SV* self) { return self->horizontalIndicatorInsets_; }
-    static void setHorizontalScrollIndicatorInsets(SV* self, UIEdgeInsets i) { self->horizontalIndicatorInsets_ = i; }
+    static UIEdgeInsets verticalScrollIndicatorInsets(UIScrollView* self) { return self->verticalIndicatorInsets_; }
+    static void setVerticalScrollIndicatorInsets(UIScrollView* self, UIEdgeInsets i) { self->verticalIndicatorInsets_ = i; }
+    static UIEdgeInsets horizontalScrollIndicatorInsets(UIScrollView* self) { return self->horizontalIndicatorInsets_; }
+    static void setHorizontalScrollIndicatorInsets(UIScrollView* self, UIEdgeInsets i) { self->horizontalIndicatorInsets_ = i; }
     // A stored switch's getter and setter.
-    template <bool SV::*Field>
-    static bool flag(SV* self) {
+    template <bool UIScrollView::*Field>
+    static bool flag(UIScrollView* self) {
         return self->*Field;
     }
-    template <bool SV::*Field>
-    static void setFlag(SV* self, bool b) {
+    template <bool UIScrollView::*Field>
+    static void setFlag(UIScrollView* self, bool b) {
         self->*Field = b;
     }
-    static long indicatorStyle(SV* self) { return self->indicatorStyle_; }
-    static void setIndicatorStyle(SV* self, long s) { self->indicatorStyle_ = s; }
-    static long keyboardDismissMode(SV* self) { return self->keyboardDismissMode_; }
-    static void setKeyboardDismissMode(SV* self, long m) { self->keyboardDismissMode_ = m; }
-    static bool isDragging(SV* self) { return self->dragging_; }
-    static bool isTracking(SV* self) { return self->tracking_; }
-    static bool isDecelerating(SV* self) { return self->decelerating_; }
-    static void flashScrollIndicators(SV* self) {
+    static long indicatorStyle(UIScrollView* self) { return self->indicatorStyle_; }
+    static void setIndicatorStyle(UIScrollView* self, long s) { self->indicatorStyle_ = s; }
+    static long keyboardDismissMode(UIScrollView* self) { return self->keyboardDismissMode_; }
+    static void setKeyboardDismissMode(UIScrollView* self, long m) { self->keyboardDismissMode_ = m; }
+    static bool isDragging(UIScrollView* self) { return self->dragging_; }
+    static bool isTracking(UIScrollView* self) { return self->tracking_; }
+    static bool isDecelerating(UIScrollView* self) { return self->decelerating_; }
+    static void flashScrollIndicators(UIScrollView* self) {
         self->flashing_ = true;
         refreshIndicators(self);
-        Weak<SV> weak(self);
+        Weak<UIScrollView> weak(self);
         dispatch_after(dispatch_time(DISPATCH_TIME_NOW, int64_t(kFlashSeconds * 1e9)), dispatch_get_main_queue(), [weak] {
-            if (Ref<SV> sv = weak.lock()) {
+            if (Ref<UIScrollView> sv = weak.lock()) {
                 sv->flashing_ = false;
                 refreshIndicators(sv.get());
             }
         });
     }
-    static CGFloat decelerationRate(SV* self) { return self->decelerationRate_; }
-    static void setDecelerationRate(SV* self, CGFloat r) { self->decelerationRate_ = r; }
-    static bool _lastTouchWasDrag(SV* self) { return self->lastTouchWasDrag_; }
-    static UIView* _verticalScrollIndicator(SV* self) { return self->verticalIndicator_.get(); }
-    static UIView* _horizontalScrollIndicator(SV* self) { return self->horizontalIndicator_.get(); }
+    static CGFloat decelerationRate(UIScrollView* self) { return self->decelerationRate_; }
+    static void setDecelerationRate(UIScrollView* self, CGFloat r) { self->decelerationRate_ = r; }
+    static bool _lastTouchWasDrag(UIScrollView* self) { return self->lastTouchWasDrag_; }
+    static UIView* _verticalScrollIndicator(UIScrollView* self) { return self->verticalIndicator_.get(); }
+    static UIView* _horizontalScrollIndicator(UIScrollView* self) { return self->horizontalIndicator_.get(); }
 
     // The range of offsets: from -adjusted inset to the content's end.
-    static CGRect offsetRange(SV* self) {
+    static CGRect offsetRange(UIScrollView* self) {
         CGRect b = self->bounds();
         UIEdgeInsets a = self->computeAdjustedInset();
-        CGSize c = objc::send(self, S::contentSize);
+        CGSize c = objc::send(self, UIScrollView::sel::contentSize);
         CGFloat maxX = std::max(-a.left, c.width + a.right - b.size.width), maxY = std::max(-a.top, c.height + a.bottom - b.size.height);
         return CGRectMake(-a.left, -a.top, maxX + a.left, maxY + a.top);
     }
-    static CGPoint clampOffset(SV* self, CGPoint p) {
+    static CGPoint clampOffset(UIScrollView* self, CGPoint p) {
         CGRect r = offsetRange(self);
         return CGPointMake(std::clamp(p.x, r.origin.x, CGRectGetMaxX(r)), std::clamp(p.y, r.origin.y, CGRectGetMaxY(r)));
     }
 
     // Touches: the pan makes a drag; the end of a drag pages or decelerates to its target.
-    static void touchesBegan_withEvent(SV* self, NSSet* touches, UIEvent* event) {
+    static void touchesBegan_withEvent(UIScrollView* self, NSSet* touches, UIEvent* event) {
         self->lastTouchWasDrag_ = false;
         if (auto* touch = objc::dyn<UITouch>(touches ? touches->anyObject() : nullptr)) self->touchStart_ = touch->locationInView(nullptr);
-        objc::sendSuper(self, SV::class_(), UIResponder::sel::touchesBegan_withEvent, touches, event);
+        objc::sendSuper(self, UIScrollView::class_(), UIResponder::sel::touchesBegan_withEvent, touches, event);
     }
     // A touch that goes further than a tap may (one the pan did not take: along an axis that does not
     // scroll) is a drag all the same.
-    static void touchesMoved_withEvent(SV* self, NSSet* touches, UIEvent* event) {
+    static void touchesMoved_withEvent(UIScrollView* self, NSSet* touches, UIEvent* event) {
         if (auto* touch = objc::dyn<UITouch>(touches ? touches->anyObject() : nullptr)) {
             CGPoint p = touch->locationInView(nullptr);
             if (std::hypot(p.x - self->touchStart_.x, p.y - self->touchStart_.y) > uikit::kPanHysteresis) self->lastTouchWasDrag_ = true;
         }
-        objc::sendSuper(self, SV::class_(), UIResponder::sel::touchesMoved_withEvent, touches, event);
+        objc::sendSuper(self, UIScrollView::class_(), UIResponder::sel::touchesMoved_withEvent, touches, event);
     }
-    static void addPan(SV* self) {
+    static void addPan(UIScrollView* self) {
         Ref<UIGestureRecognizer> pan = ref_cast<UIGestureRecognizer>(objc::init(
-            UIScrollViewPanGestureRecognizer::alloc(), UIGestureRecognizer::sel::initWithTarget_action, static_cast<id>(self), S::_handlePan.sel()));
+            UIScrollViewPanGestureRecognizer::alloc(), UIGestureRecognizer::sel::initWithTarget_action, static_cast<id>(self), UIScrollView::sel::_handlePan.sel()));
         self->pan_ = ref_cast<UIPanGestureRecognizer>(pan);
         objc::send(self->pan_.get(), UIGestureRecognizer::sel::setDelaysTouchesBegan, self->delaysContentTouches_);
         objc::send(static_cast<UIView*>(self), UIView::sel::addGestureRecognizer, static_cast<id>(pan.get()));
     }
-    static UIPanGestureRecognizer* panGestureRecognizer(SV* self) { return self->pan_.get(); }
-    static void setDelaysContentTouches(SV* self, bool b) {
+    static UIPanGestureRecognizer* panGestureRecognizer(UIScrollView* self) { return self->pan_.get(); }
+    static void setDelaysContentTouches(UIScrollView* self, bool b) {
         self->delaysContentTouches_ = b;
         if (self->pan_) objc::send(self->pan_.get(), UIGestureRecognizer::sel::setDelaysTouchesBegan, b);
     }
-    static bool touchesShouldCancelInContentView(SV*, UIView* view) { return !objc::isKindOf(view, UIControl::class_()); }
+    static bool touchesShouldCancelInContentView(UIScrollView*, UIView* view) { return !objc::isKindOf(view, UIControl::class_()); }
     // The pan begins along an axis that scrolls, when the content's touch may be cancelled, and not
     // for a downward drag at the top that a sheet around takes.
-    static bool gestureRecognizerShouldBegin(SV* self, UIGestureRecognizer* g) {
-        if (!self->pan_ || g != self->pan_.get()) return objc::sendSuper(self, SV::class_(), UIGestureRecognizer::sel::gestureRecognizerShouldBegin, g);
+    static bool gestureRecognizerShouldBegin(UIScrollView* self, UIGestureRecognizer* g) {
+        if (!self->pan_ || g != self->pan_.get()) return objc::sendSuper(self, UIScrollView::class_(), UIGestureRecognizer::sel::gestureRecognizerShouldBegin, g);
         if (!self->scrollEnabled_) return NO;
         CGPoint t = objc::send(self->pan_.get(), UIPanGestureRecognizer::sel::translationInView, self->superview());
         bool h = scrollsHorizontally(self), v = scrollsVertically(self);
@@ -286,10 +284,10 @@ struct UIScrollView::Impl {
         if (!((h && v) || (h && alongH) || (v && alongV))) return NO;
         UIView* touched = self->pan_->touchedViewValue();
         if (touched && touched != self && uikit::touchReachedView(self->pan_->trackedTouch()) &&
-            (!self->canCancelContentTouches_ || !objc::send(self, S::touchesShouldCancelInContentView, touched)))
+            (!self->canCancelContentTouches_ || !objc::send(self, UIScrollView::sel::touchesShouldCancelInContentView, touched)))
             return NO;
         if (v && alongV && t.y > 0 && !(h && !alongV)) {
-            CGPoint o = objc::send(self, S::contentOffset);
+            CGPoint o = objc::send(self, UIScrollView::sel::contentOffset);
             if (o.y <= -self->computeAdjustedInset().top + 0.5)
                 for (auto& other : uikit::recognizersSharingTouch(self->pan_.get())) {
                     UIView* owner = other->view();
@@ -298,20 +296,20 @@ struct UIScrollView::Impl {
         }
         return YES;
     }
-    static void beginDrag(SV* self) {
+    static void beginDrag(UIScrollView* self) {
         self->tracking_ = true;
         self->lastTouchWasDrag_ = true;
-        self->dragStartOffset_ = objc::send(self, S::contentOffset);
+        self->dragStartOffset_ = objc::send(self, UIScrollView::sel::contentOffset);
         self->lockedAxis_ = -1;
         if (self->directionalLock_) {
             CGPoint t = objc::send(self->pan_.get(), UIPanGestureRecognizer::sel::translationInView, self->superview());
             self->lockedAxis_ = std::fabs(t.x) >= std::fabs(t.y) ? 0 : 1;
         }
         self->dragging_ = true;
-        tellDelegate(self, S::scrollViewWillBeginDragging);
+        tellDelegate(self, UIScrollView::sel::scrollViewWillBeginDragging);
         refreshIndicators(self);
     }
-    static void dragMoved(SV* self) {
+    static void dragMoved(UIScrollView* self) {
         CGPoint t = objc::send(self->pan_.get(), UIPanGestureRecognizer::sel::translationInView, self->superview());
         CGPoint o = self->dragStartOffset_;
         bool horizontal = scrollsHorizontally(self) && self->lockedAxis_ != 1;
@@ -319,14 +317,14 @@ struct UIScrollView::Impl {
         if (horizontal) o.x -= t.x;
         if (vertical) o.y -= t.y;
         if (!self->bounces_) o = clampOffset(self, o);
-        objc::send(self, S::setContentOffset, o);
+        objc::send(self, UIScrollView::sel::setContentOffset, o);
     }
-    static void endDrag(SV* self) {
+    static void endDrag(UIScrollView* self) {
         self->tracking_ = false;
         bool horizontal = scrollsHorizontally(self) && self->lockedAxis_ != 1, vertical = scrollsVertically(self) && self->lockedAxis_ != 0;
         CGPoint v = objc::send(self->pan_.get(), UIPanGestureRecognizer::sel::velocityInView, self->superview());
         CGPoint velocity = CGPointMake(horizontal ? -v.x : 0, vertical ? -v.y : 0);
-        CGPoint o = objc::send(self, S::contentOffset), target = o;
+        CGPoint o = objc::send(self, UIScrollView::sel::contentOffset), target = o;
         if (self->pagingEnabled_) {
             CGSize page = self->bounds().size;
             auto snap = [](CGFloat offset, CGFloat v, CGFloat size) {
@@ -342,33 +340,33 @@ struct UIScrollView::Impl {
         }
         target = clampOffset(self, target);
         Ref<NSObject> d = self->delegate_.lock();
-        const auto& willEnd = S::scrollViewWillEndDragging_withVelocity_targetContentOffset;
+        const auto& willEnd = UIScrollView::sel::scrollViewWillEndDragging_withVelocity_targetContentOffset;
         if (d && objc::send(d.get(), NSObject::sel::respondsToSelector, willEnd.sel())) objc::send(d.get(), willEnd, self, velocity, &target);
         bool decelerate = target.x != o.x || target.y != o.y;
         self->dragging_ = false;
         Ref<NSObject> keep = d;
-        if (d && objc::send(d.get(), NSObject::sel::respondsToSelector, S::scrollViewDidEndDragging_willDecelerate.sel()))
-            objc::send(d.get(), S::scrollViewDidEndDragging_willDecelerate, self, decelerate);
+        if (d && objc::send(d.get(), NSObject::sel::respondsToSelector, UIScrollView::sel::scrollViewDidEndDragging_willDecelerate.sel()))
+            objc::send(d.get(), UIScrollView::sel::scrollViewDidEndDragging_willDecelerate, self, decelerate);
         if (decelerate) {
             self->decelerating_ = true;
-            tellDelegate(self, S::scrollViewWillBeginDecelerating);
-            objc::send(self, S::setContentOffset, target);
+            tellDelegate(self, UIScrollView::sel::scrollViewWillBeginDecelerating);
+            objc::send(self, UIScrollView::sel::setContentOffset, target);
             self->decelerating_ = false;
-            tellDelegate(self, S::scrollViewDidEndDecelerating);
+            tellDelegate(self, UIScrollView::sel::scrollViewDidEndDecelerating);
         }
         refreshIndicators(self);
     }
-    static void cancelDrag(SV* self) {
+    static void cancelDrag(UIScrollView* self) {
         bool wasDragging = self->dragging_;
         self->tracking_ = self->dragging_ = false;
         if (wasDragging) {
-            objc::send(self, S::setContentOffset, clampOffset(self, objc::send(self, S::contentOffset)));
+            objc::send(self, UIScrollView::sel::setContentOffset, clampOffset(self, objc::send(self, UIScrollView::sel::contentOffset)));
             refreshIndicators(self);
         }
     }
-    static void _handlePan(SV* self, UIPanGestureRecognizer* pan) {
+    static void _handlePan(UIScrollView* self, UIPanGestureRecognizer* pan) {
         if (pan != self->pan_.get()) return;
-        Ref<SV> keep(self);
+        Ref<UIScrollView> keep(self);
         switch (pan->state()) {
             case UIGestureRecognizerStateBegan:
                 beginDrag(self);
@@ -386,7 +384,7 @@ struct UIScrollView::Impl {
     }
 
     // Indicators: shown while dragging or flashing, for axes that overflow and are not turned off.
-    static Ref<UIView> makeIndicator(SV* self) {
+    static Ref<UIView> makeIndicator(UIScrollView* self) {
         Ref<UIView> bar = UIView::alloc()->initWithFrame(CGRectZero);
         bar->setUserInteractionEnabled(false);
         bar->setBackgroundColor(UIColor::colorWithWhite(self->indicatorStyle_ == UIScrollViewIndicatorStyleWhite ? 1 : 0, 0.35));
@@ -394,10 +392,10 @@ struct UIScrollView::Impl {
         self->addSubview(bar);
         return bar;
     }
-    static void refreshIndicators(SV* self) {
+    static void refreshIndicators(UIScrollView* self) {
         bool active = self->dragging_ || self->flashing_;
         CGRect b = self->bounds();
-        CGSize c = objc::send(self, S::contentSize);
+        CGSize c = objc::send(self, UIScrollView::sel::contentSize);
         UIEdgeInsets a = self->computeAdjustedInset();
         UIEdgeInsets vi = self->verticalIndicatorInsets_, hi = self->horizontalIndicatorInsets_;
         bool showV = active && self->showsVertical_ && c.height + a.top + a.bottom > b.size.height;
@@ -429,24 +427,24 @@ struct UIScrollView::Impl {
             }
         }
     }
-    static CGFloat zoomScale(SV* self) { return self->zoomScale_; }
-    static void setZoomScale(SV* self, CGFloat z) { objc::send(self, S::setZoomScale_animated, z, false); }
-    static void setZoomScale_animated(SV* self, CGFloat z, bool) {
+    static CGFloat zoomScale(UIScrollView* self) { return self->zoomScale_; }
+    static void setZoomScale(UIScrollView* self, CGFloat z) { objc::send(self, UIScrollView::sel::setZoomScale_animated, z, false); }
+    static void setZoomScale_animated(UIScrollView* self, CGFloat z, bool) {
         z = std::clamp(z, self->minimumZoomScale_, std::max(self->minimumZoomScale_, self->maximumZoomScale_));
         if (z == self->zoomScale_) return;
         self->zoomScale_ = z;
-        tellDelegate(self, S::scrollViewDidZoom);
+        tellDelegate(self, UIScrollView::sel::scrollViewDidZoom);
     }
-    static CGFloat minimumZoomScale(SV* self) { return self->minimumZoomScale_; }
-    static void setMinimumZoomScale(SV* self, CGFloat z) { self->minimumZoomScale_ = z; }
-    static CGFloat maximumZoomScale(SV* self) { return self->maximumZoomScale_; }
-    static void setMaximumZoomScale(SV* self, CGFloat z) { self->maximumZoomScale_ = z; }
-    static void scrollRectToVisible_animated(SV* self, CGRect r, bool animated) {
+    static CGFloat minimumZoomScale(UIScrollView* self) { return self->minimumZoomScale_; }
+    static void setMinimumZoomScale(UIScrollView* self, CGFloat z) { self->minimumZoomScale_ = z; }
+    static CGFloat maximumZoomScale(UIScrollView* self) { return self->maximumZoomScale_; }
+    static void setMaximumZoomScale(UIScrollView* self, CGFloat z) { self->maximumZoomScale_ = z; }
+    static void scrollRectToVisible_animated(UIScrollView* self, CGRect r, bool animated) {
         CGRect b = objc::send(self, UIView::sel::bounds);
         UIEdgeInsets a = self->computeAdjustedInset();
         CGRect visible = UIEdgeInsetsInsetRect(b, a);
         CGPoint o = b.origin;
-        CGSize c = objc::send(self, S::contentSize);
+        CGSize c = objc::send(self, UIScrollView::sel::contentSize);
         auto axis = [](CGFloat off, CGFloat vMin, CGFloat vLen, CGFloat rMin, CGFloat rLen) {
             if (rMin < vMin) return off - (vMin - rMin);
             if (rMin + rLen > vMin + vLen) return off + std::min(rMin - vMin, (rMin + rLen) - (vMin + vLen));
@@ -457,18 +455,18 @@ struct UIScrollView::Impl {
         // Within the scrollable range.
         o.x = std::clamp(o.x, -a.left, std::max(-a.left, c.width + a.right - b.size.width));
         o.y = std::clamp(o.y, -a.top, std::max(-a.top, c.height + a.bottom - b.size.height));
-        objc::send(self, S::setContentOffset_animated, o, animated);
+        objc::send(self, UIScrollView::sel::setContentOffset_animated, o, animated);
     }
-    static UILayoutGuide* contentLayoutGuide(SV* self) {
+    static UILayoutGuide* contentLayoutGuide(UIScrollView* self) {
         return makeGuide(self, self->contentGuide_, "UIScrollView-contentLayoutGuide"_ns, false);
     }
-    static UILayoutGuide* frameLayoutGuide(SV* self) {
+    static UILayoutGuide* frameLayoutGuide(UIScrollView* self) {
         return makeGuide(self, self->frameGuide_, "UIScrollView-frameLayoutGuide"_ns, true);
     }
-    static Ref<NSObject> delegate(SV* self) { return self->delegate_.lock(); }
-    static void setDelegate(SV* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
-    static Ref<NSObject> refreshControl(SV* self) { return self->refreshControl_; }
-    static void setRefreshControl(SV* self, id r) { self->refreshControl_ = static_cast<NSObject*>(r); }
+    static Ref<NSObject> delegate(UIScrollView* self) { return self->delegate_.lock(); }
+    static void setDelegate(UIScrollView* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
+    static Ref<NSObject> refreshControl(UIScrollView* self) { return self->refreshControl_; }
+    static void setRefreshControl(UIScrollView* self, id r) { self->refreshControl_ = static_cast<NSObject*>(r); }
 };
 
 UIEdgeInsets UIScrollView::computeAdjustedInset() {
@@ -545,10 +543,10 @@ void UIScrollView::Impl::registerScrolling(Class cls) {
         OBJC_METHOD(panGestureRecognizer),
         OBJC_METHOD(_handlePan),
         objc::method<&Impl::gestureRecognizerShouldBegin>(UIGestureRecognizer::sel::gestureRecognizerShouldBegin),
-        objc::method<&Impl::flag<&SV::delaysContentTouches_>>(sel::delaysContentTouches),
+        objc::method<&Impl::flag<&UIScrollView::delaysContentTouches_>>(sel::delaysContentTouches),
         OBJC_METHOD(setDelaysContentTouches),
-        objc::method<&Impl::flag<&SV::canCancelContentTouches_>>(sel::canCancelContentTouches),
-        objc::method<&Impl::setFlag<&SV::canCancelContentTouches_>>(sel::setCanCancelContentTouches),
+        objc::method<&Impl::flag<&UIScrollView::canCancelContentTouches_>>(sel::canCancelContentTouches),
+        objc::method<&Impl::setFlag<&UIScrollView::canCancelContentTouches_>>(sel::setCanCancelContentTouches),
         OBJC_METHOD(touchesShouldCancelInContentView),
         // Layout: subviews in content coordinates (the bounds origin does it); the content size follows
         // the content layout guide when it was not set; the first pass in a window puts the offset at
@@ -568,24 +566,24 @@ void UIScrollView::Impl::registerScrolling(Class cls) {
 
 void UIScrollView::Impl::registerBehaviourAndZooming(Class cls) {
     objc::methods(cls, {
-        objc::method<&Impl::flag<&SV::showsVertical_>>(sel::showsVerticalScrollIndicator),
-        objc::method<&Impl::setFlag<&SV::showsVertical_>>(sel::setShowsVerticalScrollIndicator),
-        objc::method<&Impl::flag<&SV::showsHorizontal_>>(sel::showsHorizontalScrollIndicator),
-        objc::method<&Impl::setFlag<&SV::showsHorizontal_>>(sel::setShowsHorizontalScrollIndicator),
-        objc::method<&Impl::flag<&SV::bounces_>>(sel::bounces),
-        objc::method<&Impl::setFlag<&SV::bounces_>>(sel::setBounces),
-        objc::method<&Impl::flag<&SV::alwaysBounceVertical_>>(sel::alwaysBounceVertical),
-        objc::method<&Impl::setFlag<&SV::alwaysBounceVertical_>>(sel::setAlwaysBounceVertical),
-        objc::method<&Impl::flag<&SV::alwaysBounceHorizontal_>>(sel::alwaysBounceHorizontal),
-        objc::method<&Impl::setFlag<&SV::alwaysBounceHorizontal_>>(sel::setAlwaysBounceHorizontal),
-        objc::method<&Impl::flag<&SV::scrollEnabled_>>(sel::isScrollEnabled),
-        objc::method<&Impl::setFlag<&SV::scrollEnabled_>>(sel::setScrollEnabled),
-        objc::method<&Impl::flag<&SV::pagingEnabled_>>(sel::isPagingEnabled),
-        objc::method<&Impl::setFlag<&SV::pagingEnabled_>>(sel::setPagingEnabled),
-        objc::method<&Impl::flag<&SV::directionalLock_>>(sel::isDirectionalLockEnabled),
-        objc::method<&Impl::setFlag<&SV::directionalLock_>>(sel::setDirectionalLockEnabled),
-        objc::method<&Impl::flag<&SV::scrollsToTop_>>(sel::scrollsToTop),
-        objc::method<&Impl::setFlag<&SV::scrollsToTop_>>(sel::setScrollsToTop),
+        objc::method<&Impl::flag<&UIScrollView::showsVertical_>>(sel::showsVerticalScrollIndicator),
+        objc::method<&Impl::setFlag<&UIScrollView::showsVertical_>>(sel::setShowsVerticalScrollIndicator),
+        objc::method<&Impl::flag<&UIScrollView::showsHorizontal_>>(sel::showsHorizontalScrollIndicator),
+        objc::method<&Impl::setFlag<&UIScrollView::showsHorizontal_>>(sel::setShowsHorizontalScrollIndicator),
+        objc::method<&Impl::flag<&UIScrollView::bounces_>>(sel::bounces),
+        objc::method<&Impl::setFlag<&UIScrollView::bounces_>>(sel::setBounces),
+        objc::method<&Impl::flag<&UIScrollView::alwaysBounceVertical_>>(sel::alwaysBounceVertical),
+        objc::method<&Impl::setFlag<&UIScrollView::alwaysBounceVertical_>>(sel::setAlwaysBounceVertical),
+        objc::method<&Impl::flag<&UIScrollView::alwaysBounceHorizontal_>>(sel::alwaysBounceHorizontal),
+        objc::method<&Impl::setFlag<&UIScrollView::alwaysBounceHorizontal_>>(sel::setAlwaysBounceHorizontal),
+        objc::method<&Impl::flag<&UIScrollView::scrollEnabled_>>(sel::isScrollEnabled),
+        objc::method<&Impl::setFlag<&UIScrollView::scrollEnabled_>>(sel::setScrollEnabled),
+        objc::method<&Impl::flag<&UIScrollView::pagingEnabled_>>(sel::isPagingEnabled),
+        objc::method<&Impl::setFlag<&UIScrollView::pagingEnabled_>>(sel::setPagingEnabled),
+        objc::method<&Impl::flag<&UIScrollView::directionalLock_>>(sel::isDirectionalLockEnabled),
+        objc::method<&Impl::setFlag<&UIScrollView::directionalLock_>>(sel::setDirectionalLockEnabled),
+        objc::method<&Impl::flag<&UIScrollView::scrollsToTop_>>(sel::scrollsToTop),
+        objc::method<&Impl::setFlag<&UIScrollView::scrollsToTop_>>(sel::setScrollsToTop),
     });
     objc::methods(cls, {
         OBJC_METHOD(indicatorStyle),

@@ -14,7 +14,6 @@
 
 namespace {
 
-using S = UISearchBar::sel;
 using SB = UISearchBar;
 using TF = _UISearchBarTextField;
 namespace bars = uikit::bars;
@@ -90,9 +89,9 @@ void UISearchBar::setShownByController(bool cancel, bool scope, const uikit::Key
     cancelByController_ = cancel;
     bool heightChanged = scopeByController_ != scope;
     scopeByController_ = scope;
-    objc::send(this, S::setShowsCancelButton, showsCancel_);
+    objc::send(this, UISearchBar::sel::setShowsCancelButton, showsCancel_);
     if (!heightChanged) return;
-    objc::send(this, S::setShowsScopeBar, showsScope_);
+    objc::send(this, UISearchBar::sel::setShowsScopeBar, showsScope_);
     // The scope bar comes or goes: the bar holding this one, and its container, take the new height.
     setNeedsLayout();
     if (UIView* holder = superviewValue()) {
@@ -119,10 +118,10 @@ struct UISearchBar::Impl {
         self->addSubview(self->background_);
         self->field_ = makeField();
         if (auto* control = objc::dyn<UIControl>(self->field_.get())) {
-            control->addTarget(self, S::_searchFieldEditingChanged, UIControlEventEditingChanged);
-            control->addTarget(self, S::_searchFieldBeganEditing, UIControlEventEditingDidBegin);
-            control->addTarget(self, S::_searchFieldEndedEditing, UIControlEventEditingDidEnd);
-            control->addTarget(self, S::_searchFieldReturned, UIControlEventEditingDidEndOnExit);
+            control->addTarget(self, UISearchBar::sel::_searchFieldEditingChanged, UIControlEventEditingChanged);
+            control->addTarget(self, UISearchBar::sel::_searchFieldBeganEditing, UIControlEventEditingDidBegin);
+            control->addTarget(self, UISearchBar::sel::_searchFieldEndedEditing, UIControlEventEditingDidEnd);
+            control->addTarget(self, UISearchBar::sel::_searchFieldReturned, UIControlEventEditingDidEndOnExit);
         }
         if (answers(self->field_, kSetFieldDelegate)) objc::send(self->field_.get(), kSetFieldDelegate, static_cast<id>(self));
         // A search field's return key searches: the keyboard shows "search" on it.
@@ -131,7 +130,7 @@ struct UISearchBar::Impl {
         self->addSubview(self->field_);
         self->cancelButton_ = UIButton::buttonWithType(UIButtonTypeSystem);
         self->cancelButton_->setTitle("Cancel"_ns, UIControlStateNormal);
-        self->cancelButton_->addTarget(self, S::_cancelButtonTapped, UIControlEventTouchUpInside);
+        self->cancelButton_->addTarget(self, UISearchBar::sel::_cancelButtonTapped, UIControlEventTouchUpInside);
         self->scopeBar_ = _UISearchBarScopeBar::alloc()->initWithFrame(CGRectZero);
         self->scopeBar_->setBackgroundColor(UIColor::clearColor());
         self->scopeBar_->setOpaque(false);
@@ -158,7 +157,7 @@ struct UISearchBar::Impl {
     static Ref<NSObject> delegate(SB* self) { return self->delegate_.lock(); }
     static void setDelegate(SB* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
     static bool showsCancelButton(SB* self) { return self->showsCancel_; }
-    static void setShowsCancelButton(SB* self, bool shows) { objc::send(self, S::setShowsCancelButton_animated, shows, false); }
+    static void setShowsCancelButton(SB* self, bool shows) { objc::send(self, UISearchBar::sel::setShowsCancelButton_animated, shows, false); }
     static void setShowsCancelButton_animated(SB* self, bool shows, bool) {
         self->showsCancel_ = shows;
         bool shown = shows || self->cancelByController_;
@@ -176,7 +175,7 @@ struct UISearchBar::Impl {
                 Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeCustom);
                 b->setTitle(Ref<NSString>(title), UIControlStateNormal);
                 b->setTitleColor(UIColor::labelColor(), UIControlStateNormal);
-                b->addTarget(self, S::_scopeButtonTapped, UIControlEventTouchUpInside);
+                b->addTarget(self, UISearchBar::sel::_scopeButtonTapped, UIControlEventTouchUpInside);
                 self->scopeBar_->addSubview(b);
                 self->scopeButtons_.push_back(b);
             }
@@ -242,26 +241,26 @@ struct UISearchBar::Impl {
         Ref<NSString> t = fieldText(self->field_);
         Ref<NSString> shown = t ? t : NSStr("");
         for (Ref<NSObject> o : {self->delegate_.lock(), self->controller_.lock()})
-            if (answers(o, S::searchBar_textDidChange)) objc::send(o.get(), S::searchBar_textDidChange, self, shown.get());
+            if (answers(o, UISearchBar::sel::searchBar_textDidChange)) objc::send(o.get(), UISearchBar::sel::searchBar_textDidChange, self, shown.get());
     }
-    static void _searchFieldBeganEditing(SB* self, id) { tell(self, S::searchBarTextDidBeginEditing); }
-    static void _searchFieldEndedEditing(SB* self, id) { tell(self, S::searchBarTextDidEndEditing); }
-    static void _searchFieldReturned(SB* self, id) { tell(self, S::searchBarSearchButtonClicked); }
-    static void _cancelButtonTapped(SB* self, id) { tell(self, S::searchBarCancelButtonClicked); }
+    static void _searchFieldBeganEditing(SB* self, id) { tell(self, UISearchBar::sel::searchBarTextDidBeginEditing); }
+    static void _searchFieldEndedEditing(SB* self, id) { tell(self, UISearchBar::sel::searchBarTextDidEndEditing); }
+    static void _searchFieldReturned(SB* self, id) { tell(self, UISearchBar::sel::searchBarSearchButtonClicked); }
+    static void _cancelButtonTapped(SB* self, id) { tell(self, UISearchBar::sel::searchBarCancelButtonClicked); }
     static void _scopeButtonTapped(SB* self, id sender) {
         for (size_t i = 0; i < self->scopeButtons_.size(); ++i)
             if (self->scopeButtons_[i].get() == sender) {
                 self->selectedScope_ = long(i);
                 showScope(self);
                 for (Ref<NSObject> o : {self->delegate_.lock(), self->controller_.lock()})
-                    if (answers(o, S::searchBar_selectedScopeButtonIndexDidChange))
-                        objc::send(o.get(), S::searchBar_selectedScopeButtonIndexDidChange, self, long(i));
+                    if (answers(o, UISearchBar::sel::searchBar_selectedScopeButtonIndexDidChange))
+                        objc::send(o.get(), UISearchBar::sel::searchBar_selectedScopeButtonIndexDidChange, self, long(i));
             }
     }
     // As the field's delegate.
     static bool textFieldShouldBeginEditing(SB* self, id) {
         Ref<NSObject> d = self->delegate_.lock();
-        return !answers(d, S::searchBarShouldBeginEditing) || objc::send(d.get(), S::searchBarShouldBeginEditing, self);
+        return !answers(d, UISearchBar::sel::searchBarShouldBeginEditing) || objc::send(d.get(), UISearchBar::sel::searchBarShouldBeginEditing, self);
     }
     static bool textFieldShouldReturn(SB* self, id field) {
         _searchFieldReturned(self, field);

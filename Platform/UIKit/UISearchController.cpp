@@ -10,14 +10,11 @@
 
 namespace {
 
-using S = UISearchController::sel;
-using SC = UISearchController;
-using V = UIViewController;
 using SBS = UISearchBar::sel;
 
 bool answers(NSObject* o, const objc::SelBase& s) { return o && o->respondsToSelector(s.sel()); }
 
-void tell(const Weak<NSObject>& who, const objc::Sel<void(UISearchController*)>& message, SC* self) {
+void tell(const Weak<NSObject>& who, const objc::Sel<void(UISearchController*)>& message, UISearchController* self) {
     Ref<NSObject> o = who.lock();
     if (answers(o, message)) objc::send(o.get(), message, self);
 }
@@ -40,41 +37,41 @@ UIViewController* searchedScreen(UISearchBar* bar) {
 UISearchController::~UISearchController() = default;
 
 struct UISearchController::Impl {
-    static Ref<SC> initWithSearchResultsController(SC* self, V* results) {
-        Ref<V> me = objc::send(self, V::sel::initWithNibName_bundle, static_cast<NSString*>(nullptr), static_cast<NSBundle*>(nullptr));
+    static Ref<UISearchController> initWithSearchResultsController(UISearchController* self, UIViewController* results) {
+        Ref<UIViewController> me = objc::send(self, UIViewController::sel::initWithNibName_bundle, static_cast<NSString*>(nullptr), static_cast<NSBundle*>(nullptr));
         if (!me) return nullptr;
         self->results_ = results;
-        return Ref<SC>(self);
+        return Ref<UISearchController>(self);
     }
-    static Ref<UISearchBar> searchBar(SC* self) {
+    static Ref<UISearchBar> searchBar(UISearchController* self) {
         if (!self->searchBar_) {
             self->searchBar_ = ref_cast<UISearchBar>(UISearchBar::alloc()->initWithFrame(CGRectMake(0, 0, 0, 56)));
             self->searchBar_->setController(self, uikit::key);
         }
         return self->searchBar_;
     }
-    static void loadView(SC* self) {
+    static void loadView(UISearchController* self) {
         Ref<UIView> view = UIView::alloc()->initWithFrame(CGRectMake(0, 0, 0, 0));
         view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-        objc::send(self, V::sel::setView, view.get());
+        objc::send(self, UIViewController::sel::setView, view.get());
     }
-    static void update(SC* self) {
+    static void update(UISearchController* self) {
         showResults(self);
-        tell(self->updater_, S::updateSearchResultsForSearchController, self);
+        tell(self->updater_, UISearchController::sel::updateSearchResultsForSearchController, self);
     }
     // The results show while there is text, or always with showsSearchResultsController.
-    static void showResults(SC* self) {
+    static void showResults(UISearchController* self) {
         if (!self->active_ || !self->results_) return;
         Ref<NSString> text = self->searchBar_ ? self->searchBar_->text() : nullptr;
         bool shown = self->showsResults_ || (text && text->length());
         UIView* view = self->view();
         if (shown && !self->results_->parentViewController()) {
-            objc::send(self, V::sel::addChildViewController, self->results_.get());
+            objc::send(self, UIViewController::sel::addChildViewController, self->results_.get());
             UIView* rv = self->results_->view();
             rv->setFrame(view->bounds());
             rv->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
             view->addSubview(rv);
-            objc::send(self->results_.get(), V::sel::didMoveToParentViewController, static_cast<V*>(self));
+            objc::send(self->results_.get(), UIViewController::sel::didMoveToParentViewController, static_cast<UIViewController*>(self));
         }
         if (self->results_->parentViewController() == self) {
             self->results_->view()->setHidden(!shown);
@@ -106,17 +103,17 @@ struct UISearchController::Impl {
         return cls;
     }
     // Shown: presented by a controller, or its view in the searched screen's place.
-    static bool presented(SC* self) {
-        if (objc::send(self, V::sel::presentingViewController)) return true;
-        Ref<UIView> v = objc::send(self, V::sel::viewIfLoaded);
+    static bool presented(UISearchController* self) {
+        if (objc::send(self, UIViewController::sel::presentingViewController)) return true;
+        Ref<UIView> v = objc::send(self, UIViewController::sel::viewIfLoaded);
         return v && v->superviewValue();
     }
     // The results list starts under the navigation bar that holds the search bar (its scope bar
     // included), so that no row hides behind it; without such a bar it fills the controller's view.
-    static void placeResults(SC* self) { self->results_->view()->setFrame(underTheBar(self)); }
+    static void placeResults(UISearchController* self) { self->results_->view()->setFrame(underTheBar(self)); }
     // The part of the controller's view under the navigation bar that holds the search bar; all of
     // it without such a bar.
-    static CGRect underTheBar(SC* self) {
+    static CGRect underTheBar(UISearchController* self) {
         UIView* view = self->view();
         CGRect frame = view->bounds();
         UIView* holder = self->searchBar_ ? self->searchBar_->superviewValue() : nullptr;
@@ -127,25 +124,25 @@ struct UISearchController::Impl {
         }
         return frame;
     }
-    static bool isActive(SC* self) { return self->active_; }
-    static void setActive(SC* self, bool active) {
+    static bool isActive(UISearchController* self) { return self->active_; }
+    static void setActive(UISearchController* self, bool active) {
         if (active == self->active_) return;
-        Ref<SC> keep(self);
-        Ref<UISearchBar> bar = objc::send(self, S::searchBar);
+        Ref<UISearchController> keep(self);
+        Ref<UISearchBar> bar = objc::send(self, UISearchController::sel::searchBar);
         if (active) {
             Ref<NSObject> d = self->delegate_.lock();
-            if (answers(d, S::presentSearchController)) {
+            if (answers(d, UISearchController::sel::presentSearchController)) {
                 // The delegate may present the search itself; when its answer leaves the search
                 // unpresented, it is presented as without the delegate's message.
                 self->active_ = true;
-                objc::send(d.get(), S::presentSearchController, self);
+                objc::send(d.get(), UISearchController::sel::presentSearchController, self);
                 if (!self->active_) return;  // the delegate ended the search
                 if (presented(self)) {
                     update(self);
                     return;
                 }
             }
-            tell(self->delegate_, S::willPresentSearchController, self);
+            tell(self->delegate_, UISearchController::sel::willPresentSearchController, self);
             self->active_ = true;
             bar->setShownByController(self->showsCancel_, self->showsScope_, uikit::key);
             if (UIViewController* screen = searchedScreen(bar)) {
@@ -158,62 +155,62 @@ struct UISearchController::Impl {
             }
             if (!bar->isFirstResponder()) bar->becomeFirstResponder();
             update(self);
-            tell(self->delegate_, S::didPresentSearchController, self);
+            tell(self->delegate_, UISearchController::sel::didPresentSearchController, self);
         } else {
-            tell(self->delegate_, S::willDismissSearchController, self);
+            tell(self->delegate_, UISearchController::sel::willDismissSearchController, self);
             self->active_ = false;
             bar->setShownByController(false, false, uikit::key);
             bar->resignFirstResponder();
             if (self->results_ && self->results_->parentViewController() == self) {
-                objc::send(self->results_.get(), V::sel::willMoveToParentViewController, static_cast<V*>(nullptr));
+                objc::send(self->results_.get(), UIViewController::sel::willMoveToParentViewController, static_cast<UIViewController*>(nullptr));
                 self->results_->view()->removeFromSuperview();
-                objc::send(self->results_.get(), V::sel::removeFromParentViewController);
+                objc::send(self->results_.get(), UIViewController::sel::removeFromParentViewController);
             }
-            if (Ref<UIView> v = objc::send(self, V::sel::viewIfLoaded)) v->removeFromSuperview();
+            if (Ref<UIView> v = objc::send(self, UIViewController::sel::viewIfLoaded)) v->removeFromSuperview();
             self->context_ = nullptr;
-            tell(self->updater_, S::updateSearchResultsForSearchController, self);
-            tell(self->delegate_, S::didDismissSearchController, self);
+            tell(self->updater_, UISearchController::sel::updateSearchResultsForSearchController, self);
+            tell(self->delegate_, UISearchController::sel::didDismissSearchController, self);
         }
     }
     // What the search bar tells the controller.
-    static void searchBarTextDidBeginEditing(SC* self, UISearchBar*) { objc::send(self, S::setActive, true); }
-    static void searchBar_textDidChange(SC* self, UISearchBar*, NSString*) {
+    static void searchBarTextDidBeginEditing(UISearchController* self, UISearchBar*) { objc::send(self, UISearchController::sel::setActive, true); }
+    static void searchBar_textDidChange(UISearchController* self, UISearchBar*, NSString*) {
         if (self->active_) update(self);
     }
-    static void searchBar_selectedScopeButtonIndexDidChange(SC* self, UISearchBar*, long) {
+    static void searchBar_selectedScopeButtonIndexDidChange(UISearchController* self, UISearchBar*, long) {
         if (self->active_) update(self);
     }
-    static void searchBarCancelButtonClicked(SC* self, UISearchBar* bar) {
+    static void searchBarCancelButtonClicked(UISearchController* self, UISearchBar* bar) {
         bar->setText(nullptr);
-        objc::send(self, S::setActive, false);
+        objc::send(self, UISearchController::sel::setActive, false);
     }
 
     template <auto Field>
-    static auto value(SC* self) {
+    static auto value(UISearchController* self) {
         return self->*Field;
     }
     template <auto Field>
-    static void setFlag(SC* self, bool v) {
+    static void setFlag(UISearchController* self, bool v) {
         self->*Field = v;
     }
-    static UIViewController* searchResultsController(SC* self) { return self->results_.get(); }
-    static Ref<NSObject> searchResultsUpdater(SC* self) { return self->updater_.lock(); }
-    static void setSearchResultsUpdater(SC* self, id u) { self->updater_ = static_cast<NSObject*>(u); }
-    static Ref<NSObject> delegate(SC* self) { return self->delegate_.lock(); }
-    static void setDelegate(SC* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
+    static UIViewController* searchResultsController(UISearchController* self) { return self->results_.get(); }
+    static Ref<NSObject> searchResultsUpdater(UISearchController* self) { return self->updater_.lock(); }
+    static void setSearchResultsUpdater(UISearchController* self, id u) { self->updater_ = static_cast<NSObject*>(u); }
+    static Ref<NSObject> delegate(UISearchController* self) { return self->delegate_.lock(); }
+    static void setDelegate(UISearchController* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
 
     static void registerFlags(Class cls) {
         objc::methods(cls, {
-            objc::method<&value<&SC::obscures_>>(S::obscuresBackgroundDuringPresentation),
-            objc::method<&setFlag<&SC::obscures_>>(S::setObscuresBackgroundDuringPresentation),
-            objc::method<&value<&SC::hidesNavigationBar_>>(S::hidesNavigationBarDuringPresentation),
-            objc::method<&setFlag<&SC::hidesNavigationBar_>>(S::setHidesNavigationBarDuringPresentation),
-            objc::method<&value<&SC::showsCancel_>>(S::automaticallyShowsCancelButton),
-            objc::method<&setFlag<&SC::showsCancel_>>(S::setAutomaticallyShowsCancelButton),
-            objc::method<&value<&SC::showsScope_>>(S::automaticallyShowsScopeBar),
-            objc::method<&setFlag<&SC::showsScope_>>(S::setAutomaticallyShowsScopeBar),
-            objc::method<&value<&SC::showsResults_>>(S::showsSearchResultsController),
-            objc::method<&setFlag<&SC::showsResults_>>(S::setShowsSearchResultsController),
+            objc::method<&value<&UISearchController::obscures_>>(UISearchController::sel::obscuresBackgroundDuringPresentation),
+            objc::method<&setFlag<&UISearchController::obscures_>>(UISearchController::sel::setObscuresBackgroundDuringPresentation),
+            objc::method<&value<&UISearchController::hidesNavigationBar_>>(UISearchController::sel::hidesNavigationBarDuringPresentation),
+            objc::method<&setFlag<&UISearchController::hidesNavigationBar_>>(UISearchController::sel::setHidesNavigationBarDuringPresentation),
+            objc::method<&value<&UISearchController::showsCancel_>>(UISearchController::sel::automaticallyShowsCancelButton),
+            objc::method<&setFlag<&UISearchController::showsCancel_>>(UISearchController::sel::setAutomaticallyShowsCancelButton),
+            objc::method<&value<&UISearchController::showsScope_>>(UISearchController::sel::automaticallyShowsScopeBar),
+            objc::method<&setFlag<&UISearchController::showsScope_>>(UISearchController::sel::setAutomaticallyShowsScopeBar),
+            objc::method<&value<&UISearchController::showsResults_>>(UISearchController::sel::showsSearchResultsController),
+            objc::method<&setFlag<&UISearchController::showsResults_>>(UISearchController::sel::setShowsSearchResultsController),
         });
     }
 };
@@ -222,7 +219,7 @@ OBJC_IMPLEMENTATION(UISearchController) {
     objc::methods(cls, {
         OBJC_METHOD(initWithSearchResultsController),
         OBJC_METHOD(searchBar),
-        objc::method<&Impl::loadView>(V::sel::loadView),
+        objc::method<&Impl::loadView>(UIViewController::sel::loadView),
         OBJC_METHOD(searchResultsController),
         OBJC_METHOD(searchResultsUpdater),
         OBJC_METHOD(setSearchResultsUpdater),

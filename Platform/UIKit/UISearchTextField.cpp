@@ -14,7 +14,6 @@
 
 namespace {
 
-using S = UISearchTextField::sel;
 using ST = UISearchTextField;
 constexpr CGFloat kSearchFieldCornerRadius = 10;
 constexpr CGFloat kTokenGap = 4;
@@ -109,7 +108,7 @@ struct UISearchTextField::Impl {
         return w;
     }
     static CGFloat tokensWidth(ST* self) {
-        Ref<UIFont> font = objc::send(self, S::font);
+        Ref<UIFont> font = objc::send(self, UISearchTextField::sel::font);
         CGFloat w = 0;
         for (auto* t : self->tokens_->of<UISearchToken>())
             if (t) w += tokenWidth(self, t, font) + kTokenGap;
@@ -127,7 +126,7 @@ struct UISearchTextField::Impl {
         bool editing = objc::send(self, UITextField::sel::isEditing);
         CGRect text = editing ? objc::send(self, UITextField::sel::editingRectForBounds, b)
                               : objc::send(self, UITextField::sel::textRectForBounds, b);
-        Ref<UIFont> font = objc::send(self, S::font);
+        Ref<UIFont> font = objc::send(self, UISearchTextField::sel::font);
         CGFloat lineHeight = std::ceil(objc::send(font.get(), UIFont::sel::lineHeight));
         CGFloat h = lineHeight + 4, y = text.origin.y + std::round((text.size.height - h) / 2);
         CGFloat x = text.origin.x - tokensWidth(self);

@@ -13,8 +13,6 @@
 
 namespace {
 
-using S = UISegmentedControl::sel;
-using SC = UISegmentedControl;
 constexpr CGFloat kSegmentedHeight = 32;
 constexpr CGFloat kSegmentPadding = 14;
 constexpr CGFloat kSegmentedCornerRadius = 9;
@@ -70,19 +68,19 @@ unsigned long dividerKey(unsigned long left, unsigned long right, long metrics) 
 }  // namespace
 
 struct UISegmentedControl::Impl {
-    static Ref<UIView> initWithFrame(SC* self, CGRect frame) {
-        Ref<UIView> me = objc::sendSuper(self, SC::class_(), UIView::sel::initWithFrame, frame);
+    static Ref<UIView> initWithFrame(UISegmentedControl* self, CGRect frame) {
+        Ref<UIView> me = objc::sendSuper(self, UISegmentedControl::class_(), UIView::sel::initWithFrame, frame);
         if (!me) return nullptr;
         self->setOpaque(false);
         self->setContentModeValue(UIViewContentModeRedraw, uikit::key);
         return me;
     }
-    static Ref<SC> initWithItems(SC* self, NSArray* items) {
+    static Ref<UISegmentedControl> initWithItems(UISegmentedControl* self, NSArray* items) {
         Ref<UIView> me = objc::send(static_cast<UIView*>(self), UIView::sel::initWithFrame, CGRectZero);
         if (!me) return nullptr;
         if (items)
             for (id item : items->items()) {
-                SC::Segment seg;
+                UISegmentedControl::Segment seg;
                 if (auto* t = objc::dyn<NSString>(static_cast<NSObject*>(item))) seg.title = NSString::stringWithString(t);
                 else if (auto* i = objc::dyn<UIImage>(static_cast<NSObject*>(item))) seg.image = i;
                 else NSException::raise(NSInvalidArgumentException, "segments must be strings or images, not %@", item);
@@ -90,162 +88,162 @@ struct UISegmentedControl::Impl {
             }
         CGSize s = objc::send(self, UIView::sel::intrinsicContentSize);
         self->setFrame(CGRectMake(0, 0, s.width, s.height));
-        return Ref<SC>(self);
+        return Ref<UISegmentedControl>(self);
     }
-    static void changed(SC* self) {
+    static void changed(UISegmentedControl* self) {
         objc::send(self, UIView::sel::invalidateIntrinsicContentSize);
         self->setNeedsDisplay();
     }
-    static SC::Segment* segment(SC* self, unsigned long i) { return i < self->segments_.size() ? &self->segments_[i] : nullptr; }
-    static unsigned long numberOfSegments(SC* self) { return self->segments_.size(); }
-    static void insert(SC* self, SC::Segment seg, unsigned long index) {
+    static UISegmentedControl::Segment* segment(UISegmentedControl* self, unsigned long i) { return i < self->segments_.size() ? &self->segments_[i] : nullptr; }
+    static unsigned long numberOfSegments(UISegmentedControl* self) { return self->segments_.size(); }
+    static void insert(UISegmentedControl* self, UISegmentedControl::Segment seg, unsigned long index) {
         index = std::min<unsigned long>(index, self->segments_.size());
         self->segments_.insert(self->segments_.begin() + long(index), seg);
         if (self->selected_ >= long(index)) ++self->selected_;
         changed(self);
     }
-    static void insertSegmentWithTitle_atIndex_animated(SC* self, NSString* t, unsigned long i, bool) {
-        SC::Segment seg;
+    static void insertSegmentWithTitle_atIndex_animated(UISegmentedControl* self, NSString* t, unsigned long i, bool) {
+        UISegmentedControl::Segment seg;
         seg.title = t ? NSString::stringWithString(t) : Ref<NSString>(""_ns);
         insert(self, seg, i);
     }
-    static void insertSegmentWithImage_atIndex_animated(SC* self, UIImage* image, unsigned long i, bool) {
-        SC::Segment seg;
+    static void insertSegmentWithImage_atIndex_animated(UISegmentedControl* self, UIImage* image, unsigned long i, bool) {
+        UISegmentedControl::Segment seg;
         seg.image = image;
         insert(self, seg, i);
     }
-    static void removeSegmentAtIndex_animated(SC* self, unsigned long i, bool) {
+    static void removeSegmentAtIndex_animated(UISegmentedControl* self, unsigned long i, bool) {
         if (i >= self->segments_.size()) return;
         self->segments_.erase(self->segments_.begin() + long(i));
         if (self->selected_ == long(i)) self->selected_ = UISegmentedControlNoSegment;
         else if (self->selected_ > long(i)) --self->selected_;
         changed(self);
     }
-    static void removeAllSegments(SC* self) {
+    static void removeAllSegments(UISegmentedControl* self) {
         self->segments_.clear();
         self->selected_ = UISegmentedControlNoSegment;
         changed(self);
     }
-    static void setTitle_forSegmentAtIndex(SC* self, NSString* t, unsigned long i) {
-        if (SC::Segment* s = segment(self, i)) {
+    static void setTitle_forSegmentAtIndex(UISegmentedControl* self, NSString* t, unsigned long i) {
+        if (UISegmentedControl::Segment* s = segment(self, i)) {
             s->title = t ? NSString::stringWithString(t) : nullptr;
             s->image = nullptr;
             changed(self);
         }
     }
-    static Ref<NSString> titleForSegmentAtIndex(SC* self, unsigned long i) {
-        SC::Segment* s = segment(self, i);
+    static Ref<NSString> titleForSegmentAtIndex(UISegmentedControl* self, unsigned long i) {
+        UISegmentedControl::Segment* s = segment(self, i);
         return s ? s->title : nullptr;
     }
-    static void setImage_forSegmentAtIndex(SC* self, UIImage* image, unsigned long i) {
-        if (SC::Segment* s = segment(self, i)) {
+    static void setImage_forSegmentAtIndex(UISegmentedControl* self, UIImage* image, unsigned long i) {
+        if (UISegmentedControl::Segment* s = segment(self, i)) {
             s->image = image;
             s->title = nullptr;
             changed(self);
         }
     }
-    static Ref<UIImage> imageForSegmentAtIndex(SC* self, unsigned long i) {
-        SC::Segment* s = segment(self, i);
+    static Ref<UIImage> imageForSegmentAtIndex(UISegmentedControl* self, unsigned long i) {
+        UISegmentedControl::Segment* s = segment(self, i);
         return s ? s->image : nullptr;
     }
-    static void setWidth_forSegmentAtIndex(SC* self, CGFloat w, unsigned long i) {
-        if (SC::Segment* s = segment(self, i)) {
+    static void setWidth_forSegmentAtIndex(UISegmentedControl* self, CGFloat w, unsigned long i) {
+        if (UISegmentedControl::Segment* s = segment(self, i)) {
             s->width = std::max<CGFloat>(0, w);
             changed(self);
         }
     }
-    static CGFloat widthForSegmentAtIndex(SC* self, unsigned long i) {
-        SC::Segment* s = segment(self, i);
+    static CGFloat widthForSegmentAtIndex(UISegmentedControl* self, unsigned long i) {
+        UISegmentedControl::Segment* s = segment(self, i);
         return s ? s->width : 0;
     }
-    static void setEnabled_forSegmentAtIndex(SC* self, bool e, unsigned long i) {
-        if (SC::Segment* s = segment(self, i)) {
+    static void setEnabled_forSegmentAtIndex(UISegmentedControl* self, bool e, unsigned long i) {
+        if (UISegmentedControl::Segment* s = segment(self, i)) {
             s->enabled = e;
             self->setNeedsDisplay();
         }
     }
-    static bool isEnabledForSegmentAtIndex(SC* self, unsigned long i) {
-        SC::Segment* s = segment(self, i);
+    static bool isEnabledForSegmentAtIndex(UISegmentedControl* self, unsigned long i) {
+        UISegmentedControl::Segment* s = segment(self, i);
         return s && s->enabled;
     }
-    static long selectedSegmentIndex(SC* self) { return self->selected_; }
-    static void setSelectedSegmentIndex(SC* self, long i) {
+    static long selectedSegmentIndex(UISegmentedControl* self) { return self->selected_; }
+    static void setSelectedSegmentIndex(UISegmentedControl* self, long i) {
         if (i < UISegmentedControlNoSegment || i >= long(self->segments_.size()))
             NSException::raise(NSRangeException, "index %ld beyond bounds (%lu segments)", i, (unsigned long)self->segments_.size());
         self->selected_ = i;
         self->setNeedsDisplay();
     }
-    static bool isMomentary(SC* self) { return self->momentary_; }
-    static void setMomentary(SC* self, bool b) { self->momentary_ = b; }
-    static bool apportionsSegmentWidthsByContent(SC* self) { return self->apportions_; }
-    static void setApportionsSegmentWidthsByContent(SC* self, bool b) {
+    static bool isMomentary(UISegmentedControl* self) { return self->momentary_; }
+    static void setMomentary(UISegmentedControl* self, bool b) { self->momentary_ = b; }
+    static bool apportionsSegmentWidthsByContent(UISegmentedControl* self) { return self->apportions_; }
+    static void setApportionsSegmentWidthsByContent(UISegmentedControl* self, bool b) {
         self->apportions_ = b;
         changed(self);
     }
-    static Ref<UIColor> selectedSegmentTintColor(SC* self) { return self->selectedTint_; }
-    static void setSelectedSegmentTintColor(SC* self, UIColor* c) {
+    static Ref<UIColor> selectedSegmentTintColor(UISegmentedControl* self) { return self->selectedTint_; }
+    static void setSelectedSegmentTintColor(UISegmentedControl* self, UIColor* c) {
         self->selectedTint_ = c;
         self->setNeedsDisplay();
     }
-    static NSMutableDictionary* table(SC* self, Table t) {
+    static NSMutableDictionary* table(UISegmentedControl* self, Table t) {
         if (!self->storage_) self->storage_ = _UISegmentedControlAppearanceStorage::new_();
         return static_cast<_UISegmentedControlAppearanceStorage*>(self->storage_.get())->table(t, uikit::key);
     }
-    static void put(SC* self, Table t, unsigned long key, id value) {
+    static void put(UISegmentedControl* self, Table t, unsigned long key, id value) {
         NSMutableDictionary* d = table(self, t);
         Ref<NSNumber> k = NSUInt(key);
         if (value) d->setObject(Ref<objc_object>(value), k);
         else d->removeObjectForKey(k);
         changed(self);
     }
-    static id get(SC* self, Table t, unsigned long key) {
+    static id get(UISegmentedControl* self, Table t, unsigned long key) {
         if (!self->storage_) return nullptr;
         Ref<NSNumber> k = NSUInt(key);
         return static_cast<_UISegmentedControlAppearanceStorage*>(self->storage_.get())->table(t, uikit::key)->objectForKey(k);
     }
-    static void setTitleTextAttributes_forState(SC* self, NSDictionary* attrs, unsigned long state) {
+    static void setTitleTextAttributes_forState(UISegmentedControl* self, NSDictionary* attrs, unsigned long state) {
         Ref<NSDictionary> copy = attrs ? NSDictionary::dictionaryWithDictionary(Ref<NSDictionary>(attrs)) : nullptr;
         put(self, TextAttributes, state, copy.get());
     }
-    static Ref<NSDictionary> titleTextAttributesForState(SC* self, unsigned long state) {
+    static Ref<NSDictionary> titleTextAttributesForState(UISegmentedControl* self, unsigned long state) {
         return Ref<NSDictionary>(objc::dyn<NSDictionary>(static_cast<NSObject*>(get(self, TextAttributes, state))));
     }
-    static void setBackgroundImage_forState_barMetrics(SC* self, UIImage* image, unsigned long state, long metrics) {
+    static void setBackgroundImage_forState_barMetrics(UISegmentedControl* self, UIImage* image, unsigned long state, long metrics) {
         put(self, BackgroundImages, backgroundKey(state, metrics), image);
     }
-    static Ref<UIImage> backgroundImageForState_barMetrics(SC* self, unsigned long state, long metrics) {
+    static Ref<UIImage> backgroundImageForState_barMetrics(UISegmentedControl* self, unsigned long state, long metrics) {
         return Ref<UIImage>(objc::dyn<UIImage>(static_cast<NSObject*>(get(self, BackgroundImages, backgroundKey(state, metrics)))));
     }
-    static void setDividerImage_forLeftSegmentState_rightSegmentState_barMetrics(SC* self, UIImage* image, unsigned long left,
+    static void setDividerImage_forLeftSegmentState_rightSegmentState_barMetrics(UISegmentedControl* self, UIImage* image, unsigned long left,
                                                                               unsigned long right, long metrics) {
         put(self, DividerImages, dividerKey(left, right, metrics), image);
     }
-    static Ref<UIImage> dividerImageForLeftSegmentState_rightSegmentState_barMetrics(SC* self, unsigned long left,
+    static Ref<UIImage> dividerImageForLeftSegmentState_rightSegmentState_barMetrics(UISegmentedControl* self, unsigned long left,
                                                                                   unsigned long right, long metrics) {
         return Ref<UIImage>(objc::dyn<UIImage>(static_cast<NSObject*>(get(self, DividerImages, dividerKey(left, right, metrics)))));
     }
-    static Ref<NSObject> _appearanceStorage(SC* self) { return self->storage_; }
+    static Ref<NSObject> _appearanceStorage(UISegmentedControl* self) { return self->storage_; }
 
     // Geometry.
-    static Ref<UIFont> fontFor(SC* self, bool selected) {
-        Ref<NSDictionary> attrs = objc::send(self, S::titleTextAttributesForState,
+    static Ref<UIFont> fontFor(UISegmentedControl* self, bool selected) {
+        Ref<NSDictionary> attrs = objc::send(self, UISegmentedControl::sel::titleTextAttributesForState,
                                              static_cast<unsigned long>(selected ? UIControlStateSelected : UIControlStateNormal));
         if (attrs)
             if (auto* f = attrs->get<UIFont>(NSFontAttributeName)) return Ref<UIFont>(f);
         return selected ? UIFont::systemFontOfSize(kSegmentFontSize, UIFontWeightSemibold) : UIFont::systemFontOfSize(kSegmentFontSize);
     }
-    static CGFloat contentWidth(SC* self, const SC::Segment& s) {
+    static CGFloat contentWidth(UISegmentedControl* self, const UISegmentedControl::Segment& s) {
         if (s.image) return s.image->size().width;
         return uikit::textSize(s.title, fontFor(self, true)).width;
     }
-    static std::vector<CGFloat> widths(SC* self, CGFloat total) {
+    static std::vector<CGFloat> widths(UISegmentedControl* self, CGFloat total) {
         size_t n = self->segments_.size();
         std::vector<CGFloat> w(n, 0);
         if (!n) return w;
         CGFloat fixed = 0, widest = 0;
         size_t automatic = 0;
         for (size_t i = 0; i < n; ++i) {
-            const SC::Segment& s = self->segments_[i];
+            const UISegmentedControl::Segment& s = self->segments_[i];
             if (s.width > 0) {
                 w[i] = s.width;
                 fixed += s.width;
@@ -268,13 +266,13 @@ struct UISegmentedControl::Impl {
             if (self->segments_[i].width <= 0) w[i] = self->apportions_ && natural > 0 ? left * w[i] / natural : left / automatic;
         return w;
     }
-    static CGSize intrinsicContentSize(SC* self) {
+    static CGSize intrinsicContentSize(UISegmentedControl* self) {
         CGFloat total = 0;
         for (CGFloat w : widths(self, 0)) total += w;
         return CGSizeMake(std::ceil(total), kSegmentedHeight);
     }
-    static CGSize sizeThatFits(SC* self, CGSize) { return intrinsicContentSize(self); }
-    static long segmentAt(SC* self, CGPoint p) {
+    static CGSize sizeThatFits(UISegmentedControl* self, CGSize) { return intrinsicContentSize(self); }
+    static long segmentAt(UISegmentedControl* self, CGPoint p) {
         std::vector<CGFloat> w = widths(self, self->bounds().size.width);
         CGFloat x = 0;
         for (size_t i = 0; i < w.size(); ++i) {
@@ -283,11 +281,11 @@ struct UISegmentedControl::Impl {
         }
         return UISegmentedControlNoSegment;
     }
-    static void drawRect(SC* self, CGRect) {
+    static void drawRect(UISegmentedControl* self, CGRect) {
         CGRect b = self->bounds();
         bool enabled = objc::send(self, UIControl::sel::isEnabled);
         long selected = self->momentary_ ? self->highlighted_ : self->selected_;
-        if (Ref<UIImage> bg = objc::send(self, S::backgroundImageForState_barMetrics,
+        if (Ref<UIImage> bg = objc::send(self, UISegmentedControl::sel::backgroundImageForState_barMetrics,
                                          static_cast<unsigned long>(UIControlStateNormal), 0L))
             uikit::drawImage(bg, b, nullptr);
         else uikit::fillRoundedRect(b, kSegmentedCornerRadius, UIColor::tertiarySystemFillColor());
@@ -295,21 +293,21 @@ struct UISegmentedControl::Impl {
         CGFloat x = 0;
         for (size_t i = 0; i < w.size(); ++i) {
             CGRect r = CGRectMake(x, 0, w[i], b.size.height);
-            const SC::Segment& s = self->segments_[i];
+            const UISegmentedControl::Segment& s = self->segments_[i];
             bool isSelected = long(i) == selected;
             unsigned long state = isSelected ? UIControlStateSelected : UIControlStateNormal;
             if (!enabled || !s.enabled) state |= UIControlStateDisabled;
             if (isSelected) {
-                Ref<UIImage> selImage = objc::send(self, S::backgroundImageForState_barMetrics,
+                Ref<UIImage> selImage = objc::send(self, UISegmentedControl::sel::backgroundImageForState_barMetrics,
                                                    static_cast<unsigned long>(UIControlStateSelected), 0L);
                 CGRect inner = CGRectInset(r, kSelectionInset, kSelectionInset);
                 if (selImage) uikit::drawImage(selImage, r, nullptr);
                 else {
-                    Ref<UIColor> tint = objc::send(self, S::selectedSegmentTintColor);
+                    Ref<UIColor> tint = objc::send(self, UISegmentedControl::sel::selectedSegmentTintColor);
                     uikit::fillRoundedRect(inner, kSegmentedCornerRadius - kSelectionInset, tint ? tint : UIColor::whiteColor());
                 }
             } else if (i > 0 && long(i) - 1 != selected) {
-                Ref<UIImage> d = objc::send(self, S::dividerImageForLeftSegmentState_rightSegmentState_barMetrics,
+                Ref<UIImage> d = objc::send(self, UISegmentedControl::sel::dividerImageForLeftSegmentState_rightSegmentState_barMetrics,
                                             static_cast<unsigned long>(UIControlStateNormal),
                                             static_cast<unsigned long>(UIControlStateNormal), 0L);
                 CGRect divider = CGRectMake(x - 0.5, kDividerInset, 1, b.size.height - 2 * kDividerInset);
@@ -326,14 +324,14 @@ struct UISegmentedControl::Impl {
                 Ref<NSMutableDictionary> attrs = NSMutableDictionary::dictionary();
                 attrs->setObject(fontFor(self, isSelected), NSFontAttributeName);
                 attrs->setObject(color, NSForegroundColorAttributeName);
-                Ref<NSDictionary> custom = objc::send(self, S::titleTextAttributesForState, state & ~UIControlStateDisabled);
+                Ref<NSDictionary> custom = objc::send(self, UISegmentedControl::sel::titleTextAttributesForState, state & ~UIControlStateDisabled);
                 if (custom) attrs->addEntriesFromDictionary(custom);
                 uikit::drawAttributedText(NSAttributedString::attributedString(s.title, attrs), r, 1);
             }
             x += w[i];
         }
     }
-    static bool beginTrackingWithTouch_withEvent(SC* self, UITouch* touch, UIEvent*) {
+    static bool beginTrackingWithTouch_withEvent(UISegmentedControl* self, UITouch* touch, UIEvent*) {
         long i = touch ? segmentAt(self, touch->locationInView(self)) : UISegmentedControlNoSegment;
         if (i >= 0 && self->segments_[size_t(i)].enabled) {
             self->highlighted_ = i;
@@ -341,8 +339,8 @@ struct UISegmentedControl::Impl {
         }
         return YES;
     }
-    static void endTrackingWithTouch_withEvent(SC* self, UITouch* touch, UIEvent*) {
-        Ref<SC> keep(self);
+    static void endTrackingWithTouch_withEvent(UISegmentedControl* self, UITouch* touch, UIEvent*) {
+        Ref<UISegmentedControl> keep(self);
         long i = touch ? segmentAt(self, touch->locationInView(self)) : UISegmentedControlNoSegment;
         self->highlighted_ = UISegmentedControlNoSegment;
         self->setNeedsDisplay();
@@ -352,7 +350,7 @@ struct UISegmentedControl::Impl {
             return;
         }
         if (i == self->selected_) return;
-        objc::send(self, S::setSelectedSegmentIndex, i);
+        objc::send(self, UISegmentedControl::sel::setSelectedSegmentIndex, i);
         self->sendActionsForControlEvents(UIControlEventValueChanged);
     }
 

@@ -12,7 +12,6 @@
 
 namespace {
 
-using S = UISlider::sel;
 constexpr CGFloat kTrackHeight = 4;
 constexpr CGFloat kThumbDiameter = 28;
 constexpr CGFloat kSliderHeight = 31;
@@ -57,20 +56,20 @@ struct _UISlideriOSVisualElement::Impl {
         auto out = NSMutableArray::array();
         Ref<UISlider> slider = self->slider_.lock();
         if (!slider) return out;
-        for (auto* s : {&S::minimumTrackTintColor, &S::maximumTrackTintColor})
+        for (auto* s : {&UISlider::sel::minimumTrackTintColor, &UISlider::sel::maximumTrackTintColor})
             if (Ref<UIColor> c = objc::send(slider.get(), *s)) out->addObject(c);
         return out;
     }
     static bool _trackIsArtworkBased(E* self) {
         Ref<UISlider> slider = self->slider_.lock();
         if (!slider) return NO;
-        Ref<UIImage> min = objc::send(slider.get(), S::currentMinimumTrackImage);
-        Ref<UIImage> max = objc::send(slider.get(), S::currentMaximumTrackImage);
+        Ref<UIImage> min = objc::send(slider.get(), UISlider::sel::currentMinimumTrackImage);
+        Ref<UIImage> max = objc::send(slider.get(), UISlider::sel::currentMaximumTrackImage);
         return min || max;
     }
     static bool _thumbIsArtworkBased(E* self) {
         Ref<UISlider> slider = self->slider_.lock();
-        Ref<UIImage> thumb = slider ? Ref<UIImage>(objc::send(slider.get(), S::currentThumbImage)) : nullptr;
+        Ref<UIImage> thumb = slider ? Ref<UIImage>(objc::send(slider.get(), UISlider::sel::currentThumbImage)) : nullptr;
         return thumb != nullptr;
     }
 };
@@ -99,7 +98,7 @@ struct UISlider::Impl {
         self->setNeedsLayout();
     }
     static float value(UISlider* self) { return self->value_; }
-    static void setValue(UISlider* self, float v) { objc::send(self, S::setValue_animated, v, false); }
+    static void setValue(UISlider* self, float v) { objc::send(self, UISlider::sel::setValue_animated, v, false); }
     static void setValue_animated(UISlider* self, float v, bool) {
         v = std::clamp(v, self->minimum_, std::max(self->minimum_, self->maximum_));
         if (v == self->value_) return;
@@ -110,14 +109,14 @@ struct UISlider::Impl {
     static void setMinimumValue(UISlider* self, float v) {
         self->minimum_ = v;
         if (self->maximum_ < v) self->maximum_ = v;
-        objc::send(self, S::setValue, self->value_);
+        objc::send(self, UISlider::sel::setValue, self->value_);
         changed(self);
     }
     static float maximumValue(UISlider* self) { return self->maximum_; }
     static void setMaximumValue(UISlider* self, float v) {
         self->maximum_ = v;
         if (self->minimum_ > v) self->minimum_ = v;
-        objc::send(self, S::setValue, self->value_);
+        objc::send(self, UISlider::sel::setValue, self->value_);
         changed(self);
     }
     static bool isContinuous(UISlider* self) { return self->continuous_; }
@@ -153,7 +152,7 @@ struct UISlider::Impl {
     }
     static Ref<UIImage> thumbImageForState(UISlider* self, unsigned long state) { return imageForState(self->thumbImages_, state); }
     static Ref<UIImage> currentThumbImage(UISlider* self) {
-        return objc::send(self, S::thumbImageForState, objc::send(self, UIControl::sel::state));
+        return objc::send(self, UISlider::sel::thumbImageForState, objc::send(self, UIControl::sel::state));
     }
     static void setMinimumTrackImage_forState(UISlider* self, UIImage* i, unsigned long state) {
         setImage(self->minimumTrackImages_, i, state);
@@ -163,7 +162,7 @@ struct UISlider::Impl {
         return imageForState(self->minimumTrackImages_, state);
     }
     static Ref<UIImage> currentMinimumTrackImage(UISlider* self) {
-        return objc::send(self, S::minimumTrackImageForState, objc::send(self, UIControl::sel::state));
+        return objc::send(self, UISlider::sel::minimumTrackImageForState, objc::send(self, UIControl::sel::state));
     }
     static void setMaximumTrackImage_forState(UISlider* self, UIImage* i, unsigned long state) {
         setImage(self->maximumTrackImages_, i, state);
@@ -173,33 +172,33 @@ struct UISlider::Impl {
         return imageForState(self->maximumTrackImages_, state);
     }
     static Ref<UIImage> currentMaximumTrackImage(UISlider* self) {
-        return objc::send(self, S::maximumTrackImageForState, objc::send(self, UIControl::sel::state));
+        return objc::send(self, UISlider::sel::maximumTrackImageForState, objc::send(self, UIControl::sel::state));
     }
     static Ref<NSObject> _visualElement(UISlider* self) { return self->visualElement_; }
 
     static CGRect minimumValueImageRectForBounds(UISlider* self, CGRect b) {
-        Ref<UIImage> i = objc::send(self, S::minimumValueImage);
+        Ref<UIImage> i = objc::send(self, UISlider::sel::minimumValueImage);
         if (!i) return CGRectMake(b.origin.x, b.origin.y + b.size.height / 2, 0, 0);
         CGSize s = i->size();
         return CGRectMake(b.origin.x, b.origin.y + std::round((b.size.height - s.height) / 2), s.width, s.height);
     }
     static CGRect maximumValueImageRectForBounds(UISlider* self, CGRect b) {
-        Ref<UIImage> i = objc::send(self, S::maximumValueImage);
+        Ref<UIImage> i = objc::send(self, UISlider::sel::maximumValueImage);
         if (!i) return CGRectMake(b.origin.x + b.size.width, b.origin.y + b.size.height / 2, 0, 0);
         CGSize s = i->size();
         return CGRectMake(b.origin.x + b.size.width - s.width, b.origin.y + std::round((b.size.height - s.height) / 2),
                           s.width, s.height);
     }
     static CGRect trackRectForBounds(UISlider* self, CGRect b) {
-        CGRect minImage = objc::send(self, S::minimumValueImageRectForBounds, b);
-        CGRect maxImage = objc::send(self, S::maximumValueImageRectForBounds, b);
+        CGRect minImage = objc::send(self, UISlider::sel::minimumValueImageRectForBounds, b);
+        CGRect maxImage = objc::send(self, UISlider::sel::maximumValueImageRectForBounds, b);
         CGFloat x0 = minImage.size.width > 0 ? minImage.origin.x + minImage.size.width + kValueImageGap : b.origin.x;
         CGFloat x1 = maxImage.size.width > 0 ? maxImage.origin.x - kValueImageGap : b.origin.x + b.size.width;
         return CGRectMake(x0, b.origin.y + std::round((b.size.height - kTrackHeight) / 2), std::max<CGFloat>(0, x1 - x0),
                           kTrackHeight);
     }
     static CGRect thumbRectForBounds_trackRect_value(UISlider* self, CGRect b, CGRect track, float v) {
-        Ref<UIImage> image = objc::send(self, S::currentThumbImage);
+        Ref<UIImage> image = objc::send(self, UISlider::sel::currentThumbImage);
         CGSize s = image ? image->size() : CGSizeMake(kThumbDiameter, kThumbDiameter);
         float span = self->maximum_ - self->minimum_;
         CGFloat f = span > 0 ? (v - self->minimum_) / span : 0;
@@ -216,18 +215,18 @@ struct UISlider::Impl {
         CGRect b = self->bounds();
         bool enabled = objc::send(self, UIControl::sel::isEnabled);
         CGFloat alpha = enabled ? 1 : kDisabledAlpha;
-        CGRect track = objc::send(self, S::trackRectForBounds, b);
-        float v = objc::send(self, S::value);
-        CGRect thumb = objc::send(self, S::thumbRectForBounds_trackRect_value, b, track, v);
+        CGRect track = objc::send(self, UISlider::sel::trackRectForBounds, b);
+        float v = objc::send(self, UISlider::sel::value);
+        CGRect thumb = objc::send(self, UISlider::sel::thumbRectForBounds_trackRect_value, b, track, v);
         CGFloat split = thumb.origin.x + thumb.size.width / 2;
         CGRect minPart = CGRectMake(track.origin.x, track.origin.y, std::max<CGFloat>(0, split - track.origin.x), track.size.height);
         CGRect maxPart = CGRectMake(split, track.origin.y, std::max<CGFloat>(0, track.origin.x + track.size.width - split),
                                     track.size.height);
-        Ref<UIImage> minImage = objc::send(self, S::currentMinimumTrackImage);
-        Ref<UIImage> maxImage = objc::send(self, S::currentMaximumTrackImage);
-        Ref<UIColor> minColor = objc::send(self, S::minimumTrackTintColor);
+        Ref<UIImage> minImage = objc::send(self, UISlider::sel::currentMinimumTrackImage);
+        Ref<UIImage> maxImage = objc::send(self, UISlider::sel::currentMaximumTrackImage);
+        Ref<UIColor> minColor = objc::send(self, UISlider::sel::minimumTrackTintColor);
         if (!minColor) minColor = objc::send(self, UIView::sel::tintColor);
-        Ref<UIColor> maxColor = objc::send(self, S::maximumTrackTintColor);
+        Ref<UIColor> maxColor = objc::send(self, UISlider::sel::maximumTrackTintColor);
         if (!maxColor) maxColor = UIColor::systemFillColor();
         CGFloat r = track.size.height / 2;
         if (maxImage) uikit::drawImage(maxImage, maxPart, nullptr);
@@ -235,16 +234,16 @@ struct UISlider::Impl {
         if (minImage) uikit::drawImage(minImage, minPart, nullptr);
         else if (minColor) uikit::fillRoundedRect(minPart, r, uikit::fadedColor(minColor, alpha));
         Ref<UIColor> tint = objc::send(self, UIView::sel::tintColor);
-        uikit::drawImage(Ref<UIImage>(objc::send(self, S::minimumValueImage)), objc::send(self, S::minimumValueImageRectForBounds, b), tint);
-        uikit::drawImage(Ref<UIImage>(objc::send(self, S::maximumValueImage)), objc::send(self, S::maximumValueImageRectForBounds, b), tint);
-        if (Ref<UIImage> thumbImage = objc::send(self, S::currentThumbImage)) uikit::drawImage(thumbImage, thumb, nullptr);
-        else uikit::drawThumb(thumb, Ref<UIColor>(objc::send(self, S::thumbTintColor)));
+        uikit::drawImage(Ref<UIImage>(objc::send(self, UISlider::sel::minimumValueImage)), objc::send(self, UISlider::sel::minimumValueImageRectForBounds, b), tint);
+        uikit::drawImage(Ref<UIImage>(objc::send(self, UISlider::sel::maximumValueImage)), objc::send(self, UISlider::sel::maximumValueImageRectForBounds, b), tint);
+        if (Ref<UIImage> thumbImage = objc::send(self, UISlider::sel::currentThumbImage)) uikit::drawImage(thumbImage, thumb, nullptr);
+        else uikit::drawThumb(thumb, Ref<UIColor>(objc::send(self, UISlider::sel::thumbTintColor)));
     }
     // The value under a touch: its position along the track.
     static float valueAt(UISlider* self, UITouch* touch) {
         CGRect b = self->bounds();
-        CGRect track = objc::send(self, S::trackRectForBounds, b);
-        CGRect thumb = objc::send(self, S::thumbRectForBounds_trackRect_value, b, track, self->value_);
+        CGRect track = objc::send(self, UISlider::sel::trackRectForBounds, b);
+        CGRect thumb = objc::send(self, UISlider::sel::thumbRectForBounds_trackRect_value, b, track, self->value_);
         CGFloat travel = std::max<CGFloat>(1, track.size.width - thumb.size.width);
         CGFloat x = touch->locationInView(self).x - track.origin.x - thumb.size.width / 2;
         CGFloat f = std::clamp<CGFloat>(x / travel, 0, 1);
@@ -253,7 +252,7 @@ struct UISlider::Impl {
     static void track(UISlider* self, UITouch* touch, bool ending) {
         if (!touch) return;
         float before = self->value_;
-        objc::send(self, S::setValue, valueAt(self, touch));
+        objc::send(self, UISlider::sel::setValue, valueAt(self, touch));
         if (self->continuous_ ? self->value_ != before : ending) self->sendActionsForControlEvents(UIControlEventValueChanged);
     }
     static bool beginTrackingWithTouch_withEvent(UISlider* self, UITouch* touch, UIEvent*) {

@@ -12,8 +12,6 @@
 
 namespace {
 
-using S = UIStackView::sel;
-using V = UIView::sel;
 
 // Priorities of the arrangement's constraints below required: the equal gaps or proportions of a
 // distribution give way to the views' own required sizes; the stack hugs its widest view across the
@@ -73,10 +71,10 @@ struct UIStackView::Impl {
     }
 
     static Ref<UIStackView> initWithArrangedSubviews(SV* self, NSArray* views) {
-        Ref<UIView> me = objc::send(self, V::initWithFrame, CGRectZero);
+        Ref<UIView> me = objc::send(self, UIView::sel::initWithFrame, CGRectZero);
         if (!me) return nullptr;
         if (views)
-            for (UIView* v : views->of<UIView>()) objc::send(self, S::addArrangedSubview, v);
+            for (UIView* v : views->of<UIView>()) objc::send(self, UIStackView::sel::addArrangedSubview, v);
         return objc::ref_cast<UIStackView>(me);
     }
     static Ref<NSArray> arrangedSubviews(SV* self) {
@@ -101,7 +99,7 @@ struct UIStackView::Impl {
         changed(self);
     }
     static void addArrangedSubview(SV* self, UIView* v) {
-        objc::send(self, S::insertArrangedSubview_atIndex, v, static_cast<unsigned long>(self->arranged_.size()));
+        objc::send(self, UIStackView::sel::insertArrangedSubview_atIndex, v, static_cast<unsigned long>(self->arranged_.size()));
     }
     // Stops arranging the view; it stays a subview (as on the platform).
     static void removeArrangedSubview(SV* self, UIView* v) {
@@ -111,7 +109,7 @@ struct UIStackView::Impl {
         changed(self);
     }
     static void willRemoveSubview(SV* self, UIView* v) {
-        objc::sendSuper(self, SV::class_(), V::willRemoveSubview, v);
+        objc::sendSuper(self, SV::class_(), UIView::sel::willRemoveSubview, v);
         auto it = std::find_if(self->arranged_.begin(), self->arranged_.end(), [&](const Ref<UIView>& x) { return x.get() == v; });
         if (it != self->arranged_.end()) {
             self->arranged_.erase(it);
@@ -144,7 +142,7 @@ struct UIStackView::Impl {
     }
 
     static void updateConstraints(SV* self) {
-        objc::sendSuper(self, SV::class_(), V::updateConstraints);
+        objc::sendSuper(self, SV::class_(), UIView::sel::updateConstraints);
         rebuild(self);
     }
 
@@ -269,7 +267,7 @@ OBJC_IMPLEMENTATION(UIStackView) {
         OBJC_METHOD(addArrangedSubview),
         OBJC_METHOD(removeArrangedSubview),
         OBJC_METHOD(insertArrangedSubview_atIndex),
-        objc::method<&Impl::willRemoveSubview>(V::willRemoveSubview),
+        objc::method<&Impl::willRemoveSubview>(UIView::sel::willRemoveSubview),
         OBJC_METHOD(_arrangedSubviewDidChangeHidden),
         objc::method<&Impl::get<long, &SV::axis_>>(sel::axis),
         objc::method<&Impl::set<long, &SV::axis_>>(sel::setAxis),
@@ -285,6 +283,6 @@ OBJC_IMPLEMENTATION(UIStackView) {
         objc::method<&Impl::set<bool, &SV::marginsRelative_>>(sel::setLayoutMarginsRelativeArrangement),
         objc::method<&Impl::get<bool, &SV::baselineRelative_>>(sel::isBaselineRelativeArrangement),
         objc::method<&Impl::set<bool, &SV::baselineRelative_>>(sel::setBaselineRelativeArrangement),
-        objc::method<&Impl::updateConstraints>(V::updateConstraints),
+        objc::method<&Impl::updateConstraints>(UIView::sel::updateConstraints),
     });
 }

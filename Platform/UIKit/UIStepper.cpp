@@ -13,7 +13,6 @@
 
 namespace {
 
-using S = UIStepper::sel;
 constexpr CGSize kStepperSize = {94, 32};
 constexpr CGFloat kStepperCornerRadius = 8;
 constexpr CGFloat kGlyphSize = 18;
@@ -59,14 +58,14 @@ struct UIStepper::Impl {
         if (v >= self->maximum_)
             NSException::raise(NSInvalidArgumentException, "minimumValue must be less than maximumValue");
         self->minimum_ = v;
-        objc::send(self, S::setValue, self->value_);
+        objc::send(self, UIStepper::sel::setValue, self->value_);
     }
     static double maximumValue(UIStepper* self) { return self->maximum_; }
     static void setMaximumValue(UIStepper* self, double v) {
         if (v <= self->minimum_)
             NSException::raise(NSInvalidArgumentException, "maximumValue must be greater than minimumValue");
         self->maximum_ = v;
-        objc::send(self, S::setValue, self->value_);
+        objc::send(self, UIStepper::sel::setValue, self->value_);
     }
     static double stepValue(UIStepper* self) { return self->step_; }
     static void setStepValue(UIStepper* self, double v) {
@@ -125,8 +124,8 @@ struct UIStepper::Impl {
     static bool canIncrement(UIStepper* self) { return self->wraps_ || self->value_ < self->maximum_; }
     static void drawHalf(UIStepper* self, CGRect half, bool increment, bool enabled) {
         unsigned long state = enabled ? UIControlStateNormal : UIControlStateDisabled;
-        Ref<UIImage> glyph = increment ? objc::send(self, S::incrementImageForState, state)
-                                       : objc::send(self, S::decrementImageForState, state);
+        Ref<UIImage> glyph = increment ? objc::send(self, UIStepper::sel::incrementImageForState, state)
+                                       : objc::send(self, UIStepper::sel::decrementImageForState, state);
         if (!glyph) return;
         CGSize s = glyph->isSymbolImage() ? CGSizeMake(kGlyphSize, kGlyphSize) : glyph->size();
         CGRect r = CGRectMake(half.origin.x + std::round((half.size.width - s.width) / 2),
@@ -137,11 +136,11 @@ struct UIStepper::Impl {
         CGRect b = CGRectMake(0, 0, kStepperSize.width, kStepperSize.height);
         bool enabled = objc::send(self, UIControl::sel::isEnabled);
         unsigned long state = objc::send(self, UIControl::sel::state);
-        if (Ref<UIImage> bg = objc::send(self, S::backgroundImageForState, state)) uikit::drawImage(bg, b, nullptr);
+        if (Ref<UIImage> bg = objc::send(self, UIStepper::sel::backgroundImageForState, state)) uikit::drawImage(bg, b, nullptr);
         else uikit::fillRoundedRect(b, kStepperCornerRadius, UIColor::tertiarySystemFillColor());
         CGFloat mid = b.size.width / 2;
         CGRect divider = CGRectMake(mid - 0.5, kDividerInset, 1, b.size.height - 2 * kDividerInset);
-        if (Ref<UIImage> d = objc::send(self, S::dividerImageForLeftSegmentState_rightSegmentState, state, state))
+        if (Ref<UIImage> d = objc::send(self, UIStepper::sel::dividerImageForLeftSegmentState_rightSegmentState, state, state))
             uikit::drawImage(d, divider, nullptr);
         else uikit::fillRoundedRect(divider, 0, UIColor::opaqueSeparatorColor());
         drawHalf(self, CGRectMake(0, 0, mid, b.size.height), false, enabled && canDecrement(self));
@@ -162,7 +161,7 @@ struct UIStepper::Impl {
             v = self->maximum_;
         }
         Ref<UIStepper> keep(self);
-        objc::send(self, S::setValue, v);
+        objc::send(self, UIStepper::sel::setValue, v);
         self->sendActionsForControlEvents(UIControlEventValueChanged);
     }
 

@@ -7,7 +7,6 @@
 
 namespace {
 
-using S = UISwitch::sel;
 constexpr CGSize kSwitchSize = {51, 31};
 constexpr CGFloat kThumbInset = 2;
 constexpr CGFloat kDisabledAlpha = 0.5;
@@ -28,7 +27,7 @@ struct UISwitch::Impl {
         objc::sendSuper(self, UISwitch::class_(), UIView::sel::setFrame, fixedSize(frame));
     }
     static bool isOn(UISwitch* self) { return self->on_; }
-    static void setOn(UISwitch* self, bool on) { objc::send(self, S::setOn_animated, on, false); }
+    static void setOn(UISwitch* self, bool on) { objc::send(self, UISwitch::sel::setOn_animated, on, false); }
     static void setOn_animated(UISwitch* self, bool on, bool) {
         if (self->on_ == on) return;
         self->on_ = on;
@@ -48,12 +47,12 @@ struct UISwitch::Impl {
     static CGSize sizeThatFits(UISwitch*, CGSize) { return kSwitchSize; }
     static void drawRect(UISwitch* self, CGRect) {
         CGRect b = CGRectMake(0, 0, kSwitchSize.width, kSwitchSize.height);
-        bool on = objc::send(self, S::isOn);
+        bool on = objc::send(self, UISwitch::sel::isOn);
         bool enabled = objc::send(self, UIControl::sel::isEnabled);
         CGFloat alpha = enabled ? 1 : kDisabledAlpha;
         CGFloat radius = b.size.height / 2;
         if (on) {
-            Ref<UIColor> track = objc::send(self, S::onTintColor);
+            Ref<UIColor> track = objc::send(self, UISwitch::sel::onTintColor);
             if (!track) track = UIColor::systemGreenColor();
             uikit::fillRoundedRect(b, radius, track->colorWithAlphaComponent(alpha));
         } else {
@@ -62,7 +61,7 @@ struct UISwitch::Impl {
         }
         CGFloat d = b.size.height - 2 * kThumbInset;
         CGFloat x = on ? b.size.width - kThumbInset - d : kThumbInset;
-        Ref<UIColor> thumb = objc::send(self, S::thumbTintColor);
+        Ref<UIColor> thumb = objc::send(self, UISwitch::sel::thumbTintColor);
         if (!thumb) thumb = UIColor::whiteColor();
         uikit::drawThumb(CGRectMake(x, kThumbInset, d, d), thumb);
     }
@@ -70,7 +69,7 @@ struct UISwitch::Impl {
     static void endTrackingWithTouch_withEvent(UISwitch* self, UITouch* touch, UIEvent*) {
         if (touch && !self->pointInside(touch->locationInView(self))) return;
         Ref<UISwitch> keep(self);
-        objc::send(self, S::setOn_animated, !self->on_, true);
+        objc::send(self, UISwitch::sel::setOn_animated, !self->on_, true);
         self->sendActionsForControlEvents(UIControlEventValueChanged);
     }
 };

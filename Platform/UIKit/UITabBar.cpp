@@ -16,9 +16,6 @@
 
 namespace {
 
-using S = UITabBar::sel;
-using TB = UITabBar;
-using A = UITabBarAppearance;
 namespace bars = uikit::bars;
 
 constexpr CGFloat kImageTop = 5;
@@ -27,7 +24,7 @@ constexpr CGFloat kInlineGap = 6;
 constexpr CGFloat kTitleSideInset = 2;  // a title keeps this far inside its button, cut short with an ellipsis
 constexpr CGFloat kBadgePadding = 5;
 
-Ref<A> copyOf(A* a) { return a ? ref_cast<A>(objc::send(a, NSObject::sel::copy)) : nullptr; }
+Ref<UITabBarAppearance> copyOf(UITabBarAppearance* a) { return a ? ref_cast<UITabBarAppearance>(objc::send(a, NSObject::sel::copy)) : nullptr; }
 
 // Shows a text in a label with the font, colour and shadow of its attributes.
 void showText(UILabel* label, NSAttributedString* text) {
@@ -63,11 +60,11 @@ Ref<NSDictionary> stateOrNormal(Ref<NSDictionary> (*read)(UIBarItem*, UIView*, u
 // UITabBar ----------------------------------------------------------------------------------------
 
 CGFloat UITabBar::rowHeightValue() const {
-    return bars::isCompactHeight(const_cast<TB*>(this)) ? bars::kTabBarCompactHeight : bars::kTabBarHeight;
+    return bars::isCompactHeight(const_cast<UITabBar*>(this)) ? bars::kTabBarCompactHeight : bars::kTabBarHeight;
 }
 
 long UITabBar::layoutStyleValue() const {
-    if (bars::isCompactHeight(const_cast<TB*>(this))) return UITabBarItemAppearanceStyleCompactInline;
+    if (bars::isCompactHeight(const_cast<UITabBar*>(this))) return UITabBarItemAppearanceStyleCompactInline;
     return UIScreen::deviceProfile().idiom == UIUserInterfaceIdiomPad ? UITabBarItemAppearanceStyleInline
                                                                       : UITabBarItemAppearanceStyleStacked;
 }
@@ -82,7 +79,7 @@ void UITabBar::setContentState(bool atBottomEdge, const uikit::Key&) {
 UITabBar::~UITabBar() = default;
 
 struct UITabBar::Impl {
-    static Ref<A> effective(TB* self, bool* transparent) {
+    static Ref<UITabBarAppearance> effective(UITabBar* self, bool* transparent) {
         *transparent = false;
         if (self->managed_ && self->atBottomEdge_) {
             bool gated = bars::systemIsAtLeast(15);
@@ -91,14 +88,14 @@ struct UITabBar::Impl {
         }
         return self->standard_;
     }
-    static UITabBarItemAppearance* layoutAppearance(TB* self, A* a) {
+    static UITabBarItemAppearance* layoutAppearance(UITabBar* self, UITabBarAppearance* a) {
         switch (self->layoutStyleValue()) {
             case UITabBarItemAppearanceStyleInline: return a->inlineLayoutAppearanceValue();
             case UITabBarItemAppearanceStyleCompactInline: return a->compactInlineLayoutAppearanceValue();
             default: return a->stackedLayoutAppearanceValue();
         }
     }
-    static UITabBarButton::Look lookFor(TB* self, UITabBarItem* item, A* appearance) {
+    static UITabBarButton::Look lookFor(UITabBar* self, UITabBarItem* item, UITabBarAppearance* appearance) {
         UITabBarButton::Look look;
         bool selected = item == self->selected_.get();
         unsigned long state = !item->isEnabledValue() ? UIControlStateDisabled : selected ? UIControlStateSelected : UIControlStateNormal;
@@ -140,12 +137,12 @@ struct UITabBar::Impl {
         }
         return look;
     }
-    static void refresh(TB* self) {
+    static void refresh(UITabBar* self) {
         self->refreshedCompact_ = bars::isCompactHeight(self);
         for (auto& b : self->buttons_) b->removeFromSuperview();
         self->buttons_.clear();
         bool transparent = false;
-        Ref<A> appearance = effective(self, &transparent);
+        Ref<UITabBarAppearance> appearance = effective(self, &transparent);
         auto* background = static_cast<_UIBarBackground*>(self->background_.get());
         background->setAppearance(transparent ? nullptr : appearance.get(), true, self->barTint_, uikit::key);
         // An opaque bar lies on the plain colour of its style: nothing behind it shows through, at
@@ -162,7 +159,7 @@ struct UITabBar::Impl {
                 b->setEnabled(item->isEnabledValue());
                 b->setSelected(item == self->selected_.get());  // the selected item's button says so
                 if (item->accessibilityIdentifierValue()) b->setAccessibilityIdentifier(item->accessibilityIdentifierValue());
-                b->addTarget(self, S::_buttonTapped, UIControlEventTouchUpInside);
+                b->addTarget(self, UITabBar::sel::_buttonTapped, UIControlEventTouchUpInside);
                 self->addSubview(b);
                 self->buttons_.push_back(b);
             }
@@ -174,7 +171,7 @@ struct UITabBar::Impl {
         self->setNeedsLayout();
     }
     // The bar's own set-up, for both initialisers.
-    static void setUpBar(TB* self) {
+    static void setUpBar(UITabBar* self) {
         self->setBackgroundColor(UIColor::clearColor());
         self->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
         self->background_ = _UIBarBackground::alloc()->initWithFrame(self->bounds());
@@ -183,98 +180,98 @@ struct UITabBar::Impl {
         refresh(self);
         uikit::applyAppearance(self, false);
     }
-    static void willMoveToWindow(TB* self, UIView* window) {
-        objc::sendSuper(self, TB::class_(), UIView::sel::willMoveToWindow, window);
+    static void willMoveToWindow(UITabBar* self, UIView* window) {
+        objc::sendSuper(self, UITabBar::class_(), UIView::sel::willMoveToWindow, window);
         uikit::applyContainedAppearanceOnce(self, window, self->containedAppearanceApplied_);
     }
-    static void didMoveToWindow(TB* self) {
-        objc::sendSuper(self, TB::class_(), UIView::sel::didMoveToWindow);
+    static void didMoveToWindow(UITabBar* self) {
+        objc::sendSuper(self, UITabBar::class_(), UIView::sel::didMoveToWindow);
         refresh(self);
     }
-    static void tintColorDidChange(TB* self) {
-        objc::sendSuper(self, TB::class_(), UIView::sel::tintColorDidChange);
+    static void tintColorDidChange(UITabBar* self) {
+        objc::sendSuper(self, UITabBar::class_(), UIView::sel::tintColorDidChange);
         refresh(self);
     }
-    static Ref<NSArray> items(TB* self) { return self->items_; }
-    static void setItems(TB* self, NSArray* items) { objc::send(self, S::setItems_animated, items, false); }
-    static void setItems_animated(TB* self, NSArray* items, bool) {
+    static Ref<NSArray> items(UITabBar* self) { return self->items_; }
+    static void setItems(UITabBar* self, NSArray* items) { objc::send(self, UITabBar::sel::setItems_animated, items, false); }
+    static void setItems_animated(UITabBar* self, NSArray* items, bool) {
         self->items_ = items && items->count() ? NSArray::arrayWithArray(Ref<NSArray>(items)) : nullptr;
         if (self->selected_ && !(self->items_ && self->items_->indexOfObjectIdenticalTo(self->selected_.get()) != NSNotFound))
             self->selected_ = nullptr;
         refresh(self);
     }
-    static UITabBarItem* selectedItem(TB* self) { return self->selected_.get(); }
-    static void setSelectedItem(TB* self, UITabBarItem* item) {
+    static UITabBarItem* selectedItem(UITabBar* self) { return self->selected_.get(); }
+    static void setSelectedItem(UITabBar* self, UITabBarItem* item) {
         self->selected_ = item;
         refresh(self);
     }
-    static Ref<NSObject> delegate(TB* self) { return self->delegate_.lock(); }
-    static void setDelegate(TB* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
+    static Ref<NSObject> delegate(UITabBar* self) { return self->delegate_.lock(); }
+    static void setDelegate(UITabBar* self, id d) { self->delegate_ = static_cast<NSObject*>(d); }
     // A tap: the delegate may refuse; then the item is selected and the delegate told.
-    static void _buttonTapped(TB* self, id sender) {
+    static void _buttonTapped(UITabBar* self, id sender) {
         auto* button = objc::dyn<UITabBarButton>(static_cast<NSObject*>(sender));
         Ref<UITabBarItem> item(button ? button->itemValue() : nullptr);
         if (!item || !item->isEnabledValue()) return;
         Ref<NSObject> d = self->delegate_.lock();
-        if (d && d->respondsToSelector(S::_tabBar_shouldSelectItem.sel()) && !objc::send(d.get(), S::_tabBar_shouldSelectItem, self, item.get()))
+        if (d && d->respondsToSelector(UITabBar::sel::_tabBar_shouldSelectItem.sel()) && !objc::send(d.get(), UITabBar::sel::_tabBar_shouldSelectItem, self, item.get()))
             return;
-        objc::send(self, S::setSelectedItem, item.get());
-        if (d && d->respondsToSelector(S::tabBar_didSelectItem.sel())) objc::send(d.get(), S::tabBar_didSelectItem, self, item.get());
+        objc::send(self, UITabBar::sel::setSelectedItem, item.get());
+        if (d && d->respondsToSelector(UITabBar::sel::tabBar_didSelectItem.sel())) objc::send(d.get(), UITabBar::sel::tabBar_didSelectItem, self, item.get());
     }
     template <auto Field>
-    static auto value(TB* self) {
+    static auto value(UITabBar* self) {
         return self->*Field;
     }
     template <auto Field, class T>
-    static void setValue(TB* self, T v) {
+    static void setValue(UITabBar* self, T v) {
         self->*Field = v;
         refresh(self);
     }
     // Whether the bar is see-through also decides where its controller's content ends.
-    static void setTranslucent(TB* self, bool b) {
+    static void setTranslucent(UITabBar* self, bool b) {
         if (self->translucent_ == b) return;
         self->translucent_ = b;
         refresh(self);
         if (UIView* container = self->superviewValue()) container->setNeedsLayout();
     }
-    template <Ref<A> TB::*Field>
-    static void setAppearance(TB* self, A* a) {
+    template <Ref<UITabBarAppearance> UITabBar::*Field>
+    static void setAppearance(UITabBar* self, UITabBarAppearance* a) {
         self->*Field = copyOf(a);
         if (!self->standard_) self->standard_ = UITabBarAppearance::new_();
         refresh(self);
     }
-    static bool respondsToSelector(TB* self, SEL s) {
-        if ((s == S::scrollEdgeAppearance.sel() || s == S::setScrollEdgeAppearance.sel()) && !bars::systemIsAtLeast(15)) return false;
-        return objc::sendSuper(self, TB::class_(), NSObject::sel::respondsToSelector, s);
+    static bool respondsToSelector(UITabBar* self, SEL s) {
+        if ((s == UITabBar::sel::scrollEdgeAppearance.sel() || s == UITabBar::sel::setScrollEdgeAppearance.sel()) && !bars::systemIsAtLeast(15)) return false;
+        return objc::sendSuper(self, UITabBar::class_(), NSObject::sel::respondsToSelector, s);
     }
-    static Ref<A> _effectiveAppearance(TB* self) {
+    static Ref<UITabBarAppearance> _effectiveAppearance(UITabBar* self) {
         bool transparent = false;
         return effective(self, &transparent);
     }
-    static bool _usesTransparentBackground(TB* self) {
+    static bool _usesTransparentBackground(UITabBar* self) {
         bool transparent = false;
         effective(self, &transparent);
         return transparent;
     }
-    static Ref<NSArray> _buttons(TB* self) { return NSArray::arrayWithVector(NSArray::Items(self->buttons_.begin(), self->buttons_.end())); }
+    static Ref<NSArray> _buttons(UITabBar* self) { return NSArray::arrayWithVector(NSArray::Items(self->buttons_.begin(), self->buttons_.end())); }
 
     // The buttons share the row: filled from the left, or centred at a set width and spacing.
-    static void layoutSubviews(TB* self) {
-        objc::sendSuper(self, TB::class_(), UIView::sel::layoutSubviews);
+    static void layoutSubviews(UITabBar* self) {
+        objc::sendSuper(self, UITabBar::class_(), UIView::sel::layoutSubviews);
         if (self->refreshedCompact_ != int(bars::isCompactHeight(self))) refresh(self);  // the traits changed
         CGRect all = self->bounds();
         self->background_->setFrame(all);
         self->sendSubviewToBack(self->background_);
         placeButtons(self);
     }
-    static void placeButtons(TB* self) {
+    static void placeButtons(UITabBar* self) {
         CGRect b = bars::insideSafeSides(self, self->bounds());  // the buttons stay between the safe area's sides
         size_t n = self->buttons_.size();
         if (!n) return;
         CGFloat row = std::min(b.size.height, self->rowHeightValue());
         bool stacked = self->layoutStyleValue() == UITabBarItemAppearanceStyleStacked;
         bool dummy = false;
-        Ref<A> appearance = effective(self, &dummy);
+        Ref<UITabBarAppearance> appearance = effective(self, &dummy);
         CGFloat width = self->itemWidth_ > 0 ? self->itemWidth_ : stacked ? appearance->stackedItemWidthValue() : 0;
         CGFloat spacing = self->itemSpacing_ > 0 ? self->itemSpacing_ : stacked ? appearance->stackedItemSpacingValue() : 0;
         long positioning = self->positioning_ ? self->positioning_ : stacked ? appearance->stackedItemPositioningValue() : 0;
@@ -287,7 +284,7 @@ struct UITabBar::Impl {
             x += width + spacing;
         }
     }
-    static CGSize sizeThatFits(TB* self, CGSize s) { return CGSizeMake(s.width, self->rowHeightValue()); }
+    static CGSize sizeThatFits(UITabBar* self, CGSize s) { return CGSizeMake(s.width, self->rowHeightValue()); }
 
     static void registerItems(Class cls);
     static void registerValues(Class cls);
@@ -297,8 +294,8 @@ void UITabBar::itemsChanged() { Impl::refresh(this); }
 
 void UITabBar::Impl::registerItems(Class cls) {
     objc::methods(cls, {
-        objc::method<&uikit::bars::initBarWithFrame<TB, &Impl::setUpBar>>(UIView::sel::initWithFrame),
-        objc::method<&uikit::bars::initBarWithCoder<TB, &Impl::setUpBar>>(UIView::sel::initWithCoder),
+        objc::method<&uikit::bars::initBarWithFrame<UITabBar, &Impl::setUpBar>>(UIView::sel::initWithFrame),
+        objc::method<&uikit::bars::initBarWithCoder<UITabBar, &Impl::setUpBar>>(UIView::sel::initWithCoder),
         objc::method<&Impl::willMoveToWindow>(UIView::sel::willMoveToWindow),
         objc::method<&Impl::didMoveToWindow>(UIView::sel::didMoveToWindow),
         objc::method<&Impl::tintColorDidChange>(UIView::sel::tintColorDidChange),
@@ -318,30 +315,30 @@ void UITabBar::Impl::registerItems(Class cls) {
 
 void UITabBar::Impl::registerValues(Class cls) {
     objc::methods(cls, {
-        objc::method<&value<&TB::barTint_>>(S::barTintColor),
-        objc::method<&setValue<&TB::barTint_, UIColor*>>(S::setBarTintColor),
-        objc::method<&value<&TB::unselectedTint_>>(S::unselectedItemTintColor),
-        objc::method<&setValue<&TB::unselectedTint_, UIColor*>>(S::setUnselectedItemTintColor),
-        objc::method<&value<&TB::barStyle_>>(S::barStyle),
-        objc::method<&setValue<&TB::barStyle_, long>>(S::setBarStyle),
-        objc::method<&value<&TB::translucent_>>(S::isTranslucent),
+        objc::method<&value<&UITabBar::barTint_>>(UITabBar::sel::barTintColor),
+        objc::method<&setValue<&UITabBar::barTint_, UIColor*>>(UITabBar::sel::setBarTintColor),
+        objc::method<&value<&UITabBar::unselectedTint_>>(UITabBar::sel::unselectedItemTintColor),
+        objc::method<&setValue<&UITabBar::unselectedTint_, UIColor*>>(UITabBar::sel::setUnselectedItemTintColor),
+        objc::method<&value<&UITabBar::barStyle_>>(UITabBar::sel::barStyle),
+        objc::method<&setValue<&UITabBar::barStyle_, long>>(UITabBar::sel::setBarStyle),
+        objc::method<&value<&UITabBar::translucent_>>(UITabBar::sel::isTranslucent),
         OBJC_METHOD(setTranslucent),
-        objc::method<&value<&TB::positioning_>>(S::itemPositioning),
-        objc::method<&setValue<&TB::positioning_, long>>(S::setItemPositioning),
-        objc::method<&value<&TB::itemWidth_>>(S::itemWidth),
-        objc::method<&setValue<&TB::itemWidth_, CGFloat>>(S::setItemWidth),
-        objc::method<&value<&TB::itemSpacing_>>(S::itemSpacing),
-        objc::method<&setValue<&TB::itemSpacing_, CGFloat>>(S::setItemSpacing),
-        objc::method<&value<&TB::selectionIndicatorImage_>>(S::selectionIndicatorImage),
-        objc::method<&setValue<&TB::selectionIndicatorImage_, UIImage*>>(S::setSelectionIndicatorImage),
-        objc::method<&value<&TB::backgroundImage_>>(S::backgroundImage),
-        objc::method<&setValue<&TB::backgroundImage_, UIImage*>>(S::setBackgroundImage),
-        objc::method<&value<&TB::shadowImage_>>(S::shadowImage),
-        objc::method<&setValue<&TB::shadowImage_, UIImage*>>(S::setShadowImage),
-        objc::method<&value<&TB::standard_>>(S::standardAppearance),
-        objc::method<&setAppearance<&TB::standard_>>(S::setStandardAppearance),
-        objc::method<&value<&TB::scrollEdge_>>(S::scrollEdgeAppearance),
-        objc::method<&setAppearance<&TB::scrollEdge_>>(S::setScrollEdgeAppearance),
+        objc::method<&value<&UITabBar::positioning_>>(UITabBar::sel::itemPositioning),
+        objc::method<&setValue<&UITabBar::positioning_, long>>(UITabBar::sel::setItemPositioning),
+        objc::method<&value<&UITabBar::itemWidth_>>(UITabBar::sel::itemWidth),
+        objc::method<&setValue<&UITabBar::itemWidth_, CGFloat>>(UITabBar::sel::setItemWidth),
+        objc::method<&value<&UITabBar::itemSpacing_>>(UITabBar::sel::itemSpacing),
+        objc::method<&setValue<&UITabBar::itemSpacing_, CGFloat>>(UITabBar::sel::setItemSpacing),
+        objc::method<&value<&UITabBar::selectionIndicatorImage_>>(UITabBar::sel::selectionIndicatorImage),
+        objc::method<&setValue<&UITabBar::selectionIndicatorImage_, UIImage*>>(UITabBar::sel::setSelectionIndicatorImage),
+        objc::method<&value<&UITabBar::backgroundImage_>>(UITabBar::sel::backgroundImage),
+        objc::method<&setValue<&UITabBar::backgroundImage_, UIImage*>>(UITabBar::sel::setBackgroundImage),
+        objc::method<&value<&UITabBar::shadowImage_>>(UITabBar::sel::shadowImage),
+        objc::method<&setValue<&UITabBar::shadowImage_, UIImage*>>(UITabBar::sel::setShadowImage),
+        objc::method<&value<&UITabBar::standard_>>(UITabBar::sel::standardAppearance),
+        objc::method<&setAppearance<&UITabBar::standard_>>(UITabBar::sel::setStandardAppearance),
+        objc::method<&value<&UITabBar::scrollEdge_>>(UITabBar::sel::scrollEdgeAppearance),
+        objc::method<&setAppearance<&UITabBar::scrollEdge_>>(UITabBar::sel::setScrollEdgeAppearance),
         objc::method<&respondsToSelector>(NSObject::sel::respondsToSelector),
         OBJC_METHOD(_effectiveAppearance),
         OBJC_METHOD(_usesTransparentBackground),

@@ -10,8 +10,6 @@
 
 namespace {
 
-using S = UITabBarItem::sel;
-using TI = UITabBarItem;
 
 const char* systemTitle(long item) {
     static const char* const titles[] = {"More",      "Favorites", "Featured", "Top Rated", "Recents",     "Contacts",
@@ -71,7 +69,7 @@ Ref<UIImage> systemGlyph(long item) {
     }
 }
 
-Ref<TI> sendInit(TI* self) { return ref_cast<TI>(objc::send(self, NSObject::sel::init)); }
+Ref<UITabBarItem> sendInit(UITabBarItem* self) { return ref_cast<UITabBarItem>(objc::send(self, NSObject::sel::init)); }
 
 }  // namespace
 
@@ -86,24 +84,24 @@ NSDictionary* UITabBarItem::badgeTextAttributesValue(unsigned long state) const 
 }
 
 struct UITabBarItem::Impl {
-    static Ref<TI> initWithTitle_image_tag(TI* self, NSString* title, UIImage* image, long tag) {
-        Ref<TI> me = sendInit(self);
+    static Ref<UITabBarItem> initWithTitle_image_tag(UITabBarItem* self, NSString* title, UIImage* image, long tag) {
+        Ref<UITabBarItem> me = sendInit(self);
         if (!me) return nullptr;
-        objc::send(self, S::setTitle, title);
-        objc::send(self, S::setImage, image);
-        objc::send(self, S::setTag, tag);
+        objc::send(self, UITabBarItem::sel::setTitle, title);
+        objc::send(self, UITabBarItem::sel::setImage, image);
+        objc::send(self, UITabBarItem::sel::setTag, tag);
         return me;
     }
-    static Ref<TI> initWithTitle_image_selectedImage(TI* self, NSString* title, UIImage* image, UIImage* selected) {
-        Ref<TI> me = sendInit(self);
+    static Ref<UITabBarItem> initWithTitle_image_selectedImage(UITabBarItem* self, NSString* title, UIImage* image, UIImage* selected) {
+        Ref<UITabBarItem> me = sendInit(self);
         if (!me) return nullptr;
-        objc::send(self, S::setTitle, title);
-        objc::send(self, S::setImage, image);
+        objc::send(self, UITabBarItem::sel::setTitle, title);
+        objc::send(self, UITabBarItem::sel::setImage, image);
         self->selectedImage_ = selected;
         return me;
     }
-    static Ref<TI> initWithTabBarSystemItem_tag(TI* self, long item, long tag) {
-        Ref<TI> me = sendInit(self);
+    static Ref<UITabBarItem> initWithTabBarSystemItem_tag(UITabBarItem* self, long item, long tag) {
+        Ref<UITabBarItem> me = sendInit(self);
         if (!me) return nullptr;
         self->systemItem_ = item;
         if (const char* t = systemTitle(item)) {
@@ -112,56 +110,56 @@ struct UITabBarItem::Impl {
         }
         Ref<UIImage> glyph = systemGlyph(item);
         self->setImageValue(glyph, uikit::key);
-        objc::send(self, S::setTag, tag);
+        objc::send(self, UITabBarItem::sel::setTag, tag);
         return me;
     }
     // The shown values refresh the bar that shows the item.
     // A system item keeps the platform's title and image.
-    static void setTitle(TI* self, NSString* t) {
+    static void setTitle(UITabBarItem* self, NSString* t) {
         if (self->systemItem_ >= 0) return;
-        objc::sendSuper(self, TI::class_(), S::setTitle, t);
+        objc::sendSuper(self, UITabBarItem::class_(), UITabBarItem::sel::setTitle, t);
         self->changed();
     }
-    static void setImage(TI* self, UIImage* i) {
+    static void setImage(UITabBarItem* self, UIImage* i) {
         if (self->systemItem_ >= 0) return;
-        objc::sendSuper(self, TI::class_(), S::setImage, i);
+        objc::sendSuper(self, UITabBarItem::class_(), UITabBarItem::sel::setImage, i);
         self->changed();
     }
-    static void setEnabled(TI* self, bool e) {
-        objc::sendSuper(self, TI::class_(), S::setEnabled, e);
+    static void setEnabled(UITabBarItem* self, bool e) {
+        objc::sendSuper(self, UITabBarItem::class_(), UITabBarItem::sel::setEnabled, e);
         self->changed();
     }
-    static Ref<UIImage> selectedImage(TI* self) { return self->selectedImage_; }
-    static void setSelectedImage(TI* self, UIImage* i) {
+    static Ref<UIImage> selectedImage(UITabBarItem* self) { return self->selectedImage_; }
+    static void setSelectedImage(UITabBarItem* self, UIImage* i) {
         self->selectedImage_ = i;
         self->changed();
     }
-    static Ref<NSString> badgeValue(TI* self) { return self->badgeValue_; }
-    static void setBadgeValue(TI* self, NSString* v) {
+    static Ref<NSString> badgeValue(UITabBarItem* self) { return self->badgeValue_; }
+    static void setBadgeValue(UITabBarItem* self, NSString* v) {
         self->badgeValue_ = v ? NSString::stringWithString(v) : nullptr;
         self->changed();
     }
-    static Ref<UIColor> badgeColor(TI* self) { return self->badgeColor_; }
-    static void setBadgeColor(TI* self, UIColor* c) {
+    static Ref<UIColor> badgeColor(UITabBarItem* self) { return self->badgeColor_; }
+    static void setBadgeColor(UITabBarItem* self, UIColor* c) {
         self->badgeColor_ = c;
         self->changed();
     }
-    static Ref<NSDictionary> badgeTextAttributesForState(TI* self, unsigned long state) {
+    static Ref<NSDictionary> badgeTextAttributesForState(UITabBarItem* self, unsigned long state) {
         return Ref<NSDictionary>(self->badgeTextAttributesValue(state));
     }
-    static void setBadgeTextAttributes_forState(TI* self, NSDictionary* attrs, unsigned long state) {
+    static void setBadgeTextAttributes_forState(UITabBarItem* self, NSDictionary* attrs, unsigned long state) {
         if (!self->badgeAttributes_) self->badgeAttributes_ = NSMutableDictionary::dictionary();
         Ref<NSNumber> key = NSNumber::numberWithUnsignedInteger(state);
         if (attrs && attrs->count()) self->badgeAttributes_->setObject(NSDictionary::dictionaryWithDictionary(Ref<NSDictionary>(attrs)), key);
         else self->badgeAttributes_->removeObjectForKey(key);
         self->changed();
     }
-    static UIOffset titlePositionAdjustment(TI* self) { return self->titlePosition_; }
-    static void setTitlePositionAdjustment(TI* self, UIOffset o) {
+    static UIOffset titlePositionAdjustment(UITabBarItem* self) { return self->titlePosition_; }
+    static void setTitlePositionAdjustment(UITabBarItem* self, UIOffset o) {
         self->titlePosition_ = o;
         self->changed();
     }
-    static long systemItem(TI* self) {
+    static long systemItem(UITabBarItem* self) {
         if (self->systemItem_ < 0) objc::send(self, NSObject::sel::valueForUndefinedKey, "systemItem"_ns);
         return self->systemItem_;
     }

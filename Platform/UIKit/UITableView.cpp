@@ -23,8 +23,6 @@
 
 namespace {
 
-using T = UITableView::sel;
-using C = UITableViewCell::sel;
 using HF = UITableViewHeaderFooterView::sel;
 
 constexpr CGFloat kDefaultRowHeight = 44;         // rowHeight, and the estimate of unmeasured rows
@@ -153,7 +151,7 @@ struct UITableViewIndexImpl {
             CGRect f = static_cast<UIView*>(subs->objectAtIndex(i))->frame();
             if (p.y >= f.origin.y && p.y < CGRectGetMaxY(f)) {
                 long title = titleAt(self, i);
-                if (UIView* table = self->superview(); table && title >= 0) objc::send(table, T::_sectionIndexChangedToIndex, title);
+                if (UIView* table = self->superview(); table && title >= 0) objc::send(table, UITableView::sel::_sectionIndexChangedToIndex, title);
                 return;
             }
         }
@@ -245,7 +243,7 @@ struct UITableView::Impl {
     static void registerPrivate(Class cls);
     static State& st(TV* self) { return *self->state_; }
 
-    static Ref<NSObject> dataSourceOf(TV* self) { return objc::send(self, T::dataSource); }
+    static Ref<NSObject> dataSourceOf(TV* self) { return objc::send(self, UITableView::sel::dataSource); }
     static Ref<NSObject> delegateOf(TV* self) { return objc::send(self, UIScrollView::sel::delegate); }
 
     [[noreturn]] static void fail(TV* self, const std::string& what) {
@@ -271,7 +269,7 @@ struct UITableView::Impl {
         return objc::ref_cast<UITableView>(me);
     }
     static Ref<UIView> initWithFrame(TV* self, CGRect frame) {
-        return objc::send(self, T::initWithFrame_style, frame, long(UITableViewStylePlain));
+        return objc::send(self, UITableView::sel::initWithFrame_style, frame, long(UITableViewStylePlain));
     }
     // A storyboard's table: its "style" as the coder gives it.
     static Ref<UIView> initWithCoder(TV* self, NSCoder* coder) {
@@ -289,7 +287,7 @@ struct UITableView::Impl {
     static Ref<NSObject> dataSource(TV* self) { return st(self).dataSource.lock(); }
     static void setDataSource(TV* self, id d) {
         st(self).dataSource = static_cast<NSObject*>(d);
-        objc::send(self, T::reloadData);
+        objc::send(self, UITableView::sel::reloadData);
     }
     static void setDelegate(TV* self, id d) {
         objc::sendSuper(self, TV::class_(), UIScrollView::sel::setDelegate, d);
@@ -320,15 +318,15 @@ struct UITableView::Impl {
         if (st(self).needsReload) loadCounts(self);
     }
     static long askRows(TV* self, NSObject* ds, long section) {
-        if (!answers(ds, T::tableView_numberOfRowsInSection.sel())) return 0;
-        long n = objc::send(ds, T::tableView_numberOfRowsInSection, self, section);
+        if (!answers(ds, UITableView::sel::tableView_numberOfRowsInSection.sel())) return 0;
+        long n = objc::send(ds, UITableView::sel::tableView_numberOfRowsInSection, self, section);
         if (n < 0) fail(self, "the data source answered " + std::to_string(n) + " rows for section " + std::to_string(section));
         return n;
     }
     static long askSections(TV* self, NSObject* ds) {
         if (!ds) return 0;
-        if (!answers(ds, T::numberOfSectionsInTableView.sel())) return 1;
-        long n = objc::send(ds, T::numberOfSectionsInTableView, self);
+        if (!answers(ds, UITableView::sel::numberOfSectionsInTableView.sel())) return 1;
+        long n = objc::send(ds, UITableView::sel::numberOfSectionsInTableView, self);
         if (n < 0) fail(self, "the data source answered " + std::to_string(n) + " sections");
         return n;
     }
@@ -336,25 +334,25 @@ struct UITableView::Impl {
     static bool usesEstimates(TV* self) {
         State& s = st(self);
         Ref<NSObject> d = delegateOf(self);
-        return answers(d, T::tableView_estimatedHeightForRowAtIndexPath.sel()) || s.estimatedRowHeight > 0 ||
+        return answers(d, UITableView::sel::tableView_estimatedHeightForRowAtIndexPath.sel()) || s.estimatedRowHeight > 0 ||
                s.rowHeight == UITableViewAutomaticDimension;
     }
     static CGFloat estimateFor(TV* self, NSObject* d, long section, long row) {
-        if (answers(d, T::tableView_estimatedHeightForRowAtIndexPath.sel())) {
-            CGFloat e = objc::send(d, T::tableView_estimatedHeightForRowAtIndexPath, self, pathOf({section, row}));
+        if (answers(d, UITableView::sel::tableView_estimatedHeightForRowAtIndexPath.sel())) {
+            CGFloat e = objc::send(d, UITableView::sel::tableView_estimatedHeightForRowAtIndexPath, self, pathOf({section, row}));
             if (e > 0) return e;
         }
         return st(self).estimatedRowHeight > 0 ? st(self).estimatedRowHeight : kDefaultRowHeight;
     }
     // The row's height as the delegate or rowHeight gives it; automatic stays automatic.
     static CGFloat declaredHeight(TV* self, NSObject* d, long section, long row) {
-        if (answers(d, T::tableView_heightForRowAtIndexPath.sel()))
-            return checkedHeight(self, objc::send(d, T::tableView_heightForRowAtIndexPath, self, pathOf({section, row})), "row",
+        if (answers(d, UITableView::sel::tableView_heightForRowAtIndexPath.sel()))
+            return checkedHeight(self, objc::send(d, UITableView::sel::tableView_heightForRowAtIndexPath, self, pathOf({section, row})), "row",
                                  section, row);
         return st(self).rowHeight;
     }
     static void fillRow(TV* self, NSObject* d, State::Section& sec, long section, long row, bool lazy) {
-        CGFloat h = (lazy && answers(d, T::tableView_heightForRowAtIndexPath.sel())) ? UITableViewAutomaticDimension
+        CGFloat h = (lazy && answers(d, UITableView::sel::tableView_heightForRowAtIndexPath.sel())) ? UITableViewAutomaticDimension
                                                                                      : declaredHeight(self, d, section, row);
         bool fixed = h != UITableViewAutomaticDimension;
         sec.heights[row] = fixed ? h : estimateFor(self, d, section, row);
@@ -395,7 +393,7 @@ struct UITableView::Impl {
     }
     static Ref<NSString> titleFor(TV* self, long section, bool header) {
         Ref<NSObject> ds = dataSourceOf(self);
-        const auto& q = header ? T::tableView_titleForHeaderInSection : T::tableView_titleForFooterInSection;
+        const auto& q = header ? UITableView::sel::tableView_titleForHeaderInSection : UITableView::sel::tableView_titleForFooterInSection;
         return answers(ds, q.sel()) ? objc::send(ds.get(), q, self, section) : nullptr;
     }
     static CGFloat fittedHeight(TV* self, UIView* v) {
@@ -415,13 +413,13 @@ struct UITableView::Impl {
     static CGFloat headerFooterHeight(TV* self, long section, bool header) {
         State& s = st(self);
         Ref<NSObject> d = delegateOf(self);
-        const auto& q = header ? T::tableView_heightForHeaderInSection : T::tableView_heightForFooterInSection;
+        const auto& q = header ? UITableView::sel::tableView_heightForHeaderInSection : UITableView::sel::tableView_heightForFooterInSection;
         CGFloat h = UITableViewAutomaticDimension;
         if (answers(d, q.sel())) h = checkedHeight(self, objc::send(d.get(), q, self, section), header ? "header" : "footer", section, -1);
         else h = header ? s.sectionHeaderHeight : s.sectionFooterHeight;
         if (h != UITableViewAutomaticDimension) return h;
         // Measured: the delegate's view, else the title, else the style's spacing.
-        Ref<UIView> view = objc::send(self, header ? T::_delegateViewForHeaderInSection : T::_delegateViewForFooterInSection, section);
+        Ref<UIView> view = objc::send(self, header ? UITableView::sel::_delegateViewForHeaderInSection : UITableView::sel::_delegateViewForFooterInSection, section);
         if (view) {
             (header ? s.pendingHeaders : s.pendingFooters)[section] = view;
             return fittedHeight(self, view.get());
@@ -584,7 +582,7 @@ struct UITableView::Impl {
         if (!pool.empty()) {
             Ref<UITableViewCell> cell = pool.back();
             pool.pop_back();
-            objc::send(cell.get(), C::prepareForReuse);
+            objc::send(cell.get(), UITableViewCell::sel::prepareForReuse);
             return cell;
         }
         if (auto nib = s.cellNibs.find(identifier->utf8()); nib != s.cellNibs.end() && nib->second)
@@ -592,10 +590,10 @@ struct UITableView::Impl {
         auto it = s.cellClasses.find(identifier->utf8());
         if (it == s.cellClasses.end() || !it->second) return nullptr;
         return objc::ref_cast<UITableViewCell>(
-            objc::init(objc::allocInstance(it->second), C::initWithStyle_reuseIdentifier, long(UITableViewCellStyleDefault), identifier));
+            objc::init(objc::allocInstance(it->second), UITableViewCell::sel::initWithStyle_reuseIdentifier, long(UITableViewCellStyleDefault), identifier));
     }
     static Ref<UITableViewCell> dequeueReusableCellWithIdentifier_forIndexPath(TV* self, NSString* identifier, NSIndexPath*) {
-        Ref<UITableViewCell> cell = objc::send(self, T::dequeueReusableCellWithIdentifier, identifier);
+        Ref<UITableViewCell> cell = objc::send(self, UITableView::sel::dequeueReusableCellWithIdentifier, identifier);
         if (!cell)
             NSException::raise(NSInternalInconsistencyException,
                                "unable to dequeue a cell with identifier %@ - must register a nib or a class for the identifier",
@@ -623,8 +621,8 @@ struct UITableView::Impl {
         if (st(self).confirming == key) hideDeleteConfirmation(self);
         cell->removeFromSuperview();
         Ref<NSObject> d = delegateOf(self);
-        if (answers(d, T::tableView_didEndDisplayingCell_forRowAtIndexPath.sel()))
-            objc::send(d.get(), T::tableView_didEndDisplayingCell_forRowAtIndexPath, self, cell, pathOf(key));
+        if (answers(d, UITableView::sel::tableView_didEndDisplayingCell_forRowAtIndexPath.sel()))
+            objc::send(d.get(), UITableView::sel::tableView_didEndDisplayingCell_forRowAtIndexPath, self, cell, pathOf(key));
         Ref<NSString> id = cell->reuseIdentifier();
         if (id) st(self).cellPool[id->utf8()].push_back(keep);
     }
@@ -638,18 +636,18 @@ struct UITableView::Impl {
     static Ref<UITableViewCell> _createPreparedCellForRowAtIndexPath_willDisplay(TV* self, NSIndexPath* path, bool willDisplay) {
         Ref<NSObject> ds = dataSourceOf(self);
         Ref<UITableViewCell> cell =
-            answers(ds, T::tableView_cellForRowAtIndexPath.sel()) ? objc::send(ds.get(), T::tableView_cellForRowAtIndexPath, self, path) : nullptr;
+            answers(ds, UITableView::sel::tableView_cellForRowAtIndexPath.sel()) ? objc::send(ds.get(), UITableView::sel::tableView_cellForRowAtIndexPath, self, path) : nullptr;
         if (!cell) {
             Ref<NSString> source = ds ? ds->description() : NSStr("(null)");
             NSException::raise(NSInternalInconsistencyException, "%@ failed to obtain a cell from its dataSource (%@) for row %@",
                                describe(self), source, NSStringFromIndexPath(path));
         }
-        objc::send(cell.get(), C::_setTableView, self);
+        objc::send(cell.get(), UITableViewCell::sel::_setTableView, self);
         configureCell(self, cell.get(), keyOf(path));
         if (willDisplay) {
             Ref<NSObject> d = delegateOf(self);
-            if (answers(d, T::tableView_willDisplayCell_forRowAtIndexPath.sel()))
-                objc::send(d.get(), T::tableView_willDisplayCell_forRowAtIndexPath, self, cell.get(), path);
+            if (answers(d, UITableView::sel::tableView_willDisplayCell_forRowAtIndexPath.sel()))
+                objc::send(d.get(), UITableView::sel::tableView_willDisplayCell_forRowAtIndexPath, self, cell.get(), path);
         }
         return cell;
     }
@@ -661,38 +659,38 @@ struct UITableView::Impl {
     static long editingStyleFor(TV* self, Path p) {
         Ref<NSObject> d = delegateOf(self);
         Ref<NSIndexPath> path = pathOf(p);
-        if (answers(d, T::tableView_editingStyleForRowAtIndexPath.sel()))
-            return objc::send(d.get(), T::tableView_editingStyleForRowAtIndexPath, self, path.get());
+        if (answers(d, UITableView::sel::tableView_editingStyleForRowAtIndexPath.sel()))
+            return objc::send(d.get(), UITableView::sel::tableView_editingStyleForRowAtIndexPath, self, path.get());
         return canEdit(self, p) ? UITableViewCellEditingStyleDelete : UITableViewCellEditingStyleNone;
     }
     static bool canEdit(TV* self, Path p) {
         Ref<NSObject> ds = dataSourceOf(self);
-        if (!answers(ds, T::tableView_canEditRowAtIndexPath.sel())) return true;
-        return objc::send(ds.get(), T::tableView_canEditRowAtIndexPath, self, pathOf(p));
+        if (!answers(ds, UITableView::sel::tableView_canEditRowAtIndexPath.sel())) return true;
+        return objc::send(ds.get(), UITableView::sel::tableView_canEditRowAtIndexPath, self, pathOf(p));
     }
     static bool shouldIndent(TV* self, Path p) {
         Ref<NSObject> d = delegateOf(self);
-        const auto& ask = T::tableView_shouldIndentWhileEditingRowAtIndexPath;
+        const auto& ask = UITableView::sel::tableView_shouldIndentWhileEditingRowAtIndexPath;
         return !answers(d, ask.sel()) || objc::send(d.get(), ask, self, pathOf(p));
     }
     static bool canMove(TV* self, Path p) {
         Ref<NSObject> ds = dataSourceOf(self);
-        if (!answers(ds, T::tableView_moveRowAtIndexPath_toIndexPath.sel())) return false;
-        if (!answers(ds, T::tableView_canMoveRowAtIndexPath.sel())) return true;
-        return objc::send(ds.get(), T::tableView_canMoveRowAtIndexPath, self, pathOf(p));
+        if (!answers(ds, UITableView::sel::tableView_moveRowAtIndexPath_toIndexPath.sel())) return false;
+        if (!answers(ds, UITableView::sel::tableView_canMoveRowAtIndexPath.sel())) return true;
+        return objc::send(ds.get(), UITableView::sel::tableView_canMoveRowAtIndexPath, self, pathOf(p));
     }
     static void configureCell(TV* self, UITableViewCell* cell, Path p) {
         State& s = st(self);
         bool editing = s.editing;
-        objc::send(cell, C::_setEditingStyle, editing && canEdit(self, p) ? editingStyleFor(self, p) : long(UITableViewCellEditingStyleNone));
-        objc::send(cell, C::setShowsReorderControl, editing && canMove(self, p));
-        objc::send(cell, C::setShouldIndentWhileEditing, shouldIndent(self, p));
-        objc::send(cell, C::setEditing_animated, editing, false);
-        objc::send(cell, C::setSelected_animated, isSelected(self, p), false);
-        if (s.separatorInsetSet) objc::send(cell, C::setSeparatorInset, s.separatorInset);
+        objc::send(cell, UITableViewCell::sel::_setEditingStyle, editing && canEdit(self, p) ? editingStyleFor(self, p) : long(UITableViewCellEditingStyleNone));
+        objc::send(cell, UITableViewCell::sel::setShowsReorderControl, editing && canMove(self, p));
+        objc::send(cell, UITableViewCell::sel::setShouldIndentWhileEditing, shouldIndent(self, p));
+        objc::send(cell, UITableViewCell::sel::setEditing_animated, editing, false);
+        objc::send(cell, UITableViewCell::sel::setSelected_animated, isSelected(self, p), false);
+        if (s.separatorInsetSet) objc::send(cell, UITableViewCell::sel::setSeparatorInset, s.separatorInset);
         const State::Section& sec = s.sections[p.first];
         bool last = p.second == sec.rows - 1;
-        objc::send(cell, C::_setDrawsSeparator, s.separatorStyle != UITableViewCellSeparatorStyleNone &&
+        objc::send(cell, UITableViewCell::sel::_setDrawsSeparator, s.separatorStyle != UITableViewCellSeparatorStyleNone &&
                                                   !(last && s.style != UITableViewStylePlain));
         if (s.style == UITableViewStyleInsetGrouped) {
             CALayer* layer = cell->layer();
@@ -751,12 +749,12 @@ struct UITableView::Impl {
         if (s.style == UITableViewStyleInsetGrouped) {
             Sides sides = sectionSides(self);
             UIEdgeInsets want = UIEdgeInsetsMake(0, sides.left, 0, sides.right);
-            if (!(s.sectionContentInset == want)) objc::send(self, T::_setSectionContentInset, want);
+            if (!(s.sectionContentInset == want)) objc::send(self, UITableView::sel::_setSectionContentInset, want);
         }
         if (s.style != UITableViewStylePlain) {
             UIEdgeInsets a = self->adjustedContentInset();
             bool atTop = b.origin.y <= -a.top;
-            if (atTop != s.topSeparatorFlag) objc::send(self, T::_setShouldAdjustLayoutToDrawTopSeparator, atTop);
+            if (atTop != s.topSeparatorFlag) objc::send(self, UITableView::sel::_setShouldAdjustLayoutToDrawTopSeparator, atTop);
         }
         if (s.background) {
             s.background->setFrame(b);
@@ -812,7 +810,7 @@ struct UITableView::Impl {
             bool moved = false;
             for (Path k : wanted) {
                 if (s.visible.count(k)) continue;
-                Ref<UITableViewCell> cell = objc::send(self, T::_createPreparedCellForRowAtIndexPath_willDisplay, pathOf(k), true);
+                Ref<UITableViewCell> cell = objc::send(self, UITableView::sel::_createPreparedCellForRowAtIndexPath_willDisplay, pathOf(k), true);
                 s.visible[k] = cell;
                 cell->setFrame(rowRect(self, k));
                 self->insertSubviewAtIndex(cell, s.background ? 1 : 0);
@@ -843,7 +841,7 @@ struct UITableView::Impl {
         CGFloat h = declaredHeight(self, d.get(), k.first, k.second);
         if (h == UITableViewAutomaticDimension) {
             CGFloat w = sectionsWidth(self);
-            h = checkedHeight(self, objc::send(cell, C::_heightForWidth, w), "self-sized row", k.first, k.second);
+            h = checkedHeight(self, objc::send(cell, UITableViewCell::sel::_heightForWidth, w), "self-sized row", k.first, k.second);
         }
         sec.measured[k.second] = 1;
         if (sec.heights[k.second] == h) return false;
@@ -859,13 +857,13 @@ struct UITableView::Impl {
             view = it->second;
             pending.erase(it);
         } else {
-            view = objc::send(self, header ? T::_delegateViewForHeaderInSection : T::_delegateViewForFooterInSection, section);
+            view = objc::send(self, header ? UITableView::sel::_delegateViewForHeaderInSection : UITableView::sel::_delegateViewForFooterInSection, section);
         }
         if (!view) {
             Ref<NSString> title = titleFor(self, section, header);
             if (!title) return nullptr;
             Ref<NSString> id = NSStr("UITableViewTitleHeaderFooterView");
-            Ref<UITableViewHeaderFooterView> hf = objc::send(self, T::dequeueReusableHeaderFooterViewWithIdentifier, id.get());
+            Ref<UITableViewHeaderFooterView> hf = objc::send(self, UITableView::sel::dequeueReusableHeaderFooterViewWithIdentifier, id.get());
             if (!hf) hf = objc::ref_cast<UITableViewHeaderFooterView>(objc::init(UITableViewHeaderFooterView::alloc(), HF::initWithReuseIdentifier, id.get()));
             hf->textLabel()->setText(s.style == UITableViewStylePlain ? title : title->uppercaseString());
             view = hf;
@@ -880,7 +878,7 @@ struct UITableView::Impl {
         (header ? s.headers : s.footers)[section] = view;
         self->addSubview(view);
         Ref<NSObject> d = delegateOf(self);
-        const auto& tell = header ? T::tableView_willDisplayHeaderView_forSection : T::tableView_willDisplayFooterView_forSection;
+        const auto& tell = header ? UITableView::sel::tableView_willDisplayHeaderView_forSection : UITableView::sel::tableView_willDisplayFooterView_forSection;
         if (answers(d, tell.sel())) objc::send(d.get(), tell, self, view.get(), section);
         return view.get();
     }
@@ -903,7 +901,7 @@ struct UITableView::Impl {
             s.fillers.back()->removeFromSuperview();
             s.fillers.pop_back();
         }
-        Ref<UIColor> color = objc::send(self, T::separatorColor);
+        Ref<UIColor> color = objc::send(self, UITableView::sel::separatorColor);
         UIEdgeInsets inset = s.separatorInset;
         inset.left += self->safeAreaInsets().left;  // as the rows' content keeps to the safe area
         CGFloat width = b.size.width - (s.indexView ? UITableViewIndexImpl::width(s.indexView.get()) : 0);
@@ -1057,7 +1055,7 @@ struct UITableView::Impl {
     static void selectRowAtIndexPath_animated_scrollPosition(TV* self, NSIndexPath* path, bool animated, long position) {
         State& s = st(self);
         if (!path) {
-            while (!s.selected.empty()) objc::send(self, T::deselectRowAtIndexPath_animated, s.selected.back().get(), animated);
+            while (!s.selected.empty()) objc::send(self, UITableView::sel::deselectRowAtIndexPath_animated, s.selected.back().get(), animated);
             return;
         }
         ensureLoaded(self);
@@ -1067,17 +1065,17 @@ struct UITableView::Impl {
         if (!s.multipleSelection) {
             std::vector<Ref<NSIndexPath>> old = s.selected;
             for (auto& p : old)
-                if (keyOf(p.get()) != keyOf(path)) objc::send(self, T::deselectRowAtIndexPath_animated, p.get(), animated);
+                if (keyOf(p.get()) != keyOf(path)) objc::send(self, UITableView::sel::deselectRowAtIndexPath_animated, p.get(), animated);
         }
         if (!isSelected(self, keyOf(path))) s.selected.push_back(Ref(path));
-        if (UITableViewCell* cell = cellForRowAtIndexPath(self, path)) objc::send(cell, C::setSelected_animated, true, animated);
-        if (position != UITableViewScrollPositionNone) objc::send(self, T::scrollToRowAtIndexPath_atScrollPosition_animated, path, position, animated);
+        if (UITableViewCell* cell = cellForRowAtIndexPath(self, path)) objc::send(cell, UITableViewCell::sel::setSelected_animated, true, animated);
+        if (position != UITableViewScrollPositionNone) objc::send(self, UITableView::sel::scrollToRowAtIndexPath_atScrollPosition_animated, path, position, animated);
     }
     static void deselectRowAtIndexPath_animated(TV* self, NSIndexPath* path, bool animated) {
         if (!path) return;
         auto& sel = st(self).selected;
         sel.erase(std::remove_if(sel.begin(), sel.end(), [&](const Ref<NSIndexPath>& p) { return keyOf(p.get()) == keyOf(path); }), sel.end());
-        if (UITableViewCell* cell = cellForRowAtIndexPath(self, path)) objc::send(cell, C::setSelected_animated, false, animated);
+        if (UITableViewCell* cell = cellForRowAtIndexPath(self, path)) objc::send(cell, UITableViewCell::sel::setSelected_animated, false, animated);
     }
     static Ref<NSIndexPath> indexPathForSelectedRow(TV* self) {
         auto& sel = st(self).selected;
@@ -1097,19 +1095,19 @@ struct UITableView::Impl {
         if (!path || !(s.editing ? s.selectionDuringEditing : s.allowsSelection)) return;
         Ref<NSObject> d = delegateOf(self);
         Ref<NSIndexPath> target(path);
-        if (answers(d, T::tableView_willSelectRowAtIndexPath.sel())) target = objc::send(d.get(), T::tableView_willSelectRowAtIndexPath, self, path);
+        if (answers(d, UITableView::sel::tableView_willSelectRowAtIndexPath.sel())) target = objc::send(d.get(), UITableView::sel::tableView_willSelectRowAtIndexPath, self, path);
         if (!target) return;
         if (s.multipleSelection && isSelected(self, keyOf(target.get()))) {
-            objc::send(self, T::deselectRowAtIndexPath_animated, target.get(), false);
-            if (answers(d, T::tableView_didDeselectRowAtIndexPath.sel())) objc::send(d.get(), T::tableView_didDeselectRowAtIndexPath, self, target.get());
+            objc::send(self, UITableView::sel::deselectRowAtIndexPath_animated, target.get(), false);
+            if (answers(d, UITableView::sel::tableView_didDeselectRowAtIndexPath.sel())) objc::send(d.get(), UITableView::sel::tableView_didDeselectRowAtIndexPath, self, target.get());
             return;
         }
         std::vector<Ref<NSIndexPath>> before = s.selected;
-        objc::send(self, T::selectRowAtIndexPath_animated_scrollPosition, target.get(), false, long(UITableViewScrollPositionNone));
-        if (answers(d, T::tableView_didDeselectRowAtIndexPath.sel()))
+        objc::send(self, UITableView::sel::selectRowAtIndexPath_animated_scrollPosition, target.get(), false, long(UITableViewScrollPositionNone));
+        if (answers(d, UITableView::sel::tableView_didDeselectRowAtIndexPath.sel()))
             for (auto& p : before)
-                if (!isSelected(self, keyOf(p.get()))) objc::send(d.get(), T::tableView_didDeselectRowAtIndexPath, self, p.get());
-        if (answers(d, T::tableView_didSelectRowAtIndexPath.sel())) objc::send(d.get(), T::tableView_didSelectRowAtIndexPath, self, target.get());
+                if (!isSelected(self, keyOf(p.get()))) objc::send(d.get(), UITableView::sel::tableView_didDeselectRowAtIndexPath, self, p.get());
+        if (answers(d, UITableView::sel::tableView_didSelectRowAtIndexPath.sel())) objc::send(d.get(), UITableView::sel::tableView_didSelectRowAtIndexPath, self, target.get());
     }
     static void touchesEnded_withEvent(TV* self, NSSet* touches, UIEvent* event) {
         objc::sendSuper(self, TV::class_(), UIResponder::sel::touchesEnded_withEvent, touches, event);
@@ -1119,12 +1117,12 @@ struct UITableView::Impl {
         auto* touch = objc::dyn<UITouch>(touches ? touches->anyObject() : nullptr);
         if (!touch) return;
         CGPoint p = touch->locationInView(self);
-        Ref<NSIndexPath> path = objc::send(self, T::indexPathForRowAtPoint, p);
+        Ref<NSIndexPath> path = objc::send(self, UITableView::sel::indexPathForRowAtPoint, p);
         if (!path) return;
         if (UITableViewCell* cell = cellForRowAtIndexPath(self, path.get()); cell && st(self).editing) {
             if (UIView* control = cell->editingControlValue()) {
                 CGRect f = self->convertRectFromView(control->frame(), cell);
-                long style = objc::send(cell, C::editingStyle);
+                long style = objc::send(cell, UITableViewCell::sel::editingStyle);
                 // A delete control asks for a confirmation, an insert control commits its style; a
                 // selection circle selects the row.
                 if (CGRectContainsPoint(CGRectInset(f, -8, -8), p)) {
@@ -1133,12 +1131,12 @@ struct UITableView::Impl {
                 }
             }
         }
-        objc::send(self, T::_userSelectRowAtIndexPath, path.get());
+        objc::send(self, UITableView::sel::_userSelectRowAtIndexPath, path.get());
     }
 
     // Editing --------------------------------------------------------------------------------------------
     static bool isEditing(TV* self) { return st(self).editing; }
-    static void setEditing(TV* self, bool e) { objc::send(self, T::setEditing_animated, e, false); }
+    static void setEditing(TV* self, bool e) { objc::send(self, UITableView::sel::setEditing_animated, e, false); }
     static void setEditing_animated(TV* self, bool e, bool) {
         if (st(self).editing == e) return;
         endFingerEditing(self);
@@ -1278,19 +1276,19 @@ struct UITableView::Impl {
         if (!from || !to || !st(self).editing || !validPath(self, keyOf(from)) || !canMove(self, keyOf(from))) return;
         Ref<NSObject> d = delegateOf(self);
         Ref<NSIndexPath> target(to);
-        const auto& retarget = T::tableView_targetIndexPathForMoveFromRowAtIndexPath_toProposedIndexPath;
+        const auto& retarget = UITableView::sel::tableView_targetIndexPathForMoveFromRowAtIndexPath_toProposedIndexPath;
         if (answers(d, retarget.sel())) target = objc::send(d.get(), retarget, self, from, to);
         if (!target) return;
         Ref<NSObject> ds = dataSourceOf(self);
-        objc::send(ds.get(), T::tableView_moveRowAtIndexPath_toIndexPath, self, from, target.get());
-        objc::send(self, T::moveRowAtIndexPath_toIndexPath, from, target.get());
+        objc::send(ds.get(), UITableView::sel::tableView_moveRowAtIndexPath_toIndexPath, self, from, target.get());
+        objc::send(self, UITableView::sel::moveRowAtIndexPath_toIndexPath, from, target.get());
     }
 
     // Editing by finger ------------------------------------------------------------------------------------
     static void commit(TV* self, long style, Path p) {
         Ref<NSObject> ds = dataSourceOf(self);
-        if (validPath(self, p) && answers(ds, T::tableView_commitEditingStyle_forRowAtIndexPath.sel()))
-            objc::send(ds.get(), T::tableView_commitEditingStyle_forRowAtIndexPath, self, style, pathOf(p));
+        if (validPath(self, p) && answers(ds, UITableView::sel::tableView_commitEditingStyle_forRowAtIndexPath.sel()))
+            objc::send(ds.get(), UITableView::sel::tableView_commitEditingStyle_forRowAtIndexPath, self, style, pathOf(p));
     }
     static void endFingerEditing(TV* self) {
         hideDeleteConfirmation(self);
@@ -1305,14 +1303,14 @@ struct UITableView::Impl {
         UITableViewCell* cell = it->second.get();
         Ref<NSObject> d = delegateOf(self);
         Ref<NSString> title;
-        const auto& ask = T::tableView_titleForDeleteConfirmationButtonForRowAtIndexPath;
+        const auto& ask = UITableView::sel::tableView_titleForDeleteConfirmationButtonForRowAtIndexPath;
         if (answers(d, ask.sel())) title = objc::send(d.get(), ask, self, pathOf(p));
         if (!title || !title->length()) title = "Delete"_ns;
         Ref<UIButton> button = UIButton::buttonWithType(0);
         button->setTitle(title, UIControlStateNormal);
         button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
         button->setBackgroundColor(UIColor::systemRedColor());
-        button->addTarget(self, T::_commitDeleteConfirmation.sel(), UIControlEventTouchUpInside);
+        button->addTarget(self, UITableView::sel::_commitDeleteConfirmation.sel(), UIControlEventTouchUpInside);
         CGSize fits = objc::send(button.get(), UIView::sel::sizeThatFits, CGSizeZero);
         CGRect b = cell->bounds();
         CGFloat w = std::max(kDeleteConfirmationMinimumWidth, std::ceil(fits.width) + 2 * kDeleteConfirmationPadding);
@@ -1321,7 +1319,7 @@ struct UITableView::Impl {
         cell->addSubview(button);
         s.confirming = p;
         s.confirmButton = button;
-        objc::send(cell, C::_setDeleteConfirmationWidth, w);
+        objc::send(cell, UITableViewCell::sel::_setDeleteConfirmationWidth, w);
     }
     static void hideDeleteConfirmation(TV* self) {
         State& s = st(self);
@@ -1329,7 +1327,7 @@ struct UITableView::Impl {
         Ref<UIButton> button = std::move(s.confirmButton);
         s.confirming = {-1, -1};
         if (button) button->removeFromSuperview();
-        if (auto it = s.visible.find(p); it != s.visible.end()) objc::send(it->second.get(), C::_setDeleteConfirmationWidth, CGFloat(0));
+        if (auto it = s.visible.find(p); it != s.visible.end()) objc::send(it->second.get(), UITableViewCell::sel::_setDeleteConfirmationWidth, CGFloat(0));
     }
     static void _commitDeleteConfirmation(TV* self, id) {
         Ref<TV> keep(self);
@@ -1343,7 +1341,7 @@ struct UITableView::Impl {
         if (s.swipeToDelete) return;
         s.swipeToDelete = ref_cast<UIGestureRecognizer>(objc::init(_UISwipeActionPanGestureRecognizer::alloc(),
                                                                    UIGestureRecognizer::sel::initWithTarget_action, static_cast<id>(self),
-                                                                   T::_handleSwipeToDelete.sel()));
+                                                                   UITableView::sel::_handleSwipeToDelete.sel()));
         objc::send(s.swipeToDelete.get(), UIGestureRecognizer::sel::setDelegate, static_cast<id>(self));
         objc::send(static_cast<UIView*>(self), UIView::sel::addGestureRecognizer, static_cast<id>(s.swipeToDelete.get()));
     }
@@ -1351,7 +1349,7 @@ struct UITableView::Impl {
         auto* pan = objc::dyn<UIPanGestureRecognizer>(static_cast<NSObject*>(g));
         if (!pan) return {-1, -1};
         CGPoint start = objc::send(static_cast<UIView*>(self), UIView::sel::convertPoint_fromView, pan->startValue(), static_cast<UIView*>(nullptr));
-        Ref<NSIndexPath> path = objc::send(self, T::indexPathForRowAtPoint, start);
+        Ref<NSIndexPath> path = objc::send(self, UITableView::sel::indexPathForRowAtPoint, start);
         return path ? keyOf(path.get()) : Path{-1, -1};
     }
     static bool gestureRecognizerShouldBegin(TV* self, UIGestureRecognizer* g) {
@@ -1362,7 +1360,7 @@ struct UITableView::Impl {
         Path p = swipedRow(self, g);
         if (!validPath(self, p) || !canEdit(self, p) || editingStyleFor(self, p) != UITableViewCellEditingStyleDelete) return NO;
         Ref<NSObject> ds = dataSourceOf(self);
-        return answers(ds, T::tableView_commitEditingStyle_forRowAtIndexPath.sel());
+        return answers(ds, UITableView::sel::tableView_commitEditingStyle_forRowAtIndexPath.sel());
     }
     static void _handleSwipeToDelete(TV* self, UIGestureRecognizer* g) {
         long state = g->state();
@@ -1441,7 +1439,7 @@ struct UITableView::Impl {
         r.offset = centre - CGRectGetMidY(own);
         Path proposed = proposedTarget(self, centre), target = proposed;
         Ref<NSObject> d = delegateOf(self);
-        const auto& retarget = T::tableView_targetIndexPathForMoveFromRowAtIndexPath_toProposedIndexPath;
+        const auto& retarget = UITableView::sel::tableView_targetIndexPathForMoveFromRowAtIndexPath_toProposedIndexPath;
         if (proposed != r.from && answers(d, retarget.sel())) {
             Ref<NSIndexPath> chosen = objc::send(d.get(), retarget, self, pathOf(r.from), pathOf(proposed));
             target = chosen ? keyOf(chosen.get()) : r.from;
@@ -1460,8 +1458,8 @@ struct UITableView::Impl {
         if (drop && r.target != r.from && validPath(self, r.from)) {
             Ref<NSObject> ds = dataSourceOf(self);
             Ref<NSIndexPath> from = pathOf(r.from), to = pathOf(r.target);
-            if (answers(ds, T::tableView_moveRowAtIndexPath_toIndexPath.sel()))
-                objc::send(ds.get(), T::tableView_moveRowAtIndexPath_toIndexPath, self, from.get(), to.get());
+            if (answers(ds, UITableView::sel::tableView_moveRowAtIndexPath_toIndexPath.sel()))
+                objc::send(ds.get(), UITableView::sel::tableView_moveRowAtIndexPath_toIndexPath, self, from.get(), to.get());
             moveRow(self, r.from, r.target);
         }
         rebuildGeometry(self);
@@ -1475,7 +1473,7 @@ struct UITableView::Impl {
         if (!pan) return;
         long state = pan->state();
         if (state == UIGestureRecognizerStateBegan) {
-            Ref<NSIndexPath> path = objc::send(self, T::indexPathForCell, cell);
+            Ref<NSIndexPath> path = objc::send(self, UITableView::sel::indexPathForCell, cell);
             if (s.reorder.active || !path || !s.editing || !canMove(self, keyOf(path.get()))) return;
             hideDeleteConfirmation(self);
             s.reorder.active = true;
@@ -1493,7 +1491,7 @@ struct UITableView::Impl {
     // The section index ------------------------------------------------------------------------------------
     static void refreshIndex(TV* self, NSObject* ds) {
         State& s = st(self);
-        Ref<NSArray> titles = answers(ds, T::sectionIndexTitlesForTableView.sel()) ? objc::send(ds, T::sectionIndexTitlesForTableView, self) : nullptr;
+        Ref<NSArray> titles = answers(ds, UITableView::sel::sectionIndexTitlesForTableView.sel()) ? objc::send(ds, UITableView::sel::sectionIndexTitlesForTableView, self) : nullptr;
         if (!titles || !titles->count()) {
             if (s.indexView) {
                 s.indexView->removeFromSuperview();
@@ -1533,7 +1531,7 @@ struct UITableView::Impl {
         if (!titles || index < 0 || index >= long(titles->count())) return;
         Ref<NSObject> ds = dataSourceOf(self);
         long section = index;
-        const auto& ask = T::tableView_sectionForSectionIndexTitle_atIndex;
+        const auto& ask = UITableView::sel::tableView_sectionForSectionIndexTitle_atIndex;
         if (answers(ds, ask.sel())) section = objc::send(ds.get(), ask, self, static_cast<NSString*>(titles->objectAtIndex(index)), index);
         ensureLoaded(self);
         if (section < 0 || section >= long(s.sections.size())) return;
@@ -1549,13 +1547,13 @@ struct UITableView::Impl {
     // Private members ----------------------------------------------------------------------------------------
     static Ref<UIView> _delegateViewForHeaderInSection(TV* self, long section) {
         Ref<NSObject> d = delegateOf(self);
-        if (!answers(d, T::tableView_viewForHeaderInSection.sel())) return nullptr;
-        return objc::send(d.get(), T::tableView_viewForHeaderInSection, self, section);
+        if (!answers(d, UITableView::sel::tableView_viewForHeaderInSection.sel())) return nullptr;
+        return objc::send(d.get(), UITableView::sel::tableView_viewForHeaderInSection, self, section);
     }
     static Ref<UIView> _delegateViewForFooterInSection(TV* self, long section) {
         Ref<NSObject> d = delegateOf(self);
-        if (!answers(d, T::tableView_viewForFooterInSection.sel())) return nullptr;
-        return objc::send(d.get(), T::tableView_viewForFooterInSection, self, section);
+        if (!answers(d, UITableView::sel::tableView_viewForFooterInSection.sel())) return nullptr;
+        return objc::send(d.get(), UITableView::sel::tableView_viewForFooterInSection, self, section);
     }
     static void _setSectionContentInset(TV* self, UIEdgeInsets i) { st(self).sectionContentInset = i; }
     static UIEdgeInsets _sectionContentInset(TV* self) { return st(self).sectionContentInset; }

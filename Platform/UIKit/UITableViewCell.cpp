@@ -19,7 +19,6 @@
 
 namespace {
 
-using C = UITableViewCell::sel;
 using HF = UITableViewHeaderFooterView::sel;
 
 constexpr CGFloat kCellSideMargin = 16;      // the built-in views from the content view's sides
@@ -363,13 +362,13 @@ struct UITableViewCell::Impl {
         if (self->editingControl_) self->editingControl_->setNeedsDisplay();
     }
     static bool isSelected(Cell* self) { return self->selected_; }
-    static void setSelected(Cell* self, bool s) { objc::send(self, C::setSelected_animated, s, false); }
+    static void setSelected(Cell* self, bool s) { objc::send(self, UITableViewCell::sel::setSelected_animated, s, false); }
     static void setSelected_animated(Cell* self, bool s, bool) {
         self->selected_ = s;
         refreshSelection(self);
     }
     static bool isHighlighted(Cell* self) { return self->highlighted_; }
-    static void setHighlighted(Cell* self, bool h) { objc::send(self, C::setHighlighted_animated, h, false); }
+    static void setHighlighted(Cell* self, bool h) { objc::send(self, UITableViewCell::sel::setHighlighted_animated, h, false); }
     static void setHighlighted_animated(Cell* self, bool h, bool) {
         self->highlighted_ = h;
         refreshSelection(self);
@@ -377,7 +376,7 @@ struct UITableViewCell::Impl {
 
     // Editing: the control at the left for the row's editing style, the reorder control when shown.
     static bool isEditing(Cell* self) { return self->editing_; }
-    static void setEditing(Cell* self, bool e) { objc::send(self, C::setEditing_animated, e, false); }
+    static void setEditing(Cell* self, bool e) { objc::send(self, UITableViewCell::sel::setEditing_animated, e, false); }
     static void setEditing_animated(Cell* self, bool e, bool) {
         self->editing_ = e;
         refreshControls(self);
@@ -399,7 +398,7 @@ struct UITableViewCell::Impl {
             self->reorderControl_ = UITableViewCellPart::make(UITableViewCellPart::Reorder);
             // A finger on the control drags the row.
             Ref<UIGestureRecognizer> drag = ref_cast<UIGestureRecognizer>(objc::init(
-                UIPanGestureRecognizer::alloc(), UIGestureRecognizer::sel::initWithTarget_action, static_cast<id>(self), C::_handleReorderPan.sel()));
+                UIPanGestureRecognizer::alloc(), UIGestureRecognizer::sel::initWithTarget_action, static_cast<id>(self), UITableViewCell::sel::_handleReorderPan.sel()));
             objc::send(self->reorderControl_.get(), UIView::sel::addGestureRecognizer, static_cast<id>(drag.get()));
             self->addSubview(self->reorderControl_);
         } else if (!reorder && self->reorderControl_) {
@@ -457,8 +456,8 @@ struct UITableViewCell::Impl {
 
     // Reuse: selection, highlight, editing state and the built-in views' content go.
     static void prepareForReuse(Cell* self) {
-        objc::send(self, C::setSelected_animated, false, false);
-        objc::send(self, C::setHighlighted_animated, false, false);
+        objc::send(self, UITableViewCell::sel::setSelected_animated, false, false);
+        objc::send(self, UITableViewCell::sel::setHighlighted_animated, false, false);
         if (self->textLabel_) {
             self->textLabel_->setText(nil);
             self->textLabel_->setAttributedText(nil);
@@ -528,9 +527,9 @@ struct UITableViewCell::Impl {
         layoutBuiltInViews(self);
     }
     static void layoutBuiltInViews(Cell* self) {
-        UILabel* text = objc::send(self, C::textLabel);
-        UILabel* detail = objc::send(self, C::detailTextLabel);
-        UIImageView* image = objc::send(self, C::imageView);
+        UILabel* text = objc::send(self, UITableViewCell::sel::textLabel);
+        UILabel* detail = objc::send(self, UITableViewCell::sel::detailTextLabel);
+        UIImageView* image = objc::send(self, UITableViewCell::sel::imageView);
         auto mine = [&](UIView* v) {
             return v && (v == self->textLabel_.get() || v == self->detailTextLabel_.get() || v == self->imageView_.get());
         };
@@ -598,8 +597,8 @@ struct UITableViewCell::Impl {
     }
     static CGSize sizeThatFits(Cell* self, CGSize size) {
         CGFloat textWidth = std::max<CGFloat>(0, contentWidth(self, size.width) - 2 * kCellSideMargin);
-        CGSize ts = labelSize(objc::send(self, C::textLabel), textWidth);
-        CGSize ds = labelSize(objc::send(self, C::detailTextLabel), textWidth);
+        CGSize ts = labelSize(objc::send(self, UITableViewCell::sel::textLabel), textWidth);
+        CGSize ds = labelSize(objc::send(self, UITableViewCell::sel::detailTextLabel), textWidth);
         CGFloat h = self->style_ == UITableViewCellStyleSubtitle ? ts.height + ds.height : std::max(ts.height, ds.height);
         return CGSizeMake(size.width, std::max(kMinimumRowHeight, std::ceil(h + 2 * kCellVerticalMargin)));
     }

@@ -7,7 +7,6 @@
 
 namespace {
 using TVC = UITableViewController;
-using S = UITableViewController::sel;
 }  // namespace
 
 struct UITableViewController::Impl {
@@ -36,7 +35,7 @@ struct UITableViewController::Impl {
     static void viewWillAppear(TVC* self, bool animated) {
         objc::sendSuper(self, TVC::class_(), UIViewController::sel::viewWillAppear, animated);
         if (!self->clearsSelection_) return;
-        Ref<UITableView> table = objc::send(self, S::tableView);
+        Ref<UITableView> table = objc::send(self, UITableViewController::sel::tableView);
         if (!table) return;
         if (Ref<NSArray> selected = table->indexPathsForSelectedRows())
             for (NSIndexPath* p : selected->of<NSIndexPath>())
@@ -44,7 +43,7 @@ struct UITableViewController::Impl {
     }
     static void setEditing_animated(TVC* self, bool editing, bool animated) {
         objc::sendSuper(self, TVC::class_(), UIViewController::sel::setEditing_animated, editing, animated);
-        if (Ref<UITableView> table = objc::send(self, S::tableView)) table->setEditing(editing, animated);
+        if (Ref<UITableView> table = objc::send(self, UITableViewController::sel::tableView)) table->setEditing(editing, animated);
     }
     static Ref<NSObject> _staticDataSource(TVC*) { return nullptr; }
     // The data source's required answers: no rows until a subclass says otherwise.

@@ -4,26 +4,24 @@
 #include "UIKit/UITableView.h"
 
 namespace {
-using T = UITableView::sel;
-using S = UIScrollView::sel;
 }  // namespace
 
 objc::Protocol* UIScrollViewDelegateProtocol() {
     static objc::Protocol* const p = objc::objc_registerProtocol(
         "UIScrollViewDelegate", {},
-        {S::scrollViewDidScroll.sel(), S::scrollViewWillBeginDragging.sel(), S::scrollViewDidEndDragging_willDecelerate.sel(),
-         S::scrollViewDidEndDecelerating.sel()},
+        {UIScrollView::sel::scrollViewDidScroll.sel(), UIScrollView::sel::scrollViewWillBeginDragging.sel(), UIScrollView::sel::scrollViewDidEndDragging_willDecelerate.sel(),
+         UIScrollView::sel::scrollViewDidEndDecelerating.sel()},
         {objc::objc_getProtocol("NSObject")});
     return p;
 }
 
 objc::Protocol* UITableViewDataSourceProtocol() {
     static objc::Protocol* const p = objc::objc_registerProtocol(
-        "UITableViewDataSource", {T::tableView_numberOfRowsInSection.sel(), T::tableView_cellForRowAtIndexPath.sel()},
-        {T::numberOfSectionsInTableView.sel(), T::tableView_titleForHeaderInSection.sel(), T::tableView_titleForFooterInSection.sel(),
-         T::sectionIndexTitlesForTableView.sel(), T::tableView_sectionForSectionIndexTitle_atIndex.sel(),
-         T::tableView_canEditRowAtIndexPath.sel(), T::tableView_canMoveRowAtIndexPath.sel(),
-         T::tableView_commitEditingStyle_forRowAtIndexPath.sel(), T::tableView_moveRowAtIndexPath_toIndexPath.sel()},
+        "UITableViewDataSource", {UITableView::sel::tableView_numberOfRowsInSection.sel(), UITableView::sel::tableView_cellForRowAtIndexPath.sel()},
+        {UITableView::sel::numberOfSectionsInTableView.sel(), UITableView::sel::tableView_titleForHeaderInSection.sel(), UITableView::sel::tableView_titleForFooterInSection.sel(),
+         UITableView::sel::sectionIndexTitlesForTableView.sel(), UITableView::sel::tableView_sectionForSectionIndexTitle_atIndex.sel(),
+         UITableView::sel::tableView_canEditRowAtIndexPath.sel(), UITableView::sel::tableView_canMoveRowAtIndexPath.sel(),
+         UITableView::sel::tableView_commitEditingStyle_forRowAtIndexPath.sel(), UITableView::sel::tableView_moveRowAtIndexPath_toIndexPath.sel()},
         {objc::objc_getProtocol("NSObject")});
     return p;
 }
@@ -31,11 +29,11 @@ objc::Protocol* UITableViewDataSourceProtocol() {
 objc::Protocol* UITableViewDelegateProtocol() {
     static objc::Protocol* const p = objc::objc_registerProtocol(
         "UITableViewDelegate", {},
-        {T::tableView_heightForRowAtIndexPath.sel(), T::tableView_heightForHeaderInSection.sel(),
-         T::tableView_heightForFooterInSection.sel(), T::tableView_viewForHeaderInSection.sel(),
-         T::tableView_viewForFooterInSection.sel(), T::tableView_willDisplayCell_forRowAtIndexPath.sel(),
-         T::tableView_didSelectRowAtIndexPath.sel(), T::tableView_editingStyleForRowAtIndexPath.sel(),
-         T::tableView_shouldIndentWhileEditingRowAtIndexPath.sel()},
+        {UITableView::sel::tableView_heightForRowAtIndexPath.sel(), UITableView::sel::tableView_heightForHeaderInSection.sel(),
+         UITableView::sel::tableView_heightForFooterInSection.sel(), UITableView::sel::tableView_viewForHeaderInSection.sel(),
+         UITableView::sel::tableView_viewForFooterInSection.sel(), UITableView::sel::tableView_willDisplayCell_forRowAtIndexPath.sel(),
+         UITableView::sel::tableView_didSelectRowAtIndexPath.sel(), UITableView::sel::tableView_editingStyleForRowAtIndexPath.sel(),
+         UITableView::sel::tableView_shouldIndentWhileEditingRowAtIndexPath.sel()},
         {UIScrollViewDelegateProtocol()});
     return p;
 }

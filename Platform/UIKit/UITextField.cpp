@@ -29,9 +29,7 @@ OBJC_IMPLEMENTATION(_UITextFieldClearButton) {}
 
 namespace {
 
-using S = UITextField::sel;
 using F = UITextField;
-using Traits = uikit::TextInputTraitBodies<UITextField>;
 
 constexpr CGFloat kClearButtonSide = 19;
 constexpr CGFloat kClearButtonMargin = 5;
@@ -104,8 +102,8 @@ struct UITextField::Impl {
     static Ref<NSAttributedString> attributedText(F* self) {
         Ref<NSMutableDictionary> attrs = NSMutableDictionary::dictionary();
         if (self->defaultTextAttributes_) attrs->addEntriesFromDictionary(self->defaultTextAttributes_);
-        attrs->setObject(Ref<UIFont>(objc::send(self, S::font)), NSFontAttributeName);
-        attrs->setObject(Ref<UIColor>(objc::send(self, S::textColor)), NSForegroundColorAttributeName);
+        attrs->setObject(Ref<UIFont>(objc::send(self, UITextField::sel::font)), NSFontAttributeName);
+        attrs->setObject(Ref<UIColor>(objc::send(self, UITextField::sel::textColor)), NSForegroundColorAttributeName);
         if (self->attributedText_) {
             Ref<NSMutableAttributedString> m = NSMutableAttributedString::attributedString(""_ns);
             m->setAttributedString(self->attributedText_);
@@ -138,7 +136,7 @@ struct UITextField::Impl {
         if (self->attributedPlaceholder_) return self->attributedPlaceholder_;
         if (!self->placeholder_) return nullptr;
         Ref<NSDictionary> attrs = NSDictionary::dictionaryWithPairs({
-            {NSFontAttributeName, Ref<UIFont>(objc::send(self, S::font))},
+            {NSFontAttributeName, Ref<UIFont>(objc::send(self, UITextField::sel::font))},
             {NSForegroundColorAttributeName, UIColor::placeholderTextColor()},
         });
         return NSAttributedString::attributedString(self->placeholder_, attrs);
@@ -217,8 +215,8 @@ struct UITextField::Impl {
     static Ref<NSDictionary> defaultTextAttributes(F* self) {
         Ref<NSMutableDictionary> d = NSMutableDictionary::dictionary();
         if (self->defaultTextAttributes_) d->addEntriesFromDictionary(self->defaultTextAttributes_);
-        d->setObject(Ref<UIFont>(objc::send(self, S::font)), NSFontAttributeName);
-        d->setObject(Ref<UIColor>(objc::send(self, S::textColor)), NSForegroundColorAttributeName);
+        d->setObject(Ref<UIFont>(objc::send(self, UITextField::sel::font)), NSFontAttributeName);
+        d->setObject(Ref<UIColor>(objc::send(self, UITextField::sel::textColor)), NSForegroundColorAttributeName);
         return d;
     }
     static void setDefaultTextAttributes(F* self, NSDictionary* attrs) {
@@ -257,7 +255,7 @@ struct UITextField::Impl {
     static CGRect clearButtonRectForBounds(F* self, CGRect b) {
         CGFloat right = b.origin.x + b.size.width;
         if (self->rightView_ && shows(self->rightViewMode_, self->editing_))
-            right = CGRect(objc::send(self, S::rightViewRectForBounds, b)).origin.x;
+            right = CGRect(objc::send(self, UITextField::sel::rightViewRectForBounds, b)).origin.x;
         return CGRectMake(right - kClearButtonMargin - kClearButtonSide,
                           b.origin.y + std::round((b.size.height - kClearButtonSide) / 2), kClearButtonSide, kClearButtonSide);
     }
@@ -265,21 +263,21 @@ struct UITextField::Impl {
         CGFloat pad = horizontalPadding(self->borderStyle_);
         CGFloat x0 = b.origin.x + pad, x1 = b.origin.x + b.size.width - pad;
         if (self->leftView_ && shows(self->leftViewMode_, self->editing_)) {
-            CGRect l = objc::send(self, S::leftViewRectForBounds, b);
+            CGRect l = objc::send(self, UITextField::sel::leftViewRectForBounds, b);
             x0 = std::max(x0, l.origin.x + l.size.width);
         }
         if (self->rightView_ && shows(self->rightViewMode_, self->editing_)) {
-            CGRect r = objc::send(self, S::rightViewRectForBounds, b);
+            CGRect r = objc::send(self, UITextField::sel::rightViewRectForBounds, b);
             x1 = std::min(x1, r.origin.x);
         }
         if (clearButtonShows(self)) {
-            CGRect c = objc::send(self, S::clearButtonRectForBounds, b);
+            CGRect c = objc::send(self, UITextField::sel::clearButtonRectForBounds, b);
             x1 = std::min(x1, c.origin.x);
         }
         return CGRectMake(x0, b.origin.y, std::max<CGFloat>(0, x1 - x0), b.size.height);
     }
-    static CGRect placeholderRectForBounds(F* self, CGRect b) { return objc::send(self, S::textRectForBounds, b); }
-    static CGRect editingRectForBounds(F* self, CGRect b) { return objc::send(self, S::textRectForBounds, b); }
+    static CGRect placeholderRectForBounds(F* self, CGRect b) { return objc::send(self, UITextField::sel::textRectForBounds, b); }
+    static CGRect editingRectForBounds(F* self, CGRect b) { return objc::send(self, UITextField::sel::textRectForBounds, b); }
 
     // Layout and size -----------------------------------------------------------------------------
     static void layoutSubviews(F* self) {
@@ -288,19 +286,19 @@ struct UITextField::Impl {
         if (self->leftView_) {
             bool show = shows(self->leftViewMode_, self->editing_);
             self->leftView_->setHidden(!show);
-            if (show) self->leftView_->setFrame(objc::send(self, S::leftViewRectForBounds, b));
+            if (show) self->leftView_->setFrame(objc::send(self, UITextField::sel::leftViewRectForBounds, b));
         }
         if (self->rightView_) {
             bool show = shows(self->rightViewMode_, self->editing_);
             self->rightView_->setHidden(!show);
-            if (show) self->rightView_->setFrame(objc::send(self, S::rightViewRectForBounds, b));
+            if (show) self->rightView_->setFrame(objc::send(self, UITextField::sel::rightViewRectForBounds, b));
         }
         bool clear = clearButtonShows(self);
         if (clear && !self->clearButton_) {
             Ref<UIButton> button = _UITextFieldClearButton::buttonWithType(UIButtonTypeCustom);
             button->setImage(UIImage::systemImageNamed("xmark.circle.fill"_ns), UIControlStateNormal);
             button->setTintColor(UIColor::systemGray3Color());
-            button->addTarget(self, S::_clearButtonTapped.sel(), UIControlEventTouchUpInside);
+            button->addTarget(self, UITextField::sel::_clearButtonTapped.sel(), UIControlEventTouchUpInside);
             Ref<NSString> label = "Clear text"_ns;
             button->setAccessibilityLabel(label);
             self->clearButton_ = button;
@@ -308,12 +306,12 @@ struct UITextField::Impl {
         }
         if (self->clearButton_) {
             self->clearButton_->setHidden(!clear);
-            if (clear) self->clearButton_->setFrame(objc::send(self, S::clearButtonRectForBounds, b));
+            if (clear) self->clearButton_->setFrame(objc::send(self, UITextField::sel::clearButtonRectForBounds, b));
         }
         self->setNeedsDisplay();
     }
     static CGSize contentSize(F* self) {
-        Ref<UIFont> font = objc::send(self, S::font);
+        Ref<UIFont> font = objc::send(self, UITextField::sel::font);
         Ref<NSAttributedString> shown = length(self) ? attributedText(self) : attributedPlaceholder(self);
         CGSize text = shown ? UIStringDrawing::size(shown) : CGSizeZero;
         CGFloat lineHeight = std::ceil(objc::send(font.get(), UIFont::sel::lineHeight));
@@ -353,7 +351,7 @@ struct UITextField::Impl {
         return rect.origin.x;
     }
     static CGFloat lineTop(F* self, CGRect rect) {
-        Ref<UIFont> font = objc::send(self, S::font);
+        Ref<UIFont> font = objc::send(self, UITextField::sel::font);
         CGFloat lineHeight = objc::send(font.get(), UIFont::sel::lineHeight);
         switch (long(objc::send(self, UIControl::sel::contentVerticalAlignment))) {
             case UIControlContentVerticalAlignmentTop: return rect.origin.y;
@@ -373,7 +371,7 @@ struct UITextField::Impl {
         CGContextRestoreGState(ctx);
     }
     static void drawPlaceholderInRect(F* self, CGRect rect) {
-        Ref<NSAttributedString> p = objc::send(self, S::attributedPlaceholder);
+        Ref<NSAttributedString> p = objc::send(self, UITextField::sel::attributedPlaceholder);
         if (!p || p->length() == 0) return;
         CGContextRef ctx = UIGraphicsGetCurrentContext();
         if (!ctx) return;
@@ -412,17 +410,17 @@ struct UITextField::Impl {
         CGContextRef ctx = UIGraphicsGetCurrentContext();
         if (!ctx) return;
         if (!objc::send(self, UIControl::sel::isEnabled)) CGContextSetAlpha(ctx, kDisabledAlpha);
-        drawBorder(self, objc::send(self, S::borderRectForBounds, b));
+        drawBorder(self, objc::send(self, UITextField::sel::borderRectForBounds, b));
         if (length(self) > 0) {
-            CGRect r = self->editing_ ? objc::send(self, S::editingRectForBounds, b) : objc::send(self, S::textRectForBounds, b);
-            objc::send(self, S::drawTextInRect, r);
+            CGRect r = self->editing_ ? objc::send(self, UITextField::sel::editingRectForBounds, b) : objc::send(self, UITextField::sel::textRectForBounds, b);
+            objc::send(self, UITextField::sel::drawTextInRect, r);
         } else {
-            objc::send(self, S::drawPlaceholderInRect, objc::send(self, S::placeholderRectForBounds, b));
+            objc::send(self, UITextField::sel::drawPlaceholderInRect, objc::send(self, UITextField::sel::placeholderRectForBounds, b));
         }
         if (self->editing_ && self->isFirstResponder()) {
-            Ref<UITextRange> selection = objc::send(self, S::selectedTextRange);
+            Ref<UITextRange> selection = objc::send(self, UITextField::sel::selectedTextRange);
             Ref<UITextPosition> start = selection ? selection->start() : nullptr;
-            CGRect caret = objc::send(self, S::caretRectForPosition, start.get());
+            CGRect caret = objc::send(self, UITextField::sel::caretRectForPosition, start.get());
             if (!CGRectIsEmpty(caret)) uikit::fillRoundedRect(caret, kCaretWidth / 2, Ref<UIColor>(objc::send(self, UIView::sel::tintColor)));
         }
     }
@@ -435,7 +433,7 @@ struct UITextField::Impl {
     };
     static CaretLine caretLine(F* self) {
         CGRect b = self->bounds();
-        CGRect rect = self->editing_ ? objc::send(self, S::editingRectForBounds, b) : objc::send(self, S::textRectForBounds, b);
+        CGRect rect = self->editing_ ? objc::send(self, UITextField::sel::editingRectForBounds, b) : objc::send(self, UITextField::sel::textRectForBounds, b);
         Ref<NSAttributedString> t = shownText(self);
         CGFloat width = t ? UIStringDrawing::size(t).width : 0;
         return {rect, t, textOrigin(self, rect, width), long(t ? t->length() : 0)};
@@ -453,7 +451,7 @@ struct UITextField::Impl {
     static CGRect caretRectForPosition(F* self, UITextPosition* position) {
         CaretLine line = caretLine(self);
         long offset = std::clamp(position ? position->offset() : self->caret_, 0L, line.length);
-        Ref<UIFont> font = objc::send(self, S::font);
+        Ref<UIFont> font = objc::send(self, UITextField::sel::font);
         CGFloat lineHeight = std::ceil(objc::send(font.get(), UIFont::sel::lineHeight));
         return CGRectMake(caretX(line, offset), lineTop(self, line.rect), kCaretWidth, lineHeight);
     }
@@ -464,7 +462,7 @@ struct UITextField::Impl {
         if (self->isFirstResponder()) return YES;
         Ref<F> keep(self);
         Ref<NSObject> d = self->delegate_.lock();
-        if (responds(d.get(), S::textFieldShouldBeginEditing.sel()) && !objc::send(d.get(), S::textFieldShouldBeginEditing, self))
+        if (responds(d.get(), UITextField::sel::textFieldShouldBeginEditing.sel()) && !objc::send(d.get(), UITextField::sel::textFieldShouldBeginEditing, self))
             return NO;
         if (!objc::sendSuper(self, F::class_(), UIResponder::sel::becomeFirstResponder)) return NO;
         if (self->clearsOnBeginEditing_) {
@@ -474,7 +472,7 @@ struct UITextField::Impl {
         self->editing_ = true;
         self->caret_ = length(self);
         changed(self);
-        if (responds(d.get(), S::textFieldDidBeginEditing.sel())) objc::send(d.get(), S::textFieldDidBeginEditing, self);
+        if (responds(d.get(), UITextField::sel::textFieldDidBeginEditing.sel())) objc::send(d.get(), UITextField::sel::textFieldDidBeginEditing, self);
         self->sendActionsForControlEvents(UIControlEventEditingDidBegin);
         post(UITextFieldTextDidBeginEditingNotification, self);
         return YES;
@@ -483,13 +481,13 @@ struct UITextField::Impl {
         if (!self->isFirstResponder()) return objc::sendSuper(self, F::class_(), UIResponder::sel::resignFirstResponder);
         Ref<F> keep(self);
         Ref<NSObject> d = self->delegate_.lock();
-        if (responds(d.get(), S::textFieldShouldEndEditing.sel()) && !objc::send(d.get(), S::textFieldShouldEndEditing, self))
+        if (responds(d.get(), UITextField::sel::textFieldShouldEndEditing.sel()) && !objc::send(d.get(), UITextField::sel::textFieldShouldEndEditing, self))
             return NO;
         if (!objc::sendSuper(self, F::class_(), UIResponder::sel::resignFirstResponder)) return NO;
         self->editing_ = false;
         changed(self);
-        if (responds(d.get(), S::textFieldDidEndEditing_reason.sel())) objc::send(d.get(), S::textFieldDidEndEditing_reason, self, 0L);
-        else if (responds(d.get(), S::textFieldDidEndEditing.sel())) objc::send(d.get(), S::textFieldDidEndEditing, self);
+        if (responds(d.get(), UITextField::sel::textFieldDidEndEditing_reason.sel())) objc::send(d.get(), UITextField::sel::textFieldDidEndEditing_reason, self, 0L);
+        else if (responds(d.get(), UITextField::sel::textFieldDidEndEditing.sel())) objc::send(d.get(), UITextField::sel::textFieldDidEndEditing, self);
         self->sendActionsForControlEvents(UIControlEventEditingDidEnd);
         post(UITextFieldTextDidEndEditingNotification, self);
         return YES;
@@ -519,17 +517,17 @@ struct UITextField::Impl {
         Ref<F> keep(self);
         if (!self->editing_) self->becomeFirstResponder();
         if (!self->editing_) return;  // refused
-        Ref<UITextPosition> at = objc::send(self, S::closestPositionToPoint, touch->locationInView(self));
-        long offset = Traits::tapOffset(self, at ? at->offset() : length(self));
+        Ref<UITextPosition> at = objc::send(self, UITextField::sel::closestPositionToPoint, touch->locationInView(self));
+        long offset = uikit::TextInputTraitBodies<UITextField>::tapOffset(self, at ? at->offset() : length(self));
         Ref<UITextRange> caret = UITextRange::rangeWithOffsets(offset, offset);
-        objc::send(self, S::setSelectedTextRange, caret.get());
+        objc::send(self, UITextField::sel::setSelectedTextRange, caret.get());
     }
     // Replaces `range` with `replacement` when the delegate agrees; answers whether it did.
     static bool replace(F* self, NSRange range, NSString* replacement) {
         Ref<F> keep(self);
         Ref<NSObject> d = self->delegate_.lock();
-        if (responds(d.get(), S::textField_shouldChangeCharactersInRange_replacementString.sel()) &&
-            !objc::send(d.get(), S::textField_shouldChangeCharactersInRange_replacementString, self, range, replacement))
+        if (responds(d.get(), UITextField::sel::textField_shouldChangeCharactersInRange_replacementString.sel()) &&
+            !objc::send(d.get(), UITextField::sel::textField_shouldChangeCharactersInRange_replacementString, self, range, replacement))
             return false;
         Ref<NSMutableAttributedString> m = NSMutableAttributedString::attributedString(""_ns);
         if (self->attributedText_) m->setAttributedString(self->attributedText_);
@@ -552,7 +550,7 @@ struct UITextField::Impl {
         if (t->isEqualToString("\n")) {
             Ref<F> keep(self);
             Ref<NSObject> d = self->delegate_.lock();
-            bool go = !responds(d.get(), S::textFieldShouldReturn.sel()) || objc::send(d.get(), S::textFieldShouldReturn, self);
+            bool go = !responds(d.get(), UITextField::sel::textFieldShouldReturn.sel()) || objc::send(d.get(), UITextField::sel::textFieldShouldReturn, self);
             if (go) self->sendActionsForControlEvents(UIControlEventEditingDidEndOnExit);
             return;
         }
@@ -574,7 +572,7 @@ struct UITextField::Impl {
         self->caret_ = std::clamp(start->offset(), 0L, length(self));
         self->setNeedsDisplay();
         Ref<NSObject> d = self->delegate_.lock();
-        if (responds(d.get(), S::textFieldDidChangeSelection.sel())) objc::send(d.get(), S::textFieldDidChangeSelection, self);
+        if (responds(d.get(), UITextField::sel::textFieldDidChangeSelection.sel())) objc::send(d.get(), UITextField::sel::textFieldDidChangeSelection, self);
     }
     static Ref<NSString> textInRange(F* self, UITextRange* r) {
         if (!r) return nullptr;
@@ -596,7 +594,7 @@ struct UITextField::Impl {
     static void _clearButtonTapped(F* self, id) {
         Ref<F> keep(self);
         Ref<NSObject> d = self->delegate_.lock();
-        if (responds(d.get(), S::textFieldShouldClear.sel()) && !objc::send(d.get(), S::textFieldShouldClear, self)) return;
+        if (responds(d.get(), UITextField::sel::textFieldShouldClear.sel()) && !objc::send(d.get(), UITextField::sel::textFieldShouldClear, self)) return;
         if (length(self) == 0) return;
         self->text_ = nullptr;
         self->attributedText_ = nullptr;
@@ -703,5 +701,5 @@ OBJC_IMPLEMENTATION(UITextField) {
     Impl::registerValues(cls);
     Impl::registerRectangles(cls);
     Impl::registerEditing(cls);
-    Traits::registerTraits(cls);
+    uikit::TextInputTraitBodies<UITextField>::registerTraits(cls);
 }

@@ -80,9 +80,7 @@ OBJC_IMPLEMENTATION(_UITextViewParagraphHeights) {}
 
 namespace {
 
-using S = UITextView::sel;
 using TV = UITextView;
-using Traits = uikit::TextInputTraitBodies<UITextView>;
 constexpr CGFloat kCaretWidth = 2;
 // A plain text of at least this many paragraphs is measured a paragraph at a time.
 constexpr size_t kParagraphwiseMeasure = 256;
@@ -132,8 +130,8 @@ struct UITextView::Impl {
         Ref<NSMutableParagraphStyle> para = NSMutableParagraphStyle::paragraphStyle();
         para->setAlignment(self->textAlignment_);
         return NSDictionary::dictionaryWithPairs({
-            {NSFontAttributeName, Ref<UIFont>(objc::send(self, S::font))},
-            {NSForegroundColorAttributeName, Ref<UIColor>(objc::send(self, S::textColor))},
+            {NSFontAttributeName, Ref<UIFont>(objc::send(self, UITextView::sel::font))},
+            {NSForegroundColorAttributeName, Ref<UIColor>(objc::send(self, UITextView::sel::textColor))},
             {NSParagraphStyleAttributeName, para},
         });
     }
@@ -214,7 +212,7 @@ struct UITextView::Impl {
         self->selectionLength_ = std::clamp(long(r.length), 0L, n - self->selectionStart_);
         changed(self);
         Ref<NSObject> d = delegateOf(self);
-        if (responds(d.get(), S::textViewDidChangeSelection.sel())) objc::send(d.get(), S::textViewDidChangeSelection, self);
+        if (responds(d.get(), UITextView::sel::textViewDidChangeSelection.sel())) objc::send(d.get(), UITextView::sel::textViewDidChangeSelection, self);
     }
     static bool isEditing(TV* self) { return self->editing_; }
     static Ref<NSObject> inputView(TV* self) { return self->inputView_; }
@@ -227,7 +225,7 @@ struct UITextView::Impl {
         Ref<NSAttributedString> a = attributedText(self);
         Ref<NSMutableAttributedString> m = NSMutableAttributedString::attributedString(""_ns);
         m->setAttributedString(a);
-        Ref<NSDictionary> link = objc::send(self, S::linkTextAttributes);
+        Ref<NSDictionary> link = objc::send(self, UITextView::sel::linkTextAttributes);
         m->enumerateAttribute(NSLinkAttributeName, NSRange{0, m->length()}, 0, [&](id value, NSRange r, bool*) {
             if (value && link) m->addAttributes(link, r);
         });
@@ -248,7 +246,7 @@ struct UITextView::Impl {
         return CGPointMake(self->textContainerInset_.left + padding(self), self->textContainerInset_.top);
     }
     static CGFloat lineHeight(TV* self) {
-        Ref<UIFont> font = objc::send(self, S::font);
+        Ref<UIFont> font = objc::send(self, UITextView::sel::font);
         return std::ceil(objc::send(font.get(), UIFont::sel::lineHeight));
     }
     // The height of the laid-out text. A long plain text is measured a paragraph at a time, each
@@ -261,7 +259,7 @@ struct UITextView::Impl {
         size_t paragraphs = size_t(std::count(all.begin(), all.end(), '\n')) + 1;
         if (self->attributed_ || paragraphs < kParagraphwiseMeasure)
             return std::ceil(CTTextMeasure(shown, params(self)).size.height);
-        Ref<UIFont> font = objc::send(self, S::font);
+        Ref<UIFont> font = objc::send(self, UITextView::sel::font);
         std::string settings = std::string(objc::send(font.get(), UIFont::sel::fontName)->utf8()) + " " +
                                std::to_string(objc::send(font.get(), UIFont::sel::pointSize)) + " " +
                                std::to_string(layoutWidth(self));
@@ -320,9 +318,9 @@ struct UITextView::Impl {
         if (!ctx) return;
         CTTextDraw(ctx, t, textOrigin(self), params(self));
         if (self->editing_ && self->isFirstResponder()) {
-            Ref<UITextRange> selection = objc::send(self, S::selectedTextRange);
+            Ref<UITextRange> selection = objc::send(self, UITextView::sel::selectedTextRange);
             Ref<UITextPosition> start = selection ? selection->start() : nullptr;
-            CGRect caret = objc::send(self, S::caretRectForPosition, start.get());
+            CGRect caret = objc::send(self, UITextView::sel::caretRectForPosition, start.get());
             if (!CGRectIsEmpty(caret)) uikit::fillRoundedRect(caret, kCaretWidth / 2, Ref<UIColor>(objc::send(self, UIView::sel::tintColor)));
         }
     }
@@ -370,8 +368,8 @@ struct UITextView::Impl {
         if (self->isFirstResponder()) return YES;
         Ref<TV> keep(self);
         Ref<NSObject> d = delegateOf(self);
-        if (self->editable_ && responds(d.get(), S::textViewShouldBeginEditing.sel()) &&
-            !objc::send(d.get(), S::textViewShouldBeginEditing, self))
+        if (self->editable_ && responds(d.get(), UITextView::sel::textViewShouldBeginEditing.sel()) &&
+            !objc::send(d.get(), UITextView::sel::textViewShouldBeginEditing, self))
             return NO;
         if (!objc::sendSuper(self, TV::class_(), UIResponder::sel::becomeFirstResponder)) return NO;
         if (!self->editable_) return YES;
@@ -379,7 +377,7 @@ struct UITextView::Impl {
         self->selectionStart_ = length(self);
         self->selectionLength_ = 0;
         changed(self);
-        if (responds(d.get(), S::textViewDidBeginEditing.sel())) objc::send(d.get(), S::textViewDidBeginEditing, self);
+        if (responds(d.get(), UITextView::sel::textViewDidBeginEditing.sel())) objc::send(d.get(), UITextView::sel::textViewDidBeginEditing, self);
         post(UITextViewTextDidBeginEditingNotification, self);
         return YES;
     }
@@ -387,21 +385,21 @@ struct UITextView::Impl {
         if (!self->isFirstResponder()) return objc::sendSuper(self, TV::class_(), UIResponder::sel::resignFirstResponder);
         Ref<TV> keep(self);
         Ref<NSObject> d = delegateOf(self);
-        if (self->editing_ && responds(d.get(), S::textViewShouldEndEditing.sel()) && !objc::send(d.get(), S::textViewShouldEndEditing, self))
+        if (self->editing_ && responds(d.get(), UITextView::sel::textViewShouldEndEditing.sel()) && !objc::send(d.get(), UITextView::sel::textViewShouldEndEditing, self))
             return NO;
         if (!objc::sendSuper(self, TV::class_(), UIResponder::sel::resignFirstResponder)) return NO;
         if (!self->editing_) return YES;
         self->editing_ = false;
         changed(self);
-        if (responds(d.get(), S::textViewDidEndEditing.sel())) objc::send(d.get(), S::textViewDidEndEditing, self);
+        if (responds(d.get(), UITextView::sel::textViewDidEndEditing.sel())) objc::send(d.get(), UITextView::sel::textViewDidEndEditing, self);
         post(UITextViewTextDidEndEditingNotification, self);
         return YES;
     }
     static bool replace(TV* self, NSRange range, NSString* replacement) {
         Ref<TV> keep(self);
         Ref<NSObject> d = delegateOf(self);
-        if (responds(d.get(), S::textView_shouldChangeTextInRange_replacementText.sel()) &&
-            !objc::send(d.get(), S::textView_shouldChangeTextInRange_replacementText, self, range, replacement))
+        if (responds(d.get(), UITextView::sel::textView_shouldChangeTextInRange_replacementText.sel()) &&
+            !objc::send(d.get(), UITextView::sel::textView_shouldChangeTextInRange_replacementText, self, range, replacement))
             return false;
         // Edited in place: the cost is the replacement's, not the text's (the storage finds the
         // bytes from where the last edit ended).
@@ -411,7 +409,7 @@ struct UITextView::Impl {
         self->selectionStart_ = long(range.location + objc::utf16Length(replacement));
         self->selectionLength_ = 0;
         changed(self);
-        if (responds(d.get(), S::textViewDidChange.sel())) objc::send(d.get(), S::textViewDidChange, self);
+        if (responds(d.get(), UITextView::sel::textViewDidChange.sel())) objc::send(d.get(), UITextView::sel::textViewDidChange, self);
         post(UITextViewTextDidChangeNotification, self);
         return true;
     }
@@ -466,7 +464,7 @@ struct UITextView::Impl {
         Ref<TV> keep(self);
         CGPoint p = touch->locationInView(self);
         if (self->selectable_ && !self->editing_) {
-            if (Ref<NSURL> url = objc::send(self, S::_linkAtPoint, p)) {
+            if (Ref<NSURL> url = objc::send(self, UITextView::sel::_linkAtPoint, p)) {
                 Ref<NSObject> d = delegateOf(self);
                 Ref<NSAttributedString> t = attributedText(self);
                 NSRange range{0, 0};
@@ -476,8 +474,8 @@ struct UITextView::Impl {
                         *stop = true;
                     }
                 });
-                bool open = !responds(d.get(), S::textView_shouldInteractWithURL_inRange_interaction.sel()) ||
-                            objc::send(d.get(), S::textView_shouldInteractWithURL_inRange_interaction, self, url.get(), range, 0L);
+                bool open = !responds(d.get(), UITextView::sel::textView_shouldInteractWithURL_inRange_interaction.sel()) ||
+                            objc::send(d.get(), UITextView::sel::textView_shouldInteractWithURL_inRange_interaction, self, url.get(), range, 0L);
                 if (open)
                     if (UIApplication* app = UIApplication::sharedApplication())
                         objc::send(app, UIApplication::sel::openURL_options_completionHandler, url.get(),
@@ -488,8 +486,8 @@ struct UITextView::Impl {
         // The caret goes where the finger lifted, at the nearer edge of the word under it.
         if (self->editable_ && !self->editing_) self->becomeFirstResponder();
         if (!self->editing_) return;  // not editable, or refused
-        Ref<UITextPosition> at = objc::send(self, S::closestPositionToPoint, p);
-        long offset = Traits::tapOffset(self, at ? at->offset() : length(self));
+        Ref<UITextPosition> at = objc::send(self, UITextView::sel::closestPositionToPoint, p);
+        long offset = uikit::TextInputTraitBodies<UITextView>::tapOffset(self, at ? at->offset() : length(self));
         setSelectedRange(self, NSRange{static_cast<unsigned long>(offset), 0});
     }
 
@@ -566,7 +564,7 @@ void UITextView::Impl::registerEditing(Class cls) {
 OBJC_IMPLEMENTATION(UITextView) {
     Impl::registerValues(cls);
     Impl::registerEditing(cls);
-    Traits::registerTraits(cls);
+    uikit::TextInputTraitBodies<UITextView>::registerTraits(cls);
 }
 
 struct _UITextContainerView::Impl {

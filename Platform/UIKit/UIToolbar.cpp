@@ -9,17 +9,14 @@
 
 namespace {
 
-using S = UIToolbar::sel;
-using TB = UIToolbar;
-using A = UIToolbarAppearance;
 namespace bars = uikit::bars;
 
-Ref<A> copyOf(A* a) { return a ? ref_cast<A>(objc::send(a, NSObject::sel::copy)) : nullptr; }
+Ref<UIToolbarAppearance> copyOf(UIToolbarAppearance* a) { return a ? ref_cast<UIToolbarAppearance>(objc::send(a, NSObject::sel::copy)) : nullptr; }
 
 }  // namespace
 
 CGFloat UIToolbar::rowHeightValue() const {
-    return bars::isCompactHeight(const_cast<TB*>(this)) ? bars::kCompactBarHeight : bars::kToolbarHeight;
+    return bars::isCompactHeight(const_cast<UIToolbar*>(this)) ? bars::kCompactBarHeight : bars::kToolbarHeight;
 }
 
 void UIToolbar::setContainerState(long position, bool atBottomEdge, CGFloat bottomExtension, const uikit::Key&) {
@@ -34,12 +31,12 @@ void UIToolbar::setContainerState(long position, bool atBottomEdge, CGFloat bott
 UIToolbar::~UIToolbar() = default;
 
 struct UIToolbar::Impl {
-    static Ref<A> effective(TB* self, bool* transparent) {
+    static Ref<UIToolbarAppearance> effective(UIToolbar* self, bool* transparent) {
         bool compact = bars::isCompactHeight(self);
         *transparent = false;
         if (self->managed_ && self->atBottomEdge_) {
             bool gated = bars::systemIsAtLeast(15);
-            Ref<A> edge = compact && gated ? self->compactScrollEdge_ : nullptr;
+            Ref<UIToolbarAppearance> edge = compact && gated ? self->compactScrollEdge_ : nullptr;
             if (!edge && gated) edge = self->scrollEdge_;
             if (edge) return edge;
             *transparent = gated;
@@ -47,14 +44,14 @@ struct UIToolbar::Impl {
         if (compact && self->compact_) return self->compact_;
         return self->standard_;
     }
-    static long position(TB* self) { return objc::send(self, S::barPosition); }
-    static void refresh(TB* self) {
+    static long position(UIToolbar* self) { return objc::send(self, UIToolbar::sel::barPosition); }
+    static void refresh(UIToolbar* self) {
         self->refreshedCompact_ = bars::isCompactHeight(self);
         for (auto& v : self->itemViews_)
             if (v) v->removeFromSuperview();
         self->itemViews_.clear();
         bool transparent = false;
-        Ref<A> appearance = effective(self, &transparent);
+        Ref<UIToolbarAppearance> appearance = effective(self, &transparent);
         long pos = position(self);
         bool shadowAtTop = pos != UIBarPositionTop && pos != UIBarPositionTopAttached;
         static_cast<_UIBarBackground*>(self->background_.get())->setAppearance(transparent ? nullptr : appearance.get(), shadowAtTop, self->barTint_, uikit::key);
@@ -71,7 +68,7 @@ struct UIToolbar::Impl {
         self->setNeedsLayout();
     }
     // The bar's own set-up, for both initialisers.
-    static void setUpBar(TB* self) {
+    static void setUpBar(UIToolbar* self) {
         self->setBackgroundColor(UIColor::clearColor());
         self->background_ = _UIBarBackground::alloc()->initWithFrame(self->bounds());
         self->addSubview(self->background_);
@@ -79,62 +76,62 @@ struct UIToolbar::Impl {
         refresh(self);
         uikit::applyAppearance(self, false);
     }
-    static void willMoveToWindow(TB* self, UIView* window) {
-        objc::sendSuper(self, TB::class_(), UIView::sel::willMoveToWindow, window);
+    static void willMoveToWindow(UIToolbar* self, UIView* window) {
+        objc::sendSuper(self, UIToolbar::class_(), UIView::sel::willMoveToWindow, window);
         uikit::applyContainedAppearanceOnce(self, window, self->containedAppearanceApplied_);
     }
-    static void didMoveToWindow(TB* self) {
-        objc::sendSuper(self, TB::class_(), UIView::sel::didMoveToWindow);
+    static void didMoveToWindow(UIToolbar* self) {
+        objc::sendSuper(self, UIToolbar::class_(), UIView::sel::didMoveToWindow);
         refresh(self);
     }
-    static Ref<NSArray> items(TB* self) { return self->items_; }
-    static void setItems(TB* self, NSArray* items) { objc::send(self, S::setItems_animated, items, false); }
-    static void setItems_animated(TB* self, NSArray* items, bool) {
+    static Ref<NSArray> items(UIToolbar* self) { return self->items_; }
+    static void setItems(UIToolbar* self, NSArray* items) { objc::send(self, UIToolbar::sel::setItems_animated, items, false); }
+    static void setItems_animated(UIToolbar* self, NSArray* items, bool) {
         self->items_ = items && items->count() ? NSArray::arrayWithArray(Ref<NSArray>(items)) : nullptr;
         refresh(self);
     }
-    static Ref<NSObject> delegate(TB* self) { return self->delegate_.lock(); }
-    static void setDelegate(TB* self, id d) {
+    static Ref<NSObject> delegate(UIToolbar* self) { return self->delegate_.lock(); }
+    static void setDelegate(UIToolbar* self, id d) {
         self->delegate_ = static_cast<NSObject*>(d);
         refresh(self);
     }
-    static long barPosition(TB* self) {
+    static long barPosition(UIToolbar* self) {
         Ref<NSObject> d = self->delegate_.lock();
-        if (d && d->respondsToSelector(S::positionForBar.sel())) return objc::send(d.get(), S::positionForBar, static_cast<id>(self));
+        if (d && d->respondsToSelector(UIToolbar::sel::positionForBar.sel())) return objc::send(d.get(), UIToolbar::sel::positionForBar, static_cast<id>(self));
         return self->containerPosition_;
     }
     template <auto Field>
-    static auto value(TB* self) {
+    static auto value(UIToolbar* self) {
         return self->*Field;
     }
     template <auto Field, class T>
-    static void setValue(TB* self, T v) {
+    static void setValue(UIToolbar* self, T v) {
         self->*Field = v;
         refresh(self);
     }
-    template <Ref<A> TB::*Field>
-    static void setAppearance(TB* self, A* a) {
+    template <Ref<UIToolbarAppearance> UIToolbar::*Field>
+    static void setAppearance(UIToolbar* self, UIToolbarAppearance* a) {
         self->*Field = copyOf(a);
         if (!self->standard_) self->standard_ = UIToolbarAppearance::new_();
         refresh(self);
     }
     // The scroll-edge appearances exist from iOS 15 on.
-    static bool respondsToSelector(TB* self, SEL s) {
-        bool gatedSelector = s == S::scrollEdgeAppearance.sel() || s == S::setScrollEdgeAppearance.sel() ||
-                             s == S::compactScrollEdgeAppearance.sel() || s == S::setCompactScrollEdgeAppearance.sel();
+    static bool respondsToSelector(UIToolbar* self, SEL s) {
+        bool gatedSelector = s == UIToolbar::sel::scrollEdgeAppearance.sel() || s == UIToolbar::sel::setScrollEdgeAppearance.sel() ||
+                             s == UIToolbar::sel::compactScrollEdgeAppearance.sel() || s == UIToolbar::sel::setCompactScrollEdgeAppearance.sel();
         if (gatedSelector && !bars::systemIsAtLeast(15)) return false;
-        return objc::sendSuper(self, TB::class_(), NSObject::sel::respondsToSelector, s);
+        return objc::sendSuper(self, UIToolbar::class_(), NSObject::sel::respondsToSelector, s);
     }
-    static Ref<A> _effectiveAppearance(TB* self) {
+    static Ref<UIToolbarAppearance> _effectiveAppearance(UIToolbar* self) {
         bool transparent = false;
         return effective(self, &transparent);
     }
-    static bool _usesTransparentBackground(TB* self) {
+    static bool _usesTransparentBackground(UIToolbar* self) {
         bool transparent = false;
         effective(self, &transparent);
         return transparent;
     }
-    static Ref<NSArray> _itemViews(TB* self) {
+    static Ref<NSArray> _itemViews(UIToolbar* self) {
         NSArray::Items views;
         for (auto& v : self->itemViews_)
             if (v) views.emplace_back(v);
@@ -142,8 +139,8 @@ struct UIToolbar::Impl {
     }
 
     // One row: fixed widths first, the rest shared by the flexible spaces.
-    static void layoutSubviews(TB* self) {
-        objc::sendSuper(self, TB::class_(), UIView::sel::layoutSubviews);
+    static void layoutSubviews(UIToolbar* self) {
+        objc::sendSuper(self, UIToolbar::class_(), UIView::sel::layoutSubviews);
         if (self->refreshedCompact_ != int(bars::isCompactHeight(self))) refresh(self);  // the traits changed
         CGRect all = self->bounds();
         self->background_->setFrame(CGRectMake(all.origin.x, all.origin.y, all.size.width, all.size.height + self->bottomExtension_));
@@ -180,8 +177,8 @@ struct UIToolbar::Impl {
             x += w;
         }
     }
-    static CGSize sizeThatFits(TB* self, CGSize s) { return CGSizeMake(s.width, self->rowHeightValue()); }
-    static CGSize intrinsicContentSize(TB* self) { return CGSizeMake(UIViewNoIntrinsicMetric, self->rowHeightValue()); }
+    static CGSize sizeThatFits(UIToolbar* self, CGSize s) { return CGSizeMake(s.width, self->rowHeightValue()); }
+    static CGSize intrinsicContentSize(UIToolbar* self) { return CGSizeMake(UIViewNoIntrinsicMetric, self->rowHeightValue()); }
 
     static void registerItems(Class cls);
     static void registerAppearances(Class cls);
@@ -191,8 +188,8 @@ void UIToolbar::itemsChanged() { Impl::refresh(this); }
 
 void UIToolbar::Impl::registerItems(Class cls) {
     objc::methods(cls, {
-        objc::method<&uikit::bars::initBarWithFrame<TB, &Impl::setUpBar>>(UIView::sel::initWithFrame),
-        objc::method<&uikit::bars::initBarWithCoder<TB, &Impl::setUpBar>>(UIView::sel::initWithCoder),
+        objc::method<&uikit::bars::initBarWithFrame<UIToolbar, &Impl::setUpBar>>(UIView::sel::initWithFrame),
+        objc::method<&uikit::bars::initBarWithCoder<UIToolbar, &Impl::setUpBar>>(UIView::sel::initWithCoder),
         objc::method<&Impl::willMoveToWindow>(UIView::sel::willMoveToWindow),
         objc::method<&Impl::didMoveToWindow>(UIView::sel::didMoveToWindow),
         OBJC_METHOD(items),
@@ -201,12 +198,12 @@ void UIToolbar::Impl::registerItems(Class cls) {
         OBJC_METHOD(delegate),
         OBJC_METHOD(setDelegate),
         OBJC_METHOD(barPosition),
-        objc::method<&value<&TB::barStyle_>>(S::barStyle),
-        objc::method<&setValue<&TB::barStyle_, long>>(S::setBarStyle),
-        objc::method<&value<&TB::translucent_>>(S::isTranslucent),
-        objc::method<&setValue<&TB::translucent_, bool>>(S::setTranslucent),
-        objc::method<&value<&TB::barTint_>>(S::barTintColor),
-        objc::method<&setValue<&TB::barTint_, UIColor*>>(S::setBarTintColor),
+        objc::method<&value<&UIToolbar::barStyle_>>(UIToolbar::sel::barStyle),
+        objc::method<&setValue<&UIToolbar::barStyle_, long>>(UIToolbar::sel::setBarStyle),
+        objc::method<&value<&UIToolbar::translucent_>>(UIToolbar::sel::isTranslucent),
+        objc::method<&setValue<&UIToolbar::translucent_, bool>>(UIToolbar::sel::setTranslucent),
+        objc::method<&value<&UIToolbar::barTint_>>(UIToolbar::sel::barTintColor),
+        objc::method<&setValue<&UIToolbar::barTint_, UIColor*>>(UIToolbar::sel::setBarTintColor),
         OBJC_METHOD(_itemViews),
         objc::method<&Impl::layoutSubviews>(UIView::sel::layoutSubviews),
         objc::method<&Impl::sizeThatFits>(UIView::sel::sizeThatFits),
@@ -216,14 +213,14 @@ void UIToolbar::Impl::registerItems(Class cls) {
 
 void UIToolbar::Impl::registerAppearances(Class cls) {
     objc::methods(cls, {
-        objc::method<&value<&TB::standard_>>(S::standardAppearance),
-        objc::method<&setAppearance<&TB::standard_>>(S::setStandardAppearance),
-        objc::method<&value<&TB::compact_>>(S::compactAppearance),
-        objc::method<&setAppearance<&TB::compact_>>(S::setCompactAppearance),
-        objc::method<&value<&TB::scrollEdge_>>(S::scrollEdgeAppearance),
-        objc::method<&setAppearance<&TB::scrollEdge_>>(S::setScrollEdgeAppearance),
-        objc::method<&value<&TB::compactScrollEdge_>>(S::compactScrollEdgeAppearance),
-        objc::method<&setAppearance<&TB::compactScrollEdge_>>(S::setCompactScrollEdgeAppearance),
+        objc::method<&value<&UIToolbar::standard_>>(UIToolbar::sel::standardAppearance),
+        objc::method<&setAppearance<&UIToolbar::standard_>>(UIToolbar::sel::setStandardAppearance),
+        objc::method<&value<&UIToolbar::compact_>>(UIToolbar::sel::compactAppearance),
+        objc::method<&setAppearance<&UIToolbar::compact_>>(UIToolbar::sel::setCompactAppearance),
+        objc::method<&value<&UIToolbar::scrollEdge_>>(UIToolbar::sel::scrollEdgeAppearance),
+        objc::method<&setAppearance<&UIToolbar::scrollEdge_>>(UIToolbar::sel::setScrollEdgeAppearance),
+        objc::method<&value<&UIToolbar::compactScrollEdge_>>(UIToolbar::sel::compactScrollEdgeAppearance),
+        objc::method<&setAppearance<&UIToolbar::compactScrollEdge_>>(UIToolbar::sel::setCompactScrollEdgeAppearance),
         objc::method<&respondsToSelector>(NSObject::sel::respondsToSelector),
         OBJC_METHOD(_effectiveAppearance),
         OBJC_METHOD(_usesTransparentBackground),

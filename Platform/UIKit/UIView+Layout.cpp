@@ -32,7 +32,6 @@ namespace uikit {
 
 namespace {
 
-using S = UIView::sel;
 thread_local bool gApplyingEngineFrames = false;
 
 struct ApplyingScope {
@@ -312,21 +311,21 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
             if (fitting) {
                 e.clearAutoresizing(id);
             } else {
-                CGRect b = objc::send(v, S::bounds);
+                CGRect b = objc::send(v, UIView::sel::bounds);
                 e.setAutoresizingFrame(id, {}, layout::Rect{0, 0, b.size.width, b.size.height}, 0,
                                        layout::Size{b.size.width, b.size.height});
             }
         } else if (tamic) {
             unsigned mask = sup->autoresizesSubviewsValue(uikit::key) ? unsigned(v->autoresizingMaskValue(uikit::key)) : 0;
             CGRect f = layoutFrame(v);
-            CGRect sb = objc::send(sup, S::bounds);
+            CGRect sb = objc::send(sup, UIView::sel::bounds);
             e.setAutoresizingFrame(id, superId, layout::Rect{f.origin.x, f.origin.y, f.size.width, f.size.height}, mask,
                                    layout::Size{sb.size.width, sb.size.height});
         } else {
             e.clearAutoresizing(id);
         }
         if (!tamic || (v == root && fitting)) {
-            CGSize s = objc::send(v, S::intrinsicContentSize);
+            CGSize s = objc::send(v, UIView::sel::intrinsicContentSize);
             layout::Size size{s.width, s.height};
             if (!it->hasIntrinsic || differs(size.width, it->intrinsic.width) || differs(size.height, it->intrinsic.height)) {
                 e.setIntrinsicContentSize(id, size);
@@ -334,8 +333,8 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
                 it->hasIntrinsic = true;
             }
             for (long axis = 0; axis < 2; ++axis) {
-                double hug = objc::send(v, S::contentHuggingPriorityForAxis, axis);
-                double resist = objc::send(v, S::contentCompressionResistancePriorityForAxis, axis);
+                double hug = objc::send(v, UIView::sel::contentHuggingPriorityForAxis, axis);
+                double resist = objc::send(v, UIView::sel::contentCompressionResistancePriorityForAxis, axis);
                 if (hug != it->hug[axis]) {
                     e.setContentHuggingPriority(id, layout::Axis(axis), hug);
                     it->hug[axis] = hug;
@@ -345,11 +344,11 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
                     it->resist[axis] = resist;
                 }
             }
-            if (!it->heightForWidth && objc::send(v, S::_needsDoubleUpdateConstraintsPass)) {
+            if (!it->heightForWidth && objc::send(v, UIView::sel::_needsDoubleUpdateConstraintsPass)) {
                 Weak<UIView> weak(v);
                 e.setHeightForWidth(id, [weak](double w) -> double {
                     Ref<UIView> view = weak.lock();
-                    return view ? objc::send(view.get(), S::_intrinsicHeightForWidth, w) : layout::kNoIntrinsicMetric;
+                    return view ? objc::send(view.get(), UIView::sel::_intrinsicHeightForWidth, w) : layout::kNoIntrinsicMetric;
                 });
                 it->heightForWidth = true;
             }
@@ -359,10 +358,10 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
             it->intrinsic = {-2, -2};
         }
         if (v->layoutStateIfMade(uikit::key) && v->layoutStateIfMade(uikit::key)->usesMarginAttributes)
-            e.setLayoutMargins(id, insetsOf(objc::send(v, S::layoutMargins)));
+            e.setLayoutMargins(id, insetsOf(objc::send(v, UIView::sel::layoutMargins)));
         if (baselineViews.count(v)) {
-            double first = objc::send(v, S::_firstBaselineOffsetFromTop);
-            double last = objc::send(v, S::_baselineOffsetFromBottom);
+            double first = objc::send(v, UIView::sel::_firstBaselineOffsetFromTop);
+            double last = objc::send(v, UIView::sel::_baselineOffsetFromBottom);
             e.setBaselineOffsets(id, first >= 0 ? std::optional<double>(first) : std::nullopt,
                                  last >= 0 ? std::optional<double>(last) : std::nullopt);
         }
@@ -387,7 +386,7 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
                 break;
             }
             case UILayoutGuide::Margins: {
-                e.setLayoutMargins(oid, insetsOf(objc::send(owner, S::layoutMargins)));
+                e.setLayoutMargins(oid, insetsOf(objc::send(owner, UIView::sel::layoutMargins)));
                 layout::ItemId mid = e.marginsGuide(oid);
                 if (!gi || !(gi->id == mid)) gi = &h.make(g, mid, true);
                 break;
@@ -515,7 +514,7 @@ void markChangedFrames(UIView* root, EngineHost& h, bool compareAll) {
             continue;
         }
         auto* v = static_cast<UIView*>(object);
-        if (v->superviewValue() && differs(objc::send(v, S::frame), f) && v->superviewValue()->layerValue())
+        if (v->superviewValue() && differs(objc::send(v, UIView::sel::frame), f) && v->superviewValue()->layerValue())
             v->superviewValue()->layerValue()->setNeedsLayout();
     }
 }
@@ -570,7 +569,7 @@ void runLayoutPass(UIView* root) {
         // Views ask for an update of their constraints through setNeedsUpdateConstraints, and views
         // join through addSubview: both mark the hierarchy's structure as changed.
         bool structural = L.engineDirty;
-        if (structural) objc::send(root, S::updateConstraintsIfNeeded);
+        if (structural) objc::send(root, UIView::sel::updateConstraintsIfNeeded);
         updateEngine(root, L);
         gSolveAgain = false;
         if (root->layerValue()) root->layerValue()->layoutIfNeeded();
@@ -602,7 +601,7 @@ void applyEngineFrames(UIView* view) {
     // takes another round, which solves once for all such views and places their subviews again.
     if (state->engineDirty && !gSolveAgain) {
         EngineHost::Item* own = h->find(view);
-        CGSize size = objc::send(view, S::bounds).size;
+        CGSize size = objc::send(view, UIView::sel::bounds).size;
         if (own && own->hasSolved && (std::abs(own->solved.width - size.width) > 0.001 || std::abs(own->solved.height - size.height) > 0.001))
             gSolveAgain = true;
     }
@@ -612,12 +611,12 @@ void applyEngineFrames(UIView* view) {
         if (!it) continue;
         layout::Rect f = h->engine.frameInParent(it->id);
         if (!differs(layoutFrame(s.get()), f)) continue;
-        CGSize before = objc::send(s.get(), S::bounds).size;
+        CGSize before = objc::send(s.get(), UIView::sel::bounds).size;
         {
             ApplyingScope scope;
             setLayoutFrame(s.get(), CGRectMake(f.x, f.y, f.width, f.height));
         }
-        noteGeometryChanged(s.get(), objc::send(s.get(), S::bounds).size != before);
+        noteGeometryChanged(s.get(), objc::send(s.get(), UIView::sel::bounds).size != before);
     }
 }
 
@@ -654,11 +653,11 @@ void dropConstraintsLeavingWith(UIView* moved, UIView* oldSuperview) {
 }
 
 CGSize fittingSize(UIView* view, CGSize target, float horizontal, float vertical) {
-    objc::send(view, S::updateConstraintsIfNeeded);
+    objc::send(view, UIView::sel::updateConstraintsIfNeeded);
     EngineHost h;
     if (!sync(view, h, true)) {
-        CGSize i = objc::send(view, S::intrinsicContentSize);
-        CGRect b = objc::send(view, S::bounds);
+        CGSize i = objc::send(view, UIView::sel::intrinsicContentSize);
+        CGRect b = objc::send(view, UIView::sel::bounds);
         return CGSizeMake(i.width >= 0 ? i.width : b.size.width, i.height >= 0 ? i.height : b.size.height);
     }
     EngineHost::Item* it = h.find(view);
@@ -704,7 +703,7 @@ UIEdgeInsets computeSafeAreaInsets(UIView* v) {
     if (!w) return {};
     if (static_cast<UIView*>(w) == v) return w->windowSafeAreaInsets();
     UIView* sup = v->superviewValue();  // the window is an ancestor, so there is one
-    UIEdgeInsets si = objc::send(sup, S::safeAreaInsets);
+    UIEdgeInsets si = objc::send(sup, UIView::sel::safeAreaInsets);
     // A scroll view that insets its content by the safe area (its adjusted content inset) leaves
     // that part out of its content's safe area: a row scrolled under a bar is not inset again.
     if (auto* scroll = objc::dyn<UIScrollView>(sup)) {
@@ -714,8 +713,8 @@ UIEdgeInsets computeSafeAreaInsets(UIView* v) {
         si.bottom = std::max(0.0, si.bottom - (a.bottom - c.bottom));
         si.right = std::max(0.0, si.right - (a.right - c.right));
     }
-    CGRect r = objc::send(v, S::convertRect_toView, objc::send(v, S::bounds), sup);
-    CGRect safe = UIEdgeInsetsInsetRect(objc::send(sup, S::bounds), si);
+    CGRect r = objc::send(v, UIView::sel::convertRect_toView, objc::send(v, UIView::sel::bounds), sup);
+    CGRect safe = UIEdgeInsetsInsetRect(objc::send(sup, UIView::sel::bounds), si);
     // An edge of the superview without an inset has no unsafe area: a view that reaches beyond it
     // (content scrolled out of a scroll view's bounds, a content view larger than its cell for a
     // moment) is not inset for that.
@@ -755,23 +754,23 @@ UIEdgeInsets effectiveLayoutMargins(UIView* v) {
         }
     }
     if (L.insetsMarginsFromSafeArea) {
-        UIEdgeInsets sa = objc::send(v, S::safeAreaInsets);
+        UIEdgeInsets sa = objc::send(v, UIView::sel::safeAreaInsets);
         m.top += sa.top;
         m.left += sa.left;
         m.bottom += sa.bottom;
         m.right += sa.right;
     }
     if (L.preservesSuperviewMargins && v->superviewValue()) {
-        UIEdgeInsets sm = objc::send(v->superviewValue(), S::layoutMargins);
-        CGRect f = objc::send(v, S::frame);
-        CGRect sb = objc::send(v->superviewValue(), S::bounds);
+        UIEdgeInsets sm = objc::send(v->superviewValue(), UIView::sel::layoutMargins);
+        CGRect f = objc::send(v, UIView::sel::frame);
+        CGRect sb = objc::send(v->superviewValue(), UIView::sel::bounds);
         m.left = std::max(m.left, sm.left - (f.origin.x - sb.origin.x));
         m.top = std::max(m.top, sm.top - (f.origin.y - sb.origin.y));
         m.right = std::max(m.right, sm.right - ((sb.origin.x + sb.size.width) - (f.origin.x + f.size.width)));
         m.bottom = std::max(m.bottom, sm.bottom - ((sb.origin.y + sb.size.height) - (f.origin.y + f.size.height)));
     }
     if (L.marginsFollowReadable) {
-        CGRect b = objc::send(v, S::bounds);
+        CGRect b = objc::send(v, UIView::sel::bounds);
         double avail = b.size.width - m.left - m.right;
         if (avail > 672) {
             double extra = (avail - 672) / 2;
@@ -784,11 +783,11 @@ UIEdgeInsets effectiveLayoutMargins(UIView* v) {
 
 UIEdgeInsets guideInsets(UIView* v, UILayoutGuide::Kind kind) {
     switch (kind) {
-        case UILayoutGuide::SafeArea: return objc::send(v, S::safeAreaInsets);
-        case UILayoutGuide::Margins: return objc::send(v, S::layoutMargins);
+        case UILayoutGuide::SafeArea: return objc::send(v, UIView::sel::safeAreaInsets);
+        case UILayoutGuide::Margins: return objc::send(v, UIView::sel::layoutMargins);
         case UILayoutGuide::ReadableContent: {
-            UIEdgeInsets m = objc::send(v, S::layoutMargins);
-            CGRect b = objc::send(v, S::bounds);
+            UIEdgeInsets m = objc::send(v, UIView::sel::layoutMargins);
+            CGRect b = objc::send(v, UIView::sel::bounds);
             double avail = b.size.width - m.left - m.right;
             if (avail > 672) {
                 double extra = (avail - 672) / 2;
@@ -809,18 +808,18 @@ namespace {
 bool refreshSafeArea(UIView* v) {
     bool changed = false;
     UIViewLayoutState& L = v->layoutState(uikit::key);
-    UIEdgeInsets sa = objc::send(v, S::safeAreaInsets);
+    UIEdgeInsets sa = objc::send(v, UIView::sel::safeAreaInsets);
     if (sa != L.lastSafeArea) {
         L.lastSafeArea = sa;
         {
             InsetsMemory appCode(false);
-            objc::send(v, S::safeAreaInsetsDidChange);
+            objc::send(v, UIView::sel::safeAreaInsetsDidChange);
             relayToViewDelegate(v, UIViewController::sel::viewSafeAreaInsetsDidChange);
         }
         changed = true;
         if (v->layerValue()) v->layerValue()->setNeedsLayout();
     }
-    UIEdgeInsets m = objc::send(v, S::layoutMargins);
+    UIEdgeInsets m = objc::send(v, UIView::sel::layoutMargins);
     if (!L.safeAreaKnown) {
         L.safeAreaKnown = true;
         L.lastMargins = m;
@@ -828,7 +827,7 @@ bool refreshSafeArea(UIView* v) {
         L.lastMargins = m;
         {
             InsetsMemory appCode(false);
-            objc::send(v, S::layoutMarginsDidChange);
+            objc::send(v, UIView::sel::layoutMarginsDidChange);
             relayToViewDelegate(v, UIViewController::sel::viewLayoutMarginsDidChange);
         }
         changed = true;
@@ -893,16 +892,16 @@ void UIView::Impl::layoutSublayersOfLayer(UIView* self, CALayer* layer) {
     static const objc::Sel<void()> willLayout{"viewWillLayoutSubviews"}, didLayout{"viewDidLayoutSubviews"};
     Ref<NSObject> vc = self->viewDelegate_.lock();
     if (vc && objc::send(vc.get(), NSObject::sel::respondsToSelector, willLayout.sel())) objc::send(vc.get(), willLayout);
-    objc::send(self, S::layoutSubviews);
+    objc::send(self, UIView::sel::layoutSubviews);
     if (vc && objc::send(vc.get(), NSObject::sel::respondsToSelector, didLayout.sel())) objc::send(vc.get(), didLayout);
 }
 
-CGSize UIView::Impl::sizeThatFits(UIView* self, CGSize) { return objc::send(self, S::bounds).size; }
+CGSize UIView::Impl::sizeThatFits(UIView* self, CGSize) { return objc::send(self, UIView::sel::bounds).size; }
 
 void UIView::Impl::sizeToFit(UIView* self) {
-    CGRect f = objc::send(self, S::frame);
-    f.size = objc::send(self, S::sizeThatFits, objc::send(self, S::bounds).size);
-    objc::send(self, S::setFrame, f);
+    CGRect f = objc::send(self, UIView::sel::frame);
+    f.size = objc::send(self, UIView::sel::sizeThatFits, objc::send(self, UIView::sel::bounds).size);
+    objc::send(self, UIView::sel::setFrame, f);
 }
 
 Ref<NSArray> UIView::Impl::constraints(UIView* self) {
@@ -930,7 +929,7 @@ void UIView::Impl::addConstraint(UIView* self, NSLayoutConstraint* c) {
 
 void UIView::Impl::addConstraints(UIView* self, NSArray* cs) {
     if (!cs) return;
-    for (auto* c : cs->of<NSLayoutConstraint>()) objc::send(self, S::addConstraint, c);
+    for (auto* c : cs->of<NSLayoutConstraint>()) objc::send(self, UIView::sel::addConstraint, c);
 }
 
 void UIView::Impl::removeConstraint(UIView* self, NSLayoutConstraint* c) {
@@ -947,7 +946,7 @@ void UIView::Impl::removeConstraint(UIView* self, NSLayoutConstraint* c) {
 
 void UIView::Impl::removeConstraints(UIView* self, NSArray* cs) {
     if (!cs) return;
-    for (auto* c : cs->of<NSLayoutConstraint>()) objc::send(self, S::removeConstraint, c);
+    for (auto* c : cs->of<NSLayoutConstraint>()) objc::send(self, UIView::sel::removeConstraint, c);
 }
 
 bool UIView::Impl::translatesAutoresizingMaskIntoConstraints(UIView* self) {
@@ -963,10 +962,10 @@ void UIView::Impl::updateConstraints(UIView*) {}
 
 void UIView::Impl::updateConstraintsIfNeeded(UIView* self) {
     std::vector<Ref<UIView>> subs = self->subviews_;
-    for (auto& s : subs) objc::send(s.get(), S::updateConstraintsIfNeeded);
+    for (auto& s : subs) objc::send(s.get(), UIView::sel::updateConstraintsIfNeeded);
     if (self->lay().needsUpdateConstraints) {
         self->lay().needsUpdateConstraints = false;
-        objc::send(self, S::updateConstraints);
+        objc::send(self, UIView::sel::updateConstraints);
         markLayoutDirty(self);
     }
 }
@@ -1009,7 +1008,7 @@ void UIView::Impl::setContentCompressionResistancePriority_forAxis(UIView* self,
 }
 
 CGSize UIView::Impl::systemLayoutSizeFittingSize(UIView* self, CGSize target) {
-    return objc::send(self, S::systemLayoutSizeFittingSize_priorities, target, UILayoutPriorityFittingSizeLevel,
+    return objc::send(self, UIView::sel::systemLayoutSizeFittingSize_priorities, target, UILayoutPriorityFittingSizeLevel,
                       UILayoutPriorityFittingSizeLevel);
 }
 
@@ -1024,7 +1023,7 @@ bool UIView::Impl::hasAmbiguousLayout(UIView*) { return NO; }
 bool UIView::Impl::_needsDoubleUpdateConstraintsPass(UIView*) { return NO; }
 
 CGFloat UIView::Impl::_intrinsicHeightForWidth(UIView* self, CGFloat w) {
-    return objc::send(self, S::sizeThatFits, CGSizeMake(w, kUnboundedLength)).height;
+    return objc::send(self, UIView::sel::sizeThatFits, CGSizeMake(w, kUnboundedLength)).height;
 }
 
 CGFloat UIView::Impl::_firstBaselineOffsetFromTop(UIView*) { return CGFloat(-1); }
@@ -1089,21 +1088,21 @@ void UIView::Impl::setLayoutMargins(UIView* self, UIEdgeInsets m) {
     L.rawMargins = m;
     markLayoutDirty(self);
     if (self->layer_) self->layer_->setNeedsLayout();
-    L.lastMargins = objc::send(self, S::layoutMargins);
+    L.lastMargins = objc::send(self, UIView::sel::layoutMargins);
     L.safeAreaKnown = true;
-    objc::send(self, S::layoutMarginsDidChange);
+    objc::send(self, UIView::sel::layoutMarginsDidChange);
     relayToViewDelegate(self, UIViewController::sel::viewLayoutMarginsDidChange);
 }
 
 UIEdgeInsets UIView::Impl::_rawLayoutMargins(UIView* self) { return self->lay().rawMargins; }
 
 NSDirectionalEdgeInsets UIView::Impl::directionalLayoutMargins(UIView* self) {
-    UIEdgeInsets m = objc::send(self, S::layoutMargins);
+    UIEdgeInsets m = objc::send(self, UIView::sel::layoutMargins);
     return NSDirectionalEdgeInsets{m.top, m.left, m.bottom, m.right};
 }
 
 void UIView::Impl::setDirectionalLayoutMargins(UIView* self, NSDirectionalEdgeInsets d) {
-    objc::send(self, S::setLayoutMargins, UIEdgeInsets{d.top, d.leading, d.bottom, d.trailing});
+    objc::send(self, UIView::sel::setLayoutMargins, UIEdgeInsets{d.top, d.leading, d.bottom, d.trailing});
 }
 
 bool UIView::Impl::preservesSuperviewLayoutMargins(UIView* self) { return self->lay().preservesSuperviewMargins; }
@@ -1222,19 +1221,19 @@ namespace uikit {
 
 CGRect layoutFrame(UIView* v) {
     CALayer* layer = v->layerValue();
-    if (!layer || layer->hasIdentityTransformValue()) return objc::send(v, S::frame);
-    CGRect b = objc::send(v, S::bounds);
-    CGPoint c = objc::send(v, S::center), anchor = objc::send(layer, CALayer::sel::anchorPoint);
+    if (!layer || layer->hasIdentityTransformValue()) return objc::send(v, UIView::sel::frame);
+    CGRect b = objc::send(v, UIView::sel::bounds);
+    CGPoint c = objc::send(v, UIView::sel::center), anchor = objc::send(layer, CALayer::sel::anchorPoint);
     return CGRectMake(c.x - anchor.x * b.size.width, c.y - anchor.y * b.size.height, b.size.width, b.size.height);
 }
 void setLayoutFrame(UIView* v, CGRect f) {
     CALayer* layer = v->layerValue();
-    if (!layer || layer->hasIdentityTransformValue()) return objc::send(v, S::setFrame, f);
-    CGRect b = objc::send(v, S::bounds);
+    if (!layer || layer->hasIdentityTransformValue()) return objc::send(v, UIView::sel::setFrame, f);
+    CGRect b = objc::send(v, UIView::sel::bounds);
     b.size = f.size;
     CGPoint anchor = objc::send(layer, CALayer::sel::anchorPoint);
-    objc::send(v, S::setBounds, b);
-    objc::send(v, S::setCenter, CGPointMake(f.origin.x + anchor.x * f.size.width, f.origin.y + anchor.y * f.size.height));
+    objc::send(v, UIView::sel::setBounds, b);
+    objc::send(v, UIView::sel::setCenter, CGPointMake(f.origin.x + anchor.x * f.size.width, f.origin.y + anchor.y * f.size.height));
 }
 
 }  // namespace uikit

@@ -28,7 +28,6 @@
 #include "UIKit/UIView_internal.h"
 #include "UIKit/UIWindow.h"
 
-using S = UIView::sel;
 
 static bool gAnimationsEnabled = true;
 
@@ -36,13 +35,13 @@ static std::string num(CGFloat v) { return CGFloatText(v); }
 
 // Whether the view's class draws (its drawRect: is not UIView's).
 static bool drawsItself(UIView* v) {
-    return objc::lookUpImp(v->isa, S::drawRect) != objc::lookUpImp(UIView::class_(), S::drawRect);
+    return objc::lookUpImp(v->isa, UIView::sel::drawRect) != objc::lookUpImp(UIView::class_(), UIView::sel::drawRect);
 }
 
 // The set-up shared by initWithFrame: and initWithCoder:: the backing layer of +layerClass.
 void UIView::Impl::makeLayer(UIView* self) {
     if (self->layer_) return;
-    Class layerClass = objc::send(static_cast<id>(self->isa), S::layerClass);
+    Class layerClass = objc::send(static_cast<id>(self->isa), UIView::sel::layerClass);
     if (!layerClass) layerClass = CALayer::class_();
     Ref<CALayer> layer = ref_cast<CALayer>(objc::allocInstance(layerClass));
     layer = ref_cast<CALayer>(objc::send(layer.get(), NSObject::sel::init));
@@ -80,7 +79,7 @@ void UIView::Impl::willMoveToWindowRecursive(UIView* v, UIView* newWindow) {
                 uikit::beginAppearance(vc, false, false);
         }
     }
-    objc::send(v, S::willMoveToWindow, newWindow);
+    objc::send(v, UIView::sel::willMoveToWindow, newWindow);
     std::vector<Ref<UIView>> subs = v->subviews_;
     for (auto& sub : subs) willMoveToWindowRecursive(sub.get(), newWindow);
 }
@@ -98,14 +97,14 @@ void UIView::Impl::didMoveToWindowRecursive(UIView* v) {
             }
         }
     }
-    objc::send(v, S::didMoveToWindow);
+    objc::send(v, UIView::sel::didMoveToWindow);
     std::vector<Ref<UIView>> subs = v->subviews_;
     for (auto& sub : subs) didMoveToWindowRecursive(sub.get());
 }
 
 // tintColorDidChange to the view and every descendant that inherits its tint colour.
 void UIView::Impl::tintChanged(UIView* v) {
-    objc::send(v, S::tintColorDidChange);
+    objc::send(v, UIView::sel::tintColorDidChange);
     std::vector<Ref<UIView>> subs = v->subviews_;
     for (auto& sub : subs)
         if (!sub->tintColor_) tintChanged(sub.get());
@@ -113,14 +112,14 @@ void UIView::Impl::tintChanged(UIView* v) {
 
 // The same after the adjustment mode changed: every descendant that inherits the mode.
 void UIView::Impl::tintModeChanged(UIView* v) {
-    objc::send(v, S::tintColorDidChange);
+    objc::send(v, UIView::sel::tintColorDidChange);
     std::vector<Ref<UIView>> subs = v->subviews_;
     for (auto& sub : subs)
         if (sub->tintAdjustmentMode_ == UIViewTintAdjustmentModeAutomatic) tintModeChanged(sub.get());
 }
 
 void UIView::Impl::traitsChanged(UIView* v, UITraitCollection* previous) {
-    objc::send(v, S::traitCollectionDidChange, previous);
+    objc::send(v, UIView::sel::traitCollectionDidChange, previous);
     uikit::relayTraitsToViewDelegate(v, previous);
     std::vector<Ref<UIView>> subs = v->subviews_;
     for (auto& sub : subs) traitsChanged(sub.get(), previous);
@@ -136,7 +135,7 @@ static bool sameColor(UIColor* a, UIColor* b) {
 static void resignFirstResponderInside(UIView* root) {
     Ref<UIResponder> first = UIResponder::currentFirstResponder();
     auto* v = objc::dyn<UIView>(first.get());
-    if (v && (v == root || objc::send(v, S::isDescendantOfView, root))) objc::send(v, UIResponder::sel::resignFirstResponder);
+    if (v && (v == root || objc::send(v, UIView::sel::isDescendantOfView, root))) objc::send(v, UIResponder::sel::resignFirstResponder);
 }
 
 // Classic autoresizing: subviews follow a change of the superview's bounds size.
@@ -170,8 +169,8 @@ void UIView::Impl::resizeSubviews(UIView* self, CGSize oldSize) {
 // After the bounds size changed: autoresizing, layout, and display for redraw content.
 void UIView::Impl::boundsSizeChanged(UIView* self, CGSize oldSize) {
     resizeSubviews(self, oldSize);
-    objc::send(self, S::setNeedsLayout);
-    if (self->contentMode_ == UIViewContentModeRedraw || drawsItself(self)) objc::send(self, S::setNeedsDisplay);
+    objc::send(self, UIView::sel::setNeedsLayout);
+    if (self->contentMode_ == UIViewContentModeRedraw || drawsItself(self)) objc::send(self, UIView::sel::setNeedsDisplay);
 }
 
 static std::string autoresizeText(unsigned long m) {
@@ -211,7 +210,7 @@ void UIView::Impl::placeLayer(UIView* self, UIView* view, size_t index) {
 // Inserts (or moves) a subview at an index of the receiver's list, with the platform's messages.
 void UIView::Impl::insertSubview(UIView* self, UIView* view, size_t index) {
     if (!view) return;
-    if (view == self || objc::send(self, S::isDescendantOfView, view))
+    if (view == self || objc::send(self, UIView::sel::isDescendantOfView, view))
         NSException::raise(NSInvalidArgumentException, "Can't add self as subview");
     Ref<UIView> keep(view);
     UIView* oldSuper = view->superview_;
@@ -228,14 +227,14 @@ void UIView::Impl::insertSubview(UIView* self, UIView* view, size_t index) {
     }
     UIWindow* oldWindow = view->windowValue();
     UIWindow* newWindow = self->windowValue();
-    Ref<UIColor> oldTint = view->tintColor_ ? Ref<UIColor>() : objc::send(view, S::tintColor);
-    Ref<UITraitCollection> oldTraits = oldWindow != newWindow ? objc::send(view, S::traitCollection) : nullptr;
+    Ref<UIColor> oldTint = view->tintColor_ ? Ref<UIColor>() : objc::send(view, UIView::sel::tintColor);
+    Ref<UITraitCollection> oldTraits = oldWindow != newWindow ? objc::send(view, UIView::sel::traitCollection) : nullptr;
 
-    objc::send(view, S::willMoveToSuperview, self);
+    objc::send(view, UIView::sel::willMoveToSuperview, self);
     if (oldWindow != newWindow) willMoveToWindowRecursive(view, static_cast<UIView*>(newWindow));
     if (oldSuper) {
         if (oldWindow != newWindow) resignFirstResponderInside(view);
-        objc::send(oldSuper, S::willRemoveSubview, view);
+        objc::send(oldSuper, UIView::sel::willRemoveSubview, view);
         auto& os = oldSuper->subviews_;
         os.erase(std::remove_if(os.begin(), os.end(), [&](const Ref<UIView>& s) { return s.get() == view; }), os.end());
         view->superview_ = nullptr;
@@ -251,17 +250,17 @@ void UIView::Impl::insertSubview(UIView* self, UIView* view, size_t index) {
     placeLayer(self, view, index);
     uikit::markLayoutDirty(self);
     if (oldWindow != newWindow) didMoveToWindowRecursive(view);
-    objc::send(view, S::didMoveToSuperview);
-    objc::send(self, S::didAddSubview, view);
+    objc::send(view, UIView::sel::didMoveToSuperview);
+    objc::send(self, UIView::sel::didAddSubview, view);
     if (!view->tintColor_) {
-        Ref<UIColor> now = objc::send(view, S::tintColor);
+        Ref<UIColor> now = objc::send(view, UIView::sel::tintColor);
         if (!sameColor(oldTint, now)) tintChanged(view);
     }
     if (oldWindow != newWindow) {
-        Ref<UITraitCollection> now = objc::send(view, S::traitCollection);
+        Ref<UITraitCollection> now = objc::send(view, UIView::sel::traitCollection);
         if (!(oldTraits && now && oldTraits->values() == now->values())) traitsChanged(view, oldTraits);
     }
-    objc::send(view, S::setNeedsLayout);
+    objc::send(view, UIView::sel::setNeedsLayout);
 }
 
 namespace uikit {

@@ -32,20 +32,17 @@ Ref<UIView> makeDimmingView(CGRect frame);
 
 namespace {
 
-using S = UIViewController::sel;
-using V = UIViewController;
-using PS = UIPresentationController::sel;
 
-V* topOfParentChain(V* vc) {
-    V* top = vc;
-    for (Ref<V> p = VCState::parent_(vc).lock(); p; p = VCState::parent_(p).lock()) top = p.get();
+UIViewController* topOfParentChain(UIViewController* vc) {
+    UIViewController* top = vc;
+    for (Ref<UIViewController> p = VCState::parent_(vc).lock(); p; p = VCState::parent_(p).lock()) top = p.get();
     return top;
 }
 
-V* contextController(V* vc) {
-    for (V* v = vc; v;) {
-        if (objc::send(v, S::definesPresentationContext)) return v;
-        Ref<V> p = VCState::parent_(v).lock();
+UIViewController* contextController(UIViewController* vc) {
+    for (UIViewController* v = vc; v;) {
+        if (objc::send(v, UIViewController::sel::definesPresentationContext)) return v;
+        Ref<UIViewController> p = VCState::parent_(v).lock();
         if (!p) break;
         v = p.get();
     }
@@ -54,13 +51,13 @@ V* contextController(V* vc) {
 
 // The presentation controller a presentation uses: the transitioning delegate's for custom styles,
 // else the controller's own (made for the resolved style when missing or of another kind).
-Ref<UIPresentationController> presentationControllerFor(V* presented, V* presenter, V* source, long style) {
+Ref<UIPresentationController> presentationControllerFor(UIViewController* presented, UIViewController* presenter, UIViewController* source, long style) {
     if (style == UIModalPresentationCustom) {
         Ref<NSObject> td = VCState::transitioningDelegate_(presented).lock();
-        SEL s = PS::presentationControllerForPresentedViewController_presentingViewController_sourceViewController.sel();
+        SEL s = UIPresentationController::sel::presentationControllerForPresentedViewController_presentingViewController_sourceViewController.sel();
         if (td && objc::send(td.get(), NSObject::sel::respondsToSelector, s)) {
             Ref<UIPresentationController> pc = objc::send(
-                td.get(), PS::presentationControllerForPresentedViewController_presentingViewController_sourceViewController,
+                td.get(), UIPresentationController::sel::presentationControllerForPresentedViewController_presentingViewController_sourceViewController,
                 presented, presenter, source);
             if (pc) {
                 if (VCState::presentationController_(presented) && !pc->delegateValue()) {
@@ -71,7 +68,7 @@ Ref<UIPresentationController> presentationControllerFor(V* presented, V* present
             }
         }
     }
-    return objc::send(presented, S::presentationController);
+    return objc::send(presented, UIViewController::sel::presentationController);
 }
 
 Class presentationControllerClassFor(long style) {
@@ -84,26 +81,26 @@ Class presentationControllerClassFor(long style) {
     }
 }
 
-void runCompletion(const V::Completion& c) {
+void runCompletion(const UIViewController::Completion& c) {
     if (c) c();
 }
 
-void present(V* self, V* vc, bool animated, V::Completion completion) {
+void present(UIViewController* self, UIViewController* vc, bool animated, UIViewController::Completion completion) {
     if (!vc)
         NSException::raise(NSInvalidArgumentException, "Application tried to present a nil modal view controller on target %@.",
                            static_cast<id>(self));
-    if (Ref<V> by = VCState::presenting_(vc).lock())
+    if (Ref<UIViewController> by = VCState::presenting_(vc).lock())
         NSException::raise(NSInvalidArgumentException,
                            "Application tried to present modally a view controller %@ that is already being presented by %@.",
                            static_cast<id>(vc), static_cast<id>(by.get()));
-    if (Ref<V> parent = VCState::parent_(vc).lock(); vc == self || parent)
+    if (Ref<UIViewController> parent = VCState::parent_(vc).lock(); vc == self || parent)
         NSException::raise(NSInvalidArgumentException,
                            "Application tried to present modally a view controller %@ that has a parent view controller %@.",
                            static_cast<id>(vc), parent);
-    Ref<V> keep(vc), keepSelf(self);
+    Ref<UIViewController> keep(vc), keepSelf(self);
     long requested = VCState::modalPresentationStyle_(vc);
     bool context = requested == UIModalPresentationCurrentContext || requested == UIModalPresentationOverCurrentContext;
-    V* presenter = context ? contextController(self) : topOfParentChain(self);
+    UIViewController* presenter = context ? contextController(self) : topOfParentChain(self);
     if (VCState::presented_(presenter)) {
         NSLog("Attempt to present %@ on %@ (from %@) which is already presenting %@.", static_cast<id>(vc),
               static_cast<id>(presenter), static_cast<id>(self), static_cast<id>(VCState::presented_(presenter).get()));
@@ -142,44 +139,44 @@ void present(V* self, V* vc, bool animated, V::Completion completion) {
         UIViewControllerTransitionCoordinator::make(animated, style, container, presenter, vc, uikit::key);
     pc->setTransitionCoordinator(coordinator.get(), uikit::key);
 
-    objc::send(vc, S::view);
-    objc::send(pc.get(), PS::presentationTransitionWillBegin);
-    bool removes = objc::send(pc.get(), PS::shouldRemovePresentersView);
+    objc::send(vc, UIViewController::sel::view);
+    objc::send(pc.get(), UIPresentationController::sel::presentationTransitionWillBegin);
+    bool removes = objc::send(pc.get(), UIPresentationController::sel::shouldRemovePresentersView);
     if (removes) uikit::beginAppearance(presenter, false, animated);
 
-    objc::send(vc, S::view);
-    UIView* presented = objc::send(pc.get(), PS::presentedView);
+    objc::send(vc, UIViewController::sel::view);
+    UIView* presented = objc::send(pc.get(), UIPresentationController::sel::presentedView);
     if (presented && !presented->superviewValue()) {
         container->addSubview(presented);
-        presented->setFrame(objc::send(pc.get(), PS::frameOfPresentedViewInContainerView));
+        presented->setFrame(objc::send(pc.get(), UIPresentationController::sel::frameOfPresentedViewInContainerView));
         presented->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     }
     if (window) uikit::beginAppearance(vc, true, animated);
     if (window) objc::send(static_cast<UIView*>(window), UIView::sel::layoutIfNeeded);
 
-    Ref<V> presenterRef(presenter);
+    Ref<UIViewController> presenterRef(presenter);
     bool shown = window != nullptr;
     coordinator->start(uikit::key);
     coordinator->finishAfterDuration([keep, presenterRef, pc, removes, shown, w = Ref<UIWindow>(window), completion = std::move(completion)] {
         VCState::beingPresented_(keep) = false;
         pc->setTransitionCoordinator(nullptr, uikit::key);
-        objc::send(pc.get(), PS::presentationTransitionDidEnd, true);
+        objc::send(pc.get(), UIPresentationController::sel::presentationTransitionDidEnd, true);
         if (shown) uikit::endAppearance(keep.get());
         if (removes) uikit::endAppearance(presenterRef.get());
         runCompletion(completion);
     }, uikit::key);
 }
 
-void dismiss(V* self, bool animated, V::Completion completion) {
+void dismiss(UIViewController* self, bool animated, UIViewController::Completion completion) {
     // What to dismiss: what the receiver presented, else the presented controller it belongs to.
-    Ref<V> target = VCState::presented_(self);
+    Ref<UIViewController> target = VCState::presented_(self);
     if (!target) {
-        for (V* v = self; v;) {
+        for (UIViewController* v = self; v;) {
             if (VCState::presenting_(v).lock()) {
                 target = v;
                 break;
             }
-            Ref<V> p = VCState::parent_(v).lock();
+            Ref<UIViewController> p = VCState::parent_(v).lock();
             v = p.get();
         }
     }
@@ -193,7 +190,7 @@ void dismiss(V* self, bool animated, V::Completion completion) {
         running && (VCState::beingPresented_(target) || VCState::beingDismissed_(target))) {
         auto* coordinator = objc::dyn<UIViewControllerTransitionCoordinator>(running->transitionCoordinatorValue());
         bool presenting = VCState::beingPresented_(target);
-        Ref<V> keepSelf(self);
+        Ref<UIViewController> keepSelf(self);
         std::function<void()> then = presenting ? std::function<void()>([keepSelf, animated, completion] {
             dismiss(keepSelf.get(), animated, completion);
         })
@@ -202,20 +199,20 @@ void dismiss(V* self, bool animated, V::Completion completion) {
         else uikit::afterTransition(std::move(then));
         return;
     }
-    Ref<V> presenter = VCState::presenting_(target).lock();
-    std::vector<Ref<V>> chain;  // top first
-    for (V* v = target.get(); v; v = VCState::presented_(v).get()) chain.insert(chain.begin(), Ref<V>(v));
+    Ref<UIViewController> presenter = VCState::presenting_(target).lock();
+    std::vector<Ref<UIViewController>> chain;  // top first
+    for (UIViewController* v = target.get(); v; v = VCState::presented_(v).get()) chain.insert(chain.begin(), Ref<UIViewController>(v));
     for (auto& v : chain) VCState::beingDismissed_(v) = true;
 
     Ref<UIPresentationController> targetPC = VCState::presentationController_(target);
-    bool restores = targetPC && objc::send(targetPC.get(), PS::shouldRemovePresentersView);
+    bool restores = targetPC && objc::send(targetPC.get(), UIPresentationController::sel::shouldRemovePresentersView);
     Ref<UIViewControllerTransitionCoordinator> coordinator = UIViewControllerTransitionCoordinator::make(
         animated, targetPC ? targetPC->styleValue() : 0L, targetPC ? targetPC->containerViewValue().get() : nullptr, target,
         presenter, uikit::key);
     for (auto& v : chain)
         if (VCState::presentationController_(v)) VCState::presentationController_(v)->setTransitionCoordinator(coordinator.get(), uikit::key);
     for (auto& v : chain)
-        if (VCState::presentationController_(v)) objc::send(VCState::presentationController_(v).get(), PS::dismissalTransitionWillBegin);
+        if (VCState::presentationController_(v)) objc::send(VCState::presentationController_(v).get(), UIPresentationController::sel::dismissalTransitionWillBegin);
     for (auto& v : chain) uikit::beginAppearance(v.get(), false, animated);
     if (restores && presenter) uikit::beginAppearance(presenter.get(), true, animated);
 
@@ -231,9 +228,9 @@ void dismiss(V* self, bool animated, V::Completion completion) {
                     view->removeFromSuperview();
             }
             uikit::endAppearance(v.get());
-            if (pc) objc::send(pc.get(), PS::dismissalTransitionDidEnd, true);
+            if (pc) objc::send(pc.get(), UIPresentationController::sel::dismissalTransitionDidEnd, true);
             if (pc) pc->setContainerView(nullptr, uikit::key);
-            if (Ref<V> p = VCState::presenting_(v).lock(); p && VCState::presented_(p).get() == v.get()) VCState::presented_(p) = nullptr;
+            if (Ref<UIViewController> p = VCState::presenting_(v).lock(); p && VCState::presented_(p).get() == v.get()) VCState::presented_(p) = nullptr;
             VCState::presenting_(v) = nullptr;
             VCState::beingDismissed_(v) = false;
         }
@@ -249,67 +246,67 @@ void dismiss(V* self, bool animated, V::Completion completion) {
 }  // namespace
 
 // ---- bodies of UIViewController::Impl
-void UIViewController::Impl::presentViewController_animated_completion(V* self, V* vc, bool animated,
-                                                                       V::Completion completion) {
+void UIViewController::Impl::presentViewController_animated_completion(UIViewController* self, UIViewController* vc, bool animated,
+                                                                       UIViewController::Completion completion) {
     present(self, vc, animated, std::move(completion));
 }
 
-void UIViewController::Impl::dismissViewControllerAnimated_completion(V* self, bool animated,
-                                                                      V::Completion completion) {
+void UIViewController::Impl::dismissViewControllerAnimated_completion(UIViewController* self, bool animated,
+                                                                      UIViewController::Completion completion) {
     dismiss(self, animated, std::move(completion));
 }
 
-V* UIViewController::Impl::presentingViewController(V* self) {
-    for (V* v = self; v;) {
-        if (Ref<V> p = v->presenting_.lock()) return p.get();
-        Ref<V> parent = v->parent_.lock();
+UIViewController* UIViewController::Impl::presentingViewController(UIViewController* self) {
+    for (UIViewController* v = self; v;) {
+        if (Ref<UIViewController> p = v->presenting_.lock()) return p.get();
+        Ref<UIViewController> parent = v->parent_.lock();
         v = parent.get();
     }
     return nullptr;
 }
 
-V* UIViewController::Impl::presentedViewController(V* self) {
-    for (V* v = self; v;) {
+UIViewController* UIViewController::Impl::presentedViewController(UIViewController* self) {
+    for (UIViewController* v = self; v;) {
         if (v->presented_) return v->presented_.get();
-        Ref<V> parent = v->parent_.lock();
+        Ref<UIViewController> parent = v->parent_.lock();
         v = parent.get();
     }
     return nullptr;
 }
 
-long UIViewController::Impl::modalPresentationStyle(V* self) { return self->modalPresentationStyle_; }
+long UIViewController::Impl::modalPresentationStyle(UIViewController* self) { return self->modalPresentationStyle_; }
 
-void UIViewController::Impl::setModalPresentationStyle(V* self, long s) { self->modalPresentationStyle_ = s; }
+void UIViewController::Impl::setModalPresentationStyle(UIViewController* self, long s) { self->modalPresentationStyle_ = s; }
 
-Ref<NSNumber> UIViewController::Impl::_modalPresentationStyle(V* self) {
+Ref<NSNumber> UIViewController::Impl::_modalPresentationStyle(UIViewController* self) {
     return NSNumber::numberWithInteger(self->modalPresentationStyle_);
 }
 
-long UIViewController::Impl::_automaticModalPresentationStyle(V*) { return UIModalPresentationPageSheet; }
+long UIViewController::Impl::_automaticModalPresentationStyle(UIViewController*) { return UIModalPresentationPageSheet; }
 
-long UIViewController::Impl::modalTransitionStyle(V* self) { return self->modalTransitionStyle_; }
+long UIViewController::Impl::modalTransitionStyle(UIViewController* self) { return self->modalTransitionStyle_; }
 
-void UIViewController::Impl::setModalTransitionStyle(V* self, long s) { self->modalTransitionStyle_ = s; }
+void UIViewController::Impl::setModalTransitionStyle(UIViewController* self, long s) { self->modalTransitionStyle_ = s; }
 
-bool UIViewController::Impl::isModalInPresentation(V* self) { return self->modalInPresentation_; }
+bool UIViewController::Impl::isModalInPresentation(UIViewController* self) { return self->modalInPresentation_; }
 
-void UIViewController::Impl::setModalInPresentation(V* self, bool b) { self->modalInPresentation_ = b; }
+void UIViewController::Impl::setModalInPresentation(UIViewController* self, bool b) { self->modalInPresentation_ = b; }
 
-Ref<NSObject> UIViewController::Impl::transitioningDelegate(V* self) { return self->transitioningDelegate_.lock(); }
+Ref<NSObject> UIViewController::Impl::transitioningDelegate(UIViewController* self) { return self->transitioningDelegate_.lock(); }
 
-void UIViewController::Impl::setTransitioningDelegate(V* self, id d) {
+void UIViewController::Impl::setTransitioningDelegate(UIViewController* self, id d) {
     self->transitioningDelegate_ = static_cast<NSObject*>(d);
 }
 
-Ref<UIPresentationController> UIViewController::Impl::presentationController(V* self) {
+Ref<UIPresentationController> UIViewController::Impl::presentationController(UIViewController* self) {
     Ref<UIPresentationController>& pc = self->presentationController_;
     bool active = self->presenting_.lock() != nullptr;
     Class want = presentationControllerClassFor(self->modalPresentationStyle_);
     if (pc && (active || objc::object_getClass(pc.get()) == want || self->modalPresentationStyle_ == UIModalPresentationCustom))
         return pc;
     Ref<UIPresentationController> made = ref_cast<UIPresentationController>(objc::allocInstance(want));
-    made = objc::send(made.get(), PS::initWithPresentedViewController_presentingViewController, self,
-                      static_cast<V*>(nullptr));
+    made = objc::send(made.get(), UIPresentationController::sel::initWithPresentedViewController_presentingViewController, self,
+                      static_cast<UIViewController*>(nullptr));
     if (pc && made) {
         Ref<NSObject> delegate = pc->delegateValue();
         made->setDelegateValue(delegate.get(), uikit::key);
@@ -318,50 +315,50 @@ Ref<UIPresentationController> UIViewController::Impl::presentationController(V* 
     return pc;
 }
 
-Ref<UIPresentationController> UIViewController::Impl::_presentationController(V* self) {
+Ref<UIPresentationController> UIViewController::Impl::_presentationController(UIViewController* self) {
     if (self->presented_ && self->presented_->presentationController_) return self->presented_->presentationController_;
     return self->presentationController_;
 }
 
-Ref<UIPopoverPresentationController> UIViewController::Impl::popoverPresentationController(V* self) {
+Ref<UIPopoverPresentationController> UIViewController::Impl::popoverPresentationController(UIViewController* self) {
     if (self->modalPresentationStyle_ != UIModalPresentationPopover) return nullptr;
-    Ref<UIPresentationController> pc = objc::send(self, S::presentationController);
+    Ref<UIPresentationController> pc = objc::send(self, UIViewController::sel::presentationController);
     return objc::dyn<UIPopoverPresentationController>(pc);
 }
 
-Ref<UISheetPresentationController> UIViewController::Impl::sheetPresentationController(V* self) {
+Ref<UISheetPresentationController> UIViewController::Impl::sheetPresentationController(UIViewController* self) {
     long s = self->modalPresentationStyle_;
     if (s != UIModalPresentationAutomatic && s != UIModalPresentationPageSheet && s != UIModalPresentationFormSheet)
         return nullptr;
-    Ref<UIPresentationController> pc = objc::send(self, S::presentationController);
+    Ref<UIPresentationController> pc = objc::send(self, UIViewController::sel::presentationController);
     return objc::dyn<UISheetPresentationController>(pc);
 }
 
-bool UIViewController::Impl::isBeingPresented(V* self) { return self->beingPresented_; }
+bool UIViewController::Impl::isBeingPresented(UIViewController* self) { return self->beingPresented_; }
 
-bool UIViewController::Impl::isBeingDismissed(V* self) { return self->beingDismissed_; }
+bool UIViewController::Impl::isBeingDismissed(UIViewController* self) { return self->beingDismissed_; }
 
-bool UIViewController::Impl::definesPresentationContext(V* self) { return self->definesPresentationContext_; }
+bool UIViewController::Impl::definesPresentationContext(UIViewController* self) { return self->definesPresentationContext_; }
 
-void UIViewController::Impl::setDefinesPresentationContext(V* self, bool b) { self->definesPresentationContext_ = b; }
+void UIViewController::Impl::setDefinesPresentationContext(UIViewController* self, bool b) { self->definesPresentationContext_ = b; }
 
-bool UIViewController::Impl::providesPresentationContextTransitionStyle(V* self) {
+bool UIViewController::Impl::providesPresentationContextTransitionStyle(UIViewController* self) {
     return self->providesPresentationContextTransitionStyle_;
 }
 
-void UIViewController::Impl::setProvidesPresentationContextTransitionStyle(V* self, bool b) {
+void UIViewController::Impl::setProvidesPresentationContextTransitionStyle(UIViewController* self, bool b) {
     self->providesPresentationContextTransitionStyle_ = b;
 }
 
-Ref<NSObject> UIViewController::Impl::transitionCoordinator(V* self) {
+Ref<NSObject> UIViewController::Impl::transitionCoordinator(UIViewController* self) {
     // The coordinator of the presentation or dismissal that the receiver (or a parent) takes part in,
     // as the presented or the presenting controller.
-    for (V* v = self; v;) {
+    for (UIViewController* v = self; v;) {
         if (v->presentationController_ && v->presenting_.lock())
             if (NSObject* c = v->presentationController_->transitionCoordinatorValue()) return Ref<NSObject>(c);
         if (v->presented_ && v->presented_->presentationController_)
             if (NSObject* c = v->presented_->presentationController_->transitionCoordinatorValue()) return Ref<NSObject>(c);
-        Ref<V> parent = v->parent_.lock();
+        Ref<UIViewController> parent = v->parent_.lock();
         v = parent.get();
     }
     return nullptr;
@@ -369,35 +366,35 @@ Ref<NSObject> UIViewController::Impl::transitionCoordinator(V* self) {
 
 OBJC_CATEGORY(UIViewController, Presentation) {
     objc::methods(cls, {
-        objc::method<&UIViewController::Impl::presentViewController_animated_completion>(S::presentViewController_animated_completion),
-        objc::method<&UIViewController::Impl::dismissViewControllerAnimated_completion>(S::dismissViewControllerAnimated_completion),
-        objc::method<&UIViewController::Impl::presentingViewController>(S::presentingViewController),
-        objc::method<&UIViewController::Impl::presentedViewController>(S::presentedViewController),
-        objc::method<&UIViewController::Impl::modalPresentationStyle>(S::modalPresentationStyle),
-        objc::method<&UIViewController::Impl::setModalPresentationStyle>(S::setModalPresentationStyle),
-        objc::method<&UIViewController::Impl::_modalPresentationStyle>(S::_modalPresentationStyle),
-        objc::method<&UIViewController::Impl::_automaticModalPresentationStyle>(S::_automaticModalPresentationStyle),
-        objc::method<&UIViewController::Impl::modalTransitionStyle>(S::modalTransitionStyle),
-        objc::method<&UIViewController::Impl::setModalTransitionStyle>(S::setModalTransitionStyle),
-        objc::method<&UIViewController::Impl::isModalInPresentation>(S::isModalInPresentation),
-        objc::method<&UIViewController::Impl::setModalInPresentation>(S::setModalInPresentation),
-        objc::method<&UIViewController::Impl::transitioningDelegate>(S::transitioningDelegate),
-        objc::method<&UIViewController::Impl::setTransitioningDelegate>(S::setTransitioningDelegate),
+        objc::method<&UIViewController::Impl::presentViewController_animated_completion>(UIViewController::sel::presentViewController_animated_completion),
+        objc::method<&UIViewController::Impl::dismissViewControllerAnimated_completion>(UIViewController::sel::dismissViewControllerAnimated_completion),
+        objc::method<&UIViewController::Impl::presentingViewController>(UIViewController::sel::presentingViewController),
+        objc::method<&UIViewController::Impl::presentedViewController>(UIViewController::sel::presentedViewController),
+        objc::method<&UIViewController::Impl::modalPresentationStyle>(UIViewController::sel::modalPresentationStyle),
+        objc::method<&UIViewController::Impl::setModalPresentationStyle>(UIViewController::sel::setModalPresentationStyle),
+        objc::method<&UIViewController::Impl::_modalPresentationStyle>(UIViewController::sel::_modalPresentationStyle),
+        objc::method<&UIViewController::Impl::_automaticModalPresentationStyle>(UIViewController::sel::_automaticModalPresentationStyle),
+        objc::method<&UIViewController::Impl::modalTransitionStyle>(UIViewController::sel::modalTransitionStyle),
+        objc::method<&UIViewController::Impl::setModalTransitionStyle>(UIViewController::sel::setModalTransitionStyle),
+        objc::method<&UIViewController::Impl::isModalInPresentation>(UIViewController::sel::isModalInPresentation),
+        objc::method<&UIViewController::Impl::setModalInPresentation>(UIViewController::sel::setModalInPresentation),
+        objc::method<&UIViewController::Impl::transitioningDelegate>(UIViewController::sel::transitioningDelegate),
+        objc::method<&UIViewController::Impl::setTransitioningDelegate>(UIViewController::sel::setTransitioningDelegate),
         // Made on first request, for the style in force; a style change before the presentation makes a
         // controller of the new kind that keeps the delegate.
-        objc::method<&UIViewController::Impl::presentationController>(S::presentationController),
+        objc::method<&UIViewController::Impl::presentationController>(UIViewController::sel::presentationController),
         // The private key answers the presentation controller of the presentation that the receiver made
         // while it presents one (tools reach a presented controller's delegate through its presenter),
         // else the receiver's own, without making one.
-        objc::method<&UIViewController::Impl::_presentationController>(S::_presentationController),
-        objc::method<&UIViewController::Impl::popoverPresentationController>(S::popoverPresentationController),
-        objc::method<&UIViewController::Impl::sheetPresentationController>(S::sheetPresentationController),
-        objc::method<&UIViewController::Impl::isBeingPresented>(S::isBeingPresented),
-        objc::method<&UIViewController::Impl::isBeingDismissed>(S::isBeingDismissed),
-        objc::method<&UIViewController::Impl::definesPresentationContext>(S::definesPresentationContext),
-        objc::method<&UIViewController::Impl::setDefinesPresentationContext>(S::setDefinesPresentationContext),
-        objc::method<&UIViewController::Impl::providesPresentationContextTransitionStyle>(S::providesPresentationContextTransitionStyle),
-        objc::method<&UIViewController::Impl::setProvidesPresentationContextTransitionStyle>(S::setProvidesPresentationContextTransitionStyle),
-        objc::method<&UIViewController::Impl::transitionCoordinator>(S::transitionCoordinator),
+        objc::method<&UIViewController::Impl::_presentationController>(UIViewController::sel::_presentationController),
+        objc::method<&UIViewController::Impl::popoverPresentationController>(UIViewController::sel::popoverPresentationController),
+        objc::method<&UIViewController::Impl::sheetPresentationController>(UIViewController::sel::sheetPresentationController),
+        objc::method<&UIViewController::Impl::isBeingPresented>(UIViewController::sel::isBeingPresented),
+        objc::method<&UIViewController::Impl::isBeingDismissed>(UIViewController::sel::isBeingDismissed),
+        objc::method<&UIViewController::Impl::definesPresentationContext>(UIViewController::sel::definesPresentationContext),
+        objc::method<&UIViewController::Impl::setDefinesPresentationContext>(UIViewController::sel::setDefinesPresentationContext),
+        objc::method<&UIViewController::Impl::providesPresentationContextTransitionStyle>(UIViewController::sel::providesPresentationContextTransitionStyle),
+        objc::method<&UIViewController::Impl::setProvidesPresentationContextTransitionStyle>(UIViewController::sel::setProvidesPresentationContextTransitionStyle),
+        objc::method<&UIViewController::Impl::transitionCoordinator>(UIViewController::sel::transitionCoordinator),
     });
 }

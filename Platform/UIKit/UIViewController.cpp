@@ -20,8 +20,6 @@
 #include "UIKit/UIView_internal.h"
 #include "UIKit/UIWindow.h"
 
-using S = UIViewController::sel;
-using V = UIViewController;
 
 UIViewController* asVC(id o) { return objc::isKindOf(o, UIViewController::class_()) ? static_cast<UIViewController*>(o) : nullptr; }
 
@@ -35,7 +33,7 @@ bool UIViewController::Impl::childViewShown(UIViewController* parent, UIViewCont
     return false;
 }
 
-bool forwards(UIViewController* vc) { return objc::send(vc, S::shouldAutomaticallyForwardAppearanceMethods); }
+bool forwards(UIViewController* vc) { return objc::send(vc, UIViewController::sel::shouldAutomaticallyForwardAppearanceMethods); }
 
 void UIViewController::Impl::layoutWindowOf(UIViewController* vc) {
     if (!VCState::view_(vc)) return;
@@ -79,13 +77,13 @@ void UIViewController::Impl::beginAppearance(UIViewController* vc, bool appearin
         if (st == UIViewControllerAppearing || st == UIViewControllerAppeared) return;
         VCState::appearState_(vc) = UIViewControllerAppearing;
         VCState::appearAnimated_(vc) = animated;
-        objc::send(vc, S::view);  // loads the view first, as the platform does
-        objc::send(vc, S::viewWillAppear, animated);
+        objc::send(vc, UIViewController::sel::view);  // loads the view first, as the platform does
+        objc::send(vc, UIViewController::sel::viewWillAppear, animated);
     } else {
         if (st == UIViewControllerDisappearing || st == UIViewControllerDisappeared) return;
         VCState::appearState_(vc) = UIViewControllerDisappearing;
         VCState::appearAnimated_(vc) = animated;
-        objc::send(vc, S::viewWillDisappear, animated);
+        objc::send(vc, UIViewController::sel::viewWillDisappear, animated);
     }
     if (!forwards(vc)) return;
     std::vector<Ref<UIViewController>> children = VCState::children_(vc);
@@ -99,7 +97,7 @@ void UIViewController::Impl::endAppearance(UIViewController* vc) {
     int st = VCState::appearState_(vc);
     if (st == UIViewControllerAppearing) {
         VCState::appearState_(vc) = UIViewControllerAppeared;
-        objc::send(vc, S::viewDidAppear, VCState::appearAnimated_(vc));
+        objc::send(vc, UIViewController::sel::viewDidAppear, VCState::appearAnimated_(vc));
         // A controller that can be first responder becomes it once it shows, unless something else
         // is (so its input accessory view comes up at the bottom of the screen).
         if (!UIResponder::currentFirstResponder() && objc::send(vc, UIResponder::sel::canBecomeFirstResponder))
@@ -107,7 +105,7 @@ void UIViewController::Impl::endAppearance(UIViewController* vc) {
     } else if (st == UIViewControllerDisappearing) {
         VCState::appearState_(vc) = UIViewControllerDisappeared;
         if (UIResponder::currentFirstResponder() == vc) objc::send(vc, UIResponder::sel::resignFirstResponder);
-        objc::send(vc, S::viewDidDisappear, VCState::appearAnimated_(vc));
+        objc::send(vc, UIViewController::sel::viewDidDisappear, VCState::appearAnimated_(vc));
     } else {
         return;
     }
@@ -188,8 +186,8 @@ bool UIViewController::Impl::controllerSafeAreaAdjustments(UIView* view, UIEdgeI
         if (additional) *additional = {};
         return false;
     }
-    if (overlay) *overlay = objc::send(vc, S::_contentOverlayInsets);
-    if (additional) *additional = objc::send(vc, S::additionalSafeAreaInsets);
+    if (overlay) *overlay = objc::send(vc, UIViewController::sel::_contentOverlayInsets);
+    if (additional) *additional = objc::send(vc, UIViewController::sel::additionalSafeAreaInsets);
     return true;
 }
 
@@ -261,20 +259,20 @@ UIViewController::~UIViewController() {
 }
 
 // ---- bodies of UIViewController::Impl
-Ref<NSObject> UIViewController::Impl::init(V* self) {
-    return objc::send(self, S::initWithNibName_bundle, nullptr, nullptr);
+Ref<NSObject> UIViewController::Impl::init(UIViewController* self) {
+    return objc::send(self, UIViewController::sel::initWithNibName_bundle, nullptr, nullptr);
 }
 
-Ref<V> UIViewController::Impl::initWithNibName_bundle(V* self, NSString* name, NSBundle* bundle) {
-    Ref<NSObject> me = objc::sendSuper(self, V::class_(), NSObject::sel::init);
+Ref<UIViewController> UIViewController::Impl::initWithNibName_bundle(UIViewController* self, NSString* name, NSBundle* bundle) {
+    Ref<NSObject> me = objc::sendSuper(self, UIViewController::class_(), NSObject::sel::init);
     if (!me) return nullptr;
     self->nibName_ = name;
     self->nibBundle_ = bundle;
-    return Ref<V>(self);
+    return Ref<UIViewController>(self);
 }
 
-Ref<V> UIViewController::Impl::initWithCoder(V* self, NSCoder* coder) {
-    Ref<NSObject> me = objc::sendSuper(self, V::class_(), NSObject::sel::init);
+Ref<UIViewController> UIViewController::Impl::initWithCoder(UIViewController* self, NSCoder* coder) {
+    Ref<NSObject> me = objc::sendSuper(self, UIViewController::class_(), NSObject::sel::init);
     if (!me) return nullptr;
     if (coder) {
         if (objc::send(coder, NSCoder::sel::containsValueForKey, "UITitle"_ns))
@@ -287,100 +285,100 @@ Ref<V> UIViewController::Impl::initWithCoder(V* self, NSCoder* coder) {
             self->definesPresentationContext_ =
                 objc::send(coder, NSCoder::sel::decodeBoolForKey, "UIDefinesPresentationContext"_ns);
     }
-    return Ref<V>(self);
+    return Ref<UIViewController>(self);
 }
 
-Ref<NSString> UIViewController::Impl::nibName(V* self) { return self->nibName_; }
+Ref<NSString> UIViewController::Impl::nibName(UIViewController* self) { return self->nibName_; }
 
-Ref<NSObject> UIViewController::Impl::nibBundle(V* self) { return self->nibBundle_; }
+Ref<NSObject> UIViewController::Impl::nibBundle(UIViewController* self) { return self->nibBundle_; }
 
-Ref<UIView> UIViewController::Impl::view(V* self) {
+Ref<UIView> UIViewController::Impl::view(UIViewController* self) {
     if (!self->view_ && !self->loadingView_) {
-        Ref<V> keep(self);
+        Ref<UIViewController> keep(self);
         self->loadingView_ = true;
         try {
-            objc::send(self, S::loadView);
+            objc::send(self, UIViewController::sel::loadView);
         } catch (...) {
             self->loadingView_ = false;
             throw;
         }
         self->loadingView_ = false;
-        if (self->view_) objc::send(self, S::viewDidLoad);
+        if (self->view_) objc::send(self, UIViewController::sel::viewDidLoad);
     }
     return self->view_;
 }
 
-void UIViewController::Impl::setView(V* self, UIView* view) {
+void UIViewController::Impl::setView(UIViewController* self, UIView* view) {
     if (self->view_.get() == view) return;
     if (self->view_ && uikit::viewControllerForView(self->view_) == self) self->view_->setViewDelegate(nullptr);
     self->view_ = view;
     if (view) view->setViewDelegate(self);
 }
 
-Ref<UIView> UIViewController::Impl::viewIfLoaded(V* self) { return self->view_; }
+Ref<UIView> UIViewController::Impl::viewIfLoaded(UIViewController* self) { return self->view_; }
 
-bool UIViewController::Impl::isViewLoaded(V* self) { return bool(self->view_); }
+bool UIViewController::Impl::isViewLoaded(UIViewController* self) { return bool(self->view_); }
 
-void UIViewController::Impl::loadView(V* self) {
+void UIViewController::Impl::loadView(UIViewController* self) {
     CGRect r = UIScreen::mainScreen() ? UIScreen::mainScreen()->bounds() : CGRect{CGPointZero, uikit::kFallbackScreenSize};
     Ref<UIView> v = UIView::alloc()->initWithFrame(r);
     v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    objc::send(self, S::setView, v.get());
+    objc::send(self, UIViewController::sel::setView, v.get());
 }
 
-void UIViewController::Impl::loadViewIfNeeded(V* self) { objc::send(self, S::view); }
+void UIViewController::Impl::loadViewIfNeeded(UIViewController* self) { objc::send(self, UIViewController::sel::view); }
 
-void UIViewController::Impl::viewDidLoad(V*) {}
+void UIViewController::Impl::viewDidLoad(UIViewController*) {}
 
-void UIViewController::Impl::viewWillAppear(V*, bool) {}
+void UIViewController::Impl::viewWillAppear(UIViewController*, bool) {}
 
-void UIViewController::Impl::viewDidAppear(V*, bool) {}
+void UIViewController::Impl::viewDidAppear(UIViewController*, bool) {}
 
-void UIViewController::Impl::viewWillDisappear(V*, bool) {}
+void UIViewController::Impl::viewWillDisappear(UIViewController*, bool) {}
 
-void UIViewController::Impl::viewDidDisappear(V*, bool) {}
+void UIViewController::Impl::viewDidDisappear(UIViewController*, bool) {}
 
-void UIViewController::Impl::viewWillLayoutSubviews(V*) {}
+void UIViewController::Impl::viewWillLayoutSubviews(UIViewController*) {}
 
-void UIViewController::Impl::viewDidLayoutSubviews(V*) {}
+void UIViewController::Impl::viewDidLayoutSubviews(UIViewController*) {}
 
-void UIViewController::Impl::viewSafeAreaInsetsDidChange(V*) {}
+void UIViewController::Impl::viewSafeAreaInsetsDidChange(UIViewController*) {}
 
-void UIViewController::Impl::viewLayoutMarginsDidChange(V*) {}
+void UIViewController::Impl::viewLayoutMarginsDidChange(UIViewController*) {}
 
-void UIViewController::Impl::traitCollectionDidChange(V*, UITraitCollection*) {}
+void UIViewController::Impl::traitCollectionDidChange(UIViewController*, UITraitCollection*) {}
 
-Ref<UITraitCollection> UIViewController::Impl::traitCollection(V* self) {
+Ref<UITraitCollection> UIViewController::Impl::traitCollection(UIViewController* self) {
     if (self->view_) return objc::send(self->view_.get(), UIView::sel::traitCollection);
     return UITraitCollection::currentTraitCollection();
 }
 
-bool UIViewController::Impl::shouldAutomaticallyForwardAppearanceMethods(V*) { return true; }
+bool UIViewController::Impl::shouldAutomaticallyForwardAppearanceMethods(UIViewController*) { return true; }
 
-void UIViewController::Impl::beginAppearanceTransition_animated(V* self, bool appearing, bool animated) {
+void UIViewController::Impl::beginAppearanceTransition_animated(UIViewController* self, bool appearing, bool animated) {
     uikit::beginAppearance(self, appearing, animated);
 }
 
-void UIViewController::Impl::endAppearanceTransition(V* self) { uikit::endAppearance(self); }
+void UIViewController::Impl::endAppearanceTransition(UIViewController* self) { uikit::endAppearance(self); }
 
-int UIViewController::Impl::_appearState(V* self) { return self->appearState_; }
+int UIViewController::Impl::_appearState(UIViewController* self) { return self->appearState_; }
 
-Ref<UIResponder> UIViewController::Impl::nextResponder(V* self) {
+Ref<UIResponder> UIViewController::Impl::nextResponder(UIViewController* self) {
     if (self->view_ && self->view_->superviewValue()) return Ref<UIResponder>(self->view_->superviewValue());
-    if (Ref<V> p = self->parent_.lock()) return Ref<UIResponder>(p.get());
-    if (Ref<V> p = self->presenting_.lock()) return Ref<UIResponder>(p.get());
+    if (Ref<UIViewController> p = self->parent_.lock()) return Ref<UIResponder>(p.get());
+    if (Ref<UIViewController> p = self->presenting_.lock()) return Ref<UIResponder>(p.get());
     return nullptr;
 }
 
-Ref<NSString> UIViewController::Impl::title(V* self) { return self->title_; }
+Ref<NSString> UIViewController::Impl::title(UIViewController* self) { return self->title_; }
 
-void UIViewController::Impl::setTitle(V* self, NSString* t) {
+void UIViewController::Impl::setTitle(UIViewController* self, NSString* t) {
     self->title_ = t ? ref_cast<NSString>(t->copy()) : nullptr;
-    objc::send(objc::send(self, S::navigationItem), UINavigationItem::sel::setTitle, self->title_.get());
+    objc::send(objc::send(self, UIViewController::sel::navigationItem), UINavigationItem::sel::setTitle, self->title_.get());
     if (self->tabBarItem_) objc::send(self->tabBarItem_.get(), UIBarItem::sel::setTitle, self->title_.get());
 }
 
-Ref<UINavigationItem> UIViewController::Impl::navigationItem(V* self) {
+Ref<UINavigationItem> UIViewController::Impl::navigationItem(UIViewController* self) {
     if (!self->navigationItem_) {
         self->navigationItem_ = objc::init(UINavigationItem::alloc(), UINavigationItem::sel::initWithTitle,
                                            self->title_.get());
@@ -388,33 +386,33 @@ Ref<UINavigationItem> UIViewController::Impl::navigationItem(V* self) {
     return self->navigationItem_;
 }
 
-Ref<UINavigationItem> UIViewController::Impl::_existingNavigationItem(V* self) { return self->navigationItem_; }
+Ref<UINavigationItem> UIViewController::Impl::_existingNavigationItem(UIViewController* self) { return self->navigationItem_; }
 
-Ref<UIBarButtonItem> UIViewController::Impl::editButtonItem(V* self) {
+Ref<UIBarButtonItem> UIViewController::Impl::editButtonItem(UIViewController* self) {
     if (!self->editButtonItem_) {
         self->editButtonItem_ = UIBarButtonItem::itemWithTitle(self->editing_ ? "Done"_ns : "Edit"_ns,
-                                                               UIBarButtonItemStylePlain, self, S::_toggleEditing);
+                                                               UIBarButtonItemStylePlain, self, UIViewController::sel::_toggleEditing);
     }
     return self->editButtonItem_;
 }
 
-void UIViewController::Impl::_toggleEditing(V* self, id) {
-    objc::send(self, S::setEditing_animated, !self->editing_, true);
+void UIViewController::Impl::_toggleEditing(UIViewController* self, id) {
+    objc::send(self, UIViewController::sel::setEditing_animated, !self->editing_, true);
 }
 
-Ref<NSArray> UIViewController::Impl::toolbarItems(V* self) { return self->toolbarItems_; }
+Ref<NSArray> UIViewController::Impl::toolbarItems(UIViewController* self) { return self->toolbarItems_; }
 
-void UIViewController::Impl::setToolbarItems(V* self, NSArray* items) {
-    objc::send(self, S::setToolbarItems_animated, items, false);
+void UIViewController::Impl::setToolbarItems(UIViewController* self, NSArray* items) {
+    objc::send(self, UIViewController::sel::setToolbarItems_animated, items, false);
 }
 
-void UIViewController::Impl::setToolbarItems_animated(V* self, NSArray* items, bool) { self->toolbarItems_ = items; }
+void UIViewController::Impl::setToolbarItems_animated(UIViewController* self, NSArray* items, bool) { self->toolbarItems_ = items; }
 
-bool UIViewController::Impl::isEditing(V* self) { return self->editing_; }
+bool UIViewController::Impl::isEditing(UIViewController* self) { return self->editing_; }
 
-void UIViewController::Impl::setEditing(V* self, bool e) { objc::send(self, S::setEditing_animated, e, false); }
+void UIViewController::Impl::setEditing(UIViewController* self, bool e) { objc::send(self, UIViewController::sel::setEditing_animated, e, false); }
 
-void UIViewController::Impl::setEditing_animated(V* self, bool e, bool) {
+void UIViewController::Impl::setEditing_animated(UIViewController* self, bool e, bool) {
     self->editing_ = e;
     if (self->editButtonItem_) {
         self->editButtonItem_->setTitle(e ? "Done"_ns : "Edit"_ns);
@@ -423,17 +421,17 @@ void UIViewController::Impl::setEditing_animated(V* self, bool e, bool) {
     }
 }
 
-V* UIViewController::Impl::parentViewController(V* self) {
-    Ref<V> parent = self->parent_.lock();
+UIViewController* UIViewController::Impl::parentViewController(UIViewController* self) {
+    Ref<UIViewController> parent = self->parent_.lock();
     return parent.get();  // borrowed, as the platform's weak parent is
 }
 
-Ref<NSArray> UIViewController::Impl::childViewControllers(V* self) {
+Ref<NSArray> UIViewController::Impl::childViewControllers(UIViewController* self) {
     NSArray::Items items(self->children_.begin(), self->children_.end());
     return NSArray::arrayWithVector(std::move(items));
 }
 
-void UIViewController::Impl::addChildViewController(V* self, V* child) {
+void UIViewController::Impl::addChildViewController(UIViewController* self, UIViewController* child) {
     if (!child || child == self) {
         if (child == self)
             NSException::raise(NSInvalidArgumentException, "child view controller:%@ should not be the parent",
@@ -441,17 +439,17 @@ void UIViewController::Impl::addChildViewController(V* self, V* child) {
         return;
     }
     if (child->parent_.lock() == self) return;
-    Ref<V> keep(child);
-    if (child->parent_.lock()) objc::send(child, S::removeFromParentViewController);
-    objc::send(child, S::willMoveToParentViewController, self);
+    Ref<UIViewController> keep(child);
+    if (child->parent_.lock()) objc::send(child, UIViewController::sel::removeFromParentViewController);
+    objc::send(child, UIViewController::sel::willMoveToParentViewController, self);
     self->children_.emplace_back(child);
     child->parent_ = self;
 }
 
-void UIViewController::Impl::removeFromParentViewController(V* self) {
-    Ref<V> parent = self->parent_.lock();
+void UIViewController::Impl::removeFromParentViewController(UIViewController* self) {
+    Ref<UIViewController> parent = self->parent_.lock();
     if (!parent) return;
-    Ref<V> keep(self);
+    Ref<UIViewController> keep(self);
     auto& cs = parent->children_;
     for (auto it = cs.begin(); it != cs.end(); ++it)
         if (it->get() == self) {
@@ -459,100 +457,100 @@ void UIViewController::Impl::removeFromParentViewController(V* self) {
             break;
         }
     self->parent_ = nullptr;
-    objc::send(self, S::didMoveToParentViewController, nullptr);
+    objc::send(self, UIViewController::sel::didMoveToParentViewController, nullptr);
 }
 
-void UIViewController::Impl::willMoveToParentViewController(V*, V*) {}
+void UIViewController::Impl::willMoveToParentViewController(UIViewController*, UIViewController*) {}
 
-void UIViewController::Impl::didMoveToParentViewController(V*, V*) {}
+void UIViewController::Impl::didMoveToParentViewController(UIViewController*, UIViewController*) {}
 
-UINavigationController* UIViewController::Impl::navigationController(V* self) {
-    for (Ref<V> p = self->parent_.lock(); p; p = p->parent_.lock())
+UINavigationController* UIViewController::Impl::navigationController(UIViewController* self) {
+    for (Ref<UIViewController> p = self->parent_.lock(); p; p = p->parent_.lock())
         if (objc::isKindOf(p.get(), UINavigationController::class_())) return static_cast<UINavigationController*>(p.get());
     return nullptr;
 }
 
-bool UIViewController::Impl::isMovingToParentViewController(V* self) { return self->movingToParent_; }
+bool UIViewController::Impl::isMovingToParentViewController(UIViewController* self) { return self->movingToParent_; }
 
-bool UIViewController::Impl::isMovingFromParentViewController(V* self) { return self->movingFromParent_; }
+bool UIViewController::Impl::isMovingFromParentViewController(UIViewController* self) { return self->movingFromParent_; }
 
-void UIViewController::Impl::showViewController_sender(V* self, V* vc, id) {
-    if (UINavigationController* nav = objc::send(self, S::navigationController)) {
+void UIViewController::Impl::showViewController_sender(UIViewController* self, UIViewController* vc, id) {
+    if (UINavigationController* nav = objc::send(self, UIViewController::sel::navigationController)) {
         objc::send(nav, UINavigationController::sel::pushViewController_animated, vc, true);
         return;
     }
-    objc::send(self, S::presentViewController_animated_completion, vc, true, UIViewController::Completion());
+    objc::send(self, UIViewController::sel::presentViewController_animated_completion, vc, true, UIViewController::Completion());
 }
 
-long UIViewController::Impl::preferredStatusBarStyle(V*) { return UIStatusBarStyleDefault; }
+long UIViewController::Impl::preferredStatusBarStyle(UIViewController*) { return UIStatusBarStyleDefault; }
 
-bool UIViewController::Impl::prefersStatusBarHidden(V*) { return false; }
+bool UIViewController::Impl::prefersStatusBarHidden(UIViewController*) { return false; }
 
-unsigned long UIViewController::Impl::supportedInterfaceOrientations(V* self) {
+unsigned long UIViewController::Impl::supportedInterfaceOrientations(UIViewController* self) {
     Ref<UITraitCollection> traits = objc::send(self, UIViewController::sel::traitCollection);
     bool pad = traits && traits->values().userInterfaceIdiom == UIUserInterfaceIdiomPad;
     return pad ? UIInterfaceOrientationMaskAll : UIInterfaceOrientationMaskAllButUpsideDown;
 }
 
-void UIViewController::Impl::setNeedsStatusBarAppearanceUpdate(V*) {}
+void UIViewController::Impl::setNeedsStatusBarAppearanceUpdate(UIViewController*) {}
 
-V* UIViewController::Impl::childViewControllerForStatusBarStyle(V*) { return nullptr; }
+UIViewController* UIViewController::Impl::childViewControllerForStatusBarStyle(UIViewController*) { return nullptr; }
 
-V* UIViewController::Impl::childViewControllerForStatusBarHidden(V*) { return nullptr; }
+UIViewController* UIViewController::Impl::childViewControllerForStatusBarHidden(UIViewController*) { return nullptr; }
 
-UIEdgeInsets UIViewController::Impl::additionalSafeAreaInsets(V* self) { return self->additionalSafeAreaInsets_; }
+UIEdgeInsets UIViewController::Impl::additionalSafeAreaInsets(UIViewController* self) { return self->additionalSafeAreaInsets_; }
 
-void UIViewController::Impl::setAdditionalSafeAreaInsets(V* self, UIEdgeInsets i) {
+void UIViewController::Impl::setAdditionalSafeAreaInsets(UIViewController* self, UIEdgeInsets i) {
     if (self->additionalSafeAreaInsets_ == i) return;
     self->additionalSafeAreaInsets_ = i;
     if (self->view_) self->view_->setNeedsLayout();
 }
 
-UIEdgeInsets UIViewController::Impl::_contentOverlayInsets(V* self) { return self->contentOverlayInsets_; }
+UIEdgeInsets UIViewController::Impl::_contentOverlayInsets(UIViewController* self) { return self->contentOverlayInsets_; }
 
-void UIViewController::Impl::_setContentOverlayInsets(V* self, UIEdgeInsets i) {
+void UIViewController::Impl::_setContentOverlayInsets(UIViewController* self, UIEdgeInsets i) {
     if (self->contentOverlayInsets_ == i) return;
     self->contentOverlayInsets_ = i;
     if (self->view_) self->view_->setNeedsLayout();
 }
 
-unsigned long UIViewController::Impl::edgesForExtendedLayout(V* self) { return self->edgesForExtendedLayout_; }
+unsigned long UIViewController::Impl::edgesForExtendedLayout(UIViewController* self) { return self->edgesForExtendedLayout_; }
 
-void UIViewController::Impl::setEdgesForExtendedLayout(V* self, unsigned long e) {
+void UIViewController::Impl::setEdgesForExtendedLayout(UIViewController* self, unsigned long e) {
     self->edgesForExtendedLayout_ = e;
-    if (Ref<V> p = self->parent_.lock(); p && p->view_) p->view_->setNeedsLayout();
+    if (Ref<UIViewController> p = self->parent_.lock(); p && p->view_) p->view_->setNeedsLayout();
 }
 
-bool UIViewController::Impl::extendedLayoutIncludesOpaqueBars(V* self) {
+bool UIViewController::Impl::extendedLayoutIncludesOpaqueBars(UIViewController* self) {
     return self->extendedLayoutIncludesOpaqueBars_;
 }
 
-void UIViewController::Impl::setExtendedLayoutIncludesOpaqueBars(V* self, bool b) {
+void UIViewController::Impl::setExtendedLayoutIncludesOpaqueBars(UIViewController* self, bool b) {
     self->extendedLayoutIncludesOpaqueBars_ = b;
 }
 
-bool UIViewController::Impl::viewRespectsSystemMinimumLayoutMargins(V*) { return true; }
+bool UIViewController::Impl::viewRespectsSystemMinimumLayoutMargins(UIViewController*) { return true; }
 
-NSDirectionalEdgeInsets UIViewController::Impl::systemMinimumLayoutMargins(V*) {
+NSDirectionalEdgeInsets UIViewController::Impl::systemMinimumLayoutMargins(UIViewController*) {
     return NSDirectionalEdgeInsets{0, 16, 0, 16};
 }
 
-long UIViewController::Impl::overrideUserInterfaceStyle(V* self) { return self->overrideUserInterfaceStyle_; }
+long UIViewController::Impl::overrideUserInterfaceStyle(UIViewController* self) { return self->overrideUserInterfaceStyle_; }
 
-void UIViewController::Impl::setOverrideUserInterfaceStyle(V* self, long s) { self->overrideUserInterfaceStyle_ = s; }
+void UIViewController::Impl::setOverrideUserInterfaceStyle(UIViewController* self, long s) { self->overrideUserInterfaceStyle_ = s; }
 
-CGSize UIViewController::Impl::preferredContentSize(V* self) { return self->preferredContentSize_; }
+CGSize UIViewController::Impl::preferredContentSize(UIViewController* self) { return self->preferredContentSize_; }
 
-void UIViewController::Impl::setPreferredContentSize(V* self, CGSize s) { self->preferredContentSize_ = s; }
+void UIViewController::Impl::setPreferredContentSize(UIViewController* self, CGSize s) { self->preferredContentSize_ = s; }
 
-UILayoutGuide* UIViewController::Impl::topLayoutGuide(V* self) { return layoutSupportGuide(self, true); }
+UILayoutGuide* UIViewController::Impl::topLayoutGuide(UIViewController* self) { return layoutSupportGuide(self, true); }
 
-UILayoutGuide* UIViewController::Impl::bottomLayoutGuide(V* self) { return layoutSupportGuide(self, false); }
+UILayoutGuide* UIViewController::Impl::bottomLayoutGuide(UIViewController* self) { return layoutSupportGuide(self, false); }
 
 // The private keys answer the guide once made, and make none.
-UILayoutGuide* UIViewController::Impl::_topLayoutGuide(V* self) { return VCState::topGuide_(self).get(); }
+UILayoutGuide* UIViewController::Impl::_topLayoutGuide(UIViewController* self) { return VCState::topGuide_(self).get(); }
 
-UILayoutGuide* UIViewController::Impl::_bottomLayoutGuide(V* self) { return VCState::bottomGuide_(self).get(); }
+UILayoutGuide* UIViewController::Impl::_bottomLayoutGuide(UIViewController* self) { return VCState::bottomGuide_(self).get(); }
 
 void UIViewController::Impl::registerLoadingAndAppearance(Class cls) {
     // Initialisers: init sends initWithNibName:nil bundle:nil; both designated initialisers run the

@@ -9,13 +9,12 @@ NSString* const UITransitionContextFromViewControllerKey = "UITransitionContextF
 NSString* const UITransitionContextToViewControllerKey = "UITransitionContextToViewControllerKey"_ns;
 
 namespace {
-using C = UIViewControllerTransitionCoordinator;
 }
 
 UIViewControllerTransitionCoordinator::~UIViewControllerTransitionCoordinator() = default;
 
-Ref<C> C::make(bool animated, long style, UIView* container, UIViewController* from, UIViewController* to, const uikit::Key&) {
-    Ref<C> c = C::new_();
+Ref<UIViewControllerTransitionCoordinator> UIViewControllerTransitionCoordinator::make(bool animated, long style, UIView* container, UIViewController* from, UIViewController* to, const uikit::Key&) {
+    Ref<UIViewControllerTransitionCoordinator> c = UIViewControllerTransitionCoordinator::new_();
     c->animated_ = animated;
     c->style_ = style;
     c->container_ = container;
@@ -24,7 +23,7 @@ Ref<C> C::make(bool animated, long style, UIView* container, UIViewController* f
     return c;
 }
 
-void C::start(const uikit::Key&) {
+void UIViewControllerTransitionCoordinator::start(const uikit::Key&) {
     if (started_) return;
     started_ = true;
     std::vector<Block> animations = std::move(animations_);
@@ -33,8 +32,8 @@ void C::start(const uikit::Key&) {
         if (a) a(this);
 }
 
-void C::finishAfterDuration(std::function<void()> then, const uikit::Key&) {
-    Ref<C> keep(this);
+void UIViewControllerTransitionCoordinator::finishAfterDuration(std::function<void()> then, const uikit::Key&) {
+    Ref<UIViewControllerTransitionCoordinator> keep(this);
     auto end = [keep, then = std::move(then)] {
         keep->ended_ = true;
         std::vector<Block> completions = std::move(keep->completions_);
@@ -53,13 +52,13 @@ void C::finishAfterDuration(std::function<void()> then, const uikit::Key&) {
         dispatch_async(dispatch_get_main_queue(), std::move(end));
 }
 
-void C::whenEnded(std::function<void()> block, const uikit::Key&) {
+void UIViewControllerTransitionCoordinator::whenEnded(std::function<void()> block, const uikit::Key&) {
     if (ended_) block();
     else afterEnd_.push_back(std::move(block));
 }
 
 struct UIViewControllerTransitionCoordinator::Impl {
-    static bool animateAlongsideTransition_completion(C* self, Block animation, Block completion) {
+    static bool animateAlongsideTransition_completion(UIViewControllerTransitionCoordinator* self, Block animation, Block completion) {
         if (self->ended_) return false;
         if (self->started_) {
             if (animation) animation(self);
@@ -69,16 +68,16 @@ struct UIViewControllerTransitionCoordinator::Impl {
         self->completions_.push_back(std::move(completion));
         return true;
     }
-    static bool isAnimated(C* self) { return self->animated_; }
-    static bool isInteractive(C*) { return false; }
-    static bool isCancelled(C*) { return false; }
-    static double transitionDuration(C* self) { return self->animated_ ? uikit::kModalTransitionDuration : 0; }
-    static long presentationStyle(C* self) { return self->style_; }
-    static UIView* containerView(C* self) {
+    static bool isAnimated(UIViewControllerTransitionCoordinator* self) { return self->animated_; }
+    static bool isInteractive(UIViewControllerTransitionCoordinator*) { return false; }
+    static bool isCancelled(UIViewControllerTransitionCoordinator*) { return false; }
+    static double transitionDuration(UIViewControllerTransitionCoordinator* self) { return self->animated_ ? uikit::kModalTransitionDuration : 0; }
+    static long presentationStyle(UIViewControllerTransitionCoordinator* self) { return self->style_; }
+    static UIView* containerView(UIViewControllerTransitionCoordinator* self) {
         Ref<UIView> v = self->container_.lock();
         return v.get();  // borrowed: the presentation controller keeps its container while the transition runs
     }
-    static UIViewController* viewControllerForKey(C* self, NSString* key) {
+    static UIViewController* viewControllerForKey(UIViewControllerTransitionCoordinator* self, NSString* key) {
         Ref<UIViewController> vc;
         if (key && key->isEqualToString(UITransitionContextFromViewControllerKey)) vc = self->from_.lock();
         else if (key && key->isEqualToString(UITransitionContextToViewControllerKey)) vc = self->to_.lock();

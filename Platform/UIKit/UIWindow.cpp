@@ -22,7 +22,6 @@ NSString* const UIWindowDidResignKeyNotification = "UIWindowDidResignKeyNotifica
 
 namespace {
 
-using S = UIWindow::sel;
 
 struct Registry {
     std::vector<Weak<UIWindow>> windows;

@@ -23,7 +23,6 @@ NSString* const KZTCaptureErrorDomain = "KZTCapture"_ns;
 
 namespace {
 
-using S = UIWindow_KZT::sel;
 using Impl = UIWindow_KZT::Impl;
 
 // The key commands of a local capture: Control-"§" and Control-Shift-"s".
@@ -103,20 +102,20 @@ void applySoftwareKeyboardSwitch() {
 // Hooks ---------------------------------------------------------------------------------------------
 
 void UIWindow_KZT::Impl::becomeKeyWindow(UIWindow* self) {
-    objc::send(self, S::kzt_setUpVantoraViewAndGestures);
+    objc::send(self, UIWindow_KZT::sel::kzt_setUpVantoraViewAndGestures);
     objc::send(self, UIWindow_RiriraZARivuze::sel::kzt_setUpHelperSubviews);
     previousBecomeKeyWindow(self, UIWindow::sel::becomeKeyWindow);
 }
 
 void UIWindow_KZT::Impl::resignKeyWindow(UIWindow* self) {
-    objc::send(self, S::kzt_tearDownVantoraViewAndGestures);
+    objc::send(self, UIWindow_KZT::sel::kzt_tearDownVantoraViewAndGestures);
     objc::send(self, UIWindow_RiriraZARivuze::sel::kzt_tearDownHelperSubviews);
     previousResignKeyWindow(self, UIWindow::sel::resignKeyWindow);
 }
 
 void UIWindow_KZT::Impl::setHidden(UIWindow* self, bool hidden) {
     if (!self->isKeyWindow() && self->isHidden() && !hidden && self->windowScene() && KZTIsUserWindow(self)) {
-        objc::send(self, S::kzt_setUpVantoraViewAndGestures);
+        objc::send(self, UIWindow_KZT::sel::kzt_setUpVantoraViewAndGestures);
         objc::send(self, UIWindow_RiriraZARivuze::sel::kzt_setUpHelperSubviews);
     }
     previousSetHidden(self, UIView::sel::setHidden, hidden);
@@ -126,7 +125,7 @@ void UIWindow_KZT::Impl::setWindowScene(UIWindow* self, NSObject* scene) {
     if (scene && KZTIsUserWindow(self) && !self->isKeyWindow() && KZTIsVisibleWindow(self)) {
         Ref<UIView> commandView = KZTCommandViewSlot::shared();
         if (!commandView || commandView->superview() != self) {
-            objc::send(self, S::kzt_setUpVantoraViewAndGestures);
+            objc::send(self, UIWindow_KZT::sel::kzt_setUpVantoraViewAndGestures);
             objc::send(self, UIWindow_RiriraZARivuze::sel::kzt_setUpHelperSubviews);
         }
     }
@@ -136,7 +135,7 @@ void UIWindow_KZT::Impl::setWindowScene(UIWindow* self, NSObject* scene) {
 Ref<NSArray> UIWindow_KZT::Impl::keyCommands(UIWindow* self) {
     Ref<NSArray> own = previousKeyCommands(self, UIResponder::sel::keyCommands);
     auto all = own ? NSMutableArray::arrayWithArray(own) : NSMutableArray::array();
-    if (Ref<NSArray> ours = objc::send(self, S::kzt_keyCommands)) all->addObjectsFromArray(ours);
+    if (Ref<NSArray> ours = objc::send(self, UIWindow_KZT::sel::kzt_keyCommands)) all->addObjectsFromArray(ours);
     return all;
 }
 
@@ -147,11 +146,11 @@ void UIWindow_KZT::Impl::kzt_setUpVantoraViewAndGestures(UIWindow* self) {
     if (Ref<UIView> commandView = KZTCommandViewSlot::shared()) self->addSubview(commandView);
     if (environmentEquals("KZT_DISABLE_ANIMATIONS", "YES")) UIView::setAnimationsEnabled(false);
     applySoftwareKeyboardSwitch();
-    objc::send(self, S::kzt_userScreenshotObserver);
+    objc::send(self, UIWindow_KZT::sel::kzt_userScreenshotObserver);
 }
 
 void UIWindow_KZT::Impl::kzt_tearDownVantoraViewAndGestures(UIWindow* self) {
-    SEL key = S::kzt_userScreenshotObserver.sel();
+    SEL key = UIWindow_KZT::sel::kzt_userScreenshotObserver.sel();
     Ref<objc_object> token = objc::objc_getAssociatedObject(self, key);
     if (!token) return;
     NSNotificationCenter::defaultCenter()->removeObserver(token.get());
@@ -159,8 +158,8 @@ void UIWindow_KZT::Impl::kzt_tearDownVantoraViewAndGestures(UIWindow* self) {
 }
 
 Ref<NSObject> UIWindow_KZT::Impl::kzt_userScreenshotObserver(UIWindow* self) {
-    return KZTObserverFor(self, S::kzt_userScreenshotObserver.sel(), UIApplicationUserDidTakeScreenshotNotification,
-                          [](id window, NSNotification* note) { objc::send(window, S::kzt_userDidTakeScreenshot, note); });
+    return KZTObserverFor(self, UIWindow_KZT::sel::kzt_userScreenshotObserver.sel(), UIApplicationUserDidTakeScreenshotNotification,
+                          [](id window, NSNotification* note) { objc::send(window, UIWindow_KZT::sel::kzt_userDidTakeScreenshot, note); });
 }
 
 void UIWindow_KZT::Impl::kzt_userDidTakeScreenshot(UIWindow* self, NSNotification*) {
@@ -169,45 +168,45 @@ void UIWindow_KZT::Impl::kzt_userDidTakeScreenshot(UIWindow* self, NSNotificatio
                   environmentHas("VANTORA_API_KEY") || environmentHas("MARQUEE_DIR");
     if (!wanted) return;
     NSLog("Vantora_iOS detected a device screenshot");
-    objc::send(self, S::kzt_manualAction);
+    objc::send(self, UIWindow_KZT::sel::kzt_manualAction);
 }
 
 Ref<NSArray> UIWindow_KZT::Impl::kzt_keyCommands(UIWindow*) {
-    SEL action = S::kzt_manualAction.sel();
+    SEL action = UIWindow_KZT::sel::kzt_manualAction.sel();
     return NSArray::of(UIKeyCommand::keyCommandWithInput("§"_ns, kControl, action),
                        UIKeyCommand::keyCommandWithInput("s"_ns, kControlShift, action));
 }
 
 void UIWindow_KZT::Impl::kzt_manualAction(UIWindow* self) {
     // No request and nobody to tell: the packages stay on disk.
-    objc::send(self, S::kzt_captureWithSnapshotInfo_completionHandler, static_cast<VantoraSnapshotInfo*>(nullptr),
+    objc::send(self, UIWindow_KZT::sel::kzt_captureWithSnapshotInfo_completionHandler, static_cast<VantoraSnapshotInfo*>(nullptr),
                KZTCaptureCompletion());
 }
 
 // State -----------------------------------------------------------------------------------------------
 
-bool UIWindow_KZT::Impl::kzt_capturing(UIWindow* self) { return flag(self, S::kzt_capturing.sel()); }
+bool UIWindow_KZT::Impl::kzt_capturing(UIWindow* self) { return flag(self, UIWindow_KZT::sel::kzt_capturing.sel()); }
 void UIWindow_KZT::Impl::setKzt_capturing(UIWindow* self, bool on) {
-    setFlag(self, S::kzt_capturing.sel(), on);
-    if (!on && flag(self, S::kzt_isSnapshot.sel())) setFlag(self, S::kzt_isSnapshot.sel(), false);
+    setFlag(self, UIWindow_KZT::sel::kzt_capturing.sel(), on);
+    if (!on && flag(self, UIWindow_KZT::sel::kzt_isSnapshot.sel())) setFlag(self, UIWindow_KZT::sel::kzt_isSnapshot.sel(), false);
 }
-bool UIWindow_KZT::Impl::kzt_isSnapshot(UIWindow* self) { return flag(self, S::kzt_isSnapshot.sel()); }
-void UIWindow_KZT::Impl::setKzt_isSnapshot(UIWindow* self, bool on) { setFlag(self, S::kzt_isSnapshot.sel(), on); }
-bool UIWindow_KZT::Impl::kzt_isMaxHeight(UIWindow* self) { return flag(self, S::kzt_isMaxHeight.sel()); }
-void UIWindow_KZT::Impl::setKzt_isMaxHeight(UIWindow* self, bool on) { setFlag(self, S::kzt_isMaxHeight.sel(), on); }
+bool UIWindow_KZT::Impl::kzt_isSnapshot(UIWindow* self) { return flag(self, UIWindow_KZT::sel::kzt_isSnapshot.sel()); }
+void UIWindow_KZT::Impl::setKzt_isSnapshot(UIWindow* self, bool on) { setFlag(self, UIWindow_KZT::sel::kzt_isSnapshot.sel(), on); }
+bool UIWindow_KZT::Impl::kzt_isMaxHeight(UIWindow* self) { return flag(self, UIWindow_KZT::sel::kzt_isMaxHeight.sel()); }
+void UIWindow_KZT::Impl::setKzt_isMaxHeight(UIWindow* self, bool on) { setFlag(self, UIWindow_KZT::sel::kzt_isMaxHeight.sel(), on); }
 bool UIWindow_KZT::Impl::kzt_isResizedOnPreCapture(UIWindow* self) {
-    return flag(self, S::kzt_isResizedOnPreCapture.sel());
+    return flag(self, UIWindow_KZT::sel::kzt_isResizedOnPreCapture.sel());
 }
 void UIWindow_KZT::Impl::setKzt_isResizedOnPreCapture(UIWindow* self, bool on) {
-    setFlag(self, S::kzt_isResizedOnPreCapture.sel(), on);
+    setFlag(self, UIWindow_KZT::sel::kzt_isResizedOnPreCapture.sel(), on);
 }
 CGRect UIWindow_KZT::Impl::kzt_originalFrame(UIWindow* self) {
-    Ref<NSValue> value = objc::dyn<NSValue>(objc::objc_getAssociatedObject(self, S::kzt_originalFrame.sel()));
+    Ref<NSValue> value = objc::dyn<NSValue>(objc::objc_getAssociatedObject(self, UIWindow_KZT::sel::kzt_originalFrame.sel()));
     return value ? value->value<CGRect>() : CGRectNull;
 }
 void UIWindow_KZT::Impl::setKzt_originalFrame(UIWindow* self, CGRect frame) {
     Ref<NSValue> value = NSValue::valueWith(frame);
-    objc::objc_setAssociatedObject(self, S::kzt_originalFrame.sel(), value.get(), objc::OBJC_ASSOCIATION_RETAIN);
+    objc::objc_setAssociatedObject(self, UIWindow_KZT::sel::kzt_originalFrame.sel(), value.get(), objc::OBJC_ASSOCIATION_RETAIN);
 }
 
 // Description -----------------------------------------------------------------------------------------
@@ -223,7 +222,7 @@ Ref<NSArray> UIWindow_KZT::Impl::kzt_propertyDescriptions(Class self) {
 
 Ref<NSObject> UIWindow_KZT::Impl::kzt_valueForPropertyWithName_onObject(Class self, NSString* name, id object) {
     if (name == KZTIsMaxHeightPropertyName) {
-        bool on = object && objc::send(object, S::kzt_isMaxHeight);
+        bool on = object && objc::send(object, UIWindow_KZT::sel::kzt_isMaxHeight);
         return NSNumber::numberWithBool(on);
     }
     return KZTBaseValueForProperty(self, UIWindow::class_(), name, object);
@@ -266,7 +265,7 @@ OBJC_CATEGORY_LOAD(UIWindow, KZT) {
     Impl::previousBecomeKeyWindow = KZTReplaceMethod<&Impl::becomeKeyWindow>(cls, UIWindow::sel::becomeKeyWindow);
     Impl::previousResignKeyWindow = KZTReplaceMethod<&Impl::resignKeyWindow>(cls, UIWindow::sel::resignKeyWindow);
     Impl::previousSetHidden = KZTReplaceMethod<&Impl::setHidden>(cls, UIView::sel::setHidden);
-    objc::send(cls, S::vantora_multiViewportSupport);
+    objc::send(cls, UIWindow_KZT::sel::vantora_multiViewportSupport);
     Impl::previousSetWindowScene = KZTReplaceMethod<&Impl::setWindowScene>(cls, UIWindow::sel::setWindowScene);
     // The key commands exist only in a process that had MARQUEE_DIR (any value) when the library loaded.
     if (environmentHas("MARQUEE_DIR"))

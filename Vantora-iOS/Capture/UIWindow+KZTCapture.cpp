@@ -32,7 +32,6 @@
 
 namespace {
 
-using S = UIWindow_KZT::sel;
 
 // The tallest full-page screenshot a capture asks for.
 constexpr long kFullPageMaxImageHeight = 15000;
@@ -153,7 +152,7 @@ void end(const CaptureRef& c, NSError* error) {
     UIWindow* window = c->window.get();
     if (c->prepared) {
         bool differed = !CGRectEqualToRect(window->frame(), c->originalFrame);
-        objc::send(window, S::kzt_resizeWindowIfNeeded, c->originalFrame);
+        objc::send(window, UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, c->originalFrame);
         objc::send(window, UIView_KZT::sel::kzt_restoreSubviewsConstraintsIfNeeded);
         if (differed)
             NSNotificationCenter::defaultCenter()->postNotificationName(KZTWindowDidResizeToOriginalFrameNotification, nil);
@@ -161,7 +160,7 @@ void end(const CaptureRef& c, NSError* error) {
         // they are this capture's only.
         forEachScrollView(window, [](UIScrollView* view) { objc::send(view, UIScrollView_KZT::sel::kzt_forgetCaptureState); });
         if (Ref<UIView> commandView = KZTCommandViewSlot::shared()) window->addSubview(commandView);
-        objc::send(window, S::setKzt_capturing, false);
+        objc::send(window, UIWindow_KZT::sel::setKzt_capturing, false);
     }
     KZTCaptureState::setRunning(false);
     Ref<NSDictionary> first = c->metadata->count() > 0 ? objc::dyn<NSDictionary>(c->metadata->objectAtIndex(0)) : nullptr;
@@ -254,7 +253,7 @@ void packageNow(const CaptureRef& c, NSString* name, UIScrollView* scrollRoot, V
     request.snapshotInfo = c->info;
     request.resizeResolutions = [window = c->window, resolutions = c->resolutions, root = Ref<UIScrollView>(scrollRoot)] {
         return Ref<NSDictionary>(
-            objc::send(window.get(), S::kzt_lightweightPropertiesFor_rootScrollElement, resolutions.get(), root.get()));
+            objc::send(window.get(), UIWindow_KZT::sel::kzt_lightweightPropertiesFor_rootScrollElement, resolutions.get(), root.get()));
     };
     c->root->dumpPackage(std::move(request), std::move(done));
 }
@@ -312,7 +311,7 @@ void scrolledRoad(const CaptureRef& c, UIScrollView* scrollRoot) {
             packageNow(c, stepName, scrollView, awaitPackage(c, [c, view, offset](NSURL* url, NSString* fileName, NSDictionary* metadata) {
                            KZTScrollStepReply reply = std::move(c->pendingReply);
                            c->pendingReply = nullptr;
-                           objc::send(c->window.get(), S::kzt_resizeWindowIfNeeded, c->stepFrame);
+                           objc::send(c->window.get(), UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, c->stepFrame);
                            view->setContentOffset(offset, false);
                            record(c, url, fileName, metadata);
                            if (reply) reply(true);
@@ -322,7 +321,7 @@ void scrolledRoad(const CaptureRef& c, UIScrollView* scrollRoot) {
             c->awaiting = nullptr;
             NSLog("Vantora_iOS package failed, reason: %s", e.reason);
             c->lastFailure = NSStr(e.reason);
-            objc::send(c->window.get(), S::kzt_resizeWindowIfNeeded, c->stepFrame);
+            objc::send(c->window.get(), UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, c->stepFrame);
             view->setContentOffset(offset, false);
             reply(true);
         }
@@ -364,8 +363,8 @@ void drive(const CaptureRef& c) {
         return end(c, error);
     }
 
-    objc::send(window, S::setKzt_capturing, true);
-    objc::send(window, S::setKzt_isSnapshot, true);
+    objc::send(window, UIWindow_KZT::sel::setKzt_capturing, true);
+    objc::send(window, UIWindow_KZT::sel::setKzt_isSnapshot, true);
     c->prepared = true;
     NSNotificationCenter::defaultCenter()->postNotificationName(KZTPreCaptureNotification, nil);
     if (UIView* commandView = KZTCommandViewSlot::existing()) commandView->removeFromSuperview();
@@ -373,13 +372,13 @@ void drive(const CaptureRef& c) {
     c->synopsis = objc::send(window, UIView_KZT::sel::kzt_recursiveDescription);
     c->originalFrame = window->frame();
     c->resolutions = resolutionsFor(c->orientation);
-    c->frames = objc::send(window, S::kzt_frameAndBoundsProperties);
+    c->frames = objc::send(window, UIWindow_KZT::sel::kzt_frameAndBoundsProperties);
     // The content frame remembers the offsets this capture reports; none is left from an earlier one.
     forEachScrollView(window, [](UIScrollView* view) {
         objc::send(view, UIScrollView_KZT::sel::setKztContentOffset, static_cast<NSValue*>(nullptr));
     });
-    CGRect content = objc::send(window, S::kzt_fullVerticalContentFrame);
-    if (!modeIs(c->mode, VantoraStitchModeScroll)) objc::send(window, S::kzt_resizeWindowIfNeeded, content);
+    CGRect content = objc::send(window, UIWindow_KZT::sel::kzt_fullVerticalContentFrame);
+    if (!modeIs(c->mode, VantoraStitchModeScroll)) objc::send(window, UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, content);
     Ref<UIScrollView> scrollRoot = objc::send(window, UIWindow_SDKClassicFlow::sel::kzt_scrollRootElement);
     progressed(c);
     if (scrollRoot && !modeIs(c->mode, VantoraStitchModeResize)) return scrolledRoad(c, scrollRoot.get());
@@ -422,7 +421,7 @@ bool takeTheTurn(const KZTCaptureCompletion& completion) {
 void driveWithTheTurn(UIWindow* window, VantoraSnapshotInfo* request, NSString* name, UIImage* fullScroll,
                       KZTCaptureCompletion completion) {
     handedOverTurn() = TurnHandOver{window, request};
-    objc::send(window, S::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScreenshot_completionHandler, request, name,
+    objc::send(window, UIWindow_KZT::sel::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScreenshot_completionHandler, request, name,
                fullScroll, std::move(completion));
     if (!handedOverTurn()) return;
     handedOverTurn().reset();
@@ -437,7 +436,7 @@ void UIWindow_KZT::Impl::kzt_captureWithSnapshotInfo_completionHandler(UIWindow*
     Ref<VantoraSnapshotInfo> request = info ? Ref<VantoraSnapshotInfo>(info) : VantoraSnapshotInfo::new_();
     if (const char* mode = std::getenv("STITCH_MODE")) request->setStitchMode(NSStr(mode));
     Ref<NSString> name = request->name();
-    if (!name) name = objc::send(self, S::kzt_visibleViewControllerName);
+    if (!name) name = objc::send(self, UIWindow_KZT::sel::kzt_visibleViewControllerName);
     Ref<UIWindow> window(self);
     if (modeIs(request->stitchMode(), VantoraStitchModeResize)) {
         driveWithTheTurn(self, request.get(), name.get(), nullptr, std::move(completion));
@@ -471,7 +470,7 @@ void UIWindow_KZT::Impl::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScre
 }
 
 void UIWindow_KZT::Impl::kzt_captureWithCompletionHandler(UIWindow* self, KZTCaptureCompletion completion) {
-    objc::send(self, S::kzt_captureWithSnapshotInfo_completionHandler, static_cast<VantoraSnapshotInfo*>(nullptr),
+    objc::send(self, UIWindow_KZT::sel::kzt_captureWithSnapshotInfo_completionHandler, static_cast<VantoraSnapshotInfo*>(nullptr),
                std::move(completion));
 }
 

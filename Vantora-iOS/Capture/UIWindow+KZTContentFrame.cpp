@@ -13,7 +13,6 @@
 
 namespace {
 
-using S = UIWindow_KZT::sel;
 using SS = UIScrollView_KZT::sel;
 
 // The height cap, in pixels.
@@ -56,7 +55,7 @@ CGRect UIWindow_KZT::Impl::kzt_fullContentFrame(UIWindow* self) {
     st.root = nullptr;
     Ref<NSArray> scrollViews = objc::send(self, UIView_KZT::sel::kzt_allScrollViews);
     if (!scrollViews) return result;
-    bool snapshot = objc::send(self, S::kzt_isSnapshot);
+    bool snapshot = objc::send(self, UIWindow_KZT::sel::kzt_isSnapshot);
     CGRect windowBounds = self->bounds();
     for (auto* view : scrollViews->of<UIScrollView>()) {
         if (!view) continue;
@@ -81,7 +80,7 @@ CGRect UIWindow_KZT::Impl::kzt_fullContentFrame(UIWindow* self) {
 }
 
 CGRect UIWindow_KZT::Impl::kzt_fullVerticalContentFrame(UIWindow* self) {
-    CGRect content = objc::send(self, S::kzt_fullContentFrame);
+    CGRect content = objc::send(self, UIWindow_KZT::sel::kzt_fullContentFrame);
     CGRect frame = self->frame();
     content.origin.x = frame.origin.x;
     content.size.width = frame.size.width;
@@ -97,21 +96,21 @@ double UIWindow_KZT::Impl::kzt_maxWindowHeight(Class) {
 
 bool UIWindow_KZT::Impl::kzt_resizeWindowIfNeeded(UIWindow* self, CGRect wanted) {
     if (CGRectEqualToRect(self->frame(), wanted)) return NO;
-    double cap = objc::send(UIWindow::class_(), S::kzt_maxWindowHeight);
-    if (wanted.size.height > cap) objc::send(self, S::kzt_scrollToTopIfNeeded);
+    double cap = objc::send(UIWindow::class_(), UIWindow_KZT::sel::kzt_maxWindowHeight);
+    if (wanted.size.height > cap) objc::send(self, UIWindow_KZT::sel::kzt_scrollToTopIfNeeded);
     // The minimum of the two in single precision; a height that is not a number gives the cap.
     wanted.size.height = std::fmin(static_cast<float>(wanted.size.height), static_cast<float>(cap));
     double before = self->frame().size.height;
     self->setFrame(wanted);
     double after = self->frame().size.height;
-    objc::send(self, S::setKzt_isMaxHeight, std::fabs(after - cap) < kMaxHeightTolerance);
+    objc::send(self, UIWindow_KZT::sel::setKzt_isMaxHeight, std::fabs(after - cap) < kMaxHeightTolerance);
     self->layoutIfNeeded();
-    if (before > after) objc::send(self, S::kzt_restoreOffsetsIfNeeded);
+    if (before > after) objc::send(self, UIWindow_KZT::sel::kzt_restoreOffsetsIfNeeded);
     return YES;
 }
 
 void UIWindow_KZT::Impl::kzt_scrollToTopIfNeeded(UIWindow*) {
-    double cap = objc::send(UIWindow::class_(), S::kzt_maxWindowHeight);
+    double cap = objc::send(UIWindow::class_(), UIWindow_KZT::sel::kzt_maxWindowHeight);
     for (auto& view : kzt::window::verticalScrollViews()) {
         UIEdgeInsets inset = view->adjustedContentInset();
         CGPoint offset = view->contentOffset();

@@ -14,7 +14,6 @@
 
 namespace {
 
-using S = UIWindow_KZT::sel;
 
 // The list protocol of tables and collection views, by name: the first visible row or item, and
 // scrolling one to the top.
@@ -91,7 +90,7 @@ Ref<NSDictionary> UIWindow_KZT::Impl::kzt_lightweightPropertiesFor_rootScrollEle
             bytes = cached->second;
         } else {
             CGRect frame = self->frame();
-            objc::send(self, S::kzt_resizeWindowIfNeeded, CGRectMake(frame.origin.x, frame.origin.y, size.width, size.height));
+            objc::send(self, UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, CGRectMake(frame.origin.x, frame.origin.y, size.width, size.height));
             if (firstVisible) objc::send(root, ListableSel::scrollListToIndexPath, static_cast<id>(firstVisible.get()));
             objc::send(self, UIView_KZT::sel::kzt_recursiveSetNeedsDisplay);
             if (objc::send(self, UIView_KZT::sel::kzt_usesCustomDrawing)) {

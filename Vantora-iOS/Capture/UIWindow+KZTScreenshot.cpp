@@ -19,8 +19,6 @@
 
 namespace {
 
-using S = UIWindow_KZT::sel;
-using V = UIWindow_Vantora::sel;
 
 // The tallest screenshot when the render information names none.
 constexpr long kDefaultMaxImageHeight = 15000;
@@ -34,17 +32,17 @@ struct DeviceQueries {
 
     static UIEdgeInsets safeAreaInsetsForInterfaceOrientation(UIWindowScene* self, long orientation) {
         UIEdgeInsets own = previousSafeAreaInsets(self, UIWindowScene::sel::_safeAreaInsetsForInterfaceOrientation, orientation);
-        Ref<NSValue> emulated = objc::send(UIWindow::class_(), V::vantora_safeAreaInsetsFor, orientation);
+        Ref<NSValue> emulated = objc::send(UIWindow::class_(), UIWindow_Vantora::sel::vantora_safeAreaInsetsFor, orientation);
         return emulated ? emulated->value<UIEdgeInsets>() : own;
     }
     static CGFloat defaultStatusBarHeightInOrientation(UIStatusBarManager* self, long orientation) {
         CGFloat own = previousStatusBarHeight(self, UIStatusBarManager::sel::defaultStatusBarHeightInOrientation, orientation);
-        Ref<NSNumber> emulated = objc::send(UIWindow::class_(), V::vantora_statusBarHeightFor, orientation);
+        Ref<NSNumber> emulated = objc::send(UIWindow::class_(), UIWindow_Vantora::sel::vantora_statusBarHeightFor, orientation);
         return emulated ? emulated->doubleValue() : own;
     }
     static CGRect sceneReferenceBounds(UIWindow* self) {
         CGRect own = previousSceneReferenceBounds(self, UIWindow::sel::_sceneReferenceBounds);
-        Ref<NSValue> emulated = objc::send(UIWindow::class_(), V::vantora_resolution);
+        Ref<NSValue> emulated = objc::send(UIWindow::class_(), UIWindow_Vantora::sel::vantora_resolution);
         if (emulated) own.size = emulated->value<CGSize>();
         return own;
     }
@@ -79,32 +77,32 @@ void UIWindow_KZT::Impl::kzt_captureScreenshotWithSnapshotInfo_renderInfo_comple
                                                                                    VantoraSnapshotInfo* info,
                                                                                    NSDictionary* renderInfo,
                                                                                    std::function<void(id)> completion) {
-    objc::send(self, S::setKzt_capturing, true);
-    CGRect saved = objc::send(self, S::kzt_originalFrame);
-    objc::send(self, S::setKzt_originalFrame, CGRectIsNull(saved) ? self->frame() : saved);
-    bool resized = objc::send(self, S::kzt_isResizedOnPreCapture);
+    objc::send(self, UIWindow_KZT::sel::setKzt_capturing, true);
+    CGRect saved = objc::send(self, UIWindow_KZT::sel::kzt_originalFrame);
+    objc::send(self, UIWindow_KZT::sel::setKzt_originalFrame, CGRectIsNull(saved) ? self->frame() : saved);
+    bool resized = objc::send(self, UIWindow_KZT::sel::kzt_isResizedOnPreCapture);
     if (info && info->fully() && equals(info->stitchMode(), VantoraStitchModeResize) && !resized) {
-        CGRect content = objc::send(self, S::kzt_fullVerticalContentFrame);
-        objc::send(self, S::kzt_resizeWindowIfNeeded, content);
+        CGRect content = objc::send(self, UIWindow_KZT::sel::kzt_fullVerticalContentFrame);
+        objc::send(self, UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, content);
     }
     auto* maxHeight = renderInfo ? objc::dyn<NSNumber>(renderInfo->objectForKey("maxImageHeight"_ns)) : nullptr;
     long height = maxHeight ? maxHeight->integerValue() : kDefaultMaxImageHeight;
     Ref<UIWindow> window(self);
     Ref<VantoraSnapshotInfo> request(info);
-    objc::send(self, S::kzt_takeScreenshotAndCropIfNeeded_maxImageHeight_completion, info, height,
+    objc::send(self, UIWindow_KZT::sel::kzt_takeScreenshotAndCropIfNeeded_maxImageHeight_completion, info, height,
                std::function<void(UIImage*)>([window, request, completion](UIImage* image) {
                    UIWindow* self = window.get();
                    Ref<NSString> name = request ? request->name() : nil;
-                   if (!name) name = objc::send(self, S::kzt_visibleViewControllerName);
+                   if (!name) name = objc::send(self, UIWindow_KZT::sel::kzt_visibleViewControllerName);
                    Ref<UITraitCollection> traits = traitsOf(self);
                    Ref<NSURL> url = Vantora_iOS_main::sharedKZT()->dumpScreenshot(image, name, orientationOf(self), traits);
                    Ref<NSArray> asked = request ? request->selectorsToFindRegionsFor() : nil;
                    Ref<NSArray> regions = KZTSelectorToRegionConverter::regionsFromSelectors(asked, self);
                    objc::send(self, UIWindow_SDKClassicFlow::sel::kzt_postCaptureScreenshot);
-                   CGRect original = objc::send(self, S::kzt_originalFrame);
-                   if (!CGRectEqualToRect(self->frame(), original)) objc::send(self, S::kzt_resizeWindowIfNeeded, original);
-                   objc::send(self, S::setKzt_capturing, false);
-                   objc::send(self, S::setKzt_originalFrame, CGRectNull);
+                   CGRect original = objc::send(self, UIWindow_KZT::sel::kzt_originalFrame);
+                   if (!CGRectEqualToRect(self->frame(), original)) objc::send(self, UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, original);
+                   objc::send(self, UIWindow_KZT::sel::setKzt_capturing, false);
+                   objc::send(self, UIWindow_KZT::sel::setKzt_originalFrame, CGRectNull);
                    Ref<KZTCaptureScreenshotResult> result = KZTCaptureScreenshotResult::resultWith(image, url, regions);
                    if (completion) completion(result.get());
                }));
@@ -118,19 +116,19 @@ void UIWindow_KZT::Impl::kzt_takeScreenshotAndCropIfNeeded_maxImageHeight_comple
     Ref<VantoraSnapshotInfo> request(info);
     if (info && info->fully() && equals(info->stitchMode(), VantoraStitchModeScroll)) {
         Ref<KZTCommonSelector> rootSelector = info->scrollRootElement();
-        Ref<UIScrollView> root = objc::send(self, S::kzt_scrollViewFromScrollRootElementSelector, static_cast<id>(rootSelector.get()));
+        Ref<UIScrollView> root = objc::send(self, UIWindow_KZT::sel::kzt_scrollViewFromScrollRootElementSelector, static_cast<id>(rootSelector.get()));
         objc::send(KZTMetaDataProvider::class_(), KZTMetaDataProvider::sel::screenshotWithWindow, self, root.get(),
                    static_cast<long>(info->topOverlap()), static_cast<long>(info->bottomOverlap()), maxImageHeight,
                    static_cast<unsigned long>(info->waitBeforeCapture()),
                    KZTMetaDataProvider::ScreenshotCompletion([window, request, completion](UIImage* image) {
-                       Ref<UIImage> cut = objc::send(window.get(), S::kzt_cropScreenshotIfNeeded_snapshotInfo, image, request.get());
+                       Ref<UIImage> cut = objc::send(window.get(), UIWindow_KZT::sel::kzt_cropScreenshotIfNeeded_snapshotInfo, image, request.get());
                        if (completion) completion(cut.get());
                    }));
         return;
     }
     auto take = [window, request, completion] {
         Ref<UIImage> screen = KZTMetaDataProvider::screenshot();
-        Ref<UIImage> cut = objc::send(window.get(), S::kzt_cropScreenshotIfNeeded_snapshotInfo, screen.get(), request.get());
+        Ref<UIImage> cut = objc::send(window.get(), UIWindow_KZT::sel::kzt_cropScreenshotIfNeeded_snapshotInfo, screen.get(), request.get());
         if (completion) completion(cut.get());
     };
     // The whole content of a resized window: the players of the rows the resize showed are still

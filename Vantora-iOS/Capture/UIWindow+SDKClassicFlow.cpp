@@ -8,7 +8,6 @@
 #include "Support/KZTNotifications.h"
 
 namespace {
-using S = UIWindow_KZT::sel;
 }
 
 struct UIWindow_SDKClassicFlow::Impl {
@@ -31,7 +30,7 @@ struct UIWindow_SDKClassicFlow::Impl {
             if (Ref<KZTCommonSelector> region = info->region()) selectors->addObject(region);
         }
         if (selectors->count() == 0) return;
-        objc::send(self, S::setKzt_isResizedOnPreCapture, false);
+        objc::send(self, UIWindow_KZT::sel::setKzt_isResizedOnPreCapture, false);
         auto rects = NSMutableArray::array();
         bool offscreen = false;
         for (auto* selector : selectors->of<KZTCommonSelector>()) {
@@ -40,17 +39,17 @@ struct UIWindow_SDKClassicFlow::Impl {
             if (type->isEqualToString(VantoraSelectorTypeRegion)) {
                 if (Ref<NSString> text = selector->selector()) rects->addObject(text);
             } else if (type->isEqualToString(VantoraSelectorTypeOffscreenUnidentified)) {
-                objc::send(self, S::setKzt_isResizedOnPreCapture, true);
+                objc::send(self, UIWindow_KZT::sel::setKzt_isResizedOnPreCapture, true);
                 offscreen = true;
             }
         }
-        if (objc::send(self, S::kzt_isResizedOnPreCapture)) {
+        if (objc::send(self, UIWindow_KZT::sel::kzt_isResizedOnPreCapture)) {
             // A second preparation before the screenshot keeps the frame saved by the first: the
             // window already has its content's height then, and that is not the frame to go back to.
-            CGRect saved = objc::send(self, S::kzt_originalFrame);
-            if (CGRectIsNull(saved)) objc::send(self, S::setKzt_originalFrame, self->frame());
-            CGRect content = objc::send(self, S::kzt_fullVerticalContentFrame);
-            objc::send(self, S::kzt_resizeWindowIfNeeded, content);
+            CGRect saved = objc::send(self, UIWindow_KZT::sel::kzt_originalFrame);
+            if (CGRectIsNull(saved)) objc::send(self, UIWindow_KZT::sel::setKzt_originalFrame, self->frame());
+            CGRect content = objc::send(self, UIWindow_KZT::sel::kzt_fullVerticalContentFrame);
+            objc::send(self, UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, content);
         }
         objc::send(self, UIView_KZT::sel::kzt_updateAccessibilityIdentifierIfNeededInRects, rects.get());
         if (offscreen) objc::send(self, UIView_KZT::sel::kzt_updateAccessibilityIdentifierToOffscreenViews);

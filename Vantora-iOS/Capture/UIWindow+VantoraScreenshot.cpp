@@ -31,7 +31,6 @@ NSString* const KZTScreenshotErrorDomain = "KZTScreenshot"_ns;
 namespace {
 
 using objc::Task;
-using S = UIWindow_KZT::sel;
 
 // The wait before a screenshot of a web view's or the embedded engine's content, when the request
 // names none.
@@ -60,7 +59,7 @@ struct Call {
     Ref<NSString> stitchMode() {
         if (!mode) {
             if (Ref<NSString> asked = request->stitchMode()) mode = asked;
-            else if (objc::send(window.get(), S::kzt_isResizedOnPreCapture)) mode = Ref<NSString>(VantoraStitchModeResize);
+            else if (objc::send(window.get(), UIWindow_KZT::sel::kzt_isResizedOnPreCapture)) mode = Ref<NSString>(VantoraStitchModeResize);
             else if (UIWindow_VantoraSuitability::isSuitableForScrollAndStitch(window.get(), request.get()))
                 mode = Ref<NSString>(VantoraStitchModeScroll);
             else mode = Ref<NSString>(VantoraStitchModeResize);
@@ -117,7 +116,7 @@ Task<Ref<KZTCaptureScreenshotResult>> takeScreenshot(CallRef c, Ref<NSString> mo
     image = cropToRegion(window, image.get(), c->request.get());
 
     Ref<NSString> name = c->request->name();
-    if (!name) name = objc::send(window, S::kzt_visibleViewControllerName);
+    if (!name) name = objc::send(window, UIWindow_KZT::sel::kzt_visibleViewControllerName);
     UIWindowScene* scene = window->windowScene();
     Ref<UITraitCollection> traits = scene ? scene->traitCollection() : nil;
     Ref<NSURL> url = Vantora_iOS_main::sharedKZT()->dumpScreenshot(image.get(), name.get(), model.get(), c->orientation, traits.get());
@@ -160,7 +159,7 @@ Task<Ref<KZTCaptureScreenshotResult>> oneDevice(CallRef c, Ref<VantoraDeviceInfo
     Ref<NSString> model = E::model(device.get());
     Ref<NSString> running = kzt_modelIdentifier();
     if (!model->isEqualToString(running ? running.get() : ""_ns)) UIWindow_Vantora::setCurrentDeviceInfo(device);
-    objc::send(c->window.get(), S::kzt_resizeWindowIfNeeded, CGRectMake(0, 0, size->width, size->height));
+    objc::send(c->window.get(), UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, CGRectMake(0, 0, size->width, size->height));
     std::exception_ptr failure;
     Ref<KZTCaptureScreenshotResult> result;
     try {
@@ -182,10 +181,10 @@ void endCapture(Call& c) {
     UIWindow* window = c.window.get();
     UIWindow_Vantora::setCurrentDeviceInfo(nil);
     objc::send(window, UIWindow_SDKClassicFlow::sel::kzt_postCaptureScreenshot);
-    CGRect original = objc::send(window, S::kzt_originalFrame);
-    if (!CGRectIsNull(original) && !CGRectEqualToRect(window->frame(), original)) objc::send(window, S::kzt_resizeWindowIfNeeded, original);
-    objc::send(window, S::setKzt_capturing, false);
-    objc::send(window, S::setKzt_originalFrame, CGRectNull);
+    CGRect original = objc::send(window, UIWindow_KZT::sel::kzt_originalFrame);
+    if (!CGRectIsNull(original) && !CGRectEqualToRect(window->frame(), original)) objc::send(window, UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, original);
+    objc::send(window, UIWindow_KZT::sel::setKzt_capturing, false);
+    objc::send(window, UIWindow_KZT::sel::setKzt_originalFrame, CGRectNull);
 }
 
 Task<void> answer(Ref<UIWindow> window, Ref<VantoraSnapshotInfo> request, Ref<NSDictionary> rendering,
@@ -248,15 +247,15 @@ Task<Ref<NSArray>> UIWindow_VantoraScreenshot::captureScreenshot(Ref<UIWindow> w
     c->rendering = renderingInfo;
     UIWindow* w = window.get();
 
-    objc::send(w, S::setKzt_capturing, true);
-    CGRect saved = objc::send(w, S::kzt_originalFrame);
-    objc::send(w, S::setKzt_originalFrame, CGRectIsNull(saved) ? w->frame() : saved);
+    objc::send(w, UIWindow_KZT::sel::setKzt_capturing, true);
+    CGRect saved = objc::send(w, UIWindow_KZT::sel::kzt_originalFrame);
+    objc::send(w, UIWindow_KZT::sel::setKzt_originalFrame, CGRectIsNull(saved) ? w->frame() : saved);
     std::exception_ptr failure;
     try {
-        CGRect content = objc::send(w, S::kzt_fullVerticalContentFrame);
-        if (c->request->fully() && !objc::send(w, S::kzt_isResizedOnPreCapture) &&
+        CGRect content = objc::send(w, UIWindow_KZT::sel::kzt_fullVerticalContentFrame);
+        if (c->request->fully() && !objc::send(w, UIWindow_KZT::sel::kzt_isResizedOnPreCapture) &&
             isMode(c->stitchMode(), VantoraStitchModeResize)) {
-            objc::send(w, S::kzt_resizeWindowIfNeeded, content);
+            objc::send(w, UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, content);
             try {
                 co_await KZTSleepMilliseconds(c->waitBeforeCapture());
             } catch (const objc::CancellationError&) {

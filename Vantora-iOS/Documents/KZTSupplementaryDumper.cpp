@@ -26,8 +26,6 @@ NSString* const KZTVectorAnimationClassicViewClassName = "VectorAnimationClassic
 
 namespace {
 
-using PS = KZTObjectProtocol::sel;
-using S = KZTSupplementaryDumper::sel;
 
 // The value fallback that the view-debugging service adds to boxes, colours and images.
 const objc::Sel<Ref<NSObject>(Ref<NSDictionary>*, Ref<NSError>*)> kFallback{
@@ -64,7 +62,7 @@ bool instanceAnswers(id object, const objc::SelBase& selector) {
 }
 
 // A class's description list, when it answers the protocol.
-Ref<NSArray> listOf(Class cls) { return answers(cls, PS::kzt_propertyDescriptions) ? objc::send(cls, PS::kzt_propertyDescriptions) : nil; }
+Ref<NSArray> listOf(Class cls) { return answers(cls, KZTObjectProtocol::sel::kzt_propertyDescriptions) ? objc::send(cls, KZTObjectProtocol::sel::kzt_propertyDescriptions) : nil; }
 
 // The list of the class named, else (while its encoder is not there) the list of `base`, else empty.
 Ref<NSArray> ownList(const char* name, Class base = nullptr) {
@@ -315,8 +313,8 @@ void KZTSupplementaryDumper::Impl::serialize(KZTSupplementaryDumper* self, id ob
     Ref<NSArray> descriptions = listed->second;
     // The class's own descriptions are kept for the dump; an object's computed ones are not.
     size_t kept = descriptions ? descriptions->count() : 0;
-    if (instanceAnswers(object, PS::kzt_instanceMethodsResultsDescriptions)) {
-        Ref<NSArray> computed = objc::send(object, PS::kzt_instanceMethodsResultsDescriptions);
+    if (instanceAnswers(object, KZTObjectProtocol::sel::kzt_instanceMethodsResultsDescriptions)) {
+        Ref<NSArray> computed = objc::send(object, KZTObjectProtocol::sel::kzt_instanceMethodsResultsDescriptions);
         if (computed) descriptions = descriptions ? descriptions->arrayByAddingObjectsFromArray(computed) : computed;
     }
     if (descriptions) {
@@ -379,7 +377,7 @@ DescribedParts describedParts(NSDictionary* description) {
 // The value a record holds: the description's own, or the object's answer for the property.
 Ref<NSObject> describedValue(const DescribedParts& described, id object) {
     Ref<NSObject> value(described.value);
-    if (!value && object && answers(objc::object_getClass(object), PS::kzt_valueForPropertyWithName_onObject))
+    if (!value && object && answers(objc::object_getClass(object), KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject))
         value = KZTValueForProperty(object, described.name);
     return value;
 }
@@ -479,10 +477,10 @@ Ref<NSDictionary> KZTSupplementaryDumper::Impl::serializeProperty_object_error(C
 KZTRecordWriting KZTWriteSerializedPropertyRecord(JSONWriter& json, NSDictionary* description, id object,
                                                   KZTRecordForms* forms) {
     Class dumper = KZTSupplementaryDumper::class_();
-    SEL selector = S::serializeProperty_object_error.sel();
+    SEL selector = KZTSupplementaryDumper::sel::serializeProperty_object_error.sel();
     Ref<NSError> ignored;
     if (!gOwnSerializer || objc::lookUpImp(objc::object_getClass(dumper), selector) != gOwnSerializer) {
-        Ref<NSDictionary> record = objc::send(static_cast<id>(dumper), S::serializeProperty_object_error, description, object, &ignored);
+        Ref<NSDictionary> record = objc::send(static_cast<id>(dumper), KZTSupplementaryDumper::sel::serializeProperty_object_error, description, object, &ignored);
         if (!record) return KZTRecordWriting::None;
         return json.value(record) ? KZTRecordWriting::Written : KZTRecordWriting::Unwritable;
     }
@@ -534,7 +532,7 @@ Ref<NSDictionary> KZTSupplementaryDumper::Impl::descriptionForObject(Class, id o
 // The class tree -----------------------------------------------------------------------------------
 
 Ref<NSDictionary> KZTSupplementaryDumper::Impl::classTree(KZTSupplementaryDumper* self) {
-    auto step = [self](Ref<NSDictionary> n) -> Ref<NSDictionary> { return objc::send(self, S::updatedSubclassesInfo, n.get()); };
+    auto step = [self](Ref<NSDictionary> n) -> Ref<NSDictionary> { return objc::send(self, KZTSupplementaryDumper::sel::updatedSubclassesInfo, n.get()); };
     Class view = UIView::class_(), controller = UIViewController::class_();
     Ref<NSArray> empty = NSArray::array();
     // The appearance proxies are described by the bar encoders' proxy hook.
@@ -661,6 +659,6 @@ OBJC_IMPLEMENTATION(KZTSupplementaryDumper) {
         OBJC_METHOD(supplementary),
     });
     Impl::registerResources(cls);
-    gOwnSerializer = objc::lookUpImp(objc::object_getClass(cls), S::serializeProperty_object_error.sel());
-    gOwnDump = objc::lookUpImp(cls, S::dumpSupplementaryPropertiesToURL_error.sel());
+    gOwnSerializer = objc::lookUpImp(objc::object_getClass(cls), KZTSupplementaryDumper::sel::serializeProperty_object_error.sel());
+    gOwnDump = objc::lookUpImp(cls, KZTSupplementaryDumper::sel::dumpSupplementaryPropertiesToURL_error.sel());
 }

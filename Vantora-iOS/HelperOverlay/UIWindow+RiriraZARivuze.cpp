@@ -16,7 +16,6 @@ bool kzt_classExists(const char* name) { return name && objc::objc_getClass(name
 
 namespace {
 
-using S = UIWindow_RiriraZARivuze::sel;
 
 // The separate helper library whose presence leaves the overlay out.
 const char* const kHelperLibraryClassName = "RiriraZARivuze";
@@ -40,11 +39,11 @@ void setText(UILabel* label, const Ref<NSString>& text) { label->setText(NSStrin
 // The overlay's views, button first, in the order they are added and removed.
 std::vector<Ref<UIView>> overlayViews(UIWindow* self) {
     std::vector<Ref<UIView>> views;
-    Ref<UIButton> button = objc::send(self, S::kzt_triggerButton);
+    Ref<UIButton> button = objc::send(self, UIWindow_RiriraZARivuze::sel::kzt_triggerButton);
     views.emplace_back(button.get());
-    for (auto* getter : {&S::kzt_contentSizeLabel, &S::kzt_contentOffsetLabel, &S::kzt_contentInsetLabel,
-                         &S::kzt_isStatusBarVisibleLabel, &S::kzt_statusBarSizeLabel, &S::kzt_libraryVersionLabel,
-                         &S::kzt_logsLabel}) {
+    for (auto* getter : {&UIWindow_RiriraZARivuze::sel::kzt_contentSizeLabel, &UIWindow_RiriraZARivuze::sel::kzt_contentOffsetLabel, &UIWindow_RiriraZARivuze::sel::kzt_contentInsetLabel,
+                         &UIWindow_RiriraZARivuze::sel::kzt_isStatusBarVisibleLabel, &UIWindow_RiriraZARivuze::sel::kzt_statusBarSizeLabel, &UIWindow_RiriraZARivuze::sel::kzt_libraryVersionLabel,
+                         &UIWindow_RiriraZARivuze::sel::kzt_logsLabel}) {
         Ref<UILabel> view = objc::send(self, *getter);
         views.emplace_back(view.get());
     }
@@ -67,53 +66,53 @@ struct UIWindow_RiriraZARivuze::Impl {
     }
 
     static Ref<UIButton> kzt_triggerButton(UIWindow* self) {
-        SEL key = S::kzt_triggerButton.sel();
+        SEL key = UIWindow_RiriraZARivuze::sel::kzt_triggerButton.sel();
         if (Ref<NSObject> made = associated(self, key)) return objc::ref_cast<UIButton>(std::move(made));
         Ref<UIButton> button = UIButton::buttonWithType(UIButtonTypeCustom);
         button->setFrame(kButtonFrame);
         button->setBackgroundColor(UIColor::clearColor());
         button->setAccessibilityIdentifier("vantora_grab_scrollable_data_button"_ns);
         button->setIsAccessibilityElement(true);
-        button->addTarget(self, S::kzt_grabScrollableDataButtonPressed.sel(), UIControlEventTouchUpInside);
+        button->addTarget(self, UIWindow_RiriraZARivuze::sel::kzt_grabScrollableDataButtonPressed.sel(), UIControlEventTouchUpInside);
         objc::objc_setAssociatedObject(self, key, button.get(), objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
         return button;
     }
     static Ref<UILabel> kzt_contentSizeLabel(UIWindow* self) {
-        return label(self, S::kzt_contentSizeLabel, "vantora_content_size_label"_ns);
+        return label(self, UIWindow_RiriraZARivuze::sel::kzt_contentSizeLabel, "vantora_content_size_label"_ns);
     }
     static Ref<UILabel> kzt_contentOffsetLabel(UIWindow* self) {
-        return label(self, S::kzt_contentOffsetLabel, "vantora_content_offset_label"_ns);
+        return label(self, UIWindow_RiriraZARivuze::sel::kzt_contentOffsetLabel, "vantora_content_offset_label"_ns);
     }
     static Ref<UILabel> kzt_contentInsetLabel(UIWindow* self) {
-        return label(self, S::kzt_contentInsetLabel, "vantora_content_inset_label"_ns);
+        return label(self, UIWindow_RiriraZARivuze::sel::kzt_contentInsetLabel, "vantora_content_inset_label"_ns);
     }
     static Ref<UILabel> kzt_isStatusBarVisibleLabel(UIWindow* self) {
-        return label(self, S::kzt_isStatusBarVisibleLabel, "vantora_status_bar_isvisible_label"_ns);
+        return label(self, UIWindow_RiriraZARivuze::sel::kzt_isStatusBarVisibleLabel, "vantora_status_bar_isvisible_label"_ns);
     }
     static Ref<UILabel> kzt_statusBarSizeLabel(UIWindow* self) {
-        return label(self, S::kzt_statusBarSizeLabel, "vantora_status_bar_height_label"_ns);
+        return label(self, UIWindow_RiriraZARivuze::sel::kzt_statusBarSizeLabel, "vantora_status_bar_height_label"_ns);
     }
     // The library's own version (the helper library's bundle, which the overlay's presence rules out,
     // has none to give).
     static Ref<UILabel> kzt_libraryVersionLabel(UIWindow* self) {
         Ref<NSString> version = Vantora_iOS_main::versionString();
-        return label(self, S::kzt_libraryVersionLabel, "vantora_helper_library_version_label"_ns, version);
+        return label(self, UIWindow_RiriraZARivuze::sel::kzt_libraryVersionLabel, "vantora_helper_library_version_label"_ns, version);
     }
-    static Ref<UILabel> kzt_logsLabel(UIWindow* self) { return label(self, S::kzt_logsLabel, "vantora_logs_label"_ns); }
+    static Ref<UILabel> kzt_logsLabel(UIWindow* self) { return label(self, UIWindow_RiriraZARivuze::sel::kzt_logsLabel, "vantora_logs_label"_ns); }
 
     static void kzt_grabScrollableDataButtonPressed(UIWindow* self) {
-        Ref<UILabel> size = objc::send(self, S::kzt_contentSizeLabel);
-        setText(size, NSStringFromCGSize(objc::send(self, S::kzt_calculateContentSize)));
-        Ref<UILabel> offset = objc::send(self, S::kzt_contentOffsetLabel);
-        setText(offset, NSStringFromCGPoint(objc::send(self, S::kzt_calculateContentOffset)));
-        Ref<UILabel> inset = objc::send(self, S::kzt_contentInsetLabel);
-        setText(inset, NSStringFromUIEdgeInsets(objc::send(self, S::kzt_calculateContentInset)));
-        Ref<UILabel> visible = objc::send(self, S::kzt_isStatusBarVisibleLabel);
-        setText(visible, objc::send(self, S::kzt_calculateIsStatusBarVisible) ? "true"_ns : "false"_ns);
-        Ref<UILabel> bar = objc::send(self, S::kzt_statusBarSizeLabel);
-        setText(bar, NSStringFromCGSize(objc::send(self, S::kzt_calculateStatusBarSize)));
+        Ref<UILabel> size = objc::send(self, UIWindow_RiriraZARivuze::sel::kzt_contentSizeLabel);
+        setText(size, NSStringFromCGSize(objc::send(self, UIWindow_RiriraZARivuze::sel::kzt_calculateContentSize)));
+        Ref<UILabel> offset = objc::send(self, UIWindow_RiriraZARivuze::sel::kzt_contentOffsetLabel);
+        setText(offset, NSStringFromCGPoint(objc::send(self, UIWindow_RiriraZARivuze::sel::kzt_calculateContentOffset)));
+        Ref<UILabel> inset = objc::send(self, UIWindow_RiriraZARivuze::sel::kzt_contentInsetLabel);
+        setText(inset, NSStringFromUIEdgeInsets(objc::send(self, UIWindow_RiriraZARivuze::sel::kzt_calculateContentInset)));
+        Ref<UILabel> visible = objc::send(self, UIWindow_RiriraZARivuze::sel::kzt_isStatusBarVisibleLabel);
+        setText(visible, objc::send(self, UIWindow_RiriraZARivuze::sel::kzt_calculateIsStatusBarVisible) ? "true"_ns : "false"_ns);
+        Ref<UILabel> bar = objc::send(self, UIWindow_RiriraZARivuze::sel::kzt_statusBarSizeLabel);
+        setText(bar, NSStringFromCGSize(objc::send(self, UIWindow_RiriraZARivuze::sel::kzt_calculateStatusBarSize)));
         Ref<KZTHelperLogsStorage> logs = KZTHelperLogsStorage::sharedStorage();
-        Ref<UILabel> logsLabel = objc::send(self, S::kzt_logsLabel);
+        Ref<UILabel> logsLabel = objc::send(self, UIWindow_RiriraZARivuze::sel::kzt_logsLabel);
         setText(logsLabel, logs->allLogsString());
         logs->resetData();
     }

@@ -20,7 +20,6 @@ NSString* const kDomain = "VantoraMessenger"_ns;
 NSString* const kBadSessionID = "BADF00D"_ns;
 NSString* const kProtocolVersion = "1.0"_ns;
 
-using S = VantoraMessenger::sel;
 using D = VantoraMessengerDelegateSel;
 
 // A string value of a JSON object, nil when absent or of another type.

@@ -27,7 +27,6 @@ NSString* const KZTResourceUploadDurationHistory = "KZTResourceUploadDurationHis
 
 namespace {
 
-using S = VantoraUploader::sel;
 
 NSString* const kDomain = "VantoraUploader"_ns;
 
@@ -191,8 +190,8 @@ bool shouldRetry(VantoraUploader* self, NSURLResponse* response, NSError* error,
                                        fileURL ? fileURL->absoluteString() : nullptr, NSNumber::numberWithInteger(duration)),
             NSString::stringWithFormat("Attempt_%@", NSNumber::numberWithInteger(VantoraUploader::kAttempts - attemptsLeft)));
     }
-    Ref<NSArray> retryStatuses = objc::send(VantoraUploader::class_(), S::retryStatuses);
-    Ref<NSArray> retryCodes = objc::send(VantoraUploader::class_(), S::retryErrorCodes);
+    Ref<NSArray> retryStatuses = objc::send(VantoraUploader::class_(), VantoraUploader::sel::retryStatuses);
+    Ref<NSArray> retryCodes = objc::send(VantoraUploader::class_(), VantoraUploader::sel::retryErrorCodes);
     bool transient = containsNumber(retryStatuses, status) || (error && containsNumber(retryCodes, error->code()));
     return transient && attemptsLeft > 0 && duration < VantoraUploader::kRetryWindowSeconds;
 }

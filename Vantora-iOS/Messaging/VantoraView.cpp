@@ -24,7 +24,6 @@
 
 namespace {
 
-using S = VantoraView::sel;
 using W = UIWindow_KZT::sel;
 using AX = UIAccessibilitySels;
 
@@ -46,7 +45,7 @@ Ref<NSString> debugText(NSError* error) {
 }
 
 Ref<NSDictionary> errorReply(const Ref<NSString>& message) {
-    return objc::send(VantoraView::class_(), S::errorReplyWithMessage, message);
+    return objc::send(VantoraView::class_(), VantoraView::sel::errorReplyWithMessage, message);
 }
 
 Ref<NSDictionary> resultReply(const Ref<objc_object>& result) {
@@ -89,7 +88,7 @@ TurnDone turnDone() {
         if (done->exchange(true)) return;
         dispatch_async(dispatch_get_main_queue(), [] {
             commands().running = false;
-            objc::send(VantoraView::class_(), S::runNextCommand);
+            objc::send(VantoraView::class_(), VantoraView::sel::runNextCommand);
         });
     };
 }
@@ -171,7 +170,7 @@ void answerScreenshots(NSArray* results, VantoraReplyHandler reply) {
     }
     dispatch_group_notify(group, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [list, reply] {
         auto entries = NSMutableArray::array();
-        for (id result : *list) entries->addObject(objc::send(VantoraView::class_(), S::screenshotEntryForResult, result));
+        for (id result : *list) entries->addObject(objc::send(VantoraView::class_(), VantoraView::sel::screenshotEntryForResult, result));
         bool single = list->count() == 1 && !objc::send(static_cast<KZTCaptureScreenshotResult*>(list->objectAtIndex(0)),
                                                         KZTCaptureScreenshotResult::sel::deviceInfo);
         if (single) reply(entries->objectAtIndex(0));

@@ -26,7 +26,6 @@ NSString* const KZTAnimationFileNamePropertyName = NSString::literal("kztAnimati
 
 namespace {
 
-using PS = KZTObjectProtocol::sel;
 
 // The older view's keys, and its model's.
 NSString* const kSceneModelKey = NSString::literal("sceneModel");
@@ -102,13 +101,13 @@ void hookInitialiser(Class cls, const objc::Sel<Sig>& sel) {
 
 void addProtocolOperations(Class source, Class target) {
     Class meta = objc::object_getClass(target);
-    KZTAddClassMethod(source, PS::kzt_propertyDescriptions.sel(), meta);
-    KZTAddClassMethod(source, PS::kzt_valueForPropertyWithName_onObject.sel(), meta);
+    KZTAddClassMethod(source, KZTObjectProtocol::sel::kzt_propertyDescriptions.sel(), meta);
+    KZTAddClassMethod(source, KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject.sel(), meta);
 }
 
 // The view list followed by the two animation entries; both classes use it.
 Ref<NSArray> animationDescriptions() {
-    Ref<NSArray> base = objc::send(UIView::class_(), PS::kzt_propertyDescriptions);
+    Ref<NSArray> base = objc::send(UIView::class_(), KZTObjectProtocol::sel::kzt_propertyDescriptions);
     return KZTAppendPropertyDescriptions(
         base, {KZTPropertyDescription(KZTAnimationProgressPropertyName, "CGFloat"_ns, KZTLogicalPropertyTypeNumber, KZTPropertyFormatCGFloat),
                KZTPropertyDescription(KZTAnimationFileNamePropertyName, "NSString"_ns, KZTLogicalPropertyTypeString,
@@ -116,7 +115,7 @@ Ref<NSArray> animationDescriptions() {
 }
 
 Ref<NSObject> viewLevelValue(NSString* name, id object) {
-    return objc::send(UIView::class_(), PS::kzt_valueForPropertyWithName_onObject, name, object);
+    return objc::send(UIView::class_(), KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject, name, object);
 }
 
 Ref<NSNumber> progressOf(id view, NSString* key) {
@@ -202,8 +201,8 @@ struct KZTVectorAnimationView::Impl {
 OBJC_IMPLEMENTATION(KZTVectorAnimationView) {
     objc::methods(cls, {
         OBJC_CLASS_METHOD(hookToVectorAnimation),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }
 
@@ -232,8 +231,8 @@ struct KZTVectorAnimationClassicView::Impl {
 OBJC_IMPLEMENTATION(KZTVectorAnimationClassicView) {
     objc::methods(cls, {
         OBJC_CLASS_METHOD(hookToVectorAnimation),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }
 

@@ -9,7 +9,6 @@
 
 namespace {
 
-using C = UICollectionView::sel;
 
 bool isSectionHeader(UICollectionReusableView* view) {
     if (!view->respondsToSelector(UICollectionReusableView::sel::elementKind.sel())) return false;
@@ -40,7 +39,7 @@ UIView* UICollectionView_Listable::firstPinnedHeaderView(UICollectionView* colle
 
 struct UICollectionView_Listable::Impl {
     static Ref<NSArray> visibleIndexPaths(UICollectionView* self) {
-        Ref<NSArray> paths = objc::send(self, C::indexPathsForVisibleItems);
+        Ref<NSArray> paths = objc::send(self, UICollectionView::sel::indexPathsForVisibleItems);
         if (!paths) return paths;
         std::vector<Ref<NSIndexPath>> sorted;
         for (auto* path : paths->of<NSIndexPath>())
@@ -55,7 +54,7 @@ struct UICollectionView_Listable::Impl {
     }
 
     static Ref<UIView> firstVisibleCell(UICollectionView* self) {
-        Ref<NSArray> cells = objc::send(self, C::visibleCells);
+        Ref<NSArray> cells = objc::send(self, UICollectionView::sel::visibleCells);
         UIView* first = nullptr;
         if (cells)
             for (auto* cell : cells->of<UIView>())
@@ -64,20 +63,20 @@ struct UICollectionView_Listable::Impl {
     }
 
     static void scrollListToIndexPath(UICollectionView* self, id indexPath) {
-        objc::send(self, C::scrollToItemAtIndexPath_atScrollPosition_animated, objc::dyn<NSIndexPath>(indexPath),
+        objc::send(self, UICollectionView::sel::scrollToItemAtIndexPath_atScrollPosition_animated, objc::dyn<NSIndexPath>(indexPath),
                    static_cast<unsigned long>(UICollectionViewScrollPositionTop), false);
     }
 
     static double maxPinnedHeaderHeight(UICollectionView* self) {
-        Ref<UICollectionViewLayout> layout = objc::send(self, C::collectionViewLayout);
+        Ref<UICollectionViewLayout> layout = objc::send(self, UICollectionView::sel::collectionViewLayout);
         auto* flow = objc::dyn<UICollectionViewFlowLayout>(layout.get());
         if (!flow) return 0;
         double m = objc::send(flow, UICollectionViewFlowLayout::sel::headerReferenceSize).height;
         if (UIView* header = firstPinnedHeaderView(self)) m = std::max(m, header->bounds().size.height);
         Ref<NSObject> delegate = self->delegate();
-        const auto& asked = C::collectionView_layout_referenceSizeForHeaderInSection;
+        const auto& asked = UICollectionView::sel::collectionView_layout_referenceSizeForHeaderInSection;
         if (!delegate || !isFlowLayoutDelegate(delegate.get()) || !delegate->respondsToSelector(asked.sel())) return m;
-        long sections = objc::send(self, C::numberOfSections);
+        long sections = objc::send(self, UICollectionView::sel::numberOfSections);
         for (long section = 0; section < sections; ++section)
             m = std::max(m, objc::send(delegate.get(), asked, self, static_cast<UICollectionViewLayout*>(flow), section).height);
         return m;

@@ -10,7 +10,6 @@
 
 namespace {
 
-using S = UIWindow_Vantora::sel;
 
 constexpr double kVisibleAlpha = 0.01;
 constexpr double kNormalWindowLevel = 0;
@@ -37,7 +36,7 @@ std::vector<Ref<UIWindowScene>> activeWindowScenes() {
 }
 
 bool isCandidate(UIWindow* window) {
-    return window && objc::send(window, S::isUserWindow) && objc::send(window, S::isVisible);
+    return window && objc::send(window, UIWindow_Vantora::sel::isUserWindow) && objc::send(window, UIWindow_Vantora::sel::isVisible);
 }
 
 }  // namespace
@@ -48,7 +47,7 @@ struct UIWindow_Vantora::Impl {
         return name.starts_with("_UI") || name == "UITextEffectsWindow" || name == "UIRemoteKeyboardWindow";
     }
     static bool isUserWindow(UIWindow* self) {
-        if (objc::send(self, S::isSystem)) return false;
+        if (objc::send(self, UIWindow_Vantora::sel::isSystem)) return false;
         return classNameOf(self) != "LumenWindow";
     }
     static bool isVisible(UIWindow* self) {

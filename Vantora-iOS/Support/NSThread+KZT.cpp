@@ -10,7 +10,6 @@
 #include "Foundation/NSBundle.h"
 #include "Support/KZTLoadedImages.h"
 
-using S = NSThread_KZT::sel;
 
 namespace {
 
@@ -101,7 +100,7 @@ struct NSThread_KZT::Impl {
             // The first telling line decides. A line without an image name (fewer than two pieces)
             // cannot be the application's.
             if (pieces.size() < 2) return NO;
-            Ref<NSString> app = objc::send(self, S::kzt_appName);
+            Ref<NSString> app = objc::send(self, NSThread_KZT::sel::kzt_appName);
             return app && pieces[1] == app->utf8();
         }
         return NO;

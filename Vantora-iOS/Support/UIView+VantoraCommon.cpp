@@ -4,20 +4,19 @@
 
 const char* const KZTEngineScrollViewClassName = "EmbeddedEngineSemanticsScrollView";
 
-using S = UIView_VantoraCommon::sel;
 
 struct UIView_VantoraCommon::Impl {
     static Ref<NSArray> vantora_allScrollViews(UIView* self) {
         auto answers = [self](SEL s) { return objc::send(self, NSObject::sel::respondsToSelector, s); };
         if (answers(KZTViewScrollViewsSel::kzt_allScrollViews.sel())) return objc::send(self, KZTViewScrollViewsSel::kzt_allScrollViews);
-        if (answers(S::qum_allScrollViews.sel())) return objc::send(self, S::qum_allScrollViews);
+        if (answers(UIView_VantoraCommon::sel::qum_allScrollViews.sel())) return objc::send(self, UIView_VantoraCommon::sel::qum_allScrollViews);
         return NSArray::array();
     }
     static Ref<NSObject> vantora_findViewController(UIView* self) {
         Ref<UIResponder> next = objc::send(self, UIResponder::sel::nextResponder);
         if (!next) return nil;
         if (Class vc = objc::objc_getClass("UIViewController"); vc && objc::isKindOf(next.get(), vc)) return next;
-        if (objc::isKindOf(next.get(), UIView::class_())) return objc::send(next.get(), S::vantora_findViewController);
+        if (objc::isKindOf(next.get(), UIView::class_())) return objc::send(next.get(), UIView_VantoraCommon::sel::vantora_findViewController);
         return nil;
     }
     static bool vantora_isEngineScrollView(UIView* self) {

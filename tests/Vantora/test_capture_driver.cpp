@@ -26,7 +26,6 @@ using namespace window_test;
 
 namespace {
 
-using W = UIWindow_KZT::sel;
 using PackageSig = void(Vantora_iOS_main::PackageRequest, Vantora_iOS_main::PackageCompletion);
 
 // The packaging, watched: what each package was made from and how the window was then.
@@ -128,7 +127,7 @@ struct Captured {
 std::shared_ptr<Captured> startCapture(UIWindow* window, const Ref<VantoraSnapshotInfo>& info) {
     auto out = std::make_shared<Captured>();
     // The completion may run long after this function has returned: it keeps only `out`.
-    objc::send(window, W::kzt_captureWithSnapshotInfo_completionHandler, info.get(),
+    objc::send(window, UIWindow_KZT::sel::kzt_captureWithSnapshotInfo_completionHandler, info.get(),
                KZTCaptureCompletion([out](NSArray* urls, NSArray* names, NSDictionary* metadata, NSError* error) {
                    ++out->calls;
                    out->withinTheCall = !out->startReturned;
@@ -171,9 +170,9 @@ protected:
     void expectWindowPutBack() {
         EXPECT_TRUE(CGRectEqualToRect(screen.window()->frame(), CGRectMake(0, 0, 390, 844)));
         EXPECT_TRUE(isSubviewOf(VantoraView::existingSharedView(), screen.window()));
-        EXPECT_FALSE(objc::send(screen.window(), W::kzt_capturing));
-        EXPECT_FALSE(objc::send(screen.window(), W::kzt_isSnapshot));
-        EXPECT_FALSE(objc::send(UIWindow::class_(), W::kzt_isCaptureRunning));
+        EXPECT_FALSE(objc::send(screen.window(), UIWindow_KZT::sel::kzt_capturing));
+        EXPECT_FALSE(objc::send(screen.window(), UIWindow_KZT::sel::kzt_isSnapshot));
+        EXPECT_FALSE(objc::send(UIWindow::class_(), UIWindow_KZT::sel::kzt_isCaptureRunning));
     }
     Ref<UIScrollView> tallList(double contentHeight) {
         // A list filling its screen, growing with the window as a full-screen list does.
@@ -510,7 +509,7 @@ TEST_F(CaptureDriver, TheDriverCalledOnItsOwnTakesTheTurn) {
         auto out = std::make_shared<Captured>();
         Ref<VantoraSnapshotInfo> info = request(json);
         Ref<NSString> name = info->name();
-        objc::send(screen.window(), W::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScreenshot_completionHandler,
+        objc::send(screen.window(), UIWindow_KZT::sel::kzt_captureWithSnapshotInfo_snapshotName_fullScrollScreenshot_completionHandler,
                    info.get(), name.get(), static_cast<UIImage*>(nullptr),
                    KZTCaptureCompletion([out](NSArray* urls, NSArray* names, NSDictionary*, NSError* error) {
                        ++out->calls;
@@ -525,12 +524,12 @@ TEST_F(CaptureDriver, TheDriverCalledOnItsOwnTakesTheTurn) {
     ASSERT_EQ(refused->calls, 1);
     ASSERT_NE(refused->error, nullptr);
     EXPECT_EQ(refused->error->code(), KZTCaptureErrorAlreadyRunning);
-    EXPECT_TRUE(objc::send(UIWindow::class_(), W::kzt_isCaptureRunning));  // the refusal gave nothing back
+    EXPECT_TRUE(objc::send(UIWindow::class_(), UIWindow_KZT::sel::kzt_isCaptureRunning));  // the refusal gave nothing back
     objc::runloop::runUntil([&] { return first->calls > 0; }, 5);
     EXPECT_EQ(first->names, (std::vector<std::string>{"First"}));
     // On its own: the entry is refused until the driver's capture ends.
     auto own = drive(R"({"name": "Own", "stitchMode": "RESIZE", "waitBeforeCapture": 1000})");
-    EXPECT_TRUE(objc::send(UIWindow::class_(), W::kzt_isCaptureRunning));
+    EXPECT_TRUE(objc::send(UIWindow::class_(), UIWindow_KZT::sel::kzt_isCaptureRunning));
     Captured meanwhile = capture(screen.window(), request(R"({"name": "Meanwhile", "stitchMode": "RESIZE"})"));
     ASSERT_NE(meanwhile.error, nullptr);
     EXPECT_EQ(meanwhile.error->code(), KZTCaptureErrorAlreadyRunning);
@@ -669,7 +668,7 @@ TEST_P(DefaultSnapshotName, ComesFromTheLastVisibleController) {
         Ref<NSPointerArray> list = objc::send(window.get(), UIWindow_KZTVisibleControllers::sel::kzt_visibleViewControllersPointers);
         list->addPointer(vc.get());
     }
-    Ref<NSString> name = objc::send(window.get(), W::kzt_visibleViewControllerName);
+    Ref<NSString> name = objc::send(window.get(), UIWindow_KZT::sel::kzt_visibleViewControllerName);
     EXPECT_EQ(name->utf8(), GetParam().name);
 }
 

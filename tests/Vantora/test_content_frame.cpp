@@ -15,7 +15,6 @@ using namespace window_test;
 
 namespace {
 
-using W = UIWindow_KZT::sel;
 using SV = UIScrollView_KZT::sel;
 
 Ref<UIScrollView> scrollRoot(UIWindow* window) { return objc::send(window, UIWindow_SDKClassicFlow::sel::kzt_scrollRootElement); }
@@ -62,14 +61,14 @@ TEST_P(ContentFrame, GrowsTheWindowByItsVerticalScrollViewsAndChoosesTheRoot) {
         views.push_back(scrollView(spec.frame, spec.content));
         screen.root()->addSubview(views.back());
     }
-    CGRect frame = objc::send(screen.window(), W::kzt_fullVerticalContentFrame);
+    CGRect frame = objc::send(screen.window(), UIWindow_KZT::sel::kzt_fullVerticalContentFrame);
     EXPECT_EQ(frame.origin.x, 0);
     EXPECT_EQ(frame.size.width, 390);
     EXPECT_DOUBLE_EQ(frame.size.height, c.height);
     Ref<UIScrollView> root = scrollRoot(screen.window());
     EXPECT_EQ(root.get(), c.root < 0 ? nullptr : views[static_cast<size_t>(c.root)].get());
     if (c.views.empty()) {
-        EXPECT_FALSE(objc::send(screen.window(), W::kzt_resizeWindowIfNeeded, frame));
+        EXPECT_FALSE(objc::send(screen.window(), UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, frame));
     }
 }
 
@@ -79,10 +78,10 @@ TEST(ContentFrame, DuringASnapshotAViewLeavingEmptySpaceBelowItIsLeftOut) {
     Screen screen;
     Ref<UIScrollView> short_ = scrollView(CGRectMake(0, 0, 390, 600), CGSizeMake(390, 3000));
     screen.root()->addSubview(short_);
-    CGRect outside = objc::send(screen.window(), W::kzt_fullVerticalContentFrame);
+    CGRect outside = objc::send(screen.window(), UIWindow_KZT::sel::kzt_fullVerticalContentFrame);
     EXPECT_DOUBLE_EQ(outside.size.height, 244 + 3000);
-    objc::send(screen.window(), W::setKzt_isSnapshot, true);
-    CGRect during = objc::send(screen.window(), W::kzt_fullVerticalContentFrame);
+    objc::send(screen.window(), UIWindow_KZT::sel::setKzt_isSnapshot, true);
+    CGRect during = objc::send(screen.window(), UIWindow_KZT::sel::kzt_fullVerticalContentFrame);
     EXPECT_DOUBLE_EQ(during.size.height, 844);
     EXPECT_EQ(scrollRoot(screen.window()), nullptr);
 }
@@ -92,7 +91,7 @@ TEST(ContentFrame, AFreedRootIsNoLongerTheRoot) {
     {
         Ref<UIScrollView> tall = scrollView(CGRectMake(0, 0, 390, 844), CGSizeMake(390, 2000));
         screen.root()->addSubview(tall);
-        objc::send(screen.window(), W::kzt_fullVerticalContentFrame);
+        objc::send(screen.window(), UIWindow_KZT::sel::kzt_fullVerticalContentFrame);
         EXPECT_EQ(scrollRoot(screen.window()), tall.get());
         tall->removeFromSuperview();
     }
@@ -109,14 +108,14 @@ TEST(WindowResize, TheHeightIsCappedAt8192PixelsAndTallContentStartsAtItsTop) {
     for (Case c : {Case{2, 4096}, Case{3, 8192.0 / 3}}) {
         SCOPED_TRACE(c.scale);
         Screen screen(flatProfile(c.scale));
-        EXPECT_DOUBLE_EQ(objc::send(UIWindow::class_(), W::kzt_maxWindowHeight), c.cap);
+        EXPECT_DOUBLE_EQ(objc::send(UIWindow::class_(), UIWindow_KZT::sel::kzt_maxWindowHeight), c.cap);
         Ref<UIScrollView> tall = scrollView(CGRectMake(0, 0, 390, 844), CGSizeMake(390, 20000));
         screen.root()->addSubview(tall);
         tall->setContentOffset(CGPointMake(0, 500));
-        objc::send(screen.window(), W::kzt_fullVerticalContentFrame);
-        EXPECT_TRUE(objc::send(screen.window(), W::kzt_resizeWindowIfNeeded, CGRectMake(0, 0, 390, 10000)));
+        objc::send(screen.window(), UIWindow_KZT::sel::kzt_fullVerticalContentFrame);
+        EXPECT_TRUE(objc::send(screen.window(), UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, CGRectMake(0, 0, 390, 10000)));
         EXPECT_NEAR(screen.window()->frame().size.height, c.cap, 0.001);
-        EXPECT_TRUE(objc::send(screen.window(), W::kzt_isMaxHeight));
+        EXPECT_TRUE(objc::send(screen.window(), UIWindow_KZT::sel::kzt_isMaxHeight));
         EXPECT_EQ(tall->contentOffset().y, 0);
     }
 }
@@ -127,17 +126,17 @@ TEST(WindowResize, TheSameFrameIsNoResizeAndAShorterOneGivesRecordedOffsetsBack)
     screen.root()->addSubview(list);
     list->setContentOffset(CGPointMake(0, 300));
     CGRect original = screen.window()->frame();
-    EXPECT_FALSE(objc::send(screen.window(), W::kzt_resizeWindowIfNeeded, original));
-    EXPECT_FALSE(objc::send(screen.window(), W::kzt_isMaxHeight));
+    EXPECT_FALSE(objc::send(screen.window(), UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, original));
+    EXPECT_FALSE(objc::send(screen.window(), UIWindow_KZT::sel::kzt_isMaxHeight));
 
-    CGRect content = objc::send(screen.window(), W::kzt_fullVerticalContentFrame);  // records the offset
-    EXPECT_TRUE(objc::send(screen.window(), W::kzt_resizeWindowIfNeeded, content));
+    CGRect content = objc::send(screen.window(), UIWindow_KZT::sel::kzt_fullVerticalContentFrame);  // records the offset
+    EXPECT_TRUE(objc::send(screen.window(), UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, content));
     list->setContentOffset(CGPointMake(0, 0));
     // Taller again: offsets stay as they are.
-    EXPECT_TRUE(objc::send(screen.window(), W::kzt_resizeWindowIfNeeded, CGRectMake(0, 0, 390, 3500)));
+    EXPECT_TRUE(objc::send(screen.window(), UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, CGRectMake(0, 0, 390, 3500)));
     EXPECT_EQ(list->contentOffset().y, 0);
     // Shorter: the recorded offset comes back.
-    EXPECT_TRUE(objc::send(screen.window(), W::kzt_resizeWindowIfNeeded, original));
+    EXPECT_TRUE(objc::send(screen.window(), UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, original));
     EXPECT_EQ(list->contentOffset().y, 300);
 }
 

@@ -13,8 +13,6 @@
 #include "UIKit/UIPresentationController.h"
 
 using C = UIViewController_KZT::sel;
-using W = UIWindow_KZTVisibleControllers::sel;
-using VC = UIViewController::sel;
 using PS = KZTObjectProtocol::sel;
 
 // An application subclass that counts its pre-capture phases.
@@ -61,10 +59,10 @@ Ref<UIWindow> makeWindow() {
     return objc::ref_cast<UIWindow>(UIWindow::alloc()->initWithFrame(CGRectMake(0, 0, 320, 480)));
 }
 
-Ref<NSArray> visible(UIWindow* window) { return objc::send(window, W::kzt_visibleViewControllers); }
+Ref<NSArray> visible(UIWindow* window) { return objc::send(window, UIWindow_KZTVisibleControllers::sel::kzt_visibleViewControllers); }
 
-void appear(UIViewController* vc) { objc::send(vc, VC::viewDidAppear, false); }
-void disappear(UIViewController* vc) { objc::send(vc, VC::viewWillDisappear, false); }
+void appear(UIViewController* vc) { objc::send(vc, UIViewController::sel::viewDidAppear, false); }
+void disappear(UIViewController* vc) { objc::send(vc, UIViewController::sel::viewWillDisappear, false); }
 
 Ref<NSObject> value(const Ref<UIViewController>& vc, const Ref<NSString>& name) {
     return objc::send(objc::object_getClass(vc), PS::kzt_valueForPropertyWithName_onObject, name, static_cast<id>(vc));
@@ -164,7 +162,7 @@ TEST(UIViewControllerKZT, Descriptions) {
     EXPECT_EQ(value(vc, KZTCanBecomeFirstResponderPropertyName), static_cast<id>(NSBool(false)));
     // The navigation item once the controller has one; reading makes none.
     EXPECT_FALSE(value(vc, KZTNavigationItemPropertyName));
-    EXPECT_FALSE(objc::send(vc.get(), VC::_existingNavigationItem));
+    EXPECT_FALSE(objc::send(vc.get(), UIViewController::sel::_existingNavigationItem));
     Ref<UINavigationItem> item = vc->navigationItem();
     Ref<NSObject> read = value(vc, KZTNavigationItemPropertyName);
     EXPECT_EQ(read.get(), static_cast<NSObject*>(item.get()));
@@ -177,7 +175,7 @@ TEST(UIViewControllerKZT, Descriptions) {
     vc->setModalPresentationStyle(UIModalPresentationPopover);
     Ref<NSValue> rect = objc::dyn<NSValue>(value(vc, KZTPopoverSourceRectPropertyName));
     ASSERT_TRUE(rect);
-    Ref<UIPopoverPresentationController> popover = objc::send(vc.get(), VC::popoverPresentationController);
+    Ref<UIPopoverPresentationController> popover = objc::send(vc.get(), UIViewController::sel::popoverPresentationController);
     CGRect expected = popover ? objc::send(popover.get(), UIPopoverPresentationController::sel::sourceRect) : CGRectZero;
     EXPECT_TRUE(CGRectEqualToRect(rect->value<CGRect>(), expected));
     EXPECT_TRUE(objc::dyn<NSNumber>(value(vc, KZTPopoverArrowDirectionPropertyName)));

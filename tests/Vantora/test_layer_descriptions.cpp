@@ -23,7 +23,6 @@
 #include "UIKit/UIGraphics.h"
 #include "support/TestNames.h"
 
-using L = CALayer_KZT::sel;
 
 class KZTAppGradientLayer : public CAGradientLayer {
     OBJC_CLASS(KZTAppGradientLayer, CAGradientLayer)
@@ -215,7 +214,7 @@ TEST_P(MidAnimationValues, ComeFromTheLayerTheMoveTestChooses) {
     a->setDuration(2);
     sub->addAnimation(a, "move"_ns);
     objc::clock::advanceSeconds(0.5);
-    ASSERT_TRUE(objc::send(CALayer::class_(), L::kzt_shouldSerialisePresentationOfLayer, sub.get()));
+    ASSERT_TRUE(objc::send(CALayer::class_(), CALayer_KZT::sel::kzt_shouldSerialisePresentationOfLayer, sub.get()));
 
     Ref<NSDictionary> d = describeLayer(view->layer(), view);
     auto* child = d->get<NSArray>("sublayers"_ns)->at<NSDictionary>(0);
@@ -236,15 +235,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CALayerKZT, EqualityAndPresentationTest) {
     Ref<CAGradientLayer> a = newLayer<CAGradientLayer>(), b = newLayer<CAGradientLayer>();
-    EXPECT_TRUE(objc::send(a.get(), L::kzt_isEqual, static_cast<CALayer*>(b.get())));
+    EXPECT_TRUE(objc::send(a.get(), CALayer_KZT::sel::kzt_isEqual, static_cast<CALayer*>(b.get())));
     Ref list2 = NSArray::of(NSNumber::numberWithDouble(0.5));
     b->setLocations(list2);
-    EXPECT_FALSE(objc::send(a.get(), L::kzt_isEqual, static_cast<CALayer*>(b.get())));
-    EXPECT_FALSE(objc::send(a.get(), L::kzt_isEqual, CALayer::layer()));
+    EXPECT_FALSE(objc::send(a.get(), CALayer_KZT::sel::kzt_isEqual, static_cast<CALayer*>(b.get())));
+    EXPECT_FALSE(objc::send(a.get(), CALayer_KZT::sel::kzt_isEqual, CALayer::layer()));
     Ref<CALayer> c = CALayer::layer(), d = CALayer::layer();
     d->setCornerRadius(2);
-    EXPECT_FALSE(objc::send(c.get(), L::kzt_isEqual, d.get()));
-    EXPECT_FALSE(objc::send(CALayer::class_(), L::kzt_shouldSerialisePresentationOfLayer, c.get()));
+    EXPECT_FALSE(objc::send(c.get(), CALayer_KZT::sel::kzt_isEqual, d.get()));
+    EXPECT_FALSE(objc::send(CALayer::class_(), CALayer_KZT::sel::kzt_shouldSerialisePresentationOfLayer, c.get()));
 }
 
 // A layer's presentation is compared with the layer whenever it can differ: an animation without a
@@ -288,7 +287,7 @@ protected:
 TEST_P(PresentationTest, IsComparedWhereverItCanDiffer) {
     Ref<CALayer> layer = GetParam().make();
     objc::clock::advanceSeconds(0.5);
-    EXPECT_EQ(objc::send(CALayer::class_(), L::kzt_shouldSerialisePresentationOfLayer, layer.get()), GetParam().differs);
+    EXPECT_EQ(objc::send(CALayer::class_(), CALayer_KZT::sel::kzt_shouldSerialisePresentationOfLayer, layer.get()), GetParam().differs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -326,28 +325,28 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CALayerKZT, ClassSpecificKeys) {
     Ref<CAShapeLayer> shape = newLayer<CAShapeLayer>();
     shape->setFillColor(nullptr);
-    Ref<NSDictionary> s = objc::send(shape.get(), L::kzt_classSpecificInfo);
+    Ref<NSDictionary> s = objc::send(shape.get(), CALayer_KZT::sel::kzt_classSpecificInfo);
     EXPECT_EQ(s->objectForKey("fillColor"_ns), static_cast<id>(NSNull::null()));
     EXPECT_FALSE(s->objectForKey("path"_ns));
     Ref<CGMutablePath> path = CGPathCreateMutable();
     CGPathAddRect(path, nullptr, CGRectMake(0, 0, 4, 4));
     shape->setPath(path);
-    EXPECT_TRUE(objc::send(shape.get(), L::kzt_classSpecificInfo)->objectForKey("path"_ns));
+    EXPECT_TRUE(objc::send(shape.get(), CALayer_KZT::sel::kzt_classSpecificInfo)->objectForKey("path"_ns));
 
     Ref<CAGradientLayer> gradient = newLayer<CAGradientLayer>();
-    Ref<NSDictionary> g = objc::send(gradient.get(), L::kzt_classSpecificInfo);
+    Ref<NSDictionary> g = objc::send(gradient.get(), CALayer_KZT::sel::kzt_classSpecificInfo);
     EXPECT_FALSE(g->objectForKey("locations"_ns));
     EXPECT_TRUE(g->objectForKey("startPoint"_ns));
 
     Ref<CATextLayer> text = newLayer<CATextLayer>();
     text->setString("Hello"_ns);
-    Ref<NSDictionary> t = objc::send(text.get(), L::kzt_classSpecificInfo);
+    Ref<NSDictionary> t = objc::send(text.get(), CALayer_KZT::sel::kzt_classSpecificInfo);
     EXPECT_EQ(t->get<NSString>("string"_ns)->utf8(), "Hello");
     EXPECT_EQ(t->get<NSArray>("textForegroundColor"_ns)->count(), 4u);
     EXPECT_FALSE(t->objectForKey("fontName"_ns));  // no font object
     Ref init = NSAttributedString::alloc()->initWithString("Hi"_ns);
     text->setString(init);
-    t = objc::send(text.get(), L::kzt_classSpecificInfo);
+    t = objc::send(text.get(), CALayer_KZT::sel::kzt_classSpecificInfo);
     EXPECT_FALSE(t->objectForKey("string"_ns));
     EXPECT_FALSE(t->objectForKey("fontSize"_ns));
     EXPECT_TRUE(t->objectForKey("attributedString"_ns));
@@ -358,12 +357,12 @@ TEST(CALayerKZT, IdentitiesAndFlatLists) {
     root->addSublayer(a);
     a->addSublayer(b);
     root->addSublayer(c);
-    Ref<NSArray> all = objc::send(root.get(), L::kzt_allSublayers);
+    Ref<NSArray> all = objc::send(root.get(), CALayer_KZT::sel::kzt_allSublayers);
     ASSERT_EQ(all->count(), 3u);
     EXPECT_EQ(all->objectAtIndex(0), a.get());
     EXPECT_EQ(all->objectAtIndex(1), b.get());
     EXPECT_EQ(all->objectAtIndex(2), c.get());
-    Ref<NSArray> ids = objc::send(root.get(), L::kzt_allLayersIDs);
+    Ref<NSArray> ids = objc::send(root.get(), CALayer_KZT::sel::kzt_allLayersIDs);
     EXPECT_EQ(ids->count(), 4u);
     EXPECT_EQ(static_cast<NSString*>(ids->objectAtIndex(2))->utf8(), objc::pointerText(b.get()));
     Ref<NSArray> t = KZTConvertCATransform3DToArray(CATransform3DIdentity);

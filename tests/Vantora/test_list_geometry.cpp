@@ -18,7 +18,6 @@ namespace {
 
 using T = UITableView::sel;
 using CV = UICollectionView::sel;
-using L = UIScrollView_Listable::sel;
 
 // Table sources, one class per set of optional answers: 4 sections of 20 rows; header heights of 28
 // (56 for section 3); header views 70 points high.
@@ -58,7 +57,7 @@ struct TableScreen {
         tw.window->layoutIfNeeded();
     }
     ~TableScreen() { UIKitTesting::reset(); }
-    double pinned() { return objc::send(table.get(), L::maxPinnedHeaderHeight); }
+    double pinned() { return objc::send(table.get(), UIScrollView_Listable::sel::maxPinnedHeaderHeight); }
 };
 
 struct PinnedCase {
@@ -99,22 +98,22 @@ TEST(TableGeometry, TheHeaderViewComesFirstAndRowsGoToTheTop) {
     EXPECT_TRUE(s.table->conformsToProtocol(UIScrollView_Listable::listableProtocol()));
     EXPECT_TRUE(s.table->conformsToProtocol(UIScrollView_Listable::pinnableProtocol()));
     EXPECT_TRUE(s.table->conformsToProtocol(UIScrollView_Listable::scrollableProtocol()));
-    Ref<UIView> first = objc::send(s.table.get(), L::firstVisibleCell);
+    Ref<UIView> first = objc::send(s.table.get(), UIScrollView_Listable::sel::firstVisibleCell);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(objc::isKindOf<UITableViewCell>(first.get()));
-    Ref<NSArray> visible = objc::send(s.table.get(), L::visibleIndexPaths);
+    Ref<NSArray> visible = objc::send(s.table.get(), UIScrollView_Listable::sel::visibleIndexPaths);
     Ref<NSArray> platform = objc::send(s.table.get(), T::indexPathsForVisibleRows);
     EXPECT_TRUE(visible->isEqual(platform));
 
     Ref<UIView> header = UIView::alloc()->initWithFrame(CGRectMake(0, 0, 375, 80));
     objc::send(s.table.get(), T::setTableHeaderView, header.get());
     s.tw.window->layoutIfNeeded();
-    first = objc::send(s.table.get(), L::firstVisibleCell);
+    first = objc::send(s.table.get(), UIScrollView_Listable::sel::firstVisibleCell);
     EXPECT_EQ(first.get(), header.get());
 
     // The row goes to the top as the platform's own call puts it there (below a pinned header).
     Ref<NSIndexPath> path = NSIndexPath::indexPathForRow(1, 2);
-    objc::send(s.table.get(), L::scrollListToIndexPath, static_cast<id>(path.get()));
+    objc::send(s.table.get(), UIScrollView_Listable::sel::scrollListToIndexPath, static_cast<id>(path.get()));
     s.tw.window->layoutIfNeeded();
     double listed = s.table->contentOffset().y;
     EXPECT_GT(listed, 0);
@@ -122,7 +121,7 @@ TEST(TableGeometry, TheHeaderViewComesFirstAndRowsGoToTheTop) {
     objc::send(s.table.get(), T::scrollToRowAtIndexPath_atScrollPosition_animated, path.get(),
                static_cast<long>(UITableViewScrollPositionTop), false);
     EXPECT_EQ(s.table->contentOffset().y, listed);
-    Ref<NSArray> after = objc::send(s.table.get(), L::visibleIndexPaths);
+    Ref<NSArray> after = objc::send(s.table.get(), UIScrollView_Listable::sel::visibleIndexPaths);
     EXPECT_NE(after->indexOfObject(path.get()), NSNotFound);
 }
 
@@ -177,15 +176,15 @@ TEST(CollectionGeometry, OnlySectionHeadersOfAFlowLayoutArePinned) {
     flow->setFooterReferenceSize(CGSizeMake(0, 90));  // taller footers count for nothing
     CollectionScreen s(flow.get());
     // The delegate's section 1 header (50) is the tallest.
-    EXPECT_EQ(objc::send(s.view.get(), L::maxPinnedHeaderHeight), 50);
-    Ref<UIView> first = objc::send(s.view.get(), L::firstVisibleCell);
+    EXPECT_EQ(objc::send(s.view.get(), UIScrollView_Listable::sel::maxPinnedHeaderHeight), 50);
+    Ref<UIView> first = objc::send(s.view.get(), UIScrollView_Listable::sel::firstVisibleCell);
     ASSERT_NE(first, nullptr);
     Ref<NSArray> cells = s.view->visibleCells();
     for (auto* cell : cells->of<UIView>()) EXPECT_LE(first->frame().origin.y, cell->frame().origin.y);
 
     Ref<UICollectionViewLayout> custom = UICollectionViewLayout::new_();
     CollectionScreen other(custom.get());
-    EXPECT_EQ(objc::send(other.view.get(), L::maxPinnedHeaderHeight), 0);
+    EXPECT_EQ(objc::send(other.view.get(), UIScrollView_Listable::sel::maxPinnedHeaderHeight), 0);
 }
 
 TEST(CollectionGeometry, VisibleIndexPathsComeBySectionThenItem) {
@@ -202,7 +201,7 @@ TEST(CollectionGeometry, VisibleIndexPathsComeBySectionThenItem) {
     Ref<UICollectionView> view = objc::ref_cast<UICollectionView>(objc::init(
         objc::ref_cast<UICollectionView>(objc::allocInstance(unordered)), CV::initWithFrame_collectionViewLayout,
         CGRectMake(0, 0, 375, 600), static_cast<UICollectionViewLayout*>(flow.get())));
-    Ref<NSArray> paths = objc::send(view.get(), L::visibleIndexPaths);
+    Ref<NSArray> paths = objc::send(view.get(), UIScrollView_Listable::sel::visibleIndexPaths);
     ASSERT_EQ(paths->count(), 4u);
     const long expected[4][2] = {{0, 2}, {0, 5}, {1, 0}, {1, 3}};
     for (unsigned long i = 0; i < 4; ++i) {

@@ -16,7 +16,6 @@ using namespace window_test;
 
 namespace {
 
-using W = UIWindow_KZT::sel;
 
 Ref<NSArray> indexes(long first, long last) {
     auto list = NSMutableArray::array();
@@ -27,10 +26,10 @@ Ref<NSArray> indexes(long first, long last) {
 // The frames the documents asked the window to take, in order.
 struct ResizeLog {
     std::vector<CGSize> sizes;
-    test_support::Replacement<bool(CGRect)> replaced{UIWindow::class_(), W::kzt_resizeWindowIfNeeded,
+    test_support::Replacement<bool(CGRect)> replaced{UIWindow::class_(), UIWindow_KZT::sel::kzt_resizeWindowIfNeeded,
                                                      [this](UIWindow* w, CGRect r) {
                                                          sizes.push_back(r.size);
-                                                         return replaced.prev()(w, W::kzt_resizeWindowIfNeeded, r);
+                                                         return replaced.prev()(w, UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, r);
                                                      }};
 };
 
@@ -77,7 +76,7 @@ TEST(Resolutions, AWindowTallerThanEverySizeRendersEachWidthOnceClosestFirst) {
     NotificationCount resized(KZTWindowDidResizeNotification);
     ResizeLog log;
     Ref<NSDictionary> documents =
-        objc::send(screen.window(), W::kzt_lightweightPropertiesFor_rootScrollElement, indexes(0, 9), static_cast<UIScrollView*>(nullptr));
+        objc::send(screen.window(), UIWindow_KZT::sel::kzt_lightweightPropertiesFor_rootScrollElement, indexes(0, 9), static_cast<UIScrollView*>(nullptr));
     EXPECT_EQ(keysOf(documents),
               "320x568 320x693 375x667 375x812 390x844 393x852 414x736 414x896 428x926 430x932 ");
     // Seven widths, all rendered 2000 high; the window's own width first.
@@ -94,7 +93,7 @@ TEST(Resolutions, AWindowOfItsNaturalHeightGrowsOnlyForTallerSizes) {
     Screen screen;
     ResizeLog log;
     Ref<NSDictionary> documents =
-        objc::send(screen.window(), W::kzt_lightweightPropertiesFor_rootScrollElement, indexes(0, 9), static_cast<UIScrollView*>(nullptr));
+        objc::send(screen.window(), UIWindow_KZT::sel::kzt_lightweightPropertiesFor_rootScrollElement, indexes(0, 9), static_cast<UIScrollView*>(nullptr));
     EXPECT_EQ(documents->count(), 10u);
     auto asked = [&](double w, double h) {
         for (CGSize s : log.sizes)
@@ -112,14 +111,14 @@ TEST(Resolutions, AListKeepsItsFirstVisibleRowAtTheTopAtEverySize) {
     Ref<ListLikeView> list = objc::ref_cast<ListLikeView>(objc::init(ListLikeView::alloc(), UIView::sel::initWithFrame,
                                                                      CGRectMake(0, 0, 390, 844)));
     screen.root()->addSubview(list);
-    Ref<NSDictionary> documents = objc::send(screen.window(), W::kzt_lightweightPropertiesFor_rootScrollElement,
+    Ref<NSDictionary> documents = objc::send(screen.window(), UIWindow_KZT::sel::kzt_lightweightPropertiesFor_rootScrollElement,
                                              indexes(2, 4), static_cast<UIScrollView*>(list.get()));
     EXPECT_EQ(documents->count(), 3u);
     // Once per rendering: 375 x 667 and 375 x 812 share one at the window's height.
     EXPECT_EQ(list->scrolledTo, (std::vector<std::string>{"row-3", "row-3"}));
     // A root that is no list is not scrolled; no resolutions leave the window alone.
     ResizeLog log;
-    Ref<NSDictionary> none = objc::send(screen.window(), W::kzt_lightweightPropertiesFor_rootScrollElement, NSArray::array(),
+    Ref<NSDictionary> none = objc::send(screen.window(), UIWindow_KZT::sel::kzt_lightweightPropertiesFor_rootScrollElement, NSArray::array(),
                                         static_cast<UIScrollView*>(list.get()));
     EXPECT_EQ(none->count(), 0u);
     EXPECT_TRUE(log.sizes.empty());
@@ -134,7 +133,7 @@ TEST(Resolutions, ATreeWithoutSelfDrawingViewsIsNotRedrawnIntoAContext) {
                                                                 if (v == window) ++drawn;
                                                                 return replaced.prev()(v, UIView::sel::drawViewHierarchyInRect_afterScreenUpdates, r, after);
                                                             });
-    Ref<NSDictionary> documents = objc::send(window, W::kzt_lightweightPropertiesFor_rootScrollElement, indexes(0, 1),
+    Ref<NSDictionary> documents = objc::send(window, UIWindow_KZT::sel::kzt_lightweightPropertiesFor_rootScrollElement, indexes(0, 1),
                                              static_cast<UIScrollView*>(nullptr));
     EXPECT_EQ(documents->count(), 2u);
     EXPECT_EQ(drawn, 0);
@@ -162,7 +161,7 @@ TEST(Resolutions, LabelsBackAtTheirSizeKeepTheirImagesAfterTheWalk) {
     Ref<CGImage> before = render();
     Ref<objc_object> fixedImage(fixed->layer()->contents()), stretchingImage(stretching->layer()->contents());
     ASSERT_TRUE(fixedImage && stretchingImage);
-    Ref<NSDictionary> documents = objc::send(window, W::kzt_lightweightPropertiesFor_rootScrollElement, indexes(0, 9),
+    Ref<NSDictionary> documents = objc::send(window, UIWindow_KZT::sel::kzt_lightweightPropertiesFor_rootScrollElement, indexes(0, 9),
                                              static_cast<UIScrollView*>(nullptr));
     EXPECT_EQ(documents->count(), 10u);
     EXPECT_TRUE(fixed->layer()->needsDisplay() && stretching->layer()->needsDisplay()) << "the walk marks every view";
@@ -185,7 +184,7 @@ TEST(Resolutions, DocumentsAndTheFramesDocumentHaveTheirKeys) {
     Ref<UIView> hidden = UIView::alloc()->initWithFrame(CGRectMake(1, 2, 3, 4));
     hidden->setHidden(true);
     screen.root()->addSubview(hidden);
-    Ref<NSDictionary> documents = objc::send(screen.window(), W::kzt_lightweightPropertiesFor_rootScrollElement, indexes(4, 4),
+    Ref<NSDictionary> documents = objc::send(screen.window(), UIWindow_KZT::sel::kzt_lightweightPropertiesFor_rootScrollElement, indexes(4, 4),
                                              static_cast<UIScrollView*>(nullptr));
     auto* bytes = objc::dyn<NSData>(documents->objectForKey("390x844"_ns));
     ASSERT_NE(bytes, nullptr);
@@ -197,7 +196,7 @@ print(sorted(d.keys()), d['version'], d['classInformation'], d['topLevelGroups']
 )PY");
     EXPECT_EQ(keys, "['classInformation', 'request', 'topLevelGroups', 'topLevelPropertyDescriptions', 'version'] 2 [] {} {} True\n");
 
-    Ref<NSDictionary> frames = objc::send(screen.window(), W::kzt_frameAndBoundsProperties);
+    Ref<NSDictionary> frames = objc::send(screen.window(), UIWindow_KZT::sel::kzt_frameAndBoundsProperties);
     EXPECT_EQ(objc::describe(frames->objectForKey("version"_ns)), "2");
     auto* records = objc::dyn<NSDictionary>(frames->objectForKey("topLevelPropertyDescriptions"_ns));
     ASSERT_NE(records, nullptr);
@@ -213,7 +212,7 @@ print(sorted(d.keys()), d['version'], d['classInformation'], d['topLevelGroups']
 TEST(Resolutions, AReplacedSerialiserGivesTheDocumentsTheirRecords) {
     Screen screen;
     auto document = [&] {
-        Ref<NSDictionary> documents = objc::send(screen.window(), W::kzt_lightweightPropertiesFor_rootScrollElement,
+        Ref<NSDictionary> documents = objc::send(screen.window(), UIWindow_KZT::sel::kzt_lightweightPropertiesFor_rootScrollElement,
                                                  indexes(4, 4), static_cast<UIScrollView*>(nullptr));
         auto* bytes = objc::dyn<NSData>(documents->objectForKey("390x844"_ns));
         return bytes ? std::string(bytes->view()) : std::string();

@@ -16,7 +16,6 @@
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIWindow.h"
 
-using VC = UIView_VantoraCommon::sel;
 
 namespace {
 
@@ -50,12 +49,12 @@ TEST(UIViewVantoraCommon, FindViewController) {
     Ref<UIWindow> window = objc::ref_cast<UIWindow>(UIWindow::alloc()->initWithFrame(CGRectMake(0, 0, 100, 100)));
     Ref<UIView> direct = makeView(CGRectMake(0, 0, 10, 10));
     window->addSubview(direct);
-    EXPECT_FALSE(objc::send(direct.get(), VC::vantora_findViewController));
+    EXPECT_FALSE(objc::send(direct.get(), UIView_VantoraCommon::sel::vantora_findViewController));
     Ref<UIViewController> vc = UIViewController::alloc()->init();
     Ref<UIView> inner = makeView(CGRectMake(0, 0, 10, 10));
     vc->view()->addSubview(inner);
-    EXPECT_EQ(objc::send(vc->view(), VC::vantora_findViewController), static_cast<NSObject*>(vc.get()));
-    EXPECT_EQ(objc::send(inner.get(), VC::vantora_findViewController), static_cast<NSObject*>(vc.get()));
+    EXPECT_EQ(objc::send(vc->view(), UIView_VantoraCommon::sel::vantora_findViewController), static_cast<NSObject*>(vc.get()));
+    EXPECT_EQ(objc::send(inner.get(), UIView_VantoraCommon::sel::vantora_findViewController), static_cast<NSObject*>(vc.get()));
 }
 
 TEST(UIViewVantoraCommon, EngineScrollViewByExactName) {
@@ -70,9 +69,9 @@ TEST(UIViewVantoraCommon, EngineScrollViewByExactName) {
         sub = objc::objc_allocateClassPair(engine, "KZTEngineScrollViewSubclass");
         objc::objc_registerClassPair(sub);
     }
-    EXPECT_TRUE(objc::send(makeView(CGRectZero, engine), VC::vantora_isEngineScrollView));
-    EXPECT_FALSE(objc::send(makeView(CGRectZero, sub), VC::vantora_isEngineScrollView));
-    EXPECT_FALSE(objc::send(makeView(CGRectZero, UIScrollView::class_()), VC::vantora_isEngineScrollView));
+    EXPECT_TRUE(objc::send(makeView(CGRectZero, engine), UIView_VantoraCommon::sel::vantora_isEngineScrollView));
+    EXPECT_FALSE(objc::send(makeView(CGRectZero, sub), UIView_VantoraCommon::sel::vantora_isEngineScrollView));
+    EXPECT_FALSE(objc::send(makeView(CGRectZero, UIScrollView::class_()), UIView_VantoraCommon::sel::vantora_isEngineScrollView));
 
     // An engine scroll view is listed even where it is covered.
     Ref<UIWindow> window = objc::ref_cast<UIWindow>(UIWindow::alloc()->initWithFrame(CGRectMake(0, 0, 100, 100)));
@@ -80,7 +79,7 @@ TEST(UIViewVantoraCommon, EngineScrollViewByExactName) {
     window->addSubview(scroll);
     Ref view5 = makeView(CGRectMake(0, 0, 100, 100));
     window->addSubview(view5);
-    Ref<NSArray> all = objc::send(window.get(), VC::vantora_allScrollViews);
+    Ref<NSArray> all = objc::send(window.get(), UIView_VantoraCommon::sel::vantora_allScrollViews);
     EXPECT_EQ(all->count(), 1u);
 }
 

@@ -23,7 +23,6 @@
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIWindow.h"
 
-using V = UIView_KZT::sel;
 using PS = KZTObjectProtocol::sel;
 
 namespace {
@@ -79,7 +78,7 @@ TEST(UIViewKZTDescriptions, Lists) {
     Ref<NSArray> light = objc::send(UIView::class_(), PS::kzt_lightweightPropertyDescriptions);
     EXPECT_EQ(names(light), (std::vector<std::string>{"kztInputAccessoryViewID", "frame", "bounds", "kztLayersTree",
                                                       "kztLayerShadowPathEncodedString", "kztDrawRectImage"}));
-    Ref<NSArray> fb = objc::send(UIView::class_(), V::kzt_frameAndBoundsPropertyDescriptions);
+    Ref<NSArray> fb = objc::send(UIView::class_(), UIView_KZT::sel::kzt_frameAndBoundsPropertyDescriptions);
     EXPECT_EQ(names(fb), (std::vector<std::string>{"frame", "bounds"}));
 }
 
@@ -141,7 +140,7 @@ TEST(UIViewKZTDescriptions, LayersTreeAndItsBeforeList) {
     Ref<NSDictionary> tree = objc::dyn<NSDictionary>(value(view, KZTLayersTreePropertyName));
     ASSERT_TRUE(tree);
     EXPECT_EQ(tree->get<NSString>("objectID"_ns)->utf8(), objc::pointerText(view->layer()));
-    Ref<NSArray> before = objc::send(view.get(), V::kzt_sublayersBeforeWindowResize);
+    Ref<NSArray> before = objc::send(view.get(), UIView_KZT::sel::kzt_sublayersBeforeWindowResize);
     ASSERT_TRUE(before);
     EXPECT_EQ(before->count(), 1u);
 
@@ -149,7 +148,7 @@ TEST(UIViewKZTDescriptions, LayersTreeAndItsBeforeList) {
         SCOPED_TRACE(name);
         Ref<UIView> final = makeView(CGRectMake(0, 0, 10, 10), namedViewClass(name));
         EXPECT_FALSE(value(final, KZTLayersTreePropertyName));
-        EXPECT_FALSE(objc::send(final.get(), V::kzt_sublayersBeforeWindowResize));
+        EXPECT_FALSE(objc::send(final.get(), UIView_KZT::sel::kzt_sublayersBeforeWindowResize));
     }
 }
 
@@ -185,7 +184,7 @@ TEST(UIViewKZTDescriptions, TheBeforeListFollowsTheLayersBetweenDescriptions) {
         ASSERT_TRUE(value(view, KZTLayersTreePropertyName));
         change.apply(view->layer(), a.get(), b.get());
         ASSERT_TRUE(value(view, KZTLayersTreePropertyName));
-        Ref<NSArray> before = objc::send(view.get(), V::kzt_sublayersBeforeWindowResize);
+        Ref<NSArray> before = objc::send(view.get(), UIView_KZT::sel::kzt_sublayersBeforeWindowResize);
         Ref<NSArray> now = objc::send(view->layer(), CALayer_KZT::sel::kzt_allSublayers);
         ASSERT_TRUE(before);
         EXPECT_TRUE(before->isEqualToArray(now));
@@ -210,7 +209,7 @@ TEST(UIViewKZTDescriptions, LayersTreeLeavesOutTheSubviewsLayers) {
 
     Ref<NSArray> sublayers = view->layer()->sublayers();
     std::vector<bool> askedAlone;
-    for (auto* layer : sublayers->of<CALayer>()) askedAlone.push_back(objc::send(view.get(), V::kzt_subviewContainsLayer, layer));
+    for (auto* layer : sublayers->of<CALayer>()) askedAlone.push_back(objc::send(view.get(), UIView_KZT::sel::kzt_subviewContainsLayer, layer));
     EXPECT_EQ(askedAlone, (std::vector<bool>{false, true, false, true, true, false}));
 
     for (int round = 0; round < 2; ++round) {
@@ -227,9 +226,9 @@ TEST(UIViewKZTDescriptions, LayersTreeLeavesOutTheSubviewsLayers) {
     // still the view's own, and the subview's from the dump on.
     Ref<CALayer> late = CALayer::layer();
     first->layer()->addSublayer(late);
-    EXPECT_FALSE(objc::send(view.get(), V::kzt_subviewContainsLayer, late.get()));
+    EXPECT_FALSE(objc::send(view.get(), UIView_KZT::sel::kzt_subviewContainsLayer, late.get()));
     NSNotificationCenter::defaultCenter()->postNotificationName(KZTDumpTriggeredNotification, nullptr);
-    EXPECT_TRUE(objc::send(view.get(), V::kzt_subviewContainsLayer, late.get()));
+    EXPECT_TRUE(objc::send(view.get(), UIView_KZT::sel::kzt_subviewContainsLayer, late.get()));
 }
 
 // Layers that change places between two dumps: one that moved from a subview up to its view, and one
@@ -312,13 +311,13 @@ TEST(UIViewKZTDescriptions, RecursiveCollections) {
     hidden->setHidden(YES);
     auto key = [](UIView* v, const char* name) { return NSStr(objc::pointerText(v) + "." + name); };
 
-    Ref<NSDictionary> light = objc::send(root.get(), V::kzt_recursiveLightweightProperties);
+    Ref<NSDictionary> light = objc::send(root.get(), UIView_KZT::sel::kzt_recursiveLightweightProperties);
     EXPECT_TRUE(light->objectForKey(key(root, "frame")));
     EXPECT_TRUE(light->objectForKey(key(shown, "kztInputAccessoryViewID")));
     EXPECT_FALSE(light->objectForKey(key(hidden, "frame")));
     EXPECT_FALSE(light->objectForKey(key(inner, "frame")));
 
-    Ref<NSDictionary> frames = objc::send(root.get(), V::kzt_recursiveFrameAndBoundsProperties);
+    Ref<NSDictionary> frames = objc::send(root.get(), UIView_KZT::sel::kzt_recursiveFrameAndBoundsProperties);
     EXPECT_EQ(frames->count(), 8u);  // frame and bounds of all four views
     EXPECT_TRUE(frames->objectForKey(key(inner, "bounds")));
 }
@@ -343,8 +342,8 @@ TEST(UIViewKZTDescriptions, RecursiveCollectionsAreTheSubtreesDocumentsInOrder) 
     for (bool lightweight : {true, false}) {
         SCOPED_TRACE(lightweight ? "lightweight" : "frames and bounds");
         auto document = [&](UIView* v) -> Ref<NSDictionary> {
-            return lightweight ? objc::send(v, V::kzt_recursiveLightweightProperties)
-                               : objc::send(v, V::kzt_recursiveFrameAndBoundsProperties);
+            return lightweight ? objc::send(v, UIView_KZT::sel::kzt_recursiveLightweightProperties)
+                               : objc::send(v, UIView_KZT::sel::kzt_recursiveFrameAndBoundsProperties);
         };
         Ref<NSDictionary> whole = document(root);
         // Keys come view by view, depth first.
@@ -389,7 +388,7 @@ TEST(UIViewKZTDescriptions, ScrollViewList) {
     Ref<UIView> lid = makeView(CGRectMake(140, 140, 120, 120));
     outer->addSubview(lid);
 
-    Ref<NSArray> list = objc::send(window.get(), V::kzt_allScrollViews);
+    Ref<NSArray> list = objc::send(window.get(), UIView_KZT::sel::kzt_allScrollViews);
     ASSERT_TRUE(list);
     EXPECT_EQ(list->indexOfObjectIdenticalTo(outer), 0u);
     EXPECT_EQ(list->indexOfObjectIdenticalTo(inner), 1u);
@@ -398,7 +397,7 @@ TEST(UIViewKZTDescriptions, ScrollViewList) {
 
     // Scrolling disabled skips the view itself but not those inside it.
     objc::send(outer.get(), UIScrollView::sel::setScrollEnabled, false);
-    list = objc::send(window.get(), V::kzt_allScrollViews);
+    list = objc::send(window.get(), UIView_KZT::sel::kzt_allScrollViews);
     EXPECT_EQ(list->indexOfObjectIdenticalTo(outer), NSNotFound);
     EXPECT_EQ(list->indexOfObjectIdenticalTo(inner), 0u);
 }
@@ -412,12 +411,12 @@ TEST(UIViewKZTDescriptions, StaleLayersAfterResizeSpareSubviews) {
     value(view, KZTLayersTreePropertyName);  // records the before list
 
     // A resize that adds nothing changes nothing.
-    objc::send(view.get(), V::kzt_filterSublayersIfNeeded);
+    objc::send(view.get(), UIView_KZT::sel::kzt_filterSublayersIfNeeded);
     EXPECT_EQ(old->superlayer(), view->layer());
 
     Ref<CALayer> fresh = CALayer::layer();
     view->layer()->addSublayer(fresh);
-    objc::send(view.get(), V::kzt_filterSublayersIfNeeded);
+    objc::send(view.get(), UIView_KZT::sel::kzt_filterSublayersIfNeeded);
     EXPECT_EQ(old->superlayer(), nullptr);
     EXPECT_EQ(fresh->superlayer(), view->layer());
     EXPECT_EQ(sub->layer()->superlayer(), view->layer());
@@ -452,7 +451,7 @@ TEST(UIViewKZTDescriptions, StaleLayersAfterResizeWithALayerFreedSince) {
             goes->removeFromSuperlayer();
         }
         ASSERT_TRUE(freed.expired()) << "the before list keeps the layer alive";
-        Ref<NSArray> before = objc::send(view.get(), V::kzt_sublayersBeforeWindowResize);
+        Ref<NSArray> before = objc::send(view.get(), UIView_KZT::sel::kzt_sublayersBeforeWindowResize);
         ASSERT_TRUE(before);
         ASSERT_EQ(before->count(), 2u);
         EXPECT_EQ(before->objectAtIndex(0), static_cast<id>(kept.get()));
@@ -463,7 +462,7 @@ TEST(UIViewKZTDescriptions, StaleLayersAfterResizeWithALayerFreedSince) {
             added.push_back(CALayer::layer());
             view->layer()->addSublayer(added.back());
         }
-        objc::send(view.get(), V::kzt_filterSublayersIfNeeded);
+        objc::send(view.get(), UIView_KZT::sel::kzt_filterSublayersIfNeeded);
         EXPECT_EQ(kept->superlayer() == view->layer(), c.keptRemains);
         for (const Ref<CALayer>& layer : added) EXPECT_EQ(layer->superlayer(), view->layer());
     }
@@ -482,7 +481,7 @@ TEST(UIViewKZTDescriptions, TheBeforeListKeepsNoLayerAlive) {
         window->addSubview(screen);
         ASSERT_TRUE(value(window, KZTLayersTreePropertyName));
         ASSERT_TRUE(value(screen, KZTLayersTreePropertyName));
-        Ref<NSArray> before = objc::send(window.get(), V::kzt_sublayersBeforeWindowResize);
+        Ref<NSArray> before = objc::send(window.get(), UIView_KZT::sel::kzt_sublayersBeforeWindowResize);
         ASSERT_TRUE(before);
         EXPECT_NE(before->indexOfObjectIdenticalTo(drawn), NSNotFound);
         screenGone = screen;
@@ -491,7 +490,7 @@ TEST(UIViewKZTDescriptions, TheBeforeListKeepsNoLayerAlive) {
     }
     EXPECT_TRUE(screenGone.expired());
     EXPECT_TRUE(drawnGone.expired());
-    Ref<NSArray> before = objc::send(window.get(), V::kzt_sublayersBeforeWindowResize);
+    Ref<NSArray> before = objc::send(window.get(), UIView_KZT::sel::kzt_sublayersBeforeWindowResize);
     ASSERT_TRUE(before);
     for (const Ref<objc_object>& item : before->items()) EXPECT_EQ(item.get(), static_cast<id>(NSNull::null()));
 }

@@ -15,7 +15,6 @@
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIWindow.h"
 
-using V = UIView_KZT::sel;
 
 // Records, from inside the platform's initialiser (its setFrame: send), whether the view was
 // already registered for the dump.
@@ -154,28 +153,28 @@ TEST(UIViewKZTHooks, ResizeObserversGoToCustomDrawingViewsOnly) {
                  {make<_KZTPrivateDrawingView>(), false}};
     for (auto& c : cases) {
         SCOPED_TRACE(objc::class_getName(objc::object_getClass(c.view.get())));
-        EXPECT_EQ(has(c.view.get(), V::kzt_windowDidResizeObserver), c.observes);
-        EXPECT_EQ(has(c.view.get(), V::kzt_windowDidResizeToOriginalFrameObserver), c.observes);
-        EXPECT_FALSE(has(c.view.get(), V::kzt_preCaptureObserver));  // plain views set up no phases
+        EXPECT_EQ(has(c.view.get(), UIView_KZT::sel::kzt_windowDidResizeObserver), c.observes);
+        EXPECT_EQ(has(c.view.get(), UIView_KZT::sel::kzt_windowDidResizeToOriginalFrameObserver), c.observes);
+        EXPECT_FALSE(has(c.view.get(), UIView_KZT::sel::kzt_preCaptureObserver));  // plain views set up no phases
     }
 }
 
 TEST(UIViewKZTHooks, InitialTintColorIgnoresDimming) {
     Ref<UIView> view = make<UIView>();
     view->setTintColor(UIColor::redColor());
-    Ref<UIColor> kept = objc::send(view.get(), V::kzt_initialTintColor);
+    Ref<UIColor> kept = objc::send(view.get(), UIView_KZT::sel::kzt_initialTintColor);
     ASSERT_TRUE(kept);
     EXPECT_TRUE(kept->isEqual(UIColor::redColor()));
     view->setTintAdjustmentMode(UIViewTintAdjustmentModeDimmed);
-    kept = objc::send(view.get(), V::kzt_initialTintColor);
+    kept = objc::send(view.get(), UIView_KZT::sel::kzt_initialTintColor);
     EXPECT_TRUE(kept->isEqual(UIColor::redColor()));
 }
 
 TEST(UIViewKZTHooks, DrawRectImageKeepsWhatTheDrawingChanged) {
     Ref<UIView> red = make<KZTRedSquareView>();
-    EXPECT_FALSE(objc::send(red.get(), V::kzt_drawRectImage));
+    EXPECT_FALSE(objc::send(red.get(), UIView_KZT::sel::kzt_drawRectImage));
     red->layer()->displayIfNeeded();
-    Ref<NSString> image = objc::send(red.get(), V::kzt_drawRectImage);
+    Ref<NSString> image = objc::send(red.get(), UIView_KZT::sel::kzt_drawRectImage);
     ASSERT_TRUE(image);
     Ref<NSData> png = NSData::dataWithBase64EncodedString(image->utf8());
     ASSERT_TRUE(png && png->length() > 8);
@@ -183,11 +182,11 @@ TEST(UIViewKZTHooks, DrawRectImageKeepsWhatTheDrawingChanged) {
 
     Ref<UIView> blank = make<KZTBlankDrawingView>();
     blank->layer()->displayIfNeeded();
-    EXPECT_FALSE(objc::send(blank.get(), V::kzt_drawRectImage));
+    EXPECT_FALSE(objc::send(blank.get(), UIView_KZT::sel::kzt_drawRectImage));
 
     // Drawing outside any bitmap context keeps the earlier image.
     objc::send(red.get(), UIView::sel::drawRect, red->bounds());
-    EXPECT_TRUE(objc::send(red.get(), V::kzt_drawRectImage)->isEqualToString(image));
+    EXPECT_TRUE(objc::send(red.get(), UIView_KZT::sel::kzt_drawRectImage)->isEqualToString(image));
 }
 
 TEST(UIViewKZTHooks, SkipsSerialisationWithoutSuperview) {
@@ -206,12 +205,12 @@ TEST(UIViewKZTHooks, UtilityAndFinalLayersViewsByClassName) {
         }
         return objc::ref_cast<UIView>(objc::send(objc::allocInstance(cls), UIView::sel::initWithFrame, CGRectZero));
     };
-    EXPECT_TRUE(objc::send(named("UIDimmingView"), V::kzt_isUtilityView));
-    EXPECT_TRUE(objc::send(named("UITableViewCellContentView"), V::kzt_isUtilityView));
-    EXPECT_TRUE(objc::send(make<_KZTPrivateDrawingView>(), V::kzt_isUtilityView));
-    EXPECT_FALSE(objc::send(make<UIView>(), V::kzt_isUtilityView));
-    EXPECT_TRUE(objc::send(named("UIDatePicker"), V::kzt_hasFinalLayers));
-    EXPECT_FALSE(objc::send(named("UIDimmingView"), V::kzt_hasFinalLayers));
+    EXPECT_TRUE(objc::send(named("UIDimmingView"), UIView_KZT::sel::kzt_isUtilityView));
+    EXPECT_TRUE(objc::send(named("UITableViewCellContentView"), UIView_KZT::sel::kzt_isUtilityView));
+    EXPECT_TRUE(objc::send(make<_KZTPrivateDrawingView>(), UIView_KZT::sel::kzt_isUtilityView));
+    EXPECT_FALSE(objc::send(make<UIView>(), UIView_KZT::sel::kzt_isUtilityView));
+    EXPECT_TRUE(objc::send(named("UIDatePicker"), UIView_KZT::sel::kzt_hasFinalLayers));
+    EXPECT_FALSE(objc::send(named("UIDimmingView"), UIView_KZT::sel::kzt_hasFinalLayers));
 }
 
 // Tagging: a window of 100 x 100 with an untagged view inside the rectangle, one outside, and one
@@ -232,7 +231,7 @@ struct TaggingScene {
 
 TEST(UIViewKZTHooks, TaggingByRectanglesAndRevert) {
     TaggingScene s;
-    objc::send(s.window.get(), V::kzt_updateAccessibilityIdentifierIfNeededInRects,
+    objc::send(s.window.get(), UIView_KZT::sel::kzt_updateAccessibilityIdentifierIfNeededInRects,
                NSArray::of("{{0, 0}, {20, 20}}"_ns, "{{0, 0}, {30, 30}}"_ns));
     Ref<NSString> tagged = s.inside->accessibilityIdentifier();
     ASSERT_TRUE(tagged);
@@ -252,11 +251,11 @@ TEST(UIViewKZTHooks, TaggingByRectanglesAndRevert) {
 TEST(UIViewKZTHooks, OffscreenTaggingTagsOwnIdentifiersAndRevertGivesThemBack) {
     TaggingScene s;
     // Without a saved window frame every view lies outside it.
-    objc::send(s.window.get(), V::kzt_updateAccessibilityIdentifierToOffscreenViews);
+    objc::send(s.window.get(), UIView_KZT::sel::kzt_updateAccessibilityIdentifierToOffscreenViews);
     EXPECT_TRUE(s.named->accessibilityIdentifier()->hasPrefix("Zrb_"));
     EXPECT_TRUE(s.outside->accessibilityIdentifier()->hasPrefix("Zrb_"));
     Ref<NSString> first = s.named->accessibilityIdentifier();
-    objc::send(s.window.get(), V::kzt_updateAccessibilityIdentifierToOffscreenViews);
+    objc::send(s.window.get(), UIView_KZT::sel::kzt_updateAccessibilityIdentifierToOffscreenViews);
     EXPECT_TRUE(s.named->accessibilityIdentifier()->isEqualToString(first));  // already tagged
     post(KZTRevertAccessibilityIdentifierNotification);
     EXPECT_EQ(s.named->accessibilityIdentifier()->utf8(), "mine");
@@ -271,9 +270,9 @@ TEST(UIViewKZTHooks, FindViewWithSelector) {
     deep->setAccessibilityIdentifier("deep"_ns);
     auto selector = objc::ref_cast<KZTTestSelector>(KZTTestSelector::alloc()->init());
     selector->text = "deep"_ns;
-    EXPECT_EQ(objc::send(s.window.get(), V::kzt_findViewWithSelector, selector.get()), deep.get());
+    EXPECT_EQ(objc::send(s.window.get(), UIView_KZT::sel::kzt_findViewWithSelector, selector.get()), deep.get());
     selector->text = "none"_ns;
-    EXPECT_EQ(objc::send(s.window.get(), V::kzt_findViewWithSelector, selector.get()), nullptr);
+    EXPECT_EQ(objc::send(s.window.get(), UIView_KZT::sel::kzt_findViewWithSelector, selector.get()), nullptr);
 }
 
 TEST(UIViewKZTHooks, ConstraintsBetweenViewsAndRestore) {
@@ -291,7 +290,7 @@ TEST(UIViewKZTHooks, ConstraintsBetweenViewsAndRestore) {
     parent->addConstraints(list2);
 
     auto between = [](UIView* a, UIView* b, long attribute) {
-        return objc::send(UIView::class_(), V::kzt_constraintsBetweenFirstView_andSecondView_withAttribute, a, b, attribute);
+        return objc::send(UIView::class_(), UIView_KZT::sel::kzt_constraintsBetweenFirstView_andSecondView_withAttribute, a, b, attribute);
     };
     Ref<NSSet> widths = between(child, nullptr, NSLayoutAttributeWidth);
     EXPECT_EQ(widths->count(), 1u);
@@ -304,15 +303,15 @@ TEST(UIViewKZTHooks, ConstraintsBetweenViewsAndRestore) {
     Ref<C> service = C::constraintWithItem(child, NSLayoutAttributeHeight, 0, nil, 0, 1, 30);
     child->addConstraint(service);
     objc::send(trailing.get(), C::sel::setPriority, 1.0f);
-    objc::send(child.get(), V::setKzt_serviceConstraints, NSDictionary::dictionaryWithPairs({{kzt_id(service), service}}));
-    objc::send(parent.get(), V::setKzt_deprioritizedConstraints,
+    objc::send(child.get(), UIView_KZT::sel::setKzt_serviceConstraints, NSDictionary::dictionaryWithPairs({{kzt_id(service), service}}));
+    objc::send(parent.get(), UIView_KZT::sel::setKzt_deprioritizedConstraints,
                NSDictionary::dictionaryWithPairs({{kzt_id(trailing), NSInt(750)}}));
-    objc::send(parent.get(), V::kzt_restoreSubviewsConstraintsIfNeeded);
+    objc::send(parent.get(), UIView_KZT::sel::kzt_restoreSubviewsConstraintsIfNeeded);
     EXPECT_FALSE(child->constraints()->containsObject(service));
     EXPECT_TRUE(child->constraints()->containsObject(width));
     EXPECT_EQ(objc::send(trailing.get(), C::sel::priority), 750.0f);
-    EXPECT_FALSE(objc::send(parent.get(), V::kzt_deprioritizedConstraints));
-    EXPECT_FALSE(objc::send(child.get(), V::kzt_serviceConstraints));
+    EXPECT_FALSE(objc::send(parent.get(), UIView_KZT::sel::kzt_deprioritizedConstraints));
+    EXPECT_FALSE(objc::send(child.get(), UIView_KZT::sel::kzt_serviceConstraints));
 }
 
 // A priority between the named levels comes back whole: a capture leaves the app's layout as it was.
@@ -323,9 +322,9 @@ TEST(UIViewKZTHooks, RestoreGivesBackAFractionalPriority) {
     Ref<C> trailing = C::constraintWithItem(parent, NSLayoutAttributeTrailing, 0, child, NSLayoutAttributeTrailing, 1, 0);
     parent->addConstraint(trailing);
     objc::send(trailing.get(), C::sel::setPriority, 1.0f);
-    objc::send(parent.get(), V::setKzt_deprioritizedConstraints,
+    objc::send(parent.get(), UIView_KZT::sel::setKzt_deprioritizedConstraints,
                NSDictionary::dictionaryWithPairs({{kzt_id(trailing), NSNumber::numberWithFloat(750.5f)}}));
-    objc::send(parent.get(), V::kzt_restoreSubviewsConstraintsIfNeeded);
+    objc::send(parent.get(), UIView_KZT::sel::kzt_restoreSubviewsConstraintsIfNeeded);
     EXPECT_EQ(objc::send(trailing.get(), C::sel::priority), 750.5f);
 }
 
@@ -340,7 +339,7 @@ TEST(UIViewKZTHooks, RecursiveDescriptionIsAnnotated) {
     hidden->setHidden(YES);
     parent->view()->addSubview(hidden);
 
-    Ref<NSString> text = objc::send(parent->view(), V::kzt_recursiveDescription);
+    Ref<NSString> text = objc::send(parent->view(), UIView_KZT::sel::kzt_recursiveDescription);
     ASSERT_TRUE(text);
     std::string s = text->utf8();
     EXPECT_NE(s.find("[UIViewController:" + objc::pointerText(parent.get()) + "] <UIView"), std::string::npos) << s;

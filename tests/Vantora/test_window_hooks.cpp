@@ -17,8 +17,6 @@ using namespace window_test;
 
 namespace {
 
-using W = UIWindow_KZT::sel;
-using V = UIWindow_Vantora::sel;
 
 const char* const kOverlayIdentifiers[] = {
     "vantora_grab_scrollable_data_button", "vantora_content_size_label", "vantora_content_offset_label",
@@ -44,12 +42,12 @@ bool hasOverlay(UIWindow* window) {
 
 bool holdsCommandView(UIWindow* window) { return isSubviewOf(VantoraView::existingSharedView(), window); }
 
-bool hasObserver(UIWindow* window) { return objc::objc_getAssociatedObject(window, W::kzt_userScreenshotObserver.sel()) != nullptr; }
+bool hasObserver(UIWindow* window) { return objc::objc_getAssociatedObject(window, UIWindow_KZT::sel::kzt_userScreenshotObserver.sel()) != nullptr; }
 
 // Counts the local captures a window starts.
 struct ManualActions {
     int count = 0;
-    test_support::Replacement<void()> replaced{UIWindow::class_(), W::kzt_manualAction, [this](UIWindow*) { ++count; }};
+    test_support::Replacement<void()> replaced{UIWindow::class_(), UIWindow_KZT::sel::kzt_manualAction, [this](UIWindow*) { ++count; }};
 };
 
 }  // namespace
@@ -77,8 +75,8 @@ TEST_P(WindowClasses, AreSystemOrUserWindowsByName) {
     const ClassCase& c = GetParam();
     Screen screen;
     Ref<UIWindow> window = windowOfClass(windowClassNamed(c.className), screen.tw.scene.get());
-    EXPECT_EQ(objc::send(window.get(), V::isSystem), c.system);
-    EXPECT_EQ(objc::send(window.get(), V::isUserWindow), c.user);
+    EXPECT_EQ(objc::send(window.get(), UIWindow_Vantora::sel::isSystem), c.system);
+    EXPECT_EQ(objc::send(window.get(), UIWindow_Vantora::sel::isUserWindow), c.user);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WindowClasses, ::testing::ValuesIn(kClassCases), test_support::NameFromWhat());
@@ -103,7 +101,7 @@ class WindowVisibility : public ::testing::TestWithParam<VisibilityCase> {};
 TEST_P(WindowVisibility, FollowsHiddenAlphaFrameAndInteraction) {
     Screen screen;
     GetParam().change(screen.window());
-    EXPECT_EQ(objc::send(screen.window(), V::isVisible), GetParam().visible);
+    EXPECT_EQ(objc::send(screen.window(), UIWindow_Vantora::sel::isVisible), GetParam().visible);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WindowVisibility, ::testing::ValuesIn(kVisibilityCases), test_support::NameFromWhat());
@@ -228,7 +226,7 @@ TEST(WindowHooks, AWindowThatResignedKeyStartsNoCaptureOnADeviceScreenshot) {
     Ref<UIWindow> second = windowOfClass(UIWindow::class_(), screen.tw.scene.get());
     second->makeKeyAndVisible();
     std::vector<UIWindow*> started;
-    test_support::Replacement<void()> replaced(UIWindow::class_(), W::kzt_manualAction, [&](UIWindow* w) { started.push_back(w); });
+    test_support::Replacement<void()> replaced(UIWindow::class_(), UIWindow_KZT::sel::kzt_manualAction, [&](UIWindow* w) { started.push_back(w); });
     UIApplication::sharedApplication()->simulateUserScreenshot();
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], second.get());
@@ -236,7 +234,7 @@ TEST(WindowHooks, AWindowThatResignedKeyStartsNoCaptureOnADeviceScreenshot) {
 
 TEST(WindowHooks, KeyCommandsAreControlSectionAndControlShiftS) {
     Screen screen;
-    Ref<NSArray> commands = objc::send(screen.window(), W::kzt_keyCommands);
+    Ref<NSArray> commands = objc::send(screen.window(), UIWindow_KZT::sel::kzt_keyCommands);
     ASSERT_EQ(commands->count(), 2u);
     auto* first = commands->at<UIKeyCommand>(0);
     auto* second = commands->at<UIKeyCommand>(1);
@@ -244,8 +242,8 @@ TEST(WindowHooks, KeyCommandsAreControlSectionAndControlShiftS) {
     EXPECT_EQ(first->modifierFlags(), 0x40000);
     EXPECT_EQ(second->input()->utf8(), "s");
     EXPECT_EQ(second->modifierFlags(), 0x60000);
-    EXPECT_EQ(first->action(), W::kzt_manualAction.sel());
-    EXPECT_EQ(second->action(), W::kzt_manualAction.sel());
+    EXPECT_EQ(first->action(), UIWindow_KZT::sel::kzt_manualAction.sel());
+    EXPECT_EQ(second->action(), UIWindow_KZT::sel::kzt_manualAction.sel());
     // Without MARQUEE_DIR when the library loaded, the window's own key commands are the app's.
     if (!std::getenv("MARQUEE_DIR")) {
         ManualActions actions;
@@ -275,13 +273,13 @@ TEST(WindowHooks, TheAnimationSwitchTurnsAnimationsOffAtAttachment) {
 TEST(WindowState, FlagsFrameAndDescription) {
     Screen screen;
     UIWindow* w = screen.window();
-    EXPECT_FALSE(objc::send(w, W::kzt_capturing));
-    EXPECT_TRUE(CGRectIsNull(objc::send(w, W::kzt_originalFrame)));
-    objc::send(w, W::setKzt_isSnapshot, true);
-    objc::send(w, W::setKzt_capturing, true);
-    EXPECT_TRUE(objc::send(w, W::kzt_isSnapshot));  // setting capturing on leaves the snapshot flag
-    objc::send(w, W::setKzt_capturing, false);
-    EXPECT_FALSE(objc::send(w, W::kzt_isSnapshot));  // and setting it off clears it
+    EXPECT_FALSE(objc::send(w, UIWindow_KZT::sel::kzt_capturing));
+    EXPECT_TRUE(CGRectIsNull(objc::send(w, UIWindow_KZT::sel::kzt_originalFrame)));
+    objc::send(w, UIWindow_KZT::sel::setKzt_isSnapshot, true);
+    objc::send(w, UIWindow_KZT::sel::setKzt_capturing, true);
+    EXPECT_TRUE(objc::send(w, UIWindow_KZT::sel::kzt_isSnapshot));  // setting capturing on leaves the snapshot flag
+    objc::send(w, UIWindow_KZT::sel::setKzt_capturing, false);
+    EXPECT_FALSE(objc::send(w, UIWindow_KZT::sel::kzt_isSnapshot));  // and setting it off clears it
 
     Ref<NSArray> descriptions = KZTPropertyDescriptionsOf(w);
     auto* last = objc::dyn<NSDictionary>(descriptions->lastObject());
@@ -292,7 +290,7 @@ TEST(WindowState, FlagsFrameAndDescription) {
     Ref<NSNumber> value = objc::dyn<NSNumber>(KZTValueForProperty(w, name));
     ASSERT_NE(value, nullptr);
     EXPECT_FALSE(value->boolValue());
-    objc::send(w, W::setKzt_isMaxHeight, true);
+    objc::send(w, UIWindow_KZT::sel::setKzt_isMaxHeight, true);
     value = objc::dyn<NSNumber>(KZTValueForProperty(w, name));
     ASSERT_NE(value, nullptr);
     EXPECT_TRUE(value->boolValue());

@@ -8,7 +8,6 @@
 #include "UIKit/UIBarItem.h"
 
 namespace {
-using S = KZTBarButtonItemEncoder::sel;
 using BB = UIBarButtonItem::sel;
 
 // The item itself, or the bar button item appearance proxy for anything else.
@@ -56,7 +55,7 @@ struct KZTBarButtonItemEncoder::Impl {
     static Ref<NSArray> kzt_backgroundImagesForStateStyleBarMetricsForBarButtonItem(Class self, id object) {
         Ref<NSObject> source = sourceOf(object);
         Ref<NSMutableArray> list = NSMutableArray::array();
-        Ref<NSArray> metrics = objc::send(self, S::kzt_barMetricsForBackgroundImage);
+        Ref<NSArray> metrics = objc::send(self, KZTBarButtonItemEncoder::sel::kzt_barMetricsForBackgroundImage);
         for (auto* state : KZTControlStatesForButtonBackgroundImage()->of<NSNumber>())
             for (auto* m : metrics->of<NSNumber>()) {
                 long style = objc::send(source.get(), BB::style);
@@ -70,7 +69,7 @@ struct KZTBarButtonItemEncoder::Impl {
     static Ref<NSArray> kzt_backButtonBackgroundImagesForStateBarMetricsForBarButtonItem(Class self, id object) {
         Ref<NSObject> source = sourceOf(object);
         Ref<NSMutableArray> list = NSMutableArray::array();
-        Ref<NSArray> metrics = objc::send(self, S::kzt_barMetricsForBackgroundImage);
+        Ref<NSArray> metrics = objc::send(self, KZTBarButtonItemEncoder::sel::kzt_barMetricsForBackgroundImage);
         for (auto* state : KZTControlStatesForButtonBackgroundImage()->of<NSNumber>())
             for (auto* m : metrics->of<NSNumber>()) {
                 Ref<UIImage> image = objc::send(source.get(), BB::backButtonBackgroundImageForState_barMetrics, state->unsignedIntegerValue(),
@@ -80,17 +79,17 @@ struct KZTBarButtonItemEncoder::Impl {
         return orNil(list);
     }
     static Ref<NSDictionary> kzt_backgroundVerticalPositionAdjustmentsForBarButtonItem(Class self, id object) {
-        return verticalPositions(object, objc::send(self, S::kzt_barMetricsForBackgroundVerticalPositionAdjustment),
+        return verticalPositions(object, objc::send(self, KZTBarButtonItemEncoder::sel::kzt_barMetricsForBackgroundVerticalPositionAdjustment),
                                  BB::backgroundVerticalPositionAdjustmentForBarMetrics);
     }
     static Ref<NSDictionary> kzt_backButtonBackgroundVerticalPositionAdjustmentsForBarButtonItem(Class, id object) {
         return verticalPositions(object, KZTBarMetrics::allExistingBarMetrics(), BB::backButtonBackgroundVerticalPositionAdjustmentForBarMetrics);
     }
     static Ref<NSDictionary> kzt_titlePositionAdjustmentsForBarButtonItem(Class self, id object) {
-        return titlePositions(object, objc::send(self, S::kzt_barMetricsForTitlePositionAdjustment), BB::titlePositionAdjustmentForBarMetrics);
+        return titlePositions(object, objc::send(self, KZTBarButtonItemEncoder::sel::kzt_barMetricsForTitlePositionAdjustment), BB::titlePositionAdjustmentForBarMetrics);
     }
     static Ref<NSDictionary> kzt_backButtonTitlePositionAdjustmentsForBarButtonItem(Class self, id object) {
-        return titlePositions(object, objc::send(self, S::kzt_barMetricsForTitlePositionAdjustment),
+        return titlePositions(object, objc::send(self, KZTBarButtonItemEncoder::sel::kzt_barMetricsForTitlePositionAdjustment),
                               BB::backButtonTitlePositionAdjustmentForBarMetrics);
     }
 };

@@ -14,13 +14,11 @@ NSString* const KZTBarAppearanceConfigureWithTypePropertyName = "kztBarAppearanc
 
 namespace {
 using BA = UIBarAppearance::sel;
-using PS = KZTObjectProtocol::sel;
-using S = UIBarAppearance_KZT::sel;
 namespace bars = kzt::bars;
 
 const objc::Sel<bool()> kIsDefault{"kzt_isDefault"};
 
-void setType(UIBarAppearance* a, long type) { objc::send(a, S::setKzt_configureWithType, type); }
+void setType(UIBarAppearance* a, long type) { objc::send(a, UIBarAppearance_KZT::sel::setKzt_configureWithType, type); }
 void registerAndReset(UIBarAppearance* a) {
     ::kzt_setUpObservation(a);
     setType(a, 0);
@@ -47,7 +45,7 @@ struct UIBarAppearance_KZT::Impl {
     static Ref<UIBarAppearance> initWithBarAppearance(UIBarAppearance* self, UIBarAppearance* source) {
         registerAndReset(self);
         Ref<UIBarAppearance> made = previousInitWithBarAppearance(self, BA::initWithBarAppearance, source);
-        if (made && source) setType(made, objc::send(source, S::kzt_configureWithType));
+        if (made && source) setType(made, objc::send(source, UIBarAppearance_KZT::sel::kzt_configureWithType));
         return made;
     }
     static Ref<UIBarAppearance> initWithCoder(UIBarAppearance* self, NSCoder* coder) {
@@ -68,12 +66,12 @@ struct UIBarAppearance_KZT::Impl {
     }
 
     static long kzt_configureWithType(UIBarAppearance* self) {
-        auto number = objc::dyn<NSNumber>(objc::objc_getAssociatedObject(self, S::kzt_configureWithType.sel()));
+        auto number = objc::dyn<NSNumber>(objc::objc_getAssociatedObject(self, UIBarAppearance_KZT::sel::kzt_configureWithType.sel()));
         return number ? number->integerValue() : 0;
     }
     static void setKzt_configureWithType(UIBarAppearance* self, long type) {
         Ref<NSNumber> boxed = NSInt(type);
-        objc::objc_setAssociatedObject(self, S::kzt_configureWithType.sel(), boxed, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+        objc::objc_setAssociatedObject(self, UIBarAppearance_KZT::sel::kzt_configureWithType.sel(), boxed, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
     }
 
     static Ref<NSArray> kzt_propertyDescriptions(Class) {
@@ -92,7 +90,7 @@ struct UIBarAppearance_KZT::Impl {
         if (name == KZTBackgroundImageContentModePropertyName) return NSInt(objc::send(a, BA::backgroundImageContentMode));
         if (name == KZTShadowColorPropertyName) return objc::send(a, BA::shadowColor);
         if (name == KZTShadowImagePropertyName) return objc::send(a, BA::shadowImage);
-        if (name == KZTBarAppearanceConfigureWithTypePropertyName) return NSInt(objc::send(a, S::kzt_configureWithType));
+        if (name == KZTBarAppearanceConfigureWithTypePropertyName) return NSInt(objc::send(a, UIBarAppearance_KZT::sel::kzt_configureWithType));
         return nil;
     }
 };
@@ -111,8 +109,8 @@ OBJC_CATEGORY(UIBarAppearance, KZT) {
     using Impl = UIBarAppearance_KZT::Impl;
     objc::class_addProtocol(cls, KZTObjectProtocol::protocol());
     objc::methods(cls, {
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }
 

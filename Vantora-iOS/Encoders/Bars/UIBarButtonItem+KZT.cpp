@@ -22,15 +22,13 @@ NSString* const KZTBackButtonBackgroundVerticalPositionAdjustmentsPropertyName =
 
 namespace {
 using BB = UIBarButtonItem::sel;
-using PS = KZTObjectProtocol::sel;
-using S = UIBarButtonItem_KZT::sel;
 using E = KZTBarButtonItemEncoder::sel;
 namespace bars = kzt::bars;
 
 // Records the initialiser's name. It runs before the initialiser calls on, so when one recording
 // initialiser reaches another the innermost name is the one that stays, as the renderer reads it.
 void record(UIBarButtonItem* item, const objc::SelBase& initialiser) {
-    objc::send(item, S::setKzt_convenienceInitSelectorString, NSStr(initialiser.name()));
+    objc::send(item, UIBarButtonItem_KZT::sel::setKzt_convenienceInitSelectorString, NSStr(initialiser.name()));
 }
 
 // One replacement per recording initialiser: records, then calls the previous implementation.
@@ -61,10 +59,10 @@ struct UIBarButtonItem_KZT::Impl {
         return previousInitWithCoder(self, BB::initWithCoder, coder);
     }
     static Ref<NSString> kzt_convenienceInitSelectorString(UIBarButtonItem* self) {
-        return ref_cast<NSString>(objc::objc_getAssociatedObject(self, S::kzt_convenienceInitSelectorString.sel()));
+        return ref_cast<NSString>(objc::objc_getAssociatedObject(self, UIBarButtonItem_KZT::sel::kzt_convenienceInitSelectorString.sel()));
     }
     static void setKzt_convenienceInitSelectorString(UIBarButtonItem* self, NSString* name) {
-        objc::objc_setAssociatedObject(self, S::kzt_convenienceInitSelectorString.sel(), name, objc::OBJC_ASSOCIATION_COPY_NONATOMIC);
+        objc::objc_setAssociatedObject(self, UIBarButtonItem_KZT::sel::kzt_convenienceInitSelectorString.sel(), name, objc::OBJC_ASSOCIATION_COPY_NONATOMIC);
     }
 
     // Its own twelve entries, then the whole list of UIBarItem(KZT).
@@ -89,7 +87,7 @@ struct UIBarButtonItem_KZT::Impl {
     static Ref<NSObject> kzt_valueForPropertyWithName_onObject(Class self, NSString* name, id object) {
         auto* item = objc::dyn<UIBarButtonItem>(static_cast<NSObject*>(object));
         if (!item) return KZTBaseValueForProperty(self, UIBarButtonItem::class_(), name, object);
-        if (name == KZTConvenienceInitSelectorStringPropertyName) return objc::send(item, S::kzt_convenienceInitSelectorString);
+        if (name == KZTConvenienceInitSelectorStringPropertyName) return objc::send(item, UIBarButtonItem_KZT::sel::kzt_convenienceInitSelectorString);
         if (name == KZTCustomViewIDPropertyName) return bars::identifierOf(objc::send(item, BB::customView));
         if (name == KZTStylePropertyName) return NSInt(objc::send(item, BB::style));
         if (name == KZTSystemItemPropertyName) {
@@ -135,7 +133,7 @@ OBJC_CATEGORY(UIBarButtonItem, KZT) {
     objc::methods(cls, {
         OBJC_METHOD(kzt_convenienceInitSelectorString),
         OBJC_METHOD(setKzt_convenienceInitSelectorString),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

@@ -3,37 +3,36 @@
 #include "Encoders/Bars/KZTDefaultAppearanceCatalog.h"
 
 namespace {
-using State = UIBarButtonItemStateAppearance;
-State* defaultOf(long style, unsigned long state) { return KZTDefaultAppearanceCatalog::defaultBarButtonItemStateAppearance(style, state); }
+UIBarButtonItemStateAppearance* defaultOf(long style, unsigned long state) { return KZTDefaultAppearanceCatalog::defaultBarButtonItemStateAppearance(style, state); }
 // An absent default reads as absent attributes, zero offsets and no image.
-Ref<NSDictionary> attributesOf(State* s) { return s ? s->titleTextAttributes() : nullptr; }
-UIOffset titleOffsetOf(State* s) { return s ? s->titlePositionAdjustment() : UIOffsetZero; }
-Ref<UIImage> imageOf(State* s) { return s ? s->backgroundImage() : nullptr; }
-UIOffset imageOffsetOf(State* s) { return s ? s->backgroundImagePositionAdjustment() : UIOffsetZero; }
+Ref<NSDictionary> attributesOf(UIBarButtonItemStateAppearance* s) { return s ? s->titleTextAttributes() : nullptr; }
+UIOffset titleOffsetOf(UIBarButtonItemStateAppearance* s) { return s ? s->titlePositionAdjustment() : UIOffsetZero; }
+Ref<UIImage> imageOf(UIBarButtonItemStateAppearance* s) { return s ? s->backgroundImage() : nullptr; }
+UIOffset imageOffsetOf(UIBarButtonItemStateAppearance* s) { return s ? s->backgroundImagePositionAdjustment() : UIOffsetZero; }
 }  // namespace
 
 struct UIBarButtonItemStateAppearance_KZT::Impl {
-    static bool kzt_isEqualToAppearance(State* self, State* other) {
+    static bool kzt_isEqualToAppearance(UIBarButtonItemStateAppearance* self, UIBarButtonItemStateAppearance* other) {
         Ref<UIImage> mine = imageOf(self), theirs = imageOf(other);
         return KZTSameAttributes(attributesOf(self), attributesOf(other)) &&
                KZTSameOffset(titleOffsetOf(self), titleOffsetOf(other)) && KZTSameImage(mine, theirs) &&
                KZTSameOffset(imageOffsetOf(self), imageOffsetOf(other));
     }
-    static bool kzt_isDefaultForStyle_state(State* self, long style, unsigned long state) {
-        State* d = defaultOf(style, state);
+    static bool kzt_isDefaultForStyle_state(UIBarButtonItemStateAppearance* self, long style, unsigned long state) {
+        UIBarButtonItemStateAppearance* d = defaultOf(style, state);
         return d && objc::send(self, sel::kzt_isEqualToAppearance, d);
     }
-    static bool kzt_isDefaultTitleTextAttributesForStyle_state(State* self, long style, unsigned long state) {
+    static bool kzt_isDefaultTitleTextAttributesForStyle_state(UIBarButtonItemStateAppearance* self, long style, unsigned long state) {
         return KZTSameAttributes(attributesOf(self), attributesOf(defaultOf(style, state)));
     }
-    static bool kzt_isDefaultTitlePositionAdjustmentForStyle_state(State* self, long style, unsigned long state) {
+    static bool kzt_isDefaultTitlePositionAdjustmentForStyle_state(UIBarButtonItemStateAppearance* self, long style, unsigned long state) {
         return KZTSameOffset(titleOffsetOf(self), titleOffsetOf(defaultOf(style, state)));
     }
-    static bool kzt_isDefaultBackgroundImageForStyle_state(State* self, long style, unsigned long state) {
+    static bool kzt_isDefaultBackgroundImageForStyle_state(UIBarButtonItemStateAppearance* self, long style, unsigned long state) {
         Ref<UIImage> mine = imageOf(self), theirs = imageOf(defaultOf(style, state));
         return KZTSameImage(mine, theirs);
     }
-    static bool kzt_isDefaultBackgroundImagePositionAdjustmentForStyle_state(State* self, long style, unsigned long state) {
+    static bool kzt_isDefaultBackgroundImagePositionAdjustmentForStyle_state(UIBarButtonItemStateAppearance* self, long style, unsigned long state) {
         return KZTSameOffset(imageOffsetOf(self), imageOffsetOf(defaultOf(style, state)));
     }
 };

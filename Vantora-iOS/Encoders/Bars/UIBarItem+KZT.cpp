@@ -21,7 +21,6 @@ NSString* const KZTBarItemTitleTextAttributesEncodedStringPropertyName = "kztBar
 
 namespace {
 using BI = UIBarItem::sel;
-using PS = KZTObjectProtocol::sel;
 namespace bars = kzt::bars;
 }  // namespace
 
@@ -106,7 +105,7 @@ OBJC_CATEGORY(UIBarItem, KZT) {
     objc::methods(cls, {
         OBJC_CLASS_METHOD(kzt_titleTextAttributesPerStateForBarItem),
         OBJC_CLASS_METHOD(kzt_encodedTitleTextAttributesForBarItem),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

@@ -10,8 +10,6 @@
 #include "Support/KZT_Swizzle.h"
 
 namespace {
-using PS = KZTObjectProtocol::sel;
-using S = UIBarItemProxyAppearanceHook::sel;
 using E = KZTBarButtonItemEncoder::sel;
 namespace bars = kzt::bars;
 }  // namespace
@@ -49,7 +47,7 @@ struct UIBarItemProxyAppearanceHook::Impl {
     }
     // Runs copied onto the private class too: the test is asked of this class by name.
     static Ref<NSObject> kzt_valueForPropertyWithName_onObject(Class, NSString* name, id object) {
-        if (!objc::send(UIBarItemProxyAppearanceHook::class_(), S::isUIBarButtonItemProxyAppearance, object)) return nil;
+        if (!objc::send(UIBarItemProxyAppearanceHook::class_(), UIBarItemProxyAppearanceHook::sel::isUIBarButtonItemProxyAppearance, object)) return nil;
         if (name == KZTTitleTextAttributesEncodedStringPropertyName) return kzt_encodedTitleTextAttributesForBarItem(object);
         if (name == KZTBackgroundImagesForStateStyleBarMetricsPropertyName)
             return KZTBarButtonItemEncoder::send(E::kzt_backgroundImagesForStateStyleBarMetricsForBarButtonItem, object);
@@ -75,8 +73,8 @@ struct UIBarItemProxyAppearanceHook::Impl {
         installed = true;
         previousInit = KZTReplaceMethod<&Impl::proxyInit>(proxy, NSObject::sel::init);
         Class meta = objc::object_getClass(proxy);
-        KZTAddClassMethod(self, PS::kzt_propertyDescriptions.sel(), meta);
-        KZTAddClassMethod(self, PS::kzt_valueForPropertyWithName_onObject.sel(), meta);
+        KZTAddClassMethod(self, KZTObjectProtocol::sel::kzt_propertyDescriptions.sel(), meta);
+        KZTAddClassMethod(self, KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject.sel(), meta);
         return YES;
     }
 };
@@ -85,7 +83,7 @@ OBJC_IMPLEMENTATION(UIBarItemProxyAppearanceHook) {
     objc::methods(cls, {
         OBJC_CLASS_METHOD(hook),
         OBJC_CLASS_METHOD(isUIBarButtonItemProxyAppearance),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

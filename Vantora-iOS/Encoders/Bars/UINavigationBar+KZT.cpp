@@ -23,8 +23,6 @@ NSString* const KZTNavigationItemsIDsPropertyName = "kztNavigationItemsIDs"_ns;
 namespace {
 using NB = UINavigationBar::sel;
 using NI = UINavigationItem::sel;
-using S = UINavigationBar_KZT::sel;
-using PS = KZTObjectProtocol::sel;
 namespace bars = kzt::bars;
 
 Ref<NSObject> renderingMode(const Ref<UIImage>& image) {
@@ -60,9 +58,9 @@ struct UINavigationBar_KZT::Impl {
         if (!bar) return KZTBaseValueForProperty(self, UINavigationBar::class_(), name, object);
         UINavigationItem* top = objc::send(bar, NB::topItem);
         if (name == KZTLeftBarButtonItemsIDsPropertyName)
-            return top ? objc::send(self, S::kzt_barButtonIDsFromBarButtonItems, objc::send(top, NI::leftBarButtonItems)) : nullptr;
+            return top ? objc::send(self, UINavigationBar_KZT::sel::kzt_barButtonIDsFromBarButtonItems, objc::send(top, NI::leftBarButtonItems)) : nullptr;
         if (name == KZTRightBarButtonItemsIDsPropertyName)
-            return top ? objc::send(self, S::kzt_barButtonIDsFromBarButtonItems, objc::send(top, NI::rightBarButtonItems)) : nullptr;
+            return top ? objc::send(self, UINavigationBar_KZT::sel::kzt_barButtonIDsFromBarButtonItems, objc::send(top, NI::rightBarButtonItems)) : nullptr;
         if (name == KZTTopNavigationItemIDPropertyName) return bars::identifierOf(top);
         if (name == KZTTopNavigationItemPropertyName) return Ref<NSObject>(top);
         if (name == KZTStandardAppearanceItemIDPropertyName) return KZTNonDefaultAppearanceIdentifier(objc::send(bar, NB::standardAppearance));
@@ -83,7 +81,7 @@ struct UINavigationBar_KZT::Impl {
             return renderingMode(objc::send(bar, NB::backIndicatorTransitionMaskImage));
         if (name == KZTBackNavigationItemPropertyName) return Ref<NSObject>(objc::send(bar, NB::backItem));
         if (name == KZTLockedPropertyName) return KZTValueForKeyPath(bar, "locked"_ns);
-        if (name == KZTNavigationItemsIDsPropertyName) return objc::send(self, S::kzt_navigationItemIDsFromNavigationItems, objc::send(bar, NB::items));
+        if (name == KZTNavigationItemsIDsPropertyName) return objc::send(self, UINavigationBar_KZT::sel::kzt_navigationItemIDsFromNavigationItems, objc::send(bar, NB::items));
         return KZTBaseValueForProperty(self, UINavigationBar::class_(), name, object);
     }
 };
@@ -94,7 +92,7 @@ OBJC_CATEGORY(UINavigationBar, KZT) {
     objc::methods(cls, {
         OBJC_CLASS_METHOD(kzt_barButtonIDsFromBarButtonItems),
         OBJC_CLASS_METHOD(kzt_navigationItemIDsFromNavigationItems),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

@@ -14,30 +14,27 @@ NSString* const KZTDoneButtonAppearanceIdPropertyName = "kztDoneButtonAppearance
 NSString* const KZTBackButtonAppearanceIdPropertyName = "kztBackButtonAppearanceId"_ns;
 
 namespace {
-using A = UINavigationBarAppearance;
 using NA = UINavigationBarAppearance::sel;
-using S = UINavigationBarAppearance_KZT::sel;
-using PS = KZTObjectProtocol::sel;
 namespace bars = kzt::bars;
 
-A* pristine() { return KZTDefaultAppearanceCatalog::defaultNavigationBarAppearance(); }
+UINavigationBarAppearance* pristine() { return KZTDefaultAppearanceCatalog::defaultNavigationBarAppearance(); }
 }  // namespace
 
 struct UINavigationBarAppearance_KZT::Impl {
-    static bool kzt_isDefault(A* self) { return objc::send(self, NSObject::sel::isEqual, static_cast<id>(pristine())); }
-    static bool isTitleTextAttributesDefault(A* self) {
+    static bool kzt_isDefault(UINavigationBarAppearance* self) { return objc::send(self, NSObject::sel::isEqual, static_cast<id>(pristine())); }
+    static bool isTitleTextAttributesDefault(UINavigationBarAppearance* self) {
         return KZTSameAttributes(objc::send(self, NA::titleTextAttributes), objc::send(pristine(), NA::titleTextAttributes));
     }
-    static bool isTitlePositionAdjustmentDefault(A* self) {
+    static bool isTitlePositionAdjustmentDefault(UINavigationBarAppearance* self) {
         return KZTSameOffset(objc::send(self, NA::titlePositionAdjustment), objc::send(pristine(), NA::titlePositionAdjustment));
     }
-    static bool isLargeTitleTextAttributesDefault(A* self) {
+    static bool isLargeTitleTextAttributesDefault(UINavigationBarAppearance* self) {
         return KZTSameAttributes(objc::send(self, NA::largeTitleTextAttributes), objc::send(pristine(), NA::largeTitleTextAttributes));
     }
-    static bool isBackIndicatorImageDefault(A* self) {
+    static bool isBackIndicatorImageDefault(UINavigationBarAppearance* self) {
         return KZTSameImage(objc::send(self, NA::backIndicatorImage), objc::send(pristine(), NA::backIndicatorImage));
     }
-    static bool isBackIndicatorTransitionMaskImageDefault(A* self) {
+    static bool isBackIndicatorTransitionMaskImageDefault(UINavigationBarAppearance* self) {
         return KZTSameImage(objc::send(self, NA::backIndicatorTransitionMaskImage), objc::send(pristine(), NA::backIndicatorTransitionMaskImage));
     }
 
@@ -48,33 +45,33 @@ struct UINavigationBarAppearance_KZT::Impl {
             bars::describeString(KZTLargeTitleTextAttributesEncodedStringPropertyName), bars::describeImage(KZTBackIndicatorImagePropertyName),
             bars::describeImage(KZTBackIndicatorTransitionMaskImagePropertyName), bars::describeString(KZTButtonAppearanceIdPropertyName),
             bars::describeString(KZTDoneButtonAppearanceIdPropertyName), bars::describeString(KZTBackButtonAppearanceIdPropertyName));
-        Ref<NSArray> base = KZTBasePropertyDescriptions(self, A::class_());
+        Ref<NSArray> base = KZTBasePropertyDescriptions(self, UINavigationBarAppearance::class_());
         return own->arrayByAddingObjectsFromArray(base);
     }
     static Ref<NSObject> kzt_valueForPropertyWithName_onObject(Class self, NSString* name, id object) {
-        auto* a = objc::dyn<A>(static_cast<NSObject*>(object));
-        if (!a) return KZTBaseValueForProperty(self, A::class_(), name, object);
+        auto* a = objc::dyn<UINavigationBarAppearance>(static_cast<NSObject*>(object));
+        if (!a) return KZTBaseValueForProperty(self, UINavigationBarAppearance::class_(), name, object);
         if (name == KZTTitleTextAttributesEncodedStringPropertyName) {
-            if (objc::send(a, S::isTitleTextAttributesDefault)) return nullptr;
+            if (objc::send(a, UINavigationBarAppearance_KZT::sel::isTitleTextAttributesDefault)) return nullptr;
             Ref<NSDictionary> attributes = objc::send(a, NA::titleTextAttributes);
             return kzt_encodedStringFromTextAttributes(attributes);
         }
         if (name == KZTTitlePositionAdjustmentPropertyName)
-            return objc::send(a, S::isTitlePositionAdjustmentDefault) ? nullptr : bars::boxOffset(objc::send(a, NA::titlePositionAdjustment));
+            return objc::send(a, UINavigationBarAppearance_KZT::sel::isTitlePositionAdjustmentDefault) ? nullptr : bars::boxOffset(objc::send(a, NA::titlePositionAdjustment));
         if (name == KZTLargeTitleTextAttributesEncodedStringPropertyName) {
-            if (objc::send(a, S::isLargeTitleTextAttributesDefault)) return nullptr;
+            if (objc::send(a, UINavigationBarAppearance_KZT::sel::isLargeTitleTextAttributesDefault)) return nullptr;
             Ref<NSDictionary> attributes = objc::send(a, NA::largeTitleTextAttributes);
             return kzt_encodedStringFromTextAttributes(attributes);
         }
         if (name == KZTBackIndicatorImagePropertyName)
-            return objc::send(a, S::isBackIndicatorImageDefault) ? nullptr : Ref<NSObject>(objc::send(a, NA::backIndicatorImage));
+            return objc::send(a, UINavigationBarAppearance_KZT::sel::isBackIndicatorImageDefault) ? nullptr : Ref<NSObject>(objc::send(a, NA::backIndicatorImage));
         if (name == KZTBackIndicatorTransitionMaskImagePropertyName)
-            return objc::send(a, S::isBackIndicatorTransitionMaskImageDefault) ? nullptr
+            return objc::send(a, UINavigationBarAppearance_KZT::sel::isBackIndicatorTransitionMaskImageDefault) ? nullptr
                                                                                : Ref<NSObject>(objc::send(a, NA::backIndicatorTransitionMaskImage));
         if (name == KZTButtonAppearanceIdPropertyName) return KZTNonDefaultAppearanceIdentifier(objc::send(a, NA::buttonAppearance));
         if (name == KZTDoneButtonAppearanceIdPropertyName) return KZTNonDefaultAppearanceIdentifier(objc::send(a, NA::doneButtonAppearance));
         if (name == KZTBackButtonAppearanceIdPropertyName) return KZTNonDefaultAppearanceIdentifier(objc::send(a, NA::backButtonAppearance));
-        return KZTBaseValueForProperty(self, A::class_(), name, object);
+        return KZTBaseValueForProperty(self, UINavigationBarAppearance::class_(), name, object);
     }
 };
 
@@ -88,7 +85,7 @@ OBJC_CATEGORY(UINavigationBarAppearance, KZT) {
         OBJC_METHOD(isLargeTitleTextAttributesDefault),
         OBJC_METHOD(isBackIndicatorImageDefault),
         OBJC_METHOD(isBackIndicatorTransitionMaskImageDefault),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

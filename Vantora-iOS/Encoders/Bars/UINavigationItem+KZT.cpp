@@ -21,7 +21,6 @@ NSString* const KZTSearchControllerPropertyName = "kztSearchController"_ns;
 
 namespace {
 using NI = UINavigationItem::sel;
-using PS = KZTObjectProtocol::sel;
 namespace bars = kzt::bars;
 }  // namespace
 
@@ -89,7 +88,7 @@ OBJC_CATEGORY_LOAD(UINavigationItem, KZT) {
 OBJC_CATEGORY(UINavigationItem, KZT) {
     using Impl = UINavigationItem_KZT::Impl;
     objc::methods(cls, {
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

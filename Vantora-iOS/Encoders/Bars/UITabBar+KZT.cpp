@@ -11,8 +11,6 @@ NSString* const KZTSearchFieldBackgroundImagesForStatePropertyName = "kztSearchF
 NSString* const KZTSplitViewControllerStylePropertyName = "kztSplitViewControllerStyle"_ns;
 
 namespace {
-using TB = UITabBar::sel;
-using PS = KZTObjectProtocol::sel;
 namespace bars = kzt::bars;
 }  // namespace
 
@@ -27,12 +25,12 @@ struct UITabBar_KZT::Impl {
     static Ref<NSObject> kzt_valueForPropertyWithName_onObject(Class self, NSString* name, id object) {
         auto* bar = objc::dyn<UITabBar>(static_cast<NSObject*>(object));
         if (bar) {
-            if (name == KZTUnselectedItemTintColorPropertyName) return objc::send(bar, TB::unselectedItemTintColor);
-            if (name == KZTTabBarItemsIDsPropertyName) return bars::identifiersOf(objc::send(bar, TB::items));
-            if (name == KZTStandardAppearanceItemIDPropertyName) return KZTNonDefaultAppearanceIdentifier(objc::send(bar, TB::standardAppearance));
+            if (name == KZTUnselectedItemTintColorPropertyName) return objc::send(bar, UITabBar::sel::unselectedItemTintColor);
+            if (name == KZTTabBarItemsIDsPropertyName) return bars::identifiersOf(objc::send(bar, UITabBar::sel::items));
+            if (name == KZTStandardAppearanceItemIDPropertyName) return KZTNonDefaultAppearanceIdentifier(objc::send(bar, UITabBar::sel::standardAppearance));
             if (name == KZTScrollEdgeAppearanceItemIDPropertyName && bars::systemIsAtLeast15())
-                return bars::responds(bar, TB::scrollEdgeAppearance.sel())
-                           ? KZTNonDefaultAppearanceIdentifier(objc::send(bar, TB::scrollEdgeAppearance))
+                return bars::responds(bar, UITabBar::sel::scrollEdgeAppearance.sel())
+                           ? KZTNonDefaultAppearanceIdentifier(objc::send(bar, UITabBar::sel::scrollEdgeAppearance))
                            : nullptr;
         }
         return KZTBaseValueForProperty(self, UITabBar::class_(), name, object);
@@ -42,8 +40,8 @@ struct UITabBar_KZT::Impl {
 OBJC_CATEGORY(UITabBar, KZT) {
     using Impl = UITabBar_KZT::Impl;
     objc::methods(cls, {
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }
 
@@ -78,8 +76,8 @@ OBJC_CATEGORY(UISearchBar, KZT) {
     using sel = UISearchBar_KZT::sel;
     objc::methods(cls, {
         OBJC_CLASS_METHOD(kzt_searchFieldBackgroundImageForStateForSearchBar),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }
 
@@ -99,7 +97,7 @@ struct UISplitViewController_KZT::Impl {
 OBJC_CATEGORY(UISplitViewController, KZT) {
     using Impl = UISplitViewController_KZT::Impl;
     objc::methods(cls, {
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

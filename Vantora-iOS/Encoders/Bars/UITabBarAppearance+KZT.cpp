@@ -14,31 +14,27 @@ NSString* const KZTStackedItemWidthPropertyName = "kztStackedItemWidth"_ns;
 NSString* const KZTStackedItemSpacingPropertyName = "kztStackedItemSpacing"_ns;
 
 namespace {
-using A = UITabBarAppearance;
-using TA = UITabBarAppearance::sel;
-using S = UITabBarAppearance_KZT::sel;
-using PS = KZTObjectProtocol::sel;
 namespace bars = kzt::bars;
 
-A* pristine() { return KZTDefaultAppearanceCatalog::defaultTabBarAppearance(); }
+UITabBarAppearance* pristine() { return KZTDefaultAppearanceCatalog::defaultTabBarAppearance(); }
 }  // namespace
 
 struct UITabBarAppearance_KZT::Impl {
-    static bool kzt_isDefault(A* self) { return objc::send(self, NSObject::sel::isEqual, static_cast<id>(pristine())); }
-    static bool isSelectionIndicatorTintColorDefault(A* self) {
-        return KZTSameColor(objc::send(self, TA::selectionIndicatorTintColor), objc::send(pristine(), TA::selectionIndicatorTintColor));
+    static bool kzt_isDefault(UITabBarAppearance* self) { return objc::send(self, NSObject::sel::isEqual, static_cast<id>(pristine())); }
+    static bool isSelectionIndicatorTintColorDefault(UITabBarAppearance* self) {
+        return KZTSameColor(objc::send(self, UITabBarAppearance::sel::selectionIndicatorTintColor), objc::send(pristine(), UITabBarAppearance::sel::selectionIndicatorTintColor));
     }
-    static bool isSelectionIndicatorImageDefault(A* self) {
-        return KZTSameImage(objc::send(self, TA::selectionIndicatorImage), objc::send(pristine(), TA::selectionIndicatorImage));
+    static bool isSelectionIndicatorImageDefault(UITabBarAppearance* self) {
+        return KZTSameImage(objc::send(self, UITabBarAppearance::sel::selectionIndicatorImage), objc::send(pristine(), UITabBarAppearance::sel::selectionIndicatorImage));
     }
-    static bool isStackedItemPositioningDefault(A* self) {
-        return objc::send(self, TA::stackedItemPositioning) == objc::send(pristine(), TA::stackedItemPositioning);
+    static bool isStackedItemPositioningDefault(UITabBarAppearance* self) {
+        return objc::send(self, UITabBarAppearance::sel::stackedItemPositioning) == objc::send(pristine(), UITabBarAppearance::sel::stackedItemPositioning);
     }
-    static bool isStackedItemWidthDefault(A* self) {
-        return objc::send(self, TA::stackedItemWidth) == objc::send(pristine(), TA::stackedItemWidth);
+    static bool isStackedItemWidthDefault(UITabBarAppearance* self) {
+        return objc::send(self, UITabBarAppearance::sel::stackedItemWidth) == objc::send(pristine(), UITabBarAppearance::sel::stackedItemWidth);
     }
-    static bool isStackedItemSpacingDefault(A* self) {
-        return objc::send(self, TA::stackedItemSpacing) == objc::send(pristine(), TA::stackedItemSpacing);
+    static bool isStackedItemSpacingDefault(UITabBarAppearance* self) {
+        return objc::send(self, UITabBarAppearance::sel::stackedItemSpacing) == objc::send(pristine(), UITabBarAppearance::sel::stackedItemSpacing);
     }
 
     // Its own eight entries, then the six of UIBarAppearance(KZT).
@@ -53,27 +49,27 @@ struct UITabBarAppearance_KZT::Impl {
             number(KZTStackedItemPositioningPropertyName, "UITabBarItemPositioning"_ns, KZTLogicalPropertyTypeEnum, KZTPropertyFormatInteger),
             number(KZTStackedItemWidthPropertyName, "CGFloat"_ns, KZTLogicalPropertyTypeNumber, KZTPropertyFormatCGFloat),
             number(KZTStackedItemSpacingPropertyName, "CGFloat"_ns, KZTLogicalPropertyTypeNumber, KZTPropertyFormatCGFloat));
-        Ref<NSArray> base = KZTBasePropertyDescriptions(self, A::class_());
+        Ref<NSArray> base = KZTBasePropertyDescriptions(self, UITabBarAppearance::class_());
         return own->arrayByAddingObjectsFromArray(base);
     }
     static Ref<NSObject> kzt_valueForPropertyWithName_onObject(Class self, NSString* name, id object) {
-        auto* a = objc::dyn<A>(static_cast<NSObject*>(object));
-        if (!a) return KZTBaseValueForProperty(self, A::class_(), name, object);
-        if (name == KZTStackedLayoutAppearanceIdPropertyName) return KZTNonDefaultAppearanceIdentifier(objc::send(a, TA::stackedLayoutAppearance));
-        if (name == KZTInlineLayoutAppearanceIdPropertyName) return KZTNonDefaultAppearanceIdentifier(objc::send(a, TA::inlineLayoutAppearance));
+        auto* a = objc::dyn<UITabBarAppearance>(static_cast<NSObject*>(object));
+        if (!a) return KZTBaseValueForProperty(self, UITabBarAppearance::class_(), name, object);
+        if (name == KZTStackedLayoutAppearanceIdPropertyName) return KZTNonDefaultAppearanceIdentifier(objc::send(a, UITabBarAppearance::sel::stackedLayoutAppearance));
+        if (name == KZTInlineLayoutAppearanceIdPropertyName) return KZTNonDefaultAppearanceIdentifier(objc::send(a, UITabBarAppearance::sel::inlineLayoutAppearance));
         if (name == KZTCompactInlineLayoutAppearanceIdPropertyName)
-            return KZTNonDefaultAppearanceIdentifier(objc::send(a, TA::compactInlineLayoutAppearance));
+            return KZTNonDefaultAppearanceIdentifier(objc::send(a, UITabBarAppearance::sel::compactInlineLayoutAppearance));
         if (name == KZTSelectionIndicatorTintColorPropertyName)
-            return objc::send(a, S::isSelectionIndicatorTintColorDefault) ? nullptr : Ref<NSObject>(objc::send(a, TA::selectionIndicatorTintColor));
+            return objc::send(a, UITabBarAppearance_KZT::sel::isSelectionIndicatorTintColorDefault) ? nullptr : Ref<NSObject>(objc::send(a, UITabBarAppearance::sel::selectionIndicatorTintColor));
         if (name == KZTSelectionIndicatorImagePropertyName)
-            return objc::send(a, S::isSelectionIndicatorImageDefault) ? nullptr : Ref<NSObject>(objc::send(a, TA::selectionIndicatorImage));
+            return objc::send(a, UITabBarAppearance_KZT::sel::isSelectionIndicatorImageDefault) ? nullptr : Ref<NSObject>(objc::send(a, UITabBarAppearance::sel::selectionIndicatorImage));
         if (name == KZTStackedItemPositioningPropertyName)
-            return objc::send(a, S::isStackedItemPositioningDefault) ? nullptr : Ref<NSObject>(NSInt(objc::send(a, TA::stackedItemPositioning)));
+            return objc::send(a, UITabBarAppearance_KZT::sel::isStackedItemPositioningDefault) ? nullptr : Ref<NSObject>(NSInt(objc::send(a, UITabBarAppearance::sel::stackedItemPositioning)));
         if (name == KZTStackedItemWidthPropertyName)
-            return objc::send(a, S::isStackedItemWidthDefault) ? nullptr : Ref<NSObject>(NSDouble(objc::send(a, TA::stackedItemWidth)));
+            return objc::send(a, UITabBarAppearance_KZT::sel::isStackedItemWidthDefault) ? nullptr : Ref<NSObject>(NSDouble(objc::send(a, UITabBarAppearance::sel::stackedItemWidth)));
         if (name == KZTStackedItemSpacingPropertyName)
-            return objc::send(a, S::isStackedItemSpacingDefault) ? nullptr : Ref<NSObject>(NSDouble(objc::send(a, TA::stackedItemSpacing)));
-        return KZTBaseValueForProperty(self, A::class_(), name, object);
+            return objc::send(a, UITabBarAppearance_KZT::sel::isStackedItemSpacingDefault) ? nullptr : Ref<NSObject>(NSDouble(objc::send(a, UITabBarAppearance::sel::stackedItemSpacing)));
+        return KZTBaseValueForProperty(self, UITabBarAppearance::class_(), name, object);
     }
 };
 
@@ -87,7 +83,7 @@ OBJC_CATEGORY(UITabBarAppearance, KZT) {
         OBJC_METHOD(isStackedItemPositioningDefault),
         OBJC_METHOD(isStackedItemWidthDefault),
         OBJC_METHOD(isStackedItemSpacingDefault),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

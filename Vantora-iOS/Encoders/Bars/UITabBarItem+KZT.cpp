@@ -21,8 +21,6 @@ NSString* const KZTTabBarBadgeTextAttributesEncodedStringPropertyName = "kztTabB
 
 namespace {
 using TI = UITabBarItem::sel;
-using PS = KZTObjectProtocol::sel;
-using S = UITabBarItem_KZT::sel;
 namespace bars = kzt::bars;
 
 Ref<NSObject> tabProxy() { return UIAppearance::appearance(UITabBarItem::class_()); }
@@ -30,7 +28,7 @@ Ref<NSObject> tabProxy() { return UIAppearance::appearance(UITabBarItem::class_(
 // Records the initialiser's name. It runs before the initialiser calls on, so when one recording
 // initialiser reaches another the innermost name is the one that stays, as the renderer reads it.
 void record(UITabBarItem* item, const objc::SelBase& initialiser) {
-    objc::send(item, S::setKzt_convenienceInitSelectorString, NSStr(initialiser.name()));
+    objc::send(item, UITabBarItem_KZT::sel::setKzt_convenienceInitSelectorString, NSStr(initialiser.name()));
 }
 
 long renderingModeOf(const Ref<UIImage>& image) { return image ? long(objc::send(image.get(), UIImage::sel::renderingMode)) : 0; }
@@ -65,10 +63,10 @@ struct UITabBarItem_KZT::Impl {
     }
 
     static Ref<NSString> kzt_convenienceInitSelectorString(UITabBarItem* self) {
-        return ref_cast<NSString>(objc::objc_getAssociatedObject(self, S::kzt_convenienceInitSelectorString.sel()));
+        return ref_cast<NSString>(objc::objc_getAssociatedObject(self, UITabBarItem_KZT::sel::kzt_convenienceInitSelectorString.sel()));
     }
     static void setKzt_convenienceInitSelectorString(UITabBarItem* self, NSString* name) {
-        objc::objc_setAssociatedObject(self, S::kzt_convenienceInitSelectorString.sel(), name, objc::OBJC_ASSOCIATION_COPY_NONATOMIC);
+        objc::objc_setAssociatedObject(self, UITabBarItem_KZT::sel::kzt_convenienceInitSelectorString.sel(), name, objc::OBJC_ASSOCIATION_COPY_NONATOMIC);
     }
 
     static UIOffset kzt_titlePositionAdjustmentForTabBarItem(Class, id item) {
@@ -86,7 +84,7 @@ struct UITabBarItem_KZT::Impl {
     static Ref<NSString> kzt_encodedBadgeTextAttributesForTabBarItem(Class self, id item) {
         Ref<NSObject> proxy = tabProxy();
         for (id source : {item, static_cast<id>(proxy.get())}) {
-            Ref<NSDictionary> map = objc::send(self, S::kzt_badgeTextAttributesPerStateForBarItem, source);
+            Ref<NSDictionary> map = objc::send(self, UITabBarItem_KZT::sel::kzt_badgeTextAttributesPerStateForBarItem, source);
             if (map && map->count()) return kzt_encodedStringFromTextAttributesForState(map);
         }
         return nullptr;
@@ -111,7 +109,7 @@ struct UITabBarItem_KZT::Impl {
     static Ref<NSObject> kzt_valueForPropertyWithName_onObject(Class self, NSString* name, id object) {
         auto* item = objc::dyn<UITabBarItem>(static_cast<NSObject*>(object));
         if (!item) return KZTBaseValueForProperty(self, UITabBarItem::class_(), name, object);
-        if (name == KZTTabBarItemConvenienceInitSelectorStringPropertyName) return objc::send(item, S::kzt_convenienceInitSelectorString);
+        if (name == KZTTabBarItemConvenienceInitSelectorStringPropertyName) return objc::send(item, UITabBarItem_KZT::sel::kzt_convenienceInitSelectorString);
         if (name == KZTTabBarItemSelectedImagePropertyName) return objc::send(item, TI::selectedImage);
         if (name == KZTTabBarItemImageRenderingModePropertyName) return NSInt(renderingModeOf(objc::send(item, TI::image)));
         if (name == KZTTabBarItemSelectedImageRenderingModePropertyName) return NSInt(renderingModeOf(objc::send(item, TI::selectedImage)));
@@ -121,10 +119,10 @@ struct UITabBarItem_KZT::Impl {
         }
         if (name == KZTTabBarItemBadgeValuePropertyName) return objc::send(item, TI::badgeValue);
         if (name == KZTTabBarItemTitlePositionAdjustmentPropertyName)
-            return bars::boxOffset(objc::send(self, S::kzt_titlePositionAdjustmentForTabBarItem, object));
-        if (name == KZTTabBarItemBadgeColorPropertyName) return objc::send(self, S::kzt_badgeColorForTabBarItem, object);
+            return bars::boxOffset(objc::send(self, UITabBarItem_KZT::sel::kzt_titlePositionAdjustmentForTabBarItem, object));
+        if (name == KZTTabBarItemBadgeColorPropertyName) return objc::send(self, UITabBarItem_KZT::sel::kzt_badgeColorForTabBarItem, object);
         if (name == KZTTabBarBadgeTextAttributesEncodedStringPropertyName)
-            return objc::send(self, S::kzt_encodedBadgeTextAttributesForTabBarItem, object);
+            return objc::send(self, UITabBarItem_KZT::sel::kzt_encodedBadgeTextAttributesForTabBarItem, object);
         return KZTBaseValueForProperty(self, UITabBarItem::class_(), name, object);
     }
 };
@@ -149,7 +147,7 @@ OBJC_CATEGORY(UITabBarItem, KZT) {
         OBJC_CLASS_METHOD(kzt_badgeColorForTabBarItem),
         OBJC_CLASS_METHOD(kzt_badgeTextAttributesPerStateForBarItem),
         OBJC_CLASS_METHOD(kzt_encodedBadgeTextAttributesForTabBarItem),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

@@ -3,47 +3,45 @@
 #include "Encoders/Bars/KZTDefaultAppearanceCatalog.h"
 
 namespace {
-using State = UITabBarItemStateAppearance;
-using PS = UITabBarItemStateAppearance_KZT::sel;
-State* defaultOf(long style, unsigned long state) { return KZTDefaultAppearanceCatalog::defaultTabBarItemStateAppearance(style, state); }
+UITabBarItemStateAppearance* defaultOf(long style, unsigned long state) { return KZTDefaultAppearanceCatalog::defaultTabBarItemStateAppearance(style, state); }
 // An absent default reads as absent values and zero offsets.
 template <class R>
-R read(State* s, R (State::*getter)()) {
+R read(UITabBarItemStateAppearance* s, R (UITabBarItemStateAppearance::*getter)()) {
     return s ? (s->*getter)() : R{};
 }
 }  // namespace
 
 struct UITabBarItemStateAppearance_KZT::Impl {
-    static bool kzt_isDefaultTitleTextAttributesForStyle_state(State* self, long style, unsigned long state) {
-        return KZTSameAttributes(read(self, &State::titleTextAttributes), read(defaultOf(style, state), &State::titleTextAttributes));
+    static bool kzt_isDefaultTitleTextAttributesForStyle_state(UITabBarItemStateAppearance* self, long style, unsigned long state) {
+        return KZTSameAttributes(read(self, &UITabBarItemStateAppearance::titleTextAttributes), read(defaultOf(style, state), &UITabBarItemStateAppearance::titleTextAttributes));
     }
-    static bool kzt_isDefaultTitlePositionAdjustmentForStyle_state(State* self, long style, unsigned long state) {
-        return KZTSameOffset(read(self, &State::titlePositionAdjustment), read(defaultOf(style, state), &State::titlePositionAdjustment));
+    static bool kzt_isDefaultTitlePositionAdjustmentForStyle_state(UITabBarItemStateAppearance* self, long style, unsigned long state) {
+        return KZTSameOffset(read(self, &UITabBarItemStateAppearance::titlePositionAdjustment), read(defaultOf(style, state), &UITabBarItemStateAppearance::titlePositionAdjustment));
     }
-    static bool kzt_isDefaultIconColorForStyle_state(State* self, long style, unsigned long state) {
-        Ref<UIColor> mine = read(self, &State::iconColor), theirs = read(defaultOf(style, state), &State::iconColor);
+    static bool kzt_isDefaultIconColorForStyle_state(UITabBarItemStateAppearance* self, long style, unsigned long state) {
+        Ref<UIColor> mine = read(self, &UITabBarItemStateAppearance::iconColor), theirs = read(defaultOf(style, state), &UITabBarItemStateAppearance::iconColor);
         return KZTSameColor(mine, theirs);
     }
-    static bool kzt_isDefaultBadgePositionAdjustmentForStyle_state(State* self, long style, unsigned long state) {
-        return KZTSameOffset(read(self, &State::badgePositionAdjustment), read(defaultOf(style, state), &State::badgePositionAdjustment));
+    static bool kzt_isDefaultBadgePositionAdjustmentForStyle_state(UITabBarItemStateAppearance* self, long style, unsigned long state) {
+        return KZTSameOffset(read(self, &UITabBarItemStateAppearance::badgePositionAdjustment), read(defaultOf(style, state), &UITabBarItemStateAppearance::badgePositionAdjustment));
     }
-    static bool kzt_isDefaultBadgeBackgroundColorForStyle_state(State* self, long style, unsigned long state) {
-        Ref<UIColor> mine = read(self, &State::badgeBackgroundColor), theirs = read(defaultOf(style, state), &State::badgeBackgroundColor);
+    static bool kzt_isDefaultBadgeBackgroundColorForStyle_state(UITabBarItemStateAppearance* self, long style, unsigned long state) {
+        Ref<UIColor> mine = read(self, &UITabBarItemStateAppearance::badgeBackgroundColor), theirs = read(defaultOf(style, state), &UITabBarItemStateAppearance::badgeBackgroundColor);
         return KZTSameColor(mine, theirs);
     }
-    static bool kzt_isDefaultBadgeTextAttributesForStyle_state(State* self, long style, unsigned long state) {
-        return KZTSameAttributes(read(self, &State::badgeTextAttributes), read(defaultOf(style, state), &State::badgeTextAttributes));
+    static bool kzt_isDefaultBadgeTextAttributesForStyle_state(UITabBarItemStateAppearance* self, long style, unsigned long state) {
+        return KZTSameAttributes(read(self, &UITabBarItemStateAppearance::badgeTextAttributes), read(defaultOf(style, state), &UITabBarItemStateAppearance::badgeTextAttributes));
     }
-    static bool kzt_isDefaultBadgeTitlePositionAdjustmentForStyle_state(State* self, long style, unsigned long state) {
-        return KZTSameOffset(read(self, &State::badgeTitlePositionAdjustment),
-                             read(defaultOf(style, state), &State::badgeTitlePositionAdjustment));
+    static bool kzt_isDefaultBadgeTitlePositionAdjustmentForStyle_state(UITabBarItemStateAppearance* self, long style, unsigned long state) {
+        return KZTSameOffset(read(self, &UITabBarItemStateAppearance::badgeTitlePositionAdjustment),
+                             read(defaultOf(style, state), &UITabBarItemStateAppearance::badgeTitlePositionAdjustment));
     }
-    static bool kzt_isDefaultForStyle_state(State* self, long style, unsigned long state) {
+    static bool kzt_isDefaultForStyle_state(UITabBarItemStateAppearance* self, long style, unsigned long state) {
         if (!defaultOf(style, state)) return false;
-        for (const auto* predicate : {&PS::kzt_isDefaultTitleTextAttributesForStyle_state, &PS::kzt_isDefaultTitlePositionAdjustmentForStyle_state,
-                                      &PS::kzt_isDefaultIconColorForStyle_state, &PS::kzt_isDefaultBadgePositionAdjustmentForStyle_state,
-                                      &PS::kzt_isDefaultBadgeBackgroundColorForStyle_state, &PS::kzt_isDefaultBadgeTextAttributesForStyle_state,
-                                      &PS::kzt_isDefaultBadgeTitlePositionAdjustmentForStyle_state})
+        for (const auto* predicate : {&UITabBarItemStateAppearance_KZT::sel::kzt_isDefaultTitleTextAttributesForStyle_state, &UITabBarItemStateAppearance_KZT::sel::kzt_isDefaultTitlePositionAdjustmentForStyle_state,
+                                      &UITabBarItemStateAppearance_KZT::sel::kzt_isDefaultIconColorForStyle_state, &UITabBarItemStateAppearance_KZT::sel::kzt_isDefaultBadgePositionAdjustmentForStyle_state,
+                                      &UITabBarItemStateAppearance_KZT::sel::kzt_isDefaultBadgeBackgroundColorForStyle_state, &UITabBarItemStateAppearance_KZT::sel::kzt_isDefaultBadgeTextAttributesForStyle_state,
+                                      &UITabBarItemStateAppearance_KZT::sel::kzt_isDefaultBadgeTitlePositionAdjustmentForStyle_state})
             if (!objc::send(self, *predicate, style, state)) return false;
         return true;
     }

@@ -8,8 +8,6 @@ NSString* const KZTItemsIDsPropertyName = "kztItemsIDs"_ns;
 NSString* const KZTBarPositionPropertyName = "kztBarPosition"_ns;
 
 namespace {
-using TB = UIToolbar::sel;
-using PS = KZTObjectProtocol::sel;
 namespace bars = kzt::bars;
 }  // namespace
 
@@ -26,13 +24,13 @@ struct UIToolbar_KZT::Impl {
     static Ref<NSObject> kzt_valueForPropertyWithName_onObject(Class self, NSString* name, id object) {
         auto* bar = objc::dyn<UIToolbar>(static_cast<NSObject*>(object));
         if (bar) {
-            if (name == KZTItemsIDsPropertyName) return bars::identifiersOf(objc::send(bar, TB::items));
-            if (name == KZTBarPositionPropertyName) return NSInt(objc::send(bar, TB::barPosition));
-            if (name == KZTStandardAppearanceItemIDPropertyName) return KZTNonDefaultAppearanceIdentifier(objc::send(bar, TB::standardAppearance));
-            if (name == KZTCompactAppearanceItemIDPropertyName) return KZTNonDefaultAppearanceIdentifier(objc::send(bar, TB::compactAppearance));
+            if (name == KZTItemsIDsPropertyName) return bars::identifiersOf(objc::send(bar, UIToolbar::sel::items));
+            if (name == KZTBarPositionPropertyName) return NSInt(objc::send(bar, UIToolbar::sel::barPosition));
+            if (name == KZTStandardAppearanceItemIDPropertyName) return KZTNonDefaultAppearanceIdentifier(objc::send(bar, UIToolbar::sel::standardAppearance));
+            if (name == KZTCompactAppearanceItemIDPropertyName) return KZTNonDefaultAppearanceIdentifier(objc::send(bar, UIToolbar::sel::compactAppearance));
             if (bars::systemIsAtLeast15()) {
-                if (name == KZTScrollEdgeAppearanceItemIDPropertyName && bars::responds(bar, TB::scrollEdgeAppearance.sel()))
-                    return KZTNonDefaultAppearanceIdentifier(objc::send(bar, TB::scrollEdgeAppearance));
+                if (name == KZTScrollEdgeAppearanceItemIDPropertyName && bars::responds(bar, UIToolbar::sel::scrollEdgeAppearance.sel()))
+                    return KZTNonDefaultAppearanceIdentifier(objc::send(bar, UIToolbar::sel::scrollEdgeAppearance));
                 if (name == KZTCompactScrollEdgeAppearanceItemIDPropertyName)
                     return KZTNonDefaultAppearanceIdentifier(bars::sendIfAnswered(bar, "compactScrollEdgeAppearance"));
             }
@@ -44,7 +42,7 @@ struct UIToolbar_KZT::Impl {
 OBJC_CATEGORY(UIToolbar, KZT) {
     using Impl = UIToolbar_KZT::Impl;
     objc::methods(cls, {
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

@@ -6,27 +6,24 @@
 #include "Encoders/Bars/UINavigationBarAppearance+KZT.h"
 
 namespace {
-using A = UIToolbarAppearance;
-using TA = UIToolbarAppearance::sel;
-using PS = KZTObjectProtocol::sel;
 namespace bars = kzt::bars;
 }  // namespace
 
 struct UIToolbarAppearance_KZT::Impl {
-    static bool kzt_isDefault(A* self) {
+    static bool kzt_isDefault(UIToolbarAppearance* self) {
         return objc::send(self, NSObject::sel::isEqual, static_cast<id>(KZTDefaultAppearanceCatalog::defaultToolbarAppearance()));
     }
     static Ref<NSArray> kzt_propertyDescriptions(Class self) {
         Ref<NSArray> own = NSArray::of(bars::describeString(KZTButtonAppearanceIdPropertyName),
                                        bars::describeString(KZTDoneButtonAppearanceIdPropertyName));
-        Ref<NSArray> base = KZTBasePropertyDescriptions(self, A::class_());
+        Ref<NSArray> base = KZTBasePropertyDescriptions(self, UIToolbarAppearance::class_());
         return own->arrayByAddingObjectsFromArray(base);
     }
     static Ref<NSObject> kzt_valueForPropertyWithName_onObject(Class self, NSString* name, id object) {
-        auto* a = objc::dyn<A>(static_cast<NSObject*>(object));
-        if (a && name == KZTButtonAppearanceIdPropertyName) return KZTNonDefaultAppearanceIdentifier(objc::send(a, TA::buttonAppearance));
-        if (a && name == KZTDoneButtonAppearanceIdPropertyName) return KZTNonDefaultAppearanceIdentifier(objc::send(a, TA::doneButtonAppearance));
-        return KZTBaseValueForProperty(self, A::class_(), name, object);
+        auto* a = objc::dyn<UIToolbarAppearance>(static_cast<NSObject*>(object));
+        if (a && name == KZTButtonAppearanceIdPropertyName) return KZTNonDefaultAppearanceIdentifier(objc::send(a, UIToolbarAppearance::sel::buttonAppearance));
+        if (a && name == KZTDoneButtonAppearanceIdPropertyName) return KZTNonDefaultAppearanceIdentifier(objc::send(a, UIToolbarAppearance::sel::doneButtonAppearance));
+        return KZTBaseValueForProperty(self, UIToolbarAppearance::class_(), name, object);
     }
 };
 
@@ -35,7 +32,7 @@ OBJC_CATEGORY(UIToolbarAppearance, KZT) {
     using sel = UIToolbarAppearance_KZT::sel;
     objc::methods(cls, {
         OBJC_METHOD(kzt_isDefault),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

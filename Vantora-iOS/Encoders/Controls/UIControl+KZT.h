@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Encoders/Protocol/KZTObjectProtocol.h"
+#include "Encoders/Values/UIControl+KZTStateLists.h"
 #include "UIKit/UIControl.h"
 
 extern OBJC_EXPORT NSString* const KZTControlIsMenuPresentedPropertyName;  // "kztControlIsMenuPresented"
@@ -27,6 +28,3 @@ struct UIControl_KZT {
     struct Impl;
 };
 
-inline Ref<NSArray> KZTControlStatesForTextAttributes() {
-    return objc::send(UIControl::class_(), UIControl_KZT::sel::kzt_controlStatesForTextAttributes);
-}

@@ -19,8 +19,6 @@ NSString* const kItem = "kztLayoutAttributesIndexPathItem"_ns;
 NSString* const kCategory = "kztLayoutAttributesRepresentedElementCategory"_ns;
 NSString* const kKind = "kztLayoutAttributesRepresentedElementKind"_ns;
 
-using PS = KZTObjectProtocol::sel;
-using A = UICollectionViewLayoutAttributes::sel;
 }  // namespace
 
 struct UICollectionReusableView_KZT::Impl {
@@ -51,14 +49,14 @@ struct UICollectionReusableView_KZT::Impl {
         auto* a = objc::dyn<UICollectionViewLayoutAttributes>(found.get());
         Ref<NSIndexPath> path = a ? a->indexPath() : nullptr;
         if (name == KZTLayoutAttributesFramePropertyName) return NSValue::valueWith(a ? a->frame() : CGRectZero);
-        if (name == kCenter) return NSValue::valueWith(a ? CGPoint(objc::send(a, A::center)) : CGPointZero);
+        if (name == kCenter) return NSValue::valueWith(a ? CGPoint(objc::send(a, UICollectionViewLayoutAttributes::sel::center)) : CGPointZero);
         if (name == kSize) return NSValue::valueWith(a ? a->size() : CGSizeZero);
-        if (name == kTransform3D) return NSValue::valueWith(a ? CATransform3D(objc::send(a, A::transform3D)) : CATransform3D{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-        if (name == kBounds) return NSValue::valueWith(a ? CGRect(objc::send(a, A::bounds)) : CGRectZero);
-        if (name == kTransform) return NSValue::valueWith(a ? CGAffineTransform(objc::send(a, A::transform)) : CGAffineTransform{0, 0, 0, 0, 0, 0});
-        if (name == kAlpha) return NSDouble(a ? CGFloat(objc::send(a, A::alpha)) : 0);
+        if (name == kTransform3D) return NSValue::valueWith(a ? CATransform3D(objc::send(a, UICollectionViewLayoutAttributes::sel::transform3D)) : CATransform3D{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        if (name == kBounds) return NSValue::valueWith(a ? CGRect(objc::send(a, UICollectionViewLayoutAttributes::sel::bounds)) : CGRectZero);
+        if (name == kTransform) return NSValue::valueWith(a ? CGAffineTransform(objc::send(a, UICollectionViewLayoutAttributes::sel::transform)) : CGAffineTransform{0, 0, 0, 0, 0, 0});
+        if (name == kAlpha) return NSDouble(a ? CGFloat(objc::send(a, UICollectionViewLayoutAttributes::sel::alpha)) : 0);
         if (name == kZIndex) return NSInt(a ? a->zIndex() : 0);
-        if (name == kIsHidden) return NSBool(a && objc::send(a, A::isHidden));
+        if (name == kIsHidden) return NSBool(a && objc::send(a, UICollectionViewLayoutAttributes::sel::isHidden));
         if (name == kSection) return NSNumber::numberWithUnsignedInteger(path ? static_cast<unsigned long>(path->sectionValue()) : 0);
         if (name == kItem) return NSNumber::numberWithUnsignedInteger(path ? static_cast<unsigned long>(path->rowValue()) : 0);
         if (name == kCategory) return NSNumber::numberWithUnsignedInteger(a ? a->representedElementCategory() : 0);
@@ -70,7 +68,7 @@ struct UICollectionReusableView_KZT::Impl {
 OBJC_CATEGORY(UICollectionReusableView, KZT) {
     using Impl = UICollectionReusableView_KZT::Impl;
     objc::methods(cls, {
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

@@ -19,10 +19,7 @@ NSString* const KZTServiceConstraintIdentifier = "kzt_service_constraint"_ns;
 
 namespace {
 
-using S = UICollectionView_KZT::sel;
 using CV = UICollectionView::sel;
-using PS = KZTObjectProtocol::sel;
-using VS = UIView_KZT::sel;
 using NC = NSLayoutConstraint::sel;
 
 struct Question {
@@ -55,11 +52,11 @@ void keepPriority(id item, NSLayoutConstraint* c) {
     UIView* view = objc::dyn<UIView>(item);
     if (auto* guide = objc::dyn<UILayoutGuide>(item)) view = guide->owningView();
     if (!view) return;
-    Ref<NSDictionary> old = objc::send(view, VS::kzt_deprioritizedConstraints);
+    Ref<NSDictionary> old = objc::send(view, UIView_KZT::sel::kzt_deprioritizedConstraints);
     Ref<NSMutableDictionary> map = old ? NSMutableDictionary::dictionaryWithDictionary(old) : NSMutableDictionary::dictionary();
     Ref<NSString> cid = kzt_id(c);
     if (!map->objectForKey(cid)) map->setObject(NSNumber::numberWithFloat(c->priority()), cid);
-    objc::send(view, VS::setKzt_deprioritizedConstraints, map.get());
+    objc::send(view, UIView_KZT::sel::setKzt_deprioritizedConstraints, map.get());
 }
 
 }  // namespace
@@ -102,7 +99,7 @@ struct UICollectionView_KZT::Impl {
         Ref<NSObject> d = self->delegate();
         if (!d) return out;
         Ref<NSObject> ds = objc::send(self, CV::dataSource);
-        if (ds && !objc::send(self, S::kzt_isDataSourceLoaded)) return out;
+        if (ds && !objc::send(self, UICollectionView_KZT::sel::kzt_isDataSourceLoaded)) return out;
         Ref<UICollectionViewLayout> layout = self->collectionViewLayout();
         if (!isFlow(layout.get())) return out;
         long sections = self->numberOfSections();
@@ -148,7 +145,7 @@ struct UICollectionView_KZT::Impl {
     }
     static void stretch(UICollectionView* self) {
         Class viewClass = UIView::class_();
-        auto& between = VS::kzt_constraintsBetweenFirstView_andSecondView_withAttribute;
+        auto& between = UIView_KZT::sel::kzt_constraintsBetweenFirstView_andSecondView_withAttribute;
         Ref<NSSet> own = objc::send(viewClass, between, static_cast<UIView*>(self), static_cast<UIView*>(nullptr), long(NSLayoutAttributeWidth));
         Ref<NSMutableSet> set = NSMutableSet::set();
         for (auto& c : own->items()) set->addObject(c);
@@ -166,14 +163,14 @@ struct UICollectionView_KZT::Impl {
             }
             // A width constraint added by an earlier stretch of this capture goes first: the map below
             // replaces its entry, so nothing would take it away, and two required widths would clash.
-            if (Ref<NSDictionary> earlier = objc::send(self, VS::kzt_serviceConstraints))
+            if (Ref<NSDictionary> earlier = objc::send(self, UIView_KZT::sel::kzt_serviceConstraints))
                 for (NSLayoutConstraint* c : self->constraints()->of<NSLayoutConstraint>())
                     if (earlier->objectForKey(kzt_id(c))) objc::send(c, NC::setActive, false);
             Ref<NSLayoutConstraint> width = objc::send(self->widthAnchor(), NSLayoutAnchor::sel::constraintEqualToConstant, content.width);
             objc::send(width.get(), NC::setActive, true);
             objc::send(width.get(), NC::setIdentifier, KZTServiceConstraintIdentifier);
             Ref<NSDictionary> service = NSDictionary::dictionaryWithPairs({{kzt_id(width.get()), NSNumber::numberWithFloat(width->priority())}});
-            objc::send(self, VS::setKzt_serviceConstraints, service.get());
+            objc::send(self, UIView_KZT::sel::setKzt_serviceConstraints, service.get());
             objc::objc_setAssociatedObject(self, kStretchedKey.sel(), NSBool(true), objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
         } else {
             CGRect f = self->frame();
@@ -195,11 +192,11 @@ struct UICollectionView_KZT::Impl {
     }
     // Post-capture: the scroll view's step (viewport, frame), then the constraint stretch undone.
     static void kzt_postCapture(UICollectionView* self) {
-        objc::sendSuper(self, UICollectionView::class_(), VS::kzt_postCapture);
+        objc::sendSuper(self, UICollectionView::class_(), UIView_KZT::sel::kzt_postCapture);
         if (!objc::objc_getAssociatedObject(self, kStretchedKey.sel())) return;
         objc::objc_setAssociatedObject(self, kStretchedKey.sel(), nullptr, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
         UIView* root = self->superview() ? self->superview() : self;
-        objc::send(root, VS::kzt_restoreSubviewsConstraintsIfNeeded);
+        objc::send(root, UIView_KZT::sel::kzt_restoreSubviewsConstraintsIfNeeded);
     }
 
     // Descriptions.
@@ -219,7 +216,7 @@ struct UICollectionView_KZT::Impl {
         return KZTBaseValueForProperty(self, UICollectionView::class_(), name, object);
     }
     static Ref<NSArray> kzt_lightweightPropertyDescriptions(Class self) {
-        Ref<NSArray> base = objc::sendSuper(self, objc::object_getClass(UICollectionView::class_()), PS::kzt_lightweightPropertyDescriptions);
+        Ref<NSArray> base = objc::sendSuper(self, objc::object_getClass(UICollectionView::class_()), KZTObjectProtocol::sel::kzt_lightweightPropertyDescriptions);
         return KZTAppendPropertyDescriptions(
             base, {KZTPropertyDescription(KZTLayoutAttributesPropertyName, "NSDictionary"_ns, KZTLogicalPropertyTypeCustom, KZTPropertyFormatCustom),
                    KZTPropertyDescription(KZTFlowLayoutCollectionViewContentSizePropertyName, "CGSize"_ns, KZTLogicalPropertyTypeSize,
@@ -227,10 +224,10 @@ struct UICollectionView_KZT::Impl {
     }
     static Ref<NSObject> kzt_valueForLightweightPropertyWithName_onObject(Class self, NSString* name, id object) {
         if (auto* cv = objc::dyn<UICollectionView>(object)) {
-            if (name == KZTLayoutAttributesPropertyName) return objc::send(cv, S::flowLayoutAttributes);
-            if (name == KZTFlowLayoutCollectionViewContentSizePropertyName) return NSValue::valueWith(CGSize(objc::send(cv, S::flowLayoutCollectionViewContentSize)));
+            if (name == KZTLayoutAttributesPropertyName) return objc::send(cv, UICollectionView_KZT::sel::flowLayoutAttributes);
+            if (name == KZTFlowLayoutCollectionViewContentSizePropertyName) return NSValue::valueWith(CGSize(objc::send(cv, UICollectionView_KZT::sel::flowLayoutCollectionViewContentSize)));
         }
-        return objc::sendSuper(self, objc::object_getClass(UICollectionView::class_()), PS::kzt_valueForLightweightPropertyWithName_onObject, name, object);
+        return objc::sendSuper(self, objc::object_getClass(UICollectionView::class_()), KZTObjectProtocol::sel::kzt_valueForLightweightPropertyWithName_onObject, name, object);
     }
 };
 
@@ -247,12 +244,12 @@ OBJC_CATEGORY(UICollectionView, KZT) {
         OBJC_METHOD(flowLayoutAttributes),
         OBJC_METHOD(flowLayoutCollectionViewContentSize),
         OBJC_METHOD(kzt_isDataSourceLoaded),
-        objc::method<&Impl::kzt_instanceMethodsResultsDescriptions>(PS::kzt_instanceMethodsResultsDescriptions),
+        objc::method<&Impl::kzt_instanceMethodsResultsDescriptions>(KZTObjectProtocol::sel::kzt_instanceMethodsResultsDescriptions),
         objc::method<&Impl::kzt_resizeIfNeeded>(UIScrollView_KZT::sel::kzt_resizeIfNeeded),
-        objc::method<&Impl::kzt_postCapture>(VS::kzt_postCapture),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
-        objc::classMethod<&Impl::kzt_lightweightPropertyDescriptions>(PS::kzt_lightweightPropertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForLightweightPropertyWithName_onObject>(PS::kzt_valueForLightweightPropertyWithName_onObject),
+        objc::method<&Impl::kzt_postCapture>(UIView_KZT::sel::kzt_postCapture),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_lightweightPropertyDescriptions>(KZTObjectProtocol::sel::kzt_lightweightPropertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForLightweightPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForLightweightPropertyWithName_onObject),
     });
 }

@@ -7,8 +7,6 @@ NSString* const KZTCollectionViewCellBackgroundViewPropertyName = "kztCollection
 NSString* const KZTCollectionViewCellSelectedBackgroundViewPropertyName = "kztCollectionViewCellSelectedBackgroundView"_ns;
 
 namespace {
-using PS = KZTObjectProtocol::sel;
-using S = UICollectionViewCell_KZT::sel;
 }  // namespace
 
 struct UICollectionViewCell_KZT::Impl {
@@ -26,7 +24,7 @@ struct UICollectionViewCell_KZT::Impl {
     }
     static Ref<NSObject> kzt_valueForPropertyWithName_onObject(Class self, NSString* name, id object) {
         if (auto* cell = objc::dyn<UICollectionViewCell>(object)) {
-            if (name == KZTCollectionViewCellContentViewPropertyName) return Ref<NSObject>(objc::send(cell, S::kzt_existingContentView));
+            if (name == KZTCollectionViewCellContentViewPropertyName) return Ref<NSObject>(objc::send(cell, UICollectionViewCell_KZT::sel::kzt_existingContentView));
             if (name == KZTCollectionViewCellBackgroundViewPropertyName)
                 return Ref<NSObject>(objc::send(cell, UICollectionViewCell::sel::backgroundView));
             if (name == KZTCollectionViewCellSelectedBackgroundViewPropertyName)
@@ -41,7 +39,7 @@ OBJC_CATEGORY(UICollectionViewCell, KZT) {
     using sel = UICollectionViewCell_KZT::sel;
     objc::methods(cls, {
         OBJC_METHOD(kzt_existingContentView),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

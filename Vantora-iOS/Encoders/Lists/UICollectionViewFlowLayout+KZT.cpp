@@ -10,9 +10,6 @@
 
 namespace {
 
-using S = UICollectionViewFlowLayout_KZT::sel;
-using PS = KZTObjectProtocol::sel;
-using L = UICollectionViewLayout::sel;
 using FL = UICollectionViewFlowLayout::sel;
 using Attrs = UICollectionViewLayoutAttributes;
 
@@ -65,41 +62,41 @@ struct UICollectionViewFlowLayout_KZT::Impl {
     static void swizzleLayoutAttributes(Class cls, NSString* tag) {
         Ref<NSString> side(tag);
         auto elements = std::make_shared<objc::Imp<Ref<NSArray>(CGRect)>>();
-        *elements = KZTReplaceMethodWithBlock(cls, L::layoutAttributesForElementsInRect, [elements, side](id self, CGRect rect) {
-            Ref<NSArray> answer = (*elements)(self, L::layoutAttributesForElementsInRect, rect);
+        *elements = KZTReplaceMethodWithBlock(cls, UICollectionViewLayout::sel::layoutAttributesForElementsInRect, [elements, side](id self, CGRect rect) {
+            Ref<NSArray> answer = (*elements)(self, UICollectionViewLayout::sel::layoutAttributesForElementsInRect, rect);
             if (answer)
                 for (Attrs* a : answer->of<Attrs>()) record(self, side.get(), a->representedElementCategory(), a);
             return answer;
         });
         auto item = std::make_shared<objc::Imp<Ref<Attrs>(NSIndexPath*)>>();
-        *item = KZTReplaceMethodWithBlock(cls, L::layoutAttributesForItemAtIndexPath, [item, side](id self, NSIndexPath* p) {
-            Ref<Attrs> answer = (*item)(self, L::layoutAttributesForItemAtIndexPath, p);
+        *item = KZTReplaceMethodWithBlock(cls, UICollectionViewLayout::sel::layoutAttributesForItemAtIndexPath, [item, side](id self, NSIndexPath* p) {
+            Ref<Attrs> answer = (*item)(self, UICollectionViewLayout::sel::layoutAttributesForItemAtIndexPath, p);
             record(self, side.get(), UICollectionElementCategoryCell, answer.get());
             return answer;
         });
         auto supplementary = std::make_shared<objc::Imp<Ref<Attrs>(NSString*, NSIndexPath*)>>();
-        *supplementary = KZTReplaceMethodWithBlock(cls, L::layoutAttributesForSupplementaryViewOfKind_atIndexPath,
+        *supplementary = KZTReplaceMethodWithBlock(cls, UICollectionViewLayout::sel::layoutAttributesForSupplementaryViewOfKind_atIndexPath,
                                                    [supplementary, side](id self, NSString* kind, NSIndexPath* p) {
                                                        Ref<Attrs> answer =
-                                                           (*supplementary)(self, L::layoutAttributesForSupplementaryViewOfKind_atIndexPath, kind, p);
+                                                           (*supplementary)(self, UICollectionViewLayout::sel::layoutAttributesForSupplementaryViewOfKind_atIndexPath, kind, p);
                                                        record(self, side.get(), UICollectionElementCategorySupplementaryView, answer.get());
                                                        return answer;
                                                    });
         auto decoration = std::make_shared<objc::Imp<Ref<Attrs>(NSString*, NSIndexPath*)>>();
-        *decoration = KZTReplaceMethodWithBlock(cls, L::layoutAttributesForDecorationViewOfKind_atIndexPath,
+        *decoration = KZTReplaceMethodWithBlock(cls, UICollectionViewLayout::sel::layoutAttributesForDecorationViewOfKind_atIndexPath,
                                                 [decoration, side](id self, NSString* kind, NSIndexPath* p) {
-                                                    Ref<Attrs> answer = (*decoration)(self, L::layoutAttributesForDecorationViewOfKind_atIndexPath, kind, p);
+                                                    Ref<Attrs> answer = (*decoration)(self, UICollectionViewLayout::sel::layoutAttributesForDecorationViewOfKind_atIndexPath, kind, p);
                                                     record(self, side.get(), UICollectionElementCategoryDecorationView, answer.get());
                                                     return answer;
                                                 });
     }
     // A new layout pass: what earlier passes recorded goes.
     static void prepareLayout(UICollectionViewFlowLayout* self) {
-        for (const auto* setter : {&S::setKzt_originalCellAttributes, &S::setKzt_subclassCellAttributes, &S::setKzt_originalSupplementaryViewsAttributes,
-                                   &S::setKzt_subclassSupplementaryViewsAttributes, &S::setKzt_originalDecorationViewsAttributes,
-                                   &S::setKzt_subclassDecorationViewsAttributes})
+        for (const auto* setter : {&UICollectionViewFlowLayout_KZT::sel::setKzt_originalCellAttributes, &UICollectionViewFlowLayout_KZT::sel::setKzt_subclassCellAttributes, &UICollectionViewFlowLayout_KZT::sel::setKzt_originalSupplementaryViewsAttributes,
+                                   &UICollectionViewFlowLayout_KZT::sel::setKzt_subclassSupplementaryViewsAttributes, &UICollectionViewFlowLayout_KZT::sel::setKzt_originalDecorationViewsAttributes,
+                                   &UICollectionViewFlowLayout_KZT::sel::setKzt_subclassDecorationViewsAttributes})
             objc::send(self, *setter, static_cast<NSMutableDictionary*>(nullptr));
-        previousPrepareLayout(self, L::prepareLayout);
+        previousPrepareLayout(self, UICollectionViewLayout::sel::prepareLayout);
     }
 
     // The six dictionaries, made empty on first read.
@@ -156,7 +153,7 @@ struct UICollectionViewFlowLayout_KZT::Impl {
     }
     static Ref<NSDictionary> kzt_allLayoutAttributes(UICollectionViewFlowLayout* self) {
         auto out = NSMutableDictionary::dictionary();
-        for (unsigned long c : {0ul, 2ul, 1ul}) out->addEntriesFromDictionary(objc::send(self, S::kzt_layoutAttributesWithCategory, c));
+        for (unsigned long c : {0ul, 2ul, 1ul}) out->addEntriesFromDictionary(objc::send(self, UICollectionViewFlowLayout_KZT::sel::kzt_layoutAttributesWithCategory, c));
         return out;
     }
 
@@ -201,7 +198,7 @@ OBJC_CATEGORY_LOAD(UICollectionViewFlowLayout, KZT) {
     using Impl = UICollectionViewFlowLayout_KZT::Impl;
     Impl::swizzleLayoutAttributes(cls, "original"_ns);
     for (Class sub : strictSubclasses(cls)) Impl::swizzleLayoutAttributes(sub, "subclass"_ns);
-    Impl::previousPrepareLayout = KZTReplaceMethod<&Impl::prepareLayout>(cls, L::prepareLayout);
+    Impl::previousPrepareLayout = KZTReplaceMethod<&Impl::prepareLayout>(cls, UICollectionViewLayout::sel::prepareLayout);
 }
 
 OBJC_CATEGORY(UICollectionViewFlowLayout, KZT) {
@@ -222,7 +219,7 @@ OBJC_CATEGORY(UICollectionViewFlowLayout, KZT) {
         objc::method<&Impl::set<&sel::kzt_subclassDecorationViewsAttributes>>(sel::setKzt_subclassDecorationViewsAttributes),
         OBJC_METHOD(kzt_layoutAttributesWithCategory),
         OBJC_METHOD(kzt_allLayoutAttributes),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

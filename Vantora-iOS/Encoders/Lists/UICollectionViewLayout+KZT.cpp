@@ -6,8 +6,6 @@
 #include "UIKit/UICollectionViewLayout.h"
 
 namespace {
-using PS = KZTObjectProtocol::sel;
-using L = UICollectionViewLayout::sel;
 }  // namespace
 
 struct UICollectionViewLayout_KZT::Impl {
@@ -19,7 +17,7 @@ struct UICollectionViewLayout_KZT::Impl {
     }
     static Ref<NSObject> initWithCoder(UICollectionViewLayout* self, NSCoder* coder) {
         ::kzt_setUpObservation(self);
-        return previousInitWithCoder(self, L::initWithCoder, coder);
+        return previousInitWithCoder(self, UICollectionViewLayout::sel::initWithCoder, coder);
     }
     static Ref<NSArray> kzt_propertyDescriptions(Class) { return NSArray::array(); }
     static Ref<NSObject> kzt_valueForPropertyWithName_onObject(Class, NSString*, id) { return nullptr; }
@@ -28,14 +26,14 @@ struct UICollectionViewLayout_KZT::Impl {
 OBJC_CATEGORY_LOAD(UICollectionViewLayout, KZT) {
     using Impl = UICollectionViewLayout_KZT::Impl;
     Impl::previousInit = KZTReplaceMethod<&Impl::init>(cls, NSObject::sel::init);
-    Impl::previousInitWithCoder = KZTReplaceMethod<&Impl::initWithCoder>(cls, L::initWithCoder);
+    Impl::previousInitWithCoder = KZTReplaceMethod<&Impl::initWithCoder>(cls, UICollectionViewLayout::sel::initWithCoder);
 }
 
 OBJC_CATEGORY(UICollectionViewLayout, KZT) {
     using Impl = UICollectionViewLayout_KZT::Impl;
     objc::class_addProtocol(cls, KZTObjectProtocol::protocol());
     objc::methods(cls, {
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

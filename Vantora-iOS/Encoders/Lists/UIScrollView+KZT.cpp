@@ -19,9 +19,6 @@ NSString* const KZTOriginalFramePropertyName = "kztOriginalFrame"_ns;
 
 namespace {
 
-using S = UIScrollView_KZT::sel;
-using VS = UIView_KZT::sel;
-using PS = KZTObjectProtocol::sel;
 using SV = UIScrollView::sel;
 
 void setAssociated(id self, SEL key, const Ref<objc_object>& value,
@@ -46,22 +43,22 @@ struct UIScrollView_KZT::Impl {
 
     static void kzt_setUpObservation(UIScrollView* self) {
         objc::sendSuper(self, UIScrollView::class_(), NSObject_KZT::sel::kzt_setUpObservation);
-        objc::send(self, VS::kzt_setUpPreCaptureObservation);
-        objc::send(self, VS::kzt_setUpPostCaptureObservation);
+        objc::send(self, UIView_KZT::sel::kzt_setUpPreCaptureObservation);
+        objc::send(self, UIView_KZT::sel::kzt_setUpPostCaptureObservation);
     }
     static void kzt_preCapture(UIScrollView* self) {
-        objc::send(self, S::setKzt_initialContentInset, self->contentInset());
-        objc::send(self, S::setKztViewportFrame, NSValue::valueWith(self->frame()));
+        objc::send(self, UIScrollView_KZT::sel::setKzt_initialContentInset, self->contentInset());
+        objc::send(self, UIScrollView_KZT::sel::setKztViewportFrame, NSValue::valueWith(self->frame()));
     }
     static void kzt_postCapture(UIScrollView* self) {
-        objc::send(self, S::setKztViewportFrame, static_cast<NSValue*>(nullptr));
-        CGRect saved = objc::send(self, S::kzt_originalFrame);
+        objc::send(self, UIScrollView_KZT::sel::setKztViewportFrame, static_cast<NSValue*>(nullptr));
+        CGRect saved = objc::send(self, UIScrollView_KZT::sel::kzt_originalFrame);
         if (CGRectEqualToRect(saved, CGRectZero)) return;
         if (!CGRectEqualToRect(saved, self->frame())) self->setFrame(saved);
     }
     static void kzt_forgetCaptureState(UIScrollView* self) {
-        objc::send(self, S::setKztContentOffset, static_cast<NSValue*>(nullptr));
-        if (!CGRectEqualToRect(objc::send(self, S::kzt_originalFrame), CGRectZero)) objc::send(self, S::setKzt_originalFrame, CGRectZero);
+        objc::send(self, UIScrollView_KZT::sel::setKztContentOffset, static_cast<NSValue*>(nullptr));
+        if (!CGRectEqualToRect(objc::send(self, UIScrollView_KZT::sel::kzt_originalFrame), CGRectZero)) objc::send(self, UIScrollView_KZT::sel::setKzt_originalFrame, CGRectZero);
     }
     static bool kzt_isHorizontalScrollDirection(UIScrollView* self) {
         CGSize c = self->contentSize();
@@ -89,28 +86,28 @@ struct UIScrollView_KZT::Impl {
         Ref<UIView> view = objc::send(controller, UIViewController::sel::viewIfLoaded);
         CGFloat height = view ? view->frame().size.height : 0;
         CGFloat gap = height - CGRectGetMaxY(self->frame());
-        return !objc::send(self, S::kzt_bottomConstraint) && gap > 1;
+        return !objc::send(self, UIScrollView_KZT::sel::kzt_bottomConstraint) && gap > 1;
     }
     static void kzt_resizeIfNeeded(UIScrollView*) {}
 
     static CGRect kzt_originalFrame(UIScrollView* self) {
-        Ref<NSValue> v = associatedValue(self, S::kzt_originalFrame.sel());
+        Ref<NSValue> v = associatedValue(self, UIScrollView_KZT::sel::kzt_originalFrame.sel());
         return v ? v->value<CGRect>() : CGRectZero;
     }
     static void setKzt_originalFrame(UIScrollView* self, CGRect r) {
-        setAssociated(self, S::kzt_originalFrame.sel(), NSValue::valueWith(r), objc::OBJC_ASSOCIATION_RETAIN);
+        setAssociated(self, UIScrollView_KZT::sel::kzt_originalFrame.sel(), NSValue::valueWith(r), objc::OBJC_ASSOCIATION_RETAIN);
     }
-    static Ref<NSValue> kztContentOffset(UIScrollView* self) { return associatedValue(self, S::kztContentOffset.sel()); }
-    static void setKztContentOffset(UIScrollView* self, NSValue* v) { setAssociated(self, S::kztContentOffset.sel(), Ref<objc_object>(v)); }
+    static Ref<NSValue> kztContentOffset(UIScrollView* self) { return associatedValue(self, UIScrollView_KZT::sel::kztContentOffset.sel()); }
+    static void setKztContentOffset(UIScrollView* self, NSValue* v) { setAssociated(self, UIScrollView_KZT::sel::kztContentOffset.sel(), Ref<objc_object>(v)); }
     static UIEdgeInsets kzt_initialContentInset(UIScrollView* self) {
-        Ref<NSValue> v = associatedValue(self, S::kzt_initialContentInset.sel());
+        Ref<NSValue> v = associatedValue(self, UIScrollView_KZT::sel::kzt_initialContentInset.sel());
         return v ? v->value<UIEdgeInsets>() : UIEdgeInsetsZero;
     }
     static void setKzt_initialContentInset(UIScrollView* self, UIEdgeInsets i) {
-        setAssociated(self, S::kzt_initialContentInset.sel(), NSValue::valueWith(i));
+        setAssociated(self, UIScrollView_KZT::sel::kzt_initialContentInset.sel(), NSValue::valueWith(i));
     }
-    static Ref<NSValue> kztViewportFrame(UIScrollView* self) { return associatedValue(self, S::kztViewportFrame.sel()); }
-    static void setKztViewportFrame(UIScrollView* self, NSValue* v) { setAssociated(self, S::kztViewportFrame.sel(), Ref<objc_object>(v)); }
+    static Ref<NSValue> kztViewportFrame(UIScrollView* self) { return associatedValue(self, UIScrollView_KZT::sel::kztViewportFrame.sel()); }
+    static void setKztViewportFrame(UIScrollView* self, NSValue* v) { setAssociated(self, UIScrollView_KZT::sel::kztViewportFrame.sel(), Ref<objc_object>(v)); }
 
     static Ref<NSArray> kzt_propertyDescriptions(Class self) {
         Ref<NSArray> base = KZTBasePropertyDescriptions(self, UIScrollView::class_());
@@ -128,15 +125,15 @@ struct UIScrollView_KZT::Impl {
         auto* sv = objc::dyn<UIScrollView>(object);
         if (sv) {
             if (name == KZTContentOffsetPropertyName) {
-                if (Ref<NSValue> kept = objc::send(sv, S::kztContentOffset)) return kept;
+                if (Ref<NSValue> kept = objc::send(sv, UIScrollView_KZT::sel::kztContentOffset)) return kept;
                 return NSValue::valueWith(sv->contentOffset());
             }
-            if (name == KZTContentInsetPropertyName) return NSValue::valueWith(UIEdgeInsets(objc::send(sv, S::kzt_initialContentInset)));
+            if (name == KZTContentInsetPropertyName) return NSValue::valueWith(UIEdgeInsets(objc::send(sv, UIScrollView_KZT::sel::kzt_initialContentInset)));
             if (name == KZTContentInsetAdjustmentBehaviorPropertyName) return NSInt(sv->contentInsetAdjustmentBehavior());
             if (name == KZTAdjustedContentInsetPropertyName) return NSValue::valueWith(sv->adjustedContentInset());
-            if (name == KZTViewportFramePropertyName) return objc::send(sv, S::kztViewportFrame);
+            if (name == KZTViewportFramePropertyName) return objc::send(sv, UIScrollView_KZT::sel::kztViewportFrame);
             if (name == KZTOriginalFramePropertyName) {
-                CGRect r = objc::send(sv, S::kzt_originalFrame);
+                CGRect r = objc::send(sv, UIScrollView_KZT::sel::kzt_originalFrame);
                 return CGRectEqualToRect(r, CGRectZero) ? nullptr : Ref<NSObject>(NSValue::valueWith(r));
             }
         }
@@ -155,8 +152,8 @@ OBJC_CATEGORY(UIScrollView, KZT) {
     using sel = UIScrollView_KZT::sel;
     objc::methods(cls, {
         objc::method<&Impl::kzt_setUpObservation>(NSObject_KZT::sel::kzt_setUpObservation),
-        objc::method<&Impl::kzt_preCapture>(VS::kzt_preCapture),
-        objc::method<&Impl::kzt_postCapture>(VS::kzt_postCapture),
+        objc::method<&Impl::kzt_preCapture>(UIView_KZT::sel::kzt_preCapture),
+        objc::method<&Impl::kzt_postCapture>(UIView_KZT::sel::kzt_postCapture),
         OBJC_METHOD(kzt_isHorizontalScrollDirection),
         OBJC_METHOD(kzt_bottomConstraint),
         OBJC_METHOD(kzt_hasEmptyBottomSpace),
@@ -170,7 +167,7 @@ OBJC_CATEGORY(UIScrollView, KZT) {
         OBJC_METHOD(kztViewportFrame),
         OBJC_METHOD(setKztViewportFrame),
         OBJC_METHOD(kzt_forgetCaptureState),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

@@ -39,9 +39,6 @@ NSString* const kSectionContentInset = "kztSectionContentInset"_ns;
 NSString* const kReadableWidth = "kztCellLayoutMarginsFollowReadableWidth"_ns;
 NSString* const kStaticDataSource = "kztHasStaticDataSource"_ns;
 
-using S = UITableView_KZT::sel;
-using T = UITableView::sel;
-using PS = KZTObjectProtocol::sel;
 using Height = objc::Imp<CGFloat(UITableView*, NSIndexPath*)>;
 
 bool answers(NSObject* o, SEL s) { return o && objc::send(o, NSObject::sel::respondsToSelector, s); }
@@ -86,7 +83,7 @@ struct UITableView_KZT::Impl {
     // Hooks ------------------------------------------------------------------------------------------
     static Ref<UITableView> initWithFrame_style(UITableView* self, CGRect frame, long style) {
         ::kzt_setUpObservation(self);
-        return previousInit(self, T::initWithFrame_style, frame, style);
+        return previousInit(self, UITableView::sel::initWithFrame_style, frame, style);
     }
     static void record(UITableView* self, const objc::Sel<Ref<NSMapTable>()>& map, long section, UIView* view) {
         Ref<NSMapTable> table = objc::send(self, map);
@@ -94,18 +91,18 @@ struct UITableView_KZT::Impl {
         table->setObject(view, key.get());
     }
     static Ref<UIView> _delegateViewForHeaderInSection(UITableView* self, long section) {
-        Ref<UIView> view = previousHeaderView(self, T::_delegateViewForHeaderInSection, section);
-        record(self, S::kzt_viewForHeaderInSectionMapTable, section, view.get());
+        Ref<UIView> view = previousHeaderView(self, UITableView::sel::_delegateViewForHeaderInSection, section);
+        record(self, UITableView_KZT::sel::kzt_viewForHeaderInSectionMapTable, section, view.get());
         return view;
     }
     static Ref<UIView> _delegateViewForFooterInSection(UITableView* self, long section) {
-        Ref<UIView> view = previousFooterView(self, T::_delegateViewForFooterInSection, section);
-        record(self, S::kzt_viewForFooterInSectionMapTable, section, view.get());
+        Ref<UIView> view = previousFooterView(self, UITableView::sel::_delegateViewForFooterInSection, section);
+        record(self, UITableView_KZT::sel::kzt_viewForFooterInSectionMapTable, section, view.get());
         return view;
     }
     static void _setSectionContentInset(UITableView* self, UIEdgeInsets inset) {
-        previousSetSectionContentInset(self, T::_setSectionContentInset, inset);
-        objc::send(self, S::setKzt_sectionContentInset, NSValue::valueWith(inset));
+        previousSetSectionContentInset(self, UITableView::sel::_setSectionContentInset, inset);
+        objc::send(self, UITableView_KZT::sel::setKzt_sectionContentInset, NSValue::valueWith(inset));
     }
     static bool windowIsCapturing(UITableView* self) {
         static SEL capturing = objc::sel_registerName("kzt_capturing");
@@ -113,30 +110,30 @@ struct UITableView_KZT::Impl {
         return window && objc::class_respondsToSelector(objc::object_getClass(window), capturing) && objc::sendNamed<bool>(window, capturing);
     }
     static void _setShouldAdjustLayoutToDrawTopSeparator(UITableView* self, bool flag) {
-        if (!flag && self->style() != UITableViewStylePlain && windowIsCapturing(self) && objc::send(self, S::kzt_outerNavigationController))
+        if (!flag && self->style() != UITableViewStylePlain && windowIsCapturing(self) && objc::send(self, UITableView_KZT::sel::kzt_outerNavigationController))
             return;
-        previousSetTopSeparator(self, T::_setShouldAdjustLayoutToDrawTopSeparator, flag);
+        previousSetTopSeparator(self, UITableView::sel::_setShouldAdjustLayoutToDrawTopSeparator, flag);
     }
     static Ref<UITableViewCell> _createPreparedCellForRowAtIndexPath_willDisplay(UITableView* self, NSIndexPath* path, bool willDisplay) {
-        Ref<UITableViewCell> cell = previousPreparedCell(self, T::_createPreparedCellForRowAtIndexPath_willDisplay, path, willDisplay);
+        Ref<UITableViewCell> cell = previousPreparedCell(self, UITableView::sel::_createPreparedCellForRowAtIndexPath_willDisplay, path, willDisplay);
         if (cell) objc::send(cell.get(), UITableViewCell_KZT::sel::setKzt_forcePreparedIndexPath, path);
         return cell;
     }
     static void setDelegate(UITableView* self, id delegate) {
-        objc::send(self, S::kztWillSetDelegate, delegate);
+        objc::send(self, UITableView_KZT::sel::kztWillSetDelegate, delegate);
         previousSetDelegate(self, UIScrollView::sel::setDelegate, delegate);
     }
 
     // The row-height substitution, grafted once per delegate class.
     static void kztWillSetDelegate(UITableView*, id delegate) {
-        const SEL heightSel = T::tableView_heightForRowAtIndexPath.sel();
+        const SEL heightSel = UITableView::sel::tableView_heightForRowAtIndexPath.sel();
         if (!answers(static_cast<NSObject*>(delegate), heightSel)) return;
         Class cls = objc::send(delegate, NSObject::sel::class_);
         if (graftedClasses().count(cls) || graftedImps().count(objc::lookUpImp(cls, heightSel))) return;
         auto previous = std::make_shared<Height>();
         *previous = KZTReplaceMethodWithBlock<CGFloat(UITableView*, NSIndexPath*)>(
             cls, heightSel, [previous](id receiver, UITableView* table, NSIndexPath* path) -> CGFloat {
-                CGFloat h = (*previous)(receiver, T::tableView_heightForRowAtIndexPath.sel(), table, path);
+                CGFloat h = (*previous)(receiver, UITableView::sel::tableView_heightForRowAtIndexPath.sel(), table, path);
                 if (!table) return h;
                 Ref<NSValue> viewport = objc::send(table, UIScrollView_KZT::sel::kztViewportFrame);
                 if (viewport && table->frame().size.height == h) return viewport->value<CGRect>().size.height;
@@ -163,14 +160,14 @@ struct UITableView_KZT::Impl {
         objc::objc_setAssociatedObject(self, key, made.get(), objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
         return made;
     }
-    static Ref<NSMapTable> kzt_viewForHeaderInSectionMapTable(UITableView* self) { return map(self, S::kzt_viewForHeaderInSectionMapTable.sel()); }
-    static Ref<NSMapTable> kzt_viewForFooterInSectionMapTable(UITableView* self) { return map(self, S::kzt_viewForFooterInSectionMapTable.sel()); }
+    static Ref<NSMapTable> kzt_viewForHeaderInSectionMapTable(UITableView* self) { return map(self, UITableView_KZT::sel::kzt_viewForHeaderInSectionMapTable.sel()); }
+    static Ref<NSMapTable> kzt_viewForFooterInSectionMapTable(UITableView* self) { return map(self, UITableView_KZT::sel::kzt_viewForFooterInSectionMapTable.sel()); }
     static Ref<NSValue> kzt_sectionContentInset(UITableView* self) {
-        Ref<objc_object> o = objc::objc_getAssociatedObject(self, S::kzt_sectionContentInset.sel());
+        Ref<objc_object> o = objc::objc_getAssociatedObject(self, UITableView_KZT::sel::kzt_sectionContentInset.sel());
         return objc::dyn<NSValue>(o.get());
     }
     static void setKzt_sectionContentInset(UITableView* self, NSValue* v) {
-        objc::objc_setAssociatedObject(self, S::kzt_sectionContentInset.sel(), v, objc::OBJC_ASSOCIATION_COPY_NONATOMIC);
+        objc::objc_setAssociatedObject(self, UITableView_KZT::sel::kzt_sectionContentInset.sel(), v, objc::OBJC_ASSOCIATION_COPY_NONATOMIC);
     }
     // {"section": "%p" of the view}; sections whose view is gone are left out.
     static Ref<NSString> kzt_encodedStringFromMapTable(Class, NSMapTable* table) {
@@ -185,12 +182,12 @@ struct UITableView_KZT::Impl {
     // Data-source checks ---------------------------------------------------------------------------------
     static bool kzt_isDataSourceLoaded(UITableView* self) {
         Ref<NSObject> ds = self->dataSource();
-        if (answers(ds.get(), T::numberOfSectionsInTableView.sel()) &&
-            objc::send(ds.get(), T::numberOfSectionsInTableView, self) != self->numberOfSections())
+        if (answers(ds.get(), UITableView::sel::numberOfSectionsInTableView.sel()) &&
+            objc::send(ds.get(), UITableView::sel::numberOfSectionsInTableView, self) != self->numberOfSections())
             return false;
         for (long s = 0; s < self->numberOfSections(); ++s) {
-            long rows = answers(ds.get(), T::tableView_numberOfRowsInSection.sel())
-                            ? objc::send(ds.get(), T::tableView_numberOfRowsInSection, self, s) : 0;
+            long rows = answers(ds.get(), UITableView::sel::tableView_numberOfRowsInSection.sel())
+                            ? objc::send(ds.get(), UITableView::sel::tableView_numberOfRowsInSection, self, s) : 0;
             if (rows != self->numberOfRowsInSection(s)) return false;
         }
         return true;
@@ -206,9 +203,9 @@ struct UITableView_KZT::Impl {
         auto out = NSMutableArray::array();
         if (!objc::send(self, UIView::sel::window)) return out;
         Ref<NSObject> ds = self->dataSource(), d = self->delegate();
-        bool loaded = ds && objc::send(self, S::kzt_isDataSourceLoaded);
-        if (d && loaded) out->addObjectsFromArray(objc::send(self, S::kzt_delegateMethodsResultsDescriptions));
-        if (loaded) out->addObjectsFromArray(objc::send(self, S::kzt_dataSourceMethodsResultsDescriptions));
+        bool loaded = ds && objc::send(self, UITableView_KZT::sel::kzt_isDataSourceLoaded);
+        if (d && loaded) out->addObjectsFromArray(objc::send(self, UITableView_KZT::sel::kzt_delegateMethodsResultsDescriptions));
+        if (loaded) out->addObjectsFromArray(objc::send(self, UITableView_KZT::sel::kzt_dataSourceMethodsResultsDescriptions));
         if (Ref<NSArray> selected = self->indexPathsForSelectedRows())
             for (NSIndexPath* p : selected->of<NSIndexPath>())
                 out->addObject(result(named("kztIndexPathForSelectedRows", p->sectionValue(), p->rowValue()), "bool"_ns, KZTLogicalPropertyTypeBool,
@@ -216,7 +213,7 @@ struct UITableView_KZT::Impl {
         return out;
     }
     static long dataSourceRows(UITableView* self, NSObject* ds, long s) {
-        return answers(ds, T::tableView_numberOfRowsInSection.sel()) ? objc::send(ds, T::tableView_numberOfRowsInSection, self, s) : 0;
+        return answers(ds, UITableView::sel::tableView_numberOfRowsInSection.sel()) ? objc::send(ds, UITableView::sel::tableView_numberOfRowsInSection, self, s) : 0;
     }
     static Ref<NSArray> kzt_delegateMethodsResultsDescriptions(UITableView* self) {
         auto out = NSMutableArray::array();
@@ -226,28 +223,28 @@ struct UITableView_KZT::Impl {
         auto number = [&](const Ref<NSString>& name, CGFloat v) {
             out->addObject(result(name, "CGFloat"_ns, KZTLogicalPropertyTypeNumber, KZTPropertyFormatCGFloat, NSDouble(v)));
         };
-        if (answers(d.get(), T::tableView_heightForRowAtIndexPath.sel()))
+        if (answers(d.get(), UITableView::sel::tableView_heightForRowAtIndexPath.sel()))
             for (long s = 0; s < sections; ++s)
                 for (long r = 0, n = dataSourceRows(self, ds.get(), s); r < n; ++r)
                     number(named("kztHeightForRowAtIndexPath", s, r),
-                           objc::send(d.get(), T::tableView_heightForRowAtIndexPath, self, NSIndexPath::indexPathForRow(r, s)));
-        if (answers(d.get(), T::tableView_estimatedHeightForRowAtIndexPath.sel()))
+                           objc::send(d.get(), UITableView::sel::tableView_heightForRowAtIndexPath, self, NSIndexPath::indexPathForRow(r, s)));
+        if (answers(d.get(), UITableView::sel::tableView_estimatedHeightForRowAtIndexPath.sel()))
             for (long s = 0; s < sections; ++s)
                 for (long r = 0, n = self->numberOfRowsInSection(s); r < n; ++r)
                     number(named("kztEstimatedHeightForRowAtIndexPath", s, r),
-                           objc::send(d.get(), T::tableView_estimatedHeightForRowAtIndexPath, self, NSIndexPath::indexPathForRow(r, s)));
-        if (answers(d.get(), T::tableView_heightForHeaderInSection.sel()))
+                           objc::send(d.get(), UITableView::sel::tableView_estimatedHeightForRowAtIndexPath, self, NSIndexPath::indexPathForRow(r, s)));
+        if (answers(d.get(), UITableView::sel::tableView_heightForHeaderInSection.sel()))
             for (long s = 0; s < sections; ++s)
-                number(named("kztHeightForHeaderInSection", s), objc::send(d.get(), T::tableView_heightForHeaderInSection, self, s));
-        if (answers(d.get(), T::tableView_heightForFooterInSection.sel()))
+                number(named("kztHeightForHeaderInSection", s), objc::send(d.get(), UITableView::sel::tableView_heightForHeaderInSection, self, s));
+        if (answers(d.get(), UITableView::sel::tableView_heightForFooterInSection.sel()))
             for (long s = 0; s < sections; ++s)
-                number(named("kztHeightForFooterInSection", s), objc::send(d.get(), T::tableView_heightForFooterInSection, self, s));
-        if (answers(d.get(), T::tableView_editingStyleForRowAtIndexPath.sel()))
+                number(named("kztHeightForFooterInSection", s), objc::send(d.get(), UITableView::sel::tableView_heightForFooterInSection, self, s));
+        if (answers(d.get(), UITableView::sel::tableView_editingStyleForRowAtIndexPath.sel()))
             for (long s = 0; s < sections; ++s)
                 for (long r = 0, n = dataSourceRows(self, ds.get(), s); r < n; ++r)
                     out->addObject(result(named("kztEditingStyleForRowAtIndexPath", s, r), "UITableViewCellEditingStyle"_ns,
                                           KZTLogicalPropertyTypeEnum, KZTPropertyFormatInteger,
-                                          NSInt(objc::send(d.get(), T::tableView_editingStyleForRowAtIndexPath, self, NSIndexPath::indexPathForRow(r, s)))));
+                                          NSInt(objc::send(d.get(), UITableView::sel::tableView_editingStyleForRowAtIndexPath, self, NSIndexPath::indexPathForRow(r, s)))));
         return out;
     }
     static Ref<NSArray> kzt_dataSourceMethodsResultsDescriptions(UITableView* self) {
@@ -255,11 +252,11 @@ struct UITableView_KZT::Impl {
         Ref<NSObject> ds = self->dataSource();
         if (!ds) return out;
         long sections = self->numberOfSections();
-        if (answers(ds.get(), T::sectionIndexTitlesForTableView.sel()))
-            if (Ref<NSArray> titles = objc::send(ds.get(), T::sectionIndexTitlesForTableView, self))
+        if (answers(ds.get(), UITableView::sel::sectionIndexTitlesForTableView.sel()))
+            if (Ref<NSArray> titles = objc::send(ds.get(), UITableView::sel::sectionIndexTitlesForTableView, self))
                 out->addObject(result("kztSectionIndexTitles"_ns, "NSArray"_ns, KZTLogicalPropertyTypeCustom, KZTPropertyFormatCustom, titles));
         for (bool header : {true, false}) {
-            const auto& q = header ? T::tableView_titleForHeaderInSection : T::tableView_titleForFooterInSection;
+            const auto& q = header ? UITableView::sel::tableView_titleForHeaderInSection : UITableView::sel::tableView_titleForFooterInSection;
             if (!answers(ds.get(), q.sel())) continue;
             for (long s = 0; s < sections; ++s) {
                 Ref<NSString> title = objc::send(ds.get(), q, self, s);
@@ -267,11 +264,11 @@ struct UITableView_KZT::Impl {
                                       KZTLogicalPropertyTypeString, KZTPropertyFormatString, title));
             }
         }
-        if (answers(ds.get(), T::tableView_canEditRowAtIndexPath.sel()))
+        if (answers(ds.get(), UITableView::sel::tableView_canEditRowAtIndexPath.sel()))
             for (long s = 0; s < sections; ++s)
                 for (long r = 0, n = dataSourceRows(self, ds.get(), s); r < n; ++r)
                     out->addObject(result(named("kztCanEditRowAtIndexPath", s, r), "bool"_ns, KZTLogicalPropertyTypeBool, KZTPropertyFormatBool,
-                                          NSBool(objc::send(ds.get(), T::tableView_canEditRowAtIndexPath, self, NSIndexPath::indexPathForRow(r, s)))));
+                                          NSBool(objc::send(ds.get(), UITableView::sel::tableView_canEditRowAtIndexPath, self, NSIndexPath::indexPathForRow(r, s)))));
         return out;
     }
 
@@ -302,34 +299,34 @@ struct UITableView_KZT::Impl {
             bool delegate;
         };
         static const Answer kAnswers[] = {
-            {kTitleForHeader, &T::tableView_titleForHeaderInSection, false},
-            {kTitleForFooter, &T::tableView_titleForFooterInSection, false},
-            {kIndexTitles, &T::sectionIndexTitlesForTableView, false},
-            {kCanEdit, &T::tableView_canEditRowAtIndexPath, false},
-            {kViewForHeader, &T::tableView_viewForHeaderInSection, true},
-            {kViewForFooter, &T::tableView_viewForFooterInSection, true},
-            {kHeightForRow, &T::tableView_heightForRowAtIndexPath, true},
-            {kEstimatedHeightForRow, &T::tableView_estimatedHeightForRowAtIndexPath, true},
-            {kHeightForHeader, &T::tableView_heightForHeaderInSection, true},
-            {kHeightForFooter, &T::tableView_heightForFooterInSection, true},
-            {kWillDisplayHeader, &T::tableView_willDisplayHeaderView_forSection, true},
-            {kWillDisplayFooter, &T::tableView_willDisplayFooterView_forSection, true},
-            {kEditingStyle, &T::tableView_editingStyleForRowAtIndexPath, true},
+            {kTitleForHeader, &UITableView::sel::tableView_titleForHeaderInSection, false},
+            {kTitleForFooter, &UITableView::sel::tableView_titleForFooterInSection, false},
+            {kIndexTitles, &UITableView::sel::sectionIndexTitlesForTableView, false},
+            {kCanEdit, &UITableView::sel::tableView_canEditRowAtIndexPath, false},
+            {kViewForHeader, &UITableView::sel::tableView_viewForHeaderInSection, true},
+            {kViewForFooter, &UITableView::sel::tableView_viewForFooterInSection, true},
+            {kHeightForRow, &UITableView::sel::tableView_heightForRowAtIndexPath, true},
+            {kEstimatedHeightForRow, &UITableView::sel::tableView_estimatedHeightForRowAtIndexPath, true},
+            {kHeightForHeader, &UITableView::sel::tableView_heightForHeaderInSection, true},
+            {kHeightForFooter, &UITableView::sel::tableView_heightForFooterInSection, true},
+            {kWillDisplayHeader, &UITableView::sel::tableView_willDisplayHeaderView_forSection, true},
+            {kWillDisplayFooter, &UITableView::sel::tableView_willDisplayFooterView_forSection, true},
+            {kEditingStyle, &UITableView::sel::tableView_editingStyleForRowAtIndexPath, true},
         };
         for (const Answer& a : kAnswers)
             if (name == a.name) return NSBool(a.delegate ? delegateAnswers(t, a.selector->sel()) : dataSourceAnswers(t, a.selector->sel()));
-        if (name == KZTTableHeaderViewPropertyName) return Ref<NSObject>(objc::send(t, T::tableHeaderView));
-        if (name == kFooterView) return Ref<NSObject>(objc::send(t, T::tableFooterView));
-        if (name == kSectionHeaderViews) return objc::send(objc::object_getClass(t), S::kzt_encodedStringFromMapTable, objc::send(t, S::kzt_viewForHeaderInSectionMapTable));
-        if (name == kSectionFooterViews) return objc::send(objc::object_getClass(t), S::kzt_encodedStringFromMapTable, objc::send(t, S::kzt_viewForFooterInSectionMapTable));
-        if (name == kEstimatedRowHeight) return NSDouble(objc::send(t, T::estimatedRowHeight));
-        if (name == kEstimatedHeaderHeight) return NSDouble(objc::send(t, T::estimatedSectionHeaderHeight));
-        if (name == kEstimatedFooterHeight) return NSDouble(objc::send(t, T::estimatedSectionFooterHeight));
-        if (name == kIsEditing) return NSBool(objc::send(t, T::isEditing));
+        if (name == KZTTableHeaderViewPropertyName) return Ref<NSObject>(objc::send(t, UITableView::sel::tableHeaderView));
+        if (name == kFooterView) return Ref<NSObject>(objc::send(t, UITableView::sel::tableFooterView));
+        if (name == kSectionHeaderViews) return objc::send(objc::object_getClass(t), UITableView_KZT::sel::kzt_encodedStringFromMapTable, objc::send(t, UITableView_KZT::sel::kzt_viewForHeaderInSectionMapTable));
+        if (name == kSectionFooterViews) return objc::send(objc::object_getClass(t), UITableView_KZT::sel::kzt_encodedStringFromMapTable, objc::send(t, UITableView_KZT::sel::kzt_viewForFooterInSectionMapTable));
+        if (name == kEstimatedRowHeight) return NSDouble(objc::send(t, UITableView::sel::estimatedRowHeight));
+        if (name == kEstimatedHeaderHeight) return NSDouble(objc::send(t, UITableView::sel::estimatedSectionHeaderHeight));
+        if (name == kEstimatedFooterHeight) return NSDouble(objc::send(t, UITableView::sel::estimatedSectionFooterHeight));
+        if (name == kIsEditing) return NSBool(objc::send(t, UITableView::sel::isEditing));
         if (name == KZTSeparatorInsetPropertyName) return KZTGuardedValueForKey(t, "_separatorInset"_ns);
-        if (name == kSectionContentInset) return objc::send(t, S::kzt_sectionContentInset);
-        if (name == kReadableWidth) return NSBool(objc::send(t, T::cellLayoutMarginsFollowReadableWidth));
-        if (name == kStaticDataSource) return NSBool(objc::send(t, S::kzt_hasStaticDataSource));
+        if (name == kSectionContentInset) return objc::send(t, UITableView_KZT::sel::kzt_sectionContentInset);
+        if (name == kReadableWidth) return NSBool(objc::send(t, UITableView::sel::cellLayoutMarginsFollowReadableWidth));
+        if (name == kStaticDataSource) return NSBool(objc::send(t, UITableView_KZT::sel::kzt_hasStaticDataSource));
         return KZTBaseValueForProperty(self, UITableView::class_(), name, t);
     }
     static Ref<NSObject> kzt_valueForPropertyWithName_onObject(Class self, NSString* name, id object) {
@@ -341,20 +338,20 @@ struct UITableView_KZT::Impl {
 OBJC_CATEGORY_LOAD(UITableView, KZT) {
     using Impl = UITableView_KZT::Impl;
     const char* what = "UITableView(KZT)";
-    Impl::previousInit = KZTReplaceMethod<&Impl::initWithFrame_style>(cls, T::initWithFrame_style);
+    Impl::previousInit = KZTReplaceMethod<&Impl::initWithFrame_style>(cls, UITableView::sel::initWithFrame_style);
     if (KZTToolkitAnswers(cls, "_delegateViewForHeaderInSection:", what))
-        Impl::previousHeaderView = KZTReplaceMethod<&Impl::_delegateViewForHeaderInSection>(cls, T::_delegateViewForHeaderInSection);
+        Impl::previousHeaderView = KZTReplaceMethod<&Impl::_delegateViewForHeaderInSection>(cls, UITableView::sel::_delegateViewForHeaderInSection);
     if (KZTToolkitAnswers(cls, "_delegateViewForFooterInSection:", what))
-        Impl::previousFooterView = KZTReplaceMethod<&Impl::_delegateViewForFooterInSection>(cls, T::_delegateViewForFooterInSection);
+        Impl::previousFooterView = KZTReplaceMethod<&Impl::_delegateViewForFooterInSection>(cls, UITableView::sel::_delegateViewForFooterInSection);
     if (KZTToolkitAnswers(cls, "_setSectionContentInset:", what))
-        Impl::previousSetSectionContentInset = KZTReplaceMethod<&Impl::_setSectionContentInset>(cls, T::_setSectionContentInset);
+        Impl::previousSetSectionContentInset = KZTReplaceMethod<&Impl::_setSectionContentInset>(cls, UITableView::sel::_setSectionContentInset);
     if (NSProcessInfo::processInfo()->isOperatingSystemAtLeastVersion({15, 0, 0}) &&
         KZTToolkitAnswers(cls, "_setShouldAdjustLayoutToDrawTopSeparator:", what))
         Impl::previousSetTopSeparator =
-            KZTReplaceMethod<&Impl::_setShouldAdjustLayoutToDrawTopSeparator>(cls, T::_setShouldAdjustLayoutToDrawTopSeparator);
+            KZTReplaceMethod<&Impl::_setShouldAdjustLayoutToDrawTopSeparator>(cls, UITableView::sel::_setShouldAdjustLayoutToDrawTopSeparator);
     if (KZTToolkitAnswers(cls, "_createPreparedCellForRowAtIndexPath:willDisplay:", what))
         Impl::previousPreparedCell =
-            KZTReplaceMethod<&Impl::_createPreparedCellForRowAtIndexPath_willDisplay>(cls, T::_createPreparedCellForRowAtIndexPath_willDisplay);
+            KZTReplaceMethod<&Impl::_createPreparedCellForRowAtIndexPath_willDisplay>(cls, UITableView::sel::_createPreparedCellForRowAtIndexPath_willDisplay);
     Impl::previousSetDelegate = KZTReplaceMethod<&Impl::setDelegate>(cls, UIScrollView::sel::setDelegate);
 }
 
@@ -368,13 +365,13 @@ OBJC_CATEGORY(UITableView, KZT) {
         OBJC_METHOD(kzt_viewForFooterInSectionMapTable),
         OBJC_METHOD(kzt_sectionContentInset),
         OBJC_METHOD(setKzt_sectionContentInset),
-        objc::method<&Impl::kzt_instanceMethodsResultsDescriptions>(PS::kzt_instanceMethodsResultsDescriptions),
+        objc::method<&Impl::kzt_instanceMethodsResultsDescriptions>(KZTObjectProtocol::sel::kzt_instanceMethodsResultsDescriptions),
         OBJC_METHOD(kzt_delegateMethodsResultsDescriptions),
         OBJC_METHOD(kzt_dataSourceMethodsResultsDescriptions),
         OBJC_METHOD(kzt_isDataSourceLoaded),
         OBJC_METHOD(kzt_hasStaticDataSource),
         OBJC_CLASS_METHOD(kzt_encodedStringFromMapTable),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

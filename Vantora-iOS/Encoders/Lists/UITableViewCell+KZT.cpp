@@ -12,9 +12,6 @@ NSString* const KZTTableViewCellStylePropertyName = "kztTableViewCellStyle"_ns;
 NSString* const KZTTableViewCellAccessoryViewPropertyName = "kztTableViewCellAccessoryView"_ns;
 
 namespace {
-using S = UITableViewCell_KZT::sel;
-using PS = KZTObjectProtocol::sel;
-using C = UITableViewCell::sel;
 }  // namespace
 
 struct UITableViewCell_KZT::Impl {
@@ -22,25 +19,25 @@ struct UITableViewCell_KZT::Impl {
     static inline objc::Imp<Ref<UIView>(NSCoder*)> previousInitWithCoder;
     static Ref<UITableViewCell> initWithStyle_reuseIdentifier(UITableViewCell* self, long style, NSString* identifier) {
         ::kzt_setUpObservation(self);
-        return previousInitWithStyle(self, C::initWithStyle_reuseIdentifier, style, identifier);
+        return previousInitWithStyle(self, UITableViewCell::sel::initWithStyle_reuseIdentifier, style, identifier);
     }
     static Ref<UIView> initWithCoder(UITableViewCell* self, NSCoder* coder) {
         ::kzt_setUpObservation(self);
         return previousInitWithCoder(self, UIView::sel::initWithCoder, coder);
     }
     static Ref<NSIndexPath> kzt_forcePreparedIndexPath(UITableViewCell* self) {
-        Ref<objc_object> o = objc::objc_getAssociatedObject(self, S::kzt_forcePreparedIndexPath.sel());
+        Ref<objc_object> o = objc::objc_getAssociatedObject(self, UITableViewCell_KZT::sel::kzt_forcePreparedIndexPath.sel());
         return objc::dyn<NSIndexPath>(o.get());
     }
     static void setKzt_forcePreparedIndexPath(UITableViewCell* self, NSIndexPath* path) {
-        objc::objc_setAssociatedObject(self, S::kzt_forcePreparedIndexPath.sel(), path, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+        objc::objc_setAssociatedObject(self, UITableViewCell_KZT::sel::kzt_forcePreparedIndexPath.sel(), path, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
     }
     // The index path the cell's table lists it at, else the one it was last prepared for.
     static Ref<NSString> indexPathText(UITableViewCell* cell) {
         Ref<NSObject> table = KZTGuardedValueForKey(cell, "tableView"_ns);
         Ref<NSIndexPath> path;
         if (auto* t = objc::dyn<UITableView>(table.get())) path = t->indexPathForCell(cell);
-        if (!path) path = objc::send(cell, S::kzt_forcePreparedIndexPath);
+        if (!path) path = objc::send(cell, UITableViewCell_KZT::sel::kzt_forcePreparedIndexPath);
         if (!path) return nullptr;
         return NSString::stringWithFormat("%lu-%lu", static_cast<unsigned long>(path->sectionValue()),
                                           static_cast<unsigned long>(path->rowValue()));
@@ -68,7 +65,7 @@ struct UITableViewCell_KZT::Impl {
 
 OBJC_CATEGORY_LOAD(UITableViewCell, KZT) {
     using Impl = UITableViewCell_KZT::Impl;
-    Impl::previousInitWithStyle = KZTReplaceMethod<&Impl::initWithStyle_reuseIdentifier>(cls, C::initWithStyle_reuseIdentifier);
+    Impl::previousInitWithStyle = KZTReplaceMethod<&Impl::initWithStyle_reuseIdentifier>(cls, UITableViewCell::sel::initWithStyle_reuseIdentifier);
     Impl::previousInitWithCoder = KZTReplaceMethod<&Impl::initWithCoder>(cls, UIView::sel::initWithCoder);
 }
 
@@ -78,7 +75,7 @@ OBJC_CATEGORY(UITableViewCell, KZT) {
     objc::methods(cls, {
         OBJC_METHOD(kzt_forcePreparedIndexPath),
         OBJC_METHOD(setKzt_forcePreparedIndexPath),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

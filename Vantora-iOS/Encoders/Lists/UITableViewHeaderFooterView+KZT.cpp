@@ -11,8 +11,6 @@ NSString* const KZTHeaderFooterFlagsIsHeaderPropertyName = "kztHeaderFooterFlags
 NSString* const KZTHeaderFooterIndexPathSectionPropertyName = "kztHeaderFooterIndexPathSection"_ns;
 
 namespace {
-using S = UITableViewHeaderFooterView_KZT::sel;
-using PS = KZTObjectProtocol::sel;
 using HF = UITableViewHeaderFooterView::sel;
 }  // namespace
 
@@ -43,7 +41,7 @@ struct UITableViewHeaderFooterView_KZT::Impl {
     // The section under which the table's visible header (or footer) views hold this view.
     static Ref<NSObject> section(Class cls, UITableViewHeaderFooterView* view) {
         Ref<NSObject> isHeader =
-            objc::send(cls, PS::kzt_valueForPropertyWithName_onObject, KZTHeaderFooterFlagsIsHeaderPropertyName, static_cast<id>(view));
+            objc::send(cls, KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject, KZTHeaderFooterFlagsIsHeaderPropertyName, static_cast<id>(view));
         auto* flag = objc::dyn<NSNumber>(isHeader.get());
         Ref<NSObject> table = KZTGuardedValueForKey(view, "table"_ns);
         Ref<NSObject> map = KZTGuardedValueForKey(table.get(), flag && flag->boolValue() ? "visibleHeaderViews"_ns : "visibleFooterViews"_ns);
@@ -64,7 +62,7 @@ struct UITableViewHeaderFooterView_KZT::Impl {
     }
     static Ref<NSObject> kzt_valueForPropertyWithName_onObject(Class self, NSString* name, id object) {
         if (auto* view = objc::dyn<UITableViewHeaderFooterView>(object)) {
-            if (name == KZTHeaderFooterFlagsIsHeaderPropertyName) return NSBool(objc::send(view, S::vantora_isHeader));
+            if (name == KZTHeaderFooterFlagsIsHeaderPropertyName) return NSBool(objc::send(view, UITableViewHeaderFooterView_KZT::sel::vantora_isHeader));
             if (name == KZTHeaderFooterIndexPathSectionPropertyName) return section(self, view);
         }
         return KZTBaseValueForProperty(self, UITableViewHeaderFooterView::class_(), name, object);
@@ -82,7 +80,7 @@ OBJC_CATEGORY(UITableViewHeaderFooterView, KZT) {
     using sel = UITableViewHeaderFooterView_KZT::sel;
     objc::methods(cls, {
         OBJC_METHOD(vantora_isHeader),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

@@ -37,12 +37,11 @@ NSString* const KZTPropertyFormatCGf16 =
 NSString* const KZTPropertyFormatCustom = "custom"_ns;
 NSString* const KZTPropertyFormatObjectInfo = "objectInfo"_ns;
 
-using S = KZTObjectProtocol::sel;
 
 objc::Protocol* KZTObjectProtocol::protocol() {
     static objc::Protocol* const p = objc::objc_registerProtocol(
-        "KZTObjectProtocol", {S::kzt_propertyDescriptions.sel(), S::kzt_valueForPropertyWithName_onObject.sel()},
-        {S::kzt_instanceMethodsResultsDescriptions.sel()}, {objc::objc_getProtocol("NSObject")});
+        "KZTObjectProtocol", {KZTObjectProtocol::sel::kzt_propertyDescriptions.sel(), KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject.sel()},
+        {KZTObjectProtocol::sel::kzt_instanceMethodsResultsDescriptions.sel()}, {objc::objc_getProtocol("NSObject")});
     return p;
 }
 
@@ -66,11 +65,11 @@ Ref<NSDictionary> KZTPropertyDescription(NSString* name, NSString* runtimeType, 
 }
 
 Ref<NSArray> KZTBasePropertyDescriptions(Class self, Class extensionClass) {
-    return objc::sendSuper(self, objc::object_getClass(extensionClass), S::kzt_propertyDescriptions);
+    return objc::sendSuper(self, objc::object_getClass(extensionClass), KZTObjectProtocol::sel::kzt_propertyDescriptions);
 }
 
 Ref<NSObject> KZTBaseValueForProperty(Class self, Class extensionClass, NSString* name, id object) {
-    return objc::sendSuper(self, objc::object_getClass(extensionClass), S::kzt_valueForPropertyWithName_onObject,
+    return objc::sendSuper(self, objc::object_getClass(extensionClass), KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject,
                            name, object);
 }
 
@@ -81,10 +80,10 @@ Ref<NSArray> KZTAppendPropertyDescriptions(NSArray* base, std::initializer_list<
 }
 
 Ref<NSArray> KZTPropertyDescriptionsOf(id object) {
-    return object ? objc::send(objc::object_getClass(object), S::kzt_propertyDescriptions) : nil;
+    return object ? objc::send(objc::object_getClass(object), KZTObjectProtocol::sel::kzt_propertyDescriptions) : nil;
 }
 
 Ref<NSObject> KZTValueForProperty(id object, NSString* name) {
-    return object ? objc::send(objc::object_getClass(object), S::kzt_valueForPropertyWithName_onObject, name, object)
+    return object ? objc::send(objc::object_getClass(object), KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject, name, object)
                   : nil;
 }

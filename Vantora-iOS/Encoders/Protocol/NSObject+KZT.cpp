@@ -9,7 +9,6 @@
 #include "Support/KZTNotifications.h"
 #include "Support/KZT_Swizzle.h"
 
-using S = NSObject_KZT::sel;
 
 namespace {
 
@@ -99,7 +98,7 @@ KZTUnregisteredScope::~KZTUnregisteredScope() { --gUnregisteredDepth; }
 
 void KZTSetUpDumpObservation(id object) {
     if (gUnregisteredDepth > 0) return;
-    if (!KZTHasObserver(object, S::kzt_dumpObserver)) objc::send(object, S::kzt_dumpObserver);
+    if (!KZTHasObserver(object, NSObject_KZT::sel::kzt_dumpObserver)) objc::send(object, NSObject_KZT::sel::kzt_dumpObserver);
 }
 
 namespace {
@@ -120,7 +119,7 @@ void KZTRemoveObservers(id object) {
 }
 
 bool KZTCheckIfObjectOverridesSelector(id object, SEL selector, Class referenceClass) {
-    return objc::send(NSObject::class_(), S::checkIfObject_overridesSelector_comparingToClass, object, selector,
+    return objc::send(NSObject::class_(), NSObject_KZT::sel::checkIfObject_overridesSelector_comparingToClass, object, selector,
                       referenceClass);
 }
 
@@ -129,8 +128,8 @@ struct NSObject_KZT::Impl {
 
     static Ref<NSObject> kzt_dumpObserver(id self) {
         return KZTObserverFor(
-            self, S::kzt_dumpObserver, KZTDumpTriggeredNotification,
-            [](id object, NSNotification* note, const void*) { objc::send(object, S::kzt_dump, note); }, nullptr);
+            self, NSObject_KZT::sel::kzt_dumpObserver, KZTDumpTriggeredNotification,
+            [](id object, NSNotification* note, const void*) { objc::send(object, NSObject_KZT::sel::kzt_dump, note); }, nullptr);
     }
 
     // NSObject's dealloc, replaced at load: an object that keeps capture observers takes them out of
@@ -145,7 +144,7 @@ struct NSObject_KZT::Impl {
     // notification without an object records nothing.
     static void kzt_dump(id self, NSNotification* note) {
         if (!note) return;
-        objc::send(note->object(), S::serialize, self);
+        objc::send(note->object(), NSObject_KZT::sel::serialize, self);
     }
 
     static Ref<NSString> kzt_id(id self) { return NSStr(objc::pointerText(self)); }

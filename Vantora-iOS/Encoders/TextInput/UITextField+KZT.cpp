@@ -27,7 +27,6 @@ bool KZTTextInputSwitchIsOn(const char* name) {
 
 namespace {
 
-using S = UITextField_KZT::sel;
 using TF = UITextField::sel;
 
 Ref<NSDictionary> rectDescription(NSString* name) {
@@ -59,7 +58,7 @@ const ResultRow kResultRows[] = {
 
 // Stores an answer of textRectForBounds: in the field's record.
 void record(UITextField* field, CGRect bounds, CGRect answer) {
-    Ref<NSMutableDictionary> rec = objc::send(field, S::kzt_textRectForBounds);
+    Ref<NSMutableDictionary> rec = objc::send(field, UITextField_KZT::sel::kzt_textRectForBounds);
     if (!rec) return;
     Ref<NSString> key = NSStringFromCGRect(bounds);
     if (!rec->objectForKey(key) && rec->count() >= KZTTextRectRecordCapacity) {
@@ -74,7 +73,7 @@ void record(UITextField* field, CGRect bounds, CGRect answer) {
 struct UITextField_KZT::Impl {
     static inline objc::Imp<bool()> previousCanBecomeFirstResponder;
     static bool canBecomeFirstResponder(UITextField* self) {
-        objc::send(self, S::kzt_canBecomeFirstResponder);
+        objc::send(self, UITextField_KZT::sel::kzt_canBecomeFirstResponder);
         return previousCanBecomeFirstResponder(self, UIResponder::sel::canBecomeFirstResponder);
     }
     static CGRect caretRectForPosition(UITextField*, UITextPosition*) { return CGRectZero; }
@@ -84,14 +83,14 @@ struct UITextField_KZT::Impl {
     }
     static Ref<NSMutableDictionary> kzt_textRectForBounds(UITextField* self) {
         Ref<NSMutableDictionary> rec =
-            objc::ref_cast<NSMutableDictionary>(objc::objc_getAssociatedObject(self, S::kzt_textRectForBounds.sel()));
+            objc::ref_cast<NSMutableDictionary>(objc::objc_getAssociatedObject(self, UITextField_KZT::sel::kzt_textRectForBounds.sel()));
         if (rec) return rec;
         rec = NSMutableDictionary::dictionary();
-        objc::send(self, S::setKzt_textRectForBounds, rec.get());
+        objc::send(self, UITextField_KZT::sel::setKzt_textRectForBounds, rec.get());
         return rec;
     }
     static void setKzt_textRectForBounds(UITextField* self, NSMutableDictionary* rec) {
-        objc::objc_setAssociatedObject(self, S::kzt_textRectForBounds.sel(), rec, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+        objc::objc_setAssociatedObject(self, UITextField_KZT::sel::kzt_textRectForBounds.sel(), rec, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
     }
     static Ref<NSArray> kzt_instanceMethodsResultsDescriptions(UITextField* self) {
         Class reference = objc::isKindOf(self, UISearchTextField::class_()) ? UISearchTextField::class_() : UITextField::class_();
@@ -103,7 +102,7 @@ struct UITextField_KZT::Impl {
             // rectangles the field's text was laid out in.
             if (!KZTCheckIfObjectOverridesSelector(self, row.method->sel(), reference)) continue;
             if (row.name == kTextRectData) {
-                Ref<NSMutableDictionary> rec = objc::send(self, S::kzt_textRectForBounds);
+                Ref<NSMutableDictionary> rec = objc::send(self, UITextField_KZT::sel::kzt_textRectForBounds);
                 Ref<NSDictionary> copy = NSDictionary::dictionaryWithDictionary(Ref<NSDictionary>(rec.get()));
                 out->addObject(KZTPropertyDescriptionWithValue(row.name, "NSDictionary"_ns, KZTLogicalPropertyTypeCustom,
                                                                KZTPropertyFormatCustom, copy.get()));

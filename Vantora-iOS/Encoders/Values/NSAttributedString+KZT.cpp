@@ -10,7 +10,6 @@
 #include "UIKit/NSTextAttachment.h"
 #include "UIKit/UIImage.h"
 
-using S = NSAttributedString_KZT::sel;
 
 NSString* const KZTAttributedStringPlaceholder = "AttributedString"_ns;
 NSString* const KZTTitleTextAttributesEncodedStringPropertyName = "kztTitleTextAttributesEncodedString"_ns;

@@ -11,7 +11,6 @@
 #include "Support/NSThread+KZT.h"
 #include "UIKit/NSStringDrawing.h"
 
-using S = NSString_KZT::sel;
 
 Ref<NSData> KZTArchivedDataWithRootObject(id root) {
     KZTLibraryArchivingScope scope;

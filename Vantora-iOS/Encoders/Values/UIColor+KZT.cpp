@@ -6,7 +6,6 @@
 #include "Support/KZT_Swizzle.h"
 #include "UIKit/UIImage.h"
 
-using S = UIColor_KZT::sel;
 
 namespace {
 thread_local int tLibraryArchiving = 0;

@@ -6,7 +6,6 @@
 #include "Foundation/NSError.h"
 #include "Foundation/NSValue.h"
 
-using S = UIImage_KZT::sel;
 
 namespace {
 

@@ -21,7 +21,6 @@
 #include "Support/NSThread+KZT.h"
 #include "UIKit/UIView.h"
 
-using S = CALayer_KZT::sel;
 using LS = CALayer::sel;
 
 namespace {
@@ -36,7 +35,7 @@ Ref<NSArray> colorArray(CGColorRef color) { return kzt_RGBAArrayFromCGColor(colo
 bool sameName(NSString* a, NSString* b) { return a && b && a->isEqualToString(b); }
 bool sameColor(CGColorRef a, CGColorRef b) { return CGColorEqualToColor(a, b); }
 
-Ref<NSDictionary> classSpecificInfo(CALayer* layer) { return objc::send(layer, S::kzt_classSpecificInfo); }
+Ref<NSDictionary> classSpecificInfo(CALayer* layer) { return objc::send(layer, CALayer_KZT::sel::kzt_classSpecificInfo); }
 
 void addAll(const Ref<NSMutableDictionary>& into, const Ref<NSDictionary>& from) {
     if (from) into->addEntriesFromDictionary(from);
@@ -55,7 +54,7 @@ Ref<NSDictionary> presentation(CALayer* values, CALayer* model) {
     d->setObject(num(values->cornerRadius()), "cornerRadius"_ns);
     d->setObject(NSBool(values->isDoubleSided()), "doubleSided"_ns);
     d->setObject(NSBool(values->isGeometryFlipped()), "geometryFlipped"_ns);
-    d->setObject(NSBool(objc::send(model, S::kzt_hasAnimations)), "hasAnimations"_ns);
+    d->setObject(NSBool(objc::send(model, CALayer_KZT::sel::kzt_hasAnimations)), "hasAnimations"_ns);
     d->setObject(NSBool(values->isHidden()), "hidden"_ns);
     d->setObject(orNull(values->magnificationFilter()), "magnificationFilter"_ns);
     d->setObject(NSBool(values->masksToBounds()), "masksToBounds"_ns);
@@ -72,7 +71,7 @@ Ref<NSDictionary> presentation(CALayer* values, CALayer* model) {
     d->setObject(NSBool(values->shouldRasterize()), "shouldRasterize"_ns);
     d->setObject(KZTConvertCATransform3DToArray(values->transform()), "transform"_ns);
     d->setObject(num(values->zPosition()), "zPosition"_ns);
-    d->setObject(NSBool(objc::send(model, S::kzt_didChangePosition)), "changedPosition"_ns);
+    d->setObject(NSBool(objc::send(model, CALayer_KZT::sel::kzt_didChangePosition)), "changedPosition"_ns);
     if (CGColorRef c = values->backgroundColor()) d->setObject(colorArray(c), "backgroundColor"_ns);
     if (CGColorRef c = values->borderColor()) d->setObject(colorArray(c), "borderColor"_ns);
     if (CGColorRef c = values->shadowColor()) d->setObject(colorArray(c), "shadowColor"_ns);
@@ -130,7 +129,7 @@ Ref<NSData> kzt_CGImageToData(CGImageRef image) {
 struct CALayer_KZT::Impl {
     static Ref<NSDictionary> kzt_layerDescription_inContextOfView_isMaskLayer(Class self, CALayer* layer, UIView* view,
                                                                               bool isMask) {
-        return objc::send(self, S::kzt_layerDescription_inContextOfView_isMaskLayer_shouldFindSupportedSuperlayer,
+        return objc::send(self, CALayer_KZT::sel::kzt_layerDescription_inContextOfView_isMaskLayer_shouldFindSupportedSuperlayer,
                           layer, view, isMask, false);
     }
     static Ref<NSDictionary> kzt_layerDescription_inContextOfView_isMaskLayer_shouldFindSupportedSuperlayer(Class self,
@@ -140,25 +139,25 @@ struct CALayer_KZT::Impl {
                                                                                                             bool findSupported) {
         if (!layer) return nil;
         auto d = NSMutableDictionary::dictionary();
-        Class named = findSupported ? objc::send(layer, S::nearestSupportedSuperclass) : objc::object_getClass(layer);
+        Class named = findSupported ? objc::send(layer, CALayer_KZT::sel::nearestSupportedSuperclass) : objc::object_getClass(layer);
         d->setObject(NSStr(objc::class_getName(named)), "className"_ns);
         d->setObject(kzt_id(layer), "objectID"_ns);
         if (CALayer* mask = layer->mask()) {
-            Ref<NSDictionary> m = objc::send(self, S::kzt_layerDescription_inContextOfView_isMaskLayer_shouldFindSupportedSuperlayer,
+            Ref<NSDictionary> m = objc::send(self, CALayer_KZT::sel::kzt_layerDescription_inContextOfView_isMaskLayer_shouldFindSupportedSuperlayer,
                                              mask, static_cast<UIView*>(nullptr), true, false);
             if (m) d->setObject(m, "mask"_ns);
         }
         if (CGPathRef shadow = layer->shadowPath(); shadow && !CGPathIsEmpty(shadow)) {
             if (Ref<NSString> text = kzt_encodedStringFromCGPath(shadow)) d->setObject(text, "shadowPath"_ns);
         }
-        if (Ref<NSString> user = objc::send(layer, S::kzt_userContents)) d->setObject(user, "user_contents"_ns);
+        if (Ref<NSString> user = objc::send(layer, CALayer_KZT::sel::kzt_userContents)) d->setObject(user, "user_contents"_ns);
         auto sublayers = NSMutableArray::array();
         if (Ref<NSArray> subs = layer->sublayers()) {
             for (auto* sub : subs->of<CALayer>()) {
-                if (!objc::send(self, S::kzt_hasSupportedSublayerInHierarchy, sub)) continue;
+                if (!objc::send(self, CALayer_KZT::sel::kzt_hasSupportedSublayerInHierarchy, sub)) continue;
                 if (view && objc::send(view, KZTLayerContextViewSel::kzt_subviewContainsLayer, sub)) continue;
                 Ref<NSDictionary> child = objc::send(
-                    self, S::kzt_layerDescription_inContextOfView_isMaskLayer_shouldFindSupportedSuperlayer, sub, view,
+                    self, CALayer_KZT::sel::kzt_layerDescription_inContextOfView_isMaskLayer_shouldFindSupportedSuperlayer, sub, view,
                     false, true);
                 if (child) sublayers->addObject(child);
             }
@@ -167,8 +166,8 @@ struct CALayer_KZT::Impl {
         // The condition's tests run in their order (the presentation test first); the choice of the
         // values layer does not depend on which of them held: the layer itself whenever it is a mask or
         // its position changed, its presentation layer only otherwise.
-        bool presentationDiffers = objc::send(self, S::kzt_shouldSerialisePresentationOfLayer, layer);
-        bool moved = !isMask && objc::send(layer, S::kzt_didChangePosition);
+        bool presentationDiffers = objc::send(self, CALayer_KZT::sel::kzt_shouldSerialisePresentationOfLayer, layer);
+        bool moved = !isMask && objc::send(layer, CALayer_KZT::sel::kzt_didChangePosition);
         if (presentationDiffers || isMask || moved) {
             Ref<CALayer> values = (isMask || moved) ? Ref<CALayer>(layer) : layer->presentationLayer();
             if (!values) values = layer;
@@ -180,20 +179,20 @@ struct CALayer_KZT::Impl {
     }
     static bool kzt_hasSupportedSublayerInHierarchy(Class self, CALayer* layer) {
         if (!layer) return NO;
-        if (objc::send(self, S::kzt_isSupportedLayerClass, objc::object_getClass(layer))) return YES;
+        if (objc::send(self, CALayer_KZT::sel::kzt_isSupportedLayerClass, objc::object_getClass(layer))) return YES;
         if (Ref<NSArray> subs = layer->sublayers())
             for (auto* sub : subs->of<CALayer>())
-                if (objc::send(self, S::kzt_hasSupportedSublayerInHierarchy, sub)) return YES;
+                if (objc::send(self, CALayer_KZT::sel::kzt_hasSupportedSublayerInHierarchy, sub)) return YES;
         return NO;
     }
     static bool kzt_isSupportedLayerClass(Class, Class c) { return c && isSupportedName(objc::class_getName(c)); }
     static bool kzt_shouldSerialisePresentationOfLayer(Class, CALayer* layer) {
         if (!layer) return NO;
         // The copy would hold the layer's own values: compared with the layer itself, without it.
-        if (presentationIsTheLayersValues(layer)) return !objc::send(layer, S::kzt_isEqual, layer);
+        if (presentationIsTheLayersValues(layer)) return !objc::send(layer, CALayer_KZT::sel::kzt_isEqual, layer);
         Ref<CALayer> pres = layer->presentationLayer();
         if (!pres) return NO;
-        return !objc::send(layer, S::kzt_isEqual, pres.get());
+        return !objc::send(layer, CALayer_KZT::sel::kzt_isEqual, pres.get());
     }
     // Whether the layer's presentation copy has the layer's values: a layer of the platform's own
     // classes (whose copies take every value) that was never given an animation.
@@ -218,7 +217,7 @@ struct CALayer_KZT::Impl {
         list->addObject(layer);
         if (Ref<NSArray> subs = layer->sublayers())
             for (auto* sub : subs->of<CALayer>())
-                list->addObjectsFromArray(objc::send(self, S::kzt_allSublayersOfLayer, sub));
+                list->addObjectsFromArray(objc::send(self, CALayer_KZT::sel::kzt_allSublayersOfLayer, sub));
         return list;
     }
     static Ref<NSString> kzt_base64StringFromContents(Class, id contents) {
@@ -233,13 +232,13 @@ struct CALayer_KZT::Impl {
         auto list = NSMutableArray::array();
         list->addObject(kzt_id(self));
         if (Ref<NSArray> subs = self->sublayers())
-            for (auto* sub : subs->of<CALayer>()) list->addObjectsFromArray(objc::send(sub, S::kzt_allLayersIDs));
+            for (auto* sub : subs->of<CALayer>()) list->addObjectsFromArray(objc::send(sub, CALayer_KZT::sel::kzt_allLayersIDs));
         return list;
     }
     static Ref<NSArray> kzt_allSublayers(CALayer* self) {
         // While the class's list is the one below, the layers are gathered in one walk into one list
         // (the same layers in the same order), not a list per layer copied into its parent's.
-        if (objc::lookUpImp(objc::object_getClass(CALayer::class_()), S::kzt_allSublayersOfLayer.sel()) == ownAllSublayersOfLayer) {
+        if (objc::lookUpImp(objc::object_getClass(CALayer::class_()), CALayer_KZT::sel::kzt_allSublayersOfLayer.sel()) == ownAllSublayersOfLayer) {
             NSArray::Items all;
             appendSublayers(self, all);
             return NSArray::arrayWithVector(std::move(all));
@@ -299,7 +298,7 @@ struct CALayer_KZT::Impl {
     static void setContents(CALayer* self, id contents) {
         previousSetContents(self, LS::setContents.sel(), contents);
         if (!KZTIsUserCallFromReturnAddress(__builtin_return_address(0))) return;
-        Ref<NSString> text = objc::send(CALayer::class_(), S::kzt_base64StringFromContents, contents);
+        Ref<NSString> text = objc::send(CALayer::class_(), CALayer_KZT::sel::kzt_base64StringFromContents, contents);
         objc::objc_setAssociatedObject(self, kUserContentsKey.sel(), text, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
     }
 };
@@ -353,7 +352,7 @@ struct CAGradientLayer_KZT {
 struct CAGradientLayer_KZT::Impl {
     static Ref<NSDictionary> kzt_classSpecificInfo(CAGradientLayer* self) {
         auto d = NSMutableDictionary::dictionaryWithDictionary(
-            objc::sendSuper(self, CAGradientLayer::class_(), S::kzt_classSpecificInfo));
+            objc::sendSuper(self, CAGradientLayer::class_(), CALayer_KZT::sel::kzt_classSpecificInfo));
         d->setObject(NSStringFromCGPoint(self->endPoint()), "endPoint"_ns);
         d->setObject(NSStringFromCGPoint(self->startPoint()), "startPoint"_ns);
         d->setObject(orNull(self->type()), "type"_ns);
@@ -367,7 +366,7 @@ struct CAGradientLayer_KZT::Impl {
     }
     static bool kzt_isEqual(CAGradientLayer* self, CALayer* other) {
         auto* o = objc::dyn<CAGradientLayer>(other);
-        if (!o || !objc::sendSuper(self, CAGradientLayer::class_(), S::kzt_isEqual, other)) return NO;
+        if (!o || !objc::sendSuper(self, CAGradientLayer::class_(), CALayer_KZT::sel::kzt_isEqual, other)) return NO;
         NSArray *la = self->locations(), *lb = o->locations();
         unsigned long na = la ? la->count() : 0, nb = lb ? lb->count() : 0;
         if (na != nb) return NO;
@@ -403,7 +402,7 @@ struct CATextLayer_KZT {
 struct CATextLayer_KZT::Impl {
     static Ref<NSDictionary> kzt_classSpecificInfo(CATextLayer* self) {
         auto d = NSMutableDictionary::dictionaryWithDictionary(
-            objc::sendSuper(self, CATextLayer::class_(), S::kzt_classSpecificInfo));
+            objc::sendSuper(self, CATextLayer::class_(), CALayer_KZT::sel::kzt_classSpecificInfo));
         id string = self->string();
         if (auto* attributed = objc::dyn<NSAttributedString>(string)) {
             if (Ref<NSString> text = kzt_encodedStringFromAttributedString(attributed))
@@ -449,7 +448,7 @@ struct CAShapeLayer_KZT {
 struct CAShapeLayer_KZT::Impl {
     static Ref<NSDictionary> kzt_classSpecificInfo(CAShapeLayer* self) {
         auto d = NSMutableDictionary::dictionaryWithDictionary(
-            objc::sendSuper(self, CAShapeLayer::class_(), S::kzt_classSpecificInfo));
+            objc::sendSuper(self, CAShapeLayer::class_(), CALayer_KZT::sel::kzt_classSpecificInfo));
         d->setObject(orNull(self->fillRule()), "fillRule"_ns);
         d->setObject(orNull(self->lineCap()), "lineCap"_ns);
         d->setObject(num(self->lineDashPhase()), "lineDashPhase"_ns);
@@ -469,7 +468,7 @@ struct CAShapeLayer_KZT::Impl {
     }
     static bool kzt_isEqual(CAShapeLayer* self, CALayer* other) {
         auto* o = objc::dyn<CAShapeLayer>(other);
-        if (!o || !objc::sendSuper(self, CAShapeLayer::class_(), S::kzt_isEqual, other)) return NO;
+        if (!o || !objc::sendSuper(self, CAShapeLayer::class_(), CALayer_KZT::sel::kzt_isEqual, other)) return NO;
         return sameName(self->fillRule(), o->fillRule()) && sameName(self->lineCap(), o->lineCap()) &&
                self->lineDashPhase() == o->lineDashPhase() && sameName(self->lineJoin(), o->lineJoin()) &&
                self->lineWidth() == o->lineWidth() && self->miterLimit() == o->miterLimit() &&

@@ -10,9 +10,7 @@ NSString* const KZTImageRenderingModePropertyName = "kztImageRenderingMode"_ns;
 
 namespace {
 
-using S = UIImageView_KZT::sel;
 using IV = UIImageView::sel;
-using V = UIView_KZT::sel;
 
 // The keys of the two associated values.
 const char kzt_preCaptureCachedImageKey = 0;
@@ -44,8 +42,8 @@ struct UIImageView_KZT::Impl {
     }
     static void kzt_setupObservers(UIImageView* self) {
         objc::send(self, NSObject_KZT::sel::kzt_setUpObservation);
-        objc::send(self, V::kzt_setUpPreCaptureObservation);
-        objc::send(self, V::kzt_setUpPostCaptureObservation);
+        objc::send(self, UIView_KZT::sel::kzt_setUpPreCaptureObservation);
+        objc::send(self, UIView_KZT::sel::kzt_setUpPostCaptureObservation);
     }
     static Ref<UIImage> preCaptureCachedImage(UIImageView* self) {
         return objc::ref_cast<UIImage>(objc::objc_getAssociatedObject(self, &kzt_preCaptureCachedImageKey));
@@ -108,8 +106,8 @@ OBJC_CATEGORY(UIImageView, KZT) {
         OBJC_METHOD(setPreCaptureCachedImage),
         OBJC_METHOD(wasAnimationStoppedInPreCapture),
         OBJC_METHOD(setWasAnimationStoppedInPreCapture),
-        objc::method<&Impl::kzt_preCapture>(V::kzt_preCapture),
-        objc::method<&Impl::kzt_postCapture>(V::kzt_postCapture),
+        objc::method<&Impl::kzt_preCapture>(UIView_KZT::sel::kzt_preCapture),
+        objc::method<&Impl::kzt_postCapture>(UIView_KZT::sel::kzt_postCapture),
         objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
         objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
     });

@@ -4,7 +4,6 @@
 
 NSString* const KZTInputAccessoryViewIDPropertyName = "kztInputAccessoryViewID"_ns;
 
-using S = KZTObjectProtocol::sel;
 
 // UIResponder(KZT) answers KZTObjectProtocol's messages only.
 struct UIResponder_KZT {

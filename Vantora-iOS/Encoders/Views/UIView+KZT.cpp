@@ -48,9 +48,6 @@ NSString* const KZTDrawRectImagePropertyName = "kztDrawRectImage"_ns;
 NSString* const KZTFramePropertyName = "frame"_ns;
 NSString* const KZTBoundsPropertyName = "bounds"_ns;
 
-using S = UIView_KZT::sel;
-using PS = KZTObjectProtocol::sel;
-using VS = UIView::sel;
 
 namespace {
 
@@ -114,7 +111,7 @@ bool isSystemClass(Class cls) {
 std::vector<Class> findCustomDrawingClasses() {
     std::vector<Class> found;
     Class view = UIView::class_();
-    IMP (*drawImp)(Class) = [](Class c) { return objc::class_getMethodImplementation(c, VS::drawRect.sel()); };
+    IMP (*drawImp)(Class) = [](Class c) { return objc::class_getMethodImplementation(c, UIView::sel::drawRect.sel()); };
     for (Class cls : objc::objc_getClassList()) {
         if (cls == view || !objc::class_isSubclassOf(cls, view) || objc::class_isMetaClass(cls)) continue;
         if (isSystemClass(cls)) continue;
@@ -159,15 +156,15 @@ const objc::Sel<Ref<NSObject>()> kOriginalIdentifierKey{"kzt_originalAccessibili
 constexpr const char* kTemporaryIdentifierPrefix = "Zrb_";
 
 CGRect windowRect(UIView* view) {
-    UIView* window = objc::send(view, VS::window);
-    if (window == view) return objc::send(view, VS::bounds);
-    UIView* superview = objc::send(view, VS::superview);
+    UIView* window = objc::send(view, UIView::sel::window);
+    if (window == view) return objc::send(view, UIView::sel::bounds);
+    UIView* superview = objc::send(view, UIView::sel::superview);
     if (!superview) return CGRectZero;
-    return objc::send(superview, VS::convertRect_toView, objc::send(view, VS::frame), window);
+    return objc::send(superview, UIView::sel::convertRect_toView, objc::send(view, UIView::sel::frame), window);
 }
 
 void tag(UIView* view) {
-    objc::send(view, S::kzt_setUpRevertAccessibilityIdentifierObservation);
+    objc::send(view, UIView_KZT::sel::kzt_setUpRevertAccessibilityIdentifierObservation);
     if (!associated(view, kOriginalIdentifierKey.sel())) {
         Ref<NSString> current = view->accessibilityIdentifier();
         objc::objc_setAssociatedObject(view, kOriginalIdentifierKey.sel(),
@@ -188,18 +185,18 @@ Ref<NSObject> boxedRect(CGRect r) { return NSValue::valueWith(r); }
 bool keepsSublayersList(UIView* view, CALayer* layer);
 
 Ref<NSObject> layersTreeIfAny(UIView* view) {
-    if (objc::send(view, S::kzt_isUtilityView) || objc::send(view, S::kzt_hasFinalLayers)) return nil;
+    if (objc::send(view, UIView_KZT::sel::kzt_isUtilityView) || objc::send(view, UIView_KZT::sel::kzt_hasFinalLayers)) return nil;
     CALayer* layer = view->layer();
     if (!keepsSublayersList(view, layer)) {
         Ref<NSArray> all = layer ? objc::send(layer, CALayer_KZT::sel::kzt_allSublayers) : nil;
-        objc::send(view, S::setKzt_sublayersBeforeWindowResize, all.get());
+        objc::send(view, UIView_KZT::sel::setKzt_sublayersBeforeWindowResize, all.get());
     }
-    return objc::send(view, S::kzt_layersTree);
+    return objc::send(view, UIView_KZT::sel::kzt_layersTree);
 }
 
 Ref<NSObject> shadowPathTextIfAny(UIView* view) {
     CALayer* layer = view->layer();
-    if (!layer || CGPathIsEmpty(layer->shadowPath()) || objc::send(view, S::kzt_isUtilityView)) return nil;
+    if (!layer || CGPathIsEmpty(layer->shadowPath()) || objc::send(view, UIView_KZT::sel::kzt_isUtilityView)) return nil;
     return kzt_encodedStringFromCGPath(layer->shadowPath());
 }
 
@@ -229,8 +226,8 @@ struct Collection {
     NSArray* descriptionsOf(Class cls) {
         auto found = descriptions.find(cls);
         if (found != descriptions.end()) return found->second.get();
-        Ref<NSArray> list = lightweight ? objc::send(cls, PS::kzt_lightweightPropertyDescriptions)
-                                        : objc::send(cls, S::kzt_frameAndBoundsPropertyDescriptions);
+        Ref<NSArray> list = lightweight ? objc::send(cls, KZTObjectProtocol::sel::kzt_lightweightPropertyDescriptions)
+                                        : objc::send(cls, UIView_KZT::sel::kzt_frameAndBoundsPropertyDescriptions);
         return descriptions.emplace(cls, std::move(list)).first->second.get();
     }
 };
@@ -241,8 +238,8 @@ void collectInto(Collection& walk, UIView* view) {
     NSMutableDictionary* result = walk.result.get();
     if (lightweight && !KZTIsVisibleView(view)) return;
     Ref<NSArray> list(walk.descriptionsOf(objc::object_getClass(view)));
-    if (lightweight && responds(view, PS::kzt_instanceMethodsResultsDescriptions.sel())) {
-        Ref<NSArray> computed = objc::send(view, PS::kzt_instanceMethodsResultsDescriptions);
+    if (lightweight && responds(view, KZTObjectProtocol::sel::kzt_instanceMethodsResultsDescriptions.sel())) {
+        Ref<NSArray> computed = objc::send(view, KZTObjectProtocol::sel::kzt_instanceMethodsResultsDescriptions);
         if (computed) list = list ? list->arrayByAddingObjectsFromArray(computed) : computed;
     }
     if (list) {
@@ -285,13 +282,13 @@ struct PendingRecords {
 // written as JSON.
 bool writeLightweightRecords(JSONWriter& json, Collection& walk, UIView* view, PendingRecords& pending,
                              UIView* visibleSuperview = nullptr) {
-    bool superviewKnown = walk.ownVisibilityTest && visibleSuperview && objc::send(view, VS::superview) == visibleSuperview;
+    bool superviewKnown = walk.ownVisibilityTest && visibleSuperview && objc::send(view, UIView::sel::superview) == visibleSuperview;
     bool visible = superviewKnown ? ownValuesVisible(view, kVisibleAlpha) : KZTIsVisibleView(view);
     if (!visible) return true;
     Ref<NSArray> list(walk.descriptionsOf(objc::object_getClass(view)));
     size_t kept = list ? list->count() : 0;  // the class's, kept for the walk
-    if (responds(view, PS::kzt_instanceMethodsResultsDescriptions.sel())) {
-        Ref<NSArray> computed = objc::send(view, PS::kzt_instanceMethodsResultsDescriptions);
+    if (responds(view, KZTObjectProtocol::sel::kzt_instanceMethodsResultsDescriptions.sel())) {
+        Ref<NSArray> computed = objc::send(view, KZTObjectProtocol::sel::kzt_instanceMethodsResultsDescriptions);
         if (computed) list = list ? list->arrayByAddingObjectsFromArray(computed) : computed;
     }
     auto& records = pending.records;
@@ -369,7 +366,7 @@ struct SubviewLayers {
         if (ids.contains(wanted)) return true;
         while (next < subviews->count()) {
             auto* sub = objc::dyn<UIView>(subviews->objectAtIndex(next++));
-            Ref<NSArray> list = sub ? objc::send(sub, S::kzt_layersIDs) : nil;
+            Ref<NSArray> list = sub ? objc::send(sub, UIView_KZT::sel::kzt_layersIDs) : nil;
             if (!list) continue;
             bool found = false;
             for (id item : list->items()) {
@@ -397,8 +394,8 @@ constexpr CGFloat kProbeOffset = 100;
 // Whether a tap at any of the probed points of the scroll view (its centre, two points around it,
 // its corners) would reach it or pass through what covers it.
 bool scrollViewIsOnScreen(UIView* scrollView) {
-    UIView* window = objc::send(scrollView, VS::window);
-    CGRect r = window ? objc::send(scrollView, VS::convertRect_toView, objc::send(scrollView, VS::bounds), window)
+    UIView* window = objc::send(scrollView, UIView::sel::window);
+    CGRect r = window ? objc::send(scrollView, UIView::sel::convertRect_toView, objc::send(scrollView, UIView::sel::bounds), window)
                       : CGRectZero;
     CGPoint c{CGRectGetMidX(r), CGRectGetMidY(r)};
     const CGPoint points[] = {c,
@@ -424,8 +421,8 @@ bool scrollViewIsOnScreen(UIView* scrollView) {
 // Constraints -------------------------------------------------------------------------------------
 
 void restoreConstraints(UIView* view) {
-    Ref<NSDictionary> service = objc::send(view, S::kzt_serviceConstraints);
-    Ref<NSDictionary> lowered = objc::send(view, S::kzt_deprioritizedConstraints);
+    Ref<NSDictionary> service = objc::send(view, UIView_KZT::sel::kzt_serviceConstraints);
+    Ref<NSDictionary> lowered = objc::send(view, UIView_KZT::sel::kzt_deprioritizedConstraints);
     if (service || lowered) {
         for (auto* c : view->constraints()->of<NSLayoutConstraint>()) {
             Ref<NSString> cid = kzt_id(c);
@@ -437,8 +434,8 @@ void restoreConstraints(UIView* view) {
         }
         // Both tables are done with once applied: a later restore must not apply stale priorities,
         // nor a constraint made later at a reused address take another one's priority.
-        objc::send(view, S::setKzt_serviceConstraints, static_cast<NSDictionary*>(nullptr));
-        objc::send(view, S::setKzt_deprioritizedConstraints, static_cast<NSDictionary*>(nullptr));
+        objc::send(view, UIView_KZT::sel::setKzt_serviceConstraints, static_cast<NSDictionary*>(nullptr));
+        objc::send(view, UIView_KZT::sel::setKzt_deprioritizedConstraints, static_cast<NSDictionary*>(nullptr));
     }
     for (UIView* sub : view->subviews()->of<UIView>()) restoreConstraints(sub);
     view->layoutIfNeeded();
@@ -457,7 +454,7 @@ std::unordered_set<CALayer*> subviewLayers(UIView* view) {
 }
 
 bool isVisibleWithAlpha(UIView* view, double minimumAlpha) {
-    for (UIView* v = view; v; v = objc::send(v, VS::superview)) {
+    for (UIView* v = view; v; v = objc::send(v, UIView::sel::superview)) {
         if (!ownValuesVisible(v, minimumAlpha)) return false;
     }
     return true;
@@ -505,47 +502,47 @@ struct UIView_KZT::Impl {
 
     static void tintColorDidChange(UIView* self) {
         if (self->tintAdjustmentMode() != UIViewTintAdjustmentModeDimmed)
-            objc::send(self, S::setKzt_initialTintColor, self->tintColor());
-        previousTintColorDidChange(self, VS::tintColorDidChange.sel());
+            objc::send(self, UIView_KZT::sel::setKzt_initialTintColor, self->tintColor());
+        previousTintColorDidChange(self, UIView::sel::tintColorDidChange.sel());
     }
     static Ref<UIView> initWithFrame(UIView* self, CGRect frame) {
         ::kzt_setUpObservation(self);
-        return previousInitWithFrame(self, VS::initWithFrame.sel(), frame);
+        return previousInitWithFrame(self, UIView::sel::initWithFrame.sel(), frame);
     }
     static Ref<UIView> initWithCoder(UIView* self, NSCoder* coder) {
         ::kzt_setUpObservation(self);
-        return previousInitWithCoder(self, VS::initWithCoder.sel(), coder);
+        return previousInitWithCoder(self, UIView::sel::initWithCoder.sel(), coder);
     }
     // drawRect: of a custom-drawing class: the image its drawing produced is kept.
     static void drawRect(UIView* self, CGRect rect, const objc::Imp<void(CGRect)>& previous) {
         Ref<NSData> before = KZTCurrentContextPNGData();
-        previous(self, VS::drawRect.sel(), rect);
+        previous(self, UIView::sel::drawRect.sel(), rect);
         Ref<NSData> after = KZTCurrentContextPNGData();
         if (after && !(before && before->isEqualToData(after)))
-            objc::send(self, S::kzt_setDrawRectImage, after->base64EncodedString());
+            objc::send(self, UIView_KZT::sel::kzt_setDrawRectImage, after->base64EncodedString());
     }
 
     // Per-view state ------------------------------------------------------------------------------
 
     static Ref<UIColor> kzt_initialTintColor(UIView* self) {
-        return objc::ref_cast<UIColor>(objc::objc_getAssociatedObject(self, S::kzt_initialTintColor.sel()));
+        return objc::ref_cast<UIColor>(objc::objc_getAssociatedObject(self, UIView_KZT::sel::kzt_initialTintColor.sel()));
     }
-    static void setKzt_initialTintColor(UIView* self, UIColor* c) { setRetained(self, S::kzt_initialTintColor.sel(), c); }
+    static void setKzt_initialTintColor(UIView* self, UIColor* c) { setRetained(self, UIView_KZT::sel::kzt_initialTintColor.sel(), c); }
     static Ref<NSString> kzt_drawRectImage(UIView* self) {
-        return objc::ref_cast<NSString>(objc::objc_getAssociatedObject(self, S::kzt_drawRectImage.sel()));
+        return objc::ref_cast<NSString>(objc::objc_getAssociatedObject(self, UIView_KZT::sel::kzt_drawRectImage.sel()));
     }
-    static void kzt_setDrawRectImage(UIView* self, NSString* s) { setRetained(self, S::kzt_drawRectImage.sel(), s); }
+    static void kzt_setDrawRectImage(UIView* self, NSString* s) { setRetained(self, UIView_KZT::sel::kzt_drawRectImage.sel(), s); }
     static Ref<NSDictionary> kzt_deprioritizedConstraints(UIView* self) {
-        return objc::ref_cast<NSDictionary>(objc::objc_getAssociatedObject(self, S::kzt_deprioritizedConstraints.sel()));
+        return objc::ref_cast<NSDictionary>(objc::objc_getAssociatedObject(self, UIView_KZT::sel::kzt_deprioritizedConstraints.sel()));
     }
     static void setKzt_deprioritizedConstraints(UIView* self, NSDictionary* d) {
-        setRetained(self, S::kzt_deprioritizedConstraints.sel(), d);
+        setRetained(self, UIView_KZT::sel::kzt_deprioritizedConstraints.sel(), d);
     }
     static Ref<NSDictionary> kzt_serviceConstraints(UIView* self) {
-        return objc::ref_cast<NSDictionary>(objc::objc_getAssociatedObject(self, S::kzt_serviceConstraints.sel()));
+        return objc::ref_cast<NSDictionary>(objc::objc_getAssociatedObject(self, UIView_KZT::sel::kzt_serviceConstraints.sel()));
     }
     static void setKzt_serviceConstraints(UIView* self, NSDictionary* d) {
-        setRetained(self, S::kzt_serviceConstraints.sel(), d);
+        setRetained(self, UIView_KZT::sel::kzt_serviceConstraints.sel(), d);
     }
     // The list holds its layers weakly: the window's list names every layer of the screen last
     // captured, and a strong copy kept them (and their bitmaps) alive until the next capture. A
@@ -553,7 +550,7 @@ struct UIView_KZT::Impl {
     // stale-layer filter, which counts the list and removes only layers still present, does what it
     // did with the layer kept.
     static Ref<NSArray> kzt_sublayersBeforeWindowResize(UIView* self) {
-        Ref<objc_object> kept = objc::objc_getAssociatedObject(self, S::kzt_sublayersBeforeWindowResize.sel());
+        Ref<objc_object> kept = objc::objc_getAssociatedObject(self, UIView_KZT::sel::kzt_sublayersBeforeWindowResize.sel());
         auto* list = objc::dyn<NSPointerArray>(kept.get());
         if (!list) return nil;
         NSArray::Items items;
@@ -571,7 +568,7 @@ struct UIView_KZT::Impl {
             list = NSPointerArray::weakObjectsPointerArray();
             for (const Ref<objc_object>& layer : a->items()) list->addPointer(layer.get());
         }
-        setRetained(self, S::kzt_sublayersBeforeWindowResize.sel(), list.get());
+        setRetained(self, UIView_KZT::sel::kzt_sublayersBeforeWindowResize.sel(), list.get());
     }
     // Kept for one dump at most: a layer moved out of a subview since would otherwise still count as
     // the subview's and be left out of every tree.
@@ -580,10 +577,10 @@ struct UIView_KZT::Impl {
         auto* made = objc::dyn<NSNumber>(stamp.get());
         uint64_t now = gLayersIDsGeneration.load(std::memory_order_relaxed);
         if (made && made->unsignedLongLongValue() == now)
-            if (auto ids = objc::ref_cast<NSArray>(objc::objc_getAssociatedObject(self, S::kzt_layersIDs.sel()))) return ids;
+            if (auto ids = objc::ref_cast<NSArray>(objc::objc_getAssociatedObject(self, UIView_KZT::sel::kzt_layersIDs.sel()))) return ids;
         Ref<NSArray> ids = objc::send(self->layer(), CALayer_KZT::sel::kzt_allLayersIDs);
         if (!ids) ids = NSArray::array();
-        setCopied(self, S::kzt_layersIDs.sel(), ids);
+        setCopied(self, UIView_KZT::sel::kzt_layersIDs.sel(), ids);
         Ref<NSNumber> madeNow = NSNumber::numberWithUnsignedLongLong(now);
         objc::objc_setAssociatedObject(self, &kLayersIDsGeneration, madeNow, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
         return ids;
@@ -608,38 +605,38 @@ struct UIView_KZT::Impl {
     // Registration and capture phases.
     static void kzt_setUpObservation(UIView* self) {
         KZTSetUpDumpObservation(self);  // the base registration (NSObject(KZT)'s)
-        if (objc::send(self, S::kzt_isUtilityView) || objc::send(self, S::kzt_hasFinalLayers)) return;
+        if (objc::send(self, UIView_KZT::sel::kzt_isUtilityView) || objc::send(self, UIView_KZT::sel::kzt_hasFinalLayers)) return;
         if (!isCustomDrawingClass(objc::object_getClass(self))) return;
-        objc::send(self, S::kzt_setUpWindowDidResizeObservation);
-        objc::send(self, S::kzt_setUpWindowDidResizeToOriginalFrameObservation);
+        objc::send(self, UIView_KZT::sel::kzt_setUpWindowDidResizeObservation);
+        objc::send(self, UIView_KZT::sel::kzt_setUpWindowDidResizeToOriginalFrameObservation);
     }
-    static void kzt_setUpPreCaptureObservation(UIView* self) { setUp(self, S::kzt_preCaptureObserver); }
-    static void kzt_setUpPostCaptureObservation(UIView* self) { setUp(self, S::kzt_postCaptureObserver); }
-    static void kzt_setUpWindowDidResizeObservation(UIView* self) { setUp(self, S::kzt_windowDidResizeObserver); }
+    static void kzt_setUpPreCaptureObservation(UIView* self) { setUp(self, UIView_KZT::sel::kzt_preCaptureObserver); }
+    static void kzt_setUpPostCaptureObservation(UIView* self) { setUp(self, UIView_KZT::sel::kzt_postCaptureObserver); }
+    static void kzt_setUpWindowDidResizeObservation(UIView* self) { setUp(self, UIView_KZT::sel::kzt_windowDidResizeObserver); }
     static void kzt_setUpWindowDidResizeToOriginalFrameObservation(UIView* self) {
-        setUp(self, S::kzt_windowDidResizeToOriginalFrameObserver);
+        setUp(self, UIView_KZT::sel::kzt_windowDidResizeToOriginalFrameObserver);
     }
     static void kzt_setUpRevertAccessibilityIdentifierObservation(UIView* self) {
-        setUp(self, S::kzt_revertAccessibilityIdentifierObserver);
+        setUp(self, UIView_KZT::sel::kzt_revertAccessibilityIdentifierObserver);
     }
     static Ref<NSObject> kzt_preCaptureObserver(UIView* self) {
-        return observer(self, S::kzt_preCaptureObserver, KZTPreCaptureNotification, S::kzt_preCapture);
+        return observer(self, UIView_KZT::sel::kzt_preCaptureObserver, KZTPreCaptureNotification, UIView_KZT::sel::kzt_preCapture);
     }
     static Ref<NSObject> kzt_postCaptureObserver(UIView* self) {
-        return observer(self, S::kzt_postCaptureObserver, KZTPostCaptureNotification, S::kzt_postCapture);
+        return observer(self, UIView_KZT::sel::kzt_postCaptureObserver, KZTPostCaptureNotification, UIView_KZT::sel::kzt_postCapture);
     }
     static Ref<NSObject> kzt_windowDidResizeObserver(UIView* self) {
-        return observer(self, S::kzt_windowDidResizeObserver, KZTWindowDidResizeNotification, S::kzt_windowDidResize);
+        return observer(self, UIView_KZT::sel::kzt_windowDidResizeObserver, KZTWindowDidResizeNotification, UIView_KZT::sel::kzt_windowDidResize);
     }
     static Ref<NSObject> kzt_windowDidResizeToOriginalFrameObserver(UIView* self) {
-        return observer(self, S::kzt_windowDidResizeToOriginalFrameObserver,
-                        KZTWindowDidResizeToOriginalFrameNotification, S::kzt_windowDidResizeToOriginalFrame);
+        return observer(self, UIView_KZT::sel::kzt_windowDidResizeToOriginalFrameObserver,
+                        KZTWindowDidResizeToOriginalFrameNotification, UIView_KZT::sel::kzt_windowDidResizeToOriginalFrame);
     }
     // One revert observer per view. It gives back the identifier the view had before it was first
     // tagged since the last revert, once, and forgets it: identifiers that the application sets
     // later are left alone.
     static Ref<NSObject> kzt_revertAccessibilityIdentifierObserver(UIView* self) {
-        return KZTObserverFor(self, S::kzt_revertAccessibilityIdentifierObserver.sel(),
+        return KZTObserverFor(self, UIView_KZT::sel::kzt_revertAccessibilityIdentifierObserver.sel(),
                               KZTRevertAccessibilityIdentifierNotification, [](id object, NSNotification*, const void*) {
                                   Ref<NSObject> original = associated(object, kOriginalIdentifierKey.sel());
                                   if (!original) return;
@@ -651,13 +648,13 @@ struct UIView_KZT::Impl {
     }
     static void kzt_preCapture(UIView*) {  }
     static void kzt_postCapture(UIView*) {  }
-    static void kzt_windowDidResize(UIView* self) { objc::send(self, S::kzt_filterSublayersIfNeeded); }
+    static void kzt_windowDidResize(UIView* self) { objc::send(self, UIView_KZT::sel::kzt_filterSublayersIfNeeded); }
     static void kzt_windowDidResizeToOriginalFrame(UIView* self) {
         self->setNeedsDisplay();
         self->drawViewHierarchyInRect(self->frame(), YES);
-        objc::send(self, S::kzt_windowDidResize);
+        objc::send(self, UIView_KZT::sel::kzt_windowDidResize);
     }
-    static bool kzt_shouldSkipSerialization(UIView* self) { return objc::send(self, VS::superview) == nullptr; }
+    static bool kzt_shouldSkipSerialization(UIView* self) { return objc::send(self, UIView::sel::superview) == nullptr; }
 
     // Temporary accessibility identifiers.
     static bool kzt_needsUpdateAccessibilityIdentifierInRect(UIView* self, CGRect rect) {
@@ -665,19 +662,19 @@ struct UIView_KZT::Impl {
         if (!CGRectEqualToRect(rect, own) && !CGRectIntersectsRect(rect, own)) return NO;
         Ref<NSString> identifier = self->accessibilityIdentifier();
         if (identifier && identifier->length() > 0) return NO;
-        return !objc::send(self, S::kzt_isUtilityView);
+        return !objc::send(self, UIView_KZT::sel::kzt_isUtilityView);
     }
     static void kzt_updateAccessibilityIdentifierIfNeededInRects(UIView* self, NSArray* rects) {
         if (rects) {
             for (auto* text : rects->of<NSString>()) {
-                if (objc::send(self, S::kzt_needsUpdateAccessibilityIdentifierInRect, CGRectFromString(text))) tag(self);
+                if (objc::send(self, UIView_KZT::sel::kzt_needsUpdateAccessibilityIdentifierInRect, CGRectFromString(text))) tag(self);
             }
         }
         for (UIView* sub : self->subviews()->of<UIView>())
-            objc::send(sub, S::kzt_updateAccessibilityIdentifierIfNeededInRects, rects);
+            objc::send(sub, UIView_KZT::sel::kzt_updateAccessibilityIdentifierIfNeededInRects, rects);
     }
     static void kzt_updateAccessibilityIdentifierToOffscreenViews(UIView* self) {
-        UIView* window = objc::send(self, VS::window);
+        UIView* window = objc::send(self, UIView::sel::window);
         CGRect saved = responds(window, Neighbour::kzt_originalFrame.sel())
                            ? objc::send(window, Neighbour::kzt_originalFrame)
                            : CGRectZero;
@@ -685,7 +682,7 @@ struct UIView_KZT::Impl {
         if (!CGRectIntersectsRect(windowRect(self), saved) && !(identifier && identifier->hasPrefix(kTemporaryIdentifierPrefix)))
             tag(self);
         for (UIView* sub : self->subviews()->of<UIView>())
-            objc::send(sub, S::kzt_updateAccessibilityIdentifierToOffscreenViews);
+            objc::send(sub, UIView_KZT::sel::kzt_updateAccessibilityIdentifierToOffscreenViews);
     }
 
     static UIView* kzt_findViewWithSelector(UIView* self, id selector) {
@@ -694,7 +691,7 @@ struct UIView_KZT::Impl {
         Ref<NSString> identifier = self->accessibilityIdentifier();
         if (identifier && text && identifier->isEqualToString(text)) return self;
         for (UIView* sub : self->subviews()->of<UIView>())
-            if (UIView* found = objc::send(sub, S::kzt_findViewWithSelector, selector)) return found;
+            if (UIView* found = objc::send(sub, UIView_KZT::sel::kzt_findViewWithSelector, selector)) return found;
         return nullptr;
     }
 
@@ -723,12 +720,12 @@ struct UIView_KZT::Impl {
     // Redraw and synopsis.
     static void kzt_recursiveSetNeedsDisplay(UIView* self) {
         self->setNeedsDisplay();
-        for (UIView* sub : self->subviews()->of<UIView>()) objc::send(sub, S::kzt_recursiveSetNeedsDisplay);
+        for (UIView* sub : self->subviews()->of<UIView>()) objc::send(sub, UIView_KZT::sel::kzt_recursiveSetNeedsDisplay);
     }
     static bool kzt_usesCustomDrawing(UIView* self) {
         if (isCustomDrawingClass(objc::object_getClass(self))) return true;
         for (UIView* sub : self->subviews()->of<UIView>())
-            if (objc::send(sub, S::kzt_usesCustomDrawing)) return true;
+            if (objc::send(sub, UIView_KZT::sel::kzt_usesCustomDrawing)) return true;
         return false;
     }
     static Ref<NSString> kzt_recursiveDescription(UIView* self) {
@@ -749,7 +746,7 @@ struct UIView_KZT::Impl {
     static inline objc::Imp<Ref<NSString>()> plainDescription;
     static Ref<NSString> annotatedDescription(UIView* view) {
         Ref<NSString> plain = plainDescription(view, NSObject::sel::description.sel());
-        return objc::send(view, S::kzt_descriptionFromDescription, plain.get());
+        return objc::send(view, UIView_KZT::sel::kzt_descriptionFromDescription, plain.get());
     }
     static Ref<NSString> kzt_descriptionFromDescription(UIView* self, NSString* text) {
         Ref<NSString> out = text;
@@ -796,7 +793,7 @@ struct UIView_KZT::Impl {
             d(KZTMaskViewImagePropertyName, "NSDictionary"_ns, KZTLogicalPropertyTypeCustom, KZTPropertyFormatCustom));
     }
     static Ref<NSArray> kzt_lightweightPropertyDescriptions(Class self) {
-        Ref<NSArray> responder = objc::sendSuper(self, objc::object_getClass(UIView::class_()), PS::kzt_propertyDescriptions);
+        Ref<NSArray> responder = objc::sendSuper(self, objc::object_getClass(UIView::class_()), KZTObjectProtocol::sel::kzt_propertyDescriptions);
         return KZTAppendPropertyDescriptions(
             responder,
             {KZTPropertyDescription(KZTFramePropertyName, "CGRect"_ns, KZTLogicalPropertyTypeRect, KZTPropertyFormatCGf4),
@@ -817,7 +814,7 @@ struct UIView_KZT::Impl {
         auto* view = static_cast<UIView*>(object);
         if (view) {
             if (name == KZTInitialTintColorPropertyName)
-                return objc::send(view, S::kzt_initialTintColor);
+                return objc::send(view, UIView_KZT::sel::kzt_initialTintColor);
             if (name == KZTLayoutMarginsPropertyName) return valueForKey(view, "_rawLayoutMargins"_ns);
             if (name == KZTLayoutMarginsFollowReadableWidthPropertyName)
                 return valueForKey(view, "layoutMarginsFollowReadableWidth"_ns);
@@ -830,20 +827,20 @@ struct UIView_KZT::Impl {
             } else if (name == KZTTranslatesAutoresizingMaskPropertyName) {
                 return NSBool(view->translatesAutoresizingMaskIntoConstraints());
             } else if (name == KZTSemanticContentAttributePropertyName) {
-                return NSInt(objc::send(view, VS::semanticContentAttribute));
+                return NSInt(objc::send(view, UIView::sel::semanticContentAttribute));
             } else if (name == KZTLayersTreePropertyName) {
                 if (Ref<NSObject> tree = layersTreeIfAny(view)) return tree;
             } else if (name == KZTDrawRectImagePropertyName) {
-                if (Ref<NSObject> image = objc::send(view, S::kzt_drawRectImage)) return image;
+                if (Ref<NSObject> image = objc::send(view, UIView_KZT::sel::kzt_drawRectImage)) return image;
             } else if (name == KZTDeprioritizedConstraintsPropertyName) {
-                return objc::send(view, S::kzt_deprioritizedConstraints);
+                return objc::send(view, UIView_KZT::sel::kzt_deprioritizedConstraints);
             } else if (name == KZTMaskViewImagePropertyName) {
                 Ref<UIView> mask = view->maskView();
                 if (!mask || !isInstanceOfNamedClass(mask, "UIImageView")) return nil;
                 return kzt_dictionaryForControlFrom(objc::send(mask.get(), Neighbour::image));
             }
         }
-        return objc::send(self, PS::kzt_valueForLightweightPropertyWithName_onObject, name, object);
+        return objc::send(self, KZTObjectProtocol::sel::kzt_valueForLightweightPropertyWithName_onObject, name, object);
     }
     static Ref<NSObject> kzt_valueForLightweightPropertyWithName_onObject(Class self, NSString* name, id object) {
         auto* view = static_cast<UIView*>(object);
@@ -874,13 +871,13 @@ struct UIView_KZT::Impl {
             bool engine = objc::send(self, UIView_VantoraCommon::sel::vantora_isEngineScrollView);
             if (!scrollViewIsOnScreen(self) && !engine) return list;
             if (responds(self, Neighbour::setKztContentOffset.sel())) {
-                CGPoint offset = objc::send(self, VS::bounds).origin;
+                CGPoint offset = objc::send(self, UIView::sel::bounds).origin;
                 objc::send(self, Neighbour::setKztContentOffset, NSValue::valueWith(offset));
             }
             list->addObject(self);
         }
         for (UIView* sub : self->subviews()->of<UIView>())
-            if (Ref<NSArray> inner = objc::send(sub, S::kzt_allScrollViews)) list->addObjectsFromArray(inner);
+            if (Ref<NSArray> inner = objc::send(sub, UIView_KZT::sel::kzt_allScrollViews)) list->addObjectsFromArray(inner);
         return list;
     }
 
@@ -896,13 +893,13 @@ struct UIView_KZT::Impl {
         Ref<NSString> wanted = kzt_id(layer);
         if (scope && scope->view == self) return scope->contains(wanted->utf8());
         for (UIView* sub : self->subviews()->of<UIView>()) {
-            Ref<NSArray> ids = objc::send(sub, S::kzt_layersIDs);
+            Ref<NSArray> ids = objc::send(sub, UIView_KZT::sel::kzt_layersIDs);
             if (ids && ids->containsObject(wanted)) return YES;
         }
         return NO;
     }
     static void kzt_filterSublayersIfNeeded(UIView* self) {
-        Ref<NSArray> before = objc::send(self, S::kzt_sublayersBeforeWindowResize);
+        Ref<NSArray> before = objc::send(self, UIView_KZT::sel::kzt_sublayersBeforeWindowResize);
         if (!before) return;
         // The layers of subviews belong to them, not to this view's drawing code: never removed.
         std::unordered_set<CALayer*> owned = subviewLayers(self);
@@ -931,9 +928,9 @@ struct UIView_KZT::Impl {
 
 OBJC_CATEGORY_LOAD(UIView, KZT) {
     using Impl = UIView_KZT::Impl;
-    Impl::previousTintColorDidChange = KZTReplaceMethod<&Impl::tintColorDidChange>(cls, VS::tintColorDidChange);
-    Impl::previousInitWithFrame = KZTReplaceMethod<&Impl::initWithFrame>(cls, VS::initWithFrame);
-    Impl::previousInitWithCoder = KZTReplaceMethod<&Impl::initWithCoder>(cls, VS::initWithCoder);
+    Impl::previousTintColorDidChange = KZTReplaceMethod<&Impl::tintColorDidChange>(cls, UIView::sel::tintColorDidChange);
+    Impl::previousInitWithFrame = KZTReplaceMethod<&Impl::initWithFrame>(cls, UIView::sel::initWithFrame);
+    Impl::previousInitWithCoder = KZTReplaceMethod<&Impl::initWithCoder>(cls, UIView::sel::initWithCoder);
 
     for (NSString* renewal : {KZTDumpTriggeredNotification, KZTWindowDidResizeNotification})
         NSNotificationCenter::defaultCenter()->addObserverForName(
@@ -943,14 +940,14 @@ OBJC_CATEGORY_LOAD(UIView, KZT) {
     for (Class drawing : gCustomDrawingClasses) {
         // Each class's replacement calls that class's previous body: a block that holds it.
         auto previous = std::make_shared<objc::Imp<void(CGRect)>>();
-        *previous = KZTReplaceMethodWithBlock(drawing, VS::drawRect, [previous](UIView* self, CGRect rect) {
+        *previous = KZTReplaceMethodWithBlock(drawing, UIView::sel::drawRect, [previous](UIView* self, CGRect rect) {
             Impl::drawRect(self, rect, *previous);
         });
     }
 }
 
 bool KZTAnswersWithOwnLightweightWalk(UIView* view) {
-    SEL walk = S::kzt_recursiveLightweightProperties.sel();
+    SEL walk = UIView_KZT::sel::kzt_recursiveLightweightProperties.sel();
     return view && UIView_KZT::Impl::ownLightweightWalk &&
            objc::lookUpImp(objc::object_getClass(view), walk) == UIView_KZT::Impl::ownLightweightWalk;
 }
@@ -961,10 +958,10 @@ bool keepsSublayersList(UIView* view, CALayer* layer) {
     using Impl = UIView_KZT::Impl;
     if (!layer || !Impl::ownSublayersBefore || !Impl::ownSetSublayersBefore) return false;
     Class cls = objc::object_getClass(view);
-    if (objc::lookUpImp(cls, S::kzt_sublayersBeforeWindowResize.sel()) != Impl::ownSublayersBefore ||
-        objc::lookUpImp(cls, S::setKzt_sublayersBeforeWindowResize.sel()) != Impl::ownSetSublayersBefore)
+    if (objc::lookUpImp(cls, UIView_KZT::sel::kzt_sublayersBeforeWindowResize.sel()) != Impl::ownSublayersBefore ||
+        objc::lookUpImp(cls, UIView_KZT::sel::setKzt_sublayersBeforeWindowResize.sel()) != Impl::ownSetSublayersBefore)
         return false;
-    Ref<NSArray> kept = objc::send(view, S::kzt_sublayersBeforeWindowResize);
+    Ref<NSArray> kept = objc::send(view, UIView_KZT::sel::kzt_sublayersBeforeWindowResize);
     return kept && KZTIsAllSublayersOf(layer, kept);
 }
 
@@ -977,7 +974,7 @@ Ref<NSData> KZTLightweightDocumentData(UIView* view) {
     json.key("topLevelPropertyDescriptions");
     json.beginObject();
     Collection walk;
-    walk.ownVisibilityTest = objc::lookUpImp(objc::object_getClass(UIView::class_()), S::isVisibleView.sel()) ==
+    walk.ownVisibilityTest = objc::lookUpImp(objc::object_getClass(UIView::class_()), UIView_KZT::sel::isVisibleView.sel()) ==
                              UIView_KZT::Impl::ownVisibilityTest;
     PendingRecords pending;
     bool ok = !view || writeLightweightRecords(json, walk, view, pending);
@@ -1002,10 +999,10 @@ OBJC_CATEGORY(UIView, KZT) {
     Impl::registerIdentifiersAndConstraints(cls);
     Impl::registerDescriptions(cls);
     Impl::registerTrees(cls);
-    Impl::ownLightweightWalk = objc::lookUpImp(cls, S::kzt_recursiveLightweightProperties.sel());
-    Impl::ownSublayersBefore = objc::lookUpImp(cls, S::kzt_sublayersBeforeWindowResize.sel());
-    Impl::ownSetSublayersBefore = objc::lookUpImp(cls, S::setKzt_sublayersBeforeWindowResize.sel());
-    Impl::ownVisibilityTest = objc::lookUpImp(objc::object_getClass(cls), S::isVisibleView.sel());
+    Impl::ownLightweightWalk = objc::lookUpImp(cls, UIView_KZT::sel::kzt_recursiveLightweightProperties.sel());
+    Impl::ownSublayersBefore = objc::lookUpImp(cls, UIView_KZT::sel::kzt_sublayersBeforeWindowResize.sel());
+    Impl::ownSetSublayersBefore = objc::lookUpImp(cls, UIView_KZT::sel::setKzt_sublayersBeforeWindowResize.sel());
+    Impl::ownVisibilityTest = objc::lookUpImp(objc::object_getClass(cls), UIView_KZT::sel::isVisibleView.sel());
 }
 
 void UIView_KZT::Impl::registerState(Class cls) {
@@ -1064,12 +1061,12 @@ void UIView_KZT::Impl::registerDescriptions(Class cls) {
         OBJC_METHOD(kzt_usesCustomDrawing),
         OBJC_METHOD(kzt_recursiveDescription),
         OBJC_METHOD(kzt_descriptionFromDescription),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_lightweightPropertyDescriptions>(PS::kzt_lightweightPropertyDescriptions),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_lightweightPropertyDescriptions>(KZTObjectProtocol::sel::kzt_lightweightPropertyDescriptions),
         OBJC_CLASS_METHOD(kzt_frameAndBoundsPropertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
         objc::classMethod<&Impl::kzt_valueForLightweightPropertyWithName_onObject>(
-            PS::kzt_valueForLightweightPropertyWithName_onObject),
+            KZTObjectProtocol::sel::kzt_valueForLightweightPropertyWithName_onObject),
         OBJC_CLASS_METHOD(isVisibleView),
         OBJC_CLASS_METHOD(kzt_isOpaqueView),
     });

@@ -22,10 +22,8 @@ NSString* const KZTPopoverBackgroundColorPropertyName = "kztPopoverBackgroundCol
 NSString* const KZTPopoverArrowDirectionPropertyName = "kztPopoverArrowDirection"_ns;
 NSString* const KZTCanBecomeFirstResponderPropertyName = "kztCanBecomeFirstResponder"_ns;
 
-using S = UIViewController_KZT::sel;
 using VC = UIViewController::sel;
 using WS = UIWindow_KZTVisibleControllers::sel;
-using PS = KZTObjectProtocol::sel;
 
 namespace {
 
@@ -100,11 +98,11 @@ struct UIViewController_KZT::Impl {
     static inline objc::Imp<void(long)> previousSetModalPresentationStyle;
 
     static void viewDidAppear(UIViewController* self, bool animated) {
-        objc::send(self, S::kzt_viewDidAppear);
+        objc::send(self, UIViewController_KZT::sel::kzt_viewDidAppear);
         previousViewDidAppear(self, VC::viewDidAppear.sel(), animated);
     }
     static void viewWillDisappear(UIViewController* self, bool animated) {
-        objc::send(self, S::kzt_viewWillDisappear);
+        objc::send(self, UIViewController_KZT::sel::kzt_viewWillDisappear);
         previousViewWillDisappear(self, VC::viewWillDisappear.sel(), animated);
     }
     static Ref<UIViewController> initWithNibName_bundle(UIViewController* self, NSString* name, NSBundle* bundle) {
@@ -116,7 +114,7 @@ struct UIViewController_KZT::Impl {
         return previousInitWithCoder(self, VC::initWithCoder.sel(), coder);
     }
     static void setModalPresentationStyle(UIViewController* self, long style) {
-        objc::send(self, S::kzt_willSetModalPresentationStyle, style);
+        objc::send(self, UIViewController_KZT::sel::kzt_willSetModalPresentationStyle, style);
         previousSetModalPresentationStyle(self, VC::setModalPresentationStyle.sel(), style);
     }
 
@@ -135,33 +133,33 @@ struct UIViewController_KZT::Impl {
     static void kzt_viewWillDisappear(UIViewController* self) {
         if (Ref<NSPointerArray> list = visibleList(windowOfView(self))) removeFirst(list, self);
         if (objc::send(self, VC::isBeingDismissed))
-            objc::send(self, S::setKzt_actualModalPresentationStyle, static_cast<NSNumber*>(nullptr));
+            objc::send(self, UIViewController_KZT::sel::setKzt_actualModalPresentationStyle, static_cast<NSNumber*>(nullptr));
     }
     static void kzt_willSetModalPresentationStyle(UIViewController* self, long) {
         if (!objc::send(self, VC::presentingViewController)) return;
-        if (objc::send(self, S::kzt_actualModalPresentationStyle)) return;
+        if (objc::send(self, UIViewController_KZT::sel::kzt_actualModalPresentationStyle)) return;
         Ref<NSNumber> style = objc::dyn<NSNumber>(valueForKey(self, "_modalPresentationStyle"_ns));
-        if (style) objc::send(self, S::setKzt_actualModalPresentationStyle, style.get());
+        if (style) objc::send(self, UIViewController_KZT::sel::setKzt_actualModalPresentationStyle, style.get());
     }
     static Ref<NSNumber> kzt_actualModalPresentationStyle(UIViewController* self) {
-        return objc::ref_cast<NSNumber>(objc::objc_getAssociatedObject(self, S::kzt_actualModalPresentationStyle.sel()));
+        return objc::ref_cast<NSNumber>(objc::objc_getAssociatedObject(self, UIViewController_KZT::sel::kzt_actualModalPresentationStyle.sel()));
     }
     static void setKzt_actualModalPresentationStyle(UIViewController* self, NSNumber* style) {
-        objc::objc_setAssociatedObject(self, S::kzt_actualModalPresentationStyle.sel(), style,
+        objc::objc_setAssociatedObject(self, UIViewController_KZT::sel::kzt_actualModalPresentationStyle.sel(), style,
                                        objc::OBJC_ASSOCIATION_COPY_NONATOMIC);
     }
 
     static void kzt_setUpPreCaptureObservation(UIViewController* self) {
-        if (!KZTHasObserver(self, S::kzt_preCaptureObserver.sel())) objc::send(self, S::kzt_preCaptureObserver);
+        if (!KZTHasObserver(self, UIViewController_KZT::sel::kzt_preCaptureObserver.sel())) objc::send(self, UIViewController_KZT::sel::kzt_preCaptureObserver);
     }
     static void kzt_setUpPostCaptureObservation(UIViewController* self) {
-        if (!KZTHasObserver(self, S::kzt_postCaptureObserver.sel())) objc::send(self, S::kzt_postCaptureObserver);
+        if (!KZTHasObserver(self, UIViewController_KZT::sel::kzt_postCaptureObserver.sel())) objc::send(self, UIViewController_KZT::sel::kzt_postCaptureObserver);
     }
     static Ref<NSObject> kzt_preCaptureObserver(UIViewController* self) {
-        return captureObserver(self, S::kzt_preCaptureObserver, KZTPreCaptureNotification, S::kzt_preCapture);
+        return captureObserver(self, UIViewController_KZT::sel::kzt_preCaptureObserver, KZTPreCaptureNotification, UIViewController_KZT::sel::kzt_preCapture);
     }
     static Ref<NSObject> kzt_postCaptureObserver(UIViewController* self) {
-        return captureObserver(self, S::kzt_postCaptureObserver, KZTPostCaptureNotification, S::kzt_postCapture);
+        return captureObserver(self, UIViewController_KZT::sel::kzt_postCaptureObserver, KZTPostCaptureNotification, UIViewController_KZT::sel::kzt_postCapture);
     }
     static void kzt_preCapture(UIViewController*) {  }
     static void kzt_postCapture(UIViewController*) {  }
@@ -206,7 +204,7 @@ struct UIViewController_KZT::Impl {
                                     UITraitCollection::currentTraitCollection()));
         }
         if (name == KZTActualModalPresentationStylePropertyName)
-            return objc::send(vc, S::kzt_actualModalPresentationStyle);
+            return objc::send(vc, UIViewController_KZT::sel::kzt_actualModalPresentationStyle);
         if (name == KZTUserInterfaceStylePropertyName)
             return NSInt(objc::send(vc, VC::overrideUserInterfaceStyle));
         if (name == KZTEdgesForExtendedLayoutPropertyName)
@@ -267,7 +265,7 @@ OBJC_CATEGORY(UIViewController, KZT) {
         OBJC_METHOD(kzt_postCaptureObserver),
         OBJC_METHOD(kzt_preCapture),
         OBJC_METHOD(kzt_postCapture),
-        objc::classMethod<&Impl::kzt_propertyDescriptions>(PS::kzt_propertyDescriptions),
-        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(PS::kzt_valueForPropertyWithName_onObject),
+        objc::classMethod<&Impl::kzt_propertyDescriptions>(KZTObjectProtocol::sel::kzt_propertyDescriptions),
+        objc::classMethod<&Impl::kzt_valueForPropertyWithName_onObject>(KZTObjectProtocol::sel::kzt_valueForPropertyWithName_onObject),
     });
 }

@@ -15,7 +15,6 @@ NSString* const KZTSafariDismissButtonStylePropertyName = "kztSafariViewControll
 
 namespace {
 using SF = SFSafariViewController::sel;
-using C = SFSafariViewControllerConfiguration::sel;
 
 Ref<NSDictionary> describeBool(NSString* name) {
     return KZTPropertyDescription(name, "bool"_ns, KZTLogicalPropertyTypeBool, KZTPropertyFormatBool);
