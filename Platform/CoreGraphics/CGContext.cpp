@@ -93,6 +93,8 @@ struct CGContext::State {
     cg::PixelMemory memory;
     bool dataHandedOut = false;  // CGBitmapContextGetData gave the memory away: images copy it
     bool recording = false;      // the surface is a recording surface (CGRecordingContext.h)
+    bool inkOnly = false;        // a recording that measures its ink alone and makes no image
+    CGRect addedInk = CGRectNull;  // device pixels, the rectangles CGRecordingContextAddInk counted
     size_t bytesPerRow = 0, bitsPerPixel = 32;
     uint32_t bitmapInfo = 0;
     Ref<CGColorSpace> space;
@@ -668,14 +670,41 @@ Ref<CGContext> CGRecordingContextCreate(size_t width, size_t height) {
     return CGContext::Impl::make(std::move(impl));
 }
 
+Ref<CGContext> CGRecordingContextCreateForInk(size_t width, size_t height) {
+    Ref<CGContext> c = CGRecordingContextCreate(width, height);
+    if (c) I(c)->inkOnly = true;
+    return c;
+}
+
 CGRect CGRecordingContextGetInkBounds(CGContextRef ctx) {
     State* c = I(ctx);
     if (!c || !c->recording) return CGRectNull;
     cairo_surface_flush(c->surface);
     double x = 0, y = 0, w = 0, h = 0;
     cairo_recording_surface_ink_extents(c->surface, &x, &y, &w, &h);
-    if (!(w > 0) || !(h > 0)) return CGRectNull;
-    return CGRectMake(x, y, w, h);
+    if (!(w > 0) || !(h > 0)) return c->addedInk;
+    return CGRectUnion(CGRectMake(x, y, w, h), c->addedInk);
+}
+
+bool CGRecordingContextTakesInk(CGContextRef ctx) {
+    State* c = I(ctx);
+    return c && c->inkOnly && c->layers.empty() && !hasShadow(c->gs) && !c->gs.mask;
+}
+
+bool CGRecordingContextAddInk(CGContextRef ctx, CGRect rect, CGFloat strokeWidth) {
+    if (!CGRecordingContextTakesInk(ctx)) return false;
+    State* c = I(ctx);
+    if (CGRectIsNull(rect) || CGRectIsEmpty(rect) || c->gs.alpha <= 0) return true;
+    if (strokeWidth > 0) {
+        CGFloat grow = strokeWidth / 2 * std::max<CGFloat>(1, c->gs.miterLimit);
+        rect = CGRectInset(rect, -grow, -grow);
+    }
+    // As far as drawing would reach: within the clip and the context's pixels.
+    CGRect reach = CGRectIntersection(CGRectApplyAffineTransform(rect, c->full()), CGRectMake(0, 0, c->width, c->height));
+    for (const ClipNode* n = c->gs.clip.get(); n && !CGRectIsNull(reach); n = n->inside.get())
+        reach = CGRectIntersection(reach, CGPathGetBoundingBox(n->path));
+    if (!CGRectIsNull(reach) && !CGRectIsEmpty(reach)) c->addedInk = CGRectUnion(c->addedInk, reach);
+    return true;
 }
 
 bool CGImageSetWindowPlacement(CGImageRef image, const CGImageWindowPlacement& placement) {
@@ -843,7 +872,7 @@ Ref<CGContext> CGBitmapContextCreate(void* data, size_t width, size_t height, si
 Ref<CGImage> CGBitmapContextCreateImage(CGContextRef ctx) {
     State* c = I(ctx);
     if (!c) return nil;
-    if (c->recording) return recordedImage(*c);
+    if (c->recording) return c->inkOnly ? nil : recordedImage(*c);
     cairo_surface_flush(c->surface);
     auto* src = cairo_image_surface_get_data(c->surface);
     size_t stride = size_t(cairo_image_surface_get_stride(c->surface));

@@ -18,10 +18,25 @@
 // CGBitmapContextGetData gives nil. Nil outside the image size caps.
 OBJC_EXPORT Ref<CGContext> CGRecordingContextCreate(size_t width, size_t height);
 
-// The pixels the recording's drawing reached as cairo measures its ink (device pixels, rows from
-// the top; antialiased edges may reach a pixel beyond it). CGRectNull when nothing was drawn, or for
-// a context that does not record.
+// A recording context that only measures where its drawing reaches, and makes no image
+// (CGBitmapContextCreateImage gives nil): drawing that knows its own extent without being drawn
+// (text laid out already) counts it with CGRecordingContextAddInk instead.
+OBJC_EXPORT Ref<CGContext> CGRecordingContextCreateForInk(size_t width, size_t height);
+
+// The pixels the recording's drawing reached as cairo measures its ink, together with the
+// rectangles added (device pixels, rows from the top; antialiased edges may reach a pixel beyond
+// it). CGRectNull when nothing was drawn, or for a context that does not record.
 OBJC_EXPORT CGRect CGRecordingContextGetInkBounds(CGContextRef c);
+
+// Whether the context takes rectangles in place of drawing now: one made by
+// CGRecordingContextCreateForInk, with no shadow, mask or transparency layer that would carry the
+// drawing elsewhere.
+OBJC_EXPORT bool CGRecordingContextTakesInk(CGContextRef c);
+// Counts the rectangle (user space) as drawn, grown by the reach of outlines of `strokeWidth` (user
+// space, 0 for none) stroked within it (half their width, times the context's miter limit for
+// sharp corners), as far as the context's clip and size let drawing reach; false (nothing counted)
+// where the context does not take ink: the caller draws instead.
+OBJC_EXPORT bool CGRecordingContextAddInk(CGContextRef c, CGRect rect, CGFloat strokeWidth = 0);
 
 // Where an image window lies: its top-left pixel at (x, y) of a fullWidth x fullHeight image that
 // is transparent outside it.

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
+#include "CoreGraphics/CGRecordingContext.h"
 #include "CoreText/CTFontCatalog_internal.h"
 #include "Foundation/NSAttributedString.h"
 #include "Foundation/NSValue.h"
@@ -663,6 +664,16 @@ void drawOutlinedDecorations(cairo_t* cr, PangoGlyphItem* run, double x, double 
     pango_font_metrics_unref(metrics);
 }
 
+// Whether every run of the line is outlined alone (its fill made invisible) and has no background.
+bool outlinedAlone(const Layout& l, const LineInfo& li) {
+    bool outlined = true;
+    forEachRun(l, li, [&](PangoGlyphItem*, double, const RunInfo* info) {
+        outlined = outlined && info && number(info->attrs->objectForKey(NSStrokeWidthAttributeName)) > 0 &&
+                   !CTTextColorFromValue(info->attrs->objectForKey(NSBackgroundColorAttributeName));
+    });
+    return outlined;
+}
+
 void drawLayout(cairo_t* cr, const Layout& l, CGPoint origin) {
     double ox = origin.x + l.indent, oy = origin.y;
     // Shadows: each run's glyphs offset by its shadow, in the shadow's colour (no blur).
@@ -684,8 +695,11 @@ void drawLayout(cairo_t* cr, const Layout& l, CGPoint origin) {
             cairo_restore(cr);
         });
     }
-    // The text itself, with backgrounds and decorations.
+    // The text itself, with backgrounds and decorations. A line of outlined runs alone, without
+    // backgrounds, shows nothing here (its fill and Pango's decorations are transparent, too faint for
+    // any pixel to take): the outline pass draws it.
     for (auto& li : l.lines) {
+        if (outlinedAlone(l, li)) continue;
         cairo_move_to(cr, ox + li.x, oy + li.baseline);
         pango_cairo_show_layout_line(cr, li.line);
     }
@@ -709,6 +723,39 @@ void drawLayout(cairo_t* cr, const Layout& l, CGPoint origin) {
             if (sw > 0) drawOutlinedDecorations(cr, run, ox + x, oy + li.baseline - rise, *info);
         });
     }
+}
+
+// Where the layout's drawing at origin reaches (user space), without drawing it: each shown line's
+// ink as Pango measures it from the glyphs (ellipses and rises included) with its logical box (where
+// backgrounds, underlines and strike-throughs lie), again where its runs' shadows fall; and the
+// widest outline drawn around the glyphs (user space, 0 for none). False for a layout with
+// attachments (images drawn where Pango measures no glyph).
+bool inkOf(const Layout& l, CGPoint origin, CGRect* ink, CGFloat* outline) {
+    if (!l.attachments.empty()) return false;
+    *ink = CGRectNull;
+    *outline = 0;
+    const double ox = origin.x + l.indent, oy = origin.y;
+    for (const LineInfo& li : l.lines) {
+        PangoRectangle glyphs, logical;
+        pango_layout_line_get_extents(li.line, &glyphs, &logical);
+        CGRect line = CGRectNull;
+        for (const PangoRectangle& r : {glyphs, logical})
+            if (r.width > 0 && r.height > 0)
+                line = CGRectUnion(line, CGRectMake(ox + li.x + r.x / double(PANGO_SCALE), oy + li.baseline + r.y / double(PANGO_SCALE),
+                                                    r.width / double(PANGO_SCALE), r.height / double(PANGO_SCALE)));
+        if (CGRectIsNull(line)) continue;
+        *ink = CGRectUnion(*ink, line);
+        forEachRun(l, li, [&](PangoGlyphItem*, double, const RunInfo* info) {
+            if (!info) return;
+            if (double sw = number(info->attrs->objectForKey(NSStrokeWidthAttributeName)); sw != 0)
+                *outline = std::max(*outline, std::fabs(sw) * info->font->size() * l.fontScale / 100.0);
+            id shadow = info->attrs->objectForKey(NSShadowAttributeName);
+            if (!shadow || !answers(shadow, msg::shadowOffset)) return;
+            CGSize off = ask<CGSize>(shadow, msg::shadowOffset, CGSizeZero);
+            *ink = CGRectUnion(*ink, CGRectOffset(line, off.width, off.height));
+        });
+    }
+    return true;
 }
 
 }  // namespace
@@ -740,6 +787,10 @@ CTTextMetrics CTTextDraw(CGContextRef context, NSAttributedString* text, CGPoint
     std::shared_ptr<Layout> layout = layoutFor(text, params);
     CTTextMetrics m = metricsOf(*layout, text);
     if (!context) return m;
+    // A context that measures where drawing reaches takes the layout's ink without the glyphs drawn.
+    if (CGRect ink; CGRecordingContextTakesInk(context)) {
+        if (CGFloat outline = 0; inkOf(*layout, origin, &ink, &outline) && CGRecordingContextAddInk(context, ink, outline)) return m;
+    }
     CGContextDrawWithCairo(context, [&](cairo_t* cr, CGFloat alpha) {
         cairo_save(cr);
         if (alpha < 1) cairo_push_group(cr);

@@ -80,11 +80,11 @@ Ref<CGContext> UIGraphicsCreateImageContext(CGSize size, bool opaque, CGFloat sc
 
 void uikit::pushImageContext(CGContextRef context, CGFloat scale) { stack().push_back({context, true, effectiveScale(scale)}); }
 
-bool uikit::beginRecordingImageContext(CGSize size, CGFloat scale) {
+bool uikit::beginInkImageContext(CGSize size, CGFloat scale) {
     scale = effectiveScale(scale);
     double w = 0, h = 0;
     if (!imageContextPixels(size, scale, &w, &h)) return false;
-    Ref<CGContext> c = CGRecordingContextCreate(size_t(w), size_t(h));
+    Ref<CGContext> c = CGRecordingContextCreateForInk(size_t(w), size_t(h));
     if (!c) return false;
     flipToPoints(c, h, scale);
     stack().push_back({c, true, scale});

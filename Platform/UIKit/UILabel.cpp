@@ -275,8 +275,8 @@ struct UILabel::Impl {
             text = m;
         }
         long lines = objc::send(self, UILabel::sel::numberOfLines);
-        Ref<NSStringDrawingContext> ctx = NSStringDrawingContext::context();
         if (self->adjustsFontSizeToFitWidth_ && lines == 1) {
+            Ref<NSStringDrawingContext> ctx = NSStringDrawingContext::context();
             ctx->setMinimumScaleFactor(self->minimumScaleFactor_ > 0 ? self->minimumScaleFactor_ : 1);
             // One-line drawing shrinks: the baseline sits at the text's top plus the ascent.
             Ref<UIFont> f = objc::send(self, UILabel::sel::font);
@@ -285,8 +285,9 @@ struct UILabel::Impl {
                                           0, ctx);
             return;
         }
+        // No drawing context: nothing reads what it would be told, and the text is not measured again.
         long options = NSStringDrawingUsesLineFragmentOrigin | NSStringDrawingTruncatesLastVisibleLine;
-        UIStringDrawing::drawWithRect(text, rect, options, ctx);
+        UIStringDrawing::drawWithRect(text, rect, options, nullptr);
     }
 };
 

@@ -334,10 +334,11 @@ namespace {
 constexpr long kWindowMarginPixels = 8, kWindowStep = 16;
 
 // The pixel columns [first, end) of a backing store `width` pixels wide that hold what the view's
-// drawRect: draws, found by drawing it once into a recording context; false where they are not
-// much narrower than the whole width.
+// drawRect: draws, found by running it once in a context that measures ink alone (the text engine
+// counts its laid-out text's ink there without drawing the glyphs); false where they are not much
+// narrower than the whole width.
 bool labelColumns(UIView* self, CGRect b, CGFloat scale, long width, long* first, long* end) {
-    if (!uikit::beginRecordingImageContext(b.size, scale)) return false;
+    if (!uikit::beginInkImageContext(b.size, scale)) return false;
     CGRect ink;
     {
         struct End {

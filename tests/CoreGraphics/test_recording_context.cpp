@@ -233,6 +233,86 @@ void windowDrawsAsTheWholeImage(CGImage* whole, size_t x0, size_t x1, size_t y0,
     }
 }
 
+// A context that measures ink alone counts rectangles given in user space as drawn: through its
+// transform, grown by an outline's reach, within its clip and its pixels, together with what is
+// drawn into it; it makes no image.
+TEST(RecordingContext, InkContextCountsRectanglesWhereDrawingWouldReach) {
+    struct InkCase {
+        const char* name;
+        Drawing prepare;  // before the rectangle is added
+        CGRect rect;
+        CGFloat strokeWidth;
+        CGRect ink;  // device pixels, rows from the top
+    };
+    const InkCase cases[] = {
+        {"user space upwards", [](CGContextRef) {}, CGRectMake(10, 5, 20, 10), 0, CGRectMake(10, 45, 20, 10)},
+        {"flipped and scaled as views draw",
+         [](CGContextRef c) {
+             CGContextTranslateCTM(c, 0, kHeight);
+             CGContextScaleCTM(c, 2, -2);
+         },
+         CGRectMake(10, 5, 20, 10), 0, CGRectMake(20, 10, 40, 20)},
+        {"an outline's reach at the miter limit", [](CGContextRef) {}, CGRectMake(100, 20, 20, 10), 2,
+         CGRectMake(90, 20, 40, 30)},
+        {"an outline's reach at a lower miter limit", [](CGContextRef c) { CGContextSetMiterLimit(c, 2); },
+         CGRectMake(100, 20, 20, 10), 2, CGRectMake(98, 28, 24, 14)},
+        {"within the clip", [](CGContextRef c) { CGContextClipToRect(c, CGRectMake(0, 0, 15, kHeight)); },
+         CGRectMake(10, 5, 20, 10), 0, CGRectMake(10, 45, 5, 10)},
+        {"within the context's pixels", [](CGContextRef) {}, CGRectMake(-10, 50, 30, 30), 0, CGRectMake(0, 0, 20, 10)},
+        {"with a drawing recorded",
+         [](CGContextRef c) {
+             CGContextSetRGBFillColor(c, 1, 0, 0, 1);
+             CGContextFillRect(c, CGRectMake(200, 40, 10, 10));
+         },
+         CGRectMake(10, 5, 20, 10), 0, CGRectMake(10, 10, 200, 45)},
+        {"outside everything", [](CGContextRef) {}, CGRectMake(400, 5, 20, 10), 0, CGRectNull},
+    };
+    for (const InkCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        Ref<CGContext> c = CGRecordingContextCreateForInk(kWidth, kHeight);
+        ASSERT_TRUE(c);
+        k.prepare(c);
+        ASSERT_TRUE(CGRecordingContextTakesInk(c));
+        EXPECT_TRUE(CGRecordingContextAddInk(c, k.rect, k.strokeWidth));
+        CGRect ink = CGRecordingContextGetInkBounds(c);
+        if (CGRectIsNull(k.ink)) {
+            EXPECT_TRUE(CGRectIsNull(ink)) << NSStringFromCGRect(ink)->utf8();
+        } else {
+            EXPECT_TRUE(CGRectEqualToRect(ink, k.ink)) << NSStringFromCGRect(ink)->utf8();
+        }
+        EXPECT_FALSE(CGBitmapContextCreateImage(c)) << "it keeps no image";
+    }
+    // Where the drawing would go elsewhere, or the context keeps what is drawn, the caller draws.
+    const std::pair<const char*, std::function<Ref<CGContext>()>> refusing[] = {
+        {"a recording context", [] { return CGRecordingContextCreate(kWidth, kHeight); }},
+        {"a bitmap context",
+         [] {
+             Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
+             return CGBitmapContextCreate(nullptr, kWidth, kHeight, 8, 0, rgb, kNative);
+         }},
+        {"a shadow set",
+         [] {
+             Ref<CGContext> c = CGRecordingContextCreateForInk(kWidth, kHeight);
+             CGContextSetShadow(c, CGSizeMake(3, 3), 2);
+             return c;
+         }},
+        {"in a transparency layer",
+         [] {
+             Ref<CGContext> c = CGRecordingContextCreateForInk(kWidth, kHeight);
+             CGContextBeginTransparencyLayer(c, nullptr);
+             return c;
+         }},
+    };
+    for (const auto& [name, make] : refusing) {
+        SCOPED_TRACE(name);
+        Ref<CGContext> c = make();
+        ASSERT_TRUE(c);
+        EXPECT_FALSE(CGRecordingContextTakesInk(c));
+        EXPECT_FALSE(CGRecordingContextAddInk(c, CGRectMake(10, 5, 20, 10)));
+        EXPECT_TRUE(CGRectIsNull(CGRecordingContextGetInkBounds(c)));
+    }
+}
+
 TEST(RecordingContext, PlainImagesAreNoWindowsAndWindowsHoldTheirPlacement) {
     Ref<CGImage> image = halves();
     EXPECT_FALSE(CGImageGetWindowPlacement(image, nullptr));

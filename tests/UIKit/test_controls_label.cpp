@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "support/ScopedReplacement.h"
+#include "support/TestNames.h"
 
 #include <climits>
 #include <functional>
 #include <cmath>
+#include <cstdlib>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "CoreGraphics/CGRecordingContext.h"
 #include "QuartzCore/CALayer.h"
+#include "Foundation/NSValue.h"
+#include "UIKit/NSParagraphStyle.h"
+#include "UIKit/NSShadow.h"
 #include "UIKit/NSStringDrawing.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
@@ -424,3 +429,146 @@ TEST_F(LabelTest, TextRectangleAskedAgainFollowsEachChange) {
         previous = expected;
     }
 }
+
+namespace {
+
+// A label whose text reaches beyond its glyphs' own ink: by its shadows, outlines, decorations,
+// backgrounds, rises and spacing, or its lines and truncation.
+struct InkCase {
+    const char* what;
+    std::function<void(UILabel*)> setUp;
+};
+
+Ref<NSMutableDictionary> inkAttributes(CGFloat size) {
+    Ref<NSMutableDictionary> a = NSMutableDictionary::dictionary();
+    a->setObject(UIFont::systemFontOfSize(size), NSFontAttributeName);
+    a->setObject(UIColor::blueColor(), NSForegroundColorAttributeName);
+    return a;
+}
+
+void setAttributed(UILabel* l, const char* text, const std::function<void(NSMutableDictionary*)>& more) {
+    Ref<NSMutableDictionary> a = inkAttributes(20);
+    more(a);
+    Ref<NSAttributedString> attributed = NSAttributedString::attributedString(NSStr(text), a);
+    l->setAttributedText(attributed);
+}
+
+const InkCase kInkCases[] = {
+    {"a shadow far to the right",
+     [](UILabel* l) {
+         setAttributed(l, "Shadowed", [](NSMutableDictionary* a) {
+             Ref<NSShadow> shadow = NSShadow::shadow();
+             shadow->setShadowOffset(CGSizeMake(40, 6));
+             Ref<UIColor> green = UIColor::greenColor();
+             shadow->setShadowColor(green);
+             a->setObject(shadow, NSShadowAttributeName);
+         });
+     }},
+    {"the label's shadow up and to the left, right aligned",
+     [](UILabel* l) {
+         l->setText("Shadowed"_ns);
+         l->setFont(UIFont::systemFontOfSize(20));
+         l->setTextAlignment(NSTextAlignmentRight);
+         Ref<UIColor> red = UIColor::redColor();
+         objc::send(l, L::setShadowColor, red.get());
+         objc::send(l, L::setShadowOffset, CGSizeMake(-30, -5));
+     }},
+    {"a wide outline alone, centred",
+     [](UILabel* l) {
+         setAttributed(l, "Outlined", [](NSMutableDictionary* a) {
+             Ref<NSMutableParagraphStyle> centred = NSMutableParagraphStyle::paragraphStyle();
+             centred->setAlignment(NSTextAlignmentCenter);
+             a->setObject(centred, NSParagraphStyleAttributeName);
+             a->setObject(NSDouble(70), NSStrokeWidthAttributeName);
+             a->setObject(UIColor::redColor(), NSStrokeColorAttributeName);
+         });
+     }},
+    {"an outline around the fill, struck through and underlined",
+     [](UILabel* l) {
+         setAttributed(l, "Outlined", [](NSMutableDictionary* a) {
+             a->setObject(NSDouble(-12), NSStrokeWidthAttributeName);
+             a->setObject(NSInt(1), NSStrikethroughStyleAttributeName);
+             a->setObject(NSInt(NSUnderlineStyleSingle), NSUnderlineStyleAttributeName);
+         });
+     }},
+    {"a double underline and a strike-through in colours",
+     [](UILabel* l) {
+         setAttributed(l, "Decorated", [](NSMutableDictionary* a) {
+             a->setObject(NSInt(NSUnderlineStyleDouble), NSUnderlineStyleAttributeName);
+             a->setObject(UIColor::redColor(), NSUnderlineColorAttributeName);
+             a->setObject(NSInt(1), NSStrikethroughStyleAttributeName);
+             a->setObject(UIColor::greenColor(), NSStrikethroughColorAttributeName);
+         });
+     }},
+    {"a background",
+     [](UILabel* l) {
+         setAttributed(l, "Behind", [](NSMutableDictionary* a) { a->setObject(UIColor::yellowColor(), NSBackgroundColorAttributeName); });
+     }},
+    {"a rise and wide spacing",
+     [](UILabel* l) {
+         setAttributed(l, "Raised", [](NSMutableDictionary* a) {
+             a->setObject(NSDouble(9), NSBaselineOffsetAttributeName);
+             a->setObject(NSDouble(7), NSKernAttributeName);
+         });
+     }},
+    {"an italic face at its edge",
+     [](UILabel* l) {
+         l->setText("fluff"_ns);
+         l->setFont(UIFont::italicSystemFontOfSize(30));
+     }},
+    {"several lines, centred",
+     [](UILabel* l) {
+         l->setText("Two short lines of words"_ns);
+         l->setFont(UIFont::systemFontOfSize(13));
+         l->setNumberOfLines(0);
+         l->setTextAlignment(NSTextAlignmentCenter);
+     }},
+    {"a long line cut at its tail",
+     [](UILabel* l) {
+         l->setText(NSStr(kLong));
+         l->setFont(UIFont::systemFontOfSize(15));
+     }},
+};
+
+class LabelInk : public ::testing::TestWithParam<InkCase> {
+protected:
+    void SetUp() override { t = UIKitTesting::makeWindow(); }
+    void TearDown() override { UIKitTesting::reset(); }
+    UIKitTesting::TestWindow t;
+};
+
+}  // namespace
+
+// The columns a label's backing store keeps are found from its text's layout, without drawing it:
+// the whole image they stand for is, pixel for pixel, the label's drawing into a whole bitmap.
+TEST_P(LabelInk, BackingStoreHoldsEveryPixelTheTextDraws) {
+    Ref<UILabel> l = label(""_ns);
+    GetParam().setUp(l.get());
+    l->setFrame(CGRectMake(0, 0, 300, 60));
+    t.window->addSubview(l);
+    UIView::displayLayerTreeIfNeeded(l->layer());
+    Ref<CGImage> contents(objc::dyn<CGImage>(l->layer()->contents()));
+    ASSERT_TRUE(contents);
+    CGFloat scale = l->layer()->contentsScale();
+    UIGraphicsBeginImageContextWithOptions(l->bounds().size, false, scale);
+    objc::send(l.get(), UIView::sel::drawRect, l->bounds());
+    Ref<UIImage> drawn = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    ASSERT_TRUE(drawn);
+    Ref<CGImage> expected = drawn->CGImage(), whole = CGImageCreateFromWindow(contents);
+    ASSERT_EQ(whole->width(), expected->width());
+    ASSERT_EQ(whole->height(), expected->height());
+    // A pixel left out of the window is lost whole; a shadow's edge drawn into a window may round a
+    // level otherwise than drawn whole.
+    size_t differing = 0, shown = 0;
+    for (size_t y = 0; y < expected->height(); ++y)
+        for (size_t x = 0; x < expected->width(); ++x) {
+            uint32_t p = whole->pixel(x, y), q = expected->pixel(x, y);
+            for (int shift = 0; shift < 32; shift += 8) differing += std::abs(int(p >> shift & 0xFF) - int(q >> shift & 0xFF)) > 1;
+            shown += (q >> 24) != 0;
+        }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(shown, 50u) << "the text shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LabelInk, ::testing::ValuesIn(kInkCases), test_support::NameFromWhat());
