@@ -7,11 +7,14 @@
 // labels with text, buttons with titles and image views with images. Steps, each timed: create the
 // views, add them to the window, lay the window out, release them. After the round the app posts
 // the capture library's dump notification once (to a dumper of its own, as the library's
-// supplementary dumper would) and times the post. Times are the main thread's processor time. The heap in use is read at the round's start,
-// after each step, and at its end; the default centre's observer count at its peak.
+// supplementary dumper would) and times the post. Times are the main thread's processor time. The
+// heap in use is read at the round's start, after each step, and at its end; the observers at their
+// peak: the default centre's registrations and, with the library inserted, the objects its shared
+// observers hold (KZTSharedObserverRegistrations, looked up at run time).
 //
 //   round <n> create <ns> add <ns> layout <ns> release <ns> dump <ns> heap_start <B> heap_peak <B>
-//         heap_end <B> observers_start <n> observers_peak <n>       (one line)
+//         heap_end <B> observers_start <n> observers_peak <n> views <n>       (one line)
+#include <dlfcn.h>
 #include <malloc.h>
 #include <time.h>
 
@@ -44,7 +47,11 @@ size_t heapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
-size_t observerCount() { return NSNotificationCenter::defaultCenter()->observerCount(); }
+size_t observerCount() {
+    using Count = size_t (*)();
+    static const auto shared = reinterpret_cast<Count>(dlsym(RTLD_DEFAULT, "KZTSharedObserverRegistrations"));
+    return NSNotificationCenter::defaultCenter()->observerCount() + (shared ? shared() : 0);
+}
 
 // The main thread's processor time: what the steps cost, whatever else the machine runs.
 struct Stopwatch {
@@ -155,9 +162,9 @@ void runRound(int round, UIWindow* window, const std::vector<Ref<UIImage>>& imag
     long long dump = watch.lap();
 
     std::printf("round %d create %lld add %lld layout %lld release %lld dump %lld heap_start %zu heap_peak %zu "
-                "heap_end %zu observers_start %zu observers_peak %zu\n",
+                "heap_end %zu observers_start %zu observers_peak %zu views %d\n",
                 round, create, add, layout, release, dump, heapStart, heapPeak, heapInUse(), observersStart,
-                observersPeak);
+                observersPeak, kContainers * (kViewsPerContainer + 1));
     std::fflush(stdout);
 }
 
