@@ -104,8 +104,9 @@ public:
     NSObject* token() const { return token_.get(); }
 
     void add(id object, KZTObserverFunction function, const void* context) {
+        Held held;  // let go after the lock
         std::lock_guard<std::mutex> hold(m_);
-        if (entries_ && entries_->size() >= sweepAt_) sweepLocked();
+        if (entries_ && entries_->size() >= sweepAt_) held = sweepLocked();
         writable().push_back({Weak<objc_object>(object), function, context});
     }
 
@@ -125,15 +126,20 @@ public:
         }
         run.reset();
         if (!metFreed) return;
+        Held held;
         std::lock_guard<std::mutex> hold(m_);
-        sweepLocked();
+        held = sweepLocked();
     }
 
     size_t registrations() const {
-        std::lock_guard<std::mutex> hold(m_);
+        std::shared_ptr<SharedEntries> now;
+        {
+            std::lock_guard<std::mutex> hold(m_);
+            now = entries_;
+        }
         size_t n = 0;
-        if (entries_)
-            for (const SharedEntry& e : *entries_) n += e.object.lock() != nullptr;
+        if (now)
+            for (const SharedEntry& e : *now) n += e.object.lock() != nullptr;
         return n;
     }
 
@@ -149,10 +155,22 @@ private:
     // A registration sweeps once the list has doubled since the last sweep, and never below the
     // size at which it last swept: a list that grows to many live objects is not swept over and
     // over on the way (it holds twice the most objects it held live at most).
-    void sweepLocked() {
-        if (!entries_) return;
-        std::erase_if(writable(), [](const SharedEntry& e) { return e.object.expired(); });
+    // The live objects are held while they are tested, and returned so that they are let go after
+    // the lock: the last release of an object (were it let go meanwhile by another thread) runs
+    // its dealloc, which must not run under the list's lock.
+    using Held = std::vector<Ref<objc_object>>;
+    Held sweepLocked() {
+        Held held;
+        if (!entries_) return held;
+        held.reserve(entries_->size());
+        std::erase_if(writable(), [&held](const SharedEntry& e) {
+            Ref<objc_object> strong = e.object.lock();
+            if (!strong) return true;
+            held.push_back(std::move(strong));
+            return false;
+        });
         sweepAt_ = std::max(sweepAt_, 2 * entries_->size() + kSweepAtLeast);
+        return held;
     }
 
     Ref<NSString> name_;  // kept: the table is searched by the name's address first
