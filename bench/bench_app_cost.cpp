@@ -11,8 +11,6 @@
 //   B_per_registration_peak                 heap the library adds per registered object, at the peak
 //   B_per_registration_kept                 heap it still holds per registration after the release
 //   B_per_view_peak                         heap the library adds per view the app made, at the peak
-//                                           (registrations: the centre's observers and the objects
-//                                           the library's shared observers hold)
 //   B_growth_per_round_with / _without      heap growth from the end of round 1 to the last round's,
 //                                           per round
 //   dump_us_round<n>_with / _without        one dump notification, posted after round n

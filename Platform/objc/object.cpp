@@ -19,13 +19,10 @@ struct AssociationSlot {
 };
 
 struct WeakControl {
-    static constexpr size_t kInline = 2;
     std::atomic<objc_object*> obj;
     std::atomic<int> refs;        // one for the object while it lives, one per weak reference
     uint32_t moreCount = 0;       // slots in use in `more`
-    // Most objects have two associations at most: kept in the record, without a block of their own
-    // to allocate and free.
-    std::array<AssociationSlot, kInline> inlineSlots{};
+    AssociationSlot first{};      // most objects have one association at most
     AssociationSlot* more = nullptr;  // the others, in a block of a power-of-two capacity
 };
 
@@ -52,8 +49,7 @@ WeakControl* sideRecordFor(id obj) {
 
 // The slot that holds `key`, or null. Call with the record's stripe locked.
 AssociationSlot* findSlot(WeakControl* c, const void* key) {
-    for (AssociationSlot& slot : c->inlineSlots)
-        if (slot.value && slot.key == key) return &slot;
+    if (c->first.value && c->first.key == key) return &c->first;
     for (uint32_t i = 0; i < c->moreCount; ++i)
         if (c->more[i].key == key) return &c->more[i];
     return nullptr;
@@ -61,8 +57,7 @@ AssociationSlot* findSlot(WeakControl* c, const void* key) {
 
 // A free slot for a new key (the block of more slots grows when full). Call with the stripe locked.
 AssociationSlot* freeSlot(WeakControl* c) {
-    for (AssociationSlot& slot : c->inlineSlots)
-        if (!slot.value) return &slot;
+    if (!c->first.value) return &c->first;
     uint32_t n = c->moreCount;
     if ((n & (n - 1)) == 0) {  // 0 or a power of two: the block is full
         uint32_t capacity = n ? 2 * n : 2;
@@ -76,8 +71,8 @@ AssociationSlot* freeSlot(WeakControl* c) {
 
 // Empties a slot; the last of the block fills the hole. Call with the stripe locked.
 void clearSlot(WeakControl* c, AssociationSlot* slot) {
-    if (slot >= c->inlineSlots.data() && slot < c->inlineSlots.data() + WeakControl::kInline) {
-        *slot = {};
+    if (slot == &c->first) {
+        c->first = {};
         return;
     }
     *slot = c->more[--c->moreCount];
@@ -89,13 +84,12 @@ void clearSlot(WeakControl* c, AssociationSlot* slot) {
 
 // The associations taken out of a record, released once its lock is let go.
 struct TakenAssociations {
-    std::array<uintptr_t, WeakControl::kInline> inlineValues{};
+    uintptr_t first = 0;
     AssociationSlot* more = nullptr;
     uint32_t moreCount = 0;
 
     void release() {
-        for (uintptr_t value : inlineValues)
-            if (value & 1) objc_release(reinterpret_cast<id>(value & ~uintptr_t(1)));
+        if (first & 1) objc_release(reinterpret_cast<id>(first & ~uintptr_t(1)));
         for (uint32_t i = 0; i < moreCount; ++i)
             if (more[i].value & 1) objc_release(reinterpret_cast<id>(more[i].value & ~uintptr_t(1)));
         delete[] more;
@@ -104,13 +98,8 @@ struct TakenAssociations {
 
 // Takes every association out of the record. Call with the stripe locked.
 TakenAssociations takeAssociations(WeakControl* c) {
-    TakenAssociations taken;
-    for (size_t i = 0; i < WeakControl::kInline; ++i) {
-        taken.inlineValues[i] = c->inlineSlots[i].value;
-        c->inlineSlots[i] = {};
-    }
-    taken.more = c->more;
-    taken.moreCount = c->moreCount;
+    TakenAssociations taken{c->first.value, c->more, c->moreCount};
+    c->first = {};
     c->more = nullptr;
     c->moreCount = 0;
     return taken;

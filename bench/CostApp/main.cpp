@@ -8,13 +8,11 @@
 // views, add them to the window, lay the window out, release them. After the round the app posts
 // the capture library's dump notification once (to a dumper of its own, as the library's
 // supplementary dumper would) and times the post. Times are the main thread's processor time. The
-// heap in use is read at the round's start, after each step, and at its end; the observers at their
-// peak: the default centre's registrations and, with the library inserted, the objects its shared
-// observers hold (KZTSharedObserverRegistrations, looked up at run time).
+// heap in use is read at the round's start, after each step, and at its end; the default centre's
+// observer count at its peak; and the views a round makes (containers included).
 //
 //   round <n> create <ns> add <ns> layout <ns> release <ns> dump <ns> heap_start <B> heap_peak <B>
 //         heap_end <B> observers_start <n> observers_peak <n> views <n>       (one line)
-#include <dlfcn.h>
 #include <malloc.h>
 #include <time.h>
 
@@ -47,11 +45,7 @@ size_t heapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
-size_t observerCount() {
-    using Count = size_t (*)();
-    static const auto shared = reinterpret_cast<Count>(dlsym(RTLD_DEFAULT, "KZTSharedObserverRegistrations"));
-    return NSNotificationCenter::defaultCenter()->observerCount() + (shared ? shared() : 0);
-}
+size_t observerCount() { return NSNotificationCenter::defaultCenter()->observerCount(); }
 
 // The main thread's processor time: what the steps cost, whatever else the machine runs.
 struct Stopwatch {

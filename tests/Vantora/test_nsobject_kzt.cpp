@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "Encoders/Protocol/NSObject+KZT.h"
@@ -58,14 +57,15 @@ void postDump(id object) {
 }  // namespace
 
 TEST(NSObjectKZT, SetUpObservationTwiceRegistersOneObserver) {
+    auto center = NSNotificationCenter::defaultCenter();
     auto object = NSObject::new_();
-    size_t before = KZTSharedObserverRegistrations();
+    size_t before = center->observerCount();
 
     kzt_setUpObservation(object);
     Ref<objc_object> token = objc::objc_getAssociatedObject(object, NSObject_KZT::sel::kzt_dumpObserver);
     kzt_setUpObservation(object);
 
-    EXPECT_EQ(KZTSharedObserverRegistrations(), before + 1);
+    EXPECT_EQ(center->observerCount(), before + 1);
     ASSERT_NE(token, nullptr);
     // The getter answers the kept token, and the token stays the same.
     EXPECT_EQ(objc::send(object.get(), NSObject_KZT::sel::kzt_dumpObserver), token.get());
@@ -106,9 +106,8 @@ TEST(NSObjectKZT, FreedObjectIsSkippedByLaterPosts) {
     EXPECT_EQ(std::count(dumper->received.begin() + static_cast<long>(before), dumper->received.end(), address), 0);
 }
 
-// Nothing keeps a freed object registered: each freed object's tokens leave the centre and its
-// places in the shared observers go, whatever getters made them, while live objects keep theirs and
-// the application's own observers stay.
+// The centre keeps no observer of a freed object: each freed object's tokens leave it, whatever
+// getters made them, while live objects keep theirs and the application's own observers stay.
 TEST(NSObjectKZT, FreedObjectsLeaveTheCentre) {
     static const objc::Sel<Ref<NSObject>()> otherGetter{"reg_otherObserver"};
     static char appKey;
@@ -116,7 +115,7 @@ TEST(NSObjectKZT, FreedObjectsLeaveTheCentre) {
     auto dumper = KZTRegTestDumper::new_();
     auto survivor = NSObject::new_();
     kzt_setUpObservation(survivor);
-    size_t before = center->observerCount(), sharedBefore = KZTSharedObserverRegistrations();
+    size_t before = center->observerCount();
 
     int appCalls = 0;
     Ref<NSObject> appToken, appWeakToken;
@@ -135,14 +134,11 @@ TEST(NSObjectKZT, FreedObjectsLeaveTheCentre) {
         });
         appToken = center->addObserverForName("KZTRegistrationTestNotification"_ns, nil, nil, [](NSNotification*) {});
         objc::objc_setAssociatedObject(objects.back(), &appKey, appToken, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
-        // The dump registrations share one observer of the centre; the closures have a token each.
-        EXPECT_EQ(center->observerCount(), before + 100 + 2);
-        EXPECT_EQ(KZTSharedObserverRegistrations(), sharedBefore + 200);
+        EXPECT_EQ(center->observerCount(), before + 200 + 100 + 2);
         postDump(dumper);
         EXPECT_EQ(appCalls, 1);
     }
     EXPECT_EQ(center->observerCount(), before + 2);  // the application's two
-    EXPECT_EQ(KZTSharedObserverRegistrations(), sharedBefore);
     dumper->received.clear();
     postDump(dumper);
     EXPECT_EQ(dumper->countOf(survivor.get()), 1u);
@@ -248,69 +244,4 @@ TEST(NSObjectKZT, ObserverPatternKeepsOneTokenPerGetter) {
     EXPECT_EQ(firstCalls, 1);
     EXPECT_EQ(secondCalls, 1);
     EXPECT_EQ(center->observerCount(), before);
-}
-
-namespace {
-// What the shared observers' function saw: each call's object and context, in order.
-std::vector<std::pair<const void*, const void*>> gSharedCalls;
-// An object that the first call registers in turn (during the post), kept here.
-Ref<NSObject> gRegisteredDuringPost;
-const objc::Sel<Ref<NSObject>()> kSharedFirstGetter{"reg_sharedFirstObserver"}, kSharedSecondGetter{"reg_sharedSecondObserver"};
-NSString* sharedTestName() {
-    static NSString* const name = "KZTSharedObservationTestNotification"_ns;
-    return name;
-}
-void recordSharedCall(id object, NSNotification*, const void* context) { gSharedCalls.emplace_back(object, context); }
-void registerAnotherOnce(id object, NSNotification* note, const void* context) {
-    recordSharedCall(object, note, context);
-    if (gRegisteredDuringPost) return;
-    gRegisteredDuringPost = NSObject::new_();
-    KZTObserverFor(gRegisteredDuringPost, kSharedFirstGetter, sharedTestName(), recordSharedCall, nullptr);
-}
-}  // namespace
-
-// The plain-function observers of one name share the centre's registration: they are called in the
-// order the objects were registered, whatever their getters, a registration made after the name's
-// first (or during a post, from the next post on) is seen, and a freed object is neither called nor
-// counted.
-TEST(NSObjectKZT, SharedObserversRunInRegistrationOrder) {
-    auto center = NSNotificationCenter::defaultCenter();
-    static const char tagA = 'a', tagB = 'b', tagC = 'c';
-    auto a = NSObject::new_(), c = NSObject::new_(), late = NSObject::new_();
-    auto b = NSObject::new_();
-    size_t before = KZTSharedObserverRegistrations();
-
-    Ref<NSObject> token = KZTObserverFor(a, kSharedFirstGetter, sharedTestName(), registerAnotherOnce, &tagA);
-    size_t centreAfterFirst = center->observerCount();
-    EXPECT_EQ(KZTObserverFor(b, kSharedSecondGetter, sharedTestName(), recordSharedCall, &tagB).get(), token.get());
-    EXPECT_EQ(KZTObserverFor(c, kSharedFirstGetter, sharedTestName(), recordSharedCall, &tagC).get(), token.get());
-    // Asked again under a getter it holds: kept as it was (its function and context too).
-    EXPECT_EQ(KZTObserverFor(c, kSharedFirstGetter, sharedTestName(), registerAnotherOnce, &tagA).get(), token.get());
-    EXPECT_TRUE(KZTHasObserver(b, kSharedSecondGetter));
-    EXPECT_FALSE(KZTHasObserver(b, kSharedFirstGetter));
-    EXPECT_EQ(center->observerCount(), centreAfterFirst);
-    EXPECT_EQ(KZTSharedObserverRegistrations(), before + 3);
-
-    using Calls = std::vector<std::pair<const void*, const void*>>;
-    gSharedCalls.clear();
-    center->postNotificationName(sharedTestName(), nil);
-    ASSERT_NE(gRegisteredDuringPost, nullptr);
-    EXPECT_EQ(gSharedCalls, (Calls{{a.get(), &tagA}, {b.get(), &tagB}, {c.get(), &tagC}}));
-
-    KZTObserverFor(late, kSharedSecondGetter, sharedTestName(), recordSharedCall, nullptr);
-    b = nil;
-    gSharedCalls.clear();
-    center->postNotificationName(sharedTestName(), nil);
-    EXPECT_EQ(gSharedCalls, (Calls{{a.get(), &tagA}, {c.get(), &tagC}, {gRegisteredDuringPost.get(), nullptr},
-                                   {late.get(), nullptr}}));
-    EXPECT_EQ(KZTSharedObserverRegistrations(), before + 4);
-
-    a = nil;
-    c = nil;
-    late = nil;
-    gRegisteredDuringPost = nil;
-    EXPECT_EQ(KZTSharedObserverRegistrations(), before);
-    gSharedCalls.clear();
-    center->postNotificationName(sharedTestName(), nil);
-    EXPECT_TRUE(gSharedCalls.empty());
 }

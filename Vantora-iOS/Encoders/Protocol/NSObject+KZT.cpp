@@ -1,11 +1,8 @@
 #include "Encoders/Protocol/NSObject+KZT.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
-#include <memory>
 #include <mutex>
-#include <vector>
 
 #include "Foundation/NSError.h"
 #include "Foundation/NSNotification.h"
@@ -66,6 +63,16 @@ Ref<NSObject> observe(id object, SEL getterKey, NSString* name, MakeBlock makeBl
     return token;
 }
 
+// The block of a plain-function observer: what it captures is all it costs.
+struct FunctionBlock {
+    Weak<objc_object> object;
+    KZTObserverFunction function;
+    const void* context;
+    void operator()(NSNotification* note) const {
+        if (Ref<objc_object> strong = object.lock()) function(strong.get(), note, context);
+    }
+};
+
 }  // namespace
 
 Ref<NSObject> KZTObserverFor(id object, SEL getterKey, NSString* name, KZTObserverAction action) {
@@ -76,164 +83,11 @@ Ref<NSObject> KZTObserverFor(id object, SEL getterKey, NSString* name, KZTObserv
     });
 }
 
-namespace {
-
-// The observers made with a plain function share one registration in the centre per notification
-// name: the objects are kept in that name's list, weakly and in registration order, with the
-// function and context each was registered with, and the list's observer calls them in turn. An
-// object costs its list entry and the mark under its getter (the list's token, not retained), not
-// a token, a block and an entry in the centre of its own; a freed object's entry reads nil and is
-// swept at the next post that meets it (or at a registration once the list has doubled), so
-// freeing an object costs nothing here.
-struct SharedEntry {
-    Weak<objc_object> object;
-    KZTObserverFunction function;
-    const void* context;
-};
-using SharedEntries = std::vector<SharedEntry>;
-
-class SharedObservation {
-public:
-    explicit SharedObservation(NSString* name) : name_(name) {
-        // Registered once, before the list's first entry: the list runs where its first object's
-        // observer ran, after the observers registered before it.
-        token_ = NSNotificationCenter::defaultCenter()->addObserverForName(
-            name, nil, nil, [this](NSNotification* note) { post(note); });
-    }
-    NSString* name() const { return name_.get(); }
-    NSObject* token() const { return token_.get(); }
-
-    void add(id object, KZTObserverFunction function, const void* context) {
-        Held held;  // let go after the lock
-        std::lock_guard<std::mutex> hold(m_);
-        if (entries_ && entries_->size() >= sweepAt_) held = sweepLocked();
-        writable().push_back({Weak<objc_object>(object), function, context});
-    }
-
-    // The live objects' functions, in registration order; those registered meanwhile wait for the
-    // next post. Entries of freed objects found on the way are swept after the run.
-    void post(NSNotification* note) {
-        std::shared_ptr<SharedEntries> run;
-        {
-            std::lock_guard<std::mutex> hold(m_);
-            run = entries_;
-        }
-        if (!run) return;
-        bool metFreed = false;
-        for (const SharedEntry& e : *run) {
-            if (Ref<objc_object> strong = e.object.lock()) e.function(strong.get(), note, e.context);
-            else metFreed = true;
-        }
-        run.reset();
-        if (!metFreed) return;
-        Held held;
-        std::lock_guard<std::mutex> hold(m_);
-        held = sweepLocked();
-    }
-
-    size_t registrations() const {
-        std::shared_ptr<SharedEntries> now;
-        {
-            std::lock_guard<std::mutex> hold(m_);
-            now = entries_;
-        }
-        size_t n = 0;
-        if (now)
-            for (const SharedEntry& e : *now) n += e.object.lock() != nullptr;
-        return n;
-    }
-
-private:
-    static constexpr size_t kSweepAtLeast = 64;
-
-    // Copy-on-write: a post holds the list it runs; a change meanwhile goes to a fresh copy.
-    SharedEntries& writable() {
-        if (!entries_) entries_ = std::make_shared<SharedEntries>();
-        else if (entries_.use_count() > 1) entries_ = std::make_shared<SharedEntries>(*entries_);
-        return *entries_;
-    }
-    // A registration sweeps once the list has doubled since the last sweep, and never below the
-    // size at which it last swept: a list that grows to many live objects is not swept over and
-    // over on the way (it holds twice the most objects it held live at most).
-    // The live objects are held while they are tested, and returned so that they are let go after
-    // the lock: the last release of an object (were it let go meanwhile by another thread) runs
-    // its dealloc, which must not run under the list's lock.
-    using Held = std::vector<Ref<objc_object>>;
-    Held sweepLocked() {
-        Held held;
-        if (!entries_) return held;
-        held.reserve(entries_->size());
-        std::erase_if(writable(), [&held](const SharedEntry& e) {
-            Ref<objc_object> strong = e.object.lock();
-            if (!strong) return true;
-            held.push_back(std::move(strong));
-            return false;
-        });
-        sweepAt_ = std::max(sweepAt_, 2 * entries_->size() + kSweepAtLeast);
-        return held;
-    }
-
-    Ref<NSString> name_;  // kept: the table is searched by the name's address first
-    Ref<NSObject> token_;
-    mutable std::mutex m_;
-    std::shared_ptr<SharedEntries> entries_;
-    size_t sweepAt_ = kSweepAtLeast;
-};
-
-// The lists, one per name, made on first use and kept for the process. Appended under the lock;
-// read without it (a list is published after it is made).
-constexpr size_t kMaxSharedNames = 16;
-std::array<std::atomic<SharedObservation*>, kMaxSharedNames> gShared{};
-std::atomic<size_t> gSharedCount{0};
-std::mutex gSharedLock;
-
-SharedObservation* findShared(NSString* name, size_t n, bool byText) {
-    for (size_t i = 0; i < n; ++i) {
-        SharedObservation* s = gShared[i].load(std::memory_order_relaxed);
-        if (s->name() == name || (byText && s->name()->utf8() == name->utf8())) return s;
-    }
-    return nullptr;
-}
-
-SharedObservation& sharedFor(NSString* name) {
-    size_t n = gSharedCount.load(std::memory_order_acquire);
-    if (SharedObservation* s = findShared(name, n, false)) return *s;
-    std::lock_guard<std::mutex> hold(gSharedLock);
-    n = gSharedCount.load(std::memory_order_relaxed);
-    if (SharedObservation* s = findShared(name, n, true)) return *s;
-    if (n == kMaxSharedNames)
-        NSException::raise(NSInternalInconsistencyException, "KZTObserverFor: more than %zu notification names",
-                           kMaxSharedNames);
-    auto* made = new SharedObservation(name);  // kept for the process
-    gShared[n].store(made, std::memory_order_relaxed);
-    gSharedCount.store(n + 1, std::memory_order_release);
-    return *made;
-}
-
-bool isSharedToken(objc_object* token) {
-    size_t n = gSharedCount.load(std::memory_order_acquire);
-    for (size_t i = 0; i < n; ++i)
-        if (gShared[i].load(std::memory_order_relaxed)->token() == token) return true;
-    return false;
-}
-
-}  // namespace
-
 Ref<NSObject> KZTObserverFor(id object, SEL getterKey, NSString* name, KZTObserverFunction function,
                              const void* context) {
-    if (!object) return nil;
-    if (Ref<objc_object> token = objc::objc_getAssociatedObject(object, getterKey))
-        return objc::ref_cast<NSObject>(std::move(token));
-    SharedObservation& shared = sharedFor(name);
-    shared.add(object, function, context);
-    objc::objc_setAssociatedObject(object, getterKey, shared.token(), objc::OBJC_ASSOCIATION_ASSIGN);
-    return shared.token();
-}
-
-size_t KZTSharedObserverRegistrations() {
-    size_t total = 0, n = gSharedCount.load(std::memory_order_acquire);
-    for (size_t i = 0; i < n; ++i) total += gShared[i].load(std::memory_order_relaxed)->registrations();
-    return total;
+    return observe(object, getterKey, name, [&](Weak<objc_object> weakObject) -> NSNotificationBlock {
+        return FunctionBlock{std::move(weakObject), function, context};
+    });
 }
 
 namespace {
@@ -261,7 +115,7 @@ void KZTRemoveObservers(id object) {
     NSNotificationCenter* center = NSNotificationCenter::defaultCenter();
     for (size_t i = 0; i < n; ++i) {
         Ref<objc_object> token = objc::objc_getAssociatedObject(object, gObserverKeys[i].load(std::memory_order_relaxed));
-        if (token && !isSharedToken(token.get())) objc::send(center, kRetireObserver, token.get());
+        if (token) objc::send(center, kRetireObserver, token.get());
     }
 }
 

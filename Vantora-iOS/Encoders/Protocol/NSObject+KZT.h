@@ -38,27 +38,20 @@ inline bool kzt_shouldSkipSerialization(id object) {
 }
 OBJC_EXPORT bool KZTCheckIfObjectOverridesSelector(id object, SEL selector, Class referenceClass);
 
-// The observation pattern shared by every capture observer: one observer per object and getter, for
-// the notification `name`, any sender, no queue (it runs on the posting thread, inside the post),
-// made once and never replaced. The object is held weakly; `action` is called with the object and
-// the notification while the object lives, and not once it is freed.
-//
-// With a closure: a block observer of the default centre of its own, its token kept as the
-// object's associated object under `getterKey` (retained). When the object is freed, its tokens
-// are taken out of the centre (NSObject's dealloc, replaced at load). Returns the token.
+// The observation pattern shared by every capture observer: one block observer of the default
+// centre per object and getter, for the notification `name`, any sender, no queue (it runs on the
+// posting thread, inside the post). The block holds the object weakly and calls `action` with the
+// object and the notification while the object lives. The centre's token is kept as the object's
+// associated object under `getterKey` (retained), created once and never replaced. When the object
+// is freed, its tokens are taken out of the centre (NSObject's dealloc, replaced at load), so that
+// the centre keeps no observer of a freed object. Returns the token.
 using KZTObserverAction = std::function<void(id object, NSNotification* notification)>;
 OBJC_EXPORT Ref<NSObject> KZTObserverFor(id object, SEL getterKey, NSString* name, KZTObserverAction action);
-// With a plain function and a context it is given (a selector constant, say), as every observer of
-// views, controllers and items is made: the objects observing one name share a single registration
-// in the centre, which calls them in the order they were registered; the object keeps that
-// registration's token under `getterKey` (not retained) as its mark, and costs no token or block of
-// its own. A freed object's place is dropped by a later post or registration. Returns the token.
+// The same with a plain function and a context it is given (a selector constant, say): the
+// observer then takes the least memory the centre allows.
 using KZTObserverFunction = void (*)(id object, NSNotification* notification, const void* context);
 OBJC_EXPORT Ref<NSObject> KZTObserverFor(id object, SEL getterKey, NSString* name, KZTObserverFunction function,
                                          const void* context);
-// The live objects registered with a plain function, over every name (an object counts once per
-// getter). A C name, so that a program the library is inserted into can look it up.
-extern "C" OBJC_EXPORT size_t KZTSharedObserverRegistrations();
 
 // Whether the object already holds the observer of that getter (what the set-up operations test
 // before they call the getter).
@@ -78,7 +71,7 @@ struct OBJC_EXPORT KZTUnregisteredScope {
     KZTUnregisteredScope& operator=(const KZTUnregisteredScope&) = delete;
 };
 
-// Takes the object's closure observers (every token KZTObserverFor keeps on it) out of the default
+// Takes the object's capture observers (every token KZTObserverFor keeps on it) out of the default
 // centre, for an object being freed: they are not called any more from the return on, and the
 // centre frees them (and their blocks) at its next sweep. The replaced dealloc calls it for every
 // object that has associated objects.
