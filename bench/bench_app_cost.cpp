@@ -10,6 +10,7 @@
 //                                           of each process, which warms up, left out)
 //   B_per_registration_peak                 heap the library adds per registered object, at the peak
 //   B_per_registration_kept                 heap it still holds per registration after the release
+//   B_per_view_peak                         heap the library adds per view the app made, at the peak
 //   B_growth_per_round_with / _without      heap growth from the end of round 1 to the last round's,
 //                                           per round
 //   dump_us_round<n>_with / _without        one dump notification, posted after round n
@@ -130,10 +131,13 @@ void BM_AppWithAndWithoutLibrary(benchmark::State& state) {
                             (without[i]["heap_peak"] - without[i]["heap_start"])) / registrations;
         r.values["kept"] = ((with[i]["heap_end"] - with[i]["heap_start"]) -
                             (without[i]["heap_end"] - without[i]["heap_start"])) / registrations;
+        r.values["view"] = ((with[i]["heap_peak"] - with[i]["heap_start"]) -
+                            (without[i]["heap_peak"] - without[i]["heap_start"])) / std::max(1.0, with[i]["views"]);
         perRound.push_back(std::move(r));
     }
     state.counters["B_per_registration_peak"] = median(perRound, [](const Round& r) { return r["peak"]; });
     state.counters["B_per_registration_kept"] = median(perRound, [](const Round& r) { return r["kept"]; });
+    state.counters["B_per_view_peak"] = median(perRound, [](const Round& r) { return r["view"]; });
     state.counters["registrations"] = with[0]["observers_peak"] - with[0]["observers_start"];
     auto growth = [](const std::vector<Round>& rounds) {
         return (rounds.back()["heap_end"] - rounds.front()["heap_end"]) / double(rounds.size() - 1);

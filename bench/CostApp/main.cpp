@@ -7,11 +7,12 @@
 // labels with text, buttons with titles and image views with images. Steps, each timed: create the
 // views, add them to the window, lay the window out, release them. After the round the app posts
 // the capture library's dump notification once (to a dumper of its own, as the library's
-// supplementary dumper would) and times the post. Times are the main thread's processor time. The heap in use is read at the round's start,
-// after each step, and at its end; the default centre's observer count at its peak.
+// supplementary dumper would) and times the post. Times are the main thread's processor time. The
+// heap in use is read at the round's start, after each step, and at its end; the default centre's
+// observer count at its peak; and the views a round makes (containers included).
 //
 //   round <n> create <ns> add <ns> layout <ns> release <ns> dump <ns> heap_start <B> heap_peak <B>
-//         heap_end <B> observers_start <n> observers_peak <n>       (one line)
+//         heap_end <B> observers_start <n> observers_peak <n> views <n>       (one line)
 #include <malloc.h>
 #include <time.h>
 
@@ -155,9 +156,9 @@ void runRound(int round, UIWindow* window, const std::vector<Ref<UIImage>>& imag
     long long dump = watch.lap();
 
     std::printf("round %d create %lld add %lld layout %lld release %lld dump %lld heap_start %zu heap_peak %zu "
-                "heap_end %zu observers_start %zu observers_peak %zu\n",
+                "heap_end %zu observers_start %zu observers_peak %zu views %d\n",
                 round, create, add, layout, release, dump, heapStart, heapPeak, heapInUse(), observersStart,
-                observersPeak);
+                observersPeak, kContainers * (kViewsPerContainer + 1));
     std::fflush(stdout);
 }
 
