@@ -11,12 +11,9 @@
 #
 # A file's own names (an anonymous namespace, a static function, a file-local alias) share a scope
 # with the other files of its batch, so they must not repeat one another within a target.
-if(CMAKE_BUILD_TYPE STREQUAL "Check")
-  set(vantora_unity_default ON)
-else()
-  set(vantora_unity_default OFF)
-endif()
-option(VANTORA_UNITY_BUILD "Compile each target's sources in batches, a unit a batch" ${vantora_unity_default})
+# The batches pay the precompiled headers' price once: on by default where those are
+# (cmake/PrecompiledHeaders.cmake, included before this file).
+option(VANTORA_UNITY_BUILD "Compile each target's sources in batches, a unit a batch" ${vantora_pch_default})
 set(VANTORA_UNITY_BATCH_SIZE 16 CACHE STRING "Sources of a target compiled as one unit in a unity build")
 if(VANTORA_UNITY_BUILD)
   # A class of one file with a member whose type is in that file's anonymous namespace is sound; in a
