@@ -863,9 +863,14 @@ bool refreshSafeAreasFromNotes(UIView* root, std::vector<UIViewLayoutState::Geom
 bool refreshSafeAreas(UIView* root) {
     InsetsMemory remembering(true);
     bool changed = false;
-    std::vector<UIView*> views;
-    collect(root, views);
-    for (UIView* v : views) changed |= refreshSafeArea(v);
+    std::vector<UIView*> found;
+    collect(root, found);
+    // Telling a view of its change runs the app's code and the bars', which can take views out of
+    // the tree and free them (a scroll view's new inset moves its offset, and the navigation bar
+    // rebuilds its buttons): the views are held while the pass goes, and one taken out is left.
+    std::vector<Ref<UIView>> views(found.begin(), found.end());
+    for (const Ref<UIView>& v : views)
+        if (v.get() == root || v->rootView() == root) changed |= refreshSafeArea(v.get());
     if (changed) root->layoutState(uikit::key).engineDirty = true;
     return changed;
 }
