@@ -2,6 +2,7 @@
 // truncated lines, thousands of connections, more connections than it serves at once, requests that
 // time out and clients that leave. Clients run on their own threads; the main thread pumps the run
 // loop that answers them (or deliberately does not). Every wait is bounded.
+#include <cerrno>
 #include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -97,8 +98,11 @@ public:
     bool atEnd() {
         pollfd p{fd_, POLLIN, 0};
         if (!buffer_.empty() || ::poll(&p, 1, kWaitMs) <= 0) return false;
+        // The server may close with bytes of ours it did not read (a line cut at its deadline while
+        // more of it was on the way): then the stream ends in a reset rather than an orderly end.
         char c;
-        return ::read(fd_, &c, 1) == 0;
+        ssize_t n = ::read(fd_, &c, 1);
+        return n == 0 || (n < 0 && errno == ECONNRESET);
     }
     void close() {
         if (fd_ >= 0) ::close(fd_);
