@@ -9,8 +9,9 @@
 # (optimised builds spend their time in the optimiser, and a file of its own is quicker to rebuild
 # while iterating). Building with VANTORA_UNITY_BUILD OFF checks that every file stands on its own.
 #
-# A file's own names (an anonymous namespace, a static function, a file-local alias) share a scope
-# with the other files of its batch, so they must not repeat one another within a target.
+# A file's own names (an anonymous namespace, a static function, a file-local alias, a macro) share a
+# scope with the other files of its batch: cmake/unity_names.py makes the batches so that no two files
+# of one share such a name.
 # The batches pay the precompiled headers' price once: on by default where those are
 # (cmake/PrecompiledHeaders.cmake, included before this file).
 option(VANTORA_UNITY_BUILD "Compile each target's sources in batches, a unit a batch" ${vantora_pch_default})
@@ -21,27 +22,29 @@ if(VANTORA_UNITY_BUILD)
   add_compile_options(-Wno-subobject-linkage)
 endif()
 
+if(VANTORA_UNITY_BUILD)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+endif()
+
 # The batches are made here rather than by CMake's own unity build, which links a target's batches
 # in the reverse of their order: an image registers its classes and runs its load functions in the
 # order of its objects, and the capture library counts on the order of its files' names. A batch
-# holds consecutive files of a target's list, in that order; a file of its own (below) ends the
-# batch before it and stands where it stood. A batch takes the include directories its files had
-# (the library's parts keep their include rules, as far as a batch's files allow).
+# holds consecutive files of a target's list, in that order; a file that is not batched (generated,
+# or not C++) ends the batch before it and stands where it stood. A batch ends too where the next
+# file has an own name that one of the batch's files has (cmake/unity_names.py --batches). A batch
+# takes the include directories its files had (the library's parts keep their include rules, as far
+# as a batch's files allow).
 
-# vantora_unity_build(<file>...): makes the batches of every target of the project, once every
-# target exists; the files named (relative to the source root) are compiled as units of their own:
-# their file-local names repeat those of other files of their target.
+# vantora_unity_build(): makes the batches of every target of the project, once every target exists
+# (one run of cmake/unity_names.py for them all).
 function(vantora_unity_build)
   if(NOT VANTORA_UNITY_BUILD)
     return()
   endif()
-  set(own "")
-  foreach(file ${ARGN})
-    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${file})
-      message(FATAL_ERROR "vantora_unity_build: ${file} does not exist")
-    endif()
-    list(APPEND own ${PROJECT_SOURCE_DIR}/${file})
-  endforeach()
+  set(request ${CMAKE_BINARY_DIR}/CMakeFiles/unity_request.txt)
+  set(answer ${CMAKE_BINARY_DIR}/CMakeFiles/unity_batches.txt)
+  set(text "")
+  set(all_targets "")
   set(pending ${PROJECT_SOURCE_DIR})
   while(pending)
     list(POP_FRONT pending dir)
@@ -51,23 +54,55 @@ function(vantora_unity_build)
     foreach(target ${targets})
       get_target_property(type ${target} TYPE)
       if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY)$")
-        vantora_unity_batches(${target} "${own}")
+        vantora_unity_request(${target})
+        list(APPEND all_targets ${target})
       endif()
     endforeach()
   endwhile()
+  file(WRITE ${request} "${text}")
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_names.py
+                          --batches ${VANTORA_UNITY_BATCH_SIZE} ${request} ${answer}
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cmake/unity_names.py could not make the unity batches")
+  endif()
+  file(STRINGS ${answer} lines)
+  set(target "")
+  set(units "")
+  foreach(line ${lines} "@")
+    if(line MATCHES "^@")
+      if(NOT target STREQUAL "")
+        vantora_unity_apply(${target} "${units}")
+      endif()
+      string(SUBSTRING "${line}" 1 -1 target)
+      set(units "")
+    else()
+      list(APPEND units "${line}")
+    endif()
+  endforeach()
+  # Batches of an earlier configure that are not batches now go (cmake/unity_names.py reads them).
+  foreach(target ${all_targets})
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    get_target_property(sources ${target} SOURCES)
+    file(GLOB old ${binary_dir}/CMakeFiles/${target}.dir/Batches/batch_*.cpp)
+    foreach(unit ${old})
+      if(NOT unit IN_LIST sources)
+        file(REMOVE ${unit})
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
-function(vantora_unity_batches target own)
+# Adds a target's sources to the batcher's request (in vantora_unity_build's `text`): a line
+# "@<target>", then a line a source: a path to batch, or "!" and a source that stays as it is.
+macro(vantora_unity_request target)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
-  get_target_property(binary_dir ${target} BINARY_DIR)
-  set(result "")
-  set(batch "")
-  set(count 0)
-  set(changed OFF)
+  set(listed "")
+  set(candidates 0)
   foreach(source ${sources})
     if(source MATCHES "^\\$<")
-      list(APPEND result ${source})
+      list(APPEND listed "!${source}")
       continue()
     endif()
     if(IS_ABSOLUTE ${source})
@@ -76,57 +111,48 @@ function(vantora_unity_batches target own)
       set(path ${source_dir}/${source})
     endif()
     get_source_file_property(generated ${path} TARGET_DIRECTORY ${target} GENERATED)
-    if(path MATCHES "\\.cpp$" AND NOT generated AND NOT path IN_LIST own)
-      list(APPEND batch ${path})
-      list(LENGTH batch size)
-      if(size LESS VANTORA_UNITY_BATCH_SIZE)
-        continue()
-      endif()
-    endif()
-    vantora_unity_flush()
-    if(NOT path IN_LIST batch_done)
-      list(APPEND result ${source})
+    if(path MATCHES "\\.cpp$" AND NOT generated)
+      list(APPEND listed ${path})
+      math(EXPR candidates "${candidates} + 1")
+    else()
+      list(APPEND listed "!${source}")
     endif()
   endforeach()
-  vantora_unity_flush()
-  if(changed)
-    set_property(TARGET ${target} PROPERTY SOURCES ${result})
+  if(candidates GREATER 1)
+    string(REPLACE ";" "\n" listed "${listed}")
+    string(APPEND text "@${target}\n${listed}\n")
   endif()
-  # Batches of an earlier configure that are not batches now go (cmake/unity_names.py reads them).
-  file(GLOB old ${binary_dir}/CMakeFiles/${target}.dir/Batches/batch_*.cpp)
-  foreach(unit ${old})
-    if(NOT unit IN_LIST result)
-      file(REMOVE ${unit})
-    endif()
-  endforeach()
-endfunction()
+endmacro()
 
-# Ends the batch being made (in vantora_unity_batches' scope): one file stays itself, two or more
-# become a batch file that includes them.
-macro(vantora_unity_flush)
-  set(batch_done ${batch})
-  list(LENGTH batch size)
-  if(size EQUAL 1)
-    list(APPEND result ${batch})
-  elseif(size GREATER 1)
-    set(unit ${binary_dir}/CMakeFiles/${target}.dir/Batches/batch_${count}.cpp)
+# Gives a target the units the batcher made of its sources: a source as it was, or a batch file
+# that includes the files of a batch ("|" between them).
+function(vantora_unity_apply target units)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(result "")
+  set(count 0)
+  foreach(unit ${units})
+    if(NOT unit MATCHES "\\|")
+      list(APPEND result ${unit})
+      continue()
+    endif()
+    string(REPLACE "|" ";" batch "${unit}")
+    set(file ${binary_dir}/CMakeFiles/${target}.dir/Batches/batch_${count}.cpp)
     math(EXPR count "${count} + 1")
     set(text "// Made by the build (cmake/UnityBuild.cmake): one unit of ${target}'s files.\n")
     set(dirs "")
-    foreach(file ${batch})
-      string(APPEND text "#include \"${file}\"\n")
-      get_source_file_property(file_dirs ${file} TARGET_DIRECTORY ${target} INCLUDE_DIRECTORIES)
-      if(file_dirs)
-        list(APPEND dirs ${file_dirs})
+    foreach(path ${batch})
+      string(APPEND text "#include \"${path}\"\n")
+      get_source_file_property(path_dirs ${path} TARGET_DIRECTORY ${target} INCLUDE_DIRECTORIES)
+      if(path_dirs)
+        list(APPEND dirs ${path_dirs})
       endif()
     endforeach()
-    file(CONFIGURE OUTPUT ${unit} CONTENT "${text}" @ONLY)
+    file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
     if(dirs)
       list(REMOVE_DUPLICATES dirs)
-      set_source_files_properties(${unit} TARGET_DIRECTORY ${target} PROPERTIES INCLUDE_DIRECTORIES "${dirs}")
+      set_source_files_properties(${file} TARGET_DIRECTORY ${target} PROPERTIES INCLUDE_DIRECTORIES "${dirs}")
     endif()
-    list(APPEND result ${unit})
-    set(changed ON)
-  endif()
-  set(batch "")
-endmacro()
+    list(APPEND result ${file})
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${result})
+endfunction()
