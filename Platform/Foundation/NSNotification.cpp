@@ -1,6 +1,7 @@
 #include "Foundation/NSNotification.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -172,8 +173,40 @@ struct NSNotificationCenter::Registry {
     // retirement; a count a little off only moves the next sweep.
     std::atomic<size_t> emptyEntries{0};
     static constexpr size_t kCompactAtLeast = 64;
-    // A name's node, made on its first registration. Call with the lock held.
-    NameNode* nodeFor(NSString* name) { return &*byName.try_emplace(name->utf8()).first; }
+    // Names given as literals (immortal strings of the class itself, whose text never changes),
+    // remembered with their nodes by address: registrations and posts mostly name one of a few,
+    // and then skip hashing and comparing the text. Read and written under the lock.
+    struct RememberedName {
+        NSString* name = nullptr;
+        NameNode* node = nullptr;
+    };
+    static constexpr size_t kRememberedNames = 8;
+    std::array<RememberedName, kRememberedNames> remembered{};
+    size_t nextRemembered = 0;
+    NameNode* rememberedNode(NSString* name) const {
+        for (const RememberedName& r : remembered)
+            if (r.name == name) return r.node;
+        return nullptr;
+    }
+    void remember(NSString* name, NameNode* node) {
+        if (!name->isImmortal() || objc::object_getClass(name) != NSString::class_()) return;
+        remembered[nextRemembered++ % kRememberedNames] = {name, node};
+    }
+    // A name's node, made on its first registration (nodes stay put). Call with the lock held.
+    NameNode* nodeFor(NSString* name) {
+        if (NameNode* node = rememberedNode(name)) return node;
+        NameNode* node = &*byName.try_emplace(name->utf8()).first;
+        remember(name, node);
+        return node;
+    }
+    // A name's node, or null when nothing was ever registered under it. Call with the lock held.
+    NameNode* existingNodeFor(NSString* name) {
+        if (NameNode* node = rememberedNode(name)) return node;
+        auto it = byName.find(name->utf8());
+        if (it == byName.end()) return nullptr;
+        remember(name, &*it);
+        return &*it;
+    }
 
     void add(Ref<NSNotificationObserver> o, NSString* name) {
         std::lock_guard<std::mutex> g(m);
@@ -262,7 +295,7 @@ struct NSNotificationCenter::Registry {
             std::lock_guard<std::mutex> g(m);
             compactIfWorthIt();
             if (NSString* name = note->name())
-                if (auto it = byName.find(name->utf8()); it != byName.end()) named = it->second;
+                if (NameNode* node = existingNodeFor(name)) named = node->second;
             any = anyName;
         }
         Ref<NSNotification> keep(note);

@@ -59,7 +59,7 @@ AssociationSlot* findSlot(WeakControl* c, const void* key) {
 AssociationSlot* freeSlot(WeakControl* c) {
     if (!c->first.value) return &c->first;
     uint32_t n = c->moreCount;
-    if ((n & (n - 1)) == 0) {  // 0 or a power of two: the block is full
+    if (n == 0 || (n >= 2 && (n & (n - 1)) == 0)) {  // none yet, or full (2, 4, 8, ... slots)
         uint32_t capacity = n ? 2 * n : 2;
         auto* grown = new AssociationSlot[capacity];
         std::copy(c->more, c->more + n, grown);
@@ -171,6 +171,25 @@ Ref<objc_object> objc_getAssociatedObject(id object, const void* key) {
     AssociationSlot* slot = findSlot(c, key);
     // An assigned value is not retained by the owner; it may already be gone (as on the platform).
     return slot ? Ref<objc_object>(reinterpret_cast<id>(slot->value & ~uintptr_t(1))) : nullptr;
+}
+
+size_t objc_getAssociatedObjects(id object, const void* const* keys, size_t count, Ref<objc_object>* values) {
+    if (!object || count == 0 || !(object->flags_.load(std::memory_order_relaxed) & kHasAssociations)) return 0;
+    WeakControl* c = object->weak_.load(std::memory_order_acquire);
+    if (!c) return 0;
+    size_t found = 0;
+    auto take = [&](const AssociationSlot& slot) {
+        if (!slot.value) return;
+        for (size_t i = 0; i < count; ++i)
+            if (keys[i] == slot.key) {
+                values[i] = Ref<objc_object>(reinterpret_cast<id>(slot.value & ~uintptr_t(1)));
+                ++found;
+            }
+    };
+    std::lock_guard<std::mutex> g(stripeFor(c));
+    take(c->first);
+    for (uint32_t i = 0; i < c->moreCount; ++i) take(c->more[i]);
+    return found;
 }
 
 void objc_removeAssociatedObjects(id object) {

@@ -74,6 +74,43 @@ TEST_F(NotificationTest, NameMatchesByTextNotIdentity) {
     EXPECT_EQ(calls, 1);
 }
 
+// Registrations and posts name their notification by literals or by strings made at run time,
+// under more names than the centre remembers by address, and in both orders: a post reaches the
+// observers of its text alone. A made string freed after its registration, whose address a later
+// string of another text may take, leaves no trace either.
+TEST_F(NotificationTest, NamesMatchByTextWhicheverStringCarriesThem) {
+    NSString* const literals[] = {"Name0"_ns, "Name1"_ns, "Name2"_ns, "Name3"_ns, "Name4"_ns,  "Name5"_ns,
+                                  "Name6"_ns, "Name7"_ns, "Name8"_ns, "Name9"_ns, "Name10"_ns, "Name11"_ns};
+    constexpr int kNames = 12;
+    auto carrier = [&](int i, bool literal) -> Ref<NSString> {
+        return literal ? Ref<NSString>(literals[i]) : NSString::stringWithFormat("Name%d", i);
+    };
+    std::vector<int> calls(kNames);
+    for (int i = 0; i < kNames; ++i) {
+        Ref<NSString> name = carrier(i, i % 2 == 0);
+        center_->addObserverForName(name, nullptr, nullptr, [&calls, i](NSNotification*) { ++calls[i]; });
+    }
+    int freedCalls = 0;
+    {
+        Ref<NSString> made = NSString::stringWithFormat("Freed%d", 0);
+        center_->addObserverForName(made, nullptr, nullptr, [&freedCalls](NSNotification*) { ++freedCalls; });
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < kNames; ++i) {
+            Ref<NSString> name = carrier(i, (i / 2 + round) % 2 == 0);
+            center_->postNotificationName(name, nullptr);
+            for (int k = 0; k < kNames; ++k)
+                ASSERT_EQ(calls[k], k <= i ? round + 1 : round) << "round " << round << " post " << i;
+            Ref<NSString> other = NSString::stringWithFormat("Other%d", i);
+            center_->postNotificationName(other, nullptr);
+        }
+    }
+    EXPECT_EQ(freedCalls, 0);
+    Ref<NSString> freedText = NSString::stringWithFormat("Freed%d", 0);
+    center_->postNotificationName(freedText, nullptr);
+    EXPECT_EQ(freedCalls, 1);
+}
+
 TEST_F(NotificationTest, ObjectFilter) {
     auto a = NSObject::new_(), b = NSObject::new_();
     struct Case {

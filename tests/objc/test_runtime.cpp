@@ -570,6 +570,39 @@ TEST(Lifetime, AssociationsUnderManyKeysFollowEverySetAndRemoval) {
     EXPECT_FALSE(ownerRecord.lock());
 }
 
+// Several keys read in one look answer as each read alone does: whether the owner holds none, one
+// or several values (the first slot alone, then the block as it grows), removed ones, assigned and
+// retained ones, a key asked twice and one never set (its place left as it was).
+TEST(Lifetime, SeveralAssociationsReadInOneLookAnswerAsEachAlone) {
+    constexpr int kKeys = 6;
+    static char keys[kKeys], neverSet;
+    const void* asked[] = {&keys[5], &neverSet, &keys[0], &keys[3], &keys[1], &keys[0], &keys[4], &keys[2]};
+    constexpr size_t kAsked = std::size(asked);
+    auto placeholder = NSObject::new_();
+    for (int held = 0; held <= kKeys; ++held) {
+        auto owner = NSObject::new_();
+        std::vector<Ref<NSObject>> values;
+        for (int k = 0; k < held; ++k) {
+            values.push_back(NSObject::new_());
+            objc::objc_setAssociatedObject(owner, &keys[k], values.back(),
+                                           k % 2 ? objc::OBJC_ASSOCIATION_ASSIGN : objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+        }
+        if (held >= 3) objc::objc_setAssociatedObject(owner, &keys[1], nullptr, objc::OBJC_ASSOCIATION_ASSIGN);
+        Ref<objc_object> got[kAsked];
+        for (Ref<objc_object>& g : got) g = placeholder;
+        size_t filled = objc::objc_getAssociatedObjects(owner, asked, kAsked, got);
+        size_t expectedFilled = 0;
+        for (size_t i = 0; i < kAsked; ++i) {
+            Ref<objc_object> alone = objc::objc_getAssociatedObject(owner, asked[i]);
+            expectedFilled += alone ? 1 : 0;
+            EXPECT_EQ(got[i], alone ? alone.get() : placeholder.get()) << held << " held, key " << i;
+        }
+        EXPECT_EQ(filled, expectedFilled) << held << " held";
+    }
+    Ref<objc_object> none;
+    EXPECT_EQ(objc::objc_getAssociatedObjects(nullptr, asked, 1, &none), 0u);
+}
+
 // A value released with its owner may set an association on the owner while it goes: that one is
 // released too.
 class TrackedSetter : public NSObject {

@@ -111,11 +111,14 @@ const objc::Sel<void(id)> kRetireObserver{"_retireObserver:"};
 void KZTRemoveObservers(id object) {
     size_t n = gObserverKeyCount.load(std::memory_order_acquire);
     if (n == 0) return;
+    // Every token in one look at the object's associations.
+    std::array<const void*, kMaxObserverKeys> keys;
+    for (size_t i = 0; i < n; ++i) keys[i] = gObserverKeys[i].load(std::memory_order_relaxed);
+    std::array<Ref<objc_object>, kMaxObserverKeys> tokens;
+    if (objc::objc_getAssociatedObjects(object, keys.data(), n, tokens.data()) == 0) return;
     NSNotificationCenter* center = NSNotificationCenter::defaultCenter();
-    for (size_t i = 0; i < n; ++i) {
-        Ref<objc_object> token = objc::objc_getAssociatedObject(object, gObserverKeys[i].load(std::memory_order_relaxed));
-        if (token) objc::send(center, kRetireObserver, token.get());
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (tokens[i]) objc::send(center, kRetireObserver, tokens[i].get());
 }
 
 bool KZTCheckIfObjectOverridesSelector(id object, SEL selector, Class referenceClass) {

@@ -605,8 +605,10 @@ struct UIView_KZT::Impl {
     // Registration and capture phases.
     static void kzt_setUpObservation(UIView* self) {
         KZTSetUpDumpObservation(self);  // the base registration (NSObject(KZT)'s)
-        if (objc::send(self, UIView_KZT::sel::kzt_isUtilityView) || objc::send(self, UIView_KZT::sel::kzt_hasFinalLayers)) return;
+        // The resize observers are for custom-drawing classes alone: their short list is read
+        // first, so that most views ask nothing else.
         if (!isCustomDrawingClass(objc::object_getClass(self))) return;
+        if (objc::send(self, UIView_KZT::sel::kzt_isUtilityView) || objc::send(self, UIView_KZT::sel::kzt_hasFinalLayers)) return;
         objc::send(self, UIView_KZT::sel::kzt_setUpWindowDidResizeObservation);
         objc::send(self, UIView_KZT::sel::kzt_setUpWindowDidResizeToOriginalFrameObservation);
     }
