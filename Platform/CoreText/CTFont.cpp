@@ -101,6 +101,7 @@ struct Catalog {
     std::set<std::string> files;
     unsigned generation = 0;
     bool collectionLoaded = false;
+    size_t pinned = 0;  // the pinned faces, first in `faces`
 };
 
 std::string lower(std::string_view s) {
@@ -200,13 +201,16 @@ Catalog& catalog() {
         std::string folder = dir && *dir ? dir : kSystemFontFolder;
         for (const char* name : kSystemFontFiles) addFile(*c, folder + "/" + name, false);
         for (const char* name : kDejaVuFiles) addFile(*c, std::string(kDejaVuFolder) + "/" + name, false);
+        c->pinned = c->faces.size();
         return c;
     }();
     return *cat;
 }
 
 // The wider collection joins the catalogue when something needs more than the pinned faces: the
-// family list, or a name the pinned and registered faces do not answer. Fontconfig adds the folder
+// family list, a name the pinned and registered faces do not answer, or the text engine as it starts
+// (its fallbacks draw from the collection, and a font map that changed under it would lose every face
+// and glyph it holds). Fontconfig adds the folder
 // from its cache of it (the system's, written by fc-cache when the font packages were installed),
 // which costs about a millisecond; only without a valid cache does it read the files, and then it
 // writes a cache for the next process. The faces join in the order of their files' paths (then
@@ -250,31 +254,38 @@ bool isBold(const CTFontFace& f) { return f.weight >= FC_WEIGHT_DEMIBOLD; }
 bool isItalic(const CTFontFace& f) { return f.slant != FC_SLANT_ROMAN; }
 
 // The catalogue's names, indexed once for each state of the catalogue (a look-up is a few hash
-// probes, not walks over every face of the collection): for each PostScript name, full name and
-// family, as given and in lower case, the first face in the catalogue's order that has it; and each
-// family's faces in that order.
+// probes, not walks over every face of the collection), in two tiers: the pinned and registered
+// faces, then the wider collection's. A name is answered from the first tier before the second
+// whether or not the collection has joined yet, so the answer does not hang on what was looked up
+// before. In each tier, for each PostScript name, full name and family, as given and in lower case,
+// the first face in the catalogue's order that has it; and each family's faces in that order.
+enum Tier { kOwnFaces, kCollectionFaces, kTiers };
+
 struct NameIndex {
     unsigned generation = 0;
     size_t faces = 0;
     bool built = false;
-    std::unordered_map<std::string, CTFontFace*> byName[2][3];  // [ignoreCase][PostScript, full, family]
-    std::unordered_map<std::string, std::vector<CTFontFace*>> families;
+    std::unordered_map<std::string, CTFontFace*> byName[kTiers][2][3];  // [tier][ignoreCase][PostScript, full, family]
+    std::unordered_map<std::string, std::vector<CTFontFace*>> families[kTiers];
 };
 
 const NameIndex& nameIndex() {
     static NameIndex* index = new NameIndex();
     Catalog& cat = catalog();
     if (index->built && index->generation == cat.generation && index->faces == cat.faces.size()) return *index;
-    for (auto& kind : index->byName)
-        for (auto& names : kind) names.clear();
-    index->families.clear();
-    for (auto& f : cat.faces) {
+    for (auto& tier : index->byName)
+        for (auto& kind : tier)
+            for (auto& names : kind) names.clear();
+    for (auto& families : index->families) families.clear();
+    for (size_t i = 0; i < cat.faces.size(); ++i) {
+        CTFontFace& f = cat.faces[i];
+        int tier = i < cat.pinned || f.application ? kOwnFaces : kCollectionFaces;
         const std::string* names[3] = {&f.postScriptName, &f.fullName, &f.family};
         for (int k = 0; k < 3; ++k) {
-            index->byName[0][k].try_emplace(*names[k], &f);
-            index->byName[1][k].try_emplace(lower(*names[k]), &f);
+            index->byName[tier][0][k].try_emplace(*names[k], &f);
+            index->byName[tier][1][k].try_emplace(lower(*names[k]), &f);
         }
-        index->families[f.family].push_back(&f);
+        index->families[tier][f.family].push_back(&f);
     }
     index->generation = cat.generation;
     index->faces = cat.faces.size();
@@ -282,12 +293,12 @@ const NameIndex& nameIndex() {
     return *index;
 }
 
-// The family's face nearest the traits among the faces the catalogue holds now (nil when it holds
-// none of the family).
-CTFontFace* nearestFaceOfFamily(std::string_view family, bool bold, bool italic) {
+// The family's face nearest the traits among the faces of the tier the catalogue holds now (nil
+// when it holds none of the family).
+CTFontFace* nearestFaceOfFamily(std::string_view family, bool bold, bool italic, int tier) {
     const NameIndex& index = nameIndex();
-    auto faces = index.families.find(std::string(family));
-    if (faces == index.families.end()) return nullptr;
+    auto faces = index.families[tier].find(std::string(family));
+    if (faces == index.families[tier].end()) return nullptr;
     CTFontFace* best = nullptr;
     int bestScore = 1 << 30;
     for (CTFontFace* f : faces->second) {
@@ -304,15 +315,15 @@ CTFontFace* nearestFaceOfFamily(std::string_view family, bool bold, bool italic)
     return best;
 }
 
-// The face a name stands for: the first face whose PostScript name is the name, else whose full
-// name is, else the regular face of the first family of that name.
-CTFontFace* findFace(std::string_view name, bool ignoreCase) {
+// The face a name stands for in the tier: the first face whose PostScript name is the name, else
+// whose full name is, else the regular face of the first family of that name.
+CTFontFace* findFace(std::string_view name, bool ignoreCase, int tier) {
     const NameIndex& index = nameIndex();
     std::string key = ignoreCase ? lower(name) : std::string(name);
-    const auto& names = index.byName[ignoreCase ? 1 : 0];
+    const auto& names = index.byName[tier][ignoreCase ? 1 : 0];
     for (int k = 0; k < 2; ++k)
         if (auto it = names[k].find(key); it != names[k].end()) return it->second;
-    if (auto it = names[2].find(key); it != names[2].end()) return nearestFaceOfFamily(it->second->family, false, false);
+    if (auto it = names[2].find(key); it != names[2].end()) return nearestFaceOfFamily(it->second->family, false, false, tier);
     return nullptr;
 }
 
@@ -326,6 +337,10 @@ std::recursive_mutex& lock() {
 FcConfig* config() {
     std::lock_guard g(lock());
     return catalog().config;
+}
+FcConfig* configWithCollection() {
+    std::lock_guard g(lock());
+    return fullCatalog().config;
 }
 unsigned generation() {
     std::lock_guard g(lock());
@@ -374,8 +389,8 @@ SystemFaceSource systemFaceSource(CTSystemFace which) {
 const CTFontFace* CTFontCatalogSystemFace(CTSystemFace which) {
     std::lock_guard g(ct::lock());
     SystemFaceSource source = systemFaceSource(which);
-    const NameIndex& index = nameIndex();
-    if (auto it = index.byName[0][0].find(source.postScriptName); it != index.byName[0][0].end() && !it->second->application)
+    const auto& names = nameIndex().byName[kOwnFaces][0][0];
+    if (auto it = names.find(source.postScriptName); it != names.end() && !it->second->application)
         return measured(it->second);
     // A pinned file is missing: say so once, and draw with the nearest face of the stand-in family.
     static bool told = false;
@@ -394,10 +409,10 @@ const CTFontFace* CTFontCatalogSystemFace(CTSystemFace which) {
 
 const CTFontFace* CTFontCatalogFaceForFamily(std::string_view family, bool bold, bool italic) {
     std::lock_guard g(ct::lock());
-    CTFontFace* best = nearestFaceOfFamily(family, bold, italic);
-    if (!best && !catalog().collectionLoaded) {
+    CTFontFace* best = nearestFaceOfFamily(family, bold, italic, kOwnFaces);
+    if (!best) {
         fullCatalog();
-        best = nearestFaceOfFamily(family, bold, italic);
+        best = nearestFaceOfFamily(family, bold, italic, kCollectionFaces);
     }
     return measured(best);
 }
@@ -413,12 +428,12 @@ bool CTFontCatalogLookUp(std::string_view name, CTFontNameInfo* out) {
             return true;
         }
     }
-    CTFontFace* face = findFace(name, false);
-    if (!face) face = findFace(name, true);
-    if (!face && !catalog().collectionLoaded) {
+    CTFontFace* face = findFace(name, false, kOwnFaces);
+    if (!face) face = findFace(name, true, kOwnFaces);
+    if (!face) {
         fullCatalog();
-        face = findFace(name, false);
-        if (!face) face = findFace(name, true);
+        face = findFace(name, false, kCollectionFaces);
+        if (!face) face = findFace(name, true, kCollectionFaces);
     }
     if (!measured(face)) return false;
     if (out) *out = {face, face->postScriptName, face->family, face->fullName};

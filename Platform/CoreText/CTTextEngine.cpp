@@ -92,15 +92,19 @@ void configure(PangoContext* context) {
     pango_context_set_round_glyph_positions(context, FALSE);
 }
 
+// The engine starts with the catalogue's wider collection joined: a name the pinned faces do not
+// answer would load it later, and the font map would then drop every font, fontset and glyph it had
+// made (every text after it shaped cold). Its font map is refreshed only when the application
+// registers fonts.
 Engine& engine() {
     static Engine* e = new Engine();
-    unsigned gen = ct::generation();
     if (!e->fontMap) {
+        ct::configWithCollection();
         e->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         if (!e->fontMap) e->fontMap = pango_cairo_font_map_new();
         pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(e->fontMap), kPointsPerInch);
     }
-    if (gen != e->generation) {
+    if (unsigned gen = ct::generation(); gen != e->generation) {
         if (PANGO_IS_FC_FONT_MAP(e->fontMap)) {
             pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(e->fontMap), ct::config());
             pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(e->fontMap));

@@ -1,5 +1,6 @@
 #include "Foundation/JSONCoding.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -33,18 +34,33 @@ const char* typeName(const json& v) {
     }
 }
 
+// Where a value lies: its container's coding path and its key (or index). The full path is made
+// only for an error; a value decoded well copies no path.
+struct Where {
+    const std::vector<CodingKey>& base;
+    std::string_view key;
+    long index = -1;  // an element of a list when not negative
+    std::vector<CodingKey> path() const {
+        std::vector<CodingKey> out;
+        out.reserve(base.size() + 1);
+        out = base;
+        out.push_back(index >= 0 ? CodingKey::index(index) : CodingKey{std::string(key), std::nullopt});
+        return out;
+    }
+};
+
 [[noreturn]] void mismatch(const std::vector<CodingKey>& path, const char* wanted, const json& found) {
     throw DecodingError(DecodingError::Kind::typeMismatch, path,
                         std::string("Expected to decode ") + wanted + " but found " + typeName(found) + " instead.");
 }
 
-double numberOf(const json& v, const std::vector<CodingKey>& path) {
-    if (!v.is_number()) mismatch(path, "a number", v);
+double numberOf(const json& v, const Where& at) {
+    if (!v.is_number()) mismatch(at.path(), "a number", v);
     return v.get<double>();
 }
 
-uint64_t unsignedOf(const json& v, const std::vector<CodingKey>& path) {
-    if (!v.is_number()) mismatch(path, "an unsigned integer", v);
+uint64_t unsignedOf(const json& v, const Where& at) {
+    if (!v.is_number()) mismatch(at.path(), "an unsigned integer", v);
     if (v.is_number_unsigned()) return v.get<uint64_t>();
     if (v.is_number_integer()) {
         int64_t i = v.get<int64_t>();
@@ -53,12 +69,12 @@ uint64_t unsignedOf(const json& v, const std::vector<CodingKey>& path) {
         double d = v.get<double>();
         if (d >= 0 && d == std::floor(d) && d < 18446744073709551616.0) return static_cast<uint64_t>(d);
     }
-    throw DecodingError(DecodingError::Kind::dataCorrupted, path,
+    throw DecodingError(DecodingError::Kind::dataCorrupted, at.path(),
                         "Parsed JSON number <" + v.dump() + "> does not fit in an unsigned 64-bit integer.");
 }
 
-int64_t signedOf(const json& v, const std::vector<CodingKey>& path) {
-    if (!v.is_number()) mismatch(path, "an integer", v);
+int64_t signedOf(const json& v, const Where& at) {
+    if (!v.is_number()) mismatch(at.path(), "an integer", v);
     if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<int64_t>();
     if (v.is_number_unsigned()) {
         uint64_t u = v.get<uint64_t>();
@@ -67,12 +83,14 @@ int64_t signedOf(const json& v, const std::vector<CodingKey>& path) {
         double d = v.get<double>();
         if (d == std::floor(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0) return static_cast<int64_t>(d);
     }
-    throw DecodingError(DecodingError::Kind::dataCorrupted, path,
+    throw DecodingError(DecodingError::Kind::dataCorrupted, at.path(),
                         "Parsed JSON number <" + v.dump() + "> does not fit in a 64-bit integer.");
 }
 
 std::vector<CodingKey> appended(const std::vector<CodingKey>& path, CodingKey key) {
-    std::vector<CodingKey> out = path;
+    std::vector<CodingKey> out;
+    out.reserve(path.size() + 1);
+    out = path;
     out.push_back(std::move(key));
     return out;
 }
@@ -115,6 +133,7 @@ std::string convertFromSnakeCase(std::string_view key) {
     if (key.empty() || first == std::string_view::npos) return std::string(key);
     size_t last = key.find_last_not_of('_');
     std::string_view body = key.substr(first, last - first + 1);
+    if (body.find('_') == std::string_view::npos) return std::string(key);  // one piece: as it is
     std::vector<std::string> pieces;
     size_t start = 0;
     while (start <= body.size()) {
@@ -201,20 +220,29 @@ UnkeyedDecodingContainer Decoder::unkeyedContainer() const {
     return UnkeyedDecodingContainer(*this);
 }
 
-using KeyMap = std::map<std::string, const json*, std::less<>>;
+// A keyed container's members by converted key, sorted (the first of two equal keys in the document
+// is the one found).
+using KeyMap = std::vector<std::pair<std::string, const json*>>;
+
+const json* member(const KeyMap& keys, std::string_view key) {
+    auto it = std::lower_bound(keys.begin(), keys.end(), key, [](const auto& entry, std::string_view k) { return entry.first < k; });
+    return it != keys.end() && it->first == key ? it->second : nullptr;
+}
 
 KeyedDecodingContainer::KeyedDecodingContainer(Decoder d) : decoder_(std::move(d)) {
     auto keys = std::make_shared<KeyMap>();
-    for (auto it = jsonOf(decoder_.node_).begin(); it != jsonOf(decoder_.node_).end(); ++it) {
-        std::string key = decoder_.strategy_ == KeyDecodingStrategy::convertFromSnakeCase ? convertFromSnakeCase(it.key()) : it.key();
-        keys->emplace(std::move(key), &it.value());  // the first of two equal keys stays
-    }
+    const json& object = jsonOf(decoder_.node_);
+    keys->reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it)
+        keys->emplace_back(decoder_.strategy_ == KeyDecodingStrategy::convertFromSnakeCase ? convertFromSnakeCase(it.key()) : it.key(),
+                           &it.value());
+    std::stable_sort(keys->begin(), keys->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    keys->erase(std::unique(keys->begin(), keys->end(), [](const auto& a, const auto& b) { return a.first == b.first; }), keys->end());
     keys_ = keys;
 }
 
 bool KeyedDecodingContainer::contains(std::string_view key) const {
-    const auto& keys = *static_cast<const KeyMap*>(keys_.get());
-    return keys.find(key) != keys.end();
+    return member(*static_cast<const KeyMap*>(keys_.get()), key) != nullptr;
 }
 
 std::vector<std::string> KeyedDecodingContainer::allKeys() const {
@@ -224,105 +252,92 @@ std::vector<std::string> KeyedDecodingContainer::allKeys() const {
     return out;
 }
 
+// The member under the key, nil when absent or null; the path is written only where asked for.
 const JSONNode* KeyedDecodingContainer::optional(std::string_view key, std::vector<CodingKey>* path) const {
-    *path = appended(decoder_.path_, CodingKey{std::string(key), std::nullopt});
-    const auto& keys = *static_cast<const KeyMap*>(keys_.get());
-    auto it = keys.find(key);
-    if (it == keys.end() || it->second->is_null()) return nullptr;
-    return nodeOf(*it->second);
+    if (path) *path = appended(decoder_.path_, CodingKey{std::string(key), std::nullopt});
+    const json* v = member(*static_cast<const KeyMap*>(keys_.get()), key);
+    return v && !v->is_null() ? nodeOf(*v) : nullptr;
 }
 
 const JSONNode* KeyedDecodingContainer::required(std::string_view key, std::vector<CodingKey>* path) const {
-    const auto& keys = *static_cast<const KeyMap*>(keys_.get());
-    auto it = keys.find(key);
-    *path = appended(decoder_.path_, CodingKey{std::string(key), std::nullopt});
-    if (it == keys.end())
-        throw DecodingError(DecodingError::Kind::keyNotFound, *path,
+    if (path) *path = appended(decoder_.path_, CodingKey{std::string(key), std::nullopt});
+    const json* v = member(*static_cast<const KeyMap*>(keys_.get()), key);
+    if (!v)
+        throw DecodingError(DecodingError::Kind::keyNotFound, Where{decoder_.path_, key}.path(),
                             "No value associated with key \"" + std::string(key) + "\".");
-    if (it->second->is_null())
-        throw DecodingError(DecodingError::Kind::valueNotFound, *path,
+    if (v->is_null())
+        throw DecodingError(DecodingError::Kind::valueNotFound, Where{decoder_.path_, key}.path(),
                             "Expected a value for key \"" + std::string(key) + "\" but found null instead.");
-    return nodeOf(*it->second);
+    return nodeOf(*v);
 }
 
 namespace {
 
-std::string stringOf(const json& v, const std::vector<CodingKey>& path) {
-    if (!v.is_string()) mismatch(path, "a string", v);
-    return v.get<std::string>();
+const std::string& stringOf(const json& v, const Where& at) {
+    if (!v.is_string()) mismatch(at.path(), "a string", v);
+    return v.get_ref<const std::string&>();
 }
 
-Ref<NSURL> urlOf(const json& v, const std::vector<CodingKey>& path) {
-    std::string text = stringOf(v, path);
+Ref<NSURL> urlOf(const json& v, const Where& at) {
+    const std::string& text = stringOf(v, at);
     Ref<NSURL> url = text.empty() ? nullptr : NSURL::URLWithString(std::string_view(text));
-    if (!url) throw DecodingError(DecodingError::Kind::dataCorrupted, path, "Invalid URL string.");
+    if (!url) throw DecodingError(DecodingError::Kind::dataCorrupted, at.path(), "Invalid URL string.");
     return url;
 }
 
 }  // namespace
 
 std::string KeyedDecodingContainer::decodeString(std::string_view key) const {
-    std::vector<CodingKey> path;
-    return stringOf(jsonOf(required(key, &path)), path);
+    return stringOf(jsonOf(required(key, nullptr)), Where{decoder_.path_, key});
 }
 std::optional<std::string> KeyedDecodingContainer::decodeStringIfPresent(std::string_view key) const {
-    std::vector<CodingKey> path;
-    const JSONNode* n = optional(key, &path);
+    const JSONNode* n = optional(key, nullptr);
     if (!n) return std::nullopt;
-    return stringOf(jsonOf(n), path);
+    return stringOf(jsonOf(n), Where{decoder_.path_, key});
 }
 double KeyedDecodingContainer::decodeDouble(std::string_view key) const {
-    std::vector<CodingKey> path;
-    return numberOf(jsonOf(required(key, &path)), path);
+    return numberOf(jsonOf(required(key, nullptr)), Where{decoder_.path_, key});
 }
 std::optional<double> KeyedDecodingContainer::decodeDoubleIfPresent(std::string_view key) const {
-    std::vector<CodingKey> path;
-    const JSONNode* n = optional(key, &path);
+    const JSONNode* n = optional(key, nullptr);
     if (!n) return std::nullopt;
-    return numberOf(jsonOf(n), path);
+    return numberOf(jsonOf(n), Where{decoder_.path_, key});
 }
 int64_t KeyedDecodingContainer::decodeInt64(std::string_view key) const {
-    std::vector<CodingKey> path;
-    return signedOf(jsonOf(required(key, &path)), path);
+    return signedOf(jsonOf(required(key, nullptr)), Where{decoder_.path_, key});
 }
 std::optional<int64_t> KeyedDecodingContainer::decodeInt64IfPresent(std::string_view key) const {
-    std::vector<CodingKey> path;
-    const JSONNode* n = optional(key, &path);
+    const JSONNode* n = optional(key, nullptr);
     if (!n) return std::nullopt;
-    return signedOf(jsonOf(n), path);
+    return signedOf(jsonOf(n), Where{decoder_.path_, key});
 }
 uint64_t KeyedDecodingContainer::decodeUInt64(std::string_view key) const {
-    std::vector<CodingKey> path;
-    return unsignedOf(jsonOf(required(key, &path)), path);
+    return unsignedOf(jsonOf(required(key, nullptr)), Where{decoder_.path_, key});
 }
 std::optional<uint64_t> KeyedDecodingContainer::decodeUInt64IfPresent(std::string_view key) const {
-    std::vector<CodingKey> path;
-    const JSONNode* n = optional(key, &path);
+    const JSONNode* n = optional(key, nullptr);
     if (!n) return std::nullopt;
-    return unsignedOf(jsonOf(n), path);
+    return unsignedOf(jsonOf(n), Where{decoder_.path_, key});
 }
 bool KeyedDecodingContainer::decodeBool(std::string_view key) const {
-    std::vector<CodingKey> path;
-    const json& v = jsonOf(required(key, &path));
-    if (!v.is_boolean()) mismatch(path, "a boolean", v);
+    const json& v = jsonOf(required(key, nullptr));
+    if (!v.is_boolean()) mismatch(Where{decoder_.path_, key}.path(), "a boolean", v);
     return v.get<bool>();
 }
 Ref<NSURL> KeyedDecodingContainer::decodeURL(std::string_view key) const {
-    std::vector<CodingKey> path;
-    return urlOf(jsonOf(required(key, &path)), path);
+    return urlOf(jsonOf(required(key, nullptr)), Where{decoder_.path_, key});
 }
 Ref<NSURL> KeyedDecodingContainer::decodeURLIfPresent(std::string_view key) const {
-    std::vector<CodingKey> path;
-    const JSONNode* n = optional(key, &path);
-    return n ? urlOf(jsonOf(n), path) : nullptr;
+    const JSONNode* n = optional(key, nullptr);
+    return n ? urlOf(jsonOf(n), Where{decoder_.path_, key}) : nullptr;
 }
 Ref<NSDate> KeyedDecodingContainer::decodeDate(std::string_view key) const {
-    std::vector<CodingKey> path;
-    const json& v = jsonOf(required(key, &path));
-    if (decoder_.dates_ == DateDecodingStrategy::deferredToDate) return NSDate::dateWithTimeIntervalSinceReferenceDate(numberOf(v, path));
-    if (!v.is_string()) mismatch(path, "a string", v);
-    std::optional<double> seconds = parseInternetDateTime(v.get<std::string>());
-    if (!seconds) throw DecodingError(DecodingError::Kind::dataCorrupted, path, "Expected date string to be ISO8601-formatted.");
+    const json& v = jsonOf(required(key, nullptr));
+    Where at{decoder_.path_, key};
+    if (decoder_.dates_ == DateDecodingStrategy::deferredToDate) return NSDate::dateWithTimeIntervalSinceReferenceDate(numberOf(v, at));
+    if (!v.is_string()) mismatch(at.path(), "a string", v);
+    std::optional<double> seconds = parseInternetDateTime(v.get_ref<const std::string&>());
+    if (!seconds) throw DecodingError(DecodingError::Kind::dataCorrupted, at.path(), "Expected date string to be ISO8601-formatted.");
     return NSDate::dateWithTimeIntervalSince1970(*seconds);
 }
 Decoder KeyedDecodingContainer::superDecoder(std::string_view key) const {
@@ -356,18 +371,25 @@ Decoder UnkeyedDecodingContainer::nextDecoder() {
     return Decoder(decoder_.document_, nodeOf(v), path, decoder_.strategy_, decoder_.dates_);
 }
 
+// The next element of a list of numbers (no decoder of its own: its path is made only for an error).
+namespace {
+const json& nextNumber(const json& list, long& index, const std::vector<CodingKey>& base) {
+    Where at{base, {}, index};
+    if (index >= static_cast<long>(list.size())) throw DecodingError(DecodingError::Kind::valueNotFound, at.path(), "Unkeyed container is at end.");
+    const json& v = list[static_cast<size_t>(index++)];
+    if (v.is_null()) throw DecodingError(DecodingError::Kind::valueNotFound, at.path(), "Expected a number but found null instead.");
+    return v;
+}
+}  // namespace
+
 double UnkeyedDecodingContainer::decodeDouble() {
-    Decoder d = nextDecoder();
-    const json& v = jsonOf(d.node_);
-    if (v.is_null()) throw DecodingError(DecodingError::Kind::valueNotFound, d.path_, "Expected a number but found null instead.");
-    return numberOf(v, d.path_);
+    long at = index_;
+    return numberOf(nextNumber(jsonOf(decoder_.node_), index_, decoder_.path_), Where{decoder_.path_, {}, at});
 }
 
 uint64_t UnkeyedDecodingContainer::decodeUInt64() {
-    Decoder d = nextDecoder();
-    const json& v = jsonOf(d.node_);
-    if (v.is_null()) throw DecodingError(DecodingError::Kind::valueNotFound, d.path_, "Expected a number but found null instead.");
-    return unsignedOf(v, d.path_);
+    long at = index_;
+    return unsignedOf(nextNumber(jsonOf(decoder_.node_), index_, decoder_.path_), Where{decoder_.path_, {}, at});
 }
 
 Decoder JSONDecoder::topLevel(std::string_view text) const {

@@ -402,6 +402,17 @@ void CALayer::Impl::layoutIfNeeded(CALayer* self) {
 
 // Coordinates and hit-testing ------------------------------------------------------------------------
 
+bool CALayer::Impl::stepToSuperlayer(CALayer* l, CALayer* to, CGAffineTransform* out) {
+    if (!l || !to || !l->tree_ || l->tree_->superlayer != to) return false;
+    CGAffineTransform m = transformToSuperlayer(l);
+    const Props& sp = to->p_;
+    if (!CATransform3DIsIdentity(sp.sublayerTransform))
+        m = CGAffineTransformConcat(m, about(anchorInBounds(sp.bounds, sp.anchorPoint), CATransform3DGetAffineTransform(sp.sublayerTransform)));
+    if (sp.geometryFlipped) m = CGAffineTransformConcat(m, flipWithin(sp.bounds));
+    *out = m;
+    return true;
+}
+
 // The mapping from a layer's coordinates to the space its root layer lives in.
 CGAffineTransform CALayer::Impl::toRootSpace(CALayer* layer) {
     CGAffineTransform m = CGAffineTransformIdentity;
@@ -420,6 +431,9 @@ CGAffineTransform CALayer::Impl::toRootSpace(CALayer* layer) {
 
 namespace {
 CGAffineTransform between(CALayer* from, CALayer* to) {
+    // A layer and its own superlayer (a view's safe area and margins ask for each view of a window):
+    // one step, not two walks up to the root.
+    if (CGAffineTransform step; CALayer::Impl::stepToSuperlayer(from, to, &step)) return step;
     CGAffineTransform a = from ? CALayer::Impl::toRootSpace(from) : CGAffineTransformIdentity;
     CGAffineTransform b = to ? CALayer::Impl::toRootSpace(to) : CGAffineTransformIdentity;
     return CGAffineTransformConcat(a, CGAffineTransformInvert(b));

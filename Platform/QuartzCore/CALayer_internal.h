@@ -229,6 +229,9 @@ struct CALayer::Impl {
     static bool containsPoint(CALayer* self, CGPoint pt);
     static CALayer* hitTest(CALayer* self, CGPoint pt);
     static CGAffineTransform toRootSpace(CALayer* layer);
+    // From a layer's coordinates to its superlayer's (its own geometry, then the superlayer's sublayer
+    // transform and flip); false, and nothing written, when `to` is not the layer's superlayer.
+    static bool stepToSuperlayer(CALayer* layer, CALayer* to, CGAffineTransform* out);
 
     // Model and presentation, actions.
     static Ref<CALayer> modelLayer(CALayer* self);

@@ -388,6 +388,9 @@ struct UIButton::Impl {
     }
     static long buttonType(B* self) { return self->buttonType_; }
     static void setTitle_forState(B* self, NSString* t, unsigned long state) {
+        // The title the state already has changes nothing (a bar sets its back button's title on every
+        // layout pass).
+        if (B::StateValues* v = self->valuesFor(state, false); v && (t ? v->title && v->title->isEqualToString(t) : !v->title)) return;
         self->valuesFor(state, true)->title = t ? NSString::stringWithString(t) : nullptr;
         self->updateForState();
     }
@@ -419,6 +422,7 @@ struct UIButton::Impl {
         return lookup(self, state, [](B::StateValues& v) { return v.backgroundImage; });
     }
     static void setAttributedTitle_forState(B* self, NSAttributedString* t, unsigned long state) {
+        if (B::StateValues* v = self->valuesFor(state, false); v && !t && !v->attributedTitle) return;
         self->valuesFor(state, true)->attributedTitle = t;
         self->updateForState();
     }

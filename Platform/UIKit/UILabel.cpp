@@ -96,6 +96,9 @@ struct UILabel::Impl {
         return self->text_;
     }
     static void setText(UILabel* self, NSString* t) {
+        // The same plain text again changes nothing (a button sets its title on every layout pass, a
+        // list its rows' texts as it places them).
+        if (!self->attributedText_ && (t ? self->text_ && self->text_->isEqualToString(t) : !self->text_)) return;
         self->attributedText_ = nullptr;
         self->text_ = t ? NSString::stringWithString(t) : nullptr;
         textChanged(self);

@@ -647,31 +647,38 @@ void UIView::Impl::didMoveToWindow(UIView*) {}
 
 CGRect UIView::Impl::frame(UIView* self) { return self->layer_ ? self->layer_->frame() : CGRectZero; }
 
+// A geometry set to what it already is changes nothing the layout engine reads: the hierarchy is not
+// marked for another round (lists place every row on each pass, and a pass would never settle).
 void UIView::Impl::setFrame(UIView* self, CGRect f) {
     if (!self->layer_) return;
-    CGSize old = self->layer_->bounds().size;
+    CGRect oldBounds = self->layer_->bounds();
+    CGPoint oldPosition = self->layer_->position();
     self->layer_->setFrame(f);
-    CGSize now = self->layer_->bounds().size;
+    CGRect nowBounds = self->layer_->bounds();
+    if (nowBounds == oldBounds && self->layer_->position() == oldPosition) return;
     uikit::markLayoutDirty(self);
-    if (old != now) boundsSizeChanged(self, old);
+    if (oldBounds.size != nowBounds.size) boundsSizeChanged(self, oldBounds.size);
 }
 
 CGRect UIView::Impl::bounds(UIView* self) { return self->layer_ ? self->layer_->bounds() : CGRectZero; }
 
 void UIView::Impl::setBounds(UIView* self, CGRect b) {
     if (!self->layer_) return;
-    CGSize old = self->layer_->bounds().size;
+    CGRect old = self->layer_->bounds();
     self->layer_->setBounds(b);
-    CGSize now = self->layer_->bounds().size;
+    CGRect now = self->layer_->bounds();
+    if (now == old) return;
     uikit::markLayoutDirty(self);
-    if (old != now) boundsSizeChanged(self, old);
+    if (old.size != now.size) boundsSizeChanged(self, old.size);
 }
 
 CGPoint UIView::Impl::center(UIView* self) { return self->layer_ ? self->layer_->position() : CGPointZero; }
 
 void UIView::Impl::setCenter(UIView* self, CGPoint c) {
     if (!self->layer_) return;
+    CGPoint old = self->layer_->position();
     self->layer_->setPosition(c);
+    if (self->layer_->position() == old) return;
     uikit::markLayoutDirty(self);
 }
 

@@ -74,6 +74,12 @@ const Failure kFailures[] = {
      "samples[0].itemCount"},
     {"a negative count inside a list", R"({"samples":[{"name":"a","item_count":1,"parts":[1,-2]}]})",
      DecodingError::Kind::dataCorrupted, "samples[0].parts[1]"},
+    {"null inside a list of numbers", R"({"samples":[{"name":"a","item_count":1,"parts":[1,null]}]})",
+     DecodingError::Kind::valueNotFound, "samples[0].parts[1]"},
+    {"text inside a list of numbers", R"({"samples":[{"name":"a","item_count":1,"parts":["1"]}]})",
+     DecodingError::Kind::typeMismatch, "samples[0].parts[0]"},
+    {"a missing key of a later record", R"({"samples":[{"name":"a","item_count":1,"parts":[]},{"item_count":1,"parts":[]}]})",
+     DecodingError::Kind::keyNotFound, "samples[1].name"},
     {"an object where a list is wanted", R"({"samples":{}})", DecodingError::Kind::typeMismatch, "samples"},
     {"a list at the top", R"([1,2])", DecodingError::Kind::typeMismatch, ""},
     {"not JSON", R"({"samples": [)", DecodingError::Kind::dataCorrupted, ""},
@@ -110,6 +116,18 @@ TEST(JSONCoding, DecodesOptionalsListsAndWholeNumbers) {
     EXPECT_EQ(h.samples[1].count, 4u);      // camel case passes the conversion
     EXPECT_FALSE(h.samples[1].weight);      // null under an optional key is none
     EXPECT_EQ(h.samples[1].parts, (std::vector<uint64_t>{1, 2}));
+}
+
+// Two keys of one object that convert to the same name: the first in the document is read.
+TEST(JSONCoding, TheFirstOfTwoKeysThatConvertAlikeIsRead) {
+    foundation::JSONDecoder decoder;
+    decoder.keyDecodingStrategy = foundation::KeyDecodingStrategy::convertFromSnakeCase;
+    for (auto [json, count] : {std::pair{R"({"samples":[{"name":"a","item_count":1,"itemCount":2,"parts":[]}]})", 1u},
+                               std::pair{R"({"samples":[{"name":"a","itemCount":2,"item_count":1,"parts":[]}]})", 2u}}) {
+        Holder h = decoder.decode<Holder>(json);
+        ASSERT_EQ(h.samples.size(), 1u);
+        EXPECT_EQ(h.samples[0].count, count) << json;
+    }
 }
 
 TEST(JSONCoding, EncoderKeepsTheOrderOfWriting) {

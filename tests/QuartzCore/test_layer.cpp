@@ -143,6 +143,59 @@ TEST(CALayerGeometry, ConvertAndHitTest) {
     EXPECT_FALSE(a->containsPoint(CGPointMake(5, 5)));
 }
 
+// A layer's rectangle in its own superlayer (taken in one step) is where the layer lies under the
+// superlayer's sublayer transform, flip, bounds origin and the layer's own transform: as a point of it
+// reaches its superlayer through a common root, and back.
+struct ParentStep {
+    const char* what;
+    std::function<void(CALayer* parent, CALayer* child)> setUp;
+};
+
+const ParentStep kParentSteps[] = {
+    {"plain offset", [](CALayer*, CALayer*) {}},
+    {"parent's bounds moved", [](CALayer* p, CALayer*) { p->setBounds(CGRectMake(7, -13, 200, 120)); }},
+    {"parent flipped", [](CALayer* p, CALayer*) { p->setGeometryFlipped(true); }},
+    {"parent's sublayer transform", [](CALayer* p, CALayer*) { p->setSublayerTransform(CATransform3DMakeScale(2, 0.5, 1)); }},
+    {"child rotated", [](CALayer*, CALayer* c) { c->setAffineTransform(CGAffineTransformMakeRotation(0.3)); }},
+    {"all at once",
+     [](CALayer* p, CALayer* c) {
+         p->setBounds(CGRectMake(7, -13, 200, 120));
+         p->setGeometryFlipped(true);
+         p->setSublayerTransform(CATransform3DMakeScale(2, 0.5, 1));
+         c->setAffineTransform(CGAffineTransformMakeRotation(0.3));
+     }},
+};
+
+class LayerToItsSuperlayer : public ::testing::TestWithParam<ParentStep> {};
+
+TEST_P(LayerToItsSuperlayer, MatchesTheWayThroughTheRoot) {
+    Ref<CALayer> root = CALayer::layer(), parent = CALayer::layer(), child = CALayer::layer();
+    root->setFrame(CGRectMake(0, 0, 400, 400));
+    parent->setFrame(CGRectMake(30.25, 40.5, 200, 120));
+    child->setFrame(CGRectMake(10.75, 20.125, 50, 30));
+    root->addSublayer(parent);
+    parent->addSublayer(child);
+    GetParam().setUp(parent, child);
+    const CGPoint points[] = {CGPointMake(0, 0), CGPointMake(50, 30), CGPointMake(12.5, 7.25)};
+    for (CGPoint pt : points) {
+        CGPoint viaRoot = parent->convertPointFromLayer(root->convertPointFromLayer(pt, child), root);
+        CGPoint direct = child->convertPointToLayer(pt, parent);
+        EXPECT_NEAR(direct.x, viaRoot.x, 1e-9);
+        EXPECT_NEAR(direct.y, viaRoot.y, 1e-9);
+        CGPoint back = parent->convertPointToLayer(direct, child);
+        EXPECT_NEAR(back.x, pt.x, 1e-9);
+        EXPECT_NEAR(back.y, pt.y, 1e-9);
+    }
+    CGRect r = child->convertRectToLayer(child->bounds(), parent);
+    CGRect viaRoot = parent->convertRectFromLayer(root->convertRectFromLayer(child->bounds(), child), root);
+    EXPECT_NEAR(r.origin.x, viaRoot.origin.x, 1e-9);
+    EXPECT_NEAR(r.origin.y, viaRoot.origin.y, 1e-9);
+    EXPECT_NEAR(r.size.width, viaRoot.size.width, 1e-9);
+    EXPECT_NEAR(r.size.height, viaRoot.size.height, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LayerToItsSuperlayer, ::testing::ValuesIn(kParentSteps), test_support::NameFromWhat());
+
 std::vector<CALayer*> subs(CALayer* l) {
     std::vector<CALayer*> out;
     if (Ref<NSArray> a = l->sublayers())

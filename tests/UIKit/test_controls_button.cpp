@@ -167,6 +167,38 @@ TEST_F(ButtonTest, PerStateValuesFallBackToNormal) {
     EXPECT_EQ(objc::send(b.get(), B::configuration), nullptr);
 }
 
+// A title set again as it is asks for no layout (a bar sets its back button's title on every pass,
+// and a pass that asked for another would never settle); a new one, or one for another state, does.
+TEST_F(ButtonTest, TheSameTitleAgainAsksForNoLayout) {
+    struct Case {
+        const char* name;
+        std::function<void(UIButton*)> change;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"the same title", [](UIButton* b) { b->setTitle("Title"_ns, UIControlStateNormal); }, false},
+        {"an equal title made anew", [](UIButton* b) { b->setTitle(NSStr(std::string("Ti") + "tle"), UIControlStateNormal); }, false},
+        {"no attributed title again",
+         [](UIButton* b) { objc::send(b, B::setAttributedTitle_forState, static_cast<NSAttributedString*>(nullptr), UIControlStateNormal); },
+         false},
+        {"another title", [](UIButton* b) { b->setTitle("Other"_ns, UIControlStateNormal); }, true},
+        {"no title", [](UIButton* b) { b->setTitle(nullptr, UIControlStateNormal); }, true},
+        {"a title for a state without one", [](UIButton* b) { b->setTitle("Title"_ns, UIControlStateSelected); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeSystem);
+        b->setTitle("Title"_ns, UIControlStateNormal);
+        objc::send(b.get(), B::setAttributedTitle_forState, static_cast<NSAttributedString*>(nullptr), UIControlStateNormal);
+        place(b.get(), CGRectMake(10, 10, 200, 44));
+        ASSERT_FALSE(b->layer()->needsLayout());
+        k.change(b.get());
+        EXPECT_EQ(b->layer()->needsLayout(), k.asks);
+        EXPECT_EQ(b->titleLabel()->text() ? b->titleLabel()->text()->utf8() : "", b->currentTitle() ? b->currentTitle()->utf8() : "");
+        b->removeFromSuperview();
+    }
+}
+
 // A button that moves its image to its far end from its own layoutSubviews, with insets computed from
 // the frames of the moment (as apps commonly do).
 class KZTFarImageButton : public UIButton {

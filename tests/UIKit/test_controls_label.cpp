@@ -362,6 +362,47 @@ TEST_F(LabelTest, SettersThatChangeTheDrawingMarkTheLabelForDisplay) {
     }
 }
 
+// Setting the text a shown label already has asks for no drawing and no layout (buttons and lists set
+// their labels' texts on every pass, and a pass that asked for another would never settle); any other
+// text, or the same characters in place of an attributed text, does.
+TEST_F(LabelTest, TheSameTextAgainAsksForNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(UILabel*)> before, change;
+        bool marks;
+    };
+    auto none = [](UILabel*) {};
+    const Case cases[] = {
+        {"the same text", none, [](UILabel* l) { l->setText("Some text"_ns); }, false},
+        {"an equal text made anew", none, [](UILabel* l) { l->setText(NSStr(std::string("Some ") + "text")); }, false},
+        {"another text", none, [](UILabel* l) { l->setText("Some text!"_ns); }, true},
+        {"no text", none, [](UILabel* l) { l->setText(nullptr); }, true},
+        {"no text again", [](UILabel* l) { l->setText(nullptr); }, [](UILabel* l) { l->setText(nullptr); }, false},
+        {"the same characters in place of an attributed text",
+         [](UILabel* l) {
+             Ref<NSAttributedString> red = NSAttributedString::attributedString(
+                 "Some text"_ns, NSDictionary::dictionaryWithPairs({{NSForegroundColorAttributeName, UIColor::redColor()}}));
+             l->setAttributedText(red);
+         },
+         [](UILabel* l) { l->setText("Some text"_ns); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Ref<UILabel> l = label("Some text"_ns);
+        l->setFrame(CGRectMake(0, 0, 300, 40));
+        t.window->addSubview(l);
+        k.before(l.get());
+        t.window->layoutIfNeeded();
+        UIView::displayLayerTreeIfNeeded(t.window->layer());
+        ASSERT_FALSE(l->layer()->needsDisplay());
+        ASSERT_FALSE(t.window->layer()->needsLayout());
+        k.change(l.get());
+        EXPECT_EQ(l->layer()->needsDisplay(), k.marks);
+        EXPECT_EQ(t.window->layer()->needsLayout(), k.marks);
+        l->removeFromSuperview();
+    }
+}
+
 // A label whose class answers what it draws from itself is drawn anew at each mark: the label
 // cannot tell that the answer changed.
 TEST_F(LabelTest, LabelAnsweringItsColourItselfRedrawsAtEachMark) {

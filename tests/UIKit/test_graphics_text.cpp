@@ -403,6 +403,35 @@ TEST(TextDrawing, DrawsInkOfTheColourInTheExpectedArea) {
     EXPECT_EQ(countPixels(cg, box, [](CGPixelRGBA p) { return p.a > 100 && p.b > 100; }), 0);
 }
 
+// Characters the system font lacks are drawn with the wider collection's faces from the text engine's
+// start: what a process drew before anything listed the families or asked for a missing name is what
+// it draws after (the font map is not made anew under the kept layouts).
+TEST(TextDrawing, FallbackGlyphsAreTheSameBeforeAndAfterTheCollectionIsAskedFor) {
+    auto drawn = [] {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(160, 40), false, 2);
+        Ref attrs = textAttrs(UIFont::systemFontOfSize(17), UIColor::blackColor());
+        UIStringDrawing::drawAtPoint("A \u0C95\u0CA8\u0CCD\u0CA8\u0CA1 \u0416"_ns, CGPointMake(4, 8), attrs);
+        Ref<UIImage> img = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        return img->CGImage();
+    };
+    Ref<CGImage> before = drawn();
+    EXPECT_EQ(UIFont::fontWithName("Zapfino"_ns, 10), nullptr);
+    EXPECT_TRUE(UIFont::familyNames()->containsObject("Noto Sans Kannada"_ns));
+    Ref<CGImage> after = drawn();
+    ASSERT_EQ(before->width(), after->width());
+    ASSERT_EQ(before->height(), after->height());
+    long differing = 0, ink = 0;
+    for (size_t y = 0; y < before->height(); ++y)
+        for (size_t x = 0; x < before->width(); ++x) {
+            CGPixelRGBA a = CGImageGetPixelRGBA(before, x, y), b = CGImageGetPixelRGBA(after, x, y);
+            differing += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+            ink += isInk(a);
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(ink, 100);
+}
+
 TEST(TextDrawing, MeasurementsAreStableWithThePinnedFont) {
     // Inter at 17: line height = (2728 + 680) / 2816 * 17; width of "Hello" from the font's advances.
     Ref attrs2 = textAttrs(UIFont::systemFontOfSize(17), UIColor::blackColor());
