@@ -41,11 +41,11 @@ void addRows(UIView* container) {
     }
 }
 
-struct ListScreen {
+struct FullpageListScreen {
     UIKitTesting::TestWindow tw;
     Ref<UIViewController> controller = UIViewController::new_();
     Ref<UIScrollView> list;
-    ListScreen() {
+    FullpageListScreen() {
         DeviceProfile profile;
         profile.scale = 3;
         tw = UIKitTesting::makeWindow(profile);
@@ -59,12 +59,12 @@ struct ListScreen {
         view->addSubview(list);
         tw.window->layoutIfNeeded();
     }
-    ~ListScreen() { UIKitTesting::reset(); }
+    ~FullpageListScreen() { UIKitTesting::reset(); }
 };
 
 void BM_FullPageOfATallList(benchmark::State& state) {
     objc::clock::VirtualScope virtualTime;
-    ListScreen screen;
+    FullpageListScreen screen;
     double height = 0;
     for (auto _ : state) {
         objc::Task<Ref<UIImage>> task =
@@ -94,7 +94,7 @@ BENCHMARK(BM_SingleRenderOfTheSameRows)->Unit(benchmark::kMillisecond);
 
 void BM_OneScrollStep(benchmark::State& state) {
     objc::clock::VirtualScope virtualTime;
-    ListScreen screen;
+    FullpageListScreen screen;
     double y = 0;
     for (auto _ : state) {
         y = y + 800 > kListHeight - 844 ? 0 : y + 800;
@@ -109,7 +109,7 @@ BENCHMARK(BM_OneScrollStep)->Unit(benchmark::kMicrosecond);
 // costs one all-tasks query (answered on the session's queue) per step.
 void BM_OneScrollStepWithAnIdleSession(benchmark::State& state) {
     objc::clock::VirtualScope virtualTime;
-    ListScreen screen;
+    FullpageListScreen screen;
     Ref<NSURLSession> session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::defaultSessionConfiguration());
     vantora_trackSession(session.get());
     double y = 0;

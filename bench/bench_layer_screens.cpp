@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr CGFloat kScale = 3, kWidth = 390, kHeight = 844;
+constexpr CGFloat kScale = 3, kScreensWidth = 390, kHeight = 844;
 
 Ref<CGPath> polygon(std::initializer_list<CGPoint> points) {
     Ref<CGMutablePath> p = CGPathCreateMutable();
@@ -62,7 +62,7 @@ CGRect recipeFrame(int i) { return CGRectMake(40 + (i % 2) * 180, 40 + (i / 2) *
 Ref<CALayer> shadowScene(bool blurred) {
     objc::loadImages();
     Ref<CALayer> root = CALayer::layer();
-    root->setBounds(CGRectMake(0, 0, kWidth, kHeight));
+    root->setBounds(CGRectMake(0, 0, kScreensWidth, kHeight));
     Ref white = CGColorCreateGenericRGB(1, 1, 1, 1), orange = CGColorCreateGenericRGB(1, 0.6, 0, 1);
     root->setBackgroundColor(white);
     for (int i = 0; i < 7; ++i) {
@@ -81,7 +81,7 @@ Ref<CALayer> shadowScene(bool blurred) {
 Ref<CALayer> shapeScene() {
     objc::loadImages();
     Ref<CALayer> root = CALayer::layer();
-    root->setBounds(CGRectMake(0, 0, kWidth, kHeight));
+    root->setBounds(CGRectMake(0, 0, kScreensWidth, kHeight));
     Ref<CALayer> container = CALayer::layer();
     container->setFrame(CGRectMake(95, 80, 200, 200));
     root->addSublayer(container);
@@ -126,14 +126,14 @@ Ref<CALayer> shapeScene() {
 
 void renderLoop(benchmark::State& state, CALayer* root) {
     for (auto _ : state) {
-        Ref<CGImage> img = CALayerRenderToImage(root, CGSizeMake(kWidth, kHeight), kScale);
+        Ref<CGImage> img = CALayerRenderToImage(root, CGSizeMake(kScreensWidth, kHeight), kScale);
         benchmark::DoNotOptimize(img.get());
     }
 }
 
 // Cairo fills each path once (the shadow's colour, no blur) into a bitmap of the same size.
 void cairoLoop(benchmark::State& state, const std::vector<std::pair<CGRect, Ref<CGPath>>>& paths) {
-    int w = int(kWidth * kScale), h = int(kHeight * kScale);
+    int w = int(kScreensWidth * kScale), h = int(kHeight * kScale);
     for (auto _ : state) {
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
         cairo_t* cr = cairo_create(s);
@@ -184,7 +184,7 @@ void BM_BlurredShadowBySide(benchmark::State& state) {
     objc::loadImages();
     CGFloat side = CGFloat(state.range(0));
     Ref<CALayer> root = CALayer::layer();
-    root->setBounds(CGRectMake(0, 0, kWidth, kHeight));
+    root->setBounds(CGRectMake(0, 0, kScreensWidth, kHeight));
     Ref<CALayer> l = CALayer::layer();
     l->setFrame(CGRectMake(10, 10, side, side));
     Ref path = CGPathCreateWithRect(CGRectMake(0, 0, side, side), nullptr);

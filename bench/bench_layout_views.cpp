@@ -36,8 +36,8 @@ OBJC_IMPLEMENTATION(BenchIntrinsicView) {
 
 namespace {
 
-constexpr int kRows = 40;
-constexpr int kPerRow = 49;
+constexpr int kViewsRows = 40;
+constexpr int kViewsPerRow = 49;
 constexpr double kRootWidth = 2000, kRootHeight = 4000;
 
 using layout::Attribute;
@@ -48,7 +48,7 @@ template <class Sink>
 void describeHierarchy(Sink& s) {
     auto root = s.root();
     typename Sink::Item previousRow{};
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < kViewsRows; ++r) {
         auto row = s.item(root, UIView::class_());
         s.pin(row, Attribute::Leading, Relation::Equal, root, Attribute::Leading, 8);
         s.pin(row, Attribute::Trailing, Relation::Equal, root, Attribute::Trailing, -8);
@@ -57,7 +57,7 @@ void describeHierarchy(Sink& s) {
         else
             s.pin(row, Attribute::Top, Relation::Equal, previousRow, Attribute::Bottom, 6);
         typename Sink::Item previous{}, first{};
-        for (int i = 0; i < kPerRow; ++i) {
+        for (int i = 0; i < kViewsPerRow; ++i) {
             auto v = s.item(row, i % 5 == 0 ? BenchIntrinsicView::class_() : UIView::class_());
             s.pin(v, Attribute::Top, Relation::Equal, row, Attribute::Top, 4);
             s.pin(row, Attribute::Bottom, Relation::Equal, v, Attribute::Bottom, 4, 1, 750);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr long kRows = 10000;
+constexpr long kListsRows = 10000;
 int gCellsMade = 0;
 
 }  // namespace
@@ -56,7 +56,7 @@ struct CellImpl {
 };
 
 struct SourceImpl {
-    static long rows(BenchListSource*, UITableView*, long) { return kRows; }
+    static long rows(BenchListSource*, UITableView*, long) { return kListsRows; }
     static Ref<UITableViewCell> cell(BenchListSource*, UITableView* t, NSIndexPath* p) {
         Ref<UITableViewCell> c = t->dequeueReusableCell("cell"_ns, p);
         objc::ref_cast<BenchListCell>(c)->height_->setConstant(20 + 10 * (p->rowValue() % 5));

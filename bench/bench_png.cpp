@@ -13,20 +13,20 @@
 
 namespace {
 
-constexpr size_t kWidth = 1170, kHeight = 2532;
+constexpr size_t kPngWidth = 1170, kPngHeight = 2532;
 
 // A screen-like picture: a gradient background, cards with shadows, translucent circles and
 // thin stripes standing in for text.
-Ref<CGImage> screenPicture() {
+Ref<CGImage> pngScreenPicture() {
     static Ref<CGImage> image = [] {
         Ref space = CGColorSpaceCreateDeviceRGB();
-        auto ctx = CGBitmapContextCreate(nullptr, kWidth, kHeight, 8, 0, space,
+        auto ctx = CGBitmapContextCreate(nullptr, kPngWidth, kPngHeight, 8, 0, space,
                                          kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
         const CGFloat comps[] = {0.95, 0.96, 1.0, 1, 0.75, 0.82, 0.95, 1};
         auto g = CGGradientCreateWithColorComponents(space, comps, nullptr, 2);
-        CGContextDrawLinearGradient(ctx, g, CGPointMake(0, 0), CGPointMake(0, kHeight), 0);
+        CGContextDrawLinearGradient(ctx, g, CGPointMake(0, 0), CGPointMake(0, kPngHeight), 0);
         for (int i = 0; i < 12; ++i) {
-            CGRect card = CGRectMake(60, 120 + i * 200, kWidth - 120, 170);
+            CGRect card = CGRectMake(60, 120 + i * 200, kPngWidth - 120, 170);
             CGContextSaveGState(ctx);
             Ref color = CGColorCreateGenericGray(0, 0.35);
             CGContextSetShadowWithColor(ctx, CGSizeMake(0, -6), 18, color);
@@ -49,7 +49,7 @@ Ref<CGImage> screenPicture() {
 }
 
 void BM_PNG_ImageIO(benchmark::State& state) {
-    auto img = screenPicture();
+    auto img = pngScreenPicture();
     size_t bytes = 0;
     for (auto _ : state) {
         auto data = ImageIOEncodePNG(img);
@@ -57,7 +57,7 @@ void BM_PNG_ImageIO(benchmark::State& state) {
         benchmark::DoNotOptimize(data.get());
     }
     state.counters["png_bytes"] = double(bytes);
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kWidth * kHeight));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPngWidth * kPngHeight));
 }
 BENCHMARK(BM_PNG_ImageIO)->Unit(benchmark::kMillisecond);
 
@@ -68,10 +68,10 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 }
 
 void BM_PNG_CairoWriter(benchmark::State& state) {
-    auto img = screenPicture();
+    auto img = pngScreenPicture();
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(img->pixelData())), CAIRO_FORMAT_ARGB32, int(kWidth), int(kHeight),
-        int(kWidth * 4));
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(img->pixelData())), CAIRO_FORMAT_ARGB32, int(kPngWidth), int(kPngHeight),
+        int(kPngWidth * 4));
     size_t bytes = 0;
     for (auto _ : state) {
         std::vector<unsigned char> out;
@@ -81,7 +81,7 @@ void BM_PNG_CairoWriter(benchmark::State& state) {
     }
     cairo_surface_destroy(surface);
     state.counters["png_bytes"] = double(bytes);
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kWidth * kHeight));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPngWidth * kPngHeight));
 }
 BENCHMARK(BM_PNG_CairoWriter)->Unit(benchmark::kMillisecond);
 

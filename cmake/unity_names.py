@@ -53,6 +53,7 @@ MORE_VARIABLES = re.compile(r",\s*(?P<name>[A-Za-z_]\w*)\s*(?:=|\{)")
 DECLARED = re.compile(r"^(?:\[\[[^\]]*\]\]\s*|static\s+|inline\s+|constexpr\s+|template\s*<[^>]*>\s*)*"
                       r"(?!return\b|else\b|case\b|using\b|namespace\b|typedef\b)"
                       r"[\w:<>,\*& ]+?[\s\*&]+(?P<name>[A-Za-z_]\w*)\s*\(")
+USING_DECLARATION = re.compile(r"^using\s+(?P<qualified>(?:::)?[\w:]+::(?P<name>[A-Za-z_]\w*))\s*;")
 USING_NAMESPACE = re.compile(r"^using\s+namespace\s+(?:::)?(?P<name>[\w:]+)\s*;")
 
 
@@ -143,10 +144,12 @@ def local_names(path, functions_only=False):
                     if own:
                         names[m.group("name")] = path
                 elif not functions_only:
-                    for pattern in (TYPE, ALIAS, TYPEDEF, VARIABLE):
+                    for pattern in (USING_DECLARATION, TYPE, ALIAS, TYPEDEF, VARIABLE):
                         m = pattern.match(line)
                         if m:
-                            if pattern is ALIAS or pattern is TYPEDEF:
+                            if pattern is USING_DECLARATION:
+                                names[m.group("name")] = m.group("qualified").lstrip(":")
+                            elif pattern is ALIAS or pattern is TYPEDEF:
                                 names[m.group("name")] = " ".join(stripped.split())
                             elif own or pattern is not VARIABLE:
                                 names[m.group("name")] = path

@@ -342,7 +342,7 @@ void BM_FirstOpenAgainstEmptyController(benchmark::State& state, std::string tit
     state.counters["empty_controller_cpu_ms"] = median(emptyCpu) * 1000;
 }
 
-const bool kRegistered = [] {
+const bool kFloorRegistered = [] {
     if (std::getenv(kProbeVariable)) {
         benchmark::RegisterBenchmark("BM_FirstOpenProbe", BM_FirstOpenProbe)->Iterations(1);
         return true;

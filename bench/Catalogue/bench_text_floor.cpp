@@ -465,7 +465,7 @@ void BM_FirstOpenAgainstTextFloor(benchmark::State& state, std::string title) {
     state.counters["labels"] = labels;
 }
 
-const bool kRegistered = [] {
+const bool kFloorRegistered = [] {
     if (std::getenv(kListVariable)) {
         benchmark::RegisterBenchmark("BM_TextFloorList", BM_TextFloorList)->Iterations(1);
         return true;

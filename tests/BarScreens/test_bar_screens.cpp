@@ -365,11 +365,11 @@ const MenuCase kMenuCases[] = {
     {"modal", 2, "In Modal View", "menu_in_modal_view", false, "Menu Title / Menu SubTitle {}"},
 };
 
-struct MenuScreen {
+struct ScreensMenuScreen {
     host::ScreenHarness harness{*host::knownDeviceProfile("iPhone 14")};
     Ref<UINavigationController> nav;
     Ref<DropDownMenuViewController> screen = DropDownMenuViewController::new_();
-    MenuScreen() {
+    ScreensMenuScreen() {
         nav = UINavigationController::alloc()->initWithRootViewController(screen.get());
         harness.showViewController(nav);
         harness.runFor(0.5);
@@ -385,7 +385,7 @@ class DropDownMenus : public CatalogueTest, public ::testing::WithParamInterface
 
 TEST_P(DropDownMenus, TreeAndButton) {
     const MenuCase& c = GetParam();
-    MenuScreen s;
+    ScreensMenuScreen s;
     EXPECT_EQ(s.screen->tableView()->numberOfRowsInSection(0), 3);
     UIButton* button = s.button(c.row);
     ASSERT_TRUE(button);
@@ -423,7 +423,7 @@ class MenuChoices : public CatalogueTest, public ::testing::WithParamInterface<C
 
 TEST_P(MenuChoices, PrintWhatTheyDo) {
     const ChoiceCase& c = GetParam();
-    MenuScreen s;
+    ScreensMenuScreen s;
     ASSERT_TRUE(s.harness.tap(host::ElementQuery::withIdentifier(c.button)));
     EXPECT_FALSE(s.screen->presentedViewController());
     ::testing::internal::CaptureStdout();
@@ -437,7 +437,7 @@ TEST_P(MenuChoices, PrintWhatTheyDo) {
 INSTANTIATE_TEST_SUITE_P(Table, MenuChoices, ::testing::ValuesIn(kChoiceCases), test_support::NameFromWhat());
 
 TEST_F(CatalogueTest, CommandsReachTheScreenAndDisabledActionsDoNothing) {
-    MenuScreen s;
+    ScreensMenuScreen s;
     UIButton* commands = s.button(1);
     Ref<UIMenu> menu = ref_cast<UIMenu>(objc::send(commands, UIButton::sel::menu));
     Ref<NSArray> entries = menu->children();
@@ -452,7 +452,7 @@ TEST_F(CatalogueTest, CommandsReachTheScreenAndDisabledActionsDoNothing) {
 }
 
 TEST_F(CatalogueTest, TheModalRowPresentsAnotherDropDownScreen) {
-    MenuScreen s;
+    ScreensMenuScreen s;
     ASSERT_TRUE(s.harness.tap(host::ElementQuery::withIdentifier("menu_in_modal_view")));
     s.harness.runFor(1);
     auto* copy = objc::dyn<DropDownMenuViewController>(s.nav->presentedViewController());
@@ -487,7 +487,7 @@ struct RowCase {
     const char* content;
 };
 
-std::string colourName(UIColor* c) {
+std::string screensColourName(UIColor* c) {
     if (!c) return "none";
     for (auto [name, colour] : {std::pair{"red", UIColor::redColor()}, std::pair{"blue", UIColor::blueColor()},
                                 std::pair{"green", UIColor::greenColor()}, std::pair{"cyan", UIColor::cyanColor()},
@@ -504,13 +504,13 @@ std::string rowContent(UIView* view) {
     if (label && label->attributedText() && label->attributedText()->length()) {
         Ref<NSAttributedString> text = label->attributedText();
         Ref<NSDictionary> a = text->attributesAtIndex(0);
-        s = text->string()->utf8() + " " + colourName(a->get<UIColor>(NSForegroundColorAttributeName));
+        s = text->string()->utf8() + " " + screensColourName(a->get<UIColor>(NSForegroundColorAttributeName));
         if (auto* stroke = a->get<NSNumber>(NSStrokeWidthAttributeName)) s += " stroke " + std::to_string(stroke->integerValue());
-        if (auto* strike = a->get<UIColor>(NSStrikethroughColorAttributeName)) s += " struck " + colourName(strike);
+        if (auto* strike = a->get<UIColor>(NSStrikethroughColorAttributeName)) s += " struck " + screensColourName(strike);
         if (view != label || label->textAlignment() == NSTextAlignmentRight) {
             if (label->textAlignment() == NSTextAlignmentRight) s += " right";
             Ref<UIColor> shadow = objc::send(label, UILabel::sel::shadowColor);
-            if (shadow) s += " shadow " + colourName(shadow);
+            if (shadow) s += " shadow " + screensColourName(shadow);
         }
     }
     if (UIImageView* image = findView<UIImageView>(view); image && image->image()) s += " [" + image->image()->symbolName() + "]";

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kNative = kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host;
+constexpr uint32_t kContextNative = kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host;
 constexpr size_t kWidth = 300, kHeight = 60;
 
 using Drawing = std::function<void(CGContextRef)>;
@@ -25,7 +25,7 @@ using Drawing = std::function<void(CGContextRef)>;
 // A small opaque image: a red left half and a blue right half.
 Ref<CGImage> halves() {
     Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
-    Ref<CGContext> c = CGBitmapContextCreate(nullptr, 8, 4, 8, 0, rgb, kNative);
+    Ref<CGContext> c = CGBitmapContextCreate(nullptr, 8, 4, 8, 0, rgb, kContextNative);
     CGContextSetRGBFillColor(c, 1, 0, 0, 1);
     CGContextFillRect(c, CGRectMake(0, 0, 4, 4));
     CGContextSetRGBFillColor(c, 0, 0, 1, 1);
@@ -36,7 +36,7 @@ Ref<CGImage> halves() {
 // The drawing made in a bitmap context and in a recording context of the same size.
 Ref<CGImage> drawnInBitmap(const Drawing& draw) {
     Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
-    Ref<CGContext> c = CGBitmapContextCreate(nullptr, kWidth, kHeight, 8, 0, rgb, kNative);
+    Ref<CGContext> c = CGBitmapContextCreate(nullptr, kWidth, kHeight, 8, 0, rgb, kContextNative);
     draw(c);
     return CGBitmapContextCreateImage(c);
 }
@@ -141,7 +141,7 @@ TEST(RecordingContext, DrawsAsABitmapContextAndTellsWhereTheDrawingReached) {
         EXPECT_TRUE(CGRectContainsRect(CGRectInset(k.ink, -1, -1), ink)) << NSStringFromCGRect(ink)->utf8();
     }
     Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
-    Ref<CGContext> bitmap = CGBitmapContextCreate(nullptr, 4, 4, 8, 0, rgb, kNative);
+    Ref<CGContext> bitmap = CGBitmapContextCreate(nullptr, 4, 4, 8, 0, rgb, kContextNative);
     EXPECT_TRUE(CGRectIsNull(CGRecordingContextGetInkBounds(bitmap))) << "only a recording measures its ink";
     EXPECT_FALSE(CGRecordingContextCreate(0, 10));
 }
@@ -221,7 +221,7 @@ void windowDrawsAsTheWholeImage(CGImage* whole, size_t x0, size_t x1, size_t y0,
         SCOPED_TRACE(t.name);
         Ref<CGImage> drawn[2];
         for (int i = 0; i < 2; ++i) {
-            Ref<CGContext> c = CGBitmapContextCreate(nullptr, 520, 120, 8, 0, rgb, kNative);
+            Ref<CGContext> c = CGBitmapContextCreate(nullptr, 520, 120, 8, 0, rgb, kContextNative);
             CGContextSetRGBFillColor(c, 0.3, 0.8, 0.3, 1);  // a background the copy must clear
             CGContextFillRect(c, CGRectMake(0, 0, 520, 120));
             CGContextSetBlendMode(c, t.blend);
@@ -288,7 +288,7 @@ TEST(RecordingContext, InkContextCountsRectanglesWhereDrawingWouldReach) {
         {"a bitmap context",
          [] {
              Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
-             return CGBitmapContextCreate(nullptr, kWidth, kHeight, 8, 0, rgb, kNative);
+             return CGBitmapContextCreate(nullptr, kWidth, kHeight, 8, 0, rgb, kContextNative);
          }},
         {"a shadow set",
          [] {
@@ -349,7 +349,7 @@ TEST(BitmapMemory, HeapMemoryWrittenByOtherCodeStartsTransparent) {
         ASSERT_TRUE(dirty);
         for (size_t i = 0; i < bytes; i += 8192) std::memset(dirty + i, 0xAB, std::min<size_t>(4096, bytes - i));
         std::free(dirty);
-        Ref<CGContext> c = CGBitmapContextCreate(nullptr, side, side, 8, 0, rgb, kNative);
+        Ref<CGContext> c = CGBitmapContextCreate(nullptr, side, side, 8, 0, rgb, kContextNative);
         auto* words = static_cast<const uint32_t*>(CGBitmapContextGetData(c));
         size_t written = 0;
         for (size_t i = 0; i < side * side; ++i) written += words[i] != 0;
@@ -388,12 +388,12 @@ TEST(BitmapMemory, ReusedMemoryStartsTransparent) {
             size_t side = size.side;
             void* before = nullptr;
             {
-                Ref<CGContext> c = CGBitmapContextCreate(nullptr, side, side, 8, 0, rgb, kNative);
+                Ref<CGContext> c = CGBitmapContextCreate(nullptr, side, side, 8, 0, rgb, kContextNative);
                 before = CGBitmapContextGetData(c);
                 CGContextSetRGBFillColor(c, 0.2, 0.4, 0.6, 1);
                 k.draw(c, double(side));
             }
-            Ref<CGContext> again = CGBitmapContextCreate(nullptr, side, side, 8, 0, rgb, kNative);
+            Ref<CGContext> again = CGBitmapContextCreate(nullptr, side, side, 8, 0, rgb, kContextNative);
             auto* words = static_cast<const uint32_t*>(CGBitmapContextGetData(again));
             if (size.pooled) {
                 ASSERT_EQ(static_cast<const void*>(words), before) << "the freed memory is reused";

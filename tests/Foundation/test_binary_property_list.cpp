@@ -57,7 +57,7 @@ Value array(std::vector<Value> items) {
     for (auto& i : items) x.members.emplace_back("", std::move(i));
     return x;
 }
-Value dict(std::vector<std::pair<std::string, Value>> members) {
+Value listDict(std::vector<std::pair<std::string, Value>> members) {
     Value x = make(Value::Dictionary);
     x.members = std::move(members);
     return x;
@@ -161,13 +161,13 @@ const Case kCases[] = {
     {"references of every width", [] { return array({uid(0), uid(255), uid(256), uid(70000), uid(1ULL << 24)}); }},
     {"equal values written once, containers and data never shared", [] {
          return array({text("same"), text("same"), real(2.5), real(2.5), uid(3), uid(3), data("x"), data("x"),
-                       boolean(true), boolean(true), integer(9), integer(9), array({}), array({}), dict({}), dict({})});
+                       boolean(true), boolean(true), integer(9), integer(9), array({}), array({}), listDict({}), listDict({})});
      }},
     {"a key and a string of the same text stay two objects", [] {
-         return dict({{"name", text("name")}, {"other", text("name")}, {"third", dict({{"name", integer(1)}})}});
+         return listDict({{"name", text("name")}, {"other", text("name")}, {"third", listDict({{"name", integer(1)}})}});
      }},
     {"a key set again keeps its place", [] {
-         return dict({{"a", integer(1)}, {"b", integer(2)}, {"a", text("again")}});
+         return listDict({{"a", integer(1)}, {"b", integer(2)}, {"a", text("again")}});
      }},
     {"fifteen and more members", [] {
          std::vector<Value> items;
@@ -176,7 +176,7 @@ const Case kCases[] = {
              items.push_back(integer(static_cast<uint64_t>(i)));
              members.emplace_back("key" + std::to_string(i), text("value" + std::to_string(i % 7)));
          }
-         return dict({{"list", array(std::move(items))}, {"map", dict(std::move(members))}});
+         return listDict({{"list", array(std::move(items))}, {"map", listDict(std::move(members))}});
      }},
     {"references two bytes wide past 255 objects", [] {
          std::vector<Value> items;
@@ -184,18 +184,18 @@ const Case kCases[] = {
          return array(std::move(items));
      }},
     {"a keyed archive's shape", [] {
-         return dict({{"$version", integer(100000)},
+         return listDict({{"$version", integer(100000)},
                       {"$archiver", text("NSKeyedArchiver")},
-                      {"$top", dict({{"root", uid(1)}})},
+                      {"$top", listDict({{"root", uid(1)}})},
                       {"$objects", array({text("$null"),
-                                          dict({{"NSString", uid(2)}, {"NSAttributes", uid(3)}, {"$class", uid(5)}}),
+                                          listDict({{"NSString", uid(2)}, {"NSAttributes", uid(3)}, {"$class", uid(5)}}),
                                           text("Row 1"),
-                                          dict({{"NS.keys", array({uid(4)})}, {"NS.objects", array({uid(2)})},
+                                          listDict({{"NS.keys", array({uid(4)})}, {"NS.objects", array({uid(2)})},
                                                 {"$class", uid(6)}}),
                                           text("NSFont"),
-                                          dict({{"$classes", array({text("NSAttributedString"), text("NSObject")})},
+                                          listDict({{"$classes", array({text("NSAttributedString"), text("NSObject")})},
                                                 {"$classname", text("NSAttributedString")}}),
-                                          dict({{"$classes", array({text("NSDictionary"), text("NSObject")})},
+                                          listDict({{"$classes", array({text("NSDictionary"), text("NSObject")})},
                                                 {"$classname", text("NSDictionary")}})})}});
      }},
 };
@@ -231,7 +231,7 @@ Value randomValue(std::mt19937& random, int depth) {
     default: {
         std::vector<std::pair<std::string, Value>> members;
         for (int i = pick(5); i > 0; --i) members.emplace_back("k" + std::to_string(pick(4)), randomValue(random, depth + 1));
-        return dict(std::move(members));
+        return listDict(std::move(members));
     }
     }
 }
@@ -239,7 +239,7 @@ Value randomValue(std::mt19937& random, int depth) {
 TEST(BinaryPropertyList, RandomListsMatchLibplist) {
     std::mt19937 random(20261214);
     for (int i = 0; i < 400; ++i) {
-        Value v = dict({{"top", randomValue(random, 0)}, {"k0", randomValue(random, 1)}});
+        Value v = listDict({{"top", randomValue(random, 0)}, {"k0", randomValue(random, 1)}});
         std::string expected = libplistBytes(v);
         ASSERT_EQ(arenaBytes(v), expected) << "list " << i;
     }

@@ -27,7 +27,7 @@ Ref<objc_object> read(std::string_view text, unsigned long options = 0, Ref<NSEr
     return NSJSONSerialization::JSONObjectWithData(data, options, error);
 }
 
-Ref<NSDictionary> dict(std::initializer_list<NSDictionary::Entry> pairs) { return NSDictionary::dictionaryWithPairs(pairs); }
+Ref<NSDictionary> jsonDict(std::initializer_list<NSDictionary::Entry> pairs) { return NSDictionary::dictionaryWithPairs(pairs); }
 
 TEST(JSONWrite, CompactTextTable) {
     Ref<NSString> slashy = NSStr("a/b\"c\\\n\t\x01\xC3\xA9");
@@ -36,7 +36,7 @@ TEST(JSONWrite, CompactTextTable) {
         const char* expected;
     };
     const Case cases[] = {
-        {dict({{"b"_ns, NSInt(1)}, {"a"_ns, NSInt(2)}, {"c"_ns, NSInt(3)}}), R"({"b":1,"a":2,"c":3})"},
+        {jsonDict({{"b"_ns, NSInt(1)}, {"a"_ns, NSInt(2)}, {"c"_ns, NSInt(3)}}), R"({"b":1,"a":2,"c":3})"},
         {NSArray::of(NSBool(true), NSBool(false), NSInt(1), NSInt(0), NSInt(-5)), "[true,false,1,0,-5]"},
         {NSArray::of(NSDouble(1.5), NSDouble(0.1), NSDouble(60.0), NSDouble(29.97), NSDouble(1e300),
                      NSDouble(-2.5e-7)),
@@ -47,8 +47,8 @@ TEST(JSONWrite, CompactTextTable) {
         {NSArray::of(NSDouble(-0.0), NSNumber::numberWithFloat(-0.0f)), "[0,0]"},  // never "-0"
         {NSArray::of(slashy), "[\"a\\/b\\\"c\\\\\\n\\t\\u0001\xC3\xA9\"]"},
         {NSArray::of(NSNull::null(), ""_ns), "[null,\"\"]"},
-        {dict({{"a"_ns, NSArray::array()}, {"b"_ns, NSDictionary::dictionary()}}), R"({"a":[],"b":{}})"},
-        {NSArray::of(NSArray::of(NSArray::of(dict({{"k"_ns, "v"_ns}})))), R"([[[{"k":"v"}]]])"},
+        {jsonDict({{"a"_ns, NSArray::array()}, {"b"_ns, NSDictionary::dictionary()}}), R"({"a":[],"b":{}})"},
+        {NSArray::of(NSArray::of(NSArray::of(jsonDict({{"k"_ns, "v"_ns}})))), R"([[[{"k":"v"}]]])"},
     };
     for (const auto& c : cases) {
         Ref<NSError> error;
@@ -147,7 +147,7 @@ TEST(JSONWrite, KeysAndMembersMadeBeforehand) {
 }
 
 TEST(JSONWrite, Options) {
-    Ref<NSDictionary> d = dict({{"path"_ns, "a/b"_ns}, {"list"_ns, NSArray::of(NSInt(1), NSInt(2))},
+    Ref<NSDictionary> d = jsonDict({{"path"_ns, "a/b"_ns}, {"list"_ns, NSArray::of(NSInt(1), NSInt(2))},
                                 {"empty"_ns, NSArray::array()}, {"b"_ns, NSDictionary::dictionary()}});
     EXPECT_EQ(write(d, NSJSONWritingWithoutEscapingSlashes), R"({"path":"a/b","list":[1,2],"empty":[],"b":{}})");
     EXPECT_EQ(write(d, NSJSONWritingSortedKeys), R"({"b":{},"empty":[],"list":[1,2],"path":"a\/b"})");
@@ -177,11 +177,11 @@ TEST(JSONWrite, RejectsWhatJSONCannotHold) {
     };
     const Case cases[] = {
         {NSArray::of(plain), "Invalid type in JSON write (NSObject)"},
-        {dict({{"a"_ns, bytes}}), "Invalid type in JSON write (NSData)"},
+        {jsonDict({{"a"_ns, bytes}}), "Invalid type in JSON write (NSData)"},
         {NSArray::of(NSDouble(std::nan(""))), "NaN"},
         {NSArray::of(NSDouble(INFINITY)), "infinite"},
-        {dict({{"k"_ns, NSArray::of(NSDouble(-INFINITY))}}), "infinite"},
-        {dict({{NSInt(1), "v"_ns}}), "(non-string) key"},
+        {jsonDict({{"k"_ns, NSArray::of(NSDouble(-INFINITY))}}), "infinite"},
+        {jsonDict({{NSInt(1), "v"_ns}}), "(non-string) key"},
         {"fragment"_ns, "top-level"},
         {NSInt(3), "top-level"},
         {nullptr, "top-level"},
@@ -377,11 +377,11 @@ TEST(JSONRead, NestingInsideALeftOutMemberStillCounts) {
 
 TEST(JSON, RoundTripKeepsEverything) {
     Ref<NSDictionary> original =
-        dict({{"name"_ns, "Vantora \"capture\" / 1"_ns},
+        jsonDict({{"name"_ns, "Vantora \"capture\" / 1"_ns},
               {"counts"_ns, NSArray::of(NSInt(0), NSInt(-1), NSUInt(18446744073709551615UL), NSDouble(0.1),
                                         NSDouble(1e-300), NSDouble(123456789.125))},
               {"flags"_ns, NSArray::of(NSBool(true), NSBool(false), NSNull::null())},
-              {"nested"_ns, dict({{"z"_ns, dict({})}, {"a"_ns, NSArray::array()}})}});
+              {"nested"_ns, jsonDict({{"z"_ns, jsonDict({})}, {"a"_ns, NSArray::array()}})}});
     Ref<NSError> error;
     Ref<objc_object> back = read(write(original), 0, &error);
     ASSERT_TRUE(back) << error->localizedDescription()->utf8();
@@ -392,7 +392,7 @@ TEST(JSON, RoundTripKeepsEverything) {
 TEST(JSON, LargeDocumentRoundTrip) {
     Ref<NSMutableArray> rows = NSMutableArray::array();
     for (int i = 0; i < 50000; ++i)
-        rows->addObject(dict({{"id"_ns, NSInt(i)}, {"name"_ns, NSStr("row " + std::to_string(i))},
+        rows->addObject(jsonDict({{"id"_ns, NSInt(i)}, {"name"_ns, NSStr("row " + std::to_string(i))},
                               {"ratio"_ns, NSDouble(i / 7.0)}, {"ok"_ns, NSBool(i % 2)}}));
     std::string text = write(rows);
     EXPECT_GT(text.size(), 2'000'000u);
@@ -407,7 +407,7 @@ TEST(JSON, LargeDocumentRoundTrip) {
 
 TEST(JSON, PythonReadsWhatWeWrite) {
     Ref<NSDictionary> d =
-        dict({{"zeta"_ns, NSInt(1)}, {"alpha"_ns, NSDouble(29.97)}, {"whole"_ns, NSDouble(60.0)},
+        jsonDict({{"zeta"_ns, NSInt(1)}, {"alpha"_ns, NSDouble(29.97)}, {"whole"_ns, NSDouble(60.0)},
               {"flag"_ns, NSBool(true)}, {"none"_ns, NSNull::null()},
               {"text"_ns, NSStr("sl/ash \"q\" \xC3\xA9 \x01")}, {"list"_ns, NSArray::of(NSInt(-3), NSBool(false))}});
     std::string out = testsupport::runPython(R"(

@@ -25,11 +25,11 @@ using testsupport::binaryList;
 using testsupport::doublingList;
 using testsupport::ListObject;
 
-Ref<NSDictionary> dict(std::initializer_list<NSDictionary::Entry> pairs) { return NSDictionary::dictionaryWithPairs(pairs); }
+Ref<NSDictionary> plistDict(std::initializer_list<NSDictionary::Entry> pairs) { return NSDictionary::dictionaryWithPairs(pairs); }
 
 Ref<NSDictionary> sample() {
     Ref<NSData> bytes = NSData::dataWithString(std::string("\x00\x01\xFFplist", 8));
-    return dict({{"name"_ns, "A & <B>"_ns},
+    return plistDict({{"name"_ns, "A & <B>"_ns},
                  {"count"_ns, NSInt(3)},
                  {"negative"_ns, NSInt(-42)},
                  {"ratio"_ns, NSDouble(0.1)},
@@ -62,7 +62,7 @@ print('OK')
 )";
 
 TEST(PropertyList, XMLText) {
-    Ref<NSDictionary> d = dict({{"name"_ns, "a<b>&c"_ns},
+    Ref<NSDictionary> d = plistDict({{"name"_ns, "a<b>&c"_ns},
                                 {"count"_ns, NSInt(7)},
                                 {"max"_ns, NSUInt(18446744073709551615UL)},
                                 {"ratio"_ns, NSDouble(0.1)},
@@ -149,7 +149,7 @@ TEST(PropertyList, RoundTripKeepsKindsOrderAndFormat) {
 
 TEST(PropertyList, MutabilityOptions) {
     Ref<NSData> data = NSPropertyListSerialization::dataWithPropertyList(
-        dict({{"a"_ns, NSArray::of("s"_ns)}}), NSPropertyListBinaryFormat_v1_0, 0, nullptr);
+        plistDict({{"a"_ns, NSArray::of("s"_ns)}}), NSPropertyListBinaryFormat_v1_0, 0, nullptr);
     Ref<objc_object> containers = NSPropertyListSerialization::propertyListWithData(data, NSPropertyListMutableContainers);
     auto* d = objc::dyn<NSMutableDictionary>(containers.get());
     ASSERT_TRUE(d);
@@ -180,8 +180,8 @@ TEST(PropertyList, WriteErrors) {
     Ref<NSObject> plain = NSObject::new_();
     const Ref<objc_object> invalid[] = {
         NSArray::of(plain),
-        dict({{NSInt(1), "v"_ns}}),
-        dict({{"k"_ns, NSArray::of(NSNull::null())}}),
+        plistDict({{NSInt(1), "v"_ns}}),
+        plistDict({{"k"_ns, NSArray::of(NSNull::null())}}),
         nullptr,
     };
     for (auto& obj : invalid) {

@@ -50,14 +50,14 @@ OBJC_IMPLEMENTATION(PredicateRecord) {
 
 namespace {
 
-struct FormatCase {
+struct PredicateFormatCase {
     const char* what;
     const char* format;
     bool expected;
 };
 
 // Evaluated against the record ("Crème Brûlée", 2007, 25.0).
-const FormatCase kFormats[] = {
+const PredicateFormatCase kFormats[] = {
     {"equal integer", "year == 2007", true},
     {"equal with a single equals sign", "year = 2007", true},
     {"integer equals a whole double", "price == 25", true},
@@ -84,10 +84,10 @@ const FormatCase kFormats[] = {
     {"parentheses group", "(year == 1 OR year == 2007) AND (price < 30)", true},
 };
 
-class PredicateFormats : public ::testing::TestWithParam<FormatCase> {};
+class PredicateFormats : public ::testing::TestWithParam<PredicateFormatCase> {};
 
 TEST_P(PredicateFormats, EvaluateAgainstKeyValueCoding) {
-    const FormatCase& c = GetParam();
+    const PredicateFormatCase& c = GetParam();
     Ref<PredicateRecord> record = PredicateRecord::make("Crème Brûlée", 2007, 25.0);
     if (std::string_view(c.format).find("missingLink") != std::string_view::npos) {
         // An unknown key raises, as key-value coding does.

@@ -5,7 +5,7 @@
 #include "Foundation/NSValue.h"
 
 namespace {
-std::string s(const Ref<NSString>& v) { return v ? v->utf8() : std::string("<nil>"); }
+std::string urlS(const Ref<NSString>& v) { return v ? v->utf8() : std::string("<nil>"); }
 std::string str(const Ref<NSURL>& u) { return u ? u->absoluteString()->utf8() : std::string("<nil>"); }
 }  // namespace
 
@@ -36,20 +36,20 @@ TEST(NSURLParsing, PartsOfValidURLs) {
         SCOPED_TRACE(c.text);
         Ref<NSURL> u = NSURL::URLWithString(c.text);
         ASSERT_TRUE(u);
-        EXPECT_EQ(s(u->absoluteString()), c.text);  // kept as written
-        EXPECT_EQ(s(u->scheme()), c.scheme);
-        EXPECT_EQ(s(u->host()), c.host);
+        EXPECT_EQ(urlS(u->absoluteString()), c.text);  // kept as written
+        EXPECT_EQ(urlS(u->scheme()), c.scheme);
+        EXPECT_EQ(urlS(u->host()), c.host);
         if (c.port < 0) {
             EXPECT_FALSE(u->port());
         } else {
             ASSERT_TRUE(u->port());
             EXPECT_EQ(u->port()->longLongValue(), c.port);
         }
-        EXPECT_EQ(s(u->user()), c.user);
-        EXPECT_EQ(s(u->password()), c.password);
-        EXPECT_EQ(s(u->path()), c.path);
-        EXPECT_EQ(s(u->query()), c.query);
-        EXPECT_EQ(s(u->fragment()), c.fragment);
+        EXPECT_EQ(urlS(u->user()), c.user);
+        EXPECT_EQ(urlS(u->password()), c.password);
+        EXPECT_EQ(urlS(u->path()), c.path);
+        EXPECT_EQ(urlS(u->query()), c.query);
+        EXPECT_EQ(urlS(u->fragment()), c.fragment);
     }
 }
 
@@ -76,13 +76,13 @@ TEST(NSURLParsing, RelativeReferencesResolveAgainstTheBase) {
         Ref<NSURL> u = NSURL::URLWithString(c.ref, base);
         ASSERT_TRUE(u) << c.ref;
         EXPECT_EQ(str(u), c.out) << c.ref;
-        EXPECT_EQ(s(u->relativeString()), c.ref);
+        EXPECT_EQ(urlS(u->relativeString()), c.ref);
     }
     Ref<NSURL> rel = NSURL::URLWithString("g?y", base);
     EXPECT_EQ(rel->baseURL(), base.get());
-    EXPECT_EQ(s(rel->description()), "g?y -- http://a/b/c/d;p?q");
-    EXPECT_EQ(s(rel->path()), "/b/c/g");
-    EXPECT_EQ(s(rel->relativePath()), "g");
+    EXPECT_EQ(urlS(rel->description()), "g?y -- http://a/b/c/d;p?q");
+    EXPECT_EQ(urlS(rel->path()), "/b/c/g");
+    EXPECT_EQ(urlS(rel->relativePath()), "g");
 }
 
 TEST(NSURLPaths, EditsOfWebURLs) {
@@ -92,8 +92,8 @@ TEST(NSURLPaths, EditsOfWebURLs) {
     EXPECT_EQ(str(u->URLByDeletingPathExtension()), "https://h.com/a/b?x=1");
     EXPECT_EQ(str(u->URLByDeletingPathExtension()->URLByAppendingPathExtension("txt")), "https://h.com/a/b.txt?x=1");
     EXPECT_EQ(str(u->URLByDeletingLastPathComponent()), "https://h.com/a/?x=1");
-    EXPECT_EQ(s(u->lastPathComponent()), "b.json");
-    EXPECT_EQ(s(u->pathExtension()), "json");
+    EXPECT_EQ(urlS(u->lastPathComponent()), "b.json");
+    EXPECT_EQ(urlS(u->pathExtension()), "json");
     EXPECT_EQ(u->pathComponents()->count(), 3u);  // "/", "a", "b.json"
     EXPECT_EQ(str(NSURL::URLWithString("https://h.com")->URLByAppendingPathComponent("x")), "https://h.com/x");
     EXPECT_EQ(str(NSURL::URLWithString("https://h.com/")->URLByDeletingLastPathComponent()), "https://h.com/../");
@@ -107,10 +107,10 @@ TEST(NSURLFiles, FileURLsEncodeAndDecodeTheirPaths) {
     Ref<NSURL> f = NSURL::fileURLWithPath("/tmp/dir name/a#b.txt", false);
     EXPECT_EQ(str(f), "file:///tmp/dir%20name/a%23b.txt");
     EXPECT_TRUE(f->isFileURL());
-    EXPECT_EQ(s(f->path()), "/tmp/dir name/a#b.txt");
-    EXPECT_EQ(s(f->lastPathComponent()), "a#b.txt");
+    EXPECT_EQ(urlS(f->path()), "/tmp/dir name/a#b.txt");
+    EXPECT_EQ(urlS(f->lastPathComponent()), "a#b.txt");
     EXPECT_EQ(str(NSURL::fileURLWithPath("/tmp/x", true)), "file:///tmp/x/");
-    EXPECT_EQ(s(NSURL::fileURLWithPath("/tmp/x", true)->path()), "/tmp/x");
+    EXPECT_EQ(urlS(NSURL::fileURLWithPath("/tmp/x", true)->path()), "/tmp/x");
     // An existing folder gets its trailing slash without being told.
     EXPECT_EQ(str(NSURL::fileURLWithPath("/")), "file:///");
     Ref<NSURL> dir = NSURL::fileURLWithPath("/tmp/x/", true);
@@ -133,7 +133,7 @@ TEST(NSURLIdentity, EqualityHashAndDescriptionAreRuntimeMethods) {
     EXPECT_FALSE(a->isEqual(c));
     EXPECT_FALSE(a->isEqual("https://h/x"_ns));
     EXPECT_EQ(a->hash(), b->hash());
-    EXPECT_EQ(s(a->description()), "https://h/x");
+    EXPECT_EQ(urlS(a->description()), "https://h/x");
     // Equal by absolute text, also when one is built relative to a base.
     Ref<NSURL> rel = NSURL::URLWithString("x", NSURL::URLWithString("https://h/"));
     EXPECT_TRUE(rel->isEqual(a));
@@ -142,14 +142,14 @@ TEST(NSURLIdentity, EqualityHashAndDescriptionAreRuntimeMethods) {
 TEST(NSURLComponents, ReadsAndReplacesParts) {
     Ref<NSURLComponents> c = NSURLComponents::componentsWithString("https://user@h.com:8080/a%20b?x=1&y#top");
     ASSERT_TRUE(c);
-    EXPECT_EQ(s(c->scheme()), "https");
-    EXPECT_EQ(s(c->user()), "user");
-    EXPECT_EQ(s(c->host()), "h.com");
+    EXPECT_EQ(urlS(c->scheme()), "https");
+    EXPECT_EQ(urlS(c->user()), "user");
+    EXPECT_EQ(urlS(c->host()), "h.com");
     EXPECT_EQ(c->port()->intValue(), 8080);
-    EXPECT_EQ(s(c->path()), "/a b");
-    EXPECT_EQ(s(c->percentEncodedPath()), "/a%20b");
-    EXPECT_EQ(s(c->query()), "x=1&y");
-    EXPECT_EQ(s(c->fragment()), "top");
+    EXPECT_EQ(urlS(c->path()), "/a b");
+    EXPECT_EQ(urlS(c->percentEncodedPath()), "/a%20b");
+    EXPECT_EQ(urlS(c->query()), "x=1&y");
+    EXPECT_EQ(urlS(c->fragment()), "top");
 
     c->setPath("/new path/ü"_ns);
     c->setQuery("k=v w"_ns);
@@ -158,7 +158,7 @@ TEST(NSURLComponents, ReadsAndReplacesParts) {
     EXPECT_EQ(str(c->URL()), "https://user@h.com/new%20path/%C3%BC?k=v%20w");
 
     c->setPercentEncodedPath("/already%20done"_ns);
-    EXPECT_EQ(s(c->path()), "/already done");
+    EXPECT_EQ(urlS(c->path()), "/already done");
     EXPECT_THROW(c->setPercentEncodedPath("/bad path"_ns), objc::Exception);
 
     // A host needs an absolute path.
@@ -181,15 +181,15 @@ TEST(NSURLComponents, QueryItemsRoundTrip) {
     Ref<NSArray> items = c->queryItems();
     ASSERT_EQ(items->count(), 4u);
     auto* a = items->at<NSURLQueryItem>(0);
-    EXPECT_EQ(s(a->name()), "a");
-    EXPECT_EQ(s(a->value()), "1");
+    EXPECT_EQ(urlS(a->name()), "a");
+    EXPECT_EQ(urlS(a->value()), "1");
     EXPECT_EQ(items->at<NSURLQueryItem>(1)->value(), nullptr);
-    EXPECT_EQ(s(items->at<NSURLQueryItem>(2)->value()), "x y");
-    EXPECT_EQ(s(items->at<NSURLQueryItem>(3)->value()), "");
+    EXPECT_EQ(urlS(items->at<NSURLQueryItem>(2)->value()), "x y");
+    EXPECT_EQ(urlS(items->at<NSURLQueryItem>(3)->value()), "");
 
     Ref list2 = NSArray::of(NSURLQueryItem::queryItemWithName("q"_ns, "a&b=c d+e"_ns), NSURLQueryItem::queryItemWithName("k=1"_ns, nullptr));
     c->setQueryItems(list2);
-    EXPECT_EQ(s(c->percentEncodedQuery()), "q=a%26b=c%20d+e&k%3D1");
+    EXPECT_EQ(urlS(c->percentEncodedQuery()), "q=a%26b=c%20d+e&k%3D1");
     EXPECT_EQ(str(c->URL()), "https://h/p?q=a%26b=c%20d+e&k%3D1");
     EXPECT_TRUE(c->queryItems()->at<NSURLQueryItem>(0)->isEqual(
         NSURLQueryItem::queryItemWithName("q"_ns, "a&b=c d+e"_ns)));

@@ -19,7 +19,7 @@ namespace {
 
 using T = UITableView::sel;
 
-std::string rectText(CGRect r) { return NSStringFromCGRect(r)->utf8(); }
+std::string tableRectText(CGRect r) { return NSStringFromCGRect(r)->utf8(); }
 
 // Rows and frames for each style: two sections of three rows with header titles.
 struct StyleCase {
@@ -53,15 +53,15 @@ TEST_P(TableStyles, RowsAndFramesOfTheStyle) {
     s.screen.layout();
     const Ref<NSIndexPath> paths[] = {IP(0, 0), IP(2, 0), IP(0, 1), IP(2, 1)};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(rectText(s.table->rectForRowAtIndexPath(paths[i])), rectText(c.rows[i])) << "row " << i;
+        EXPECT_EQ(tableRectText(s.table->rectForRowAtIndexPath(paths[i])), tableRectText(c.rows[i])) << "row " << i;
         UITableViewCell* cell = s.table->cellForRowAtIndexPath(paths[i]);
         ASSERT_NE(cell, nullptr) << "row " << i;
-        EXPECT_EQ(rectText(cell->frame()), rectText(c.rows[i])) << "cell " << i;
+        EXPECT_EQ(tableRectText(cell->frame()), tableRectText(c.rows[i])) << "cell " << i;
     }
     for (long sec = 0; sec < 2; ++sec) {
         UIView* header = objc::send(s.table.get(), T::headerViewForSection, sec);
         ASSERT_NE(header, nullptr);
-        EXPECT_EQ(rectText(header->frame()), rectText(c.headers[sec])) << "header " << sec;
+        EXPECT_EQ(tableRectText(header->frame()), tableRectText(c.headers[sec])) << "header " << sec;
         auto* hf = objc::dyn<UITableViewHeaderFooterView>(header);
         ASSERT_NE(hf, nullptr);
         std::string title = hf->textLabel()->text()->utf8();
@@ -78,13 +78,13 @@ INSTANTIATE_TEST_SUITE_P(Table, TableStyles, ::testing::ValuesIn(kStyles), test_
 
 // Pinned headers in the plain style: three sections of ten rows (28-point headers); the visible area
 // starts 20 points below the offset (the safe area).
-struct PinCase {
+struct TablePinCase {
     const char* what;
     CGFloat offset;
     std::vector<std::pair<long, CGFloat>> headers;  // section, y
 };
 
-const PinCase kPins[] = {
+const TablePinCase kTablePins[] = {
     {"at rest", -20, {{0, 0}, {1, 468}}},
     {"first header pinned", 100, {{0, 120}, {1, 468}}},
     {"first header pushed up by the second", 450, {{0, 440}, {1, 470}, {2, 936}}},
@@ -92,10 +92,10 @@ const PinCase kPins[] = {
     {"last section", 1000, {{2, 1020}}},
 };
 
-class TablePinnedHeaders : public ::testing::TestWithParam<PinCase> {};
+class TablePinnedHeaders : public ::testing::TestWithParam<TablePinCase> {};
 
 TEST_P(TablePinnedHeaders, HeadersStayAtTheTopOfTheVisibleArea) {
-    const PinCase& c = GetParam();
+    const TablePinCase& c = GetParam();
     ListsScreen s(UITableViewStylePlain);
     Ref<ListsSource> source = makeListsSource(kTitles | kSections, {10, 10, 10});
     source->headerTitles = {"A", "B", "C"};
@@ -115,7 +115,7 @@ TEST_P(TablePinnedHeaders, HeadersStayAtTheTopOfTheVisibleArea) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TablePinnedHeaders, ::testing::ValuesIn(kPins), test_support::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Table, TablePinnedHeaders, ::testing::ValuesIn(kTablePins), test_support::NameFromWhat());
 
 // Reuse while scrolling: a thousand rows, walked in steps of a screen, a half screen and a few points.
 struct ReuseCase {
@@ -141,7 +141,7 @@ TEST_P(TableReuse, CellsAreReusedAndShowTheirOwnRow) {
             Ref<NSIndexPath> path = s.table->indexPathForCell(cell);
             ASSERT_TRUE(path);
             EXPECT_EQ(cell->textLabel()->text()->utf8(), "Row 0-" + std::to_string(path->rowValue()));
-            EXPECT_EQ(rectText(cell->frame()), rectText(CGRectMake(0, 44 * path->rowValue(), 375, 44)));
+            EXPECT_EQ(tableRectText(cell->frame()), tableRectText(CGRectMake(0, 44 * path->rowValue(), 375, 44)));
         }
     }
     // 667 points show at most 17 rows of 44 points (16 whole ones and two parts).

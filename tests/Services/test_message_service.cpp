@@ -15,9 +15,9 @@ using namespace vantora::services::testing;
 
 namespace {
 
-const std::string kKey = "test-key+with/odd&chars=";
-const std::string kClient = "vantora-ios/2.3.41";
-const char* const kSessions = "/api/messages/sessions";
+const std::string kMessageKey = "test-key+with/odd&chars=";
+const std::string kMessageClient = "vantora-ios/2.3.41";
+const char* const kMessageSessions = "/api/messages/sessions";
 
 class MessageServiceTest : public ::testing::Test {
 protected:
@@ -28,7 +28,7 @@ protected:
 
     void start(std::chrono::milliseconds pollHold = std::chrono::milliseconds(0), std::string store = {}) {
         MessageServiceOptions o;
-        o.apiKey = kKey;
+        o.apiKey = kMessageKey;
         o.delayBetweenPolls = 75;
         o.pollHold = pollHold;
         o.storeDir = std::move(store);
@@ -47,17 +47,17 @@ protected:
     }
 
     std::string createSession() {
-        auto r = client()->Post(kSessions, httplib::Headers{{"X-Lumen-Api-Key", kKey}}, "", "");
+        auto r = client()->Post(kMessageSessions, httplib::Headers{{"X-Lumen-Api-Key", kMessageKey}}, "", "");
         EXPECT_TRUE(r);
         if (!r) return {};
         EXPECT_EQ(r->status, 200);
         return bodyOf(r).value("sessionId", "");
     }
 
-    static httplib::Headers library() { return {{"x-vantora-lumen-client", kClient}}; }
-    static httplib::Headers runner() { return {{"X-Lumen-Api-Key", kKey}}; }
+    static httplib::Headers library() { return {{"x-vantora-lumen-client", kMessageClient}}; }
+    static httplib::Headers runner() { return {{"X-Lumen-Api-Key", kMessageKey}}; }
     static std::string channel(const std::string& session, const std::string& uuid) {
-        return std::string(kSessions) + "/" + session + "/" + uuid;
+        return std::string(kMessageSessions) + "/" + session + "/" + uuid;
     }
     static json envelope(const std::string& name, const std::string& key, json payload) {
         return json{{"name", name},
@@ -92,18 +92,18 @@ TEST_F(MessageServiceTest, SessionCreationChecksTheAPIKey) {
     } cases[] = {
         {"no key", {}, 401, "missing X-Lumen-Api-Key header"},
         {"wrong key", {{"X-Lumen-Api-Key", "not-the-key"}}, 401, "invalid API key"},
-        {"key with a suffix", {{"X-Lumen-Api-Key", kKey + "x"}}, 401, "invalid API key"},
-        {"runner key on client header only", {{"x-vantora-lumen-client", kKey}}, 401, "missing X-Lumen-Api-Key header"},
+        {"key with a suffix", {{"X-Lumen-Api-Key", kMessageKey + "x"}}, 401, "invalid API key"},
+        {"runner key on client header only", {{"x-vantora-lumen-client", kMessageKey}}, 401, "missing X-Lumen-Api-Key header"},
     };
     for (const auto& c : cases) {
-        auto r = client()->Post(kSessions, c.headers, "", "");
+        auto r = client()->Post(kMessageSessions, c.headers, "", "");
         ASSERT_TRUE(r) << c.what;
         EXPECT_EQ(r->status, c.status) << c.what;
         EXPECT_EQ(errorMessage(r), c.message) << c.what;
     }
     EXPECT_TRUE(service->sessions().empty());
 
-    auto r = client()->Post(kSessions, runner(), "", "");
+    auto r = client()->Post(kMessageSessions, runner(), "", "");
     ASSERT_TRUE(r);
     ASSERT_EQ(r->status, 200);
     json reply = bodyOf(r);
@@ -152,7 +152,7 @@ TEST_F(MessageServiceTest, PollIsEmptyUntilACommandIsQueuedThenDeliversItOnce) {
 
     auto sessions = service->sessions();
     ASSERT_EQ(sessions.size(), 1u);
-    EXPECT_EQ(sessions[0].clientID, kClient);
+    EXPECT_EQ(sessions[0].clientID, kMessageClient);
     EXPECT_EQ(sessions[0].polls, 3u);
 }
 
@@ -227,13 +227,13 @@ TEST_F(MessageServiceTest, ExplicitReplyPathIsAnAbsoluteAddressOnThisServer) {
     auto command = client()->Get(channel(session, "C1"), library());
     ASSERT_TRUE(command);
     std::string nextPath = bodyOf(command).value("nextPath", "");
-    std::string prefix = "http://127.0.0.1:" + std::to_string(service->port()) + kSessions + "/" + session + "/";
+    std::string prefix = "http://127.0.0.1:" + std::to_string(service->port()) + kMessageSessions + "/" + session + "/";
     ASSERT_EQ(nextPath.rfind(prefix, 0), 0u) << nextPath;
     std::string last = nextPath.substr(prefix.size());
 
     json reply = envelope("TAKE_SNAPSHOT", session + "/" + last, nullptr);
     auto posted =
-        client()->Post(nextPath.substr(nextPath.find(kSessions)), library(), reply.dump(), "application/json");
+        client()->Post(nextPath.substr(nextPath.find(kMessageSessions)), library(), reply.dump(), "application/json");
     ASSERT_TRUE(posted);
     EXPECT_EQ(posted->status, 200) << posted->body;
     auto outcome = service->waitForReply(queued.commandID, std::chrono::milliseconds(10000));
@@ -477,12 +477,12 @@ TEST_F(MessageServiceTest, StopWakesAWaitingRunner) {
 TEST_F(MessageServiceTest, TheAPIKeyNeverReachesTheLog) {
     start();
     std::string session = createSession();
-    client()->Post(kSessions, httplib::Headers{{"X-Lumen-Api-Key", kKey + "-wrong"}}, "", "");
-    client()->Get("/runner/sessions?apiKey=" + httplib::detail::encode_query_param(kKey), runner());
+    client()->Post(kMessageSessions, httplib::Headers{{"X-Lumen-Api-Key", kMessageKey + "-wrong"}}, "", "");
+    client()->Get("/runner/sessions?apiKey=" + httplib::detail::encode_query_param(kMessageKey), runner());
     client()->Get(channel(session, "L"), library());
     auto lines = log.lines();
     ASSERT_GE(lines.size(), 4u);
-    EXPECT_FALSE(log.anyLineContains(kKey.substr(0, 8)));
+    EXPECT_FALSE(log.anyLineContains(kMessageKey.substr(0, 8)));
     EXPECT_TRUE(log.anyLineContains("POST /api/messages/sessions -> 200"));
     for (const auto& r : service->requests()) {
         EXPECT_EQ(r.path.find("apiKey"), std::string::npos);
@@ -492,7 +492,7 @@ TEST_F(MessageServiceTest, TheAPIKeyNeverReachesTheLog) {
     EXPECT_TRUE(records[0].hadApiKey);
     EXPECT_TRUE(records[0].clientID.empty());
     EXPECT_FALSE(records.back().hadApiKey);
-    EXPECT_EQ(records.back().clientID, kClient);
+    EXPECT_EQ(records.back().clientID, kMessageClient);
 }
 
 TEST_F(MessageServiceTest, BodyWithoutALengthIsRefusedAtOnce) {
@@ -501,13 +501,13 @@ TEST_F(MessageServiceTest, BodyWithoutALengthIsRefusedAtOnce) {
     EXPECT_EQ(rawStatusLine(service->port(),
                             "POST /api/messages/sessions HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                             "X-Lumen-Api-Key: " +
-                                kKey + "\r\n\r\n"),
+                                kMessageKey + "\r\n\r\n"),
               "HTTP/1.1 411 Length Required");
     EXPECT_TRUE(service->sessions().empty());
     EXPECT_EQ(rawStatusLine(service->port(),
                             "POST /api/messages/sessions HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                             "Content-Length: 0\r\nX-Lumen-Api-Key: " +
-                                kKey + "\r\n\r\n"),
+                                kMessageKey + "\r\n\r\n"),
               "HTTP/1.1 200 OK");
 }
 

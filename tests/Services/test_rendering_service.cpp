@@ -12,12 +12,12 @@ using namespace vantora::services::testing;
 
 namespace {
 
-const std::string kKey = "render-key/with+plus";
+const std::string kRenderingKey = "render-key/with+plus";
 const char* const kPackage = "x-vantora-vhs/ios";
 // SHA-256 of "package bytes".
 const std::string kBody = "package bytes";
 
-std::string readAll(const std::string& path) {
+std::string renderingReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -44,7 +44,7 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(store);
         RenderingServiceOptions o;
-        o.apiKey = kKey;
+        o.apiKey = kRenderingKey;
         o.storeDir = store;
         o.maxImageHeight = 4000;
         o.log = log.sink();
@@ -59,7 +59,7 @@ protected:
     }
 
     json renderInfo() {
-        auto r = cl->Get("/api/sessions/renderinfo?apiKey=" + httplib::detail::encode_query_param(kKey),
+        auto r = cl->Get("/api/sessions/renderinfo?apiKey=" + httplib::detail::encode_query_param(kRenderingKey),
                          httplib::Headers{{"Accept", "application/json"}});
         EXPECT_TRUE(r && r->status == 200);
         return r ? bodyOf(r) : json();
@@ -87,14 +87,14 @@ TEST_F(RenderingServiceTest, RenderInfoPointsBackAtThisServer) {
     EXPECT_EQ(info["resultsUrl"], base + "/results/__random__/__filename__");
     EXPECT_EQ(info["maxImageHeight"], 4000.0);
     // The addresses come from the service's own address, whatever Host a client names.
-    auto forged = cl->Get("/api/sessions/renderinfo?apiKey=" + httplib::detail::encode_query_param(kKey), httplib::Headers{{"Host", "evil.example:80"}});
+    auto forged = cl->Get("/api/sessions/renderinfo?apiKey=" + httplib::detail::encode_query_param(kRenderingKey), httplib::Headers{{"Host", "evil.example:80"}});
     ASSERT_TRUE(forged);
     ASSERT_EQ(forged->status, 200);
     json answer = json::parse(forged->body);
     EXPECT_EQ(answer["serviceUrl"], base + "/api");
     EXPECT_EQ(answer["resultsUrl"], base + "/results/__random__/__filename__");
     // The header form of the key is accepted too.
-    auto byHeader = cl->Get("/api/sessions/renderinfo", httplib::Headers{{"X-Lumen-Api-Key", kKey}});
+    auto byHeader = cl->Get("/api/sessions/renderinfo", httplib::Headers{{"X-Lumen-Api-Key", kRenderingKey}});
     EXPECT_EQ(byHeader->status, 200);
 }
 
@@ -107,7 +107,7 @@ TEST_F(RenderingServiceTest, RenderInfoRefusesAMissingOrWrongKey) {
         {"/api/sessions/renderinfo", {}, "missing API key (X-Lumen-Api-Key header or apiKey query parameter)"},
         {"/api/sessions/renderinfo?apiKey=wrong", {}, "invalid API key"},
         // Sent unescaped, "+" reads as a blank and the key no longer matches.
-        {"/api/sessions/renderinfo?apiKey=" + kKey, {}, "invalid API key"},
+        {"/api/sessions/renderinfo?apiKey=" + kRenderingKey, {}, "invalid API key"},
         {"/api/sessions/renderinfo", {{"X-Lumen-Api-Key", "wrong"}}, "invalid API key"},
     };
     // Send the addresses exactly as written.
@@ -130,7 +130,7 @@ TEST_F(RenderingServiceTest, UploadKeepsTheBodyUnderItsDigest) {
     EXPECT_EQ(bodyOf(r)["hash"], hash);
     EXPECT_EQ(bodyOf(r)["hashFormat"], "sha256");
     EXPECT_EQ(service->resourcePath(hash), store + "/resources/sha256/" + hash);
-    EXPECT_EQ(readAll(service->resourcePath(hash)), kBody);
+    EXPECT_EQ(renderingReadAll(service->resourcePath(hash)), kBody);
 
     // The same content again is already there.
     auto again = putResource(hash, kBody);
@@ -173,7 +173,7 @@ TEST_F(RenderingServiceTest, UploadRefusesWhatItCannotVerify) {
         {"API key instead of token",
          hash,
          kBody,
-         {{"X-Lumen-Api-Key", kKey}},
+         {{"X-Lumen-Api-Key", kRenderingKey}},
          kPackage,
          401,
          "missing X-Auth-Token header"},
@@ -204,7 +204,7 @@ TEST_F(RenderingServiceTest, InjectedFaultsAnswerTheNextUploadsThenStop) {
 
     // The HTTP switch: two answers 200 without "hash", then one that is not JSON.
     auto arm = [&](const std::string& body) {
-        return cl->Post("/admin/faults", httplib::Headers{{"X-Lumen-Api-Key", kKey}}, body, "application/json");
+        return cl->Post("/admin/faults", httplib::Headers{{"X-Lumen-Api-Key", kRenderingKey}}, body, "application/json");
     };
     EXPECT_EQ(arm(R"({"status":200,"body":"no-hash","count":2,"target":"resources"})")->status, 200);
     EXPECT_EQ(arm(R"({"status":502,"body":"not-json"})")->status, 200);
@@ -255,8 +255,8 @@ TEST_F(RenderingServiceTest, ScreenshotIsKeptAtTheResultsAddress) {
     ASSERT_TRUE(r);
     ASSERT_EQ(r->status, 201) << r->body;
     EXPECT_EQ(bodyOf(r)["url"], base + path);
-    EXPECT_EQ(readAll(service->resultsDirectory() + "/" + random + "/iPhone 14 Pro (portrait).png"), kPNG);
-    auto back = cl->Get(path, httplib::Headers{{"X-Lumen-Api-Key", kKey}});
+    EXPECT_EQ(renderingReadAll(service->resultsDirectory() + "/" + random + "/iPhone 14 Pro (portrait).png"), kPNG);
+    auto back = cl->Get(path, httplib::Headers{{"X-Lumen-Api-Key", kRenderingKey}});
     ASSERT_EQ(back->status, 200);
     EXPECT_EQ(back->body, kPNG);
 
@@ -301,7 +301,7 @@ TEST_F(RenderingServiceTest, ScreenshotIsKeptAtTheResultsAddress) {
 
 TEST_F(RenderingServiceTest, RotatedTokenRefusesTheOldOne) {
     std::string old = service->accessToken();
-    auto rotated = cl->Post("/admin/rotate-token", httplib::Headers{{"X-Lumen-Api-Key", kKey}}, "", "application/json");
+    auto rotated = cl->Post("/admin/rotate-token", httplib::Headers{{"X-Lumen-Api-Key", kRenderingKey}}, "", "application/json");
     ASSERT_EQ(rotated->status, 200);
     std::string fresh = bodyOf(rotated)["accessToken"];
     EXPECT_NE(fresh, old);
@@ -316,7 +316,7 @@ TEST_F(RenderingServiceTest, RotatedTokenRefusesTheOldOne) {
 TEST_F(RenderingServiceTest, SecretsNeverReachTheLogOrTheRequestRecords) {
     renderInfo();
     putResource(sha256Of(kBody), kBody);
-    cl->Get("/api/sessions/renderinfo?apiKey=wrong-" + httplib::detail::encode_query_param(kKey));
+    cl->Get("/api/sessions/renderinfo?apiKey=wrong-" + httplib::detail::encode_query_param(kRenderingKey));
     EXPECT_GE(log.lines().size(), 3u);
     EXPECT_FALSE(log.anyLineContains("render-key"));
     EXPECT_FALSE(log.anyLineContains(service->accessToken()));
@@ -328,7 +328,7 @@ TEST_F(RenderingServiceTest, SecretsNeverReachTheLogOrTheRequestRecords) {
     EXPECT_TRUE(records[1].hadAuthToken);
     EXPECT_EQ(records[1].contentType, kPackage);
     EXPECT_EQ(records[1].clientID, "vantora-ios/2.3.41");
-    auto listed = cl->Get("/admin/requests", httplib::Headers{{"X-Lumen-Api-Key", kKey}});
+    auto listed = cl->Get("/admin/requests", httplib::Headers{{"X-Lumen-Api-Key", kRenderingKey}});
     ASSERT_EQ(listed->status, 200);
     EXPECT_EQ(listed->body.find("render-key"), std::string::npos);
     EXPECT_EQ(listed->body.find(service->accessToken()), std::string::npos);

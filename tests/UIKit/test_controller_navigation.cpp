@@ -11,7 +11,7 @@ namespace {
 using V = UIViewController::sel;
 using N = UINavigationController::sel;
 
-Ref<UINavigationController> navWith(const Ref<UIViewController>& root) {
+Ref<UINavigationController> navControllerWith(const Ref<UIViewController>& root) {
     return UINavigationController::alloc()->initWithRootViewController(root);
 }
 
@@ -74,7 +74,7 @@ TEST_F(Navigation, TheBarFollowsTheStackWithTitlesAndBackItems) {
     a->setTitle("First"_ns);
     EXPECT_EQ(a->navigationItem()->title()->utf8(), "First") << "the title sets the navigation item's";
     EXPECT_EQ(a->navigationItem(), a->navigationItem());
-    auto nav = navWith(a);
+    auto nav = navControllerWith(a);
     t.window->setRootViewController(nav);
     pump();
     b->navigationItem()->setTitle("Second"_ns);
@@ -103,7 +103,7 @@ TEST_F(Navigation, TheBarFollowsTheStackWithTitlesAndBackItems) {
 TEST_F(Navigation, BarAndTopViewLayoutWithSafeAreaOverlay) {
     auto reader = ref_cast<KZTBarReader>(KZTBarReader::alloc()->init());
     auto a = LogVC::make("A");
-    auto nav = navWith(a);
+    auto nav = navControllerWith(a);
     t.window->setRootViewController(nav);
     t.window->layoutIfNeeded();
     pump();
@@ -142,7 +142,7 @@ TEST_F(Navigation, BarAndTopViewLayoutWithSafeAreaOverlay) {
 // controller's root view: views pinned to an inner view's safe-area guide rest below the bar.
 TEST_F(Navigation, ViewsInsideTheTopViewSeeTheBarInTheirSafeArea) {
     auto a = LogVC::make("A");
-    auto nav = navWith(a);
+    auto nav = navControllerWith(a);
     t.window->setRootViewController(nav);
     t.window->layoutIfNeeded();
     pump();
@@ -181,7 +181,7 @@ TEST_F(Navigation, ViewsInsideTheTopViewSeeTheBarInTheirSafeArea) {
 
 TEST_F(Navigation, StackEdgesAndErrors) {
     auto a = LogVC::make("A"), b = LogVC::make("B"), c = LogVC::make("C");
-    auto nav = navWith(a);
+    auto nav = navControllerWith(a);
     t.window->setRootViewController(nav);
     pump();
     take();
@@ -191,7 +191,7 @@ TEST_F(Navigation, StackEdgesAndErrors) {
     EXPECT_EQ(take(), "");
     EXPECT_THROW(nav->pushViewController(a, false), objc::Exception) << "already in the stack";
     EXPECT_THROW(nav->pushViewController(nullptr, false), objc::Exception);
-    Ref navWith2 = navWith(LogVC::make("X"));
+    Ref navWith2 = navControllerWith(LogVC::make("X"));
     EXPECT_THROW(nav->pushViewController(navWith2, false), objc::Exception);
     nav->pushViewController(b, false);
     pump();
@@ -210,7 +210,7 @@ TEST_F(Navigation, StackEdgesAndErrors) {
 
 TEST_F(Navigation, DelegateAndIsMovingFlags) {
     auto a = LogVC::make("A"), b = LogVC::make("B");
-    auto nav = navWith(a);
+    auto nav = navControllerWith(a);
     Ref<KZTNavListener> listener = ref_cast<KZTNavListener>(KZTNavListener::new_());
     objc::send(nav.get(), N::setDelegate, static_cast<id>(listener.get()));
     t.window->setRootViewController(nav);
@@ -228,7 +228,7 @@ TEST_F(Navigation, DelegateAndIsMovingFlags) {
 
 TEST_F(Navigation, TapsOnTheBackButtonAndOnBarButtonItems) {
     auto a = LogVC::make("A"), b = LogVC::make("B");
-    auto nav = navWith(a);
+    auto nav = navControllerWith(a);
     t.window->setRootViewController(nav);
     Ref<KZTNavListener> listener = ref_cast<KZTNavListener>(KZTNavListener::new_());
     Ref<UIBarButtonItem> item = UIBarButtonItem::itemWithTitle("Add"_ns, UIBarButtonItemStylePlain, listener,
@@ -254,7 +254,7 @@ TEST_F(Navigation, TapsOnTheBackButtonAndOnBarButtonItems) {
 
 TEST_F(Navigation, AScrollingScreenRestsBelowTheBar) {
     auto screen = ref_cast<KZTScrollController>(KZTScrollController::alloc()->init());
-    auto nav = navWith(screen);
+    auto nav = navControllerWith(screen);
     t.window->setRootViewController(nav);
     t.window->layoutIfNeeded();
     pump();

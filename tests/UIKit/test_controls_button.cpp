@@ -32,7 +32,7 @@ const objc::Sel<void()> noArgs{"noArgs"};
 const objc::Sel<void(id)> withSender{"withSender:"};
 const objc::Sel<void(id, UIEvent*)> withEvent{"withSender:event:"};
 
-Ref<UIImage> solidImage(CGSize size, const Ref<UIColor>& color) {
+Ref<UIImage> buttonSolidImage(CGSize size, const Ref<UIColor>& color) {
     UIGraphicsBeginImageContextWithOptions(size, false, 1);
     color->setFill();
     UIRectFill(CGRectMake(0, 0, size.width, size.height));
@@ -217,7 +217,7 @@ OBJC_IMPLEMENTATION(KZTFarImageButton) {
 // frame settle instead of growing the image pass after pass.
 TEST_F(ButtonTest, EdgeInsetsMoveThePartsAndKeepTheirSize) {
     Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeCustom);
-    b->setImage(solidImage(CGSizeMake(20, 20), UIColor::blueColor()), UIControlStateNormal);
+    b->setImage(buttonSolidImage(CGSizeMake(20, 20), UIColor::blueColor()), UIControlStateNormal);
     place(b, CGRectMake(0, 100, 200, 40));
     CGRect centred = b->imageView()->frame();
     objc::send(b.get(), B::setImageEdgeInsets, UIEdgeInsetsMake(0, 40, 0, 0));
@@ -229,7 +229,7 @@ TEST_F(ButtonTest, EdgeInsetsMoveThePartsAndKeepTheirSize) {
 
     Ref<UIButton> far = objc::ref_cast<UIButton>(objc::send(KZTFarImageButton::class_(), B::buttonWithType, 0L));
     far->setTitle("Padding Button"_ns, UIControlStateNormal);
-    far->setImage(solidImage(CGSizeMake(20, 20), UIColor::blueColor()), UIControlStateNormal);
+    far->setImage(buttonSolidImage(CGSizeMake(20, 20), UIColor::blueColor()), UIControlStateNormal);
     objc::send(far.get(), C::setContentHorizontalAlignment, static_cast<long>(UIControlContentHorizontalAlignmentLeft));
     place(far, CGRectMake(0, 200, 300, 40));
     for (int pass = 0; pass < 5; ++pass) {
@@ -250,7 +250,7 @@ TEST_F(ButtonTest, EdgeInsetsMoveThePartsAndKeepTheirSize) {
 
 TEST_F(ButtonTest, LayoutOfImageAndTitleAndIntrinsicSize) {
     Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeCustom);
-    b->setImage(solidImage(CGSizeMake(20, 20), UIColor::blueColor()), UIControlStateNormal);
+    b->setImage(buttonSolidImage(CGSizeMake(20, 20), UIColor::blueColor()), UIControlStateNormal);
     b->setTitle("Title"_ns, UIControlStateNormal);
     objc::send(b.get(), B::setContentEdgeInsets, UIEdgeInsetsMake(5, 10, 5, 10));
     CGSize title = b->titleLabel()->intrinsicContentSize();
@@ -371,7 +371,7 @@ class ButtonLazyImageViews : public ButtonTest, public ::testing::WithParamInter
 TEST_P(ButtonLazyImageViews, MadeWhenFirstNeededWhereTheyAlwaysStood) {
     const LazyImageViewCase& c = GetParam();
     Ref<UIButton> b = UIButton::buttonWithType(c.type);
-    Ref<UIImage> image = solidImage(CGSizeMake(10, 10), UIColor::redColor());
+    Ref<UIImage> image = buttonSolidImage(CGSizeMake(10, 10), UIColor::redColor());
     c.act(b, image);
     place(b, CGRectMake(0, 100, 120, 40));
     EXPECT_EQ(subviewRoles(b), c.subviews);
@@ -404,7 +404,7 @@ const char* const kLongTitle = "A title long enough to wrap over several lines";
 
 Ref<UIButton> wrappingButton(long lines) {
     Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeCustom);
-    b->setImage(solidImage(CGSizeMake(20, 20), UIColor::blueColor()), UIControlStateNormal);
+    b->setImage(buttonSolidImage(CGSizeMake(20, 20), UIColor::blueColor()), UIControlStateNormal);
     b->setTitle(NSStr(kLongTitle), UIControlStateNormal);
     b->titleLabel()->setNumberOfLines(lines);
     b->titleLabel()->setFont(UIFont::systemFontOfSize(14));

@@ -30,7 +30,7 @@ using L = UILabel::sel;
 
 using test_support::Replacement;
 
-Ref<UILabel> label(NSString* text) {
+Ref<UILabel> newLabel(NSString* text) {
     Ref<UILabel> l = ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
     l->setText(text);
     return l;
@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(LabelTest, DefaultsAndAttributedText) {
-    Ref<UILabel> l = label("Hi"_ns);
+    Ref<UILabel> l = newLabel("Hi"_ns);
     EXPECT_EQ(objc::send(l->font(), UIFont::sel::pointSize), 17);
     EXPECT_EQ(l->numberOfLines(), 1);
     EXPECT_FALSE(l->isUserInteractionEnabled());
@@ -88,7 +88,7 @@ TEST_F(LabelTest, IntrinsicSizeOneLineAndLineLimits) {
     CGFloat lineHeight = measured("X"_ns, 1e7).height;
     for (const Case& c : cases) {
         Ref text = NSStr(kLong);
-        Ref<UILabel> l = label(text);
+        Ref<UILabel> l = newLabel(text);
         l->setNumberOfLines(c.lines);
         l->setPreferredMaxLayoutWidth(c.preferredWidth);
         CGSize s = l->intrinsicContentSize();
@@ -103,7 +103,7 @@ TEST_F(LabelTest, IntrinsicSizeOneLineAndLineLimits) {
         }
     }
     // sizeToFit: the text's size.
-    Ref<UILabel> l = label("Hello"_ns);
+    Ref<UILabel> l = newLabel("Hello"_ns);
     l->sizeToFit();
     EXPECT_EQ(l->frame().size, measured("Hello"_ns, 1e7));
 }
@@ -112,7 +112,7 @@ TEST_F(LabelTest, MultiLineLabelTakesItsHeightFromTheWidthLayoutGives) {
     Ref<UIView> container = UIView::alloc()->initWithFrame(CGRectMake(0, 100, 200, 600));
     t.window->addSubview(container);
     Ref text2 = NSStr(kLong);
-    Ref<UILabel> l = label(text2);
+    Ref<UILabel> l = newLabel(text2);
     l->setNumberOfLines(0);
     l->setTranslatesAutoresizingMaskIntoConstraints(false);
     container->addSubview(l);
@@ -148,7 +148,7 @@ TEST_F(LabelTest, DrawingGoesThroughDrawTextInRectAndPaintsTheText) {
                                                    return rptr->prev()(self, L::textRectForBounds_limitedToNumberOfLines, b, n);
                                                });
     rptr = &rectHook;
-    Ref<UILabel> l = label("MMMM"_ns);
+    Ref<UILabel> l = newLabel("MMMM"_ns);
     l->setFont(UIFont::boldSystemFontOfSize(30));
     l->setTextColor(UIColor::redColor());
     l->setTextAlignment(NSTextAlignmentCenter);
@@ -189,7 +189,7 @@ TEST_F(LabelTest, BackingStoreHoldsTheTextsColumnsAndRendersAsTheWholeImage) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Ref<UILabel> l = label("Wide gap"_ns);
+        Ref<UILabel> l = newLabel("Wide gap"_ns);
         l->setFont(UIFont::systemFontOfSize(20));
         l->setTextColor(UIColor::blueColor());
         l->setTextAlignment(k.alignment);
@@ -237,7 +237,7 @@ TEST_F(LabelTest, LabelThatDrawsItsOwnWayKeepsAWholeBackingStore) {
         UIRectFill(CGRectMake(290, 0, 10, 10));  // a mark at the far right the text does not reach
     });
     ptr = &hook;
-    Ref<UILabel> l = label("Left"_ns);
+    Ref<UILabel> l = newLabel("Left"_ns);
     l->setFrame(CGRectMake(0, 0, 300, 40));
     t.window->addSubview(l);
     UIView::displayLayerTreeIfNeeded(l->layer());
@@ -302,7 +302,7 @@ TEST_F(LabelTest, MarkedForDisplayRedrawsOnlyWhatChanged) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Ref<UILabel> l = label("Some text"_ns);
+        Ref<UILabel> l = newLabel("Some text"_ns);
         l->setFont(UIFont::systemFontOfSize(20));
         l->setTextColor(UIColor::redColor());
         l->setFrame(CGRectMake(0, 0, 300, 40));
@@ -350,7 +350,7 @@ TEST_F(LabelTest, SettersThatChangeTheDrawingMarkTheLabelForDisplay) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Ref<UILabel> l = label("Some text"_ns);
+        Ref<UILabel> l = newLabel("Some text"_ns);
         l->setFont(UIFont::systemFontOfSize(20));
         l->setFrame(CGRectMake(0, 0, 300, 40));
         t.window->addSubview(l);
@@ -388,7 +388,7 @@ TEST_F(LabelTest, TheSameTextAgainAsksForNothing) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Ref<UILabel> l = label("Some text"_ns);
+        Ref<UILabel> l = newLabel("Some text"_ns);
         l->setFrame(CGRectMake(0, 0, 300, 40));
         t.window->addSubview(l);
         k.before(l.get());
@@ -412,7 +412,7 @@ TEST_F(LabelTest, LabelAnsweringItsColourItselfRedrawsAtEachMark) {
         return blue ? Ref<UIColor>(UIColor::blueColor()) : ptr->prev()(self, L::textColor);
     });
     ptr = &hook;
-    Ref<UILabel> l = label("Some text"_ns);
+    Ref<UILabel> l = newLabel("Some text"_ns);
     l->setFrame(CGRectMake(0, 0, 300, 40));
     t.window->addSubview(l);
     UIView::displayLayerTreeIfNeeded(l->layer());
@@ -453,14 +453,14 @@ TEST_F(LabelTest, TextRectangleAskedAgainFollowsEachChange) {
          wide, 1},
         {"plain text again", [](UILabel* l) { l->setText("Several words of text"_ns); }, wide, 1},
     };
-    Ref<UILabel> kept = label("Several words of text"_ns);
+    Ref<UILabel> kept = newLabel("Several words of text"_ns);
     std::vector<const Step*> applied;
     CGRect previous = CGRectNull;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         s.apply(kept.get());
         applied.push_back(&s);
-        Ref<UILabel> fresh = label("Several words of text"_ns);
+        Ref<UILabel> fresh = newLabel("Several words of text"_ns);
         for (const Step* a : applied) a->apply(fresh.get());
         CGRect expected = fresh->textRectForBounds(s.bounds, s.lines);
         for (int ask = 0; ask < 2; ++ask) EXPECT_EQ(kept->textRectForBounds(s.bounds, s.lines), expected);
@@ -583,7 +583,7 @@ protected:
 // The columns a label's backing store keeps are found from its text's layout, without drawing it:
 // the whole image they stand for is, pixel for pixel, the label's drawing into a whole bitmap.
 TEST_P(LabelInk, BackingStoreHoldsEveryPixelTheTextDraws) {
-    Ref<UILabel> l = label(""_ns);
+    Ref<UILabel> l = newLabel(""_ns);
     GetParam().setUp(l.get());
     l->setFrame(CGRectMake(0, 0, 300, 60));
     t.window->addSubview(l);

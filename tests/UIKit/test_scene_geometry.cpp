@@ -100,7 +100,7 @@ TEST_F(SceneGeometry, TheKeyboardOnShowFollowsATurn) {
     t.scene->setInterfaceOrientationValue(UIInterfaceOrientationPortrait);
 }
 
-constexpr long C = UIUserInterfaceSizeClassCompact, R = UIUserInterfaceSizeClassRegular;
+constexpr long C = UIUserInterfaceSizeClassCompact, Regular = UIUserInterfaceSizeClassRegular;
 
 struct SizeClassCase {
     const char* what;
@@ -112,16 +112,16 @@ struct SizeClassCase {
 };
 
 const SizeClassCase kSizeClasses[] = {
-    {"tablet upright", UIUserInterfaceIdiomPad, {834, 1194}, UIInterfaceOrientationPortrait, {}, R, R},
-    {"tablet on its side", UIUserInterfaceIdiomPad, {834, 1194}, UIInterfaceOrientationLandscapeLeft, {}, R, R},
-    {"tablet scene a third wide", UIUserInterfaceIdiomPad, {834, 1194}, UIInterfaceOrientationPortrait, {400, 1194}, C, R},
+    {"tablet upright", UIUserInterfaceIdiomPad, {834, 1194}, UIInterfaceOrientationPortrait, {}, Regular, Regular},
+    {"tablet on its side", UIUserInterfaceIdiomPad, {834, 1194}, UIInterfaceOrientationLandscapeLeft, {}, Regular, Regular},
+    {"tablet scene a third wide", UIUserInterfaceIdiomPad, {834, 1194}, UIInterfaceOrientationPortrait, {400, 1194}, C, Regular},
     {"tablet scene a point under the regular width", UIUserInterfaceIdiomPad, {1024, 1366}, UIInterfaceOrientationLandscapeLeft,
-     {677, 1024}, C, R},
+     {677, 1024}, C, Regular},
     {"tablet scene half the largest screen on its side", UIUserInterfaceIdiomPad, {1024, 1366}, UIInterfaceOrientationLandscapeLeft,
-     {678, 1024}, R, R},
-    {"phone upright", UIUserInterfaceIdiomPhone, {390, 844}, UIInterfaceOrientationPortrait, {}, C, R},
+     {678, 1024}, Regular, Regular},
+    {"phone upright", UIUserInterfaceIdiomPhone, {390, 844}, UIInterfaceOrientationPortrait, {}, C, Regular},
     {"phone on its side", UIUserInterfaceIdiomPhone, {390, 844}, UIInterfaceOrientationLandscapeRight, {}, C, C},
-    {"large phone on its side", UIUserInterfaceIdiomPhone, {430, 932}, UIInterfaceOrientationLandscapeRight, {}, R, C},
+    {"large phone on its side", UIUserInterfaceIdiomPhone, {430, 932}, UIInterfaceOrientationLandscapeRight, {}, Regular, C},
     {"phone scene wider than high", UIUserInterfaceIdiomPhone, {390, 844}, UIInterfaceOrientationPortrait, {600, 400}, C, C},
 };
 

@@ -20,7 +20,7 @@ constexpr CGSize kCanvas = {180, 70};
 constexpr CGPoint kOrigin = {10, 8};
 
 // The pixels of the text drawn by the engine on a clear canvas, one word a pixel.
-std::vector<uint32_t> drawn(NSAttributedString* text, const CTTextLayoutParams& params) {
+std::vector<uint32_t> reuseDrawn(NSAttributedString* text, const CTTextLayoutParams& params) {
     UIGraphicsBeginImageContextWithOptions(kCanvas, false, 1);
     CTTextDraw(UIGraphicsGetCurrentContext(), text, kOrigin, params);
     Ref<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
@@ -113,14 +113,14 @@ TEST_P(TextLayoutReuse, AChangedSettingDrawsAnew) {
     const Change& c = GetParam();
     Ref<NSMutableDictionary> baseRun = baseAttributes();
     Ref<NSAttributedString> base = textWith(baseRun);
-    std::vector<uint32_t> before = drawn(base, baseParams());
-    EXPECT_EQ(drawn(base, baseParams()), before) << "the same text drawn again";
+    std::vector<uint32_t> before = reuseDrawn(base, baseParams());
+    EXPECT_EQ(reuseDrawn(base, baseParams()), before) << "the same text drawn again";
 
     Ref<NSMutableDictionary> attributes = baseAttributes();
     CTTextLayoutParams params = baseParams();
     c.apply(attributes, params);
     Ref<NSAttributedString> changed = textWith(attributes);
-    std::vector<uint32_t> after = drawn(changed, params);
+    std::vector<uint32_t> after = reuseDrawn(changed, params);
     EXPECT_NE(after, before) << c.what << " is drawn";
     // Equal values in new objects draw what the changed text drew, and the first text still draws
     // as it did.
@@ -128,8 +128,8 @@ TEST_P(TextLayoutReuse, AChangedSettingDrawsAnew) {
     CTTextLayoutParams againParams = baseParams();
     c.apply(again, againParams);
     Ref<NSAttributedString> changedAgain = textWith(again);
-    EXPECT_EQ(drawn(changedAgain, againParams), after);
-    EXPECT_EQ(drawn(base, baseParams()), before);
+    EXPECT_EQ(reuseDrawn(changedAgain, againParams), after);
+    EXPECT_EQ(reuseDrawn(base, baseParams()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TextLayoutReuse, ::testing::ValuesIn(kChanges), test_support::NameFromWhat());
@@ -176,7 +176,7 @@ TEST(TextLayoutReuse, CuttingTheLastLineDrawsAnewOnlyWhereLinesAreDropped) {
         const CTTextLayoutParams& first = c.cutFirst ? cut : plain;
         const CTTextLayoutParams& second = c.cutFirst ? plain : cut;
         CTTextMetrics firstMetrics = CTTextMeasure(text, first);
-        std::vector<uint32_t> firstPixels = drawn(text, first), secondPixels = drawn(text, second);
+        std::vector<uint32_t> firstPixels = reuseDrawn(text, first), secondPixels = reuseDrawn(text, second);
         CTTextMetrics secondMetrics = CTTextMeasure(text, second);
         EXPECT_EQ(firstMetrics.truncated, c.dropsLines);
         EXPECT_EQ(secondMetrics.truncated, c.dropsLines);
@@ -251,7 +251,7 @@ TEST_P(ShapedOnce, DrawsAsTheTextLaidOutAnew) {
 
     CTTextEngineSetKeepsLayouts(false);
     CTTextMetrics fresh = CTTextMeasure(text, params);
-    std::vector<uint32_t> freshPixels = drawn(text, params);
+    std::vector<uint32_t> freshPixels = reuseDrawn(text, params);
     CTTextEngineSetKeepsLayouts(true);
     // Measured unbounded first, as a label's intrinsic size is, then at the width.
     CTTextLayoutParams unbounded;
@@ -262,7 +262,7 @@ TEST_P(ShapedOnce, DrawsAsTheTextLaidOutAnew) {
     EXPECT_EQ(kept.firstBaseline, fresh.firstBaseline);
     EXPECT_EQ(kept.lineCount, fresh.lineCount);
     EXPECT_EQ(kept.truncated, fresh.truncated);
-    EXPECT_EQ(drawn(text, params), freshPixels);
+    EXPECT_EQ(reuseDrawn(text, params), freshPixels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ShapedOnce, ::testing::ValuesIn(kWidthCases), test_support::NameFromWhat());
@@ -295,11 +295,11 @@ TEST(TextLayoutReuse, TheDefaultFontCountsOnlyWhereTheTextLeansOnIt) {
         drawing.defaultFont = small.get();
         CTTextEngineSetKeepsLayouts(false);
         CTTextMetrics fresh = CTTextMeasure(text, drawing);
-        std::vector<uint32_t> freshPixels = drawn(text, drawing);
+        std::vector<uint32_t> freshPixels = reuseDrawn(text, drawing);
         CTTextEngineSetKeepsLayouts(true);
         CTTextMeasure(text, measured);
         EXPECT_EQ(CTTextMeasure(text, drawing).size, fresh.size);
-        EXPECT_EQ(drawn(text, drawing), freshPixels);
+        EXPECT_EQ(reuseDrawn(text, drawing), freshPixels);
     }
 }
 

@@ -28,10 +28,10 @@ using dump_test::ScratchFolder;
 using Item = UIViewController_UITabBarControllerItem;
 
 // A key window of a connected scene showing `root`.
-struct Screen {
+struct DumpsScreen {
     Ref<UIWindowScene> scene = UIWindowScene::makeConnectedScene();
     Ref<UIWindow> window;
-    explicit Screen(const Ref<UIViewController>& root) {
+    explicit DumpsScreen(const Ref<UIViewController>& root) {
         window = objc::ref_cast<UIWindow>(
             objc::init(UIWindow::alloc(), UIWindow::sel::initWithWindowScene, static_cast<NSObject*>(scene.get())));
         window->setFrame(CGRectMake(0, 0, 390, 844));
@@ -39,7 +39,7 @@ struct Screen {
         window->makeKeyAndVisible();
         window->layoutIfNeeded();
     }
-    ~Screen() {
+    ~DumpsScreen() {
         window->setHidden(true);
         window->setRootViewController(nil);
         UIApplication::sharedApplication()->disconnectScene(scene);  // the application lets it go
@@ -101,7 +101,7 @@ TEST(BarFixtureDumps, NavigationControllerTwoScreensDeep) {
     UINavigationBar* bar = nav->navigationBar();
     bar->setStandardAppearance(custom);
     bar->setScrollEdgeAppearance(unchanged);
-    Screen screen(nav);
+    DumpsScreen screen(nav);
     Ref<UINavigationItem> rootItem = root->navigationItem(), detailItem = detail->navigationItem();
     Ref<UINavigationBarAppearance> held = bar->standardAppearance();  // the bar holds a copy of what it is given
     ASSERT_NE(held.get(), custom.get());
@@ -169,7 +169,7 @@ TEST(BarFixtureDumps, TabControllerOfThreeTabsWithACustomAppearance) {
     UITabBarItemAppearance* stacked = appearance->stackedLayoutAppearance();
     stacked->selected()->setIconColor(UIColor::systemPinkColor());
     controller->tabBar()->setStandardAppearance(appearance);
-    Screen screen(controller);
+    DumpsScreen screen(controller);
     Ref<UITabBarAppearance> held = controller->tabBar()->standardAppearance();  // a copy, with copies of its layouts
 
     std::string out = dumpAndRead(
@@ -227,7 +227,7 @@ TEST(BarFixtureDumps, Toolbar) {
     empty->setStandardAppearance(tinted);
     controller->view()->addSubview(toolbar);
     controller->view()->addSubview(empty);
-    Screen screen(controller);
+    DumpsScreen screen(controller);
     Ref<UIToolbarAppearance> held = empty->standardAppearance();
 
     std::string out = dumpAndRead({{"toolbar", toolbar.get()}, {"empty", empty.get()}, {"left", left.get()}, {"space", space.get()},

@@ -138,7 +138,7 @@ Ref<UITextField> makeField(Class cls, CGRect frame = CGRectMake(0, 0, 200, 40)) 
     return objc::ref_cast<UITextField>(objc::send(objc::allocInstance(cls), UIView::sel::initWithFrame, frame));
 }
 
-Ref<UIImage> solid(uint8_t r, uint8_t g, uint8_t b) {
+Ref<UIImage> encodersSolid(uint8_t r, uint8_t g, uint8_t b) {
     std::vector<uint8_t> rgba;
     for (int i = 0; i < 4; ++i) rgba.insert(rgba.end(), {r, g, b, 255});
     Ref image = CGImageCreateWithRGBA8(2, 2, rgba.data(), true);
@@ -324,7 +324,7 @@ TEST(ControlEncoders, ButtonValuesFollowItsContent) {
     objc::send(button.get(), UIButton::sel::setAttributedTitle_forState, styled.get(), (unsigned long)UIControlStateNormal);
     EXPECT_EQ(decodedText(value(button.get(), "kztCurrentAttributedTitleEncodedString")), "Styled");
 
-    button->setImage(solid(255, 0, 0), UIControlStateNormal);
+    button->setImage(encodersSolid(255, 0, 0), UIControlStateNormal);
     EXPECT_TRUE(same(value(button.get(), "kztButtonSystemImageView"), button->imageView()));
 
     Ref<UIMenu> menu = UIMenu::menu("M"_ns, NSArray::array());
@@ -370,14 +370,14 @@ TEST(ControlEncoders, SliderStepperAndPageControlValues) {
     EXPECT_TRUE(same(value(slider.get(), "kztTrackColor"), red)) << "the first colour of the list";
     EXPECT_EQ(text(value(slider.get(), "kztTrackIsArtworkBased")), "0");
     EXPECT_EQ(text(value(slider.get(), "kztThumbIsArtworkBased")), "0");
-    slider->setThumbImage(solid(0, 0, 255), UIControlStateNormal);
+    slider->setThumbImage(encodersSolid(0, 0, 255), UIControlStateNormal);
     EXPECT_EQ(text(value(slider.get(), "kztThumbIsArtworkBased")), "1");
 
     Ref<UIStepper> stepper = make<UIStepper>();
     EXPECT_FALSE(value(stepper.get(), "kztIncrementImagesEncodedString"));
     EXPECT_FALSE(value(stepper.get(), "kztDecrementImagesEncodedString"));
     EXPECT_FALSE(value(stepper.get(), "kztBackgroundImagesEncodedString"));
-    stepper->setIncrementImage(solid(0, 255, 0), UIControlStateNormal);
+    stepper->setIncrementImage(encodersSolid(0, 255, 0), UIControlStateNormal);
     std::string encoded = text(value(stepper.get(), "kztIncrementImagesEncodedString"));
     nlohmann::json records = nlohmann::json::parse(encoded, nullptr, false);
     ASSERT_TRUE(records.is_array()) << encoded;
@@ -584,7 +584,7 @@ TEST_P(MenuElementRegistration, EveryInitialiserRegistersTheElementOnce) {
 INSTANTIATE_TEST_SUITE_P(Table, MenuElementRegistration, ::testing::ValuesIn(kElementCases), test_support::NameFromWhat());
 
 TEST(MenuElementEncoders, AMenuListsItsChildrenByIdentifier) {
-    Ref<UIAction> a = UIAction::action("First"_ns, "sub"_ns, solid(1, 2, 3), "first.id"_ns, "Discover"_ns, 1, 1, [](UIAction*) {});
+    Ref<UIAction> a = UIAction::action("First"_ns, "sub"_ns, encodersSolid(1, 2, 3), "first.id"_ns, "Discover"_ns, 1, 1, [](UIAction*) {});
     Ref<UIAction> b = UIAction::action("Second"_ns, nil, nil, [](UIAction*) {});
     Ref<UIMenu> menu = UIMenu::menu("Menu"_ns, nil, nil, "menu.id"_ns, 1, NSArray::of(a, b));
     Ref<NSArray> children = objc::dyn<NSArray>(value(menu.get(), "kztMenuChildren"));
@@ -636,9 +636,9 @@ void post(NSString* name) { NSNotificationCenter::defaultCenter()->postNotificat
 
 TEST(ImageViewFreeze, ACaptureShowsTheLastFrameAndTheAnimationResumesAfterwards) {
     Ref<UIImageView> view = make<UIImageView>(CGRectMake(0, 0, 2, 2));
-    Ref<UIImage> d = solid(0, 0, 0);
+    Ref<UIImage> d = encodersSolid(0, 0, 0);
     view->setImage(d);
-    Ref<NSArray> frames = NSArray::of(solid(255, 0, 0), solid(0, 255, 0), solid(0, 0, 255));
+    Ref<NSArray> frames = NSArray::of(encodersSolid(255, 0, 0), encodersSolid(0, 255, 0), encodersSolid(0, 0, 255));
     objc::send(view.get(), UIImageView::sel::setAnimationImages, frames.get());
     view->startAnimating();
     ASSERT_TRUE(view->isAnimating());
@@ -667,9 +667,9 @@ TEST(ImageViewFreeze, ACaptureShowsTheLastFrameAndTheAnimationResumesAfterwards)
 
 TEST(ImageViewFreeze, AViewThatDoesNotAnimateIsLeftAlone) {
     Ref<UIImageView> view = make<UIImageView>(CGRectMake(0, 0, 2, 2));
-    Ref<UIImage> d = solid(0, 0, 0);
+    Ref<UIImage> d = encodersSolid(0, 0, 0);
     view->setImage(d);
-    Ref<NSArray> frames = NSArray::of(solid(255, 0, 0));
+    Ref<NSArray> frames = NSArray::of(encodersSolid(255, 0, 0));
     objc::send(view.get(), UIImageView::sel::setAnimationImages, frames.get());
     post(KZTPreCaptureNotification);
     EXPECT_TRUE(same(view->image(), d));
@@ -682,7 +682,7 @@ TEST(ImageViewFreeze, AViewThatDoesNotAnimateIsLeftAlone) {
 TEST(ImageViewEncoder, RenderingModeOnlyWithAnImageAndEveryInitialiserRegisters) {
     Ref<UIImageView> empty = make<UIImageView>();
     EXPECT_FALSE(value(empty.get(), "kztImageRenderingMode"));
-    Ref<UIImage> plainImage = solid(1, 1, 1), otherImage = solid(2, 2, 2);
+    Ref<UIImage> plainImage = encodersSolid(1, 1, 1), otherImage = encodersSolid(2, 2, 2);
     Ref<UIImage> templateImage = plainImage->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate);
     Ref<UIImageView> templ = objc::init(UIImageView::alloc(), UIImageView::sel::initWithImage, templateImage.get());
     EXPECT_EQ(text(value(templ.get(), "kztImageRenderingMode")), std::to_string(long(UIImageRenderingModeAlwaysTemplate)));
@@ -718,7 +718,7 @@ TEST(SearchFieldEncoder, TokensWithTextBecomeRecordsInOrder) {
     EXPECT_FALSE(value(field.get(), "kztSearchTextFieldTokenBackgroundColor"));
     field->insertToken(UISearchToken::token(nil, nil), 0);
     EXPECT_FALSE(value(field.get(), "kztSearchTextFieldTokens"));  // no token with text
-    field->insertToken(UISearchToken::token(solid(9, 9, 9), "first"_ns), 1);
+    field->insertToken(UISearchToken::token(encodersSolid(9, 9, 9), "first"_ns), 1);
     field->insertToken(UISearchToken::token(nil, "second"_ns), 2);
     field->setTokenBackgroundColor(UIColor::blueColor());
     Ref<NSArray> records = objc::dyn<NSArray>(value(field.get(), "kztSearchTextFieldTokens"));

@@ -35,7 +35,7 @@ Ref<UIImage> quarteredImage() {
     return image;
 }
 
-uint32_t pixelOf(UIImage* image, size_t x, size_t y) {
+uint32_t helpersPixelOf(UIImage* image, size_t x, size_t y) {
     Ref<CGImage> bitmap = image->CGImage();
     return bitmap->pixel(x, y);
 }
@@ -70,8 +70,8 @@ TEST_P(ImageCrop, CutsTheBitmap) {
     EXPECT_EQ(crop->scale(), 1);
     EXPECT_EQ(crop->size().width, c.width);
     EXPECT_EQ(crop->size().height, c.height);
-    EXPECT_EQ(pixelOf(crop, 0, 0), c.topLeft);
-    EXPECT_EQ(pixelOf(crop, c.width - 1, c.height - 1), c.bottomRight);
+    EXPECT_EQ(helpersPixelOf(crop, 0, 0), c.topLeft);
+    EXPECT_EQ(helpersPixelOf(crop, c.width - 1, c.height - 1), c.bottomRight);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ImageCrop, ::testing::ValuesIn(kCropCases), test_support::NameFromWhat());
@@ -122,10 +122,10 @@ TEST(ImageHelpers, ScreenshotDrawsTheWindowsOnScreenAtOnePixelPerPoint) {
     EXPECT_EQ(shot->scale(), 1);
     EXPECT_EQ(shot->size().width, screen.size.width);
     EXPECT_EQ(shot->size().height, screen.size.height);
-    EXPECT_EQ(pixelOf(shot, 10, 10), 0xFFFFFFFFu);  // the fixture window, not the red ones
-    EXPECT_EQ(pixelOf(shot, 40, 55), kGreen);        // the small window at its frame
-    EXPECT_EQ(pixelOf(shot, 70, 90), 0xFFFFFFFFu);   // beside it: not stretched over the screen
-    EXPECT_NE(pixelOf(shot, 300, 700), kRed);        // neither the hidden nor the keyboard's window
+    EXPECT_EQ(helpersPixelOf(shot, 10, 10), 0xFFFFFFFFu);  // the fixture window, not the red ones
+    EXPECT_EQ(helpersPixelOf(shot, 40, 55), kGreen);        // the small window at its frame
+    EXPECT_EQ(helpersPixelOf(shot, 70, 90), 0xFFFFFFFFu);   // beside it: not stretched over the screen
+    EXPECT_NE(helpersPixelOf(shot, 300, 700), kRed);        // neither the hidden nor the keyboard's window
 
     small->setHidden(true);
     keyboard->setHidden(true);

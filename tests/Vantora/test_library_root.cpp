@@ -28,7 +28,7 @@ bool isFolder(const std::string& path) {
     return NSFileManager::defaultManager()->fileExistsAtPath(NSStr(path), &folder) && folder;
 }
 
-Ref<UIImage> smallImage() {
+Ref<UIImage> rootSmallImage() {
     UIGraphicsBeginImageContextWithOptions(CGSizeMake(4, 3), false, 1);
     Ref<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
@@ -152,7 +152,7 @@ TEST(LibraryRoot, ScreenshotOnlyNeedsMarqueeDir) {
 TEST(LibraryRoot, ScreenshotsOfOneNameAreNumbered) {
     ScratchFolder shots;
     RootScope scope({.screenshotDirectory = shots.path.c_str()});
-    Ref<UIImage> image = smallImage();
+    Ref<UIImage> image = rootSmallImage();
     Ref<UITraitCollection> light = UITraitCollection::traitCollectionWithUserInterfaceStyle(UIUserInterfaceStyleLight);
     Ref<NSURL> first = scope.root->dumpScreenshot(image, "Home"_ns, 1, light);
     Ref<NSURL> second = scope.root->dumpScreenshot(image, "Home"_ns, "iPad13,18"_ns, 1, light);

@@ -43,11 +43,11 @@ Class tableSourceClass(unsigned answers) {
     return cls;
 }
 
-struct TableScreen {
+struct GeometryTableScreen {
     UIKitTesting::TestWindow tw = UIKitTesting::makeWindow();
     Ref<UITableView> table;
     Ref<NSObject> source;
-    TableScreen(long style, unsigned answers, bool delegate = true) {
+    GeometryTableScreen(long style, unsigned answers, bool delegate = true) {
         table = UITableView::make(CGRectMake(0, 0, 375, 600), style);
         table->registerClassForCellReuseIdentifier(UITableViewCell::class_(), "cell"_ns);
         source = objc::ref_cast<NSObject>(objc::allocInstance(tableSourceClass(answers)));
@@ -56,7 +56,7 @@ struct TableScreen {
         tw.window->addSubview(table);
         tw.window->layoutIfNeeded();
     }
-    ~TableScreen() { UIKitTesting::reset(); }
+    ~GeometryTableScreen() { UIKitTesting::reset(); }
     double pinned() { return objc::send(table.get(), UIScrollView_Listable::sel::maxPinnedHeaderHeight); }
 };
 
@@ -85,7 +85,7 @@ class TablePinnedHeader : public ::testing::TestWithParam<PinnedCase> {};
 
 TEST_P(TablePinnedHeader, IsTheTallestHeaderAPlainTableCanPin) {
     const PinnedCase& c = GetParam();
-    TableScreen s(c.style, c.answers, c.delegate);
+    GeometryTableScreen s(c.style, c.answers, c.delegate);
     objc::send(s.table.get(), T::setSectionHeaderHeight, c.fixed);
     objc::send(s.table.get(), T::setEstimatedSectionHeaderHeight, c.estimated);
     EXPECT_EQ(s.pinned(), c.expected);
@@ -94,7 +94,7 @@ TEST_P(TablePinnedHeader, IsTheTallestHeaderAPlainTableCanPin) {
 INSTANTIATE_TEST_SUITE_P(Table, TablePinnedHeader, ::testing::ValuesIn(kPinnedCases), test_support::NameFromWhat());
 
 TEST(TableGeometry, TheHeaderViewComesFirstAndRowsGoToTheTop) {
-    TableScreen s(UITableViewStylePlain, 0);
+    GeometryTableScreen s(UITableViewStylePlain, 0);
     EXPECT_TRUE(s.table->conformsToProtocol(UIScrollView_Listable::listableProtocol()));
     EXPECT_TRUE(s.table->conformsToProtocol(UIScrollView_Listable::pinnableProtocol()));
     EXPECT_TRUE(s.table->conformsToProtocol(UIScrollView_Listable::scrollableProtocol()));

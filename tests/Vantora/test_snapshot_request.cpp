@@ -17,7 +17,7 @@
 namespace {
 
 // The object of a JSON text; nil for the text "nil".
-Ref<objc_object> parse(const std::string& json) {
+Ref<objc_object> requestParse(const std::string& json) {
     if (json == "nil") return nil;
     Ref<objc_object> value = NSJSONSerialization::JSONObjectWithData(NSData::dataWithString(json), 0);
     EXPECT_TRUE(value) << json;
@@ -83,7 +83,7 @@ class SnapshotRequestWriteBack : public ::testing::TestWithParam<WriteBackCase> 
 
 TEST_P(SnapshotRequestWriteBack, WritesTheRequestBack) {
     const WriteBackCase& c = GetParam();
-    Ref<objc_object> payload = parse(c.payload);
+    Ref<objc_object> payload = requestParse(c.payload);
     Ref<VantoraSnapshotInfo> info = VantoraSnapshotInfo::infoWithPayload(payload);
     ASSERT_TRUE(info);
     Ref<NSDictionary> written = info->dictionary();
@@ -113,7 +113,7 @@ TEST(SnapshotRequest, DefaultRequestHasFullScreenshotsAndNothingElse) {
 // An element that is not a valid selector keeps its place, so that the regions of a reply line up
 // with the runner's list.
 TEST(SnapshotRequest, InvalidSelectorsKeepTheirPlaceInTheList) {
-    Ref<objc_object> payload = parse(R"({"selectorsToFindRegionsFor": [
+    Ref<objc_object> payload = requestParse(R"({"selectorsToFindRegionsFor": [
         {"selector": "a", "type": "accessibility-identifier"}, {"selector": "b", "type": "css"}, 7,
         {"selector": "{{1, 2}, {3, 4}}", "type": "region"}]})");
     Ref<VantoraSnapshotInfo> info = VantoraSnapshotInfo::infoWithPayload(payload);
@@ -166,7 +166,7 @@ class SnapshotRequestDevices : public ::testing::TestWithParam<DeviceCase> {};
 
 TEST_P(SnapshotRequestDevices, NamesTheDevice) {
     const DeviceCase& c = GetParam();
-    Ref<objc_object> entry = parse(c.entry);
+    Ref<objc_object> entry = requestParse(c.entry);
     Ref<VantoraDeviceInfo> device = VantoraDeviceInfo::deviceInfoWith(objc::dyn<NSDictionary>(entry.get()));
     ASSERT_TRUE(device);
     Ref<NSString> name = device->name();

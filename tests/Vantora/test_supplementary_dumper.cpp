@@ -297,7 +297,7 @@ Ref<NSDictionary> parseJSON(const char* text) {
     return Ref<NSDictionary>(objc::dyn<NSDictionary>(o.get()));
 }
 
-std::string sortedJSON(const Ref<objc_object>& value) {
+std::string dumperSortedJSON(const Ref<objc_object>& value) {
     return value ? NSJSONSerialization::stringWithJSONObject(value, NSJSONWritingSortedKeys) : "nil";
 }
 
@@ -308,7 +308,7 @@ TEST(SupplementaryMerge, TheAnswersChildrenComeFirstAndTheLibrarysPropertiesFoll
     Ref<NSDictionary> supplementary = parseJSON(R"({"className":"UIView","instanceProperties":["kzt"],"subclasses":[
         {"className":"UIButton","instanceProperties":["kztButton"],"subclasses":[]},
         {"className":"UILabel","instanceProperties":["kztLabel"],"subclasses":[]}]})");
-    EXPECT_EQ(sortedJSON(mergeSubclassInfo(answer, supplementary)),
+    EXPECT_EQ(dumperSortedJSON(mergeSubclassInfo(answer, supplementary)),
               R"({"className":"UIView","instanceProperties":["svc","kzt"],"subclasses":[)"
               R"({"className":"UILabel","instanceProperties":["svcLabel","kztLabel"],"subclasses":[]},)"
               R"({"className":"UIImageView","extra":3,"instanceProperties":[],"subclasses":[]},)"
@@ -328,8 +328,8 @@ TEST(SupplementaryMerge, KeepsTheAnswersOtherKeysAndServesOneMerge) {
         {"className":"Ignored","instanceProperties":[],"subclasses":[]}]})");
     Ref<NSDictionary> merged = dumper()->mergeSupplementaryWith(answer);
     ASSERT_TRUE(merged);
-    EXPECT_EQ(sortedJSON(merged->valueForKeyString("metadata")), R"({"m":1})");
-    EXPECT_EQ(sortedJSON(merged->valueForKeyString("topLevelGroups")), R"({"g":{}})");
+    EXPECT_EQ(dumperSortedJSON(merged->valueForKeyString("metadata")), R"({"m":1})");
+    EXPECT_EQ(dumperSortedJSON(merged->valueForKeyString("topLevelGroups")), R"({"g":{}})");
     auto* tree = merged->get<NSArray>("classInformation"_ns);
     ASSERT_EQ(tree->count(), 1u);
     auto* children = tree->at<NSDictionary>(0)->get<NSArray>("subclasses"_ns);
@@ -338,8 +338,8 @@ TEST(SupplementaryMerge, KeepsTheAnswersOtherKeysAndServesOneMerge) {
     EXPECT_FALSE(dumper()->supplementary());
     // A second merge without a new dump has nothing to add.
     Ref<NSDictionary> again = dumper()->mergeSupplementaryWith(answer);
-    EXPECT_EQ(sortedJSON(again->get<NSArray>("classInformation"_ns)->firstObject()),
-              sortedJSON(answer->get<NSArray>("classInformation"_ns)->firstObject()));
+    EXPECT_EQ(dumperSortedJSON(again->get<NSArray>("classInformation"_ns)->firstObject()),
+              dumperSortedJSON(answer->get<NSArray>("classInformation"_ns)->firstObject()));
     // Without an answer (a view-hierarchy dump that failed early) there is nothing to merge into.
     EXPECT_FALSE(dumper()->mergeSupplementaryWith(nullptr));
     EXPECT_FALSE(dumper()->mergeSupplementaryWith(parseJSON(R"({"classInformation":[]})")));

@@ -30,7 +30,7 @@ Ref<UIImage> solidImage(size_t pixels) {
     return UIImage::imageWithCGImage(image, 2);
 }
 
-nlohmann::json parseJSON(const Ref<NSString>& text) { return nlohmann::json::parse(text ? text->utf8() : "", nullptr, false); }
+nlohmann::json encodersParseJSON(const Ref<NSString>& text) { return nlohmann::json::parse(text ? text->utf8() : "", nullptr, false); }
 
 // Whether any pixel of the context has been painted.
 bool anyPixelPainted(CGContextRef c) {
@@ -158,7 +158,7 @@ TEST(NSAttributedStringKZT, SymbolAttachmentOrNoneArchivesTheStringItself) {
 TEST(NSAttributedStringKZT, EncodedStringFromAttributedString) {
     EXPECT_EQ(kzt_encodedStringFromAttributedString(nil)->utf8(), "[]");
     Ref<NSAttributedString> text = NSAttributedString::attributedString("Hi"_ns);
-    nlohmann::json j = parseJSON(kzt_encodedStringFromAttributedString(text));
+    nlohmann::json j = encodersParseJSON(kzt_encodedStringFromAttributedString(text));
     ASSERT_TRUE(j.is_array() && j.size() == 1) << j.dump();
     EXPECT_EQ(j[0], kzt_base64EncodedString(text)->utf8());
 }
@@ -179,7 +179,7 @@ TEST(NSAttributedStringKZT, TextAttributesPerState) {
         {NSNumber::numberWithInteger(0), normal.get()},
         {NSNumber::numberWithInteger(4), selected.get()},
     });
-    nlohmann::json j = parseJSON(kzt_encodedStringFromTextAttributesForState(perState));
+    nlohmann::json j = encodersParseJSON(kzt_encodedStringFromTextAttributesForState(perState));
     ASSERT_TRUE(j.is_array() && j.size() == 2) << j.dump();
     EXPECT_EQ(j[0]["state"], "0");
     EXPECT_EQ(j[1]["state"], "4");
@@ -272,7 +272,7 @@ TEST(TextDrawingHooks, EveryDrawingMessageIsRecorded) {
 
         Ref<NSArray> sequence = KZTDrawingRecorder::drawingSequenceDescription();
         ASSERT_EQ(sequence->count(), 1u);
-        nlohmann::json drawing = parseJSON(kzt_encodedStringFromJSONObject(sequence->firstObject()));
+        nlohmann::json drawing = encodersParseJSON(kzt_encodedStringFromJSONObject(sequence->firstObject()));
         EXPECT_TRUE(drawing["path"].is_null());
         const nlohmann::json& t = drawing["text"];
         EXPECT_EQ(t["name"], "kztTextDrawing");
@@ -299,7 +299,7 @@ TEST(TextDrawingHooks, NullKernIsRecordedAsZeroAndDrawnAsGiven) {
 
     Ref<NSArray> sequence = KZTDrawingRecorder::drawingSequenceDescription();
     ASSERT_EQ(sequence->count(), 1u);
-    nlohmann::json drawing = parseJSON(kzt_encodedStringFromJSONObject(sequence->firstObject()));
+    nlohmann::json drawing = encodersParseJSON(kzt_encodedStringFromJSONObject(sequence->firstObject()));
     nlohmann::json archives = nlohmann::json::parse(drawing["text"]["text"].get<std::string>());
     nlohmann::json archive = testsupport::readKeyedArchive(archives[0].get<std::string>());
     EXPECT_EQ(archive["root"]["NSAttributes"]["entries"]["NSKern"], 0) << archive.dump();

@@ -27,7 +27,7 @@ OBJC_IMPLEMENTATION(KZTFreezerVideoView) {
 
 namespace {
 
-constexpr double kWait = 30;
+constexpr double kFreezerWait = 30;
 
 Ref<NSURL> clip() { return NSURL::fileURLWithPath(std::string(VANTORA_CLIPS_DIR) + "/big_buck_bunny_240p_1mb.mp4"); }
 
@@ -35,7 +35,7 @@ double seconds(AVPlayer* p) { return CMTimeGetSeconds(p->currentTime()); }
 
 template <class T>
 T await(Task<T> task) {
-    EXPECT_TRUE(objc::runloop::runUntil([&] { return task.isDone(); }, kWait));
+    EXPECT_TRUE(objc::runloop::runUntil([&] { return task.isDone(); }, kFreezerWait));
     return task.result();
 }
 
@@ -56,7 +56,7 @@ protected:
     }
     static Ref<AVPlayer> loaded() {
         Ref<AVPlayer> p = AVPlayer::playerWithURL(clip());
-        EXPECT_TRUE(objc::runloop::runUntil([&] { return p->currentItem()->status() == AVPlayerItemStatusReadyToPlay; }, kWait));
+        EXPECT_TRUE(objc::runloop::runUntil([&] { return p->currentItem()->status() == AVPlayerItemStatusReadyToPlay; }, kFreezerWait));
         return p;
     }
     // A player playing from `at` seconds at the rate.
@@ -258,7 +258,7 @@ TEST_F(VideoFreezerTest, AFailedCaptureStillResumesEveryVideo) {
         throw std::runtime_error("the drawing failed");
         co_return true;
     });
-    ASSERT_TRUE(objc::runloop::runUntil([&] { return t.isDone(); }, kWait));
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return t.isDone(); }, kFreezerWait));
     EXPECT_THROW(t.result(), std::runtime_error);
     EXPECT_EQ(during, 0);
     EXPECT_EQ(p->timeControlStatus(), AVPlayerTimeControlStatusPlaying);

@@ -15,14 +15,14 @@
 
 namespace {
 
-struct PageCase {
+struct TextPageCase {
     const char* what;
     const char* html;
     int lines;         // lines of text the page sets, one under the other
     double lineSize;   // the font size of those lines (points): no line is shorter
 };
 
-const PageCase kPages[] = {
+const TextPageCase kTextPages[] = {
     {"serif lines broken by hand", "<p>one<br>two<br>three<br>four</p>", 4, 16},
     {"large bold monospace", "<div style='font:bold 30px monospace'>wide<br>and<br>heavy</div>", 3, 30},
     {"small italic sans serif with tall lines",
@@ -63,16 +63,16 @@ double laidOutHeight(webkit::HTMLDocument& page, double width = kWidth) {
     return page.contentSize().height;
 }
 
-class PageText : public ::testing::TestWithParam<PageCase> {};
+class PageText : public ::testing::TestWithParam<TextPageCase> {};
 
 TEST_P(PageText, IsSetTheSameWhateverWasDrawnBefore) {
-    const PageCase& c = GetParam();
+    const TextPageCase& c = GetParam();
     webkit::HTMLDocument first(c.html, nullptr, nullptr);
     double height = laidOutHeight(first);
     EXPECT_GE(height, c.lines * c.lineSize) << "its lines one under the other, none on top of another";
     Ref<CGImage> pixels = draw(first, height, 1);
     // Every page, this one too, drawn at the screen scales the engine meets; then the page anew.
-    for (const PageCase& other : kPages)
+    for (const TextPageCase& other : kTextPages)
         for (double scale : {2.0, 3.0, 1.5}) {
             SCOPED_TRACE(std::string(other.what) + " drawn at " + std::to_string(scale));
             webkit::HTMLDocument before(other.html, nullptr, nullptr);
@@ -84,12 +84,12 @@ TEST_P(PageText, IsSetTheSameWhateverWasDrawnBefore) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PageText, ::testing::ValuesIn(kPages), test_support::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Table, PageText, ::testing::ValuesIn(kTextPages), test_support::NameFromWhat());
 
 // A page drawn, then laid out again at other widths (a window resized), sets its lines as a page
 // laid out at those widths before anything was drawn does.
 TEST(PageText, APageLaidOutAgainAfterItWasDrawnKeepsItsLines) {
-    const char* html = kPages[3].html;
+    const char* html = kTextPages[3].html;
     const double widths[] = {200, 500, kWidth};
     std::vector<double> expected;
     for (double width : widths) {

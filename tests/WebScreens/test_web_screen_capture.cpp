@@ -109,7 +109,7 @@ std::vector<ArchiveLine> archiveLines(const std::string& listing) {
     return lines;
 }
 
-std::string id(WKWebView* web) { return NSString::stringWithFormat("%p", static_cast<void*>(web))->utf8(); }
+std::string webId(WKWebView* web) { return NSString::stringWithFormat("%p", static_cast<void*>(web))->utf8(); }
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -160,8 +160,8 @@ TEST_F(WebScreenCapture, TwoWebScreensPackTwoArchivesNamedByTheirViews) {
         byView[l.view] = l;
     }
     EXPECT_NE(lines[0].name, lines[1].name);
-    EXPECT_TRUE(endsWith(byView[id(left->webView())].page, "/no_scroll.html")) << listing;
-    EXPECT_TRUE(endsWith(byView[id(right->webView())].page, "/loading_animation.html")) << listing;
+    EXPECT_TRUE(endsWith(byView[webId(left->webView())].page, "/no_scroll.html")) << listing;
+    EXPECT_TRUE(endsWith(byView[webId(right->webView())].page, "/loading_animation.html")) << listing;
 }
 
 TEST_F(WebScreenCapture, AWebScreenWithNoPageLeavesThePackageWithoutAnArchive) {
@@ -173,7 +173,7 @@ TEST_F(WebScreenCapture, AWebScreenWithNoPageLeavesThePackageWithoutAnArchive) {
     ASSERT_FALSE(package.empty());
     std::string listing = read(package);
     auto* web = objc::dyn<WKWebView>(screen->view());
-    EXPECT_NE(listing.find(id(web) + " None missing"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(webId(web) + " None missing"), std::string::npos) << listing;
     EXPECT_NE(listing.find("archives 0"), std::string::npos) << listing;
 }
 

@@ -21,7 +21,7 @@ using namespace test_support;
 
 namespace {
 
-const char* kDevice = "iPhone SE (3rd generation)";
+const char* kPairsDevice = "iPhone SE (3rd generation)";
 constexpr const char* kFirstItem = "KZT_WEB_FIRST_OPENING_ITEM";  // the menu item the child opens first
 constexpr const char* kFirstOut = "KZT_WEB_FIRST_OPENING_PNG";    // where it writes its screen
 
@@ -84,7 +84,7 @@ TEST_F(WebPageFirstOpening, IsDrawn) {
     const char* item = std::getenv(kFirstItem);
     const char* out = std::getenv(kFirstOut);
     if (!item || !out) GTEST_SKIP() << "runs only as the process that opens a web screen first";
-    ShownCatalogue shown(kDevice);
+    ShownCatalogue shown(kPairsDevice);
     WKWebView* web = open(shown, item);
     ASSERT_TRUE(web);
     ASSERT_TRUE(waitForPage(shown, web));
@@ -120,7 +120,7 @@ TEST_P(WebPagePairs, ShowEachPageAsItsFirstOpeningDoes) {
     const PairCase& c = GetParam();
     const std::string& first = firstOpening(c.page);
     ASSERT_FALSE(first.empty());
-    ShownCatalogue shown(kDevice);
+    ShownCatalogue shown(kPairsDevice);
     WKWebView* before = open(shown, c.before);
     ASSERT_TRUE(before);
     Ref<WKWebView> keepBefore(before);

@@ -43,7 +43,7 @@ OBJC_IMPLEMENTATION(KZTBadAddressWebScreen) {
 
 namespace {
 
-const char* kDevice = "iPhone SE (3rd generation)";
+const char* kScreensDevice = "iPhone SE (3rd generation)";
 
 // Every load message a web view is sent while the recorder lives: "request <address> <policy>
 // <time-out>", "file <address> <read access>", "data <MIME type> <encoding> <base> whole file" (or
@@ -141,7 +141,7 @@ class WebPageScreens : public CatalogueTest, public ::testing::WithParamInterfac
 
 TEST_P(WebPageScreens, OpenFromTheMenuAndShowTheirBundledPage) {
     const PageScreenCase& c = GetParam();
-    ShownCatalogue shown(kDevice);
+    ShownCatalogue shown(kScreensDevice);
     LoadRecorder recorder;
     Ref<UIViewController> screen = openFromMenu(shown, c.item);
     ASSERT_STREQ(objc::class_getName(objc::object_getClass(screen.get())), c.className);
@@ -161,7 +161,7 @@ TEST_P(WebPageScreens, OpenFromTheMenuAndShowTheirBundledPage) {
 INSTANTIATE_TEST_SUITE_P(Table, WebPageScreens, ::testing::ValuesIn(kPageScreens), test_support::NameFromWhat());
 
 TEST_F(CatalogueTest, TheWebViewScreenRequestsItsRemotePageAlone) {
-    ShownCatalogue shown(kDevice);
+    ShownCatalogue shown(kScreensDevice);
     LoadRecorder recorder;
     Ref<UIViewController> screen = openFromMenu(shown, "Web View");
     ASSERT_STREQ(objc::class_getName(objc::object_getClass(screen.get())), "WebViewController");
@@ -182,7 +182,7 @@ const EmptyScreenCase kEmptyScreens[] = {
 class EmptyWebScreens : public CatalogueTest, public ::testing::WithParamInterface<EmptyScreenCase> {};
 
 TEST_P(EmptyWebScreens, ShowAnEmptyWebViewAndNothingFails) {
-    ShownCatalogue shown(kDevice);
+    ShownCatalogue shown(kScreensDevice);
     LoadRecorder recorder;
     Ref<NSObject> made = objc::send(objc::send(GetParam().cls(), NSObject::sel::alloc), NSObject::sel::init);
     Ref<UIViewController> screen = objc::ref_cast<UIViewController>(made);
@@ -208,7 +208,7 @@ SFSafariViewController* presentedSafari(UIViewController* screen) {
 bool sameColor(UIColor* a, UIColor* b) { return a && b && a->isEqual(b); }
 
 TEST_F(CatalogueTest, TheSafariScreenPresentsTheSafariViewInItsSettings) {
-    ShownCatalogue shown(kDevice);
+    ShownCatalogue shown(kScreensDevice);
     Ref<UIViewController> screen = openFromMenu(shown, "Safari View Controller");
     ASSERT_TRUE(objc::dyn<SafariViewController>(screen.get()));
     EXPECT_EQ(screen->navigationItem()->title()->utf8(), "Safari View Controller");
@@ -247,7 +247,7 @@ TEST_F(CatalogueTest, TheSafariScreenPresentsTheSafariViewInItsSettings) {
 }
 
 TEST_F(CatalogueTest, ClosingTheSafariViewPopsTheScreenBackToTheMenu) {
-    ShownCatalogue shown(kDevice);
+    ShownCatalogue shown(kScreensDevice);
     Ref<UIViewController> screen = openFromMenu(shown, "Safari View Controller");
     ASSERT_TRUE(presentedSafari(screen.get()));
     ASSERT_TRUE(shown.harness.tap(host::ElementQuery::withLabel("Close")));

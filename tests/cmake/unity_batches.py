@@ -18,6 +18,7 @@ ROW_TYPE = "namespace {\nstruct Row {\n    int height;\n};\n}\n"
 FIXTURE = "class MenuTest : public ::testing::Test {};\n"
 CONSTANTS = "namespace {\nconstexpr double kScale = 3, kInset = 8;\n}\n"
 USES_TEST_SUPPORT = "using namespace unity_fixture;\n"
+USES_ONE_NAME = "using unity_fixture::Screen;\n"
 OWN_SCREEN = "namespace {\nstruct Screen {};\n}\n"
 ALIAS_VIEW = "using V = UIView;\n"
 ALIAS_CONTROLLER = "using V = UIViewController;\n"
@@ -40,6 +41,8 @@ CASES = [
     ("every constant of one declaration", [CONSTANT, CONSTANTS], 16, [[0], [1]]),
     ("a namespace a file uses brings its names", [USES_TEST_SUPPORT, OWN_SCREEN, USES_TEST_SUPPORT], 16,
      [[0], [1], [2]]),
+    ("a name a file uses from a namespace", [USES_ONE_NAME, OWN_SCREEN, USES_ONE_NAME, USES_TEST_SUPPORT], 16,
+     [[0], [1], [2, 3]]),
     ("two files using one namespace stand together", [USES_TEST_SUPPORT, HELPER, USES_TEST_SUPPORT], 16,
      [[0, 1, 2]]),
     ("a type repeated", [ROW_TYPE, ROW_TYPE], 16, [[0], [1]]),
