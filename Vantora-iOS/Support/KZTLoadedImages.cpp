@@ -98,6 +98,13 @@ struct Image {
     std::string name;         // as a call-stack line gives it
     std::string secondWord;   // the line's second word: the name's first word
     bool silent = false;      // a word of the name makes the line say nothing
+    // The loader's record of the object when the table was built, to tell later whether an address
+    // still belongs to the same object: found by the loader's lock-free lookup or not, its link map,
+    // mapped range and name as loaded.
+    bool known = false;
+    const void* linkMap = nullptr;
+    uintptr_t mapStart = 0, mapEnd = 0;
+    std::string loadedName;
 };
 
 struct Range {
@@ -155,8 +162,8 @@ unsigned long long loadedGeneration() {
     return generation;
 }
 
-std::shared_ptr<const Table> buildTable() {
-    auto table = std::make_shared<Table>();
+std::unique_ptr<Table> buildTable() {
+    auto table = std::make_unique<Table>();
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* out) {
             auto* t = static_cast<Table*>(out);
@@ -169,14 +176,22 @@ std::shared_ptr<const Table> buildTable() {
             auto words = kzt::componentsSeparatedByWhitespaces(image.name);
             image.secondWord = words.empty() ? std::string() : std::string(words.front());
             image.silent = std::any_of(words.begin(), words.end(), isSilentWord);
+            image.loadedName = info->dlpi_name ? info->dlpi_name : "";
             auto index = static_cast<uint32_t>(t->images.size());
-            t->images.push_back(std::move(image));
             for (int i = 0; i < info->dlpi_phnum; ++i) {
                 const ElfW(Phdr)& segment = info->dlpi_phdr[i];
                 if (segment.p_type != PT_LOAD || segment.p_memsz == 0) continue;
                 uintptr_t start = info->dlpi_addr + segment.p_vaddr;
                 t->ranges.push_back({start, start + segment.p_memsz, index});
+                dl_find_object found;
+                if (!image.known && _dl_find_object(reinterpret_cast<void*>(start), &found) == 0) {
+                    image.known = true;
+                    image.linkMap = found.dlfo_link_map;
+                    image.mapStart = reinterpret_cast<uintptr_t>(found.dlfo_map_start);
+                    image.mapEnd = reinterpret_cast<uintptr_t>(found.dlfo_map_end);
+                }
             }
+            t->images.push_back(std::move(image));
             return 0;
         },
         table.get());
@@ -184,29 +199,65 @@ std::shared_ptr<const Table> buildTable() {
     return table;
 }
 
-// The kept table, never destroyed (layers may set contents while the process exits).
-struct KeptTable {
-    std::mutex lock;
-    std::shared_ptr<const Table> table;
+// The tables built so far, never destroyed: a reader may still hold an earlier one, and layers may
+// set contents while the process exits. A new one is built only when images were opened or closed.
+struct KeptTables {
+    std::atomic<const Table*> current{nullptr};
+    std::mutex lock;  // publishing a table
+    std::vector<std::unique_ptr<Table>> built;
 };
-KeptTable& kept() {
-    static auto* k = new KeptTable;
+KeptTables& kept() {
+    static auto* k = new KeptTables;
     return *k;
 }
 
-// The table of the images loaded now: the kept one while the list of images is unchanged.
-std::shared_ptr<const Table> currentTable() {
+// The table of the images loaded now: the kept one while the list of images is unchanged. Asks the
+// loader for its counts, which takes the loader's lock: called only when the kept table disagrees
+// with the loader about an address (or there is none yet).
+const Table* refreshedTable() {
     unsigned long long generation = loadedGeneration();
-    KeptTable& k = kept();
-    {
-        std::lock_guard<std::mutex> hold(k.lock);
-        if (k.table && k.table->generation == generation) return k.table;
-    }
+    KeptTables& k = kept();
+    const Table* now = k.current.load(std::memory_order_acquire);
+    if (now && now->generation >= generation) return now;
     // Built outside the lock: reading the images takes the loader's lock.
-    std::shared_ptr<const Table> fresh = buildTable();
+    std::unique_ptr<Table> fresh = buildTable();
     std::lock_guard<std::mutex> hold(k.lock);
-    if (!k.table || k.table->generation != fresh->generation) k.table = fresh;
-    return fresh;
+    now = k.current.load(std::memory_order_acquire);
+    if (now && now->generation >= fresh->generation) return now;
+    const Table* published = fresh.get();
+    k.built.push_back(std::move(fresh));
+    k.current.store(published, std::memory_order_release);
+    return published;
+}
+
+const Table* keptTable() {
+    const Table* table = kept().current.load(std::memory_order_acquire);
+    return table ? table : refreshedTable();
+}
+
+// Whether the table's answer for `address` (`image`, null for none) is the loader's answer now:
+// the same object (link map, mapped range and name), or none in both. The loader's lookup takes no
+// lock, so the common call costs no walk over the images.
+bool loaderAgrees(const Image* image, uintptr_t address) {
+    dl_find_object found;
+    if (_dl_find_object(reinterpret_cast<void*>(address), &found) != 0) return !image || !image->known;
+    if (!image || !image->known) return false;
+    if (image->linkMap != found.dlfo_link_map || image->mapStart != reinterpret_cast<uintptr_t>(found.dlfo_map_start) ||
+        image->mapEnd != reinterpret_cast<uintptr_t>(found.dlfo_map_end))
+        return false;
+    const char* name = found.dlfo_link_map ? found.dlfo_link_map->l_name : nullptr;
+    return image->loadedName == (name ? name : "");
+}
+
+// The image that holds `address` in the images loaded now. `table` is the table read so far; it is
+// replaced by a fresh one when the loader says the images have changed.
+const Image* imageAt(const Table*& table, uintptr_t address) {
+    const Image* image = table->imageFor(address);
+    if (loaderAgrees(image, address)) return image;
+    const Table* fresh = refreshedTable();
+    if (fresh == table) return image;  // the loader's counts are unchanged: the table holds
+    table = fresh;
+    return table->imageFor(address);
 }
 
 }  // namespace
@@ -214,10 +265,10 @@ std::shared_ptr<const Table> currentTable() {
 namespace kzt {
 
 int readFrames(const void* const* frames, int count, NSString* appName) {
-    std::shared_ptr<const Table> table = currentTable();
+    const Table* table = keptTable();
     for (int i = 0; i < count; ++i) {
         auto address = reinterpret_cast<uintptr_t>(frames[i]);
-        const Image* image = table->imageFor(address);
+        const Image* image = imageAt(table, address);
         if (!image || image->silent || table->symbolIsSilent(address)) continue;
         return appName && !image->secondWord.empty() && image->secondWord == appName->utf8() ? 1 : 0;
     }
@@ -225,8 +276,8 @@ int readFrames(const void* const* frames, int count, NSString* appName) {
 }
 
 std::string imageNameInTable(const void* address) {
-    std::shared_ptr<const Table> table = currentTable();
-    const Image* image = table->imageFor(reinterpret_cast<uintptr_t>(address));
+    const Table* table = keptTable();
+    const Image* image = imageAt(table, reinterpret_cast<uintptr_t>(address));
     return image ? image->name : std::string("???");
 }
 

@@ -1,7 +1,9 @@
 // The loaded images' address ranges, for the call-stack test at the cost of a few frame addresses.
 //
 // A table of every loaded image's segments (start, end, image) is built once and built again when
-// the process's list of loaded images has changed since (an image opened or closed). It names the
+// the process's list of loaded images has changed since (an image opened or closed): each address
+// read is checked against the loader's lock-free lookup of the object that holds it, and only when
+// the two disagree are the loader's counts read (under its lock) and the table rebuilt. It names the
 // image of an address as the platform's call-stack lines name it, with no symbol lookup. Whether a
 // frame's line would show no symbol ("???") or a symbol named "main" is looked up once per return
 // address and remembered with the table.

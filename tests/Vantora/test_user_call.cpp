@@ -308,6 +308,28 @@ TEST_P(ImageNamesInTheTable, AreTheNamesCallStackLinesGive) {
 INSTANTIATE_TEST_SUITE_P(Table, ImageNamesInTheTable, ::testing::ValuesIn(kImageNameCases),
                          test_support::NameFromWhat());
 
+// An image closed after the table named it is named no more, and named again once opened again
+// (often at the same addresses). In a process of its own, where nothing else holds the probe open.
+TEST(NSThreadKZTDeathTest, AnImageClosedAfterTheTableNamedItIsNamedNoMore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const char* path = TEST_BINARY_DIR "/libKZTProbeKit.so";
+            void* kit = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+            if (!kit) std::exit(2);
+            const void* call = dlsym(kit, "KZTProbeKitCall");
+            if (kzt::imageNameInTable(call) != "libKZTProbeKit.so") std::exit(3);
+            dlclose(kit);
+            if (dlopen(path, RTLD_NOW | RTLD_NOLOAD)) std::exit(4);  // still mapped: nothing to tell
+            std::string closed = kzt::imageNameInTable(call);
+            if (closed == "libKZTProbeKit.so" || closed != objc::callStackImageName(call)) std::exit(5);
+            kit = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+            if (!kit || kzt::imageNameInTable(dlsym(kit, "KZTProbeKitCall")) != "libKZTProbeKit.so") std::exit(6);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 namespace {
 
 // The two readings of one call stack, from the caller of readCallersStack on: frame addresses
