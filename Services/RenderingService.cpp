@@ -21,7 +21,7 @@ namespace {
 const char* const kPackageType = "x-vantora-vhs/ios";
 const std::string_view kPNGSignature("\x89PNG\r\n\x1a\n", 8);
 // The request records kept (the oldest go first).
-constexpr size_t kMaxRecords = 10000;
+constexpr size_t kRenderingMaxRecords = 10000;
 // The longest a held render-information request waits.
 constexpr auto kMaxRenderInfoHold = std::chrono::seconds(30);
 
@@ -190,7 +190,7 @@ void RenderingService::State::install() {
         if (r.path.starts_with("/api/messages") || r.path.starts_with("/runner/")) return;
         std::lock_guard lock(m);
         records.push_back(r);
-        while (records.size() > kMaxRecords) records.pop_front();
+        while (records.size() > kRenderingMaxRecords) records.pop_front();
     });
 }
 

@@ -20,7 +20,7 @@ Ref<UIButton> addButton(UIView* root) {
     return b;
 }
 
-void activate(const Ref<NSLayoutConstraint>& c) { c->setActive(true); }
+void activateImageViews(const Ref<NSLayoutConstraint>& c) { c->setActive(true); }
 
 }  // namespace
 
@@ -70,9 +70,9 @@ struct UIImageViewController::Impl {
         const long manyLines = std::numeric_limits<long>::max();
 
         Ref<UIButton> templateCode = addButton(root);
-        activate(templateCode->leadingAnchor()->constraintEqualToAnchor(root->leadingAnchor(), 16));
-        activate(templateCode->topAnchor()->constraintEqualToAnchor(templateButton->bottomAnchor(), 32));
-        activate(templateCode->widthAnchor()->constraintEqualToAnchor(templateButton->widthAnchor()));
+        activateImageViews(templateCode->leadingAnchor()->constraintEqualToAnchor(root->leadingAnchor(), 16));
+        activateImageViews(templateCode->topAnchor()->constraintEqualToAnchor(templateButton->bottomAnchor(), 32));
+        activateImageViews(templateCode->widthAnchor()->constraintEqualToAnchor(templateButton->widthAnchor()));
         templateCode->setTitle("Button With Template Mode"_ns, UIControlStateNormal);
         templateCode->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
         templateCode->titleLabel()->setNumberOfLines(manyLines);
@@ -83,9 +83,9 @@ struct UIImageViewController::Impl {
 
         UIButton* originalButton = self->originalButton();
         Ref<UIButton> originalCode = addButton(root);
-        activate(originalCode->trailingAnchor()->constraintEqualToAnchor(root->trailingAnchor(), -16));
-        activate(originalCode->topAnchor()->constraintEqualToAnchor(originalButton->bottomAnchor(), 32));
-        activate(originalCode->widthAnchor()->constraintEqualToAnchor(originalButton->widthAnchor()));
+        activateImageViews(originalCode->trailingAnchor()->constraintEqualToAnchor(root->trailingAnchor(), -16));
+        activateImageViews(originalCode->topAnchor()->constraintEqualToAnchor(originalButton->bottomAnchor(), 32));
+        activateImageViews(originalCode->widthAnchor()->constraintEqualToAnchor(originalButton->widthAnchor()));
         originalCode->setTitle("Button With Original Mode"_ns, UIControlStateNormal);
         originalCode->titleLabel()->setFont(UIFont::systemFontOfSize(14));
         originalCode->titleLabel()->setNumberOfLines(manyLines);
@@ -99,10 +99,10 @@ struct UIImageViewController::Impl {
         icon->setBackgroundImage(info ? info->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate) : nullptr,
                                  UIControlStateNormal);
         icon->setTintColor(UIColor::greenColor());
-        activate(icon->centerXAnchor()->constraintEqualToAnchor(templateCode->centerXAnchor()));
-        activate(icon->heightAnchor()->constraintEqualToConstant(32));
-        activate(icon->widthAnchor()->constraintEqualToAnchor(icon->heightAnchor()));
-        activate(icon->topAnchor()->constraintEqualToAnchor(templateCode->bottomAnchor(), 8));
+        activateImageViews(icon->centerXAnchor()->constraintEqualToAnchor(templateCode->centerXAnchor()));
+        activateImageViews(icon->heightAnchor()->constraintEqualToConstant(32));
+        activateImageViews(icon->widthAnchor()->constraintEqualToAnchor(icon->heightAnchor()));
+        activateImageViews(icon->topAnchor()->constraintEqualToAnchor(templateCode->bottomAnchor(), 8));
     }
 };
 

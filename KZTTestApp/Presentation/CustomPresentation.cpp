@@ -24,7 +24,7 @@ constexpr const char* kBody =
     "et viverra felis tincidunt. Suspendisse luctus elementum est, et venenatis est rhoncus at. Nulla maximus elit "
     "nisl, et congue nisl aliquet id.";
 
-Ref<UILabel> makeLabel(const char* text, CGFloat size) {
+Ref<UILabel> makePresentedLabel(const char* text, CGFloat size) {
     Ref<UILabel> label = objc::ref_cast<UILabel>(UILabel::alloc()->initWithFrame(CGRectZero));
     label->setText(NSString::stringWithUTF8String(text));
     label->setNumberOfLines(0);
@@ -44,14 +44,14 @@ Ref<NSObject> coordinatorOf(CustomPresentationController* self) {
 
 struct ContentViewController::Impl {
     static void makeSubviews(ContentViewController* self) {
-        self->titleLabel_ = makeLabel("Lorem ipsum", 20);
+        self->titleLabel_ = makePresentedLabel("Lorem ipsum", 20);
         self->dismissButton_ = UIButton::buttonWithType(UIButtonTypeSystem);
         self->dismissButton_->setTitle("Dismiss"_ns, UIControlStateNormal);
         objc::send(self->dismissButton_.get(), UIView::sel::setContentHuggingPriority_forAxis, UILayoutPriorityDefaultHigh,
                    long(UILayoutConstraintAxisHorizontal));
         objc::send(self->dismissButton_.get(), UIView::sel::setContentCompressionResistancePriority_forAxis,
                    UILayoutPriorityDefaultHigh, long(UILayoutConstraintAxisHorizontal));
-        self->contentLabel_ = makeLabel(kBody, 17);
+        self->contentLabel_ = makePresentedLabel(kBody, 17);
     }
     static Ref<UIViewController> initWithNibName_bundle(ContentViewController* self, NSString* nib, NSBundle* bundle) {
         makeSubviews(self);

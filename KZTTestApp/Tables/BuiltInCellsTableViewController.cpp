@@ -13,7 +13,7 @@
 namespace {
 using T = UITableView::sel;
 using S = CellStyleWithAccessoryType;
-constexpr long kSections = 2;
+constexpr long kBuiltInSections = 2;
 
 struct Look {
     long style, accessory;
@@ -36,7 +36,7 @@ std::optional<CellStyleWithAccessoryType> kzt::cellStyleWithAccessoryType(long r
 }
 
 struct BuiltInCellsTableViewController::Impl {
-    static long numberOfSectionsInTableView(BuiltInCellsTableViewController*, UITableView*) { return kSections; }
+    static long numberOfSectionsInTableView(BuiltInCellsTableViewController*, UITableView*) { return kBuiltInSections; }
     static long tableView_numberOfRowsInSection(BuiltInCellsTableViewController*, UITableView*, long) {
         return kzt::kCellStyleWithAccessoryTypeCount;
     }

@@ -7,7 +7,7 @@
 namespace {
 using Cell = CellWithConfiguredLayer;
 using T = UITableView::sel;
-constexpr long kRows = 3;
+constexpr long kLayerCellRows = 3;
 constexpr CGFloat kRowHeight = 80, kInset = 8;
 
 void clearShadow(CALayer* layer) {
@@ -77,7 +77,7 @@ struct ConfiguredLayerCellViewController::Impl {
         Ref<UITableView> table = self->tableView();
         kzt::registerCell(table.get(), Cell::class_(), Cell::reuseIdentifier());
     }
-    static long tableView_numberOfRowsInSection(ConfiguredLayerCellViewController*, UITableView*, long) { return kRows; }
+    static long tableView_numberOfRowsInSection(ConfiguredLayerCellViewController*, UITableView*, long) { return kLayerCellRows; }
     static CGFloat tableView_heightForRowAtIndexPath(ConfiguredLayerCellViewController*, UITableView*, NSIndexPath*) { return kRowHeight; }
     static Ref<UITableViewCell> tableView_cellForRowAtIndexPath(ConfiguredLayerCellViewController*, UITableView* table, NSIndexPath* path) {
         Ref<UITableViewCell> cell = kzt::dequeueCell(table, Cell::reuseIdentifier(), path);

@@ -27,7 +27,7 @@ bool PropertyFilter::passesOptions(unsigned propertyOptions) const {
 
 namespace {
 
-bool refuse(Ref<NSError>* error, const Ref<NSString>& text) {
+bool refuseAction(Ref<NSError>* error, const Ref<NSString>& text) {
     if (error) *error = dbg::error(DebugHierarchyErrorBadRequest, text->utf8());
     return false;
 }
@@ -41,7 +41,7 @@ bool unsignedMember(NSDictionary* d, const char* key, unsigned long fallback, un
     }
     auto* n = objc::dyn<NSNumber>(value);
     if (!n || n->isFloatingPoint() || n->longLongValue() < 0)
-        return refuse(error, NSString::stringWithFormat("The action's %s is not a non-negative integer", key));
+        return refuseAction(error, NSString::stringWithFormat("The action's %s is not a non-negative integer", key));
     out = n->unsignedIntegerValue();
     return true;
 }
@@ -56,11 +56,11 @@ bool listMember(NSDictionary* d, const char* key, const char* exclusiveKey, dbg:
         return true;
     }
     auto* list = objc::dyn<NSArray>(value);
-    if (!list) return refuse(error, NSString::stringWithFormat("The action's %s is neither null nor an array", key));
+    if (!list) return refuseAction(error, NSString::stringWithFormat("The action's %s is neither null nor an array", key));
     out.any = false;
     for (id item : list->items()) {
         auto* s = objc::dyn<NSString>(item);
-        if (!s) return refuse(error, NSString::stringWithFormat("The action's %s holds a value that is not a string", key));
+        if (!s) return refuseAction(error, NSString::stringWithFormat("The action's %s holds a value that is not a string", key));
         out.names.push_back(s->utf8());
     }
     return true;
@@ -119,7 +119,7 @@ struct DebugHierarchyPropertyAction::Impl {
             !unsignedMember(d, "visibility", 15, visibility, error))
             return nil;
         if (comparison > static_cast<unsigned long>(dbg::OptionsComparison::AllBits)) {
-            refuse(error, NSStr("The action's optionsComparisonStyle is not 0, 1, 2 or 3"));
+            refuseAction(error, NSStr("The action's optionsComparisonStyle is not 0, 1, 2 or 3"));
             return nil;
         }
         f.options = static_cast<unsigned>(options);

@@ -37,14 +37,14 @@ NSString* const NSLoadedClasses = "NSLoadedClasses"_ns;
 
 namespace {
 
-struct Registry {
+struct BundleRegistry {
     std::recursive_mutex lock;
     std::map<std::string, Ref<NSBundle>> byRealPath;
     Ref<NSString> mainOverride;
     std::function<NSBundle*(Class)> classOverride;
 };
-Registry& registry() {
-    static auto* r = new Registry;
+BundleRegistry& bundleRegistry() {
+    static auto* r = new BundleRegistry;
     return *r;
 }
 
@@ -76,8 +76,8 @@ const std::string& mainExecutablePath() {
 
 std::string mainBundleFolder() {
     {
-        std::lock_guard<std::recursive_mutex> g(registry().lock);
-        if (registry().mainOverride) return registry().mainOverride->utf8();
+        std::lock_guard<std::recursive_mutex> g(bundleRegistry().lock);
+        if (bundleRegistry().mainOverride) return bundleRegistry().mainOverride->utf8();
     }
     if (const char* e = std::getenv("NSBUNDLE_MAIN_PATH"); e && *e) return e;
     return parentOf(mainExecutablePath());
@@ -287,7 +287,7 @@ struct NSBundle::Impl {
         return Ref<NSString>(key);
     }
     static Ref<NSDictionary> infoDictionary(NSBundle* self) {
-        std::lock_guard<std::recursive_mutex> g(registry().lock);
+        std::lock_guard<std::recursive_mutex> g(bundleRegistry().lock);
         if (!self->info_) {
             self->info_ = self->readInfo();
             if (!self->info_) self->info_ = NSDictionary::dictionary();
@@ -317,7 +317,7 @@ std::atomic<NSBundle*> gMainBundle{nullptr};
 
 NSBundle* NSBundle::mainBundle() {
     if (NSBundle* found = gMainBundle.load(std::memory_order_acquire)) return found;
-    std::lock_guard<std::recursive_mutex> g(registry().lock);
+    std::lock_guard<std::recursive_mutex> g(bundleRegistry().lock);
     if (NSBundle* found = gMainBundle.load(std::memory_order_relaxed)) return found;
     NSBundle* b = bundleWithPath(NSStr(mainBundleFolder()));
     // The folder named for the main bundle does not exist: fall back to the executable's folder.
@@ -327,8 +327,8 @@ NSBundle* NSBundle::mainBundle() {
 }
 
 void NSBundle::setMainBundlePath(const Ref<NSString>& path) {
-    std::lock_guard<std::recursive_mutex> g(registry().lock);
-    registry().mainOverride = path;
+    std::lock_guard<std::recursive_mutex> g(bundleRegistry().lock);
+    bundleRegistry().mainOverride = path;
     gMainBundle.store(nullptr, std::memory_order_release);
 }
 
@@ -341,8 +341,8 @@ NSBundle* NSBundle::bundleWithPath(const Ref<NSString>& path) {
     }
     if (!isDirectory(given)) return nullptr;
     std::string key = realPath(given);
-    std::lock_guard<std::recursive_mutex> g(registry().lock);
-    auto& slot = registry().byRealPath[key];
+    std::lock_guard<std::recursive_mutex> g(bundleRegistry().lock);
+    auto& slot = bundleRegistry().byRealPath[key];
     if (!slot) {
         slot = NSBundle::alloc();
         slot->path_ = NSStr(given);
@@ -356,15 +356,15 @@ NSBundle* NSBundle::bundleWithURL(const Ref<NSURL>& url) {
 }
 
 void NSBundle::setBundleForClassOverride(std::function<NSBundle*(Class)> hook) {
-    std::lock_guard<std::recursive_mutex> g(registry().lock);
-    registry().classOverride = std::move(hook);
+    std::lock_guard<std::recursive_mutex> g(bundleRegistry().lock);
+    bundleRegistry().classOverride = std::move(hook);
 }
 
 NSBundle* NSBundle::bundleForClass(Class cls) {
     std::function<NSBundle*(Class)> hook;
     {
-        std::lock_guard<std::recursive_mutex> g(registry().lock);
-        hook = registry().classOverride;
+        std::lock_guard<std::recursive_mutex> g(bundleRegistry().lock);
+        hook = bundleRegistry().classOverride;
     }
     if (hook) return hook(cls);
     if (cls && cls->isMeta) cls = objc::objc_getClass(cls->name);
@@ -374,8 +374,8 @@ NSBundle* NSBundle::bundleForClass(Class cls) {
     if (image == mainExecutablePath()) return mainBundle();
     {
         // A bundle loaded from that image.
-        std::lock_guard<std::recursive_mutex> g(registry().lock);
-        for (auto& [key, b] : registry().byRealPath) {
+        std::lock_guard<std::recursive_mutex> g(bundleRegistry().lock);
+        for (auto& [key, b] : bundleRegistry().byRealPath) {
             if (!b->handle_) continue;
             Ref<NSString> exe = b->executablePath();
             if (exe && realPath(exe->utf8()) == image) return b.get();
@@ -387,8 +387,8 @@ NSBundle* NSBundle::bundleForClass(Class cls) {
 
 Ref<NSArray> NSBundle::allLoadedBundles() {
     NSArray::Items items;
-    std::lock_guard<std::recursive_mutex> g(registry().lock);
-    for (auto& [key, b] : registry().byRealPath)
+    std::lock_guard<std::recursive_mutex> g(bundleRegistry().lock);
+    for (auto& [key, b] : bundleRegistry().byRealPath)
         if (b->handle_) items.push_back(b);
     return NSArray::arrayWithVector(std::move(items));
 }
@@ -479,7 +479,7 @@ Ref<NSString> NSBundle::localizedStringForKey(NSString* key, NSString* value, NS
 }
 
 Ref<NSDictionary> NSBundle::stringsTable(const std::string& table) const {
-    std::lock_guard<std::recursive_mutex> g(registry().lock);
+    std::lock_guard<std::recursive_mutex> g(bundleRegistry().lock);
     if (!tables_) tables_ = NSMutableDictionary::dictionary();
     Ref<NSString> key = NSStr(table);
     if (auto* cached = tables_->get<NSDictionary>(key)) return Ref<NSDictionary>(cached);

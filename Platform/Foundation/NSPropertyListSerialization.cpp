@@ -38,9 +38,9 @@ OBJC_IMPLEMENTATION(NSPropertyListSerialization) {}
 
 namespace {
 
-constexpr size_t kMaxDepth = 512;
+constexpr size_t kPlistMaxDepth = 512;
 
-Ref<NSError> makeError(long code, std::string_view description, std::string_view detail) {
+Ref<NSError> makePlistError(long code, std::string_view description, std::string_view detail) {
     Ref<NSString> desc = NSStr(description), dbg = NSStr(detail);
     return NSError::errorWithDomain(NSCocoaErrorDomain, code,
                                     NSDictionary::dictionaryWithPairs(
@@ -50,11 +50,11 @@ Ref<NSError> makeError(long code, std::string_view description, std::string_view
 constexpr std::string_view kWriteFailed = "The data couldn’t be written because it isn’t in the correct format.";
 constexpr std::string_view kReadFailed = "The data couldn’t be read because it isn’t in the correct format.";
 
-std::string className(id obj) { return objc::class_getName(objc::object_getClass(obj)); }
+std::string plistClassName(id obj) { return objc::class_getName(objc::object_getClass(obj)); }
 
 // Checks that obj is a property list; `why` receives the first problem.
 bool validate(id obj, std::string& why, size_t depth = 0) {
-    if (depth > kMaxDepth) return why = "Property list nested too deeply (or cyclic)", false;
+    if (depth > kPlistMaxDepth) return why = "Property list nested too deeply (or cyclic)", false;
     if (!obj) return why = "Property list invalid for format: nil object", false;
     if (dynamic_cast<NSString*>(obj) || dynamic_cast<NSData*>(obj)) return true;
     if (dynamic_cast<NSNumber*>(obj) || dynamic_cast<NSDate*>(obj)) return true;
@@ -68,7 +68,7 @@ bool validate(id obj, std::string& why, size_t depth = 0) {
         d->forEach([&](id key, id value) {
             if (!ok) return;
             if (!dynamic_cast<NSString*>(key)) {
-                why = "Property list invalid for format: dictionary key of class " + className(key) + " is not a string";
+                why = "Property list invalid for format: dictionary key of class " + plistClassName(key) + " is not a string";
                 ok = false;
             } else if (!validate(value, why, depth + 1)) {
                 ok = false;
@@ -76,7 +76,7 @@ bool validate(id obj, std::string& why, size_t depth = 0) {
         });
         return ok;
     }
-    why = "Property list invalid for format (property lists cannot contain objects of type '" + className(obj) + "')";
+    why = "Property list invalid for format (property lists cannot contain objects of type '" + plistClassName(obj) + "')";
     return false;
 }
 
@@ -230,7 +230,7 @@ struct Reader {
     }
 
     Ref<objc_object> read(plist_t node, size_t depth) {
-        if (depth > kMaxDepth) return fail("Property list nested too deeply");
+        if (depth > kPlistMaxDepth) return fail("Property list nested too deeply");
         bool mutableLeaves = options == NSPropertyListMutableContainersAndLeaves;
         bool mutableContainers = options == NSPropertyListMutableContainers || mutableLeaves;
         switch (plist_get_node_type(node)) {
@@ -335,13 +335,13 @@ Ref<NSData> NSPropertyListSerialization::dataWithPropertyList(const Ref<objc_obj
     if (error) *error = nullptr;
     if (format != NSPropertyListXMLFormat_v1_0 && format != NSPropertyListBinaryFormat_v1_0) {
         if (error)
-            *error = makeError(NSPropertyListWriteInvalidError, kWriteFailed,
+            *error = makePlistError(NSPropertyListWriteInvalidError, kWriteFailed,
                                "Property list format " + std::to_string(format) + " cannot be written");
         return nullptr;
     }
     std::string why;
     if (!validate(plist, why)) {
-        if (error) *error = makeError(NSPropertyListWriteInvalidError, kWriteFailed, why);
+        if (error) *error = makePlistError(NSPropertyListWriteInvalidError, kWriteFailed, why);
         return nullptr;
     }
     if (format == NSPropertyListXMLFormat_v1_0) {
@@ -359,7 +359,7 @@ Ref<NSData> NSPropertyListSerialization::dataWithPropertyList(const Ref<objc_obj
     plist_to_bin(node, &bin, &len);
     plist_free(node);
     if (!bin) {
-        if (error) *error = makeError(NSPropertyListWriteStreamError, kWriteFailed, "Binary property list writing failed");
+        if (error) *error = makePlistError(NSPropertyListWriteStreamError, kWriteFailed, "Binary property list writing failed");
         return nullptr;
     }
     Ref<NSData> data = NSData::dataWithBytes(bin, len);
@@ -747,7 +747,7 @@ Ref<objc_object> NSPropertyListSerialization::propertyListWithData(const Ref<NSD
                                                                    NSPropertyListFormat* format, Ref<NSError>* error) {
     if (error) *error = nullptr;
     auto failWith = [&](const std::string& detail) -> Ref<objc_object> {
-        if (error) *error = makeError(NSPropertyListReadCorruptError, kReadFailed, detail);
+        if (error) *error = makePlistError(NSPropertyListReadCorruptError, kReadFailed, detail);
         return nullptr;
     };
     if (!data || data->length() == 0) return failWith("Cannot parse a nil or zero-length data");
@@ -757,9 +757,9 @@ Ref<objc_object> NSPropertyListSerialization::propertyListWithData(const Ref<NSD
     bool binary = plist_is_binary(bytes, len);
     // What the readers take: values down to level kMaxDepth (kMaxDepth + 1 levels), and in XML the
     // plist element above them.
-    foundation::ListShape shape = foundation::propertyListShape(bytes, len, kMaxDepth + (binary ? 1 : 2));
+    foundation::ListShape shape = foundation::propertyListShape(bytes, len, kPlistMaxDepth + (binary ? 1 : 2));
     if (shape.problem != foundation::ListProblem::None)
-        return failWith("Property list " + foundation::describeListProblem(shape, kMaxDepth));
+        return failWith("Property list " + foundation::describeListProblem(shape, kPlistMaxDepth));
     Ref<objc_object> result;
     if (binary) {
         foundation::BinaryList list(reinterpret_cast<const uint8_t*>(bytes), len);

@@ -88,7 +88,7 @@ size_t onWrite(char* ptr, size_t size, size_t n, void* user) {
     return len;
 }
 
-std::string trim(std::string_view s) {
+std::string trimHeader(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
@@ -111,14 +111,14 @@ size_t onHeader(char* ptr, size_t size, size_t n, void* user) {
         // A folded continuation of the previous field.
         if (!t->headers.empty()) {
             auto last = t->headers.fields().back();
-            t->headers.set(last.first, last.second + " " + trim(line));
+            t->headers.set(last.first, last.second + " " + trimHeader(line));
         }
         return len;
     }
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) return len;  // the empty line that ends the block
-    std::string name = trim(line.substr(0, colon));
-    std::string value = trim(line.substr(colon + 1));
+    std::string name = trimHeader(line.substr(0, colon));
+    std::string value = trimHeader(line.substr(colon + 1));
     if (const std::string* existing = t->headers.find(name)) t->headers.set(name, *existing + ", " + value);
     else t->headers.set(name, value);
     if (objc::http::HeaderList::sameName(name, "Content-Length")) {

@@ -40,7 +40,7 @@ std::optional<std::string> textOfView(UIView* v) {
     return text->utf8();
 }
 
-bool matches(UIView* v, const ElementQuery& q) {
+bool finderMatches(UIView* v, const ElementQuery& q) {
     if (!q.identifier.empty()) return sentText(v, AX::accessibilityIdentifier) == q.identifier;
     if (q.label.empty()) return false;
     return sentText(v, AX::accessibilityLabel) == q.label || textOfView(v) == q.label;
@@ -48,7 +48,7 @@ bool matches(UIView* v, const ElementQuery& q) {
 
 void collect(UIView* view, const ElementQuery& q, std::vector<Ref<UIView>>& out) {
     if (view->isHidden()) return;
-    if (matches(view, q)) out.emplace_back(view);
+    if (finderMatches(view, q)) out.emplace_back(view);
     for (auto& sub : view->subviewsValue()) collect(sub.get(), q, out);
 }
 

@@ -39,14 +39,14 @@ namespace {
 
 using AX = UIAccessibilitySels;
 
-std::optional<std::string> textOf(const Ref<NSString>& s) {
+std::optional<std::string> inspectorTextOf(const Ref<NSString>& s) {
     if (!s) return std::nullopt;
     return s->utf8();
 }
 
 std::optional<std::string> axText(id obj, const objc::Sel<Ref<NSString>()>& s) {
     if (!obj || !objc::class_respondsToSelector(objc::object_getClass(obj), s)) return std::nullopt;
-    return textOf(objc::send(obj, s));
+    return inspectorTextOf(objc::send(obj, s));
 }
 
 bool matches(id obj, const ElementQuery& q) {

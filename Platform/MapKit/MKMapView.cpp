@@ -34,7 +34,7 @@ class _MKAnnotationContainerView : public UIView {
 namespace {
 
 using S = MKMapView::sel;
-constexpr double kWorld = 268435456.0;
+constexpr double kMapWorld = 268435456.0;
 constexpr double kTanHalfFieldOfView = 0.2679491924311227;  // tan(15 degrees)
 constexpr double kMinimumZoom = 0.5;                        // map points per view point
 constexpr CGFloat kVisibilityMargin = 40;
@@ -64,7 +64,7 @@ struct MKMapView::State {
     Ref<MKUserLocation> userLocation;
 
     // The camera: the centre, map points per view point (0 until the map has a size), pitch, heading.
-    MKMapPoint center{kWorld / 2, kWorld / 2};
+    MKMapPoint center{kMapWorld / 2, kMapWorld / 2};
     double zoom = 0;
     double pitch = 0, heading = 0;
     // What was asked while the map had no size: a rectangle with padding, or a camera distance.
@@ -150,16 +150,16 @@ struct MKMapView::Impl {
             if (lo != MKMapCameraZoomDefault && d < lo) s.zoom = zoomForDistance(self, lo);
             if (hi != MKMapCameraZoomDefault && d > hi) s.zoom = zoomForDistance(self, hi);
         }
-        s.zoom = std::clamp(s.zoom, kMinimumZoom, std::max(kMinimumZoom, std::max(kWorld / sz.width, kWorld / sz.height)));
+        s.zoom = std::clamp(s.zoom, kMinimumZoom, std::max(kMinimumZoom, std::max(kMapWorld / sz.width, kMapWorld / sz.height)));
         if (s.boundary) {
             MKMapRect b = s.boundary->mapRect();
             s.center.x = std::clamp(s.center.x, MKMapRectGetMinX(b), MKMapRectGetMaxX(b));
             s.center.y = std::clamp(s.center.y, MKMapRectGetMinY(b), MKMapRectGetMaxY(b));
         }
         double halfHeight = s.zoom * sz.height / 2;
-        s.center.y = 2 * halfHeight >= kWorld ? kWorld / 2 : std::clamp(s.center.y, halfHeight, kWorld - halfHeight);
-        s.center.x = std::fmod(s.center.x, kWorld);
-        if (s.center.x < 0) s.center.x += kWorld;
+        s.center.y = 2 * halfHeight >= kMapWorld ? kMapWorld / 2 : std::clamp(s.center.y, halfHeight, kMapWorld - halfHeight);
+        s.center.x = std::fmod(s.center.x, kMapWorld);
+        if (s.center.x < 0) s.center.x += kMapWorld;
     }
     // Fits the rectangle into the view less the padding, centred on its middle or on `centre` (a
     // region's centre, which Mercator puts off the middle of its rectangle): the extents around the
@@ -178,7 +178,7 @@ struct MKMapView::Impl {
         double height = 2 * std::max(c.y - MKMapRectGetMinY(rect), MKMapRectGetMaxY(rect) - c.y);
         double zoom = std::max(width / w, height / h);
         if (zoom > 0) s.zoom = zoom;
-        else if (s.zoom <= 0) s.zoom = kWorld / sz.width;
+        else if (s.zoom <= 0) s.zoom = kMapWorld / sz.width;
         s.center = MKMapPoint{c.x - (pad.left - pad.right) / 2 * s.zoom, c.y - (pad.top - pad.bottom) / 2 * s.zoom};
         clamp(self);
     }
@@ -189,7 +189,7 @@ struct MKMapView::Impl {
         State::Pending p = *s.pending;
         s.pending.reset();
         if (p.camera) {
-            s.zoom = zoomForDistance(self, p.distance > 0 ? p.distance : distanceForHeight(self, kWorld));
+            s.zoom = zoomForDistance(self, p.distance > 0 ? p.distance : distanceForHeight(self, kMapWorld));
             clamp(self);
         } else {
             fitRect(self, p.rect, p.padding, p.centre);
@@ -284,7 +284,7 @@ struct MKMapView::Impl {
                 if (distance > 0) s.zoom = zoomForDistance(self, distance);
                 clamp(self);
             } else {
-                s.pending = State::Pending{true, MKMapRectNull, {}, distance > 0 ? distance : distanceForHeight(self, kWorld), {}};
+                s.pending = State::Pending{true, MKMapRectNull, {}, distance > 0 ? distance : distanceForHeight(self, kMapWorld), {}};
             }
         });
     }
@@ -356,7 +356,7 @@ struct MKMapView::Impl {
         State& s = st(self);
         MKMapRect v = visible(self);
         double zoom = s.zoom > 0 ? s.zoom : 1;
-        double dx = std::remainder(p.x - s.center.x, kWorld);
+        double dx = std::remainder(p.x - s.center.x, kMapWorld);
         CGRect b = self->bounds();
         return CGPointMake(b.origin.x + (s.center.x + dx - v.origin.x) / zoom, b.origin.y + (p.y - v.origin.y) / zoom);
     }
@@ -378,7 +378,7 @@ struct MKMapView::Impl {
         if (MKMapRectIsNull(m)) return CGRectNull;
         CGPoint a = pointForMapPoint(self, m.origin);
         CGPoint b = pointForMapPoint(self, {MKMapRectGetMaxX(m), MKMapRectGetMaxY(m)});
-        if (b.x < a.x) b.x += kWorld / std::max(st(self).zoom, kMinimumZoom);
+        if (b.x < a.x) b.x += kMapWorld / std::max(st(self).zoom, kMinimumZoom);
         return self->convertRectToView(CGRectMake(a.x, a.y, b.x - a.x, b.y - a.y), view);
     }
     static MKCoordinateRegion convertRect_toRegionFromView(M* self, CGRect r, UIView* view) {
@@ -825,15 +825,15 @@ struct MKMapView::Impl {
         MKMapRect shown = visible(self);
         CGSize sz = size(self);
         // At least 48 points between lines: the degrees those points span at the top of the view.
-        double degreesPerPoint = s.zoom / kWorld * 360.0;
+        double degreesPerPoint = s.zoom / kMapWorld * 360.0;
         double step = graticuleStep(48 * degreesPerPoint);
         graticuleColor()->setStroke();
         CGContextSetLineWidth(ctx, 1);
         CLLocationCoordinate2D nw = MKCoordinateForMapPoint(shown.origin);
         CLLocationCoordinate2D se = MKCoordinateForMapPoint({MKMapRectGetMaxX(shown), MKMapRectGetMaxY(shown)});
-        double west = shown.origin.x / kWorld * 360.0 - 180.0, east = MKMapRectGetMaxX(shown) / kWorld * 360.0 - 180.0;
+        double west = shown.origin.x / kMapWorld * 360.0 - 180.0, east = MKMapRectGetMaxX(shown) / kMapWorld * 360.0 - 180.0;
         for (double lon = std::ceil(west / step) * step; lon <= east; lon += step) {
-            double x = ((lon + 180.0) / 360.0 * kWorld - shown.origin.x) / s.zoom;
+            double x = ((lon + 180.0) / 360.0 * kMapWorld - shown.origin.x) / s.zoom;
             CGContextMoveToPoint(ctx, x, 0);
             CGContextAddLineToPoint(ctx, x, sz.height);
         }

@@ -20,24 +20,24 @@ objc::Protocol* MKOverlayProtocol() {
 }
 
 namespace {
-bool answers(id object, SEL sel) { return object && objc::send(object, NSObject::sel::respondsToSelector, sel); }
+bool shapeAnswers(id object, SEL sel) { return object && objc::send(object, NSObject::sel::respondsToSelector, sel); }
 }  // namespace
 
 CLLocationCoordinate2D MKAnnotationCoordinate(id annotation) {
-    if (!answers(annotation, MKAnnotationSels::coordinate)) return kCLLocationCoordinate2DInvalid;
+    if (!shapeAnswers(annotation, MKAnnotationSels::coordinate)) return kCLLocationCoordinate2DInvalid;
     return objc::send(annotation, MKAnnotationSels::coordinate);
 }
 
 Ref<NSString> MKAnnotationTitle(id annotation) {
-    return answers(annotation, MKAnnotationSels::title) ? objc::send(annotation, MKAnnotationSels::title) : nil;
+    return shapeAnswers(annotation, MKAnnotationSels::title) ? objc::send(annotation, MKAnnotationSels::title) : nil;
 }
 
 Ref<NSString> MKAnnotationSubtitle(id annotation) {
-    return answers(annotation, MKAnnotationSels::subtitle) ? objc::send(annotation, MKAnnotationSels::subtitle) : nil;
+    return shapeAnswers(annotation, MKAnnotationSels::subtitle) ? objc::send(annotation, MKAnnotationSels::subtitle) : nil;
 }
 
 MKMapRect MKOverlayBoundingMapRect(id overlay) {
-    return answers(overlay, MKOverlaySels::boundingMapRect) ? objc::send(overlay, MKOverlaySels::boundingMapRect)
+    return shapeAnswers(overlay, MKOverlaySels::boundingMapRect) ? objc::send(overlay, MKOverlaySels::boundingMapRect)
                                                              : MKMapRectNull;
 }
 

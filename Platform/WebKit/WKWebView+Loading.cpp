@@ -22,7 +22,7 @@ constexpr size_t kMaxFetches = 256;
 
 NSString* const kWebArchiveMIMEType = "application/x-webarchive"_ns;
 
-std::string lowered(std::string s) {
+std::string loweredText(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
@@ -30,7 +30,7 @@ std::string lowered(std::string s) {
 bool isHTTP(NSURL* url) {
     Ref<NSString> scheme = url ? url->scheme() : nil;
     if (!scheme) return false;
-    std::string s = lowered(scheme->utf8());
+    std::string s = loweredText(scheme->utf8());
     return s == "http" || s == "https";
 }
 
@@ -71,7 +71,7 @@ void grantReadAccess(W::Page& page, NSURL* url, bool folderOfFile) {
 // The page's text as UTF-8: Latin-1 names are converted, everything else is taken as UTF-8.
 std::string pageText(NSData* data, NSString* encoding) {
     std::string bytes = data ? std::string(data->view()) : std::string();
-    std::string e = encoding ? lowered(encoding->utf8()) : std::string();
+    std::string e = encoding ? loweredText(encoding->utf8()) : std::string();
     if (e != "iso-8859-1" && e != "latin1" && e != "windows-1252" && e != "us-ascii") return bytes;
     std::string out;
     out.reserve(bytes.size());
@@ -98,7 +98,7 @@ std::string escapedText(const std::string& text) {
 }
 
 bool isHTMLType(NSString* mime) {
-    std::string m = mime ? lowered(mime->utf8()) : std::string();
+    std::string m = mime ? loweredText(mime->utf8()) : std::string();
     return m.empty() || m == "text/html" || m == "application/xhtml+xml";
 }
 
@@ -114,7 +114,7 @@ namespace webkit {
 
 Ref<NSString> mimeTypeForPath(NSURL* url) {
     Ref<NSString> path = url ? url->path() : nil;
-    std::string p = path ? lowered(path->utf8()) : std::string();
+    std::string p = path ? loweredText(path->utf8()) : std::string();
     size_t dot = p.rfind('.');
     std::string ext = dot == std::string::npos ? std::string() : p.substr(dot + 1);
     static const std::map<std::string, const char*> types = {
@@ -258,7 +258,7 @@ void makeDocument(W* self) {
     W::Page& page = W::Impl::page(self);
     ++page.rounds;
     std::string text = pageText(page.main.data, page.main.textEncodingName);
-    if (page.main.mimeType && lowered(page.main.mimeType->utf8()) == "text/plain") text = escapedText(text);
+    if (page.main.mimeType && loweredText(page.main.mimeType->utf8()) == "text/plain") text = escapedText(text);
     Weak<W> weak(self);
     page.document = std::make_unique<webkit::HTMLDocument>(text, page.main.url, [weak](NSURL* url) -> Ref<NSData> {
         Ref<W> web = weak.lock();
@@ -276,7 +276,7 @@ void makeDocument(W* self) {
 void showMainResource(W* self, unsigned long generation, Resource main, std::vector<Resource> subresources) {
     W::Page& page = W::Impl::page(self);
     if (generation != page.generation || !page.loading) return;
-    if (main.mimeType && lowered(main.mimeType->utf8()) == "application/x-webarchive") {
+    if (main.mimeType && loweredText(main.mimeType->utf8()) == "application/x-webarchive") {
         Resource archived;
         std::vector<Resource> archivedSubs;
         if (!webkit::readArchive(main.data, archived, archivedSubs)) {
@@ -287,7 +287,7 @@ void showMainResource(W* self, unsigned long generation, Resource main, std::vec
         main = std::move(archived);
         for (auto& r : archivedSubs) subresources.push_back(std::move(r));
     }
-    std::string mime = main.mimeType ? lowered(main.mimeType->utf8()) : std::string();
+    std::string mime = main.mimeType ? loweredText(main.mimeType->utf8()) : std::string();
     if (!isHTMLType(main.mimeType) && mime != "text/plain") {
         Ref<NSError> error = pageError("The web view does not show pages of this type: " + mime);
         finishLoad(self, error);
