@@ -4,9 +4,9 @@
 # reports every case on its own (tests/support/batch_runner.cpp).
 #
 # vantora_test_batches(<folder> <size> <limit> <program>...): the cases of each program, in the
-# order discovered, in batches of at most <size> consecutive cases of one suite. The first case of a
-# batch leads: it runs the batch, each case within <limit> seconds, and keeps the results in
-# <folder>/<program>/<n>; the others follow it and answer from what it kept.
+# order discovered, in batches of at most <size> consecutive cases (of one suite or several). The
+# first case of a batch leads: it runs the batch, each case within <limit> seconds, and keeps the
+# results in <folder>/<program>/<n>; the others follow it and answer from what it kept.
 # VANTORA_TEST_BATCH_SIZE in ctest's environment overrides <size> for one run (1: a process a case).
 function(vantora_test_batches folder size limit)
   if(DEFINED ENV{VANTORA_TEST_BATCH_SIZE})
@@ -18,12 +18,10 @@ function(vantora_test_batches folder size limit)
   foreach(program IN LISTS ARGN)
     set(index 0)
     set(batch "")
-    set(suite "")
     set(names ${${program}_TESTS} "")
     foreach(name IN LISTS names)
-      string(REGEX REPLACE "\\..*" "" name_suite "${name}")
       list(LENGTH batch count)
-      if(count GREATER 0 AND (NOT name_suite STREQUAL suite OR count EQUAL size OR name STREQUAL ""))
+      if(count GREATER 0 AND (count EQUAL size OR name STREQUAL ""))
         if(count GREATER 1)
           set(dir ${folder}/${program}/${index})
           list(GET batch 0 leader)
@@ -40,7 +38,6 @@ function(vantora_test_batches folder size limit)
         endif()
         set(batch "")
       endif()
-      set(suite "${name_suite}")
       list(APPEND batch "${name}")
     endforeach()
   endforeach()
