@@ -34,9 +34,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # A function defined at the start of a line (the files' own functions stand there, in the anonymous
 # namespace or static): a return type, the name, its parameters, then a body or a line break (a
 # declaration ends in a semicolon without a body).
-DEFINITION = re.compile(r"^(?:\[\[[^\]]*\]\]\s*|static\s+|inline\s+|constexpr\s+|template\s*<[^>]*>\s*)*"
-                        r"(?!return\b|else\b|case\b|using\b|namespace\b|typedef\b)"
-                        r"[\w:<>,\*& ]+?[\s\*&]+(?P<name>[A-Za-z_]\w*)\s*\((?:[^;]*$|.*\{)")
+FUNCTION = (r"^(?:\[\[[^\]]*\]\]\s*|static\s+|inline\s+|constexpr\s+|template\s*<[^>]*>\s*)*"
+            r"(?!return\b|else\b|case\b|using\b|namespace\b|typedef\b)"
+            r"[\w:<>,\*& ]+?[\s\*&]+(?P<name>[A-Za-z_]\w*)\s*\(")
+DEFINITION = re.compile(FUNCTION + r"(?:[^;]*$|.*\{)")
 # A type, an alias or a variable of the file's own.
 TYPE = re.compile(r"^(?:template\s*<[^>]*>\s*)?(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+"
                   r"(?:\[\[[^\]]*\]\]\s*)?(?:[A-Z][A-Z0-9_]+\s+(?=[A-Za-z_]))?(?P<name>[A-Za-z_]\w*)\b(?!\s*(?:::|;))")
@@ -50,9 +51,7 @@ UNDEF = re.compile(r"^\s*#\s*undef\s+(?P<name>[A-Za-z_]\w*)")
 # More variables of one declaration ("constexpr CGFloat kWidth = 390, kHeight = 844;").
 MORE_VARIABLES = re.compile(r",\s*(?P<name>[A-Za-z_]\w*)\s*(?:=|\{)")
 # A function declared or defined (in a header).
-DECLARED = re.compile(r"^(?:\[\[[^\]]*\]\]\s*|static\s+|inline\s+|constexpr\s+|template\s*<[^>]*>\s*)*"
-                      r"(?!return\b|else\b|case\b|using\b|namespace\b|typedef\b)"
-                      r"[\w:<>,\*& ]+?[\s\*&]+(?P<name>[A-Za-z_]\w*)\s*\(")
+DECLARED = re.compile(FUNCTION)
 USING_DECLARATION = re.compile(r"^using\s+(?P<qualified>(?:::)?[\w:]+::(?P<name>[A-Za-z_]\w*))\s*;")
 USING_NAMESPACE = re.compile(r"^using\s+namespace\s+(?:::)?(?P<name>[\w:]+)\s*;")
 
