@@ -17,36 +17,21 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UITabBarController.h"
+#include "StripeScreen.h"
 
 namespace {
 
 using Maker = VantoraFullpageScreenshotMaker;
 
-constexpr double kTabbarStripe = 100;
-
-uint32_t tabbarArgb(int r, int g, int b) {
-    return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
-}
-Ref<UIColor> tabbarColorOf(uint32_t c) {
-    return UIColor::colorWithRed(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, 1);
-}
-uint32_t tabbarStripeColor(int i) { return tabbarArgb((i * 8) % 256, 255 - (i * 8) % 256, (i * 53) % 256); }
-const uint32_t kTabbarButtonColor = tabbarArgb(255, 0, 255);
-uint32_t tabbarPixelOf(UIImage* image, double x, double y) {
-    Ref<CGImage> bitmap = image->CGImage();
-    return bitmap->pixel(static_cast<size_t>(x), static_cast<size_t>(y));
-}
-
-DeviceProfile tabbarFlatProfile() {
-    DeviceProfile p;
-    p.scale = 3;
-    p.safeAreaPortrait = p.safeAreaPortraitUpsideDown = p.safeAreaLandscapeLeft = p.safeAreaLandscapeRight = UIEdgeInsets{};
-    p.statusBarHeightPortrait = p.statusBarHeightLandscape = 0;
-    return p;
-}
+using stripe_test::colorOf;
+using stripe_test::kButtonColor;
+using stripe_test::kStripe;
+using stripe_test::pixelOf;
+using stripe_test::stripeColor;
+using window_test::flatProfile;
 
 struct TabStripeScreen {
-    UIKitTesting::TestWindow tw = UIKitTesting::makeWindow(tabbarFlatProfile());
+    UIKitTesting::TestWindow tw = UIKitTesting::makeWindow(flatProfile());
     Ref<UIViewController> content = UIViewController::new_();
     Ref<UINavigationController> navigation;
     Ref<UITabBarController> tabs;
@@ -64,17 +49,17 @@ struct TabStripeScreen {
         CGRect area = view->bounds();
         root = objc::ref_cast<UIScrollView>(objc::init(UIScrollView::alloc(), UIView::sel::initWithFrame, area));
         root->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentNever);
-        root->setContentSize(CGSizeMake(area.size.width, stripes * kTabbarStripe));
+        root->setContentSize(CGSizeMake(area.size.width, stripes * kStripe));
         for (int i = 0; i < stripes; ++i) {
-            Ref<UIView> stripe = UIView::alloc()->initWithFrame(CGRectMake(0, i * kTabbarStripe, area.size.width, kTabbarStripe));
-            stripe->setBackgroundColor(tabbarColorOf(tabbarStripeColor(i)));
+            Ref<UIView> stripe = UIView::alloc()->initWithFrame(CGRectMake(0, i * kStripe, area.size.width, kStripe));
+            stripe->setBackgroundColor(colorOf(stripeColor(i)));
             root->addSubview(stripe);
         }
         view->addSubview(root);
         CGRect bar = window()->convertRectFromView(tabs->tabBar()->frame(), tabs->tabBar()->superview());
         CGRect rootRect = window()->convertRectFromView(root->frame(), view);
         button = UIView::alloc()->initWithFrame(CGRectMake(area.size.width - 70, CGRectGetMinY(bar) - rootRect.origin.y - 70, 50, 50));
-        button->setBackgroundColor(tabbarColorOf(kTabbarButtonColor));
+        button->setBackgroundColor(colorOf(kButtonColor));
         view->addSubview(button);
         double top = std::max(0.0, CGRectGetMaxY(navigation->navigationBar()->frame()) - rootRect.origin.y);
         double bottom = std::max(0.0, CGRectGetMaxY(rootRect) - CGRectGetMinY(bar));
@@ -101,30 +86,30 @@ TEST(FullPageWithTabBar, TheTabBarOnlyAtTheBottomEveryStripeOnceAndTheButtonOnce
     Ref<UIImage> image = task.result();
     ASSERT_NE(image, nullptr);
     const double top = s.contentTop();
-    const double height = top + s.stripes * kTabbarStripe + s.root->contentInset().bottom;
+    const double height = top + s.stripes * kStripe + s.root->contentInset().bottom;
     ASSERT_EQ(image->size().height, height);
     double screenHeight = s.window()->frame().size.height;
     // The tab bar, as the screen shows it with the content at its end, closes the image.
     CGPoint before = s.root->contentOffset();
-    s.root->setContentOffset(CGPointMake(0, s.stripes * kTabbarStripe - s.root->bounds().size.height + s.root->contentInset().bottom), false);
+    s.root->setContentOffset(CGPointMake(0, s.stripes * kStripe - s.root->bounds().size.height + s.root->contentInset().bottom), false);
     s.window()->layoutIfNeeded();
     Ref<UIImage> atEnd = vantora_screenshot();
     s.root->setContentOffset(before, false);
     for (double x : {10.0, 195.0, 380.0})
         for (double y = 1; y < tabBar; y += 6)
-            EXPECT_EQ(tabbarPixelOf(image.get(), x, height - tabBar + y), tabbarPixelOf(atEnd.get(), x, screenHeight - tabBar + y)) << x << ", " << y;
+            EXPECT_EQ(pixelOf(image.get(), x, height - tabBar + y), pixelOf(atEnd.get(), x, screenHeight - tabBar + y)) << x << ", " << y;
     // The navigation bar opens it.
-    EXPECT_EQ(tabbarPixelOf(image.get(), 10, top / 2), tabbarPixelOf(screen.get(), 10, top / 2));
+    EXPECT_EQ(pixelOf(image.get(), 10, top / 2), pixelOf(screen.get(), 10, top / 2));
     for (int i = 0; i < s.stripes; ++i)
         for (int k = 0; k < 10; ++k) {
-            double y = top + i * kTabbarStripe + k * 10 + 5;
-            ASSERT_EQ(tabbarPixelOf(image.get(), 10, y), tabbarStripeColor(i)) << "stripe " << i << " at y " << y;
+            double y = top + i * kStripe + k * 10 + 5;
+            ASSERT_EQ(pixelOf(image.get(), 10, y), stripeColor(i)) << "stripe " << i << " at y " << y;
         }
     CGRect button = UIView_VantoraFloating::frameIn(s.button.get(), s.window());
     int buttonRows = 0;
-    for (double y = 0; y < height; y += 5) buttonRows += tabbarPixelOf(image.get(), CGRectGetMidX(button), y) == kTabbarButtonColor;
+    for (double y = 0; y < height; y += 5) buttonRows += pixelOf(image.get(), CGRectGetMidX(button), y) == kButtonColor;
     EXPECT_EQ(buttonRows, 10);
-    EXPECT_EQ(tabbarPixelOf(image.get(), CGRectGetMidX(button), height - (screenHeight - CGRectGetMidY(button))), kTabbarButtonColor);
+    EXPECT_EQ(pixelOf(image.get(), CGRectGetMidX(button), height - (screenHeight - CGRectGetMidY(button))), kButtonColor);
     EXPECT_FALSE(s.button->isHidden());
     EXPECT_FALSE(s.tabs->tabBar()->isHidden());
 }

@@ -14,28 +14,23 @@
 #include "UIKit/UIKitTesting.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
+#include "StripeScreen.h"
 
 namespace {
 
 using T = UITableView::sel;
+using stripe_test::argb;
+using stripe_test::colorOf;
+using stripe_test::pixelOf;
+using window_test::flatProfile;
 
 constexpr long kSections = 3;
 constexpr long kRows = 20;
 constexpr double kRowHeight = 50;
 constexpr double kHeaderHeight = 30;
 
-uint32_t tableArgb(int r, int g, int b) {
-    return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
-}
-Ref<UIColor> tableColorOf(uint32_t c) {
-    return UIColor::colorWithRed(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, 1);
-}
-uint32_t rowColor(long index) { return tableArgb(20 + (index * 3) % 200, 200 - (index * 2) % 150, 60 + (index * 7) % 190); }
-const uint32_t kHeaderColor = tableArgb(250, 10, 10);
-uint32_t tablePixelOf(UIImage* image, double x, double y) {
-    Ref<CGImage> bitmap = image->CGImage();
-    return bitmap->pixel(static_cast<size_t>(x), static_cast<size_t>(y));
-}
+uint32_t rowColor(long index) { return argb(20 + (index * 3) % 200, 200 - (index * 2) % 150, 60 + (index * 7) % 190); }
+const uint32_t kHeaderColor = argb(250, 10, 10);
 
 Class sourceClass() {
     static Class cls = [] {
@@ -44,13 +39,13 @@ Class sourceClass() {
         objc::addMethod(made, T::tableView_numberOfRowsInSection, [](NSObject*, UITableView*, long) -> long { return kRows; });
         objc::addMethod(made, T::tableView_cellForRowAtIndexPath, [](NSObject*, UITableView* table, NSIndexPath* path) {
             Ref<UITableViewCell> cell = table->dequeueReusableCell("cell"_ns, Ref<NSIndexPath>(path));
-            cell->contentView()->setBackgroundColor(tableColorOf(rowColor(path->sectionValue() * kRows + path->rowValue())));
+            cell->contentView()->setBackgroundColor(colorOf(rowColor(path->sectionValue() * kRows + path->rowValue())));
             return cell;
         });
         objc::addMethod(made, T::tableView_heightForHeaderInSection, [](NSObject*, UITableView*, long) -> CGFloat { return kHeaderHeight; });
         objc::addMethod(made, T::tableView_viewForHeaderInSection, [](NSObject*, UITableView*, long) {
             Ref<UIView> header = UIView::alloc()->initWithFrame(CGRectMake(0, 0, 100, kHeaderHeight));
-            header->setBackgroundColor(tableColorOf(kHeaderColor));
+            header->setBackgroundColor(colorOf(kHeaderColor));
             return header;
         });
         objc::objc_registerClassPair(made);
@@ -59,17 +54,9 @@ Class sourceClass() {
     return cls;
 }
 
-DeviceProfile tableFlatProfile() {
-    DeviceProfile p;
-    p.scale = 3;
-    p.safeAreaPortrait = p.safeAreaPortraitUpsideDown = p.safeAreaLandscapeLeft = p.safeAreaLandscapeRight = UIEdgeInsets{};
-    p.statusBarHeightPortrait = p.statusBarHeightLandscape = 0;
-    return p;
-}
-
 TEST(FullPageOfATable, EveryRowOnceAndEveryPinnedHeaderOnceWhereItsSectionBegins) {
     objc::clock::VirtualScope virtualTime;
-    UIKitTesting::TestWindow tw = UIKitTesting::makeWindow(tableFlatProfile());
+    UIKitTesting::TestWindow tw = UIKitTesting::makeWindow(flatProfile());
     Ref<UITableView> table = UITableView::make(tw.window->bounds(), UITableViewStylePlain);
     table->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentNever);
     table->registerClassForCellReuseIdentifier(UITableViewCell::class_(), "cell"_ns);
@@ -89,14 +76,14 @@ TEST(FullPageOfATable, EveryRowOnceAndEveryPinnedHeaderOnceWhereItsSectionBegins
     const double sectionHeight = kHeaderHeight + kRows * kRowHeight;
     ASSERT_EQ(image->size().height, kSections * sectionHeight);
     for (long s = 0; s < kSections; ++s) {
-        EXPECT_EQ(tablePixelOf(image.get(), 10, s * sectionHeight + kHeaderHeight / 2), kHeaderColor) << "header " << s;
+        EXPECT_EQ(pixelOf(image.get(), 10, s * sectionHeight + kHeaderHeight / 2), kHeaderColor) << "header " << s;
         for (long r = 0; r < kRows; ++r) {
             double y = s * sectionHeight + kHeaderHeight + r * kRowHeight + kRowHeight / 2;
-            ASSERT_EQ(tablePixelOf(image.get(), 10, y), rowColor(s * kRows + r)) << "row " << s << "-" << r;
+            ASSERT_EQ(pixelOf(image.get(), 10, y), rowColor(s * kRows + r)) << "row " << s << "-" << r;
         }
     }
     int headerRows = 0;
-    for (double y = 0; y < image->size().height; y += 5) headerRows += tablePixelOf(image.get(), 10, y) == kHeaderColor;
+    for (double y = 0; y < image->size().height; y += 5) headerRows += pixelOf(image.get(), 10, y) == kHeaderColor;
     EXPECT_EQ(headerRows, kSections * kHeaderHeight / 5);
     EXPECT_EQ(table->contentOffset().y, 0);
     UIKitTesting::reset();
