@@ -19,12 +19,13 @@
 #include "Foundation/NSOperationQueue.h"
 #endif
 #include "Foundation/NSNotification.h"
+#include "FoundationTestSupport.h"
 #define TEST_HAS_NOTIFICATIONS 1
 #endif
 
 namespace {
 
-std::string s(const Ref<NSString>& v) { return v ? v->utf8() : std::string("<nil>"); }
+using foundation_test::s;
 const std::string kFixture = std::string(TEST_SOURCE_DIR) + "/Foundation/fixtures/MainBundle";
 
 class BundleTestThing : public NSObject {

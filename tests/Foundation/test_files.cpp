@@ -12,10 +12,11 @@
 #include "Foundation/NSError.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSValue.h"
+#include "FoundationTestSupport.h"
 
 namespace {
 
-std::string fileStr(const Ref<NSString>& v) { return v ? v->utf8() : std::string("<nil>"); }
+using foundation_test::s;
 
 std::string joined(const Ref<NSArray>& a) {
     if (!a) return "<nil>";
@@ -51,7 +52,7 @@ protected:
         ASSERT_TRUE(e);
         EXPECT_TRUE(e->domain()->isEqualToString("NSCocoaErrorDomain"));
         EXPECT_EQ(e->code(), code);
-        EXPECT_EQ(fileStr(Ref<NSString>(e->userInfo()->get<NSString>(NSFilePathErrorKey))), path);
+        EXPECT_EQ(s(Ref<NSString>(e->userInfo()->get<NSString>(NSFilePathErrorKey))), path);
     }
 
     NSFileManager* fm = NSFileManager::defaultManager();
@@ -64,16 +65,16 @@ TEST(TemporaryDirectory, FollowsTMPDIRWithATrailingSlash) {
     const char* old = getenv("TMPDIR");
     std::string saved = old ? old : "";
     setenv("TMPDIR", "/var/tmp", 1);
-    EXPECT_EQ(fileStr(NSTemporaryDirectory()), "/var/tmp/");
-    EXPECT_EQ(fileStr(NSFileManager::defaultManager()->temporaryDirectory()->absoluteString()), "file:///var/tmp/");
+    EXPECT_EQ(s(NSTemporaryDirectory()), "/var/tmp/");
+    EXPECT_EQ(s(NSFileManager::defaultManager()->temporaryDirectory()->absoluteString()), "file:///var/tmp/");
     unsetenv("TMPDIR");
-    EXPECT_EQ(fileStr(NSTemporaryDirectory()), "/tmp/");
+    EXPECT_EQ(s(NSTemporaryDirectory()), "/tmp/");
     if (old) setenv("TMPDIR", saved.c_str(), 1);
 }
 
 TEST_F(FilesTest, CreateListAndWalkFolders) {
     Ref<NSError> error;
-    EXPECT_TRUE(fm->createDirectoryAtPath(ns("a/b/c"), true, nullptr, &error)) << fileStr(error ? error->description() : nullptr);
+    EXPECT_TRUE(fm->createDirectoryAtPath(ns("a/b/c"), true, nullptr, &error)) << s(error ? error->description() : nullptr);
     EXPECT_TRUE(fm->createDirectoryAtPath(ns("a/b/c"), true, nullptr, &error));  // existing is fine with intermediates
     EXPECT_FALSE(fm->createDirectoryAtPath(ns("a/b/c"), false, nullptr, &error));
     expectError(error, NSFileWriteFileExistsError, p("a/b/c"));
@@ -198,7 +199,7 @@ TEST_F(FilesTest, StringsReadAndWriteInAnEncoding) {
     Ref<NSError> error;
     Ref<NSString> text = NSStr("héllo\n");
     EXPECT_TRUE(text->writeToURL(NSURL::fileURLWithPath(ns("t.txt")), true, NSUTF8StringEncoding, &error));
-    EXPECT_EQ(fileStr(NSString::stringWithContentsOfFile(ns("t.txt"), NSUTF8StringEncoding, &error)), "héllo\n");
+    EXPECT_EQ(s(NSString::stringWithContentsOfFile(ns("t.txt"), NSUTF8StringEncoding, &error)), "héllo\n");
     write("bad.txt", "\xFF\xFE\xFD");
     EXPECT_FALSE(NSString::stringWithContentsOfFile(ns("bad.txt"), NSUTF8StringEncoding, &error));
     EXPECT_EQ(error->code(), NSFileReadInapplicableStringEncodingError);
@@ -239,5 +240,5 @@ TEST_F(FilesTest, AttributesAndFileCreation) {
     EXPECT_FALSE(fm->contentsAtPath(ns("none")));
     EXPECT_TRUE(fm->createSymbolicLinkAtPath(ns("link"), ns("f.txt")));
     EXPECT_EQ(fm->attributesOfItemAtPath(ns("link"))->objectForKey(NSFileType), NSFileTypeSymbolicLink);
-    EXPECT_EQ(fileStr(fm->destinationOfSymbolicLinkAtPath(ns("link"))), p("f.txt"));
+    EXPECT_EQ(s(fm->destinationOfSymbolicLinkAtPath(ns("link"))), p("f.txt"));
 }

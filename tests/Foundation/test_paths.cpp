@@ -5,10 +5,11 @@
 
 #include "Foundation/NSArray.h"
 #include "Foundation/NSString.h"
+#include "FoundationTestSupport.h"
 
 namespace {
 
-std::string pathStr(const Ref<NSString>& v) { return v ? v->utf8() : std::string("<nil>"); }
+using foundation_test::s;
 
 std::string pathsJoined(const Ref<NSArray>& a) {
     if (!a) return "<nil>";
@@ -52,10 +53,10 @@ TEST(NSStringPaths, ComponentsAndExtensionsFollowThePlatformsEdgeCases) {
     for (const auto& c : kPaths) {
         SCOPED_TRACE(c.path);
         Ref<NSString> p = NSStr(c.path);
-        EXPECT_EQ(pathStr(p->lastPathComponent()), c.last);
-        EXPECT_EQ(pathStr(p->pathExtension()), c.ext);
-        EXPECT_EQ(pathStr(p->stringByDeletingLastPathComponent()), c.deletingLast);
-        EXPECT_EQ(pathStr(p->stringByDeletingPathExtension()), c.deletingExt);
+        EXPECT_EQ(s(p->lastPathComponent()), c.last);
+        EXPECT_EQ(s(p->pathExtension()), c.ext);
+        EXPECT_EQ(s(p->stringByDeletingLastPathComponent()), c.deletingLast);
+        EXPECT_EQ(s(p->stringByDeletingPathExtension()), c.deletingExt);
         EXPECT_EQ(pathsJoined(p->pathComponents()), c.components);
     }
 }
@@ -70,7 +71,7 @@ TEST(NSStringPaths, AppendingComponentsAndExtensions) {
         {"/tmp", "/a//b/", "/tmp/a/b"},
         {"a", "b", "a/b"},
     };
-    for (auto& c : append) EXPECT_EQ(pathStr(NSStr(c.base)->stringByAppendingPathComponent(c.comp)), c.out) << c.base;
+    for (auto& c : append) EXPECT_EQ(s(NSStr(c.base)->stringByAppendingPathComponent(c.comp)), c.out) << c.base;
 
     struct { const char* base; const char* ext; const char* out; } exts[] = {
         {"/tmp/scratch.old", "tiff", "/tmp/scratch.old.tiff"},
@@ -80,14 +81,14 @@ TEST(NSStringPaths, AppendingComponentsAndExtensions) {
         {"/", "tiff", "<nil>"},
         {"", "tiff", "<nil>"},
     };
-    for (auto& c : exts) EXPECT_EQ(pathStr(NSStr(c.base)->stringByAppendingPathExtension(c.ext)), c.out) << c.base;
+    for (auto& c : exts) EXPECT_EQ(s(NSStr(c.base)->stringByAppendingPathExtension(c.ext)), c.out) << c.base;
 }
 
 TEST(NSStringPaths, PathWithComponentsInvertsPathComponents) {
     for (const char* p : {"/tmp/scratch", "tmp/scratch", "/", "a"})
-        EXPECT_EQ(pathStr(NSString::pathWithComponents(NSStr(p)->pathComponents())), p);
-    EXPECT_EQ(pathStr(NSString::pathWithComponents(NSArray::of("/"_ns, "tmp"_ns, "/"_ns))), "/tmp");
-    EXPECT_EQ(pathStr(NSString::pathWithComponents(NSArray::array())), "");
+        EXPECT_EQ(s(NSString::pathWithComponents(NSStr(p)->pathComponents())), p);
+    EXPECT_EQ(s(NSString::pathWithComponents(NSArray::of("/"_ns, "tmp"_ns, "/"_ns))), "/tmp");
+    EXPECT_EQ(s(NSString::pathWithComponents(NSArray::array())), "");
 }
 
 TEST(NSStringPaths, StandardizingResolvesDotsAndTilde) {
@@ -105,27 +106,27 @@ TEST(NSStringPaths, StandardizingResolvesDotsAndTilde) {
         {"~/docs/../x", "/home/tester/x"},
         {"", ""},
     };
-    for (auto& c : cases) EXPECT_EQ(pathStr(NSStr(c.in)->stringByStandardizingPath()), c.out) << c.in;
-    EXPECT_EQ(pathStr(NSStr("~")->stringByExpandingTildeInPath()), "/home/tester");
-    EXPECT_EQ(pathStr(NSStr("~/a/")->stringByExpandingTildeInPath()), "/home/tester/a");
-    EXPECT_EQ(pathStr(NSStr("/x/~")->stringByExpandingTildeInPath()), "/x/~");
-    EXPECT_EQ(pathStr(NSStr("~no_such_user_here/a")->stringByExpandingTildeInPath()), "~no_such_user_here/a");
+    for (auto& c : cases) EXPECT_EQ(s(NSStr(c.in)->stringByStandardizingPath()), c.out) << c.in;
+    EXPECT_EQ(s(NSStr("~")->stringByExpandingTildeInPath()), "/home/tester");
+    EXPECT_EQ(s(NSStr("~/a/")->stringByExpandingTildeInPath()), "/home/tester/a");
+    EXPECT_EQ(s(NSStr("/x/~")->stringByExpandingTildeInPath()), "/x/~");
+    EXPECT_EQ(s(NSStr("~no_such_user_here/a")->stringByExpandingTildeInPath()), "~no_such_user_here/a");
     if (oldHome) setenv("HOME", saved.c_str(), 1);
     else unsetenv("HOME");
 }
 
 TEST(NSStringPercentEncoding, URLSetsEncodeWhatTheirPartMayNotHold) {
     Ref<NSString> text = NSStr("a b/c?d=e&f#g;h@é");
-    EXPECT_EQ(pathStr(text->stringByAddingPercentEncodingWithAllowedCharacters(NSCharacterSet::URLPathAllowedCharacterSet())),
+    EXPECT_EQ(s(text->stringByAddingPercentEncodingWithAllowedCharacters(NSCharacterSet::URLPathAllowedCharacterSet())),
               "a%20b/c%3Fd=e&f%23g%3Bh@%C3%A9");
-    EXPECT_EQ(pathStr(text->stringByAddingPercentEncodingWithAllowedCharacters(NSCharacterSet::URLQueryAllowedCharacterSet())),
+    EXPECT_EQ(s(text->stringByAddingPercentEncodingWithAllowedCharacters(NSCharacterSet::URLQueryAllowedCharacterSet())),
               "a%20b/c?d=e&f%23g;h@%C3%A9");
-    EXPECT_EQ(pathStr(text->stringByAddingPercentEncodingWithAllowedCharacters(NSCharacterSet::URLHostAllowedCharacterSet())),
+    EXPECT_EQ(s(text->stringByAddingPercentEncodingWithAllowedCharacters(NSCharacterSet::URLHostAllowedCharacterSet())),
               "a%20b%2Fc%3Fd=e&f%23g;h%40%C3%A9");
-    EXPECT_EQ(pathStr(text->stringByAddingPercentEncodingWithAllowedCharacters(NSCharacterSet::URLUserAllowedCharacterSet())),
+    EXPECT_EQ(s(text->stringByAddingPercentEncodingWithAllowedCharacters(NSCharacterSet::URLUserAllowedCharacterSet())),
               "a%20b%2Fc%3Fd=e&f%23g;h%40%C3%A9");
     // Emoji outside the BMP encode as their four UTF-8 bytes.
-    EXPECT_EQ(pathStr(NSStr("😀")->stringByAddingPercentEncodingWithAllowedCharacters(
+    EXPECT_EQ(s(NSStr("😀")->stringByAddingPercentEncodingWithAllowedCharacters(
                   NSCharacterSet::URLPathAllowedCharacterSet())),
               "%F0%9F%98%80");
 }
@@ -135,7 +136,7 @@ TEST(NSStringPercentEncoding, RemovingIsNilForMalformedEscapes) {
         {"a%20b", "a b"}, {"%C3%A9", "é"}, {"%c3%a9", "é"}, {"plain", "plain"}, {"", ""},
         {"%", "<nil>"}, {"%2", "<nil>"}, {"a%zz", "<nil>"}, {"%FF", "<nil>"} /* not UTF-8 */, {"%C3", "<nil>"},
     };
-    for (auto& c : cases) EXPECT_EQ(pathStr(NSStr(c.in)->stringByRemovingPercentEncoding()), c.out) << c.in;
+    for (auto& c : cases) EXPECT_EQ(s(NSStr(c.in)->stringByRemovingPercentEncoding()), c.out) << c.in;
 }
 
 TEST(NSCharacterSet, WhitespaceIsSpaceSeparatorsAndTabOnly) {

@@ -9,9 +9,10 @@
 #include "Foundation/NSDate.h"
 #include "Foundation/NSProcessInfo.h"
 #include "Foundation/NSUUID.h"
+#include "FoundationTestSupport.h"
 
 namespace {
-std::string procStr(const Ref<NSString>& v) { return v ? v->utf8() : std::string("<nil>"); }
+using foundation_test::s;
 }
 
 TEST(NSProcessInfo, EnvironmentIsReadAtCallTime) {
@@ -19,10 +20,10 @@ TEST(NSProcessInfo, EnvironmentIsReadAtCallTime) {
     unsetenv("KZT_TEST_SWITCH");
     EXPECT_FALSE(info->environment()->objectForKey("KZT_TEST_SWITCH"_ns));
     setenv("KZT_TEST_SWITCH", "a=b", 1);
-    EXPECT_EQ(procStr(Ref<NSString>(info->environment()->get<NSString>("KZT_TEST_SWITCH"_ns))), "a=b");
+    EXPECT_EQ(s(Ref<NSString>(info->environment()->get<NSString>("KZT_TEST_SWITCH"_ns))), "a=b");
     unsetenv("KZT_TEST_SWITCH");
     EXPECT_EQ(info->processIdentifier(), getpid());
-    EXPECT_EQ(procStr(info->processName()), "Foundation_tests");
+    EXPECT_EQ(s(info->processName()), "Foundation_tests");
     ASSERT_GE(info->arguments()->count(), 1u);
     EXPECT_TRUE(info->arguments()->at<NSString>(0)->hasSuffix("Foundation_tests"));
     Ref globallyUniqueString2 = info->globallyUniqueString();
@@ -71,7 +72,7 @@ TEST(NSUUID, RandomVersion4UpperCaseText) {
 TEST(NSUUID, ParsingEqualityAndTheTestHook) {
     Ref<NSUUID> a = NSUUID::UUIDWithString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
     ASSERT_TRUE(a);
-    EXPECT_EQ(procStr(a->UUIDString()), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    EXPECT_EQ(s(a->UUIDString()), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
     Ref<NSUUID> b = NSUUID::alloc()->initWithUUIDString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"_ns);
     EXPECT_TRUE(a->isEqual(b));
     EXPECT_EQ(a->hash(), b->hash());
@@ -81,22 +82,22 @@ TEST(NSUUID, ParsingEqualityAndTheTestHook) {
         EXPECT_FALSE(NSUUID::UUIDWithString(bad)) << bad;
 
     NSUUID::useCountingGenerator(255);
-    EXPECT_EQ(procStr(NSUUID::UUID()->UUIDString()), "00000000-0000-4000-8000-0000000000FF");
-    EXPECT_EQ(procStr(NSUUID::UUID()->UUIDString()), "00000000-0000-4000-8000-000000000100");
+    EXPECT_EQ(s(NSUUID::UUID()->UUIDString()), "00000000-0000-4000-8000-0000000000FF");
+    EXPECT_EQ(s(NSUUID::UUID()->UUIDString()), "00000000-0000-4000-8000-000000000100");
     NSUUID::setGenerator(nullptr);
-    EXPECT_NE(procStr(NSUUID::UUID()->UUIDString()), "00000000-0000-4000-8000-000000000101");
+    EXPECT_NE(s(NSUUID::UUID()->UUIDString()), "00000000-0000-4000-8000-000000000101");
 }
 
 TEST(NSDate, ArithmeticComparisonAndDescription) {
     Ref<NSDate> d = NSDate::dateWithTimeIntervalSince1970(1767323045.75);  // 2026-01-02 03:04:05.75 UTC
-    EXPECT_EQ(procStr(d->description()), "2026-01-02 03:04:05 +0000");
+    EXPECT_EQ(s(d->description()), "2026-01-02 03:04:05 +0000");
     Ref<NSDate> later = d->dateByAddingTimeInterval(90.25);
     EXPECT_DOUBLE_EQ(later->timeIntervalSinceDate(d), 90.25);
     EXPECT_EQ(d->compare(later), NSOrderedAscending);
     EXPECT_EQ(later->compare(d), NSOrderedDescending);
     EXPECT_TRUE(d->isEqual(NSDate::dateWithTimeIntervalSince1970(1767323045.75)));
     EXPECT_DOUBLE_EQ(NSDate::dateWithTimeIntervalSinceReferenceDate(0)->timeIntervalSince1970(), 978307200.0);
-    EXPECT_EQ(procStr(NSDate::dateWithTimeIntervalSince1970(-1)->description()), "1969-12-31 23:59:59 +0000");
+    EXPECT_EQ(s(NSDate::dateWithTimeIntervalSince1970(-1)->description()), "1969-12-31 23:59:59 +0000");
 
     NSDate::setNowSource([] { return 1000.0; });
     EXPECT_DOUBLE_EQ(NSDate::date()->timeIntervalSince1970(), 1000.0);
@@ -118,12 +119,12 @@ TEST(NSDateFormatter, FormatsTheCommonFields) {
     for (auto& c : cases) {
         Ref format2 = NSStr(c.format);
         f->setDateFormat(format2);
-        EXPECT_EQ(procStr(f->stringFromDate(d)), c.out) << c.format;
+        EXPECT_EQ(s(f->stringFromDate(d)), c.out) << c.format;
     }
     f->setSecondsFromGMT(-(5 * 3600 + 30 * 60));
     f->setDateFormat("HH:mm Z ZZZZZ"_ns);
-    EXPECT_EQ(procStr(f->stringFromDate(d)), "21:34 -0530 -05:30");
-    EXPECT_EQ(procStr(f->dateFormat()), "HH:mm Z ZZZZZ");
+    EXPECT_EQ(s(f->stringFromDate(d)), "21:34 -0530 -05:30");
+    EXPECT_EQ(s(f->dateFormat()), "HH:mm Z ZZZZZ");
 }
 
 TEST(NSCalendar, DifferencesInRequestedUnits) {
