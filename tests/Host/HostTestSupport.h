@@ -62,6 +62,8 @@ inline id member(id obj, const char* key) {
     auto* d = dict(obj);
     return d ? d->objectForKey(NSStr(key)) : nullptr;
 }
+// Whether a control answer says it did what was asked ("ok": true).
+inline bool answeredOk(id answer) { return member(answer, "ok") == static_cast<id>(NSBool(true)); }
 
 // The width and height in a PNG's header, read straight from the bytes.
 inline std::pair<uint32_t, uint32_t> pngSize(NSData* png) {

@@ -50,7 +50,6 @@ OBJC_IMPLEMENTATION(HostUprightController) {
 namespace {
 
 Ref<NSObject> gesturesAsk(const std::string& line) { return parseJSON(host::handleControlRequest(line)); }
-bool gesturesOk(id answer) { return member(answer, "ok") == static_cast<id>(NSBool(true)); }
 std::string error(id answer) { return str(member(answer, "error")); }
 
 // Puts the device upright and the scene at the screen's size whatever a test left.
@@ -108,7 +107,7 @@ TEST_P(ControlSwipes, MoveAsAFingerDoes) {
     const SwipeCase& c = GetParam();
     SwipeScreen s;
     Ref<NSObject> a = gesturesAsk(c.request);
-    ASSERT_TRUE(gesturesOk(a)) << error(a);
+    ASSERT_TRUE(answeredOk(a)) << error(a);
     EXPECT_EQ(s.target->swipes, c.swipes);
     EXPECT_EQ(s.pagerOffset(), c.pagerOffset);
     EXPECT_EQ(num(member(member(a, "to"), "x")), c.toX);
@@ -151,13 +150,13 @@ TEST_P(ControlRefusals, AnswerAnErrorAndChangeNothing) {
     SwipeScreen s;
     Upright upright;
     Ref<NSObject> a = gesturesAsk(c.request);
-    EXPECT_FALSE(gesturesOk(a));
+    EXPECT_FALSE(answeredOk(a));
     EXPECT_NE(error(a).find(c.errorContains), std::string::npos) << error(a);
     EXPECT_EQ(s.target->swipes, 0);
     EXPECT_EQ(s.screen.window()->frame(), CGRectMake(0, 0, 390, 844));
     EXPECT_EQ(UIDevice::currentDevice()->orientation(), UIDeviceOrientationPortrait);
     Ref<NSObject> ping = gesturesAsk(R"({"cmd": "ping"})");
-    EXPECT_TRUE(gesturesOk(ping)) << "the socket keeps answering";
+    EXPECT_TRUE(answeredOk(ping)) << "the socket keeps answering";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ControlRefusals, ::testing::ValuesIn(kRefused), test_support::NameFromWhat());
@@ -186,13 +185,13 @@ TEST(ControlSwipeHold, AListHeldPastItsRestStaysThereUntilTheFingerLifts) {
         std::string request = R"({"cmd": "swipe", "identifier": "list", "direction": "down", "distance": 150, "hold": )" +
                               std::to_string(hold) + "}";
         Ref<NSObject> a = gesturesAsk(request);
-        ASSERT_TRUE(gesturesOk(a)) << error(a);
+        ASSERT_TRUE(answeredOk(a)) << error(a);
         if (hold > 0) {
             ASSERT_TRUE(seen.has_value()) << "the run loop did not turn while the finger was held";
             EXPECT_LT(*seen, rest - 50) << "the list is not held past its rest";
             Ref<NSObject> tap = parseJSON(tapMeanwhile), ping = parseJSON(pingMeanwhile);
             EXPECT_NE(error(tap).find("holds its finger down"), std::string::npos) << tapMeanwhile;
-            EXPECT_TRUE(gesturesOk(ping)) << pingMeanwhile;
+            EXPECT_TRUE(answeredOk(ping)) << pingMeanwhile;
         } else {
             EXPECT_FALSE(seen.has_value());
         }
@@ -201,7 +200,7 @@ TEST(ControlSwipeHold, AListHeldPastItsRestStaysThereUntilTheFingerLifts) {
         EXPECT_EQ(offset(), rest) << "the list is back at its rest after the lift";
         if (hold == 0) {
             Ref<NSObject> tap = parseJSON(tapMeanwhile);
-            EXPECT_TRUE(gesturesOk(tap)) << "a tap after the swipe is a finger's again: " << tapMeanwhile;
+            EXPECT_TRUE(answeredOk(tap)) << "a tap after the swipe is a finger's again: " << tapMeanwhile;
         }
     }
 }
@@ -258,7 +257,7 @@ TEST_P(ControlActivation, ReportsWhetherAnActionRan) {
     c.wire(button.get(), target.get());
     screen.showView(button.get());
     Ref<NSObject> a = gesturesAsk(R"({"cmd": "tap", "identifier": "close"})");
-    ASSERT_TRUE(gesturesOk(a)) << error(a);
+    ASSERT_TRUE(answeredOk(a)) << error(a);
     EXPECT_EQ(member(a, "activated"), static_cast<id>(NSBool(c.activated)));
     EXPECT_EQ(str(member(a, "received")), "UIButton");
     EXPECT_EQ(target->presses, c.presses);
@@ -282,13 +281,13 @@ TEST(ControlTaps, AFingerTapsThroughAWindowThatShowsNothingThere) {
     cover->setAlpha(0);
     screen.layout();
     Ref<NSObject> a = gesturesAsk(R"({"cmd": "tap", "x": 160, "y": 122})");
-    ASSERT_TRUE(gesturesOk(a)) << error(a);
+    ASSERT_TRUE(answeredOk(a)) << error(a);
     EXPECT_EQ(str(member(a, "received")), "UIButton");
     EXPECT_EQ(member(a, "activated"), static_cast<id>(NSBool(false)));
     EXPECT_EQ(target->presses, 1);
     cover->setAlpha(1);
     Ref<NSObject> covered = gesturesAsk(R"({"cmd": "tap", "x": 160, "y": 122})");
-    ASSERT_TRUE(gesturesOk(covered)) << error(covered);
+    ASSERT_TRUE(answeredOk(covered)) << error(covered);
     EXPECT_EQ(str(member(covered, "received")), "UIWindow") << "a window that shows itself there takes the touch";
     EXPECT_EQ(target->presses, 1);
     cover->setHidden(true);
@@ -311,7 +310,7 @@ TEST_F(ControlOrientation, LandscapeTurnsTheWindowTraitsAndSafeArea) {
         UIDeviceOrientationDidChangeNotification, nil, nil, [&](NSNotification*) { ++posted; });
     Ref<NSObject> a = gesturesAsk(R"({"cmd": "orientation", "orientation": "landscapeLeft"})");
     NSNotificationCenter::defaultCenter()->removeObserver(token);
-    ASSERT_TRUE(gesturesOk(a)) << error(a);
+    ASSERT_TRUE(answeredOk(a)) << error(a);
     EXPECT_EQ(str(member(a, "device")), "landscapeLeft");
     EXPECT_EQ(str(member(a, "interface")), "landscapeRight") << "the device turned left shows the interface turned right";
     EXPECT_EQ(num(member(member(a, "size"), "width")), 844);
@@ -374,7 +373,7 @@ TEST_P(ControlTurns, FollowWhatTheAppTakes) {
     Ref<UIViewController> vc = c.uprightController ? Ref<UIViewController>(HostUprightController::new_()) : UIViewController::new_();
     screen.showViewController(vc);
     Ref<NSObject> a = gesturesAsk(std::string(R"({"cmd": "orientation", "orientation": ")") + c.orientation + "\"}");
-    ASSERT_TRUE(gesturesOk(a)) << error(a);
+    ASSERT_TRUE(answeredOk(a)) << error(a);
     EXPECT_EQ(str(member(a, "device")), c.orientation) << "the device turns whatever the interface does";
     EXPECT_EQ(str(member(a, "interface")), c.interface);
 }
@@ -384,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ControlTurns, ::testing::ValuesIn(kTurns), test_
 TEST(ControlSize, ResizesTheSceneAndItsFullWindows) {
     host::ScreenHarness screen;
     Ref<NSObject> a = gesturesAsk(R"({"cmd": "size", "width": 844, "height": 390})");
-    ASSERT_TRUE(gesturesOk(a)) << error(a);
+    ASSERT_TRUE(answeredOk(a)) << error(a);
     EXPECT_EQ(num(member(member(a, "size"), "width")), 844);
     EXPECT_EQ(num(member(member(a, "size"), "height")), 390);
     EXPECT_EQ(str(member(a, "interface")), "portrait");
@@ -413,16 +412,16 @@ TEST_F(ControlDuringACapture, TurnsAndSizesAreRefused) {
     Upright upright;
     capturing = true;
     Ref<NSObject> turn = gesturesAsk(R"({"cmd": "orientation", "orientation": "landscapeLeft"})");
-    EXPECT_FALSE(gesturesOk(turn));
+    EXPECT_FALSE(answeredOk(turn));
     EXPECT_NE(error(turn).find("a capture is running"), std::string::npos) << error(turn);
     Ref<NSObject> size = gesturesAsk(R"({"cmd": "size", "width": 844, "height": 390})");
-    EXPECT_FALSE(gesturesOk(size));
+    EXPECT_FALSE(answeredOk(size));
     EXPECT_NE(error(size).find("a capture is running"), std::string::npos) << error(size);
     EXPECT_EQ(screen.window()->frame(), CGRectMake(0, 0, 390, 844));
     EXPECT_EQ(UIDevice::currentDevice()->orientation(), UIDeviceOrientationPortrait);
     capturing = false;
     Ref<NSObject> later = gesturesAsk(R"({"cmd": "orientation", "orientation": "landscapeLeft"})");
-    EXPECT_TRUE(gesturesOk(later)) << "once it has ended";
+    EXPECT_TRUE(answeredOk(later)) << "once it has ended";
 }
 
 }  // namespace

@@ -29,10 +29,11 @@ namespace {
 
 constexpr int kWaitMs = 30000;  // the bound on every single wait of a client
 
-bool socketOk(id answer) { return member(answer, "ok") == static_cast<id>(NSBool(true)); }
+// The support's answeredOk(id) beside this one for an answer's line.
+using host_test::answeredOk;
 bool answeredOk(const std::string& line) {
     Ref<NSObject> answer = parseJSON(line);
-    return socketOk(answer);
+    return answeredOk(answer);
 }
 
 int threadCount() {
@@ -182,14 +183,14 @@ TEST_P(ControlSocketBadBytes, GetErrorLinesAndTheConnectionKeepsAnswering) {
     ASSERT_EQ(answers.size(), size_t(c.errors + 1)) << c.what;
     for (int i = 0; i < c.errors; ++i) {
         Ref<NSObject> a = parseJSON(answers[size_t(i)]);  // valid JSON and UTF-8, whatever came in
-        EXPECT_FALSE(socketOk(a)) << answers[size_t(i)];
+        EXPECT_FALSE(answeredOk(a)) << answers[size_t(i)];
         EXPECT_NE(str(member(a, "error")).find(c.errorContains), std::string::npos) << answers[size_t(i)];
     }
     Ref<NSObject> after = parseJSON(answers.back());
-    EXPECT_TRUE(socketOk(after)) << answers.back();
+    EXPECT_TRUE(answeredOk(after)) << answers.back();
     EXPECT_EQ(num(member(after, "pid")), getpid());
     Ref<NSObject> other = parseJSON(fresh);
-    EXPECT_TRUE(socketOk(other)) << fresh;
+    EXPECT_TRUE(answeredOk(other)) << fresh;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,7 +223,7 @@ TEST_F(ControlSocketUse, ALastLineWithoutItsNewlineIsAnsweredAtShutdown) {
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_TRUE(answeredOk(answers[0]));
     Ref<NSObject> cut = parseJSON(answers[1]);
-    EXPECT_FALSE(socketOk(cut));
+    EXPECT_FALSE(answeredOk(cut));
     EXPECT_NE(str(member(cut, "error")).find("malformed request"), std::string::npos);
     EXPECT_TRUE(closed);  // everything answered: the server closes its end
 }
@@ -351,7 +352,7 @@ TEST_F(ControlSocketUse, ATimedOutTapIsNotPerformedLater) {
         answer = c.line();
     }, false);  // the main thread is busy: it does not pump
     Ref<NSObject> a = parseJSON(answer);
-    EXPECT_FALSE(socketOk(a)) << answer;
+    EXPECT_FALSE(answeredOk(a)) << answer;
     EXPECT_EQ(str(member(a, "error")), "the main thread did not take the request within 0.2 s");
     EXPECT_EQ(num(member(a, "id")), 1);
     objc::runloop::runFor(0.3);
@@ -467,10 +468,10 @@ TEST_P(HostileControlLines, GetAnErrorAndThePingAfterItIsAnswered) {
         ping = client.line();
     });
     Ref<NSObject> a = parseJSON(error);
-    EXPECT_FALSE(socketOk(a)) << error;
+    EXPECT_FALSE(answeredOk(a)) << error;
     EXPECT_NE(str(member(a, "error")).find(c.errorContains), std::string::npos) << error;
     Ref<NSObject> p = parseJSON(ping);
-    EXPECT_TRUE(socketOk(p)) << ping;
+    EXPECT_TRUE(answeredOk(p)) << ping;
     EXPECT_EQ(str(member(p, "id")), "after");
     EXPECT_EQ(taps(), 0);
 }
@@ -517,7 +518,7 @@ TEST_F(ControlSocketUse, ATricklingLineIsClosedAtItsDeadlineWhileOthersAreServed
     });
     EXPECT_TRUE(answeredOk(pieces)) << pieces;
     Ref<NSObject> e = parseJSON(trickledError);
-    EXPECT_FALSE(socketOk(e)) << trickledError;
+    EXPECT_FALSE(answeredOk(e)) << trickledError;
     EXPECT_NE(str(member(e, "error")).find("not whole within 1 s"), std::string::npos) << trickledError;
     EXPECT_TRUE(trickleClosed);
     EXPECT_LT(bytesTrickled, 400) << "the trickling line was never cut";

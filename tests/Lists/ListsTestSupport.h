@@ -76,3 +76,5 @@ struct ListsScreen {
 };
 
 inline Ref<NSIndexPath> IP(long row, long section) { return NSIndexPath::indexPathForRow(row, section); }
+// A rectangle as the platform writes it ("{{x, y}, {w, h}}"), for comparisons and messages.
+inline std::string rectText(CGRect r) { return NSStringFromCGRect(r)->utf8(); }

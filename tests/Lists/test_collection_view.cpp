@@ -243,7 +243,6 @@ OBJC_IMPLEMENTATION(ListsColumnLayout) {
 
 namespace {
 
-std::string rectText(CGRect r) { return NSStringFromCGRect(r)->utf8(); }
 
 struct Grid {
     host::ScreenHarness screen{*host::knownDeviceProfile("iPhone SE (3rd generation)")};

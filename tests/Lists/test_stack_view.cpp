@@ -29,8 +29,6 @@ namespace {
 // Activates constraints made on the spot.
 void activate(const Ref<NSArray>& constraints) { NSLayoutConstraint::activateConstraints(constraints); }
 
-std::string stackRectText(CGRect r) { return NSStringFromCGRect(r)->utf8(); }
-
 struct Stack {
     host::ScreenHarness screen{*host::knownDeviceProfile("iPhone SE (3rd generation)")};
     Ref<UIStackView> stack;
@@ -108,7 +106,7 @@ TEST_P(StackAlignments, ArrangedFramesAcrossTheAxis) {
     s.stack->setDistribution(UIStackViewDistributionEqualSpacing);
     s.stack->setAlignment(GetParam().alignment);
     s.screen.layout();
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(stackRectText(s.boxes[i]->frame()), stackRectText(GetParam().frames[i])) << i;
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(rectText(s.boxes[i]->frame()), rectText(GetParam().frames[i])) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stack, StackAlignments, ::testing::ValuesIn(kAlignments), test_support::NameFromWhat());
@@ -119,8 +117,8 @@ TEST(StackHidden, AHiddenViewTakesNoRoomAndComesBack) {
     s.screen.layout();
     s.boxes[1]->setHidden(true);
     s.screen.layout();
-    EXPECT_EQ(stackRectText(s.boxes[0]->frame()), stackRectText(CGRectMake(0, 0, 145, 50)));
-    EXPECT_EQ(stackRectText(s.boxes[2]->frame()), stackRectText(CGRectMake(155, 0, 145, 50)));
+    EXPECT_EQ(rectText(s.boxes[0]->frame()), rectText(CGRectMake(0, 0, 145, 50)));
+    EXPECT_EQ(rectText(s.boxes[2]->frame()), rectText(CGRectMake(155, 0, 145, 50)));
     s.boxes[1]->setHidden(false);
     s.screen.layout();
     EXPECT_NEAR(s.boxes[2]->frame().origin.x, 2 * (280.0 / 3 + 10), 1e-9);
@@ -221,11 +219,11 @@ TEST(StackInsertion, InsertedViewsComeFirstAndTheNestedStacksSizeEachOther) {
     ASSERT_EQ(outer->arrangedSubviews()->count(), 2u);
     EXPECT_EQ(outer->arrangedSubviews()->objectAtIndex(0), image2.get());
     EXPECT_EQ(inner->arrangedSubviews()->objectAtIndex(0), label.get());
-    EXPECT_EQ(stackRectText(outer->bounds()), "{{0, 0}, {240, 100}}");
-    EXPECT_EQ(stackRectText(image2->frame()), "{{0, 0}, {120, 100}}");  // fills the row's height
-    EXPECT_EQ(stackRectText(inner->frame()), "{{120, 0}, {120, 100}}");
-    EXPECT_EQ(stackRectText(label->frame()), "{{0, 0}, {120, 20}}");
-    EXPECT_EQ(stackRectText(image1->frame()), "{{0, 20}, {120, 80}}");
+    EXPECT_EQ(rectText(outer->bounds()), "{{0, 0}, {240, 100}}");
+    EXPECT_EQ(rectText(image2->frame()), "{{0, 0}, {120, 100}}");  // fills the row's height
+    EXPECT_EQ(rectText(inner->frame()), "{{120, 0}, {120, 100}}");
+    EXPECT_EQ(rectText(label->frame()), "{{0, 0}, {120, 20}}");
+    EXPECT_EQ(rectText(image1->frame()), "{{0, 20}, {120, 80}}");
     CGRect m = root->layoutMarginsGuide()->layoutFrame();
     EXPECT_NEAR(CGRectGetMidX(outer->frame()), CGRectGetMidX(m), 1e-6);
     EXPECT_NEAR(CGRectGetMidY(outer->frame()), CGRectGetMidY(m), 1e-6);

@@ -19,8 +19,6 @@ namespace {
 
 using T = UITableView::sel;
 
-std::string tableRectText(CGRect r) { return NSStringFromCGRect(r)->utf8(); }
-
 // Rows and frames for each style: two sections of three rows with header titles.
 struct StyleCase {
     const char* what;
@@ -53,15 +51,15 @@ TEST_P(TableStyles, RowsAndFramesOfTheStyle) {
     s.screen.layout();
     const Ref<NSIndexPath> paths[] = {IP(0, 0), IP(2, 0), IP(0, 1), IP(2, 1)};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(tableRectText(s.table->rectForRowAtIndexPath(paths[i])), tableRectText(c.rows[i])) << "row " << i;
+        EXPECT_EQ(rectText(s.table->rectForRowAtIndexPath(paths[i])), rectText(c.rows[i])) << "row " << i;
         UITableViewCell* cell = s.table->cellForRowAtIndexPath(paths[i]);
         ASSERT_NE(cell, nullptr) << "row " << i;
-        EXPECT_EQ(tableRectText(cell->frame()), tableRectText(c.rows[i])) << "cell " << i;
+        EXPECT_EQ(rectText(cell->frame()), rectText(c.rows[i])) << "cell " << i;
     }
     for (long sec = 0; sec < 2; ++sec) {
         UIView* header = objc::send(s.table.get(), T::headerViewForSection, sec);
         ASSERT_NE(header, nullptr);
-        EXPECT_EQ(tableRectText(header->frame()), tableRectText(c.headers[sec])) << "header " << sec;
+        EXPECT_EQ(rectText(header->frame()), rectText(c.headers[sec])) << "header " << sec;
         auto* hf = objc::dyn<UITableViewHeaderFooterView>(header);
         ASSERT_NE(hf, nullptr);
         std::string title = hf->textLabel()->text()->utf8();
@@ -141,7 +139,7 @@ TEST_P(TableReuse, CellsAreReusedAndShowTheirOwnRow) {
             Ref<NSIndexPath> path = s.table->indexPathForCell(cell);
             ASSERT_TRUE(path);
             EXPECT_EQ(cell->textLabel()->text()->utf8(), "Row 0-" + std::to_string(path->rowValue()));
-            EXPECT_EQ(tableRectText(cell->frame()), tableRectText(CGRectMake(0, 44 * path->rowValue(), 375, 44)));
+            EXPECT_EQ(rectText(cell->frame()), rectText(CGRectMake(0, 44 * path->rowValue(), 375, 44)));
         }
     }
     // 667 points show at most 17 rows of 44 points (16 whole ones and two parts).
