@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Foundation/NSOperationQueue.h"
+#include "objc/SlotPool.h"
 
 OBJC_IMPLEMENTATION(NSNotification) {}
 
@@ -91,6 +92,11 @@ public:
     }
     bool isRemoved() const { return removed_.load(std::memory_order_acquire); }
 
+    // Tokens come from a pool of their own (objc::SlotPool): an app registers and frees them by the
+    // thousand, one or two per view, and malloc's path for their size is the slow one.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* p, size_t bytes) noexcept;
+
     // Runs the observer for a post, when the notification's sender passes its filter.
     void deliver(NSNotification* note) {
         if (removed_.load(std::memory_order_relaxed)) return;
@@ -129,10 +135,19 @@ private:
     NSNotificationBlock block_;  // the block, or the target's message
 };
 
-// A token stays above malloc's fast-bin sizes (chunks of up to 128 bytes, the header included):
-// freeing many objects frees their tokens one by one, and fast-bin chunks are merged again all at
-// once at the next large free, which costs more than merging each as it is freed.
-static_assert(sizeof(NSNotificationObserver) + sizeof(size_t) > 128);
+namespace {
+struct TokenPoolTag;
+using TokenPool = objc::SlotPool<sizeof(NSNotificationObserver), TokenPoolTag>;
+}  // namespace
+
+void* NSNotificationObserver::operator new(size_t bytes) {
+    return bytes <= sizeof(NSNotificationObserver) ? TokenPool::allocate() : ::operator new(bytes);
+}
+
+void NSNotificationObserver::operator delete(void* p, size_t bytes) noexcept {
+    if (bytes <= sizeof(NSNotificationObserver)) TokenPool::deallocate(p);
+    else ::operator delete(p);
+}
 
 OBJC_IMPLEMENTATION_NAMED(NSNotificationObserver, "__NSObserver") {}
 

@@ -155,7 +155,8 @@ void objc_setAssociatedObject(id object, const void* key, id value, objc_Associa
             slot->key = key;
             slot->value = retains(policy) ? reinterpret_cast<uintptr_t>(held.release()) | 1
                                           : reinterpret_cast<uintptr_t>(value);
-            object->flags_.fetch_or(kHasAssociations, std::memory_order_relaxed);
+            if (!(object->flags_.load(std::memory_order_relaxed) & kHasAssociations))
+                object->flags_.fetch_or(kHasAssociations, std::memory_order_relaxed);
         } else if (slot) {
             clearSlot(c, slot);
         }

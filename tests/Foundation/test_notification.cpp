@@ -446,6 +446,47 @@ TEST_F(NotificationTest, ConcurrentRetirementsPostsAndRegistrations) {
     EXPECT_EQ(center_->observerCount(), added.size());
 }
 
+// Tokens made on a thread that has ended, removed and freed on another, and then on the thread that
+// made them: none is called after its removal, each token and what its block held is freed (none
+// kept), and tokens made afterwards on any thread are called as usual.
+TEST_F(NotificationTest, TokensFreedOnAnotherThreadThanTheirMaker) {
+    constexpr int kTokens = 300;
+    std::atomic<int> calls{0};
+    std::vector<Ref<NSObject>> tokens;
+    std::vector<Weak<NSObject>> tokensHeld;
+    std::vector<Weak<NoteTarget>> blocksHeld;
+    auto make = [&] {
+        for (int i = 0; i < kTokens; ++i) {
+            auto thing = NoteTarget::new_();
+            blocksHeld.push_back(thing.get());
+            tokens.push_back(center_->addObserverForName("N"_ns, nullptr, nullptr, [&calls, thing](NSNotification*) { ++calls; }));
+            tokensHeld.push_back(tokens.back().get());
+        }
+    };
+    auto removeAndFree = [&] {
+        for (Ref<NSObject>& token : tokens) center_->removeObserver(token);
+        tokens.clear();
+    };
+    std::thread maker(make);
+    maker.join();
+    std::thread freer(removeAndFree);
+    freer.join();
+    make();  // made here, freed on another thread
+    std::thread(removeAndFree).join();
+    std::thread(make).join();  // made on another thread, freed here
+    removeAndFree();
+    center_->postNotificationName("N"_ns, nullptr);
+    EXPECT_EQ(calls.load(), 0);
+    EXPECT_EQ(center_->observerCount(), 0u);
+    for (size_t i = 0; i < tokensHeld.size(); ++i) {
+        EXPECT_TRUE(tokensHeld[i].expired()) << i;
+        EXPECT_TRUE(blocksHeld[i].expired()) << i;
+    }
+    std::thread([&] { make(); }).join();
+    center_->postNotificationName("N"_ns, nullptr);
+    EXPECT_EQ(calls.load(), kTokens);
+}
+
 TEST_F(NotificationTest, DefaultCenterIsShared) {
     EXPECT_EQ(NSNotificationCenter::defaultCenter(), NSNotificationCenter::defaultCenter());
     int calls = 0;
