@@ -122,13 +122,14 @@ private:
         queue_ = queue;
     }
 
-    // What a removal reads comes first, in the object's first cache line with its header.
+    // What a removal and a retirement read comes first, in the object's first cache line with its
+    // header (tokens start at a line).
     const void* owner_ = nullptr;
     NameNode* node_ = nullptr;
     uint64_t seq_ = 0;
-    objc_object* target_ = nullptr;  // target/selector form
     std::atomic<bool> removed_{false};
     uint32_t entryHint_ = 0;
+    objc_object* target_ = nullptr;  // target/selector form
     objc_object* object_ = nullptr;  // the sender filter, compared by identity
     Weak<objc_object> objectWeak_;   // tells a freed sender from a new object at its address
     Ref<NSOperationQueue> queue_;

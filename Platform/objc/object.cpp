@@ -174,6 +174,14 @@ Ref<objc_object> objc_getAssociatedObject(id object, const void* key) {
     return slot ? Ref<objc_object>(reinterpret_cast<id>(slot->value & ~uintptr_t(1))) : nullptr;
 }
 
+bool objc_hasAssociatedObject(id object, const void* key) {
+    if (!object || !(object->flags_.load(std::memory_order_relaxed) & kHasAssociations)) return false;
+    WeakControl* c = object->weak_.load(std::memory_order_acquire);
+    if (!c) return false;
+    std::lock_guard<std::mutex> g(stripeFor(c));
+    return findSlot(c, key) != nullptr;
+}
+
 size_t objc_getAssociatedObjects(id object, const void* const* keys, size_t count, Ref<objc_object>* values) {
     if (!object || count == 0 || !(object->flags_.load(std::memory_order_relaxed) & kHasAssociations)) return 0;
     WeakControl* c = object->weak_.load(std::memory_order_acquire);

@@ -454,6 +454,9 @@ enum objc_AssociationPolicy : uintptr_t {
 };
 OBJC_EXPORT void objc_setAssociatedObject(id object, const void* key, id value, objc_AssociationPolicy policy);
 OBJC_EXPORT Ref<objc_object> objc_getAssociatedObject(id object, const void* key);
+// Whether the object holds a value under key (what objc_getAssociatedObject would answer non-nil
+// for an object it retains), without taking a reference to it.
+OBJC_EXPORT bool objc_hasAssociatedObject(id object, const void* key);
 // The values of several keys in one look at the object's table: values[i] (i < count) is what
 // objc_getAssociatedObject(object, keys[i]) answers, left as it was for a key the object has no
 // value under. Returns the count of values filled.

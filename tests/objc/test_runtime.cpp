@@ -534,8 +534,9 @@ TEST(Lifetime, AssociatedObjectsFollowTheirPolicyAndOwner) {
 }
 
 // An object's associations under many keys, through a long run of sets, replacements and removals
-// in an order that empties and refills every slot: each key reads what was last set under it, and
-// every value replaced or removed is released, as are the rest with the owner.
+// in an order that empties and refills every slot: each key reads what was last set under it (and
+// is said to hold a value while it does), and every value replaced or removed is released, as are
+// the rest with the owner.
 TEST(Lifetime, AssociationsUnderManyKeysFollowEverySetAndRemoval) {
     constexpr int kKeys = 11;
     static char keys[kKeys];
@@ -562,6 +563,7 @@ TEST(Lifetime, AssociationsUnderManyKeysFollowEverySetAndRemoval) {
                 Ref<Tracked> expected = model[i].lock();
                 live += expected ? 1 : 0;
                 ASSERT_EQ(objc::objc_getAssociatedObject(owner, &keys[i]), expected.get()) << "step " << step << " key " << i;
+                ASSERT_EQ(objc::objc_hasAssociatedObject(owner, &keys[i]), expected != nullptr) << "step " << step << " key " << i;
             }
             ASSERT_EQ(Tracked::alive, live) << "step " << step;  // replaced and removed values were released
         }

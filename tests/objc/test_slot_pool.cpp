@@ -48,7 +48,8 @@ struct CrossThreadTag;
 using CrossThreadPool = objc::SlotPool<sizeof(Stamp), CrossThreadTag>;
 
 TEST(SlotPool, SlotsFreedOnAnotherThreadGoBackToTheirBlocks) {
-    const size_t count = 3 * CrossThreadPool::kSlotsPerBlock + 7;
+    // More blocks than are kept once empty, and a part of one.
+    const size_t count = (CrossThreadPool::kKeptEmptyBlocks + 3) * CrossThreadPool::kSlotsPerBlock + 7;
     for (int pass = 0; pass < 2; ++pass) {  // the second from the blocks the first gave back
         std::vector<HandedOut> made;
         std::thread maker([&] {

@@ -21,7 +21,7 @@ namespace {
 }  // namespace
 
 bool KZTHasObserver(id object, SEL getterKey) {
-    return object && objc::objc_getAssociatedObject(object, getterKey);
+    return object && objc::objc_hasAssociatedObject(object, getterKey);
 }
 
 namespace {
