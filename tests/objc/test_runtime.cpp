@@ -700,3 +700,21 @@ TEST(KeyValueCoding, UnknownKeysRaiseAndPathsWalk) {
 }
 
 }  // namespace
+
+// The address text every document names objects by: "0x" and lower-case hex without leading zeros.
+TEST(AddressText, IsTheAddressInLowerCaseHex) {
+    const struct {
+        uintptr_t address;
+        const char* text;
+    } cases[] = {
+        {0, "0x0"},
+        {0x1, "0x1"},
+        {0xf, "0xf"},
+        {0x10, "0x10"},
+        {0xdeadbeef, "0xdeadbeef"},
+        {0x7ffd1234abcd, "0x7ffd1234abcd"},
+        {~uintptr_t(0), "0xffffffffffffffff"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(objc::pointerText(reinterpret_cast<const void*>(c.address)), c.text) << c.text;
+}
