@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "Foundation/JSONCoding_internal.h"
+#include "Foundation/JSONDocumentReader.h"
 
 namespace foundation {
 
@@ -443,16 +443,26 @@ private:
             default: return number(out);
         }
     }
+    // Past an opening bracket; true when the closing one follows at once (read too).
+    bool opens(char close) {
+        ++p_;
+        skipSpace();
+        if (p_ == end_ || *p_ != close) return false;
+        ++p_;
+        return true;
+    }
+    // After a member or element: a comma (more to come) or the closing bracket, read; false for anything else.
+    bool separator(char close, bool& more) {
+        skipSpace();
+        if (p_ == end_ || (*p_ != ',' && *p_ != close)) return false;
+        more = *p_++ == ',';
+        return true;
+    }
     bool object(json& out, int depth) {
         if (depth > kQuickDepth) return false;
-        ++p_;  // '{'
         out = json::object();
-        skipSpace();
-        if (p_ != end_ && *p_ == '}') {
-            ++p_;
-            return true;
-        }
-        for (;;) {
+        if (opens('}')) return true;
+        for (bool more = true; more;) {
             skipSpace();
             if (p_ == end_ || *p_ != '"') return false;
             std::string key;
@@ -462,40 +472,19 @@ private:
             ++p_;
             // As the full parser: a repeated key keeps its first place and takes the last value.
             json& member = out[std::move(key)];
-            if (!value(member, depth)) return false;
-            skipSpace();
-            if (p_ == end_) return false;
-            if (*p_ == ',') {
-                ++p_;
-                continue;
-            }
-            if (*p_ != '}') return false;
-            ++p_;
-            return true;
+            if (!value(member, depth) || !separator('}', more)) return false;
         }
+        return true;
     }
     bool array(json& out, int depth) {
         if (depth > kQuickDepth) return false;
-        ++p_;  // '['
         out = json::array();
-        skipSpace();
-        if (p_ != end_ && *p_ == ']') {
-            ++p_;
-            return true;
-        }
-        for (;;) {
+        if (opens(']')) return true;
+        for (bool more = true; more;) {
             out.push_back(nullptr);
-            if (!value(out.back(), depth)) return false;
-            skipSpace();
-            if (p_ == end_) return false;
-            if (*p_ == ',') {
-                ++p_;
-                continue;
-            }
-            if (*p_ != ']') return false;
-            ++p_;
-            return true;
+            if (!value(out.back(), depth) || !separator(']', more)) return false;
         }
+        return true;
     }
     static bool digit(char c) { return c >= '0' && c <= '9'; }
     // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?: a whole number as a signed integer when negative

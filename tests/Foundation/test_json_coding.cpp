@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Foundation/JSONCoding.h"
-#include "Foundation/JSONCoding_internal.h"
+#include "Foundation/JSONDocumentReader.h"
 #include "support/TestNames.h"
 
 namespace {

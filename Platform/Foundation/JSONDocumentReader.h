@@ -1,4 +1,4 @@
-// What the tests of keyed JSON decoding read of its document reader.
+// The keyed JSON decoder's own document reader, as its tests read it.
 #pragma once
 
 #include <optional>
