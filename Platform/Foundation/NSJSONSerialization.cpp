@@ -5,9 +5,11 @@
 #include "Foundation/JSONWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
@@ -438,6 +440,247 @@ private:
     Ref<NSNumber> smallIntegers_[kSmallIntegers];
 };
 
+// A quick check of the members a reading leaves out, so that their values need not go through the
+// reader: it accepts only well-formed JSON in a plain form (no escaped surrogate halves, numbers of
+// ordinary size, little nesting) and gives up on anything else, which then goes through the reader
+// as it stands. What it accepts the reader accepts too. The members the reading keeps are only
+// passed over here (the reader reads them).
+class LeftOutValues {
+public:
+    explicit LeftOutValues(std::string_view text) : text_(text) {}
+
+    // The text with the values of the named top-level members each replaced by a 0 (read, not made,
+    // as the member's value would be), or nothing when the quick check gives up.
+    std::optional<std::string> without(std::span<const std::string_view> members) {
+        at_ = 0;
+        space();
+        if (!take('{')) return std::nullopt;
+        std::vector<std::pair<size_t, size_t>> cut;  // the values replaced: where they start and end
+        space();
+        if (take('}')) return std::nullopt;  // nothing left out
+        while (true) {
+            size_t keyStart = at_ + 1;
+            if (!string(true)) return std::nullopt;
+            std::string_view key = text_.substr(keyStart, at_ - 1 - keyStart);
+            space();
+            if (!take(':')) return std::nullopt;
+            space();
+            size_t valueStart = at_;
+            bool leftOut = std::find(members.begin(), members.end(), key) != members.end();
+            if (leftOut ? !value(0) : !skipToMemberEnd()) return std::nullopt;
+            if (leftOut) cut.emplace_back(valueStart, at_);
+            space();
+            if (take('}')) break;
+            if (!take(',')) return std::nullopt;
+            space();
+        }
+        if (cut.empty()) return std::nullopt;
+        std::string out;
+        size_t kept = text_.size();
+        for (auto [from, to] : cut) kept -= to - from;
+        out.reserve(kept + cut.size());
+        size_t from = 0;
+        for (auto [start, end] : cut) {
+            out.append(text_.substr(from, start - from));
+            out.push_back('0');
+            from = end;
+        }
+        out.append(text_.substr(from));
+        return out;
+    }
+
+private:
+    static constexpr int kMaxQuickDepth = 256;
+    // Numbers whose size the reader may refuse (too large for a double) are left to it.
+    static constexpr size_t kMaxIntegerDigits = 100, kMaxFractionDigits = 300, kMaxExponentDigits = 2;
+
+    // A member the reading keeps, passed over: its strings only to their closing quotes, its
+    // containers to their closing brackets.
+    bool skipToMemberEnd() {
+        int depth = 0;
+        while (at_ < text_.size()) {
+            char c = text_[at_];
+            if (c == '"') {
+                if (!string(false)) return false;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+                ++at_;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0) return true;  // the top-level object's end
+                --depth;
+                ++at_;
+            } else if (c == ',' && depth == 0) {
+                return true;
+            } else {
+                ++at_;
+            }
+        }
+        return false;
+    }
+
+    bool take(char c) {
+        if (at_ < text_.size() && text_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+    void space() {
+        while (at_ < text_.size()) {
+            char c = text_[at_];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
+            ++at_;
+        }
+    }
+    bool literal(std::string_view word) {
+        if (text_.substr(at_, word.size()) != word) return false;
+        at_ += word.size();
+        return true;
+    }
+    size_t digits() {
+        size_t start = at_;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+        return at_ - start;
+    }
+    bool number() {
+        take('-');
+        if (take('0')) {
+            if (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') return false;
+        } else {
+            size_t n = digits();
+            if (n == 0 || n > kMaxIntegerDigits) return false;
+        }
+        if (take('.')) {
+            size_t n = digits();
+            if (n == 0 || n > kMaxFractionDigits) return false;
+        }
+        if (take('e') || take('E')) {
+            if (!take('+')) take('-');
+            size_t n = digits();
+            if (n == 0 || n > kMaxExponentDigits) return false;
+        }
+        return true;
+    }
+    // The high bit of each byte of `word` that is a quote, a backslash, a control character or not
+    // ASCII; exact up to the first such byte (the lowest set bit; the machine is little-endian).
+    static uint64_t specialBytes(uint64_t word) {
+        constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        auto zero = [](uint64_t w) { return (w - ones) & ~w & highs; };
+        return ((word - ones * 0x20) & ~word & highs) | zero(word ^ (ones * '"')) | zero(word ^ (ones * '\\')) | (word & highs);
+    }
+    static bool hex(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+    // A string from its opening quote; `at_` after its closing one. Checked whole when `strict`, else
+    // only followed to its end.
+    bool string(bool strict) {
+        if (!take('"')) return false;
+        if (!strict) {
+            for (size_t i = at_; i < text_.size(); ++i) {
+                if (text_[i] == '\\') {
+                    ++i;
+                } else if (text_[i] == '"') {
+                    at_ = i + 1;
+                    return true;
+                }
+            }
+            return false;
+        }
+        const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
+        size_t n = text_.size(), i = at_;
+        while (i < n) {
+            // Eight bytes at a time up to the first that is not plain ASCII text.
+            if (i + 8 <= n) {
+                uint64_t word;
+                std::memcpy(&word, p + i, 8);
+                if (uint64_t special = specialBytes(word)) {
+                    i += static_cast<size_t>(std::countr_zero(special)) / 8;
+                } else {
+                    i += 8;
+                    continue;
+                }
+            }
+            unsigned char c = p[i];
+            if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+                ++i;
+                continue;
+            }
+            if (c == '"') {
+                at_ = i + 1;
+                return true;
+            }
+            if (c == '\\') {
+                if (i + 1 >= n) return false;
+                unsigned char e = p[i + 1];
+                if (e == 'u') {
+                    if (i + 5 >= n || !hex(p[i + 2]) || !hex(p[i + 3]) || !hex(p[i + 4]) || !hex(p[i + 5])) return false;
+                    // A surrogate half (D800-DFFF) must pair up: left to the reader.
+                    unsigned char high = p[i + 2] | 0x20, next = p[i + 3] | 0x20;
+                    if (high == 'd' && next >= '8' && (next <= '9' || (next >= 'a' && next <= 'f'))) return false;
+                    i += 6;
+                    continue;
+                }
+                if (e == 0 || !std::strchr("\"\\/bfnrt", e)) return false;
+                i += 2;
+                continue;
+            }
+            if (c < 0x80) return false;  // a control character
+            size_t length = utf8Length(p + i, n - i);
+            if (length == 0) return false;
+            i += length;
+        }
+        return false;
+    }
+    // The length of the well-formed UTF-8 sequence at `p` (0 when it is not one).
+    static size_t utf8Length(const unsigned char* p, size_t left) {
+        auto in = [](unsigned char b, unsigned char low, unsigned char high) { return b >= low && b <= high; };
+        unsigned char c = p[0];
+        if (in(c, 0xC2, 0xDF)) return left >= 2 && in(p[1], 0x80, 0xBF) ? 2 : 0;
+        if (in(c, 0xE0, 0xEF)) {
+            if (left < 3 || !in(p[2], 0x80, 0xBF)) return 0;
+            unsigned char low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+            return in(p[1], low, high) ? 3 : 0;
+        }
+        if (in(c, 0xF0, 0xF4)) {
+            if (left < 4 || !in(p[2], 0x80, 0xBF) || !in(p[3], 0x80, 0xBF)) return 0;
+            unsigned char low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+            return in(p[1], low, high) ? 4 : 0;
+        }
+        return 0;
+    }
+    bool value(int depth) {
+        if (at_ >= text_.size()) return false;
+        char c = text_[at_];
+        if (c == '"') return string(true);
+        if (c == '{' || c == '[') {
+            if (depth >= kMaxQuickDepth) return false;
+            char close = c == '{' ? '}' : ']';
+            ++at_;
+            space();
+            if (take(close)) return true;
+            while (true) {
+                if (c == '{') {
+                    if (!string(true)) return false;
+                    space();
+                    if (!take(':')) return false;
+                    space();
+                }
+                if (!value(depth + 1)) return false;
+                space();
+                if (take(close)) return true;
+                if (!take(',')) return false;
+                space();
+            }
+        }
+        if (c == 't') return literal("true");
+        if (c == 'f') return literal("false");
+        if (c == 'n') return literal("null");
+        if (c == '-' || (c >= '0' && c <= '9')) return number();
+        return false;
+    }
+
+    std::string_view text_;
+    size_t at_ = 0;
+};
+
 // "<what went wrong> at line L, column C": lines and columns from 1, columns in bytes.
 std::string describeParseError(std::string_view text, const rapidjson::ParseResult& parsed) {
     size_t at = std::min<size_t>(parsed.Offset(), text.size());
@@ -604,13 +847,29 @@ Ref<objc_object> NSJSONSerialization::JSONObjectWithDataLeavingOut(const Ref<NSD
     std::string_view text = data->view();
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
 
+    auto read = [&](std::string_view json, Builder& builder) {
+        rapidjson::MemoryStream stream(json.data(), json.size());
+        rapidjson::Reader reader;
+        constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+        rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, builder);
+        // The reader takes a U+0000 byte for the end of the text: what follows one is not JSON.
+        if (parsed && stream.Tell() != json.size()) parsed.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
+        return parsed;
+    };
+    // Left-out members that pass the quick check are not read again; a text that then fails is read
+    // whole, so that the failure names its place in the text given.
+    if (!members.empty()) {
+        if (std::optional<std::string> shorter = LeftOutValues(text).without(members)) {
+            Builder builder(options, members);
+            if (read(*shorter, builder) && builder.root) {
+                if (!(options & NSJSONReadingFragmentsAllowed) && !isContainer(builder.root))
+                    return failWith("JSON text did not start with array or object and option to allow fragments not set");
+                return builder.root;
+            }
+        }
+    }
     Builder builder(options, members);
-    rapidjson::MemoryStream stream(text.data(), text.size());
-    rapidjson::Reader reader;
-    constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
-    rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, builder);
-    // The reader takes a U+0000 byte for the end of the text: what follows one is not JSON.
-    if (parsed && stream.Tell() != text.size()) parsed.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
+    rapidjson::ParseResult parsed = read(text, builder);
     if (!parsed) {
         if (!builder.failure.empty()) return failWith(builder.failure);
         return failWith(describeParseError(text, parsed));

@@ -187,11 +187,60 @@ Ref<T> ref_cast(Ref<U> r) {
     return Ref<T>::adopt(static_cast<T*>(r.release()));
 }
 
-// Checked downcast: nil when the object is not of the C++ type T.
+namespace detail {
+// The answers of one kind of checked downcast, by the object's vtable pointer: it names the object's
+// complete type and which of its subobjects the pointer is to, so the cast's answer (the offset to
+// the target, or none) is the same for every object that has it. Each entry is one word, the vtable
+// pointer above a 16-bit answer, so a reader never sees half of an entry; 0 is an empty entry.
+struct DowncastAnswers {
+    static constexpr uint64_t kNone = 1;            // not of the target type
+    static constexpr int64_t kOffsetBias = 0x8000;  // offsets in (-0x4000, 0x4000), biased
+    std::atomic<uint64_t> entries[8] = {};
+
+    static size_t slot(uintptr_t vtable) { return ((vtable >> 4) ^ (vtable >> 10)) & 7; }
+    // The target's address for `object` whose vtable is `vtable`, or false when not known yet.
+    bool find(uintptr_t vtable, const char* object, const char*& target) const {
+        uint64_t entry = entries[slot(vtable)].load(std::memory_order_relaxed);
+        if (entry == 0 || (entry >> 16) != vtable) return false;
+        uint64_t answer = entry & 0xffff;
+        target = answer == kNone ? nullptr : object + (static_cast<int64_t>(answer) - kOffsetBias);
+        return true;
+    }
+    void keep(uintptr_t vtable, const char* object, const char* target) {
+        if (vtable >> 48) return;  // outside the addresses an entry holds
+        uint64_t answer = kNone;
+        if (target) {
+            int64_t offset = target - object;
+            if (offset <= -0x4000 || offset >= 0x4000) return;
+            answer = static_cast<uint64_t>(offset + kOffsetBias);
+        }
+        entries[slot(vtable)].store((static_cast<uint64_t>(vtable) << 16) | answer, std::memory_order_relaxed);
+    }
+};
+}  // namespace detail
+
+// Checked downcast: nil when the object is not of the C++ type T. The answer for an object's
+// complete type is remembered (a cast is asked for again and again of the same few types, and the
+// C++ cast compares type names as it walks the bases).
 template <class T, class U>
-T* dyn(U* p) { return dynamic_cast<T*>(p); }
+T* dyn(U* p) {
+    if constexpr (std::is_base_of_v<std::remove_cv_t<T>, std::remove_cv_t<U>> || !std::is_polymorphic_v<U>) {
+        return dynamic_cast<T*>(p);
+    } else {
+        if (!p) return nullptr;
+        static detail::DowncastAnswers answers;
+        const char* object = reinterpret_cast<const char*>(p);
+        uintptr_t vtable;  // a dynamic class's vtable pointer is its first word
+        __builtin_memcpy(&vtable, object, sizeof vtable);
+        const char* target;
+        if (answers.find(vtable, object, target)) return reinterpret_cast<T*>(const_cast<char*>(target));
+        T* cast = dynamic_cast<T*>(p);
+        answers.keep(vtable, object, reinterpret_cast<const char*>(cast));
+        return cast;
+    }
+}
 template <class T, class U>
-Ref<T> dyn(const Ref<U>& r) { return Ref<T>(dynamic_cast<T*>(r.get())); }
+Ref<T> dyn(const Ref<U>& r) { return Ref<T>(dyn<T>(r.get())); }
 
 // Zeroing weak references ------------------------------------------------------------------------
 

@@ -132,9 +132,20 @@ void raise(const char* name, const std::string& reason) {
 }
 
 std::string pointerText(const void* p) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "0x%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
-    return buf;
+    // Made by hand: the documents name every object by its address, and a formatted print of each
+    // was a share of a capture.
+    static constexpr char kDigits[] = "0123456789abcdef";
+    char buf[2 + 2 * sizeof(uintptr_t)];
+    char* end = buf + sizeof buf;
+    char* at = end;
+    uintptr_t v = reinterpret_cast<uintptr_t>(p);
+    do {
+        *--at = kDigits[v & 0xf];
+        v >>= 4;
+    } while (v);
+    *--at = 'x';
+    *--at = '0';
+    return std::string(at, end);
 }
 
 // Class data and method caches -----------------------------------------------------------------

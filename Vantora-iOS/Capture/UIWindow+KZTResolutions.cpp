@@ -10,6 +10,7 @@
 #include "Encoders/Views/UIView+KZT.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSNotification.h"
+#include "Packaging/Vantora_iOS_main.h"
 #include "Support/KZTNotifications.h"
 
 namespace {
@@ -101,7 +102,9 @@ Ref<NSDictionary> UIWindow_KZT::Impl::kzt_lightweightPropertiesFor_rootScrollEle
             bytes = lightweightDocument(self);
             cache[{size.width, size.height}] = bytes;
         }
-        if (bytes) result->setObject(bytes, key);
+        if (!bytes) continue;
+        result->setObject(bytes, key);
+        Vantora_iOS_main::handOverResolutionDocument(key, bytes);
     }
     return result;
 }

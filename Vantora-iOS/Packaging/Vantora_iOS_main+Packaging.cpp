@@ -2,6 +2,8 @@
 // capture.
 #include <atomic>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "Foundation/NSLog.h"
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSPropertyListSerialization.h"
+#include "Foundation/NSThread.h"
 #include "Foundation/NSValue.h"
 #include "Foundation/FreePages.h"
 #include "Foundation/dispatch.h"
@@ -228,22 +231,59 @@ struct Package {
                 if (url) list(Ref<NSURL>(url));
     }
 
-    // resolutions/<key>.json: the documents of the other screen resolutions.
+    // resolutions/<key>.json: the documents of the other screen resolutions. Each is written as soon as
+    // it is handed over; the answer then settles what the folder holds (a document it holds otherwise,
+    // or not at all, is written again or removed).
     void writeResolutions() {
-        Ref<NSDictionary> resolutions = request.resizeResolutions ? request.resizeResolutions() : nil;
-        if (!resolutions || resolutions->count() == 0) return;
         Ref<NSURL> folder = workingDirectory->URLByAppendingPathComponent("resolutions");
-        if (!files()->fileExistsAtPath(folder->path())) files()->createDirectoryAtURL(folder, true, nil);
-        resolutions->forEach([&](id key, id value) {
-            auto* name = objc::dyn<NSString>(key);
-            auto* bytes = objc::dyn<NSData>(value);
-            if (!name || !bytes || name->containsString("/")) return;
+        std::map<std::string, std::pair<Ref<NSURL>, Ref<NSData>>> written;  // by key: the file and its bytes
+        auto write = [&](NSString* name, NSData* bytes) {
+            if (!name || !bytes || name->containsString("/")) return false;
+            if (!files()->fileExistsAtPath(folder->path())) files()->createDirectoryAtURL(folder, true, nil);
             Ref<NSURL> file = folder->URLByAppendingPathComponent(name->utf8() + ".json");
+            auto& entry = written[name->utf8()];
+            if (entry.first && entry.second.get() == bytes) return true;
+            if (entry.first) waitForBackground();  // the earlier bytes' writer is done before these go
+            else list(file);
+            entry = {file, Ref<NSData>(bytes)};
             // Written and deflated off the main thread, from these bytes: the file is not read back.
-            list(file);
             offMain([file, data = Ref<NSData>(bytes)] { KZTZipArchiveWriteMember(file->path()->utf8(), data.get()); });
-        });
+            return true;
+        };
+        Ref<NSDictionary> resolutions;
+        {
+            HandingOver handing([&](NSString* key, NSData* bytes) { write(key, bytes); });
+            resolutions = request.resizeResolutions ? request.resizeResolutions() : nil;
+        }
+        std::set<std::string> answered;
+        if (resolutions)
+            resolutions->forEach([&](id key, id value) {
+                auto* name = objc::dyn<NSString>(key);
+                if (write(name, objc::dyn<NSData>(value))) answered.insert(name->utf8());
+            });
+        bool waited = false;
+        for (auto& [name, entry] : written) {
+            if (answered.count(name)) continue;
+            if (!waited) waitForBackground();
+            waited = true;
+            removeItem(entry.first);
+        }
     }
+
+    // The hand-over of resolution documents to this package while it asks for them.
+    struct HandingOver {
+        using Sink = std::function<void(NSString*, NSData*)>;
+        static Sink*& current() {
+            static Sink* sink = nullptr;  // main thread only
+            return sink;
+        }
+        Sink sink;
+        Sink* outer;
+        explicit HandingOver(Sink s) : sink(std::move(s)), outer(current()) { current() = &sink; }
+        ~HandingOver() { current() = outer; }
+        HandingOver(const HandingOver&) = delete;
+        HandingOver& operator=(const HandingOver&) = delete;
+    };
 
     // "<file name>.vhs" in the snapshot directory: the working directory's contents, once the work off
     // the main thread is done; then the clean-up and the outcome.
@@ -301,6 +341,11 @@ struct Package {
 };
 
 }  // namespace
+
+void Vantora_iOS_main::handOverResolutionDocument(NSString* key, NSData* bytes) {
+    if (!NSThread::isMainThread()) return;
+    if (Package::HandingOver::Sink* sink = Package::HandingOver::current()) (*sink)(key, bytes);
+}
 
 void Vantora_iOS_main::Impl::dumpPackage(Vantora_iOS_main* self, PackageRequest request, PackageCompletion completion) {
     auto package = std::make_shared<Package>();

@@ -67,6 +67,10 @@ class OBJC_EXPORT Vantora_iOS_main : public NSObject {
 public:
     // Answers the package bytes of the other screen resolutions, keyed "<width>x<height>".
     using ResizeResolutions = std::function<Ref<NSDictionary>()>;
+    // While a package asks for its resolutions (main thread), the one making them hands each document
+    // over as soon as it is made, so that its member is written and deflated while the next is made;
+    // the answer still holds them all. Outside of that ask, nothing happens.
+    static void handOverResolutionDocument(NSString* key, NSData* bytes);
     // (package URL, file name, metadata) or (nil, failure message, details).
     using PackageCompletion = std::function<void(NSURL* packageURL, NSString* fileNameOrMessage, NSDictionary* metadataOrDetails)>;
     // What one package is made of, as the capture hands it over.

@@ -346,6 +346,20 @@ const LeavingOutCase kLeavingOut[] = {
     {"an array at the top level", R"([{"big":1},2])", R"([{"big":1},2])"},
     {"malformed text inside the member", R"({"a":1,"big":{"x":[1,]},"b":2})", nullptr},
     {"malformed text after the member", R"({"big":{},"b":})", nullptr},
+    {"a member left out twice", R"({"big":1,"a":2,"big":[3]})", R"({"a":2})"},
+    {"escapes and multi-byte text inside the member",
+     "{\"big\":{\"s\":\"a\\n\\u00e9\\/ \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \\ud83d\\ude00\"},\"b\":1}", R"({"b":1})"},
+    {"a kept member holding quotes and brackets", R"({"a":"x\"]},","big":{"k":[]},"b":[1]})", R"({"a":"x\"]},","b":[1]})"},
+    {"invalid UTF-8 inside the member", "{\"big\":\"\xC3\x28\",\"b\":1}", nullptr},
+    {"an encoded surrogate half inside the member", "{\"big\":\"\xED\xA0\x80\",\"b\":1}", nullptr},
+    {"an unpaired escaped surrogate inside the member", R"({"big":"\ud800","b":1})", nullptr},
+    {"a control character inside the member", "{\"big\":\"a\x01z\",\"b\":1}", nullptr},
+    {"an unknown escape inside the member", R"({"big":"\q","b":1})", nullptr},
+    {"a number too large inside the member", R"({"big":[1e400],"b":1})", nullptr},
+    {"a leading zero inside the member", R"({"big":[01],"b":1})", nullptr},
+    {"a trailing comma inside the member", R"({"big":{"a":1,},"b":1})", nullptr},
+    {"a value run into the next member", R"({"big":"s"e5,"b":1})", nullptr},
+    {"text after the top-level object", R"({"big":1,"a":2} x)", nullptr},
 };
 class JSONReadLeavingOut : public ::testing::TestWithParam<LeavingOutCase> {};
 TEST_P(JSONReadLeavingOut, LeavesOutTheNamedTopLevelMembers) {

@@ -51,6 +51,9 @@ struct Inputs {
     Ref<UITraitCollection> traits = UITraitCollection::traitCollectionWithUserInterfaceStyle(UIUserInterfaceStyleLight);
     Ref<VantoraSnapshotInfo> info = VantoraSnapshotInfo::new_();
     Ref<NSDictionary> resolutions = NSDictionary::dictionary();
+    // Documents the resolutions' maker hands over before it answers (key, bytes; "" for the same
+    // bytes as the answer's).
+    std::vector<std::pair<std::string, std::string>> handedOver;
 };
 
 Inputs everything() {
@@ -98,7 +101,16 @@ Outcome package(Vantora_iOS_main* root, const Inputs& in) {
         outcome->postCaptures = posted;
     };
     Ref<NSDictionary> resolutions = in.resolutions;
-    Vantora_iOS_main::ResizeResolutions provider = [resolutions] { return resolutions; };
+    auto handedOver = in.handedOver;
+    Vantora_iOS_main::ResizeResolutions provider = [resolutions, handedOver] {
+        for (const auto& [key, bytes] : handedOver) {
+            Ref<NSString> name = NSStr(key);
+            Ref<NSData> answered = resolutions ? objc::dyn<NSData>(resolutions->objectForKey(name)) : nullptr;
+            Ref<NSData> data = bytes.empty() && answered ? answered : NSData::dataWithString(bytes);
+            Vantora_iOS_main::handOverResolutionDocument(name, data);
+        }
+        return resolutions;
+    };
     objc::send(root, Vantora_iOS_main::sel::dumpIncludingScreenshot, in.screenshot.get(), in.fullPage.get(), in.synopsis.get(),
                in.name.get(), in.frames.get(), in.orientation, in.traits.get(), in.info.get(), provider, completion);
     returned = true;
@@ -163,6 +175,34 @@ TEST_F(Packaging, PackageListsItsMembersInTheListingOrder) {
     // The metadata went back to the caller and into Info.plist.
     ASSERT_TRUE(made.details);
     EXPECT_EQ(made.details->get<NSString>("FileName"_ns)->utf8(), fileName);
+}
+
+// The resolution documents handed over while they are made are written at once; the answer then
+// settles the folder: the same bytes are not written twice, other bytes replace the early ones, and
+// a document the answer does not hold is not in the package.
+TEST_F(Packaging, ResolutionDocumentsHandedOverEarlyEndAsTheAnswerHasThem) {
+    Inputs in = everything();
+    in.resolutions = NSDictionary::dictionaryWithPairs({{"390x844"_ns, NSData::dataWithString(R"({"a":1})")},
+                                                        {"375x812"_ns, NSData::dataWithString(R"({"b":2})")},
+                                                        {"320x693"_ns, NSData::dataWithString(R"({"c":3})")}});
+    in.handedOver = {{"390x844", ""},                 // the answer's own bytes
+                     {"375x812", R"({"early":true})"},  // other bytes than the answer's
+                     {"414x896", R"({"gone":true})"},   // not in the answer
+                     {"../escape", R"({"x":0})"}};      // not a file name of the folder
+    Outcome made = package(scope.root, in);
+    ASSERT_TRUE(made.url) << (made.text ? made.text->utf8() : "");
+    std::string out = dump_test::pythonOnFile(made.path(), R"PY(
+import zipfile
+z = zipfile.ZipFile(FILE)
+for n in sorted(z.namelist()):
+    if n.startswith('resolutions/') or 'escape' in n:
+        print(n, z.read(n).decode())
+)PY");
+    EXPECT_EQ(out, "resolutions/320x693.json {\"c\":3}\n"
+                   "resolutions/375x812.json {\"b\":2}\n"
+                   "resolutions/390x844.json {\"a\":1}\n");
+    EXPECT_EQ(workingDirectoryListing(scope),
+              "animation\nanimation/walk.json\nfonts\nfonts/Test.ttf\nresolutions\nsnapshot-info.json\n");
 }
 
 TEST_F(Packaging, MembersHoldWhatTheyAreNamedFor) {

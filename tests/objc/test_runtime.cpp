@@ -700,3 +700,89 @@ TEST(KeyValueCoding, UnknownKeysRaiseAndPathsWalk) {
 }
 
 }  // namespace
+
+// The address text every document names objects by: "0x" and lower-case hex without leading zeros.
+TEST(AddressText, IsTheAddressInLowerCaseHex) {
+    const struct {
+        uintptr_t address;
+        const char* text;
+    } cases[] = {
+        {0, "0x0"},
+        {0x1, "0x1"},
+        {0xf, "0xf"},
+        {0x10, "0x10"},
+        {0xdeadbeef, "0xdeadbeef"},
+        {0x7ffd1234abcd, "0x7ffd1234abcd"},
+        {~uintptr_t(0), "0xffffffffffffffff"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(objc::pointerText(reinterpret_cast<const void*>(c.address)), c.text) << c.text;
+}
+
+// Checked downcasts answer as the C++ cast does, also when the answer is remembered: the target at an
+// offset inside the object (a second base), a cross-cast, other types of the same base sharing the
+// remembered answers, and casts on several threads at once.
+namespace downcasts {
+struct Base {
+    virtual ~Base() = default;
+    int base = 0;
+};
+struct Other {
+    virtual ~Other() = default;
+    long other[3] = {};
+};
+struct Left : Base {};
+struct Right : Base {};
+struct Both : Other, Base {};  // its Base lies after its Other
+template <int N>
+struct Many : Base {
+    char bytes[N + 1] = {};
+};
+
+template <class T>
+void expectSameAsCpp(Base* p) {
+    for (int twice = 0; twice < 2; ++twice) EXPECT_EQ(objc::dyn<T>(p), dynamic_cast<T*>(p)) << typeid(T).name();
+}
+
+template <int... N>
+std::vector<std::unique_ptr<Base>> many(std::integer_sequence<int, N...>) {
+    std::vector<std::unique_ptr<Base>> out;
+    (out.push_back(std::make_unique<Many<N>>()), ...);
+    return out;
+}
+}  // namespace downcasts
+
+TEST(CheckedCasts, DowncastsAnswerAsTheLanguageCastDoes) {
+    using namespace downcasts;
+    Left left;
+    Right right;
+    Both both;
+    std::vector<std::unique_ptr<Base>> objects = many(std::make_integer_sequence<int, 40>());
+    std::vector<Base*> all = {&left, &right, static_cast<Base*>(&both), nullptr};
+    for (auto& o : objects) all.push_back(o.get());
+    for (int round = 0; round < 3; ++round)
+        for (Base* p : all) {
+            expectSameAsCpp<Left>(p);
+            expectSameAsCpp<Right>(p);
+            expectSameAsCpp<Both>(p);
+            expectSameAsCpp<Other>(p);
+            expectSameAsCpp<Many<7>>(p);
+            expectSameAsCpp<Many<30>>(p);
+        }
+    EXPECT_EQ(objc::dyn<Both>(static_cast<Base*>(&both)), &both);
+    EXPECT_EQ(objc::dyn<Other>(static_cast<Base*>(&both)), static_cast<Other*>(&both));
+    EXPECT_NE(static_cast<void*>(static_cast<Base*>(&both)), static_cast<void*>(&both));
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20000; ++i) {
+                Base* p = all[static_cast<size_t>(i * 7 + t) % all.size()];
+                if (objc::dyn<Many<7>>(p) != dynamic_cast<Many<7>*>(p)) ++wrong;
+                if (objc::dyn<Other>(p) != dynamic_cast<Other*>(p)) ++wrong;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
