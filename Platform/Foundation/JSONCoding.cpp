@@ -1,11 +1,15 @@
 #include "Foundation/JSONCoding.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
+
+#include "Foundation/JSONDocumentReader.h"
 
 namespace foundation {
 
@@ -392,13 +396,269 @@ uint64_t UnkeyedDecodingContainer::decodeUInt64() {
     return unsignedOf(nextNumber(jsonOf(decoder_.node_), index_, decoder_.path_), Where{decoder_.path_, {}, at});
 }
 
-Decoder JSONDecoder::topLevel(std::string_view text) const {
-    auto document = std::make_shared<json>();
+namespace {
+
+// The documents' reader: well-formed JSON read straight into the document's values. Anything it does
+// not take (malformed text, a byte order mark, nesting deeper than kQuickDepth) is read again by the
+// full parser, which gives the same values for what it accepts and says where text is malformed;
+// what this one accepts, that one accepts alike, with the same numbers, strings and members.
+constexpr int kQuickDepth = 256;
+
+class QuickReader {
+public:
+    explicit QuickReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    // Reads the document into `out`; false where the full parser is to read it.
+    bool document(json& out) {
+        if (p_ != end_ && static_cast<unsigned char>(*p_) == 0xEF) return false;  // a byte order mark
+        if (!value(out, 0)) return false;
+        skipSpace();
+        return p_ == end_;
+    }
+
+private:
+    void skipSpace() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+    bool literal(std::string_view word) {
+        if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        p_ += word.size();
+        return true;
+    }
+    bool value(json& out, int depth) {
+        skipSpace();
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{': return object(out, depth + 1);
+            case '[': return array(out, depth + 1);
+            case '"': {
+                std::string s;
+                if (!string(s)) return false;
+                out = std::move(s);
+                return true;
+            }
+            case 't': return literal("true") ? (out = true, true) : false;
+            case 'f': return literal("false") ? (out = false, true) : false;
+            case 'n': return literal("null") ? (out = nullptr, true) : false;
+            default: return number(out);
+        }
+    }
+    // Past an opening bracket; true when the closing one follows at once (read too).
+    bool opens(char close) {
+        ++p_;
+        skipSpace();
+        if (p_ == end_ || *p_ != close) return false;
+        ++p_;
+        return true;
+    }
+    // After a member or element: a comma (more to come) or the closing bracket, read; false for anything else.
+    bool separator(char close, bool& more) {
+        skipSpace();
+        if (p_ == end_ || (*p_ != ',' && *p_ != close)) return false;
+        more = *p_++ == ',';
+        return true;
+    }
+    bool object(json& out, int depth) {
+        if (depth > kQuickDepth) return false;
+        out = json::object();
+        if (opens('}')) return true;
+        for (bool more = true; more;) {
+            skipSpace();
+            if (p_ == end_ || *p_ != '"') return false;
+            std::string key;
+            if (!string(key)) return false;
+            skipSpace();
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            // As the full parser: a repeated key keeps its first place and takes the last value.
+            json& member = out[std::move(key)];
+            if (!value(member, depth) || !separator('}', more)) return false;
+        }
+        return true;
+    }
+    bool array(json& out, int depth) {
+        if (depth > kQuickDepth) return false;
+        out = json::array();
+        if (opens(']')) return true;
+        for (bool more = true; more;) {
+            out.push_back(nullptr);
+            if (!value(out.back(), depth) || !separator(']', more)) return false;
+        }
+        return true;
+    }
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?: a whole number as a signed integer when negative
+    // and one fits, an unsigned one when not negative and one fits, otherwise (and with a fraction or
+    // an exponent) a finite double.
+    bool number(json& out) {
+        const char* start = p_;
+        bool negative = p_ != end_ && *p_ == '-';
+        if (negative) ++p_;
+        if (p_ == end_ || !digit(*p_)) return false;
+        if (*p_ == '0') ++p_;
+        else
+            while (p_ != end_ && digit(*p_)) ++p_;
+        bool whole = true;
+        if (p_ != end_ && *p_ == '.') {
+            whole = false;
+            ++p_;
+            if (p_ == end_ || !digit(*p_)) return false;
+            while (p_ != end_ && digit(*p_)) ++p_;
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            whole = false;
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (p_ == end_ || !digit(*p_)) return false;
+            while (p_ != end_ && digit(*p_)) ++p_;
+        }
+        if (whole) {
+            if (negative) {
+                int64_t v = 0;
+                if (auto r = std::from_chars(start, p_, v); r.ec == std::errc() && r.ptr == p_) {
+                    out = v;
+                    return true;
+                }
+            } else {
+                uint64_t v = 0;
+                if (auto r = std::from_chars(start, p_, v); r.ec == std::errc() && r.ptr == p_) {
+                    out = v;
+                    return true;
+                }
+            }
+        }
+        double d = 0;
+        auto r = std::from_chars(start, p_, d);
+        if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(d)) return false;
+        out = d;
+        return true;
+    }
+    static int hex(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+    bool unit(unsigned& u) {
+        if (end_ - p_ < 4) return false;
+        u = 0;
+        for (int i = 0; i < 4; ++i) {
+            int h = hex(p_[i]);
+            if (h < 0) return false;
+            u = u << 4 | unsigned(h);
+        }
+        p_ += 4;
+        return true;
+    }
+    static void appendUTF8(std::string& s, unsigned cp) {
+        if (cp < 0x80) {
+            s += char(cp);
+        } else if (cp < 0x800) {
+            s += char(0xC0 | cp >> 6);
+            s += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            s += char(0xE0 | cp >> 12);
+            s += char(0x80 | (cp >> 6 & 0x3F));
+            s += char(0x80 | (cp & 0x3F));
+        } else {
+            s += char(0xF0 | cp >> 18);
+            s += char(0x80 | (cp >> 12 & 0x3F));
+            s += char(0x80 | (cp >> 6 & 0x3F));
+            s += char(0x80 | (cp & 0x3F));
+        }
+    }
+    // The length of the well-formed UTF-8 sequence starting at p (Unicode's table of well-formed
+    // byte sequences), 0 when it is not one.
+    size_t sequence(const unsigned char* p) const {
+        auto left = size_t(reinterpret_cast<const unsigned char*>(end_) - p);
+        auto in = [&](size_t i, unsigned lo, unsigned hi) { return i < left && p[i] >= lo && p[i] <= hi; };
+        unsigned b = p[0];
+        if (b >= 0xC2 && b <= 0xDF) return in(1, 0x80, 0xBF) ? 2 : 0;
+        if (b == 0xE0) return in(1, 0xA0, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
+        if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
+        if (b == 0xED) return in(1, 0x80, 0x9F) && in(2, 0x80, 0xBF) ? 3 : 0;
+        if (b == 0xF0) return in(1, 0x90, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+        if (b >= 0xF1 && b <= 0xF3) return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+        if (b == 0xF4) return in(1, 0x80, 0x8F) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+        return 0;
+    }
+    bool string(std::string& s) {
+        ++p_;  // '"'
+        for (;;) {
+            const char* run = p_;
+            while (p_ != end_ && static_cast<unsigned char>(*p_) >= 0x20 && static_cast<unsigned char>(*p_) < 0x80 && *p_ != '"' &&
+                   *p_ != '\\')
+                ++p_;
+            s.append(run, size_t(p_ - run));
+            if (p_ == end_) return false;
+            auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                ++p_;
+                return true;
+            }
+            if (c < 0x20) return false;  // control characters are escaped in JSON
+            if (c >= 0x80) {
+                size_t n = sequence(reinterpret_cast<const unsigned char*>(p_));
+                if (!n) return false;
+                s.append(p_, n);
+                p_ += n;
+                continue;
+            }
+            ++p_;  // '\\'
+            if (p_ == end_) return false;
+            char e = *p_++;
+            switch (e) {
+                case '"': s += '"'; break;
+                case '\\': s += '\\'; break;
+                case '/': s += '/'; break;
+                case 'b': s += '\b'; break;
+                case 'f': s += '\f'; break;
+                case 'n': s += '\n'; break;
+                case 'r': s += '\r'; break;
+                case 't': s += '\t'; break;
+                case 'u': {
+                    unsigned u = 0;
+                    if (!unit(u)) return false;
+                    if (u >= 0xDC00 && u <= 0xDFFF) return false;  // a low surrogate alone
+                    if (u >= 0xD800 && u <= 0xDBFF) {
+                        unsigned low = 0;
+                        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+                        p_ += 2;
+                        if (!unit(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                        u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    appendUTF8(s, u);
+                    break;
+                }
+                default: return false;
+            }
+        }
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+json parsed(std::string_view text) {
+    json document;
+    if (QuickReader(text).document(document)) return document;
     try {
-        *document = json::parse(text.begin(), text.end());
+        return json::parse(text.begin(), text.end());
     } catch (const json::exception& e) {
         throw DecodingError(DecodingError::Kind::dataCorrupted, {}, std::string("The given data was not valid JSON. ") + e.what());
     }
+}
+
+}  // namespace
+
+std::optional<std::string> quickJSONText(std::string_view text) {
+    json document;
+    if (!QuickReader(text).document(document)) return std::nullopt;
+    return document.dump();
+}
+
+Decoder JSONDecoder::topLevel(std::string_view text) const {
+    auto document = std::make_shared<json>(parsed(text));
     const JSONNode* root = nodeOf(*document);
     return Decoder(std::shared_ptr<const void>(document, document.get()), root, {}, keyDecodingStrategy, dateDecodingStrategy);
 }

@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <functional>
+#include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -34,6 +36,64 @@ CGFloat scaleFromName(std::string_view path) {
     for (int s = 2; s <= 3; ++s)
         if (stem.ends_with("@" + std::to_string(s) + "x")) return s;
     return 1;
+}
+
+// Kept drawings: symbol artwork drawn once per name, point size and scale, and an image tinted once
+// per colour. Each is the same pixels whatever asks (added artwork never changes, an image's pixels
+// never change while it lives, and a tint is a plain fill of the image's coverage), so the answers
+// share one bitmap. Small bitmaps only (symbols and icons), the least recently used going first;
+// an entry holds its source image, so a source's address is never another image's while kept.
+constexpr size_t kKeptDrawings = 48;
+constexpr size_t kKeptDrawingLargest = 128 * 128;  // pixels
+
+bool keepsDrawing(const ::CGImage* image) { return image && image->width() * image->height() <= kKeptDrawingLargest; }
+
+struct SymbolKey {
+    std::string name;
+    CGFloat factor = 1, scale = 1;
+    bool operator==(const SymbolKey&) const = default;
+};
+
+struct TintKey {
+    Ref<::CGImage> source;
+    CGFloat r = 0, g = 0, b = 0, a = 0;
+    bool operator==(const TintKey& o) const {
+        return source.get() == o.source.get() && r == o.r && g == o.g && b == o.b && a == o.a;
+    }
+};
+
+template <class Key>
+class KeptDrawings {
+public:
+    Ref<::CGImage> find(const Key& key) {
+        std::lock_guard g(lock_);
+        for (auto it = order_.begin(); it != order_.end(); ++it) {
+            if (!(it->first == key)) continue;
+            order_.splice(order_.begin(), order_, it);
+            return order_.front().second;
+        }
+        return nullptr;
+    }
+    void keep(Key key, Ref<::CGImage> image) {
+        if (!keepsDrawing(image.get())) return;
+        std::lock_guard g(lock_);
+        order_.emplace_front(std::move(key), std::move(image));
+        if (order_.size() > kKeptDrawings) order_.pop_back();
+    }
+
+private:
+    std::mutex lock_;
+    std::list<std::pair<Key, Ref<::CGImage>>> order_;  // the most recently used first
+};
+
+KeptDrawings<SymbolKey>& keptSymbols() {
+    static auto* kept = new KeptDrawings<SymbolKey>();
+    return *kept;
+}
+
+KeptDrawings<TintKey>& keptTints() {
+    static auto* kept = new KeptDrawings<TintKey>();
+    return *kept;
 }
 
 std::mutex gNamedLock;
@@ -386,17 +446,22 @@ Ref<UIImage> UIImage::systemImageNamed(NSString* name, CGFloat pointSize) {
     CGFloat factor = pointSize > 0 ? pointSize / 17.0 : 1.0;
     CGFloat side = 20 * factor;
     CGFloat scale = UIGraphicsGetMainScreenScale();
-    Ref<CGContext> c = UIGraphicsCreateImageContext(CGSizeMake(side, side), false, scale);
-    if (!c) return nullptr;
-    CGContextScaleCTM(c, factor, factor);
-    Ref<CGColor> black = CGColorCreateGenericGray(0, 1);
-    CGContextSetFillColorWithColor(c, black);
-    CGContextSetStrokeColorWithColor(c, black);
-    CGContextSetLineWidth(c, 2);
-    CGContextSetLineCap(c, kCGLineCapRound);
-    CGContextSetLineJoin(c, kCGLineJoinRound);
-    (*art)(c);
-    Ref image = CGBitmapContextCreateImage(c);
+    SymbolKey key{name->utf8(), factor, scale};
+    Ref<::CGImage> image = keptSymbols().find(key);
+    if (!image) {
+        Ref<CGContext> c = UIGraphicsCreateImageContext(CGSizeMake(side, side), false, scale);
+        if (!c) return nullptr;
+        CGContextScaleCTM(c, factor, factor);
+        Ref<CGColor> black = CGColorCreateGenericGray(0, 1);
+        CGContextSetFillColorWithColor(c, black);
+        CGContextSetStrokeColorWithColor(c, black);
+        CGContextSetLineWidth(c, 2);
+        CGContextSetLineCap(c, kCGLineCapRound);
+        CGContextSetLineJoin(c, kCGLineJoinRound);
+        (*art)(c);
+        image = CGBitmapContextCreateImage(c);
+        keptSymbols().keep(std::move(key), image);
+    }
     Ref<UIImage> img = imageWithCGImage(image, scale, UIImageOrientationUp);
     if (!img) return nullptr;
     img->symbol_ = true;
@@ -511,23 +576,34 @@ struct UIImage::Impl {
     static Ref<UIImage> imageWithTintColor(UIImage* self, id colorObj) {
         auto* color = dynamic_cast<UIColor*>(colorObj);
         if (!self->cg_ || !color) return self;
-        CGSize sz = CGSizeMake(self->cg_->width() / self->scale_, self->cg_->height() / self->scale_);
-        Ref<CGContext> c = UIGraphicsCreateImageContext(sz, false, self->scale_);
-        if (!c) return nullptr;
-        // The image's coverage, filled with the colour. An image without alpha covers all of itself
-        // (as a mask it would cover by its grey levels instead).
-        CGContextSaveGState(c);
-        CGContextTranslateCTM(c, 0, sz.height);
-        CGContextScaleCTM(c, 1, -1);
-        CGImageAlphaInfo alpha = CGImageGetAlphaInfo(self->cg_);
-        bool opaque = alpha == kCGImageAlphaNone || alpha == kCGImageAlphaNoneSkipFirst || alpha == kCGImageAlphaNoneSkipLast;
-        if (!opaque) CGContextClipToMask(c, CGRectMake(0, 0, sz.width, sz.height), self->cg_);
         Ref cgColor = color->CGColor();
-        CGContextSetFillColorWithColor(c, cgColor);
-        CGContextFillRect(c, CGRectMake(0, 0, sz.width, sz.height));
-        CGContextRestoreGState(c);
+        // A plain colour fills by its components alone (a pattern's tiles are not kept).
+        std::optional<TintKey> key;
+        if (cgColor && !CGColorGetPattern(cgColor) && keepsDrawing(self->cg_.get())) {
+            CGColorRGBA v = CGColorGetRGBA(cgColor);
+            key = TintKey{self->cg_, v.r, v.g, v.b, v.a};
+        }
+        Ref<::CGImage> tinted = key ? keptTints().find(*key) : nullptr;
+        if (!tinted) {
+            CGSize sz = CGSizeMake(self->cg_->width() / self->scale_, self->cg_->height() / self->scale_);
+            Ref<CGContext> c = UIGraphicsCreateImageContext(sz, false, self->scale_);
+            if (!c) return nullptr;
+            // The image's coverage, filled with the colour. An image without alpha covers all of itself
+            // (as a mask it would cover by its grey levels instead).
+            CGContextSaveGState(c);
+            CGContextTranslateCTM(c, 0, sz.height);
+            CGContextScaleCTM(c, 1, -1);
+            CGImageAlphaInfo alpha = CGImageGetAlphaInfo(self->cg_);
+            bool opaque = alpha == kCGImageAlphaNone || alpha == kCGImageAlphaNoneSkipFirst || alpha == kCGImageAlphaNoneSkipLast;
+            if (!opaque) CGContextClipToMask(c, CGRectMake(0, 0, sz.width, sz.height), self->cg_);
+            CGContextSetFillColorWithColor(c, cgColor);
+            CGContextFillRect(c, CGRectMake(0, 0, sz.width, sz.height));
+            CGContextRestoreGState(c);
+            tinted = CGBitmapContextCreateImage(c);
+            if (key) keptTints().keep(std::move(*key), tinted);
+        }
         Ref<UIImage> img = self->clone();
-        img->cg_ = CGBitmapContextCreateImage(c);
+        img->cg_ = tinted;
         img->renderingMode_ = UIImageRenderingModeAlwaysOriginal;
         return img;
     }

@@ -1,8 +1,14 @@
 // Keyed JSON decoding: the snake-case key strategy, the four failures with their coding paths,
-// lists of records, and the encoder's member order.
+// lists of records, the encoder's member order, and the decoder's document reader against the full
+// parser.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
 #include "Foundation/JSONCoding.h"
+#include "Foundation/JSONDocumentReader.h"
 #include "support/TestNames.h"
 
 namespace {
@@ -139,3 +145,82 @@ TEST(JSONCoding, EncoderKeepsTheOrderOfWriting) {
     c.encode("list", std::vector<double>{1.5});
     EXPECT_EQ(e.jsonText(), R"({"zeta":"z","alpha":-1,"list":[1.5]})");
 }
+
+namespace {
+
+// The decoder's own reader against the full parser: what it takes, it reads as the full parser does
+// (the same values, numbers of the same kinds, the same members in the same order); what it leaves
+// (malformed text, and the few well-formed documents it does not take) the full parser reads.
+struct ReaderCase {
+    const char* what;
+    std::string text;
+    bool quick;  // the reader takes it
+    bool valid;  // the full parser takes it
+};
+
+const ReaderCase kReaderCases[] = {
+    {"objects arrays and literals", R"({"a":[1,2,{"b":null}],"c":true,"d":false,"e":{}, "f":[]})", true, true},
+    {"a repeated key keeps its first place and takes the last value", R"({"a":1,"b":2,"a":3})", true, true},
+    {"white space around everything", " \t\r\n{ \"a\" : [ 1 , 2 ] }\n ", true, true},
+    {"a top level number", "42", true, true},
+    {"negative zero", "[-0, 0, -0.0]", true, true},
+    {"integers at the limits", "[9223372036854775807, -9223372036854775808, 18446744073709551615]", true, true},
+    {"integers beyond the limits are doubles", "[18446744073709551616, -9223372036854775809]", true, true},
+    {"fractions and exponents", "[0.1, 1e3, 1E-3, -2.5e+10, 123456789.123456789, 1.7976931348623157e308]", true, true},
+    {"a number that underflows a double", "[1e-400]", false, true},
+    {"a number that overflows a double", "[1e400]", false, false},
+    {"escapes", R"(["\"\\\/\b\f\n\r\t", "\u0041\u00e9\u20ac\ud83d\ude00"])", true, true},
+    {"the nul escape", R"("a\u0000b")", true, true},
+    {"UTF-8 of every length", "\"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"", true, true},
+    {"a lone high surrogate", R"("\ud83d")", false, false},
+    {"a lone low surrogate", R"("\ude00")", false, false},
+    {"an unknown escape", R"("\x")", false, false},
+    {"overlong UTF-8", "\"\xC0\xAF\"", false, false},
+    {"a surrogate in UTF-8", "\"\xED\xA0\x80\"", false, false},
+    {"UTF-8 beyond the last code point", "\"\xF4\x90\x80\x80\"", false, false},
+    {"cut UTF-8", "\"\xE2\x82\"", false, false},
+    {"a raw control character", "\"a\nb\"", false, false},
+    {"a byte order mark", "\xEF\xBB\xBF{\"a\":1}", false, true},
+    {"nesting deeper than the reader goes", std::string(300, '[') + std::string(300, ']'), false, true},
+    {"a trailing comma", "[1,]", false, false},
+    {"text after the value", "{} x", false, false},
+    {"nothing", "", false, false},
+    {"a leading zero", "[01]", false, false},
+    {"a bare decimal point", "[1.]", false, false},
+    {"an unquoted key", "{a:1}", false, false},
+    {"an unclosed object", R"({"a":1)", false, false},
+};
+
+class DocumentReader : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(DocumentReader, ReadsAsTheFullParserOrLeavesTheTextToIt) {
+    const ReaderCase& c = GetParam();
+    std::optional<std::string> quick = foundation::quickJSONText(c.text);
+    EXPECT_EQ(quick.has_value(), c.quick);
+    std::optional<nlohmann::ordered_json> full;
+    try {
+        full = nlohmann::ordered_json::parse(c.text);
+    } catch (const nlohmann::ordered_json::exception&) {
+    }
+    ASSERT_EQ(full.has_value(), c.valid);
+    if (quick) {
+        EXPECT_EQ(*quick, full->dump());  // numbers of the same kinds too: a dump shows 1 and 1.0 apart
+    }
+    // The decoder reads a document whichever reader takes it, and names malformed text as such.
+    foundation::JSONDecoder decoder;
+    if (c.valid) {
+        EXPECT_NO_THROW(decoder.topLevel(c.text));
+    } else {
+        try {
+            decoder.topLevel(c.text);
+            ADD_FAILURE() << "read malformed text";
+        } catch (const DecodingError& e) {
+            EXPECT_EQ(e.kind, DecodingError::Kind::dataCorrupted);
+            EXPECT_NE(e.debugDescription.find("The given data was not valid JSON."), std::string::npos);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DocumentReader, ::testing::ValuesIn(kReaderCases), test_support::NameFromWhat());
+
+}  // namespace

@@ -1,12 +1,16 @@
 // Colours and images: spaces and components, equality, description, pattern colours, archiving
 // through the runtime, named colours and images, scales, rendering modes, symbol images, and the
-// image renderer's format.
+// image renderer's format, and the symbols and tints drawn once.
 #include "UIKitFixture.h"
+
+#include <functional>
+#include <optional>
 
 #include "Foundation/NSError.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSValue.h"
 #include "ImageIO/ImageIO.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -270,6 +274,76 @@ TEST(UIImage, SymbolImagesAreOurArtworkAndMarked) {
     EXPECT_EQ(UIImage::systemImageNamed("plus"_ns, 34)->size(), CGSizeMake(40, 40));
     EXPECT_FALSE(solidImage(1, 1, 1, UIColor::redColor())->isSymbolImage());
 }
+
+// Symbol artwork and tints are drawn once and shared by later requests for the same pixels; whatever
+// changes the pixels draws anew. Each case asks twice: whether the two share one bitmap, and what the
+// second shows at its centre (for tints).
+struct KeptDrawingCase {
+    const char* what;
+    std::function<Ref<UIImage>()> first, second;
+    bool shared;
+    std::optional<CGPixelRGBA> centre;
+};
+
+class KeptDrawings : public ::testing::TestWithParam<KeptDrawingCase> {
+protected:
+    void TearDown() override { UIGraphicsSetMainScreenScale(savedScale_); }
+    CGFloat savedScale_ = UIGraphicsGetMainScreenScale();
+};
+
+Ref<UIImage> templateSquare() {
+    static Ref<UIImage> square = solidImage(3, 3, 1, UIColor::redColor())->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate);
+    return square;
+}
+Ref<UIImage> tinted(const Ref<UIImage>& image, const Ref<UIColor>& color) { return image->imageWithTintColor(color); }
+Ref<UIImage> tintedSquare(CGFloat r, CGFloat g, CGFloat b, CGFloat a) { return tinted(templateSquare(), UIColor::colorWithRed(r, g, b, a)); }
+Ref<UIImage> patternTintedSquare() {
+    Ref<UIImage> green = solidImage(1, 1, 1, UIColor::greenColor());
+    return tinted(templateSquare(), UIColor::colorWithPatternImage(green));
+}
+Ref<UIImage> symbolAt(const char* name, CGFloat pointSize, CGFloat scale) {
+    UIGraphicsSetMainScreenScale(scale);
+    Ref<NSString> text = NSStr(name);
+    return UIImage::systemImageNamed(text, pointSize);
+}
+Ref<UIImage> tintedPlus() { return tinted(symbolAt("plus", 17, 3), UIColor::systemBlueColor()); }
+
+const KeptDrawingCase kKeptDrawingCases[] = {
+    {"symbol again", [] { return symbolAt("star", 17, 3); }, [] { return symbolAt("star", 17, 3); }, true, {}},
+    {"symbol named otherwise", [] { return symbolAt("star", 17, 3); }, [] { return symbolAt("heart", 17, 3); }, false, {}},
+    {"symbol of another point size", [] { return symbolAt("star", 17, 3); }, [] { return symbolAt("star", 34, 3); }, false, {}},
+    {"symbol at another scale", [] { return symbolAt("star", 17, 3); }, [] { return symbolAt("star", 17, 2); }, false, {}},
+    {"tint again with another colour object", [] { return tintedSquare(0, 0, 1, 1); }, [] { return tintedSquare(0, 0, 1, 1); }, true,
+     CGPixelRGBA{0, 0, 255, 255}},
+    {"tint of another red", [] { return tintedSquare(0, 0, 1, 1); }, [] { return tintedSquare(1, 0, 1, 1); }, false,
+     CGPixelRGBA{255, 0, 255, 255}},
+    {"tint of another green", [] { return tintedSquare(0, 0, 1, 1); }, [] { return tintedSquare(0, 1, 1, 1); }, false,
+     CGPixelRGBA{0, 255, 255, 255}},
+    {"tint of another blue", [] { return tintedSquare(0, 0, 1, 1); }, [] { return tintedSquare(0, 0, 0, 1); }, false,
+     CGPixelRGBA{0, 0, 0, 255}},
+    {"tint of another alpha", [] { return tintedSquare(0, 0, 1, 1); }, [] { return tintedSquare(0, 0, 1, 0.5); }, false,
+     CGPixelRGBA{0, 0, 255, 128}},
+    {"tint of another image with the same pixels", [] { return tintedSquare(0, 0, 1, 1); },
+     [] { return tinted(solidImage(3, 3, 1, UIColor::redColor()), UIColor::colorWithRed(0, 0, 1, 1)); }, false,
+     CGPixelRGBA{0, 0, 255, 255}},
+    {"tint with a pattern colour", patternTintedSquare, patternTintedSquare, false, CGPixelRGBA{0, 255, 0, 255}},
+    {"tinted symbol again", tintedPlus, tintedPlus, true, {}},
+};
+
+TEST_P(KeptDrawings, ShareOnlyWhatDrawsTheSamePixels) {
+    const KeptDrawingCase& c = GetParam();
+    Ref<UIImage> first = c.first(), second = c.second();
+    ASSERT_TRUE(first && second);
+    Ref firstImage = first->CGImage(), secondImage = second->CGImage();
+    EXPECT_EQ(firstImage.get() == secondImage.get(), c.shared);
+    if (c.centre) {
+        EXPECT_EQ(CGImageGetPixelRGBA(secondImage, 1, 1), *c.centre);
+    }
+    // A shared bitmap is still a new image of its own.
+    EXPECT_NE(first.get(), second.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeptDrawings, ::testing::ValuesIn(kKeptDrawingCases), test_support::NameFromWhat());
 
 TEST(UIImage, DrawsUprightAndStretchesAroundCaps) {
     // Top half red, bottom half blue, 4 x 4 points at scale 1.
