@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "Foundation/JSONDocumentReader.h"
+#include "Foundation/UTF8_internal.h"
 
 namespace foundation {
 
@@ -567,21 +568,6 @@ private:
             s += char(0x80 | (cp & 0x3F));
         }
     }
-    // The length of the well-formed UTF-8 sequence starting at p (Unicode's table of well-formed
-    // byte sequences), 0 when it is not one.
-    size_t sequence(const unsigned char* p) const {
-        auto left = size_t(reinterpret_cast<const unsigned char*>(end_) - p);
-        auto in = [&](size_t i, unsigned lo, unsigned hi) { return i < left && p[i] >= lo && p[i] <= hi; };
-        unsigned b = p[0];
-        if (b >= 0xC2 && b <= 0xDF) return in(1, 0x80, 0xBF) ? 2 : 0;
-        if (b == 0xE0) return in(1, 0xA0, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
-        if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
-        if (b == 0xED) return in(1, 0x80, 0x9F) && in(2, 0x80, 0xBF) ? 3 : 0;
-        if (b == 0xF0) return in(1, 0x90, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
-        if (b >= 0xF1 && b <= 0xF3) return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
-        if (b == 0xF4) return in(1, 0x80, 0x8F) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
-        return 0;
-    }
     bool string(std::string& s) {
         ++p_;  // '"'
         for (;;) {
@@ -598,7 +584,7 @@ private:
             }
             if (c < 0x20) return false;  // control characters are escaped in JSON
             if (c >= 0x80) {
-                size_t n = sequence(reinterpret_cast<const unsigned char*>(p_));
+                size_t n = foundation::utf8SequenceLength(reinterpret_cast<const unsigned char*>(p_), size_t(end_ - p_));
                 if (!n) return false;
                 s.append(p_, n);
                 p_ += n;

@@ -18,6 +18,7 @@
 #include "Foundation/NSData.h"
 #include "Foundation/NSDictionary.h"
 #include "Foundation/NSValue.h"
+#include "Foundation/UTF8_internal.h"
 
 OBJC_IMPLEMENTATION(NSJSONSerialization) {}
 
@@ -623,28 +624,11 @@ private:
                 continue;
             }
             if (c < 0x80) return false;  // a control character
-            size_t length = utf8Length(p + i, n - i);
+            size_t length = foundation::utf8SequenceLength(p + i, n - i);
             if (length == 0) return false;
             i += length;
         }
         return false;
-    }
-    // The length of the well-formed UTF-8 sequence at `p` (0 when it is not one).
-    static size_t utf8Length(const unsigned char* p, size_t left) {
-        auto in = [](unsigned char b, unsigned char low, unsigned char high) { return b >= low && b <= high; };
-        unsigned char c = p[0];
-        if (in(c, 0xC2, 0xDF)) return left >= 2 && in(p[1], 0x80, 0xBF) ? 2 : 0;
-        if (in(c, 0xE0, 0xEF)) {
-            if (left < 3 || !in(p[2], 0x80, 0xBF)) return 0;
-            unsigned char low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
-            return in(p[1], low, high) ? 3 : 0;
-        }
-        if (in(c, 0xF0, 0xF4)) {
-            if (left < 4 || !in(p[2], 0x80, 0xBF) || !in(p[3], 0x80, 0xBF)) return 0;
-            unsigned char low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
-            return in(p[1], low, high) ? 4 : 0;
-        }
-        return 0;
     }
     bool value(int depth) {
         if (at_ >= text_.size()) return false;
