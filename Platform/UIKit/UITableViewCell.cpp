@@ -523,7 +523,10 @@ struct UITableViewCell::Impl {
         CGFloat inset = self->separatorInset_.left;
         self->separator_->setFrame(CGRectMake(left + inset, b.size.height - 0.5,
                                               std::max<CGFloat>(0, b.size.width - left - inset - self->separatorInset_.right), 0.5));
-        self->bringSubviewToFront(self->separator_.get());
+        // Brought to the front only when something went over it: moving a layer marks its superlayer
+        // for layout, so a cell that moved its frontmost view again would lay itself out on every pass.
+        if (self->subviewsValue().empty() || self->subviewsValue().back().get() != self->separator_.get())
+            self->bringSubviewToFront(self->separator_.get());
         layoutBuiltInViews(self);
     }
     static void layoutBuiltInViews(Cell* self) {

@@ -575,6 +575,33 @@ TEST(TableTopLine, OnlyAGroupedTableDrawsOneOverItsFirstRow) {
     }
 }
 
+// A settled table lays out none of its cells again: a cell that moved its frontmost view again on
+// each of its layouts would mark itself for the next pass, and every pass would lay out every row.
+// A view the app puts over the cell's line still goes under it on the cell's next layout, and the
+// cell settles after that one move.
+TEST(TableSettling, CellsAreNotMarkedForLayoutByTheirOwnLayout) {
+    for (long style : {UITableViewStylePlain, UITableViewStyleGrouped, UITableViewStyleInsetGrouped}) {
+        ListsScreen s(style);
+        Ref<ListsSource> source = makeListsSource(0, {6});
+        s.table->setDataSource(source);
+        s.screen.layout();
+        Ref<NSArray> cells = s.table->visibleCells();
+        ASSERT_GT(cells->count(), 0u) << style;
+        for (UITableViewCell* cell : cells->of<UITableViewCell>()) EXPECT_FALSE(cell->layer()->needsLayout()) << style;
+        UITableViewCell* first = s.table->cellForRowAtIndexPath(IP(0, 0));
+        ASSERT_TRUE(first);
+        Ref<UIView> over = UIView::alloc()->initWithFrame(CGRectMake(0, 0, 10, 10));
+        first->addSubview(over);
+        first->setNeedsLayout();
+        s.screen.layout();
+        Ref<NSArray> subviews = first->subviews();
+        EXPECT_NE(subviews->lastObject(), static_cast<id>(over.get())) << style;
+        // That move marks the cell once more; the next pass settles it.
+        s.screen.layout();
+        EXPECT_FALSE(first->layer()->needsLayout()) << style;
+    }
+}
+
 // The accessory a cell shows in and out of editing mode: out of it the accessory view or type; in it
 // the editing accessory view or type, the accessory view hidden.
 struct AccessoryCase {
