@@ -18,6 +18,7 @@
 #include "CoreGraphics/CGPixelPool.h"
 #include "CoreGraphics/CGPixels_internal.h"
 #include "Foundation/Clock.h"
+#include "Foundation/FreePages.h"
 #include "Foundation/NSData.h"
 #include "Foundation/dispatch.h"
 
@@ -116,9 +117,13 @@ int64_t nowNanoseconds() { return objc::clock::now().count(); }
 // Blocks of kPooledSmallest bytes and more are mappings of their own, outside the allocator's heap:
 // freed, their pages go back to the system at once, and they leave no hole among the small objects
 // made meanwhile (a heap whose bitmaps came and went grew by what such holes kept resident).
+// Like the heap, they ask for large pages where the system offers them (FreePages.h): a frame is
+// written all over, page by page.
 void* mapBlock(size_t bytes) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : p;
+    if (p == MAP_FAILED) return nullptr;
+    if (objc::memory::useLargePagesForHeap()) madvise(p, bytes, MADV_HUGEPAGE);
+    return p;
 }
 void releaseBlock(void* p, size_t bytes) {
     if (bytes >= kPooledSmallest) munmap(p, bytes);
@@ -219,6 +224,8 @@ PixelPool& pixelPool() {
         // at every use. Free pages go back when the main run loop is idle.
         mallopt(M_MMAP_THRESHOLD, 32 << 20);
         mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        // The heap in large pages where the system offers them (FreePages.h).
+        objc::memory::useLargePagesForHeap();
         return new PixelPool();
     }();
     return *pool;
@@ -280,6 +287,8 @@ void zeroWrittenPages(void* memory, size_t bytes) {
 cg::PixelMemory cg::allocatePixels(size_t words, bool zeroed) {
     if (words == 0 || words > SIZE_MAX / sizeof(uint32_t)) return {};
     size_t bytes = words * sizeof(uint32_t), capacity = bytes;
+    pixelPool();  // the allocator set up for drawing, once
+    objc::memory::adviseHeapGrowth();
     void* p = bytes >= kPooledSmallest ? pixelPool().take(bytes, &capacity) : nullptr;
     if (p && zeroed && bytes <= kPageMapLargest) zeroWrittenPages(p, bytes);
     else if (p && zeroed) std::memset(p, 0, bytes);
