@@ -18,6 +18,7 @@
 #include "CoreGraphics/CGPixelPool.h"
 #include "CoreGraphics/CGPixels_internal.h"
 #include "Foundation/Clock.h"
+#include "Foundation/FreePages.h"
 #include "Foundation/NSData.h"
 #include "Foundation/dispatch.h"
 
@@ -219,6 +220,8 @@ PixelPool& pixelPool() {
         // at every use. Free pages go back when the main run loop is idle.
         mallopt(M_MMAP_THRESHOLD, 32 << 20);
         mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        // The heap in large pages where the system offers them (FreePages.h).
+        objc::memory::useLargePagesForHeap();
         return new PixelPool();
     }();
     return *pool;
@@ -280,6 +283,8 @@ void zeroWrittenPages(void* memory, size_t bytes) {
 cg::PixelMemory cg::allocatePixels(size_t words, bool zeroed) {
     if (words == 0 || words > SIZE_MAX / sizeof(uint32_t)) return {};
     size_t bytes = words * sizeof(uint32_t), capacity = bytes;
+    pixelPool();  // the allocator set up for drawing, once
+    objc::memory::adviseHeapGrowth();
     void* p = bytes >= kPooledSmallest ? pixelPool().take(bytes, &capacity) : nullptr;
     if (p && zeroed && bytes <= kPageMapLargest) zeroWrittenPages(p, bytes);
     else if (p && zeroed) std::memset(p, 0, bytes);

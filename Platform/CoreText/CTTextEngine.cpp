@@ -680,7 +680,8 @@ bool outlinedAlone(const Layout& l, const LineInfo& li) {
 
 void drawLayout(cairo_t* cr, const Layout& l, CGPoint origin) {
     double ox = origin.x + l.indent, oy = origin.y;
-    // Shadows: each run's glyphs offset by its shadow, in the shadow's colour (no blur).
+    // Shadows: each run's glyphs offset by its shadow, in the shadow's colour (no blur), drawn as the
+    // text itself is (the glyphs' own rasterised masks, not their outlines filled).
     for (auto& li : l.lines) {
         forEachRun(l, li, [&](PangoGlyphItem* run, double x, const RunInfo* info) {
             if (!info) return;
@@ -693,9 +694,8 @@ void drawLayout(cairo_t* cr, const Layout& l, CGPoint origin) {
             double rise = number(info->attrs->objectForKey(NSBaselineOffsetAttributeName));
             cairo_save(cr);
             cairo_move_to(cr, ox + x + off.width, oy + li.baseline - rise + off.height);
-            pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
             cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-            cairo_fill(cr);
+            pango_cairo_show_glyph_string(cr, run->item->analysis.font, run->glyphs);
             cairo_restore(cr);
         });
     }

@@ -772,6 +772,7 @@ PumpResult pumpMain(PumpMode mode, const std::function<bool()>* predicate, dispa
     } depth;
     for (;;) {
         if (predicate && (*predicate)()) return PumpResult::Predicate;
+        objc::memory::adviseHeapGrowth();
         dispatch_block_t block;
         {
             std::unique_lock<std::mutex> lk(s.m);
@@ -803,6 +804,7 @@ PumpResult pumpMain(PumpMode mode, const std::function<bool()>* predicate, dispa
                     lk.unlock();
                     for (std::thread& t : ended) t.join();
                     malloc_trim(0);
+                    objc::memory::adviseHeapGrowth();  // the end it shrank to, so that growing back is seen
                     gPagesBackLast = objc::clock::now().count();
                     continue;
                 }

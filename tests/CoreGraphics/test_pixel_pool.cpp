@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "CoreGraphics/CGContext.h"
 #include "CoreGraphics/CGPixelPool.h"
@@ -90,6 +93,65 @@ TEST(AllocatorSettings, ALargeBlockAWorkerFreedGoesBackWhenTheAppIsIdle) {
     ASSERT_TRUE(objc::runloop::runUntil([] { return !objc::memory::pagesBackPending(); }, 30));
     size_t after = mallinfo2().arena;
     EXPECT_GE(withBlock.load(), after + kBlock * 3 / 4) << "heap bytes with the block " << withBlock << ", after the pass " << after;
+}
+
+
+// Whether the system hands out transparent huge pages to memory that asks for them.
+bool systemOffersLargePages() {
+    FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    if (!f) return false;
+    char line[128] = {};
+    bool offered = std::fgets(line, sizeof line, f) && (std::strstr(line, "[always]") || std::strstr(line, "[madvise]"));
+    std::fclose(f);
+    return offered;
+}
+
+// The "THPeligible" entry of the mapping that holds the address (/proc/self/smaps): 1 where the
+// mapping may be backed by huge pages, 0 where not, -1 when not found.
+int largePagesEligible(const void* address) {
+    FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f) return -1;
+    auto at = reinterpret_cast<uintptr_t>(address);
+    char line[512];
+    bool inside = false;
+    int eligible = -1;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long from = 0, to = 0;
+        char dash = 0;
+        if (std::sscanf(line, "%lx%c%lx", &from, &dash, &to) == 3 && dash == '-') {
+            if (inside) break;
+            inside = at >= from && at < to;
+            continue;
+        }
+        if (inside && std::strncmp(line, "THPeligible:", 12) == 0) eligible = std::atoi(line + 12);
+    }
+    std::fclose(f);
+    return eligible;
+}
+
+// A drawing process's heap asks for large pages: what it holds when the app allocates pixels or its
+// run loop turns, and again once it shrank when idle and grew back past where it was.
+TEST(AllocatorSettings, TheHeapAsksForLargePagesAsItGrows) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own pages";
+#endif
+    if (!systemOffersLargePages()) GTEST_SKIP() << "the system offers no transparent huge pages";
+    cg::pooledPixelBytes();  // the pool sets the allocator up when it is first used
+    auto growAndLook = [](const char* when) {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 256; ++i) blocks.push_back(std::malloc(size_t(64) << 10));  // 16 MB from the heap
+        drawABitmap();
+        EXPECT_EQ(largePagesEligible(blocks.back()), 1) << when << ": the heap's newest block";
+        objc::runloop::runFor(0.01);
+        void* after = std::malloc(size_t(64) << 10);
+        EXPECT_EQ(largePagesEligible(after), 1) << when << ": a block made after the run loop turned";
+        std::free(after);
+        for (void* b : blocks) std::free(b);
+    };
+    growAndLook("first growth");
+    objc::memory::givePagesBackWhenIdle();
+    ASSERT_TRUE(objc::runloop::runUntil([] { return !objc::memory::pagesBackPending(); }, 30));
+    growAndLook("grown again after the heap was trimmed");
 }
 
 }  // namespace
