@@ -117,9 +117,13 @@ int64_t nowNanoseconds() { return objc::clock::now().count(); }
 // Blocks of kPooledSmallest bytes and more are mappings of their own, outside the allocator's heap:
 // freed, their pages go back to the system at once, and they leave no hole among the small objects
 // made meanwhile (a heap whose bitmaps came and went grew by what such holes kept resident).
+// Like the heap, they ask for large pages where the system offers them (FreePages.h): a frame is
+// written all over, page by page.
 void* mapBlock(size_t bytes) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : p;
+    if (p == MAP_FAILED) return nullptr;
+    if (objc::memory::useLargePagesForHeap()) madvise(p, bytes, MADV_HUGEPAGE);
+    return p;
 }
 void releaseBlock(void* p, size_t bytes) {
     if (bytes >= kPooledSmallest) munmap(p, bytes);

@@ -130,7 +130,7 @@ int largePagesEligible(const void* address) {
 }
 
 // A drawing process's heap asks for large pages: what it holds when the app allocates pixels or its
-// run loop turns, and again once it shrank when idle and grew back past where it was.
+// run loop turns, and again once it shrank when idle and grew back; so do bitmaps mapped of their own.
 TEST(AllocatorSettings, TheHeapAsksForLargePagesAsItGrows) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator keeps its own pages";
@@ -148,6 +148,11 @@ TEST(AllocatorSettings, TheHeapAsksForLargePagesAsItGrows) {
         std::free(after);
         for (void* b : blocks) std::free(b);
     };
+    Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
+    Ref<CGContext> frame = CGBitmapContextCreate(nullptr, kSide, kSide, 8, 0, rgb, kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(largePagesEligible(static_cast<char*>(CGBitmapContextGetData(frame)) + kBytes / 2), 1)
+        << "a bitmap mapped of its own";
     growAndLook("first growth");
     objc::memory::givePagesBackWhenIdle();
     ASSERT_TRUE(objc::runloop::runUntil([] { return !objc::memory::pagesBackPending(); }, 30));
