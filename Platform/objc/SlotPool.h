@@ -51,10 +51,9 @@ public:
     static constexpr uint32_t kSlotsPerBlock = static_cast<uint32_t>((kBlockBytes - kFirstSlot) / kSlotBytes);
     // Slots a thread takes or gives back at once; its list holds at most twice as many.
     static constexpr uint32_t kBatch = 32;
-    // Blocks with every slot free kept for the next batches (2.5 MiB): an app that frees a screen of
-    // views (ten thousand, with a token or two each) and makes the next one takes its slots back
-    // from them, not from aligned allocations of malloc's fresh pages.
-    static constexpr size_t kKeptEmptyBlocks = 160;
+    // Blocks with every slot free kept for the next batches (1 MiB): an app that frees a screen of
+    // views and makes the next one takes its slots back from them, not from malloc's fresh pages.
+    static constexpr size_t kKeptEmptyBlocks = 64;
     static_assert(SlotBytes >= sizeof(FreeSlot) && kSlotsPerBlock >= 2 * kBatch);
 
     static void* allocate() {
