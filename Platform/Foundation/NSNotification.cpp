@@ -45,14 +45,14 @@ public:
     // A block run for each matching post (on the queue, or in the post when there is none).
     static Ref<NSNotificationObserver> forBlock(NSString* name, id object, NSOperationQueue* queue,
                                                 NSNotificationBlock block) {
-        auto o = NSNotificationObserver::alloc();
+        Ref<NSNotificationObserver> o = make();
         o->setFilter(object, queue);
         o->block_ = std::move(block);
         return o;
     }
     // A target (held weakly) sent the selector with the notification.
     static Ref<NSNotificationObserver> forTarget(id target, SEL selector, NSString* name, id object) {
-        auto o = NSNotificationObserver::alloc();
+        Ref<NSNotificationObserver> o = make();
         o->setFilter(object, nullptr);
         o->target_ = target;
         o->block_ = [weakTarget = Weak<objc_object>(target), selector](NSNotification* note) {
@@ -116,10 +116,21 @@ public:
     }
 
 private:
+    // A token of this class itself: the class is private to the centre and no subclass or category
+    // answers +alloc for it, so the token is made as +alloc would make it, without the message and
+    // the check of its result.
+    static Ref<NSNotificationObserver> make() {
+        auto* o = new NSNotificationObserver();
+        o->isa = class_();
+        return Ref<NSNotificationObserver>::adopt(o);
+    }
+    // Most registrations filter on no sender and name no queue: a fresh token holds neither.
     void setFilter(id object, NSOperationQueue* queue) {
-        object_ = object;
-        objectWeak_ = object;
-        queue_ = queue;
+        if (object) {
+            object_ = object;
+            objectWeak_ = object;
+        }
+        if (queue) queue_ = queue;
     }
 
     // What a removal and a retirement read comes first, in the object's first cache line with its

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Encoders/Protocol/NSObject+KZT.h"
@@ -16,10 +19,14 @@ class KZTRegTestDumper : public NSObject {
     OBJC_CLASS(KZTRegTestDumper, NSObject)
 public:
     std::vector<const void*> received;
+    int deadReceived = 0;  // objects handed over while (or after) they were being freed
     size_t countOf(const void* object) const { return std::count(received.begin(), received.end(), object); }
 };
 struct KZTRegTestDumper::Impl {
-    static void serialize(KZTRegTestDumper* self, id object) { self->received.push_back(object); }
+    static void serialize(KZTRegTestDumper* self, id object) {
+        if (object->retainCount() == 0 || (object->flags_.load() & objc::kDeallocating)) ++self->deadReceived;
+        self->received.push_back(object);
+    }
 };
 
 OBJC_IMPLEMENTATION(KZTRegTestDumper) {
@@ -244,4 +251,65 @@ TEST(NSObjectKZT, ObserverPatternKeepsOneTokenPerGetter) {
     EXPECT_EQ(firstCalls, 1);
     EXPECT_EQ(secondCalls, 1);
     EXPECT_EQ(center->observerCount(), before);
+}
+
+// Objects registered on some threads and freed on another while a fourth posts the dump: a post
+// hands the dumper live objects only, and once every object is gone the centre holds none of their
+// tokens. Bounded: a fixed number of objects and posts, every thread joined.
+TEST(NSObjectKZT, ObjectsMadeAndFreedAcrossThreadsWhilePosting) {
+    static const objc::Sel<Ref<NSObject>()> otherGetter{"reg_crossThreadObserver"};
+    constexpr int kMakers = 3, kPerMaker = 500, kMaxPosts = 3000;
+    auto center = NSNotificationCenter::defaultCenter();
+    auto dumper = KZTRegTestDumper::new_();
+    size_t before = center->observerCount();
+
+    std::mutex lock;
+    std::vector<Ref<NSObject>> handedOver;  // made by a maker, freed by the freer
+    std::vector<Weak<NSObject>> made;
+    std::atomic<int> makersDone{0};
+    std::atomic<bool> churning{true};
+    std::vector<std::thread> makers;
+    for (int t = 0; t < kMakers; ++t)
+        makers.emplace_back([&] {
+            for (int i = 0; i < kPerMaker; ++i) {
+                Ref<NSObject> object = NSObject::new_();
+                kzt_setUpObservation(object);
+                if (i % 3 == 0)
+                    KZTObserverFor(object, otherGetter, KZTDumpTriggeredNotification,
+                                   [](id o, NSNotification* n, const void*) { objc::send(n->object(), NSObject_KZT::sel::serialize, o); },
+                                   nullptr);
+                std::lock_guard<std::mutex> hold(lock);
+                made.push_back(object.get());
+                handedOver.push_back(std::move(object));
+            }
+            ++makersDone;
+        });
+    std::thread freer([&] {
+        for (;;) {
+            Ref<NSObject> object;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                if (!handedOver.empty()) {
+                    object = std::move(handedOver.back());
+                    handedOver.pop_back();
+                } else if (makersDone.load() == kMakers) {
+                    return;
+                }
+            }
+            if (!object) std::this_thread::yield();
+        }  // freed here, on this thread
+    });
+    std::thread poster([&] {
+        for (int i = 0; i < kMaxPosts && churning.load(); ++i) postDump(dumper);
+    });
+    for (std::thread& maker : makers) maker.join();
+    freer.join();
+    churning = false;
+    poster.join();
+
+    EXPECT_EQ(dumper->deadReceived, 0);
+    for (size_t i = 0; i < made.size(); ++i) EXPECT_TRUE(made[i].expired()) << i;
+    EXPECT_EQ(center->observerCount(), before);
+    postDump(dumper);  // the retired tokens go at this sweep; none is called
+    EXPECT_EQ(dumper->deadReceived, 0);
 }
