@@ -139,23 +139,22 @@ std::string convertFromSnakeCase(std::string_view key) {
     size_t last = key.find_last_not_of('_');
     std::string_view body = key.substr(first, last - first + 1);
     if (body.find('_') == std::string_view::npos) return std::string(key);  // one piece: as it is
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    while (start <= body.size()) {
-        size_t end = body.find('_', start);
-        if (end == std::string_view::npos) end = body.size();
-        if (end > start) pieces.emplace_back(body.substr(start, end - start));
-        start = end + 1;
+    // The pieces between runs of underscores, written as they are read: the first lowered, each
+    // later one lowered with its first letter raised; the leading and trailing underscores kept.
+    std::string out;
+    out.reserve(key.size());
+    out.append(key.substr(0, first));
+    bool pieceStarts = false;  // the body starts with its first piece, which is not raised
+    for (char c : body) {
+        if (c == '_') {
+            pieceStarts = true;
+            continue;
+        }
+        auto u = static_cast<unsigned char>(c);
+        out += static_cast<char>(pieceStarts ? std::toupper(std::tolower(u)) : std::tolower(u));
+        pieceStarts = false;
     }
-    if (pieces.size() <= 1) return std::string(key);
-    std::string out(key.substr(0, first));
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        std::string p = pieces[i];
-        for (char& c : p) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (i > 0 && !p.empty()) p[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
-        out += p;
-    }
-    out += key.substr(last + 1);
+    out.append(key.substr(last + 1));
     return out;
 }
 
