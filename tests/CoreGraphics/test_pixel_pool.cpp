@@ -96,16 +96,6 @@ TEST(AllocatorSettings, ALargeBlockAWorkerFreedGoesBackWhenTheAppIsIdle) {
 }
 
 
-// Whether the system hands out transparent huge pages to memory that asks for them.
-bool systemOffersLargePages() {
-    FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
-    if (!f) return false;
-    char line[128] = {};
-    bool offered = std::fgets(line, sizeof line, f) && (std::strstr(line, "[always]") || std::strstr(line, "[madvise]"));
-    std::fclose(f);
-    return offered;
-}
-
 // The "THPeligible" entry of the mapping that holds the address (/proc/self/smaps): 1 where the
 // mapping may be backed by huge pages, 0 where not, -1 when not found.
 int largePagesEligible(const void* address) {
@@ -135,8 +125,8 @@ TEST(AllocatorSettings, TheHeapAsksForLargePagesAsItGrows) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator keeps its own pages";
 #endif
-    if (!systemOffersLargePages()) GTEST_SKIP() << "the system offers no transparent huge pages";
     cg::pooledPixelBytes();  // the pool sets the allocator up when it is first used
+    if (!objc::memory::useLargePagesForHeap()) GTEST_SKIP() << "the system offers no transparent huge pages";
     auto growAndLook = [](const char* when) {
         std::vector<void*> blocks;
         for (int i = 0; i < 256; ++i) blocks.push_back(std::malloc(size_t(64) << 10));  // 16 MB from the heap
