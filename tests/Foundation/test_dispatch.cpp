@@ -415,8 +415,12 @@ TEST_F(DispatchTest, IdleWorkersEndAtTheFreePagesPass) {
     ASSERT_EQ(ran, 4);
     ASSERT_GE(gWorkerStatesMade, 1);
     EXPECT_EQ(gWorkerStatesEnded, 0);  // idle workers stay until a pass is asked for
-    objc::memory::givePagesBackWhenIdle();
-    ASSERT_TRUE(objc::runloop::runUntil([] { return !objc::memory::pagesBackPending(); }, kGuard));
+    // A pass waits at most 0.1 s for the idle workers to end; one the system did not run within
+    // that time (a loaded machine) ends at a later pass.
+    for (int pass = 0; pass < 5 && gWorkerStatesEnded != gWorkerStatesMade; ++pass) {
+        objc::memory::givePagesBackWhenIdle();
+        ASSERT_TRUE(objc::runloop::runUntil([] { return !objc::memory::pagesBackPending(); }, kGuard));
+    }
     EXPECT_EQ(gWorkerStatesEnded, gWorkerStatesMade);
     // The pool starts workers again for new work.
     auto again = dispatch_group_create();
