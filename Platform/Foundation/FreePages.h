@@ -26,15 +26,16 @@ OBJC_EXPORT bool pagesBackPending();
 // (its labels' bitmaps, the drawing's scratch memory) and spent a third of its time in faults. Where
 // the system offers transparent huge pages on request, a drawing process asks for them on its heap:
 // a 2 MB page costs one fault, and is cleared at memory speed. The heap then grows in steps of 32 MB
-// of address space (pages become resident only as they are written), and each stretch it grew by is
-// advised the next time the process allocates pixels or its main run loop turns. What the pass above
+// of address space (pages become resident only as they are written), and a heap whose end moved is
+// advised again the next time the process allocates pixels or its main run loop turns. What the pass above
 // gives back still goes back: the system splits a large page that is partly freed.
 namespace objc::memory {
 
 // Turns it on for this process, where the system offers such pages (once; any thread). False where
 // it does not.
 OBJC_EXPORT bool useLargePagesForHeap();
-// Advises what the heap grew by since the last call, once turned on (cheap when it did not grow).
+// Advises the heap again, once turned on, when its end moved since the last call (cheap when it
+// did not).
 OBJC_EXPORT void adviseHeapGrowth();
 
 }  // namespace objc::memory
