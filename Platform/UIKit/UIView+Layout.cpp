@@ -693,6 +693,21 @@ UIEdgeInsets remembered(UIView* v, uint64_t UIViewLayoutState::*pass, UIEdgeInse
     L.*pass = gActivePass;
     return L.*value;
 }
+
+// The part of its superview's safe area `si` (some edge inset) that a view overlaps. An edge of the
+// superview without an inset has no unsafe area: a view that reaches beyond it is not inset for that.
+UIEdgeInsets inheritedSafeArea(UIView* v, UIView* sup, UIEdgeInsets si) {
+    CGRect r = objc::send(v, UIView::sel::convertRect_toView, objc::send(v, UIView::sel::bounds), sup);
+    CGRect safe = UIEdgeInsetsInsetRect(objc::send(sup, UIView::sel::bounds), si);
+    constexpr double far = 1e12;
+    double x0 = si.left > 0 ? safe.origin.x : -far, y0 = si.top > 0 ? safe.origin.y : -far;
+    double x1 = si.right > 0 ? CGRectGetMaxX(safe) : far, y1 = si.bottom > 0 ? CGRectGetMaxY(safe) : far;
+    safe = CGRectMake(x0, y0, x1 - x0, y1 - y0);
+    auto clamp = [](double x, double hi) { return std::clamp(x, 0.0, std::max(0.0, hi)); };
+    return {clamp(safe.origin.y - r.origin.y, r.size.height), clamp(safe.origin.x - r.origin.x, r.size.width),
+            clamp((r.origin.y + r.size.height) - (safe.origin.y + safe.size.height), r.size.height),
+            clamp((r.origin.x + r.size.width) - (safe.origin.x + safe.size.width), r.size.width)};
+}
 }  // namespace
 
 // A view inherits the part of its superview's safe area that it overlaps (the window's comes from its
@@ -713,21 +728,11 @@ UIEdgeInsets computeSafeAreaInsets(UIView* v) {
         si.bottom = std::max(0.0, si.bottom - (a.bottom - c.bottom));
         si.right = std::max(0.0, si.right - (a.right - c.right));
     }
-    CGRect r = objc::send(v, UIView::sel::convertRect_toView, objc::send(v, UIView::sel::bounds), sup);
-    CGRect safe = UIEdgeInsetsInsetRect(objc::send(sup, UIView::sel::bounds), si);
-    // An edge of the superview without an inset has no unsafe area: a view that reaches beyond it
-    // (content scrolled out of a scroll view's bounds, a content view larger than its cell for a
-    // moment) is not inset for that.
-    {
-        constexpr double far = 1e12;
-        double x0 = si.left > 0 ? safe.origin.x : -far, y0 = si.top > 0 ? safe.origin.y : -far;
-        double x1 = si.right > 0 ? CGRectGetMaxX(safe) : far, y1 = si.bottom > 0 ? CGRectGetMaxY(safe) : far;
-        safe = CGRectMake(x0, y0, x1 - x0, y1 - y0);
-    }
-    auto clamp = [](double x, double hi) { return std::clamp(x, 0.0, std::max(0.0, hi)); };
-    UIEdgeInsets out{clamp(safe.origin.y - r.origin.y, r.size.height), clamp(safe.origin.x - r.origin.x, r.size.width),
-                     clamp((r.origin.y + r.size.height) - (safe.origin.y + safe.size.height), r.size.height),
-                     clamp((r.origin.x + r.size.width) - (safe.origin.x + safe.size.width), r.size.width)};
+    // A superview whose edges have no inset leaves none to inherit, wherever the view lies (content
+    // scrolled out of a scroll view's bounds, a content view larger than its cell for a moment): so
+    // most views (those in a row, in a bar, under a container's own views) need not be placed in it.
+    UIEdgeInsets out{};
+    if (si.top > 0 || si.left > 0 || si.bottom > 0 || si.right > 0) out = inheritedSafeArea(v, sup, si);
     UIEdgeInsets overlay, additional;
     if (!v->hasViewDelegate(uikit::key) || !controllerSafeAreaAdjustments(v, &overlay, &additional)) return out;
     out.top = std::max(out.top, overlay.top) + additional.top;
