@@ -44,6 +44,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "FirstOpen.h"
@@ -235,8 +236,12 @@ void BM_FirstOpenProbe(benchmark::State& state) {
     // A profiler's control pipe, when given, is told to record the timed open alone
     // (`perf record -D -1 --control fifo:<path>`).
     int profiler = -1;
+    // The profiler reads its pipe between its own work: it is given a moment to act on a command, so
+    // the recording neither misses the open's start nor runs on into what follows it.
     auto tellProfiler = [&](std::string_view command) {
-        if (profiler >= 0 && ::write(profiler, command.data(), command.size()) < 0) profiler = -1;
+        if (profiler < 0) return;
+        if (::write(profiler, command.data(), command.size()) < 0) profiler = -1;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(200));
     };
     long faults = 0;
     double cpuSeconds = 0;
