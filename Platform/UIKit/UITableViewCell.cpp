@@ -529,10 +529,12 @@ struct UITableViewCell::Impl {
             self->bringSubviewToFront(self->separator_.get());
         layoutBuiltInViews(self);
     }
+    // Only the built-in views something asked for are laid out: a view no one asked for is not made
+    // here (a row of text alone has no image view, a cell of its own views no labels).
     static void layoutBuiltInViews(Cell* self) {
-        UILabel* text = objc::send(self, UITableViewCell::sel::textLabel);
-        UILabel* detail = objc::send(self, UITableViewCell::sel::detailTextLabel);
-        UIImageView* image = objc::send(self, UITableViewCell::sel::imageView);
+        UILabel* text = self->textLabel_ ? objc::send(self, UITableViewCell::sel::textLabel) : nullptr;
+        UILabel* detail = self->detailTextLabel_ ? objc::send(self, UITableViewCell::sel::detailTextLabel) : nullptr;
+        UIImageView* image = self->imageView_ ? objc::send(self, UITableViewCell::sel::imageView) : nullptr;
         auto mine = [&](UIView* v) {
             return v && (v == self->textLabel_.get() || v == self->detailTextLabel_.get() || v == self->imageView_.get());
         };

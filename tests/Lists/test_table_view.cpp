@@ -10,6 +10,8 @@
 #include "Foundation/NSError.h"
 #include "Foundation/NSValue.h"
 #include "Host/ScreenRotation.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScene.h"
 #include "UIKit/UITableViewController.h"
@@ -601,6 +603,60 @@ TEST(TableSettling, CellsAreNotMarkedForLayoutByTheirOwnLayout) {
         EXPECT_FALSE(first->layer()->needsLayout()) << style;
     }
 }
+
+// A cell's layout makes none of its built-in views: a row of its own views has no labels, one of text
+// alone no image view; the views its code asked for are laid out side by side.
+struct BuiltInViewsCase {
+    std::string what;
+    long style;
+    bool text, detail, image;
+};
+const BuiltInViewsCase kBuiltInViews[] = {
+    {"nothing_asked", UITableViewCellStyleDefault, false, false, false},
+    {"text_alone", UITableViewCellStyleDefault, true, false, false},
+    {"text_and_image", UITableViewCellStyleDefault, true, false, true},
+    {"subtitle_without_image", UITableViewCellStyleSubtitle, true, true, false},
+    {"value1_image_alone", UITableViewCellStyleValue1, false, false, true},
+};
+
+class CellBuiltInViews : public ::testing::TestWithParam<BuiltInViewsCase> {};
+
+TEST_P(CellBuiltInViews, OnlyThoseAskedForAreMadeAndLaidOut) {
+    const BuiltInViewsCase& c = GetParam();
+    ListsScreen s(UITableViewStylePlain);
+    Ref<ListsSource> source = makeListsSource(0, {3});
+    source->cell = [&](UITableView*, NSIndexPath*) {
+        Ref<UITableViewCell> cell = objc::send(UITableViewCell::alloc(), UITableViewCell::sel::initWithStyle_reuseIdentifier,
+                                               c.style, static_cast<NSString*>(nullptr));
+        if (c.text) cell->textLabel()->setText("Row"_ns);
+        if (c.detail) cell->detailTextLabel()->setText("Detail"_ns);
+        if (c.image) cell->imageView()->setImage(UIImage::systemImageNamed("plus"_ns));
+        return cell;
+    };
+    s.table->setDataSource(source);
+    s.screen.layout();
+    UITableViewCell* cell = s.table->cellForRowAtIndexPath(IP(0, 0));
+    ASSERT_TRUE(cell);
+    size_t labels = 0, images = 0;
+    for (UIView* v : cell->contentView()->subviews()->of<UIView>()) {
+        labels += objc::dyn<UILabel>(v) != nullptr;
+        images += objc::dyn<UIImageView>(v) != nullptr;
+    }
+    EXPECT_EQ(labels, size_t(c.text) + size_t(c.detail));
+    EXPECT_EQ(images, size_t(c.image));
+    if (!c.text) return;
+    CGRect text = cell->textLabel()->frame();
+    EXPECT_GT(text.size.height, 0) << "the text is measured and placed";
+    if (c.image) {
+        CGRect image = cell->imageView()->frame();
+        EXPECT_GT(image.size.width, 0);
+        EXPECT_GE(text.origin.x, CGRectGetMaxX(image)) << "the text stands beside the image";
+    } else {
+        EXPECT_EQ(text.origin.x, 16);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CellBuiltInViews, ::testing::ValuesIn(kBuiltInViews), test_support::NameFromWhat());
 
 // The accessory a cell shows in and out of editing mode: out of it the accessory view or type; in it
 // the editing accessory view or type, the accessory view hidden.
