@@ -177,28 +177,36 @@ struct UILabel::Impl {
         self->highlighted_ = h;
         self->setNeedsDisplay();
     }
-    // Asked again with the same bounds and lines, with nothing it measures from changed, a label of
-    // plain text answers what it measured last (a capture's walk asks each label's baseline after
+    // Asked again for the same room and lines, with nothing it measures from changed, a label of
+    // plain text answers what it measured last, at the bounds' origin (a label measured to be placed
+    // at a width is drawn in bounds of that width; a capture's walk asks each label's baseline after
     // the label measured itself to draw).
     static CGRect textRectForBounds_limitedToNumberOfLines(UILabel* self, CGRect bounds, long lines) {
         uikit::LabelDrawing key;
-        bool keyed = drawingKey(self, bounds, 0, &key);
+        bool keyed = drawingKey(self, roomOf(bounds, lines), 0, &key);
         if (keyed) {
             const auto& last = self->layoutState(uikit::key).labelMeasure;
-            if (last && last->lines == lines && uikit::sameLabelDrawing(last->key, key)) return last->rect;
+            if (last && last->lines == lines && uikit::sameLabelDrawing(last->key, key)) return CGRect{bounds.origin, last->rect.size};
         }
         CGRect rect = measureTextRect(self, bounds, lines);
         if (keyed)
             self->layoutState(uikit::key).labelMeasure = std::make_unique<uikit::LabelMeasure>(uikit::LabelMeasure{std::move(key), lines, rect});
         return rect;
     }
+    // What of the bounds the text is measured in: the width and, for more than one line, the height
+    // (each 0 where unbounded).
+    static CGRect roomOf(CGRect bounds, long lines) {
+        CGFloat w = bounds.size.width > 0 && bounds.size.width < 1e6 ? bounds.size.width : 0;
+        CGFloat h = bounds.size.height > 0 && bounds.size.height < 1e6 ? bounds.size.height : 0;
+        return CGRectMake(0, 0, w, lines == 1 ? 0 : h);
+    }
     static CGRect measureTextRect(UILabel* self, CGRect bounds, long lines) {
         Ref<NSAttributedString> text = buildShown(self);
         if (!text || text->length() == 0) return CGRectMake(bounds.origin.x, bounds.origin.y, 0, 0);
-        CGFloat w = bounds.size.width > 0 && bounds.size.width < 1e6 ? bounds.size.width : 0;
-        CGFloat h = bounds.size.height > 0 && bounds.size.height < 1e6 ? bounds.size.height : 0;
+        CGRect room = roomOf(bounds, lines);
+        CGFloat w = room.size.width;
         Ref<UIFont> font = objc::send(self, UILabel::sel::font);
-        CTTextMetrics m = CTTextMeasure(text, paramsFor(font, w, lines == 1 ? 0 : h, lines));
+        CTTextMetrics m = CTTextMeasure(text, paramsFor(font, w, room.size.height, lines));
         CGSize s{ceilPt(m.size.width), ceilPt(m.size.height)};
         if (w > 0 && s.width > w) s.width = w;
         return CGRect{bounds.origin, s};

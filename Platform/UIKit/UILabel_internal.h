@@ -33,8 +33,8 @@ struct LabelDrawing {
 bool labelDrawingKey(UIView* view, CGRect bounds, CGFloat scale, LabelDrawing* key);
 // Whether two keys draw the same (their images left aside).
 bool sameLabelDrawing(const LabelDrawing& a, const LabelDrawing& b);
-// A label's last text rectangle: the key it was measured under (bounds as asked, scale 0), the
-// lines asked, and the answer.
+// A label's last text rectangle: the key it was measured under (as bounds, the width and, for several
+// lines, the height the text was measured in; scale 0), the lines asked, and the answer.
 struct LabelMeasure {
     LabelDrawing key;
     long lines = 0;
