@@ -122,8 +122,9 @@ private:
     explicit KeyedDecodingContainer(Decoder d);
     const JSONNode* required(std::string_view key, std::vector<CodingKey>* path) const;
     const JSONNode* optional(std::string_view key, std::vector<CodingKey>* path) const;
+    const JSONNode* member(std::string_view key) const;
     Decoder decoder_;
-    std::shared_ptr<const void> keys_;  // converted key -> member
+    mutable uint32_t next_ = 0;  // the member after the one found last, where a search starts
 };
 
 class OBJC_EXPORT UnkeyedDecodingContainer {
@@ -146,6 +147,7 @@ template <class T>
 std::vector<T> KeyedDecodingContainer::decodeList(std::string_view key) const {
     UnkeyedDecodingContainer list = nestedUnkeyedContainer(key);
     std::vector<T> out;
+    out.reserve(static_cast<size_t>(list.count()));
     while (!list.isAtEnd()) out.push_back(T(list.nextDecoder()));
     return out;
 }
