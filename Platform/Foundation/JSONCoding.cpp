@@ -1,6 +1,7 @@
 #include "Foundation/JSONCoding.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -335,7 +336,8 @@ const JSONNode* KeyedDecodingContainer::member(std::string_view key) const {
     uint32_t i = next_ < count ? next_ : 0;
     for (uint32_t looked = 0; looked < count; ++looked) {
         const JSONNode& name = members[2 * size_t(i)];
-        if (!name.shadowed && name.size == key.size() && std::memcmp(doc.text.data() + name.at, key.data(), key.size()) == 0) {
+        const char* text = doc.text.data() + name.at;
+        if (!name.shadowed && name.size == key.size() && (key.empty() || (text[0] == key[0] && std::memcmp(text, key.data(), key.size()) == 0))) {
             next_ = i + 1;
             return &members[2 * size_t(i) + 1];
         }
@@ -546,13 +548,30 @@ public:
         string(at);
     }
     // A key of the object being read. Its text must last until the object ends, or be copied: `kept`.
+    // A key written as an earlier one shares its converted text (a list of records repeats its keys).
     void key(std::string_view raw, bool kept) {
+        uint32_t h = hash(raw);
+        if (written_.empty()) written_.resize(64);
+        size_t mask = written_.size() - 1;
+        size_t slot = h & mask;
+        for (; written_[slot].node.kind == Kind::string; slot = (slot + 1) & mask) {
+            const WrittenKey& w = written_[slot];
+            if (w.rawHash == h && w.raw == raw) {
+                pending_.push_back(w.node);
+                keys_.push_back(KeyRead{w.raw, w.convertedHash});
+                return;
+            }
+        }
         if (!kept) raw = keptKeys_.emplace_back(raw);
         size_t at = doc_.text.size();
         if (convert_) appendSnakeCaseConverted(doc_.text, raw);
         else doc_.text.append(raw);
-        pending_.push_back(stringNode(at));
-        keys_.push_back(raw);
+        JSONNode n = stringNode(at);
+        uint32_t convertedHash = convert_ ? hash(textOf(doc_, n)) : h;
+        pending_.push_back(n);
+        keys_.push_back(KeyRead{raw, convertedHash});
+        written_[slot] = WrittenKey{raw, h, convertedHash, n};
+        if (++writtenCount_ * 2 > written_.size()) rehashWritten();
     }
     void startArray() { open_.push_back(Open{pending_.size(), keys_.size(), false}); }
     void startObject() { open_.push_back(Open{pending_.size(), keys_.size(), true}); }
@@ -578,6 +597,8 @@ public:
         doc_.clear();
         pending_.clear();
         keys_.clear();
+        written_.clear();
+        writtenCount_ = 0;
         open_.clear();
     }
 
@@ -587,6 +608,29 @@ private:
         size_t keys;      // the first key's place in keys_
         bool object;
     };
+    struct KeyRead {
+        std::string_view raw;
+        uint32_t convertedHash;
+    };
+    // A key's text as written, once converted into the document's text.
+    struct WrittenKey {
+        std::string_view raw;
+        uint32_t rawHash = 0;
+        uint32_t convertedHash = 0;
+        JSONNode node;  // a string: the slot is taken
+    };
+
+    void rehashWritten() {
+        std::vector<WrittenKey> old(written_.size() * 2);
+        old.swap(written_);
+        size_t mask = written_.size() - 1;
+        for (const WrittenKey& w : old) {
+            if (w.node.kind != Kind::string) continue;
+            size_t slot = w.rawHash & mask;
+            while (written_[slot].node.kind == Kind::string) slot = (slot + 1) & mask;
+            written_[slot] = w;
+        }
+    }
 
     JSONNode stringNode(size_t at) {
         JSONNode n;
@@ -599,19 +643,23 @@ private:
         if (open_.empty()) doc_.root = n;
         else pending_.push_back(n);
     }
-    // A hash of a key's text for the table of keys seen (its length, first and last bytes).
+    // A hash of a key's text, eight bytes at a time.
     static uint32_t hash(std::string_view s) {
         uint64_t h = s.size() * 0x9E3779B97F4A7C15ull;
-        if (s.size() >= 8) {
-            uint64_t head, tail;
-            std::memcpy(&head, s.data(), 8);
-            std::memcpy(&tail, s.data() + s.size() - 8, 8);
-            h ^= head * 0xC2B2AE3D27D4EB4Full ^ tail;
-        } else {
-            for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+        size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            uint64_t chunk;
+            std::memcpy(&chunk, s.data() + i, 8);
+            h = (h ^ chunk) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        }
+        if (i < s.size()) {
+            uint64_t chunk = 0;
+            std::memcpy(&chunk, s.data() + i, s.size() - i);
+            h = (h ^ chunk) * 0xBF58476D1CE4E5B9ull;
         }
         h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ull;
+        h *= 0x94D049BB133111EBull;
         return static_cast<uint32_t>(h >> 32);
     }
     // Moves the members of the object that ends to the document (`children` where they lie); gives
@@ -620,7 +668,7 @@ private:
     // alike, so one table of converted keys finds both.)
     size_t members(const Open& o, const JSONNode*& children) {
         size_t count = keys_.size() - o.keys;
-        const std::string_view* raw = keys_.data() + o.keys;
+        const KeyRead* keys = keys_.data() + o.keys;
         JSONNode* pairs = pending_.data() + o.children;
         size_t kept = count;
         if (count > 1) {
@@ -634,13 +682,13 @@ private:
             }
             for (size_t i = 0; i < count; ++i) {
                 std::string_view converted = textOf(doc_, pairs[2 * i]);
-                uint32_t h = hash(converted);
+                uint32_t h = keys[i].convertedHash;
                 size_t slot = h & mask;
                 bool dropped = false;
                 for (; static_cast<uint32_t>(table_[slot] >> 32) == stamp_; slot = (slot + 1) & mask) {
                     size_t j = static_cast<uint32_t>(table_[slot]);
                     if (textOf(doc_, pairs[2 * j]) != converted) continue;
-                    if (raw[j] == raw[i]) {
+                    if (keys[j].raw == keys[i].raw) {
                         pairs[2 * j + 1] = pairs[2 * i + 1];
                         pairs[2 * i].kind = Kind::null;  // dropped
                         dropped = true;
@@ -669,7 +717,9 @@ private:
     JSONDocument& doc_;
     bool convert_;
     std::vector<JSONNode> pending_;        // the children of the containers still open
-    std::vector<std::string_view> keys_;   // the keys of the objects still open, as written
+    std::vector<KeyRead> keys_;            // the keys of the objects still open
+    std::vector<WrittenKey> written_;      // every key written so far, by its text as written
+    size_t writtenCount_ = 0;
     std::vector<Open> open_;
     std::deque<std::string> keptKeys_;     // copies of keys whose text does not last
     std::vector<uint64_t> table_;          // the keys seen in the object that ends: stamp << 32 | index
@@ -741,7 +791,7 @@ private:
     bool key() {
         const char* start = p_ + 1;
         const char* q = start;
-        while (q != end_ && static_cast<unsigned char>(*q) >= 0x20 && static_cast<unsigned char>(*q) < 0x80 && *q != '"' && *q != '\\') ++q;
+        while (q != end_ && plain(*q)) ++q;
         if (q != end_ && *q == '"') {
             p_ = q + 1;
             out_.key(std::string_view(start, size_t(q - start)), true);
@@ -787,6 +837,15 @@ private:
         return true;
     }
     static bool digit(char c) { return c >= '0' && c <= '9'; }
+    // A byte that stands for itself in a string: ASCII, no control character, no quote, no backslash.
+    static bool plain(char c) {
+        static constexpr auto kPlain = [] {
+            std::array<bool, 256> t{};
+            for (int b = 0x20; b < 0x80; ++b) t[size_t(b)] = b != '"' && b != '\\';
+            return t;
+        }();
+        return kPlain[static_cast<unsigned char>(c)];
+    }
     // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?: a whole number as a signed integer when negative
     // and one fits, an unsigned one when not negative and one fits, otherwise (and with a fraction or
     // an exponent) a finite double.
@@ -873,9 +932,7 @@ private:
         ++p_;  // '"'
         for (;;) {
             const char* run = p_;
-            while (p_ != end_ && static_cast<unsigned char>(*p_) >= 0x20 && static_cast<unsigned char>(*p_) < 0x80 && *p_ != '"' &&
-                   *p_ != '\\')
-                ++p_;
+            while (p_ != end_ && plain(*p_)) ++p_;
             s.append(run, size_t(p_ - run));
             if (p_ == end_) return false;
             auto c = static_cast<unsigned char>(*p_);
