@@ -516,30 +516,10 @@ public:
     }
 
     void null() { add(JSONNode{}); }
-    void boolean(bool b) {
-        JSONNode n;
-        n.kind = Kind::boolean;
-        n.flag = b;
-        add(n);
-    }
-    void signedInteger(int64_t i) {
-        JSONNode n;
-        n.kind = Kind::signedInteger;
-        n.i = i;
-        add(n);
-    }
-    void unsignedInteger(uint64_t u) {
-        JSONNode n;
-        n.kind = Kind::unsignedInteger;
-        n.u = u;
-        add(n);
-    }
-    void floating(double d) {
-        JSONNode n;
-        n.kind = Kind::floating;
-        n.d = d;
-        add(n);
-    }
+    void boolean(bool b) { scalar(Kind::boolean, [&](JSONNode& n) { n.flag = b; }); }
+    void signedInteger(int64_t i) { scalar(Kind::signedInteger, [&](JSONNode& n) { n.i = i; }); }
+    void unsignedInteger(uint64_t u) { scalar(Kind::unsignedInteger, [&](JSONNode& n) { n.u = u; }); }
+    void floating(double d) { scalar(Kind::floating, [&](JSONNode& n) { n.d = d; }); }
     // A string whose text was appended to the document's text from `at` on.
     void string(size_t at) { add(stringNode(at)); }
     void string(std::string_view text) {
@@ -632,6 +612,14 @@ private:
         }
     }
 
+    // A value of a kind, its value set by `set`.
+    template <class Set>
+    void scalar(Kind kind, Set set) {
+        JSONNode n;
+        n.kind = kind;
+        set(n);
+        add(n);
+    }
     JSONNode stringNode(size_t at) {
         JSONNode n;
         n.kind = Kind::string;
