@@ -326,6 +326,18 @@ UnkeyedDecodingContainer Decoder::unkeyedContainer() const {
 
 KeyedDecodingContainer::KeyedDecodingContainer(Decoder d) : decoder_(std::move(d)) {}
 
+KeyedDecodingContainer::KeyedDecodingContainer(const KeyedDecodingContainer& other)
+    : decoder_(other.decoder_), next_(other.next_.load(std::memory_order_relaxed)) {}
+
+KeyedDecodingContainer::KeyedDecodingContainer(KeyedDecodingContainer&& other) noexcept
+    : decoder_(std::move(other.decoder_)), next_(other.next_.load(std::memory_order_relaxed)) {}
+
+KeyedDecodingContainer& KeyedDecodingContainer::operator=(const KeyedDecodingContainer& other) {
+    decoder_ = other.decoder_;
+    next_.store(other.next_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    return *this;
+}
+
 // The member under a converted key, or nil. The search starts after the member found last and goes
 // round once: a record that reads its keys in the document's order finds each at the first look.
 // Shadowed keys are passed over, so the first of the keys that convert alike is the one found.
@@ -333,12 +345,13 @@ const JSONNode* KeyedDecodingContainer::member(std::string_view key) const {
     const JSONDocument& doc = documentOf(decoder_.document_);
     const JSONNode* members = childrenOf(doc, *decoder_.node_);
     uint32_t count = decoder_.node_->size;
-    uint32_t i = next_ < count ? next_ : 0;
+    uint32_t i = next_.load(std::memory_order_relaxed);
+    if (i >= count) i = 0;
     for (uint32_t looked = 0; looked < count; ++looked) {
         const JSONNode& name = members[2 * size_t(i)];
         const char* text = doc.text.data() + name.at;
         if (!name.shadowed && name.size == key.size() && (key.empty() || (text[0] == key[0] && std::memcmp(text, key.data(), key.size()) == 0))) {
-            next_ = i + 1;
+            next_.store(i + 1, std::memory_order_relaxed);
             return &members[2 * size_t(i) + 1];
         }
         if (++i == count) i = 0;
