@@ -1,11 +1,12 @@
 #include "Foundation/JSONCoding.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
-#include <cctype>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <limits>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -16,80 +17,162 @@ namespace foundation {
 
 using json = nlohmann::ordered_json;
 
+// The document being decoded, read once: its values in blocks of nodes, each array's elements side
+// by side and each object's members side by side as key and value pairs, and the text of its strings
+// and keys in one buffer. A key holds its converted text (the key
+// strategy is known when the document is read); of two keys of one object that are the same text in
+// the document, the first keeps its place and takes the last value (as the full parser does); of two
+// that convert to the same key, the later is marked shadowed and never found.
 struct JSONNode {
-    json value;
+    enum class Kind : uint8_t { null, boolean, signedInteger, unsignedInteger, floating, string, array, object };
+    Kind kind = Kind::null;
+    bool shadowed = false;  // a key that an earlier key of its object converts to
+    uint32_t size = 0;      // a string's bytes, an array's elements, an object's members
+    union {
+        bool flag;
+        int64_t i;
+        uint64_t u;
+        double d;
+        uint64_t at = 0;          // a string's offset in the text
+        const JSONNode* children;  // a container's first child
+    };
+};
+
+class JSONDocument {
+public:
+    std::string text;
+    JSONNode root;
+
+    // Room for `count` nodes side by side, in the last block or a new one; the blocks stay where they
+    // are, so a node's children are found by address.
+    JSONNode* take(size_t count) {
+        if (count > room_) {
+            size_t size = std::max(count, blocks_.empty() ? firstBlock_ : kBlockNodes);
+            blocks_.emplace_back(static_cast<JSONNode*>(::operator new(size * sizeof(JSONNode))));
+            free_ = blocks_.back().get();
+            room_ = size;
+        }
+        JSONNode* out = free_;
+        free_ += count;
+        room_ -= count;
+        return out;
+    }
+    // The first block's size for a text of `bytes` (a small document takes little).
+    void expect(size_t bytes) { firstBlock_ = std::clamp<size_t>(bytes / 8, 16, kBlockNodes); }
+    void clear() {
+        blocks_.clear();
+        free_ = nullptr;
+        room_ = 0;
+        text.clear();
+        root = JSONNode{};
+    }
+
+private:
+    static constexpr size_t kBlockNodes = 2048;
+    struct Release {
+        void operator()(JSONNode* p) const { ::operator delete(p); }
+    };
+    std::vector<std::unique_ptr<JSONNode, Release>> blocks_;
+    JSONNode* free_ = nullptr;
+    size_t room_ = 0;
+    size_t firstBlock_ = 16;
 };
 
 namespace {
 
-const json& jsonOf(const JSONNode* node) { return reinterpret_cast<const json&>(*node); }
-const JSONNode* nodeOf(const json& value) { return reinterpret_cast<const JSONNode*>(&value); }
+using Kind = JSONNode::Kind;
 
-const char* typeName(const json& v) {
-    switch (v.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::object: return "an object";
-        case json::value_t::array: return "an array";
-        case json::value_t::string: return "a string";
-        case json::value_t::boolean: return "a boolean";
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned:
-        case json::value_t::number_float: return "a number";
-        default: return "a value";
+const JSONDocument& documentOf(const std::shared_ptr<const void>& document) { return *static_cast<const JSONDocument*>(document.get()); }
+
+std::string_view textOf(const JSONDocument& doc, const JSONNode& n) { return {doc.text.data() + n.at, n.size}; }
+
+// An array's elements, or an object's members as key, value, key, value...
+const JSONNode* childrenOf(const JSONDocument&, const JSONNode& n) { return n.children; }
+
+bool isNumber(const JSONNode& v) { return v.kind == Kind::signedInteger || v.kind == Kind::unsignedInteger || v.kind == Kind::floating; }
+
+const char* typeName(const JSONNode& v) {
+    switch (v.kind) {
+        case Kind::null: return "null";
+        case Kind::object: return "an object";
+        case Kind::array: return "an array";
+        case Kind::string: return "a string";
+        case Kind::boolean: return "a boolean";
+        case Kind::signedInteger:
+        case Kind::unsignedInteger:
+        case Kind::floating: return "a number";
+    }
+    return "a value";
+}
+
+double doubleOf(const JSONNode& v) {
+    switch (v.kind) {
+        case Kind::signedInteger: return static_cast<double>(v.i);
+        case Kind::unsignedInteger: return static_cast<double>(v.u);
+        default: return v.d;
     }
 }
 
-// Where a value lies: its container's coding path and its key (or index). The full path is made
-// only for an error; a value decoded well copies no path.
+// A number as the full parser's writer gives it (for the messages of numbers that do not fit).
+std::string numberText(const JSONNode& v) {
+    switch (v.kind) {
+        case Kind::signedInteger: return json(v.i).dump();
+        case Kind::unsignedInteger: return json(v.u).dump();
+        default: return json(v.d).dump();
+    }
+}
+
+// Where a value lies: its container's coding path, then its key, its index, or its key and then its
+// index (an element of a list under a key). The full path is made only for an error; a value decoded
+// well copies no path.
 struct Where {
     const std::vector<CodingKey>& base;
-    std::string_view key;
+    std::optional<std::string_view> key;
     long index = -1;  // an element of a list when not negative
     std::vector<CodingKey> path() const {
         std::vector<CodingKey> out;
-        out.reserve(base.size() + 1);
+        out.reserve(base.size() + 2);
         out = base;
-        out.push_back(index >= 0 ? CodingKey::index(index) : CodingKey{std::string(key), std::nullopt});
+        if (key) out.push_back(CodingKey{std::string(*key), std::nullopt});
+        if (index >= 0) out.push_back(CodingKey::index(index));
         return out;
     }
 };
 
-[[noreturn]] void mismatch(const std::vector<CodingKey>& path, const char* wanted, const json& found) {
+[[noreturn]] void mismatch(const std::vector<CodingKey>& path, const char* wanted, const JSONNode& found) {
     throw DecodingError(DecodingError::Kind::typeMismatch, path,
                         std::string("Expected to decode ") + wanted + " but found " + typeName(found) + " instead.");
 }
 
-double numberOf(const json& v, const Where& at) {
-    if (!v.is_number()) mismatch(at.path(), "a number", v);
-    return v.get<double>();
+double numberOf(const JSONNode& v, const Where& at) {
+    if (!isNumber(v)) mismatch(at.path(), "a number", v);
+    return doubleOf(v);
 }
 
-uint64_t unsignedOf(const json& v, const Where& at) {
-    if (!v.is_number()) mismatch(at.path(), "an unsigned integer", v);
-    if (v.is_number_unsigned()) return v.get<uint64_t>();
-    if (v.is_number_integer()) {
-        int64_t i = v.get<int64_t>();
-        if (i >= 0) return static_cast<uint64_t>(i);
+uint64_t unsignedOf(const JSONNode& v, const Where& at) {
+    if (!isNumber(v)) mismatch(at.path(), "an unsigned integer", v);
+    if (v.kind == Kind::unsignedInteger) return v.u;
+    if (v.kind == Kind::signedInteger) {
+        if (v.i >= 0) return static_cast<uint64_t>(v.i);
     } else {
-        double d = v.get<double>();
+        double d = v.d;
         if (d >= 0 && d == std::floor(d) && d < 18446744073709551616.0) return static_cast<uint64_t>(d);
     }
     throw DecodingError(DecodingError::Kind::dataCorrupted, at.path(),
-                        "Parsed JSON number <" + v.dump() + "> does not fit in an unsigned 64-bit integer.");
+                        "Parsed JSON number <" + numberText(v) + "> does not fit in an unsigned 64-bit integer.");
 }
 
-int64_t signedOf(const json& v, const Where& at) {
-    if (!v.is_number()) mismatch(at.path(), "an integer", v);
-    if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<int64_t>();
-    if (v.is_number_unsigned()) {
-        uint64_t u = v.get<uint64_t>();
-        if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return static_cast<int64_t>(u);
+int64_t signedOf(const JSONNode& v, const Where& at) {
+    if (!isNumber(v)) mismatch(at.path(), "an integer", v);
+    if (v.kind == Kind::signedInteger) return v.i;
+    if (v.kind == Kind::unsignedInteger) {
+        if (v.u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return static_cast<int64_t>(v.u);
     } else {
-        double d = v.get<double>();
+        double d = v.d;
         if (d == std::floor(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0) return static_cast<int64_t>(d);
     }
     throw DecodingError(DecodingError::Kind::dataCorrupted, at.path(),
-                        "Parsed JSON number <" + v.dump() + "> does not fit in a 64-bit integer.");
+                        "Parsed JSON number <" + numberText(v) + "> does not fit in a 64-bit integer.");
 }
 
 std::vector<CodingKey> appended(const std::vector<CodingKey>& path, CodingKey key) {
@@ -133,16 +216,26 @@ const char* DecodingError::kindName(Kind k) {
     }
 }
 
-std::string convertFromSnakeCase(std::string_view key) {
+namespace {
+
+char lowered(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char raised(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+void appendSnakeCaseConverted(std::string& out, std::string_view key) {
     size_t first = key.find_first_not_of('_');
-    if (key.empty() || first == std::string_view::npos) return std::string(key);
+    if (first == std::string_view::npos) {
+        out.append(key);
+        return;
+    }
     size_t last = key.find_last_not_of('_');
     std::string_view body = key.substr(first, last - first + 1);
-    if (body.find('_') == std::string_view::npos) return std::string(key);  // one piece: as it is
+    if (body.find('_') == std::string_view::npos) {  // one piece: as it is
+        out.append(key);
+        return;
+    }
     // The pieces between runs of underscores, written as they are read: the first lowered, each
     // later one lowered with its first letter raised; the leading and trailing underscores kept.
-    std::string out;
-    out.reserve(key.size());
+    // Letters are ASCII ones: the bytes of other characters pass as they are.
     out.append(key.substr(0, first));
     bool pieceStarts = false;  // the body starts with its first piece, which is not raised
     for (char c : body) {
@@ -150,11 +243,18 @@ std::string convertFromSnakeCase(std::string_view key) {
             pieceStarts = true;
             continue;
         }
-        auto u = static_cast<unsigned char>(c);
-        out += static_cast<char>(pieceStarts ? std::toupper(std::tolower(u)) : std::tolower(u));
+        out += pieceStarts ? raised(c) : lowered(c);
         pieceStarts = false;
     }
     out.append(key.substr(last + 1));
+}
+
+}  // namespace
+
+std::string convertFromSnakeCase(std::string_view key) {
+    std::string out;
+    out.reserve(key.size());
+    appendSnakeCaseConverted(out, key);
     return out;
 }
 
@@ -207,211 +307,441 @@ std::optional<double> parseInternetDateTime(std::string_view t) {
 }
 
 KeyedDecodingContainer Decoder::container() const {
-    if (!jsonOf(node_).is_object()) {
-        if (jsonOf(node_).is_null())
+    if (node_->kind != Kind::object) {
+        if (node_->kind == Kind::null)
             throw DecodingError(DecodingError::Kind::valueNotFound, path_, "Cannot get keyed decoding container -- found null value instead.");
-        mismatch(path_, "an object", jsonOf(node_));
+        mismatch(path_, "an object", *node_);
     }
     return KeyedDecodingContainer(*this);
 }
 
 UnkeyedDecodingContainer Decoder::unkeyedContainer() const {
-    if (!jsonOf(node_).is_array()) {
-        if (jsonOf(node_).is_null())
+    if (node_->kind != Kind::array) {
+        if (node_->kind == Kind::null)
             throw DecodingError(DecodingError::Kind::valueNotFound, path_, "Cannot get unkeyed decoding container -- found null value instead.");
-        mismatch(path_, "an array", jsonOf(node_));
+        mismatch(path_, "an array", *node_);
     }
     return UnkeyedDecodingContainer(*this);
 }
 
-// A keyed container's members by converted key, sorted (the first of two equal keys in the document
-// is the one found).
-using KeyMap = std::vector<std::pair<std::string, const json*>>;
+KeyedDecodingContainer::KeyedDecodingContainer(Decoder d) : decoder_(std::move(d)) {}
 
-const json* member(const KeyMap& keys, std::string_view key) {
-    auto it = std::lower_bound(keys.begin(), keys.end(), key, [](const auto& entry, std::string_view k) { return entry.first < k; });
-    return it != keys.end() && it->first == key ? it->second : nullptr;
+KeyedDecodingContainer::KeyedDecodingContainer(const KeyedDecodingContainer& other)
+    : decoder_(other.decoder_), next_(other.next_.load(std::memory_order_relaxed)) {}
+
+KeyedDecodingContainer::KeyedDecodingContainer(KeyedDecodingContainer&& other) noexcept
+    : decoder_(std::move(other.decoder_)), next_(other.next_.load(std::memory_order_relaxed)) {}
+
+KeyedDecodingContainer& KeyedDecodingContainer::operator=(const KeyedDecodingContainer& other) {
+    decoder_ = other.decoder_;
+    next_.store(other.next_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    return *this;
 }
 
-KeyedDecodingContainer::KeyedDecodingContainer(Decoder d) : decoder_(std::move(d)) {
-    auto keys = std::make_shared<KeyMap>();
-    const json& object = jsonOf(decoder_.node_);
-    keys->reserve(object.size());
-    for (auto it = object.begin(); it != object.end(); ++it)
-        keys->emplace_back(decoder_.strategy_ == KeyDecodingStrategy::convertFromSnakeCase ? convertFromSnakeCase(it.key()) : it.key(),
-                           &it.value());
-    std::stable_sort(keys->begin(), keys->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    keys->erase(std::unique(keys->begin(), keys->end(), [](const auto& a, const auto& b) { return a.first == b.first; }), keys->end());
-    keys_ = keys;
+// The member under a converted key, or nil. The search starts after the member found last and goes
+// round once: a record that reads its keys in the document's order finds each at the first look.
+// Shadowed keys are passed over, so the first of the keys that convert alike is the one found.
+const JSONNode* KeyedDecodingContainer::member(std::string_view key) const {
+    const JSONDocument& doc = documentOf(decoder_.document_);
+    const JSONNode* members = childrenOf(doc, *decoder_.node_);
+    uint32_t count = decoder_.node_->size;
+    uint32_t i = next_.load(std::memory_order_relaxed);
+    if (i >= count) i = 0;
+    for (uint32_t looked = 0; looked < count; ++looked) {
+        const JSONNode& name = members[2 * size_t(i)];
+        const char* text = doc.text.data() + name.at;
+        if (!name.shadowed && name.size == key.size() && (key.empty() || (text[0] == key[0] && std::memcmp(text, key.data(), key.size()) == 0))) {
+            next_.store(i + 1, std::memory_order_relaxed);
+            return &members[2 * size_t(i) + 1];
+        }
+        if (++i == count) i = 0;
+    }
+    return nullptr;
 }
 
-bool KeyedDecodingContainer::contains(std::string_view key) const {
-    return member(*static_cast<const KeyMap*>(keys_.get()), key) != nullptr;
-}
+bool KeyedDecodingContainer::contains(std::string_view key) const { return member(key) != nullptr; }
 
 std::vector<std::string> KeyedDecodingContainer::allKeys() const {
+    const JSONDocument& doc = documentOf(decoder_.document_);
+    const JSONNode* members = childrenOf(doc, *decoder_.node_);
     std::vector<std::string> out;
-    for (auto it = jsonOf(decoder_.node_).begin(); it != jsonOf(decoder_.node_).end(); ++it)
-        out.push_back(decoder_.strategy_ == KeyDecodingStrategy::convertFromSnakeCase ? convertFromSnakeCase(it.key()) : it.key());
+    out.reserve(decoder_.node_->size);
+    for (uint32_t i = 0; i < decoder_.node_->size; ++i) out.emplace_back(textOf(doc, members[2 * size_t(i)]));
     return out;
 }
 
 // The member under the key, nil when absent or null; the path is written only where asked for.
 const JSONNode* KeyedDecodingContainer::optional(std::string_view key, std::vector<CodingKey>* path) const {
     if (path) *path = appended(decoder_.path_, CodingKey{std::string(key), std::nullopt});
-    const json* v = member(*static_cast<const KeyMap*>(keys_.get()), key);
-    return v && !v->is_null() ? nodeOf(*v) : nullptr;
+    const JSONNode* v = member(key);
+    return v && v->kind != Kind::null ? v : nullptr;
 }
 
 const JSONNode* KeyedDecodingContainer::required(std::string_view key, std::vector<CodingKey>* path) const {
     if (path) *path = appended(decoder_.path_, CodingKey{std::string(key), std::nullopt});
-    const json* v = member(*static_cast<const KeyMap*>(keys_.get()), key);
+    const JSONNode* v = member(key);
     if (!v)
         throw DecodingError(DecodingError::Kind::keyNotFound, Where{decoder_.path_, key}.path(),
                             "No value associated with key \"" + std::string(key) + "\".");
-    if (v->is_null())
+    if (v->kind == Kind::null)
         throw DecodingError(DecodingError::Kind::valueNotFound, Where{decoder_.path_, key}.path(),
                             "Expected a value for key \"" + std::string(key) + "\" but found null instead.");
-    return nodeOf(*v);
+    return v;
 }
 
 namespace {
 
-const std::string& stringOf(const json& v, const Where& at) {
-    if (!v.is_string()) mismatch(at.path(), "a string", v);
-    return v.get_ref<const std::string&>();
+std::string_view stringOf(const JSONDocument& doc, const JSONNode& v, const Where& at) {
+    if (v.kind != Kind::string) mismatch(at.path(), "a string", v);
+    return textOf(doc, v);
 }
 
-Ref<NSURL> urlOf(const json& v, const Where& at) {
-    const std::string& text = stringOf(v, at);
-    Ref<NSURL> url = text.empty() ? nullptr : NSURL::URLWithString(std::string_view(text));
+Ref<NSURL> urlOf(const JSONDocument& doc, const JSONNode& v, const Where& at) {
+    std::string_view text = stringOf(doc, v, at);
+    Ref<NSURL> url = text.empty() ? nullptr : NSURL::URLWithString(text);
     if (!url) throw DecodingError(DecodingError::Kind::dataCorrupted, at.path(), "Invalid URL string.");
     return url;
+}
+
+// The element at `index` of a list of numbers (no decoder of its own: its path is made only for an error).
+const JSONNode& nextNumber(const JSONDocument& doc, const JSONNode& list, long& index, const Where& at) {
+    if (index >= static_cast<long>(list.size)) throw DecodingError(DecodingError::Kind::valueNotFound, at.path(), "Unkeyed container is at end.");
+    const JSONNode& v = childrenOf(doc, list)[index++];
+    if (v.kind == Kind::null) throw DecodingError(DecodingError::Kind::valueNotFound, at.path(), "Expected a number but found null instead.");
+    return v;
+}
+
+// The numbers of the list under a key of a container at `base`, each read by `read`.
+template <class T, class Read>
+std::vector<T> numberList(const JSONDocument& doc, const JSONNode& list, const std::vector<CodingKey>& base, std::string_view key, Read read) {
+    if (list.kind != Kind::array) mismatch(Where{base, key}.path(), "an array", list);
+    std::vector<T> out;
+    out.reserve(list.size);
+    for (long index = 0; index < static_cast<long>(list.size);) {
+        Where at{base, key, index};
+        out.push_back(read(nextNumber(doc, list, index, at), at));
+    }
+    return out;
 }
 
 }  // namespace
 
 std::string KeyedDecodingContainer::decodeString(std::string_view key) const {
-    return stringOf(jsonOf(required(key, nullptr)), Where{decoder_.path_, key});
+    return std::string(stringOf(documentOf(decoder_.document_), *required(key, nullptr), Where{decoder_.path_, key}));
 }
 std::optional<std::string> KeyedDecodingContainer::decodeStringIfPresent(std::string_view key) const {
     const JSONNode* n = optional(key, nullptr);
     if (!n) return std::nullopt;
-    return stringOf(jsonOf(n), Where{decoder_.path_, key});
+    return std::string(stringOf(documentOf(decoder_.document_), *n, Where{decoder_.path_, key}));
 }
 double KeyedDecodingContainer::decodeDouble(std::string_view key) const {
-    return numberOf(jsonOf(required(key, nullptr)), Where{decoder_.path_, key});
+    return numberOf(*required(key, nullptr), Where{decoder_.path_, key});
 }
 std::optional<double> KeyedDecodingContainer::decodeDoubleIfPresent(std::string_view key) const {
     const JSONNode* n = optional(key, nullptr);
     if (!n) return std::nullopt;
-    return numberOf(jsonOf(n), Where{decoder_.path_, key});
+    return numberOf(*n, Where{decoder_.path_, key});
 }
 int64_t KeyedDecodingContainer::decodeInt64(std::string_view key) const {
-    return signedOf(jsonOf(required(key, nullptr)), Where{decoder_.path_, key});
+    return signedOf(*required(key, nullptr), Where{decoder_.path_, key});
 }
 std::optional<int64_t> KeyedDecodingContainer::decodeInt64IfPresent(std::string_view key) const {
     const JSONNode* n = optional(key, nullptr);
     if (!n) return std::nullopt;
-    return signedOf(jsonOf(n), Where{decoder_.path_, key});
+    return signedOf(*n, Where{decoder_.path_, key});
 }
 uint64_t KeyedDecodingContainer::decodeUInt64(std::string_view key) const {
-    return unsignedOf(jsonOf(required(key, nullptr)), Where{decoder_.path_, key});
+    return unsignedOf(*required(key, nullptr), Where{decoder_.path_, key});
 }
 std::optional<uint64_t> KeyedDecodingContainer::decodeUInt64IfPresent(std::string_view key) const {
     const JSONNode* n = optional(key, nullptr);
     if (!n) return std::nullopt;
-    return unsignedOf(jsonOf(n), Where{decoder_.path_, key});
+    return unsignedOf(*n, Where{decoder_.path_, key});
 }
 bool KeyedDecodingContainer::decodeBool(std::string_view key) const {
-    const json& v = jsonOf(required(key, nullptr));
-    if (!v.is_boolean()) mismatch(Where{decoder_.path_, key}.path(), "a boolean", v);
-    return v.get<bool>();
+    const JSONNode& v = *required(key, nullptr);
+    if (v.kind != Kind::boolean) mismatch(Where{decoder_.path_, key}.path(), "a boolean", v);
+    return v.flag;
 }
 Ref<NSURL> KeyedDecodingContainer::decodeURL(std::string_view key) const {
-    return urlOf(jsonOf(required(key, nullptr)), Where{decoder_.path_, key});
+    return urlOf(documentOf(decoder_.document_), *required(key, nullptr), Where{decoder_.path_, key});
 }
 Ref<NSURL> KeyedDecodingContainer::decodeURLIfPresent(std::string_view key) const {
     const JSONNode* n = optional(key, nullptr);
-    return n ? urlOf(jsonOf(n), Where{decoder_.path_, key}) : nullptr;
+    return n ? urlOf(documentOf(decoder_.document_), *n, Where{decoder_.path_, key}) : nullptr;
 }
 Ref<NSDate> KeyedDecodingContainer::decodeDate(std::string_view key) const {
-    const json& v = jsonOf(required(key, nullptr));
+    const JSONNode& v = *required(key, nullptr);
     Where at{decoder_.path_, key};
     if (decoder_.dates_ == DateDecodingStrategy::deferredToDate) return NSDate::dateWithTimeIntervalSinceReferenceDate(numberOf(v, at));
-    if (!v.is_string()) mismatch(at.path(), "a string", v);
-    std::optional<double> seconds = parseInternetDateTime(v.get_ref<const std::string&>());
+    if (v.kind != Kind::string) mismatch(at.path(), "a string", v);
+    std::optional<double> seconds = parseInternetDateTime(textOf(documentOf(decoder_.document_), v));
     if (!seconds) throw DecodingError(DecodingError::Kind::dataCorrupted, at.path(), "Expected date string to be ISO8601-formatted.");
     return NSDate::dateWithTimeIntervalSince1970(*seconds);
 }
 Decoder KeyedDecodingContainer::superDecoder(std::string_view key) const {
     std::vector<CodingKey> path;
     const JSONNode* n = required(key, &path);
-    return Decoder(decoder_.document_, n, path, decoder_.strategy_, decoder_.dates_);
+    return Decoder(decoder_.document_, n, std::move(path), decoder_.strategy_, decoder_.dates_);
 }
 UnkeyedDecodingContainer KeyedDecodingContainer::nestedUnkeyedContainer(std::string_view key) const {
     return superDecoder(key).unkeyedContainer();
 }
 std::vector<uint64_t> KeyedDecodingContainer::decodeUInt64List(std::string_view key) const {
-    UnkeyedDecodingContainer list = nestedUnkeyedContainer(key);
-    std::vector<uint64_t> out;
-    while (!list.isAtEnd()) out.push_back(list.decodeUInt64());
-    return out;
+    return numberList<uint64_t>(documentOf(decoder_.document_), *required(key, nullptr), decoder_.path_, key, unsignedOf);
 }
 std::vector<double> KeyedDecodingContainer::decodeDoubleList(std::string_view key) const {
-    UnkeyedDecodingContainer list = nestedUnkeyedContainer(key);
-    std::vector<double> out;
-    while (!list.isAtEnd()) out.push_back(list.decodeDouble());
-    return out;
+    return numberList<double>(documentOf(decoder_.document_), *required(key, nullptr), decoder_.path_, key, numberOf);
 }
 
 bool UnkeyedDecodingContainer::isAtEnd() const { return index_ >= count(); }
-long UnkeyedDecodingContainer::count() const { return static_cast<long>(jsonOf(decoder_.node_).size()); }
+long UnkeyedDecodingContainer::count() const { return static_cast<long>(decoder_.node_->size); }
 
 Decoder UnkeyedDecodingContainer::nextDecoder() {
     std::vector<CodingKey> path = appended(decoder_.path_, CodingKey::index(index_));
     if (isAtEnd()) throw DecodingError(DecodingError::Kind::valueNotFound, path, "Unkeyed container is at end.");
-    const json& v = jsonOf(decoder_.node_)[static_cast<size_t>(index_++)];
-    return Decoder(decoder_.document_, nodeOf(v), path, decoder_.strategy_, decoder_.dates_);
+    const JSONNode* v = childrenOf(documentOf(decoder_.document_), *decoder_.node_) + index_++;
+    return Decoder(decoder_.document_, v, std::move(path), decoder_.strategy_, decoder_.dates_);
 }
-
-// The next element of a list of numbers (no decoder of its own: its path is made only for an error).
-namespace {
-const json& nextNumber(const json& list, long& index, const std::vector<CodingKey>& base) {
-    Where at{base, {}, index};
-    if (index >= static_cast<long>(list.size())) throw DecodingError(DecodingError::Kind::valueNotFound, at.path(), "Unkeyed container is at end.");
-    const json& v = list[static_cast<size_t>(index++)];
-    if (v.is_null()) throw DecodingError(DecodingError::Kind::valueNotFound, at.path(), "Expected a number but found null instead.");
-    return v;
-}
-}  // namespace
 
 double UnkeyedDecodingContainer::decodeDouble() {
-    long at = index_;
-    return numberOf(nextNumber(jsonOf(decoder_.node_), index_, decoder_.path_), Where{decoder_.path_, {}, at});
+    Where at{decoder_.path_, std::nullopt, index_};
+    return numberOf(nextNumber(documentOf(decoder_.document_), *decoder_.node_, index_, at), at);
 }
 
 uint64_t UnkeyedDecodingContainer::decodeUInt64() {
-    long at = index_;
-    return unsignedOf(nextNumber(jsonOf(decoder_.node_), index_, decoder_.path_), Where{decoder_.path_, {}, at});
+    Where at{decoder_.path_, std::nullopt, index_};
+    return unsignedOf(nextNumber(documentOf(decoder_.document_), *decoder_.node_, index_, at), at);
 }
 
 namespace {
 
-// The documents' reader: well-formed JSON read straight into the document's values. Anything it does
-// not take (malformed text, a byte order mark, nesting deeper than kQuickDepth) is read again by the
-// full parser, which gives the same values for what it accepts and says where text is malformed;
-// what this one accepts, that one accepts alike, with the same numbers, strings and members.
+// Makes a document of the values it is given in the order of the text: scalars, keys, and the
+// beginnings and ends of arrays and objects. The children of the containers still open wait on a
+// stack; a container's are moved to the document side by side when it ends. Keys are converted as
+// they come (when the strategy says so); the text they were written with is kept until their object
+// ends, to find a key given twice.
+class DocumentBuilder {
+public:
+    DocumentBuilder(JSONDocument& doc, bool convertKeys, size_t textSize) : doc_(doc), convert_(convertKeys) {
+        doc_.text.reserve(textSize);  // a document's strings and keys never take more than its text
+        doc_.expect(textSize);
+    }
+
+    void null() { add(JSONNode{}); }
+    void boolean(bool b) { scalar(Kind::boolean, [&](JSONNode& n) { n.flag = b; }); }
+    void signedInteger(int64_t i) { scalar(Kind::signedInteger, [&](JSONNode& n) { n.i = i; }); }
+    void unsignedInteger(uint64_t u) { scalar(Kind::unsignedInteger, [&](JSONNode& n) { n.u = u; }); }
+    void floating(double d) { scalar(Kind::floating, [&](JSONNode& n) { n.d = d; }); }
+    // A string whose text was appended to the document's text from `at` on.
+    void string(size_t at) { add(stringNode(at)); }
+    void string(std::string_view text) {
+        size_t at = doc_.text.size();
+        doc_.text.append(text);
+        string(at);
+    }
+    // A key of the object being read. Its text must last until the object ends, or be copied: `kept`.
+    // A key written as an earlier one shares its converted text (a list of records repeats its keys).
+    void key(std::string_view raw, bool kept) {
+        uint32_t h = hash(raw);
+        if (written_.empty()) written_.resize(64);
+        size_t mask = written_.size() - 1;
+        size_t slot = h & mask;
+        for (; written_[slot].node.kind == Kind::string; slot = (slot + 1) & mask) {
+            const WrittenKey& w = written_[slot];
+            if (w.rawHash == h && w.raw == raw) {
+                pending_.push_back(w.node);
+                keys_.push_back(KeyRead{w.raw, w.convertedHash});
+                return;
+            }
+        }
+        if (!kept) raw = keptKeys_.emplace_back(raw);
+        size_t at = doc_.text.size();
+        if (convert_) appendSnakeCaseConverted(doc_.text, raw);
+        else doc_.text.append(raw);
+        JSONNode n = stringNode(at);
+        uint32_t convertedHash = convert_ ? hash(textOf(doc_, n)) : h;
+        pending_.push_back(n);
+        keys_.push_back(KeyRead{raw, convertedHash});
+        written_[slot] = WrittenKey{raw, h, convertedHash, n};
+        if (++writtenCount_ * 2 > written_.size()) rehashWritten();
+    }
+    void startArray() { open_.push_back(Open{pending_.size(), keys_.size(), false}); }
+    void startObject() { open_.push_back(Open{pending_.size(), keys_.size(), true}); }
+    void end() {
+        Open o = open_.back();
+        open_.pop_back();
+        JSONNode n;
+        if (o.object) {
+            n.kind = Kind::object;
+            n.size = static_cast<uint32_t>(members(o, n.children));
+        } else {
+            n.kind = Kind::array;
+            n.size = static_cast<uint32_t>(pending_.size() - o.children);
+            n.children = doc_.take(n.size);
+            std::copy(pending_.begin() + long(o.children), pending_.end(), const_cast<JSONNode*>(n.children));
+        }
+        pending_.resize(o.children);
+        keys_.resize(o.keys);
+        add(n);
+    }
+    // Forgets what was read (the text is to be read again another way).
+    void reset() {
+        doc_.clear();
+        pending_.clear();
+        keys_.clear();
+        written_.clear();
+        writtenCount_ = 0;
+        open_.clear();
+    }
+
+private:
+    struct Open {
+        size_t children;  // the first child's place in pending_
+        size_t keys;      // the first key's place in keys_
+        bool object;
+    };
+    struct KeyRead {
+        std::string_view raw;
+        uint32_t convertedHash;
+    };
+    // A key's text as written, once converted into the document's text.
+    struct WrittenKey {
+        std::string_view raw;
+        uint32_t rawHash = 0;
+        uint32_t convertedHash = 0;
+        JSONNode node;  // a string: the slot is taken
+    };
+
+    void rehashWritten() {
+        std::vector<WrittenKey> old(written_.size() * 2);
+        old.swap(written_);
+        size_t mask = written_.size() - 1;
+        for (const WrittenKey& w : old) {
+            if (w.node.kind != Kind::string) continue;
+            size_t slot = w.rawHash & mask;
+            while (written_[slot].node.kind == Kind::string) slot = (slot + 1) & mask;
+            written_[slot] = w;
+        }
+    }
+
+    // A value of a kind, its value set by `set`.
+    template <class Set>
+    void scalar(Kind kind, Set set) {
+        JSONNode n;
+        n.kind = kind;
+        set(n);
+        add(n);
+    }
+    JSONNode stringNode(size_t at) {
+        JSONNode n;
+        n.kind = Kind::string;
+        n.at = at;
+        n.size = static_cast<uint32_t>(doc_.text.size() - at);
+        return n;
+    }
+    void add(const JSONNode& n) {
+        if (open_.empty()) doc_.root = n;
+        else pending_.push_back(n);
+    }
+    // A hash of a key's text, eight bytes at a time.
+    static uint32_t hash(std::string_view s) {
+        uint64_t h = s.size() * 0x9E3779B97F4A7C15ull;
+        size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            uint64_t chunk;
+            std::memcpy(&chunk, s.data() + i, 8);
+            h = (h ^ chunk) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        }
+        if (i < s.size()) {
+            uint64_t chunk = 0;
+            std::memcpy(&chunk, s.data() + i, s.size() - i);
+            h = (h ^ chunk) * 0xBF58476D1CE4E5B9ull;
+        }
+        h ^= h >> 29;
+        h *= 0x94D049BB133111EBull;
+        return static_cast<uint32_t>(h >> 32);
+    }
+    // Moves the members of the object that ends to the document (`children` where they lie); gives
+    // their number. A key given twice keeps its first place and takes the last value; of different
+    // keys that convert alike, all stay and the later ones are shadowed. (A key given twice converts
+    // alike, so one table of converted keys finds both.)
+    size_t members(const Open& o, const JSONNode*& children) {
+        size_t count = keys_.size() - o.keys;
+        const KeyRead* keys = keys_.data() + o.keys;
+        JSONNode* pairs = pending_.data() + o.children;
+        size_t kept = count;
+        if (count > 1) {
+            size_t slots = 16;
+            while (slots < 2 * count) slots *= 2;
+            if (table_.size() < slots) table_.assign(slots, 0);
+            size_t mask = slots - 1;
+            if (++stamp_ == 0) {  // the stamps went round: every slot is old again
+                std::fill(table_.begin(), table_.end(), 0);
+                stamp_ = 1;
+            }
+            for (size_t i = 0; i < count; ++i) {
+                std::string_view converted = textOf(doc_, pairs[2 * i]);
+                uint32_t h = keys[i].convertedHash;
+                size_t slot = h & mask;
+                bool dropped = false;
+                for (; static_cast<uint32_t>(table_[slot] >> 32) == stamp_; slot = (slot + 1) & mask) {
+                    size_t j = static_cast<uint32_t>(table_[slot]);
+                    if (textOf(doc_, pairs[2 * j]) != converted) continue;
+                    if (keys[j].raw == keys[i].raw) {
+                        pairs[2 * j + 1] = pairs[2 * i + 1];
+                        pairs[2 * i].kind = Kind::null;  // dropped
+                        dropped = true;
+                        --kept;
+                        break;
+                    }
+                    pairs[2 * i].shadowed = true;
+                }
+                if (!dropped) table_[slot] = uint64_t(stamp_) << 32 | i;
+            }
+        }
+        JSONNode* out = doc_.take(2 * kept);
+        children = out;
+        if (kept == count) {
+            std::copy(pairs, pairs + 2 * count, out);
+        } else {
+            for (size_t i = 0; i < count; ++i) {
+                if (pairs[2 * i].kind == Kind::null) continue;
+                *out++ = pairs[2 * i];
+                *out++ = pairs[2 * i + 1];
+            }
+        }
+        return kept;
+    }
+
+    JSONDocument& doc_;
+    bool convert_;
+    std::vector<JSONNode> pending_;        // the children of the containers still open
+    std::vector<KeyRead> keys_;            // the keys of the objects still open
+    std::vector<WrittenKey> written_;      // every key written so far, by its text as written
+    size_t writtenCount_ = 0;
+    std::vector<Open> open_;
+    std::deque<std::string> keptKeys_;     // copies of keys whose text does not last
+    std::vector<uint64_t> table_;          // the keys seen in the object that ends: stamp << 32 | index
+    uint32_t stamp_ = 0;
+};
+
+// The documents' reader: well-formed JSON read straight into the document. Anything it does not take
+// (malformed text, a byte order mark, nesting deeper than kQuickDepth) is read again by the full
+// parser, which gives the same values for what it accepts and says where text is malformed; what
+// this one accepts, that one accepts alike, with the same numbers, strings and members.
 constexpr int kQuickDepth = 256;
 
 class QuickReader {
 public:
-    explicit QuickReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+    QuickReader(std::string_view text, DocumentBuilder& out, std::string& strings)
+        : p_(text.data()), end_(text.data() + text.size()), out_(out), strings_(strings) {}
 
-    // Reads the document into `out`; false where the full parser is to read it.
-    bool document(json& out) {
+    // Reads the document; false where the full parser is to read it.
+    bool document() {
         if (p_ != end_ && static_cast<unsigned char>(*p_) == 0xEF) return false;  // a byte order mark
-        if (!value(out, 0)) return false;
+        if (!value(0)) return false;
         skipSpace();
         return p_ == end_;
     }
@@ -425,22 +755,22 @@ private:
         p_ += word.size();
         return true;
     }
-    bool value(json& out, int depth) {
+    bool value(int depth) {
         skipSpace();
         if (p_ == end_) return false;
         switch (*p_) {
-            case '{': return object(out, depth + 1);
-            case '[': return array(out, depth + 1);
+            case '{': return object(depth + 1);
+            case '[': return array(depth + 1);
             case '"': {
-                std::string s;
-                if (!string(s)) return false;
-                out = std::move(s);
+                size_t at = strings_.size();
+                if (!string()) return false;
+                out_.string(at);
                 return true;
             }
-            case 't': return literal("true") ? (out = true, true) : false;
-            case 'f': return literal("false") ? (out = false, true) : false;
-            case 'n': return literal("null") ? (out = nullptr, true) : false;
-            default: return number(out);
+            case 't': return literal("true") ? (out_.boolean(true), true) : false;
+            case 'f': return literal("false") ? (out_.boolean(false), true) : false;
+            case 'n': return literal("null") ? (out_.null(), true) : false;
+            default: return number();
         }
     }
     // Past an opening bracket; true when the closing one follows at once (read too).
@@ -458,39 +788,69 @@ private:
         more = *p_++ == ',';
         return true;
     }
-    bool object(json& out, int depth) {
+    // A key: its text as written when it holds no escape and only ASCII, else read as a string.
+    bool key() {
+        const char* start = p_ + 1;
+        const char* q = start;
+        while (q != end_ && plain(*q)) ++q;
+        if (q != end_ && *q == '"') {
+            p_ = q + 1;
+            out_.key(std::string_view(start, size_t(q - start)), true);
+            return true;
+        }
+        size_t at = strings_.size();
+        if (!string()) return false;
+        std::string raw = strings_.substr(at);
+        strings_.resize(at);
+        out_.key(raw, false);
+        return true;
+    }
+    bool object(int depth) {
         if (depth > kQuickDepth) return false;
-        out = json::object();
-        if (opens('}')) return true;
+        out_.startObject();
+        if (opens('}')) {
+            out_.end();
+            return true;
+        }
         for (bool more = true; more;) {
             skipSpace();
             if (p_ == end_ || *p_ != '"') return false;
-            std::string key;
-            if (!string(key)) return false;
+            if (!key()) return false;
             skipSpace();
             if (p_ == end_ || *p_ != ':') return false;
             ++p_;
-            // As the full parser: a repeated key keeps its first place and takes the last value.
-            json& member = out[std::move(key)];
-            if (!value(member, depth) || !separator('}', more)) return false;
+            if (!value(depth) || !separator('}', more)) return false;
         }
+        out_.end();
         return true;
     }
-    bool array(json& out, int depth) {
+    bool array(int depth) {
         if (depth > kQuickDepth) return false;
-        out = json::array();
-        if (opens(']')) return true;
-        for (bool more = true; more;) {
-            out.push_back(nullptr);
-            if (!value(out.back(), depth) || !separator(']', more)) return false;
+        out_.startArray();
+        if (opens(']')) {
+            out_.end();
+            return true;
         }
+        for (bool more = true; more;) {
+            if (!value(depth) || !separator(']', more)) return false;
+        }
+        out_.end();
         return true;
     }
     static bool digit(char c) { return c >= '0' && c <= '9'; }
+    // A byte that stands for itself in a string: ASCII, no control character, no quote, no backslash.
+    static bool plain(char c) {
+        static constexpr auto kPlain = [] {
+            std::array<bool, 256> t{};
+            for (int b = 0x20; b < 0x80; ++b) t[size_t(b)] = b != '"' && b != '\\';
+            return t;
+        }();
+        return kPlain[static_cast<unsigned char>(c)];
+    }
     // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?: a whole number as a signed integer when negative
     // and one fits, an unsigned one when not negative and one fits, otherwise (and with a fraction or
     // an exponent) a finite double.
-    bool number(json& out) {
+    bool number() {
         const char* start = p_;
         bool negative = p_ != end_ && *p_ == '-';
         if (negative) ++p_;
@@ -516,13 +876,13 @@ private:
             if (negative) {
                 int64_t v = 0;
                 if (auto r = std::from_chars(start, p_, v); r.ec == std::errc() && r.ptr == p_) {
-                    out = v;
+                    out_.signedInteger(v);
                     return true;
                 }
             } else {
                 uint64_t v = 0;
                 if (auto r = std::from_chars(start, p_, v); r.ec == std::errc() && r.ptr == p_) {
-                    out = v;
+                    out_.unsignedInteger(v);
                     return true;
                 }
             }
@@ -530,7 +890,7 @@ private:
         double d = 0;
         auto r = std::from_chars(start, p_, d);
         if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(d)) return false;
-        out = d;
+        out_.floating(d);
         return true;
     }
     static int hex(char c) {
@@ -567,13 +927,13 @@ private:
             s += char(0x80 | (cp & 0x3F));
         }
     }
-    bool string(std::string& s) {
+    // A string's text, unescaped, appended to the document's text.
+    bool string() {
+        std::string& s = strings_;
         ++p_;  // '"'
         for (;;) {
             const char* run = p_;
-            while (p_ != end_ && static_cast<unsigned char>(*p_) >= 0x20 && static_cast<unsigned char>(*p_) < 0x80 && *p_ != '"' &&
-                   *p_ != '\\')
-                ++p_;
+            while (p_ != end_ && plain(*p_)) ++p_;
             s.append(run, size_t(p_ - run));
             if (p_ == end_) return false;
             auto c = static_cast<unsigned char>(*p_);
@@ -622,30 +982,87 @@ private:
 
     const char* p_;
     const char* end_;
+    DocumentBuilder& out_;
+    std::string& strings_;
 };
 
-json parsed(std::string_view text) {
-    json document;
-    if (QuickReader(text).document(document)) return document;
-    try {
-        return json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        throw DecodingError(DecodingError::Kind::dataCorrupted, {}, std::string("The given data was not valid JSON. ") + e.what());
+// The full parser's events into the builder (for what the quick reader leaves). The parser hands
+// over the error it would throw; its text is kept.
+class FullParserEvents {
+public:
+    explicit FullParserEvents(DocumentBuilder& out) : out_(out) {}
+    std::string error;
+
+    bool null() { return out_.null(), true; }
+    bool boolean(bool b) { return out_.boolean(b), true; }
+    bool number_integer(json::number_integer_t i) { return out_.signedInteger(i), true; }
+    bool number_unsigned(json::number_unsigned_t u) { return out_.unsignedInteger(u), true; }
+    bool number_float(json::number_float_t d, const std::string&) { return out_.floating(d), true; }
+    bool string(std::string& s) { return out_.string(s), true; }
+    bool binary(json::binary_t&) { return out_.null(), true; }  // not in JSON text
+    bool start_object(size_t) { return out_.startObject(), true; }
+    bool key(std::string& k) { return out_.key(k, false), true; }
+    bool end_object() { return out_.end(), true; }
+    bool start_array(size_t) { return out_.startArray(), true; }
+    bool end_array() { return out_.end(), true; }
+    bool parse_error(size_t, const std::string&, const nlohmann::detail::exception& e) {
+        error = e.what();
+        return false;
     }
+
+private:
+    DocumentBuilder& out_;
+};
+
+// Reads the text into the document (keys converted when asked); dataCorrupted when it is not JSON.
+void read(std::string_view text, JSONDocument& doc, bool convertKeys) {
+    if (text.size() > std::numeric_limits<uint32_t>::max())  // a node's size is 32 bits
+        throw DecodingError(DecodingError::Kind::dataCorrupted, {}, "The given data was not valid JSON. It is larger than 4 GB.");
+    DocumentBuilder builder(doc, convertKeys, text.size());
+    if (QuickReader(text, builder, doc.text).document()) return;
+    builder.reset();
+    FullParserEvents events(builder);
+    if (!json::sax_parse(text.begin(), text.end(), &events))
+        throw DecodingError(DecodingError::Kind::dataCorrupted, {}, "The given data was not valid JSON. " + events.error);
+}
+
+json valueOf(const JSONDocument& doc, const JSONNode& n) {
+    switch (n.kind) {
+        case Kind::null: return nullptr;
+        case Kind::boolean: return n.flag;
+        case Kind::signedInteger: return n.i;
+        case Kind::unsignedInteger: return n.u;
+        case Kind::floating: return n.d;
+        case Kind::string: return std::string(textOf(doc, n));
+        case Kind::array: {
+            json out = json::array();
+            for (uint32_t i = 0; i < n.size; ++i) out.push_back(valueOf(doc, childrenOf(doc, n)[i]));
+            return out;
+        }
+        case Kind::object: {
+            json out = json::object();
+            const JSONNode* members = childrenOf(doc, n);
+            for (uint32_t i = 0; i < n.size; ++i) out[std::string(textOf(doc, members[2 * i]))] = valueOf(doc, members[2 * i + 1]);
+            return out;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
 
 std::optional<std::string> quickJSONText(std::string_view text) {
-    json document;
-    if (!QuickReader(text).document(document)) return std::nullopt;
-    return document.dump();
+    JSONDocument doc;
+    DocumentBuilder builder(doc, false, text.size());
+    if (!QuickReader(text, builder, doc.text).document()) return std::nullopt;
+    return valueOf(doc, doc.root).dump();
 }
 
 Decoder JSONDecoder::topLevel(std::string_view text) const {
-    auto document = std::make_shared<json>(parsed(text));
-    const JSONNode* root = nodeOf(*document);
-    return Decoder(std::shared_ptr<const void>(document, document.get()), root, {}, keyDecodingStrategy, dateDecodingStrategy);
+    auto document = std::make_shared<JSONDocument>();
+    read(text, *document, keyDecodingStrategy == KeyDecodingStrategy::convertFromSnakeCase);
+    const JSONNode* root = &document->root;
+    return Decoder(std::move(document), root, {}, keyDecodingStrategy, dateDecodingStrategy);
 }
 
 // Encoding ------------------------------------------------------------------------------------------

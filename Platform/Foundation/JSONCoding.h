@@ -22,6 +22,7 @@
 // the object as compact UTF-8 JSON text.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -92,6 +93,9 @@ private:
 
 class OBJC_EXPORT KeyedDecodingContainer {
 public:
+    KeyedDecodingContainer(const KeyedDecodingContainer& other);
+    KeyedDecodingContainer(KeyedDecodingContainer&& other) noexcept;
+    KeyedDecodingContainer& operator=(const KeyedDecodingContainer& other);
     bool contains(std::string_view key) const;
     std::vector<std::string> allKeys() const;  // the converted keys, in document order
     const std::vector<CodingKey>& codingPath() const { return decoder_.path_; }
@@ -122,8 +126,11 @@ private:
     explicit KeyedDecodingContainer(Decoder d);
     const JSONNode* required(std::string_view key, std::vector<CodingKey>* path) const;
     const JSONNode* optional(std::string_view key, std::vector<CodingKey>* path) const;
+    const JSONNode* member(std::string_view key) const;
     Decoder decoder_;
-    std::shared_ptr<const void> keys_;  // converted key -> member
+    // The member after the one found last, where a search starts (a hint: containers read from
+    // several threads at once find the same members).
+    mutable std::atomic<uint32_t> next_{0};
 };
 
 class OBJC_EXPORT UnkeyedDecodingContainer {
@@ -146,6 +153,7 @@ template <class T>
 std::vector<T> KeyedDecodingContainer::decodeList(std::string_view key) const {
     UnkeyedDecodingContainer list = nestedUnkeyedContainer(key);
     std::vector<T> out;
+    out.reserve(static_cast<size_t>(list.count()));
     while (!list.isAtEnd()) out.push_back(T(list.nextDecoder()));
     return out;
 }

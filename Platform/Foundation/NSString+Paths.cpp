@@ -505,8 +505,10 @@ Ref<NSString> NSString::stringByRemovingPercentEncoding() const {
 
 namespace {
 
-// Reads a whole file; errno-style error code on failure (EISDIR for a folder).
-int readWholeFile(const std::string& path, std::string& out) {
+// Reads a whole file straight into `out` (no copy on the way: the file's size is asked first, and a
+// file that is longer than it said, or says nothing, as those of /proc, is read on in growing steps);
+// errno-style error code on failure (EISDIR for a folder).
+int readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat st{};
@@ -515,20 +517,25 @@ int readWholeFile(const std::string& path, std::string& out) {
         return EISDIR;
     }
     out.clear();
-    if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
+    // One more byte than the size said, so that the end is seen without growing.
+    size_t capacity = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
+    size_t length = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (length == capacity) capacity *= 2;
+        if (out.size() < capacity) out.resize(capacity);
+        ssize_t n = ::read(fd, out.data() + length, capacity - length);
         if (n < 0) {
             if (errno == EINTR) continue;
             int e = errno;
             ::close(fd);
+            out.clear();
             return e;
         }
         if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
+        length += static_cast<size_t>(n);
     }
     ::close(fd);
+    out.resize(length);
     return 0;
 }
 
@@ -606,13 +613,13 @@ std::string filePathOfURL(NSURL* url) {
 }  // namespace
 
 Ref<NSData> NSData::dataWithContentsOfFile(const Ref<NSString>& path, Ref<NSError>* error) {
-    std::string bytes;
+    std::vector<uint8_t> bytes;
     std::string p = path ? path->utf8() : std::string();
     if (int e = p.empty() ? ENOENT : readWholeFile(p, bytes)) {
         if (error) *error = objc::fileError(objc::FileOp::Read, p, e);
         return nullptr;
     }
-    return NSData::dataWithString(bytes);
+    return NSData::dataWithVector(std::move(bytes));
 }
 
 Ref<NSData> NSData::dataWithContentsOfURL(const Ref<NSURL>& url, Ref<NSError>* error) {

@@ -212,6 +212,29 @@ TEST_F(FilesTest, StringsReadAndWriteInAnEncoding) {
     EXPECT_EQ(read->length(), 7u);
 }
 
+// A file is read whole whatever its size says: sizes around the reader's steps, and a file of /proc
+// whose size says nothing.
+TEST_F(FilesTest, DataReadsWholeFilesOfEverySize) {
+    for (size_t size : {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(65537), size_t(200001)}) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+        write("sized.bin", bytes);
+        Ref<NSError> error;
+        Ref<NSData> data = NSData::dataWithContentsOfFile(ns("sized.bin"), &error);
+        ASSERT_TRUE(data) << size;
+        EXPECT_FALSE(error) << size;
+        EXPECT_EQ(data->length(), size);
+        EXPECT_TRUE(data->view() == bytes) << size;
+    }
+    struct stat st{};
+    ASSERT_EQ(::stat("/proc/self/status", &st), 0);
+    ASSERT_EQ(st.st_size, 0);
+    Ref<NSData> status = NSData::dataWithContentsOfFile(NSStr("/proc/self/status"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->view().substr(0, 5), "Name:");
+    EXPECT_NE(status->view().find("\nPid:"), std::string_view::npos);
+}
+
 TEST_F(FilesTest, AttributesAndFileCreation) {
     Ref<NSError> error;
     EXPECT_TRUE(fm->createFileAtPath(ns("f.txt"), NSData::dataWithString("12345"),

@@ -224,3 +224,156 @@ TEST_P(DocumentReader, ReadsAsTheFullParserOrLeavesTheTextToIt) {
 INSTANTIATE_TEST_SUITE_P(Table, DocumentReader, ::testing::ValuesIn(kReaderCases), test_support::NameFromWhat());
 
 }  // namespace
+
+namespace {
+
+// Reading documents through keyed containers: what a reading gives, or the error it throws (kind,
+// path and message), for the documents' edges: keys given twice or converting alike, escaped and
+// non-ASCII keys, strings, numbers at the limits, and documents the full parser reads.
+struct Reading {
+    const char* what;
+    std::string json;
+    bool snakeCase;
+    std::string (*read)(const foundation::Decoder&);
+    std::string expected;
+};
+
+std::string keysOf(const foundation::KeyedDecodingContainer& c) {
+    std::vector<std::string> keys = c.allKeys();
+    std::string out;
+    for (size_t i = 0; i < keys.size(); ++i) out += (i ? "," : "") + keys[i];
+    return out;
+}
+
+// The keys of the top-level object and the number under "aB".
+std::string keysAndAB(const foundation::Decoder& d) {
+    auto c = d.container();
+    return keysOf(c) + " " + std::to_string(c.decodeInt64("aB"));
+}
+
+std::string nested(size_t depth, const std::string& inner) { return std::string(depth, '[') + inner + std::string(depth, ']'); }
+
+const Reading kReadings[] = {
+    {"a key given twice keeps its first place and takes the last value", R"({"b":1,"a":{"x":1},"b":{"c":3}})", false,
+     [](const foundation::Decoder& d) {
+         auto c = d.container();
+         return keysOf(c) + " " + std::to_string(c.superDecoder("b").container().decodeInt64("c"));
+     },
+     "b,a 3"},
+    {"keys that convert alike are all listed and the first is read", R"({"aB":1,"a_b":2,"A_B":3})", true,
+     keysAndAB,
+     "aB,aB,aB 1"},
+    {"a converted key given twice takes its last value and stays behind the first that converts alike",
+     R"({"aB":1,"a_b":2,"a_b":3,"c":4})", true,
+     keysAndAB,
+     "aB,aB,c 1"},
+    {"a converted key given twice after its twin", R"({"a_b":1,"aB":2,"a_b":3})", true,
+     keysAndAB,
+     "aB,aB 3"},
+    {"keys read in any order and again", R"({"z":1,"y":2,"x":3})", false,
+     [](const foundation::Decoder& d) {
+         auto c = d.container();
+         std::string out;
+         for (const char* k : {"x", "y", "z", "x", "w", "z", "z"})
+             out += c.contains(k) ? std::to_string(c.decodeInt64(k)) : std::string("-");
+         return out;
+     },
+     "3213-11"},
+    {"escaped and non-ASCII keys are converted", "{\"caf\\u00e9_au_lait\":1,\"\\u0061_b\":2,\"na\xC3\xA7\xC3\xA3o_x\":3,\"\\\"q_r\":4}", true,
+     [](const foundation::Decoder& d) {
+         auto c = d.container();
+         return keysOf(c) + " " + std::to_string(c.decodeInt64("caf\xC3\xA9" "AuLait")) + std::to_string(c.decodeInt64("aB")) +
+                std::to_string(c.decodeInt64("na\xC3\xA7\xC3\xA3oX")) + std::to_string(c.decodeInt64("\"qR"));
+     },
+     "caf\xC3\xA9" "AuLait,aB,na\xC3\xA7\xC3\xA3oX,\"qR 1234"},
+    {"empty and underscore keys", R"({"":1,"_":2,"__a_b__":3,"x_":4})", true,
+     [](const foundation::Decoder& d) {
+         auto c = d.container();
+         return keysOf(c) + " " + std::to_string(c.decodeInt64("")) + std::to_string(c.decodeInt64("__aB__"));
+     },
+     ",_,__aB__,x_ 13"},
+    {"strings with escapes and characters of every length",
+     R"({"s":"a\"b\\c\/d\b\f\n\r\t \u0041\u00e9\u20ac\ud83d\ude00 )" "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" R"(","e":"","z":"\u0000"})", false,
+     [](const foundation::Decoder& d) {
+         auto c = d.container();
+         return c.decodeString("s") + "|" + c.decodeString("e") + "|" + std::to_string(c.decodeString("z").size());
+     },
+     "a\"b\\c/d\b\f\n\r\t A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80||1"},
+    {"integers at their limits", R"({"max":9223372036854775807,"min":-9223372036854775808,"umax":18446744073709551615,"w":2.0,"nz":-0.0})",
+     false,
+     [](const foundation::Decoder& d) {
+         auto c = d.container();
+         return std::to_string(c.decodeInt64("max")) + " " + std::to_string(c.decodeInt64("min")) + " " +
+                std::to_string(c.decodeUInt64("umax")) + " " + std::to_string(c.decodeInt64("w")) + " " +
+                std::to_string(c.decodeUInt64("nz")) + " " + std::to_string(c.decodeDouble("umax"));
+     },
+     "9223372036854775807 -9223372036854775808 18446744073709551615 2 0 18446744073709551616.000000"},
+    {"a signed reading past the limit", R"({"n":9223372036854775808})", false,
+     [](const foundation::Decoder& d) { return std::to_string(d.container().decodeInt64("n")); },
+     "dataCorrupted at n: Parsed JSON number <9223372036854775808> does not fit in a 64-bit integer."},
+    {"an unsigned reading of a negative number", R"({"n":-1})", false,
+     [](const foundation::Decoder& d) { return std::to_string(d.container().decodeUInt64("n")); },
+     "dataCorrupted at n: Parsed JSON number <-1> does not fit in an unsigned 64-bit integer."},
+    {"an unsigned reading of a large fraction", R"({"n":[1,1e20]})", false,
+     [](const foundation::Decoder& d) { return std::to_string(d.container().decodeUInt64List("n").size()); },
+     "dataCorrupted at n[1]: Parsed JSON number <1e+20> does not fit in an unsigned 64-bit integer."},
+    {"a list under a key that holds a string", R"({"n":"1"})", false,
+     [](const foundation::Decoder& d) { return std::to_string(d.container().decodeDoubleList("n").size()); },
+     "typeMismatch at n: Expected to decode an array but found a string instead."},
+    {"null for a required boolean and none for an optional string", R"({"b":null,"s":null})", false,
+     [](const foundation::Decoder& d) {
+         auto c = d.container();
+         std::string out = std::string(c.contains("b") ? "has b " : "") + (c.decodeStringIfPresent("s") ? "s" : "no s") + " ";
+         return out + (c.decodeBool("b") ? "true" : "false");
+     },
+     "valueNotFound at b: Expected a value for key \"b\" but found null instead."},
+    {"booleans", R"({"t":true,"f":false})", false,
+     [](const foundation::Decoder& d) {
+         auto c = d.container();
+         return std::string(c.decodeBool("t") ? "t" : "") + (c.decodeBool("f") ? "f" : "") + " " + std::to_string(c.decodeInt64("t"));
+     },
+     "typeMismatch at t: Expected to decode an integer but found a boolean instead."},
+    {"a byte order mark: the full parser's document, keys converted", "\xEF\xBB\xBF{\"atomic_mass\":1.5,\"atomic_mass\":2.5,\"atomicMass\":3}",
+     true,
+     [](const foundation::Decoder& d) {
+         auto c = d.container();
+         return keysOf(c) + " " + std::to_string(c.decodeDouble("atomicMass"));
+     },
+     "atomicMass,atomicMass 2.500000"},
+    {"deep nesting: the full parser's document, keys converted", "{\"deep_list\":" + nested(300, "{\"a_b\":7}") + ",\"x_y\":[1e-400]}", true,
+     [](const foundation::Decoder& d) {
+         auto c = d.container();
+         foundation::Decoder inner = c.superDecoder("deepList");
+         for (int i = 0; i < 300; ++i) inner = inner.unkeyedContainer().nextDecoder();
+         return std::to_string(inner.container().decodeInt64("aB")) + " " + std::to_string(c.decodeDoubleList("xY")[0]) + " " +
+                std::to_string(inner.codingPath().size());
+     },
+     "7 0.000000 301"},
+    {"an error inside the full parser's document names its path", "\xEF\xBB\xBF{\"list\":[{\"a\":1},{\"a\":\"x\"}]}", false,
+     [](const foundation::Decoder& d) {
+         auto list = d.container().nestedUnkeyedContainer("list");
+         std::string out;
+         while (!list.isAtEnd()) out += std::to_string(list.nextDecoder().container().decodeInt64("a"));
+         return out;
+     },
+     "typeMismatch at list[1].a: Expected to decode an integer but found a string instead."},
+};
+
+class Readings : public ::testing::TestWithParam<Reading> {};
+
+TEST_P(Readings, GiveTheValuesOrTheErrorsOfTheDocument) {
+    const Reading& r = GetParam();
+    foundation::JSONDecoder decoder;
+    if (r.snakeCase) decoder.keyDecodingStrategy = foundation::KeyDecodingStrategy::convertFromSnakeCase;
+    std::string got;
+    try {
+        got = r.read(decoder.topLevel(r.json));
+    } catch (const DecodingError& e) {
+        got = e.what();
+    }
+    EXPECT_EQ(got, r.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Readings, ::testing::ValuesIn(kReadings), test_support::NameFromWhat());
+
+}  // namespace
