@@ -303,9 +303,15 @@ TEST(UIFont, AFontRegisteredAfterALookUpIsFoundByItsNames) {
     const std::string file = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
     if (!std::ifstream(file)) GTEST_SKIP() << file << " is not installed";
     NSString* const names[] = {"DejaVuSansCondensed"_ns, "DejaVu Sans Condensed"_ns, "dejavu sans condensed"_ns};
-    for (NSString* name : names) ASSERT_EQ(UIFont::fontWithName(name, 12), nullptr) << name->utf8() << " before";
-    Ref<NSError> error;
-    ASSERT_TRUE(CTFontManagerRegisterFontFile(file, &error));
+    // A registration lasts as long as the process (a second one of the file fails): a repeated run
+    // finds the font there already.
+    static bool registered = false;
+    if (!registered) {
+        for (NSString* name : names) ASSERT_EQ(UIFont::fontWithName(name, 12), nullptr) << name->utf8() << " before";
+        Ref<NSError> error;
+        ASSERT_TRUE(CTFontManagerRegisterFontFile(file, &error));
+        registered = true;
+    }
     for (NSString* name : names) {
         Ref<UIFont> f = UIFont::fontWithName(name, 12);
         ASSERT_TRUE(f) << name->utf8() << " after";
