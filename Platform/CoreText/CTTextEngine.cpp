@@ -447,14 +447,64 @@ bool leansOnBaseFont(const std::string& utf8) {
     return false;
 }
 
-// The key of a text laid out with the settings; empty when the layout is not kept.
-std::string keyOf(NSAttributedString* text, const CTTextLayoutParams& p) {
+// The attributes a text's layout and drawing read, taken from a run's dictionary in one pass over its
+// entries: a run holds a few, and looking each name up would hash it a dozen times a run.
+struct RunAttributes {
+    id font = nullptr, foreground = nullptr, background = nullptr, underlineColor = nullptr,
+       strikethroughColor = nullptr, strokeColor = nullptr, strokeWidth = nullptr, kern = nullptr,
+       underline = nullptr, strikethrough = nullptr, baselineOffset = nullptr, shadow = nullptr,
+       paragraph = nullptr, attachment = nullptr;
+};
+
+RunAttributes attributesOf(NSDictionary* a) {
+    struct Name {
+        NSString* const* name;
+        id RunAttributes::*slot;
+    };
+    static const Name names[] = {
+        {&NSFontAttributeName, &RunAttributes::font},
+        {&NSForegroundColorAttributeName, &RunAttributes::foreground},
+        {&NSParagraphStyleAttributeName, &RunAttributes::paragraph},
+        {&NSBackgroundColorAttributeName, &RunAttributes::background},
+        {&NSUnderlineColorAttributeName, &RunAttributes::underlineColor},
+        {&NSStrikethroughColorAttributeName, &RunAttributes::strikethroughColor},
+        {&NSStrokeColorAttributeName, &RunAttributes::strokeColor},
+        {&NSStrokeWidthAttributeName, &RunAttributes::strokeWidth},
+        {&NSKernAttributeName, &RunAttributes::kern},
+        {&NSUnderlineStyleAttributeName, &RunAttributes::underline},
+        {&NSStrikethroughStyleAttributeName, &RunAttributes::strikethrough},
+        {&NSBaselineOffsetAttributeName, &RunAttributes::baselineOffset},
+        {&NSShadowAttributeName, &RunAttributes::shadow},
+        {&NSAttachmentAttributeName, &RunAttributes::attachment},
+    };
+    RunAttributes r;
+    if (!a) return r;
+    a->forEach([&](id key, id value) {
+        // The names themselves are the usual keys; an equal string made elsewhere names the same.
+        for (const Name& n : names)
+            if (key == *n.name) {
+                r.*n.slot = value;
+                return;
+            }
+        auto* s = dynamic_cast<NSString*>(key);
+        if (!s) return;
+        for (const Name& n : names)
+            if (s->isEqualToString(*n.name)) {
+                r.*n.slot = value;
+                return;
+            }
+    });
+    return r;
+}
+
+// The part of a kept layout's key that the text gives: its characters and every run's attributes as
+// values, with the settings' default font and colour standing in where a run names none. Empty when
+// the layout is not kept (a text with attachments).
+std::string textKeyOf(NSAttributedString* text, const CTTextLayoutParams& p) {
     KeyWriter k;
     CTFont* defaultFont = p.defaultFont ? p.defaultFont : systemFont();
     std::string utf8 = text->string()->utf8();
     k.text(utf8);
-    k.put(p.width), k.put(p.height), k.put(p.wraps), k.put(p.numberOfLines), k.put(p.truncatesLastVisibleLine);
-    k.put(p.alignment), k.put(p.lineBreakMode), k.put(p.fontScale);
     // Each run's own font is in the key below (the default where it names none). The layout's base
     // font shapes nothing else but the height of an empty line and the tab stops: a text of one
     // paragraph without tabs is laid out alike whatever the default (a label measures with its font
@@ -462,10 +512,10 @@ std::string keyOf(NSAttributedString* text, const CTTextLayoutParams& p) {
     k.font(text->runs().empty() || leansOnBaseFont(utf8) ? defaultFont : nullptr);
     bool first = true;
     for (const auto& run : text->runs()) {
-        NSDictionary* a = run.attributes;
-        if (a->objectForKey(NSAttachmentAttributeName)) return {};
+        RunAttributes a = attributesOf(run.attributes);
+        if (a.attachment) return {};
         if (first) {
-            id paragraph = a->objectForKey(NSParagraphStyleAttributeName);
+            id paragraph = a.paragraph;
             k.put(ask<long>(paragraph, msg::alignment, NSTextAlignmentNatural));
             k.put(ask<long>(paragraph, msg::lineBreakMode, NSLineBreakByWordWrapping));
             k.put(ask<CGFloat>(paragraph, msg::lineSpacing, 0.0));
@@ -475,26 +525,32 @@ std::string keyOf(NSAttributedString* text, const CTTextLayoutParams& p) {
             first = false;
         }
         k.put(run.length);
-        Ref<CTFont> font = CTTextFontFromValue(a->objectForKey(NSFontAttributeName));
+        Ref<CTFont> font = CTTextFontFromValue(a.font);
         k.font(font ? font.get() : defaultFont);
-        Ref<CGColor> color = CTTextColorFromValue(a->objectForKey(NSForegroundColorAttributeName));
+        Ref<CGColor> color = CTTextColorFromValue(a.foreground);
         k.color(color ? color.get() : p.defaultColor);
-        for (NSString* name : {NSBackgroundColorAttributeName, NSUnderlineColorAttributeName,
-                               NSStrikethroughColorAttributeName, NSStrokeColorAttributeName})
-            k.color(CTTextColorFromValue(a->objectForKey(name)));
-        for (NSString* name : {NSStrokeWidthAttributeName, NSKernAttributeName, NSUnderlineStyleAttributeName,
-                               NSStrikethroughStyleAttributeName, NSBaselineOffsetAttributeName})
-            k.put(number(a->objectForKey(name)));
-        id shadow = a->objectForKey(NSShadowAttributeName);
-        bool drawsShadow = shadow && answers(shadow, msg::shadowOffset);
+        for (id value : {a.background, a.underlineColor, a.strikethroughColor, a.strokeColor}) k.color(CTTextColorFromValue(value));
+        for (id value : {a.strokeWidth, a.kern, a.underline, a.strikethrough, a.baselineOffset}) k.put(number(value));
+        bool drawsShadow = a.shadow && answers(a.shadow, msg::shadowOffset);
         k.put(drawsShadow);
         if (drawsShadow) {
-            k.put(ask<CGSize>(shadow, msg::shadowOffset, CGSizeZero));
-            Ref<NSObject> shadowColor = ask<Ref<NSObject>>(shadow, msg::shadowColor, nullptr);
+            k.put(ask<CGSize>(a.shadow, msg::shadowOffset, CGSizeZero));
+            Ref<NSObject> shadowColor = ask<Ref<NSObject>>(a.shadow, msg::shadowColor, nullptr);
             k.color(CTTextColorFromValue(shadowColor));
         }
     }
     return k.take();
+}
+
+// The key of a text laid out with the settings: the settings' numbers, then the text's part (made
+// once for the few keys one look-up may try).
+std::string keyOf(const std::string& textKey, const CTTextLayoutParams& p) {
+    KeyWriter k;
+    k.put(p.width), k.put(p.height), k.put(p.wraps), k.put(p.numberOfLines), k.put(p.truncatesLastVisibleLine);
+    k.put(p.alignment), k.put(p.lineBreakMode), k.put(p.fontScale);
+    std::string key = k.take();
+    key += textKey;
+    return key;
 }
 
 class LayoutCache {
@@ -506,8 +562,16 @@ public:
             index_.clear();
             generation_ = now;
         }
-        std::string key = keyOf(text, p);
-        if (key.empty()) return build(text, p);
+        std::string textKey = textKeyOf(text, p);
+        if (textKey.empty()) return build(text, p);
+        return layoutFor(text, p, textKey);
+    }
+
+private:
+    // The layout under the text's part of the key (the settings' default font and colour are the same
+    // for every settings a look-up tries).
+    std::shared_ptr<Layout> layoutFor(NSAttributedString* text, const CTTextLayoutParams& p, const std::string& textKey) {
+        std::string key = keyOf(textKey, p);
         if (auto it = index_.find(key); it != index_.end()) {
             order_.splice(order_.begin(), order_, it->second);
             return drawnWith(it->second->second, text);
@@ -517,12 +581,12 @@ public:
         // with it).
         CTTextLayoutParams twin = p;
         twin.truncatesLastVisibleLine = !p.truncatesLastVisibleLine;
-        if (auto it = index_.find(keyOf(text, twin)); it != index_.end() && !it->second->second->truncated) {
+        if (auto it = index_.find(keyOf(textKey, twin)); it != index_.end() && !it->second->second->truncated) {
             std::shared_ptr<Layout> kept = it->second->second;
             keep(std::move(key), kept);
             return drawnWith(kept, text);
         }
-        if (std::shared_ptr<Layout> moved = realigned(text, p)) {
+        if (std::shared_ptr<Layout> moved = realigned(text, p, textKey)) {
             keep(std::move(key), moved);
             return moved;
         }
@@ -531,12 +595,11 @@ public:
         return made;
     }
 
-private:
     // A short text of one line is shaped once for all the widths it is given: laid out without a
     // width (kept like any layout), it is the same line at any width it fits, only placed by the
     // alignment. Nil where that does not hold (a line that would wrap or be cut, more than one
     // line, right-to-left text, indents, spacing or justification), and the text is laid out anew.
-    std::shared_ptr<Layout> realigned(NSAttributedString* text, const CTTextLayoutParams& p) {
+    std::shared_ptr<Layout> realigned(NSAttributedString* text, const CTTextLayoutParams& p, const std::string& textKey) {
         if (p.width <= 0) return nullptr;
         NSString* string = text->string();
         if (string->length() > kRealignedLength) return nullptr;
@@ -550,7 +613,7 @@ private:
         plainParams.wraps = false;
         plainParams.numberOfLines = 1;
         plainParams.truncatesLastVisibleLine = true;
-        std::shared_ptr<Layout> plain = layoutFor(text, plainParams);
+        std::shared_ptr<Layout> plain = layoutFor(text, plainParams, textKey);
         // Read from the kept lines only: asking Pango about the layout itself would lay it out anew
         // where the shared context changed since (the web engine sets it up its own way), and the
         // kept lines would go with the old ones.
