@@ -130,6 +130,18 @@ TEST_P(TextLayoutReuse, AChangedSettingDrawsAnew) {
     Ref<NSAttributedString> changedAgain = textWith(again);
     EXPECT_EQ(reuseDrawn(changedAgain, againParams), after);
     EXPECT_EQ(reuseDrawn(base, baseParams()), before);
+    // The same attributes under names spelled anew (equal strings, not the names' own objects) are
+    // the same attributes: the base text drawn so, then the changed one.
+    auto respelled = [](NSDictionary* attributes) {
+        Ref<NSMutableDictionary> out = NSMutableDictionary::dictionary();
+        attributes->forEach([&](id key, id value) {
+            out->setObject(value, NSString::stringWithUTF8String(static_cast<NSString*>(key)->utf8()));
+        });
+        return textWith(out);
+    };
+    Ref<NSAttributedString> baseRespelled = respelled(baseRun), changedRespelled = respelled(again);
+    EXPECT_EQ(reuseDrawn(baseRespelled, baseParams()), before) << "the base text under names spelled anew";
+    EXPECT_EQ(reuseDrawn(changedRespelled, againParams), after) << c.what << " under names spelled anew";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TextLayoutReuse, ::testing::ValuesIn(kChanges), test_support::NameFromWhat());
