@@ -618,17 +618,20 @@ IMP lookUpImp(Class c, SEL sel) {
     return m ? m->imp.load(std::memory_order_acquire) : nullptr;
 }
 
-IMP SelBase::fill(id self, const char* signature) const {
-    SEL s = sel();
-    Class cls = self->isa;
-    // Read before the lookup: a change made meanwhile leaves the entry stale, not wrong.
-    uint64_t epoch = sendEpoch.load(std::memory_order_acquire);
-    IMP imp = lookUpImp(cls, s);
-    if (!imp) unrecognizedSelector(self, s);
-    if (!sameSignature(imp->sig, signature)) signatureMismatch(self, s, imp, signature);
-    checkReceiver(imp, self, s);
-    // One writer at a time; a send that finds the entry being written looks up without it.
-    SendCacheEntry& e = cache_.entryFor(cls);
+namespace {
+
+// Entries of a selector's larger table: a selector sent to many classes (a view's bounds, its safe
+// area) would otherwise take turns in its few own entries, each turn a full look-up.
+constexpr uintptr_t kMoreEntries = 64;
+
+SendCacheEntry& moreEntryFor(SendCacheEntry* more, Class c) {
+    auto bits = reinterpret_cast<uintptr_t>(c) >> 7;
+    return more[(bits ^ (bits >> 6)) & (kMoreEntries - 1)];
+}
+
+// Writes an entry unless another writer holds it (a send that finds it being written looks up
+// without it).
+void store(SendCacheEntry& e, Class cls, uint64_t epoch, IMP imp) {
     uint32_t seq = e.seq.load(std::memory_order_relaxed);
     if (!(seq & 1) && e.seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acquire)) {
         std::atomic_thread_fence(std::memory_order_release);
@@ -637,6 +640,57 @@ IMP SelBase::fill(id self, const char* signature) const {
         e.imp.store(imp, std::memory_order_relaxed);
         e.seq.store(seq + 2, std::memory_order_release);
     }
+}
+
+// Every larger table made, so that each stays reachable (a selector constant of a function's own
+// scope may end before the process does).
+std::mutex& moreTablesLock() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::vector<std::unique_ptr<SendCacheEntry[]>>& moreTables() {
+    static auto* tables = new std::vector<std::unique_ptr<SendCacheEntry[]>>;
+    return *tables;
+}
+
+}  // namespace
+
+// A send that missed the selector's own entries: its larger table, else a look-up (kept apart so that
+// this path saves no more registers than it uses).
+IMP SelBase::fill(id self, const char* signature) const {
+    if (SendCacheEntry* more = more_.load(std::memory_order_acquire)) {
+        Class cls = self->isa;
+        if (IMP imp = moreEntryFor(more, cls).probe(cls, sendEpoch.load(std::memory_order_acquire))) return imp;
+    }
+    return lookUpAndFill(self, signature);
+}
+
+IMP SelBase::lookUpAndFill(id self, const char* signature) const {
+    Class cls = self->isa;
+    // Read before the lookup: a change made meanwhile leaves the entry stale, not wrong.
+    uint64_t epoch = sendEpoch.load(std::memory_order_acquire);
+    SendCacheEntry* more = more_.load(std::memory_order_acquire);
+    SEL s = sel();
+    IMP imp = lookUpImp(cls, s);
+    if (!imp) unrecognizedSelector(self, s);
+    if (!sameSignature(imp->sig, signature)) signatureMismatch(self, s, imp, signature);
+    checkReceiver(imp, self, s);
+    SendCacheEntry& e = cache_.entryFor(cls);
+    // The own entry still holds another class's current implementation: the selector reaches more
+    // classes than its own entries tell apart, and the larger table keeps them all.
+    Class held = e.cls.load(std::memory_order_relaxed);
+    if (!more && held && held != cls && e.epoch.load(std::memory_order_relaxed) == epoch) {
+        std::lock_guard g(moreTablesLock());
+        more = more_.load(std::memory_order_acquire);
+        if (!more) {
+            auto table = std::make_unique<SendCacheEntry[]>(kMoreEntries);
+            more = table.get();
+            moreTables().push_back(std::move(table));
+            more_.store(more, std::memory_order_release);
+        }
+    }
+    store(e, cls, epoch, imp);
+    if (more) store(moreEntryFor(more, cls), cls, epoch, imp);
     return imp;
 }
 

@@ -104,9 +104,13 @@ public:
 private:
     [[gnu::cold]] SEL intern() const;
     [[gnu::cold]] IMP fill(id self, const char* signature) const;
+    [[gnu::cold, gnu::noinline]] IMP lookUpAndFill(id self, const char* signature) const;
     const char* name_;
     mutable std::atomic<SEL> cached_{nullptr};
     mutable SendCache cache_;
+    // A larger table of the same entries, made once the selector is sent to more receiver classes
+    // than its own entries tell apart (see fill); never freed.
+    mutable std::atomic<SendCacheEntry*> more_{nullptr};
 };
 
 // A selector with its C++ signature. Constant-initialised; interned on first use.

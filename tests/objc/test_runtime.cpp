@@ -311,6 +311,35 @@ TEST(SendCaches, ManyReceiverClassesShareOneSelector) {
     }
 }
 
+TEST(SendCaches, ASelectorSentToManyClassesReachesEachOnesImplementation) {
+    // More receiver classes than a selector's own entries hold: each keeps reaching its own
+    // implementation, sent in turns, and a change to one reaches its next send and no other's.
+    constexpr long kClasses = 40;
+    static int serial = 0;
+    ++serial;
+    std::vector<Ref<Counter>> counters;
+    for (long i = 0; i < kClasses; ++i) {
+        Class cls = objc::objc_allocateClassPair(Counter::class_(), "TestManyCounter" + std::to_string(serial) + "_" + std::to_string(i));
+        ASSERT_TRUE(cls);
+        objc::objc_registerClassPair(cls);
+        // Every third class inherits the base's answer (1); the others answer 100 + their number.
+        if (i % 3) objc::class_addMethod(cls, Counter::sel::value, constantImp(100 + i), "q@:");
+        counters.push_back(objc::ref_cast<Counter>(objc::newInstance(cls)));
+    }
+    auto expected = [](long i) { return i % 3 ? 100 + i : 1; };
+    for (int round = 0; round < 3; ++round)
+        for (long i = 0; i < kClasses; ++i) EXPECT_EQ(counters[size_t((i * 7 + round) % kClasses)]->value(), expected((i * 7 + round) % kClasses));
+    Class changed = objc::object_getClass(counters[4].get());  // answers 104
+    objc::method_setImplementation(objc::class_getOwnMethod(changed, Counter::sel::value), constantImp(504));
+    Class overridden = objc::object_getClass(counters[3].get());  // inherited the base's answer
+    objc::class_addMethod(overridden, Counter::sel::value, constantImp(503), "q@:");
+    for (int round = 0; round < 2; ++round)
+        for (long i = 0; i < kClasses; ++i) {
+            long want = i == 4 ? 504 : i == 3 ? 503 : expected(i);
+            EXPECT_EQ(counters[size_t(i)]->value(), want) << "class " << i;
+        }
+}
+
 TEST(SendCaches, SendsOnSeveralThreadsSeeWholeImplementationsWhileTheyChange) {
     Class cls = objc::objc_allocateClassPair(Counter::class_(), "TestRacingCounter");
     if (!cls) GTEST_SKIP() << "the class was made by an earlier run in this process";
