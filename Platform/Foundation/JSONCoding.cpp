@@ -666,6 +666,7 @@ public:
         for (; slots_[slot]; slot = (slot + 1) & mask) {
             uint32_t k = slots_[slot] - 1;
             if (written_[k].rawHash == h && written_[k].raw == raw) {
+                follow(k);
                 use(k);
                 return;
             }
@@ -684,6 +685,7 @@ public:
         written_.push_back(WrittenKey{raw, h, convertedHash, number, kept, kNone, n});
         slots_[slot] = static_cast<uint32_t>(written_.size());
         if (written_.size() * 2 > slots_.size()) rehashWritten();
+        follow(static_cast<uint32_t>(written_.size() - 1));
         use(static_cast<uint32_t>(written_.size() - 1));
     }
     // The key that came after the last one read (of the object being read; its first key when none
@@ -765,12 +767,13 @@ private:
         }
     }
     uint32_t following() const { return last_ == kStart ? first_ : written_[last_].next; }
+    // The written key `k` comes after the last one read (to be expected after it next time).
+    void follow(uint32_t k) { (last_ == kStart ? first_ : written_[last_].next) = k; }
     // The written key `k` is the next key of the object being read.
     void use(uint32_t k) {
         const WrittenKey& w = written_[k];
         pending_.push_back(w.node);
         keys_.push_back(KeyRead{w.raw, w.convertedHash, w.number});
-        (last_ == kStart ? first_ : written_[last_].next) = k;
         last_ = k;
     }
 
