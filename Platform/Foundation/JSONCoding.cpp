@@ -58,7 +58,7 @@ uint32_t load4(const char* p) {
 }
 
 // Whether `n` bytes at `a` and `b` are the same: for the short texts of keys, compared in place.
-bool sameBytes(const char* a, const char* b, size_t n) {
+[[gnu::always_inline]] inline bool sameBytes(const char* a, const char* b, size_t n) {
     if (n >= 8) {
         for (size_t i = 0; i + 8 < n; i += 8)
             if (load8(a + i) != load8(b + i)) return false;
