@@ -35,8 +35,8 @@ TEST(NSURLParsing, PartsOfValidURLs) {
         {"a/b:c", "<nil>", "<nil>", -1, "<nil>", "<nil>", "a/b:c", "<nil>", "<nil>"},
         {"http://h/a?b?c:d#e?f/g", "http", "h", -1, "<nil>", "<nil>", "/a", "b?c:d", "e?f/g"},
         {"http://u@h.org/", "http", "h.org", -1, "u", "<nil>", "/", "<nil>", "<nil>"},
-        {"https://en.wikipedia.org/wiki/File:Hydrogen_spectrum_visible.png", "https", "en.wikipedia.org", -1, "<nil>",
-         "<nil>", "/wiki/File:Hydrogen_spectrum_visible.png", "<nil>", "<nil>"},
+        {"https://en.wikipedia.org/wiki/File:Hydrogen_lines_visible.png", "https", "en.wikipedia.org", -1, "<nil>",
+         "<nil>", "/wiki/File:Hydrogen_lines_visible.png", "<nil>", "<nil>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
