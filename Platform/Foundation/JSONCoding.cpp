@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -23,6 +24,10 @@ using json = nlohmann::ordered_json;
 // strategy is known when the document is read); of two keys of one object that are the same text in
 // the document, the first keeps its place and takes the last value (as the full parser does); of two
 // that convert to the same key, the later is marked shadowed and never found.
+//
+// The document numbers its converted keys, each text once, and an object's members follow a node
+// that holds the set of the numbers below 64 of its keys: a search for a key an object does not have
+// ends without a look at its members.
 struct JSONNode {
     enum class Kind : uint8_t { null, boolean, signedInteger, unsignedInteger, floating, string, array, object };
     Kind kind = Kind::null;
@@ -38,10 +43,96 @@ struct JSONNode {
     };
 };
 
+namespace {
+
+uint64_t load8(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+uint32_t load4(const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Whether `n` bytes at `a` and `b` are the same: for the short texts of keys, compared in place.
+[[gnu::always_inline]] inline bool sameBytes(const char* a, const char* b, size_t n) {
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (load8(a + i) != load8(b + i)) return false;
+        return load8(a + n - 8) == load8(b + n - 8);
+    }
+    if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// A hash of a key's text, eight bytes at a time.
+uint32_t keyHash(std::string_view s) {
+    constexpr uint64_t kMix = 0xBF58476D1CE4E5B9ull;
+    const char* p = s.data();
+    const size_t n = s.size();
+    uint64_t h = n * 0x9E3779B97F4A7C15ull;
+    if (n >= 8) {
+        size_t i = 0;
+        for (; i + 8 < n; i += 8) {
+            h = (h ^ load8(p + i)) * kMix;
+            h ^= h >> 31;
+        }
+        h = (h ^ load8(p + n - 8)) * kMix;  // the last eight, which may overlap the eight before
+    } else if (n >= 4) {
+        h = (h ^ (uint64_t(load4(p)) << 32 | load4(p + n - 4))) * kMix;
+    } else if (n > 0) {
+        auto byte = [&](size_t i) { return uint64_t(static_cast<unsigned char>(p[i])); };
+        h = (h ^ (byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16)) * kMix;
+    }
+    h ^= h >> 29;
+    h *= 0x94D049BB133111EBull;
+    return static_cast<uint32_t>(h >> 32);
+}
+
+}  // namespace
+
 class JSONDocument {
 public:
     std::string text;
     JSONNode root;
+
+    // The number of a converted key (its text's place in the document's list of keys), or -1 when no
+    // object of the document has it.
+    long keyNumber(std::string_view key) const { return keyNumber(key, keyHash(key)); }
+    long keyNumber(std::string_view key, uint32_t hash) const {
+        if (keySlots_.empty()) return -1;
+        size_t mask = keySlots_.size() - 1;
+        for (size_t slot = hash & mask; keySlots_[slot]; slot = (slot + 1) & mask) {
+            const Key& k = keys_[keySlots_[slot] - 1];
+            if (k.hash == hash && k.size == key.size() && sameBytes(text.data() + k.at, key.data(), key.size()))
+                return long(keySlots_[slot] - 1);
+        }
+        return -1;
+    }
+    // The number of the converted key just appended to the text at `at`. A text the document has
+    // already is taken off again; `at` becomes where that one lies.
+    uint32_t numberKey(size_t& at, uint32_t hash) {
+        std::string_view key(text.data() + at, text.size() - at);
+        if (long known = keyNumber(key, hash); known >= 0) {
+            text.resize(at);
+            at = keys_[size_t(known)].at;
+            return uint32_t(known);
+        }
+        if ((keys_.size() + 1) * 2 > keySlots_.size()) {
+            keySlots_.assign(std::max<size_t>(64, keySlots_.size() * 2), 0);
+            for (size_t i = 0; i < keys_.size(); ++i) slotKey(uint32_t(i));
+        }
+        keys_.push_back(Key{uint32_t(at), uint32_t(key.size()), hash});
+        slotKey(uint32_t(keys_.size() - 1));
+        return uint32_t(keys_.size() - 1);
+    }
+    // An object's keys' numbers below 64, one bit each (the node before its members).
+    static uint64_t keySet(const JSONNode& object) { return object.children[-1].u; }
 
     // Room for `count` nodes side by side, in the last block or a new one; the blocks stay where they
     // are, so a node's children are found by address.
@@ -65,9 +156,21 @@ public:
         room_ = 0;
         text.clear();
         root = JSONNode{};
+        keys_.clear();
+        keySlots_.clear();
     }
 
 private:
+    struct Key {
+        uint32_t at, size, hash;
+    };
+    void slotKey(uint32_t number) {
+        size_t mask = keySlots_.size() - 1;
+        size_t slot = keys_[number].hash & mask;
+        while (keySlots_[slot]) slot = (slot + 1) & mask;
+        keySlots_[slot] = number + 1;
+    }
+
     static constexpr size_t kBlockNodes = 2048;
     struct Release {
         void operator()(JSONNode* p) const { ::operator delete(p); }
@@ -76,6 +179,8 @@ private:
     JSONNode* free_ = nullptr;
     size_t room_ = 0;
     size_t firstBlock_ = 16;
+    std::vector<Key> keys_;            // by number
+    std::vector<uint32_t> keySlots_;   // by hash: a key's number + 1, 0 for none
 };
 
 namespace {
@@ -338,25 +443,35 @@ KeyedDecodingContainer& KeyedDecodingContainer::operator=(const KeyedDecodingCon
     return *this;
 }
 
-// The member under a converted key, or nil. The search starts after the member found last and goes
-// round once: a record that reads its keys in the document's order finds each at the first look.
+// The member under a converted key, or nil. The first look is at the member after the one found
+// last: a record that reads its keys in the document's order finds each there. Then the object's set
+// of keys tells whether it has the key at all (a key absent from the document, or numbered below 64
+// and not in the set, is not looked for); if it may, the search goes round the members once.
 // Shadowed keys are passed over, so the first of the keys that convert alike is the one found.
 const JSONNode* KeyedDecodingContainer::member(std::string_view key) const {
     const JSONDocument& doc = documentOf(decoder_.document_);
     const JSONNode* members = childrenOf(doc, *decoder_.node_);
     uint32_t count = decoder_.node_->size;
-    uint32_t i = next_.load(std::memory_order_relaxed);
-    if (i >= count) i = 0;
-    for (uint32_t looked = 0; looked < count; ++looked) {
+    if (count == 0) return nullptr;
+    auto named = [&](uint32_t i) {
         const JSONNode& name = members[2 * size_t(i)];
         const char* text = doc.text.data() + name.at;
-        if (!name.shadowed && name.size == key.size() && (key.empty() || (text[0] == key[0] && std::memcmp(text, key.data(), key.size()) == 0))) {
-            next_.store(i + 1, std::memory_order_relaxed);
-            return &members[2 * size_t(i) + 1];
+        return !name.shadowed && name.size == key.size() && sameBytes(text, key.data(), key.size());
+    };
+    uint32_t i = next_.load(std::memory_order_relaxed);
+    if (i >= count) i = 0;
+    if (!named(i)) {
+        long number = doc.keyNumber(key);
+        if (number < 0 || (number < 64 && !(JSONDocument::keySet(*decoder_.node_) >> number & 1))) return nullptr;
+        uint32_t looked = 1;
+        for (; looked < count; ++looked) {
+            if (++i == count) i = 0;
+            if (named(i)) break;
         }
-        if (++i == count) i = 0;
+        if (looked == count) return nullptr;
     }
-    return nullptr;
+    next_.store(i + 1, std::memory_order_relaxed);
+    return &members[2 * size_t(i) + 1];
 }
 
 bool KeyedDecodingContainer::contains(std::string_view key) const { return member(key) != nullptr; }
@@ -520,7 +635,7 @@ namespace {
 // beginnings and ends of arrays and objects. The children of the containers still open wait on a
 // stack; a container's are moved to the document side by side when it ends. Keys are converted as
 // they come (when the strategy says so); the text they were written with is kept until their object
-// ends, to find a key given twice.
+// ends, to find a key given twice. Each key's converted text is numbered by the document.
 class DocumentBuilder {
 public:
     DocumentBuilder(JSONDocument& doc, bool convertKeys, size_t textSize) : doc_(doc), convert_(convertKeys) {
@@ -540,18 +655,19 @@ public:
         doc_.text.append(text);
         string(at);
     }
-    // A key of the object being read. Its text must last until the object ends, or be copied: `kept`.
+    // A key of the object being read. Its text must last until the object ends, or be copied: `kept`
+    // (a key the reader takes as it is written in the text, which lasts as long as the builder).
     // A key written as an earlier one shares its converted text (a list of records repeats its keys).
     void key(std::string_view raw, bool kept) {
-        uint32_t h = hash(raw);
-        if (written_.empty()) written_.resize(64);
-        size_t mask = written_.size() - 1;
+        uint32_t h = keyHash(raw);
+        if (slots_.empty()) slots_.assign(64, 0);
+        size_t mask = slots_.size() - 1;
         size_t slot = h & mask;
-        for (; written_[slot].node.kind == Kind::string; slot = (slot + 1) & mask) {
-            const WrittenKey& w = written_[slot];
-            if (w.rawHash == h && w.raw == raw) {
-                pending_.push_back(w.node);
-                keys_.push_back(KeyRead{w.raw, w.convertedHash});
+        for (; slots_[slot]; slot = (slot + 1) & mask) {
+            uint32_t k = slots_[slot] - 1;
+            if (written_[k].rawHash == h && written_[k].raw == raw) {
+                follow(k);
+                use(k);
                 return;
             }
         }
@@ -559,15 +675,33 @@ public:
         size_t at = doc_.text.size();
         if (convert_) appendSnakeCaseConverted(doc_.text, raw);
         else doc_.text.append(raw);
-        JSONNode n = stringNode(at);
-        uint32_t convertedHash = convert_ ? hash(textOf(doc_, n)) : h;
-        pending_.push_back(n);
-        keys_.push_back(KeyRead{raw, convertedHash});
-        written_[slot] = WrittenKey{raw, h, convertedHash, n};
-        if (++writtenCount_ * 2 > written_.size()) rehashWritten();
+        size_t size = doc_.text.size() - at;
+        uint32_t convertedHash = convert_ ? keyHash(std::string_view(doc_.text.data() + at, size)) : h;
+        uint32_t number = doc_.numberKey(at, convertedHash);
+        JSONNode n;
+        n.kind = Kind::string;
+        n.at = at;
+        n.size = static_cast<uint32_t>(size);
+        written_.push_back(WrittenKey{raw, h, convertedHash, number, kept, kNone, n});
+        slots_[slot] = static_cast<uint32_t>(written_.size());
+        if (written_.size() * 2 > slots_.size()) rehashWritten();
+        follow(static_cast<uint32_t>(written_.size() - 1));
+        use(static_cast<uint32_t>(written_.size() - 1));
     }
-    void startArray() { open_.push_back(Open{pending_.size(), keys_.size(), false}); }
-    void startObject() { open_.push_back(Open{pending_.size(), keys_.size(), true}); }
+    // The key that came after the last one read (of the object being read; its first key when none
+    // was) the last time that one came, when it was taken as written: the records of a list give their
+    // keys in one order, so the reader tries the text against this key before it reads one.
+    std::string_view expectedKey() const {
+        uint32_t k = following();
+        return k != kNone && written_[k].asWritten ? written_[k].raw : std::string_view();
+    }
+    // The text held the expected key.
+    void expectedKeyRead() { use(following()); }
+    void startArray() { open_.push_back(Open{pending_.size(), keys_.size(), last_, false}); }
+    void startObject() {
+        open_.push_back(Open{pending_.size(), keys_.size(), last_, true});
+        last_ = kStart;
+    }
     void end() {
         Open o = open_.back();
         open_.pop_back();
@@ -575,6 +709,7 @@ public:
         if (o.object) {
             n.kind = Kind::object;
             n.size = static_cast<uint32_t>(members(o, n.children));
+            last_ = o.last;
         } else {
             n.kind = Kind::array;
             n.size = static_cast<uint32_t>(pending_.size() - o.children);
@@ -591,38 +726,55 @@ public:
         pending_.clear();
         keys_.clear();
         written_.clear();
-        writtenCount_ = 0;
+        slots_.clear();
         open_.clear();
+        last_ = kStart;
+        first_ = kNone;
     }
 
 private:
     struct Open {
         size_t children;  // the first child's place in pending_
         size_t keys;      // the first key's place in keys_
+        uint32_t last;    // the last key read when it began
         bool object;
     };
     struct KeyRead {
         std::string_view raw;
         uint32_t convertedHash;
+        uint32_t number;  // the document's number of the converted text
     };
+    static constexpr uint32_t kNone = UINT32_MAX;      // no key
+    static constexpr uint32_t kStart = UINT32_MAX - 1;  // the start of an object, before its first key
     // A key's text as written, once converted into the document's text.
     struct WrittenKey {
         std::string_view raw;
-        uint32_t rawHash = 0;
-        uint32_t convertedHash = 0;
-        JSONNode node;  // a string: the slot is taken
+        uint32_t rawHash;
+        uint32_t convertedHash;
+        uint32_t number;
+        bool asWritten;  // raw is the text as written (no escapes)
+        uint32_t next;   // the key that came after it the last time it came
+        JSONNode node;   // its converted text
     };
 
     void rehashWritten() {
-        std::vector<WrittenKey> old(written_.size() * 2);
-        old.swap(written_);
-        size_t mask = written_.size() - 1;
-        for (const WrittenKey& w : old) {
-            if (w.node.kind != Kind::string) continue;
-            size_t slot = w.rawHash & mask;
-            while (written_[slot].node.kind == Kind::string) slot = (slot + 1) & mask;
-            written_[slot] = w;
+        slots_.assign(slots_.size() * 2, 0);
+        size_t mask = slots_.size() - 1;
+        for (uint32_t k = 0; k < written_.size(); ++k) {
+            size_t slot = written_[k].rawHash & mask;
+            while (slots_[slot]) slot = (slot + 1) & mask;
+            slots_[slot] = k + 1;
         }
+    }
+    uint32_t following() const { return last_ == kStart ? first_ : written_[last_].next; }
+    // The written key `k` comes after the last one read (to be expected after it next time).
+    void follow(uint32_t k) { (last_ == kStart ? first_ : written_[last_].next) = k; }
+    // The written key `k` is the next key of the object being read.
+    void use(uint32_t k) {
+        const WrittenKey& w = written_[k];
+        pending_.push_back(w.node);
+        keys_.push_back(KeyRead{w.raw, w.convertedHash, w.number});
+        last_ = k;
     }
 
     // A value of a kind, its value set by `set`.
@@ -644,35 +796,28 @@ private:
         if (open_.empty()) doc_.root = n;
         else pending_.push_back(n);
     }
-    // A hash of a key's text, eight bytes at a time.
-    static uint32_t hash(std::string_view s) {
-        uint64_t h = s.size() * 0x9E3779B97F4A7C15ull;
-        size_t i = 0;
-        for (; i + 8 <= s.size(); i += 8) {
-            uint64_t chunk;
-            std::memcpy(&chunk, s.data() + i, 8);
-            h = (h ^ chunk) * 0xBF58476D1CE4E5B9ull;
-            h ^= h >> 31;
-        }
-        if (i < s.size()) {
-            uint64_t chunk = 0;
-            std::memcpy(&chunk, s.data() + i, s.size() - i);
-            h = (h ^ chunk) * 0xBF58476D1CE4E5B9ull;
-        }
-        h ^= h >> 29;
-        h *= 0x94D049BB133111EBull;
-        return static_cast<uint32_t>(h >> 32);
-    }
-    // Moves the members of the object that ends to the document (`children` where they lie); gives
-    // their number. A key given twice keeps its first place and takes the last value; of different
-    // keys that convert alike, all stay and the later ones are shadowed. (A key given twice converts
-    // alike, so one table of converted keys finds both.)
+    // Moves the members of the object that ends to the document (`children` where they lie), after
+    // the node of the set of its keys' numbers below 64; gives their number. A key given twice keeps
+    // its first place and takes the last value; of different keys that convert alike, all stay and
+    // the later ones are shadowed. (A key given twice converts alike, so one table of converted keys
+    // finds both; keys whose numbers are all different and below 64 need no table.)
     size_t members(const Open& o, const JSONNode*& children) {
         size_t count = keys_.size() - o.keys;
         const KeyRead* keys = keys_.data() + o.keys;
         JSONNode* pairs = pending_.data() + o.children;
         size_t kept = count;
-        if (count > 1) {
+        uint64_t set = 0;
+        bool distinct = true;
+        for (size_t i = 0; i < count; ++i) {
+            if (keys[i].number >= 64) {
+                distinct = false;
+                continue;
+            }
+            uint64_t bit = uint64_t(1) << keys[i].number;
+            if (set & bit) distinct = false;
+            set |= bit;
+        }
+        if (!distinct) {
             size_t slots = 16;
             while (slots < 2 * count) slots *= 2;
             if (table_.size() < slots) table_.assign(slots, 0);
@@ -701,8 +846,10 @@ private:
                 if (!dropped) table_[slot] = uint64_t(stamp_) << 32 | i;
             }
         }
-        JSONNode* out = doc_.take(2 * kept);
-        children = out;
+        JSONNode* out = doc_.take(2 * kept + 1);
+        *out = JSONNode{};
+        out->u = set;
+        children = ++out;
         if (kept == count) {
             std::copy(pairs, pairs + 2 * count, out);
         } else {
@@ -719,8 +866,10 @@ private:
     bool convert_;
     std::vector<JSONNode> pending_;        // the children of the containers still open
     std::vector<KeyRead> keys_;            // the keys of the objects still open
-    std::vector<WrittenKey> written_;      // every key written so far, by its text as written
-    size_t writtenCount_ = 0;
+    std::vector<WrittenKey> written_;      // every key written so far, in the order of their first coming
+    std::vector<uint32_t> slots_;          // by the hash of their text as written: a written key's place + 1, 0 for none
+    uint32_t last_ = kStart;               // the last key read of the object being read
+    uint32_t first_ = kNone;               // the first key of the last object
     std::vector<Open> open_;
     std::deque<std::string> keptKeys_;     // copies of keys whose text does not last
     std::vector<uint64_t> table_;          // the keys seen in the object that ends: stamp << 32 | index
@@ -748,7 +897,45 @@ public:
 
 private:
     void skipSpace() {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+        while (p_ != end_) {
+            auto c = static_cast<unsigned char>(*p_);
+            if (c > ' ') return;  // most tokens follow no white space
+            if (c == ' ' && end_ - p_ >= 8) {
+                // Indentation: runs of spaces, eight bytes at a time.
+                uint64_t other = load8(p_) ^ (kOnes * ' ');
+                p_ += other ? firstByte(other) : 8;  // at least one: the first is a space
+            } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+                ++p_;
+            } else {
+                return;
+            }
+        }
+    }
+    // A byte's worth in every byte of a word, and every byte's high bit.
+    static constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    // The place in memory of the first byte of a word that is not zero (one is).
+    static size_t firstByte(uint64_t flags) {
+        if constexpr (std::endian::native == std::endian::little) return size_t(std::countr_zero(flags)) / 8;
+        else return size_t(std::countl_zero(flags)) / 8;
+    }
+    // The high bits of the bytes of `w` (read little-endian) that do not stand for themselves in a
+    // string (a quote, a backslash, a control character or a byte of a character beyond ASCII), 0
+    // for none. Past the first such byte others may be marked wrongly (a borrow runs on), so only the
+    // first mark counts.
+    static uint64_t stops(uint64_t w) {
+        auto zeroBytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+        return zeroBytes(w ^ (kOnes * '"')) | zeroBytes(w ^ (kOnes * '\\')) | ((w - kOnes * 0x20) & ~w & kHighs) | (w & kHighs);
+    }
+    // Past the bytes from `p` on that stand for themselves in a string.
+    const char* plainRun(const char* p) const {
+        if constexpr (std::endian::native == std::endian::little) {
+            while (end_ - p >= 8) {
+                if (uint64_t marks = stops(load8(p))) return p + firstByte(marks);
+                p += 8;
+            }
+        }
+        while (p != end_ && plain(*p)) ++p;
+        return p;
     }
     bool literal(std::string_view word) {
         if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
@@ -788,11 +975,18 @@ private:
         more = *p_++ == ',';
         return true;
     }
-    // A key: its text as written when it holds no escape and only ASCII, else read as a string.
+    // A key: its text as written when it holds no escape and only ASCII, else read as a string. The
+    // key the builder expects is tried first: a key taken as written is plain text between quotes.
     bool key() {
         const char* start = p_ + 1;
-        const char* q = start;
-        while (q != end_ && plain(*q)) ++q;
+        if (std::string_view expected = out_.expectedKey();
+            !expected.empty() && size_t(end_ - start) > expected.size() && start[expected.size()] == '"' &&
+            sameBytes(start, expected.data(), expected.size())) {
+            p_ = start + expected.size() + 1;
+            out_.expectedKeyRead();
+            return true;
+        }
+        const char* q = plainRun(start);
         if (q != end_ && *q == '"') {
             p_ = q + 1;
             out_.key(std::string_view(start, size_t(q - start)), true);
@@ -933,7 +1127,7 @@ private:
         ++p_;  // '"'
         for (;;) {
             const char* run = p_;
-            while (p_ != end_ && plain(*p_)) ++p_;
+            p_ = plainRun(p_);
             s.append(run, size_t(p_ - run));
             if (p_ == end_) return false;
             auto c = static_cast<unsigned char>(*p_);

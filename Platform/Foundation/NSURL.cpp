@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -20,11 +22,28 @@ bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-// Characters a URL reference may hold unencoded: unreserved, gen-delims and sub-delims.
-bool isURLChar(char c) {
-    if (isAlpha(c) || isDigit(c)) return true;
-    return std::strchr("-._~:/?#[]@!$&'()*+,;=", c) != nullptr && c != '\0';
-}
+// What the parser's pass over a reference needs to know of a byte.
+enum URLByte : uint8_t {
+    kURLAllowed = 1,  // may stand unencoded: letters, digits, unreserved, gen-delims and sub-delims
+    kURLPlain = 2,    // allowed, and neither "%" nor one of # ? [ ] @ (whose places the pass notes)
+    kURLHex = 4,      // a hexadecimal digit
+    kURLScheme = 8,   // may follow a scheme's first letter: letters, digits, "+", "-", "."
+};
+
+constexpr std::array<uint8_t, 256> kURLBytes = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'), digit = c >= '0' && c <= '9';
+        if (alpha || digit) t[size_t(c)] |= kURLAllowed | kURLScheme;
+        if (digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) t[size_t(c)] |= kURLHex;
+    }
+    for (char c : std::string_view("-._~:/?#[]@!$&'()*+,;=")) t[static_cast<unsigned char>(c)] |= kURLAllowed;
+    for (char c : std::string_view("+-.")) t[static_cast<unsigned char>(c)] |= kURLScheme;
+    for (uint8_t& b : t)
+        if (b & kURLAllowed) b |= kURLPlain;
+    for (char c : std::string_view("#?[]@")) t[static_cast<unsigned char>(c)] &= uint8_t(~kURLPlain);
+    return t;
+}();
 
 // Every character allowed (by `allowed`) or a valid "%XX" escape.
 bool validEncoded(std::string_view s, const std::function<bool(char)>& allowed) {
@@ -143,54 +162,97 @@ bool iequals(std::string_view a, std::string_view b) {
 
 // URLParts ---------------------------------------------------------------------------------------
 
-bool URLParts::parse(std::string_view text, URLParts& out) {
-    out = URLParts();
+namespace {
+
+// Parses into parts that are still empty (see URLParts::parse).
+bool parseReference(std::string_view text, URLParts& out) {
     if (text.empty()) return false;
-    if (!validEncoded(text, isURLChar)) return false;
-    std::string_view rest = text;
-    if (size_t hash = rest.find('#'); hash != std::string_view::npos) {
+    constexpr size_t npos = std::string_view::npos;
+    const char* s = text.data();
+    const size_t n = text.size();
+    auto kind = [&](size_t i) { return kURLBytes[static_cast<unsigned char>(s[i])]; };
+    auto span = [&](size_t from, size_t to) { return std::string_view(s + from, to - from); };
+    // One pass: every byte allowed or part of a valid "%XX" escape, and the first places of "#" and
+    // "?". Brackets belong only in an IPv6 host and "@" only after user information, so a reference
+    // without them (the pass notes whether there are any) skips the checks for them below.
+    size_t hash = npos, question = npos;
+    bool secondHash = false, brackets = false, at = false;
+    for (size_t i = 0; i < n; ++i) {
+        // Runs of letters, digits, "/", ":" and the like, four at a time.
+        while (i + 4 <= n && (kind(i) & kind(i + 1) & kind(i + 2) & kind(i + 3) & kURLPlain)) i += 4;
+        if (i == n) break;
+        const uint8_t k = kind(i);
+        if (k & kURLPlain) continue;
+        if (!(k & kURLAllowed) && s[i] != '%') return false;
+        switch (s[i]) {
+            case '%':
+                if (i + 2 >= n || !(kind(i + 1) & kURLHex) || !(kind(i + 2) & kURLHex)) return false;
+                i += 2;
+                break;
+            case '#':
+                if (hash == npos) hash = i;
+                else secondHash = true;
+                break;
+            case '?':
+                if (question == npos) question = i;
+                break;
+            case '@': at = true; break;
+            default: brackets = true; break;  // '[' or ']'
+        }
+    }
+    auto hasBracket = [&](std::string_view part) { return brackets && part.find_first_of("[]") != npos; };
+
+    size_t end = n;  // of the part before the query and the fragment
+    if (hash != npos) {
+        std::string_view fragment = span(hash + 1, n);
+        if (secondHash || hasBracket(fragment)) return false;
         out.hasFragment = true;
-        out.fragment = std::string(rest.substr(hash + 1));
-        rest = rest.substr(0, hash);
-        if (out.fragment.find_first_of("#[]") != std::string::npos) return false;
+        out.fragment.assign(fragment);
+        end = hash;
     }
-    if (size_t q = rest.find('?'); q != std::string_view::npos) {
+    if (question < end) {
+        std::string_view query = span(question + 1, end);
+        if (hasBracket(query)) return false;
         out.hasQuery = true;
-        out.query = std::string(rest.substr(q + 1));
-        rest = rest.substr(0, q);
-        if (out.query.find_first_of("[]") != std::string::npos) return false;
+        out.query.assign(query);
+        end = question;
     }
-    size_t colon = rest.find(':'), slash = rest.find('/');
-    if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash)) {
-        if (!validScheme(rest.substr(0, colon))) return false;
-        out.scheme = std::string(rest.substr(0, colon));
-        rest = rest.substr(colon + 1);
+    size_t from = 0;  // where the part after the scheme starts
+    // A scheme: up to the first ":", when no "/" comes before it.
+    if (const void* c = std::memchr(s, ':', end); c && !std::memchr(s, '/', size_t(static_cast<const char*>(c) - s))) {
+        size_t colon = size_t(static_cast<const char*>(c) - s);
+        if (colon == 0 || !isAlpha(s[0])) return false;
+        for (size_t i = 1; i < colon; ++i)
+            if (!(kind(i) & kURLScheme)) return false;
+        out.scheme.assign(s, colon);
+        from = colon + 1;
     }
+    std::string_view rest = span(from, end);
     if (rest.starts_with("//")) {
         out.hasAuthority = true;
-        rest = rest.substr(2);
-        size_t end = rest.find('/');
-        std::string_view auth = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
-        if (size_t at = auth.rfind('@'); at != std::string_view::npos) {
-            std::string_view info = auth.substr(0, at);
-            auth = auth.substr(at + 1);
+        rest.remove_prefix(2);
+        size_t authEnd = rest.find('/');
+        std::string_view auth = rest.substr(0, authEnd);
+        rest = authEnd == npos ? std::string_view() : rest.substr(authEnd);
+        if (size_t atSign = at ? auth.rfind('@') : npos; atSign != npos) {
+            std::string_view info = auth.substr(0, atSign);
+            auth.remove_prefix(atSign + 1);
+            if (info.find_first_of("[]@") != npos) return false;
             out.hasUser = true;
-            if (size_t c = info.find(':'); c != std::string_view::npos) {
-                out.user = std::string(info.substr(0, c));
+            if (size_t c = info.find(':'); c != npos) {
+                out.user.assign(info.substr(0, c));
                 out.hasPassword = true;
-                out.password = std::string(info.substr(c + 1));
+                out.password.assign(info.substr(c + 1));
             } else {
-                out.user = std::string(info);
+                out.user.assign(info);
             }
-            if ((out.user + out.password).find_first_of("[]@") != std::string::npos) return false;
         }
         std::string_view portText;
         bool hasPort = false;
         if (!auth.empty() && auth[0] == '[') {
             size_t close = auth.find(']');
-            if (close == std::string_view::npos) return false;
-            out.host = std::string(auth.substr(0, close + 1));
+            if (close == npos) return false;
+            out.host.assign(auth.substr(0, close + 1));
             std::string_view after = auth.substr(close + 1);
             if (!after.empty()) {
                 if (after[0] != ':') return false;
@@ -198,14 +260,15 @@ bool URLParts::parse(std::string_view text, URLParts& out) {
                 portText = after.substr(1);
             }
         } else {
-            size_t c = auth.rfind(':');
-            if (c != std::string_view::npos) {
+            if (size_t first = auth.find(':'); first != npos) {
+                size_t c = auth.rfind(':');
+                if (c != first) return false;  // the host would hold a ":"
                 hasPort = true;
                 portText = auth.substr(c + 1);
                 auth = auth.substr(0, c);
             }
-            out.host = std::string(auth);
-            if (out.host.find_first_of("[]:") != std::string::npos) return false;
+            if (hasBracket(auth)) return false;
+            out.host.assign(auth);
         }
         if (hasPort) {
             if (portText.empty()) {
@@ -221,9 +284,16 @@ bool URLParts::parse(std::string_view text, URLParts& out) {
             }
         }
     }
-    out.path = std::string(rest);
-    if (out.path.find_first_of("[]") != std::string::npos) return false;
+    if (hasBracket(rest)) return false;
+    out.path.assign(rest);
     return true;
+}
+
+}  // namespace
+
+bool URLParts::parse(std::string_view text, URLParts& out) {
+    out = URLParts();
+    return parseReference(text, out);
 }
 
 std::string URLParts::text() const {
@@ -269,7 +339,7 @@ OBJC_IMPLEMENTATION(NSURL) {
     });
 }
 
-Ref<NSURL> NSURL::make(URLParts parts, std::string relative, NSURL* base) {
+Ref<NSURL> NSURL::make(URLParts&& parts, std::string&& relative, NSURL* base) {
     auto url = NSURL::alloc();
     url->abs_ = std::move(parts);
     url->relative_ = std::move(relative);
@@ -286,7 +356,7 @@ Ref<NSURL> NSURL::URLWithString(const Ref<NSString>& text, const Ref<NSURL>& bas
 
 Ref<NSURL> NSURL::URLWithString(std::string_view text, const Ref<NSURL>& base) {
     URLParts r;
-    if (!URLParts::parse(text, r)) return nullptr;
+    if (!parseReference(text, r)) return nullptr;
     // A reference with its own scheme does not need the base.
     if (!base || !r.scheme.empty()) return make(std::move(r), std::string(text), nullptr);
     return make(resolve(base->abs_, r), std::string(text), base);
@@ -333,7 +403,7 @@ Ref<NSString> NSURL::relativeString() const { return NSStr(relative_); }
 Ref<NSURL> NSURL::absoluteURL() const {
     if (!base_) return Ref<NSURL>(const_cast<NSURL*>(this));
     std::string text = abs_.text();
-    return make(abs_, text, nullptr);
+    return make(URLParts(abs_), std::move(text), nullptr);
 }
 
 Ref<NSString> NSURL::scheme() const { return abs_.scheme.empty() ? nullptr : NSStr(abs_.scheme); }
@@ -526,7 +596,7 @@ Ref<NSString> NSURLComponents::string() const {
 Ref<NSURL> NSURLComponents::URL() const {
     Ref<NSString> s = string();
     if (!s) return nullptr;
-    if (s->utf8().empty()) return NSURL::make(p_, "", nullptr);
+    if (s->utf8().empty()) return NSURL::make(URLParts(p_), std::string(), nullptr);
     return NSURL::URLWithString(s->utf8());
 }
 

@@ -83,7 +83,7 @@ public:
 
 private:
     friend class NSURLComponents;
-    static Ref<NSURL> make(objc::URLParts parts, std::string relative, NSURL* base);
+    static Ref<NSURL> make(objc::URLParts&& parts, std::string&& relative, NSURL* base);
     Ref<NSURL> withPath(std::string encodedPath) const;
 
     std::string relative_;   // the text as given

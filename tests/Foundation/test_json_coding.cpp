@@ -223,6 +223,44 @@ TEST_P(DocumentReader, ReadsAsTheFullParserOrLeavesTheTextToIt) {
 
 INSTANTIATE_TEST_SUITE_P(Table, DocumentReader, ::testing::ValuesIn(kReaderCases), test_support::NameFromWhat());
 
+// Strings and keys are read several bytes at a time, and runs of white space too: a byte that ends a
+// run (a quote, an escape, a control character, one of a character beyond ASCII) at every place of
+// the text, and white space of every length up to the text's end, read as the full parser reads them.
+TEST(DocumentReader, ReadsEveryPlaceOfStringsKeysAndWhiteSpaceAsTheFullParser) {
+    const char* marks[] = {"\\\"", "\\\\", "\\n", "\\u00e9", "\xC3\xA9", "\xE2\x82\xAC", "\x7F", "\x01", "\x1F", "\xFF", "\t"};
+    size_t read = 0, left = 0;
+    for (size_t before = 0; before < 18; ++before) {
+        for (const char* mark : marks) {
+            for (size_t after : {size_t(0), size_t(1), size_t(7), size_t(9)}) {
+                std::string text = std::string(before, 'a') + mark + std::string(after, 'b');
+                std::string space = std::string(before % 11, ' ') + (before % 3 ? "\n" : "\r\n\t") + std::string(after, ' ');
+                // Records whose keys follow the same key, the shorter one before and after the longer.
+                std::string shorter = "{\"k\":1,\"" + std::string(before, 'a') + "\":4}";
+                std::string records = "[" + shorter + ",{\"k\":1,\"" + text + "\":2},{\"k\":1,\"" + text + "\":3}," + space + shorter + "]";
+                for (const std::string& json : {"[\"" + text + "\"]" + space, "{\"" + text + "\":" + space + "1}", records}) {
+                    SCOPED_TRACE(json);
+                    std::optional<std::string> quick = foundation::quickJSONText(json);
+                    std::optional<nlohmann::ordered_json> full;
+                    try {
+                        full = nlohmann::ordered_json::parse(json);
+                    } catch (const nlohmann::ordered_json::exception&) {
+                    }
+                    if (quick) {
+                        ASSERT_TRUE(full);
+                        EXPECT_EQ(*quick, full->dump());
+                        ++read;
+                    } else {
+                        EXPECT_FALSE(full);  // these the reader leaves only when they are malformed
+                        ++left;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(read, 1000u);
+    EXPECT_GT(left, 300u);
+}
+
 }  // namespace
 
 namespace {
@@ -252,6 +290,25 @@ std::string keysAndAB(const foundation::Decoder& d) {
 }
 
 std::string nested(size_t depth, const std::string& inner) { return std::string(depth, '[') + inner + std::string(depth, ']'); }
+
+// An object of keys "k<i>_x" holding i, for i from `from` to `to` (not included).
+std::string numbered(int from, int to) {
+    std::string out = "{";
+    for (int i = from; i < to; ++i) out += (i > from ? ",\"k" : "\"k") + std::to_string(i) + "_x\":" + std::to_string(i);
+    return out + "}";
+}
+
+// Each record's "aB" and "c" (or "-"), the records of the list under "r".
+std::string recordsABAndC(const foundation::Decoder& d) {
+    auto list = d.container().nestedUnkeyedContainer("r");
+    std::string out;
+    while (!list.isAtEnd()) {
+        auto c = list.nextDecoder().container();
+        std::optional<int64_t> ab = c.decodeInt64IfPresent("aB"), cc = c.decodeInt64IfPresent("c");
+        out += (ab ? std::to_string(*ab) : "-") + (cc ? std::to_string(*cc) : "-") + " ";
+    }
+    return out;
+}
 
 const Reading kReadings[] = {
     {"a key given twice keeps its first place and takes the last value", R"({"b":1,"a":{"x":1},"b":{"c":3}})", false,
@@ -349,6 +406,24 @@ const Reading kReadings[] = {
                 std::to_string(inner.codingPath().size());
      },
      "7 0.000000 301"},
+    {"objects of a document with more than 64 different keys", "[" + numbered(0, 40) + "," + numbered(30, 100) + "]", true,
+     [](const foundation::Decoder& d) {
+         auto list = d.unkeyedContainer();
+         auto first = list.nextDecoder().container(), second = list.nextDecoder().container();
+         std::string out;
+         for (const char* k : {"k99X", "k3X", "k70X", "k39X", "k64X", "k30X", "k0X", "k63X", "k100X", "kX"}) {
+             out += first.contains(k) ? std::to_string(first.decodeInt64(k)) : std::string("-");
+             out += "/";
+             out += second.contains(k) ? std::to_string(second.decodeInt64(k)) : std::string("-");
+             out += " ";
+         }
+         return out;
+     },
+     "-/99 3/- -/70 39/39 -/64 30/30 0/- -/63 -/- -/- "},
+    {"records whose keys differ from the record before",
+     R"({"r":[{"a_b":1,"c":2},{"a_b":3},{"c":4,"a_b":5},{"a_bc":6,"a_b":7},{"\u0061_b":8,"c":9},{"a_b":10,"c":11},)"
+     R"({"a_b" :12, "c":13},{"a_b":14,"c_":15},{"a":16,"c":17},{"a_b":18,"c":19,"a_b":20},{"a_b":21,"aB":22,"c":23}]})",
+     true, recordsABAndC, "12 3- 54 7- 89 1011 1213 14- -17 2019 2123 "},
     {"an error inside the full parser's document names its path", "\xEF\xBB\xBF{\"list\":[{\"a\":1},{\"a\":\"x\"}]}", false,
      [](const foundation::Decoder& d) {
          auto list = d.container().nestedUnkeyedContainer("list");

@@ -31,6 +31,12 @@ TEST(NSURLParsing, PartsOfValidURLs) {
         {"/absolute/only", "<nil>", "<nil>", -1, "<nil>", "<nil>", "/absolute/only", "<nil>", "<nil>"},
         {"http://host:/p", "http", "host", -1, "<nil>", "<nil>", "/p", "<nil>", "<nil>"},
         {"?q", "<nil>", "<nil>", -1, "<nil>", "<nil>", "", "q", "<nil>"},
+        {"s+v.1-x:/p:q", "s+v.1-x", "<nil>", -1, "<nil>", "<nil>", "/p:q", "<nil>", "<nil>"},
+        {"a/b:c", "<nil>", "<nil>", -1, "<nil>", "<nil>", "a/b:c", "<nil>", "<nil>"},
+        {"http://h/a?b?c:d#e?f/g", "http", "h", -1, "<nil>", "<nil>", "/a", "b?c:d", "e?f/g"},
+        {"http://u@h.org/", "http", "h.org", -1, "u", "<nil>", "/", "<nil>", "<nil>"},
+        {"https://en.wikipedia.org/wiki/File:Hydrogen_lines_visible.png", "https", "en.wikipedia.org", -1, "<nil>",
+         "<nil>", "/wiki/File:Hydrogen_lines_visible.png", "<nil>", "<nil>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -56,7 +62,9 @@ TEST(NSURLParsing, PartsOfValidURLs) {
 TEST(NSURLParsing, InvalidTextGivesNil) {
     for (const char* bad : {"", "has space", "http://exa mple.com", "http://host/a b", "http://host/%zz", "http://host/%4",
                             "http://host:80a/", "http://host/<tag>", "http://host/\"q\"", "1http://x", "a#b#c",
-                            "http://host/{x}", "http://[::1/x", "http://h/p|q", "http://h/\xC3\xA9"})
+                            "http://host/{x}", "http://[::1/x", "http://h/p|q", "http://h/\xC3\xA9", ":x", "1a:b",
+                            "http://h/p?[x]", "http://h/#a[", "http://h/p]", "http://h]/", "http://a@b@c/", "http://a:b:c/",
+                            "http://[::1]x/", "http://h:99999999999/", "http://h/%", "http://h/%4g"})
         EXPECT_FALSE(NSURL::URLWithString(bad)) << bad;
     EXPECT_FALSE(NSURL::URLWithString(static_cast<NSString*>(nullptr)));
 }
