@@ -34,9 +34,24 @@ struct UIViewLayoutState {
     UIEdgeInsets lastSafeArea{};
     UIEdgeInsets lastMargins{};
     bool safeAreaKnown = false;
-    // What a refresh of safe areas computed for this view, and the refresh it belongs to (0: none).
+    // What a refresh of safe areas (or one question for a safe area) worked out for this view, and
+    // the refresh it belongs to (0: none); passInWindow: whether the view was in a window then.
     uint64_t safeAreaPass = 0, marginsPass = 0;
     UIEdgeInsets passSafeArea{}, passMargins{};
+    bool passInWindow = false;
+    // The safe area kept between layout passes (UIView+Layout.cpp). geometryTick: the tick of the
+    // geometry clock at which this view's frame, bounds, transform or subviews last changed. The
+    // rest: the part of the safe area that follows from where the view lies in its superview, as last
+    // worked out (at safeAreaTick, 0: never), with what it was worked out from: the superview and its
+    // safe area as this view inherits it, and the runtime's send epoch.
+    uint64_t geometryTick = 0, safeAreaTick = 0, safeAreaSends = 0;
+    const UIView* safeAreaSuper = nullptr;  // compared, never followed
+    UIEdgeInsets safeAreaInherited{}, safeAreaOverlap{};
+    // What the safe area's working out knows of the view's class (UIView+Layout.cpp), for that class
+    // and send epoch.
+    objc_class* traitsClass = nullptr;
+    uint64_t traitsEpoch = 0;
+    uint8_t traits = 0;
     // The engine of a hierarchy lives on its top view, made by the first layout pass that needs it.
     std::unique_ptr<uikit::EngineHost, uikit::EngineHostDeleter> host;
     bool engineDirty = true;
