@@ -3,6 +3,8 @@
 #include "UIKit/UINavigationBar.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "Foundation/NSKeyedArchiver.h"
 #include "UIKit/UIAccessibility.h"
@@ -12,6 +14,7 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
+#include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationItem.h"
@@ -153,13 +156,15 @@ struct UINavigationBar::Impl {
     }
     // The appearance in force, and whether its background is drawn transparent.
     static Ref<UINavigationBarAppearance> effective(NB* self, bool* transparent) {
+        return effective(self, transparent, bars::isCompactHeight(self));
+    }
+    static Ref<UINavigationBarAppearance> effective(NB* self, bool* transparent, bool compact) {
         UINavigationItem* item = top(self);
         auto first = [](std::initializer_list<UINavigationBarAppearance*> candidates) -> Ref<UINavigationBarAppearance> {
             for (UINavigationBarAppearance* a : candidates)
                 if (a) return Ref<UINavigationBarAppearance>(a);
             return nullptr;
         };
-        bool compact = bars::isCompactHeight(self);
         UINavigationBarAppearance* itemStandard = item ? item->standardAppearanceValue() : nullptr;
         Ref<UINavigationBarAppearance> standard = first({itemStandard, self->standard_.get()});
         Ref<UINavigationBarAppearance> base = compact ? first({item ? item->compactAppearanceValue() : nullptr, self->compact_.get(), standard.get()}) : standard;
@@ -176,6 +181,16 @@ struct UINavigationBar::Impl {
         return base;
     }
 
+    // The system's back indicator, kept for the screen scale it was drawn at: the back button is given
+    // the same image again at each refresh, which its image view then keeps (and does not tint again).
+    static Ref<UIImage> defaultIndicator(NB* self) {
+        CGFloat scale = UIGraphicsGetMainScreenScale();
+        if (!self->defaultIndicator_ || self->defaultIndicatorScale_ != scale) {
+            self->defaultIndicator_ = UIImage::systemImageNamed("chevron.left"_ns);
+            self->defaultIndicatorScale_ = scale;
+        }
+        return self->defaultIndicator_;
+    }
     static Ref<UIButton> backButtonFor(NB* self, UINavigationBarAppearance* appearance) {
         if (!self->backButton_) {
             self->backButton_ = UIButton::buttonWithType(UIButtonTypeSystem);
@@ -184,7 +199,7 @@ struct UINavigationBar::Impl {
         }
         Ref<UIImage> indicator = self->backIndicatorImage_;
         if (!indicator && appearance) indicator = appearance->backIndicatorImageValue();
-        if (!indicator) indicator = UIImage::systemImageNamed("chevron.left"_ns);
+        if (!indicator) indicator = defaultIndicator(self);
         self->backButton_->setImage(indicator, UIControlStateNormal);
         UINavigationItem* item = top(self);
         Ref<NSString> title = backTitle(back(self), item ? item->backButtonDisplayModeValue() : 0);
@@ -227,27 +242,27 @@ struct UINavigationBar::Impl {
         objc::send(b, UIButton::sel::setAttributedTitle_forState, text.get(), static_cast<unsigned long>(UIControlStateNormal));
     }
     // A back title that leaves the bar's title too little room to show whole gives way: first to
-    // "Back", then to none (the back indicator alone), as the platform shows it.
-    static void fitBackTitle(NB* self, CGRect row) {
+    // "Back", then to none (the back indicator alone), as the platform shows it. `titleWidth` is the
+    // shown title's width (0 when none shows) and `others` the room the margins and the items take
+    // from the row. Answers the back button's size when the title it ends with was measured.
+    static std::optional<CGSize> fitBackTitle(NB* self, CGRect row, CGFloat titleWidth, CGFloat others) {
         UIButton* b = self->backButton_.get();
-        if (!b || b->superviewValue() != self) return;
+        if (!b || b->superviewValue() != self) return std::nullopt;
         UINavigationItem* item = top(self);
         Ref<NSString> full = backTitle(back(self), item ? item->backButtonDisplayModeValue() : 0);
-        UIView* title = self->shownTitleView_ ? self->shownTitleView_.get() : self->titleLabel_.get();
-        bool titleShown = title && title->superviewValue() == self && !title->isHidden();
-        CGFloat titleWidth = titleShown ? bars::fittingSize(title).width : 0;
         // The room between the leading parts and the trailing items, where the title is placed whole.
-        CGFloat others = 2 * kBarSideMargin;
-        for (auto& v : self->leftViews_) others += bars::fittingSize(v).width + kBarItemSpacing;
-        for (auto& v : self->rightViews_) others += bars::fittingSize(v).width + kBarItemSpacing;
+        CGSize measured{};
         auto fits = [&](NSString* candidate) {
             showBackTitle(self, candidate);
-            CGFloat room = row.size.width - others - (bars::fittingSize(b).width + kBarItemSpacing);
+            measured = bars::fittingSize(b);
+            CGFloat room = row.size.width - others - (measured.width + kBarItemSpacing);
             return titleWidth <= room;
         };
-        if (!full || !full->length() || fits(full)) return;
-        if (!full->isEqualToString("Back"_ns) && fits("Back"_ns)) return;
+        if (!full || !full->length()) return std::nullopt;
+        if (fits(full)) return measured;
+        if (!full->isEqualToString("Back"_ns) && fits("Back"_ns)) return measured;
         showBackTitle(self, nullptr);
+        return std::nullopt;
     }
 
     static void clearParts(NB* self) {
@@ -293,7 +308,7 @@ struct UINavigationBar::Impl {
         }
     }
 
-    static void showItems(NB* self, UINavigationItem* item, UINavigationBarAppearance* appearance) {
+    static void showItems(NB* self, UINavigationItem* item, UINavigationBarAppearance* appearance, bool compact) {
         bool hasLeft = item && item->leftItemsValue() && item->leftItemsValue()->count();
         bool showBack = item && back(self) && !item->hidesBackButtonValue() && (!hasLeft || item->leftItemsSupplementBackButtonValue());
         if (showBack) {
@@ -303,7 +318,7 @@ struct UINavigationBar::Impl {
             self->backButton_->removeFromSuperview();
         }
         if (!item) return;
-        long metrics = bars::isCompactHeight(self) ? UIBarMetricsCompact : UIBarMetricsDefault;
+        long metrics = compact ? UIBarMetricsCompact : UIBarMetricsDefault;
         UIBarButtonItemAppearance* plain = appearance ? appearance->buttonAppearanceValue() : nullptr;
         UIBarButtonItemAppearance* done = appearance ? appearance->doneButtonAppearanceValue() : nullptr;
         auto add = [&](NSArray* list, std::vector<Ref<UIView>>& views) {
@@ -329,14 +344,15 @@ struct UINavigationBar::Impl {
     }
 
     static void refresh(NB* self) {
-        self->refreshedCompact_ = bars::isCompactHeight(self);
+        bool compact = bars::isCompactHeight(self);
+        self->refreshedCompact_ = compact;
         clearParts(self);
         UINavigationItem* item = top(self);
         bool transparent = false;
-        Ref<UINavigationBarAppearance> appearance = effective(self, &transparent);
+        Ref<UINavigationBarAppearance> appearance = effective(self, &transparent, compact);
         static_cast<_UIBarBackground*>(self->background_.get())->setAppearance(transparent ? nullptr : appearance.get(), false, self->barTintColor_, uikit::key);
         showTitles(self, item, appearance);
-        showItems(self, item, appearance);
+        showItems(self, item, appearance, compact);
         showSearch(self, item);
         self->setNeedsLayout();
     }
@@ -454,7 +470,7 @@ struct UINavigationBar::Impl {
         }
         objc::send(self, UINavigationBar::sel::popNavigationItemAnimated, true);
     }
-    static void layoutRow(NB* self, CGRect row);
+    static void layoutRow(NB* self, CGRect row, bool compact);
     static void layoutSubviews(NB* self);
     static CGSize intrinsicContentSize(NB* self) { return CGSizeMake(UIViewNoIntrinsicMetric, self->heightValue()); }
     static CGSize sizeThatFits(NB* self, CGSize s) { return CGSizeMake(s.width, self->heightValue()); }
@@ -529,35 +545,42 @@ void UINavigationBar::Impl::registerAppearances(Class cls) {
 
 // Layout: the prompt row, the bar's row, the large title's row, the search area; the background
 // reaches up by the top extension.
-void UINavigationBar::Impl::layoutRow(NB* self, CGRect row) {
+void UINavigationBar::Impl::layoutRow(NB* self, CGRect row, bool compact) {
+    // Each part is measured once: nothing the row places changes another part's size.
+    UIView* title = self->shownTitleView_ ? self->shownTitleView_.get() : self->titleLabel_.get();
+    bool titlePlaced = title && title->superviewValue() == self;
+    CGSize titleSize = titlePlaced ? bars::fittingSize(title) : CGSizeZero;
+    std::vector<CGSize> leftSizes, rightSizes;
+    CGFloat others = 2 * kBarSideMargin;
+    for (auto& v : self->leftViews_) others += leftSizes.emplace_back(bars::fittingSize(v)).width + kBarItemSpacing;
+    for (auto& v : self->rightViews_) others += rightSizes.emplace_back(bars::fittingSize(v)).width + kBarItemSpacing;
+    std::optional<CGSize> backSize = fitBackTitle(self, row, titlePlaced && !title->isHidden() ? titleSize.width : 0, others);
+
     CGFloat left = row.origin.x + kBarSideMargin, right = row.origin.x + row.size.width - kBarSideMargin;
-    auto placeLeft = [&](UIView* v) {
-        CGSize s = bars::fittingSize(v);
+    auto placeLeft = [&](UIView* v, CGSize s) {
         s.height = std::min(s.height, row.size.height);
         v->setFrame(CGRectMake(left, row.origin.y + (row.size.height - s.height) / 2, s.width, s.height));
         left += s.width + kBarItemSpacing;
     };
-    auto placeRight = [&](UIView* v) {
-        CGSize s = bars::fittingSize(v);
+    auto placeRight = [&](UIView* v, CGSize s) {
         s.height = std::min(s.height, row.size.height);
         right -= s.width;
         v->setFrame(CGRectMake(right, row.origin.y + (row.size.height - s.height) / 2, s.width, s.height));
         right -= kBarItemSpacing;
     };
-    fitBackTitle(self, row);
-    if (self->backButton_ && self->backButton_->superviewValue() == self) placeLeft(self->backButton_);
-    for (auto& v : self->leftViews_) placeLeft(v);
-    for (auto& v : self->rightViews_) placeRight(v);
-    UIView* title = self->shownTitleView_ ? self->shownTitleView_.get() : self->titleLabel_.get();
-    if (!title || title->superviewValue() != self) return;
-    CGSize s = bars::fittingSize(title);
+    if (self->backButton_ && self->backButton_->superviewValue() == self)
+        placeLeft(self->backButton_, backSize ? *backSize : bars::fittingSize(self->backButton_));
+    for (size_t i = 0; i < self->leftViews_.size(); ++i) placeLeft(self->leftViews_[i], leftSizes[i]);
+    for (size_t i = 0; i < self->rightViews_.size(); ++i) placeRight(self->rightViews_[i], rightSizes[i]);
+    if (!titlePlaced) return;
+    CGSize s = titleSize;
     s.height = std::min(s.height, row.size.height);
     CGFloat avail = std::max<CGFloat>(0, right - left);
     s.width = std::min(s.width, avail);
     CGFloat x = row.origin.x + (row.size.width - s.width) / 2;
     x = std::clamp(x, left, std::max(left, right - s.width));
     bool transparent = false;
-    Ref<UINavigationBarAppearance> appearance = effective(self, &transparent);
+    Ref<UINavigationBarAppearance> appearance = effective(self, &transparent, compact);
     UIOffset shift = appearance && !self->shownTitleView_ ? appearance->titlePositionAdjustmentValue() : UIOffsetZero;
     title->setFrame(CGRectMake(x + shift.horizontal, row.origin.y + (row.size.height - s.height) / 2 + shift.vertical,
                                s.width, s.height));
@@ -565,7 +588,8 @@ void UINavigationBar::Impl::layoutRow(NB* self, CGRect row) {
 
 void UINavigationBar::Impl::layoutSubviews(NB* self) {
     objc::sendSuper(self, NB::class_(), UIView::sel::layoutSubviews);
-        if (self->refreshedCompact_ != int(bars::isCompactHeight(self))) refresh(self);  // the traits changed
+    bool compact = bars::isCompactHeight(self);
+    if (self->refreshedCompact_ != int(compact)) refresh(self);  // the traits changed
     CGRect b = self->bounds();
     self->background_->setFrame(CGRectMake(b.origin.x, b.origin.y - self->topExtension_, b.size.width,
                                            b.size.height + self->topExtension_));
@@ -575,10 +599,10 @@ void UINavigationBar::Impl::layoutSubviews(NB* self) {
         self->promptLabel_->setFrame(CGRectMake(b.origin.x, y, b.size.width, bars::kPromptHeight));
         y += bars::kPromptHeight;
     }
-    CGFloat rowHeight = bars::isCompactHeight(self) ? bars::kCompactBarHeight : uikit::kNavigationBarHeight;
+    CGFloat rowHeight = compact ? bars::kCompactBarHeight : uikit::kNavigationBarHeight;
     // The content stays inside the safe area's sides (a phone on its side), the background spans the bar.
     CGRect content = bars::insideSafeSides(self, b);
-    layoutRow(self, CGRectMake(content.origin.x, y, content.size.width, rowHeight));
+    layoutRow(self, CGRectMake(content.origin.x, y, content.size.width, rowHeight), compact);
     y += rowHeight;
     if (CGFloat row = self->largeTitleRowValue(); row > 0) {
         // The title rides up with its row as the row closes, and fades.

@@ -166,6 +166,8 @@ private:
     Ref<UIView> shownTitleView_, shownSearchBar_;      // the top item's title view and search bar
     Ref<UIColor> barTintColor_;
     Ref<UIImage> backIndicatorImage_, backIndicatorTransitionMaskImage_, shadowImage_;
+    Ref<UIImage> defaultIndicator_;  // the system's back indicator, drawn at defaultIndicatorScale_
+    CGFloat defaultIndicatorScale_ = 0;
     Ref<NSDictionary> titleTextAttributes_, largeTitleTextAttributes_;
     Ref<UINavigationBarAppearance> standard_, compact_, scrollEdge_, compactScrollEdge_;
     long barStyle_ = 0;
