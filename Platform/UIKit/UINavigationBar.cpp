@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Foundation/NSKeyedArchiver.h"
+#include "Foundation/NSValue.h"
 #include "UIKit/UIAccessibility.h"
 #include "UIKit/UIAppearance.h"
 #include "UIKit/UIBarItem.h"
@@ -14,11 +15,11 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
-#include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UISearchController.h"
+#include "UIKit/UIView_internal.h"
 
 namespace {
 
@@ -63,6 +64,17 @@ void showText(UILabel* label, NSString* text, UIFont* font, NSDictionary* attrib
     Ref<NSDictionary> attrs = bars::mergedAttributes(base, attributes);
     Ref<NSAttributedString> shown = NSAttributedString::attributedString(Ref<NSString>(text), attrs);
     objc::send(label, UILabel::sel::setAttributedText, shown.get());
+}
+
+// Whether every value of the attributes is one that cannot change in place (a font, a colour, a
+// number): a text made with them measures the same for as long as it is shown.
+bool valuesStay(NSDictionary* attributes) {
+    bool stay = true;
+    attributes->forEach([&](id, id value) {
+        stay = stay && (objc::isKindOf(value, UIFont::class_()) || objc::isKindOf(value, UIColor::class_()) ||
+                        objc::isKindOf(value, NSNumber::class_()));
+    });
+    return stay;
 }
 
 }  // namespace
@@ -181,16 +193,6 @@ struct UINavigationBar::Impl {
         return base;
     }
 
-    // The system's back indicator, kept for the screen scale it was drawn at: the back button is given
-    // the same image again at each refresh, which its image view then keeps (and does not tint again).
-    static Ref<UIImage> defaultIndicator(NB* self) {
-        CGFloat scale = UIGraphicsGetMainScreenScale();
-        if (!self->defaultIndicator_ || self->defaultIndicatorScale_ != scale) {
-            self->defaultIndicator_ = UIImage::systemImageNamed("chevron.left"_ns);
-            self->defaultIndicatorScale_ = scale;
-        }
-        return self->defaultIndicator_;
-    }
     static Ref<UIButton> backButtonFor(NB* self, UINavigationBarAppearance* appearance) {
         if (!self->backButton_) {
             self->backButton_ = UIButton::buttonWithType(UIButtonTypeSystem);
@@ -199,7 +201,7 @@ struct UINavigationBar::Impl {
         }
         Ref<UIImage> indicator = self->backIndicatorImage_;
         if (!indicator && appearance) indicator = appearance->backIndicatorImageValue();
-        if (!indicator) indicator = defaultIndicator(self);
+        if (!indicator) indicator = UIImage::systemImageNamed("chevron.left"_ns);
         self->backButton_->setImage(indicator, UIControlStateNormal);
         UINavigationItem* item = top(self);
         Ref<NSString> title = backTitle(back(self), item ? item->backButtonDisplayModeValue() : 0);
@@ -241,6 +243,36 @@ struct UINavigationBar::Impl {
         b->setTitle(title, UIControlStateNormal);
         objc::send(b, UIButton::sel::setAttributedTitle_forState, text.get(), static_cast<unsigned long>(UIControlStateNormal));
     }
+    // A part's size in the bar's row (bars::fittingSize), kept while it cannot have changed: neither the
+    // part nor one of its subviews invalidated its intrinsic content size since it was measured, and no
+    // method was replaced. `keep`: what the part shows is the bar's own, of values that cannot change
+    // in place.
+    static CGSize keptFittingSize(UIView* v, NB::KeptSize& kept, bool keep) {
+        uint64_t epoch = objc::sendEpoch.load(std::memory_order_acquire);
+        if (keep && kept.tick && kept.epoch == epoch && uikit::contentUnchangedSince(v, kept.tick)) return kept.size;
+        kept = {};
+        uint64_t tick = uikit::contentTickFrom(v);
+        CGSize s = objc::send(v, UIView::sel::intrinsicContentSize);
+        if (keep && s.width >= 0 && s.height >= 0) kept = {tick, epoch, s};
+        CGRect f = v->frame();
+        if (s.width < 0) s.width = f.size.width;
+        if (s.height < 0) s.height = f.size.height;
+        return s;
+    }
+    // The title label shows the text the bar last gave it (nothing else changed it since), of
+    // attributes that cannot change in place.
+    static bool titleKept(NB* self, UIView* title) {
+        return title == self->titleLabel_.get() && self->titleKeepable_ &&
+               uikit::contentTickOf(self->titleLabel_) < self->titleSetTick_;
+    }
+    // The back button shows a plain title that its label took from it (nothing changed the label since
+    // the button last updated it).
+    static bool backKept(UIButton* b) {
+        Ref<NSAttributedString> attributed = objc::send(b, UIButton::sel::currentAttributedTitle);
+        UILabel* label = b->titleLabel();
+        return !attributed && (!label || uikit::contentTickOf(label) <= uikit::contentTickOf(b));
+    }
+
     // A back title that leaves the bar's title too little room to show whole gives way: first to
     // "Back", then to none (the back indicator alone), as the platform shows it. `titleWidth` is the
     // shown title's width (0 when none shows) and `others` the room the margins and the items take
@@ -254,7 +286,7 @@ struct UINavigationBar::Impl {
         CGSize measured{};
         auto fits = [&](NSString* candidate) {
             showBackTitle(self, candidate);
-            measured = bars::fittingSize(b);
+            measured = keptFittingSize(b, self->backSize_, backKept(b));
             CGFloat room = row.size.width - others - (measured.width + kBarItemSpacing);
             return titleWidth <= room;
         };
@@ -286,6 +318,8 @@ struct UINavigationBar::Impl {
         } else {
             Ref<UIFont> bold = UIFont::boldSystemFontOfSize(uikit::kSystemFontSize);
             showText(self->titleLabel_, title, bold, attrs);
+            self->titleSetTick_ = uikit::contentTickFrom(self->titleLabel_);
+            self->titleKeepable_ = !attrs || valuesStay(attrs);
             self->titleLabel_->setHidden(large);
             if (self->titleLabel_->superviewValue() != self) self->addSubview(self->titleLabel_);
         }
@@ -549,7 +583,7 @@ void UINavigationBar::Impl::layoutRow(NB* self, CGRect row, bool compact) {
     // Each part is measured once: nothing the row places changes another part's size.
     UIView* title = self->shownTitleView_ ? self->shownTitleView_.get() : self->titleLabel_.get();
     bool titlePlaced = title && title->superviewValue() == self;
-    CGSize titleSize = titlePlaced ? bars::fittingSize(title) : CGSizeZero;
+    CGSize titleSize = titlePlaced ? keptFittingSize(title, self->titleSize_, titleKept(self, title)) : CGSizeZero;
     std::vector<CGSize> leftSizes, rightSizes;
     CGFloat others = 2 * kBarSideMargin;
     for (auto& v : self->leftViews_) others += leftSizes.emplace_back(bars::fittingSize(v)).width + kBarItemSpacing;

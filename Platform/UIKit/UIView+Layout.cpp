@@ -61,6 +61,27 @@ void stampGeometry(UIView* view) {
 
 }  // namespace
 
+uint64_t contentTickFrom(UIView* view) {
+    view->layoutState(uikit::key);
+    for (auto& s : view->subviewsValue()) s->layoutState(uikit::key);
+    return gGeometryClock.load(std::memory_order_relaxed) + 1;
+}
+
+uint64_t contentTickOf(UIView* view) {
+    const UIViewLayoutState* L = view->layoutStateIfMade(uikit::key);
+    return L ? L->contentTick : 0;
+}
+
+bool contentUnchangedSince(UIView* view, uint64_t tick) {
+    const UIViewLayoutState* L = view->layoutStateIfMade(uikit::key);
+    if (!L || L->contentTick >= tick) return false;
+    for (auto& s : view->subviewsValue()) {
+        const UIViewLayoutState* S = s->layoutStateIfMade(uikit::key);
+        if (!S || S->contentTick >= tick) return false;
+    }
+    return true;
+}
+
 struct EngineHost {
     struct Item {
         Weak<NSObject> ref;
@@ -1157,6 +1178,7 @@ CGSize UIView::Impl::intrinsicContentSize(UIView*) {
 }
 
 void UIView::Impl::invalidateIntrinsicContentSize(UIView* self) {
+    if (UIViewLayoutState* L = self->layoutStateIfMade(uikit::key)) L->contentTick = gGeometryClock.fetch_add(1, std::memory_order_relaxed) + 1;
     markLayoutDirty(self);
     if (self->superview_ && self->superview_->layer_) self->superview_->layer_->setNeedsLayout();
 }

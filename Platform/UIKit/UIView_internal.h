@@ -45,6 +45,8 @@ struct UIViewLayoutState {
     // worked out (at safeAreaTick, 0: never), with what it was worked out from: the superview and its
     // safe area as this view inherits it, and the runtime's send epoch.
     uint64_t geometryTick = 0, safeAreaTick = 0, safeAreaSends = 0;
+    // The tick of the view's last invalidateIntrinsicContentSize (what it measures to may have changed).
+    uint64_t contentTick = 0;
     const UIView* safeAreaSuper = nullptr;  // compared, never followed
     UIEdgeInsets safeAreaInherited{}, safeAreaOverlap{};
     // What the safe area's working out knows of the view's class (UIView+Layout.cpp), for that class
@@ -111,6 +113,14 @@ UIEdgeInsets guideInsets(UIView* view, UILayoutGuide::Kind kind);
 bool refreshSafeAreas(UIView* root);
 // Notes on the view's top view that its geometry changed (see UIViewLayoutState::geometryChanged).
 void noteGeometryChanged(UIView* view, bool wholeSubtree);
+// A view's intrinsic content size changes only where it is invalidated (invalidateIntrinsicContentSize),
+// each at a tick of the layout clock (UIViewLayoutState::contentTick). contentTickFrom: a tick after
+// every change so far, from which the view and its direct subviews keep their ticks (to be taken
+// before measuring the view); contentUnchangedSince: whether neither the view nor a direct subview
+// invalidated its size at that tick or later; contentTickOf: the view's last tick (0: none kept).
+uint64_t contentTickFrom(UIView* view);
+bool contentUnchangedSince(UIView* view, uint64_t tick);
+uint64_t contentTickOf(UIView* view);
 
 // The controller whose root view `view` is (its view delegate) hears of the view's changes after the
 // view: `controllerSel` is sent to it through the runtime when it responds (UIView.cpp).
