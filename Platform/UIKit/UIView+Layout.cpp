@@ -760,6 +760,7 @@ enum ClassTrait : uint8_t {
     kController = 4,
     kOwnSafeArea = 8,
     kOwnControllerInsets = 16,
+    kOwnLayoutMargins = 32,
 };
 
 template <auto Body, class R>
@@ -778,8 +779,9 @@ uint8_t classTraits(id object) {
         if (answersWith<&VCState::_contentOverlayInsets>(c, UIViewController::sel::_contentOverlayInsets) &&
             answersWith<&VCState::additionalSafeAreaInsets>(c, UIViewController::sel::additionalSafeAreaInsets))
             t |= kOwnControllerInsets;
-    } else if (answersWith<&UIView::Impl::safeAreaInsets>(c, UIView::sel::safeAreaInsets)) {
-        t |= kOwnSafeArea;
+    } else {
+        if (answersWith<&UIView::Impl::safeAreaInsets>(c, UIView::sel::safeAreaInsets)) t |= kOwnSafeArea;
+        if (answersWith<&UIView::Impl::layoutMargins>(c, UIView::sel::layoutMargins)) t |= kOwnLayoutMargins;
     }
     return t;
 }
@@ -925,6 +927,21 @@ UIEdgeInsets computeSafeAreaInsets(UIView* v) {
     return resolveSafeArea(v).insets;
 }
 
+namespace {
+// What the safe area's and the margins' getters answer, without a send where they are the toolkit's own.
+uint8_t ownTraits(UIView* v) { return traitsOf(v, v->layoutState(uikit::key), objc::sendEpoch.load(std::memory_order_acquire)); }
+
+UIEdgeInsets safeAreaOf(UIView* v) {
+    return (ownTraits(v) & kOwnSafeArea) ? computeSafeAreaInsets(v) : objc::send(v, UIView::sel::safeAreaInsets);
+}
+
+UIEdgeInsets marginsOf(UIView* v) {
+    return (ownTraits(v) & kOwnLayoutMargins)
+               ? remembered<effectiveLayoutMargins>(v, &UIViewLayoutState::marginsPass, &UIViewLayoutState::passMargins)
+               : objc::send(v, UIView::sel::layoutMargins);
+}
+}  // namespace
+
 UIEdgeInsets effectiveLayoutMargins(UIView* v) {
     UIViewLayoutState& L = v->layoutState(uikit::key);
     UIEdgeInsets m = L.rawMargins;
@@ -942,14 +959,14 @@ UIEdgeInsets effectiveLayoutMargins(UIView* v) {
         }
     }
     if (L.insetsMarginsFromSafeArea) {
-        UIEdgeInsets sa = objc::send(v, UIView::sel::safeAreaInsets);
+        UIEdgeInsets sa = safeAreaOf(v);
         m.top += sa.top;
         m.left += sa.left;
         m.bottom += sa.bottom;
         m.right += sa.right;
     }
     if (L.preservesSuperviewMargins && v->superviewValue()) {
-        UIEdgeInsets sm = objc::send(v->superviewValue(), UIView::sel::layoutMargins);
+        UIEdgeInsets sm = marginsOf(v->superviewValue());
         CGRect f = objc::send(v, UIView::sel::frame);
         CGRect sb = objc::send(v->superviewValue(), UIView::sel::bounds);
         m.left = std::max(m.left, sm.left - (f.origin.x - sb.origin.x));
@@ -996,7 +1013,7 @@ namespace {
 bool refreshSafeArea(UIView* v) {
     bool changed = false;
     UIViewLayoutState& L = v->layoutState(uikit::key);
-    UIEdgeInsets sa = objc::send(v, UIView::sel::safeAreaInsets);
+    UIEdgeInsets sa = safeAreaOf(v);
     if (sa != L.lastSafeArea) {
         L.lastSafeArea = sa;
         {
@@ -1007,7 +1024,7 @@ bool refreshSafeArea(UIView* v) {
         changed = true;
         if (v->layerValue()) v->layerValue()->setNeedsLayout();
     }
-    UIEdgeInsets m = objc::send(v, UIView::sel::layoutMargins);
+    UIEdgeInsets m = marginsOf(v);
     if (!L.safeAreaKnown) {
         L.safeAreaKnown = true;
         L.lastMargins = m;
