@@ -875,13 +875,18 @@ SafeArea workOutSafeArea(UIView* v, UIViewLayoutState& L, const Pass& pass) {
     UIEdgeInsets si = s.insets;
     // A scroll view that insets its content by the safe area (its adjusted content inset) leaves
     // that part out of its content's safe area: a row scrolled under a bar is not inset again.
+    // (The part is the same for each subview while a generation is remembered.)
     if (up & kScrollView) {
-        auto* scroll = static_cast<UIScrollView*>(sup);
-        UIEdgeInsets a = scroll->adjustedContentInset(), c = scroll->contentInset();
-        si.top = std::max(0.0, si.top - (a.top - c.top));
-        si.left = std::max(0.0, si.left - (a.left - c.left));
-        si.bottom = std::max(0.0, si.bottom - (a.bottom - c.bottom));
-        si.right = std::max(0.0, si.right - (a.right - c.right));
+        if (S.adjustPass != pass.generation) {
+            auto* scroll = static_cast<UIScrollView*>(sup);
+            UIEdgeInsets a = scroll->adjustedContentInset(), c = scroll->contentInset();
+            S.passAdjust = {a.top - c.top, a.left - c.left, a.bottom - c.bottom, a.right - c.right};
+            S.adjustPass = pass.generation;
+        }
+        si.top = std::max(0.0, si.top - S.passAdjust.top);
+        si.left = std::max(0.0, si.left - S.passAdjust.left);
+        si.bottom = std::max(0.0, si.bottom - S.passAdjust.bottom);
+        si.right = std::max(0.0, si.right - S.passAdjust.right);
     }
     // A superview whose edges have no inset leaves none to inherit, wherever the view lies (content
     // scrolled out of a scroll view's bounds, a content view larger than its cell for a moment): so

@@ -39,6 +39,10 @@ struct UIViewLayoutState {
     uint64_t safeAreaPass = 0, marginsPass = 0;
     UIEdgeInsets passSafeArea{}, passMargins{};
     bool passInWindow = false;
+    // A scroll view's: the part of its adjusted content inset that its safe area adds, for that
+    // generation (adjustPass), which its content's safe area leaves out.
+    uint64_t adjustPass = 0;
+    UIEdgeInsets passAdjust{};
     // The safe area kept between layout passes (UIView+Layout.cpp). geometryTick: the tick of the
     // geometry clock at which this view's frame, bounds, transform or subviews last changed. The
     // rest: the part of the safe area that follows from where the view lies in its superview, as last
