@@ -49,17 +49,19 @@ bool differs(CGRect a, layout::Rect b) {
 }
 float clampPriority(float p) { return std::clamp(p, 1.0f, UILayoutPriorityRequired); }
 
-// The geometry clock: ticks whenever a view's frame, bounds, transform or subviews change (see
+// The layout clock: ticks whenever a view's frame, bounds, transform or subviews change, a view
+// invalidates its intrinsic content size, or a view's layout state is made (see
 // UIViewLayoutState::geometryTick). A view that keeps no layout state keeps nothing worked out from
-// its geometry either, and is not stamped.
+// it either, and is not stamped.
 std::atomic<uint64_t> gGeometryClock{0};
 
 void stampGeometry(UIView* view) {
-    if (UIViewLayoutState* L = view->layoutStateIfMade(uikit::key))
-        L->geometryTick = gGeometryClock.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (UIViewLayoutState* L = view->layoutStateIfMade(uikit::key)) L->geometryTick = nextLayoutTick();
 }
 
 }  // namespace
+
+uint64_t nextLayoutTick() { return gGeometryClock.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 uint64_t contentTickFrom(UIView* view) {
     view->layoutState(uikit::key);
@@ -1200,7 +1202,7 @@ CGSize UIView::Impl::intrinsicContentSize(UIView*) {
 }
 
 void UIView::Impl::invalidateIntrinsicContentSize(UIView* self) {
-    if (UIViewLayoutState* L = self->layoutStateIfMade(uikit::key)) L->contentTick = gGeometryClock.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (UIViewLayoutState* L = self->layoutStateIfMade(uikit::key)) L->contentTick = nextLayoutTick();
     markLayoutDirty(self);
     if (self->superview_ && self->superview_->layer_) self->superview_->layer_->setNeedsLayout();
 }

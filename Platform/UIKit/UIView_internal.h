@@ -17,6 +17,8 @@ struct EngineHost;
 struct EngineHostDeleter {
     void operator()(EngineHost* h) const;
 };
+// The next tick of the layout clock (UIView+Layout.cpp).
+uint64_t nextLayoutTick();
 }  // namespace uikit
 
 struct UIViewLayoutState {
@@ -43,14 +45,15 @@ struct UIViewLayoutState {
     // generation (adjustPass), which its content's safe area leaves out.
     uint64_t adjustPass = 0;
     UIEdgeInsets passAdjust{};
-    // The safe area kept between layout passes (UIView+Layout.cpp). geometryTick: the tick of the
-    // geometry clock at which this view's frame, bounds, transform or subviews last changed. The
-    // rest: the part of the safe area that follows from where the view lies in its superview, as last
-    // worked out (at safeAreaTick, 0: never), with what it was worked out from: the superview and its
-    // safe area as this view inherits it, and the runtime's send epoch.
-    uint64_t geometryTick = 0, safeAreaTick = 0, safeAreaSends = 0;
-    // The tick of the view's last invalidateIntrinsicContentSize (what it measures to may have changed).
-    uint64_t contentTick = 0;
+    // Ticks of the layout clock (UIView+Layout.cpp) at which this view's frame, bounds, transform or
+    // subviews last changed (geometryTick), and at which it last invalidated its intrinsic content
+    // size (contentTick); both start at the tick the state is made at, so that what was worked out
+    // before from a view of the same address never holds for this one.
+    uint64_t geometryTick = uikit::nextLayoutTick(), contentTick = geometryTick;
+    // The safe area kept between layout passes: the part of it that follows from where the view lies
+    // in its superview, as last worked out (at safeAreaTick, 0: never), with what it was worked out
+    // from: the superview and its safe area as this view inherits it, and the runtime's send epoch.
+    uint64_t safeAreaTick = 0, safeAreaSends = 0;
     const UIView* safeAreaSuper = nullptr;  // compared, never followed
     UIEdgeInsets safeAreaInherited{}, safeAreaOverlap{};
     // What the safe area's working out knows of the view's class (UIView+Layout.cpp), for that class
