@@ -282,7 +282,7 @@ struct UINavigationBar::Impl {
         if (!b || b->superviewValue() != self) return std::nullopt;
         UINavigationItem* item = top(self);
         Ref<NSString> full = backTitle(back(self), item ? item->backButtonDisplayModeValue() : 0);
-        // The room between the leading parts and the trailing items, where the title is placed whole.
+        // The title shows whole in the room the row leaves between the back button and the items.
         CGSize measured{};
         auto fits = [&](NSString* candidate) {
             showBackTitle(self, candidate);
