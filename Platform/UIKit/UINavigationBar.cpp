@@ -3,8 +3,11 @@
 #include "UIKit/UINavigationBar.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "Foundation/NSKeyedArchiver.h"
+#include "Foundation/NSValue.h"
 #include "UIKit/UIAccessibility.h"
 #include "UIKit/UIAppearance.h"
 #include "UIKit/UIBarItem.h"
@@ -16,6 +19,7 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UISearchController.h"
+#include "UIKit/UIView_internal.h"
 
 namespace {
 
@@ -60,6 +64,17 @@ void showText(UILabel* label, NSString* text, UIFont* font, NSDictionary* attrib
     Ref<NSDictionary> attrs = bars::mergedAttributes(base, attributes);
     Ref<NSAttributedString> shown = NSAttributedString::attributedString(Ref<NSString>(text), attrs);
     objc::send(label, UILabel::sel::setAttributedText, shown.get());
+}
+
+// Whether every value of the attributes is one that cannot change in place (a font, a colour, a
+// number): a text made with them measures the same for as long as it is shown.
+bool valuesStay(NSDictionary* attributes) {
+    bool stay = true;
+    attributes->forEach([&](id, id value) {
+        stay = stay && (objc::isKindOf(value, UIFont::class_()) || objc::isKindOf(value, UIColor::class_()) ||
+                        objc::isKindOf(value, NSNumber::class_()));
+    });
+    return stay;
 }
 
 }  // namespace
@@ -153,13 +168,15 @@ struct UINavigationBar::Impl {
     }
     // The appearance in force, and whether its background is drawn transparent.
     static Ref<UINavigationBarAppearance> effective(NB* self, bool* transparent) {
+        return effective(self, transparent, bars::isCompactHeight(self));
+    }
+    static Ref<UINavigationBarAppearance> effective(NB* self, bool* transparent, bool compact) {
         UINavigationItem* item = top(self);
         auto first = [](std::initializer_list<UINavigationBarAppearance*> candidates) -> Ref<UINavigationBarAppearance> {
             for (UINavigationBarAppearance* a : candidates)
                 if (a) return Ref<UINavigationBarAppearance>(a);
             return nullptr;
         };
-        bool compact = bars::isCompactHeight(self);
         UINavigationBarAppearance* itemStandard = item ? item->standardAppearanceValue() : nullptr;
         Ref<UINavigationBarAppearance> standard = first({itemStandard, self->standard_.get()});
         Ref<UINavigationBarAppearance> base = compact ? first({item ? item->compactAppearanceValue() : nullptr, self->compact_.get(), standard.get()}) : standard;
@@ -226,28 +243,58 @@ struct UINavigationBar::Impl {
         b->setTitle(title, UIControlStateNormal);
         objc::send(b, UIButton::sel::setAttributedTitle_forState, text.get(), static_cast<unsigned long>(UIControlStateNormal));
     }
+    // A part's size in the bar's row (bars::fittingSize), kept while it cannot have changed: neither the
+    // part nor one of its subviews invalidated its intrinsic content size since it was measured, and no
+    // method was replaced. `keep`: what the part shows is the bar's own, of values that cannot change
+    // in place.
+    static CGSize keptFittingSize(UIView* v, NB::KeptSize& kept, bool keep) {
+        uint64_t epoch = objc::sendEpoch.load(std::memory_order_acquire);
+        if (keep && kept.tick && kept.epoch == epoch && uikit::contentUnchangedSince(v, kept.tick)) return kept.size;
+        kept = {};
+        uint64_t tick = uikit::contentTickFrom(v);
+        CGSize s = objc::send(v, UIView::sel::intrinsicContentSize);
+        if (keep && s.width >= 0 && s.height >= 0) kept = {tick, epoch, s};
+        CGRect f = v->frame();
+        if (s.width < 0) s.width = f.size.width;
+        if (s.height < 0) s.height = f.size.height;
+        return s;
+    }
+    // The title label shows the text the bar last gave it (nothing else changed it since), of
+    // attributes that cannot change in place.
+    static bool titleKept(NB* self, UIView* title) {
+        return title == self->titleLabel_.get() && self->titleKeepable_ &&
+               uikit::contentTickOf(self->titleLabel_) < self->titleSetTick_;
+    }
+    // The back button shows a plain title that its label took from it (nothing changed the label since
+    // the button last updated it).
+    static bool backKept(UIButton* b) {
+        Ref<NSAttributedString> attributed = objc::send(b, UIButton::sel::currentAttributedTitle);
+        UILabel* label = b->titleLabel();
+        return !attributed && (!label || uikit::contentTickOf(label) <= uikit::contentTickOf(b));
+    }
+
     // A back title that leaves the bar's title too little room to show whole gives way: first to
-    // "Back", then to none (the back indicator alone), as the platform shows it.
-    static void fitBackTitle(NB* self, CGRect row) {
+    // "Back", then to none (the back indicator alone), as the platform shows it. `titleWidth` is the
+    // shown title's width (0 when none shows) and `others` the room the margins and the items take
+    // from the row. Answers the back button's size when the title it ends with was measured.
+    static std::optional<CGSize> fitBackTitle(NB* self, CGRect row, CGFloat titleWidth, CGFloat others) {
         UIButton* b = self->backButton_.get();
-        if (!b || b->superviewValue() != self) return;
+        if (!b || b->superviewValue() != self) return std::nullopt;
         UINavigationItem* item = top(self);
         Ref<NSString> full = backTitle(back(self), item ? item->backButtonDisplayModeValue() : 0);
-        UIView* title = self->shownTitleView_ ? self->shownTitleView_.get() : self->titleLabel_.get();
-        bool titleShown = title && title->superviewValue() == self && !title->isHidden();
-        CGFloat titleWidth = titleShown ? bars::fittingSize(title).width : 0;
-        // The room between the leading parts and the trailing items, where the title is placed whole.
-        CGFloat others = 2 * kBarSideMargin;
-        for (auto& v : self->leftViews_) others += bars::fittingSize(v).width + kBarItemSpacing;
-        for (auto& v : self->rightViews_) others += bars::fittingSize(v).width + kBarItemSpacing;
+        // The title shows whole in the room the row leaves between the back button and the items.
+        CGSize measured{};
         auto fits = [&](NSString* candidate) {
             showBackTitle(self, candidate);
-            CGFloat room = row.size.width - others - (bars::fittingSize(b).width + kBarItemSpacing);
+            measured = keptFittingSize(b, self->backSize_, backKept(b));
+            CGFloat room = row.size.width - others - (measured.width + kBarItemSpacing);
             return titleWidth <= room;
         };
-        if (!full || !full->length() || fits(full)) return;
-        if (!full->isEqualToString("Back"_ns) && fits("Back"_ns)) return;
+        if (!full || !full->length()) return std::nullopt;
+        if (fits(full)) return measured;
+        if (!full->isEqualToString("Back"_ns) && fits("Back"_ns)) return measured;
         showBackTitle(self, nullptr);
+        return std::nullopt;
     }
 
     static void clearParts(NB* self) {
@@ -271,6 +318,8 @@ struct UINavigationBar::Impl {
         } else {
             Ref<UIFont> bold = UIFont::boldSystemFontOfSize(uikit::kSystemFontSize);
             showText(self->titleLabel_, title, bold, attrs);
+            self->titleSetTick_ = uikit::contentTickFrom(self->titleLabel_);
+            self->titleKeepable_ = !attrs || valuesStay(attrs);
             self->titleLabel_->setHidden(large);
             if (self->titleLabel_->superviewValue() != self) self->addSubview(self->titleLabel_);
         }
@@ -293,7 +342,7 @@ struct UINavigationBar::Impl {
         }
     }
 
-    static void showItems(NB* self, UINavigationItem* item, UINavigationBarAppearance* appearance) {
+    static void showItems(NB* self, UINavigationItem* item, UINavigationBarAppearance* appearance, bool compact) {
         bool hasLeft = item && item->leftItemsValue() && item->leftItemsValue()->count();
         bool showBack = item && back(self) && !item->hidesBackButtonValue() && (!hasLeft || item->leftItemsSupplementBackButtonValue());
         if (showBack) {
@@ -303,7 +352,7 @@ struct UINavigationBar::Impl {
             self->backButton_->removeFromSuperview();
         }
         if (!item) return;
-        long metrics = bars::isCompactHeight(self) ? UIBarMetricsCompact : UIBarMetricsDefault;
+        long metrics = compact ? UIBarMetricsCompact : UIBarMetricsDefault;
         UIBarButtonItemAppearance* plain = appearance ? appearance->buttonAppearanceValue() : nullptr;
         UIBarButtonItemAppearance* done = appearance ? appearance->doneButtonAppearanceValue() : nullptr;
         auto add = [&](NSArray* list, std::vector<Ref<UIView>>& views) {
@@ -329,14 +378,15 @@ struct UINavigationBar::Impl {
     }
 
     static void refresh(NB* self) {
-        self->refreshedCompact_ = bars::isCompactHeight(self);
+        bool compact = bars::isCompactHeight(self);
+        self->refreshedCompact_ = compact;
         clearParts(self);
         UINavigationItem* item = top(self);
         bool transparent = false;
-        Ref<UINavigationBarAppearance> appearance = effective(self, &transparent);
+        Ref<UINavigationBarAppearance> appearance = effective(self, &transparent, compact);
         static_cast<_UIBarBackground*>(self->background_.get())->setAppearance(transparent ? nullptr : appearance.get(), false, self->barTintColor_, uikit::key);
         showTitles(self, item, appearance);
-        showItems(self, item, appearance);
+        showItems(self, item, appearance, compact);
         showSearch(self, item);
         self->setNeedsLayout();
     }
@@ -454,7 +504,7 @@ struct UINavigationBar::Impl {
         }
         objc::send(self, UINavigationBar::sel::popNavigationItemAnimated, true);
     }
-    static void layoutRow(NB* self, CGRect row);
+    static void layoutRow(NB* self, CGRect row, bool compact);
     static void layoutSubviews(NB* self);
     static CGSize intrinsicContentSize(NB* self) { return CGSizeMake(UIViewNoIntrinsicMetric, self->heightValue()); }
     static CGSize sizeThatFits(NB* self, CGSize s) { return CGSizeMake(s.width, self->heightValue()); }
@@ -529,35 +579,42 @@ void UINavigationBar::Impl::registerAppearances(Class cls) {
 
 // Layout: the prompt row, the bar's row, the large title's row, the search area; the background
 // reaches up by the top extension.
-void UINavigationBar::Impl::layoutRow(NB* self, CGRect row) {
+void UINavigationBar::Impl::layoutRow(NB* self, CGRect row, bool compact) {
+    // Each part is measured once: nothing the row places changes another part's size.
+    UIView* title = self->shownTitleView_ ? self->shownTitleView_.get() : self->titleLabel_.get();
+    bool titlePlaced = title && title->superviewValue() == self;
+    CGSize titleSize = titlePlaced ? keptFittingSize(title, self->titleSize_, titleKept(self, title)) : CGSizeZero;
+    std::vector<CGSize> leftSizes, rightSizes;
+    CGFloat others = 2 * kBarSideMargin;
+    for (auto& v : self->leftViews_) others += leftSizes.emplace_back(bars::fittingSize(v)).width + kBarItemSpacing;
+    for (auto& v : self->rightViews_) others += rightSizes.emplace_back(bars::fittingSize(v)).width + kBarItemSpacing;
+    std::optional<CGSize> backSize = fitBackTitle(self, row, titlePlaced && !title->isHidden() ? titleSize.width : 0, others);
+
     CGFloat left = row.origin.x + kBarSideMargin, right = row.origin.x + row.size.width - kBarSideMargin;
-    auto placeLeft = [&](UIView* v) {
-        CGSize s = bars::fittingSize(v);
+    auto placeLeft = [&](UIView* v, CGSize s) {
         s.height = std::min(s.height, row.size.height);
         v->setFrame(CGRectMake(left, row.origin.y + (row.size.height - s.height) / 2, s.width, s.height));
         left += s.width + kBarItemSpacing;
     };
-    auto placeRight = [&](UIView* v) {
-        CGSize s = bars::fittingSize(v);
+    auto placeRight = [&](UIView* v, CGSize s) {
         s.height = std::min(s.height, row.size.height);
         right -= s.width;
         v->setFrame(CGRectMake(right, row.origin.y + (row.size.height - s.height) / 2, s.width, s.height));
         right -= kBarItemSpacing;
     };
-    fitBackTitle(self, row);
-    if (self->backButton_ && self->backButton_->superviewValue() == self) placeLeft(self->backButton_);
-    for (auto& v : self->leftViews_) placeLeft(v);
-    for (auto& v : self->rightViews_) placeRight(v);
-    UIView* title = self->shownTitleView_ ? self->shownTitleView_.get() : self->titleLabel_.get();
-    if (!title || title->superviewValue() != self) return;
-    CGSize s = bars::fittingSize(title);
+    if (self->backButton_ && self->backButton_->superviewValue() == self)
+        placeLeft(self->backButton_, backSize ? *backSize : bars::fittingSize(self->backButton_));
+    for (size_t i = 0; i < self->leftViews_.size(); ++i) placeLeft(self->leftViews_[i], leftSizes[i]);
+    for (size_t i = 0; i < self->rightViews_.size(); ++i) placeRight(self->rightViews_[i], rightSizes[i]);
+    if (!titlePlaced) return;
+    CGSize s = titleSize;
     s.height = std::min(s.height, row.size.height);
     CGFloat avail = std::max<CGFloat>(0, right - left);
     s.width = std::min(s.width, avail);
     CGFloat x = row.origin.x + (row.size.width - s.width) / 2;
     x = std::clamp(x, left, std::max(left, right - s.width));
     bool transparent = false;
-    Ref<UINavigationBarAppearance> appearance = effective(self, &transparent);
+    Ref<UINavigationBarAppearance> appearance = effective(self, &transparent, compact);
     UIOffset shift = appearance && !self->shownTitleView_ ? appearance->titlePositionAdjustmentValue() : UIOffsetZero;
     title->setFrame(CGRectMake(x + shift.horizontal, row.origin.y + (row.size.height - s.height) / 2 + shift.vertical,
                                s.width, s.height));
@@ -565,7 +622,8 @@ void UINavigationBar::Impl::layoutRow(NB* self, CGRect row) {
 
 void UINavigationBar::Impl::layoutSubviews(NB* self) {
     objc::sendSuper(self, NB::class_(), UIView::sel::layoutSubviews);
-        if (self->refreshedCompact_ != int(bars::isCompactHeight(self))) refresh(self);  // the traits changed
+    bool compact = bars::isCompactHeight(self);
+    if (self->refreshedCompact_ != int(compact)) refresh(self);  // the traits changed
     CGRect b = self->bounds();
     self->background_->setFrame(CGRectMake(b.origin.x, b.origin.y - self->topExtension_, b.size.width,
                                            b.size.height + self->topExtension_));
@@ -575,10 +633,10 @@ void UINavigationBar::Impl::layoutSubviews(NB* self) {
         self->promptLabel_->setFrame(CGRectMake(b.origin.x, y, b.size.width, bars::kPromptHeight));
         y += bars::kPromptHeight;
     }
-    CGFloat rowHeight = bars::isCompactHeight(self) ? bars::kCompactBarHeight : uikit::kNavigationBarHeight;
+    CGFloat rowHeight = compact ? bars::kCompactBarHeight : uikit::kNavigationBarHeight;
     // The content stays inside the safe area's sides (a phone on its side), the background spans the bar.
     CGRect content = bars::insideSafeSides(self, b);
-    layoutRow(self, CGRectMake(content.origin.x, y, content.size.width, rowHeight));
+    layoutRow(self, CGRectMake(content.origin.x, y, content.size.width, rowHeight), compact);
     y += rowHeight;
     if (CGFloat row = self->largeTitleRowValue(); row > 0) {
         // The title rides up with its row as the row closes, and fades.

@@ -166,6 +166,16 @@ private:
     Ref<UIView> shownTitleView_, shownSearchBar_;      // the top item's title view and search bar
     Ref<UIColor> barTintColor_;
     Ref<UIImage> backIndicatorImage_, backIndicatorTransitionMaskImage_, shadowImage_;
+    // The title label's and the back button's sizes as last measured, with the layout clock's tick
+    // before the measuring and the send epoch (UINavigationBar.cpp); the tick after the bar last set
+    // the title label's text, and whether that text's attributes cannot change in place.
+    struct KeptSize {
+        uint64_t tick = 0, epoch = 0;
+        CGSize size{};
+    };
+    KeptSize titleSize_, backSize_;
+    uint64_t titleSetTick_ = 0;
+    bool titleKeepable_ = false;
     Ref<NSDictionary> titleTextAttributes_, largeTitleTextAttributes_;
     Ref<UINavigationBarAppearance> standard_, compact_, scrollEdge_, compactScrollEdge_;
     long barStyle_ = 0;

@@ -25,6 +25,7 @@
 #include "UIKit/Layout/LayoutEngine.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIViewController.h"
+#include "UIKit/UIViewController_internal.h"
 #include "UIKit/UIView_internal.h"
 #include "UIKit/UIWindow.h"
 
@@ -48,7 +49,40 @@ bool differs(CGRect a, layout::Rect b) {
 }
 float clampPriority(float p) { return std::clamp(p, 1.0f, UILayoutPriorityRequired); }
 
+// The layout clock: ticks whenever a view's frame, bounds, transform or subviews change, a view
+// invalidates its intrinsic content size, or a view's layout state is made (see
+// UIViewLayoutState::geometryTick). A view that keeps no layout state keeps nothing worked out from
+// it either, and is not stamped.
+std::atomic<uint64_t> gGeometryClock{0};
+
+void stampGeometry(UIView* view) {
+    if (UIViewLayoutState* L = view->layoutStateIfMade(uikit::key)) L->geometryTick = nextLayoutTick();
+}
+
 }  // namespace
+
+uint64_t nextLayoutTick() { return gGeometryClock.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+uint64_t contentTickFrom(UIView* view) {
+    view->layoutState(uikit::key);
+    for (auto& s : view->subviewsValue()) s->layoutState(uikit::key);
+    return gGeometryClock.load(std::memory_order_relaxed) + 1;
+}
+
+uint64_t contentTickOf(UIView* view) {
+    const UIViewLayoutState* L = view->layoutStateIfMade(uikit::key);
+    return L ? L->contentTick : 0;
+}
+
+bool contentUnchangedSince(UIView* view, uint64_t tick) {
+    const UIViewLayoutState* L = view->layoutStateIfMade(uikit::key);
+    if (!L || L->contentTick >= tick) return false;
+    for (auto& s : view->subviewsValue()) {
+        const UIViewLayoutState* S = s->layoutStateIfMade(uikit::key);
+        if (!S || S->contentTick >= tick) return false;
+    }
+    return true;
+}
 
 struct EngineHost {
     struct Item {
@@ -159,7 +193,9 @@ void EngineHostDeleter::operator()(EngineHost* h) const { delete h; }
 // ------------------------------------------------------------------------------------------------
 
 void markLayoutDirty(UIView* view) {
-    if (!view || gApplyingEngineFrames) return;
+    if (!view) return;
+    stampGeometry(view);
+    if (gApplyingEngineFrames) return;
     view->rootView()->layoutState(uikit::key).engineDirty = true;
 }
 
@@ -620,7 +656,10 @@ void applyEngineFrames(UIView* view) {
     }
 }
 
-void noteGeometryChanged(UIView* view, bool wholeSubtree) {
+namespace {
+// Notes the view for the next pass's refresh of safe areas without stamping it (a view that asks for
+// layout changed no geometry of its own).
+void noteForRefresh(UIView* view, bool wholeSubtree) {
     UIViewLayoutState& L = view->rootView()->layoutState(uikit::key);
     if (L.geometryOverflow) return;
     if (L.geometryChanged.size() >= UIViewLayoutState::kMaxGeometryNotes) {
@@ -629,6 +668,12 @@ void noteGeometryChanged(UIView* view, bool wholeSubtree) {
         return;
     }
     L.geometryChanged.push_back({Weak<UIView>(view), wholeSubtree});
+}
+}  // namespace
+
+void noteGeometryChanged(UIView* view, bool wholeSubtree) {
+    stampGeometry(view);
+    noteForRefresh(view, wholeSubtree);
 }
 
 void dropConstraintsLeavingWith(UIView* moved, UIView* oldSuperview) {
@@ -670,18 +715,31 @@ CGSize fittingSize(UIView* view, CGSize target, float horizontal, float vertical
 
 namespace {
 // A refresh of safe areas goes through a hierarchy from the top, and a view's safe area and margins
-// follow from its superview's: while it runs, each view's are computed once and remembered for the
+// follow from its superview's: while it runs, each view's are worked out once and remembered for the
 // views below. Nothing they depend on changes during the refresh but through the did-change messages,
 // which run the app's code: that code sees nothing remembered, and the refresh starts afresh after it.
+// A question for a safe area between passes remembers in the same way while it is answered (a scroll
+// view's adjusted inset asks for its own safe area again on the way).
 std::atomic<uint64_t> gPassCounter{0};
 thread_local uint64_t gActivePass = 0;  // the generation of what is remembered, 0 when nothing is
+// Whether what is remembered is being worked out by a refresh, which works out afresh what is kept
+// between passes (and keeps it again), rather than taking it.
+thread_local bool gRefreshing = false;
 
-// While it lives, a new generation is remembered (a refresh) or nothing is (the app's code); the
-// generation before it, if any, starts afresh when it ends.
+// While it lives, a new generation is remembered (a refresh, a question) or nothing is (the app's
+// code); the generation before it, if any, starts afresh when it ends.
 struct InsetsMemory {
+    enum Kind { Refresh, Question, AppCode };
     uint64_t saved = gActivePass;
-    explicit InsetsMemory(bool remembering) { gActivePass = remembering ? ++gPassCounter : 0; }
-    ~InsetsMemory() { gActivePass = saved ? ++gPassCounter : 0; }
+    bool savedRefreshing = gRefreshing;
+    explicit InsetsMemory(Kind kind) {
+        gActivePass = kind == AppCode ? 0 : ++gPassCounter;
+        gRefreshing = kind == Refresh;
+    }
+    ~InsetsMemory() {
+        gActivePass = saved ? ++gPassCounter : 0;
+        gRefreshing = savedRefreshing;
+    }
 };
 
 template <UIEdgeInsets (*Compute)(UIView*)>
@@ -693,6 +751,67 @@ UIEdgeInsets remembered(UIView* v, uint64_t UIViewLayoutState::*pass, UIEdgeInse
     L.*pass = gActivePass;
     return L.*value;
 }
+
+// What working out a safe area needs to know of an object's class while no method changes (the
+// runtime's send epoch): whether it is a window, a scroll view or a controller, and whether the safe
+// area (a view's) or the insets a controller adds to its view's are the toolkit's own answers, which
+// read nothing but stored values.
+enum ClassTrait : uint8_t {
+    kWindow = 1,
+    kScrollView = 2,
+    kController = 4,
+    kOwnSafeArea = 8,
+    kOwnControllerInsets = 16,
+    kOwnLayoutMargins = 32,
+};
+
+template <auto Body, class R>
+bool answersWith(Class c, const objc::Sel<R()>& s) {
+    objc::IMP imp = objc::lookUpImp(c, s.sel());
+    return imp && static_cast<const objc::ImpT<R>*>(imp)->fn == &objc::ImpFunction<Body, R>::body;
+}
+
+uint8_t classTraits(id object) {
+    Class c = object->isa;
+    uint8_t t = 0;
+    if (objc::isKindOfClass(object, UIWindow::class_())) t |= kWindow;
+    if (objc::isKindOfClass(object, UIScrollView::class_())) t |= kScrollView;
+    if (objc::isKindOfClass(object, UIViewController::class_())) {
+        t |= kController;
+        if (answersWith<&VCState::_contentOverlayInsets>(c, UIViewController::sel::_contentOverlayInsets) &&
+            answersWith<&VCState::additionalSafeAreaInsets>(c, UIViewController::sel::additionalSafeAreaInsets))
+            t |= kOwnControllerInsets;
+    } else {
+        if (answersWith<&UIView::Impl::safeAreaInsets>(c, UIView::sel::safeAreaInsets)) t |= kOwnSafeArea;
+        if (answersWith<&UIView::Impl::layoutMargins>(c, UIView::sel::layoutMargins)) t |= kOwnLayoutMargins;
+    }
+    return t;
+}
+
+// A view's traits, kept in its layout state; a controller's, in a small table per thread.
+uint8_t traitsOf(UIView* v, UIViewLayoutState& L, uint64_t epoch) {
+    if (L.traitsClass != v->isa || L.traitsEpoch != epoch) {
+        L.traits = classTraits(v);
+        L.traitsClass = v->isa;
+        L.traitsEpoch = epoch;
+    }
+    return L.traits;
+}
+
+uint8_t controllerTraitsOf(id object, uint64_t epoch) {
+    struct Kept {
+        Class cls = nullptr;
+        uint64_t epoch = 0;
+        uint8_t traits = 0;
+    };
+    thread_local Kept kept[16];
+    // Class records are heap blocks of more than 128 bytes: bit 7 up tells them apart.
+    Kept& k = kept[(reinterpret_cast<uintptr_t>(object->isa) >> 7) & 15];
+    if (k.cls != object->isa || k.epoch != epoch) k = {object->isa, epoch, classTraits(object)};
+    return k.traits;
+}
+
+bool hasInset(UIEdgeInsets i) { return i.top > 0 || i.left > 0 || i.bottom > 0 || i.right > 0; }
 
 // The part of its superview's safe area `si` (some edge inset) that a view overlaps. An edge of the
 // superview without an inset has no unsafe area: a view that reaches beyond it is not inset for that.
@@ -708,39 +827,127 @@ UIEdgeInsets inheritedSafeArea(UIView* v, UIView* sup, UIEdgeInsets si) {
             clamp((r.origin.y + r.size.height) - (safe.origin.y + safe.size.height), r.size.height),
             clamp((r.origin.x + r.size.width) - (safe.origin.x + safe.size.width), r.size.width)};
 }
-}  // namespace
+
+// One working out of safe areas: the generation remembered, whether a refresh runs it, the send epoch.
+struct Pass {
+    uint64_t generation;
+    bool refreshing;
+    uint64_t epoch;
+};
+
+// inheritedSafeArea, kept between passes: it follows from the view's frame in its superview, the
+// superview's bounds and `si` alone, so it holds while neither view's geometry changed (their ticks),
+// the view has the same superview and inherits the same insets, and no method was replaced since. A
+// refresh works it out afresh (and keeps it again).
+UIEdgeInsets keptInheritedSafeArea(UIView* v, UIViewLayoutState& L, UIView* sup, UIViewLayoutState& S, UIEdgeInsets si,
+                                   const Pass& pass) {
+    if (!pass.refreshing && L.safeAreaTick && L.safeAreaSends == pass.epoch && L.safeAreaSuper == sup &&
+        L.safeAreaInherited == si && L.geometryTick < L.safeAreaTick && S.geometryTick < L.safeAreaTick)
+        return L.safeAreaOverlap;
+    uint64_t tick = gGeometryClock.load(std::memory_order_relaxed);
+    UIEdgeInsets out = inheritedSafeArea(v, sup, si);
+    L.safeAreaTick = tick + 1;
+    L.safeAreaSends = pass.epoch;
+    L.safeAreaSuper = sup;
+    L.safeAreaInherited = si;
+    L.safeAreaOverlap = out;
+    return out;
+}
+
+struct SafeArea {
+    UIEdgeInsets insets;
+    bool inWindow = false;
+};
+
+SafeArea resolveSafeArea(UIView* v, const Pass& pass);
 
 // A view inherits the part of its superview's safe area that it overlaps (the window's comes from its
 // scene). A controller's root view then reaches, edge by edge, at least what its container lays over
-// it, plus the controller's additional insets: max(inherited, overlay) + additional.
-UIEdgeInsets computeSafeAreaInsets(UIView* v) {
-    UIWindow* w = v->windowValue();
-    if (!w) return {};
-    if (static_cast<UIView*>(w) == v) return w->windowSafeAreaInsets();
-    UIView* sup = v->superviewValue();  // the window is an ancestor, so there is one
-    UIEdgeInsets si = objc::send(sup, UIView::sel::safeAreaInsets);
+// it, plus the controller's additional insets: max(inherited, overlay) + additional. A view in no
+// window has none.
+SafeArea workOutSafeArea(UIView* v, UIViewLayoutState& L, const Pass& pass) {
+    if (traitsOf(v, L, pass.epoch) & kWindow) return {static_cast<UIWindow*>(v)->windowSafeAreaInsets(), true};
+    UIView* sup = v->superviewValue();
+    if (!sup) return {};
+    UIViewLayoutState& S = sup->layoutState(uikit::key);
+    uint8_t up = traitsOf(sup, S, pass.epoch);
+    SafeArea s = (up & kOwnSafeArea) ? resolveSafeArea(sup, pass)
+                                     : SafeArea{objc::send(sup, UIView::sel::safeAreaInsets), sup->windowValue() != nullptr};
+    if (!s.inWindow) return {};
+    UIEdgeInsets si = s.insets;
     // A scroll view that insets its content by the safe area (its adjusted content inset) leaves
     // that part out of its content's safe area: a row scrolled under a bar is not inset again.
-    if (auto* scroll = objc::dyn<UIScrollView>(sup)) {
-        UIEdgeInsets a = scroll->adjustedContentInset(), c = scroll->contentInset();
-        si.top = std::max(0.0, si.top - (a.top - c.top));
-        si.left = std::max(0.0, si.left - (a.left - c.left));
-        si.bottom = std::max(0.0, si.bottom - (a.bottom - c.bottom));
-        si.right = std::max(0.0, si.right - (a.right - c.right));
+    // (The part is the same for each subview while a generation is remembered.)
+    if (up & kScrollView) {
+        if (S.adjustPass != pass.generation) {
+            auto* scroll = static_cast<UIScrollView*>(sup);
+            UIEdgeInsets a = scroll->adjustedContentInset(), c = scroll->contentInset();
+            S.passAdjust = {a.top - c.top, a.left - c.left, a.bottom - c.bottom, a.right - c.right};
+            S.adjustPass = pass.generation;
+        }
+        si.top = std::max(0.0, si.top - S.passAdjust.top);
+        si.left = std::max(0.0, si.left - S.passAdjust.left);
+        si.bottom = std::max(0.0, si.bottom - S.passAdjust.bottom);
+        si.right = std::max(0.0, si.right - S.passAdjust.right);
     }
     // A superview whose edges have no inset leaves none to inherit, wherever the view lies (content
     // scrolled out of a scroll view's bounds, a content view larger than its cell for a moment): so
     // most views (those in a row, in a bar, under a container's own views) need not be placed in it.
     UIEdgeInsets out{};
-    if (si.top > 0 || si.left > 0 || si.bottom > 0 || si.right > 0) out = inheritedSafeArea(v, sup, si);
-    UIEdgeInsets overlay, additional;
-    if (!v->hasViewDelegate(uikit::key) || !controllerSafeAreaAdjustments(v, &overlay, &additional)) return out;
+    if (hasInset(si)) out = keptInheritedSafeArea(v, L, sup, S, si, pass);
+    Ref<NSObject> delegate = v->viewDelegateValue(uikit::key);
+    if (!delegate) return {out, true};
+    uint8_t vc = controllerTraitsOf(delegate.get(), pass.epoch);
+    if (!(vc & kController)) return {out, true};
+    auto* controller = static_cast<UIViewController*>(static_cast<NSObject*>(delegate.get()));
+    bool own = vc & kOwnControllerInsets;
+    UIEdgeInsets overlay = own ? VCState::contentOverlayInsets_(controller)
+                               : objc::send(controller, UIViewController::sel::_contentOverlayInsets);
+    UIEdgeInsets additional = own ? VCState::additionalSafeAreaInsets_(controller)
+                                  : objc::send(controller, UIViewController::sel::additionalSafeAreaInsets);
     out.top = std::max(out.top, overlay.top) + additional.top;
     out.left = std::max(out.left, overlay.left) + additional.left;
     out.bottom = std::max(out.bottom, overlay.bottom) + additional.bottom;
     out.right = std::max(out.right, overlay.right) + additional.right;
-    return out;
+    return {out, true};
 }
+
+// A view's safe area while a generation is remembered: worked out once per generation.
+SafeArea resolveSafeArea(UIView* v, const Pass& pass) {
+    UIViewLayoutState& L = v->layoutState(uikit::key);
+    if (L.safeAreaPass == pass.generation) return {L.passSafeArea, L.passInWindow};
+    SafeArea r = workOutSafeArea(v, L, pass);
+    L.passSafeArea = r.insets;
+    L.passInWindow = r.inWindow;
+    L.safeAreaPass = pass.generation;
+    return r;
+}
+
+SafeArea resolveSafeArea(UIView* v) {
+    return resolveSafeArea(v, Pass{gActivePass, gRefreshing, objc::sendEpoch.load(std::memory_order_acquire)});
+}
+}  // namespace
+
+UIEdgeInsets computeSafeAreaInsets(UIView* v) {
+    if (gActivePass) return resolveSafeArea(v).insets;
+    InsetsMemory question(InsetsMemory::Question);
+    return resolveSafeArea(v).insets;
+}
+
+namespace {
+// What the safe area's and the margins' getters answer, without a send where they are the toolkit's own.
+uint8_t ownTraits(UIView* v) { return traitsOf(v, v->layoutState(uikit::key), objc::sendEpoch.load(std::memory_order_acquire)); }
+
+UIEdgeInsets safeAreaOf(UIView* v) {
+    return (ownTraits(v) & kOwnSafeArea) ? computeSafeAreaInsets(v) : objc::send(v, UIView::sel::safeAreaInsets);
+}
+
+UIEdgeInsets marginsOf(UIView* v) {
+    return (ownTraits(v) & kOwnLayoutMargins)
+               ? remembered<effectiveLayoutMargins>(v, &UIViewLayoutState::marginsPass, &UIViewLayoutState::passMargins)
+               : objc::send(v, UIView::sel::layoutMargins);
+}
+}  // namespace
 
 UIEdgeInsets effectiveLayoutMargins(UIView* v) {
     UIViewLayoutState& L = v->layoutState(uikit::key);
@@ -759,14 +966,14 @@ UIEdgeInsets effectiveLayoutMargins(UIView* v) {
         }
     }
     if (L.insetsMarginsFromSafeArea) {
-        UIEdgeInsets sa = objc::send(v, UIView::sel::safeAreaInsets);
+        UIEdgeInsets sa = safeAreaOf(v);
         m.top += sa.top;
         m.left += sa.left;
         m.bottom += sa.bottom;
         m.right += sa.right;
     }
     if (L.preservesSuperviewMargins && v->superviewValue()) {
-        UIEdgeInsets sm = objc::send(v->superviewValue(), UIView::sel::layoutMargins);
+        UIEdgeInsets sm = marginsOf(v->superviewValue());
         CGRect f = objc::send(v, UIView::sel::frame);
         CGRect sb = objc::send(v->superviewValue(), UIView::sel::bounds);
         m.left = std::max(m.left, sm.left - (f.origin.x - sb.origin.x));
@@ -813,25 +1020,25 @@ namespace {
 bool refreshSafeArea(UIView* v) {
     bool changed = false;
     UIViewLayoutState& L = v->layoutState(uikit::key);
-    UIEdgeInsets sa = objc::send(v, UIView::sel::safeAreaInsets);
+    UIEdgeInsets sa = safeAreaOf(v);
     if (sa != L.lastSafeArea) {
         L.lastSafeArea = sa;
         {
-            InsetsMemory appCode(false);
+            InsetsMemory appCode(InsetsMemory::AppCode);
             objc::send(v, UIView::sel::safeAreaInsetsDidChange);
             relayToViewDelegate(v, UIViewController::sel::viewSafeAreaInsetsDidChange);
         }
         changed = true;
         if (v->layerValue()) v->layerValue()->setNeedsLayout();
     }
-    UIEdgeInsets m = objc::send(v, UIView::sel::layoutMargins);
+    UIEdgeInsets m = marginsOf(v);
     if (!L.safeAreaKnown) {
         L.safeAreaKnown = true;
         L.lastMargins = m;
     } else if (m != L.lastMargins) {
         L.lastMargins = m;
         {
-            InsetsMemory appCode(false);
+            InsetsMemory appCode(InsetsMemory::AppCode);
             objc::send(v, UIView::sel::layoutMarginsDidChange);
             relayToViewDelegate(v, UIViewController::sel::viewLayoutMarginsDidChange);
         }
@@ -846,7 +1053,7 @@ bool refreshSafeArea(UIView* v) {
 // only the top view and the noted views can have new ones, and below them only as far as a view's
 // own safe area, margins or size changed.
 bool refreshSafeAreasFromNotes(UIView* root, std::vector<UIViewLayoutState::GeometryNote>& notes) {
-    InsetsMemory remembering(true);
+    InsetsMemory remembering(InsetsMemory::Refresh);
     bool changed = false;
     std::vector<std::pair<Ref<UIView>, bool>> stack;
     stack.emplace_back(root, false);
@@ -866,7 +1073,7 @@ bool refreshSafeAreasFromNotes(UIView* root, std::vector<UIViewLayoutState::Geom
 }  // namespace
 
 bool refreshSafeAreas(UIView* root) {
-    InsetsMemory remembering(true);
+    InsetsMemory remembering(InsetsMemory::Refresh);
     bool changed = false;
     std::vector<UIView*> found;
     collect(root, found);
@@ -890,7 +1097,7 @@ using namespace uikit;
 
 void UIView::Impl::setNeedsLayout(UIView* self) {
     if (self->layer_) self->layer_->setNeedsLayout();
-    noteGeometryChanged(self, true);  // what asks for layout may have changed the safe areas below
+    noteForRefresh(self, true);  // what asks for layout may have changed the safe areas below
 }
 
 void UIView::Impl::layoutIfNeeded(UIView* self) { layoutIfNeededFrom(self); }
@@ -995,6 +1202,7 @@ CGSize UIView::Impl::intrinsicContentSize(UIView*) {
 }
 
 void UIView::Impl::invalidateIntrinsicContentSize(UIView* self) {
+    if (UIViewLayoutState* L = self->layoutStateIfMade(uikit::key)) L->contentTick = nextLayoutTick();
     markLayoutDirty(self);
     if (self->superview_ && self->superview_->layer_) self->superview_->layer_->setNeedsLayout();
 }
@@ -1080,9 +1288,7 @@ Ref<NSArray> UIView::Impl::layoutGuides(UIView* self) {
     return NSArray::arrayWithVector(std::move(items));
 }
 
-UIEdgeInsets UIView::Impl::safeAreaInsets(UIView* self) {
-    return remembered<computeSafeAreaInsets>(self, &UIViewLayoutState::safeAreaPass, &UIViewLayoutState::passSafeArea);
-}
+UIEdgeInsets UIView::Impl::safeAreaInsets(UIView* self) { return computeSafeAreaInsets(self); }
 
 void UIView::Impl::safeAreaInsetsDidChange(UIView*) {}
 

@@ -17,6 +17,8 @@ struct EngineHost;
 struct EngineHostDeleter {
     void operator()(EngineHost* h) const;
 };
+// The next tick of the layout clock (UIView+Layout.cpp).
+uint64_t nextLayoutTick();
 }  // namespace uikit
 
 struct UIViewLayoutState {
@@ -34,9 +36,31 @@ struct UIViewLayoutState {
     UIEdgeInsets lastSafeArea{};
     UIEdgeInsets lastMargins{};
     bool safeAreaKnown = false;
-    // What a refresh of safe areas computed for this view, and the refresh it belongs to (0: none).
+    // What a refresh of safe areas (or one question for a safe area) worked out for this view, and
+    // the refresh it belongs to (0: none); passInWindow: whether the view was in a window then.
     uint64_t safeAreaPass = 0, marginsPass = 0;
     UIEdgeInsets passSafeArea{}, passMargins{};
+    bool passInWindow = false;
+    // A scroll view's: the part of its adjusted content inset that its safe area adds, for that
+    // generation (adjustPass), which its content's safe area leaves out.
+    uint64_t adjustPass = 0;
+    UIEdgeInsets passAdjust{};
+    // Ticks of the layout clock (UIView+Layout.cpp) at which this view's frame, bounds, transform or
+    // subviews last changed (geometryTick), and at which it last invalidated its intrinsic content
+    // size (contentTick); both start at the tick the state is made at, so that what was worked out
+    // before from a view of the same address never holds for this one.
+    uint64_t geometryTick = uikit::nextLayoutTick(), contentTick = geometryTick;
+    // The safe area kept between layout passes: the part of it that follows from where the view lies
+    // in its superview, as last worked out (at safeAreaTick, 0: never), with what it was worked out
+    // from: the superview and its safe area as this view inherits it, and the runtime's send epoch.
+    uint64_t safeAreaTick = 0, safeAreaSends = 0;
+    const UIView* safeAreaSuper = nullptr;  // compared, never followed
+    UIEdgeInsets safeAreaInherited{}, safeAreaOverlap{};
+    // What the safe area's working out knows of the view's class (UIView+Layout.cpp), for that class
+    // and send epoch.
+    objc_class* traitsClass = nullptr;
+    uint64_t traitsEpoch = 0;
+    uint8_t traits = 0;
     // The engine of a hierarchy lives on its top view, made by the first layout pass that needs it.
     std::unique_ptr<uikit::EngineHost, uikit::EngineHostDeleter> host;
     bool engineDirty = true;
@@ -96,6 +120,14 @@ UIEdgeInsets guideInsets(UIView* view, UILayoutGuide::Kind kind);
 bool refreshSafeAreas(UIView* root);
 // Notes on the view's top view that its geometry changed (see UIViewLayoutState::geometryChanged).
 void noteGeometryChanged(UIView* view, bool wholeSubtree);
+// A view's intrinsic content size changes only where it is invalidated (invalidateIntrinsicContentSize),
+// each at a tick of the layout clock (UIViewLayoutState::contentTick). contentTickFrom: a tick after
+// every change so far, from which the view and its direct subviews keep their ticks (to be taken
+// before measuring the view); contentUnchangedSince: whether neither the view nor a direct subview
+// invalidated its size at that tick or later; contentTickOf: the view's last tick (0: none kept).
+uint64_t contentTickFrom(UIView* view);
+bool contentUnchangedSince(UIView* view, uint64_t tick);
+uint64_t contentTickOf(UIView* view);
 
 // The controller whose root view `view` is (its view delegate) hears of the view's changes after the
 // view: `controllerSel` is sent to it through the runtime when it responds (UIView.cpp).

@@ -100,6 +100,51 @@ TEST_F(Navigation, TheBarFollowsTheStackWithTitlesAndBackItems) {
     EXPECT_EQ(objc::send(bar, UINavigationBar::sel::_backButton), nullptr);
 }
 
+// Renames made after the bar was laid out are laid out again: the back button gives way to "Back" when
+// the title below grows too long for the bar and takes the title again when it fits, and the title
+// label is as wide as its new text.
+TEST_F(Navigation, TheBackButtonAndTheTitleFollowRenamesMadeAfterALayout) {
+    auto a = LogVC::make("A"), b = LogVC::make("B");
+    a->setTitle("First"_ns);
+    b->setTitle("Second"_ns);
+    auto nav = navControllerWith(a);
+    t.window->setRootViewController(nav);
+    pump();
+    nav->pushViewController(b, false);
+    pump();
+    t.window->layoutIfNeeded();
+    UINavigationBar* bar = nav->navigationBar();
+    UILabel* title = objc::send(bar, UINavigationBar::sel::_titleLabel);
+    UIButton* back = objc::send(bar, UINavigationBar::sel::_backButton);
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(back);
+    auto width = [](UIView* v) { return objc::send(v, UIView::sel::intrinsicContentSize).width; };
+    struct Step {
+        const char* what;
+        UIViewController* renamed;
+        const char* name;
+        const char* backTitle;
+    } steps[] = {
+        {"as pushed", nullptr, nullptr, "First"},
+        {"the title below too long to share the bar", a.get(), "A Title Far Too Long To Share The Bar With Any Other", "Back"},
+        {"the title below short again", a.get(), "Home", "Home"},
+        {"the top title longer", b.get(), "A Longer Second Title", "Home"},
+        {"the top title shorter", b.get(), "Two", "Home"},
+    };
+    for (const Step& s : steps) {
+        Ref<NSString> name = s.name ? NSStr(s.name) : nullptr;
+        if (s.renamed) s.renamed->setTitle(name);
+        t.window->layoutIfNeeded();
+        SCOPED_TRACE(s.what);
+        ASSERT_EQ(objc::send(bar, UINavigationBar::sel::_backButton), back);
+        EXPECT_EQ(back->currentTitle()->utf8(), s.backTitle);
+        EXPECT_EQ(back->frame().size.width, width(back)) << "the back button as wide as its title";
+        EXPECT_EQ(title->text()->utf8(), b->title()->utf8());
+        EXPECT_EQ(title->frame().size.width, width(title)) << "the title as wide as its text";
+        EXPECT_LE(CGRectGetMaxX(back->frame()), title->frame().origin.x);
+    }
+}
+
 TEST_F(Navigation, BarAndTopViewLayoutWithSafeAreaOverlay) {
     auto reader = ref_cast<KZTBarReader>(KZTBarReader::alloc()->init());
     auto a = LogVC::make("A");
