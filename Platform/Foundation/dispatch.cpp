@@ -793,9 +793,12 @@ PumpResult pumpMain(PumpMode mode, const std::function<bool()>* predicate, dispa
                     // Each thread keeps small blocks it freed for its next allocations, a few
                     // hundred KB at most, scattered over pages the pass cannot give back; a
                     // worker's go back when it ends. The idle workers end (new ones start with the
-                    // next work), and are joined before the pass.
-                    const size_t asked = static_cast<size_t>(s.idleThreads);
-                    s.retiring = s.idleThreads;
+                    // next work), and are joined before the pass. A worker that finished its block
+                    // but has not come back to wait yet (the pool is idle, so it will find nothing to
+                    // run) is asked too: only workers blocked inside a block stay.
+                    const int free = std::max(s.threads - s.blockedWorkers, s.idleThreads);
+                    const size_t asked = static_cast<size_t>(free);
+                    s.retiring = free;
                     s.poolCv.notify_all();
                     s.retiredCv.wait_for(lk, 100ms, [&] { return s.retired.size() >= asked || queuedRunnablesLocked() > 0; });
                     s.retiring = 0;
