@@ -9,6 +9,7 @@
 #include "support/ScopedReplacement.h"
 #include "support/TestNames.h"
 
+#include "CoreGraphics/CGGeometry+Functions.h"
 #include "UIKit/UIKitTesting.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIScrollView.h"
