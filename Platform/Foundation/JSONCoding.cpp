@@ -70,6 +70,15 @@ uint32_t load4(const char* p) {
     return true;
 }
 
+// Puts `number` + 1 in the first free slot from `hash` of a table of slots (open addressing, 0 for a
+// free slot, the size a power of two with room to spare).
+void placeInSlots(std::vector<uint32_t>& slots, uint32_t hash, uint32_t number) {
+    size_t mask = slots.size() - 1;
+    size_t slot = hash & mask;
+    while (slots[slot]) slot = (slot + 1) & mask;
+    slots[slot] = number + 1;
+}
+
 // A hash of a key's text, eight bytes at a time.
 uint32_t keyHash(std::string_view s) {
     constexpr uint64_t kMix = 0xBF58476D1CE4E5B9ull;
@@ -164,12 +173,7 @@ private:
     struct Key {
         uint32_t at, size, hash;
     };
-    void slotKey(uint32_t number) {
-        size_t mask = keySlots_.size() - 1;
-        size_t slot = keys_[number].hash & mask;
-        while (keySlots_[slot]) slot = (slot + 1) & mask;
-        keySlots_[slot] = number + 1;
-    }
+    void slotKey(uint32_t number) { placeInSlots(keySlots_, keys_[number].hash, number); }
 
     static constexpr size_t kBlockNodes = 2048;
     struct Release {
@@ -759,12 +763,7 @@ private:
 
     void rehashWritten() {
         slots_.assign(slots_.size() * 2, 0);
-        size_t mask = slots_.size() - 1;
-        for (uint32_t k = 0; k < written_.size(); ++k) {
-            size_t slot = written_[k].rawHash & mask;
-            while (slots_[slot]) slot = (slot + 1) & mask;
-            slots_[slot] = k + 1;
-        }
+        for (uint32_t k = 0; k < written_.size(); ++k) placeInSlots(slots_, written_[k].rawHash, k);
     }
     uint32_t following() const { return last_ == kStart ? first_ : written_[last_].next; }
     // The written key `k` comes after the last one read (to be expected after it next time).
