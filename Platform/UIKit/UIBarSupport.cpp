@@ -185,6 +185,15 @@ struct _UIBarBackground::Impl {
         self->setBackgroundColor(UIColor::clearColor());
         return me;
     }
+    // A bar shown transparent (no appearance) has nothing to draw: its layer shows no contents, and
+    // no bitmap of the bar's size is made and cleared for it at each change of its appearance.
+    static void displayLayer(_UIBarBackground* self, CALayer* layer) {
+        if (!self->appearance_ && layer == self->layer()) {
+            if (objc::send(layer, CALayer::sel::contents)) objc::send(layer, CALayer::sel::setContents, static_cast<id>(nullptr));
+            return;
+        }
+        objc::sendSuper(self, _UIBarBackground::class_(), CALayer::sel::displayLayer, layer);
+    }
     static void drawRect(_UIBarBackground* self, CGRect) {
         UIBarAppearance* a = self->appearance_.get();
         if (!a) return;
@@ -219,5 +228,6 @@ OBJC_IMPLEMENTATION(_UIBarBackground) {
     objc::methods(cls, {
         objc::method<&Impl::initWithFrame>(UIView::sel::initWithFrame),
         objc::method<&Impl::drawRect>(UIView::sel::drawRect),
+        objc::method<&Impl::displayLayer>(CALayer::sel::displayLayer),
     });
 }

@@ -130,4 +130,38 @@ TEST(BarMaterialOff, OpaqueAndTransparentBackgroundsBlurNothing) {
     EXPECT_EQ(CGFloat(objc::send(background->layer(), CALayer::sel::_backdropBlurRadius)), 0);
 }
 
+// A transparent bar draws nothing: its background's layer holds no contents (no bitmap the size of
+// the bar is made for it), and gets its drawing back when the bar turns to the material and loses it
+// again at the edge.
+TEST(BarMaterialOff, ATransparentBackgroundHoldsNoBitmap) {
+    host::ScreenHarness screen(bars_test::device("iPhone 14"));
+    Ref<BarsScrollVC> content = BarsScrollVC::make(3000);
+    Ref<UINavigationController> nav = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController,
+                                                 static_cast<UIViewController*>(content.get()));
+    screen.showViewController(nav);
+    screen.layout();
+    UIView* background = nav->navigationBar()->subviewsValue().front().get();
+    ASSERT_TRUE(objc::send(nav->navigationBar(), UINavigationBar::sel::_usesTransparentBackground));
+    EXPECT_FALSE(objc::send(background->layer(), CALayer::sel::contents)) << "at the edge";
+    CGFloat top = content->scrollView()->contentOffset().y;
+    objc::send(content->scrollView(), UIScrollView::sel::setContentOffset, CGPointMake(0, top + 300));
+    screen.layout();
+    ASSERT_FALSE(objc::send(nav->navigationBar(), UINavigationBar::sel::_usesTransparentBackground));
+    EXPECT_TRUE(objc::send(background->layer(), CALayer::sel::contents)) << "scrolled: the material's drawing";
+    objc::send(content->scrollView(), UIScrollView::sel::setContentOffset, CGPointMake(0, top));
+    screen.layout();
+    EXPECT_FALSE(objc::send(background->layer(), CALayer::sel::contents)) << "back at the edge";
+    // The content under the bar shows as it is.
+    Ref<UIView> marker = UIView::alloc()->initWithFrame(CGRectMake(250, -200, 80, 400));
+    marker->setBackgroundColor(UIColor::redColor());
+    content->scrollView()->addSubview(marker);
+    screen.layout();
+    Ref<CGImage> shot = screen.render();
+    CGFloat scale = screen.profile().scale;
+    CGRect frame = bars_test::windowFrame(nav->navigationBar());
+    CGPixelRGBA under = CGImageGetPixelRGBA(shot, size_t(290 * scale), size_t((frame.origin.y + frame.size.height / 2) * scale));
+    EXPECT_EQ(under.r, 255);
+    EXPECT_EQ(under.g, 0);
+}
+
 }  // namespace
