@@ -3,6 +3,7 @@
 #include "QuartzCore/CALayer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -12,6 +13,7 @@
 #include "Foundation/NSError.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSValue.h"
+#include "QuartzCore/CALayer+Actions.h"
 #include "QuartzCore/CALayer_internal.h"
 
 NSString* const kCAGravityCenter = NSString::literal("center");
@@ -154,9 +156,26 @@ void CALayer::Impl::copyProperties(CALayer* to, CALayer* from) {
     if (from->p_.values) to->p_.values = NSMutableDictionary::dictionaryWithDictionary(from->p_.values);
 }
 
+namespace {
+// The layer class's own actionForKey: as registered, and the delegates' answer declared to give no
+// action (CALayer+Actions.h).
+std::atomic<IMP> gOwnActionForKey{nullptr};
+std::atomic<IMP> gActionlessDelegateAnswer{nullptr};
+}  // namespace
+
+void quartzcore::setActionlessDelegateAnswer(IMP imp) { gActionlessDelegateAnswer.store(imp, std::memory_order_release); }
+
 bool CALayer::Impl::wantsActions(CALayer* layer) {
     if (CATransaction::disableActions() || !layer->tree_ || layer->tree_->isPresentation) return false;
-    return layer->p_.actions || !layer->tree_->delegate.expired();
+    if (layer->p_.actions) return true;
+    Ref<NSObject> d = layer->tree_->delegate.lock();
+    if (!d) return false;
+    // Asking would find nothing where the layer asks as a layer does and its delegate answers with
+    // the implementation declared to give no action.
+    IMP silent = gActionlessDelegateAnswer.load(std::memory_order_acquire);
+    IMP own = gOwnActionForKey.load(std::memory_order_acquire);
+    return !silent || !own || objc::lookUpImp(layer->isa, sel::actionForKey) != own ||
+           objc::lookUpImp(d->isa, sel::actionForLayer_forKey) != silent;
 }
 
 // Geometry -------------------------------------------------------------------------------------------
@@ -637,10 +656,12 @@ void CALayer::Impl::registerHitTesting(Class cls) {
 }
 
 void CALayer::Impl::registerPresentationAndActions(Class cls) {
+    objc::MethodSpec actionForKey = OBJC_METHOD(actionForKey);
+    gOwnActionForKey.store(actionForKey.imp, std::memory_order_release);
     objc::methods(cls, {
         OBJC_METHOD(modelLayer),
         OBJC_METHOD(presentationLayer),
-        OBJC_METHOD(actionForKey),
+        actionForKey,
     });
 }
 

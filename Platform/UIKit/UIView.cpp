@@ -14,6 +14,7 @@
 #include "Foundation/NSValue.h"
 #include "Foundation/dispatch.h"
 #include "UIKit/Layout/LayoutEngine.h"
+#include "QuartzCore/CALayer+Actions.h"
 #include "QuartzCore/CALayer+Settling.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIGraphics_internal.h"
@@ -1179,6 +1180,9 @@ void UIView::Impl::registerAppearance(Class cls) {
 }
 
 void UIView::Impl::registerDrawingAndEvents(Class cls) {
+    // The view's answer gives no action: its layer's changes need not ask.
+    objc::MethodSpec actionForLayer = objc::method<&Impl::actionForLayer_forKey>(CALayer::sel::actionForLayer_forKey);
+    quartzcore::setActionlessDelegateAnswer(actionForLayer.imp);
     objc::methods(cls, {
         // Hit-testing.
         OBJC_METHOD(pointInside_withEvent),
@@ -1191,7 +1195,7 @@ void UIView::Impl::registerDrawingAndEvents(Class cls) {
         OBJC_METHOD(drawViewHierarchyInRect_afterScreenUpdates),
         OBJC_METHOD(snapshotViewAfterScreenUpdates),
         // Layer delegate: no implicit actions.
-        objc::method<&Impl::actionForLayer_forKey>(CALayer::sel::actionForLayer_forKey),
+        actionForLayer,
         // Gesture recognisers (stored).
         OBJC_METHOD(gestureRecognizers),
         OBJC_METHOD(setGestureRecognizers),

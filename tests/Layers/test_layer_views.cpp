@@ -55,6 +55,18 @@ class LayersDrawingView : public UIView {
     OBJC_CLASS(LayersDrawingView, UIView)
 };
 
+// A view that answers its layer with an animation for opacity.
+class LayersAnsweringView : public UIView {
+    OBJC_CLASS(LayersAnsweringView, UIView)
+};
+// A layer that answers an animation for opacity itself, and a plain view backed by it.
+class LayersAnsweringLayer : public CALayer {
+    OBJC_CLASS(LayersAnsweringLayer, CALayer)
+};
+class LayersAnsweringLayerView : public UIView {
+    OBJC_CLASS(LayersAnsweringLayerView, UIView)
+};
+
 namespace {
 
 struct ViewsImpl {
@@ -115,6 +127,28 @@ OBJC_IMPLEMENTATION(LayersTextView) {
 }
 OBJC_IMPLEMENTATION(LayersDrawingView) {
     objc::methods(cls, {objc::method<&ViewsImpl::drawBird>(UIView::sel::drawRect)});
+}
+
+namespace {
+// An animation of one second for opacity, nil for other keys.
+Ref<NSObject> opacityAnimation(NSString* key) {
+    if (!key->isEqualToString("opacity")) return nullptr;
+    Ref<CABasicAnimation> a = CABasicAnimation::animationWithKeyPath(key);
+    a->setDuration(1);
+    return a;
+}
+Ref<NSObject> answerLayer(UIView*, CALayer*, NSString* key) { return opacityAnimation(key); }
+Ref<NSObject> answerKey(CALayer*, NSString* key) { return opacityAnimation(key); }
+Class answeringLayerClass(id) { return LayersAnsweringLayer::class_(); }
+}  // namespace
+OBJC_IMPLEMENTATION(LayersAnsweringView) {
+    objc::methods(cls, {objc::method<&answerLayer>(CALayer::sel::actionForLayer_forKey)});
+}
+OBJC_IMPLEMENTATION(LayersAnsweringLayer) {
+    objc::methods(cls, {objc::method<&answerKey>(CALayer::sel::actionForKey)});
+}
+OBJC_IMPLEMENTATION(LayersAnsweringLayerView) {
+    objc::methods(cls, {objc::classMethod<&answeringLayerClass>(UIView::sel::layerClass)});
 }
 
 namespace {
@@ -652,3 +686,57 @@ TEST_P(ScrollContentLayout, ConstraintsGiveTheContentSize) {
 INSTANTIATE_TEST_SUITE_P(Table, ScrollContentLayout, ::testing::ValuesIn(kScrolls), test_support::NameFromWhat());
 
 }  // namespace
+
+// A view answers no action for its layer's changes, so they animate nothing; whatever gives one along
+// the way is still asked, and its animation starts from the old value.
+struct LayerActionCase {
+    const char* what;
+    enum Source { None, ViewClass, LayerActions, LayerClass, ReplacedViewAnswer } source;
+};
+
+class ViewLayerActions : public ::testing::TestWithParam<LayerActionCase> {};
+
+TEST_P(ViewLayerActions, AChangeAnimatesOnlyWhereAnActionIsGiven) {
+    const LayerActionCase& c = GetParam();
+    Class viewClass = c.source == LayerActionCase::ViewClass    ? LayersAnsweringView::class_()
+                      : c.source == LayerActionCase::LayerClass ? LayersAnsweringLayerView::class_()
+                                                                : UIView::class_();
+    Ref<objc_object> made = objc::allocInstance(viewClass);
+    Ref<UIView> view = objc::ref_cast<UIView>(objc::send(made.get(), UIView::sel::initWithFrame, CGRectMake(0, 0, 40, 40)));
+    ASSERT_TRUE(view);
+    CALayer* layer = view->layer();
+    Ref<NSDictionary> actions = NSDictionary::dictionaryWithPairs({{"opacity"_ns, opacityAnimation("opacity"_ns)}});
+    if (c.source == LayerActionCase::LayerActions) layer->setActions(actions);
+    Method answer = objc::class_getInstanceMethod(UIView::class_(), CALayer::sel::actionForLayer_forKey);
+    IMP original = objc::method_getImplementation(answer);
+    if (c.source == LayerActionCase::ReplacedViewAnswer)
+        objc::method_setImplementation(answer, objc::imp_implementationWithBlock(CALayer::sel::actionForLayer_forKey,
+                                                                                 [](UIView*, CALayer*, NSString* key) { return opacityAnimation(key); }));
+    layer->setPosition(CGPointMake(30, 30));
+    layer->setOpacity(0.5f);
+    Ref<CAAnimation> animation = layer->animationForKey("opacity"_ns);
+    Ref<NSArray> keys = layer->animationKeys();
+    objc::method_setImplementation(answer, original);
+    EXPECT_EQ(layer->opacity(), 0.5f);
+    EXPECT_EQ(layer->position(), CGPointMake(30, 30));
+    if (c.source == LayerActionCase::None) {
+        EXPECT_FALSE(keys && keys->count()) << "nothing animates";
+        return;
+    }
+    auto* basic = objc::dyn<CABasicAnimation>(animation.get());
+    ASSERT_TRUE(basic);
+    auto* from = objc::dyn<NSNumber>(static_cast<NSObject*>(basic->fromValue()));
+    ASSERT_TRUE(from);
+    EXPECT_EQ(from->doubleValue(), 1.0) << "from the old value";
+    EXPECT_EQ(keys->count(), 1u) << "the position's change gives no action";
+}
+
+const LayerActionCase kLayerActionCases[] = {
+    {"a plain view", LayerActionCase::None},
+    {"a view class that answers", LayerActionCase::ViewClass},
+    {"the layer's own actions", LayerActionCase::LayerActions},
+    {"a layer class that answers", LayerActionCase::LayerClass},
+    {"the view's answer replaced", LayerActionCase::ReplacedViewAnswer},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ViewLayerActions, ::testing::ValuesIn(kLayerActionCases), test_support::NameFromWhat());
