@@ -56,10 +56,28 @@ struct UILabel::Impl {
     static Ref<NSString> accessibilityLabel(UILabel* self) { return UIAccessibilityLabelOrShown(self, objc::send(self, UILabel::sel::text)); }
     // The text as drawn: an attributed text set directly keeps its attributes (missing font and colour
     // come from the label); a plain text takes the label's attributes.
+    // It is made again only when one of them changed: the font answered (an equal one is the same),
+    // the colour answered (the object itself), the text, the alignment, the lines and the line breaks; asked again and again by
+    // measuring, drawing and the labels' keys, it is otherwise the same object.
     static Ref<NSAttributedString> buildShown(UILabel* self) {
         Ref<UIFont> font = objc::send(self, UILabel::sel::font);
         Ref<UIColor> color = objc::send(self, UILabel::sel::textColor);
         if (self->highlighted_ && self->highlightedTextColor_) color = self->highlightedTextColor_;
+        UILabel::Shown& kept = self->shown_;
+        if (kept.made && sameFont(kept.font, font) && kept.color == color && kept.attributed == self->attributedText_ &&
+            kept.plain == self->text_ && kept.alignment == self->textAlignment_ && kept.lines == self->numberOfLines_ &&
+            kept.breakMode == self->lineBreakMode_ && kept.enabled == self->enabled_)
+            return kept.text;
+        Ref<NSAttributedString> made = makeShown(self, font, color);
+        kept = UILabel::Shown{made, font, color, self->text_, self->attributedText_, self->textAlignment_, self->numberOfLines_,
+                              self->lineBreakMode_, self->enabled_, true};
+        return made;
+    }
+    // The default font is made anew at each answer: an equal font is the same.
+    static bool sameFont(const Ref<UIFont>& kept, const Ref<UIFont>& now) {
+        return kept == now || (kept && now && objc::send(kept.get(), NSObject::sel::isEqual, static_cast<id>(now.get())));
+    }
+    static Ref<NSAttributedString> makeShown(UILabel* self, const Ref<UIFont>& font, Ref<UIColor> color) {
         if (!self->enabled_ && color) color = color->colorWithAlphaComponent(0.5);
         if (self->attributedText_) {
             Ref<NSMutableAttributedString> m = NSMutableAttributedString::attributedString(self->attributedText_->string());
@@ -70,7 +88,9 @@ struct UILabel::Impl {
                 if (color && !attrs->objectForKey(NSForegroundColorAttributeName))
                     m->addAttribute(NSForegroundColorAttributeName, color, r);
             });
-            return m;
+            // Kept and handed out: a copy no caller can change.
+            return objc::init(NSAttributedString::alloc(), NSAttributedString::sel::initWithAttributedString,
+                              static_cast<NSAttributedString*>(m.get()));
         }
         if (!self->text_) return nullptr;
         Ref<NSMutableParagraphStyle> para = NSMutableParagraphStyle::paragraphStyle();

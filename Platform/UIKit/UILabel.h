@@ -95,4 +95,14 @@ private:
     CGFloat minimumScaleFactor_ = 0, preferredMaxLayoutWidth_ = 0;
     bool adjustsFontSizeToFitWidth_ = false, adjustsFontForContentSizeCategory_ = false;
     bool enabled_ = true, highlighted_ = false;
+    // The text as drawn, kept with everything it was made from (UILabel.cpp, buildShown).
+    struct Shown {
+        Ref<NSAttributedString> text;
+        Ref<UIFont> font;
+        Ref<UIColor> color;
+        Ref<NSString> plain;
+        Ref<NSAttributedString> attributed;
+        long alignment = 0, lines = 0, breakMode = 0;
+        bool enabled = true, made = false;
+    } shown_;
 };

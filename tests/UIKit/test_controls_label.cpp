@@ -473,6 +473,64 @@ TEST_F(LabelTest, TextRectangleAskedAgainFollowsEachChange) {
     }
 }
 
+// The text a label shows, asked again, follows each change of what it is made from; after each
+// change it equals a fresh label's with the same settings, and it changed from the answer before.
+TEST_F(LabelTest, ShownTextAskedAgainFollowsEachChange) {
+    struct Step {
+        const char* name;
+        std::function<void(UILabel*)> apply;
+    };
+    // An attributed text of the label's own, with a colour of its own or none.
+    auto setOwn = [](UILabel* l, const Ref<UIColor>& color) {
+        Ref<NSDictionary> attrs = color ? NSDictionary::dictionaryWithPairs({{NSForegroundColorAttributeName, color}})
+                                        : NSDictionary::dictionary();
+        Ref<NSAttributedString> text = NSAttributedString::attributedString("Own"_ns, attrs);
+        objc::send(l, L::setAttributedText, text.get());
+    };
+    const Step steps[] = {
+        {"text", [](UILabel* l) { l->setText("Other words"_ns); }},
+        {"font", [](UILabel* l) { l->setFont(UIFont::boldSystemFontOfSize(24)); }},
+        {"colour", [](UILabel* l) { l->setTextColor(UIColor::redColor()); }},
+        {"highlighted with a colour for it",
+         [](UILabel* l) {
+             Ref<UIColor> green = UIColor::greenColor();
+             objc::send(l, L::setHighlightedTextColor, green.get());
+             objc::send(l, L::setHighlighted, true);
+         }},
+        {"not highlighted", [](UILabel* l) { objc::send(l, L::setHighlighted, false); }},
+        {"disabled", [](UILabel* l) { objc::send(l, L::setEnabled, false); }},
+        {"enabled", [](UILabel* l) { objc::send(l, L::setEnabled, true); }},
+        {"alignment", [](UILabel* l) { l->setTextAlignment(NSTextAlignmentCenter); }},
+        {"line breaks", [](UILabel* l) { objc::send(l, L::setLineBreakMode, NSLineBreakByTruncatingMiddle); }},
+        {"more lines", [](UILabel* l) { objc::send(l, L::setNumberOfLines, 0); }},
+        {"attributed text", [&](UILabel* l) { setOwn(l, nullptr); }},
+        {"attributed text with its own colour", [&](UILabel* l) { setOwn(l, UIColor::blueColor()); }},
+        {"plain text again", [](UILabel* l) { l->setText("Other words"_ns); }},
+    };
+    Ref<UILabel> kept = newLabel("Some words"_ns);
+    Ref<NSAttributedString> previous = kept->shownText();
+    ASSERT_TRUE(previous);
+    std::vector<const Step*> applied;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.apply(kept.get());
+        applied.push_back(&s);
+        Ref<UILabel> fresh = newLabel("Some words"_ns);
+        for (const Step* a : applied) a->apply(fresh.get());
+        Ref<NSAttributedString> expected = fresh->shownText(), shown = kept->shownText();
+        ASSERT_TRUE(expected && shown);
+        EXPECT_TRUE(shown->isEqualToAttributedString(expected));
+        EXPECT_TRUE(kept->attributedText()->isEqualToAttributedString(expected));
+        EXPECT_FALSE(shown->isEqualToAttributedString(previous)) << "the change shows";
+        previous = shown;
+    }
+    // A font getter replaced after an answer: the next answer has the font it answers now.
+    Ref<UIFont> big = UIFont::systemFontOfSize(40);
+    Replacement<Ref<UIFont>()> hook(UILabel::class_(), L::font, [&](UILabel*) { return big; });
+    Ref<NSAttributedString> shown = kept->shownText();
+    EXPECT_EQ(shown->attributesAtIndex(0)->objectForKey(NSFontAttributeName), static_cast<id>(big.get()));
+}
+
 namespace {
 
 // A label whose text reaches beyond its glyphs' own ink: by its shadows, outlines, decorations,
