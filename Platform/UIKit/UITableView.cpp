@@ -486,14 +486,25 @@ struct UITableView::Impl {
         State& s = st(self);
         return p.first >= 0 && p.first < long(s.sections.size()) && p.second >= 0 && p.second < s.sections[p.first].rows;
     }
-    static CGRect rowRect(TV* self, Path p) {
+    // Where every row stands across the table: its left edge and its width. The same for all rows, so
+    // a pass that places many rows works it out once (an inset-grouped table asks its safe area for it).
+    struct RowSpan {
+        CGFloat left = 0, width = 0;
+    };
+    static RowSpan rowSpan(TV* self) {
         State& s = st(self);
-        const State::Section& sec = s.sections[p.first];
+        Sides sides = sectionSides(self);
+        CGFloat sections = std::max<CGFloat>(0, self->bounds().size.width - sides.left - sides.right);
         // The section index takes the trailing edge: rows end before it.
         CGFloat index = s.indexView && s.style == UITableViewStylePlain
                             ? UITableViewIndexImpl::width(s.indexView.get()) + indexRightInset(self) : 0;
-        return CGRectMake(sectionSides(self).left, sec.y[p.second], sectionsWidth(self) - index, sec.heights[p.second]);
+        return {sides.left, sections - index};
     }
+    static CGRect rowRect(TV* self, Path p, RowSpan span) {
+        const State::Section& sec = st(self).sections[p.first];
+        return CGRectMake(span.left, sec.y[p.second], span.width, sec.heights[p.second]);
+    }
+    static CGRect rowRect(TV* self, Path p) { return rowRect(self, p, rowSpan(self)); }
     static CGRect rectForRowAtIndexPath(TV* self, NSIndexPath* path) {
         ensureLoaded(self);
         rebuildGeometry(self);
@@ -758,7 +769,7 @@ struct UITableView::Impl {
         }
         if (s.background) {
             s.background->setFrame(b);
-            self->sendSubviewToBack(s.background.get());
+            sendToBack(self, s.background.get());
         }
         if (s.tableHeader) {
             CGRect f = s.tableHeader->frame();
@@ -785,7 +796,7 @@ struct UITableView::Impl {
             CGFloat width = UITableViewIndexImpl::width(s.indexView.get());
             s.indexView->setFrame(CGRectMake(b.size.width - width - indexRightInset(self), b.origin.y + a.top, width,
                                              std::max<CGFloat>(0, b.size.height - a.top - a.bottom)));
-            self->bringSubviewToFront(s.indexView.get());
+            bringToFront(self, {s.indexView.get()});
         }
         CGSize content = CGSizeMake(b.size.width, s.contentHeight);
         if (!CGSizeEqualToSize(content, self->contentSize())) objc::send(self, UIScrollView::sel::setContentSize, content);
@@ -812,6 +823,7 @@ struct UITableView::Impl {
                 if (s.visible.count(k)) continue;
                 Ref<UITableViewCell> cell = objc::send(self, UITableView::sel::_createPreparedCellForRowAtIndexPath_willDisplay, pathOf(k), true);
                 s.visible[k] = cell;
+                // Asked after the data source made the cell (it may change the table).
                 cell->setFrame(rowRect(self, k));
                 self->insertSubviewAtIndex(cell, s.background ? 1 : 0);
                 moved |= measure(self, cell.get(), k);
@@ -827,8 +839,9 @@ struct UITableView::Impl {
     // the others moved a row's height up or down where they make room for it.
     static void placeVisibleCells(TV* self) {
         State& s = st(self);
+        RowSpan span = rowSpan(self);
         for (auto& [k, cell] : s.visible) {
-            CGRect r = rowRect(self, k);
+            CGRect r = rowRect(self, k, span);
             if (s.reorder.active) r.origin.y += k == s.reorder.from ? s.reorder.offset : reorderShift(self, k);
             cell->setFrame(r);
         }
@@ -915,7 +928,46 @@ struct UITableView::Impl {
             double y = s.contentHeight + (first + double(i)) * rowHeight - 0.5;
             line->setFrame(CGRectMake(inset.left, y, std::max<CGFloat>(0, width - inset.left - inset.right), 0.5));
         }
-        if (s.background) self->sendSubviewToBack(s.background.get());
+        if (s.background) sendToBack(self, s.background.get());
+    }
+    // Subview order. Moving a subview moves its layer, and a moved layer marks the table for layout
+    // again: a table that put the same views in front on every pass would lay itself out pass after
+    // pass. So views are moved only when they are not already where the moves would put them.
+    // Whether the last subviews are `views`, in order, with their layers last among the sublayers.
+    static bool endsWith(TV* self, const std::vector<UIView*>& views) {
+        const auto& subs = self->subviewsValue();
+        if (views.empty()) return true;
+        if (views.size() > subs.size()) return false;
+        size_t first = subs.size() - views.size();
+        for (size_t i = 0; i < views.size(); ++i)
+            if (subs[first + i].get() != views[i] || !views[i]->layerValue()) return false;
+        Ref<NSArray> layers = self->layerValue() ? self->layerValue()->sublayers() : nullptr;
+        if (!layers || layers->count() < views.size()) return false;
+        size_t firstLayer = layers->count() - views.size();
+        for (size_t i = 0; i < views.size(); ++i)
+            if (layers->objectAtIndex(firstLayer + i) != static_cast<id>(views[i]->layerValue())) return false;
+        return true;
+    }
+    static void bringToFront(TV* self, const std::vector<UIView*>& views) {
+        if (endsWith(self, views)) return;
+        for (UIView* v : views) self->bringSubviewToFront(v);
+    }
+    // Sends `v` to the back unless it is there: the first subview, its layer where sending it back
+    // puts it (just below the next subview's layer, or last when that one is not a sublayer).
+    static void sendToBack(TV* self, UIView* v) {
+        const auto& subs = self->subviewsValue();
+        bool there = false;
+        if (!subs.empty() && subs[0].get() == v && v->layerValue()) {
+            Ref<NSArray> layers = self->layerValue() ? self->layerValue()->sublayers() : nullptr;
+            CALayer* next = subs.size() > 1 ? subs[1]->layerValue() : nullptr;
+            bool nextIsSublayer = next && next->superlayer() == self->layerValue();
+            unsigned long n = layers ? layers->count() : 0;
+            for (unsigned long i = 0; i < n && !there; ++i) {
+                if (layers->objectAtIndex(i) != static_cast<id>(v->layerValue())) continue;
+                there = nextIsSublayer ? i + 1 < n && layers->objectAtIndex(i + 1) == static_cast<id>(next) : i + 1 == n;
+            }
+        }
+        if (!there) self->sendSubviewToBack(v);
     }
     static void layoutHeadersAndFooters(TV* self) {
         State& s = st(self);
@@ -925,8 +977,7 @@ struct UITableView::Impl {
         double pinTop = b.origin.y + a.top, pinBottom = CGRectGetMaxY(b) - a.bottom;
         bool plain = s.style == UITableViewStylePlain;
         CGFloat x = sectionSides(self).left, w = sectionsWidth(self);
-        for (bool header : {true, false}) {
-            auto& shown = header ? s.headers : s.footers;
+        auto framesFor = [&](bool header) {
             std::map<long, CGRect> frames;
             for (size_t i = 0; i < s.sections.size(); ++i) {
                 const State::Section& sec = s.sections[i];
@@ -938,6 +989,36 @@ struct UITableView::Impl {
                 if (y + h <= top || y >= bottom) continue;
                 frames[long(i)] = CGRectMake(x, y, w, h);
             }
+            return frames;
+        };
+        // The same sections show as on the last pass: their views move to their frames, and come to
+        // the front (headers, then footers, each in section order; the section index stays over them)
+        // unless they are there already.
+        std::map<long, CGRect> headerFrames = framesFor(true), footerFrames = framesFor(false);
+        auto sameSections = [](const std::map<long, CGRect>& frames, const std::map<long, Ref<UIView>>& shown) {
+            return frames.size() == shown.size() &&
+                   std::equal(frames.begin(), frames.end(), shown.begin(), [](const auto& f, const auto& v) { return f.first == v.first; });
+        };
+        if (sameSections(headerFrames, s.headers) && sameSections(footerFrames, s.footers)) {
+            std::vector<UIView*> order;
+            for (bool header : {true, false})
+                for (auto& [section, f] : header ? headerFrames : footerFrames) {
+                    UIView* v = (header ? s.headers : s.footers)[section].get();
+                    v->setFrame(f);
+                    order.push_back(v);
+                }
+            // The index is brought in front of them after this (layoutSubviews).
+            bool indexOnTop = s.indexView && s.indexView->superview() == self;
+            if (indexOnTop) order.push_back(s.indexView.get());
+            if (!endsWith(self, order)) {
+                if (indexOnTop) order.pop_back();
+                for (UIView* v : order) self->bringSubviewToFront(v);
+            }
+            return;
+        }
+        for (bool header : {true, false}) {
+            auto& shown = header ? s.headers : s.footers;
+            std::map<long, CGRect> frames = header ? std::move(headerFrames) : framesFor(false);
             std::vector<long> gone;
             for (auto& [section, view] : shown)
                 if (!frames.count(section)) gone.push_back(section);

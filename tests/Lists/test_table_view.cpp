@@ -10,6 +10,7 @@
 #include "Foundation/NSError.h"
 #include "Foundation/NSValue.h"
 #include "Host/ScreenRotation.h"
+#include "QuartzCore/CALayer.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
@@ -603,6 +604,116 @@ TEST(TableSettling, CellsAreNotMarkedForLayoutByTheirOwnLayout) {
         EXPECT_FALSE(first->layer()->needsLayout()) << style;
     }
 }
+
+// The views a table keeps in front of its rows (section headers, then footers, each in section order,
+// and the section index over them) and its background view behind everything stay where they belong
+// when something moved between two passes; each visible cell stands at its row. And a table that has
+// nothing to move settles: moving a view moves its layer, which marks the table for layout again, so
+// a table that put the same views in front on every pass would lay itself out pass after pass.
+struct TableOrderCase {
+    const char* what;
+    long style;
+    std::function<void(ListsScreen&, ListsSource*)> change;  // between the two passes
+};
+
+// The index of `v` among `all` (NSNotFound when it is not there).
+unsigned long placeOf(NSArray* all, id v) { return all ? all->indexOfObjectIdenticalTo(v) : NSNotFound; }
+
+const TableOrderCase kTableOrder[] = {
+    {"nothing_changed", UITableViewStylePlain, [](ListsScreen&, ListsSource*) {}},
+    {"nothing_changed_grouped", UITableViewStyleGrouped, [](ListsScreen&, ListsSource*) {}},
+    {"a_row_brought_over_the_headers", UITableViewStylePlain,
+     [](ListsScreen& s, ListsSource*) { s.table->bringSubviewToFront(s.table->cellForRowAtIndexPath(IP(0, 0))); }},
+    {"a_row_brought_over_the_headers_inset", UITableViewStyleInsetGrouped,
+     [](ListsScreen& s, ListsSource*) { s.table->bringSubviewToFront(s.table->cellForRowAtIndexPath(IP(1, 1))); }},
+    {"the_index_sent_under_the_rows", UITableViewStylePlain,
+     [](ListsScreen& s, ListsSource*) { s.table->sendSubviewToBack(objc::send(s.table.get(), T::_sectionIndexView)); }},
+    {"a_view_added_on_top", UITableViewStylePlain,
+     [](ListsScreen& s, ListsSource*) {
+         Ref<UIView> v = UIView::alloc()->initWithFrame(CGRectMake(0, 0, 30, 30));
+         s.table->addSubview(v);
+     }},
+    {"a_layer_added_on_top", UITableViewStylePlain,
+     [](ListsScreen& s, ListsSource*) {
+         Ref<CALayer> l = CALayer::layer();
+         s.table->layer()->addSublayer(l);
+     }},
+    {"a_layer_added_on_top_grouped", UITableViewStyleGrouped,
+     [](ListsScreen& s, ListsSource*) {
+         Ref<CALayer> l = CALayer::layer();
+         s.table->layer()->addSublayer(l);
+     }},
+    {"a_view_put_under_the_background", UITableViewStylePlain,
+     [](ListsScreen& s, ListsSource*) {
+         Ref<UIView> v = UIView::alloc()->initWithFrame(CGRectZero);
+         s.table->insertSubviewAtIndex(v, 0);
+     }},
+    {"the_background_layer_moved_on_top", UITableViewStylePlain,
+     [](ListsScreen& s, ListsSource*) { s.table->layer()->addSublayer(objc::send(s.table.get(), T::backgroundView)->layer()); }},
+    {"a_section_added", UITableViewStylePlain,
+     [](ListsScreen& s, ListsSource* source) {
+         source->rows.push_back(1);
+         source->headerTitles.push_back("C");
+         source->footerTitles.push_back("c");
+         s.table->reloadData();
+     }},
+    {"the_index_removed", UITableViewStyleGrouped,
+     [](ListsScreen& s, ListsSource* source) {
+         source->indexTitles.clear();
+         s.table->reloadData();
+     }},
+    {"scrolled", UITableViewStylePlain, [](ListsScreen& s, ListsSource*) { s.table->setContentOffset(CGPointMake(0, 60)); }},
+};
+
+class TableOrder : public ::testing::TestWithParam<TableOrderCase> {};
+
+TEST_P(TableOrder, FrontAndBackViewsStayInPlaceAndTheTableSettles) {
+    const TableOrderCase& c = GetParam();
+    ListsScreen s(c.style);
+    Ref<ListsSource> source = makeListsSource(kTitles | kSections | kIndex, {5, 5});
+    source->headerTitles = {"A", "B"};
+    source->footerTitles = {"a", "b"};
+    source->indexTitles = {"A", "B"};
+    s.table->setDataSource(source);
+    Ref<UIView> background = UIView::alloc()->initWithFrame(CGRectZero);
+    objc::send(s.table.get(), T::setBackgroundView, background.get());
+    s.screen.layout();
+    c.change(s, source.get());
+    s.screen.layout();
+
+    // In front, from the back: the headers and footers in section order, then the index.
+    std::vector<UIView*> front;
+    for (const auto* ask : {&T::headerViewForSection, &T::footerViewForSection})
+        for (long section = 0; section < s.table->numberOfSections(); ++section)
+            if (UIView* v = objc::send(s.table.get(), *ask, section)) front.push_back(v);
+    for (long section = 0; section < s.table->numberOfSections(); ++section) {
+        UIView* header = objc::send(s.table.get(), T::headerViewForSection, section);
+        EXPECT_NE(header, nullptr) << "section " << section;
+    }
+    if (UIView* index = objc::send(s.table.get(), T::_sectionIndexView)) front.push_back(index);
+    EXPECT_EQ(front.back() == objc::send(s.table.get(), T::_sectionIndexView), !source->indexTitles.empty());
+    Ref<NSArray> subviews = s.table->subviews(), sublayers = s.table->layer()->sublayers();
+    ASSERT_GE(subviews->count(), front.size() + 1);
+    ASSERT_GE(sublayers->count(), front.size() + 1);
+    for (size_t i = 0; i < front.size(); ++i) {
+        size_t place = size_t(subviews->count() - front.size() + i), layerPlace = size_t(sublayers->count() - front.size() + i);
+        EXPECT_EQ(placeOf(subviews.get(), front[i]), place) << "front view " << i;
+        EXPECT_EQ(placeOf(sublayers.get(), front[i]->layer()), layerPlace) << "front layer " << i;
+    }
+    EXPECT_EQ(placeOf(subviews.get(), background.get()), 0u);
+    EXPECT_EQ(placeOf(sublayers.get(), background->layer()), 0u);
+    for (NSIndexPath* path : s.table->indexPathsForVisibleRows()->of<NSIndexPath>())
+        EXPECT_EQ(rectText(s.table->cellForRowAtIndexPath(Ref(path))->frame()), rectText(s.table->rectForRowAtIndexPath(Ref(path))))
+            << NSStringFromIndexPath(path)->utf8();
+
+    // Nothing moved since: the pass moves nothing and leaves the table settled.
+    s.screen.layout();
+    EXPECT_FALSE(s.table->layer()->needsLayout());
+    Ref<NSArray> again = s.table->subviews();
+    EXPECT_TRUE(again->isEqualToArray(subviews));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TableOrder, ::testing::ValuesIn(kTableOrder), test_support::NameFromWhat());
 
 // A cell's layout makes none of its built-in views: a row of its own views has no labels, one of text
 // alone no image view; the views its code asked for are laid out side by side.
