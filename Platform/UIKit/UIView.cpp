@@ -820,10 +820,34 @@ void UIView::Impl::setAutoresizingMask(UIView* self, unsigned long m) {
     uikit::markLayoutDirty(self);
 }
 
+namespace {
+
+// Whether `v`'s class answers `s` with the toolkit's own body `Body`, neither overridden nor replaced
+// at run time: its answer then follows from its stored values, and a walk up the superview chain may
+// read them without a send. The send's own cache answers, so a replacement counts at once.
+template <auto Body, class R>
+bool answersWithOwn(UIView* v, const objc::Sel<R()>& s) {
+    auto* imp = static_cast<const objc::ImpT<objc::canon_t<R>>*>(s.implementationFor(v, objc::signatureName<R>()));
+    return imp->fn == &objc::ImpFunction<Body, R>::body;
+}
+
+bool ownTintAdjustmentMode(UIView* v) {
+    return answersWithOwn<&UIView::Impl::tintAdjustmentMode>(v, UIView::sel::tintAdjustmentMode);
+}
+
+}  // namespace
+
+// A view's own mode unless automatic; an automatic one is its superview's answer (normal without a
+// superview). One pass up the chain: an ancestor whose class answers with this method is read, any
+// other is asked.
 long UIView::Impl::tintAdjustmentMode(UIView* self) {
-    if (self->tintAdjustmentMode_ != UIViewTintAdjustmentModeAutomatic) return self->tintAdjustmentMode_;
-    if (self->superview_) return objc::send(self->superview_, sel::tintAdjustmentMode);
-    return UIViewTintAdjustmentModeNormal;
+    for (UIView* v = self;;) {
+        if (v->tintAdjustmentMode_ != UIViewTintAdjustmentModeAutomatic) return v->tintAdjustmentMode_;
+        UIView* sup = v->superview_;
+        if (!sup) return UIViewTintAdjustmentModeNormal;
+        if (!ownTintAdjustmentMode(sup)) return objc::send(sup, sel::tintAdjustmentMode);
+        v = sup;
+    }
 }
 
 void UIView::Impl::setTintAdjustmentMode(UIView* self, long m) {
@@ -833,12 +857,42 @@ void UIView::Impl::setTintAdjustmentMode(UIView* self, long m) {
     if (before != after) tintModeChanged(self);
 }
 
+// The dimmed grey when the view's mode is dimmed, else its own colour, else its superview's answer
+// (the system blue without a superview). One pass up the chain, reading the views whose class
+// answers with these methods and asking the others. A view's mode is worked out where it may differ
+// from the one below: at the start and above the view a mode came from; a view between inherits
+// its mode, and its superview has the same.
 Ref<UIColor> UIView::Impl::tintColor(UIView* self) {
-    if (objc::send(self, sel::tintAdjustmentMode) == UIViewTintAdjustmentModeDimmed)
-        return UIColor::colorWithWhite(0.56, 1);
-    if (self->tintColor_) return self->tintColor_;
-    if (self->superview_) return objc::send(self->superview_, sel::tintColor);
-    return UIColor::systemBlueColor();
+    // v's mode, and in `from` the view whose own answer it is.
+    auto modeOf = [](UIView* v, UIView*& from) -> long {
+        if (!ownTintAdjustmentMode(v)) {
+            from = v;
+            return objc::send(v, sel::tintAdjustmentMode);
+        }
+        for (;;) {
+            from = v;
+            if (v->tintAdjustmentMode_ != UIViewTintAdjustmentModeAutomatic) return v->tintAdjustmentMode_;
+            UIView* sup = v->superview_;
+            if (!sup) return UIViewTintAdjustmentModeNormal;
+            if (!ownTintAdjustmentMode(sup)) {
+                from = sup;
+                return objc::send(sup, sel::tintAdjustmentMode);
+            }
+            v = sup;
+        }
+    };
+    UIView* v = self;
+    UIView* modeFrom = nullptr;  // null: v's mode is not known yet
+    for (;;) {
+        if (!modeFrom && modeOf(v, modeFrom) == UIViewTintAdjustmentModeDimmed) return UIColor::colorWithWhite(0.56, 1);
+        if (v->tintColor_) return v->tintColor_;
+        UIView* sup = v->superview_;
+        if (!sup) return UIColor::systemBlueColor();
+        if (!answersWithOwn<&UIView::Impl::tintColor>(sup, sel::tintColor)) return objc::send(sup, sel::tintColor);
+        // A mode that came from above v is sup's too; v's own is worked out again for sup.
+        if (modeFrom == v) modeFrom = nullptr;
+        v = sup;
+    }
 }
 
 void UIView::Impl::setTintColor(UIView* self, UIColor* c) {
