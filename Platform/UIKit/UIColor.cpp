@@ -172,8 +172,13 @@ Ref<UIColor> UIColor::namedSystemColor(std::string_view name) {
     return nullptr;
 }
 
-#define UICOLOR_DEFINE(n) \
-    Ref<UIColor> UIColor::n() { return namedSystemColor(#n); }
+// Each named colour is made once and never freed: its getter keeps it (asked for at every tint colour
+// and label colour answered, the table's look-up and the name's string cost more than the answer).
+#define UICOLOR_DEFINE(n)                                              \
+    Ref<UIColor> UIColor::n() {                                        \
+        static UIColor* const kept = namedSystemColor(#n).release();  \
+        return Ref<UIColor>(kept);                                     \
+    }
 UICOLOR_NAMED_LIST(UICOLOR_DEFINE)
 #undef UICOLOR_DEFINE
 
