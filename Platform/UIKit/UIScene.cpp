@@ -1,6 +1,7 @@
 #include "UIKit/UIScene.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSUUID.h"
@@ -233,12 +234,27 @@ struct UIWindowScene::Impl {
     static long interfaceOrientation(UIWindowScene* self) { return self->interfaceOrientation_; }
     // The screen's traits, with the size classes of the scene's size: a tablet's window scene made
     // narrow has a compact width.
+    // The screen's traits with the size classes of the scene's size. Immutable, and following from
+    // those two alone: the last one made is answered again while the screen's collection is the same
+    // object and the size the same.
     static Ref<UITraitCollection> traitCollection(UIWindowScene* self) {
-        UITraitCollection::Values v = UIScreen::mainScreen()->traitCollection()->values();
-        uikit::SizeClasses classes = uikit::sizeClassesFor(v.userInterfaceIdiom, self->sizeValue());
+        Ref<UITraitCollection> screen = UIScreen::mainScreen()->traitCollection();
+        CGSize size = self->sizeValue();
+        struct Kept {
+            Ref<UITraitCollection> screen;
+            CGSize size{};
+            Ref<UITraitCollection> collection;
+        };
+        static std::mutex lock;
+        static Kept* const kept = new Kept();  // never freed: answered until the process ends
+        std::lock_guard g(lock);
+        if (kept->collection && kept->screen == screen && CGSizeEqualToSize(kept->size, size)) return kept->collection;
+        UITraitCollection::Values v = screen->values();
+        uikit::SizeClasses classes = uikit::sizeClassesFor(v.userInterfaceIdiom, size);
         v.horizontalSizeClass = classes.horizontal;
         v.verticalSizeClass = classes.vertical;
-        return UITraitCollection::withValues(v);
+        *kept = Kept{screen, size, UITraitCollection::withValues(v)};
+        return kept->collection;
     }
     static UIEdgeInsets _safeAreaInsetsForInterfaceOrientation(UIWindowScene*, long o) {
         return UIScreen::deviceProfile().safeAreaInsets(o);

@@ -101,14 +101,32 @@ struct UIScreen::Impl {
     static CGFloat nativeScale(UIScreen*) { return UIScreen::deviceProfile().scale; }
     static CGFloat brightness(UIScreen*) { return CGFloat(0.5); }
     static UIScreen* coordinateSpace(UIScreen* self) { return self; }
-    // The size classes are those of the whole screen in the interface's orientation.
+    // The size classes are those of the whole screen in the interface's orientation. The collection
+    // follows from the device's idiom and scale and the screen's size alone, and is immutable: the
+    // last one made is answered again while those are the same (views ask at every trait question).
     static Ref<UITraitCollection> traitCollection(UIScreen* self) {
         const DeviceProfile& p = UIScreen::deviceProfile();
+        CGSize size = bounds(self).size;
+        struct Kept {
+            long idiom = 0;
+            CGFloat scale = 0;
+            CGSize size{};
+            Ref<UITraitCollection> collection;
+        };
+        static std::mutex lock;
+        static Kept* const kept = new Kept();  // never freed: answered until the process ends
+        std::lock_guard g(lock);
+        if (kept->collection && kept->idiom == p.idiom && kept->scale == p.scale && CGSizeEqualToSize(kept->size, size))
+            return kept->collection;
+        *kept = Kept{p.idiom, p.scale, size, made(p, size)};
+        return kept->collection;
+    }
+    static Ref<UITraitCollection> made(const DeviceProfile& p, CGSize size) {
         UITraitCollection::Values v;
         v.userInterfaceIdiom = p.idiom;
         v.userInterfaceStyle = UIUserInterfaceStyleLight;
         v.displayScale = p.scale;
-        uikit::SizeClasses classes = uikit::sizeClassesFor(p.idiom, bounds(self).size);
+        uikit::SizeClasses classes = uikit::sizeClassesFor(p.idiom, size);
         v.horizontalSizeClass = classes.horizontal;
         v.verticalSizeClass = classes.vertical;
         v.layoutDirection = UITraitEnvironmentLayoutDirectionLeftToRight;

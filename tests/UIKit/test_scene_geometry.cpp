@@ -157,6 +157,30 @@ TEST_P(SceneSizeClasses, FollowTheScenesSize) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SceneSizeClasses, ::testing::ValuesIn(kSizeClasses), test_support::NameFromWhat());
 
+// One process going through every case of the table and back: the traits answered follow each
+// device, turn and size, whatever was answered before.
+TEST_F(SceneGeometry, SizeClassesFollowEachDeviceInTurn) {
+    std::vector<const SizeClassCase*> order;
+    for (const SizeClassCase& c : kSizeClasses) order.push_back(&c);
+    for (auto it = std::rbegin(kSizeClasses); it != std::rend(kSizeClasses); ++it) order.push_back(&*it);
+    for (const SizeClassCase* c : order) {
+        SCOPED_TRACE(c->what);
+        DeviceProfile profile;
+        profile.idiom = c->idiom;
+        profile.size = c->screen;
+        auto t = UIKitTesting::makeWindow(profile);
+        t.scene->setInterfaceOrientationValue(c->orientation);
+        if (c->scene.width > 0) t.scene->setSizeValue(c->scene);
+        Ref<UITraitCollection> traits = t.scene->traitCollection();
+        EXPECT_EQ(traits->horizontalSizeClass(), c->horizontal);
+        EXPECT_EQ(traits->verticalSizeClass(), c->vertical);
+        EXPECT_EQ(traits->userInterfaceIdiom(), c->idiom);
+        EXPECT_EQ(UIScreen::mainScreen()->traitCollection()->userInterfaceIdiom(), c->idiom);
+        t.scene->setInterfaceOrientationValue(UIInterfaceOrientationPortrait);
+        UIKitTesting::reset();
+    }
+}
+
 // A size that changes a size class is heard once by the controllers of the scene's windows, with
 // the traits before; a size that changes none is not.
 TEST_F(SceneGeometry, ControllersHearTheSizeClassesASizeChanges) {
