@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSUUID.h"
 #include "UIKit/UIApplication.h"

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSProcessInfo.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIKit_internal.h"
