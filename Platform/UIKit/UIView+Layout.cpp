@@ -176,9 +176,9 @@ struct EngineHost {
         return k;
     }
 
+    // Forgets every item and constraint: the engine drops them all at once.
     void clear() {
-        for (auto& [o, it] : items)
-            if (engine.hasItem(it.id)) engine.removeItem(it.id);
+        if (!items.empty() || !constraints.empty()) engine.clear();
         items.clear();
         objectByIndex.clear();
         constraints.clear();
@@ -272,6 +272,14 @@ bool isBaselineAttribute(long a) { return a == NSLayoutAttributeLastBaseline || 
 bool sync(UIView* root, EngineHost& h, bool fitting) {
     std::vector<UIView*> views;
     collect(root, views);
+    // Most hierarchies hold no constraint at all: the engine then holds nothing either.
+    if (std::none_of(views.begin(), views.end(), [](UIView* v) {
+            const UIViewLayoutState* L = v->layoutStateIfMade(uikit::key);
+            return L && !L->constraints.empty();
+        })) {
+        h.clear();
+        return false;
+    }
     std::unordered_set<UIView*> inTree(views.begin(), views.end());
 
     struct Use {
