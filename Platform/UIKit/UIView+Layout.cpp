@@ -955,10 +955,15 @@ UIEdgeInsets marginsOf(UIView* v) {
                ? remembered<effectiveLayoutMargins>(v, &UIViewLayoutState::marginsPass, &UIViewLayoutState::passMargins)
                : objc::send(v, UIView::sel::layoutMargins);
 }
+
+UIEdgeInsets workOutMargins(UIView* v, UIViewLayoutState& L, const UIEdgeInsets* safeArea);
 }  // namespace
 
-UIEdgeInsets effectiveLayoutMargins(UIView* v) {
-    UIViewLayoutState& L = v->layoutState(uikit::key);
+UIEdgeInsets effectiveLayoutMargins(UIView* v) { return workOutMargins(v, v->layoutState(uikit::key), nullptr); }
+
+namespace {
+// The view's margins; `safeArea`, when given, is the view's safe area as safeAreaOf answers it now.
+UIEdgeInsets workOutMargins(UIView* v, UIViewLayoutState& L, const UIEdgeInsets* safeArea) {
     UIEdgeInsets m = L.rawMargins;
     // A controller's root view keeps at least the system's minimum margins on its sides unless its
     // controller opts out; smaller margins set on it are not used.
@@ -974,7 +979,7 @@ UIEdgeInsets effectiveLayoutMargins(UIView* v) {
         }
     }
     if (L.insetsMarginsFromSafeArea) {
-        UIEdgeInsets sa = safeAreaOf(v);
+        UIEdgeInsets sa = safeArea ? *safeArea : safeAreaOf(v);
         m.top += sa.top;
         m.left += sa.left;
         m.bottom += sa.bottom;
@@ -1000,6 +1005,7 @@ UIEdgeInsets effectiveLayoutMargins(UIView* v) {
     }
     return m;
 }
+}  // namespace
 
 UIEdgeInsets guideInsets(UIView* v, UILayoutGuide::Kind kind) {
     switch (kind) {
@@ -1028,7 +1034,13 @@ namespace {
 bool refreshSafeArea(UIView* v) {
     bool changed = false;
     UIViewLayoutState& L = v->layoutState(uikit::key);
-    UIEdgeInsets sa = safeAreaOf(v);
+    uint8_t traits = traitsOf(v, L, objc::sendEpoch.load(std::memory_order_acquire));
+    UIEdgeInsets sa = (traits & kOwnSafeArea) ? computeSafeAreaInsets(v) : objc::send(v, UIView::sel::safeAreaInsets);
+    // The margins go on from this safe area while it is what the view answers: the toolkit's own
+    // answer, in the same generation (telling of a change runs the app's code, after which it is
+    // asked again).
+    uint64_t generation = gActivePass;
+    bool ownSafeArea = traits & kOwnSafeArea;
     if (sa != L.lastSafeArea) {
         L.lastSafeArea = sa;
         {
@@ -1039,7 +1051,16 @@ bool refreshSafeArea(UIView* v) {
         changed = true;
         if (v->layerValue()) v->layerValue()->setNeedsLayout();
     }
-    UIEdgeInsets m = marginsOf(v);
+    UIEdgeInsets m;
+    if (!(traitsOf(v, L, objc::sendEpoch.load(std::memory_order_acquire)) & kOwnLayoutMargins)) {
+        m = objc::send(v, UIView::sel::layoutMargins);
+    } else if (gActivePass && L.marginsPass == gActivePass) {
+        m = L.passMargins;
+    } else {
+        m = workOutMargins(v, L, ownSafeArea && generation == gActivePass ? &sa : nullptr);
+        L.passMargins = m;
+        L.marginsPass = gActivePass;
+    }
     if (!L.safeAreaKnown) {
         L.safeAreaKnown = true;
         L.lastMargins = m;
