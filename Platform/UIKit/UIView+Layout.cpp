@@ -280,7 +280,13 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
         h.clear();
         return false;
     }
-    std::unordered_set<UIView*> inTree(views.begin(), views.end());
+    // Whether a view is root or below it (a few steps up, where a table of the whole tree would be
+    // made at each sync).
+    auto inTree = [root](UIView* v) {
+        for (; v; v = v->superviewValue())
+            if (v == root) return true;
+        return false;
+    };
 
     struct Use {
         NSLayoutConstraint* c;
@@ -299,7 +305,7 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
             auto ok = [&](NSObject* item) {
                 if (!item) return true;
                 UIView* ov = viewOfItem(item);
-                return ov && inTree.count(ov) > 0;
+                return inTree(ov);
             };
             if (!i1 || !ok(i1) || !ok(i2)) continue;
             for (auto [item, attr, other] : {std::tuple{&i1, c->firstAttributeValue(), i2.get()},
@@ -334,9 +340,11 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
         h.clear();
         return false;
     }
+    // The views named take part with their superviews up to root (every view named is root or
+    // below it).
     std::vector<UIView*> chain(part.begin(), part.end());
     for (UIView* v : chain)
-        for (UIView* s = v->superviewValue(); s && inTree.count(s) && v != root; s = s->superviewValue()) part.insert(s);
+        for (UIView* s = v; s != root; s = s->superviewValue()) part.insert(s->superviewValue());
     part.insert(root);
 
     layout::LayoutEngine& e = h.engine;
