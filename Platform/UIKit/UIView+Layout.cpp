@@ -176,9 +176,9 @@ struct EngineHost {
         return k;
     }
 
+    // Forgets every item and constraint: the engine drops them all at once.
     void clear() {
-        for (auto& [o, it] : items)
-            if (engine.hasItem(it.id)) engine.removeItem(it.id);
+        if (!items.empty() || !constraints.empty()) engine.clear();
         items.clear();
         objectByIndex.clear();
         constraints.clear();
@@ -272,7 +272,21 @@ bool isBaselineAttribute(long a) { return a == NSLayoutAttributeLastBaseline || 
 bool sync(UIView* root, EngineHost& h, bool fitting) {
     std::vector<UIView*> views;
     collect(root, views);
-    std::unordered_set<UIView*> inTree(views.begin(), views.end());
+    // Most hierarchies hold no constraint at all: the engine then holds nothing either.
+    if (std::none_of(views.begin(), views.end(), [](UIView* v) {
+            const UIViewLayoutState* L = v->layoutStateIfMade(uikit::key);
+            return L && !L->constraints.empty();
+        })) {
+        h.clear();
+        return false;
+    }
+    // Whether a view is root or below it (a few steps up, where a table of the whole tree would be
+    // made at each sync).
+    auto inTree = [root](UIView* v) {
+        for (; v; v = v->superviewValue())
+            if (v == root) return true;
+        return false;
+    };
 
     struct Use {
         NSLayoutConstraint* c;
@@ -291,7 +305,7 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
             auto ok = [&](NSObject* item) {
                 if (!item) return true;
                 UIView* ov = viewOfItem(item);
-                return ov && inTree.count(ov) > 0;
+                return inTree(ov);
             };
             if (!i1 || !ok(i1) || !ok(i2)) continue;
             for (auto [item, attr, other] : {std::tuple{&i1, c->firstAttributeValue(), i2.get()},
@@ -326,9 +340,11 @@ bool sync(UIView* root, EngineHost& h, bool fitting) {
         h.clear();
         return false;
     }
+    // The views named take part with their superviews up to root (every view named is root or
+    // below it).
     std::vector<UIView*> chain(part.begin(), part.end());
     for (UIView* v : chain)
-        for (UIView* s = v->superviewValue(); s && inTree.count(s) && v != root; s = s->superviewValue()) part.insert(s);
+        for (UIView* s = v; s != root; s = s->superviewValue()) part.insert(s->superviewValue());
     part.insert(root);
 
     layout::LayoutEngine& e = h.engine;
@@ -947,10 +963,15 @@ UIEdgeInsets marginsOf(UIView* v) {
                ? remembered<effectiveLayoutMargins>(v, &UIViewLayoutState::marginsPass, &UIViewLayoutState::passMargins)
                : objc::send(v, UIView::sel::layoutMargins);
 }
+
+UIEdgeInsets workOutMargins(UIView* v, UIViewLayoutState& L, const UIEdgeInsets* safeArea);
 }  // namespace
 
-UIEdgeInsets effectiveLayoutMargins(UIView* v) {
-    UIViewLayoutState& L = v->layoutState(uikit::key);
+UIEdgeInsets effectiveLayoutMargins(UIView* v) { return workOutMargins(v, v->layoutState(uikit::key), nullptr); }
+
+namespace {
+// The view's margins; `safeArea`, when given, is the view's safe area as safeAreaOf answers it now.
+UIEdgeInsets workOutMargins(UIView* v, UIViewLayoutState& L, const UIEdgeInsets* safeArea) {
     UIEdgeInsets m = L.rawMargins;
     // A controller's root view keeps at least the system's minimum margins on its sides unless its
     // controller opts out; smaller margins set on it are not used.
@@ -966,7 +987,7 @@ UIEdgeInsets effectiveLayoutMargins(UIView* v) {
         }
     }
     if (L.insetsMarginsFromSafeArea) {
-        UIEdgeInsets sa = safeAreaOf(v);
+        UIEdgeInsets sa = safeArea ? *safeArea : safeAreaOf(v);
         m.top += sa.top;
         m.left += sa.left;
         m.bottom += sa.bottom;
@@ -992,6 +1013,7 @@ UIEdgeInsets effectiveLayoutMargins(UIView* v) {
     }
     return m;
 }
+}  // namespace
 
 UIEdgeInsets guideInsets(UIView* v, UILayoutGuide::Kind kind) {
     switch (kind) {
@@ -1020,7 +1042,13 @@ namespace {
 bool refreshSafeArea(UIView* v) {
     bool changed = false;
     UIViewLayoutState& L = v->layoutState(uikit::key);
-    UIEdgeInsets sa = safeAreaOf(v);
+    uint8_t traits = traitsOf(v, L, objc::sendEpoch.load(std::memory_order_acquire));
+    UIEdgeInsets sa = (traits & kOwnSafeArea) ? computeSafeAreaInsets(v) : objc::send(v, UIView::sel::safeAreaInsets);
+    // The margins go on from this safe area while it is what the view answers: the toolkit's own
+    // answer, in the same generation (telling of a change runs the app's code, after which it is
+    // asked again).
+    uint64_t generation = gActivePass;
+    bool ownSafeArea = traits & kOwnSafeArea;
     if (sa != L.lastSafeArea) {
         L.lastSafeArea = sa;
         {
@@ -1031,7 +1059,16 @@ bool refreshSafeArea(UIView* v) {
         changed = true;
         if (v->layerValue()) v->layerValue()->setNeedsLayout();
     }
-    UIEdgeInsets m = marginsOf(v);
+    UIEdgeInsets m;
+    if (!(traitsOf(v, L, objc::sendEpoch.load(std::memory_order_acquire)) & kOwnLayoutMargins)) {
+        m = objc::send(v, UIView::sel::layoutMargins);
+    } else if (gActivePass && L.marginsPass == gActivePass) {
+        m = L.passMargins;
+    } else {
+        m = workOutMargins(v, L, ownSafeArea && generation == gActivePass ? &sa : nullptr);
+        L.passMargins = m;
+        L.marginsPass = gActivePass;
+    }
     if (!L.safeAreaKnown) {
         L.safeAreaKnown = true;
         L.lastMargins = m;

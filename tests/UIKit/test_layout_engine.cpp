@@ -707,6 +707,58 @@ TEST_F(EngineFixture, RemovingAndReAddingConstraintsAndItems) {
     EXPECT_EQ(e.itemCount(), 2u);  // root and v
 }
 
+// Clearing drops everything at once: no id from before names an item, a guide or a constraint
+// again, though new ones take the same places; the log handler and the describer stay.
+TEST_F(EngineFixture, ClearingForgetsEverythingAndKeepsTheHandlers) {
+    e.setDescriber([](LayoutConstraintId id) { return "<c" + std::to_string(id.index) + ">"; });
+    ItemId v = e.addItem("v");
+    LayoutConstraintId width = fix(v, A::Width, 100);
+    LayoutConstraintId broken = fix(v, A::Width, 200);
+    ItemId guide = e.addGuide(v, Insets{1, 2, 3, 4});
+    e.setIntrinsicContentSize(v, {30, 40});
+    ASSERT_TRUE(e.isBroken(broken));
+    ASSERT_EQ(logged.size(), 1u);
+    std::vector<ItemId> oldItems{root, v, guide, e.marginsGuide(v)};
+    std::vector<LayoutConstraintId> oldConstraints = e.constraintsOf(v);
+    oldConstraints.push_back(width);
+    oldConstraints.push_back(broken);
+
+    e.clear();
+    EXPECT_EQ(e.itemCount(), 0u);
+    EXPECT_EQ(e.constraintCount(), 0u);
+    EXPECT_EQ(e.brokenConstraintCount(), 0u);
+    // As many new items and constraints as there were, in the same places.
+    ItemId top = e.addItem("top");
+    resizeRoot(0, 0);  // the old root's id: does nothing
+    e.setAutoresizingFrame(top, {}, Rect{0, 0, 320, 480}, AutoresizingNone, Size{320, 480});
+    std::vector<ItemId> made{top};
+    for (int i = 0; i < 4; ++i) made.push_back(e.addItem());
+    for (ItemId n : made)
+        for (int i = 0; i < 4; ++i) fix(n, i % 2 ? A::Width : A::Height, 10 * (i + 1), R::Equal, 100 + i);
+    for (const ItemId& old : oldItems) {
+        EXPECT_FALSE(e.hasItem(old)) << "item " << old.index;
+        for (const ItemId& n : made) EXPECT_FALSE(old == n) << "item " << old.index;
+    }
+    for (const LayoutConstraintId& old : oldConstraints) {
+        EXPECT_FALSE(e.hasConstraint(old)) << "constraint " << old.index;
+        EXPECT_EQ(e.constraint(old), nullptr) << "constraint " << old.index;
+    }
+
+    // The new items lay out, and a conflict is told to the same handler in the same words.
+    ItemId w = made[1];
+    pin(w, A::Left, top, A::Left, 10);
+    pin(w, A::Top, top, A::Top, 20);
+    LayoutConstraintId fixed = fix(w, A::Width, 70);
+    LayoutConstraintId again = fix(w, A::Width, 80);
+    fix(w, A::Height, 5);
+    e.layout();
+    expectFrame(e.frame(w), Rect{10, 20, 70, 5}, "after clearing");
+    EXPECT_TRUE(e.isBroken(again));
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_NE(logged[1].find("<c" + std::to_string(fixed.index) + ">"), std::string::npos);
+    EXPECT_EQ(e.solver().verify(), "");
+}
+
 TEST(LayoutAutoresizing, TranslatedConstraintsPerMask) {
     struct Case {
         unsigned mask;

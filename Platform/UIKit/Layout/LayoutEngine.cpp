@@ -578,6 +578,15 @@ LayoutEngine::~LayoutEngine() = default;
 
 ItemId LayoutEngine::addItem(std::string name) { return impl_->addItem(std::move(name)); }
 void LayoutEngine::removeItem(ItemId item) { impl_->removeItem(item); }
+
+void LayoutEngine::clear() {
+    auto fresh = std::make_unique<Impl>();
+    fresh->log = std::move(impl_->log);
+    fresh->describer = std::move(impl_->describer);
+    // Generations go on from where they were, so that an id of the old items never names a new one.
+    fresh->generations = impl_->generations;
+    impl_ = std::move(fresh);
+}
 bool LayoutEngine::hasItem(ItemId item) const { return impl_->item(item) != nullptr; }
 
 std::string LayoutEngine::itemName(ItemId item) const {

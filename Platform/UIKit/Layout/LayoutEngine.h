@@ -157,6 +157,10 @@ public:
     ItemId addItem(std::string name = {});
     // Removes the item, every constraint that mentions it and the guides it owns.
     void removeItem(ItemId item);
+    // Removes every item and constraint at once, far cheaper than removing the items one by one.
+    // The log handler and the describer stay; no id handed out before names anything again.
+    // (A reference taken from solver() before does not reach the new solver.)
+    void clear();
     bool hasItem(ItemId item) const;
     std::string itemName(ItemId item) const;
     void setItemName(ItemId item, std::string name);
