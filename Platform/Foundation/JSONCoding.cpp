@@ -129,7 +129,7 @@ public:
     // (and taken only when its text is the key's).
     long askedKeyNumber(std::string_view key) const {
         uintptr_t place = reinterpret_cast<uintptr_t>(key.data());
-        std::atomic<uint32_t>& hint = numberHints_[(place ^ place >> 6 ^ key.size()) % kNumberHints];
+        std::atomic<uint32_t>& hint = numberHints_[((place + key.size()) * 0x9E3779B97F4A7C15ull) >> (64 - kNumberHintBits)];
         if (uint32_t h = hint.load(std::memory_order_relaxed); h && h <= keys_.size()) {
             const Key& k = keys_[h - 1];
             if (k.size == key.size() && sameBytes(text.data() + k.at, key.data(), key.size())) return long(h - 1);
@@ -201,7 +201,8 @@ private:
     size_t firstBlock_ = 16;
     std::vector<Key> keys_;            // by number
     std::vector<uint32_t> keySlots_;   // by hash: a key's number + 1, 0 for none
-    static constexpr size_t kNumberHints = 64;
+    static constexpr int kNumberHintBits = 8;
+    static constexpr size_t kNumberHints = size_t(1) << kNumberHintBits;
     // By the place in memory of a key asked for: the number + 1 found last for a key there, 0 for none.
     mutable std::array<std::atomic<uint32_t>, kNumberHints> numberHints_{};
 };

@@ -294,8 +294,10 @@ TEST(NSURLParsing, URLsAnswerAsTheirTextParsedAnew) {
             }).join();
             EXPECT_EQ(answers(here.get()), fresh);
             if (here) {
-                Ref<NSURLComponents> c = NSURLComponents::componentsWithURL(here);
-                EXPECT_EQ(urlS(c->string()), urlS(NSURLComponents::componentsWithString(urlS(here->absoluteString()))->string()));
+                Ref<NSURLComponents> fromURL = NSURLComponents::componentsWithURL(here);
+                Ref<NSURLComponents> fromText = NSURLComponents::componentsWithString(urlS(here->absoluteString()));
+                ASSERT_TRUE(fromText);
+                EXPECT_EQ(urlS(fromURL->string()), urlS(fromText->string()));
             }
         }
     }
