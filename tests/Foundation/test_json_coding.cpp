@@ -498,8 +498,8 @@ std::string expected(const nlohmann::ordered_json& doc, bool snakeCase, const st
     return std::to_string(at->get<int64_t>());
 }
 
-// What a container reads under a path (its last key read by `last`, the ones before it by superDecoder).
-std::string read(const foundation::KeyedDecodingContainer& top, const std::string& path) {
+// What a container reads under a path: the number under its last key, the keys before it read by superDecoder.
+std::string lookedUp(const foundation::KeyedDecodingContainer& top, const std::string& path) {
     std::vector<std::string> keys = split(path);
     try {
         std::optional<foundation::KeyedDecodingContainer> inner;
@@ -542,8 +542,8 @@ TEST_P(MemberLookups, AnswerAsAFreshContainerAndTheFullParser) {
     for (const std::string& key : c.keys) {
         SCOPED_TRACE(key);
         std::string want = expected(doc, c.snakeCase, key);
-        EXPECT_EQ(read(many, key), want);
-        EXPECT_EQ(read(top.container(), key), want);
+        EXPECT_EQ(lookedUp(many, key), want);
+        EXPECT_EQ(lookedUp(top.container(), key), want);
     }
     // In every list element too (a list of records: the keys of one record read after another's).
     std::string list = "{\"r\":[" + c.json + "," + c.json + "," + c.json + "]}";
@@ -557,7 +557,7 @@ TEST_P(MemberLookups, AnswerAsAFreshContainerAndTheFullParser) {
                 size_t space = want.find(' ');
                 want = want.substr(0, space) + " r[" + std::to_string(index) + "]." + want.substr(space + 1);
             }
-            EXPECT_EQ(read(record, key), want) << key;
+            EXPECT_EQ(lookedUp(record, key), want) << key;
         }
     }
 }
