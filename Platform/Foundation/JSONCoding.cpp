@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -123,6 +124,20 @@ public:
         }
         return -1;
     }
+    // keyNumber for a key asked for by a record: the records of a list ask for their keys with the
+    // same texts, so the number found last for a text at the key's place in memory is tried first
+    // (and taken only when its text is the key's).
+    long askedKeyNumber(std::string_view key) const {
+        uintptr_t place = reinterpret_cast<uintptr_t>(key.data());
+        std::atomic<uint32_t>& hint = numberHints_[((place + key.size()) * 0x9E3779B97F4A7C15ull) >> (64 - kNumberHintBits)];
+        if (uint32_t h = hint.load(std::memory_order_relaxed); h && h <= keys_.size()) {
+            const Key& k = keys_[h - 1];
+            if (k.size == key.size() && sameBytes(text.data() + k.at, key.data(), key.size())) return long(h - 1);
+        }
+        long number = keyNumber(key);
+        if (number >= 0) hint.store(uint32_t(number + 1), std::memory_order_relaxed);
+        return number;
+    }
     // The number of the converted key just appended to the text at `at`. A text the document has
     // already is taken off again; `at` becomes where that one lies.
     uint32_t numberKey(size_t& at, uint32_t hash) {
@@ -167,6 +182,7 @@ public:
         root = JSONNode{};
         keys_.clear();
         keySlots_.clear();
+        for (std::atomic<uint32_t>& h : numberHints_) h.store(0, std::memory_order_relaxed);
     }
 
 private:
@@ -185,6 +201,10 @@ private:
     size_t firstBlock_ = 16;
     std::vector<Key> keys_;            // by number
     std::vector<uint32_t> keySlots_;   // by hash: a key's number + 1, 0 for none
+    static constexpr int kNumberHintBits = 8;
+    static constexpr size_t kNumberHints = size_t(1) << kNumberHintBits;
+    // By the place in memory of a key asked for: the number + 1 found last for a key there, 0 for none.
+    mutable std::array<std::atomic<uint32_t>, kNumberHints> numberHints_{};
 };
 
 namespace {
@@ -451,31 +471,39 @@ KeyedDecodingContainer& KeyedDecodingContainer::operator=(const KeyedDecodingCon
 // last: a record that reads its keys in the document's order finds each there. Then the object's set
 // of keys tells whether it has the key at all (a key absent from the document, or numbered below 64
 // and not in the set, is not looked for); if it may, the search goes round the members once.
-// Shadowed keys are passed over, so the first of the keys that convert alike is the one found.
+// Shadowed keys are passed over, so the first of the keys that convert alike is the one found (of
+// the members of an object, one at most answers to a key: the order of the search does not count).
 const JSONNode* KeyedDecodingContainer::member(std::string_view key) const {
-    const JSONDocument& doc = documentOf(decoder_.document_);
-    const JSONNode* members = childrenOf(doc, *decoder_.node_);
-    uint32_t count = decoder_.node_->size;
-    if (count == 0) return nullptr;
-    auto named = [&](uint32_t i) {
-        const JSONNode& name = members[2 * size_t(i)];
-        const char* text = doc.text.data() + name.at;
-        return !name.shadowed && name.size == key.size() && sameBytes(text, key.data(), key.size());
-    };
+    const JSONNode& object = *decoder_.node_;
     uint32_t i = next_.load(std::memory_order_relaxed);
-    if (i >= count) i = 0;
-    if (!named(i)) {
-        long number = doc.keyNumber(key);
-        if (number < 0 || (number < 64 && !(JSONDocument::keySet(*decoder_.node_) >> number & 1))) return nullptr;
-        uint32_t looked = 1;
-        for (; looked < count; ++looked) {
-            if (++i == count) i = 0;
-            if (named(i)) break;
+    if (i < object.size) {
+        const JSONNode& name = object.children[2 * size_t(i)];
+        if (!name.shadowed && name.size == key.size() &&
+            sameBytes(documentOf(decoder_.document_).text.data() + name.at, key.data(), key.size())) {
+            next_.store(i + 1, std::memory_order_relaxed);
+            return &name + 1;
         }
-        if (looked == count) return nullptr;
     }
-    next_.store(i + 1, std::memory_order_relaxed);
-    return &members[2 * size_t(i) + 1];
+    return search(key);
+}
+
+// The member under a key that is not the one after the member found last.
+[[gnu::noinline]] const JSONNode* KeyedDecodingContainer::search(std::string_view key) const {
+    const JSONDocument& doc = documentOf(decoder_.document_);
+    const JSONNode& object = *decoder_.node_;
+    uint32_t count = object.size;
+    if (count == 0) return nullptr;
+    long number = doc.askedKeyNumber(key);
+    if (number < 0 || (number < 64 && !(JSONDocument::keySet(object) >> number & 1))) return nullptr;
+    const JSONNode* members = childrenOf(doc, object);
+    for (uint32_t i = 0; i < count; ++i) {
+        const JSONNode& name = members[2 * size_t(i)];
+        if (!name.shadowed && name.size == key.size() && sameBytes(doc.text.data() + name.at, key.data(), key.size())) {
+            next_.store(i + 1, std::memory_order_relaxed);
+            return &name + 1;
+        }
+    }
+    return nullptr;
 }
 
 bool KeyedDecodingContainer::contains(std::string_view key) const { return member(key) != nullptr; }
@@ -743,11 +771,6 @@ private:
         uint32_t last;    // the last key read when it began
         bool object;
     };
-    struct KeyRead {
-        std::string_view raw;
-        uint32_t convertedHash;
-        uint32_t number;  // the document's number of the converted text
-    };
     static constexpr uint32_t kNone = UINT32_MAX;      // no key
     static constexpr uint32_t kStart = UINT32_MAX - 1;  // the start of an object, before its first key
     // A key's text as written, once converted into the document's text.
@@ -772,7 +795,7 @@ private:
     void use(uint32_t k) {
         const WrittenKey& w = written_[k];
         pending_.push_back(w.node);
-        keys_.push_back(KeyRead{w.raw, w.convertedHash, w.number});
+        keys_.push_back(k);
         last_ = k;
     }
 
@@ -802,17 +825,18 @@ private:
     // finds both; keys whose numbers are all different and below 64 need no table.)
     size_t members(const Open& o, const JSONNode*& children) {
         size_t count = keys_.size() - o.keys;
-        const KeyRead* keys = keys_.data() + o.keys;
+        const uint32_t* keys = keys_.data() + o.keys;
         JSONNode* pairs = pending_.data() + o.children;
         size_t kept = count;
         uint64_t set = 0;
         bool distinct = true;
         for (size_t i = 0; i < count; ++i) {
-            if (keys[i].number >= 64) {
+            uint32_t number = written_[keys[i]].number;
+            if (number >= 64) {
                 distinct = false;
                 continue;
             }
-            uint64_t bit = uint64_t(1) << keys[i].number;
+            uint64_t bit = uint64_t(1) << number;
             if (set & bit) distinct = false;
             set |= bit;
         }
@@ -827,13 +851,13 @@ private:
             }
             for (size_t i = 0; i < count; ++i) {
                 std::string_view converted = textOf(doc_, pairs[2 * i]);
-                uint32_t h = keys[i].convertedHash;
+                uint32_t h = written_[keys[i]].convertedHash;
                 size_t slot = h & mask;
                 bool dropped = false;
                 for (; static_cast<uint32_t>(table_[slot] >> 32) == stamp_; slot = (slot + 1) & mask) {
                     size_t j = static_cast<uint32_t>(table_[slot]);
                     if (textOf(doc_, pairs[2 * j]) != converted) continue;
-                    if (keys[j].raw == keys[i].raw) {
+                    if (written_[keys[j]].raw == written_[keys[i]].raw) {
                         pairs[2 * j + 1] = pairs[2 * i + 1];
                         pairs[2 * i].kind = Kind::null;  // dropped
                         dropped = true;
@@ -864,7 +888,7 @@ private:
     JSONDocument& doc_;
     bool convert_;
     std::vector<JSONNode> pending_;        // the children of the containers still open
-    std::vector<KeyRead> keys_;            // the keys of the objects still open
+    std::vector<uint32_t> keys_;           // the keys of the objects still open (their places in written_)
     std::vector<WrittenKey> written_;      // every key written so far, in the order of their first coming
     std::vector<uint32_t> slots_;          // by the hash of their text as written: a written key's place + 1, 0 for none
     uint32_t last_ = kStart;               // the last key read of the object being read

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -41,7 +42,10 @@ namespace foundation {
 struct CodingKey {
     std::string stringValue;
     std::optional<long> intValue;
-    static CodingKey index(long i) { return {"Index " + std::to_string(i), i}; }
+    static CodingKey index(long i) {
+        char text[32] = "Index ";
+        return {std::string(text, std::to_chars(text + 6, text + sizeof text, i).ptr), i};
+    }
 };
 
 struct OBJC_EXPORT DecodingError : std::exception {
@@ -127,6 +131,7 @@ private:
     const JSONNode* required(std::string_view key, std::vector<CodingKey>* path) const;
     const JSONNode* optional(std::string_view key, std::vector<CodingKey>* path) const;
     const JSONNode* member(std::string_view key) const;
+    const JSONNode* search(std::string_view key) const;
     Decoder decoder_;
     // The member after the one found last, where a search starts (a hint: containers read from
     // several threads at once find the same members).

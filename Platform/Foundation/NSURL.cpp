@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 
 #include "Foundation/NSError.h"
 #include "Foundation/NSValue.h"
@@ -164,8 +165,22 @@ bool iequals(std::string_view a, std::string_view b) {
 
 namespace {
 
-// Parses into parts that are still empty (see URLParts::parse).
-bool parseReference(std::string_view text, URLParts& out) {
+// Parts that keep nothing: parseReference into them only says whether text is a valid reference.
+struct UnkeptParts {
+    struct Text {
+        void assign(std::string_view) {}
+        void assign(const char*, size_t) {}
+    };
+    Text scheme, user, password, host, path, query, fragment;
+    bool hasAuthority = false, hasUser = false, hasPassword = false, emptyPort = false, hasQuery = false, hasFragment = false;
+    struct Port {
+        void operator=(long) {}
+    } port;
+};
+
+// Parses into parts that are still empty (see URLParts::parse), or into UnkeptParts.
+template <class Parts>
+bool parseReference(std::string_view text, Parts& out) {
     if (text.empty()) return false;
     constexpr size_t npos = std::string_view::npos;
     const char* s = text.data();
@@ -325,7 +340,7 @@ struct NSURL::Impl {
     // The text as given, and " -- " and the base's text when there is a base.
     static Ref<NSString> description(NSURL* self) {
         if (!self->base_) return NSStr(self->relative_);
-        return NSStr(self->relative_ + " -- " + self->base_->abs_.text());
+        return NSStr(self->relative_ + " -- " + self->base_->parts().text());
     }
     static Ref<NSObject> copy(NSURL* self) { return Ref<NSObject>(self); }
 };
@@ -342,9 +357,26 @@ OBJC_IMPLEMENTATION(NSURL) {
 Ref<NSURL> NSURL::make(URLParts&& parts, std::string&& relative, NSURL* base) {
     auto url = NSURL::alloc();
     url->abs_ = std::move(parts);
+    url->partsRead_.store(true, std::memory_order_relaxed);
     url->relative_ = std::move(relative);
     url->base_ = base;
     return url;
+}
+
+Ref<NSURL> NSURL::makeUnread(std::string_view text) {
+    auto url = NSURL::alloc();
+    url->relative_.assign(text);
+    return url;
+}
+
+// The parts of a URL made of text alone: the text read again, once, by the first to ask (several
+// threads may ask at once; the others wait for it).
+void NSURL::readParts() const {
+    static std::mutex reading;
+    std::lock_guard<std::mutex> lock(reading);
+    if (partsRead_.load(std::memory_order_relaxed)) return;
+    parseReference(relative_, abs_);
+    partsRead_.store(true, std::memory_order_release);
 }
 
 Ref<NSURL> NSURL::URLWithString(std::string_view text) { return URLWithString(text, nullptr); }
@@ -355,11 +387,16 @@ Ref<NSURL> NSURL::URLWithString(const Ref<NSString>& text, const Ref<NSURL>& bas
 }
 
 Ref<NSURL> NSURL::URLWithString(std::string_view text, const Ref<NSURL>& base) {
+    // A URL without a base keeps only its text here: its parts are read from it when asked for.
+    if (!base) {
+        UnkeptParts valid;
+        return parseReference(text, valid) ? makeUnread(text) : nullptr;
+    }
     URLParts r;
     if (!parseReference(text, r)) return nullptr;
     // A reference with its own scheme does not need the base.
-    if (!base || !r.scheme.empty()) return make(std::move(r), std::string(text), nullptr);
-    return make(resolve(base->abs_, r), std::string(text), base);
+    if (!r.scheme.empty()) return makeUnread(text);
+    return make(resolve(base->parts(), r), std::string(text), base);
 }
 
 Ref<NSURL> NSURL::fileURLWithPath(std::string_view path) {
@@ -398,29 +435,29 @@ Ref<NSURL> NSURL::fileURLWithPathComponents(const Ref<NSArray>& components) {
     return fileURLWithPath(NSString::pathWithComponents(components));
 }
 
-Ref<NSString> NSURL::absoluteString() const { return NSStr(base_ ? abs_.text() : relative_); }
+Ref<NSString> NSURL::absoluteString() const { return NSStr(base_ ? parts().text() : relative_); }
 Ref<NSString> NSURL::relativeString() const { return NSStr(relative_); }
 Ref<NSURL> NSURL::absoluteURL() const {
     if (!base_) return Ref<NSURL>(const_cast<NSURL*>(this));
-    std::string text = abs_.text();
-    return make(URLParts(abs_), std::move(text), nullptr);
+    std::string text = parts().text();
+    return make(URLParts(parts()), std::move(text), nullptr);
 }
 
-Ref<NSString> NSURL::scheme() const { return abs_.scheme.empty() ? nullptr : NSStr(abs_.scheme); }
+Ref<NSString> NSURL::scheme() const { return parts().scheme.empty() ? nullptr : NSStr(parts().scheme); }
 
 Ref<NSString> NSURL::host() const {
-    if (!abs_.hasAuthority || abs_.host.empty()) return nullptr;
-    std::string h = abs_.host;
+    if (!parts().hasAuthority || parts().host.empty()) return nullptr;
+    std::string h = parts().host;
     if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
     return NSStr(decoded(h));
 }
 
-Ref<NSNumber> NSURL::port() const { return abs_.port ? NSInt(*abs_.port) : nullptr; }
-Ref<NSString> NSURL::user() const { return abs_.hasUser ? NSStr(decoded(abs_.user)) : nullptr; }
-Ref<NSString> NSURL::password() const { return abs_.hasPassword ? NSStr(decoded(abs_.password)) : nullptr; }
+Ref<NSNumber> NSURL::port() const { return parts().port ? NSInt(*parts().port) : nullptr; }
+Ref<NSString> NSURL::user() const { return parts().hasUser ? NSStr(decoded(parts().user)) : nullptr; }
+Ref<NSString> NSURL::password() const { return parts().hasPassword ? NSStr(decoded(parts().password)) : nullptr; }
 
 Ref<NSString> NSURL::path() const {
-    std::string p = decoded(abs_.path);
+    std::string p = decoded(parts().path);
     if (p.size() > 1 && p.back() == '/') p.pop_back();
     return NSStr(p);
 }
@@ -434,16 +471,16 @@ Ref<NSString> NSURL::relativePath() const {
     return NSStr(p);
 }
 
-Ref<NSString> NSURL::query() const { return abs_.hasQuery ? NSStr(abs_.query) : nullptr; }
-Ref<NSString> NSURL::fragment() const { return abs_.hasFragment ? NSStr(abs_.fragment) : nullptr; }
+Ref<NSString> NSURL::query() const { return parts().hasQuery ? NSStr(parts().query) : nullptr; }
+Ref<NSString> NSURL::fragment() const { return parts().hasFragment ? NSStr(parts().fragment) : nullptr; }
 Ref<NSString> NSURL::lastPathComponent() const { return path()->lastPathComponent(); }
 Ref<NSString> NSURL::pathExtension() const { return path()->pathExtension(); }
 Ref<NSArray> NSURL::pathComponents() const { return path()->pathComponents(); }
-bool NSURL::hasDirectoryPath() const { return abs_.path.ends_with('/'); }
-bool NSURL::isFileURL() const { return iequals(abs_.scheme, "file"); }
+bool NSURL::hasDirectoryPath() const { return parts().path.ends_with('/'); }
+bool NSURL::isFileURL() const { return iequals(parts().scheme, "file"); }
 
 Ref<NSURL> NSURL::withPath(std::string encodedPath) const {
-    URLParts parts = abs_;
+    URLParts parts = this->parts();
     parts.path = std::move(encodedPath);
     std::string text = parts.text();
     return make(std::move(parts), std::move(text), nullptr);
@@ -463,10 +500,10 @@ Ref<NSURL> NSURL::URLByAppendingPathComponent(std::string_view component) const 
 }
 
 Ref<NSURL> NSURL::URLByAppendingPathComponent(std::string_view component, bool isDirectory) const {
-    std::string p = abs_.path;
+    std::string p = parts().path;
     std::string c = encoded(component, NSCharacterSet::URLPathAllowedCharacterSet());
     while (c.starts_with('/')) c.erase(0, 1);
-    if (p.empty()) p = abs_.hasAuthority ? "/" : "";
+    if (p.empty()) p = parts().hasAuthority ? "/" : "";
     else if (!p.ends_with('/')) p += '/';
     p += c;
     if (isDirectory && !p.ends_with('/')) p += '/';
@@ -474,18 +511,18 @@ Ref<NSURL> NSURL::URLByAppendingPathComponent(std::string_view component, bool i
 }
 
 Ref<NSURL> NSURL::URLByAppendingPathExtension(std::string_view ext) const {
-    std::string p = abs_.path;
+    std::string p = parts().path;
     bool dir = p.size() > 1 && p.ends_with('/');
     if (dir) p.pop_back();
-    if (p.empty() || p == "/" || ext.empty()) return withPath(abs_.path);
+    if (p.empty() || p == "/" || ext.empty()) return withPath(parts().path);
     p += "." + encoded(ext, NSCharacterSet::URLPathAllowedCharacterSet());
     if (dir) p += '/';
     return withPath(std::move(p));
 }
 
 Ref<NSURL> NSURL::URLByDeletingLastPathComponent() const {
-    std::string p = abs_.path;
-    if (p.empty()) return withPath(abs_.hasAuthority ? "/../" : "../");
+    std::string p = parts().path;
+    if (p.empty()) return withPath(parts().hasAuthority ? "/../" : "../");
     if (p == "/") return withPath("/../");
     if (p.ends_with('/')) p.pop_back();
     std::string last = p.substr(p.rfind('/') == std::string::npos ? 0 : p.rfind('/') + 1);
@@ -496,21 +533,21 @@ Ref<NSURL> NSURL::URLByDeletingLastPathComponent() const {
 }
 
 Ref<NSURL> NSURL::URLByDeletingPathExtension() const {
-    std::string p = abs_.path;
+    std::string p = parts().path;
     bool dir = p.size() > 1 && p.ends_with('/');
     if (dir) p.pop_back();
     size_t start = p.rfind('/');
     start = start == std::string::npos ? 0 : start + 1;
     size_t dot = p.rfind('.');
-    if (dot == std::string::npos || dot <= start || dot + 1 == p.size()) return withPath(abs_.path);
+    if (dot == std::string::npos || dot <= start || dot + 1 == p.size()) return withPath(parts().path);
     p.erase(dot);
     if (dir) p += '/';
     return withPath(std::move(p));
 }
 
 Ref<NSURL> NSURL::URLByStandardizingPath() const {
-    if (!abs_.path.starts_with('/')) return withPath(abs_.path);
-    std::string p = removeDotSegments(abs_.path);
+    if (!parts().path.starts_with('/')) return withPath(parts().path);
+    std::string p = removeDotSegments(parts().path);
     if (p.empty()) p = "/";
     return withPath(std::move(p));
 }
@@ -581,7 +618,7 @@ Ref<NSURLComponents> NSURLComponents::componentsWithString(std::string_view text
 Ref<NSURLComponents> NSURLComponents::componentsWithURL(NSURL* url, bool resolvingAgainstBaseURL) {
     if (!url) return nullptr;
     auto c = NSURLComponents::alloc();
-    if (resolvingAgainstBaseURL || !url->base_) c->p_ = url->abs_;
+    if (resolvingAgainstBaseURL || !url->base_) c->p_ = url->parts();
     else URLParts::parse(url->relative_, c->p_);
     return c;
 }

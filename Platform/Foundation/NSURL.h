@@ -2,6 +2,7 @@
 // NSURLQueryItem.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -79,16 +80,25 @@ public:
     Ref<NSURL> URLByStandardizingPath() const;  // "." and ".." segments resolved
 
     bool isEqualToURL(NSURL* other) const;
-    const objc::URLParts& parts() const { return abs_; }
+    const objc::URLParts& parts() const {
+        if (!partsRead_.load(std::memory_order_acquire)) readParts();
+        return abs_;
+    }
 
 private:
     friend class NSURLComponents;
     static Ref<NSURL> make(objc::URLParts&& parts, std::string&& relative, NSURL* base);
+    // A URL of valid text with no base, whose parts are read from the text when first asked for.
+    static Ref<NSURL> makeUnread(std::string_view text);
+    void readParts() const;
     Ref<NSURL> withPath(std::string encodedPath) const;
 
     std::string relative_;   // the text as given
     Ref<NSURL> base_;
-    objc::URLParts abs_;     // the resolved reference
+    // The resolved reference (through parts()): a URL made of text alone reads it from relative_ at
+    // the first question about it, as most such URLs are only kept and written back.
+    mutable objc::URLParts abs_;
+    mutable std::atomic<bool> partsRead_{false};
 };
 
 class NSURLQueryItem : public NSObject {

@@ -3,9 +3,13 @@
 // parser.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Foundation/JSONCoding.h"
 #include "Foundation/JSONDocumentReader.h"
@@ -452,3 +456,139 @@ TEST_P(Readings, GiveTheValuesOrTheErrorsOfTheDocument) {
 INSTANTIATE_TEST_SUITE_P(Table, Readings, ::testing::ValuesIn(kReadings), test_support::NameFromWhat());
 
 }  // namespace
+
+namespace {
+
+// Finding members by key: a container that reads many keys (each search starting where the last one
+// ended) answers each as a container that reads that key alone, and as the document says read by the
+// full parser: the member under the first key of its object that converts to the key (a key given
+// twice holds its last value), keyNotFound when none does, valueNotFound for null, typeMismatch for
+// anything but a number. "a.b" reads key b of the object under a.
+struct Lookups {
+    const char* what;
+    std::string json;
+    bool snakeCase;
+    std::vector<std::string> keys;
+};
+
+std::vector<std::string> split(const std::string& path) {
+    std::vector<std::string> out(1);
+    for (char c : path) {
+        if (c == '.') out.emplace_back();
+        else out.back() += c;
+    }
+    return out;
+}
+
+// What the document read by the full parser holds under a path of converted keys.
+std::string expected(const nlohmann::ordered_json& doc, bool snakeCase, const std::string& path) {
+    const nlohmann::ordered_json* at = &doc;
+    std::vector<std::string> keys = split(path);
+    std::string walked;
+    for (const std::string& key : keys) {
+        walked += (walked.empty() ? "" : ".") + key;
+        const nlohmann::ordered_json* found = nullptr;
+        for (auto it = at->begin(); it != at->end() && !found; ++it)
+            if ((snakeCase ? foundation::convertFromSnakeCase(it.key()) : it.key()) == key) found = &it.value();
+        if (!found) return "keyNotFound " + walked;
+        if (found->is_null()) return "valueNotFound " + walked;
+        at = found;
+    }
+    if (!at->is_number_integer()) return "typeMismatch " + walked;
+    return std::to_string(at->get<int64_t>());
+}
+
+// What a container reads under a path: the number under its last key, the keys before it read by superDecoder.
+std::string lookedUp(const foundation::KeyedDecodingContainer& top, const std::string& path) {
+    std::vector<std::string> keys = split(path);
+    try {
+        std::optional<foundation::KeyedDecodingContainer> inner;
+        for (size_t i = 0; i + 1 < keys.size(); ++i) inner.emplace((inner ? *inner : top).superDecoder(keys[i]).container());
+        const foundation::KeyedDecodingContainer& c = inner ? *inner : top;
+        bool has = c.contains(keys.back());
+        std::string value = std::to_string(c.decodeInt64(keys.back()));
+        return has ? value : "found a key it does not contain";
+    } catch (const DecodingError& e) {
+        return std::string(DecodingError::kindName(e.kind)) + " " + DecodingError::pathText(e.codingPath);
+    }
+}
+
+const Lookups kLookups[] = {
+    {"keys in the document's order", R"({"a_b":1,"c":2,"d_e_f":3})", true, {"aB", "c", "dEF"}},
+    {"keys in the reverse order and again", R"({"a_b":1,"c":2,"d_e_f":3})", true, {"dEF", "c", "aB", "aB", "dEF", "c", "c"}},
+    {"keys not converted", R"({"a_b":1,"aB":2,"c":3})", false, {"aB", "a_b", "c", "a_b", "aB"}},
+    {"absent keys, known to the document or not", R"({"r":[{"a":1,"b":2},{"b":3}]})", false, {"r", "a", "x", "b"}},
+    {"keys that convert alike: the first counts", R"({"a_b":1,"aB":2,"A_B":3,"c":4})", true, {"c", "aB", "aB", "c", "aB"}},
+    {"the first of keys that convert alike after the last one read", R"({"c":4,"aB":2,"a_b":1})", true, {"c", "aB", "c", "aB"}},
+    {"a key given twice takes its last value", R"({"a":1,"b":2,"a":3})", false, {"b", "a", "a", "b"}},
+    {"null, text and objects under keys", R"({"n":null,"s":"x","o":{"n":1},"i":5})", false, {"i", "n", "s", "o", "i", "o.n", "o.x"}},
+    {"nested objects with the keys of their parents", R"({"a_b":{"a_b":{"a_b":7,"c":8},"c":9},"c":10})", true,
+     {"aB.aB.aB", "aB.c", "aB.aB.c", "c", "aB.aB.x", "aB.x.c"}},
+    {"an empty object", R"({"e":{},"x":1})", false, {"e.x", "x", "e.e"}},
+    {"the last member then the first", R"({"a":1,"b":2,"c":3})", false, {"c", "a", "b", "c", "d", "a"}},
+    {"keys of one letter more or less", R"({"ab":1,"abc":2,"abcdefgh":3,"abcdefghi":4,"abcdefgh_":5})", false,
+     {"abcdefghi", "abcdefgh", "abc", "ab", "a", "abcd", "abcdefgh_", "abcdefghij"}},
+};
+
+class MemberLookups : public ::testing::TestWithParam<Lookups> {};
+
+TEST_P(MemberLookups, AnswerAsAFreshContainerAndTheFullParser) {
+    const Lookups& c = GetParam();
+    foundation::JSONDecoder decoder;
+    if (c.snakeCase) decoder.keyDecodingStrategy = foundation::KeyDecodingStrategy::convertFromSnakeCase;
+    foundation::Decoder top = decoder.topLevel(c.json);
+    foundation::KeyedDecodingContainer many = top.container();
+    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(c.json);
+    for (const std::string& key : c.keys) {
+        SCOPED_TRACE(key);
+        std::string want = expected(doc, c.snakeCase, key);
+        EXPECT_EQ(lookedUp(many, key), want);
+        EXPECT_EQ(lookedUp(top.container(), key), want);
+    }
+    // In every list element too (a list of records: the keys of one record read after another's).
+    std::string list = "{\"r\":[" + c.json + "," + c.json + "," + c.json + "]}";
+    auto records = decoder.topLevel(list).container().nestedUnkeyedContainer("r");
+    while (!records.isAtEnd()) {
+        long index = records.currentIndex();
+        foundation::KeyedDecodingContainer record = records.nextDecoder().container();
+        for (const std::string& key : c.keys) {
+            std::string want = expected(doc, c.snakeCase, key);
+            if (!std::isdigit(static_cast<unsigned char>(want[0]))) {
+                size_t space = want.find(' ');
+                want = want.substr(0, space) + " r[" + std::to_string(index) + "]." + want.substr(space + 1);
+            }
+            EXPECT_EQ(lookedUp(record, key), want) << key;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MemberLookups, ::testing::ValuesIn(kLookups), test_support::NameFromWhat());
+
+// The key of a list element names its index as text.
+TEST(CodingKeys, IndexKeysNameTheirIndex) {
+    for (long i : {0L, 7L, 10L, 99L, 123456789L, -1L, std::numeric_limits<long>::max(), std::numeric_limits<long>::min()}) {
+        foundation::CodingKey k = foundation::CodingKey::index(i);
+        EXPECT_EQ(k.stringValue, "Index " + std::to_string(i));
+        EXPECT_EQ(k.intValue, i);
+    }
+}
+
+}  // namespace
+
+// Keys asked for with one buffer whose text changes between questions are found by their text.
+TEST(MemberLookups, KeysWhoseTextChangesInPlaceAreFoundByTheirText) {
+    foundation::JSONDecoder decoder;
+    auto records = decoder.topLevel(R"({"r":[{"ab":1,"ac":2,"ad":3},{"ad":4,"ac":5},{"ab":6},{"ae_":7}]})").container().nestedUnkeyedContainer("r");
+    char key[2];
+    std::string out;
+    while (!records.isAtEnd()) {
+        foundation::KeyedDecodingContainer record = records.nextDecoder().container();
+        for (const char* k : {"ad", "ab", "ae", "ac", "ab", "ad"}) {
+            std::memcpy(key, k, 2);
+            std::optional<int64_t> v = record.decodeInt64IfPresent(std::string_view(key, 2));
+            out += v ? std::to_string(*v) : "-";
+        }
+        out += " ";
+    }
+    EXPECT_EQ(out, "31-213 4--5-4 -6--6- ------ ");
+}

@@ -1,6 +1,10 @@
 // NSURL parsing, relative resolution, path edits, file URLs; NSURLComponents and query items.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "Foundation/NSURL.h"
 #include "Foundation/NSValue.h"
 
@@ -204,4 +208,111 @@ TEST(NSURLComponents, QueryItemsRoundTrip) {
     c->setQueryItems(nullptr);
     EXPECT_EQ(str(c->URL()), "https://h/p");
     EXPECT_FALSE(c->queryItems());
+}
+
+namespace {
+
+// Everything a URL answers about its parts, in one line.
+std::string answers(NSURL* u) {
+    if (!u) return "<nil>";
+    const objc::URLParts& p = u->parts();
+    std::string port = u->port() ? std::to_string(u->port()->longLongValue()) : "-";
+    return urlS(u->absoluteString()) + " | " + urlS(u->relativeString()) + " | " + urlS(u->scheme()) + " | " + urlS(u->user()) + " | " +
+           urlS(u->password()) + " | " + urlS(u->host()) + " | " + port + " | " + urlS(u->path()) + " | " + urlS(u->query()) + " | " +
+           urlS(u->fragment()) + " | " + urlS(u->description()) + " | " + p.text() + (p.emptyPort ? " emptyPort" : "") +
+           (u->hasDirectoryPath() ? " dir" : "") + (u->isFileURL() ? " file" : "");
+}
+
+// Parts field by field.
+std::string partsText(const objc::URLParts& p) {
+    return p.scheme + "|" + (p.hasAuthority ? "//" : "") + (p.hasUser ? "u:" + p.user : "") + (p.hasPassword ? "p:" + p.password : "") +
+           "|" + p.host + "|" + (p.port ? std::to_string(*p.port) : "-") + (p.emptyPort ? ":" : "") + "|" + p.path + "|" +
+           (p.hasQuery ? "?" + p.query : "") + "|" + (p.hasFragment ? "#" + p.fragment : "");
+}
+
+// The parts the parser gives for the text (nil for invalid text).
+std::string partsOf(std::string_view text) {
+    objc::URLParts p;
+    return objc::URLParts::parse(text, p) ? partsText(p) : "<nil>";
+}
+
+// Valid texts of every kind of part, and invalid ones.
+const char* const kTexts[] = {
+    "https://u:p%40ss@example.com:8443/a/b%20c/?q=1&r#frag",
+    "g",
+    "http://[::1]:8080/x?y#z",
+    "/absolute/only",
+    "http://host:/p",
+    "?q",
+    "#f",
+    "mailto:someone@example.com",
+    "https://en.wikipedia.org/wiki/File:Hydrogen_spectrum_visible.png",
+    "has space",
+    "http://h/%zz",
+    "",
+    "file:///tmp/a%20b.txt",
+    "s+v.1-x:/p:q",
+    "//other.host/x",
+    "../../g",
+    "http://u@h.org/",
+    "a/b:c",
+    "http://h:99999999999/",
+    "http://[::1]x/",
+    "http://a@b@c/",
+    "http://a:b:c/",
+    "http://h/p]",
+    "http://h]/",
+    "a#b#c",
+    "1a:b",
+    ":x",
+    "http://h/%4g",
+    "http://h/#a[",
+    "http://h/p?[x]",
+    "http://[v1.x]:/p",
+    "http://h:0080/x",
+};
+
+}  // namespace
+
+// A URL made of text keeps the text and reads its parts when first asked: it is nil exactly when the
+// parser takes no parts from the text, and answers as the parser's parts say, the same whichever URL
+// was made before it on the thread or asked about before it.
+TEST(NSURLParsing, URLsAnswerAsTheirTextParsedAnew) {
+    Ref<NSURL> base = NSURL::URLWithString("http://a/b/c/d;p?q");
+    ASSERT_TRUE(base);
+    for (bool withBase : {false, true}) {
+        for (const char* text : kTexts) {
+            SCOPED_TRACE(std::string(text) + (withBase ? " against a base" : ""));
+            Ref<NSURL> here = withBase ? NSURL::URLWithString(text, base) : NSURL::URLWithString(text);
+            if (!withBase) {
+                EXPECT_EQ(here ? partsText(here->parts()) : "<nil>", partsOf(text));
+            }
+            std::string fresh;
+            std::thread([&] {
+                Ref<NSURL> u = withBase ? NSURL::URLWithString(text, base) : NSURL::URLWithString(text);
+                fresh = answers(u.get());
+            }).join();
+            EXPECT_EQ(answers(here.get()), fresh);
+            if (here) {
+                Ref<NSURLComponents> fromURL = NSURLComponents::componentsWithURL(here);
+                Ref<NSURLComponents> fromText = NSURLComponents::componentsWithString(urlS(here->absoluteString()));
+                ASSERT_TRUE(fromText);
+                EXPECT_EQ(urlS(fromURL->string()), urlS(fromText->string()));
+            }
+        }
+    }
+}
+
+// Threads that ask a new URL about its parts at once all get them.
+TEST(NSURLParsing, ThreadsAskingANewURLAtOnceGetItsParts) {
+    for (int round = 0; round < 20; ++round) {
+        Ref<NSURL> u = NSURL::URLWithString("https://user@en.wikipedia.org:8080/wiki/Round_" + std::to_string(round) + "?a=1#b");
+        ASSERT_TRUE(u);
+        std::vector<std::string> seen(4);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < seen.size(); ++t)
+            threads.emplace_back([&, t] { seen[t] = urlS(u->host()) + " " + urlS(u->path()) + " " + urlS(u->query()); });
+        for (std::thread& t : threads) t.join();
+        for (const std::string& s : seen) EXPECT_EQ(s, "en.wikipedia.org /wiki/Round_" + std::to_string(round) + " a=1");
+    }
 }
