@@ -2,6 +2,9 @@
 #include "UIKit/UIFont.h"
 #include "UIKit/UIKit_internal.h"
 
+#include <mutex>
+#include <string>
+
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSKeyedArchiver.h"
@@ -27,6 +30,32 @@ Ref<UIFont> byName(std::string_view name, CGFloat size, CGFloat weight = 0, bool
     if (!CTFontCatalogLookUp(name, &info)) return nullptr;
     Ref<UIFont> f = UIFont::fontWithInfo(info, size);
     if (hasWeight) f->setSystemWeight(weight);
+    return f;
+}
+
+// A system font of a weight (its name says which) and size: the system's faces are built in and a
+// font never changes, so the last few made are answered again (labels, buttons and bars ask for the
+// same few at every turn).
+Ref<UIFont> systemFont(std::string_view name, CGFloat size, CGFloat weight) {
+    struct Kept {
+        std::string name;
+        CGFloat size = 0, weight = 0;
+        Ref<UIFont> font;
+    };
+    constexpr size_t kKept = 16;
+    static std::mutex lock;
+    static Kept* const kept = new Kept[kKept];  // never freed: answered until the process ends
+    static size_t next = 0;
+    {
+        std::lock_guard g(lock);
+        for (size_t i = 0; i < kKept; ++i)
+            if (kept[i].font && kept[i].size == size && kept[i].weight == weight && kept[i].name == name) return kept[i].font;
+    }
+    Ref<UIFont> f = byName(name, size, weight, true);
+    if (!f) return f;
+    std::lock_guard g(lock);
+    kept[next] = Kept{std::string(name), size, weight, f};
+    next = (next + 1) % kKept;
     return f;
 }
 
@@ -57,7 +86,7 @@ Ref<UIFont> UIFont::fontWithName(NSString* name, CGFloat size) {
 Ref<UIFont> UIFont::systemFontOfSize(CGFloat size) { return systemFontOfSize(size, UIFontWeightRegular); }
 
 Ref<UIFont> UIFont::systemFontOfSize(CGFloat size, UIFontWeight weight) {
-    return byName(std::string(".SFUI-") + weightSuffix(weight), size, weight, true);
+    return systemFont(std::string(".SFUI-") + weightSuffix(weight), size, weight);
 }
 
 Ref<UIFont> UIFont::boldSystemFontOfSize(CGFloat size) { return systemFontOfSize(size, UIFontWeightBold); }

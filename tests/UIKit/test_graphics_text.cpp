@@ -247,6 +247,31 @@ TEST(UIFont, SystemFontsAreThePinnedFaces) {
     EXPECT_EQ(body->fontWithSize(30)->fontName()->utf8(), ".SFUI-Regular");
 }
 
+// System fonts asked for again and again, more sizes and weights than are kept at once, in turns:
+// each answer has the size and the weight's face it was asked for.
+TEST(UIFont, SystemFontsAskedInTurnsHaveTheirSizeAndWeight) {
+    struct Ask {
+        CGFloat size;
+        UIFontWeight weight;
+        const char* name;
+    };
+    std::vector<Ask> asks;
+    for (CGFloat size : {9.0, 11.0, 12.5, 13.0, 15.0, 17.0, 20.0, 24.0, 34.0, 40.0})
+        for (auto [weight, name] : {std::pair{UIFontWeightRegular, ".SFUI-Regular"}, std::pair{UIFontWeightBold, ".SFUI-Bold"}})
+            asks.push_back({size, weight, name});
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < asks.size(); ++i) {
+            const Ask& a = asks[(i * 7 + size_t(round)) % asks.size()];
+            Ref<UIFont> f = UIFont::systemFontOfSize(a.size, a.weight);
+            ASSERT_TRUE(f);
+            EXPECT_EQ(f->pointSize(), a.size) << a.name;
+            EXPECT_EQ(f->fontName()->utf8(), a.name) << a.size;
+            EXPECT_EQ(f->weight(), a.weight) << a.name << " " << a.size;
+        }
+    EXPECT_EQ(UIFont::boldSystemFontOfSize(17)->fontName()->utf8(), ".SFUI-Bold");
+    EXPECT_EQ(UIFont::systemFontOfSize(17)->pointSize(), 17);
+}
+
 TEST(UIFont, TextStylesUseThePlatformSizes) {
     struct Case {
         NSString* style;
