@@ -781,25 +781,18 @@ enum ClassTrait : uint8_t {
     kOwnLayoutMargins = 32,
 };
 
-template <auto Body, class R>
-bool answersWith(Class c, const objc::Sel<R()>& s) {
-    objc::IMP imp = objc::lookUpImp(c, s.sel());
-    return imp && static_cast<const objc::ImpT<R>*>(imp)->fn == &objc::ImpFunction<Body, R>::body;
-}
-
 uint8_t classTraits(id object) {
-    Class c = object->isa;
     uint8_t t = 0;
     if (objc::isKindOfClass(object, UIWindow::class_())) t |= kWindow;
     if (objc::isKindOfClass(object, UIScrollView::class_())) t |= kScrollView;
     if (objc::isKindOfClass(object, UIViewController::class_())) {
         t |= kController;
-        if (answersWith<&VCState::_contentOverlayInsets>(c, UIViewController::sel::_contentOverlayInsets) &&
-            answersWith<&VCState::additionalSafeAreaInsets>(c, UIViewController::sel::additionalSafeAreaInsets))
+        if (answersWithOwn<&VCState::_contentOverlayInsets>(object, UIViewController::sel::_contentOverlayInsets) &&
+            answersWithOwn<&VCState::additionalSafeAreaInsets>(object, UIViewController::sel::additionalSafeAreaInsets))
             t |= kOwnControllerInsets;
     } else {
-        if (answersWith<&UIView::Impl::safeAreaInsets>(c, UIView::sel::safeAreaInsets)) t |= kOwnSafeArea;
-        if (answersWith<&UIView::Impl::layoutMargins>(c, UIView::sel::layoutMargins)) t |= kOwnLayoutMargins;
+        if (answersWithOwn<&UIView::Impl::safeAreaInsets>(object, UIView::sel::safeAreaInsets)) t |= kOwnSafeArea;
+        if (answersWithOwn<&UIView::Impl::layoutMargins>(object, UIView::sel::layoutMargins)) t |= kOwnLayoutMargins;
     }
     return t;
 }

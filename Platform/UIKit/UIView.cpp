@@ -822,32 +822,33 @@ void UIView::Impl::setAutoresizingMask(UIView* self, unsigned long m) {
 
 namespace {
 
-// Whether `v`'s class answers `s` with the toolkit's own body `Body`, neither overridden nor replaced
-// at run time: its answer then follows from its stored values, and a walk up the superview chain may
-// read them without a send. The send's own cache answers, so a replacement counts at once.
-template <auto Body, class R>
-bool answersWithOwn(UIView* v, const objc::Sel<R()>& s) {
-    auto* imp = static_cast<const objc::ImpT<objc::canon_t<R>>*>(s.implementationFor(v, objc::signatureName<R>()));
-    return imp->fn == &objc::ImpFunction<Body, R>::body;
-}
-
 bool ownTintAdjustmentMode(UIView* v) {
-    return answersWithOwn<&UIView::Impl::tintAdjustmentMode>(v, UIView::sel::tintAdjustmentMode);
+    return uikit::answersWithOwn<&UIView::Impl::tintAdjustmentMode>(v, UIView::sel::tintAdjustmentMode);
 }
 
 }  // namespace
 
-// A view's own mode unless automatic; an automatic one is its superview's answer (normal without a
-// superview). One pass up the chain: an ancestor whose class answers with this method is read, any
-// other is asked.
-long UIView::Impl::tintAdjustmentMode(UIView* self) {
-    for (UIView* v = self;;) {
+// The mode of `v`, whose class answers with the toolkit's own getter, and in `from` the view whose
+// own answer it is: `v`'s own mode unless automatic; an automatic one is its superview's answer
+// (normal without a superview). One pass up the chain: an ancestor whose class answers with the
+// toolkit's getter is read, any other is asked.
+long UIView::Impl::modeUpFrom(UIView* v, UIView*& from) {
+    for (;;) {
+        from = v;
         if (v->tintAdjustmentMode_ != UIViewTintAdjustmentModeAutomatic) return v->tintAdjustmentMode_;
         UIView* sup = v->superview_;
         if (!sup) return UIViewTintAdjustmentModeNormal;
-        if (!ownTintAdjustmentMode(sup)) return objc::send(sup, sel::tintAdjustmentMode);
+        if (!ownTintAdjustmentMode(sup)) {
+            from = sup;
+            return objc::send(sup, UIView::sel::tintAdjustmentMode);
+        }
         v = sup;
     }
+}
+
+long UIView::Impl::tintAdjustmentMode(UIView* self) {
+    UIView* from = nullptr;
+    return modeUpFrom(self, from);
 }
 
 void UIView::Impl::setTintAdjustmentMode(UIView* self, long m) {
@@ -865,21 +866,9 @@ void UIView::Impl::setTintAdjustmentMode(UIView* self, long m) {
 Ref<UIColor> UIView::Impl::tintColor(UIView* self) {
     // v's mode, and in `from` the view whose own answer it is.
     auto modeOf = [](UIView* v, UIView*& from) -> long {
-        if (!ownTintAdjustmentMode(v)) {
-            from = v;
-            return objc::send(v, sel::tintAdjustmentMode);
-        }
-        for (;;) {
-            from = v;
-            if (v->tintAdjustmentMode_ != UIViewTintAdjustmentModeAutomatic) return v->tintAdjustmentMode_;
-            UIView* sup = v->superview_;
-            if (!sup) return UIViewTintAdjustmentModeNormal;
-            if (!ownTintAdjustmentMode(sup)) {
-                from = sup;
-                return objc::send(sup, sel::tintAdjustmentMode);
-            }
-            v = sup;
-        }
+        if (ownTintAdjustmentMode(v)) return modeUpFrom(v, from);
+        from = v;
+        return objc::send(v, sel::tintAdjustmentMode);
     };
     UIView* v = self;
     UIView* modeFrom = nullptr;  // null: v's mode is not known yet
@@ -888,7 +877,7 @@ Ref<UIColor> UIView::Impl::tintColor(UIView* self) {
         if (v->tintColor_) return v->tintColor_;
         UIView* sup = v->superview_;
         if (!sup) return UIColor::systemBlueColor();
-        if (!answersWithOwn<&UIView::Impl::tintColor>(sup, sel::tintColor)) return objc::send(sup, sel::tintColor);
+        if (!uikit::answersWithOwn<&UIView::Impl::tintColor>(sup, sel::tintColor)) return objc::send(sup, sel::tintColor);
         // A mode that came from above v is sup's too; v's own is worked out again for sup.
         if (modeFrom == v) modeFrom = nullptr;
         v = sup;

@@ -13,6 +13,17 @@
 #include "UIKit/UIView.h"
 
 namespace uikit {
+
+// Whether the object's class answers `s` with the toolkit's own body `Body`, neither overridden nor
+// replaced at run time: its answer then follows from the object's stored values, and a walk may read
+// them without a send. The send's own cache answers, so a replacement counts at once. For messages
+// every object of the kind answers (a view's, a controller's).
+template <auto Body, class R>
+bool answersWithOwn(id object, const objc::Sel<R()>& s) {
+    auto* imp = static_cast<const objc::ImpT<objc::canon_t<R>>*>(s.implementationFor(object, objc::signatureName<R>()));
+    return imp->fn == &objc::ImpFunction<Body, R>::body;
+}
+
 struct EngineHost;
 struct EngineHostDeleter {
     void operator()(EngineHost* h) const;
@@ -230,6 +241,9 @@ struct UIView::Impl {
     static unsigned long autoresizingMask(UIView* self);
     static void setAutoresizingMask(UIView* self, unsigned long m);
     static long tintAdjustmentMode(UIView* self);
+    // The mode of a view whose class answers with the toolkit's own getter, and in `from` the view
+    // whose own answer it is (UIView.cpp).
+    static long modeUpFrom(UIView* v, UIView*& from);
     static void setTintAdjustmentMode(UIView* self, long m);
     static Ref<UIColor> tintColor(UIView* self);
     static void setTintColor(UIView* self, UIColor* c);
