@@ -55,10 +55,10 @@ struct UILabel::Impl {
     // The accessibility label: the one set, else the text shown.
     static Ref<NSString> accessibilityLabel(UILabel* self) { return UIAccessibilityLabelOrShown(self, objc::send(self, UILabel::sel::text)); }
     // The text as drawn: an attributed text set directly keeps its attributes (missing font and colour
-    // come from the label); a plain text takes the label's attributes.
-    // It is made again only when one of them changed: the font answered (an equal one is the same),
-    // the colour answered (the object itself), the text, the alignment, the lines and the line breaks; asked again and again by
-    // measuring, drawing and the labels' keys, it is otherwise the same object.
+    // come from the label); a plain text takes the label's attributes. Asked again and again by
+    // measuring, drawing and the labels' keys, it is kept and made again only when what it is made
+    // from changed: the font answered (an equal one is the same), the colour answered (the object
+    // itself), the text, the alignment, the lines, the line breaks and the enabled state.
     static Ref<NSAttributedString> buildShown(UILabel* self) {
         Ref<UIFont> font = objc::send(self, UILabel::sel::font);
         Ref<UIColor> color = objc::send(self, UILabel::sel::textColor);

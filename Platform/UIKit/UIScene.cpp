@@ -234,10 +234,8 @@ struct UIWindowScene::Impl {
     }
     static long interfaceOrientation(UIWindowScene* self) { return self->interfaceOrientation_; }
     // The screen's traits, with the size classes of the scene's size: a tablet's window scene made
-    // narrow has a compact width.
-    // The screen's traits with the size classes of the scene's size. Immutable, and following from
-    // those two alone: the last one made is answered again while the screen's collection is the same
-    // object and the size the same.
+    // narrow has a compact width. Immutable, and following from those two alone: the last one made is
+    // answered again while the screen's collection is the same object and the size the same.
     static Ref<UITraitCollection> traitCollection(UIWindowScene* self) {
         Ref<UITraitCollection> screen = UIScreen::mainScreen()->traitCollection();
         CGSize size = self->sizeValue();
