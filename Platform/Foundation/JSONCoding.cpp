@@ -934,26 +934,18 @@ private:
             }
         }
     }
-    // A byte's worth in every byte of a word, and every byte's high bit.
-    static constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    // A byte's worth in every byte of a word.
+    static constexpr uint64_t kOnes = 0x0101010101010101ull;
     // The place in memory of the first byte of a word that is not zero (one is).
     static size_t firstByte(uint64_t flags) {
         if constexpr (std::endian::native == std::endian::little) return size_t(std::countr_zero(flags)) / 8;
         else return size_t(std::countl_zero(flags)) / 8;
     }
-    // The high bits of the bytes of `w` (read little-endian) that do not stand for themselves in a
-    // string (a quote, a backslash, a control character or a byte of a character beyond ASCII), 0
-    // for none. Past the first such byte others may be marked wrongly (a borrow runs on), so only the
-    // first mark counts.
-    static uint64_t stops(uint64_t w) {
-        auto zeroBytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-        return zeroBytes(w ^ (kOnes * '"')) | zeroBytes(w ^ (kOnes * '\\')) | ((w - kOnes * 0x20) & ~w & kHighs) | (w & kHighs);
-    }
     // Past the bytes from `p` on that stand for themselves in a string.
     const char* plainRun(const char* p) const {
         if constexpr (std::endian::native == std::endian::little) {
             while (end_ - p >= 8) {
-                if (uint64_t marks = stops(load8(p))) return p + firstByte(marks);
+                if (uint64_t marks = jsonStringStops(load8(p))) return p + firstByte(marks);
                 p += 8;
             }
         }

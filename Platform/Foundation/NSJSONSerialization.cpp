@@ -562,13 +562,6 @@ private:
         }
         return true;
     }
-    // The high bit of each byte of `word` that is a quote, a backslash, a control character or not
-    // ASCII; exact up to the first such byte (the lowest set bit; the machine is little-endian).
-    static uint64_t specialBytes(uint64_t word) {
-        constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-        auto zero = [](uint64_t w) { return (w - ones) & ~w & highs; };
-        return ((word - ones * 0x20) & ~word & highs) | zero(word ^ (ones * '"')) | zero(word ^ (ones * '\\')) | (word & highs);
-    }
     static bool hex(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
     // A string from its opening quote; `at_` after its closing one. Checked whole when `strict`, else
     // only followed to its end.
@@ -592,7 +585,7 @@ private:
             if (i + 8 <= n) {
                 uint64_t word;
                 std::memcpy(&word, p + i, 8);
-                if (uint64_t special = specialBytes(word)) {
+                if (uint64_t special = foundation::jsonStringStops(word)) {
                     i += static_cast<size_t>(std::countr_zero(special)) / 8;
                 } else {
                     i += 8;
