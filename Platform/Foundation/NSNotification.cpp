@@ -12,6 +12,7 @@
 
 #include "Foundation/NSOperationQueue.h"
 #include "objc/SlotPool.h"
+#include "objc/SpinLock.h"
 
 OBJC_IMPLEMENTATION(NSNotification) {}
 
@@ -187,7 +188,10 @@ List& writable(ListPtr& p) {
 
 // The centre's registrations, by name.
 struct NSNotificationCenter::Registry {
-    mutable std::mutex m;
+    // Taken once per registration (an app makes views, and their observers, by the thousand), per
+    // removal and per post's look at the lists: mostly a few dozen instructions. A sweep of the
+    // lists takes longer; a waiter yields its processor meanwhile.
+    mutable objc::SpinLock m;
     std::unordered_map<std::string, ListPtr> byName;
     ListPtr anyName;
     uint64_t nextSeq = 1;
@@ -236,7 +240,7 @@ struct NSNotificationCenter::Registry {
     }
 
     void add(Ref<NSNotificationObserver> o, NSString* name) {
-        std::lock_guard<std::mutex> g(m);
+        std::lock_guard<objc::SpinLock> g(m);
         compactIfWorthIt();
         uint64_t seq = nextSeq++;
         count.fetch_add(1, std::memory_order_relaxed);
@@ -259,7 +263,7 @@ struct NSNotificationCenter::Registry {
                 return true;
             });
         };
-        std::lock_guard<std::mutex> g(m);
+        std::lock_guard<objc::SpinLock> g(m);
         // A token is told by its runtime class (a cheaper test than the C++ type's).
         auto* token = objc::isKindOfClass(observer, NSNotificationObserver::class_())
                           ? static_cast<NSNotificationObserver*>(observer)
@@ -319,7 +323,7 @@ struct NSNotificationCenter::Registry {
     void post(NSNotification* note) {
         ListPtr named, any;
         {
-            std::lock_guard<std::mutex> g(m);
+            std::lock_guard<objc::SpinLock> g(m);
             compactIfWorthIt();
             if (NSString* name = note->name())
                 if (NameNode* node = existingNodeFor(name)) named = node->second;

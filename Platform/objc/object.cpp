@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "objc/NSObject.h"
+#include "objc/SpinLock.h"
 #include "objc/runtime.h"
 
 objc_object::~objc_object() = default;
@@ -28,23 +29,43 @@ struct WeakControl {
 
 namespace {
 
-std::mutex& stripeFor(const void* p) {
-    static std::array<std::mutex, 64> stripes;
-    return stripes[(reinterpret_cast<uintptr_t>(p) >> 4) % stripes.size()];
+// The records' locks, by address. A record is held for a few instructions at a time (reading or
+// changing a slot, taking a reference), so a spin lock serves: every weak load and association
+// change takes one, and a mutex's release costs as much again as its taking.
+struct alignas(64) Stripe {
+    SpinLock lock;
+};
+using StripeGuard = std::lock_guard<SpinLock>;
+
+SpinLock& stripeFor(const void* p) {
+    static std::array<Stripe, 64> stripes;
+    return stripes[(reinterpret_cast<uintptr_t>(p) >> 4) % stripes.size()].lock;
 }
 
 bool retains(objc_AssociationPolicy p) { return p != OBJC_ASSOCIATION_ASSIGN; }
 bool copies(objc_AssociationPolicy p) { return p == OBJC_ASSOCIATION_COPY || p == OBJC_ASSOCIATION_COPY_NONATOMIC; }
 
-// The object's record, made when it has none (the object's own reference counted).
-WeakControl* sideRecordFor(id obj) {
+// The object's record, made when it has none with `extraRefs` references beside the object's own
+// (a record made for a weak reference starts with that reference counted). `made` tells whether
+// this call made it.
+WeakControl* sideRecordFor(id obj, int extraRefs, bool& made) {
     WeakControl* c = obj->weak_.load(std::memory_order_acquire);
+    made = false;
     if (!c) {
-        auto* fresh = new WeakControl{{obj}, {1}};
-        if (obj->weak_.compare_exchange_strong(c, fresh, std::memory_order_acq_rel)) c = fresh;
-        else delete fresh;
+        auto* fresh = new WeakControl{{obj}, {1 + extraRefs}};
+        if (obj->weak_.compare_exchange_strong(c, fresh, std::memory_order_acq_rel)) {
+            c = fresh;
+            made = true;
+        } else {
+            delete fresh;
+        }
     }
     return c;
+}
+
+WeakControl* sideRecordFor(id obj) {
+    bool made;
+    return sideRecordFor(obj, 0, made);
 }
 
 // The slot that holds `key`, or null. Call with the record's stripe locked.
@@ -108,8 +129,9 @@ TakenAssociations takeAssociations(WeakControl* c) {
 }  // namespace
 
 WeakControl* weakControlFor(id obj) {
-    WeakControl* c = sideRecordFor(obj);
-    c->refs.fetch_add(1, std::memory_order_relaxed);
+    bool made;
+    WeakControl* c = sideRecordFor(obj, 1, made);
+    if (!made) c->refs.fetch_add(1, std::memory_order_relaxed);
     return c;
 }
 
@@ -123,7 +145,7 @@ void weakControlRelease(WeakControl* c) {
 }
 
 id weakLoadRetained(WeakControl* c) {
-    std::lock_guard<std::mutex> g(stripeFor(c));
+    StripeGuard g(stripeFor(c));
     objc_object* o = c->obj.load(std::memory_order_acquire);
     if (!o) return nullptr;
     if (o->isImmortal()) return o;
@@ -147,7 +169,7 @@ void objc_setAssociatedObject(id object, const void* key, id value, objc_Associa
     uintptr_t old = 0;
     WeakControl* c = sideRecordFor(object);
     {
-        std::lock_guard<std::mutex> g(stripeFor(c));
+        StripeGuard g(stripeFor(c));
         AssociationSlot* slot = findSlot(c, key);
         if (slot) old = slot->value;
         if (value) {
@@ -168,7 +190,7 @@ Ref<objc_object> objc_getAssociatedObject(id object, const void* key) {
     if (!object || !(object->flags_.load(std::memory_order_relaxed) & kHasAssociations)) return nullptr;
     WeakControl* c = object->weak_.load(std::memory_order_acquire);
     if (!c) return nullptr;
-    std::lock_guard<std::mutex> g(stripeFor(c));
+    StripeGuard g(stripeFor(c));
     AssociationSlot* slot = findSlot(c, key);
     // An assigned value is not retained by the owner; it may already be gone (as on the platform).
     return slot ? Ref<objc_object>(reinterpret_cast<id>(slot->value & ~uintptr_t(1))) : nullptr;
@@ -178,7 +200,7 @@ bool objc_hasAssociatedObject(id object, const void* key) {
     if (!object || !(object->flags_.load(std::memory_order_relaxed) & kHasAssociations)) return false;
     WeakControl* c = object->weak_.load(std::memory_order_acquire);
     if (!c) return false;
-    std::lock_guard<std::mutex> g(stripeFor(c));
+    StripeGuard g(stripeFor(c));
     return findSlot(c, key) != nullptr;
 }
 
@@ -195,7 +217,7 @@ size_t objc_getAssociatedObjects(id object, const void* const* keys, size_t coun
                 ++found;
             }
     };
-    std::lock_guard<std::mutex> g(stripeFor(c));
+    StripeGuard g(stripeFor(c));
     take(c->first);
     for (uint32_t i = 0; i < c->moreCount; ++i) take(c->more[i]);
     return found;
@@ -207,7 +229,7 @@ void objc_removeAssociatedObjects(id object) {
     if (!c) return;
     TakenAssociations taken;
     {
-        std::lock_guard<std::mutex> g(stripeFor(c));
+        StripeGuard g(stripeFor(c));
         taken = takeAssociations(c);
     }
     taken.release();
@@ -233,7 +255,7 @@ void destroyInstance(objc_object* obj) {
     if (WeakControl* c = obj->weak_.load(std::memory_order_acquire)) {
         TakenAssociations taken;
         {
-            std::lock_guard<std::mutex> g(stripeFor(c));
+            StripeGuard g(stripeFor(c));
             c->obj.store(nullptr, std::memory_order_release);
             taken = takeAssociations(c);
         }
