@@ -3,6 +3,10 @@
 // the annotated recursive description.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "CoreGraphics/CGGeometry+Functions.h"
 
 #include "CoreGraphics/CGContext.h"
@@ -13,6 +17,8 @@
 #include "Foundation/NSValue.h"
 #include "Support/KZTNotifications.h"
 #include "UIKit/UIGraphics.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UITableViewCell.h"
 #include "UIKit/UIWindow.h"
 
 
@@ -85,6 +91,31 @@ OBJC_IMPLEMENTATION(_KZTPrivateDrawingView) {
     });
 }
 
+// An image view class that draws: it takes the image view's phases and the resize observers.
+class KZTDrawingImageView : public UIImageView {
+    OBJC_CLASS(KZTDrawingImageView, UIImageView)
+};
+OBJC_IMPLEMENTATION(KZTDrawingImageView) { objc::addMethod(cls, UIView::sel::drawRect, [](KZTDrawingImageView*, CGRect) {}); }
+
+// Makes an image view from inside the platform's initialiser (its first setFrame: send), so that
+// another object's initialisers run while this view's are still under way.
+class KZTNestingProbeView : public UIView {
+    OBJC_CLASS(KZTNestingProbeView, UIView)
+public:
+    Ref<UIImageView> inner;
+};
+struct KZTNestingProbeView::Impl {
+    static void setFrame(KZTNestingProbeView* self, CGRect r) {
+        if (!self->inner) self->inner = objc::ref_cast<UIImageView>(UIImageView::alloc()->initWithFrame(r));
+        objc::sendSuper(self, KZTNestingProbeView::class_(), UIView::sel::setFrame, r);
+    }
+};
+OBJC_IMPLEMENTATION(KZTNestingProbeView) {
+    objc::methods(cls, {
+        objc::method<&Impl::setFrame>(UIView::sel::setFrame),
+    });
+}
+
 // A KZTCommonSelector stand-in: answers `selector`.
 class KZTTestSelector : public NSObject {
     OBJC_CLASS(KZTTestSelector, NSObject)
@@ -133,6 +164,66 @@ TEST(UIViewKZTHooks, InitialisersRegisterBeforeThePlatformInitialiserRuns) {
     EXPECT_TRUE(has(make<KZTPlainAppView>(), NSObject_KZT::sel::kzt_dumpObserver));
     Ref<UIView> coded = UIView::alloc()->initWithCoder(nullptr);
     EXPECT_TRUE(has(coded.get(), NSObject_KZT::sel::kzt_dumpObserver));
+}
+
+// Initialisers that reach one another for one object ([UIImageView initWithImage:] reaches
+// initWithFrame:, which reaches UIView's; a cell's reaches UIView's) register each observer of the
+// object once, with nothing missing; an object made inside another's initialisers registers its own.
+TEST(UIViewKZTHooks, NestedInitialisersRegisterEachObserverOnce) {
+    using G = const objc::Sel<Ref<NSObject>()>*;
+    const G dump = &NSObject_KZT::sel::kzt_dumpObserver, pre = &UIView_KZT::sel::kzt_preCaptureObserver,
+            post = &UIView_KZT::sel::kzt_postCaptureObserver, resize = &UIView_KZT::sel::kzt_windowDidResizeObserver,
+            resizeBack = &UIView_KZT::sel::kzt_windowDidResizeToOriginalFrameObserver;
+    Ref<UIImage> image = UIImage::new_();
+    NSNotificationCenter* center = NSNotificationCenter::defaultCenter();
+    struct Case {
+        const char* what;
+        std::function<Ref<UIView>()> make;
+        std::vector<G> observes;
+        long added;  // registrations the initialiser adds in all (-1: not checked)
+    } cases[] = {
+        {"image view, initWithImage:", [&] { return Ref<UIView>(UIImageView::alloc()->initWithImage(image)); }, {dump, pre, post}, 3},
+        {"image view, initWithImage:highlightedImage:",
+         [&] {
+             return Ref<UIView>(objc::init(UIImageView::alloc(), UIImageView::sel::initWithImage_highlightedImage,
+                                           image.get(), image.get()));
+         },
+         {dump, pre, post}, 3},
+        {"image view, initWithFrame:", [] { return make<UIImageView>(); }, {dump, pre, post}, 3},
+        {"image view, initWithCoder:", [] { return Ref<UIView>(UIImageView::alloc()->initWithCoder(nullptr)); }, {dump, pre, post}, 3},
+        {"drawing image view, initWithImage:",
+         [&] { return Ref<UIView>(KZTDrawingImageView::alloc()->initWithImage(image)); },
+         {dump, pre, post, resize, resizeBack}, 5},
+        {"plain view", [] { return make<UIView>(); }, {dump}, 1},
+        {"drawing view", [] { return make<KZTRedSquareView>(); }, {dump, resize, resizeBack}, 3},
+        {"cell", [] { return Ref<UIView>(UITableViewCell::alloc()->initWithStyle(UITableViewCellStyleDefault, nil)); }, {dump}, -1},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t before = center->observerCount();
+        Ref<UIView> view = c.make();
+        ASSERT_TRUE(view);
+        for (G g : {dump, pre, post, resize, resizeBack}) {
+            bool expected = std::find(c.observes.begin(), c.observes.end(), g) != c.observes.end();
+            EXPECT_EQ(has(view.get(), *g), expected) << g->name();
+        }
+        if (c.added >= 0) {
+            EXPECT_EQ(long(center->observerCount() - before), c.added);
+        }
+    }
+
+    // Another object's initialisers inside this one's: each object has its own observers.
+    size_t before = center->observerCount();
+    Ref<KZTNestingProbeView> outer = make<KZTNestingProbeView>();
+    ASSERT_TRUE(outer->inner);
+    EXPECT_TRUE(has(outer.get(), *dump));
+    EXPECT_FALSE(has(outer.get(), *pre));
+    for (G g : {dump, pre, post}) {
+        EXPECT_TRUE(has(outer->inner.get(), *g)) << g->name();
+    }
+    EXPECT_EQ(center->observerCount() - before, 4u);
+    // And the object made after them registers as ever.
+    EXPECT_TRUE(has(make<UIView>(), *dump));
 }
 
 TEST(UIViewKZTHooks, CustomDrawingClasses) {
