@@ -157,13 +157,27 @@ struct CacheEntry {
     std::atomic<Method> method{nullptr};
 };
 
+// A class's cache of selectors to methods (nil: the class does not answer the selector): an open
+// table whose entries follow the header in the same block, so that a probe reads one block.
 struct Cache {
     uint64_t epoch;
     uint32_t mask;
     uint32_t used = 0;
-    std::unique_ptr<CacheEntry[]> entries;
-    Cache(uint64_t e, uint32_t capacity) : epoch(e), mask(capacity - 1), entries(new CacheEntry[capacity]) {}
+    CacheEntry* entries() { return reinterpret_cast<CacheEntry*>(this + 1); }
+    const CacheEntry* entries() const { return reinterpret_cast<const CacheEntry*>(this + 1); }
+    static Cache* make(uint64_t epoch, uint32_t capacity) {
+        void* block = ::operator new(sizeof(Cache) + capacity * sizeof(CacheEntry));
+        auto* cache = new (block) Cache{epoch, capacity - 1};
+        std::uninitialized_default_construct_n(cache->entries(), capacity);
+        return cache;
+    }
+    static void destroy(Cache* cache) {
+        std::destroy_n(cache->entries(), cache->mask + 1);
+        cache->~Cache();
+        ::operator delete(cache);
+    }
 };
+static_assert(sizeof(Cache) % alignof(CacheEntry) == 0);
 
 inline uint32_t selHash(SEL s) { return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(s) >> 4) * 2654435761u); }
 
@@ -176,7 +190,7 @@ struct Graveyard {
         if (items.size() > 256) {
             auto cutoff = now - std::chrono::seconds(5);
             std::erase_if(items, [&](auto& it) {
-                if (it.first < cutoff) { delete it.second; return true; }
+                if (it.first < cutoff) { Cache::destroy(it.second); return true; }
                 return false;
             });
         }
@@ -317,17 +331,22 @@ struct PendingItem {
 struct Pending {
     std::vector<PendingItem> registrations;  // classes and category attachments
     std::vector<PendingItem> loads;          // class and category load functions
-    std::atomic<bool> any{false};
+    std::atomic<bool> any{false};            // either list has items
 };
 Pending& pending() {
     static auto* p = new Pending;
     return *p;
 }
 
+// Whether registrations has items: every lookup that misses a class's cache asks, and a process
+// may keep load functions queued for good, so a lookup reads this flag rather than `any`.
+std::atomic<bool> gRegistering{false};
+
 void enqueue(PendingItem item, bool isLoad) {
     std::lock_guard<std::recursive_mutex> g(runtimeLock());
     auto& p = pending();
     (isLoad ? p.loads : p.registrations).push_back(std::move(item));
+    if (!isLoad) gRegistering.store(true, std::memory_order_release);
     p.any.store(true, std::memory_order_release);
 }
 
@@ -348,8 +367,8 @@ void enqueueLoad(Class (*classFn)(), void (*load)(Class), const void* anchor) {
 }
 
 void registerPendingImages() {
+    if (!gRegistering.load(std::memory_order_acquire)) return;
     auto& p = pending();
-    if (!p.any.load(std::memory_order_acquire)) return;
     std::lock_guard<std::recursive_mutex> g(runtimeLock());
     while (!p.registrations.empty()) {
         auto items = std::move(p.registrations);
@@ -360,6 +379,7 @@ void registerPendingImages() {
         for (auto& it : items)
             if (it.kind == PendingItem::CategoryItem) it.attach(it.classFn());
     }
+    gRegistering.store(false, std::memory_order_release);
     p.any.store(!p.loads.empty(), std::memory_order_release);
 }
 
@@ -552,22 +572,35 @@ bool class_respondsToSelector(Class c, SEL sel) { return c && sel && lookUpImp(c
 
 // Messaging --------------------------------------------------------------------------------------
 
-static Method cacheProbe(Cache* cache, SEL sel, bool& hit) {
-    uint32_t i = selHash(sel) & cache->mask;
-    for (uint32_t n = 0; n <= cache->mask; ++n, i = (i + 1) & cache->mask) {
-        SEL s = cache->entries[i].sel.load(std::memory_order_acquire);
-        if (s == sel) {
-            hit = true;
-            return cache->entries[i].method.load(std::memory_order_relaxed);
-        }
-        if (!s) break;
+namespace {
+
+// The entry of `sel` in a class cache, or nil when the cache has none. The cache is never more than
+// three quarters full, so a probe always meets an empty entry.
+[[gnu::always_inline]] inline const CacheEntry* cacheEntry(const Cache* cache, SEL sel) {
+    uint32_t mask = cache->mask;
+    const CacheEntry* entries = cache->entries();
+    for (uint32_t i = selHash(sel) & mask;; i = (i + 1) & mask) {
+        SEL s = entries[i].sel.load(std::memory_order_acquire);
+        if (s == sel) return &entries[i];
+        if (!s) return nullptr;
     }
-    hit = false;
-    return nullptr;
 }
 
-static Method lookUpSlow(Class c, SEL sel) {
-    registerPendingImages();
+// Adds `sel` to a cache that lacks it and has room; the caller holds the runtime lock.
+void cacheInsert(Cache* cache, SEL sel, Method m) {
+    CacheEntry* entries = cache->entries();
+    uint32_t j = selHash(sel) & cache->mask;
+    while (entries[j].sel.load(std::memory_order_relaxed)) j = (j + 1) & cache->mask;
+    entries[j].method.store(m, std::memory_order_relaxed);
+    entries[j].sel.store(sel, std::memory_order_release);
+    ++cache->used;
+}
+
+// A lookup that missed the class's cache: the class chain's method tables are searched and the
+// answer (a method, or nil) is added to the cache, which is made anew when a table gained a
+// selector since it was made, and grown when full.
+[[gnu::noinline]] IMP lookUpSlowly(Class c, SEL sel) {
+    if (gRegistering.load(std::memory_order_acquire)) registerPendingImages();
     std::lock_guard<std::recursive_mutex> g(runtimeLock());
     Method m = findInherited(c, sel);
     uint64_t epoch = gEpoch.load(std::memory_order_acquire);
@@ -576,46 +609,35 @@ static Method lookUpSlow(Class c, SEL sel) {
         graveyard().retire(cache);
         cache = nullptr;
     }
+    // Another thread may have added the entry since this one missed it.
+    if (cache && cacheEntry(cache, sel)) return m ? m->imp.load(std::memory_order_acquire) : nullptr;
     if (!cache || (cache->used + 1) * 4 > (cache->mask + 1) * 3) {
-        uint32_t cap = cache ? (cache->mask + 1) * 2 : 16;
-        auto* grown = new Cache(epoch, cap);
+        Cache* grown = Cache::make(epoch, cache ? (cache->mask + 1) * 2 : 16);
         if (cache) {
-            for (uint32_t i = 0; i <= cache->mask; ++i) {
-                SEL s = cache->entries[i].sel.load(std::memory_order_relaxed);
-                if (!s) continue;
-                uint32_t j = selHash(s) & grown->mask;
-                while (grown->entries[j].sel.load(std::memory_order_relaxed)) j = (j + 1) & grown->mask;
-                grown->entries[j].method.store(cache->entries[i].method.load(std::memory_order_relaxed),
-                                               std::memory_order_relaxed);
-                grown->entries[j].sel.store(s, std::memory_order_relaxed);
-                ++grown->used;
-            }
+            const CacheEntry* old = cache->entries();
+            for (uint32_t i = 0; i <= cache->mask; ++i)
+                if (SEL s = old[i].sel.load(std::memory_order_relaxed))
+                    cacheInsert(grown, s, old[i].method.load(std::memory_order_relaxed));
             graveyard().retire(cache);
         }
         cache = grown;
         c->data->cache.store(cache, std::memory_order_release);
     }
-    bool hit = false;
-    cacheProbe(cache, sel, hit);
-    if (!hit) {
-        uint32_t j = selHash(sel) & cache->mask;
-        while (cache->entries[j].sel.load(std::memory_order_relaxed)) j = (j + 1) & cache->mask;
-        cache->entries[j].method.store(m, std::memory_order_relaxed);
-        cache->entries[j].sel.store(sel, std::memory_order_release);
-        ++cache->used;
-    }
-    return m;
+    cacheInsert(cache, sel, m);
+    return m ? m->imp.load(std::memory_order_acquire) : nullptr;
 }
 
+}  // namespace
+
 IMP lookUpImp(Class c, SEL sel) {
-    Cache* cache = c->data->cache.load(std::memory_order_acquire);
-    if (cache && cache->epoch == gEpoch.load(std::memory_order_acquire)) {
-        bool hit = false;
-        Method m = cacheProbe(cache, sel, hit);
-        if (hit) return m ? m->imp.load(std::memory_order_acquire) : nullptr;
+    const Cache* cache = c->data->cache.load(std::memory_order_acquire);
+    if (cache && cache->epoch == gEpoch.load(std::memory_order_acquire)) [[likely]] {
+        if (const CacheEntry* e = cacheEntry(cache, sel)) {
+            Method m = e->method.load(std::memory_order_relaxed);
+            return m ? m->imp.load(std::memory_order_acquire) : nullptr;
+        }
     }
-    Method m = lookUpSlow(c, sel);
-    return m ? m->imp.load(std::memory_order_acquire) : nullptr;
+    return lookUpSlowly(c, sel);
 }
 
 namespace {
@@ -642,15 +664,26 @@ void store(SendCacheEntry& e, Class cls, uint64_t epoch, IMP imp) {
     }
 }
 
-// Every larger table made, so that each stays reachable (a selector constant of a function's own
-// scope may end before the process does).
 std::mutex& moreTablesLock() {
     static auto* m = new std::mutex;
     return *m;
 }
-std::vector<std::unique_ptr<SendCacheEntry[]>>& moreTables() {
-    static auto* tables = new std::vector<std::unique_ptr<SendCacheEntry[]>>;
-    return *tables;
+
+// The first larger tables are taken from a block whose entries are constant-initialised (zero
+// pages from the loader), so that making one costs neither an allocation nor a pass over its
+// entries; a process makes a few dozen.
+constexpr size_t kPooledTables = 256;
+constinit SendCacheEntry gPooledTables[kPooledTables][kMoreEntries];
+size_t gPooledTablesTaken = 0;  // under moreTablesLock
+
+// A new larger table; the caller holds moreTablesLock. Tables are never freed: a selector constant
+// of a function's own scope may end before the process does, and the later ones are kept here so
+// that each stays reachable.
+SendCacheEntry* makeMoreTable() {
+    if (gPooledTablesTaken < kPooledTables) return gPooledTables[gPooledTablesTaken++];
+    static auto* allocated = new std::vector<std::unique_ptr<SendCacheEntry[]>>;
+    allocated->push_back(std::make_unique<SendCacheEntry[]>(kMoreEntries));
+    return allocated->back().get();
 }
 
 }  // namespace
@@ -683,9 +716,7 @@ IMP SelBase::lookUpAndFill(id self, const char* signature) const {
         std::lock_guard g(moreTablesLock());
         more = more_.load(std::memory_order_acquire);
         if (!more) {
-            auto table = std::make_unique<SendCacheEntry[]>(kMoreEntries);
-            more = table.get();
-            moreTables().push_back(std::move(table));
+            more = makeMoreTable();
             more_.store(more, std::memory_order_release);
         }
     }

@@ -366,6 +366,110 @@ TEST(SendCaches, SendsOnSeveralThreadsSeeWholeImplementationsWhileTheyChange) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// Class caches ---------------------------------------------------------------------------------------
+
+// Selectors of the class-cache cases, more than a class cache holds before it grows twice.
+constexpr int kProbeSelectors = 80;
+SEL probeSelector(int i) { return objc::sel_registerName("classCacheProbe" + std::to_string(i) + ":"); }
+
+// What a lookup must answer: the implementation found in the method tables themselves (uncached).
+IMP tableAnswer(Class c, SEL s) { return objc::method_getImplementation(objc::class_getInstanceMethod(c, s)); }
+
+// The class of the category case, for the category's class function (which takes no arguments).
+Class gCategoryTarget = nullptr;
+
+struct ClassCacheCase {
+    const char* what;
+    // Made on a fresh subclass of a fresh base class, after every probe selector was looked up on
+    // both (the base answers the even ones, the subclass overrides every fourth).
+    void (*change)(Class base, Class sub);
+    int changed;        // a probe selector whose answer on the subclass the change sets
+    long subAnswer;     // what the subclass's implementation of it answers afterwards
+};
+
+const ClassCacheCase kClassCacheCases[] = {
+    {"nothing changes", [](Class, Class) {}, 4, 1004},
+    {"a method added to the subclass for a selector cached as unanswered",
+     [](Class, Class sub) { objc::class_addMethod(sub, probeSelector(7), constantImp(77), "q@:"); }, 7, 77},
+    {"a method added to the base for a selector the subclass cached as unanswered",
+     [](Class base, Class) { objc::class_addMethod(base, probeSelector(9), constantImp(99), "q@:"); }, 9, 99},
+    {"the base's implementation set after the subclass cached it",
+     [](Class base, Class) {
+         objc::method_setImplementation(objc::class_getOwnMethod(base, probeSelector(2)), constantImp(22));
+     }, 2, 22},
+    {"the base's implementation replaced after the subclass cached it",
+     [](Class base, Class) { objc::class_replaceMethod(base, probeSelector(6), constantImp(66), "q@:"); }, 6, 66},
+    {"an override added to the subclass for a selector it inherited",
+     [](Class, Class sub) { objc::class_addMethod(sub, probeSelector(10), constantImp(110), "q@:"); }, 10, 110},
+    {"a category attached when the next lookup that misses registers it",
+     [](Class, Class sub) {
+         gCategoryTarget = sub;
+         objc::enqueueCategory([] { return gCategoryTarget; }, "ClassCacheProbe(Late)",
+                               [](Class cls) { objc::class_addMethod(cls, probeSelector(11), constantImp(111), "q@:"); },
+                               nullptr, nullptr);
+         // A selector never looked up on the class: its lookup misses the cache and registers.
+         EXPECT_EQ(objc::lookUpImp(sub, objc::sel_registerName("classCacheProbeNeverSent")), nullptr);
+     }, 11, 111},
+};
+
+class ClassCaches : public ::testing::TestWithParam<ClassCacheCase> {};
+
+TEST_P(ClassCaches, LookupsAnswerAsTheMethodTablesAfterEachChange) {
+    static int serial = 0;
+    std::string name = "TestClassCache" + std::to_string(++serial);
+    Class base = objc::objc_allocateClassPair(Counter::class_(), name + "Base");
+    Class sub = objc::objc_allocateClassPair(base, name);
+    ASSERT_TRUE(base && sub);
+    objc::objc_registerClassPair(base);
+    objc::objc_registerClassPair(sub);
+    for (int i = 0; i < kProbeSelectors; i += 2) objc::class_addMethod(base, probeSelector(i), constantImp(i), "q@:");
+    for (int i = 0; i < kProbeSelectors; i += 4) objc::class_addMethod(sub, probeSelector(i), constantImp(1000 + i), "q@:");
+    auto expectTableAnswers = [&](const char* when) {
+        for (Class c : {base, sub})
+            for (int i = 0; i < kProbeSelectors; ++i)
+                EXPECT_EQ(objc::lookUpImp(c, probeSelector(i)), tableAnswer(c, probeSelector(i)))
+                    << when << ": " << objc::class_getName(c) << " selector " << i;
+    };
+    expectTableAnswers("first lookups");
+    expectTableAnswers("cached lookups");
+    GetParam().change(base, sub);
+    expectTableAnswers("after the change");
+    expectTableAnswers("cached after the change");
+    const ClassCacheCase& c = GetParam();
+    IMP changed = objc::lookUpImp(sub, probeSelector(c.changed));
+    ASSERT_TRUE(changed);
+    auto counter = objc::ref_cast<Counter>(objc::newInstance(sub));
+    EXPECT_EQ((objc::Imp<long()>(changed)(counter.get(), probeSelector(c.changed))), c.subAnswer);
+    // Odd selectors no class implements stay unanswered, by lookup and by send.
+    EXPECT_EQ(objc::lookUpImp(sub, probeSelector(kProbeSelectors - 1)), nullptr);
+    EXPECT_FALSE(objc::class_respondsToSelector(sub, probeSelector(kProbeSelectors - 1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClassCaches, ::testing::ValuesIn(kClassCacheCases), test_support::NameFromWhat());
+
+TEST(ClassCaches, LookupsOnSeveralThreadsFillOneCacheWithTheTablesAnswers) {
+    // Threads look the same class's selectors up at once in different orders: each first lookup
+    // misses, and the cache grows while others read it.
+    Class cls = objc::objc_allocateClassPair(Counter::class_(), "TestRacingLookups");
+    if (!cls) GTEST_SKIP() << "the class was made by an earlier run in this process";
+    objc::objc_registerClassPair(cls);
+    for (int i = 0; i < kProbeSelectors; i += 3) objc::class_addMethod(cls, probeSelector(i), constantImp(i), "q@:");
+    std::vector<IMP> expected;
+    for (int i = 0; i < kProbeSelectors; ++i) expected.push_back(tableAnswer(cls, probeSelector(i)));
+    std::atomic<long> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round)
+                for (int n = 0; n < kProbeSelectors; ++n) {
+                    int i = (n * 7 + t * 13 + round) % kProbeSelectors;
+                    if (objc::lookUpImp(cls, probeSelector(i)) != expected[size_t(i)]) ++wrong;
+                }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 // Named bodies ---------------------------------------------------------------------------------------
 
 TEST(NamedBodies, CallStacksNameTheBodyOfAMethod) {
