@@ -260,14 +260,38 @@ const Image* imageAt(const Table*& table, uintptr_t address) {
     return table->imageFor(address);
 }
 
+// The mapped range of the image that holds this code, when that image is a silent one (the
+// library's own, "Vantora_iOS"): the first frame a call-stack test reads is mostly the library's
+// own caller, and that image cannot go while its code runs, so a frame inside it is told silent
+// without asking the loader. Empty when the image is not silent (the library built into a program).
+struct OwnSilentImage {
+    uintptr_t start = 0, end = 0;
+};
+const OwnSilentImage& ownSilentImage() {
+    static const OwnSilentImage own = [] {
+        OwnSilentImage range;
+        auto here = reinterpret_cast<uintptr_t>(&ownSilentImage);
+        const Table* table = keptTable();
+        const Image* image = imageAt(table, here);
+        if (image && image->known && image->silent && here >= image->mapStart && here < image->mapEnd) {
+            range.start = image->mapStart;
+            range.end = image->mapEnd;
+        }
+        return range;
+    }();
+    return own;
+}
+
 }  // namespace
 
 namespace kzt {
 
 int readFrames(const void* const* frames, int count, NSString* appName) {
     const Table* table = keptTable();
+    const OwnSilentImage& own = ownSilentImage();
     for (int i = 0; i < count; ++i) {
         auto address = reinterpret_cast<uintptr_t>(frames[i]);
+        if (address >= own.start && address < own.end) continue;
         const Image* image = imageAt(table, address);
         if (!image || image->silent || table->symbolIsSilent(address)) continue;
         return appName && !image->secondWord.empty() && image->secondWord == appName->utf8() ? 1 : 0;
