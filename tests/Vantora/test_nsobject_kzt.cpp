@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -83,6 +85,54 @@ TEST(NSObjectKZT, SetUpObservationTwiceRegistersOneObserver) {
     EXPECT_EQ(dumper->countOf(object.get()), 1u);
     postDump(dumper);
     EXPECT_EQ(dumper->countOf(object.get()), 2u);
+}
+
+// An unregistered scope keeps the objects set up on its own thread out of the dump, nested scopes
+// included, and no other thread's; once it ends, set-ups register again.
+TEST(NSObjectKZT, UnregisteredScopeCoversItsOwnThreadOnly) {
+    auto registered = [](const Ref<NSObject>& o) { return KZTHasObserver(o, NSObject_KZT::sel::kzt_dumpObserver); };
+    auto setUp = [] {
+        Ref<NSObject> o = NSObject::new_();
+        kzt_setUpObservation(o);
+        return o;
+    };
+    EXPECT_TRUE(registered(setUp()));
+    {
+        KZTUnregisteredScope outer;
+        EXPECT_FALSE(registered(setUp()));
+        {
+            KZTUnregisteredScope inner;
+            EXPECT_FALSE(registered(setUp()));
+        }
+        EXPECT_FALSE(registered(setUp()));  // the outer scope still holds
+        Ref<NSObject> elsewhere;
+        std::thread other([&] { elsewhere = setUp(); });
+        other.join();
+        EXPECT_TRUE(registered(elsewhere));
+    }
+    EXPECT_TRUE(registered(setUp()));
+    // A scope alive on another thread leaves this thread's set-ups registered.
+    std::mutex m;
+    std::condition_variable cv;
+    bool scoped = false, done = false;
+    std::thread holder([&] {
+        KZTUnregisteredScope scope;
+        std::unique_lock<std::mutex> lock(m);
+        scoped = true;
+        cv.notify_all();
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return done; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return scoped; }));
+    }
+    EXPECT_TRUE(registered(setUp()));
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    holder.join();
 }
 
 TEST(NSObjectKZT, DumpWithoutObjectRecordsNothing) {

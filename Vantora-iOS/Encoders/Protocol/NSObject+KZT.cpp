@@ -91,13 +91,23 @@ Ref<NSObject> KZTObserverFor(id object, SEL getterKey, NSString* name, KZTObserv
 
 namespace {
 thread_local int gUnregisteredDepth = 0;
+// The scopes alive on all threads: while there are none, a registration need not read its thread's
+// depth (a thread-local read of this library goes through the loader's lookup). A thread sees its
+// own scope's count, so it never misses the scope it is in.
+std::atomic<int> gUnregisteredScopes{0};
 }  // namespace
 
-KZTUnregisteredScope::KZTUnregisteredScope() { ++gUnregisteredDepth; }
-KZTUnregisteredScope::~KZTUnregisteredScope() { --gUnregisteredDepth; }
+KZTUnregisteredScope::KZTUnregisteredScope() {
+    gUnregisteredScopes.fetch_add(1, std::memory_order_relaxed);
+    ++gUnregisteredDepth;
+}
+KZTUnregisteredScope::~KZTUnregisteredScope() {
+    --gUnregisteredDepth;
+    gUnregisteredScopes.fetch_sub(1, std::memory_order_relaxed);
+}
 
 void KZTSetUpDumpObservation(id object) {
-    if (gUnregisteredDepth > 0) return;
+    if (gUnregisteredScopes.load(std::memory_order_relaxed) > 0 && gUnregisteredDepth > 0) return;
     if (!KZTHasObserver(object, NSObject_KZT::sel::kzt_dumpObserver)) objc::send(object, NSObject_KZT::sel::kzt_dumpObserver);
 }
 
