@@ -12,7 +12,6 @@
 
 #include "Foundation/NSOperationQueue.h"
 #include "objc/SlotPool.h"
-#include "objc/SpinLock.h"
 
 OBJC_IMPLEMENTATION(NSNotification) {}
 
@@ -188,10 +187,7 @@ List& writable(ListPtr& p) {
 
 // The centre's registrations, by name.
 struct NSNotificationCenter::Registry {
-    // Taken once per registration (an app makes views, and their observers, by the thousand), per
-    // removal and per post's look at the lists: mostly a few dozen instructions. A sweep of the
-    // lists takes longer; a waiter yields its processor meanwhile.
-    mutable objc::SpinLock m;
+    mutable std::mutex m;
     std::unordered_map<std::string, ListPtr> byName;
     ListPtr anyName;
     uint64_t nextSeq = 1;
@@ -240,7 +236,7 @@ struct NSNotificationCenter::Registry {
     }
 
     void add(Ref<NSNotificationObserver> o, NSString* name) {
-        std::lock_guard<objc::SpinLock> g(m);
+        std::lock_guard<std::mutex> g(m);
         compactIfWorthIt();
         uint64_t seq = nextSeq++;
         count.fetch_add(1, std::memory_order_relaxed);
@@ -263,7 +259,7 @@ struct NSNotificationCenter::Registry {
                 return true;
             });
         };
-        std::lock_guard<objc::SpinLock> g(m);
+        std::lock_guard<std::mutex> g(m);
         // A token is told by its runtime class (a cheaper test than the C++ type's).
         auto* token = objc::isKindOfClass(observer, NSNotificationObserver::class_())
                           ? static_cast<NSNotificationObserver*>(observer)
@@ -323,7 +319,7 @@ struct NSNotificationCenter::Registry {
     void post(NSNotification* note) {
         ListPtr named, any;
         {
-            std::lock_guard<objc::SpinLock> g(m);
+            std::lock_guard<std::mutex> g(m);
             compactIfWorthIt();
             if (NSString* name = note->name())
                 if (NameNode* node = existingNodeFor(name)) named = node->second;

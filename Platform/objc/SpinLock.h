@@ -1,6 +1,6 @@
-// A lock for sections of a few dozen instructions that nothing inside can block: an object's side
-// record, a notification centre's lists. Taking it is one atomic exchange and letting it go a plain
-// store (a std::mutex pays an atomic exchange for each). A waiter spins a while, then yields its
+// A lock for sections of a few dozen instructions that nothing inside can block (an object's side
+// record). Taking it is one atomic exchange and letting it go a plain store (a std::mutex pays an
+// atomic exchange for each). A waiter spins a while, then yields its
 // processor, so a holder that was preempted is not starved; it never sleeps on the lock.
 // Not recursive. Works with std::lock_guard and std::unique_lock.
 #pragma once
