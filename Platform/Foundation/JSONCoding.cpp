@@ -33,6 +33,7 @@ struct JSONNode {
     enum class Kind : uint8_t { null, boolean, signedInteger, unsignedInteger, floating, string, array, object };
     Kind kind = Kind::null;
     bool shadowed = false;  // a key that an earlier key of its object converts to
+    bool inSource = false;  // a string whose text lies in the document's source bytes, not in its text
     uint32_t size = 0;      // a string's bytes, an array's elements, an object's members
     union {
         bool flag;
@@ -110,6 +111,9 @@ class JSONDocument {
 public:
     std::string text;
     JSONNode root;
+    // The bytes the document was read from, when it keeps them: a string without escapes is then
+    // not copied but read where it lies in them (`at` counts from their start).
+    Ref<NSData> source;
 
     // The number of a converted key (its text's place in the document's list of keys), or -1 when no
     // object of the document has it.
@@ -213,7 +217,9 @@ using Kind = JSONNode::Kind;
 
 const JSONDocument& documentOf(const std::shared_ptr<const void>& document) { return *static_cast<const JSONDocument*>(document.get()); }
 
-std::string_view textOf(const JSONDocument& doc, const JSONNode& n) { return {doc.text.data() + n.at, n.size}; }
+std::string_view textOf(const JSONDocument& doc, const JSONNode& n) {
+    return {(n.inSource ? reinterpret_cast<const char*>(doc.source->bytes()) : doc.text.data()) + n.at, n.size};
+}
 
 // An array's elements, or an object's members as key, value, key, value...
 const JSONNode* childrenOf(const JSONDocument&, const JSONNode& n) { return n.children; }
@@ -671,7 +677,9 @@ namespace {
 class DocumentBuilder {
 public:
     DocumentBuilder(JSONDocument& doc, bool convertKeys, size_t textSize) : doc_(doc), convert_(convertKeys) {
-        doc_.text.reserve(textSize);  // a document's strings and keys never take more than its text
+        // A document's strings and keys never take more than its text; one that reads its strings in
+        // its source holds little more than its keys, and grows as it needs.
+        if (!doc_.source) doc_.text.reserve(textSize);
         doc_.expect(textSize);
     }
 
@@ -682,6 +690,15 @@ public:
     void floating(double d) { scalar(Kind::floating, [&](JSONNode& n) { n.d = d; }); }
     // A string whose text was appended to the document's text from `at` on.
     void string(size_t at) { add(stringNode(at)); }
+    // A string that is read where it lies in the document's source: `size` bytes from `at`.
+    void sourceString(size_t at, size_t size) {
+        JSONNode n;
+        n.kind = Kind::string;
+        n.inSource = true;
+        n.at = at;
+        n.size = static_cast<uint32_t>(size);
+        add(n);
+    }
     void string(std::string_view text) {
         size_t at = doc_.text.size();
         doc_.text.append(text);
@@ -907,8 +924,10 @@ constexpr int kQuickDepth = 256;
 
 class QuickReader {
 public:
-    QuickReader(std::string_view text, DocumentBuilder& out, std::string& strings)
-        : p_(text.data()), end_(text.data() + text.size()), out_(out), strings_(strings) {}
+    // `inSource`: strings without escapes are left where they lie in the text (which the document
+    // keeps), not copied.
+    QuickReader(std::string_view text, DocumentBuilder& out, std::string& strings, bool inSource = false)
+        : start_(text.data()), p_(text.data()), end_(text.data() + text.size()), out_(out), strings_(strings), inSource_(inSource) {}
 
     // Reads the document; false where the full parser is to read it.
     bool document() {
@@ -964,6 +983,7 @@ private:
             case '{': return object(depth + 1);
             case '[': return array(depth + 1);
             case '"': {
+                if (inSource_ && sourceString()) return true;
                 size_t at = strings_.size();
                 if (!string()) return false;
                 out_.string(at);
@@ -1136,6 +1156,24 @@ private:
             s += char(0x80 | (cp & 0x3F));
         }
     }
+    // A string without escapes or control characters, in well-formed UTF-8, taken where it lies;
+    // false (nothing read) for any other, which string() reads.
+    bool sourceString() {
+        const char* q = p_ + 1;
+        for (;;) {
+            q = plainRun(q);
+            if (q == end_) return false;
+            auto c = static_cast<unsigned char>(*q);
+            if (c == '"') break;
+            if (c < 0x80) return false;  // an escape or a control character
+            size_t n = foundation::utf8SequenceLength(reinterpret_cast<const unsigned char*>(q), size_t(end_ - q));
+            if (!n) return false;
+            q += n;
+        }
+        out_.sourceString(size_t(p_ + 1 - start_), size_t(q - (p_ + 1)));
+        p_ = q + 1;
+        return true;
+    }
     // A string's text, unescaped, appended to the document's text.
     bool string() {
         std::string& s = strings_;
@@ -1189,10 +1227,12 @@ private:
         }
     }
 
+    const char* start_;
     const char* p_;
     const char* end_;
     DocumentBuilder& out_;
     std::string& strings_;
+    bool inSource_;
 };
 
 // The full parser's events into the builder (for what the quick reader leaves). The parser hands
@@ -1224,11 +1264,12 @@ private:
 };
 
 // Reads the text into the document (keys converted when asked); dataCorrupted when it is not JSON.
+// The text is the document's source when it has one.
 void read(std::string_view text, JSONDocument& doc, bool convertKeys) {
     if (text.size() > std::numeric_limits<uint32_t>::max())  // a node's size is 32 bits
         throw DecodingError(DecodingError::Kind::dataCorrupted, {}, "The given data was not valid JSON. It is larger than 4 GB.");
     DocumentBuilder builder(doc, convertKeys, text.size());
-    if (QuickReader(text, builder, doc.text).document()) return;
+    if (QuickReader(text, builder, doc.text, doc.source != nullptr).document()) return;
     builder.reset();
     FullParserEvents events(builder);
     if (!json::sax_parse(text.begin(), text.end(), &events))
@@ -1270,6 +1311,16 @@ std::optional<std::string> quickJSONText(std::string_view text) {
 Decoder JSONDecoder::topLevel(std::string_view text) const {
     auto document = std::make_shared<JSONDocument>();
     read(text, *document, keyDecodingStrategy == KeyDecodingStrategy::convertFromSnakeCase);
+    const JSONNode* root = &document->root;
+    return Decoder(std::move(document), root, {}, keyDecodingStrategy, dateDecodingStrategy);
+}
+
+Decoder JSONDecoder::topLevel(NSData* data) const {
+    // Mutable bytes may change while the document lives: those are copied as any text.
+    if (!data || objc::isKindOfClass(data, NSMutableData::class_())) return topLevel(data ? data->view() : std::string_view());
+    auto document = std::make_shared<JSONDocument>();
+    document->source = data;
+    read(data->view(), *document, keyDecodingStrategy == KeyDecodingStrategy::convertFromSnakeCase);
     const JSONNode* root = &document->root;
     return Decoder(std::move(document), root, {}, keyDecodingStrategy, dateDecodingStrategy);
 }

@@ -169,13 +169,16 @@ public:
     DateDecodingStrategy dateDecodingStrategy = DateDecodingStrategy::deferredToDate;
     // The document's top-level value; dataCorrupted when the bytes are not JSON.
     Decoder topLevel(std::string_view json) const;
+    // The same for the bytes of a data object (none for nil). The document keeps an immutable data
+    // and reads its strings in place, where the text form copies them.
+    Decoder topLevel(NSData* data) const;
     template <class T>
     T decode(std::string_view json) const {
         return T(topLevel(json));
     }
     template <class T>
     T decode(NSData* data) const {
-        return T(topLevel(data ? std::string_view(reinterpret_cast<const char*>(data->bytes()), data->length()) : std::string_view()));
+        return T(topLevel(data));
     }
 };
 

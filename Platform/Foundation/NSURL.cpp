@@ -356,7 +356,7 @@ OBJC_IMPLEMENTATION(NSURL) {
 
 Ref<NSURL> NSURL::make(URLParts&& parts, std::string&& relative, NSURL* base) {
     auto url = NSURL::alloc();
-    url->abs_ = std::move(parts);
+    url->abs_ = std::make_unique<URLParts>(std::move(parts));
     url->partsRead_.store(true, std::memory_order_relaxed);
     url->relative_ = std::move(relative);
     url->base_ = base;
@@ -375,7 +375,9 @@ void NSURL::readParts() const {
     static std::mutex reading;
     std::lock_guard<std::mutex> lock(reading);
     if (partsRead_.load(std::memory_order_relaxed)) return;
-    parseReference(relative_, abs_);
+    auto parts = std::make_unique<URLParts>();
+    parseReference(relative_, *parts);
+    abs_ = std::move(parts);
     partsRead_.store(true, std::memory_order_release);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -82,7 +83,7 @@ public:
     bool isEqualToURL(NSURL* other) const;
     const objc::URLParts& parts() const {
         if (!partsRead_.load(std::memory_order_acquire)) readParts();
-        return abs_;
+        return *abs_;
     }
 
 private:
@@ -96,8 +97,9 @@ private:
     std::string relative_;   // the text as given
     Ref<NSURL> base_;
     // The resolved reference (through parts()): a URL made of text alone reads it from relative_ at
-    // the first question about it, as most such URLs are only kept and written back.
-    mutable objc::URLParts abs_;
+    // the first question about it, as most such URLs are only kept and written back (and until then
+    // holds no room for it).
+    mutable std::unique_ptr<objc::URLParts> abs_;
     mutable std::atomic<bool> partsRead_{false};
 };
 

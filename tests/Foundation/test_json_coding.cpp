@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -360,6 +361,30 @@ const Reading kReadings[] = {
          return c.decodeString("s") + "|" + c.decodeString("e") + "|" + std::to_string(c.decodeString("z").size());
      },
      "a\"b\\c/d\b\f\n\r\t A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80||1"},
+    {"plain strings beside ones with escapes, non-ASCII text, in lists and at the end of the text",
+     "{\"a\":\"plain\",\"b\":\"caf\xC3\xA9\",\"c\":\"x\xF0\x9F\x98\x80\\ny\",\"d\":\"\xE2\x82\xAC\\u0041\",\"e\":\"\","
+     "\"f\":\"a long plain string of more than eight bytes\",\"g\":\"\\\"\",\"h\":[{\"s\":\"in a list\"}],\"i\":\"tail \xC3\xA9\"}",
+     false,
+     [](const foundation::Decoder& d) {
+         auto c = d.container();
+         std::string out;
+         for (const char* k : {"a", "b", "c", "d", "e", "f", "g", "i"}) out += c.decodeString(k) + "|";
+         return out + c.nestedUnkeyedContainer("h").nextDecoder().container().decodeString("s");
+     },
+     "plain|caf\xC3\xA9|x\xF0\x9F\x98\x80\ny|\xE2\x82\xAC" "A||a long plain string of more than eight bytes|\"|tail \xC3\xA9|in a list"},
+    {"a string with a byte that starts no character", "{\"a\":\"ok\",\"b\":\"x\xC3(\"}", false,
+     [](const foundation::Decoder& d) { return d.container().decodeString("a"); },
+     "dataCorrupted at the top level: The given data was not valid JSON. [json.exception.parse_error.101] parse error at line 1, column 18: "
+     "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"x\xC3('"},
+    {"a string with a control character", "{\"a\":\"x\ty\"}", false,
+     [](const foundation::Decoder& d) { return d.container().decodeString("a"); },
+     "dataCorrupted at the top level: The given data was not valid JSON. [json.exception.parse_error.101] parse error at line 1, column 8: "
+     "syntax error while parsing value - invalid string: control character U+0009 (HT) must be escaped to \\u0009 or \\t; "
+     "last read: '\"x<U+0009>'"},
+    {"a string the text ends in", "{\"a\":\"xyz", false,
+     [](const foundation::Decoder& d) { return d.container().decodeString("a"); },
+     "dataCorrupted at the top level: The given data was not valid JSON. [json.exception.parse_error.101] parse error at line 1, column 10: "
+     "syntax error while parsing value - invalid string: missing closing quote; last read: '\"xyz'"},
     {"integers at their limits", R"({"max":9223372036854775807,"min":-9223372036854775808,"umax":18446744073709551615,"w":2.0,"nz":-0.0})",
      false,
      [](const foundation::Decoder& d) {
@@ -440,17 +465,39 @@ const Reading kReadings[] = {
 
 class Readings : public ::testing::TestWithParam<Reading> {};
 
+// Each document is read from its text, from data (whose strings the document reads in place) and from
+// mutable data (copied as text), and answers alike; the data is released before the reading.
 TEST_P(Readings, GiveTheValuesOrTheErrorsOfTheDocument) {
     const Reading& r = GetParam();
     foundation::JSONDecoder decoder;
     if (r.snakeCase) decoder.keyDecodingStrategy = foundation::KeyDecodingStrategy::convertFromSnakeCase;
-    std::string got;
-    try {
-        got = r.read(decoder.topLevel(r.json));
-    } catch (const DecodingError& e) {
-        got = e.what();
+    auto mutableData = [&] {
+        Ref<NSMutableData> data = NSMutableData::data();
+        data->appendBytes(r.json.data(), r.json.size());
+        return Ref<NSData>(data);
+    };
+    const std::pair<const char*, std::function<foundation::Decoder()>> sources[] = {
+        {"text", [&] { return decoder.topLevel(r.json); }},
+        {"data",
+         [&] {
+             Ref<NSData> data = NSData::dataWithString(r.json);
+             return decoder.topLevel(data.get());
+         }},
+        {"mutable data",
+         [&] {
+             Ref<NSData> data = mutableData();
+             return decoder.topLevel(data.get());
+         }},
+    };
+    for (const auto& [source, top] : sources) {
+        std::string got;
+        try {
+            got = r.read(top());
+        } catch (const DecodingError& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, r.expected) << source;
     }
-    EXPECT_EQ(got, r.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Readings, ::testing::ValuesIn(kReadings), test_support::NameFromWhat());
