@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -412,11 +415,25 @@ constexpr size_t kKeptLayouts = 256;
 // Texts up to this many characters are shaped once for all the widths they fit (see realigned).
 constexpr unsigned long kRealignedLength = 200;
 
+// Keys are kept for as long as their layouts, three or so for each label shown: most of their values
+// are zero (no kern, no indents, no second colour), and a zero value is written as one byte. Each
+// value longer than a byte is a tag byte (0: all its bytes zero, 1: its bytes follow), so that keys
+// of equal values are equal and keys of different values differ.
 class KeyWriter {
 public:
     template <class T>
     void put(T v) {
-        key_.append(reinterpret_cast<const char*>(&v), sizeof v);
+        static_assert(std::has_unique_object_representations_v<T> || std::is_floating_point_v<T> || std::is_same_v<T, CGSize>,
+                      "a value whose bytes are all its own");
+        char bytes[sizeof v];
+        std::memcpy(bytes, &v, sizeof v);
+        if constexpr (sizeof v == 1) {
+            key_ += bytes[0];
+        } else {
+            bool zero = std::all_of(bytes, bytes + sizeof v, [](char b) { return b == 0; });
+            key_ += char(zero ? 0 : 1);
+            if (!zero) key_.append(bytes, sizeof v);
+        }
     }
     void text(const std::string& s) {
         put(s.size());
@@ -558,8 +575,8 @@ public:
     // The layout of the text with the settings, kept or made now.
     std::shared_ptr<Layout> layoutFor(NSAttributedString* text, const CTTextLayoutParams& p) {
         if (unsigned now = ct::generation(); now != generation_) {
-            order_.clear();
             index_.clear();
+            order_.clear();
             generation_ = now;
         }
         std::string textKey = textKeyOf(text, p);
@@ -572,7 +589,7 @@ private:
     // for every settings a look-up tries).
     std::shared_ptr<Layout> layoutFor(NSAttributedString* text, const CTTextLayoutParams& p, const std::string& textKey) {
         std::string key = keyOf(textKey, p);
-        if (auto it = index_.find(key); it != index_.end()) {
+        if (auto it = index_.find(std::string_view(key)); it != index_.end()) {
             order_.splice(order_.begin(), order_, it->second);
             return drawnWith(it->second->second, text);
         }
@@ -581,7 +598,7 @@ private:
         // with it).
         CTTextLayoutParams twin = p;
         twin.truncatesLastVisibleLine = !p.truncatesLastVisibleLine;
-        if (auto it = index_.find(keyOf(textKey, twin)); it != index_.end() && !it->second->second->truncated) {
+        if (auto it = index_.find(std::string_view(keyOf(textKey, twin))); it != index_.end() && !it->second->second->truncated) {
             std::shared_ptr<Layout> kept = it->second->second;
             keep(std::move(key), kept);
             return drawnWith(kept, text);
@@ -655,18 +672,20 @@ private:
         for (size_t i = 0; i < kept->runs.size() && i < runs.size(); ++i) kept->runs[i].attrs = runs[i].attributes;
         return kept;
     }
+    // The key is held once, by the list's entry (which stays where it is until it goes): the index
+    // looks at it there.
     void keep(std::string key, const std::shared_ptr<Layout>& layout) {
-        order_.emplace_front(key, layout);
-        index_.emplace(std::move(key), order_.begin());
+        order_.emplace_front(std::move(key), layout);
+        index_.emplace(std::string_view(order_.front().first), order_.begin());
         if (order_.size() > kKeptLayouts) {
-            index_.erase(order_.back().first);
+            index_.erase(std::string_view(order_.back().first));
             order_.pop_back();
         }
     }
     using Entry = std::pair<std::string, std::shared_ptr<Layout>>;
     unsigned generation_ = ~0u;
     std::list<Entry> order_;  // the most recently used first
-    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+    std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
 };
 
 bool gKeepsLayouts = true;
