@@ -811,11 +811,20 @@ void drawLayout(cairo_t* cr, const Layout& l, CGPoint origin) {
     }
 }
 
+// Whether a run paints over its logical box (a background, an underline or a strike-through), or is
+// not known.
+bool paintsLogicalBox(const RunInfo* info) {
+    if (!info || !info->attrs) return true;
+    return CTTextColorFromValue(info->attrs->objectForKey(NSBackgroundColorAttributeName)) ||
+           number(info->attrs->objectForKey(NSUnderlineStyleAttributeName)) != 0 ||
+           number(info->attrs->objectForKey(NSStrikethroughStyleAttributeName)) != 0;
+}
+
 // Where the layout's drawing at origin reaches (user space), without drawing it: each shown line's
-// ink as Pango measures it from the glyphs (ellipses and rises included) with its logical box (where
-// backgrounds, underlines and strike-throughs lie), again where its runs' shadows fall; and the
-// widest outline drawn around the glyphs (user space, 0 for none). False for a layout with
-// attachments (images drawn where Pango measures no glyph).
+// ink as Pango measures it from the glyphs (ellipses and rises included), with its logical box where
+// a run of the line paints over it (backgrounds, underlines and strike-throughs), again where its
+// runs' shadows fall; and the widest outline drawn around the glyphs (user space, 0 for none). False
+// for a layout with attachments (images drawn where Pango measures no glyph).
 bool inkOf(const Layout& l, CGPoint origin, CGRect* ink, CGFloat* outline) {
     if (!l.attachments.empty()) return false;
     *ink = CGRectNull;
@@ -824,6 +833,9 @@ bool inkOf(const Layout& l, CGPoint origin, CGRect* ink, CGFloat* outline) {
     for (const LineInfo& li : l.lines) {
         PangoRectangle glyphs, logical;
         pango_layout_line_get_extents(li.line, &glyphs, &logical);
+        bool boxPainted = false;
+        forEachRun(l, li, [&](PangoGlyphItem*, double, const RunInfo* info) { boxPainted = boxPainted || paintsLogicalBox(info); });
+        if (!boxPainted) logical.width = logical.height = 0;
         CGRect line = CGRectNull;
         for (const PangoRectangle& r : {glyphs, logical})
             if (r.width > 0 && r.height > 0)
