@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <list>
 #include <memory>
@@ -425,14 +426,18 @@ public:
     void put(T v) {
         static_assert(std::has_unique_object_representations_v<T> || std::is_floating_point_v<T> || std::is_same_v<T, CGSize>,
                       "a value whose bytes are all its own");
-        char bytes[sizeof v];
-        std::memcpy(bytes, &v, sizeof v);
         if constexpr (sizeof v == 1) {
-            key_ += bytes[0];
+            key_.push_back(static_cast<char>(v));
         } else {
-            bool zero = std::all_of(bytes, bytes + sizeof v, [](char b) { return b == 0; });
-            key_ += char(zero ? 0 : 1);
-            if (!zero) key_.append(bytes, sizeof v);
+            static_assert(sizeof v % sizeof(uint32_t) == 0);
+            char bytes[1 + sizeof v];
+            std::memcpy(bytes + 1, &v, sizeof v);
+            uint32_t words[sizeof v / sizeof(uint32_t)];
+            std::memcpy(words, &v, sizeof v);
+            uint32_t any = 0;
+            for (uint32_t w : words) any |= w;
+            bytes[0] = any != 0;
+            key_.append(bytes, any ? sizeof bytes : 1);
         }
     }
     void text(const std::string& s) {
@@ -450,6 +455,7 @@ public:
         put(v.r), put(v.g), put(v.b), put(v.a);
     }
     void color(const Ref<CGColor>& c) { color(c.get()); }
+    void reserve(size_t bytes) { key_.reserve(bytes); }
     std::string take() { return std::move(key_); }
 
 private:
@@ -521,6 +527,7 @@ std::string textKeyOf(NSAttributedString* text, const CTTextLayoutParams& p) {
     KeyWriter k;
     CTFont* defaultFont = p.defaultFont ? p.defaultFont : systemFont();
     std::string utf8 = text->string()->utf8();
+    k.reserve(utf8.size() + 64 + 64 * text->runs().size());
     k.text(utf8);
     // Each run's own font is in the key below (the default where it names none). The layout's base
     // font shapes nothing else but the height of an empty line and the tab stops: a text of one
@@ -563,6 +570,7 @@ std::string textKeyOf(NSAttributedString* text, const CTTextLayoutParams& p) {
 // once for the few keys one look-up may try).
 std::string keyOf(const std::string& textKey, const CTTextLayoutParams& p) {
     KeyWriter k;
+    k.reserve(64 + textKey.size());
     k.put(p.width), k.put(p.height), k.put(p.wraps), k.put(p.numberOfLines), k.put(p.truncatesLastVisibleLine);
     k.put(p.alignment), k.put(p.lineBreakMode), k.put(p.fontScale);
     std::string key = k.take();
