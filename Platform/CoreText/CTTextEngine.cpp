@@ -570,7 +570,7 @@ std::string textKeyOf(NSAttributedString* text, const CTTextLayoutParams& p) {
 // once for the few keys one look-up may try).
 std::string keyOf(const std::string& textKey, const CTTextLayoutParams& p) {
     KeyWriter k;
-    k.reserve(64 + textKey.size());
+    k.reserve(6 * 9 + 2 + textKey.size());  // kept: room for the settings below (a tag and 8 bytes, or a flag) and no more
     k.put(p.width), k.put(p.height), k.put(p.wraps), k.put(p.numberOfLines), k.put(p.truncatesLastVisibleLine);
     k.put(p.alignment), k.put(p.lineBreakMode), k.put(p.fontScale);
     std::string key = k.take();
