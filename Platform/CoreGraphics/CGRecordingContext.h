@@ -4,8 +4,8 @@
 // platform's machines a page of memory written for the first time costs more than drawing into
 // it, and a row of a backing store a screen wide is a page, so a label drawn into a bitmap of its
 // full size pays for nearly every page it has. A recording context keeps what is drawn into it
-// (no pixels) and tells where the drawing reached; an image window is an image of a band of columns
-// of a larger image that is transparent outside them, and stands for that larger image.
+// (no pixels) and tells where the drawing reached; an image window is an image of a rectangle of a
+// larger image that is transparent outside it, and stands for that larger image.
 #pragma once
 
 #include <cstddef>

@@ -10,9 +10,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -412,11 +416,29 @@ constexpr size_t kKeptLayouts = 256;
 // Texts up to this many characters are shaped once for all the widths they fit (see realigned).
 constexpr unsigned long kRealignedLength = 200;
 
+// Keys are kept for as long as their layouts, three or so for each label shown: most of their values
+// are zero (no kern, no indents, no second colour), and a zero value is written as one byte. Each
+// value longer than a byte is a tag byte (0: all its bytes zero, 1: its bytes follow), so that keys
+// of equal values are equal and keys of different values differ.
 class KeyWriter {
 public:
     template <class T>
     void put(T v) {
-        key_.append(reinterpret_cast<const char*>(&v), sizeof v);
+        static_assert(std::has_unique_object_representations_v<T> || std::is_floating_point_v<T> || std::is_same_v<T, CGSize>,
+                      "a value whose bytes are all its own");
+        if constexpr (sizeof v == 1) {
+            key_.push_back(static_cast<char>(v));
+        } else {
+            static_assert(sizeof v % sizeof(uint32_t) == 0);
+            char bytes[1 + sizeof v];
+            std::memcpy(bytes + 1, &v, sizeof v);
+            uint32_t words[sizeof v / sizeof(uint32_t)];
+            std::memcpy(words, &v, sizeof v);
+            uint32_t any = 0;
+            for (uint32_t w : words) any |= w;
+            bytes[0] = any != 0;
+            key_.append(bytes, any ? sizeof bytes : 1);
+        }
     }
     void text(const std::string& s) {
         put(s.size());
@@ -433,6 +455,7 @@ public:
         put(v.r), put(v.g), put(v.b), put(v.a);
     }
     void color(const Ref<CGColor>& c) { color(c.get()); }
+    void reserve(size_t bytes) { key_.reserve(bytes); }
     std::string take() { return std::move(key_); }
 
 private:
@@ -504,6 +527,7 @@ std::string textKeyOf(NSAttributedString* text, const CTTextLayoutParams& p) {
     KeyWriter k;
     CTFont* defaultFont = p.defaultFont ? p.defaultFont : systemFont();
     std::string utf8 = text->string()->utf8();
+    k.reserve(utf8.size() + 64 + 64 * text->runs().size());
     k.text(utf8);
     // Each run's own font is in the key below (the default where it names none). The layout's base
     // font shapes nothing else but the height of an empty line and the tab stops: a text of one
@@ -546,6 +570,7 @@ std::string textKeyOf(NSAttributedString* text, const CTTextLayoutParams& p) {
 // once for the few keys one look-up may try).
 std::string keyOf(const std::string& textKey, const CTTextLayoutParams& p) {
     KeyWriter k;
+    k.reserve(6 * 9 + 2 + textKey.size());  // kept: room for the settings below (a tag and 8 bytes, or a flag) and no more
     k.put(p.width), k.put(p.height), k.put(p.wraps), k.put(p.numberOfLines), k.put(p.truncatesLastVisibleLine);
     k.put(p.alignment), k.put(p.lineBreakMode), k.put(p.fontScale);
     std::string key = k.take();
@@ -558,8 +583,8 @@ public:
     // The layout of the text with the settings, kept or made now.
     std::shared_ptr<Layout> layoutFor(NSAttributedString* text, const CTTextLayoutParams& p) {
         if (unsigned now = ct::generation(); now != generation_) {
-            order_.clear();
             index_.clear();
+            order_.clear();
             generation_ = now;
         }
         std::string textKey = textKeyOf(text, p);
@@ -572,7 +597,7 @@ private:
     // for every settings a look-up tries).
     std::shared_ptr<Layout> layoutFor(NSAttributedString* text, const CTTextLayoutParams& p, const std::string& textKey) {
         std::string key = keyOf(textKey, p);
-        if (auto it = index_.find(key); it != index_.end()) {
+        if (auto it = index_.find(std::string_view(key)); it != index_.end()) {
             order_.splice(order_.begin(), order_, it->second);
             return drawnWith(it->second->second, text);
         }
@@ -581,7 +606,7 @@ private:
         // with it).
         CTTextLayoutParams twin = p;
         twin.truncatesLastVisibleLine = !p.truncatesLastVisibleLine;
-        if (auto it = index_.find(keyOf(textKey, twin)); it != index_.end() && !it->second->second->truncated) {
+        if (auto it = index_.find(std::string_view(keyOf(textKey, twin))); it != index_.end() && !it->second->second->truncated) {
             std::shared_ptr<Layout> kept = it->second->second;
             keep(std::move(key), kept);
             return drawnWith(kept, text);
@@ -655,18 +680,20 @@ private:
         for (size_t i = 0; i < kept->runs.size() && i < runs.size(); ++i) kept->runs[i].attrs = runs[i].attributes;
         return kept;
     }
+    // The key is held once, by the list's entry (which stays where it is until it goes): the index
+    // looks at it there.
     void keep(std::string key, const std::shared_ptr<Layout>& layout) {
-        order_.emplace_front(key, layout);
-        index_.emplace(std::move(key), order_.begin());
+        order_.emplace_front(std::move(key), layout);
+        index_.emplace(std::string_view(order_.front().first), order_.begin());
         if (order_.size() > kKeptLayouts) {
-            index_.erase(order_.back().first);
+            index_.erase(std::string_view(order_.back().first));
             order_.pop_back();
         }
     }
     using Entry = std::pair<std::string, std::shared_ptr<Layout>>;
     unsigned generation_ = ~0u;
     std::list<Entry> order_;  // the most recently used first
-    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+    std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
 };
 
 bool gKeepsLayouts = true;
@@ -792,11 +819,20 @@ void drawLayout(cairo_t* cr, const Layout& l, CGPoint origin) {
     }
 }
 
+// Whether a run paints over its logical box (a background, an underline or a strike-through), or is
+// not known.
+bool paintsLogicalBox(const RunInfo* info) {
+    if (!info || !info->attrs) return true;
+    return CTTextColorFromValue(info->attrs->objectForKey(NSBackgroundColorAttributeName)) ||
+           number(info->attrs->objectForKey(NSUnderlineStyleAttributeName)) != 0 ||
+           number(info->attrs->objectForKey(NSStrikethroughStyleAttributeName)) != 0;
+}
+
 // Where the layout's drawing at origin reaches (user space), without drawing it: each shown line's
-// ink as Pango measures it from the glyphs (ellipses and rises included) with its logical box (where
-// backgrounds, underlines and strike-throughs lie), again where its runs' shadows fall; and the
-// widest outline drawn around the glyphs (user space, 0 for none). False for a layout with
-// attachments (images drawn where Pango measures no glyph).
+// ink as Pango measures it from the glyphs (ellipses and rises included), with its logical box where
+// a run of the line paints over it (backgrounds, underlines and strike-throughs), again where its
+// runs' shadows fall; and the widest outline drawn around the glyphs (user space, 0 for none). False
+// for a layout with attachments (images drawn where Pango measures no glyph).
 bool inkOf(const Layout& l, CGPoint origin, CGRect* ink, CGFloat* outline) {
     if (!l.attachments.empty()) return false;
     *ink = CGRectNull;
@@ -805,6 +841,9 @@ bool inkOf(const Layout& l, CGPoint origin, CGRect* ink, CGFloat* outline) {
     for (const LineInfo& li : l.lines) {
         PangoRectangle glyphs, logical;
         pango_layout_line_get_extents(li.line, &glyphs, &logical);
+        bool boxPainted = false;
+        forEachRun(l, li, [&](PangoGlyphItem*, double, const RunInfo* info) { boxPainted = boxPainted || paintsLogicalBox(info); });
+        if (!boxPainted) logical.width = logical.height = 0;
         CGRect line = CGRectNull;
         for (const PangoRectangle& r : {glyphs, logical})
             if (r.width > 0 && r.height > 0)

@@ -327,18 +327,18 @@ void UIView::displayLayerTreeIfNeeded(CALayer* layer) {
 
 namespace {
 
-// A label's backing store keeps the columns that hold its text (CoreGraphics/CGRecordingContext.h):
+// A label's backing store keeps the columns and rows that hold its text (CoreGraphics/CGRecordingContext.h):
 // this many transparent pixels beyond the text's measured ink on each side (antialiased edges, and
 // what the image filters read when the layer is drawn at another scale); windows start at
 // multiples of kWindowStep pixels and are as wide as the whole image modulo kWindowStep, so that each
 // pixel lies where it lies in the whole image within its row's aligned words.
 constexpr long kWindowMarginPixels = 8, kWindowStep = 16;
 
-// The pixel columns [first, end) of a backing store `width` pixels wide that hold what the view's
-// drawRect: draws, found by running it once in a context that measures ink alone (the text engine
-// counts its laid-out text's ink there without drawing the glyphs); false where they are not much
-// narrower than the whole width.
-bool labelColumns(UIView* self, CGRect b, CGFloat scale, long width, long* first, long* end) {
+// The pixel columns and rows of a backing store `width` x `height` pixels that hold what the view's
+// drawRect: draws ([x0, x1) x [y0, y1) from the top left), found by running it once in a context that
+// measures ink alone (the text engine counts its laid-out text's ink there without drawing the
+// glyphs); false where they are not much less than the whole image.
+bool labelWindow(UIView* self, CGRect b, CGFloat scale, long width, long height, long* x0, long* y0, long* x1, long* y1) {
     if (!uikit::beginInkImageContext(b.size, scale)) return false;
     CGRect ink;
     {
@@ -350,15 +350,17 @@ bool labelColumns(UIView* self, CGRect b, CGFloat scale, long width, long* first
         objc::send(self, UIView::sel::drawRect, b);
         ink = CGRecordingContextGetInkBounds(ctx);
     }
-    long x0 = 0, x1 = std::min(width, kWindowStep);  // nothing drawn: a transparent strip
+    // Nothing drawn: a transparent strip.
+    long left = 0, right = std::min(width, kWindowStep), top = 0, bottom = std::min(height, 1L);
     if (!CGRectIsNull(ink)) {
-        x0 = std::max(0L, long(std::floor(ink.origin.x)) - kWindowMarginPixels) / kWindowStep * kWindowStep;
-        x1 = std::min(width, std::max(x0 + 1, long(std::ceil(CGRectGetMaxX(ink))) + kWindowMarginPixels));
-        x1 = std::min(width, x1 + ((width - (x1 - x0)) % kWindowStep + kWindowStep) % kWindowStep);
+        left = std::max(0L, long(std::floor(ink.origin.x)) - kWindowMarginPixels) / kWindowStep * kWindowStep;
+        right = std::min(width, std::max(left + 1, long(std::ceil(CGRectGetMaxX(ink))) + kWindowMarginPixels));
+        right = std::min(width, right + ((width - (right - left)) % kWindowStep + kWindowStep) % kWindowStep);
+        top = std::clamp(long(std::floor(ink.origin.y)) - kWindowMarginPixels, 0L, height - 1);
+        bottom = std::min(height, std::max(top + 1, long(std::ceil(CGRectGetMaxY(ink))) + kWindowMarginPixels));
     }
-    if (x1 <= x0 || (x1 - x0) * 4 > width * 3) return false;
-    *first = x0;
-    *end = x1;
+    if (right <= left || bottom <= top || (right - left) * (bottom - top) * 4 > width * height * 3) return false;
+    *x0 = left, *y0 = top, *x1 = right, *y1 = bottom;
     return true;
 }
 
@@ -442,8 +444,8 @@ Ref<CGImage> sharedBandImage(UIView* self, CGRect b, CGRect band, CGFloat scale,
 // The layer's display: drawRect: into a cleared image context at the view's scale; the image
 // becomes the layer's contents through setContents:. Views that do not draw keep their contents.
 // Where a view is known to draw into part of its bounds only, the image is the window of the pixels
-// it draws (CGImageSetWindowPlacement): a label's the columns that hold its text (see
-// labelColumns), a picker's the rows of its selection band (see bandRows), shared by pickers
+// it draws (CGImageSetWindowPlacement): a label's the columns and rows that hold its text (see
+// labelWindow), a picker's the rows of its selection band (see bandRows), shared by pickers
 // that draw the same band. A label whose drawing is known by its key (uikit::labelDrawingKey) and
 // whose layer still shows the image drawn for an equal key keeps it: marking a whole tree for display
 // redraws only the labels that changed.
@@ -482,10 +484,10 @@ void UIView::Impl::displayLayer(UIView* self, CALayer* layer) {
     long width = long(std::ceil(b.size.width * scale - 1e-9)), height = long(std::ceil(b.size.height * scale - 1e-9));
     Ref<CGImage> window;
     if (CGImageSizeIsAcceptable(width, height)) {
-        long first = 0, end = 0;
+        long first = 0, end = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         CGRect band;
-        if (uikit::drawsOwnLabelText(self) && labelColumns(self, b, scale, width, &first, &end))
-            window = drawWindow(self, b, scale, width, height, first, 0, end, height);
+        if (uikit::drawsOwnLabelText(self) && labelWindow(self, b, scale, width, height, &x0, &y0, &x1, &y1))
+            window = drawWindow(self, b, scale, width, height, x0, y0, x1, y1);
         else if (uikit::drawsOwnPickerBand(self, &band) && bandRows(b, band, scale, height, &first, &end))
             window = sharedBandImage(self, b, band, scale, width, height, first, end);
     }

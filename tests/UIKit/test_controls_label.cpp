@@ -168,7 +168,7 @@ TEST_F(LabelTest, DrawingGoesThroughDrawTextInRectAndPaintsTheText) {
     EXPECT_EQ(uikit_test::countPixels(image, CGRectMake(0, 0, 200, 20), red), 0) << "and the top";
 }
 
-// A label's backing store holds the columns its text reaches, and the layer draws it as the whole
+// A label's backing store holds the columns and rows its text reaches, and the layer draws it as the whole
 // image: the render matches a render of the same layer given the whole image, also where the layer
 // shows a part of its contents or stretches them in nine parts. A label that draws otherwise (a
 // replaced drawTextInRect:) keeps a whole backing store.
@@ -203,7 +203,7 @@ TEST_F(LabelTest, BackingStoreHoldsTheTextsColumnsAndRendersAsTheWholeImage) {
         EXPECT_EQ(windowed, k.narrow);
         if (windowed) {
             EXPECT_LT(contents->width(), placement.fullWidth / 2);
-            EXPECT_EQ(contents->height(), placement.fullHeight);
+            EXPECT_LT(contents->height(), placement.fullHeight) << "the rows above and below the text are left out too";
             EXPECT_EQ(placement.fullWidth, 300 * size_t(l->layer()->contentsScale()));
         }
         l->layer()->setContentsRect(k.contentsRect);
@@ -628,6 +628,41 @@ const InkCase kInkCases[] = {
      [](UILabel* l) {
          l->setText(NSStr(kLong));
          l->setFont(UIFont::systemFontOfSize(15));
+     }},
+    {"accents above the line and tails below it",
+     [](UILabel* l) {
+         l->setText("\u00C5\u00C9 jgy \u00FF\u01FA"_ns);
+         l->setFont(UIFont::systemFontOfSize(30));
+     }},
+    {"a full stop alone in a large face",
+     [](UILabel* l) {
+         l->setText("."_ns);
+         l->setFont(UIFont::systemFontOfSize(40));
+     }},
+    {"a background behind the last word only",
+     [](UILabel* l) {
+         Ref<NSMutableAttributedString> text = NSMutableAttributedString::attributedString("Plain "_ns, inkAttributes(20));
+         Ref<NSMutableDictionary> behind = inkAttributes(20);
+         behind->setObject(UIColor::yellowColor(), NSBackgroundColorAttributeName);
+         Ref<NSAttributedString> rest = NSAttributedString::attributedString("behind"_ns, behind);
+         text->appendAttributedString(rest);
+         l->setAttributedText(text);
+     }},
+    {"an underline under the first word only",
+     [](UILabel* l) {
+         Ref<NSMutableDictionary> under = inkAttributes(20);
+         under->setObject(NSInt(NSUnderlineStyleSingle), NSUnderlineStyleAttributeName);
+         Ref<NSMutableAttributedString> text = NSMutableAttributedString::attributedString("aaa"_ns, under);
+         Ref<NSAttributedString> rest = NSAttributedString::attributedString(" ooo"_ns, inkAttributes(20));
+         text->appendAttributedString(rest);
+         l->setAttributedText(text);
+     }},
+    {"a bold face, lowered",
+     [](UILabel* l) {
+         setAttributed(l, "Lowered", [](NSMutableDictionary* a) {
+             a->setObject(UIFont::boldSystemFontOfSize(24), NSFontAttributeName);
+             a->setObject(NSDouble(-8), NSBaselineOffsetAttributeName);
+         });
      }},
 };
 

@@ -85,6 +85,11 @@ void setShadow(NSMutableDictionary* a, CGSize offset, const Ref<UIColor>& color)
 
 const Change kChanges[] = {
     {"another colour", [](NSMutableDictionary* a, CTTextLayoutParams&) { a->setObject(UIColor::blueColor(), NSForegroundColorAttributeName); }},
+    // Colours and settings whose values are all zero, or zero but one.
+    {"black", [](NSMutableDictionary* a, CTTextLayoutParams&) { a->setObject(UIColor::blackColor(), NSForegroundColorAttributeName); }},
+    {"clear", [](NSMutableDictionary* a, CTTextLayoutParams&) { a->setObject(UIColor::clearColor(), NSForegroundColorAttributeName); }},
+    {"a shadow straight down", [](NSMutableDictionary* a, CTTextLayoutParams&) { setShadow(a, CGSizeMake(0, 3), UIColor::greenColor()); }},
+    {"lowered", [](NSMutableDictionary* a, CTTextLayoutParams&) { a->setObject(NSNumber::numberWithInteger(-4), NSBaselineOffsetAttributeName); }},
     {"another size", [](NSMutableDictionary* a, CTTextLayoutParams&) { a->setObject(UIFont::systemFontOfSize(24), NSFontAttributeName); }},
     {"another face", [](NSMutableDictionary* a, CTTextLayoutParams&) { a->setObject(UIFont::boldSystemFontOfSize(20), NSFontAttributeName); }},
     {"a shadow further away", [](NSMutableDictionary* a, CTTextLayoutParams&) { setShadow(a, CGSizeMake(5, 1), UIColor::greenColor()); }},
