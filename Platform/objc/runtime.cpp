@@ -673,14 +673,22 @@ std::mutex& moreTablesLock() {
 // pages from the loader), so that making one costs neither an allocation nor a pass over its
 // entries; a process makes a few dozen.
 constexpr size_t kPooledTables = 256;
-constinit SendCacheEntry gPooledTables[kPooledTables][kMoreEntries];
+alignas(4096) constinit SendCacheEntry gPooledTables[kPooledTables][kMoreEntries];
+static_assert(4096 % sizeof(gPooledTables[0]) == 0, "a pooled table lies within one page");
 size_t gPooledTablesTaken = 0;  // under moreTablesLock
 
 // A new larger table; the caller holds moreTablesLock. Tables are never freed: a selector constant
 // of a function's own scope may end before the process does, and the later ones are kept here so
 // that each stays reachable.
 SendCacheEntry* makeMoreTable() {
-    if (gPooledTablesTaken < kPooledTables) return gPooledTables[gPooledTablesTaken++];
+    if (gPooledTablesTaken < kPooledTables) {
+        // A table lies within one page of the block. Its first touch is a write, so that the page is
+        // mapped once, zeroed, rather than first as the shared zero page by the first probe and
+        // again, copied, by the first fill.
+        SendCacheEntry* table = gPooledTables[gPooledTablesTaken++];
+        table[0].seq.store(0, std::memory_order_relaxed);
+        return table;
+    }
     static auto* allocated = new std::vector<std::unique_ptr<SendCacheEntry[]>>;
     allocated->push_back(std::make_unique<SendCacheEntry[]>(kMoreEntries));
     return allocated->back().get();
