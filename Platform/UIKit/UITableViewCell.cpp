@@ -357,8 +357,9 @@ struct UITableViewCell::Impl {
             self->insertSubviewBelowSubview(shown, self->contentView_.get());
             shown->setFrame(self->bounds());
         }
+        // A label already in the wanted state is left alone (setting it again would redraw it).
         for (UILabel* l : {self->textLabel_.get(), self->detailTextLabel_.get()})
-            if (l) objc::send(l, UILabel::sel::setHighlighted, show);
+            if (l && objc::send(l, UILabel::sel::isHighlighted) != show) objc::send(l, UILabel::sel::setHighlighted, show);
         if (self->editingControl_) self->editingControl_->setNeedsDisplay();
     }
     static bool isSelected(Cell* self) { return self->selected_; }
@@ -377,7 +378,10 @@ struct UITableViewCell::Impl {
     // Editing: the control at the left for the row's editing style, the reorder control when shown.
     static bool isEditing(Cell* self) { return self->editing_; }
     static void setEditing(Cell* self, bool e) { objc::send(self, UITableViewCell::sel::setEditing_animated, e, false); }
+    // The table sets the editing state, style and controls of every cell it places: a value a cell
+    // already has changes nothing (nor lays the cell out again).
     static void setEditing_animated(Cell* self, bool e, bool) {
+        if (self->editing_ == e) return;
         self->editing_ = e;
         refreshControls(self);
     }
@@ -409,6 +413,7 @@ struct UITableViewCell::Impl {
     }
     static bool showsReorderControl(Cell* self) { return self->showsReorderControl_; }
     static void setShowsReorderControl(Cell* self, bool s) {
+        if (self->showsReorderControl_ == s) return;
         self->showsReorderControl_ = s;
         refreshControls(self);
     }
@@ -424,22 +429,26 @@ struct UITableViewCell::Impl {
         if (table) objc::send(table.get(), UITableView::sel::_handleReorderGesture_forCell, g, static_cast<UITableViewCell*>(self));
     }
     static void _setEditingStyle(Cell* self, long s) {
+        if (self->editingStyle_ == s) return;
         self->editingStyle_ = s;
         refreshControls(self);
     }
     static bool shouldIndentWhileEditing(Cell* self) { return self->shouldIndentWhileEditing_; }
     static void setShouldIndentWhileEditing(Cell* self, bool b) {
+        if (self->shouldIndentWhileEditing_ == b) return;
         self->shouldIndentWhileEditing_ = b;
         self->setNeedsLayout();
     }
     static long indentationLevel(Cell* self) { return self->indentationLevel_; }
     static void setIndentationLevel(Cell* self, long l) {
+        if (self->indentationLevel_ == l) return;
         self->indentationLevel_ = l;
         self->setNeedsLayout();
     }
     static CGFloat indentationWidth(Cell*) { return kIndentationWidth; }
     static UIEdgeInsets separatorInset(Cell* self) { return self->separatorInset_; }
     static void setSeparatorInset(Cell* self, UIEdgeInsets i) {
+        if (self->separatorInset_ == i) return;
         self->separatorInset_ = i;
         self->setNeedsLayout();
     }
@@ -450,6 +459,7 @@ struct UITableViewCell::Impl {
     }
     static void _setTableView(Cell* self, UITableView* t) { self->tableView_ = static_cast<UIView*>(t); }
     static void _setDrawsSeparator(Cell* self, bool d) {
+        if (self->drawsSeparator_ == d) return;
         self->drawsSeparator_ = d;
         self->setNeedsLayout();
     }

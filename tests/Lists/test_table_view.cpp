@@ -820,6 +820,56 @@ TEST_P(CellAccessories, FollowTheEditingMode) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CellAccessories, ::testing::ValuesIn(kAccessories), test_support::NameFromWhat());
 
+// The per-row state a table gives each cell it places: a laid-out cell given the value it has is not
+// laid out again, nor is its text redrawn; a new value lays it out again, and the text's highlight
+// follows the selection.
+struct RowStateCase {
+    const char* what;
+    void (*set)(UITableViewCell*, bool changed);
+    bool redrawsText;  // whether a new value redraws the text
+};
+using C = UITableViewCell::sel;
+const RowStateCase kRowStates[] = {
+    {"editing", [](UITableViewCell* c, bool n) { objc::send(c, C::setEditing_animated, n, false); }, false},
+    {"editing_style", [](UITableViewCell* c, bool n) { objc::send(c, C::_setEditingStyle, long(n ? UITableViewCellEditingStyleDelete : UITableViewCellEditingStyleNone)); }, false},
+    {"reorder_control", [](UITableViewCell* c, bool n) { objc::send(c, C::setShowsReorderControl, n); }, false},
+    {"indent_while_editing", [](UITableViewCell* c, bool n) { objc::send(c, C::setShouldIndentWhileEditing, !n); }, false},
+    {"indentation_level", [](UITableViewCell* c, bool n) { objc::send(c, C::setIndentationLevel, long(n ? 2 : 0)); }, false},
+    {"separator_inset", [](UITableViewCell* c, bool n) { objc::send(c, C::setSeparatorInset, UIEdgeInsetsMake(0, n ? 40 : 16, 0, 0)); }, false},
+    {"separator_drawn", [](UITableViewCell* c, bool n) { objc::send(c, C::_setDrawsSeparator, !n); }, false},
+    {"selected", [](UITableViewCell* c, bool n) { objc::send(c, C::setSelected_animated, n, false); }, true},
+};
+
+class CellRowState : public ::testing::TestWithParam<RowStateCase> {};
+
+TEST_P(CellRowState, TheValueItHasChangesNothing) {
+    const RowStateCase& c = GetParam();
+    Ref<UITableViewCell> cell = objc::send(UITableViewCell::alloc(), UITableViewCell::sel::initWithStyle_reuseIdentifier,
+                                           long(UITableViewCellStyleDefault), static_cast<NSString*>(nullptr));
+    cell->setFrame(CGRectMake(0, 0, 320, 44));
+    UILabel* text = cell->textLabel();
+    text->setText("Row"_ns);
+    auto settle = [&] {
+        cell->layoutIfNeeded();
+        text->layer()->displayIfNeeded();
+    };
+    settle();
+    ASSERT_FALSE(cell->layer()->needsLayout());
+    ASSERT_FALSE(text->layer()->needsDisplay());
+    c.set(cell, false);
+    EXPECT_FALSE(cell->layer()->needsLayout());
+    EXPECT_FALSE(text->layer()->needsDisplay());
+    c.set(cell, true);
+    EXPECT_EQ(cell->layer()->needsLayout() || text->layer()->needsDisplay(), true);
+    EXPECT_EQ(text->layer()->needsDisplay(), c.redrawsText);
+    EXPECT_EQ(objc::send(text, UILabel::sel::isHighlighted), cell->isSelected());
+    settle();
+    c.set(cell, false);
+    EXPECT_EQ(objc::send(text, UILabel::sel::isHighlighted), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CellRowState, ::testing::ValuesIn(kRowStates), test_support::NameFromWhat());
+
 TEST(TableSectionIndex, ATapOnATitleScrollsToTheSectionTheDataSourceNames) {
     ListsScreen s(UITableViewStylePlain);
     Ref<ListsSource> source = makeListsSource(kTitles | kSections | kIndex, {10, 10, 10});
