@@ -12,11 +12,11 @@
 #pragma once
 
 #include "Foundation/NSArray.h"
+#include "Foundation/NSRunLoop.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIView.h"
 
 class UIImage;
-class NSTimer;
 
 class OBJC_EXPORT UIImageView : public UIView {
     OBJC_CLASS(UIImageView, UIView)
