@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "objc/NSObject.h"
-#include "objc/SpinLock.h"
 #include "objc/runtime.h"
 
 objc_object::~objc_object() = default;
@@ -29,17 +28,9 @@ struct WeakControl {
 
 namespace {
 
-// The records' locks, by address. A record is held for a few instructions at a time (reading or
-// changing a slot, taking a reference), so a spin lock serves: every weak load and association
-// change takes one, and a mutex's release costs as much again as its taking.
-struct alignas(64) Stripe {
-    SpinLock lock;
-};
-using StripeGuard = std::lock_guard<SpinLock>;
-
-SpinLock& stripeFor(const void* p) {
-    static std::array<Stripe, 64> stripes;
-    return stripes[(reinterpret_cast<uintptr_t>(p) >> 4) % stripes.size()].lock;
+std::mutex& stripeFor(const void* p) {
+    static std::array<std::mutex, 64> stripes;
+    return stripes[(reinterpret_cast<uintptr_t>(p) >> 4) % stripes.size()];
 }
 
 bool retains(objc_AssociationPolicy p) { return p != OBJC_ASSOCIATION_ASSIGN; }
@@ -145,7 +136,7 @@ void weakControlRelease(WeakControl* c) {
 }
 
 id weakLoadRetained(WeakControl* c) {
-    StripeGuard g(stripeFor(c));
+    std::lock_guard<std::mutex> g(stripeFor(c));
     objc_object* o = c->obj.load(std::memory_order_acquire);
     if (!o) return nullptr;
     if (o->isImmortal()) return o;
@@ -169,7 +160,7 @@ void objc_setAssociatedObject(id object, const void* key, id value, objc_Associa
     uintptr_t old = 0;
     WeakControl* c = sideRecordFor(object);
     {
-        StripeGuard g(stripeFor(c));
+        std::lock_guard<std::mutex> g(stripeFor(c));
         AssociationSlot* slot = findSlot(c, key);
         if (slot) old = slot->value;
         if (value) {
@@ -190,7 +181,7 @@ Ref<objc_object> objc_getAssociatedObject(id object, const void* key) {
     if (!object || !(object->flags_.load(std::memory_order_relaxed) & kHasAssociations)) return nullptr;
     WeakControl* c = object->weak_.load(std::memory_order_acquire);
     if (!c) return nullptr;
-    StripeGuard g(stripeFor(c));
+    std::lock_guard<std::mutex> g(stripeFor(c));
     AssociationSlot* slot = findSlot(c, key);
     // An assigned value is not retained by the owner; it may already be gone (as on the platform).
     return slot ? Ref<objc_object>(reinterpret_cast<id>(slot->value & ~uintptr_t(1))) : nullptr;
@@ -200,7 +191,7 @@ bool objc_hasAssociatedObject(id object, const void* key) {
     if (!object || !(object->flags_.load(std::memory_order_relaxed) & kHasAssociations)) return false;
     WeakControl* c = object->weak_.load(std::memory_order_acquire);
     if (!c) return false;
-    StripeGuard g(stripeFor(c));
+    std::lock_guard<std::mutex> g(stripeFor(c));
     return findSlot(c, key) != nullptr;
 }
 
@@ -217,7 +208,7 @@ size_t objc_getAssociatedObjects(id object, const void* const* keys, size_t coun
                 ++found;
             }
     };
-    StripeGuard g(stripeFor(c));
+    std::lock_guard<std::mutex> g(stripeFor(c));
     take(c->first);
     for (uint32_t i = 0; i < c->moreCount; ++i) take(c->more[i]);
     return found;
@@ -229,7 +220,7 @@ void objc_removeAssociatedObjects(id object) {
     if (!c) return;
     TakenAssociations taken;
     {
-        StripeGuard g(stripeFor(c));
+        std::lock_guard<std::mutex> g(stripeFor(c));
         taken = takeAssociations(c);
     }
     taken.release();
@@ -255,7 +246,7 @@ void destroyInstance(objc_object* obj) {
     if (WeakControl* c = obj->weak_.load(std::memory_order_acquire)) {
         TakenAssociations taken;
         {
-            StripeGuard g(stripeFor(c));
+            std::lock_guard<std::mutex> g(stripeFor(c));
             c->obj.store(nullptr, std::memory_order_release);
             taken = takeAssociations(c);
         }
