@@ -194,6 +194,7 @@ struct UILabel::Impl {
     }
     static bool isHighlighted(UILabel* self) { return self->highlighted_; }
     static void setHighlighted(UILabel* self, bool h) {
+        if (self->highlighted_ == h) return;  // nothing to draw again
         self->highlighted_ = h;
         self->setNeedsDisplay();
     }

@@ -357,9 +357,8 @@ struct UITableViewCell::Impl {
             self->insertSubviewBelowSubview(shown, self->contentView_.get());
             shown->setFrame(self->bounds());
         }
-        // A label already in the wanted state is left alone (setting it again would redraw it).
         for (UILabel* l : {self->textLabel_.get(), self->detailTextLabel_.get()})
-            if (l && objc::send(l, UILabel::sel::isHighlighted) != show) objc::send(l, UILabel::sel::setHighlighted, show);
+            if (l) objc::send(l, UILabel::sel::setHighlighted, show);
         if (self->editingControl_) self->editingControl_->setNeedsDisplay();
     }
     static bool isSelected(Cell* self) { return self->selected_; }
