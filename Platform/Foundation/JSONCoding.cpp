@@ -1308,19 +1308,18 @@ std::optional<std::string> quickJSONText(std::string_view text) {
     return valueOf(doc, doc.root).dump();
 }
 
-Decoder JSONDecoder::topLevel(std::string_view text) const {
-    auto document = std::make_shared<JSONDocument>();
-    read(text, *document, keyDecodingStrategy == KeyDecodingStrategy::convertFromSnakeCase);
-    const JSONNode* root = &document->root;
-    return Decoder(std::move(document), root, {}, keyDecodingStrategy, dateDecodingStrategy);
-}
+Decoder JSONDecoder::topLevel(std::string_view text) const { return topLevel(text, nil); }
 
 Decoder JSONDecoder::topLevel(NSData* data) const {
+    if (!data) return topLevel(std::string_view());
     // Mutable bytes may change while the document lives: those are copied as any text.
-    if (!data || objc::isKindOfClass(data, NSMutableData::class_())) return topLevel(data ? data->view() : std::string_view());
+    return topLevel(data->view(), objc::isKindOfClass(data, NSMutableData::class_()) ? nil : data);
+}
+
+Decoder JSONDecoder::topLevel(std::string_view text, NSData* source) const {
     auto document = std::make_shared<JSONDocument>();
-    document->source = data;
-    read(data->view(), *document, keyDecodingStrategy == KeyDecodingStrategy::convertFromSnakeCase);
+    document->source = source;
+    read(text, *document, keyDecodingStrategy == KeyDecodingStrategy::convertFromSnakeCase);
     const JSONNode* root = &document->root;
     return Decoder(std::move(document), root, {}, keyDecodingStrategy, dateDecodingStrategy);
 }

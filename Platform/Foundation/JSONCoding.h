@@ -180,6 +180,11 @@ public:
     T decode(NSData* data) const {
         return T(topLevel(data));
     }
+
+private:
+    // The document of `text`, which keeps `source` (the bytes `text` lies in), when given, and reads
+    // its strings there.
+    Decoder topLevel(std::string_view text, NSData* source) const;
 };
 
 // Encoding ------------------------------------------------------------------------------------------
