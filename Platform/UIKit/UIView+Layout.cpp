@@ -693,16 +693,22 @@ void noteGeometryChanged(UIView* view, bool wholeSubtree) {
 }
 
 void dropConstraintsLeavingWith(UIView* moved, UIView* oldSuperview) {
-    std::vector<UIView*> views;
-    collect(moved, views);
-    std::unordered_set<UIView*> leaving(views.begin(), views.end());
+    // `moved` is already off its superview: a view of its subtree reaches it going up, and any other
+    // view reaches the top of the old hierarchy without meeting it. Only the constraints there are
+    // looked at, so a move under views that hold none costs no walk of the subtree.
+    auto leaving = [moved](UIView* v) {
+        for (; v; v = v->superviewValue())
+            if (v == moved) return true;
+        return false;
+    };
     for (UIView* a = oldSuperview; a; a = a->superviewValue()) {
-        if (!a->layoutStateIfMade(uikit::key)) continue;
-        auto& cs = a->layoutStateIfMade(uikit::key)->constraints;
+        UIViewLayoutState* state = a->layoutStateIfMade(uikit::key);
+        if (!state) continue;
+        auto& cs = state->constraints;
         for (auto it = cs.begin(); it != cs.end();) {
             NSLayoutConstraint* c = it->get();
             Ref<NSObject> i1 = c->firstItemValue(), i2 = c->secondItemValue();
-            bool goes = (i1 && leaving.count(viewOfItem(i1))) || (i2 && leaving.count(viewOfItem(i2)));
+            bool goes = (i1 && leaving(viewOfItem(i1))) || (i2 && leaving(viewOfItem(i2)));
             if (goes) {
                 c->setContainer(nullptr, uikit::key);
                 it = cs.erase(it);
