@@ -266,6 +266,22 @@ void UIView::Impl::insertSubview(UIView* self, UIView* view, size_t index) {
 
 namespace uikit {
 
+void keepSubviewAtBack(UIView* parent, UIView* view) {
+    const auto& subs = parent->subviewsValue();
+    bool there = false;
+    if (!subs.empty() && subs[0].get() == view && view->layerValue()) {
+        Ref<NSArray> layers = parent->layerValue() ? parent->layerValue()->sublayers() : nullptr;
+        CALayer* next = subs.size() > 1 ? subs[1]->layerValue() : nullptr;
+        bool nextIsSublayer = next && next->superlayer() == parent->layerValue();
+        unsigned long n = layers ? layers->count() : 0;
+        for (unsigned long i = 0; i < n && !there; ++i) {
+            if (layers->objectAtIndex(i) != static_cast<id>(view->layerValue())) continue;
+            there = nextIsSublayer ? i + 1 < n && layers->objectAtIndex(i + 1) == static_cast<id>(next) : i + 1 == n;
+        }
+    }
+    if (!there) parent->sendSubviewToBack(view);
+}
+
 void relayToViewDelegate(UIView* view, const objc::Sel<void()>& controllerSel) {
     Ref<NSObject> d = view->viewDelegateValue(key);
     if (d && objc::send(d.get(), NSObject::sel::respondsToSelector, controllerSel.sel())) objc::send(d.get(), controllerSel);

@@ -140,6 +140,12 @@ uint64_t contentTickFrom(UIView* view);
 bool contentUnchangedSince(UIView* view, uint64_t tick);
 uint64_t contentTickOf(UIView* view);
 
+// Sends `view` to the back of `parent`'s subviews unless it is there: the first subview, its layer
+// where sending it back puts it (just below the next subview's layer, or last when that one is not a
+// sublayer). Moving a layer marks its superlayer for layout, so a view that sent a subview back on
+// every layout would lay itself out again on every pass.
+void keepSubviewAtBack(UIView* parent, UIView* view);
+
 // The controller whose root view `view` is (its view delegate) hears of the view's changes after the
 // view: `controllerSel` is sent to it through the runtime when it responds (UIView.cpp).
 void relayToViewDelegate(UIView* view, const objc::Sel<void()>& controllerSel);
