@@ -657,8 +657,7 @@ void applyEngineFrames(UIView* view) {
         if (own && own->hasSolved && (std::abs(own->solved.width - size.width) > 0.001 || std::abs(own->solved.height - size.height) > 0.001))
             gSolveAgain = true;
     }
-    std::vector<Ref<UIView>> subs = view->subviewsValue();
-    for (auto& s : subs) {
+    for (const Ref<UIView>& s : HeldSubviews(view->subviewsValue())) {
         EngineHost::Item* it = h->find(s.get());
         if (!it) continue;
         layout::Rect f = h->engine.frameInParent(it->id);
@@ -1214,8 +1213,7 @@ void UIView::Impl::setTranslatesAutoresizingMaskIntoConstraints(UIView* self, bo
 void UIView::Impl::updateConstraints(UIView*) {}
 
 void UIView::Impl::updateConstraintsIfNeeded(UIView* self) {
-    std::vector<Ref<UIView>> subs = self->subviews_;
-    for (auto& s : subs) objc::send(s.get(), UIView::sel::updateConstraintsIfNeeded);
+    for (const Ref<UIView>& s : HeldSubviews(self->subviews_)) objc::send(s.get(), UIView::sel::updateConstraintsIfNeeded);
     if (self->lay().needsUpdateConstraints) {
         self->lay().needsUpdateConstraints = false;
         objc::send(self, UIView::sel::updateConstraints);
