@@ -627,7 +627,7 @@ void UINavigationBar::Impl::layoutSubviews(NB* self) {
     CGRect b = self->bounds();
     self->background_->setFrame(CGRectMake(b.origin.x, b.origin.y - self->topExtension_, b.size.width,
                                            b.size.height + self->topExtension_));
-    self->sendSubviewToBack(self->background_);
+    uikit::keepSubviewAtBack(self, self->background_);
     CGFloat y = b.origin.y;
     if (self->showsPromptValue()) {
         self->promptLabel_->setFrame(CGRectMake(b.origin.x, y, b.size.width, bars::kPromptHeight));

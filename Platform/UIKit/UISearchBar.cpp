@@ -11,6 +11,7 @@
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UITextInput.h"
+#include "UIKit/UIView_internal.h"
 
 namespace {
 
@@ -273,7 +274,7 @@ struct UISearchBar::Impl {
         objc::sendSuper(self, SB::class_(), UIView::sel::layoutSubviews);
         CGRect b = self->bounds();
         self->background_->setFrame(b);
-        self->sendSubviewToBack(self->background_);
+        uikit::keepSubviewAtBack(self, self->background_);
         bool scope = self->scopeBar_->superviewValue() == self;
         // The field's row leaves the scope bar its height where the bar was sized for both (a navigation
         // bar's search area is the shorter row).

@@ -11,6 +11,7 @@
 #include "UIKit/UIAccessibility.h"
 #include "UIKit/UIAppearance.h"
 #include "UIKit/UIBars_internal.h"
+#include "UIKit/UIView_internal.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIScreen.h"
 
@@ -261,7 +262,7 @@ struct UITabBar::Impl {
         if (self->refreshedCompact_ != int(bars::isCompactHeight(self))) refresh(self);  // the traits changed
         CGRect all = self->bounds();
         self->background_->setFrame(all);
-        self->sendSubviewToBack(self->background_);
+        uikit::keepSubviewAtBack(self, self->background_);
         placeButtons(self);
     }
     static void placeButtons(UITabBar* self) {

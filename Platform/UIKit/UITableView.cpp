@@ -20,6 +20,7 @@
 #include "UIKit/NSStringDrawing.h"
 #include "UIKit/UIKit_internal.h"
 #include "UIKit/UIStoryboard.h"
+#include "UIKit/UIView_internal.h"
 
 namespace {
 
@@ -952,23 +953,7 @@ struct UITableView::Impl {
         if (endsWith(self, views)) return;
         for (UIView* v : views) self->bringSubviewToFront(v);
     }
-    // Sends `v` to the back unless it is there: the first subview, its layer where sending it back
-    // puts it (just below the next subview's layer, or last when that one is not a sublayer).
-    static void sendToBack(TV* self, UIView* v) {
-        const auto& subs = self->subviewsValue();
-        bool there = false;
-        if (!subs.empty() && subs[0].get() == v && v->layerValue()) {
-            Ref<NSArray> layers = self->layerValue() ? self->layerValue()->sublayers() : nullptr;
-            CALayer* next = subs.size() > 1 ? subs[1]->layerValue() : nullptr;
-            bool nextIsSublayer = next && next->superlayer() == self->layerValue();
-            unsigned long n = layers ? layers->count() : 0;
-            for (unsigned long i = 0; i < n && !there; ++i) {
-                if (layers->objectAtIndex(i) != static_cast<id>(v->layerValue())) continue;
-                there = nextIsSublayer ? i + 1 < n && layers->objectAtIndex(i + 1) == static_cast<id>(next) : i + 1 == n;
-            }
-        }
-        if (!there) self->sendSubviewToBack(v);
-    }
+    static void sendToBack(TV* self, UIView* v) { uikit::keepSubviewAtBack(self, v); }
     static void layoutHeadersAndFooters(TV* self) {
         State& s = st(self);
         CGRect b = self->bounds();

@@ -6,6 +6,7 @@
 #include "Foundation/NSKeyedArchiver.h"
 #include "UIKit/UIAppearance.h"
 #include "UIKit/UIBars_internal.h"
+#include "UIKit/UIView_internal.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ struct UIToolbar::Impl {
         if (self->refreshedCompact_ != int(bars::isCompactHeight(self))) refresh(self);  // the traits changed
         CGRect all = self->bounds();
         self->background_->setFrame(CGRectMake(all.origin.x, all.origin.y, all.size.width, all.size.height + self->bottomExtension_));
-        self->sendSubviewToBack(self->background_);
+        uikit::keepSubviewAtBack(self, self->background_);
         CGRect b = bars::insideSafeSides(self, all);  // the items stay between the safe area's sides
         CGFloat row = std::min(b.size.height, self->rowHeightValue());
         size_t n = self->itemViews_.size();

@@ -657,8 +657,7 @@ void applyEngineFrames(UIView* view) {
         if (own && own->hasSolved && (std::abs(own->solved.width - size.width) > 0.001 || std::abs(own->solved.height - size.height) > 0.001))
             gSolveAgain = true;
     }
-    std::vector<Ref<UIView>> subs = view->subviewsValue();
-    for (auto& s : subs) {
+    for (const Ref<UIView>& s : HeldSubviews(view->subviewsValue())) {
         EngineHost::Item* it = h->find(s.get());
         if (!it) continue;
         layout::Rect f = h->engine.frameInParent(it->id);
@@ -693,16 +692,22 @@ void noteGeometryChanged(UIView* view, bool wholeSubtree) {
 }
 
 void dropConstraintsLeavingWith(UIView* moved, UIView* oldSuperview) {
-    std::vector<UIView*> views;
-    collect(moved, views);
-    std::unordered_set<UIView*> leaving(views.begin(), views.end());
+    // `moved` is already off its superview: a view of its subtree reaches it going up, and any other
+    // view reaches the top of the old hierarchy without meeting it. Only the constraints there are
+    // looked at, so a move under views that hold none costs no walk of the subtree.
+    auto leaving = [moved](UIView* v) {
+        for (; v; v = v->superviewValue())
+            if (v == moved) return true;
+        return false;
+    };
     for (UIView* a = oldSuperview; a; a = a->superviewValue()) {
-        if (!a->layoutStateIfMade(uikit::key)) continue;
-        auto& cs = a->layoutStateIfMade(uikit::key)->constraints;
+        UIViewLayoutState* state = a->layoutStateIfMade(uikit::key);
+        if (!state) continue;
+        auto& cs = state->constraints;
         for (auto it = cs.begin(); it != cs.end();) {
             NSLayoutConstraint* c = it->get();
             Ref<NSObject> i1 = c->firstItemValue(), i2 = c->secondItemValue();
-            bool goes = (i1 && leaving.count(viewOfItem(i1))) || (i2 && leaving.count(viewOfItem(i2)));
+            bool goes = (i1 && leaving(viewOfItem(i1))) || (i2 && leaving(viewOfItem(i2)));
             if (goes) {
                 c->setContainer(nullptr, uikit::key);
                 it = cs.erase(it);
@@ -1208,8 +1213,7 @@ void UIView::Impl::setTranslatesAutoresizingMaskIntoConstraints(UIView* self, bo
 void UIView::Impl::updateConstraints(UIView*) {}
 
 void UIView::Impl::updateConstraintsIfNeeded(UIView* self) {
-    std::vector<Ref<UIView>> subs = self->subviews_;
-    for (auto& s : subs) objc::send(s.get(), UIView::sel::updateConstraintsIfNeeded);
+    for (const Ref<UIView>& s : HeldSubviews(self->subviews_)) objc::send(s.get(), UIView::sel::updateConstraintsIfNeeded);
     if (self->lay().needsUpdateConstraints) {
         self->lay().needsUpdateConstraints = false;
         objc::send(self, UIView::sel::updateConstraints);

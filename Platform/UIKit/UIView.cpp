@@ -81,8 +81,7 @@ void UIView::Impl::willMoveToWindowRecursive(UIView* v, UIView* newWindow) {
         }
     }
     objc::send(v, UIView::sel::willMoveToWindow, newWindow);
-    std::vector<Ref<UIView>> subs = v->subviews_;
-    for (auto& sub : subs) willMoveToWindowRecursive(sub.get(), newWindow);
+    for (const Ref<UIView>& sub : uikit::HeldSubviews(v->subviews_)) willMoveToWindowRecursive(sub.get(), newWindow);
 }
 
 // didMoveToWindow down the subtree: a child controller in transition ends it on the next turn of the
@@ -99,15 +98,13 @@ void UIView::Impl::didMoveToWindowRecursive(UIView* v) {
         }
     }
     objc::send(v, UIView::sel::didMoveToWindow);
-    std::vector<Ref<UIView>> subs = v->subviews_;
-    for (auto& sub : subs) didMoveToWindowRecursive(sub.get());
+    for (const Ref<UIView>& sub : uikit::HeldSubviews(v->subviews_)) didMoveToWindowRecursive(sub.get());
 }
 
 // tintColorDidChange to the view and every descendant that inherits its tint colour.
 void UIView::Impl::tintChanged(UIView* v) {
     objc::send(v, UIView::sel::tintColorDidChange);
-    std::vector<Ref<UIView>> subs = v->subviews_;
-    for (auto& sub : subs)
+    for (const Ref<UIView>& sub : uikit::HeldSubviews(v->subviews_))
         if (!sub->tintColor_) tintChanged(sub.get());
 }
 
@@ -122,8 +119,7 @@ void UIView::Impl::tintModeChanged(UIView* v) {
 void UIView::Impl::traitsChanged(UIView* v, UITraitCollection* previous) {
     objc::send(v, UIView::sel::traitCollectionDidChange, previous);
     uikit::relayTraitsToViewDelegate(v, previous);
-    std::vector<Ref<UIView>> subs = v->subviews_;
-    for (auto& sub : subs) traitsChanged(sub.get(), previous);
+    for (const Ref<UIView>& sub : uikit::HeldSubviews(v->subviews_)) traitsChanged(sub.get(), previous);
 }
 
 static bool sameColor(UIColor* a, UIColor* b) {
@@ -265,6 +261,22 @@ void UIView::Impl::insertSubview(UIView* self, UIView* view, size_t index) {
 }
 
 namespace uikit {
+
+void keepSubviewAtBack(UIView* parent, UIView* view) {
+    const auto& subs = parent->subviewsValue();
+    bool there = false;
+    if (!subs.empty() && subs[0].get() == view && view->layerValue()) {
+        Ref<NSArray> layers = parent->layerValue() ? parent->layerValue()->sublayers() : nullptr;
+        CALayer* next = subs.size() > 1 ? subs[1]->layerValue() : nullptr;
+        bool nextIsSublayer = next && next->superlayer() == parent->layerValue();
+        unsigned long n = layers ? layers->count() : 0;
+        for (unsigned long i = 0; i < n && !there; ++i) {
+            if (layers->objectAtIndex(i) != static_cast<id>(view->layerValue())) continue;
+            there = nextIsSublayer ? i + 1 < n && layers->objectAtIndex(i + 1) == static_cast<id>(next) : i + 1 == n;
+        }
+    }
+    if (!there) parent->sendSubviewToBack(view);
+}
 
 void relayToViewDelegate(UIView* view, const objc::Sel<void()>& controllerSel) {
     Ref<NSObject> d = view->viewDelegateValue(key);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,39 @@ struct UIViewLayoutState {
 
 namespace uikit {
 
+// The subviews of a view, held while something goes through them: what it sends on the way runs
+// the app's code, which may change the list or let a subview go. Most views have a few subviews:
+// up to eight are held in place, without a list made for them.
+class HeldSubviews {
+public:
+    explicit HeldSubviews(const std::vector<Ref<UIView>>& subs) : count_(subs.size()) {
+        if (count_ <= kInPlace) {
+            for (size_t i = 0; i < count_; ++i) new (inPlace() + i) Ref<UIView>(subs[i]);
+            begin_ = inPlace();
+        } else {
+            more_ = subs;
+            begin_ = more_.data();
+        }
+    }
+    // Let go first to last, as a list of them would.
+    ~HeldSubviews() {
+        if (count_ <= kInPlace)
+            for (size_t i = 0; i < count_; ++i) inPlace()[i].~Ref();
+    }
+    HeldSubviews(const HeldSubviews&) = delete;
+    HeldSubviews& operator=(const HeldSubviews&) = delete;
+    const Ref<UIView>* begin() const { return begin_; }
+    const Ref<UIView>* end() const { return begin_ + count_; }
+
+private:
+    static constexpr size_t kInPlace = 8;
+    Ref<UIView>* inPlace() { return std::launder(reinterpret_cast<Ref<UIView>*>(storage_)); }
+    alignas(Ref<UIView>) unsigned char storage_[kInPlace * sizeof(Ref<UIView>)];
+    size_t count_;
+    std::vector<Ref<UIView>> more_;
+    const Ref<UIView>* begin_ = nullptr;
+};
+
 // Marks the hierarchy of the view as needing a constraint sync at the next layout pass.
 void markLayoutDirty(UIView* view);
 // An installed constraint's constant or priority changed: the next layout pass hands the new value
@@ -139,6 +173,12 @@ void noteGeometryChanged(UIView* view, bool wholeSubtree);
 uint64_t contentTickFrom(UIView* view);
 bool contentUnchangedSince(UIView* view, uint64_t tick);
 uint64_t contentTickOf(UIView* view);
+
+// Sends `view` to the back of `parent`'s subviews unless it is there: the first subview, its layer
+// where sending it back puts it (just below the next subview's layer, or last when that one is not a
+// sublayer). Moving a layer marks its superlayer for layout, so a view that sent a subview back on
+// every layout would lay itself out again on every pass.
+void keepSubviewAtBack(UIView* parent, UIView* view);
 
 // The controller whose root view `view` is (its view delegate) hears of the view's changes after the
 // view: `controllerSel` is sent to it through the runtime when it responds (UIView.cpp).

@@ -3,6 +3,8 @@
 // compact height of a phone turned on its side.
 #include "BarsTestSupport.h"
 
+#include <functional>
+
 #include "Host/ScreenRotation.h"
 #include "support/TestNames.h"
 
@@ -196,5 +198,96 @@ TEST_P(SearchFieldSides, FieldAndScopeBarKeepInsideTheSafeArea) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SearchFieldSides, ::testing::ValuesIn(kSearchFields), test_support::NameFromWhat());
+
+// A bar keeps its background behind its other parts, yet a settled bar is not laid out again: putting
+// the background back where it already is would move its layer, mark the bar for layout and lay it out
+// on every pass. A view the app puts under the background goes above it on the bar's next layout, and
+// the bar settles after that one move.
+struct SettlingCase {
+    const char* what;
+    // Shows a navigation controller (or a tab bar controller holding one) on the screen; answers the bar.
+    std::function<UIView*(host::ScreenHarness&, std::vector<Ref<NSObject>>& keep)> show;
+};
+
+Ref<UINavigationController> navigationFor(UIViewController* root) {
+    return objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController, root);
+}
+
+const SettlingCase kSettling[] = {
+    {"navigation bar",
+     [](host::ScreenHarness& screen, std::vector<Ref<NSObject>>& keep) -> UIView* {
+         Ref<UIViewController> content = UIViewController::new_();
+         content->setTitle("Title"_ns);
+         Ref<UINavigationController> nav = navigationFor(content);
+         keep.push_back(nav);
+         screen.showViewController(nav);
+         return nav->navigationBar();
+     }},
+    {"toolbar",
+     [](host::ScreenHarness& screen, std::vector<Ref<NSObject>>& keep) -> UIView* {
+         Ref<UIViewController> content = UIViewController::new_();
+         objc::send(content.get(), UIViewController::sel::setToolbarItems,
+                    NSArray::of(UIBarButtonItem::itemWithTitle("Item"_ns, UIBarButtonItemStylePlain, nullptr, nullptr)));
+         Ref<UINavigationController> nav = navigationFor(content);
+         nav->setToolbarHidden(false);
+         keep.push_back(nav);
+         screen.showViewController(nav);
+         return nav->toolbar();
+     }},
+    {"search bar",
+     [](host::ScreenHarness& screen, std::vector<Ref<NSObject>>& keep) -> UIView* {
+         Ref<BarsScrollVC> content = BarsScrollVC::make();
+         Ref<UISearchController> search = UISearchController::controllerWithResults(nullptr);
+         content->navigationItem()->setSearchController(search);
+         content->navigationItem()->setHidesSearchBarWhenScrolling(false);
+         Ref<UINavigationController> nav = navigationFor(content);
+         keep.push_back(nav);
+         keep.push_back(search);
+         screen.showViewController(nav);
+         Ref<UISearchBar> bar = search->searchBar();
+         return bar.get();  // the search controller holds it
+     }},
+    {"tab bar",
+     [](host::ScreenHarness& screen, std::vector<Ref<NSObject>>& keep) -> UIView* {
+         Ref<UITabBarController> tabs = UITabBarController::new_();
+         tabs->setViewControllers(NSArray::of(UIViewController::new_(), UIViewController::new_()));
+         keep.push_back(tabs);
+         screen.showViewController(tabs);
+         return tabs->tabBar();
+     }},
+};
+
+class BarSettling : public ::testing::TestWithParam<SettlingCase> {};
+
+TEST_P(BarSettling, ABarIsNotMarkedForLayoutByItsOwnLayout) {
+    host::ScreenHarness screen(bars_test::device("iPhone 14"));
+    std::vector<Ref<NSObject>> keep;
+    UIView* bar = GetParam().show(screen, keep);
+    ASSERT_TRUE(bar);
+    screen.layout();
+    ASSERT_TRUE(bar->window());
+    Ref<NSArray> before = bar->subviews();
+    ASSERT_GT(before->count(), 0u);
+    id background = before->firstObject();
+    EXPECT_FALSE(bar->layer()->needsLayout());
+    screen.layout();
+    EXPECT_FALSE(bar->layer()->needsLayout());
+    EXPECT_EQ(bar->subviews()->firstObject(), background);
+
+    Ref<UIView> under = UIView::alloc()->initWithFrame(CGRectMake(0, 0, 10, 10));
+    bar->insertSubviewAtIndex(under, 0);
+    bar->setNeedsLayout();
+    screen.layout();
+    Ref<NSArray> after = bar->subviews();
+    EXPECT_EQ(after->firstObject(), background) << "the background goes back under the view put below it";
+    Ref<NSArray> sublayers = bar->layer()->sublayers();
+    ASSERT_TRUE(sublayers && sublayers->count() > 0);
+    EXPECT_EQ(sublayers->firstObject(), static_cast<id>(static_cast<UIView*>(background)->layer()));
+    // That move marks the bar once more; the next pass settles it.
+    screen.layout();
+    EXPECT_FALSE(bar->layer()->needsLayout());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BarSettling, ::testing::ValuesIn(kSettling), test_support::NameFromWhat());
 
 }  // namespace

@@ -351,6 +351,57 @@ TEST_F(ConstraintLayout, ConstantChangesAndDeactivationReSolve) {
     EXPECT_TRUE(width->isActive()) << "constraints installed on the view itself stay";
 }
 
+// Taking a view out of its superview (or moving it under another) deactivates the constraints held
+// above it that mention any view of its subtree, or a guide such a view owns, at any depth; the
+// constraints among the subtree's own views, those on the moved views themselves and those among
+// the views that stay are kept.
+TEST_F(ConstraintLayout, LeavingSubtreeTakesItsConstraintsAlong) {
+    // container > {a > inner > deep (owning `guide`), b}
+    struct Tree {
+        Ref<UIView> a, inner, deep, b;
+        Ref<UILayoutGuide> guide;
+        // deep~b, guide~b, b alone, a~container, inner~a, b~container, inner~deep.
+        std::vector<Ref<NSLayoutConstraint>> constraints;
+    };
+    struct LeavingCase {
+        const char* what;
+        std::function<void(Tree&)> leave;
+        std::vector<bool> active;  // per constraint, in the order above
+    };
+    const LeavingCase cases[] = {
+        {"a deep view removed", [](Tree& x) { x.deep->removeFromSuperview(); }, {false, false, true, true, true, true, false}},
+        {"a middle view removed", [](Tree& x) { x.inner->removeFromSuperview(); }, {false, false, true, true, false, true, true}},
+        {"a top view removed", [](Tree& x) { x.a->removeFromSuperview(); }, {false, false, true, false, true, true, true}},
+        {"the other branch removed", [](Tree& x) { x.b->removeFromSuperview(); }, {false, false, true, true, true, false, true}},
+        {"a middle view moved under the other branch", [](Tree& x) { x.b->addSubview(x.inner); },
+         {false, false, true, true, false, true, true}},
+    };
+    for (const LeavingCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        Tree x;
+        x.a = autoView(container);
+        x.inner = autoView(x.a);
+        x.deep = autoView(x.inner);
+        x.b = autoView(container);
+        x.guide = ref_cast<UILayoutGuide>(UILayoutGuide::alloc()->init());
+        x.deep->addLayoutGuide(x.guide);
+        x.constraints = {x.deep->widthAnchor()->constraintEqualToAnchor(x.b->widthAnchor()),
+                         x.guide->heightAnchor()->constraintEqualToAnchor(x.b->heightAnchor()),
+                         x.b->widthAnchor()->constraintEqualToConstant(50),
+                         x.a->topAnchor()->constraintEqualToAnchor(container->topAnchor()),
+                         x.inner->leftAnchor()->constraintEqualToAnchor(x.a->leftAnchor()),
+                         x.b->heightAnchor()->constraintEqualToAnchor(container->heightAnchor()),
+                         x.inner->topAnchor()->constraintEqualToAnchor(x.deep->topAnchor())};
+        for (const auto& c : x.constraints) c->setActive(true);
+        t.window->layoutIfNeeded();
+        k.leave(x);
+        std::vector<bool> active;
+        for (const auto& c : x.constraints) active.push_back(c->isActive());
+        EXPECT_EQ(active, k.active);
+        for (UIView* v : {x.a.get(), x.b.get()}) v->removeFromSuperview();
+    }
+}
+
 TEST_F(ConstraintLayout, ActivationWithoutCommonAncestorRaises) {
     Ref<UIView> loose = makeView();
     Ref<NSLayoutConstraint> c = loose->leadingAnchor()->constraintEqualToAnchor(container->leadingAnchor());

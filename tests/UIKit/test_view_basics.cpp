@@ -2,6 +2,9 @@
 // the private keys.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSValue.h"
 #include "UIKit/UIKitTesting.h"
@@ -92,6 +95,51 @@ TEST(UIViewBasics, MoveMessagesInPlatformOrder) {
                                                 "didMoveToSuperview"}));
     EXPECT_EQ(p->window(), nullptr);
     UIKitTesting::reset();
+}
+
+// Counts the window messages each view hears; the first to hear didMoveToWindow in a window takes
+// its siblings out of their superview (which held the only references to them).
+class KZTSiblingRemover : public UIView {
+    OBJC_CLASS(KZTSiblingRemover, UIView)
+public:
+    std::map<const UIView*, int>* heard = nullptr;
+    bool removesSiblings = false;
+};
+OBJC_IMPLEMENTATION(KZTSiblingRemover) {
+    objc::addMethod(cls, sel::didMoveToWindow, [](KZTSiblingRemover* self) {
+        ++(*self->heard)[self];
+        if (!self->removesSiblings || !self->window()) return;
+        self->removesSiblings = false;
+        Ref<NSArray> siblings = self->superview()->subviews();
+        for (UIView* v : siblings->of<UIView>())
+            if (v != self) v->removeFromSuperview();
+    });
+}
+
+// The window messages go down the subviews as they were when the message reached their superview:
+// a subview taken out (and let go) by an earlier sibling's answer still hears it, after the message
+// of its own removal, for few subviews as for many.
+TEST(UIViewBasics, SubviewsTakenOutDuringAWindowMoveStillHearOfIt) {
+    for (size_t count : {size_t(1), size_t(3), size_t(8), size_t(9), size_t(20)}) {
+        SCOPED_TRACE(count);
+        auto t = UIKitTesting::makeWindow();
+        std::map<const UIView*, int> heard;
+        Ref<UIView> parent = makeView(CGRectZero);
+        std::vector<const UIView*> subviews;
+        for (size_t i = 0; i < count; ++i) {
+            Ref<KZTSiblingRemover> v = ref_cast<KZTSiblingRemover>(KZTSiblingRemover::alloc()->initWithFrame(CGRectZero));
+            v->heard = &heard;
+            v->removesSiblings = i == 0;
+            parent->addSubview(v);
+            subviews.push_back(v.get());
+        }
+        t.window->addSubview(parent);
+        EXPECT_EQ(parent->subviews()->count(), 1u);
+        ASSERT_EQ(heard.size(), count);
+        EXPECT_EQ(heard[subviews[0]], 1);
+        for (size_t i = 1; i < count; ++i) EXPECT_EQ(heard[subviews[i]], 2) << "subview " << i;
+        UIKitTesting::reset();
+    }
 }
 
 TEST(UIViewBasics, ConversionsBetweenViewsAndWindow) {
