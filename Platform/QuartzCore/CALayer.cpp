@@ -322,7 +322,7 @@ void CALayer::Impl::removeFromSuperlayer(CALayer* self) {
     subs.erase(std::remove_if(subs.begin(), subs.end(), [&](const Ref<CALayer>& l) { return l.get() == self; }),
                subs.end());
     self->tree_->superlayer = nullptr;
-    markNeedsLayout(sup);
+    if (!sup->tree_->layingOut) markNeedsLayout(sup);
 }
 
 void CALayer::Impl::insertAt(CALayer* self, CALayer* layer, size_t index) {
@@ -333,7 +333,7 @@ void CALayer::Impl::insertAt(CALayer* self, CALayer* layer, size_t index) {
     index = std::min(index, subs.size());
     subs.insert(subs.begin() + long(index), keep);
     ensureTree(layer).superlayer = self;
-    markNeedsLayout(self);
+    if (!self->tree_->layingOut) markNeedsLayout(self);
     if (layer->tree_->needsLayout || layer->tree_->sublayerNeedsLayout) markSublayerNeedsLayout(self);
 }
 
@@ -410,7 +410,9 @@ void CALayer::Impl::layoutSublayers(CALayer* self) {
 void CALayer::Impl::layoutIfNeeded(CALayer* self) {
     if (self->tree_ && self->tree_->needsLayout) {
         self->tree_->needsLayout = false;
+        bool saved = std::exchange(self->tree_->layingOut, true);
         objc::send(self, sel::layoutSublayers);
+        self->tree_->layingOut = saved;
     }
     if (!self->tree_ || !self->tree_->sublayerNeedsLayout) return;
     self->tree_->sublayerNeedsLayout = false;

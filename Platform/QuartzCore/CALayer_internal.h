@@ -26,6 +26,9 @@ struct CALayer::Tree {
     // that needs layout up to the first ancestor that has it already (an ancestor of a layer that has
     // it has it too).
     bool sublayerNeedsLayout = false;
+    // While the layer's layoutSublayers runs: sublayers it gains or loses then are in its hands, and
+    // ask no new layout of it.
+    bool layingOut = false;
     std::vector<AnimationEntry> animations;
     Weak<CALayer> model;  // of a presentation copy
     bool isPresentation = false;

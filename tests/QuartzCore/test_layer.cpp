@@ -582,6 +582,30 @@ INSTANTIATE_TEST_SUITE_P(
                         c[2]->setNeedsLayout();
                     },
                     {0, 0, 1, 1, 0}},
+        // What a layer's own layout adds or takes away below it is in its hands: it asks no layout
+        // of the layer again (a sublayer that needs one is still laid out in the same walk).
+        LayoutReach{"a layer that gains a sublayer while it lays out",
+                    [](std::vector<Ref<CALayer>>& c, CALayer* d) {
+                        Ref<CALayer> parent = c[2], added(d);
+                        objc::ref_cast<KZTLayoutCounter>(c[2]->delegate())->during = [parent, added] { parent->addSublayer(added); };
+                        c[2]->setNeedsLayout();
+                    },
+                    {0, 0, 1, 0, 0}},
+        LayoutReach{"a layer that gains a sublayer needing layout while it lays out",
+                    [](std::vector<Ref<CALayer>>& c, CALayer* d) {
+                        Ref<CALayer> parent = c[2], added(d);
+                        added->setNeedsLayout();
+                        objc::ref_cast<KZTLayoutCounter>(c[2]->delegate())->during = [parent, added] { parent->insertSublayerAtIndex(added, 0); };
+                        c[2]->setNeedsLayout();
+                    },
+                    {0, 0, 1, 0, 1}},
+        LayoutReach{"a layer that loses a sublayer while it lays out",
+                    [](std::vector<Ref<CALayer>>& c, CALayer*) {
+                        Ref<CALayer> child = c[3];
+                        objc::ref_cast<KZTLayoutCounter>(c[2]->delegate())->during = [child] { child->removeFromSuperlayer(); };
+                        c[2]->setNeedsLayout();
+                    },
+                    {0, 0, 1, 0, 0}},
         LayoutReach{"a middle layer laid out first, then asked again below",
                     [](std::vector<Ref<CALayer>>& c, CALayer*) {
                         c[3]->setNeedsLayout();
