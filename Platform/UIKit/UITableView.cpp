@@ -196,6 +196,9 @@ struct UITableView::State {
     };
     bool needsReload = true, geometryDirty = true, lazyHeights = false;
     CGFloat laidOutWidth = 0;  // the width the row heights were asked for
+    // While the scroll view's part of the table's layoutSubviews runs: a scroll to the resting offset
+    // there moves the bounds before the table reads them to place its rows, so it asks no new layout.
+    bool inScrollLayout = false;
     std::vector<Section> sections;
     std::vector<double> sectionTop, sectionBottom;
     double contentHeight = 0;
@@ -298,7 +301,7 @@ struct UITableView::Impl {
     static void setBounds(TV* self, CGRect b) {
         CGRect before = self->bounds();
         objc::sendSuper(self, TV::class_(), UIView::sel::setBounds, b);
-        if (!CGRectEqualToRect(before, b)) self->setNeedsLayout();
+        if (!CGRectEqualToRect(before, b) && !st(self).inScrollLayout) self->setNeedsLayout();
     }
 
     // Counts and heights -------------------------------------------------------------------------
@@ -750,7 +753,11 @@ struct UITableView::Impl {
 
     // Layout -----------------------------------------------------------------------------------------
     static void layoutSubviews(TV* self) {
-        objc::sendSuper(self, TV::class_(), UIView::sel::layoutSubviews);
+        {
+            bool saved = std::exchange(st(self).inScrollLayout, true);
+            objc::sendSuper(self, TV::class_(), UIView::sel::layoutSubviews);
+            st(self).inScrollLayout = saved;
+        }
         ensureLoaded(self);
         State& s = st(self);
         CGRect b = self->bounds();

@@ -548,6 +548,9 @@ bool syncChangedConstraints(EngineHost& h) {
     return true;
 }
 
+// The view whose layout has the engine solve before it places its subviews (see applyEngineFrames).
+thread_local UIView* gPlacing = nullptr;
+
 // Marks the superviews of views whose solved frame differs from their frame, and stores the solved
 // frames of custom guides. After a full sync every view is compared with its frame; after a sync of
 // changed constants only the views whose solved frame changed (nothing else set a frame since the
@@ -566,6 +569,7 @@ void markChangedFrames(UIView* root, EngineHost& h, bool compareAll) {
             continue;
         }
         auto* v = static_cast<UIView*>(object);
+        if (v->superviewValue() == gPlacing) continue;  // places its subviews next
         if (v->superviewValue() && differs(objc::send(v, UIView::sel::frame), f) && v->superviewValue()->layerValue())
             v->superviewValue()->layerValue()->setNeedsLayout();
     }
@@ -596,6 +600,7 @@ thread_local std::vector<UIView*> gActivePasses;
 // Set when a view placed its subviews from a solution older than its own size (see applyEngineFrames).
 thread_local bool gSolveAgain = false;
 bool refreshSafeAreasFromNotes(UIView* root, std::vector<UIViewLayoutState::GeometryNote>& notes);
+void settleNewRootSafeArea(UIView* root);
 }  // namespace
 
 void layoutIfNeededFrom(UIView* view) {
@@ -624,6 +629,7 @@ void runLayoutPass(UIView* root) {
         if (structural) objc::send(root, UIView::sel::updateConstraintsIfNeeded);
         updateEngine(root, L);
         gSolveAgain = false;
+        settleNewRootSafeArea(root);
         if (root->layerValue()) root->layerValue()->layoutIfNeeded();
         bool solveAgain = std::exchange(gSolveAgain, false);
         // After a structural change (or a frame set by other code while the layers laid out) every
@@ -646,6 +652,21 @@ void runLayoutPass(UIView* root) {
 void applyEngineFrames(UIView* view) {
     UIView* root = view->rootView();
     UIViewLayoutState* state = root->layoutStateIfMade(uikit::key);
+    // A view that holds constraints and lays out after views joined the hierarchy in this pass (a
+    // table's new cells, whose subviews are pinned to them) has the engine solve for them first, as a
+    // round that starts after such a change does (the views' updateConstraints, then the engine), so
+    // that it places them once, at their solved frames, rather than at none and again next round.
+    if (state && state->host && state->engineDirty && !gSolveAgain) {
+        const UIViewLayoutState* own = view->layoutStateIfMade(uikit::key);
+        if (own && !own->constraints.empty() && std::find(gActivePasses.begin(), gActivePasses.end(), root) != gActivePasses.end()) {
+            Ref<UIView> keep(view);
+            objc::send(root, UIView::sel::updateConstraintsIfNeeded);
+            UIView* saved = std::exchange(gPlacing, view);
+            updateEngine(root, root->layoutState(uikit::key));
+            gPlacing = saved;
+            state = root->layoutStateIfMade(uikit::key);
+        }
+    }
     EngineHost* h = state ? state->host.get() : nullptr;
     if (!h) return;
     // A view whose size other code changed since the engine last solved (a reused cell's content view
@@ -1040,6 +1061,7 @@ namespace {
 bool refreshSafeArea(UIView* v) {
     bool changed = false;
     UIViewLayoutState& L = v->layoutState(uikit::key);
+    if (!L.safeAreaSeenInWindow && v->windowValue()) L.safeAreaSeenInWindow = true;
     uint8_t traits = traitsOf(v, L, objc::sendEpoch.load(std::memory_order_acquire));
     UIEdgeInsets sa = (traits & kOwnSafeArea) ? computeSafeAreaInsets(v) : objc::send(v, UIView::sel::safeAreaInsets);
     // The margins go on from this safe area while it is what the view answers: the toolkit's own
@@ -1122,6 +1144,75 @@ bool refreshSafeAreas(UIView* root) {
     return changed;
 }
 
+// A view that comes into a window (a pushed or presented controller's view, a table's new cells)
+// learns its safe area as soon as its superview has laid it out, before its own layout: its
+// controller hears viewSafeAreaInsetsDidChange before viewWillLayoutSubviews, what the view does on
+// hearing it (a scroll view adjusting its content inset) is laid out with it, and the refresh after
+// the pass finds nothing changed, so the view is not laid out a second time for it. Constraints to the
+// view's guides or margins are solved again at once, so that its layoutSubviews places its subviews
+// by them. A view whose safe area is still the none it started with is left to that refresh, which
+// takes note of its margins. Later changes (a bar that comes or goes, a rotation) reach views that
+// were in a window already through the refresh after the pass, which lays them out again.
+namespace {
+// Answers whether the view's safe area changed (and was told).
+bool settleNewSafeArea(UIView* view, UIView* root) {
+    UIViewLayoutState& L = view->layoutState(uikit::key);
+    if (L.safeAreaSeenInWindow) return false;
+    uint8_t traits = traitsOf(view, L, objc::sendEpoch.load(std::memory_order_acquire));
+    if (!(traits & kOwnSafeArea)) return false;
+    if (computeSafeAreaInsets(view) == L.lastSafeArea) {
+        L.safeAreaSeenInWindow = true;
+        return false;
+    }
+    if (!refreshSafeArea(view)) return false;
+    UIViewLayoutState& own = view->layoutState(uikit::key);
+    if (own.safeAreaGuide || own.marginsGuide || own.readableGuide || own.usesMarginAttributes) {
+        UIViewLayoutState& R = root->layoutState(uikit::key);
+        R.engineDirty = true;
+        updateEngine(root, R);
+    }
+    return true;
+}
+
+// Before a pass lays out its top view.
+void settleNewRootSafeArea(UIView* root) {
+    if (root->layoutState(uikit::key).safeAreaSeenInWindow || !root->windowValue()) return;
+    InsetsMemory remembering(InsetsMemory::Question);
+    settleNewSafeArea(root, root);
+}
+
+// After a view's layout in a pass: the safe areas of its subviews new to the window.
+void settleNewSafeAreasBelow(UIView* view) {
+    if (gActivePasses.empty()) return;
+    const auto& subviews = view->subviewsValue();
+    if (std::all_of(subviews.begin(), subviews.end(), [](const Ref<UIView>& s) { return s->layoutState(uikit::key).safeAreaSeenInWindow; }))
+        return;
+    if (!view->windowValue()) return;
+    // Under a view that has no safe area, a subview that no controller adds insets to has none
+    // either: as it had none before, nothing changed. (Should the view's safe area change later in
+    // the pass, the refresh after it tells the view and its subviews.)
+    UIViewLayoutState& V = view->layoutState(uikit::key);
+    if (V.safeAreaSeenInWindow && !hasInset(V.lastSafeArea)) {
+        bool rest = false;
+        for (const Ref<UIView>& s : subviews) {
+            UIViewLayoutState& S = s->layoutState(uikit::key);
+            if (S.safeAreaSeenInWindow) continue;
+            if (s->hasViewDelegate(uikit::key) || hasInset(S.lastSafeArea)) rest = true;
+            else S.safeAreaSeenInWindow = true;
+        }
+        if (!rest) return;
+    }
+    UIView* root = view->rootView();
+    if (std::find(gActivePasses.begin(), gActivePasses.end(), root) == gActivePasses.end()) return;
+    // The subviews share their superview's safe area, worked out once for them (telling a view of a
+    // change runs the app's code, after which it is worked out again). Telling a view can also move
+    // views: each is held, and one moved is left.
+    InsetsMemory remembering(InsetsMemory::Question);
+    for (const Ref<UIView>& s : HeldSubviews(subviews))
+        if (s->superviewValue() == view) settleNewSafeArea(s.get(), root);
+}
+}  // namespace
+
 // The messages ------------------------------------------------------------------------------------
 
 }  // namespace uikit
@@ -1146,6 +1237,7 @@ void UIView::Impl::layoutSublayersOfLayer(UIView* self, CALayer* layer) {
     if (vc && objc::send(vc.get(), NSObject::sel::respondsToSelector, willLayout.sel())) objc::send(vc.get(), willLayout);
     objc::send(self, UIView::sel::layoutSubviews);
     if (vc && objc::send(vc.get(), NSObject::sel::respondsToSelector, didLayout.sel())) objc::send(vc.get(), didLayout);
+    settleNewSafeAreasBelow(self);
 }
 
 CGSize UIView::Impl::sizeThatFits(UIView* self, CGSize) { return objc::send(self, UIView::sel::bounds).size; }

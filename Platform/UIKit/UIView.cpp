@@ -97,6 +97,8 @@ void UIView::Impl::didMoveToWindowRecursive(UIView* v) {
             }
         }
     }
+    // In its new window (or in none) the view's safe area is looked at afresh before its next layout.
+    if (v->lay_) v->lay_->safeAreaSeenInWindow = false;
     objc::send(v, UIView::sel::didMoveToWindow);
     for (const Ref<UIView>& sub : uikit::HeldSubviews(v->subviews_)) didMoveToWindowRecursive(sub.get());
 }

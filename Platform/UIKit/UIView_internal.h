@@ -48,6 +48,8 @@ struct UIViewLayoutState {
     UIEdgeInsets lastSafeArea{};
     UIEdgeInsets lastMargins{};
     bool safeAreaKnown = false;
+    // Whether a refresh of safe areas has looked at the view while it was in a window.
+    bool safeAreaSeenInWindow = false;
     // What a refresh of safe areas (or one question for a safe area) worked out for this view, and
     // the refresh it belongs to (0: none); passInWindow: whether the view was in a window then.
     uint64_t safeAreaPass = 0, marginsPass = 0;

@@ -10,6 +10,8 @@
 #include "Tables/PlainTableViewController.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIImageView.h"
+#include "QuartzCore/CALayer.h"
+#include "support/ScopedReplacement.h"
 #include "support/TestNames.h"
 
 using namespace test_support;
@@ -112,6 +114,59 @@ TEST_F(TableScreens, SectionedScreensTitleEachPeriod) {
     UIEdgeInsets separator = objc::send(inset.table(), T::separatorInset);
     EXPECT_EQ(separator.left, 4);
     EXPECT_EQ(objc::send(inset.cell(0), UITableViewCell::sel::separatorInset).left, 4);
+}
+
+// Opening the screen over a shown menu lays each of its views out once, already under the bar and at
+// its final frame: the padding buttons alone take a second layout, as their own layoutSubviews
+// changes their image's insets (by their width) the first time.
+TEST_F(TableScreens, PlainTableOpensWithEachViewLaidOutOnce) {
+    host::ScreenHarness harness(*host::knownDeviceProfile("iPhone 14 Pro"));
+    Ref<UIViewController> menu = UIViewController::new_();
+    Ref<UINavigationController> navigation =
+        objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController, menu.get());
+    harness.showViewController(navigation.get());
+    harness.layout();
+    Ref<UIViewController> screen = menuItem("Plain Table").titledScreen();
+    std::map<UIView*, int> layouts;
+    std::map<UIView*, CGRect> firstFrames;
+    std::vector<Ref<UIView>> kept;
+    Replacement<void(CALayer*)>* previous = nullptr;
+    Replacement<void(CALayer*)> counting(UIView::class_(), CALayer::sel::layoutSublayersOfLayer, [&](UIView* self, CALayer* layer) {
+        if (layouts[self]++ == 0) {
+            firstFrames[self] = self->frame();
+            kept.emplace_back(self);
+        }
+        previous->prev()(self, CALayer::sel::layoutSublayersOfLayer, layer);
+    });
+    previous = &counting;
+    navigation->pushViewController(screen.get(), false);
+    harness.layout();
+
+    Ref<UITableView> table = objc::dyn<TableViewController>(screen.get())->tableView();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(layouts[screen->view()], 1);
+    EXPECT_EQ(layouts[table.get()], 1);
+    EXPECT_EQ(table->contentOffset().y, -table->adjustedContentInset().top);
+    int cells = 0, buttons = 0;
+    for (auto& [view, count] : layouts) {
+        bool inScreen = false;
+        for (UIView* v = view; v; v = v->superview()) inScreen |= v == screen->view();
+        if (!inScreen) continue;
+        std::string name = objc::class_getName(objc::object_getClass(view));
+        if (objc::dyn<UITableViewCell>(view)) ++cells;
+        if (objc::dyn<PaddingButton>(view)) {
+            ++buttons;
+            EXPECT_EQ(count, 2) << name;
+        } else {
+            EXPECT_EQ(count, 1) << name;
+        }
+        // (The parts of a padding button move in its second layout.)
+        if (!objc::dyn<PaddingButton>(view->superview())) {
+            EXPECT_EQ(firstFrames[view], view->frame()) << name;
+        }
+    }
+    EXPECT_GE(cells, 10);
+    EXPECT_EQ(buttons, 2);
 }
 
 TEST_F(TableScreens, PlainTableButtonRowAndOneSkeletonAfterReuse) {

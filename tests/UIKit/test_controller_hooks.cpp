@@ -232,10 +232,12 @@ TEST_F(ControllerHooks, LayoutAndSafeAreaCallbacksReachTheController) {
     t.window->setRootViewController(vc);
     t.window->layoutIfNeeded();
     pump();
-    ASSERT_FALSE(vc->calls.empty());
-    EXPECT_EQ(vc->calls.front(), "willLayout");
-    EXPECT_NE(std::find(vc->calls.begin(), vc->calls.end(), "didLayout"), vc->calls.end());
-    EXPECT_NE(std::find(vc->calls.begin(), vc->calls.end(), "safeArea"), vc->calls.end()) << "the window's safe area reached the view";
+    // The view learns the window's safe area before its first layout, and is laid out once for it.
+    ASSERT_GE(vc->calls.size(), 3u);
+    EXPECT_EQ(vc->calls[0], "safeArea") << "the window's safe area reached the view before its layout";
+    EXPECT_EQ(vc->calls[1], "willLayout");
+    EXPECT_EQ(vc->calls[2], "didLayout");
+    EXPECT_EQ(std::count(vc->calls.begin(), vc->calls.end(), "willLayout"), 1);
     vc->calls.clear();
     vc->setAdditionalSafeAreaInsets(UIEdgeInsetsMake(0, 0, 20, 0));
     t.window->layoutIfNeeded();

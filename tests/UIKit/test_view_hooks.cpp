@@ -227,10 +227,11 @@ TEST(UIViewHooks, ConstraintPassRunsBeforeLayoutAndSafeAreaChangesAreAnnounced) 
     Ref<KZTPassProbe> p = ref_cast<KZTPassProbe>(KZTPassProbe::alloc()->initWithFrame(CGRectMake(0, 0, 100, 100)));
     t.window->addSubview(p);
     t.window->layoutIfNeeded();
+    // The view added to the window hears of its safe area before its first layoutSubviews.
     ASSERT_GE(p->log.size(), 3u);
     EXPECT_EQ(p->log[0], "updateConstraints");
-    EXPECT_EQ(p->log[1], "layoutSubviews");
-    EXPECT_NE(std::find(p->log.begin(), p->log.end(), "safeAreaInsetsDidChange"), p->log.end());
+    EXPECT_EQ(p->log[1], "safeAreaInsetsDidChange");
+    EXPECT_EQ(p->log[2], "layoutSubviews");
     EXPECT_EQ(p->safeAreaInsets(), UIEdgeInsetsMake(47, 0, 0, 0));
     p->log.clear();
     p->setNeedsUpdateConstraints();
