@@ -23,8 +23,10 @@
 // and the window's "_sceneReferenceBounds"); a view inherits the part of its superview's safe area
 // that it overlaps, and a view controller's root view reaches, edge by edge, at least the insets its
 // container lays over it (see uikit::controllerSafeAreaAdjustments), plus the controller's additional
-// insets. They are refreshed after each pass, sending safeAreaInsetsDidChange and laying out again
-// when they change.
+// insets. A view new to a window hears of its safe area (safeAreaInsetsDidChange, its controller's
+// viewSafeAreaInsetsDidChange) once its superview has laid it out, before its own layoutSubviews;
+// they are refreshed after each pass, sending safeAreaInsetsDidChange and laying out again when
+// they change.
 //
 // The view's controller (its "_viewDelegate") hears, through the runtime and after the view, of the
 // view's safe-area, margin and trait changes (viewSafeAreaInsetsDidChange, viewLayoutMarginsDidChange,
