@@ -410,9 +410,13 @@ void CALayer::Impl::layoutSublayers(CALayer* self) {
 void CALayer::Impl::layoutIfNeeded(CALayer* self) {
     if (self->tree_ && self->tree_->needsLayout) {
         self->tree_->needsLayout = false;
-        bool saved = std::exchange(self->tree_->layingOut, true);
+        // Cleared again when the layout ends, also by an exception from the app's layout code.
+        struct LayingOut {
+            Tree& tree;
+            bool saved;
+            ~LayingOut() { tree.layingOut = saved; }
+        } layingOut{*self->tree_, std::exchange(self->tree_->layingOut, true)};
         objc::send(self, sel::layoutSublayers);
-        self->tree_->layingOut = saved;
     }
     if (!self->tree_ || !self->tree_->sublayerNeedsLayout) return;
     self->tree_->sublayerNeedsLayout = false;

@@ -754,9 +754,13 @@ struct UITableView::Impl {
     // Layout -----------------------------------------------------------------------------------------
     static void layoutSubviews(TV* self) {
         {
-            bool saved = std::exchange(st(self).inScrollLayout, true);
+            // Cleared again when the scroll view's part ends, also by an exception from a subclass's code.
+            struct InScrollLayout {
+                State& state;
+                bool saved;
+                ~InScrollLayout() { state.inScrollLayout = saved; }
+            } inScrollLayout{st(self), std::exchange(st(self).inScrollLayout, true)};
             objc::sendSuper(self, TV::class_(), UIView::sel::layoutSubviews);
-            st(self).inScrollLayout = saved;
         }
         ensureLoaded(self);
         State& s = st(self);

@@ -546,6 +546,24 @@ TEST_P(LayerLayoutReach, LaysOutWhatNeedsIt) {
     for (auto& l : chain) EXPECT_FALSE(l->needsLayout());
 }
 
+// A layout that throws (the app's layout code raised) leaves the layer as one that is not laying
+// out: a sublayer added to it later asks for its layout again.
+TEST(LayerLayout, ALayoutThatThrowsStillLetsSublayerChangesAskForLayout) {
+    Ref<KZTLayoutCounter> counter = objc::ref_cast<KZTLayoutCounter>(KZTLayoutCounter::alloc()->init());
+    Ref<CALayer> layer = CALayer::layer();
+    layer->setDelegate(counter);
+    counter->during = [] { objc::raise("NSInternalInconsistencyException", "the app's layout failed"); };
+    layer->setNeedsLayout();
+    EXPECT_ANY_THROW(layer->layoutIfNeeded());
+    counter->during = nullptr;
+    EXPECT_FALSE(layer->needsLayout());
+    Ref<CALayer> added = CALayer::layer();
+    layer->addSublayer(added);
+    EXPECT_TRUE(layer->needsLayout()) << "a sublayer added after the failed layout";
+    layer->layoutIfNeeded();
+    EXPECT_EQ(counter->layouts, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, LayerLayoutReach,
     ::testing::Values(
