@@ -199,24 +199,6 @@ void markLayoutDirty(UIView* view) {
     view->rootView()->layoutState(uikit::key).engineDirty = true;
 }
 
-void markGeometryChanged(UIView* view) {
-    if (!view) return;
-    // The engine holds the views that constraints name and their superviews: a view it does not hold
-    // (the image and title of a button, a bar's button, a label placed by its superview's own code)
-    // has none of them below it, and its geometry feeds nothing the engine reads. The change is noted
-    // for the refresh of safe areas after the pass (with the view's subtree), and the engine is not
-    // solved again for it.
-    if (!gApplyingEngineFrames) {
-        UIView* root = view->rootView();
-        UIViewLayoutState* R = root->layoutStateIfMade(uikit::key);
-        if (R && !R->engineDirty && R->host && root != view && !R->host->find(view)) {
-            noteGeometryChanged(view, !view->subviewsValue().empty());
-            return;
-        }
-    }
-    markLayoutDirty(view);
-}
-
 void constraintValuesChanged(NSLayoutConstraint* c) {
     Ref<UIView> container = c->containerValue(uikit::key);
     if (!container) return;

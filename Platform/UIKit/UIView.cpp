@@ -673,7 +673,7 @@ void UIView::Impl::setFrame(UIView* self, CGRect f) {
     self->layer_->setFrame(f);
     CGRect nowBounds = self->layer_->bounds();
     if (nowBounds == oldBounds && self->layer_->position() == oldPosition) return;
-    uikit::markGeometryChanged(self);
+    uikit::markLayoutDirty(self);
     if (oldBounds.size != nowBounds.size) boundsSizeChanged(self, oldBounds.size);
 }
 
@@ -685,7 +685,7 @@ void UIView::Impl::setBounds(UIView* self, CGRect b) {
     self->layer_->setBounds(b);
     CGRect now = self->layer_->bounds();
     if (now == old) return;
-    uikit::markGeometryChanged(self);
+    uikit::markLayoutDirty(self);
     if (old.size != now.size) boundsSizeChanged(self, old.size);
 }
 
@@ -696,7 +696,7 @@ void UIView::Impl::setCenter(UIView* self, CGPoint c) {
     CGPoint old = self->layer_->position();
     self->layer_->setPosition(c);
     if (self->layer_->position() == old) return;
-    uikit::markGeometryChanged(self);
+    uikit::markLayoutDirty(self);
 }
 
 CGAffineTransform UIView::Impl::transform(UIView* self) {

@@ -132,8 +132,6 @@ private:
 
 // Marks the hierarchy of the view as needing a constraint sync at the next layout pass.
 void markLayoutDirty(UIView* view);
-// The same for a change of the view's frame, bounds or centre.
-void markGeometryChanged(UIView* view);
 // An installed constraint's constant or priority changed: the next layout pass hands the new value
 // to the engine (alone, when nothing else changed).
 void constraintValuesChanged(NSLayoutConstraint* c);
