@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSRunLoop.h"
 #include "UIKit/NSLayoutAnchor.h"
 #include "UIKit/NSLayoutConstraint.h"
