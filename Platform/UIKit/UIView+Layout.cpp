@@ -597,6 +597,7 @@ namespace {
 // The tops of the hierarchies whose layout pass is running on this thread (a layoutIfNeeded from
 // inside layoutSubviews lays out the subtree without starting the pass again).
 thread_local std::vector<UIView*> gActivePasses;
+bool passRunsFor(UIView* root) { return std::find(gActivePasses.begin(), gActivePasses.end(), root) != gActivePasses.end(); }
 // Set when a view placed its subviews from a solution older than its own size (see applyEngineFrames).
 thread_local bool gSolveAgain = false;
 bool refreshSafeAreasFromNotes(UIView* root, std::vector<UIViewLayoutState::GeometryNote>& notes);
@@ -605,7 +606,7 @@ void settleNewRootSafeArea(UIView* root);
 
 void layoutIfNeededFrom(UIView* view) {
     UIView* root = view->rootView();
-    if (std::find(gActivePasses.begin(), gActivePasses.end(), root) == gActivePasses.end()) {
+    if (!passRunsFor(root)) {
         runLayoutPass(root);
         return;
     }
@@ -658,7 +659,7 @@ void applyEngineFrames(UIView* view) {
     // that it places them once, at their solved frames, rather than at none and again next round.
     if (state && state->host && state->engineDirty && !gSolveAgain) {
         const UIViewLayoutState* own = view->layoutStateIfMade(uikit::key);
-        if (own && !own->constraints.empty() && std::find(gActivePasses.begin(), gActivePasses.end(), root) != gActivePasses.end()) {
+        if (own && !own->constraints.empty() && passRunsFor(root)) {
             Ref<UIView> keep(view);
             objc::send(root, UIView::sel::updateConstraintsIfNeeded);
             UIView* saved = std::exchange(gPlacing, view);
@@ -1203,7 +1204,7 @@ void settleNewSafeAreasBelow(UIView* view) {
         if (!rest) return;
     }
     UIView* root = view->rootView();
-    if (std::find(gActivePasses.begin(), gActivePasses.end(), root) == gActivePasses.end()) return;
+    if (!passRunsFor(root)) return;
     // The subviews share their superview's safe area, worked out once for them (telling a view of a
     // change runs the app's code, after which it is worked out again). Telling a view can also move
     // views: each is held, and one moved is left.
