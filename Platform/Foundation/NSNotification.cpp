@@ -12,6 +12,7 @@
 
 #include "Foundation/NSOperationQueue.h"
 #include "objc/SlotPool.h"
+#include "objc/UnfairLock.h"
 
 OBJC_IMPLEMENTATION(NSNotification) {}
 
@@ -187,7 +188,7 @@ List& writable(ListPtr& p) {
 
 // The centre's registrations, by name.
 struct NSNotificationCenter::Registry {
-    mutable std::mutex m;
+    mutable objc::UnfairLock m;
     std::unordered_map<std::string, ListPtr> byName;
     ListPtr anyName;
     uint64_t nextSeq = 1;
@@ -236,7 +237,7 @@ struct NSNotificationCenter::Registry {
     }
 
     void add(Ref<NSNotificationObserver> o, NSString* name) {
-        std::lock_guard<std::mutex> g(m);
+        std::lock_guard<objc::UnfairLock> g(m);
         compactIfWorthIt();
         uint64_t seq = nextSeq++;
         count.fetch_add(1, std::memory_order_relaxed);
@@ -259,7 +260,7 @@ struct NSNotificationCenter::Registry {
                 return true;
             });
         };
-        std::lock_guard<std::mutex> g(m);
+        std::lock_guard<objc::UnfairLock> g(m);
         // A token is told by its runtime class (a cheaper test than the C++ type's).
         auto* token = objc::isKindOfClass(observer, NSNotificationObserver::class_())
                           ? static_cast<NSNotificationObserver*>(observer)
@@ -319,7 +320,7 @@ struct NSNotificationCenter::Registry {
     void post(NSNotification* note) {
         ListPtr named, any;
         {
-            std::lock_guard<std::mutex> g(m);
+            std::lock_guard<objc::UnfairLock> g(m);
             compactIfWorthIt();
             if (NSString* name = note->name())
                 if (NameNode* node = existingNodeFor(name)) named = node->second;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "objc/NSObject.h"
+#include "objc/UnfairLock.h"
 #include "objc/runtime.h"
 
 objc_object::~objc_object() = default;
@@ -28,8 +29,8 @@ struct WeakControl {
 
 namespace {
 
-std::mutex& stripeFor(const void* p) {
-    static std::array<std::mutex, 64> stripes;
+UnfairLock& stripeFor(const void* p) {
+    static std::array<UnfairLock, 64> stripes;
     return stripes[(reinterpret_cast<uintptr_t>(p) >> 4) % stripes.size()];
 }
 
@@ -136,7 +137,7 @@ void weakControlRelease(WeakControl* c) {
 }
 
 id weakLoadRetained(WeakControl* c) {
-    std::lock_guard<std::mutex> g(stripeFor(c));
+    std::lock_guard<UnfairLock> g(stripeFor(c));
     objc_object* o = c->obj.load(std::memory_order_acquire);
     if (!o) return nullptr;
     if (o->isImmortal()) return o;
@@ -160,7 +161,7 @@ void objc_setAssociatedObject(id object, const void* key, id value, objc_Associa
     uintptr_t old = 0;
     WeakControl* c = sideRecordFor(object);
     {
-        std::lock_guard<std::mutex> g(stripeFor(c));
+        std::lock_guard<UnfairLock> g(stripeFor(c));
         AssociationSlot* slot = findSlot(c, key);
         if (slot) old = slot->value;
         if (value) {
@@ -181,7 +182,7 @@ Ref<objc_object> objc_getAssociatedObject(id object, const void* key) {
     if (!object || !(object->flags_.load(std::memory_order_relaxed) & kHasAssociations)) return nullptr;
     WeakControl* c = object->weak_.load(std::memory_order_acquire);
     if (!c) return nullptr;
-    std::lock_guard<std::mutex> g(stripeFor(c));
+    std::lock_guard<UnfairLock> g(stripeFor(c));
     AssociationSlot* slot = findSlot(c, key);
     // An assigned value is not retained by the owner; it may already be gone (as on the platform).
     return slot ? Ref<objc_object>(reinterpret_cast<id>(slot->value & ~uintptr_t(1))) : nullptr;
@@ -191,7 +192,7 @@ bool objc_hasAssociatedObject(id object, const void* key) {
     if (!object || !(object->flags_.load(std::memory_order_relaxed) & kHasAssociations)) return false;
     WeakControl* c = object->weak_.load(std::memory_order_acquire);
     if (!c) return false;
-    std::lock_guard<std::mutex> g(stripeFor(c));
+    std::lock_guard<UnfairLock> g(stripeFor(c));
     return findSlot(c, key) != nullptr;
 }
 
@@ -208,7 +209,7 @@ size_t objc_getAssociatedObjects(id object, const void* const* keys, size_t coun
                 ++found;
             }
     };
-    std::lock_guard<std::mutex> g(stripeFor(c));
+    std::lock_guard<UnfairLock> g(stripeFor(c));
     take(c->first);
     for (uint32_t i = 0; i < c->moreCount; ++i) take(c->more[i]);
     return found;
@@ -220,7 +221,7 @@ void objc_removeAssociatedObjects(id object) {
     if (!c) return;
     TakenAssociations taken;
     {
-        std::lock_guard<std::mutex> g(stripeFor(c));
+        std::lock_guard<UnfairLock> g(stripeFor(c));
         taken = takeAssociations(c);
     }
     taken.release();
@@ -246,7 +247,7 @@ void destroyInstance(objc_object* obj) {
     if (WeakControl* c = obj->weak_.load(std::memory_order_acquire)) {
         TakenAssociations taken;
         {
-            std::lock_guard<std::mutex> g(stripeFor(c));
+            std::lock_guard<UnfairLock> g(stripeFor(c));
             c->obj.store(nullptr, std::memory_order_release);
             taken = takeAssociations(c);
         }
