@@ -15,6 +15,7 @@
 #include "Foundation/NSValue.h"
 #include "QuartzCore/CALayer+Actions.h"
 #include "QuartzCore/CALayer_internal.h"
+#include "objc/ScopedValue.h"
 
 NSString* const kCAGravityCenter = NSString::literal("center");
 NSString* const kCAGravityTop = NSString::literal("top");
@@ -410,12 +411,7 @@ void CALayer::Impl::layoutSublayers(CALayer* self) {
 void CALayer::Impl::layoutIfNeeded(CALayer* self) {
     if (self->tree_ && self->tree_->needsLayout) {
         self->tree_->needsLayout = false;
-        // Cleared again when the layout ends, also by an exception from the app's layout code.
-        struct LayingOut {
-            Tree& tree;
-            bool saved;
-            ~LayingOut() { tree.layingOut = saved; }
-        } layingOut{*self->tree_, std::exchange(self->tree_->layingOut, true)};
+        objc::ScopedValue layingOut(self->tree_->layingOut, true);
         objc::send(self, sel::layoutSublayers);
     }
     if (!self->tree_ || !self->tree_->sublayerNeedsLayout) return;

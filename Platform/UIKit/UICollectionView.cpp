@@ -17,6 +17,7 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIEvent.h"
 #include "UIKit/UIStoryboard.h"
+#include "objc/ScopedValue.h"
 
 namespace {
 
@@ -381,12 +382,7 @@ struct UICollectionView::Impl {
     // A new view is made with the frame of the element it is asked for, as a view made for a place
     // starts there (what a cell builds from its bounds at creation takes that size).
     static Ref<UICollectionReusableView> makeView(View* self, Attrs* attrs, const Key& k) {
-        struct Making {
-            CGRect& frame;
-            CGRect saved;
-            ~Making() { frame = saved; }
-        } making{st(self).makingFrame, st(self).makingFrame};
-        making.frame = attrs->frame();
+        objc::ScopedValue making(st(self).makingFrame, attrs->frame());
         Ref<NSObject> ds = dataSourceOf(self);
         Ref<NSIndexPath> path = attrs->indexPath();
         Ref<NSString> kind = attrs->representedElementKind();

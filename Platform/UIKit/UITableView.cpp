@@ -21,6 +21,7 @@
 #include "UIKit/UIKit_internal.h"
 #include "UIKit/UIStoryboard.h"
 #include "UIKit/UIView_internal.h"
+#include "objc/ScopedValue.h"
 
 namespace {
 
@@ -754,12 +755,7 @@ struct UITableView::Impl {
     // Layout -----------------------------------------------------------------------------------------
     static void layoutSubviews(TV* self) {
         {
-            // Cleared again when the scroll view's part ends, also by an exception from a subclass's code.
-            struct InScrollLayout {
-                State& state;
-                bool saved;
-                ~InScrollLayout() { state.inScrollLayout = saved; }
-            } inScrollLayout{st(self), std::exchange(st(self).inScrollLayout, true)};
+            objc::ScopedValue inScrollLayout(st(self).inScrollLayout, true);
             objc::sendSuper(self, TV::class_(), UIView::sel::layoutSubviews);
         }
         ensureLoaded(self);

@@ -28,18 +28,13 @@
 #include "UIKit/UIViewController_internal.h"
 #include "UIKit/UIView_internal.h"
 #include "UIKit/UIWindow.h"
+#include "objc/ScopedValue.h"
 
 namespace uikit {
 
 namespace {
 
 thread_local bool gApplyingEngineFrames = false;
-
-struct ApplyingScope {
-    bool saved;
-    ApplyingScope() : saved(gApplyingEngineFrames) { gApplyingEngineFrames = true; }
-    ~ApplyingScope() { gApplyingEngineFrames = saved; }
-};
 
 layout::Insets insetsOf(UIEdgeInsets i) { return {i.top, i.left, i.bottom, i.right}; }
 bool differs(double a, double b) { return std::fabs(a - b) > 1e-6; }
@@ -662,9 +657,10 @@ void applyEngineFrames(UIView* view) {
         if (own && !own->constraints.empty() && passRunsFor(root)) {
             Ref<UIView> keep(view);
             objc::send(root, UIView::sel::updateConstraintsIfNeeded);
-            UIView* saved = std::exchange(gPlacing, view);
-            updateEngine(root, root->layoutState(uikit::key));
-            gPlacing = saved;
+            {
+                objc::ScopedValue placing(gPlacing, view);
+                updateEngine(root, root->layoutState(uikit::key));
+            }
             state = root->layoutStateIfMade(uikit::key);
         }
     }
@@ -686,7 +682,7 @@ void applyEngineFrames(UIView* view) {
         if (!differs(layoutFrame(s.get()), f)) continue;
         CGSize before = objc::send(s.get(), UIView::sel::bounds).size;
         {
-            ApplyingScope scope;
+            objc::ScopedValue applying(gApplyingEngineFrames, true);
             setLayoutFrame(s.get(), CGRectMake(f.x, f.y, f.width, f.height));
         }
         noteGeometryChanged(s.get(), objc::send(s.get(), UIView::sel::bounds).size != before);
