@@ -777,7 +777,7 @@ struct UITableView::Impl {
         }
         if (s.background) {
             s.background->setFrame(b);
-            sendToBack(self, s.background.get());
+            uikit::keepSubviewAtBack(self, s.background.get());
         }
         if (s.tableHeader) {
             CGRect f = s.tableHeader->frame();
@@ -936,7 +936,7 @@ struct UITableView::Impl {
             double y = s.contentHeight + (first + double(i)) * rowHeight - 0.5;
             line->setFrame(CGRectMake(inset.left, y, std::max<CGFloat>(0, width - inset.left - inset.right), 0.5));
         }
-        if (s.background) sendToBack(self, s.background.get());
+        if (s.background) uikit::keepSubviewAtBack(self, s.background.get());
     }
     // Subview order. Moving a subview moves its layer, and a moved layer marks the table for layout
     // again: a table that put the same views in front on every pass would lay itself out pass after
@@ -960,7 +960,6 @@ struct UITableView::Impl {
         if (endsWith(self, views)) return;
         for (UIView* v : views) self->bringSubviewToFront(v);
     }
-    static void sendToBack(TV* self, UIView* v) { uikit::keepSubviewAtBack(self, v); }
     static void layoutHeadersAndFooters(TV* self) {
         State& s = st(self);
         CGRect b = self->bounds();

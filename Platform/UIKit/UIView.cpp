@@ -113,8 +113,7 @@ void UIView::Impl::tintChanged(UIView* v) {
 // The same after the adjustment mode changed: every descendant that inherits the mode.
 void UIView::Impl::tintModeChanged(UIView* v) {
     objc::send(v, UIView::sel::tintColorDidChange);
-    std::vector<Ref<UIView>> subs = v->subviews_;
-    for (auto& sub : subs)
+    for (const Ref<UIView>& sub : uikit::HeldSubviews(v->subviews_))
         if (sub->tintAdjustmentMode_ == UIViewTintAdjustmentModeAutomatic) tintModeChanged(sub.get());
 }
 
@@ -141,8 +140,7 @@ static void resignFirstResponderInside(UIView* root) {
 void UIView::Impl::resizeSubviews(UIView* self, CGSize oldSize) {
     if (!self->autoresizesSubviews_) return;
     CGSize now = self->layer_ ? self->layer_->bounds().size : CGSizeZero;
-    std::vector<Ref<UIView>> subs = self->subviews_;
-    for (auto& sub : subs) {
+    for (const Ref<UIView>& sub : uikit::HeldSubviews(self->subviews_)) {
         unsigned long mask = sub->autoresizingMask_;
         if (!mask) continue;
         CGRect f = uikit::layoutFrame(sub.get());
@@ -192,8 +190,7 @@ void UIView::Impl::describeTree(UIView* v, int depth, std::string& out) {
     Ref<NSString> d = objc::send(v, NSObject::sel::description);
     out += d ? d->utf8() : std::string("(null)");
     out += "\n";
-    std::vector<Ref<UIView>> subs = v->subviews_;
-    for (auto& sub : subs) describeTree(sub.get(), depth + 1, out);
+    for (const Ref<UIView>& sub : uikit::HeldSubviews(v->subviews_)) describeTree(sub.get(), depth + 1, out);
 }
 
 // Puts the subview's layer at the place matching its index among the subviews.
