@@ -351,6 +351,8 @@ struct NSNotificationCenter::Registry {
 
 namespace {
 const objc::Sel<void(id)> kRetireObserver{"_retireObserver:"};
+// The centre's own addObserverForName:object:queue:usingBlock: as its class registered it.
+std::atomic<IMP> gOwnAddObserverForName{nullptr};
 }  // namespace
 
 struct NSNotificationCenter::Impl {
@@ -389,9 +391,22 @@ struct NSNotificationCenter::Impl {
     }
 };
 
+Ref<NSObject> NSNotificationCenter::addObserverForName(NSString* name, id object, NSOperationQueue* queue,
+                                                       NSNotificationBlock block) {
+    // A registration is made for every object some code observes (a capture library, one or more for
+    // each view it sees): where the send would reach the centre's own method, it is called at once,
+    // without the dispatch, the moves of the block through it and the check of the token's class.
+    IMP own = gOwnAddObserverForName.load(std::memory_order_acquire);
+    if (own && objc::lookUpImp(isa, sel::addObserverForName.sel()) == own)
+        return Impl::addObserverForName(this, name, object, queue, std::move(block));
+    return objc::send(this, sel::addObserverForName, name, object, queue, std::move(block));
+}
+
 OBJC_IMPLEMENTATION(NSNotificationCenter) {
+    objc::MethodSpec addObserverForName = OBJC_METHOD(addObserverForName);
+    gOwnAddObserverForName.store(addObserverForName.imp, std::memory_order_release);
     objc::methods(cls, {
-        OBJC_METHOD(addObserverForName),
+        addObserverForName,
         OBJC_METHOD(addObserver),
         OBJC_METHOD(removeObserver),
         OBJC_METHOD(removeObserver_name_object),

@@ -155,10 +155,10 @@ public:
     static NSNotificationCenter* defaultCenter();
     ~NSNotificationCenter() override;
 
-    // Returns the observer's token, for removeObserver.
-    Ref<NSObject> addObserverForName(NSString* name, id object, NSOperationQueue* queue, NSNotificationBlock block) {
-        return objc::send(this, sel::addObserverForName, name, object, queue, std::move(block));
-    }
+    // Returns the observer's token, for removeObserver. Sent as the selector's message; while this
+    // centre's class answers it with the centre's own method (nothing replaced it and no subclass
+    // overrides it), that method is called without the send.
+    Ref<NSObject> addObserverForName(NSString* name, id object, NSOperationQueue* queue, NSNotificationBlock block);
     // The selector's method takes the notification: objc::Sel<void(NSNotification*)>.
     void addObserver(id observer, SEL selector, NSString* name, id object) {
         objc::send(this, sel::addObserver, observer, selector, name, object);

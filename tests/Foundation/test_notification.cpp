@@ -13,6 +13,7 @@
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/dispatch.h"
+#include "support/ScopedReplacement.h"
 
 namespace {
 
@@ -24,6 +25,13 @@ public:
     };
     static inline int received = 0;  // counted across instances, so a freed target can be checked
     Ref<NSNotification> last;
+};
+
+// A centre whose class answers the block registration itself: counts, then registers as the centre does.
+class CountingCenter : public NSNotificationCenter {
+    OBJC_CLASS(CountingCenter, NSNotificationCenter)
+public:
+    int registrations = 0;
 };
 
 // A fresh centre per test, so that tests do not see each other's observers.
@@ -44,6 +52,48 @@ OBJC_IMPLEMENTATION(NoteTarget) {
         ++received;
         self->last = n;
     });
+}
+
+OBJC_IMPLEMENTATION(CountingCenter) {
+    objc::addMethod(cls, sel::addObserverForName,
+                    [](CountingCenter* self, NSString* name, id object, NSOperationQueue* queue, NSNotificationBlock block) {
+                        ++self->registrations;
+                        return objc::sendSuper(self, CountingCenter::class_(), NSNotificationCenter::sel::addObserverForName,
+                                               name, object, queue, std::move(block));
+                    });
+}
+
+// The registration is called without a send only while the centre's own method is what the send would
+// reach: a replacement of the method, and a subclass's own method, still get every registration.
+TEST_F(NotificationTest, ARegistrationReachesAReplacedOrOverriddenMethod) {
+    int blockRuns = 0;
+    auto block = [&](NSNotification*) { ++blockRuns; };
+    {
+        int replaced = 0;
+        test_support::Replacement<Ref<NSObject>(NSString*, id, NSOperationQueue*, NSNotificationBlock)> replacement(
+            NSNotificationCenter::class_(), NSNotificationCenter::sel::addObserverForName,
+            [&](NSNotificationCenter* self, NSString* name, id object, NSOperationQueue* queue, NSNotificationBlock b) {
+                ++replaced;
+                return replacement.prev()(self, NSNotificationCenter::sel::addObserverForName, name, object, queue, std::move(b));
+            });
+        EXPECT_TRUE(center_->addObserverForName("Replaced"_ns, nullptr, nullptr, block));
+        EXPECT_EQ(replaced, 1);
+        center_->postNotificationName("Replaced"_ns, nullptr);
+        EXPECT_EQ(blockRuns, 1);
+    }
+    // The method put back: registered directly again, and the token removes it as before.
+    Ref<NSObject> token = center_->addObserverForName("Replaced"_ns, nullptr, nullptr, block);
+    EXPECT_EQ(center_->observerCount(), 2u);
+    center_->removeObserver(token);
+    center_->postNotificationName("Replaced"_ns, nullptr);
+    EXPECT_EQ(blockRuns, 2);
+
+    Ref<CountingCenter> counting = CountingCenter::new_();
+    Ref<NSObject> counted = counting->addObserverForName("Counted"_ns, nullptr, nullptr, block);
+    EXPECT_EQ(counting->registrations, 1);
+    EXPECT_EQ(counting->observerCount(), 1u);
+    counting->postNotificationName("Counted"_ns, nullptr);
+    EXPECT_EQ(blockRuns, 3);
 }
 
 TEST_F(NotificationTest, BlockRunsSynchronouslyOnThePostingThread) {
