@@ -142,7 +142,10 @@ private:
         uint32_t count;  // slots in `head`'s list
         State state;
     };
-    static inline thread_local Magazine magazine{};
+    // Read at every slot taken and given back: in the initial-exec model it is one load from the
+    // thread pointer, not a call to the loader's look-up (an image that keeps a pool is loaded with
+    // its program, not opened later).
+    static inline thread_local Magazine magazine __attribute__((tls_model("initial-exec"))){};
     // Made on a thread's first batch; its destructor ends the thread's magazine.
     struct EndOfThread {
         bool started = false;
