@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -45,7 +46,7 @@ class NSNotificationObserver : public NSObject {
 public:
     // A block run for each matching post (on the queue, or in the post when there is none).
     static Ref<NSNotificationObserver> forBlock(NSString* name, id object, NSOperationQueue* queue,
-                                                NSNotificationBlock block) {
+                                                NSNotificationBlock&& block) {
         Ref<NSNotificationObserver> o = make();
         o->setFilter(object, queue);
         o->block_ = std::move(block);
@@ -358,6 +359,11 @@ std::atomic<IMP> gOwnAddObserverForName{nullptr};
 struct NSNotificationCenter::Impl {
     static Ref<NSObject> addObserverForName(NSNotificationCenter* self, NSString* name, id object,
                                             NSOperationQueue* queue, NSNotificationBlock block) {
+        return addBlockObserver(self, name, object, queue, std::move(block));
+    }
+    // The registration itself: the block is moved once more, into its token.
+    static Ref<NSObject> addBlockObserver(NSNotificationCenter* self, NSString* name, id object,
+                                          NSOperationQueue* queue, NSNotificationBlock&& block) {
         Ref<NSNotificationObserver> o = NSNotificationObserver::forBlock(name, object, queue, std::move(block));
         self->registry().add(o, name);
         return o;
@@ -396,9 +402,13 @@ Ref<NSObject> NSNotificationCenter::addObserverForName(NSString* name, id object
     // A registration is made for every object some code observes (a capture library, one or more for
     // each view it sees): where the send would reach the centre's own method, it is called at once,
     // without the dispatch, the moves of the block through it and the check of the token's class.
+    // The send's own cache tells which method the class answers with.
+    const char* signature = objc::signatureName<Ref<NSObject>, NSString*, id, NSOperationQueue*, NSNotificationBlock>();
+    static_assert(std::is_same_v<std::remove_cvref_t<decltype(sel::addObserverForName)>,
+                                 objc::Sel<Ref<NSObject>(NSString*, id, NSOperationQueue*, NSNotificationBlock)>>);
     IMP own = gOwnAddObserverForName.load(std::memory_order_acquire);
-    if (own && objc::lookUpImp(isa, sel::addObserverForName.sel()) == own)
-        return Impl::addObserverForName(this, name, object, queue, std::move(block));
+    if (own && sel::addObserverForName.implementationFor(this, signature) == own)
+        return Impl::addBlockObserver(this, name, object, queue, std::move(block));
     return objc::send(this, sel::addObserverForName, name, object, queue, std::move(block));
 }
 
