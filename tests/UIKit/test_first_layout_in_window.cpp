@@ -308,3 +308,63 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::NameFromWhat());
 
 }  // namespace
+
+namespace {
+
+// A view placed by code, not by the engine, in a hierarchy that holds constraints: when it moves
+// under the window's unsafe top, it and its subview hear of their new safe area at the next pass.
+struct PlacedMove {
+    const char* what;
+    std::function<void(UIView* placed)> move;  // brings `placed`, 100 points down, to the top
+};
+
+class PlacedViewMoves : public ::testing::TestWithParam<PlacedMove> {
+protected:
+    void TearDown() override {
+        UIKitTesting::reset();
+        seen().clear();
+    }
+};
+
+TEST_P(PlacedViewMoves, ItsSafeAreaFollows) {
+    seen().clear();
+    UIKitTesting::TestWindow t = UIKitTesting::makeWindow();
+    Ref<UIView> container = UIView::alloc()->initWithFrame(t.window->bounds());
+    t.window->addSubview(container);
+    Ref<UIView> pinned = UIView::new_();
+    pinned->setTranslatesAutoresizingMaskIntoConstraints(false);
+    container->addSubview(pinned);
+    Ref<NSArray> pins = NSArray::of(pinned->topAnchor()->constraintEqualToAnchor(container->topAnchor(), 200),
+                                    pinned->leadingAnchor()->constraintEqualToAnchor(container->leadingAnchor()),
+                                    pinned->widthAnchor()->constraintEqualToConstant(50),
+                                    pinned->heightAnchor()->constraintEqualToConstant(50));
+    NSLayoutConstraint::activateConstraints(pins);
+    Ref<UIView> placed = KZTFirstLayoutView::alloc()->initWithFrame(CGRectMake(100, 100, 100, 100));
+    Ref<UIView> inner = KZTFirstLayoutView::alloc()->initWithFrame(CGRectMake(0, 0, 100, 100));
+    placed->addSubview(inner);
+    container->addSubview(placed);
+    t.window->layoutIfNeeded();
+    ASSERT_EQ(pinned->frame(), CGRectMake(0, 200, 50, 50));
+    ASSERT_EQ(placed->safeAreaInsets(), UIEdgeInsetsZero);
+    int placedChanges = seen()[placed.get()].safeAreaChanges, innerChanges = seen()[inner.get()].safeAreaChanges;
+
+    GetParam().move(placed.get());
+    t.window->layoutIfNeeded();
+
+    CGFloat top = t.window->safeAreaInsets().top;
+    ASSERT_GT(top, 0);
+    EXPECT_EQ(placed->safeAreaInsets().top, top);
+    EXPECT_EQ(inner->safeAreaInsets().top, top);
+    EXPECT_EQ(seen()[placed.get()].safeAreaChanges, placedChanges + 1);
+    EXPECT_EQ(seen()[inner.get()].safeAreaChanges, innerChanges + 1);
+    EXPECT_EQ(pinned->frame(), CGRectMake(0, 200, 50, 50));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlacedViewMoves,
+    ::testing::Values(PlacedMove{"its frame", [](UIView* v) { v->setFrame(CGRectMake(100, 0, 100, 100)); }},
+                      PlacedMove{"its centre", [](UIView* v) { v->setCenter(CGPointMake(150, 50)); }},
+                      PlacedMove{"its frame and size", [](UIView* v) { v->setFrame(CGRectMake(100, 0, 120, 120)); }}),
+    test_support::NameFromWhat());
+
+}  // namespace
