@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -352,8 +351,6 @@ struct NSNotificationCenter::Registry {
 
 namespace {
 const objc::Sel<void(id)> kRetireObserver{"_retireObserver:"};
-// The centre's own addObserverForName:object:queue:usingBlock: as its class registered it.
-std::atomic<IMP> gOwnAddObserverForName{nullptr};
 }  // namespace
 
 struct NSNotificationCenter::Impl {
@@ -402,21 +399,14 @@ Ref<NSObject> NSNotificationCenter::addObserverForName(NSString* name, id object
     // A registration is made for every object some code observes (a capture library, one or more for
     // each view it sees): where the send would reach the centre's own method, it is called at once,
     // without the dispatch, the moves of the block through it and the check of the token's class.
-    // The send's own cache tells which method the class answers with.
-    const char* signature = objc::signatureName<Ref<NSObject>, NSString*, id, NSOperationQueue*, NSNotificationBlock>();
-    static_assert(std::is_same_v<std::remove_cvref_t<decltype(sel::addObserverForName)>,
-                                 objc::Sel<Ref<NSObject>(NSString*, id, NSOperationQueue*, NSNotificationBlock)>>);
-    IMP own = gOwnAddObserverForName.load(std::memory_order_acquire);
-    if (own && sel::addObserverForName.implementationFor(this, signature) == own)
+    if (objc::answersWithOwn<&Impl::addObserverForName>(this, sel::addObserverForName))
         return Impl::addBlockObserver(this, name, object, queue, std::move(block));
     return objc::send(this, sel::addObserverForName, name, object, queue, std::move(block));
 }
 
 OBJC_IMPLEMENTATION(NSNotificationCenter) {
-    objc::MethodSpec addObserverForName = OBJC_METHOD(addObserverForName);
-    gOwnAddObserverForName.store(addObserverForName.imp, std::memory_order_release);
     objc::methods(cls, {
-        addObserverForName,
+        OBJC_METHOD(addObserverForName),
         OBJC_METHOD(addObserver),
         OBJC_METHOD(removeObserver),
         OBJC_METHOD(removeObserver_name_object),

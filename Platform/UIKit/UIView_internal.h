@@ -15,15 +15,8 @@
 
 namespace uikit {
 
-// Whether the object's class answers `s` with the toolkit's own body `Body`, neither overridden nor
-// replaced at run time: its answer then follows from the object's stored values, and a walk may read
-// them without a send. The send's own cache answers, so a replacement counts at once. For messages
-// every object of the kind answers (a view's, a controller's).
-template <auto Body, class R>
-bool answersWithOwn(id object, const objc::Sel<R()>& s) {
-    auto* imp = static_cast<const objc::ImpT<objc::canon_t<R>>*>(s.implementationFor(object, objc::signatureName<R>()));
-    return imp->fn == &objc::ImpFunction<Body, R>::body;
-}
+// A walk may read a view's or controller's stored values where its class answers with the toolkit's own body.
+using objc::answersWithOwn;
 
 struct EngineHost;
 struct EngineHostDeleter {

@@ -498,6 +498,17 @@ inline R send(id self, const Sel<R(A...)>& s, P&&... args) {
         return fromCanon<R>(imp->fn(imp, self, s.selAfterLookup(), sendArg<A>(std::forward<P>(args))...));
 }
 
+// Whether the object's class answers `s` with the body `Body` as its class registered it, neither
+// overridden nor replaced at run time: a framework may then do what the body does without the send
+// (read the object's stored values, call the body's own code). The send's own cache answers, so a
+// replacement counts at once. For messages every object of the kind answers.
+template <auto Body, class R, class... A>
+bool answersWithOwn(id object, const Sel<R(A...)>& s) {
+    using T = ImpT<canon_t<R>, canon_t<A>...>;
+    auto* imp = static_cast<const T*>(s.implementationFor(object, signatureName<R, A...>()));
+    return imp->fn == &ImpFunction<Body, R, A...>::body;
+}
+
 // A send to an object held by a reference, a temporary one too (it lives until the send returns),
 // as a member call through -> is.
 template <class T, class R, class... A, class... P>
