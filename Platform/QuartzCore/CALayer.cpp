@@ -158,9 +158,7 @@ void CALayer::Impl::copyProperties(CALayer* to, CALayer* from) {
 }
 
 namespace {
-// The layer class's own actionForKey: as registered, and the delegates' answer declared to give no
-// action (CALayer+Actions.h).
-std::atomic<IMP> gOwnActionForKey{nullptr};
+// The delegates' answer declared to give no action (CALayer+Actions.h).
 std::atomic<IMP> gActionlessDelegateAnswer{nullptr};
 }  // namespace
 
@@ -174,8 +172,7 @@ bool CALayer::Impl::wantsActions(CALayer* layer) {
     // Asking would find nothing where the layer asks as a layer does and its delegate answers with
     // the implementation declared to give no action.
     IMP silent = gActionlessDelegateAnswer.load(std::memory_order_acquire);
-    IMP own = gOwnActionForKey.load(std::memory_order_acquire);
-    return !silent || !own || objc::lookUpImp(layer->isa, sel::actionForKey) != own ||
+    return !silent || !objc::answersWithOwn<&Impl::actionForKey>(layer, sel::actionForKey) ||
            objc::lookUpImp(d->isa, sel::actionForLayer_forKey) != silent;
 }
 
@@ -658,12 +655,10 @@ void CALayer::Impl::registerHitTesting(Class cls) {
 }
 
 void CALayer::Impl::registerPresentationAndActions(Class cls) {
-    objc::MethodSpec actionForKey = OBJC_METHOD(actionForKey);
-    gOwnActionForKey.store(actionForKey.imp, std::memory_order_release);
     objc::methods(cls, {
         OBJC_METHOD(modelLayer),
         OBJC_METHOD(presentationLayer),
-        actionForKey,
+        OBJC_METHOD(actionForKey),
     });
 }
 
