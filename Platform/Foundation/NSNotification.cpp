@@ -173,14 +173,13 @@ struct Entry {
 
 // Copy-on-write: a post holds a reference to the list it runs; a change made while such a
 // reference exists goes to a fresh copy.
+[[gnu::noinline]] void makeOwnList(ListPtr& p) { p = p ? std::make_shared<List>(*p) : std::make_shared<List>(); }
+
 List& writable(ListPtr& p) {
-    if (!p) {
-        p = std::make_shared<List>();
-    } else if (p.use_count() > 1) {
-        p = std::make_shared<List>(*p);
-    } else {
+    if (!p || p.use_count() > 1) [[unlikely]]
+        makeOwnList(p);
+    else
         std::atomic_thread_fence(std::memory_order_acquire);  // pairs with a finished post's release
-    }
     return *p;
 }
 
@@ -222,7 +221,10 @@ struct NSNotificationCenter::Registry {
     }
     // A name's node, made on its first registration (nodes stay put). Call with the lock held.
     NameNode* nodeFor(NSString* name) {
-        if (NameNode* node = rememberedNode(name)) return node;
+        if (NameNode* node = rememberedNode(name)) [[likely]] return node;
+        return tableNodeFor(name);
+    }
+    [[gnu::noinline]] NameNode* tableNodeFor(NSString* name) {
         NameNode* node = &*byName.try_emplace(name->utf8()).first;
         remember(name, node);
         return node;
@@ -305,9 +307,11 @@ struct NSNotificationCenter::Registry {
     // Takes the empty entries and those of retired tokens out of every list once they outnumber
     // the registrations. Call with the lock held.
     void compactIfWorthIt() {
-        if (emptyEntries.load(std::memory_order_relaxed) <=
-            std::max(count.load(std::memory_order_relaxed), kCompactAtLeast))
-            return;
+        if (emptyEntries.load(std::memory_order_relaxed) >
+            std::max(count.load(std::memory_order_relaxed), kCompactAtLeast)) [[unlikely]]
+            compact();
+    }
+    [[gnu::noinline]] void compact() {
         emptyEntries.store(0, std::memory_order_relaxed);
         auto empty = [](const Entry& e) { return !e.observer || e.observer->isRemoved(); };
         auto compactList = [&](ListPtr& p) {

@@ -68,24 +68,14 @@ public:
             m.next += kSlotBytes;
             return s;
         }
-        if (m.state == Magazine::kEnded) return takeOne();
-        start(m);
-        refill(m);
-        return allocate();
+        return allocateSlowly();
     }
 
     static void deallocate(void* p) noexcept {
         if (!p) return;
         Magazine& m = magazine;
         auto* s = static_cast<FreeSlot*>(p);
-        if (m.state != Magazine::kActive) [[unlikely]] {
-            if (m.state == Magazine::kEnded) {
-                s->next = nullptr;
-                giveBack(s);
-                return;
-            }
-            start(m);
-        }
+        if (m.state != Magazine::kActive) [[unlikely]] return deallocateSlowly(s);
         s->next = m.head;
         m.head = s;
         if (++m.count > 2 * kBatch) [[unlikely]] drain(m, kBatch);
@@ -155,6 +145,29 @@ private:
         }
     };
     static inline thread_local EndOfThread endOfThread;
+
+    // The paths of a thread's first slot, of an empty magazine and of an ended thread, kept out of
+    // allocate and deallocate: those two are inlined where tokens are made and freed, and stay a few
+    // instructions long there.
+    [[gnu::noinline, gnu::cold]] static void* allocateSlowly() {
+        Magazine& m = magazine;
+        if (m.state == Magazine::kEnded) return takeOne();
+        start(m);
+        refill(m);
+        return allocate();
+    }
+    [[gnu::noinline, gnu::cold]] static void deallocateSlowly(FreeSlot* s) noexcept {
+        Magazine& m = magazine;
+        if (m.state == Magazine::kEnded) {
+            s->next = nullptr;
+            giveBack(s);
+            return;
+        }
+        start(m);
+        s->next = m.head;
+        m.head = s;
+        ++m.count;
+    }
 
     static Block* blockOf(const void* p) {
         return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kBlockBytes - 1));
@@ -281,7 +294,7 @@ private:
     }
 
     // Gives the first n slots of the thread's list back.
-    static void drain(Magazine& m, uint32_t n) noexcept {
+    [[gnu::noinline]] static void drain(Magazine& m, uint32_t n) noexcept {
         FreeSlot* chain = m.head;
         FreeSlot* last = chain;
         for (uint32_t i = 1; i < n; ++i) last = last->next;

@@ -68,17 +68,21 @@ AssociationSlot* findSlot(WeakControl* c, const void* key) {
     return nullptr;
 }
 
+// Grows the block of more slots (none yet: 2; full: twice as many). Call with the stripe locked.
+[[gnu::noinline]] void growMore(WeakControl* c) {
+    uint32_t n = c->moreCount;
+    uint32_t capacity = n ? 2 * n : 2;
+    auto* grown = new AssociationSlot[capacity];
+    std::copy(c->more, c->more + n, grown);
+    delete[] c->more;
+    c->more = grown;
+}
+
 // A free slot for a new key (the block of more slots grows when full). Call with the stripe locked.
 AssociationSlot* freeSlot(WeakControl* c) {
     if (!c->first.value) return &c->first;
     uint32_t n = c->moreCount;
-    if (n == 0 || (n >= 2 && (n & (n - 1)) == 0)) {  // none yet, or full (2, 4, 8, ... slots)
-        uint32_t capacity = n ? 2 * n : 2;
-        auto* grown = new AssociationSlot[capacity];
-        std::copy(c->more, c->more + n, grown);
-        delete[] c->more;
-        c->more = grown;
-    }
+    if (n == 0 || (n >= 2 && (n & (n - 1)) == 0)) growMore(c);  // none yet, or full (2, 4, 8, ... slots)
     return &c->more[c->moreCount++];
 }
 
@@ -148,12 +152,33 @@ id weakLoadRetained(WeakControl* c) {
     return nullptr;  // deallocating
 }
 
+namespace {
+
+[[gnu::noinline]] Ref<objc_object> copied(id value) {
+    static SEL copySel = sel_registerName("copy");
+    return sendNamed<Ref<objc_object>>(value, copySel);
+}
+
+// Takes a key's value away (setting nil); returns the slot's old value. Call with the stripe locked.
+[[gnu::noinline]] uintptr_t clearKey(WeakControl* c, const void* key) {
+    AssociationSlot* slot = findSlot(c, key);
+    if (!slot) return 0;
+    uintptr_t old = slot->value;
+    clearSlot(c, slot);
+    return old;
+}
+
+[[gnu::noinline]] void releaseOldValue(uintptr_t old) { objc_release(reinterpret_cast<id>(old & ~uintptr_t(1))); }
+
+}  // namespace
+
 void objc_setAssociatedObject(id object, const void* key, id value, objc_AssociationPolicy policy) {
     if (!object) return;
+    // The common case, a value set under a new key, stays short: copying, clearing and releasing
+    // a replaced value are calls of their own.
     Ref<objc_object> held;
-    if (value && copies(policy)) {
-        static SEL copySel = sel_registerName("copy");
-        held = sendNamed<Ref<objc_object>>(value, copySel);
+    if (value && copies(policy)) [[unlikely]] {
+        held = copied(value);
         value = held.get();
     } else if (value && retains(policy)) {
         held = value;
@@ -162,20 +187,20 @@ void objc_setAssociatedObject(id object, const void* key, id value, objc_Associa
     WeakControl* c = sideRecordFor(object);
     {
         std::lock_guard<UnfairLock> g(stripeFor(c));
-        AssociationSlot* slot = findSlot(c, key);
-        if (slot) old = slot->value;
-        if (value) {
-            if (!slot) slot = freeSlot(c);
+        if (value) [[likely]] {
+            AssociationSlot* slot = findSlot(c, key);
+            if (slot) old = slot->value;
+            else slot = freeSlot(c);
             slot->key = key;
             slot->value = retains(policy) ? reinterpret_cast<uintptr_t>(held.release()) | 1
                                           : reinterpret_cast<uintptr_t>(value);
             if (!(object->flags_.load(std::memory_order_relaxed) & kHasAssociations))
                 object->flags_.fetch_or(kHasAssociations, std::memory_order_relaxed);
-        } else if (slot) {
-            clearSlot(c, slot);
+        } else {
+            old = clearKey(c, key);
         }
     }
-    if (old & 1) objc_release(reinterpret_cast<id>(old & ~uintptr_t(1)));
+    if (old & 1) [[unlikely]] releaseOldValue(old);
 }
 
 Ref<objc_object> objc_getAssociatedObject(id object, const void* key) {
