@@ -221,7 +221,10 @@ bool objc_hasAssociatedObject(id object, const void* key) {
     return findSlot(c, key) != nullptr;
 }
 
-size_t objc_getAssociatedObjects(id object, const void* const* keys, size_t count, Ref<objc_object>* values) {
+namespace {
+
+template <class Value>
+size_t associatedObjects(id object, const void* const* keys, size_t count, Value* values) {
     if (!object || count == 0 || !(object->flags_.load(std::memory_order_relaxed) & kHasAssociations)) return 0;
     WeakControl* c = object->weak_.load(std::memory_order_acquire);
     if (!c) return 0;
@@ -230,7 +233,7 @@ size_t objc_getAssociatedObjects(id object, const void* const* keys, size_t coun
         if (!slot.value) return;
         for (size_t i = 0; i < count; ++i)
             if (keys[i] == slot.key) {
-                values[i] = Ref<objc_object>(reinterpret_cast<id>(slot.value & ~uintptr_t(1)));
+                values[i] = Value(reinterpret_cast<id>(slot.value & ~uintptr_t(1)));
                 ++found;
             }
     };
@@ -238,6 +241,16 @@ size_t objc_getAssociatedObjects(id object, const void* const* keys, size_t coun
     take(c->first);
     for (uint32_t i = 0; i < c->moreCount; ++i) take(c->more[i]);
     return found;
+}
+
+}  // namespace
+
+size_t objc_getAssociatedObjects(id object, const void* const* keys, size_t count, Ref<objc_object>* values) {
+    return associatedObjects(object, keys, count, values);
+}
+
+size_t objc_getAssociatedObjects(id object, const void* const* keys, size_t count, id* values) {
+    return associatedObjects(object, keys, count, values);
 }
 
 void objc_removeAssociatedObjects(id object) {

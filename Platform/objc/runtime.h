@@ -466,6 +466,9 @@ OBJC_EXPORT bool objc_hasAssociatedObject(id object, const void* key);
 // value under. Returns the count of values filled.
 OBJC_EXPORT size_t objc_getAssociatedObjects(id object, const void* const* keys, size_t count,
                                              Ref<objc_object>* values);
+// The same, without taking references: values[i] stays valid while the object holds it under
+// keys[i] (for an owner reading its own table as it goes, when nothing else can change it).
+OBJC_EXPORT size_t objc_getAssociatedObjects(id object, const void* const* keys, size_t count, id* values);
 OBJC_EXPORT void objc_removeAssociatedObjects(id object);
 
 // Messaging --------------------------------------------------------------------------------------

@@ -726,16 +726,27 @@ TEST(Lifetime, SeveralAssociationsReadInOneLookAnswerAsEachAlone) {
         Ref<objc_object> got[kAsked];
         for (Ref<objc_object>& g : got) g = placeholder;
         size_t filled = objc::objc_getAssociatedObjects(owner, asked, kAsked, got);
+        // The form without references answers the same and leaves every count as it was.
+        std::vector<unsigned long> countsBefore;
+        for (const Ref<NSObject>& v : values) countsBefore.push_back(v->retainCount());
+        id raw[kAsked];
+        for (id& r : raw) r = placeholder.get();
+        size_t filledRaw = objc::objc_getAssociatedObjects(owner, asked, kAsked, raw);
+        for (size_t k = 0; k < values.size(); ++k) EXPECT_EQ(values[k]->retainCount(), countsBefore[k]) << "value " << k;
         size_t expectedFilled = 0;
         for (size_t i = 0; i < kAsked; ++i) {
             Ref<objc_object> alone = objc::objc_getAssociatedObject(owner, asked[i]);
             expectedFilled += alone ? 1 : 0;
             EXPECT_EQ(got[i], alone ? alone.get() : placeholder.get()) << held << " held, key " << i;
+            EXPECT_EQ(raw[i], got[i].get()) << held << " held, key " << i;
         }
         EXPECT_EQ(filled, expectedFilled) << held << " held";
+        EXPECT_EQ(filledRaw, expectedFilled) << held << " held";
     }
     Ref<objc_object> none;
     EXPECT_EQ(objc::objc_getAssociatedObjects(nullptr, asked, 1, &none), 0u);
+    id noneRaw = nullptr;
+    EXPECT_EQ(objc::objc_getAssociatedObjects(nullptr, asked, 1, &noneRaw), 0u);
 }
 
 // A value released with its owner may set an association on the owner while it goes: that one is

@@ -121,14 +121,22 @@ const objc::Sel<void(id)> kRetireObserver{"_retireObserver:"};
 void KZTRemoveObservers(id object) {
     size_t n = gObserverKeyCount.load(std::memory_order_acquire);
     if (n == 0) return;
-    // Every token in one look at the object's associations.
-    std::array<const void*, kMaxObserverKeys> keys;
-    for (size_t i = 0; i < n; ++i) keys[i] = gObserverKeys[i].load(std::memory_order_relaxed);
-    std::array<Ref<objc_object>, kMaxObserverKeys> tokens;
-    if (objc::objc_getAssociatedObjects(object, keys.data(), n, tokens.data()) == 0) return;
+    // Every token in one look at the object's associations. The object being freed holds them until
+    // its associations go, after this: they are read without taking references.
+    const void* keys[kMaxObserverKeys];
+    id tokens[kMaxObserverKeys];
+    for (size_t i = 0; i < n; ++i) {
+        keys[i] = gObserverKeys[i].load(std::memory_order_relaxed);
+        tokens[i] = nullptr;
+    }
+    size_t found = objc::objc_getAssociatedObjects(object, keys, n, tokens);
+    if (found == 0) return;
     NSNotificationCenter* center = NSNotificationCenter::defaultCenter();
-    for (size_t i = 0; i < n; ++i)
-        if (tokens[i]) objc::send(center, kRetireObserver, tokens[i].get());
+    for (size_t i = 0; i < n && found > 0; ++i)
+        if (tokens[i]) {
+            objc::send(center, kRetireObserver, tokens[i]);
+            --found;
+        }
 }
 
 bool KZTCheckIfObjectOverridesSelector(id object, SEL selector, Class referenceClass) {
