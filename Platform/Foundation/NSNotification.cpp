@@ -62,13 +62,6 @@ public:
         return o;
     }
 
-    // A second reference to a token that no other thread can see yet (just made, not yet in a list):
-    // its count is set, without the atomic step of a retain.
-    Ref<NSNotificationObserver> secondReferenceWhileUnshared() {
-        rc_.store(rc_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        return Ref<NSNotificationObserver>::adopt(this);
-    }
-
     uint64_t sequence() const { return seq_; }
     objc_object* target() const { return target_; }
     // Where a centre put it: the centre (its table), its sequence number, its name's node in the
@@ -198,16 +191,8 @@ struct NSNotificationCenter::Registry {
     std::unordered_map<std::string, ListPtr> byName;
     ListPtr anyName;
     uint64_t nextSeq = 1;
-    // Registrations held: those added (counted under the lock, where a plain load and store will
-    // do) less those taken away (by a removal under the lock, or by a retirement without it).
-    std::atomic<size_t> added{0};
-    std::atomic<size_t> takenAway{0};
-    size_t count() const {
-        // Taken away first: what is read of it never outnumbers what is read of the additions after.
-        size_t away = takenAway.load(std::memory_order_acquire);
-        size_t in = added.load(std::memory_order_acquire);
-        return in > away ? in - away : 0;
-    }
+    // Registrations held; changed under the lock, but for a retirement.
+    std::atomic<size_t> count{0};
     // Entries that stay behind their registrations: emptied by a removed token, or still holding a
     // retired one. Once they outnumber the registrations, the next registration or post sweeps the
     // lists first: removing a token costs no copy of its list, and a run of removals moves no entry
@@ -257,7 +242,7 @@ struct NSNotificationCenter::Registry {
         std::lock_guard<objc::UnfairLock> g(m);
         compactIfWorthIt();
         uint64_t seq = nextSeq++;
-        added.store(added.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        count.fetch_add(1, std::memory_order_relaxed);
         NameNode* node = name ? nodeFor(name) : nullptr;
         List& l = writable(node ? node->second : anyName);
         o->place(this, seq, node, static_cast<uint32_t>(std::min<size_t>(l.size(), UINT32_MAX)));
@@ -300,13 +285,13 @@ struct NSNotificationCenter::Registry {
             }
             if (!token->claimRemoval()) return gone;  // retired meanwhile
             writable(*list)[index].observer = nullptr;
-            takenAway.fetch_add(1, std::memory_order_relaxed);
+            count.fetch_sub(1, std::memory_order_relaxed);
             emptyEntries.fetch_add(1, std::memory_order_relaxed);
             return gone;
         }
         sweep(anyName);
         for (auto& [n, l] : byName) sweep(l);
-        takenAway.fetch_add(gone.size(), std::memory_order_relaxed);
+        count.fetch_sub(gone.size(), std::memory_order_relaxed);
         return gone;
     }
 
@@ -315,7 +300,7 @@ struct NSNotificationCenter::Registry {
     // sweep, which frees the retired tokens of many objects in one pass over the lists.
     void retire(NSNotificationObserver* token) {
         if (token->owner() != this || !token->claimRemoval()) return;
-        takenAway.fetch_add(1, std::memory_order_relaxed);
+        count.fetch_sub(1, std::memory_order_relaxed);
         emptyEntries.fetch_add(1, std::memory_order_relaxed);
     }
 
@@ -323,7 +308,7 @@ struct NSNotificationCenter::Registry {
     // the registrations. Call with the lock held.
     void compactIfWorthIt() {
         if (emptyEntries.load(std::memory_order_relaxed) >
-            std::max(count(), kCompactAtLeast)) [[unlikely]]
+            std::max(count.load(std::memory_order_relaxed), kCompactAtLeast)) [[unlikely]]
             compact();
     }
     [[gnu::noinline]] void compact() {
@@ -381,7 +366,7 @@ struct NSNotificationCenter::Impl {
     static Ref<NSObject> addBlockObserver(NSNotificationCenter* self, NSString* name, id object,
                                           NSOperationQueue* queue, NSNotificationBlock&& block) {
         Ref<NSNotificationObserver> o = NSNotificationObserver::forBlock(name, object, queue, std::move(block));
-        self->registry().add(o->secondReferenceWhileUnshared(), name);
+        self->registry().add(o, name);
         return o;
     }
     static void addObserver(NSNotificationCenter* self, id observer, SEL selector, NSString* name, id object) {
@@ -450,7 +435,7 @@ NSNotificationCenter::Registry& NSNotificationCenter::registry() {
 size_t NSNotificationCenter::observerCount() const {
     auto* p = __atomic_load_n(&registry_, __ATOMIC_ACQUIRE);
     if (!p) return 0;
-    return p->count();
+    return p->count.load(std::memory_order_relaxed);
 }
 
 NSNotificationCenter* NSNotificationCenter::defaultCenter() {
