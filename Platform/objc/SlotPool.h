@@ -75,7 +75,8 @@ public:
         if (!p) return;
         Magazine& m = magazine;
         auto* s = static_cast<FreeSlot*>(p);
-        if (m.state != Magazine::kActive) [[unlikely]] return deallocateSlowly(s);
+        if (m.state != Magazine::kActive) [[unlikely]]
+            if (givenBackOrStarted(s)) return;
         s->next = m.head;
         m.head = s;
         if (++m.count > 2 * kBatch) [[unlikely]] drain(m, kBatch);
@@ -156,17 +157,17 @@ private:
         refill(m);
         return allocate();
     }
-    [[gnu::noinline, gnu::cold]] static void deallocateSlowly(FreeSlot* s) noexcept {
+    // A slot freed on a thread without an active magazine: given back to the pool once the thread
+    // has ended (true), else the magazine is started and the slot joins it as on the common path.
+    [[gnu::noinline, gnu::cold]] static bool givenBackOrStarted(FreeSlot* s) noexcept {
         Magazine& m = magazine;
         if (m.state == Magazine::kEnded) {
             s->next = nullptr;
             giveBack(s);
-            return;
+            return true;
         }
         start(m);
-        s->next = m.head;
-        m.head = s;
-        ++m.count;
+        return false;
     }
 
     static Block* blockOf(const void* p) {
