@@ -307,10 +307,6 @@ INSTANTIATE_TEST_SUITE_P(
                     [](UIWindow*, UINavigationController*, CGFloat before) { return before + 12; }}),
     test_support::NameFromWhat());
 
-}  // namespace
-
-namespace {
-
 // A view placed by code, not by the engine, in a hierarchy that holds constraints: when it moves
 // under the window's unsafe top, it and its subview hear of their new safe area at the next pass.
 struct PlacedMove {
