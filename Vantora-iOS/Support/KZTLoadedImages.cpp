@@ -98,13 +98,7 @@ struct Image {
     std::string name;         // as a call-stack line gives it
     std::string secondWord;   // the line's second word: the name's first word
     bool silent = false;      // a word of the name makes the line say nothing
-    // The loader's record of the object when the table was built, to tell later whether an address
-    // still belongs to the same object: found by the loader's lock-free lookup or not, its link map,
-    // mapped range and name as loaded.
-    bool known = false;
-    const void* linkMap = nullptr;
-    uintptr_t mapStart = 0, mapEnd = 0;
-    std::string loadedName;
+    uintptr_t mapStart = 0, mapEnd = 0;  // from the first segment's start to the last one's end
 };
 
 struct Range {
@@ -112,8 +106,16 @@ struct Range {
     uint32_t image;
 };
 
-// One state of the process's loaded images. Immutable once built, but for the remembered answers
-// per return address (a direct-mapped table of words: address << 2 | silent << 1 | 1).
+// What a frame's line would say, as the table reads it: the image that holds the address (none:
+// "???") and whether the line shows no symbol or a silent one (main).
+struct Frame {
+    const Image* image = nullptr;
+    bool silentSymbol = true;
+};
+
+// One state of the process's loaded images, as the loader's counts of loads and unloads were when
+// it was built. Immutable once built, but for the frames read so far, remembered per return address
+// in a direct-mapped table of words: address << 17 | (image index + 1) << 2 | silent symbol << 1 | 1.
 class Table {
 public:
     unsigned long long generation = 0;
@@ -128,29 +130,45 @@ public:
         return address < it->end ? &images[it->image] : nullptr;
     }
 
-    // Whether the line of a frame in a telling image shows no symbol ("???") or a symbol with a
-    // silent word (main): looked up the first time an address is met in this state of the images.
-    bool symbolIsSilent(uintptr_t address) const {
-        bool rememberable = (address >> 61) == 0;
+    // The frame at `address`: looked up (a search of the ranges and, in a telling image, the
+    // loader's symbol for the address) the first time the address is met in this state of the
+    // images, then read from the memo.
+    Frame frameAt(uintptr_t address) const {
         std::atomic<uint64_t>& slot = memo_[(address * 0x9E3779B97F4A7C15ull) >> (64 - kMemoBits)];
-        if (rememberable) {
-            uint64_t word = slot.load(std::memory_order_relaxed);
-            if ((word & 1) && (word >> 2) == address) return (word >> 1) & 1;
+        uint64_t word = slot.load(std::memory_order_relaxed);
+        if ((word & 1) && (word >> kAddressShift) == address) {
+            uint64_t slotOfImage = (word >> 2) & kImageMask;
+            return {slotOfImage ? &images[slotOfImage - 1] : nullptr, bool((word >> 1) & 1)};
         }
-        bool silent = true;
-        Dl_info info{};
-        if (dladdr(reinterpret_cast<const void*>(address), &info) && info.dli_sname && info.dli_saddr)
-            silent = hasSilentWord(objc::demangle(info.dli_sname));
-        if (rememberable) slot.store((uint64_t(address) << 2) | (uint64_t(silent) << 1) | 1, std::memory_order_relaxed);
-        return silent;
+        Frame frame;
+        frame.image = imageFor(address);
+        frame.silentSymbol = frame.image && !frame.image->silent ? symbolIsSilent(address) : true;
+        uint64_t slotOfImage = frame.image ? uint64_t(frame.image - images.data()) + 1 : 0;
+        if ((address >> (64 - kAddressShift)) == 0 && slotOfImage <= kImageMask)
+            slot.store((uint64_t(address) << kAddressShift) | (slotOfImage << 2) | (uint64_t(frame.silentSymbol) << 1) | 1,
+                       std::memory_order_relaxed);
+        return frame;
     }
 
 private:
+    // Whether the line of a frame in a telling image shows no symbol ("???") or a symbol with a
+    // silent word (main).
+    static bool symbolIsSilent(uintptr_t address) {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<const void*>(address), &info) && info.dli_sname && info.dli_saddr)
+            return hasSilentWord(objc::demangle(info.dli_sname));
+        return true;
+    }
+
     static constexpr unsigned kMemoBits = 9;
+    static constexpr unsigned kAddressShift = 17;  // user-space addresses have 47 bits
+    static constexpr uint64_t kImageMask = (uint64_t(1) << (kAddressShift - 2)) - 1;
     mutable std::array<std::atomic<uint64_t>, size_t(1) << kMemoBits> memo_{};
 };
 
-// The count of loads and unloads so far: it changes whenever the list of loaded images does.
+// The count of loads and unloads so far: it changes whenever the list of loaded images does. The
+// loader counts them under its lock for the list, which a load or an unload holds only while it
+// changes the list.
 unsigned long long loadedGeneration() {
     unsigned long long generation = 0;
     dl_iterate_phdr(
@@ -176,20 +194,14 @@ std::unique_ptr<Table> buildTable() {
             auto words = kzt::componentsSeparatedByWhitespaces(image.name);
             image.secondWord = words.empty() ? std::string() : std::string(words.front());
             image.silent = std::any_of(words.begin(), words.end(), isSilentWord);
-            image.loadedName = info->dlpi_name ? info->dlpi_name : "";
             auto index = static_cast<uint32_t>(t->images.size());
             for (int i = 0; i < info->dlpi_phnum; ++i) {
                 const ElfW(Phdr)& segment = info->dlpi_phdr[i];
                 if (segment.p_type != PT_LOAD || segment.p_memsz == 0) continue;
-                uintptr_t start = info->dlpi_addr + segment.p_vaddr;
-                t->ranges.push_back({start, start + segment.p_memsz, index});
-                dl_find_object found;
-                if (!image.known && _dl_find_object(reinterpret_cast<void*>(start), &found) == 0) {
-                    image.known = true;
-                    image.linkMap = found.dlfo_link_map;
-                    image.mapStart = reinterpret_cast<uintptr_t>(found.dlfo_map_start);
-                    image.mapEnd = reinterpret_cast<uintptr_t>(found.dlfo_map_end);
-                }
+                uintptr_t start = info->dlpi_addr + segment.p_vaddr, end = start + segment.p_memsz;
+                t->ranges.push_back({start, end, index});
+                image.mapStart = image.mapEnd == 0 ? start : std::min(image.mapStart, start);
+                image.mapEnd = std::max(image.mapEnd, end);
             }
             t->images.push_back(std::move(image));
             return 0;
@@ -211,10 +223,10 @@ KeptTables& kept() {
     return *k;
 }
 
-// The table of the images loaded now: the kept one while the list of images is unchanged. Asks the
-// loader for its counts, which takes the loader's lock: called only when the kept table disagrees
-// with the loader about an address (or there is none yet).
-const Table* refreshedTable() {
+// The table of the images loaded now: the kept one while the loader's counts are those it was built
+// at, else a fresh one. The frames a test reads are on its own stack, so their images cannot go
+// while it reads them.
+const Table* currentTable() {
     unsigned long long generation = loadedGeneration();
     KeptTables& k = kept();
     const Table* now = k.current.load(std::memory_order_acquire);
@@ -230,40 +242,10 @@ const Table* refreshedTable() {
     return published;
 }
 
-const Table* keptTable() {
-    const Table* table = kept().current.load(std::memory_order_acquire);
-    return table ? table : refreshedTable();
-}
-
-// Whether the table's answer for `address` (`image`, null for none) is the loader's answer now:
-// the same object (link map, mapped range and name), or none in both. The loader's lookup takes no
-// lock, so the common call costs no walk over the images.
-bool loaderAgrees(const Image* image, uintptr_t address) {
-    dl_find_object found;
-    if (_dl_find_object(reinterpret_cast<void*>(address), &found) != 0) return !image || !image->known;
-    if (!image || !image->known) return false;
-    if (image->linkMap != found.dlfo_link_map || image->mapStart != reinterpret_cast<uintptr_t>(found.dlfo_map_start) ||
-        image->mapEnd != reinterpret_cast<uintptr_t>(found.dlfo_map_end))
-        return false;
-    const char* name = found.dlfo_link_map ? found.dlfo_link_map->l_name : nullptr;
-    return image->loadedName == (name ? name : "");
-}
-
-// The image that holds `address` in the images loaded now. `table` is the table read so far; it is
-// replaced by a fresh one when the loader says the images have changed.
-const Image* imageAt(const Table*& table, uintptr_t address) {
-    const Image* image = table->imageFor(address);
-    if (loaderAgrees(image, address)) return image;
-    const Table* fresh = refreshedTable();
-    if (fresh == table) return image;  // the loader's counts are unchanged: the table holds
-    table = fresh;
-    return table->imageFor(address);
-}
-
 // The mapped range of the image that holds this code, when that image is a silent one (the
 // library's own, "Vantora_iOS"): the first frame a call-stack test reads is mostly the library's
 // own caller, and that image cannot go while its code runs, so a frame inside it is told silent
-// without asking the loader. Empty when the image is not silent (the library built into a program).
+// without a look at the table. Empty when the image is not silent (the library built into a program).
 struct OwnSilentImage {
     uintptr_t start = 0, end = 0;
 };
@@ -271,9 +253,8 @@ const OwnSilentImage& ownSilentImage() {
     static const OwnSilentImage own = [] {
         OwnSilentImage range;
         auto here = reinterpret_cast<uintptr_t>(&ownSilentImage);
-        const Table* table = keptTable();
-        const Image* image = imageAt(table, here);
-        if (image && image->known && image->silent && here >= image->mapStart && here < image->mapEnd) {
+        const Image* image = currentTable()->imageFor(here);
+        if (image && image->silent) {
             range.start = image->mapStart;
             range.end = image->mapEnd;
         }
@@ -287,21 +268,21 @@ const OwnSilentImage& ownSilentImage() {
 namespace kzt {
 
 int readFrames(const void* const* frames, int count, NSString* appName) {
-    const Table* table = keptTable();
     const OwnSilentImage& own = ownSilentImage();
+    const Table* table = nullptr;
     for (int i = 0; i < count; ++i) {
         auto address = reinterpret_cast<uintptr_t>(frames[i]);
         if (address >= own.start && address < own.end) continue;
-        const Image* image = imageAt(table, address);
-        if (!image || image->silent || table->symbolIsSilent(address)) continue;
-        return appName && !image->secondWord.empty() && image->secondWord == appName->utf8() ? 1 : 0;
+        if (!table) table = currentTable();
+        Frame frame = table->frameAt(address);
+        if (!frame.image || frame.image->silent || frame.silentSymbol) continue;
+        return appName && !frame.image->secondWord.empty() && frame.image->secondWord == appName->utf8() ? 1 : 0;
     }
     return -1;
 }
 
 std::string imageNameInTable(const void* address) {
-    const Table* table = keptTable();
-    const Image* image = imageAt(table, reinterpret_cast<uintptr_t>(address));
+    const Image* image = currentTable()->imageFor(reinterpret_cast<uintptr_t>(address));
     return image ? image->name : std::string("???");
 }
 

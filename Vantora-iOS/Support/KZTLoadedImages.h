@@ -1,12 +1,13 @@
 // The loaded images' address ranges, for the call-stack test at the cost of a few frame addresses.
 //
 // A table of every loaded image's segments (start, end, image) is built once and built again when
-// the process's list of loaded images has changed since (an image opened or closed): each address
-// read is checked against the loader's lock-free lookup of the object that holds it, and only when
-// the two disagree are the loader's counts read (under its lock) and the table rebuilt. It names the
-// image of an address as the platform's call-stack lines name it, with no symbol lookup. Whether a
-// frame's line would show no symbol ("???") or a symbol named "main" is looked up once per return
-// address and remembered with the table.
+// the process's list of loaded images has changed since (an image opened or closed): a test first
+// reads the loader's counts of loads and unloads, taken under the loader's lock for its list of
+// images (which a load or an unload holds only while it changes the list), and the table is kept
+// while they are those it was built at. It names the image of an address as the platform's
+// call-stack lines name it, with no symbol lookup. Which image holds a return address, and whether
+// the frame's line would show no symbol ("???") or a symbol named "main", is looked up once per
+// return address and remembered with the table.
 #pragma once
 
 #include <string>

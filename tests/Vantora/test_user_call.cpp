@@ -330,6 +330,32 @@ TEST(NSThreadKZTDeathTest, AnImageClosedAfterTheTableNamedItIsNamedNoMore) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// A frame's answer is remembered per return address only while the same images stay loaded: once
+// the image that held the address is closed, the address tells nothing, and once it is opened
+// again it answers as before.
+TEST(NSThreadKZTDeathTest, AFrameInAnImageClosedSinceItWasReadIsReadAgain) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const char* path = TEST_BINARY_DIR "/libKZTProbeKit.so";
+            void* kit = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+            if (!kit) std::exit(2);
+            const void* frames[] = {dlsym(kit, "KZTProbeKitCall")};
+            Ref<NSString> app = kzt_appName();
+            for (int read = 0; read < 2; ++read)
+                if (kzt::readFrames(frames, 1, app) != 0) std::exit(3);
+            dlclose(kit);
+            if (dlopen(path, RTLD_NOW | RTLD_NOLOAD)) std::exit(4);  // still mapped: nothing to tell
+            if (kzt::readFrames(frames, 1, app) != -1) std::exit(5);
+            kit = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+            if (!kit) std::exit(6);
+            frames[0] = dlsym(kit, "KZTProbeKitCall");
+            if (kzt::readFrames(frames, 1, app) != 0) std::exit(7);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 namespace {
 
 // The two readings of one call stack, from the caller of readCallersStack on: frame addresses
