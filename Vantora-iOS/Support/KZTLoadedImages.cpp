@@ -8,8 +8,10 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -99,6 +101,11 @@ struct Image {
     std::string secondWord;   // the line's second word: the name's first word
     bool silent = false;      // a word of the name makes the line say nothing
     uintptr_t mapStart = 0, mapEnd = 0;  // from the first segment's start to the last one's end
+    // Stays loaded while the library runs: the main program, the library's own image, or an image
+    // one of them needs, directly or through others (see markLasting).
+    bool lasting = false;
+    std::string loadedName;           // the path the loader opened it by
+    std::vector<std::string> needed;  // the names of the images it needs, as its dynamic section gives them
 };
 
 struct Range {
@@ -166,6 +173,57 @@ private:
     mutable std::array<std::atomic<uint64_t>, size_t(1) << kMemoBits> memo_{};
 };
 
+// The names of the images an image needs (its dynamic section's DT_NEEDED entries). The loader
+// relocates the section's addresses in place where it can write them; one below the image's base is
+// taken as not relocated. A string table outside the image's mapped range gives no names.
+std::vector<std::string> neededNames(const ElfW(Dyn)* dynamic, uintptr_t base, uintptr_t mapStart, uintptr_t mapEnd) {
+    uintptr_t strings = 0, size = 0;
+    for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d) {
+        if (d->d_tag == DT_STRTAB) strings = d->d_un.d_ptr;
+        else if (d->d_tag == DT_STRSZ) size = d->d_un.d_val;
+    }
+    if (strings && strings < base) strings += base;
+    if (!strings || strings < mapStart || strings >= mapEnd || size > mapEnd - strings) return {};
+    std::vector<std::string> names;
+    for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d) {
+        if (d->d_tag != DT_NEEDED || d->d_un.d_val >= size) continue;
+        const char* name = reinterpret_cast<const char*>(strings + d->d_un.d_val);
+        names.emplace_back(name, strnlen(name, size - d->d_un.d_val));
+    }
+    return names;
+}
+
+// Marks the images that stay loaded while the library runs. The loader never unloads the main
+// program, nor an image while a loaded one needs it; the library's own image holds the code that
+// reads the table. So the main program, the library's image, and every image either needs (an
+// image needed by name is the loaded one whose path ends in that name, or is that path) stay.
+void markLasting(Table& t) {
+    auto here = reinterpret_cast<uintptr_t>(&markLasting);
+    std::vector<size_t> pending;
+    auto mark = [&](size_t i) {
+        if (!t.images[i].lasting) {
+            t.images[i].lasting = true;
+            pending.push_back(i);
+        }
+    };
+    if (!t.images.empty()) mark(0);  // the first object is the main program
+    if (const Image* own = t.imageFor(here)) mark(size_t(own - t.images.data()));
+    while (!pending.empty()) {
+        const Image& image = t.images[pending.back()];
+        pending.pop_back();
+        for (const std::string& name : image.needed) {
+            for (size_t i = 0; i < t.images.size(); ++i) {
+                std::string_view path = t.images[i].loadedName;
+                bool named = name.find('/') != std::string::npos
+                                 ? path == name
+                                 : path.size() >= name.size() && path.substr(path.size() - name.size()) == name &&
+                                       (path.size() == name.size() || path[path.size() - name.size() - 1] == '/');
+                if (named) mark(i);
+            }
+        }
+    }
+}
+
 // The count of loads and unloads so far: it changes whenever the list of loaded images does. The
 // loader counts them under its lock for the list, which a load or an unload holds only while it
 // changes the list.
@@ -194,20 +252,25 @@ std::unique_ptr<Table> buildTable() {
             auto words = kzt::componentsSeparatedByWhitespaces(image.name);
             image.secondWord = words.empty() ? std::string() : std::string(words.front());
             image.silent = std::any_of(words.begin(), words.end(), isSilentWord);
+            image.loadedName = info->dlpi_name ? info->dlpi_name : "";
             auto index = static_cast<uint32_t>(t->images.size());
+            const ElfW(Dyn)* dynamic = nullptr;
             for (int i = 0; i < info->dlpi_phnum; ++i) {
                 const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                if (segment.p_type == PT_DYNAMIC) dynamic = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + segment.p_vaddr);
                 if (segment.p_type != PT_LOAD || segment.p_memsz == 0) continue;
                 uintptr_t start = info->dlpi_addr + segment.p_vaddr, end = start + segment.p_memsz;
                 t->ranges.push_back({start, end, index});
                 image.mapStart = image.mapEnd == 0 ? start : std::min(image.mapStart, start);
                 image.mapEnd = std::max(image.mapEnd, end);
             }
+            if (dynamic) image.needed = neededNames(dynamic, info->dlpi_addr, image.mapStart, image.mapEnd);
             t->images.push_back(std::move(image));
             return 0;
         },
         table.get());
     std::sort(table->ranges.begin(), table->ranges.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+    markLasting(*table);
     return table;
 }
 
@@ -269,12 +332,22 @@ namespace kzt {
 
 int readFrames(const void* const* frames, int count, NSString* appName) {
     const OwnSilentImage& own = ownSilentImage();
-    const Table* table = nullptr;
+    // The kept table, not yet checked against the loader's counts: it is right about a frame in an
+    // image that stays (a lasting image cannot have gone, so nothing else can be at its addresses).
+    // Any other frame is read from the table of the images loaded now.
+    const Table* table = kept().current.load(std::memory_order_acquire);
+    bool current = false;
     for (int i = 0; i < count; ++i) {
         auto address = reinterpret_cast<uintptr_t>(frames[i]);
         if (address >= own.start && address < own.end) continue;
-        if (!table) table = currentTable();
         Frame frame = table->frameAt(address);
+        if (!current && !(frame.image && frame.image->lasting)) {
+            current = true;
+            if (const Table* now = currentTable(); now != table) {
+                table = now;
+                frame = table->frameAt(address);
+            }
+        }
         if (!frame.image || frame.image->silent || frame.silentSymbol) continue;
         return appName && !frame.image->secondWord.empty() && frame.image->secondWord == appName->utf8() ? 1 : 0;
     }

@@ -1,13 +1,17 @@
 // The loaded images' address ranges, for the call-stack test at the cost of a few frame addresses.
 //
 // A table of every loaded image's segments (start, end, image) is built once and built again when
-// the process's list of loaded images has changed since (an image opened or closed): a test first
-// reads the loader's counts of loads and unloads, taken under the loader's lock for its list of
-// images (which a load or an unload holds only while it changes the list), and the table is kept
-// while they are those it was built at. It names the image of an address as the platform's
-// call-stack lines name it, with no symbol lookup. Which image holds a return address, and whether
-// the frame's line would show no symbol ("???") or a symbol named "main", is looked up once per
-// return address and remembered with the table.
+// the process's list of loaded images has changed since (an image opened or closed). It names the
+// image of an address as the platform's call-stack lines name it, with no symbol lookup. Which
+// image holds a return address, and whether the frame's line would show no symbol ("???") or a
+// symbol named "main", is looked up once per return address and remembered with the table.
+//
+// Most frames a test reads lie in images that stay loaded while the library runs: the main
+// program, the library's own image, and the images either needs. The table is right about those
+// however many images were opened or closed since it was built, so they are read from it as it
+// is. For any other frame the loader's counts of loads and unloads are read first (under the
+// loader's lock for its list of images, which a load or an unload holds only while it changes the
+// list), and the table is built again when they have changed.
 #pragma once
 
 #include <string>

@@ -54,7 +54,11 @@ bool lineIsSilent(const std::vector<std::string_view>& pieces) {
 // returns to `anchor` (a return address of the calling function): found by that address, not by
 // position, since a sanitizer's interceptor may stand between this code and backtrace.
 __attribute__((always_inline)) inline bool userCall(const void* first, const void* second, const void* anchor, int after) {
-    Ref<NSString> app = kzt_appName();
+    // The application name: once found it is kept for the process, and read here without the
+    // message (and without a reference); until then kzt_appName looks it up.
+    Ref<NSString> lookedUp;
+    NSString* app = gAppName.load(std::memory_order_acquire);
+    if (!app) app = (lookedUp = kzt_appName()).get();
     const void* const firstLines[] = {first, second};
     int answer = kzt::readFrames(firstLines, 2, app);
     if (answer >= 0) return answer == 1;
