@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Foundation/NSString.h"
@@ -195,10 +197,18 @@ std::vector<std::string> neededNames(const ElfW(Dyn)* dynamic, uintptr_t base, u
 
 // Marks the images that stay loaded while the library runs. The loader never unloads the main
 // program, nor an image while a loaded one needs it; the library's own image holds the code that
-// reads the table. So the main program, the library's image, and every image either needs (an
-// image needed by name is the loaded one whose path ends in that name, or is that path) stay.
+// reads the table. So the main program, the library's image, and every image either needs stay. An
+// image is needed by the name its dynamic section gives: the loaded image whose path is that name,
+// or whose path's last component is. An image left unmarked is only read the slower way.
 void markLasting(Table& t) {
-    auto here = reinterpret_cast<uintptr_t>(&markLasting);
+    // The images by the names a dynamic section may need them by: their paths and last components.
+    std::unordered_multimap<std::string_view, size_t> byName;
+    for (size_t i = 0; i < t.images.size(); ++i) {
+        std::string_view path = t.images[i].loadedName;
+        if (path.empty()) continue;
+        byName.emplace(path, i);
+        if (size_t slash = path.rfind('/'); slash != std::string_view::npos) byName.emplace(path.substr(slash + 1), i);
+    }
     std::vector<size_t> pending;
     auto mark = [&](size_t i) {
         if (!t.images[i].lasting) {
@@ -207,19 +217,14 @@ void markLasting(Table& t) {
         }
     };
     if (!t.images.empty()) mark(0);  // the first object is the main program
-    if (const Image* own = t.imageFor(here)) mark(size_t(own - t.images.data()));
+    if (const Image* own = t.imageFor(reinterpret_cast<uintptr_t>(&markLasting))) mark(size_t(own - t.images.data()));
     while (!pending.empty()) {
-        const Image& image = t.images[pending.back()];
+        size_t next = pending.back();
         pending.pop_back();
-        for (const std::string& name : image.needed) {
-            for (size_t i = 0; i < t.images.size(); ++i) {
-                std::string_view path = t.images[i].loadedName;
-                bool named = name.find('/') != std::string::npos
-                                 ? path == name
-                                 : path.size() >= name.size() && path.substr(path.size() - name.size()) == name &&
-                                       (path.size() == name.size() || path[path.size() - name.size() - 1] == '/');
-                if (named) mark(i);
-            }
+        for (const std::string& name : t.images[next].needed) {
+            // A name that two loaded images answer to tells neither apart: neither is marked.
+            auto [first, last] = byName.equal_range(name);
+            if (first != last && std::next(first) == last) mark(first->second);
         }
     }
 }
