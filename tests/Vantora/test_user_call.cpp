@@ -309,48 +309,30 @@ INSTANTIATE_TEST_SUITE_P(Table, ImageNamesInTheTable, ::testing::ValuesIn(kImage
                          test_support::NameFromWhat());
 
 // An image closed after the table named it is named no more, and named again once opened again
-// (often at the same addresses). In a process of its own, where nothing else holds the probe open.
+// (often at the same addresses); a frame's answer, remembered per return address, is read again
+// the same way: once the image is closed the address tells nothing. In a process of its own, where
+// nothing else holds the probe open.
 TEST(NSThreadKZTDeathTest, AnImageClosedAfterTheTableNamedItIsNamedNoMore) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             const char* path = TEST_BINARY_DIR "/libKZTProbeKit.so";
-            void* kit = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-            if (!kit) std::exit(2);
-            const void* call = dlsym(kit, "KZTProbeKitCall");
-            if (kzt::imageNameInTable(call) != "libKZTProbeKit.so") std::exit(3);
-            dlclose(kit);
-            if (dlopen(path, RTLD_NOW | RTLD_NOLOAD)) std::exit(4);  // still mapped: nothing to tell
-            std::string closed = kzt::imageNameInTable(call);
-            if (closed == "libKZTProbeKit.so" || closed != objc::callStackImageName(call)) std::exit(5);
-            kit = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-            if (!kit || kzt::imageNameInTable(dlsym(kit, "KZTProbeKitCall")) != "libKZTProbeKit.so") std::exit(6);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-// A frame's answer is remembered per return address only while the same images stay loaded: once
-// the image that held the address is closed, the address tells nothing, and once it is opened
-// again it answers as before.
-TEST(NSThreadKZTDeathTest, AFrameInAnImageClosedSinceItWasReadIsReadAgain) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const char* path = TEST_BINARY_DIR "/libKZTProbeKit.so";
+            Ref<NSString> app = kzt_appName();
             void* kit = dlopen(path, RTLD_NOW | RTLD_LOCAL);
             if (!kit) std::exit(2);
             const void* frames[] = {dlsym(kit, "KZTProbeKitCall")};
-            Ref<NSString> app = kzt_appName();
+            if (kzt::imageNameInTable(frames[0]) != "libKZTProbeKit.so") std::exit(3);
             for (int read = 0; read < 2; ++read)
                 if (kzt::readFrames(frames, 1, app) != 0) std::exit(3);
             dlclose(kit);
             if (dlopen(path, RTLD_NOW | RTLD_NOLOAD)) std::exit(4);  // still mapped: nothing to tell
             if (kzt::readFrames(frames, 1, app) != -1) std::exit(5);
+            std::string closed = kzt::imageNameInTable(frames[0]);
+            if (closed == "libKZTProbeKit.so" || closed != objc::callStackImageName(frames[0])) std::exit(5);
             kit = dlopen(path, RTLD_NOW | RTLD_LOCAL);
             if (!kit) std::exit(6);
             frames[0] = dlsym(kit, "KZTProbeKitCall");
-            if (kzt::readFrames(frames, 1, app) != 0) std::exit(7);
+            if (kzt::imageNameInTable(frames[0]) != "libKZTProbeKit.so" || kzt::readFrames(frames, 1, app) != 0) std::exit(6);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
