@@ -106,8 +106,13 @@ struct Image {
     // Stays loaded while the library runs: the main program, the library's own image, or an image
     // one of them needs, directly or through others (see markLasting).
     bool lasting = false;
-    std::string loadedName;           // the path the loader opened it by
-    std::vector<std::string> needed;  // the names of the images it needs, as its dynamic section gives them
+};
+
+// What a table's build reads of an image beside what the table keeps: the path the loader opened
+// it by, and the names of the images it needs, as its dynamic section gives them.
+struct LoadedImage {
+    std::string path;
+    std::vector<std::string> needed;
 };
 
 struct Range {
@@ -116,15 +121,15 @@ struct Range {
 };
 
 // What a frame's line would say, as the table reads it: the image that holds the address (none:
-// "???") and whether the line shows no symbol or a silent one (main).
+// "???"), and whether the line says nothing (no image, a silent image, no symbol or a silent one).
 struct Frame {
     const Image* image = nullptr;
-    bool silentSymbol = true;
+    bool silent = true;
 };
 
 // One state of the process's loaded images, as the loader's counts of loads and unloads were when
 // it was built. Immutable once built, but for the frames read so far, remembered per return address
-// in a direct-mapped table of words: address << 17 | (image index + 1) << 2 | silent symbol << 1 | 1.
+// in a direct-mapped table of words: address << 17 | (image index + 1) << 2 | silent << 1 | 1.
 class Table {
 public:
     unsigned long long generation = 0;
@@ -151,10 +156,10 @@ public:
         }
         Frame frame;
         frame.image = imageFor(address);
-        frame.silentSymbol = frame.image && !frame.image->silent ? symbolIsSilent(address) : true;
+        frame.silent = frame.image && !frame.image->silent ? symbolIsSilent(address) : true;
         uint64_t slotOfImage = frame.image ? uint64_t(frame.image - images.data()) + 1 : 0;
         if ((address >> (64 - kAddressShift)) == 0 && slotOfImage <= kImageMask)
-            slot.store((uint64_t(address) << kAddressShift) | (slotOfImage << 2) | (uint64_t(frame.silentSymbol) << 1) | 1,
+            slot.store((uint64_t(address) << kAddressShift) | (slotOfImage << 2) | (uint64_t(frame.silent) << 1) | 1,
                        std::memory_order_relaxed);
         return frame;
     }
@@ -200,11 +205,11 @@ std::vector<std::string> neededNames(const ElfW(Dyn)* dynamic, uintptr_t base, u
 // reads the table. So the main program, the library's image, and every image either needs stay. An
 // image is needed by the name its dynamic section gives: the loaded image whose path is that name,
 // or whose path's last component is. An image left unmarked is only read the slower way.
-void markLasting(Table& t) {
+void markLasting(Table& t, const std::vector<LoadedImage>& loaded) {
     // The images by the names a dynamic section may need them by: their paths and last components.
     std::unordered_multimap<std::string_view, size_t> byName;
-    for (size_t i = 0; i < t.images.size(); ++i) {
-        std::string_view path = t.images[i].loadedName;
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        std::string_view path = loaded[i].path;
         if (path.empty()) continue;
         byName.emplace(path, i);
         if (size_t slash = path.rfind('/'); slash != std::string_view::npos) byName.emplace(path.substr(slash + 1), i);
@@ -221,7 +226,7 @@ void markLasting(Table& t) {
     while (!pending.empty()) {
         size_t next = pending.back();
         pending.pop_back();
-        for (const std::string& name : t.images[next].needed) {
+        for (const std::string& name : loaded[next].needed) {
             // A name that two loaded images answer to tells neither apart: neither is marked.
             auto [first, last] = byName.equal_range(name);
             if (first != last && std::next(first) == last) mark(first->second);
@@ -244,10 +249,14 @@ unsigned long long loadedGeneration() {
 }
 
 std::unique_ptr<Table> buildTable() {
-    auto table = std::make_unique<Table>();
+    struct Build {
+        std::unique_ptr<Table> table = std::make_unique<Table>();
+        std::vector<LoadedImage> loaded;  // beside table->images, index for index
+    } build;
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* out) {
-            auto* t = static_cast<Table*>(out);
+            auto* b = static_cast<Build*>(out);
+            Table* t = b->table.get();
             bool first = t->images.empty();
             if (first) t->generation = info->dlpi_adds + info->dlpi_subs;
             // The first object is the main program (its name is empty).
@@ -257,7 +266,8 @@ std::unique_ptr<Table> buildTable() {
             auto words = kzt::componentsSeparatedByWhitespaces(image.name);
             image.secondWord = words.empty() ? std::string() : std::string(words.front());
             image.silent = std::any_of(words.begin(), words.end(), isSilentWord);
-            image.loadedName = info->dlpi_name ? info->dlpi_name : "";
+            LoadedImage& loaded = b->loaded.emplace_back();
+            loaded.path = info->dlpi_name ? info->dlpi_name : "";
             auto index = static_cast<uint32_t>(t->images.size());
             const ElfW(Dyn)* dynamic = nullptr;
             for (int i = 0; i < info->dlpi_phnum; ++i) {
@@ -269,14 +279,15 @@ std::unique_ptr<Table> buildTable() {
                 image.mapStart = image.mapEnd == 0 ? start : std::min(image.mapStart, start);
                 image.mapEnd = std::max(image.mapEnd, end);
             }
-            if (dynamic) image.needed = neededNames(dynamic, info->dlpi_addr, image.mapStart, image.mapEnd);
+            if (dynamic) loaded.needed = neededNames(dynamic, info->dlpi_addr, image.mapStart, image.mapEnd);
             t->images.push_back(std::move(image));
             return 0;
         },
-        table.get());
-    std::sort(table->ranges.begin(), table->ranges.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
-    markLasting(*table);
-    return table;
+        &build);
+    Table& table = *build.table;
+    std::sort(table.ranges.begin(), table.ranges.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+    markLasting(table, build.loaded);
+    return std::move(build.table);
 }
 
 // The tables built so far, never destroyed: a reader may still hold an earlier one, and layers may
@@ -353,7 +364,7 @@ int readFrames(const void* const* frames, int count, NSString* appName) {
                 frame = table->frameAt(address);
             }
         }
-        if (!frame.image || frame.image->silent || frame.silentSymbol) continue;
+        if (frame.silent) continue;
         return appName && !frame.image->secondWord.empty() && frame.image->secondWord == appName->utf8() ? 1 : 0;
     }
     return -1;
