@@ -98,6 +98,14 @@ objc::Imp<R(A...)> KZTReplaceMethod(Class cls, const objc::Sel<R(A...)>& sel) {
         kzt::detail::replacementReceivers<decltype(Body)>(cls));
 }
 
+// A previous implementation's handle whose object result is passed on as it comes, not downcast to
+// the declared type (a checked build tests each downcast): for the replaced initialisers, which hand
+// their previous implementation's result back to the runtime. `receivers` as the replacement's class.
+template <class R, class... A>
+objc::Imp<objc::canon_t<R>(A...)> KZTPassingResultOn(const objc::Imp<R(A...)>& previous, Class receivers) {
+    return objc::Imp<objc::canon_t<R>(A...)>::forReceiversOf(previous.raw(), receivers);
+}
+
 // The same with a typed selector.
 template <class Sig, class Block>
 objc::Imp<Sig> KZTReplaceMethodWithBlock(Class cls, const objc::Sel<Sig>& sel, Block&& block) {

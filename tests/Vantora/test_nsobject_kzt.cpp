@@ -87,6 +87,37 @@ TEST(NSObjectKZT, SetUpObservationTwiceRegistersOneObserver) {
     EXPECT_EQ(dumper->countOf(object.get()), 2u);
 }
 
+// A class answering the dump observer's getter with its own method: the set-up sends it, and what
+// that method does (here nothing) is all that happens.
+class KZTRegOwnGetter : public NSObject {
+    OBJC_CLASS(KZTRegOwnGetter, NSObject)
+public:
+    static inline int asked = 0;
+};
+OBJC_IMPLEMENTATION(KZTRegOwnGetter) {
+    objc::addMethod(cls, NSObject_KZT::sel::kzt_dumpObserver, [](id) -> Ref<NSObject> {
+        ++KZTRegOwnGetter::asked;
+        return nil;
+    });
+}
+
+TEST(NSObjectKZT, SetUpSendsAGetterTheObjectsClassAnswersItself) {
+    auto center = NSNotificationCenter::defaultCenter();
+    size_t before = center->observerCount();
+    auto object = KZTRegOwnGetter::new_();
+    kzt_setUpObservation(object);
+    EXPECT_EQ(KZTRegOwnGetter::asked, 1);
+    EXPECT_EQ(center->observerCount(), before);
+    EXPECT_FALSE(KZTHasObserver(object, NSObject_KZT::sel::kzt_dumpObserver));
+    // An object of the platform's class is registered by the set-up itself, the getter's token.
+    auto plain = NSObject::new_();
+    kzt_setUpObservation(plain);
+    EXPECT_EQ(center->observerCount(), before + 1);
+    Ref<objc_object> token = objc::objc_getAssociatedObject(plain, NSObject_KZT::sel::kzt_dumpObserver);
+    ASSERT_TRUE(token);
+    EXPECT_EQ(objc::send(plain.get(), NSObject_KZT::sel::kzt_dumpObserver), token.get());
+}
+
 // An unregistered scope keeps the objects set up on its own thread out of the dump, nested scopes
 // included, and no other thread's; once it ends, set-ups register again.
 TEST(NSObjectKZT, UnregisteredScopeCoversItsOwnThreadOnly) {

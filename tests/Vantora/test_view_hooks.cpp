@@ -97,6 +97,19 @@ class KZTDrawingImageView : public UIImageView {
 };
 OBJC_IMPLEMENTATION(KZTDrawingImageView) { objc::addMethod(cls, UIView::sel::drawRect, [](KZTDrawingImageView*, CGRect) {}); }
 
+// Answers the pre-capture observer's getter itself, registering nothing: a set-up sends it.
+class KZTOwnGetterImageView : public UIImageView {
+    OBJC_CLASS(KZTOwnGetterImageView, UIImageView)
+public:
+    static inline int asked = 0;
+};
+OBJC_IMPLEMENTATION(KZTOwnGetterImageView) {
+    objc::addMethod(cls, UIView_KZT::sel::kzt_preCaptureObserver, [](KZTOwnGetterImageView*) -> Ref<NSObject> {
+        ++KZTOwnGetterImageView::asked;
+        return nil;
+    });
+}
+
 // Makes an image view from inside the platform's initialiser (its first setFrame: send), so that
 // another object's initialisers run while this view's are still under way.
 class KZTNestingProbeView : public UIView {
@@ -194,6 +207,7 @@ TEST(UIViewKZTHooks, NestedInitialisersRegisterEachObserverOnce) {
         {"drawing image view, initWithImage:",
          [&] { return Ref<UIView>(KZTDrawingImageView::alloc()->initWithImage(image)); },
          {dump, pre, post, resize, resizeBack}, 5},
+        {"image view answering the pre-capture getter itself", [] { return make<KZTOwnGetterImageView>(); }, {dump, post}, 2},
         {"plain view", [] { return make<UIView>(); }, {dump}, 1},
         {"drawing view", [] { return make<KZTRedSquareView>(); }, {dump, resize, resizeBack}, 3},
         {"cell", [] { return Ref<UIView>(UITableViewCell::alloc()->initWithStyle(UITableViewCellStyleDefault, nil)); }, {dump}, -1},
@@ -211,6 +225,8 @@ TEST(UIViewKZTHooks, NestedInitialisersRegisterEachObserverOnce) {
             EXPECT_EQ(long(center->observerCount() - before), c.added);
         }
     }
+
+    EXPECT_GT(KZTOwnGetterImageView::asked, 0);  // its set-ups sent its getter
 
     // Another object's initialisers inside this one's: each object has its own observers.
     size_t before = center->observerCount();

@@ -32,20 +32,48 @@ constexpr size_t kMaxObserverKeys = 16;
 std::array<std::atomic<SEL>, kMaxObserverKeys> gObserverKeys{};
 std::atomic<size_t> gObserverKeyCount{0};
 std::mutex gObserverKeysLock;
+// The keys noted, each in a place given by a hash of its address: a registration under a key noted
+// before (all but the first few) reads one word. A key whose place another holds is looked for in
+// the list.
+std::array<std::atomic<SEL>, 32> gNotedKeys{};
 
-void noteObserverKey(SEL key) {
+std::atomic<SEL>& notedPlace(SEL key) {
+    // Selectors are heap records, aligned: a multiplication spreads their addresses' upper bits.
+    return gNotedKeys[(reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> 59];
+}
+
+[[gnu::noinline]] void noteNewObserverKey(SEL key) {
     size_t n = gObserverKeyCount.load(std::memory_order_acquire);
     for (size_t i = 0; i < n; ++i)
         if (gObserverKeys[i].load(std::memory_order_relaxed) == key) return;
     std::lock_guard<std::mutex> hold(gObserverKeysLock);
     n = gObserverKeyCount.load(std::memory_order_relaxed);
-    for (size_t i = 0; i < n; ++i)
-        if (gObserverKeys[i].load(std::memory_order_relaxed) == key) return;
-    if (n == kMaxObserverKeys)
-        NSException::raise(NSInternalInconsistencyException, "KZTObserverFor: more than %zu observer getters",
-                           kMaxObserverKeys);
-    gObserverKeys[n].store(key, std::memory_order_relaxed);
-    gObserverKeyCount.store(n + 1, std::memory_order_release);
+    bool listed = false;
+    for (size_t i = 0; i < n && !listed; ++i) listed = gObserverKeys[i].load(std::memory_order_relaxed) == key;
+    if (!listed) {
+        if (n == kMaxObserverKeys)
+            NSException::raise(NSInternalInconsistencyException, "KZTObserverFor: more than %zu observer getters",
+                               kMaxObserverKeys);
+        gObserverKeys[n].store(key, std::memory_order_relaxed);
+        gObserverKeyCount.store(n + 1, std::memory_order_release);
+    }
+    // Only once the key is listed: a key found here is in the list the dealloc reads.
+    std::atomic<SEL>& place = notedPlace(key);
+    if (!place.load(std::memory_order_relaxed)) place.store(key, std::memory_order_release);
+}
+
+inline void noteObserverKey(SEL key) {
+    if (notedPlace(key).load(std::memory_order_acquire) == key) [[likely]] return;
+    noteNewObserverKey(key);
+}
+
+// A registration under a getter whose token the object does not keep yet; the token is kept.
+template <class Block>
+Ref<NSObject> registerObserver(id object, SEL getterKey, NSString* name, Block&& block) {
+    noteObserverKey(getterKey);
+    Ref<NSObject> token = NSNotificationCenter::defaultCenter()->addObserverForName(name, nil, nil, std::forward<Block>(block));
+    objc::objc_setAssociatedObject(object, getterKey, token, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
+    return token;
 }
 
 // Registers the block made by `makeBlock` (given the weak reference to the object) unless the
@@ -55,11 +83,7 @@ Ref<NSObject> observe(id object, SEL getterKey, NSString* name, MakeBlock makeBl
     if (!object) return nil;
     if (Ref<objc_object> token = objc::objc_getAssociatedObject(object, getterKey))
         return objc::ref_cast<NSObject>(std::move(token));
-    noteObserverKey(getterKey);
-    Ref<NSObject> token =
-        NSNotificationCenter::defaultCenter()->addObserverForName(name, nil, nil, makeBlock(Weak<objc_object>(object)));
-    objc::objc_setAssociatedObject(object, getterKey, token, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
-    return token;
+    return registerObserver(object, getterKey, name, makeBlock(Weak<objc_object>(object)));
 }
 
 // The block of a plain-function observer: what it captures is all it costs.
@@ -89,6 +113,13 @@ Ref<NSObject> KZTObserverFor(id object, SEL getterKey, NSString* name, KZTObserv
     });
 }
 
+Ref<NSObject> KZTRegisterObserver(id object, SEL getterKey, NSString* name, KZTObserverFunction function,
+                                  const void* context) {
+    if (!object) return nil;
+    return registerObserver(object, getterKey, name,
+                            NSNotificationBlock(FunctionBlock{Weak<objc_object>(object), function, context}));
+}
+
 namespace {
 thread_local int gUnregisteredDepth = 0;
 // The scopes alive on all threads: while there are none, a registration need not read its thread's
@@ -104,11 +135,6 @@ KZTUnregisteredScope::KZTUnregisteredScope() {
 KZTUnregisteredScope::~KZTUnregisteredScope() {
     --gUnregisteredDepth;
     gUnregisteredScopes.fetch_sub(1, std::memory_order_relaxed);
-}
-
-void KZTSetUpDumpObservation(id object) {
-    if (gUnregisteredScopes.load(std::memory_order_relaxed) > 0 && gUnregisteredDepth > 0) return;
-    if (!KZTHasObserver(object, NSObject_KZT::sel::kzt_dumpObserver)) objc::send(object, NSObject_KZT::sel::kzt_dumpObserver);
 }
 
 namespace {
@@ -147,10 +173,9 @@ bool KZTCheckIfObjectOverridesSelector(id object, SEL selector, Class referenceC
 struct NSObject_KZT::Impl {
     static void kzt_setUpObservation(id self) { KZTSetUpDumpObservation(self); }
 
+    static void dumpObserved(id object, NSNotification* note, const void*) { objc::send(object, NSObject_KZT::sel::kzt_dump, note); }
     static Ref<NSObject> kzt_dumpObserver(id self) {
-        return KZTObserverFor(
-            self, NSObject_KZT::sel::kzt_dumpObserver, KZTDumpTriggeredNotification,
-            [](id object, NSNotification* note, const void*) { objc::send(object, NSObject_KZT::sel::kzt_dump, note); }, nullptr);
+        return KZTObserverFor(self, NSObject_KZT::sel::kzt_dumpObserver, KZTDumpTriggeredNotification, dumpObserved, nullptr);
     }
 
     // NSObject's dealloc, replaced at load: an object that keeps capture observers takes them out of
@@ -183,6 +208,13 @@ struct NSObject_KZT::Impl {
                objc::method_getImplementation(referenceMethod);
     }
 };
+
+void KZTSetUpDumpObservation(id object) {
+    if (gUnregisteredScopes.load(std::memory_order_relaxed) > 0 && gUnregisteredDepth > 0) return;
+    using Impl = NSObject_KZT::Impl;
+    KZTSetUpObserver<&Impl::kzt_dumpObserver>(object, NSObject_KZT::sel::kzt_dumpObserver, KZTDumpTriggeredNotification,
+                                              Impl::dumpObserved, nullptr);
+}
 
 OBJC_CATEGORY(NSObject, KZT) {
     using Impl = NSObject_KZT::Impl;

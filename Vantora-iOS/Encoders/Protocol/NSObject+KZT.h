@@ -57,6 +57,23 @@ OBJC_EXPORT Ref<NSObject> KZTObserverFor(id object, SEL getterKey, NSString* nam
 // before they call the getter).
 OBJC_EXPORT bool KZTHasObserver(id object, SEL getterKey);
 
+// The registration a getter of the pattern above makes for an object that holds none yet, without
+// the getter's look at the associations: for a set-up that has just looked.
+OBJC_EXPORT Ref<NSObject> KZTRegisterObserver(id object, SEL getterKey, NSString* name, KZTObserverFunction function,
+                                              const void* context);
+
+// A set-up operation: registers the observer of `getter` unless the object holds it. `Getter` is
+// the library's own body of that getter, a KZTObserverFor of `name`, `function` and `context`: when
+// the object's class answers the getter with it, the set-up registers at once, without the send
+// and the getter's second look at the associations; a getter overridden or replaced is sent.
+template <auto Getter>
+inline void KZTSetUpObserver(id object, const objc::Sel<Ref<NSObject>()>& getter, NSString* name,
+                             KZTObserverFunction function, const void* context) {
+    if (KZTHasObserver(object, getter.sel())) return;
+    if (objc::answersWithOwn<Getter>(object, getter)) KZTRegisterObserver(object, getter.sel(), name, function, context);
+    else objc::send(object, getter);
+}
+
 // The registration for the dump notification that NSObject(KZT)'s kzt_setUpObservation does; the
 // overrides of subclasses' extensions do it first.
 OBJC_EXPORT void KZTSetUpDumpObservation(id object);

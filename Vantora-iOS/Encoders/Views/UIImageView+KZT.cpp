@@ -19,24 +19,24 @@ const char kzt_wasAnimationStoppedInPreCaptureKey = 0;
 }  // namespace
 
 struct UIImageView_KZT::Impl {
-    static inline objc::Imp<Ref<UIView>(CGRect)> previousInitWithFrame;
-    static inline objc::Imp<Ref<UIView>(NSCoder*)> previousInitWithCoder;
-    static inline objc::Imp<Ref<UIImageView>(UIImage*)> previousInitWithImage;
-    static inline objc::Imp<Ref<UIImageView>(UIImage*, UIImage*)> previousInitWithImageHighlighted;
+    static inline objc::Imp<Ref<objc_object>(CGRect)> previousInitWithFrame;
+    static inline objc::Imp<Ref<objc_object>(NSCoder*)> previousInitWithCoder;
+    static inline objc::Imp<Ref<objc_object>(UIImage*)> previousInitWithImage;
+    static inline objc::Imp<Ref<objc_object>(UIImage*, UIImage*)> previousInitWithImageHighlighted;
 
-    static Ref<UIView> initWithFrame(UIImageView* self, CGRect frame) {
+    static Ref<objc_object> initWithFrame(UIImageView* self, CGRect frame) {
         objc::send(self, sel::kzt_setupObservers);
         return previousInitWithFrame(self, UIView::sel::initWithFrame.sel(), frame);
     }
-    static Ref<UIView> initWithCoder(UIImageView* self, NSCoder* coder) {
+    static Ref<objc_object> initWithCoder(UIImageView* self, NSCoder* coder) {
         objc::send(self, sel::kzt_setupObservers);
         return previousInitWithCoder(self, UIView::sel::initWithCoder.sel(), coder);
     }
-    static Ref<UIImageView> initWithImage(UIImageView* self, UIImage* image) {
+    static Ref<objc_object> initWithImage(UIImageView* self, UIImage* image) {
         objc::send(self, sel::kzt_setupObservers);
         return previousInitWithImage(self, IV::initWithImage.sel(), image);
     }
-    static Ref<UIImageView> initWithImage_highlightedImage(UIImageView* self, UIImage* image, UIImage* highlighted) {
+    static Ref<objc_object> initWithImage_highlightedImage(UIImageView* self, UIImage* image, UIImage* highlighted) {
         objc::send(self, sel::kzt_setupObservers);
         return previousInitWithImageHighlighted(self, IV::initWithImage_highlightedImage.sel(), image, highlighted);
     }
@@ -115,9 +115,9 @@ OBJC_CATEGORY(UIImageView, KZT) {
 
 OBJC_CATEGORY_LOAD(UIImageView, KZT) {
     using Impl = UIImageView_KZT::Impl;
-    Impl::previousInitWithFrame = KZTReplaceMethod<&Impl::initWithFrame>(cls, UIView::sel::initWithFrame);
-    Impl::previousInitWithCoder = KZTReplaceMethod<&Impl::initWithCoder>(cls, UIView::sel::initWithCoder);
-    Impl::previousInitWithImage = KZTReplaceMethod<&Impl::initWithImage>(cls, IV::initWithImage);
-    Impl::previousInitWithImageHighlighted =
-        KZTReplaceMethod<&Impl::initWithImage_highlightedImage>(cls, IV::initWithImage_highlightedImage);
+    Impl::previousInitWithFrame = KZTPassingResultOn(KZTReplaceMethod<&Impl::initWithFrame>(cls, UIView::sel::initWithFrame), cls);
+    Impl::previousInitWithCoder = KZTPassingResultOn(KZTReplaceMethod<&Impl::initWithCoder>(cls, UIView::sel::initWithCoder), cls);
+    Impl::previousInitWithImage = KZTPassingResultOn(KZTReplaceMethod<&Impl::initWithImage>(cls, IV::initWithImage), cls);
+    Impl::previousInitWithImageHighlighted = KZTPassingResultOn(
+        KZTReplaceMethod<&Impl::initWithImage_highlightedImage>(cls, IV::initWithImage_highlightedImage), cls);
 }

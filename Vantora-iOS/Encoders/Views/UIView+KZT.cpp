@@ -135,15 +135,20 @@ void setUp(id self, const objc::Sel<Ref<NSObject>()>& getter) {
     if (!KZTHasObserver(self, getter.sel())) objc::send(self, getter);
 }
 
-// An observer that sends its object `action` (a selector constant, which lives as long as the process).
+// What an observer that sends its object an action does; its context is the action (a selector
+// constant, which lives as long as the process).
+void sendAction(id object, NSNotification*, const void* action) { objc::send(object, *static_cast<const objc::Sel<void()>*>(action)); }
+
+// An observer that sends its object `action`.
 Ref<NSObject> observer(id self, const objc::Sel<Ref<NSObject>()>& getter, NSString* name,
                        const objc::Sel<void()>& action) {
-    return KZTObserverFor(
-        self, getter.sel(), name,
-        [](id object, NSNotification*, const void* message) {
-            objc::send(object, *static_cast<const objc::Sel<void()>*>(message));
-        },
-        &action);
+    return KZTObserverFor(self, getter.sel(), name, sendAction, &action);
+}
+
+// The set-up of such an observer; `Getter` is the library's own body of `getter`, the observer above.
+template <auto Getter>
+void setUpSending(id self, const objc::Sel<Ref<NSObject>()>& getter, NSString* name, const objc::Sel<void()>& action) {
+    KZTSetUpObserver<Getter>(self, getter, name, sendAction, &action);
 }
 
 // Accessibility identifiers -------------------------------------------------------------------
@@ -497,19 +502,19 @@ struct UIView_KZT::Impl {
     // Replacements (installed at load) ------------------------------------------------------------
 
     static inline objc::Imp<void()> previousTintColorDidChange;
-    static inline objc::Imp<Ref<UIView>(CGRect)> previousInitWithFrame;
-    static inline objc::Imp<Ref<UIView>(NSCoder*)> previousInitWithCoder;
+    static inline objc::Imp<Ref<objc_object>(CGRect)> previousInitWithFrame;
+    static inline objc::Imp<Ref<objc_object>(NSCoder*)> previousInitWithCoder;
 
     static void tintColorDidChange(UIView* self) {
         if (self->tintAdjustmentMode() != UIViewTintAdjustmentModeDimmed)
             objc::send(self, UIView_KZT::sel::setKzt_initialTintColor, self->tintColor());
         previousTintColorDidChange(self, UIView::sel::tintColorDidChange.sel());
     }
-    static Ref<UIView> initWithFrame(UIView* self, CGRect frame) {
+    static Ref<objc_object> initWithFrame(UIView* self, CGRect frame) {
         ::kzt_setUpObservation(self);
         return previousInitWithFrame(self, UIView::sel::initWithFrame.sel(), frame);
     }
-    static Ref<UIView> initWithCoder(UIView* self, NSCoder* coder) {
+    static Ref<objc_object> initWithCoder(UIView* self, NSCoder* coder) {
         ::kzt_setUpObservation(self);
         return previousInitWithCoder(self, UIView::sel::initWithCoder.sel(), coder);
     }
@@ -612,11 +617,22 @@ struct UIView_KZT::Impl {
         objc::send(self, UIView_KZT::sel::kzt_setUpWindowDidResizeObservation);
         objc::send(self, UIView_KZT::sel::kzt_setUpWindowDidResizeToOriginalFrameObservation);
     }
-    static void kzt_setUpPreCaptureObservation(UIView* self) { setUp(self, UIView_KZT::sel::kzt_preCaptureObserver); }
-    static void kzt_setUpPostCaptureObservation(UIView* self) { setUp(self, UIView_KZT::sel::kzt_postCaptureObserver); }
-    static void kzt_setUpWindowDidResizeObservation(UIView* self) { setUp(self, UIView_KZT::sel::kzt_windowDidResizeObserver); }
+    static void kzt_setUpPreCaptureObservation(UIView* self) {
+        setUpSending<&Impl::kzt_preCaptureObserver>(self, UIView_KZT::sel::kzt_preCaptureObserver, KZTPreCaptureNotification,
+                                                    UIView_KZT::sel::kzt_preCapture);
+    }
+    static void kzt_setUpPostCaptureObservation(UIView* self) {
+        setUpSending<&Impl::kzt_postCaptureObserver>(self, UIView_KZT::sel::kzt_postCaptureObserver, KZTPostCaptureNotification,
+                                                     UIView_KZT::sel::kzt_postCapture);
+    }
+    static void kzt_setUpWindowDidResizeObservation(UIView* self) {
+        setUpSending<&Impl::kzt_windowDidResizeObserver>(self, UIView_KZT::sel::kzt_windowDidResizeObserver,
+                                                         KZTWindowDidResizeNotification, UIView_KZT::sel::kzt_windowDidResize);
+    }
     static void kzt_setUpWindowDidResizeToOriginalFrameObservation(UIView* self) {
-        setUp(self, UIView_KZT::sel::kzt_windowDidResizeToOriginalFrameObserver);
+        setUpSending<&Impl::kzt_windowDidResizeToOriginalFrameObserver>(
+            self, UIView_KZT::sel::kzt_windowDidResizeToOriginalFrameObserver, KZTWindowDidResizeToOriginalFrameNotification,
+            UIView_KZT::sel::kzt_windowDidResizeToOriginalFrame);
     }
     static void kzt_setUpRevertAccessibilityIdentifierObservation(UIView* self) {
         setUp(self, UIView_KZT::sel::kzt_revertAccessibilityIdentifierObserver);
@@ -931,8 +947,8 @@ struct UIView_KZT::Impl {
 OBJC_CATEGORY_LOAD(UIView, KZT) {
     using Impl = UIView_KZT::Impl;
     Impl::previousTintColorDidChange = KZTReplaceMethod<&Impl::tintColorDidChange>(cls, UIView::sel::tintColorDidChange);
-    Impl::previousInitWithFrame = KZTReplaceMethod<&Impl::initWithFrame>(cls, UIView::sel::initWithFrame);
-    Impl::previousInitWithCoder = KZTReplaceMethod<&Impl::initWithCoder>(cls, UIView::sel::initWithCoder);
+    Impl::previousInitWithFrame = KZTPassingResultOn(KZTReplaceMethod<&Impl::initWithFrame>(cls, UIView::sel::initWithFrame), cls);
+    Impl::previousInitWithCoder = KZTPassingResultOn(KZTReplaceMethod<&Impl::initWithCoder>(cls, UIView::sel::initWithCoder), cls);
 
     for (NSString* renewal : {KZTDumpTriggeredNotification, KZTWindowDidResizeNotification})
         NSNotificationCenter::defaultCenter()->addObserverForName(
