@@ -20,10 +20,6 @@ namespace {
 
 }  // namespace
 
-bool KZTHasObserver(id object, SEL getterKey) {
-    return object && objc::objc_hasAssociatedObject(object, getterKey);
-}
-
 namespace {
 
 // The getters under which KZTObserverFor has kept tokens: a few, known once used. Appended under the
@@ -68,10 +64,9 @@ inline void noteObserverKey(SEL key) {
 }
 
 // A registration under a getter whose token the object does not keep yet; the token is kept.
-template <class Block>
-Ref<NSObject> registerObserver(id object, SEL getterKey, NSString* name, Block&& block) {
+Ref<NSObject> registerObserver(id object, SEL getterKey, NSString* name, NSNotificationBlock&& block) {
     noteObserverKey(getterKey);
-    Ref<NSObject> token = NSNotificationCenter::defaultCenter()->addObserverForName(name, nil, nil, std::forward<Block>(block));
+    Ref<NSObject> token = NSNotificationCenter::defaultCenter()->addObserverForName(name, nil, nil, std::move(block));
     objc::objc_setAssociatedObject(object, getterKey, token, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
     return token;
 }
@@ -113,11 +108,8 @@ Ref<NSObject> KZTObserverFor(id object, SEL getterKey, NSString* name, KZTObserv
     });
 }
 
-Ref<NSObject> KZTRegisterObserver(id object, SEL getterKey, NSString* name, KZTObserverFunction function,
-                                  const void* context) {
-    if (!object) return nil;
-    return registerObserver(object, getterKey, name,
-                            NSNotificationBlock(FunctionBlock{Weak<objc_object>(object), function, context}));
+void KZTRegisterObserver(id object, SEL getterKey, NSString* name, KZTObserverFunction function, const void* context) {
+    if (object) registerObserver(object, getterKey, name, FunctionBlock{Weak<objc_object>(object), function, context});
 }
 
 namespace {

@@ -54,13 +54,18 @@ OBJC_EXPORT Ref<NSObject> KZTObserverFor(id object, SEL getterKey, NSString* nam
                                          const void* context);
 
 // Whether the object already holds the observer of that getter (what the set-up operations test
-// before they call the getter).
-OBJC_EXPORT bool KZTHasObserver(id object, SEL getterKey);
+// before they call the getter). An object that has never had an associated value is answered
+// without a call.
+inline bool KZTHasObserver(id object, SEL getterKey) {
+    return object && (object->flags_.load(std::memory_order_relaxed) & objc::kHasAssociations) &&
+           objc::objc_hasAssociatedObject(object, getterKey);
+}
 
 // The registration a getter of the pattern above makes for an object that holds none yet, without
-// the getter's look at the associations: for a set-up that has just looked.
-OBJC_EXPORT Ref<NSObject> KZTRegisterObserver(id object, SEL getterKey, NSString* name, KZTObserverFunction function,
-                                              const void* context);
+// the getter's look at the associations: for a set-up that has just looked. The object keeps the
+// token.
+OBJC_EXPORT void KZTRegisterObserver(id object, SEL getterKey, NSString* name, KZTObserverFunction function,
+                                     const void* context);
 
 // A set-up operation: registers the observer of `getter` unless the object holds it. `Getter` is
 // the library's own body of that getter, a KZTObserverFor of `name`, `function` and `context`: when
