@@ -1,7 +1,11 @@
 // The library's cost to the app it lives in: the same app (CostApp/main.cpp) runs its rounds in two
-// processes, once as it is and once with the library inserted through DYLD_INSERT_LIBRARIES (five
+// processes, once as it is and once with the library inserted through DYLD_INSERT_LIBRARIES (eight
 // such pairs, taking turns, so that a busy machine weighs on both alike). Both processes of every
-// pair run on the one core the benchmark runs on: the machine's cores need not run at one speed. The
+// pair run on the one core the benchmark runs on: the machine's cores need not run at one speed. Each
+// pair inserts a copy of its own of the library's folder: one file's pages in memory, wherever they
+// fell, move the create step's ratio by several points for as long as the file stays cached (the same
+// bytes copied to another file measured 1.16x against 1.22x), so a single file would decide the
+// figures for every run of a build. The
 // app runs from its app folder (argument 0: a bundle with a name) and as a plain executable in a
 // folder without Info.plist (argument 1: no bundle name, as a test program). This benchmark reports,
 // as counters:
@@ -20,7 +24,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -34,7 +40,7 @@ extern char** environ;
 namespace {
 
 constexpr int kRounds = 5;
-constexpr int kPairs = 5;
+constexpr int kPairs = 8;
 
 struct Round {
     std::map<std::string, double> values;
@@ -45,13 +51,38 @@ struct Round {
 };
 
 // Runs the app and reads its round lines; an app that fails to run gives none.
-std::vector<Round> runApp(bool withLibrary, bool plain) {
+// Copies of the library's folder, one a pair, in a temporary folder removed with this.
+struct LibraryCopies {
+    std::filesystem::path root;
+    std::vector<std::string> libraries;
+    LibraryCopies() {
+        namespace fs = std::filesystem;
+        std::string pattern = (fs::temp_directory_path() / "vantora-cost-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        root = pattern;
+        fs::path library = VANTORA_LIBRARY_PATH, folder = library.parent_path();
+        std::error_code error;
+        for (int pair = 0; pair < kPairs && !error; ++pair) {
+            fs::path copy = root / std::to_string(pair) / folder.filename();
+            fs::create_directories(copy, error);
+            if (!error) fs::copy(folder, copy, fs::copy_options::recursive, error);
+            if (!error) libraries.push_back((copy / library.filename()).string());
+        }
+        if (error) libraries.clear();
+    }
+    ~LibraryCopies() {
+        std::error_code error;
+        if (!root.empty()) std::filesystem::remove_all(root, error);
+    }
+};
+
+std::vector<Round> runApp(const char* library, bool plain) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "DYLD_INSERT_LIBRARIES=", 22) != 0 && std::strncmp(*e, "VANTORA_COST_ROUNDS=", 20) != 0)
             env.emplace_back(*e);
     env.push_back("VANTORA_COST_ROUNDS=" + std::to_string(kRounds));
-    if (withLibrary) env.push_back(std::string("DYLD_INSERT_LIBRARIES=") + VANTORA_LIBRARY_PATH);
+    if (library) env.push_back(std::string("DYLD_INSERT_LIBRARIES=") + library);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -104,10 +135,16 @@ void BM_AppWithAndWithoutLibrary(benchmark::State& state) {
         CPU_SET(sched_getcpu(), &one);
         pinned = sched_setaffinity(0, sizeof one, &one) == 0;
     }
+    LibraryCopies copies;
+    if (copies.libraries.size() != size_t(kPairs)) {
+        if (pinned) sched_setaffinity(0, sizeof previous, &previous);
+        state.SkipWithError("the library's folder could not be copied");
+        return;
+    }
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair) {
-            without = runApp(false, plain);
-            with = runApp(true, plain);
+            without = runApp(nullptr, plain);
+            with = runApp(copies.libraries[pair].c_str(), plain);
             if (without.size() != size_t(kRounds) || with.size() != size_t(kRounds)) {
                 if (pinned) sched_setaffinity(0, sizeof previous, &previous);
                 state.SkipWithError("the cost app did not report every round");
