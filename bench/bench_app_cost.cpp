@@ -50,7 +50,6 @@ struct Round {
     }
 };
 
-// Runs the app and reads its round lines; an app that fails to run gives none.
 // Copies of the library's folder, one a pair, in a temporary folder removed with this.
 struct LibraryCopies {
     std::filesystem::path root;
@@ -76,6 +75,8 @@ struct LibraryCopies {
     }
 };
 
+// Runs the app, with `library` inserted unless null, and reads its round lines; an app that fails to
+// run gives none.
 std::vector<Round> runApp(const char* library, bool plain) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
