@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -321,6 +321,12 @@ const Table* currentTable() {
     return published;
 }
 
+// The table kept last, not checked against the loader's counts; the first call builds one.
+const Table* keptTable() {
+    const Table* table = kept().current.load(std::memory_order_acquire);
+    return table ? table : currentTable();
+}
+
 // The mapped range of the image that holds this code, when that image is a silent one (the
 // library's own, "Vantora_iOS"): the first frame a call-stack test reads is mostly the library's
 // own caller, and that image cannot go while its code runs, so a frame inside it is told silent
@@ -351,7 +357,7 @@ int readFrames(const void* const* frames, int count, NSString* appName) {
     // The kept table, not yet checked against the loader's counts: it is right about a frame in an
     // image that stays (a lasting image cannot have gone, so nothing else can be at its addresses).
     // Any other frame is read from the table of the images loaded now.
-    const Table* table = kept().current.load(std::memory_order_acquire);
+    const Table* table = keptTable();
     bool current = false;
     for (int i = 0; i < count; ++i) {
         auto address = reinterpret_cast<uintptr_t>(frames[i]);
