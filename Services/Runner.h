@@ -6,13 +6,13 @@
 //     (DYLD_INSERT_LIBRARIES), VANTORA_API_KEY and VANTORA_SERVER_URL, and, so that the run leaves
 //     nothing behind it, its temporary folder, keychain and UI-test control socket in the run folder.
 //  3. The session: the first session that appears after the app started.
-//  4. The screen: each step of `steps` in order, through the control socket: a tap by accessibility
-//     identifier or label, a tap at a point, a swipe, a turn of the device, a new size of the window
-//     scene, typing. Each request is sent once and its answer awaited within the time-out; it is sent
-//     again only when it could not be sent (the app's socket not there yet) and, for a step on an
-//     element, when the app answered that the element is not there yet. Any other error answer (the
-//     app's "did not take the request within 10 s" when its main thread is busy included), or no
-//     answer, ends the run. The screen gets half a second to settle after each step.
+//  4. The screen: each step of `steps` in order, through the control socket (the steps are the rows
+//     of RunnerSteps.cpp, which `--help` lists). Each request is sent once and its answer awaited
+//     within the time-out; it is sent again only when it could not be sent (the app's socket not
+//     there yet) and, for a step on an element, when the app answered that the element is not there
+//     yet. Any other error answer (the app's "did not take the request within 10 s" when its main
+//     thread is busy included), or no answer, ends the run. The screen gets half a second to settle
+//     after each step.
 //  5. The command: TAKE_SNAPSHOT with the name, stitch mode and wait given, or the command given as
 //     JSON ({"name", "payload"}); progress on the error stream while the reply is awaited.
 //  6. The reply, printed; the package's hash in the rendering store and a local copy of the package

@@ -2,8 +2,8 @@
 //
 //   vantora-runner --app PATH [screen steps]... [options]     (vantora-runner --help lists them all)
 //
-// The command line is read from the tables of Services/RunnerSteps.cpp: the screen steps (taps,
-// swipes, turns, sizes, typing), taken in the order given before the command, and the run options.
+// The command line is read from the tables of Services/RunnerSteps.cpp: the screen steps, taken in
+// the order given before the command, and the run options; --help prints both from there.
 // Without --command the command is TAKE_SNAPSHOT with the name, stitch mode and wait given. A wrong
 // command line ends with status 2 before anything starts. See Services/Runner.h for what is printed
 // and how the run ends.
