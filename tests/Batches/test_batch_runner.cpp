@@ -232,11 +232,15 @@ TEST(BatchRunner, AProgramHangingAfterItsCasesVouchesForNoPass) {
     // answers for its own case.
     CaseCommand leader(cases[0], leaderValue(folder, cases, "1"), hang);
     ASSERT_TRUE(appears(folder / "stamp", std::chrono::seconds(30))) << leader.finish(std::chrono::seconds(1)).output;
-    // Alone each case that passed hangs on its way out again, until ctest's time-out (here, the
-    // wait) ends it.
-    Answer passed = leader.finish(std::chrono::seconds(2));
-    EXPECT_EQ(passed.ending.describe(), kHung.describe()) << passed.output;
+    // Alone each case that passed hangs on its way out again: the leader ends its own a limit after
+    // it started, a follower's is ended by ctest's time-out (here, the wait).
+    Answer passed = leader.finish(std::chrono::seconds(30));
+    EXPECT_EQ(passed.ending.describe(), kFailed.describe()) << passed.output;
     EXPECT_TRUE(passed.ranAlone()) << passed.output;
+    EXPECT_NE(passed.output.find("[       OK ] Fixture.Passes"), std::string::npos) << passed.output;
+    EXPECT_NE(passed.output.find("vantora-test-batch: Fixture.Passes ran past its 1 s limit alone and was ended\n"),
+              std::string::npos)
+        << passed.output;
     Answer printed = answer(cases[2], follow(folder), hang, false, std::chrono::seconds(2));
     EXPECT_EQ(printed.ending.describe(), kHung.describe()) << printed.output;
     EXPECT_TRUE(printed.ranAlone()) << printed.output;
@@ -322,6 +326,18 @@ TEST(BatchRunner, ACrashInABatchKeepsTheOthersResults) {
     EXPECT_EQ(crashed.ending.describe(), (ProcessEnding{ProcessEnding::How::Signalled, 6}).describe()) << crashed.output;
     EXPECT_TRUE(crashed.ranAlone()) << crashed.output;
     Answer after = answer(cases[3], follow(folder));
+    EXPECT_EQ(after.ending.describe(), kPassed.describe()) << after.output;
+    EXPECT_FALSE(after.ranAlone()) << after.output;
+}
+
+TEST(BatchRunner, ALeaderWhoseCaseCrashedTheBatchEndsAsItsCaseDoesAlone) {
+    fs::path folder = scratch() / "batch-led-by-a-crash";
+    std::vector<std::string> cases{"Fixture.Crashes", "Fixture.PassesAfterTheOthers"};
+    Answer leader = answer(cases[0], leaderValue(folder, cases));
+    EXPECT_EQ(leader.ending.describe(), (ProcessEnding{ProcessEnding::How::Signalled, 6}).describe()) << leader.output;
+    EXPECT_TRUE(leader.ranAlone()) << leader.output;
+    EXPECT_NE(leader.output.find("Crashes is about to abort"), std::string::npos) << leader.output;
+    Answer after = answer(cases[1], follow(folder));
     EXPECT_EQ(after.ending.describe(), kPassed.describe()) << after.output;
     EXPECT_FALSE(after.ranAlone()) << after.output;
 }

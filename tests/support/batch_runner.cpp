@@ -22,6 +22,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -352,6 +353,43 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
     return segment;
 }
 
+// The leader's own case in a process of its own, when the batch cannot answer for it: within `limit`,
+// as ctest's time-out bounds a follower's (the leader's covers the whole batch). Ends as the case's
+// process ended (its exit status, or its signal), or failed past the limit.
+[[noreturn]] void runOwnAlone(char** argv, const std::string& own, std::chrono::seconds limit) {
+    pid_t self = getpid();
+    pid_t child = fork();
+    if (child < 0) runAlone(argv);
+    if (child == 0) {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != self) std::_Exit(127);
+        runAlone(argv);
+    }
+    setpgid(child, child);
+    Clock::time_point until = Clock::now() + limit;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) != child) {
+        if (Clock::now() > until) {
+            kill(-child, SIGKILL);
+            waitpid(child, &status, 0);
+            std::printf("vantora-test-batch: %s ran past its %lld s limit alone and was ended\n", own.c_str(),
+                        static_cast<long long>(limit.count()));
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        poll(nullptr, 0, 50);
+    }
+    if (WIFSIGNALED(status)) {
+        // The same signal ends this process (the case's own process left its core already, if any).
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        signal(WTERMSIG(status), SIG_DFL);
+        raise(WTERMSIG(status));
+    }
+    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}
+
 // The line a case that failed in a batch adds to its output: what ran before it in its process,
 // and how to run it alone.
 std::string companyNote(const std::string& name, const std::vector<std::string>& before) {
@@ -404,7 +442,7 @@ std::string companyNote(const std::string& name, const std::vector<std::string>&
     }
     writeFile(folder / "stamp", parentStamp());
     answerFromKept(folder, own);
-    runAlone(argv + 1);
+    runOwnAlone(argv + 1, own, limit);
 }
 
 }  // namespace
