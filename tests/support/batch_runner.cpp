@@ -17,7 +17,8 @@
 // passes of a process that did not end cleanly after its cases (a bad exit status, a crash or a hang
 // on its way out, a failed set-up or tear-down of a suite), results of another ctest run and a
 // result already answered with once. No wait of the batch outlasts <limit> without a case's line
-// from gtest, whether the program keeps its output open or not.
+// from gtest, whether the program keeps its output open or not; a leader that runs its own case
+// alone ends it after <limit> too (a follower's is ended by ctest's time-out).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
