@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/ChildProcess.h"
@@ -21,6 +22,10 @@ using test_support::ProcessEnding;
 namespace {
 
 constexpr const char* kLimitSeconds = "2";
+
+const ProcessEnding kPassed{ProcessEnding::How::Exited, 0};
+const ProcessEnding kFailed{ProcessEnding::How::Exited, 1};
+const ProcessEnding kHung{ProcessEnding::How::Hung, 0};
 
 struct Answer {
     ProcessEnding ending;
@@ -38,27 +43,70 @@ std::string readAll(const fs::path& path) {
     return s.str();
 }
 
-// Runs one case's command as ctest does, with VANTORA_TEST_BATCH=`batch`; through a shell when
-// `fromAnotherParent`, as a later ctest run would be another parent.
+// One case's command, started as ctest starts it, with VANTORA_TEST_BATCH=`batch`; through a shell
+// when `fromAnotherParent`, as a later ctest run would be another parent.
+class CaseCommand {
+public:
+    CaseCommand(const std::string& name, const std::string& batch, std::map<std::string, std::string> extra = {},
+                bool fromAnotherParent = false)
+        : log_(scratch() / ("answer-" + std::to_string(++runs_) + ".log")),
+          process_(arguments(name, fromAnotherParent), environment(batch, std::move(extra)), log_.string()) {}
+
+    // Its answer, once it has ended; a command still running after `limit` is killed (Hung), as
+    // ctest's time-out would end it.
+    Answer finish(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+        ProcessEnding ending = process_.wait(limit);
+        return {ending, readAll(log_)};
+    }
+
+private:
+    static std::vector<std::string> arguments(const std::string& name, bool fromAnotherParent) {
+        std::vector<std::string> argv{BATCH_RUNNER_PATH, BATCH_FIXTURE_PATH, "--gtest_filter=" + name,
+                                      "--gtest_also_run_disabled_tests"};
+        if (fromAnotherParent) argv.insert(argv.begin(), {"/bin/sh", "-c", "\"$0\" \"$@\"; exit $?"});
+        return argv;
+    }
+    static std::vector<std::string> environment(const std::string& batch, std::map<std::string, std::string> extra) {
+        extra["VANTORA_TEST_BATCH"] = batch;
+        return test_support::environmentWith(extra);
+    }
+    static inline int runs_ = 0;
+    fs::path log_;
+    ChildProcess process_;
+};
+
 Answer answer(const std::string& name, const std::string& batch, std::map<std::string, std::string> extra = {},
-              bool fromAnotherParent = false) {
-    static int runs = 0;
-    fs::path log = scratch() / ("answer-" + std::to_string(++runs) + ".log");
-    std::vector<std::string> argv{BATCH_RUNNER_PATH, BATCH_FIXTURE_PATH, "--gtest_filter=" + name,
-                                  "--gtest_also_run_disabled_tests"};
-    if (fromAnotherParent) argv.insert(argv.begin(), {"/bin/sh", "-c", "\"$0\" \"$@\"; exit $?"});
-    extra["VANTORA_TEST_BATCH"] = batch;
-    ChildProcess process(argv, test_support::environmentWith(extra), log.string());
-    ProcessEnding ending = process.wait(std::chrono::seconds(60));
-    return {ending, readAll(log)};
+              bool fromAnotherParent = false, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    return CaseCommand(name, batch, std::move(extra), fromAnotherParent).finish(limit);
 }
 
-const std::vector<std::string> kFixtureCases{"Fixture.Passes",  "Fixture.PrintsItsName", "Fixture.Fails",
-                                             "Fixture.Crashes", "Fixture.Hangs",         "Fixture.Skips",
+// The batch value of a follower of the batch kept in `folder`.
+std::string follow(const fs::path& folder) { return folder.string() + "|"; }
+
+// Waits up to `limit` for `path` to exist.
+bool appears(const fs::path& path, std::chrono::seconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (!fs::exists(path)) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+const std::vector<std::string> kFixtureCases{"Fixture.Passes",
+                                             "Fixture.PrintsItsName",
+                                             "Fixture.LeavesItsLineOpen",
+                                             "Fixture.Fails",
+                                             "Fixture.ShowsAPassOfItselfThenFails",
+                                             "Fixture.Crashes",
+                                             "Fixture.Hangs",
+                                             "Fixture.Skips",
+                                             "Fixture.EndsTheProcess",
                                              "Fixture.PassesAfterTheOthers"};
 
-std::string leaderValue(const fs::path& folder, const std::vector<std::string>& cases) {
-    std::string value = folder.string() + "|" + kLimitSeconds + "|";
+std::string leaderValue(const fs::path& folder, const std::vector<std::string>& cases,
+                        const char* limitSeconds = kLimitSeconds) {
+    std::string value = folder.string() + "|" + limitSeconds + "|";
     for (size_t i = 0; i < cases.size(); ++i) value += (i ? ":" : "") + cases[i];
     return value;
 }
@@ -78,15 +126,29 @@ const FollowerCase kFollowers[] = {
      {"[ RUN      ] Fixture.PrintsItsName", "stdout of PrintsItsName", "stderr of PrintsItsName",
       "[       OK ] Fixture.PrintsItsName"},
      {"Fixture.Passes", "the failure of Fails", "the batch variable reached the program"}},
-    {"a failing case answers with its failure", "Fixture.Fails", {ProcessEnding::How::Exited, 1}, false,
-     {"the failure of Fails", "[  FAILED  ] Fixture.Fails"}, {"PrintsItsName", "Crashes is about to abort"}},
+    {"a case whose output leaves its line open answers from the batch", "Fixture.LeavesItsLineOpen",
+     {ProcessEnding::How::Exited, 0}, false, {"no end of line after this[       OK ] Fixture.LeavesItsLineOpen"}, {}},
+    {"a failing case answers with its failure and the cases before it", "Fixture.Fails",
+     {ProcessEnding::How::Exited, 1}, false,
+     {"the failure of Fails", "[  FAILED  ] Fixture.Fails",
+      "Fixture.Fails failed in a batch, after Fixture.Passes, Fixture.PrintsItsName, Fixture.LeavesItsLineOpen in "
+      "the same process; alone: VANTORA_TEST_BATCH_SIZE=1 ctest -R '^Fixture.Fails$'\n"},
+     {"stdout of PrintsItsName", "Crashes is about to abort"}},
+    {"a case that shows a pass of itself before it fails answers failed", "Fixture.ShowsAPassOfItselfThenFails",
+     {ProcessEnding::How::Exited, 1}, false,
+     {"the failure after the pass shown", "[  FAILED  ] Fixture.ShowsAPassOfItselfThenFails"}, {}},
     {"a case that crashed the batch runs on its own and crashes there", "Fixture.Crashes",
      {ProcessEnding::How::Signalled, 6}, true, {"Crashes is about to abort"}, {"the failure of Fails"}},
     {"a case past its limit fails without running again", "Fixture.Hangs", {ProcessEnding::How::Exited, 1}, false,
-     {"[ RUN      ] Fixture.Hangs", "Fixture.Hangs ran past its 2 s limit"}, {"Crashes is about to abort"}},
+     {"[ RUN      ] Fixture.Hangs", "Fixture.Hangs ran past its 2 s limit",
+      "Fixture.Hangs failed in a batch, the first case of its process"},
+     {"Crashes is about to abort"}},
     {"a case skipped in the batch runs on its own", "Fixture.Skips", {ProcessEnding::How::Exited, 0}, true,
      {"skipped by Skips", "[  SKIPPED ] Fixture.Skips"}, {}},
-    {"cases after a crash and a time-out still answer from the batch", "Fixture.PassesAfterTheOthers",
+    {"a case that ended the process runs on its own", "Fixture.EndsTheProcess", {ProcessEnding::How::Exited, 0}, true,
+     {"[ RUN      ] Fixture.EndsTheProcess"}, {}},
+    {"cases after a crash, a time-out and an ended process still answer from the batch",
+     "Fixture.PassesAfterTheOthers",
      {ProcessEnding::How::Exited, 0}, false, {"output of PassesAfterTheOthers"}, {"ran past its"}},
 };
 
@@ -111,7 +173,7 @@ TEST_P(BatchFollowers, AnswerForTheirOwnCase) {
     ASSERT_NE(leader_.output.find("[       OK ] Fixture.Passes"), std::string::npos) << leader_.output;
 
     const FollowerCase& c = GetParam();
-    Answer a = answer(c.name, folder_.string() + "|");
+    Answer a = answer(c.name, follow(folder_));
     EXPECT_EQ(a.ending.describe(), c.ending.describe()) << a.output;
     EXPECT_EQ(a.ranAlone(), c.ranAlone) << a.output;
     for (const char* text : c.shows) EXPECT_NE(a.output.find(text), std::string::npos) << text << "\n" << a.output;
@@ -126,9 +188,9 @@ TEST(BatchRunner, ResultsOfAnotherRunAreNotTaken) {
     Answer leader = answer(cases[0], leaderValue(folder, cases));
     ASSERT_TRUE(leader.ending.clean()) << leader.output;
     // The kept failure belongs to this parent's run; another parent's follower runs the case anew.
-    Answer later = answer("Fixture.Fails", folder.string() + "|", {}, /*fromAnotherParent=*/true);
+    Answer later = answer("Fixture.Fails", follow(folder), {}, /*fromAnotherParent=*/true);
     EXPECT_TRUE(later.ranAlone()) << later.output;
-    EXPECT_EQ(later.ending.describe(), (ProcessEnding{ProcessEnding::How::Exited, 1}).describe());
+    EXPECT_EQ(later.ending.describe(), kFailed.describe());
 }
 
 TEST(BatchRunner, AKeptResultAnswersOnce) {
@@ -136,24 +198,162 @@ TEST(BatchRunner, AKeptResultAnswersOnce) {
     fs::path folder = scratch() / "batch-repeated";
     std::vector<std::string> cases{"Fixture.Passes", "Fixture.Fails"};
     ASSERT_TRUE(answer(cases[0], leaderValue(folder, cases)).ending.clean());
-    Answer first = answer("Fixture.Fails", folder.string() + "|");
-    Answer second = answer("Fixture.Fails", folder.string() + "|");
+    Answer first = answer("Fixture.Fails", follow(folder));
+    Answer second = answer("Fixture.Fails", follow(folder));
     EXPECT_FALSE(first.ranAlone()) << first.output;
     EXPECT_TRUE(second.ranAlone()) << second.output;
     EXPECT_NE(second.output.find("the failure of Fails"), std::string::npos) << second.output;
 }
 
-TEST(BatchRunner, AProcessEndingBadlyAfterItsCasesVouchesForNone) {
+TEST(BatchRunner, AProcessEndingBadlyAfterItsCasesVouchesForNoPass) {
     fs::path folder = scratch() / "batch-ending-badly";
-    std::vector<std::string> cases{"Fixture.Passes", "Fixture.PrintsItsName"};
-    // Every case passes, then the process exits with 3: the leader's case runs alone (and ends with
-    // 3 again, as it would have without batches), and so does the follower's.
+    std::vector<std::string> cases{"Fixture.Passes", "Fixture.PrintsItsName", "Fixture.Fails"};
+    // Every case ends, then the process exits with 3: the leader's case runs alone (and ends with 3
+    // again, as it would have without batches), and so does the follower's that passed; the failure
+    // stands as the batch saw it.
     Answer leader = answer(cases[0], leaderValue(folder, cases), {{"BATCH_FIXTURE_EXIT", "3"}});
     EXPECT_TRUE(leader.ranAlone()) << leader.output;
     EXPECT_EQ(leader.ending.describe(), (ProcessEnding{ProcessEnding::How::Exited, 3}).describe());
-    Answer follower = answer(cases[1], folder.string() + "|");
+    Answer follower = answer(cases[1], follow(folder));
     EXPECT_TRUE(follower.ranAlone()) << follower.output;
     EXPECT_TRUE(follower.ending.clean()) << follower.output;
+    Answer failed = answer(cases[2], follow(folder));
+    EXPECT_FALSE(failed.ranAlone()) << failed.output;
+    EXPECT_EQ(failed.ending.describe(), kFailed.describe()) << failed.output;
+}
+
+TEST(BatchRunner, AProgramHangingAfterItsCasesVouchesForNoPass) {
+    fs::path folder = scratch() / "batch-hanging-at-exit";
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    std::vector<std::string> cases{"Fixture.Passes", "Fixture.Fails", "Fixture.PrintsItsName"};
+    const std::map<std::string, std::string> hang{{"BATCH_FIXTURE_HANG_AT_EXIT", "1"}};
+    // The batch is ended a limit after its last case; the leader keeps what it can vouch for, then
+    // answers for its own case.
+    CaseCommand leader(cases[0], leaderValue(folder, cases, "1"), hang);
+    ASSERT_TRUE(appears(folder / "stamp", std::chrono::seconds(30))) << leader.finish(std::chrono::seconds(1)).output;
+    // Alone each case that passed hangs on its way out again: the leader ends its own a limit after
+    // it started, a follower's is ended by ctest's time-out (here, the wait).
+    Answer passed = leader.finish(std::chrono::seconds(30));
+    EXPECT_EQ(passed.ending.describe(), kFailed.describe()) << passed.output;
+    EXPECT_TRUE(passed.ranAlone()) << passed.output;
+    EXPECT_NE(passed.output.find("[       OK ] Fixture.Passes"), std::string::npos) << passed.output;
+    EXPECT_NE(passed.output.find("vantora-test-batch: Fixture.Passes ran past its 1 s limit alone and was ended\n"),
+              std::string::npos)
+        << passed.output;
+    Answer printed = answer(cases[2], follow(folder), hang, false, std::chrono::seconds(2));
+    EXPECT_EQ(printed.ending.describe(), kHung.describe()) << printed.output;
+    EXPECT_TRUE(printed.ranAlone()) << printed.output;
+    // A failure stands as the batch saw it.
+    Answer failed = answer(cases[1], follow(folder), hang);
+    EXPECT_EQ(failed.ending.describe(), kFailed.describe()) << failed.output;
+    EXPECT_FALSE(failed.ranAlone()) << failed.output;
+    EXPECT_NE(failed.output.find("the failure of Fails"), std::string::npos) << failed.output;
+}
+
+TEST(BatchRunner, ACaseTakingItsOutputAwayAndHangingEndsTheBatchWithinItsLimit) {
+    fs::path folder = scratch() / "batch-without-output";
+    std::vector<std::string> cases{"Fixture.Passes", "Fixture.TakesItsOutputAwayAndHangs",
+                                   "Fixture.PassesAfterTheOthers"};
+    // The second case closes the batch's pipe and sleeps a minute: the batch ends it a limit after
+    // it started, and the leader answers for the case before it.
+    Answer leader = answer(cases[0], leaderValue(folder, cases, "1"), {}, false, std::chrono::seconds(20));
+    EXPECT_EQ(leader.ending.describe(), kPassed.describe()) << leader.output;
+    EXPECT_FALSE(leader.ranAlone()) << leader.output;
+    // The batch saw the case neither end nor hang: alone it hangs again, until ctest's time-out
+    // (here, the wait) ends it.
+    Answer hung = answer(cases[1], follow(folder), {}, false, std::chrono::seconds(2));
+    EXPECT_EQ(hung.ending.describe(), kHung.describe()) << hung.output;
+    EXPECT_TRUE(hung.ranAlone()) << hung.output;
+    // The case after it ran in the batch's next process.
+    Answer after = answer(cases[2], follow(folder));
+    EXPECT_EQ(after.ending.describe(), kPassed.describe()) << after.output;
+    EXPECT_FALSE(after.ranAlone()) << after.output;
+}
+
+namespace {
+
+struct InCompanyCase {
+    const char* what;
+    const char* name;
+    const char* endLine;  // gtest's, in the batch
+    const char* before;   // the cases the answer names as run before it
+};
+
+const InCompanyCase kInCompany[] = {
+    {"typed", "TypedInCompany/0.FailsAfterAMark", "[  FAILED  ] TypedInCompany/0.FailsAfterAMark, where TypeParam = int",
+     "after Company.LeavesAMark in"},
+    {"parameterised", "Table/InCompany.FailsAfterAMark/0",
+     "[  FAILED  ] Table/InCompany.FailsAfterAMark/0, where GetParam() = 7",
+     "after Company.LeavesAMark, TypedInCompany/0.FailsAfterAMark in"},
+};
+
+}  // namespace
+
+TEST(BatchRunner, ACaseThatFailedOnlyInCompanyIsAnsweredFailed) {
+    fs::path folder = scratch() / "batch-in-company";
+    std::vector<std::string> cases{"Company.LeavesAMark", kInCompany[0].name, kInCompany[1].name};
+    Answer leader = answer(cases[0], leaderValue(folder, cases));
+    ASSERT_EQ(leader.ending.describe(), kPassed.describe()) << leader.output;
+    ASSERT_FALSE(leader.ranAlone()) << leader.output;
+    for (const InCompanyCase& c : kInCompany) {
+        SCOPED_TRACE(c.what);
+        Answer a = answer(c.name, follow(folder));
+        EXPECT_EQ(a.ending.describe(), kFailed.describe()) << a.output;
+        EXPECT_FALSE(a.ranAlone()) << a.output;
+        std::string said = std::string("vantora-test-batch: ") + c.name + " failed in a batch, " + c.before +
+                           " the same process; alone: VANTORA_TEST_BATCH_SIZE=1 ctest -R '^" + c.name + "$'\n";
+        for (const std::string& text : {std::string(c.endLine), std::string("the mark another case left"), said}) {
+            EXPECT_NE(a.output.find(text), std::string::npos) << text << "\n" << a.output;
+        }
+        // Alone it passes: it fails only in company.
+        EXPECT_EQ(answer(c.name, "").ending.describe(), kPassed.describe());
+    }
+}
+
+TEST(BatchRunner, ACrashInABatchKeepsTheOthersResults) {
+    fs::path folder = scratch() / "batch-with-a-crash";
+    // The typed case fails in company, then the next case crashes the process.
+    std::vector<std::string> cases{"Company.LeavesAMark", "TypedInCompany/0.FailsAfterAMark", "Later.Crashes",
+                                   "Later.Passes"};
+    Answer leader = answer(cases[0], leaderValue(folder, cases));
+    EXPECT_EQ(leader.ending.describe(), kPassed.describe()) << leader.output;
+    EXPECT_FALSE(leader.ranAlone()) << leader.output;
+    Answer failed = answer(cases[1], follow(folder));
+    EXPECT_EQ(failed.ending.describe(), kFailed.describe()) << failed.output;
+    EXPECT_FALSE(failed.ranAlone()) << failed.output;
+    Answer crashed = answer(cases[2], follow(folder));
+    EXPECT_EQ(crashed.ending.describe(), (ProcessEnding{ProcessEnding::How::Signalled, 6}).describe()) << crashed.output;
+    EXPECT_TRUE(crashed.ranAlone()) << crashed.output;
+    Answer after = answer(cases[3], follow(folder));
+    EXPECT_EQ(after.ending.describe(), kPassed.describe()) << after.output;
+    EXPECT_FALSE(after.ranAlone()) << after.output;
+}
+
+TEST(BatchRunner, ALeaderWhoseCaseCrashedTheBatchEndsAsItsCaseDoesAlone) {
+    fs::path folder = scratch() / "batch-led-by-a-crash";
+    std::vector<std::string> cases{"Fixture.Crashes", "Fixture.PassesAfterTheOthers"};
+    Answer leader = answer(cases[0], leaderValue(folder, cases));
+    EXPECT_EQ(leader.ending.describe(), (ProcessEnding{ProcessEnding::How::Signalled, 6}).describe()) << leader.output;
+    EXPECT_TRUE(leader.ranAlone()) << leader.output;
+    EXPECT_NE(leader.output.find("Crashes is about to abort"), std::string::npos) << leader.output;
+    Answer after = answer(cases[1], follow(folder));
+    EXPECT_EQ(after.ending.describe(), kPassed.describe()) << after.output;
+    EXPECT_FALSE(after.ranAlone()) << after.output;
+}
+
+TEST(BatchRunner, ASuiteWhoseTearDownFailedVouchesForNoPassOfTheProcess) {
+    fs::path folder = scratch() / "batch-with-a-failed-tear-down";
+    // The process exits with 1 as a failed case explains, yet gtest lists the suite's tear-down among
+    // the failures: alone the passing case fails too.
+    std::vector<std::string> cases{"Fixture.Fails", "TearsDownBadly.Passes"};
+    Answer leader = answer(cases[0], leaderValue(folder, cases));
+    EXPECT_EQ(leader.ending.describe(), kFailed.describe()) << leader.output;
+    EXPECT_FALSE(leader.ranAlone()) << leader.output;
+    Answer follower = answer(cases[1], follow(folder));
+    EXPECT_EQ(follower.ending.describe(), kFailed.describe()) << follower.output;
+    EXPECT_TRUE(follower.ranAlone()) << follower.output;
+    EXPECT_NE(follower.output.find("the tear-down of TearsDownBadly failed"), std::string::npos) << follower.output;
 }
 
 TEST(BatchRunner, WithoutABatchTheProgramRunsAsGiven) {
@@ -165,5 +365,5 @@ TEST(BatchRunner, WithoutABatchTheProgramRunsAsGiven) {
     EXPECT_NE(readAll(log).find("Fixture.\n  Passes\n  PrintsItsName\n"), std::string::npos) << readAll(log);
     Answer alone = answer("Fixture.Fails", "");
     EXPECT_TRUE(alone.ranAlone()) << alone.output;
-    EXPECT_EQ(alone.ending.describe(), (ProcessEnding{ProcessEnding::How::Exited, 1}).describe());
+    EXPECT_EQ(alone.ending.describe(), kFailed.describe());
 }

@@ -3,18 +3,27 @@
 //
 // ctest starts it in front of every case's command (the program's CROSSCOMPILING_EMULATOR):
 //   vantora-test-batch <program> --gtest_filter=<case> [arguments...]
-// VANTORA_TEST_BATCH, set per case by tests/batches.cmake, says what to do:
+// VANTORA_TEST_BATCH, set per case by cmake/TestBatches.cmake, says what to do:
 //   unset or empty                 start the program as given (one process for the case);
 //   "<folder>|<limit>|<c1>:<c2>:..." lead a batch: run the cases in one process, each within <limit>
 //                                  seconds, keep each case's result and output in <folder>, then
 //                                  answer for the own case;
 //   "<folder>|"                    follow: answer with the result the leader kept for this case.
-// Whatever a batch cannot vouch for (a case that crashed or ended the process, one skipped in the
-// batch, results of a process that did not end cleanly, results of another ctest run, a result
-// already answered with once) is run on its own, as without batches. A case that outlives its limit fails as ctest's time-out would fail it.
+// A case that failed in its batch (gtest's end line, or its list of failed cases) is answered
+// failed, with its batch's output and a line naming the cases that ran before it in that process; a
+// case that outlives its limit fails as ctest's time-out would fail it. Whatever a batch cannot
+// vouch for runs on its own, as without batches: a case that crashed or ended the process, one
+// skipped in the batch, one whose end the batch did not see (it took the batch's output away), the
+// passes of a process that did not end cleanly after its cases (a bad exit status, a crash or a hang
+// on its way out, a failed set-up or tear-down of a suite), results of another ctest run and a
+// result already answered with once. No wait of the batch outlasts <limit> without a case's line
+// from gtest, whether the program keeps its output open or not; a leader that runs its own case
+// alone ends it after <limit> too (a follower's is ended by ctest's time-out).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -147,16 +156,48 @@ void answerFromKept(const fs::path& folder, const std::string& name) {
     std::_Exit(*outcome == Outcome::Passed ? 0 : 1);
 }
 
+// gtest's lines for a case: "[ RUN      ] Suite.Name" when it starts, and when it ends
+// "[       OK ] Suite.Name (3 ms)", "[  SKIPPED ] ..." or "[  FAILED  ] ...", where a failed
+// parameterised or typed case's name is followed by ", where GetParam() = ..." or ", where
+// TypeParam = ...". After the cases gtest lists the failed ones again in the same form, and each suite
+// whose set-up or tear-down failed ("[  FAILED  ] Suite: SetUpTestSuite or TearDownTestSuite"). A
+// case's name holds no space and no comma.
+const std::string kRun = "[ RUN      ] ";
+const std::string kFailedMark = "[  FAILED  ] ";
+const std::pair<std::string, Outcome> kEnds[] = {
+    {"[       OK ] ", Outcome::Passed}, {kFailedMark, Outcome::Failed}, {"[  SKIPPED ] ", Outcome::Skipped}};
+
+// The name in a line of gtest's from `at` on: up to a space, a comma or the end of the line.
+std::string nameFrom(const std::string& line, size_t at) {
+    size_t end = line.find_first_of(" ,", at);
+    return line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// Whether `line` holds `mark` followed by the whole of `name`. Not only at the start of the line: a
+// case whose own output does not end its line puts gtest's end line after it.
+bool holdsEnd(const std::string& line, const std::string& mark, const std::string& name) {
+    std::string wanted = mark + name;
+    for (size_t at = line.find(wanted); at != std::string::npos; at = line.find(wanted, at + 1)) {
+        size_t after = at + wanted.size();
+        if (after == line.size() || line[after] == ' ' || line[after] == ',') return true;
+    }
+    return false;
+}
+
 struct Segment {
     std::map<std::string, Outcome> outcomes;
     std::map<std::string, std::string> outputs;
-    std::vector<std::string> started;
+    std::vector<std::string> started;  // in the order they started
+    // The case running when the process ended or was ended: that case, not the process, ended the
+    // batch (empty when the process ended between or after its cases).
+    std::string endedDuring;
+    // Exited as gtest exits: 0, or 1 with every failure that of a case of the batch.
     bool endedCleanly = false;
-    bool killed = false;  // ended for taking too long
 };
 
-// One process of the batch: runs `cases` and reads gtest's progress lines, ending the process when a
-// case outlives `limit`.
+// One process of the batch: runs `cases` and reads gtest's lines, ending the process (its whole group)
+// when no case has started or ended for longer than `limit`, whether the process still writes to
+// the batch or has closed its output.
 Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases, std::chrono::seconds limit) {
     Segment segment;
     std::string filter = kFilter;
@@ -172,6 +213,7 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
 
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return segment;
+    pid_t self = getpid();
     pid_t child = fork();
     if (child < 0) {
         close(pipeFds[0]);
@@ -179,8 +221,11 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
         return segment;
     }
     if (child == 0) {
-        // A group of its own, so that a time-out ends what the case started as well.
+        // A group of its own, so that a time-out ends what the case started as well; and it goes
+        // when this process goes (ctest ending a leader past its time-out).
         setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != self) std::_Exit(127);
         dup2(pipeFds[1], STDOUT_FILENO);
         dup2(pipeFds[1], STDERR_FILENO);
         execv(cargs[0], cargs.data());
@@ -190,92 +235,174 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
     setpgid(child, child);
     close(pipeFds[1]);
 
-    const std::string kRun = "[ RUN      ] ";
-    const std::vector<std::pair<std::string, Outcome>> kEnds{
-        {"[       OK ] ", Outcome::Passed}, {"[  FAILED  ] ", Outcome::Failed}, {"[  SKIPPED ] ", Outcome::Skipped}};
     auto inBatch = [&](const std::string& name) {
         for (const std::string& c : cases) {
             if (c == name) return true;
         }
         return false;
     };
-    // The case running, its output so far, and when gtest last said something of a case: no case
-    // and no stretch between cases may take longer than `limit`.
+    auto allDigits = [](const std::string& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    // The case running, its output so far, and when gtest last started or ended a case: no case and
+    // no stretch between cases may take longer than `limit`.
     std::string current;
     std::string currentOutput;
     Clock::time_point lastEvent = Clock::now();
-    std::string pending;
-    bool exited = false;
-    int status = 0;
-    Clock::time_point exitedAt{};
+    // The case that ended last and what came after it: a case that shows a log of a run of itself
+    // holds an end line of its own name before gtest's, and goes on after it.
+    std::string lastEnded;
+    std::string sinceLastEnded;
+    // A failure gtest lists that is no case's of the batch (a suite's set-up or tear-down).
+    bool otherFailure = false;
     auto takeLine = [&](const std::string& line) {
         if (current.empty()) {
             // Only gtest's own line for a case of this batch starts one (a test may print others).
-            if (line.rfind(kRun, 0) == 0 && inBatch(line.substr(kRun.size()))) {
-                current = line.substr(kRun.size());
+            if (line.rfind(kRun, 0) == 0) {
+                std::string name = line.substr(kRun.size());
+                if (!inBatch(name) || segment.outcomes.count(name)) return;
+                current = name;
                 currentOutput = line + "\n";
                 lastEvent = Clock::now();
                 segment.started.push_back(current);
+                return;
+            }
+            sinceLastEnded += line + "\n";
+            // Between and after the cases: a case's late end line, and gtest's list of failures. A
+            // case said to have failed there failed, whatever its end line said before.
+            if (line.rfind(kFailedMark, 0) == 0) {
+                std::string name = nameFrom(line, kFailedMark.size());
+                auto outcome = segment.outcomes.find(name);
+                if (outcome == segment.outcomes.end()) {
+                    if (!allDigits(name)) otherFailure = true;  // not the count that heads the list
+                } else if (outcome->second != Outcome::Failed) {
+                    outcome->second = Outcome::Failed;
+                    if (name == lastEnded) segment.outputs[name] += sinceLastEnded;
+                }
             }
             return;
         }
         currentOutput += line + "\n";
-        for (const auto& [marker, outcome] : kEnds) {
-            if (line.rfind(marker, 0) != 0 || line.compare(marker.size(), current.size(), current) != 0) continue;
-            size_t after = marker.size() + current.size();
-            if (after < line.size() && line[after] != ' ') continue;
+        for (const auto& [mark, outcome] : kEnds) {
+            if (!holdsEnd(line, mark, current)) continue;
             segment.outcomes[current] = outcome;
             segment.outputs[current] = currentOutput;
+            lastEnded = current;
+            sinceLastEnded.clear();
             current.clear();
             currentOutput.clear();
             lastEvent = Clock::now();
             return;
         }
     };
+
+    std::string pending;
+    bool pipeOpen = true;
+    bool exited = false;
+    bool killed = false;
+    int status = 0;
+    Clock::time_point exitedAt{};
     for (;;) {
-        pollfd p{pipeFds[0], POLLIN, 0};
-        int ready = poll(&p, 1, 200);
-        if (ready > 0) {
-            char buffer[65536];
-            ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-            if (n > 0) {
-                pending.append(buffer, size_t(n));
-                size_t at;
-                while ((at = pending.find('\n')) != std::string::npos) {
-                    takeLine(pending.substr(0, at));
-                    pending.erase(0, at + 1);
+        if (pipeOpen) {
+            pollfd p{pipeFds[0], POLLIN, 0};
+            if (poll(&p, 1, 200) > 0) {
+                char buffer[65536];
+                ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+                if (n > 0) {
+                    pending.append(buffer, size_t(n));
+                    size_t at;
+                    while ((at = pending.find('\n')) != std::string::npos) {
+                        takeLine(pending.substr(0, at));
+                        pending.erase(0, at + 1);
+                    }
+                } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                    pipeOpen = false;  // every writer closed it: the process ended, or took its output away
                 }
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                break;  // every writer closed the pipe
             }
+        } else {
+            poll(nullptr, 0, 50);
         }
         if (!exited && waitpid(child, &status, WNOHANG) == child) {
             exited = true;
             exitedAt = Clock::now();
         }
         // What the program started may hold the pipe open after it ended: a short drain only.
-        if (exited && Clock::now() - exitedAt > std::chrono::seconds(2)) break;
+        if (exited && (!pipeOpen || Clock::now() - exitedAt > std::chrono::seconds(2))) break;
         if (!exited && Clock::now() - lastEvent > limit) {
             kill(-child, SIGKILL);
             waitpid(child, &status, 0);
-            exited = true;
-            segment.killed = true;
-            if (!current.empty()) {
-                segment.outcomes[current] = Outcome::TimedOut;
-                segment.outputs[current] = currentOutput + "vantora-test-batch: " + current + " ran past its " +
-                                           std::to_string(limit.count()) + " s limit and was ended\n";
-                current.clear();
-            }
+            killed = true;
             break;
         }
     }
     close(pipeFds[0]);
-    if (!exited) waitpid(child, &status, 0);
-    // Results count when the process ended as gtest ends: 0, or 1 with a failed case among them.
+    if (!pending.empty()) takeLine(pending);
+    if (!current.empty()) {
+        segment.endedDuring = current;
+        if (killed && pipeOpen) {
+            segment.outcomes[current] = Outcome::TimedOut;
+            segment.outputs[current] = currentOutput + "vantora-test-batch: " + current + " ran past its " +
+                                       std::to_string(limit.count()) + " s limit and was ended\n";
+        }
+        // Otherwise it crashed or ended the process, or its output went elsewhere and the batch
+        // saw it neither end nor hang: it runs alone.
+    }
     bool anyFailed = false;
     for (const auto& [name, outcome] : segment.outcomes) anyFailed |= outcome == Outcome::Failed;
-    segment.endedCleanly = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || (WEXITSTATUS(status) == 1 && anyFailed));
+    segment.endedCleanly = !killed && !otherFailure && WIFEXITED(status) &&
+                           ((WEXITSTATUS(status) == 0 && !anyFailed) || (WEXITSTATUS(status) == 1 && anyFailed));
     return segment;
+}
+
+// The leader's own case in a process of its own, when the batch cannot answer for it: within `limit`,
+// as ctest's time-out bounds a follower's (the leader's covers the whole batch). Ends as the case's
+// process ended (its exit status, or its signal), or failed past the limit.
+[[noreturn]] void runOwnAlone(char** argv, const std::string& own, std::chrono::seconds limit) {
+    pid_t self = getpid();
+    pid_t child = fork();
+    if (child < 0) runAlone(argv);
+    if (child == 0) {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != self) std::_Exit(127);
+        runAlone(argv);
+    }
+    setpgid(child, child);
+    Clock::time_point until = Clock::now() + limit;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) != child) {
+        if (Clock::now() > until) {
+            kill(-child, SIGKILL);
+            waitpid(child, &status, 0);
+            std::printf("vantora-test-batch: %s ran past its %lld s limit alone and was ended\n", own.c_str(),
+                        static_cast<long long>(limit.count()));
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        poll(nullptr, 0, 50);
+    }
+    if (WIFSIGNALED(status)) {
+        // The same signal ends this process (the case's own process left its core already, if any).
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        signal(WTERMSIG(status), SIG_DFL);
+        raise(WTERMSIG(status));
+    }
+    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}
+
+// The line a case that failed in a batch adds to its output: what ran before it in its process,
+// and how to run it alone.
+std::string companyNote(const std::string& name, const std::vector<std::string>& before) {
+    std::string note = "vantora-test-batch: " + name + " failed in a batch, ";
+    if (before.empty()) {
+        note += "the first case of its process";
+    } else {
+        note += "after ";
+        for (size_t i = 0; i < before.size(); ++i) note += (i ? ", " : "") + before[i];
+        note += " in the same process";
+    }
+    return note + "; alone: VANTORA_TEST_BATCH_SIZE=1 ctest -R '^" + name + "$'\n";
 }
 
 [[noreturn]] void lead(int argc, char** argv, const fs::path& folder, std::chrono::seconds limit,
@@ -287,13 +414,21 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
     // Each round runs what has not started yet; a crash or a time-out ends a round.
     while (!remaining.empty()) {
         Segment segment = runSegment(argc, argv, remaining, limit);
-        for (const std::string& name : segment.started) {
+        // A pass counts when the process ended cleanly, or when a later case ended it (that case runs
+        // alone). A process that ended badly or had to be ended after its cases vouches for none.
+        bool passesCount = segment.endedCleanly || !segment.endedDuring.empty();
+        for (size_t i = 0; i < segment.started.size(); ++i) {
+            const std::string& name = segment.started[i];
             auto outcome = segment.outcomes.find(name);
-            if (outcome == segment.outcomes.end()) continue;  // crashed or ended the process: alone
-            if (!segment.killed && !segment.endedCleanly && segment.started.size() == segment.outcomes.size()) {
-                continue;  // every case ended, yet the process did not end cleanly: none is vouched for
+            if (outcome == segment.outcomes.end()) continue;  // no end seen: alone
+            std::string output = segment.outputs[name];
+            if (outcome->second == Outcome::Failed || outcome->second == Outcome::TimedOut) {
+                // A failure stands however the process ended: alone the case might pass.
+                output += companyNote(name, {segment.started.begin(), segment.started.begin() + long(i)});
+            } else if (outcome->second == Outcome::Passed && !passesCount) {
+                continue;
             }
-            writeFile(folder / (fileNameOf(name) + ".out"), segment.outputs[name]);
+            writeFile(folder / (fileNameOf(name) + ".out"), output);
             writeFile(folder / (fileNameOf(name) + ".result"), outcomeWord(outcome->second));
         }
         std::vector<std::string> next;
@@ -308,7 +443,7 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
     }
     writeFile(folder / "stamp", parentStamp());
     answerFromKept(folder, own);
-    runAlone(argv + 1);
+    runOwnAlone(argv + 1, own, limit);
 }
 
 }  // namespace
