@@ -11,7 +11,6 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIControl.h"
 #include "UIKit/UIFont.h"
-#include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIKit_internal.h"
@@ -110,7 +109,7 @@ OBJC_IMPLEMENTATION(_UIContextMenuHeaderView) {}
 class _UIContextMenuListView : public UIScrollView {
     OBJC_CLASS(_UIContextMenuListView, UIScrollView)
 public:
-    struct sel : UIView::sel {
+    struct sel : UIScrollView::sel {
         static inline const objc::Sel<void(id)> _rowTapped{"_rowTapped:"};
         static inline const objc::Sel<Ref<UIMenu>()> _displayedMenu{"_displayedMenu"};
     };
