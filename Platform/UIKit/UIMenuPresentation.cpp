@@ -11,11 +11,11 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIControl.h"
 #include "UIKit/UIFont.h"
-#include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIKit_internal.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/UIScrollView.h"
 #include "UIKit/UIWindow.h"
 
 namespace {
@@ -36,6 +36,9 @@ constexpr CGFloat kHeaderSubtitleSize = 12;
 constexpr CGFloat kHeaderTitleHeight = 16;
 constexpr CGFloat kHeaderSubtitleHeight = 15;
 constexpr CGFloat kHeaderLineSpacing = 2;
+// Where a menu that fits on neither side of its source has less room than this on its larger side,
+// it covers the source and takes the whole height the safe area gives.
+constexpr CGFloat kMenuMinimumSideRoom = 2 * kRowWithSubtitleHeight;
 
 enum RowKind { ElementRow, BackRow, SeparatorRow, HeaderRow };
 
@@ -101,11 +104,12 @@ private:
 
 OBJC_IMPLEMENTATION(_UIContextMenuHeaderView) {}
 
-// The list of one level of a menu.
-class _UIContextMenuListView : public UIView {
-    OBJC_CLASS(_UIContextMenuListView, UIView)
+// The list of one level of a menu: a scroll view, so that a menu taller than the room it is given
+// scrolls (its rows are its content; a drag that starts on a row scrolls too).
+class _UIContextMenuListView : public UIScrollView {
+    OBJC_CLASS(_UIContextMenuListView, UIScrollView)
 public:
-    struct sel : UIView::sel {
+    struct sel : UIScrollView::sel {
         static inline const objc::Sel<void(id)> _rowTapped{"_rowTapped:"};
         static inline const objc::Sel<Ref<UIMenu>()> _displayedMenu{"_displayedMenu"};
     };
@@ -114,6 +118,7 @@ private:
     std::vector<Ref<UIMenu>> stack_;  // the root menu, then each open submenu
     std::vector<Row> rows_;
     std::vector<Ref<_UIContextMenuCell>> cells_;
+    std::vector<Ref<UIView>> separators_;  // the gaps between groups and the hairline under the header
     Ref<_UIContextMenuHeaderView> header_;
     friend struct uikit_menu;
 };
@@ -141,7 +146,7 @@ struct uikit_menu {
     static void reload(_UIContextMenuListView* list);
     static void place(_UIContextMenuContainerView* c);
     static void rowTapped(_UIContextMenuListView* list, _UIContextMenuCell* cell);
-    static void drawSeparators(_UIContextMenuListView* list);
+    static void addSeparator(_UIContextMenuListView* list, CGRect frame, const Ref<UIColor>& color);
     static Ref<_UIContextMenuHeaderView> makeHeader(UIMenu* menu, CGFloat height);
 };
 
@@ -187,17 +192,18 @@ struct _UIContextMenuListView::Impl {
     static void _rowTapped(_UIContextMenuListView* self, id sender) {
         if (auto* cell = objc::dyn<_UIContextMenuCell>(static_cast<NSObject*>(sender))) uikit_menu::rowTapped(self, cell);
     }
-    static void drawRect(_UIContextMenuListView* self, CGRect) { uikit_menu::drawSeparators(self); }
     // A tap on the header or a separator does nothing (it does not close the menu).
     static void touchesEnded_withEvent(_UIContextMenuListView*, NSSet*, UIEvent*) {}
+    // The rows are controls, but a drag that begins on one scrolls the list (and the row lets go).
+    static bool touchesShouldCancelInContentView(_UIContextMenuListView*, UIView*) { return YES; }
 };
 
 OBJC_IMPLEMENTATION(_UIContextMenuListView) {
     objc::methods(cls, {
         OBJC_METHOD(_displayedMenu),
         OBJC_METHOD(_rowTapped),
-        objc::method<&Impl::drawRect>(UIView::sel::drawRect),
         objc::method<&Impl::touchesEnded_withEvent>(UIResponder::sel::touchesEnded_withEvent),
+        objc::method<&Impl::touchesShouldCancelInContentView>(UIScrollView::sel::touchesShouldCancelInContentView),
     });
 }
 
@@ -219,20 +225,13 @@ void uikit_menu::rowTapped(_UIContextMenuListView* list, _UIContextMenuCell* cel
         objc::send(container, _UIContextMenuContainerView::sel::_choose, e.get());
 }
 
-void uikit_menu::drawSeparators(_UIContextMenuListView* list) {
-    CGFloat y = 0, w = list->bounds().size.width;
-    for (auto& row : list->rows_) {
-        if (row.kind == SeparatorRow) {
-            UIColor::systemGray5Color()->setFill();
-            UIRectFill(CGRectMake(0, y, w, row.height));
-        }
-        y += row.height;
-        // A hairline under the header.
-        if (row.kind == HeaderRow) {
-            UIColor::separatorColor()->setFill();
-            UIRectFill(CGRectMake(0, y - 0.5, w, 0.5));
-        }
-    }
+// Separators are views of the list's content, so that they scroll with the rows.
+void uikit_menu::addSeparator(_UIContextMenuListView* list, CGRect frame, const Ref<UIColor>& color) {
+    Ref<UIView> v = UIView::alloc()->initWithFrame(frame);
+    v->setBackgroundColor(color);
+    v->setUserInteractionEnabled(false);
+    list->addSubview(v);
+    list->separators_.push_back(v);
 }
 
 // The header of a menu: its title, then its subtitle, each on one line.
@@ -259,6 +258,8 @@ Ref<_UIContextMenuHeaderView> uikit_menu::makeHeader(UIMenu* menu, CGFloat heigh
 void uikit_menu::reload(_UIContextMenuListView* list) {
     for (auto& c : list->cells_) c->removeFromSuperview();
     list->cells_.clear();
+    for (auto& v : list->separators_) v->removeFromSuperview();
+    list->separators_.clear();
     list->rows_.clear();
     if (list->header_) list->header_->removeFromSuperview();
     list->header_ = nullptr;
@@ -280,6 +281,7 @@ void uikit_menu::reload(_UIContextMenuListView* list) {
     CGFloat y = 0;
     for (auto& row : list->rows_) {
         if (row.kind == SeparatorRow) {
+            addSeparator(list, CGRectMake(0, y, kMenuWidth, row.height), UIColor::systemGray5Color());
             y += row.height;
             continue;
         }
@@ -287,6 +289,7 @@ void uikit_menu::reload(_UIContextMenuListView* list) {
             // Added after the rows, so that a row of the same title is found first.
             list->header_ = makeHeader(shown, row.height);
             y += row.height;
+            addSeparator(list, CGRectMake(0, y - 0.5, kMenuWidth, 0.5), UIColor::separatorColor());
             continue;
         }
         Ref<_UIContextMenuCell> cell = objc::ref_cast<_UIContextMenuCell>(
@@ -339,24 +342,48 @@ void uikit_menu::reload(_UIContextMenuListView* list) {
         y += row.height;
     }
     if (list->header_) list->addSubview(list->header_);
+    // A new level shows from its top; the container gives the list its height.
+    list->setContentSize(CGSizeMake(kMenuWidth, y));
+    list->setContentOffset(CGPointZero);
     CGRect f = list->frame();
     list->setFrame(CGRectMake(f.origin.x, f.origin.y, kMenuWidth, y));
-    list->setNeedsDisplay();
     if (auto* container = objc::dyn<_UIContextMenuContainerView>(list->superviewValue())) uikit_menu::place(container);
 }
 
-// Below the source when the list fits there, else above it; inside the window's margins.
+// Within the container's safe area, less the menu margin: below the source when the whole list fits
+// there, else above it when it fits there; a list that fits on neither side takes the side with more
+// room and scrolls, or, where that side is too small to be of use, the whole height of the area over
+// the source.
 void uikit_menu::place(_UIContextMenuContainerView* c) {
     Ref<UIView> source = c->source_.lock();
     if (!source || !c->list_) return;
-    CGRect b = c->bounds();
+    CGRect safe = UIEdgeInsetsInsetRect(c->bounds(), c->safeAreaInsets());
+    CGRect area = CGRectMake(safe.origin.x + kMenuMargin, safe.origin.y + kMenuMargin,
+                             std::max<CGFloat>(0, safe.size.width - 2 * kMenuMargin),
+                             std::max<CGFloat>(0, safe.size.height - 2 * kMenuMargin));
     CGRect s = source->convertRectToView(source->bounds(), c);
-    CGSize size = c->list_->bounds().size;
-    CGFloat x = std::clamp(s.origin.x, kMenuMargin, std::max(kMenuMargin, b.size.width - kMenuMargin - size.width));
-    CGFloat below = s.origin.y + s.size.height + kMenuMargin;
-    CGFloat y = below + size.height <= b.size.height - kMenuMargin ? below : s.origin.y - kMenuMargin - size.height;
-    y = std::max(kMenuMargin, y);
-    c->list_->setFrame(CGRectMake(x, y, size.width, size.height));
+    CGFloat content = c->list_->contentSize().height, width = kMenuWidth;
+    CGFloat x = std::clamp(s.origin.x, area.origin.x, std::max(area.origin.x, CGRectGetMaxX(area) - width));
+    CGFloat below = CGRectGetMaxY(s) + kMenuMargin;
+    CGFloat roomBelow = CGRectGetMaxY(area) - below, roomAbove = s.origin.y - kMenuMargin - area.origin.y;
+    CGFloat y, height;
+    if (content <= roomBelow) {
+        y = below, height = content;
+    } else if (content <= roomAbove) {
+        y = s.origin.y - kMenuMargin - content, height = content;
+    } else if (std::max(roomBelow, roomAbove) >= std::min(kMenuMinimumSideRoom, area.size.height)) {
+        height = std::max(roomBelow, roomAbove);
+        y = roomBelow >= roomAbove ? below : area.origin.y;
+    } else {
+        y = area.origin.y, height = std::min(content, area.size.height);
+    }
+    y = std::max(area.origin.y, y);
+    height = std::max<CGFloat>(0, std::min(height, CGRectGetMaxY(area) - y));
+    c->list_->setFrame(CGRectMake(x, y, width, height));
+    // A list grown taller (the device turned) keeps its offset within its content.
+    CGPoint offset = c->list_->contentOffset();
+    CGFloat last = std::max<CGFloat>(0, content - height);
+    if (offset.y > last) c->list_->setContentOffset(CGPointMake(offset.x, last));
 }
 
 void uikit_menu::setUp(_UIContextMenuContainerView* c, UIMenu* menu, UIView* source, std::function<void()> closed) {
@@ -364,6 +391,9 @@ void uikit_menu::setUp(_UIContextMenuContainerView* c, UIMenu* menu, UIView* sou
     c->closed_ = std::move(closed);
     c->list_ = ref_cast<_UIContextMenuListView>(_UIContextMenuListView::alloc()->initWithFrame(CGRectZero));
     c->list_->setBackgroundColor(UIColor::secondarySystemBackgroundColor());
+    // The list stands inside the safe area already: its insets are its own.
+    c->list_->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentNever);
+    objc::send(c->list_.get(), UIScrollView::sel::setShowsHorizontalScrollIndicator, false);
     CALayer* layer = c->list_->layer();
     layer->setCornerRadius(kMenuCornerRadius);
     layer->setMasksToBounds(true);

@@ -220,12 +220,18 @@ bool holdsPresentation(UIViewController* vc) {
 struct UISheetPresentationController::Impl {
     using P = UISheetPresentationController;
     using SS = P::sel;
+    // Whether the container's height is compact (a phone on its side): a sheet there fills it.
+    static bool compactHeight(P* self) {
+        UIView* container = self->containerViewValue().get();
+        Ref<UITraitCollection> traits = container ? container->traitCollection() : nullptr;
+        return traits && traits->verticalSizeClass() == UIUserInterfaceSizeClassCompact;
+    }
     static CGRect frameOfPresentedViewInContainerView(P* self) {
         if (!self->containerViewValue()) return CGRectZero;
         CGRect b = self->containerViewValue()->bounds();
         long style = self->styleValue();
-        // Adapted to a style that is no sheet: the container's bounds.
-        if (!isSheetStyle(style)) return b;
+        // Adapted to a style that is no sheet, or a sheet in a compact height: the container's bounds.
+        if (!isSheetStyle(style) || compactHeight(self)) return b;
         if (style == UIModalPresentationFormSheet && b.size.width > uikit::kFormSheetSize.width) {
             CGFloat w = uikit::kFormSheetSize.width, h = std::min<CGFloat>(uikit::kFormSheetSize.height, b.size.height);
             return CGRectMake(b.origin.x + (b.size.width - w) / 2, b.origin.y + (b.size.height - h) / 2, w, h);
@@ -273,16 +279,19 @@ struct UISheetPresentationController::Impl {
     static bool showsCard(P* self, CGRect sheet) {
         UIView* container = self->containerViewValue().get();
         if (!container || !isSheetStyle(self->styleValue())) return false;
-        Ref<UITraitCollection> traits = container->traitCollection();
-        bool regularHeight = !traits || traits->verticalSizeClass() != 1;  // not compact
-        return regularHeight && sheet.size.width >= container->bounds().size.width;
+        return !compactHeight(self) && sheet.size.width >= container->bounds().size.width;
     }
+    // A sheet in a regular height is a card (its top corners rounded, the presenting screen shrunk
+    // behind it); in a compact height it fills the container as a full-screen presentation looks,
+    // with nothing rounded and nothing shrunk, and goes back to a card when the height is regular again.
     static void applyLooks(P* self) {
         UIView* container = self->containerViewValue().get();
         if (!container || !isSheetStyle(self->styleValue())) return;
         CGRect rest = objc::send(self, UIPresentationController::sel::frameOfPresentedViewInContainerView);
         bool fullWidth = rest.size.width >= container->bounds().size.width;
-        if (UIView* presented = objc::send(self, UIPresentationController::sel::presentedView)) {
+        if (compactHeight(self)) {
+            restore(self->sheetLook_);
+        } else if (UIView* presented = objc::send(self, UIPresentationController::sel::presentedView)) {
             save(self->sheetLook_, presented);
             CALayer* l = presented->layer();
             objc::send(l, CALayer::sel::setCornerRadius, self->preferredCornerRadius_);
@@ -433,7 +442,7 @@ OBJC_IMPLEMENTATION(UISheetPresentationController) {
     using SS = P::sel;
     // The page sheet: full width, from 10 points below the top safe-area inset to the bottom. A form
     // sheet: 540 x 620 centred, within the container. Both are cards a downward swipe dismisses (see
-    // the header).
+    // the header); in a compact height both fill the container, and the swipe still dismisses them.
     objc::methods(cls, {
         objc::method<&Impl::frameOfPresentedViewInContainerView>(UIPresentationController::sel::frameOfPresentedViewInContainerView),
         objc::method<&Impl::presentationTransitionWillBegin>(UIPresentationController::sel::presentationTransitionWillBegin),

@@ -5,10 +5,14 @@
 // frameOfPresentedViewInContainerView: the container's bounds (UIPresentationController); the page
 // sheet of this system for UISheetPresentationController (full width, from 10 points below the
 // container's top safe-area inset to the bottom); a form sheet is 540 x 620 points centred, clipped to
-// the container; a popover is its preferred content size (320 x 480 by default) next to the source
+// the container; in a container of compact height (a phone on its side) both sheets fill the
+// container; a popover is its preferred content size (320 x 480 by default) next to the source
 // rectangle.
 //
-// Sheets (page and form sheets: UISheetPresentationController with one of those styles in force) are
+// Sheets (page and form sheets: UISheetPresentationController with one of those styles in force) in a
+// container of compact height fill it as a full-screen presentation does (nothing rounded, nothing
+// shrunk behind, the presenting screen covered), yet stay sheets: the swipe below dismisses them and
+// the presenting screen shows behind while one is pulled down. Everywhere else they are
 // cards: the presented view's top corners (all four for a centred form sheet) are rounded by
 // preferredCornerRadius (10), and where the sheet spans the container's width and height is regular
 // (a phone upright), the presenting controller's view shrinks behind it to 16 points in from each
@@ -28,8 +32,9 @@
 // Full-screen and custom presentations take no swipe. The transition calls presentationTransitionWillBegin, presentationTransitionDidEnd:,
 // dismissalTransitionWillBegin and dismissalTransitionDidEnd:, and the container calls
 // containerViewWillLayoutSubviews and containerViewDidLayoutSubviews around each of its layouts, through
-// the runtime, so subclasses override them (a sheet is placed again after its container's layout, so it
-// follows a turn of the device); a custom subclass that put the presented view into the
+// the runtime, so subclasses override them (a sheet is placed and shaped again after its container's
+// layout, so it follows a turn of the device: a card upright, filling the screen on its side, a card
+// again once upright); a custom subclass that put the presented view into the
 // container itself (with constraints) keeps it there: the transition only adds the view when it has
 // no superview.
 #pragma once

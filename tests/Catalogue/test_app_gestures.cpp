@@ -1,9 +1,12 @@
 // The platform's gestures on the catalogue's screens, made through the control socket as a UI test
 // makes them: a swipe back from the left edge, a sheet swiped down (and a full-screen one that stays),
 // a row dragged by its reorder control, the delete confirmation, a drag that starts on a button of a
-// strip that scrolls, and the count-down picker's minutes wheel going round.
+// strip that scrolls, the count-down picker's minutes wheel going round, and on a phone on its side a
+// menu taller than the screen scrolled to its last rows and a sheet that fills the screen swiped down.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "CatalogueApp.h"
@@ -136,6 +139,75 @@ TEST_F(CatalogueGestures, TheDropDownScreensModalCopyIsSwipedDownAndAFullScreenO
     EXPECT_EQ(showing("AdaptivePresentationViewController"), 1) << "kept";
     must({{"cmd", "tap"}, {"label", "close"}});
     EXPECT_TRUE(eventually([&] { return showing("AdaptivePresentationViewController") == 0; }));
+}
+
+// On its side, the drop-down screen's menu of actions is taller than the screen: it stays inside the
+// safe area and scrolls, so a drag brings its disabled action and its submenu to the finger, and the
+// submenu's action is chosen by a tap. The modal copy is a sheet that fills the screen on its side and
+// is still swiped down.
+TEST_F(CatalogueGestures, OnItsSideTheDropDownMenuScrollsAndTheModalCopyFillsTheScreen) {
+    open("Drop Down Menu", "DropDownMenuViewController");
+    json turned = must({{"cmd", "orientation"}, {"orientation", "landscapeLeft"}});
+    ASSERT_EQ(turned["size"]["width"], 844);
+    ASSERT_EQ(turned["size"]["height"], 390);
+    must({{"cmd", "tap"}, {"identifier", "menu_with_actions"}});
+    auto list = [&]() -> std::optional<Node> {
+        for (const Node& v : views())
+            if (v.view["class"] == "_UIContextMenuListView") return v;
+        return std::nullopt;
+    };
+    // The rows of the menu (the submenu's row is titled "Menu Title", as the menu's header is).
+    auto rows = [&](const std::string& label) {
+        std::vector<Node> out;
+        for (const Node& v : views())
+            if (v.view["class"] == "_UIContextMenuCell" && v.view.value("label", "") == label) out.push_back(v);
+        return out;
+    };
+    std::optional<Node> shown = list();
+    ASSERT_TRUE(shown) << "the menu is open";
+    EXPECT_GE(shown->y, 8);
+    EXPECT_LE(shown->y + shown->height, 390 - 21 - 8) << "inside the safe area, above the home indicator";
+    EXPECT_LT(shown->height, 501) << "shorter than its rows";
+    auto inside = [&](const Node& row) { return row.midY() > shown->y && row.midY() < shown->y + shown->height; };
+    ASSERT_EQ(rows("Menu Title").size(), 1u);
+    EXPECT_FALSE(inside(rows("Menu Title")[0])) << "the submenu lies below the list at first";
+    for (int i = 0; i < 10 && !inside(rows("Menu Title")[0]); ++i) {
+        json s = swipe(shown->midX(), shown->y + shown->height - 20, shown->midX(), shown->y + 20);
+        EXPECT_EQ(s["received"], "_UIContextMenuCell") << "the drag began on a row";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    Node submenu = rows("Menu Title")[0];
+    ASSERT_TRUE(inside(submenu)) << "dragged into reach";
+    std::vector<Node> actions = rows("Menu Action 0");
+    ASSERT_EQ(actions.size(), 5u);
+    EXPECT_TRUE(inside(actions[4])) << "the disabled action too";
+    must({{"cmd", "tap"}, {"x", actions[4].midX()}, {"y", actions[4].midY()}});
+    EXPECT_TRUE(list()) << "the disabled action chooses nothing";
+    must({{"cmd", "tap"}, {"x", submenu.midX()}, {"y", submenu.midY()}});
+    std::vector<Node> deeper = rows("Menu Action 2");
+    ASSERT_EQ(deeper.size(), 1u) << "the submenu's rows";
+    must({{"cmd", "tap"}, {"x", deeper[0].midX()}, {"y", deeper[0].midY()}});
+    EXPECT_FALSE(list()) << "chosen: the menu closes";
+    std::ifstream log(app.dir / "app.log");
+    std::string printed((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(printed.find("Menu Action 2 Tapped\n"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Menu Action 0 Tapped"), std::string::npos) << "nothing else was chosen";
+    // The modal copy: a sheet that fills the screen, with nothing of the screen behind above it.
+    must({{"cmd", "tap"}, {"identifier", "menu_in_modal_view"}});
+    ASSERT_TRUE(eventually([&] { return showing("DropDownMenuViewController") == 2; }));
+    std::optional<Node> copy;
+    for (const Node& v : views())
+        if (v.view.contains("viewController") && v.view["viewController"]["class"] == "DropDownMenuViewController") copy = v;
+    ASSERT_TRUE(copy) << "the copy is drawn last";
+    EXPECT_EQ(copy->x, 0);
+    EXPECT_EQ(copy->y, 0);
+    EXPECT_EQ(copy->width, 844);
+    EXPECT_EQ(copy->height, 390);
+    swipe(100, 200, 100, 380);  // a short one leaves it (beside the rows' buttons)
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(showing("DropDownMenuViewController"), 2);
+    swipe(100, 20, 100, 385);
+    EXPECT_TRUE(eventually([&] { return showing("DropDownMenuViewController") == 1; })) << "swiped down";
 }
 
 TEST_F(CatalogueGestures, EditTableDeletesAskFirstAndRowsAreDraggedByTheirGrips) {

@@ -208,6 +208,121 @@ TEST_P(MenuHeader, ShowsTheTitleAndSubtitleAboveTheElements) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MenuHeader, ::testing::ValuesIn(kMenuHeaderCases), test_support::NameFromWhat());
 
+// A menu taller than the room it is given: its list stays inside the safe area (less the menu's
+// 8-point margin), upright and on its side, and scrolls under a finger, so that its last rows (a
+// disabled action, a submenu and what the submenu holds) are reached by a drag and a tap.
+struct TallMenuCase {
+    const char* what;
+    bool onItsSide;       // the phone turned before the menu opens
+    bool turnWhileShown;  // opened upright, then turned
+    CGRect button;        // in the root view
+};
+
+const TallMenuCase kTallMenuCases[] = {
+    {"Upright", false, false, CGRectMake(20, 100, 120, 44)},
+    {"OnItsSide", true, false, CGRectMake(20, 100, 120, 44)},
+    {"OnItsSideAboveALowButton", true, false, CGRectMake(20, 300, 120, 44)},
+    {"OnItsSideOverASourceThatLeavesNoRoom", true, false, CGRectMake(20, 40, 120, 300)},
+    {"TurnedWhileShown", false, true, CGRectMake(20, 100, 120, 44)},
+};
+
+class TallMenu : public ::testing::TestWithParam<TallMenuCase> {};
+
+TEST_P(TallMenu, ScrollsWithinTheSafeAreaAndEveryRowIsReached) {
+    const TallMenuCase& c = GetParam();
+    host::ScreenHarness harness{*host::knownDeviceProfile("iPhone 14")};
+    Ref<KZTMenuScreen> controller = KZTMenuScreen::new_();
+    harness.showViewController(controller);
+    controller->view()->setBackgroundColor(UIColor::whiteColor());
+    std::vector<std::string> handled;
+    auto record = [&handled](UIAction* a) { handled.push_back(text(a->title())); };
+    // 16 rows with subtitles (56 points each) and a header: taller than a phone, upright or not.
+    NSArray::Items items;
+    for (int i = 0; i < 14; ++i) {
+        Ref<UIAction> a = UIAction::action(NSStr(("Action " + std::to_string(i)).c_str()), nullptr, nullptr, record);
+        a->setSubtitle("Action subtitle"_ns);
+        items.emplace_back(a);
+    }
+    Ref<UIAction> off = UIAction::action("Off"_ns, nullptr, nullptr, nullptr, nullptr, UIMenuElementAttributesDisabled, 0, record);
+    off->setSubtitle("Action subtitle"_ns);
+    items.emplace_back(off);
+    Ref<UIMenu> more = UIMenu::menu("More"_ns, NSArray::of(UIAction::action("Deep"_ns, nullptr, nullptr, record)));
+    more->setSubtitle("Menu SubTitle"_ns);
+    items.emplace_back(more);
+    Ref<UIMenu> menu = UIMenu::menu("Menu Title"_ns, NSArray::arrayWithVector(std::move(items)));
+    menu->setSubtitle("Menu SubTitle"_ns);
+    Ref<UIButton> button = UIButton::buttonWithType(UIButtonTypeSystem);
+    button->setTitle("Open"_ns, UIControlStateNormal);
+    objc::send(button.get(), UIButton::sel::setMenu, static_cast<id>(menu.get()));
+    objc::send(button.get(), UIControl::sel::setShowsMenuAsPrimaryAction, true);
+    button->setFrame(c.button);
+    controller->view()->addSubview(button);
+    if (c.onItsSide) harness.scene()->setInterfaceOrientationValue(UIInterfaceOrientationLandscapeLeft);
+    harness.layout();
+    UIWindow* window = harness.window();
+    auto centre = [&](UIView* v) {
+        CGRect r = v->convertRectToView(v->bounds(), nullptr);
+        return CGPointMake(CGRectGetMidX(r), CGRectGetMidY(r));
+    };
+    window->tapAtPoint(centre(button));
+    harness.layout();
+    ASSERT_TRUE(objc::send(button.get(), UIControl::sel::_hasActiveMenuPresentation));
+    if (c.turnWhileShown) {
+        harness.scene()->setInterfaceOrientationValue(UIInterfaceOrientationLandscapeLeft);
+        harness.layout();
+    }
+    std::vector<UIView*> lists;
+    collectOfClass(window, "_UIContextMenuListView", lists);
+    ASSERT_EQ(lists.size(), 1u);
+    UIView* list = lists[0];
+    CGRect shown = list->convertRectToView(list->bounds(), nullptr);
+    CGRect area = UIEdgeInsetsInsetRect(window->bounds(), window->safeAreaInsets());
+    area = CGRectMake(area.origin.x + 8, area.origin.y + 8, area.size.width - 16, area.size.height - 16);
+    EXPECT_TRUE(CGRectContainsRect(area, shown)) << NSStringFromCGRect(shown)->utf8() << " within " << NSStringFromCGRect(area)->utf8();
+    EXPECT_GT(shown.size.height, 100) << "room for rows";
+    CGRect source = button->convertRectToView(button->bounds(), nullptr);
+    if (c.button.size.height < 100) {
+        EXPECT_FALSE(CGRectIntersectsRect(shown, source)) << "beside the source, where there is room";
+    }
+    // A row a finger reaches: its centre inside the list as shown.
+    auto row = [&](const char* label) -> UIView* {
+        host::ElementInfo info = harness.query(host::ElementQuery::withLabel(label));
+        return objc::dyn<UIView>(info.element.get());
+    };
+    auto reachable = [&](const char* label) {
+        UIView* v = row(label);
+        return v && CGRectContainsPoint(shown, centre(v));
+    };
+    EXPECT_TRUE(reachable("Action 0"));
+    EXPECT_FALSE(reachable("More")) << "the end of the menu lies below the list";
+    // Drags up, each from a row, until the submenu's row shows (a few suffice).
+    for (int i = 0; i < 12 && !reachable("More"); ++i) {
+        CGPoint from = CGPointMake(CGRectGetMidX(shown), CGRectGetMaxY(shown) - 30);
+        window->dragFromPoint(from, CGPointMake(from.x, shown.origin.y + 30), 20);
+        harness.runFor(0.5);
+    }
+    ASSERT_TRUE(reachable("More")) << "dragged into view";
+    EXPECT_TRUE(reachable("Off"));
+    EXPECT_TRUE(handled.empty()) << "a drag chooses nothing";
+    EXPECT_EQ(NSStringFromCGRect(list->convertRectToView(list->bounds(), nullptr))->utf8(), NSStringFromCGRect(shown)->utf8())
+        << "the list stays where it is; its rows move";
+    window->tapAtPoint(centre(row("Off")));
+    harness.layout();
+    EXPECT_TRUE(objc::send(button.get(), UIControl::sel::_hasActiveMenuPresentation)) << "the disabled action cannot be chosen";
+    window->tapAtPoint(centre(row("More")));
+    harness.layout();
+    ASSERT_TRUE(objc::send(button.get(), UIControl::sel::_hasActiveMenuPresentation)) << "the submenu opens";
+    shown = list->convertRectToView(list->bounds(), nullptr);
+    EXPECT_TRUE(CGRectContainsRect(area, shown));
+    ASSERT_TRUE(reachable("Deep")) << "the submenu shows from its top";
+    window->tapAtPoint(centre(row("Deep")));
+    harness.layout();
+    EXPECT_EQ(handled, std::vector<std::string>{"Deep"});
+    EXPECT_FALSE(objc::send(button.get(), UIControl::sel::_hasActiveMenuPresentation));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TallMenu, ::testing::ValuesIn(kTallMenuCases), test_support::NameFromWhat());
+
 // Alerts -------------------------------------------------------------------------------------------
 
 struct AlertCase {

@@ -233,7 +233,8 @@ TEST_P(ModalCatalogue, EachRowPresentsANewScreenThatSetsUpItsOwnPresentation) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ModalCatalogue, ::testing::ValuesIn(kModalRows), test_support::NameFromWhat());
 
-// Turned after it was presented, the default sheet sits where it would had it been presented turned.
+// Turned after it was presented, the default sheet sits where it would had it been presented turned:
+// on a phone on its side it fills the screen.
 TEST_F(PresentationScreens, TheDefaultSheetFollowsATurnOfTheDevice) {
     Ref<UIViewController> screen = open("Modal Presentation");
     auto* modals = objc::dyn<ModalsViewController>(screen.get());
@@ -249,9 +250,8 @@ TEST_F(PresentationScreens, TheDefaultSheetFollowsATurnOfTheDevice) {
     CGRect frame = presented->view()->frame();
     tw_.scene->setInterfaceOrientationValue(UIInterfaceOrientationPortrait);
     tw_.window->layoutIfNeeded();
-    EXPECT_EQ(frame.size.width, 844);
-    EXPECT_EQ(frame.origin.y, 10) << "a phone on its side has no top safe area";
-    EXPECT_EQ(CGRectGetMaxY(frame), 390);
+    EXPECT_EQ(frame, CGRectMake(0, 0, 844, 390)) << "a sheet in a compact height fills the screen";
+    EXPECT_EQ(presented->view()->frame().origin.y, 10 + tw_.window->safeAreaInsets().top) << "a card again upright";
 }
 
 struct SizeClassCase {

@@ -1,5 +1,6 @@
 // The gestures controllers answer: the navigation controller's swipe back from the left edge, and a
-// sheet's swipe down, with the sheet shown as a card over the presenting screen shrunk behind it.
+// sheet's swipe down, with the sheet shown as a card over the presenting screen shrunk behind it
+// (filling the screen on a phone on its side).
 #include <functional>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
@@ -370,5 +371,100 @@ TEST_F(ControllerGestures, AHeldSheetAndATurnedPhone) {
     root->dismissViewControllerAnimated(false);
     settle();
 }
+
+// A sheet on a phone on its side (a compact height) fills the screen, as a full-screen presentation
+// looks: nothing rounded, nothing of the presenting screen showing; it is still a sheet, which a
+// swipe down dismisses, the presenting screen showing behind it as it goes. Upright it is a card
+// again, and it changes between the two when the device turns while it is shown.
+struct SheetOnItsSideCase {
+    const char* what;
+    long style;
+    bool presentedTurned;  // else presented upright and turned while shown
+};
+
+const SheetOnItsSideCase kSheetsOnTheirSide[] = {
+    {"APageSheetPresentedOnItsSide", UIModalPresentationPageSheet, true},
+    {"APageSheetTurnedWhileShown", UIModalPresentationPageSheet, false},
+    {"AFormSheetTurnedWhileShown", UIModalPresentationFormSheet, false},
+    {"TheAutomaticStylePresentedOnItsSide", UIModalPresentationAutomatic, true},
+};
+
+class SheetsOnTheirSide : public ControllerGestures, public ::testing::WithParamInterface<SheetOnItsSideCase> {
+protected:
+    Ref<CGImage> shot() {
+        CGSize size = t.window->bounds().size;
+        return CALayerRenderToImage(t.window->layer(), size, 1);
+    }
+    static bool red(CGPixelRGBA p) { return p.r > 200 && p.g < 60 && p.b < 60; }
+    void turn(long orientation) {
+        t.scene->setInterfaceOrientationValue(orientation);
+        t.window->layoutIfNeeded();
+    }
+};
+
+TEST_P(SheetsOnTheirSide, FillTheScreenAndAreSwipedDownAndAreCardsUpright) {
+    const SheetOnItsSideCase& c = GetParam();
+    Ref<UIViewController> root = UIViewController::new_();
+    root->view()->setBackgroundColor(UIColor::whiteColor());
+    t.window->setRootViewController(root);
+    t.window->layoutIfNeeded();
+    if (c.presentedTurned) turn(UIInterfaceOrientationLandscapeLeft);
+    Ref<UIViewController> sheet = UIViewController::new_();
+    sheet->view()->setBackgroundColor(UIColor::redColor());
+    sheet->setModalPresentationStyle(c.style);
+    root->presentViewController(sheet, true);
+    settle();
+    t.window->layoutIfNeeded();
+    CALayer* sheetLayer = sheet->view()->layer();
+    auto isCard = [&] {
+        EXPECT_EQ(sheet->view()->frame(), CGRectMake(0, 57, 390, 787));
+        EXPECT_EQ(objc::send(sheetLayer, CALayer::sel::cornerRadius), 10);
+        EXPECT_NEAR(root->view()->transform().a, (390.0 - 32) / 390, 1e-9) << "the screen behind shrinks";
+    };
+    if (!c.presentedTurned) {
+        isCard();
+        turn(UIInterfaceOrientationLandscapeLeft);
+    }
+    EXPECT_EQ(sheet->view()->frame(), CGRectMake(0, 0, 844, 390)) << "the whole screen";
+    EXPECT_EQ(objc::send(sheetLayer, CALayer::sel::cornerRadius), 0);
+    EXPECT_TRUE(CGAffineTransformIsIdentity(root->view()->transform()));
+    EXPECT_EQ(sheet->view()->safeAreaInsets().left, t.window->safeAreaInsets().left) << "the sheet has the screen's safe area";
+    Ref<CGImage> full = shot();
+    for (CGPoint p : {CGPointMake(1, 1), CGPointMake(422, 4), CGPointMake(842, 1), CGPointMake(422, 388)})
+        EXPECT_TRUE(red(pixel(full.get(), p.x, p.y))) << "nothing of the screen behind at " << p.x << "," << p.y;
+    // Held part way down, the sheet shows the (dimmed) screen behind above it; let go, it goes back.
+    Ref<UITouch> touch = t.window->beginTouch(CGPointMake(422, 100));
+    t.window->moveTouch(touch.get(), CGPointMake(422, 120));
+    t.window->moveTouch(touch.get(), CGPointMake(422, 250));
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(sheet->view()->frame().origin.y, 150);
+    Ref<CGImage> held = shot();
+    CGPixelRGBA above = pixel(held.get(), 422, 60);
+    EXPECT_FALSE(red(above)) << "the screen behind shows above the sheet";
+    EXPECT_GT(above.g, 100) << "white behind, dimmed";
+    t.window->endTouch(touch.get(), 0.5);  // held still: 150 of 390 points is not half way
+    settle();
+    t.window->layoutIfNeeded();
+    ASSERT_EQ(root->presentedViewController(), sheet.get());
+    EXPECT_EQ(sheet->view()->frame(), CGRectMake(0, 0, 844, 390));
+    // Upright it is a card again; on its side it fills the screen again.
+    turn(UIInterfaceOrientationPortrait);
+    isCard();
+    turn(UIInterfaceOrientationLandscapeLeft);
+    EXPECT_EQ(sheet->view()->frame(), CGRectMake(0, 0, 844, 390));
+    EXPECT_EQ(objc::send(sheetLayer, CALayer::sel::cornerRadius), 0);
+    // A swipe down past half its height dismisses it.
+    drag(CGPointMake(422, 60), CGPointMake(422, 380), 30);
+    settle();
+    t.window->layoutIfNeeded();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(sheet->view()->superview(), nullptr);
+    EXPECT_TRUE(CGAffineTransformIsIdentity(root->view()->transform()));
+    Ref<CGImage> after = shot();
+    EXPECT_EQ(pixel(after.get(), 422, 4).g, 255) << "the screen behind is back, undimmed";
+    turn(UIInterfaceOrientationPortrait);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SheetsOnTheirSide, ::testing::ValuesIn(kSheetsOnTheirSide), test_support::NameFromWhat());
 
 }  // namespace

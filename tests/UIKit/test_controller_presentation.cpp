@@ -160,8 +160,9 @@ TEST_F(Presentation, ContainerAndFramesPerStyle) {
     }
 }
 
-// A sheet follows a turn of the device: placed again from the turned container's size and safe area, as it
-// would be if it had been presented turned; a full-screen presentation fills the turned container.
+// A sheet follows a turn of the device: placed again from the turned container's size and traits, as it
+// would be if it had been presented turned (on a phone on its side, a compact height, it fills the
+// container as a full-screen presentation does).
 TEST_F(Presentation, ASheetIsPlacedAgainWhenTheDeviceTurns) {
     Ref<UIViewController> root = vc();
     t.window->setRootViewController(root);
@@ -177,12 +178,14 @@ TEST_F(Presentation, ASheetIsPlacedAgainWhenTheDeviceTurns) {
         CGRect turned = pc->frameOfPresentedViewInContainerView();
         EXPECT_EQ(pc->containerView()->bounds().size, CGSizeMake(844, 390)) << style;
         EXPECT_EQ(v->view()->frame(), turned) << style;
-        if (style == UIModalPresentationPageSheet) {
-            EXPECT_EQ(turned.origin.y, t.window->safeAreaInsets().top + 10) << "the turned safe area, not the upright one";
-        }
+        EXPECT_EQ(turned, CGRectMake(0, 0, 844, 390)) << style << ": the whole container in a compact height";
         t.scene->setInterfaceOrientationValue(UIInterfaceOrientationPortrait);
         t.window->layoutIfNeeded();
         EXPECT_EQ(v->view()->frame(), pc->frameOfPresentedViewInContainerView()) << style << ", upright again";
+        if (style != UIModalPresentationFullScreen) {
+            EXPECT_EQ(v->view()->frame(), CGRectMake(0, t.window->safeAreaInsets().top + 10, 390, 844 - t.window->safeAreaInsets().top - 10))
+                << style << ": the upright safe area, not the turned one";
+        }
         root->dismissViewControllerAnimated(false);
         pump();
     }
