@@ -98,23 +98,37 @@ void afterSeconds(double seconds, std::function<void()> block) {
                    std::move(block));
 }
 
-// The packages of a capture once the service confirmed their upload: nothing needs them any more
-// when the library chose their folder (the process's temporary folder, without MARQUEE_DIR), so they
-// go, and the temporary folder does not grow with every capture. A folder the user named keeps them.
-void removeUploadedPackages(NSArray* packages) {
-    Vantora_iOS_main* root = Vantora_iOS_main::sharedKZT();
-    Ref<NSString> marquee = objc::send(root, Vantora_iOS_main::sel::marqueeDirectory);
-    if (marquee) return;
-    Ref<NSURL> snapshots = root->snapshotDirectoryURL();
-    Ref<NSString> folder = snapshots->path()->stringByStandardizingPath();
+// The files of a capture once the service confirmed their upload: nothing needs them any more when
+// the library chose their folder (the process's temporary folder), so they go, and the temporary
+// folder does not grow with every capture. A folder the user named (MARQUEE_DIR for packages,
+// SCREENSHOT_DIR for screenshots) keeps them, as does every file outside the folder.
+void removeUploadedFiles(NSArray* uploaded, NSString* namedFolder, NSURL* folderURL, const char* what) {
+    if (namedFolder || !folderURL) return;
+    Ref<NSString> folder = folderURL->path()->stringByStandardizingPath();
     NSFileManager* files = NSFileManager::defaultManager();
-    for (auto* url : packages->of<NSURL>()) {
+    for (auto* url : uploaded->of<NSURL>()) {
         if (!url || !url->isFileURL()) continue;
         Ref<NSString> path = url->path();
         if (!path->stringByDeletingLastPathComponent()->stringByStandardizingPath()->isEqualToString(folder)) continue;
         if (files->fileExistsAtPath(path) && !files->removeItemAtPath(path, nullptr))
-            NSLog("[Vantora] The uploaded package %@ could not be removed", path);
+            NSLog("[Vantora] The uploaded %s %@ could not be removed", what, path);
     }
+}
+
+void removeUploadedPackages(NSArray* packages) {
+    Vantora_iOS_main* root = Vantora_iOS_main::sharedKZT();
+    Ref<NSString> marquee = objc::send(root, Vantora_iOS_main::sel::marqueeDirectory);
+    Ref<NSURL> folder = root->snapshotDirectoryURL();
+    removeUploadedFiles(packages, marquee.get(), folder.get(), "package");
+}
+
+void removeUploadedScreenshot(NSURL* screenshot) {
+    if (!screenshot) return;
+    Vantora_iOS_main* root = Vantora_iOS_main::sharedKZT();
+    Ref<NSString> named = objc::send(root, Vantora_iOS_main::sel::screenshotDirectory);
+    Ref<NSURL> folder = root->screenshotDirectoryURL();
+    Ref<NSArray> files = NSArray::of(Ref<NSURL>(screenshot));
+    removeUploadedFiles(files.get(), named.get(), folder.get(), "screenshot");
 }
 
 void snapshotRoad(UIWindow* window, NSString* name, VantoraSnapshotInfo* info, VantoraReplyHandler reply, TurnDone done) {
@@ -161,9 +175,14 @@ void answerScreenshots(NSArray* results, VantoraReplyHandler reply) {
             dispatch_group_enter(group);
             Ref<UIImage> image = result->screenshot();
             Ref<NSURL> file = result->screenshotURL();
-            uploader->uploadScreenshot(image.get(), file.get(), [kept, group](NSString* address, NSError* error) {
-                if (error) kept->setError(error);
-                else kept->setScreenshotURL(address ? NSURL::URLWithString(address) : nullptr);
+            uploader->uploadScreenshot(image.get(), file.get(), [kept, file, group](NSString* address, NSError* error) {
+                if (error) {
+                    // Not confirmed: the file stays where it was written.
+                    kept->setError(error);
+                } else {
+                    kept->setScreenshotURL(address ? NSURL::URLWithString(address) : nullptr);
+                    removeUploadedScreenshot(file.get());
+                }
                 dispatch_group_leave(group);
             });
         }
