@@ -25,6 +25,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "Services/CommandLine.h"
@@ -234,6 +235,48 @@ std::string tail(const std::string& path, size_t lines) {
     }
     return text.substr(pos + 1);
 }
+
+// Reads the app's log as it grows, a whole line at a time, for a line that says the capture library
+// will not run in the app: the library's own "Vantora_iOS will not start: <reason>" (it says so
+// within a few seconds of the launch when no window takes its command view, and at once without an
+// API key or when the message service refuses its session), and the host's "could not load inserted
+// library" (the library is not in the app at all). No session comes after either.
+class LibraryRefusal {
+public:
+    explicit LibraryRefusal(std::string logPath) : path_(std::move(logPath)) {}
+    // The first such line, from its marker on; "" while there is none.
+    std::string line() {
+        if (!found_.empty()) return found_;
+        std::ifstream in(path_, std::ios::binary);
+        if (!in) return {};
+        in.seekg(static_cast<std::streamoff>(offset_));
+        char buf[8192];
+        while (in.read(buf, sizeof buf), in.gcount() > 0) {
+            offset_ += static_cast<size_t>(in.gcount());
+            pending_.append(buf, static_cast<size_t>(in.gcount()));
+            for (size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1))
+                if (look(std::string_view(pending_).substr(0, end))) return found_;
+            if (pending_.size() > kLongestLine) pending_.erase(0, pending_.size() - kLongestLine);  // a line that long is not one of them
+        }
+        return {};
+    }
+
+private:
+    static constexpr size_t kLongestLine = 64 * 1024;
+    bool look(std::string_view line) {
+        for (const char* marker : {"Vantora_iOS will not start: ", "Host: could not load inserted library "}) {
+            size_t at = line.find(marker);
+            if (at == std::string_view::npos) continue;
+            found_ = std::string(line.substr(at));
+            return true;
+        }
+        return false;
+    }
+    std::string path_;
+    size_t offset_ = 0;
+    std::string pending_;
+    std::string found_;
+};
 
 // The executable of an app: the bundle's CFBundleExecutable (else the folder's name without
 // ".app"), or the path itself.
@@ -776,16 +819,20 @@ struct Run {
         app.start(executable, appEnvironment(o, serverURL, apiKey, work), work + "/app.log");
         progress.say("started " + executable + " (pid " + std::to_string(app.pid()) + ")");
 
-        // 3. The session.
-        std::string session;
+        // 3. The session, unless the app's log says the library will not start.
+        std::string session, refused;
+        LibraryRefusal refusal(work + "/app.log");
         waitFor("waiting for the app's session", app, [&] {
             for (auto& id : channel.sessions(static_cast<long>(kSlice.count())))
                 if (!before.count(id)) {
                     session = id;
                     return true;
                 }
-            return false;
+            refused = refusal.line();
+            return !refused.empty();
         });
+        if (session.empty())
+            throw Failure{"the capture library will not start in the app; its log (" + work + "/app.log) says: \"" + refused + "\""};
         progress.say("session " + session);
 
         // 4. The screen.

@@ -5,7 +5,11 @@
 //  2. The app: started (in a process group of its own) with the capture library inserted
 //     (DYLD_INSERT_LIBRARIES), VANTORA_API_KEY and VANTORA_SERVER_URL, and, so that the run leaves
 //     nothing behind it, its temporary folder, keychain and UI-test control socket in the run folder.
-//  3. The session: the first session that appears after the app started.
+//  3. The session: the first session that appears after the app started. A line of the app's log
+//     that says the capture library will not run in it ends the run at once, quoting the line: the
+//     library's "Vantora_iOS will not start: <reason>" (within a few seconds of the launch when no
+//     window of the app takes its command view, at once without an API key or when the service
+//     refuses its session) or the host's "could not load inserted library".
 //  4. The screen: each step of `steps` in order, through the control socket: a tap by accessibility
 //     identifier or label, a tap at a point, a swipe, a turn of the device, a new size of the window
 //     scene, typing. Each request is sent once and its answer awaited within the time-out; it is sent

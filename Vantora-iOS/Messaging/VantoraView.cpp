@@ -14,6 +14,7 @@
 #include "Messaging/VantoraConstants.h"
 #include "Messaging/VantoraKeychain.h"
 #include "Messaging/VantoraReply.h"
+#include "Messaging/VantoraStartWatch.h"
 #include "Messaging/VantoraUploader.h"
 #include "Packaging/Vantora_iOS_main.h"
 #include "Requests/KZTCaptureScreenshotResult.h"
@@ -375,6 +376,8 @@ OBJC_IMPLEMENTATION(VantoraView) {
     // The window hooks and the capture reach the command view through its slot.
     KZTCommandViewSlot::setProvider({[] { return Ref<UIView>(VantoraView::sharedView()); },
                                      [] { return static_cast<UIView*>(VantoraView::existingSharedView()); }});
+    // An app whose windows never take the command view is told of in its log.
+    VantoraStartWatch::watchLaunch();
     objc::class_addProtocol(cls, VantoraMessengerDelegateProtocol());
     objc::methods(cls, {
         OBJC_CLASS_METHOD(sharedMessenger),

@@ -396,4 +396,71 @@ TEST_P(RunnerReplyShapes, EndTheRunWithTheirStatusAndName) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RunnerReplyShapes, ::testing::ValuesIn(kShapes), test_support::NameFromWhat());
 
+// ----- A library that will not start --------------------------------------------------------------
+
+// An app that writes its log lines (one argument each; "|" cuts a line in two, the second part
+// written a second later), opens no session and runs until it is ended (ending cleanly).
+std::string writeSilentApp(const fs::path& dir) {
+    fs::path app = dir / "silent-app";
+    std::ofstream(app) << R"(#!/bin/sh
+trap 'exit 0' TERM
+for line in "$@"; do
+  first=${line%%|*}
+  if [ "$first" = "$line" ]; then echo "$line" >&2; else printf '%s' "$first" >&2; sleep 1; echo "${line#*|}" >&2; fi
+done
+i=0
+while [ $i -lt 1000 ]; do sleep 0.1; i=$((i+1)); done
+)";
+    fs::permissions(app, fs::perms::owner_all);
+    return app.string();
+}
+
+struct RefusalCase {
+    const char* what;
+    std::vector<std::string> lines;  // the app's log
+    int timeoutSeconds;
+    std::string said;
+};
+
+const std::string kStamp = "2025-01-01 10:00:00.000000+0000 KZTTestApp[7:7] ";
+
+const RefusalCase kRefusals[] = {
+    {"the library's line", {kStamp + "Vantora_iOS 1.0.1 loaded", kStamp + "Vantora_iOS will not start: VANTORA_API_KEY was not set"}, 300,
+     "the capture library will not start in the app; its log (@WORK@/app.log) says: \"Vantora_iOS will not start: VANTORA_API_KEY was not set\""},
+    {"the line written in two pieces", {kStamp + "Vantora_iOS will not st|art: no window of the app became key"}, 300,
+     "says: \"Vantora_iOS will not start: no window of the app became key\""},
+    {"the host's line", {kStamp + "Host: could not load inserted library /x/lib.so: invalid ELF header"}, 300,
+     "says: \"Host: could not load inserted library /x/lib.so: invalid ELF header\""},
+    // Only those lines end the wait: others leave it to the time-out.
+    {"a line about something else", {kStamp + "Vantora_iOS will start soon", kStamp + "the library will not start: maybe"}, 3,
+     "no answer within 3 s while waiting for the app's session"},
+};
+
+class RunnerLibraryRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+// The app's log says the library will not start: the runner ends with status 1 at once, quoting the
+// line, instead of waiting for a session until its time-out (300 s: the run is killed after 60).
+TEST_P(RunnerLibraryRefusal, EndsTheRunQuotingTheAppsLine) {
+    const RefusalCase& c = GetParam();
+    test_support::ScratchDir work("vantora-runner-test");
+    std::string arguments;
+    for (const std::string& line : c.lines) arguments += " " + shellQuote(line);
+    fs::path app = writeSilentApp(work.path);
+    fs::path wrapper = fs::path(work.path) / "app";
+    std::ofstream(wrapper) << "#!/bin/sh\nexec " << shellQuote(app.string()) << arguments << "\n";
+    fs::permissions(wrapper, fs::perms::owner_all);
+    RunResult r = test_support::runCommand("timeout -k 5 60 " + shellQuote(RUNNER_PATH) + " --app " + shellQuote(wrapper.string()) +
+                                           " --library /dev/null --work " + shellQuote(work.path) + " --quiet --timeout " +
+                                           std::to_string(c.timeoutSeconds));
+    EXPECT_EQ(r.status, 1) << r.out;
+    std::string said = c.said;
+    if (size_t at = said.find("@WORK@"); at != std::string::npos) said.replace(at, 6, work.path);
+    EXPECT_TRUE(says(r, said)) << said << "\n" << r.out;
+    if (c.timeoutSeconds == 300) {
+        EXPECT_FALSE(says(r, "no answer within")) << r.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerLibraryRefusal, ::testing::ValuesIn(kRefusals), test_support::NameFromWhat());
+
 }  // namespace
