@@ -25,6 +25,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "Services/CommandLine.h"
@@ -54,16 +55,94 @@ constexpr auto kAfterTap = std::chrono::milliseconds(500);
 // 502 to every poll) before the run ends naming it, whatever the run's time-out.
 constexpr auto kServiceErrorBound = std::chrono::seconds(15);
 
-// A reply entry that is a result: an object holding "result" and no "error".
-bool isResultEntry(const json& entry) {
-    return entry.is_object() && entry.contains("result") && !entry.contains("error");
+// A reply's member, or nullptr when the reply is no object or has no such member.
+const json* memberOf(const json& value, const char* key) {
+    if (!value.is_object()) return nullptr;
+    auto it = value.find(key);
+    return it == value.end() ? nullptr : &*it;
 }
 
-// A reply that is a result: one result entry, or the list of entries of a per-device screenshot,
-// every one of them a result.
-bool isResult(const json& payload) {
-    if (payload.is_array()) return !payload.empty() && std::all_of(payload.begin(), payload.end(), isResultEntry);
-    return isResultEntry(payload);
+// JSON text for a message, cut to `limit` characters; never throws.
+std::string shortText(const json& value, size_t limit = 300) {
+    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (text.size() <= limit) return text;
+    while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80) --limit;  // not inside a letter
+    return text.substr(0, limit) + "...";
+}
+
+// What a JSON value is, in words.
+std::string shapeOf(const json& value) {
+    switch (value.type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::boolean: return "a boolean (" + shortText(value) + ")";
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned:
+        case json::value_t::number_float: return "a number (" + shortText(value) + ")";
+        case json::value_t::string: return "a text (" + shortText(value) + ")";
+        case json::value_t::array: return value.empty() ? "an empty list" : "a list of " + std::to_string(value.size());
+        case json::value_t::object:
+            return value.empty() ? "an empty object" : "an object with neither \"result\" nor \"error\" (" + shortText(value) + ")";
+        default: return "an unknown value";
+    }
+}
+
+// The text of an error member: its "message" when it has one, else the member itself.
+std::string errorText(const json& error) {
+    const json* message = memberOf(error, "message");
+    if (message && message->is_string()) return message->get<std::string>();
+    return shortText(error);
+}
+
+// What a reply says, as the run reports it. A reply is a result when it is one object holding
+// "result" and no "error", or the list of entries of a per-device screenshot, not empty, whose every
+// entry is such an object. Whatever else comes (an error, an entry that is one, an empty list, a list
+// of lists, a text, a number, null) is named in `problems`, one line each.
+struct ReplyVerdict {
+    std::vector<const json*> results;  // the "result" member of each entry that is a result
+    std::vector<std::string> problems;
+    bool ok() const { return problems.empty() && !results.empty(); }
+};
+
+// One object entry: a result, an error or neither. `who` names it ("the reply", "entry 2 of 3 ...").
+void judgeEntry(const json& entry, const std::string& who, ReplyVerdict& verdict) {
+    const json* error = memberOf(entry, "error");
+    const json* result = memberOf(entry, "result");
+    if (error) verdict.problems.push_back(who + " is an error: " + errorText(*error));
+    else if (result) verdict.results.push_back(result);
+    else verdict.problems.push_back(who + " is not a result or an error: it is " + shapeOf(entry));
+}
+
+// "entry 2 of 3 (iPhone SE, portrait)": an entry of a per-device reply, with the device it names.
+std::string entryName(const json& entry, size_t index, size_t count) {
+    std::string name = "entry " + std::to_string(index + 1) + " of " + std::to_string(count);
+    std::string device;
+    for (const char* key : {"deviceInfo", "orientation"}) {
+        const json* value = memberOf(entry, key);
+        if (!value || value->is_null()) continue;
+        if (!device.empty()) device += ", ";
+        device += value->is_string() ? value->get<std::string>() : shortText(*value, 80);
+    }
+    return device.empty() ? name : name + " (" + device + ")";
+}
+
+ReplyVerdict judgeReply(const json& payload) {
+    ReplyVerdict verdict;
+    if (payload.is_object()) {
+        judgeEntry(payload, "the reply", verdict);
+    } else if (payload.is_array()) {
+        if (payload.empty()) verdict.problems.push_back("the reply is an empty list: no device's screenshot is in it");
+        for (size_t i = 0; i < payload.size(); ++i) {
+            const json& entry = payload[i];
+            std::string who = entryName(entry, i, payload.size());
+            if (entry.is_object()) judgeEntry(entry, who, verdict);
+            else verdict.problems.push_back(who + " is not a result or an error: it is " + shapeOf(entry));
+        }
+    } else if (payload.is_null()) {
+        verdict.problems.push_back("the reply has no payload (null)");
+    } else {
+        verdict.problems.push_back("the reply is not a result or an error: it is " + shapeOf(payload));
+    }
+    return verdict;
 }
 
 std::atomic<bool> gStopRequested{false};
@@ -156,6 +235,48 @@ std::string tail(const std::string& path, size_t lines) {
     }
     return text.substr(pos + 1);
 }
+
+// Reads the app's log as it grows, a whole line at a time, for a line that says the capture library
+// will not run in the app: the library's own "Vantora_iOS will not start: <reason>" (it says so
+// within a few seconds of the launch when no window takes its command view, and at once without an
+// API key or when the message service refuses its session), and the host's "could not load inserted
+// library" (the library is not in the app at all). No session comes after either.
+class LibraryRefusal {
+public:
+    explicit LibraryRefusal(std::string logPath) : path_(std::move(logPath)) {}
+    // The first such line, from its marker on; "" while there is none.
+    std::string line() {
+        if (!found_.empty()) return found_;
+        std::ifstream in(path_, std::ios::binary);
+        if (!in) return {};
+        in.seekg(static_cast<std::streamoff>(offset_));
+        char buf[8192];
+        while (in.read(buf, sizeof buf), in.gcount() > 0) {
+            offset_ += static_cast<size_t>(in.gcount());
+            pending_.append(buf, static_cast<size_t>(in.gcount()));
+            for (size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1))
+                if (look(std::string_view(pending_).substr(0, end))) return found_;
+            if (pending_.size() > kLongestLine) pending_.erase(0, pending_.size() - kLongestLine);  // a line that long is not one of them
+        }
+        return {};
+    }
+
+private:
+    static constexpr size_t kLongestLine = 64 * 1024;
+    bool look(std::string_view line) {
+        for (const char* marker : {"Vantora_iOS will not start: ", "Host: could not load inserted library "}) {
+            size_t at = line.find(marker);
+            if (at == std::string_view::npos) continue;
+            found_ = std::string(line.substr(at));
+            return true;
+        }
+        return false;
+    }
+    std::string path_;
+    size_t offset_ = 0;
+    std::string pending_;
+    std::string found_;
+};
 
 // The executable of an app: the bundle's CFBundleExecutable (else the folder's name without
 // ".app"), or the path itself.
@@ -482,10 +603,17 @@ std::string safeFileName(std::string name) {
 
 std::string pathOfFileURL(const std::string& url) {
     if (!url.starts_with("file://")) return {};
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    // A "%" without two hexadecimal digits after it stands for itself.
     std::string encoded = url.substr(7), path;
     for (size_t i = 0; i < encoded.size(); ++i) {
-        if (encoded[i] == '%' && i + 2 < encoded.size()) {
-            path += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+        if (encoded[i] == '%' && i + 2 < encoded.size() && hex(encoded[i + 1]) >= 0 && hex(encoded[i + 2]) >= 0) {
+            path += static_cast<char>(hex(encoded[i + 1]) * 16 + hex(encoded[i + 2]));
             i += 2;
         } else {
             path += encoded[i];
@@ -497,6 +625,7 @@ std::string pathOfFileURL(const std::string& url) {
 struct Run {
     const Options& o;
     std::ostream& out;
+    std::ostream& err;
     Progress progress;
     std::string work;
     std::chrono::milliseconds timeout;
@@ -504,6 +633,7 @@ struct Run {
     Run(const Options& options, std::ostream& out, std::ostream& err)
         : o(options),
           out(out),
+          err(err),
           progress(err, options.quiet),
           timeout(static_cast<long long>(options.timeoutSeconds * 1000)) {}
 
@@ -608,8 +738,9 @@ struct Run {
     // Copies the package out of the store or the app's folders; its path, or "".
     std::string localCopy(Channel& channel, const json& result, const std::string& hash) {
         std::string fileName = "package";
-        if (result.contains("metadata") && result["metadata"].is_object() && result["metadata"]["FileName"].is_string())
-            fileName = result["metadata"]["FileName"].get<std::string>();
+        const json* metadata = memberOf(result, "metadata");
+        const json* named = metadata ? memberOf(*metadata, "FileName") : nullptr;
+        if (named && named->is_string()) fileName = named->get<std::string>();
         std::string target = work + "/" + safeFileName(fileName) + ".vhs";
         if (!hash.empty()) {
             auto bytes = channel.resource(hash);
@@ -617,16 +748,30 @@ struct Run {
             std::string error;
             return detail::writeFileAtomically(target, *bytes, &error) ? target : std::string();
         }
-        if (result.contains("fileUrl") && result["fileUrl"].is_string()) {
-            std::string source = pathOfFileURL(result["fileUrl"].get<std::string>());
+        const json* fileURL = memberOf(result, "fileUrl");
+        if (fileURL && fileURL->is_string()) {
+            std::string source = pathOfFileURL(fileURL->get<std::string>());
             std::error_code ec;
-            if (source.empty() || !fs::exists(source, ec)) return {};
+            if (source.empty() || !fs::is_regular_file(source, ec)) return {};
             target = work + "/" + safeFileName(fs::path(source).filename().string());
             if (fs::equivalent(source, target, ec)) return target;
             fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
             return ec ? std::string() : target;
         }
         return {};
+    }
+
+    // The package a result names (its hash in the store, or its file), printed and copied.
+    void reportPackage(Channel& channel, const json& result) {
+        if (!result.is_object()) return;
+        std::string hash;
+        const json* map = memberOf(result, "resourceMap");
+        const json* vhs = map ? memberOf(*map, "vhs") : nullptr;
+        const json* named = vhs ? memberOf(*vhs, "hash") : nullptr;
+        if (named && named->is_string()) hash = named->get<std::string>();
+        if (!hash.empty()) out << "package hash: " << hash << "\n";
+        std::string copy = localCopy(channel, result, hash);
+        if (!copy.empty()) out << "package: " << copy << "\n";
     }
 
     int go() {
@@ -674,16 +819,20 @@ struct Run {
         app.start(executable, appEnvironment(o, serverURL, apiKey, work), work + "/app.log");
         progress.say("started " + executable + " (pid " + std::to_string(app.pid()) + ")");
 
-        // 3. The session.
-        std::string session;
+        // 3. The session, unless the app's log says the library will not start.
+        std::string session, refused;
+        LibraryRefusal refusal(work + "/app.log");
         waitFor("waiting for the app's session", app, [&] {
             for (auto& id : channel.sessions(static_cast<long>(kSlice.count())))
                 if (!before.count(id)) {
                     session = id;
                     return true;
                 }
-            return false;
+            refused = refusal.line();
+            return !refused.empty();
         });
+        if (session.empty())
+            throw Failure{"the capture library will not start in the app; its log (" + work + "/app.log) says: \"" + refused + "\""};
         progress.say("session " + session);
 
         // 4. The screen.
@@ -698,25 +847,19 @@ struct Run {
             return envelope.has_value();
         });
 
-        // 6. The reply and the package.
-        json payload = envelope->is_object() && envelope->contains("payload") ? (*envelope)["payload"] : json();
-        out << "reply: " << payload.dump(2) << "\n";
-        bool ok = isResult(payload);
-        if (ok && payload["result"].is_object()) {
-            const json& result = payload["result"];
-            std::string hash;
-            if (result.contains("resourceMap") && result["resourceMap"].is_object() && result["resourceMap"]["vhs"].is_object() &&
-                result["resourceMap"]["vhs"]["hash"].is_string())
-                hash = result["resourceMap"]["vhs"]["hash"].get<std::string>();
-            if (!hash.empty()) out << "package hash: " << hash << "\n";
-            std::string copy = localCopy(channel, result, hash);
-            if (!copy.empty()) out << "package: " << copy << "\n";
-        }
+        // 6. The reply and the packages its results name; whatever in it is not a result is named.
+        const json* given = memberOf(*envelope, "payload");
+        json payload = given ? *given : json();
+        out << "reply: " << payload.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+        ReplyVerdict verdict = judgeReply(payload);
+        for (const json* result : verdict.results) reportPackage(channel, *result);
         out << std::flush;
+        for (const std::string& problem : verdict.problems) err << "vantora-runner: " << problem << "\n";
+        err << std::flush;
         // An app that crashes or hangs on its way out is a failed run, whatever it replied.
         if (std::string ending = app.end(); !ending.empty())
             throw Failure{"the app " + ending + " when it was ended; its last lines:\n" + tail(work + "/app.log", 20)};
-        return ok ? 0 : 1;
+        return verdict.ok() ? 0 : 1;
     }
 };
 
@@ -724,7 +867,7 @@ struct Run {
 
 bool replyIsAResult(const std::string& payloadJSON) {
     json payload = json::parse(payloadJSON, nullptr, false);
-    return !payload.is_discarded() && isResult(payload);
+    return !payload.is_discarded() && judgeReply(payload).ok();
 }
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {

@@ -5,7 +5,11 @@
 //  2. The app: started (in a process group of its own) with the capture library inserted
 //     (DYLD_INSERT_LIBRARIES), VANTORA_API_KEY and VANTORA_SERVER_URL, and, so that the run leaves
 //     nothing behind it, its temporary folder, keychain and UI-test control socket in the run folder.
-//  3. The session: the first session that appears after the app started.
+//  3. The session: the first session that appears after the app started. A line of the app's log
+//     that says the capture library will not run in it ends the run at once, quoting the line: the
+//     library's "Vantora_iOS will not start: <reason>" (within a few seconds of the launch when no
+//     window of the app takes its command view, at once without an API key or when the service
+//     refuses its session) or the host's "could not load inserted library".
 //  4. The screen: each step of `steps` in order, through the control socket (the steps are the rows
 //     of RunnerSteps.cpp, which `--help` lists). Each request is sent once and its answer awaited
 //     within the time-out; it is sent again only when it could not be sent (the app's socket not
@@ -15,8 +19,12 @@
 //     after each step.
 //  5. The command: TAKE_SNAPSHOT with the name, stitch mode and wait given, or the command given as
 //     JSON ({"name", "payload"}); progress on the error stream while the reply is awaited.
-//  6. The reply, printed; the package's hash in the rendering store and a local copy of the package
-//     (from the store, or from the "fileUrl" of an answer without upload).
+//  6. The reply, printed; for each result in it (the one result, or each entry of a per-device
+//     TAKE_SCREENSHOT's list that is one), the package's hash in the rendering store and a local copy
+//     of the package it names (from the store, or from the "fileUrl" of an answer without upload).
+//     What is not a result is named on the error stream, one line each: an error (its message), an
+//     entry that is an error (its place and device), an empty list, and any other shape (a list of
+//     lists, a text, a number, null); status 1 then, and no shape of reply throws out of the run.
 // Every wait is bounded by `timeoutSeconds`; a message service that answers nothing but errors (a
 // gateway's 502 when its service died) for 15 s ends the run sooner, naming its address and the
 // status. Every process the runner started is ended on every exit path: a stop signal (SIGINT,
@@ -24,7 +32,9 @@
 // dies (its parent-death signal).
 //
 // Standard output: "reply: <JSON>" (the reply's payload, pretty-printed over several lines), then
-// "package hash: <sha256>" when the package was uploaded and "package: <path>" for its local copy.
+// "package hash: <sha256>" when a package was uploaded and "package: <path>" for its local copy.
+// Standard error: the progress, and "vantora-runner: <why>" for each part of the reply that is not a
+// result and for what ended the run.
 #pragma once
 
 #include <iosfwd>
@@ -67,7 +77,8 @@ struct Options {
 // the list of a per-device TAKE_SCREENSHOT, not empty, whose every entry is such an object.
 bool replyIsAResult(const std::string& payloadJSON);
 
-// Runs the whole road; the exit status: 0 when the reply is a result (replyIsAResult), 1 when it is an error or a
+// Runs the whole road; the exit status: 0 when the reply is a result (replyIsAResult), 1 when it is
+// anything else (an error, a list with an entry that is not a result, an empty list, another shape) or a
 // step failed (the app not ending cleanly when it is ended among them: a crash, a failure status
 // or no end within the grace time), 130 after a stop signal. Call cli::blockStopSignals() first.
 int run(const Options& options, std::ostream& out, std::ostream& err);

@@ -13,6 +13,7 @@
 #include "Foundation/dispatch.h"
 #include "Messaging/NSString+Wexa.h"
 #include "Messaging/VantoraConstants.h"
+#include "Messaging/VantoraStartWatch.h"
 
 namespace {
 
@@ -221,11 +222,10 @@ struct VantoraMessenger::Impl {
         if (key && key->length() > 0) {
             objc::send(self, sel::createSession);
         } else {
-            auto error = NSError::errorWithDomain(
-                kDomain, -1,
-                NSDictionary::dictionaryWithPairs(
-                    {{NSLocalizedDescriptionKey, NSString::stringWithFormat("%@ was not set", VANTORA_API_KEY)}}));
+            Ref<NSString> missing = NSString::stringWithFormat("%@ was not set", VANTORA_API_KEY);
+            auto error = NSError::errorWithDomain(kDomain, -1, NSDictionary::dictionaryWithPairs({{NSLocalizedDescriptionKey, missing.get()}}));
             objc::send(self, sel::advertiseError, error.get());
+            VantoraStartWatch::willNotStart(missing);
         }
     }
     static uint64_t delayBetweenPolls(VantoraMessenger* self) {
@@ -283,6 +283,17 @@ struct VantoraMessenger::Impl {
                 objc::send(self, sel::advertiseError, failure.get());
                 // A service that is down or failing may come back; a refused key will not.
                 long status = statusOf(response);
+                if (!error && status < 500) {
+                    // Final: no session will come.
+                    Ref<NSURL> base = self->baseURL();
+                    Ref<NSString> where = base ? base->absoluteString() : NSStr("(no address)");
+                    Ref<NSString> said = failure->localizedDescription();
+                    if (!said) said = NSStr("(no reason given)");
+                    Ref<NSString> reason =
+                        status == 200 ? NSString::stringWithFormat("the message service at %@ answered with no session: %@", where.get(), said.get())
+                                      : NSString::stringWithFormat("the message service at %@ refused the session (status %ld)", where.get(), status);
+                    VantoraStartWatch::willNotStart(reason);
+                }
                 if (error || status >= 500) {
                     double delay;
                     {

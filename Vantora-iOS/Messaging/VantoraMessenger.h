@@ -40,7 +40,10 @@
 //     over the reply is given up with one log line and the last failure is published;
 //   - a "delayBetweenPolls" beyond kMaxPollDelayMilliseconds is held to it (a huge value would
 //     overflow the clock into a tight loop of polls);
-//   - a message or reply is logged cut to kMaxLoggedCharacters characters.
+//   - a message or reply is logged cut to kMaxLoggedCharacters characters;
+//   - a missing API key, and a session the service refuses for good (a status that is not a server
+//     error, or an answer that is no session), are also said in the app's log in the one line of
+//     VantoraStartWatch ("Vantora_iOS will not start: <reason>"), which the runner reads.
 // The API key only travels in the "X-Lumen-Api-Key" header of the session request; no log line or
 // address holds it.
 #pragma once

@@ -203,7 +203,8 @@ Ref<NSDictionary> resourceEntry(NSString* hash) {
 }
 
 // A screenshot taller than the service's tallest image ("maxImageHeight") is cut to its top part,
-// and the cut written over its file, which is what is uploaded (and what stays on disk). Heights are
+// and the cut written over its file, which is what is uploaded (and what stays on disk where the
+// upload is not confirmed; the command view removes a confirmed one's file). Heights are
 // the bitmap's pixels, as the uploaded PNG has them. A bound that is absent, not a number or not
 // above zero cuts nothing; an image exactly as tall as the bound is left whole.
 void cutToTallestImage(UIImage* image, NSURL* file, NSDictionary* info) {

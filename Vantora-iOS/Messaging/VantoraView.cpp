@@ -14,6 +14,7 @@
 #include "Messaging/VantoraConstants.h"
 #include "Messaging/VantoraKeychain.h"
 #include "Messaging/VantoraReply.h"
+#include "Messaging/VantoraStartWatch.h"
 #include "Messaging/VantoraUploader.h"
 #include "Packaging/Vantora_iOS_main.h"
 #include "Requests/KZTCaptureScreenshotResult.h"
@@ -98,23 +99,37 @@ void afterSeconds(double seconds, std::function<void()> block) {
                    std::move(block));
 }
 
-// The packages of a capture once the service confirmed their upload: nothing needs them any more
-// when the library chose their folder (the process's temporary folder, without MARQUEE_DIR), so they
-// go, and the temporary folder does not grow with every capture. A folder the user named keeps them.
-void removeUploadedPackages(NSArray* packages) {
-    Vantora_iOS_main* root = Vantora_iOS_main::sharedKZT();
-    Ref<NSString> marquee = objc::send(root, Vantora_iOS_main::sel::marqueeDirectory);
-    if (marquee) return;
-    Ref<NSURL> snapshots = root->snapshotDirectoryURL();
-    Ref<NSString> folder = snapshots->path()->stringByStandardizingPath();
+// The files of a capture once the service confirmed their upload: nothing needs them any more when
+// the library chose their folder (the process's temporary folder), so they go, and the temporary
+// folder does not grow with every capture. A folder the user named (MARQUEE_DIR for packages,
+// SCREENSHOT_DIR for screenshots) keeps them, as does every file outside the folder.
+void removeUploadedFiles(NSArray* uploaded, NSString* namedFolder, NSURL* folderURL, const char* what) {
+    if (namedFolder || !folderURL) return;
+    Ref<NSString> folder = folderURL->path()->stringByStandardizingPath();
     NSFileManager* files = NSFileManager::defaultManager();
-    for (auto* url : packages->of<NSURL>()) {
+    for (auto* url : uploaded->of<NSURL>()) {
         if (!url || !url->isFileURL()) continue;
         Ref<NSString> path = url->path();
         if (!path->stringByDeletingLastPathComponent()->stringByStandardizingPath()->isEqualToString(folder)) continue;
         if (files->fileExistsAtPath(path) && !files->removeItemAtPath(path, nullptr))
-            NSLog("[Vantora] The uploaded package %@ could not be removed", path);
+            NSLog("[Vantora] The uploaded %s %@ could not be removed", what, path);
     }
+}
+
+void removeUploadedPackages(NSArray* packages) {
+    Vantora_iOS_main* root = Vantora_iOS_main::sharedKZT();
+    Ref<NSString> marquee = objc::send(root, Vantora_iOS_main::sel::marqueeDirectory);
+    Ref<NSURL> folder = root->snapshotDirectoryURL();
+    removeUploadedFiles(packages, marquee.get(), folder.get(), "package");
+}
+
+void removeUploadedScreenshot(NSURL* screenshot) {
+    if (!screenshot) return;
+    Vantora_iOS_main* root = Vantora_iOS_main::sharedKZT();
+    Ref<NSString> named = objc::send(root, Vantora_iOS_main::sel::screenshotDirectory);
+    Ref<NSURL> folder = root->screenshotDirectoryURL();
+    Ref<NSArray> files = NSArray::of(Ref<NSURL>(screenshot));
+    removeUploadedFiles(files.get(), named.get(), folder.get(), "screenshot");
 }
 
 void snapshotRoad(UIWindow* window, NSString* name, VantoraSnapshotInfo* info, VantoraReplyHandler reply, TurnDone done) {
@@ -161,9 +176,14 @@ void answerScreenshots(NSArray* results, VantoraReplyHandler reply) {
             dispatch_group_enter(group);
             Ref<UIImage> image = result->screenshot();
             Ref<NSURL> file = result->screenshotURL();
-            uploader->uploadScreenshot(image.get(), file.get(), [kept, group](NSString* address, NSError* error) {
-                if (error) kept->setError(error);
-                else kept->setScreenshotURL(address ? NSURL::URLWithString(address) : nullptr);
+            uploader->uploadScreenshot(image.get(), file.get(), [kept, file, group](NSString* address, NSError* error) {
+                if (error) {
+                    // Not confirmed: the file stays where it was written.
+                    kept->setError(error);
+                } else {
+                    kept->setScreenshotURL(address ? NSURL::URLWithString(address) : nullptr);
+                    removeUploadedScreenshot(file.get());
+                }
                 dispatch_group_leave(group);
             });
         }
@@ -356,6 +376,8 @@ OBJC_IMPLEMENTATION(VantoraView) {
     // The window hooks and the capture reach the command view through its slot.
     KZTCommandViewSlot::setProvider({[] { return Ref<UIView>(VantoraView::sharedView()); },
                                      [] { return static_cast<UIView*>(VantoraView::existingSharedView()); }});
+    // An app whose windows never take the command view is told of in its log.
+    VantoraStartWatch::watchLaunch();
     objc::class_addProtocol(cls, VantoraMessengerDelegateProtocol());
     objc::methods(cls, {
         OBJC_CLASS_METHOD(sharedMessenger),

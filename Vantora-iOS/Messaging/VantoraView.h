@@ -20,7 +20,10 @@
 //                      off {"result": {"fileUrl", "metadata"}}; a failed capture or upload
 //                      {"error": {"message": the error's debug description}}
 //   "TAKE_SCREENSHOT"  the render information, then the window's per-device screenshots, each
-//                      uploaded unless uploads are off; one entry, or an array of entries
+//                      uploaded unless uploads are off; one entry, or an array of entries. A
+//                      screenshot's file goes once its upload is confirmed, as packages do: it stays
+//                      when uploads are off, when its upload failed, and in the folder SCREENSHOT_DIR
+//                      names
 //   any other name     the window prepared for screenshots; {"result": "success"}
 // Missing values are null. Every command gets exactly one reply; a command that raises is answered
 // with an error that names the exception (both rules are VantoraReply's, Messaging/VantoraReply.h).

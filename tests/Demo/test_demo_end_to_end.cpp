@@ -439,10 +439,19 @@ TEST(Runner, OpensAScreenCapturesItAndPrintsThePackage) {
 }
 
 // What went wrong is said at once, with the reason, instead of a wait for the run's time-out: services
-// that refuse the connection, an app that exits as it starts; a label that never appears is named
-// when the time-out ends the wait.
+// that refuse the connection, an app that exits as it starts, a library that will not start in the
+// app (the app's Info.plist refused, so no window takes the command view; no API key; a key the
+// service refuses; a library that cannot be loaded: the run's time-out is 300 s, the run is killed
+// after 150); a label that never appears is named when the time-out ends the wait.
 TEST(Runner, SaysWhatIsWrong) {
     test_support::ClosedPort dead;
+    // The demonstration app's bundle as the app reads it, with an Info.plist that is not a property list.
+    Scratch refusedBundle;
+    std::ofstream(refusedBundle / "Info.plist") << "<plist><dict><key>CFBundleName</key></plist>";
+    std::string refusedPlist = refusedBundle / "Info.plist";
+    Scratch notALibrary;
+    std::string junk = notALibrary / "Vantora_iOS";
+    std::ofstream(junk) << "not a library";
     struct Case {
         const char* what;
         std::string arguments;
@@ -456,6 +465,17 @@ TEST(Runner, SaysWhatIsWrong) {
         {"a label that never appears",
          "--app " + shellQuote(DEMO_BUNDLE_PATH) + " --open-label " + shellQuote("No such label") + " --timeout 6",
          {"tapping No such label did not succeed within 6 s", "no element with", "No such label"}},
+        {"an Info.plist the app refuses",
+         "--app " + shellQuote(DEMO_BUNDLE_PATH) + " --env NSBUNDLE_MAIN_PATH=" + shellQuote(refusedBundle.path) + " --timeout 300",
+         {"the capture library will not start in the app; its log (",
+          "says: \"Vantora_iOS will not start: no window of the app became key within 5 s of its launch",
+          "the app's Info.plist " + refusedPlist + " is refused ("}},
+        {"no API key", "--app " + shellQuote(DEMO_BUNDLE_PATH) + " --env VANTORA_API_KEY= --timeout 300",
+         {"says: \"Vantora_iOS will not start: VANTORA_API_KEY was not set\""}},
+        {"a key the service refuses", "--app " + shellQuote(DEMO_BUNDLE_PATH) + " --env VANTORA_API_KEY=wrong --timeout 300",
+         {"says: \"Vantora_iOS will not start: the message service at http://127.0.0.1:", "refused the session (status 401)"}},
+        {"a library that cannot be loaded", "--app " + shellQuote(DEMO_BUNDLE_PATH) + " --library " + shellQuote(junk) + " --timeout 300",
+         {"says: \"Host: could not load inserted library " + junk}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -267,6 +267,8 @@ TEST_P(RunnerTextFlags, AreRefusedBeforeAnythingStarts) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RunnerTextFlags, ::testing::ValuesIn(kTextFlags), test_support::NameFromWhat());
 
+// ----- Replies of every shape ---------------------------------------------------------------------
+
 // The run's status follows the reply: a result is 0, and a per-device screenshot answers with a list
 // of entries, a result only when every device's entry is one.
 struct ReplyCase {
@@ -294,5 +296,171 @@ TEST_P(RunnerReplies, AreResultsOnlyWhenEveryEntryIsOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunnerReplies, ::testing::ValuesIn(kReplies), test_support::NameFromWhat());
+
+}  // namespace
+
+namespace {
+
+// An app that opens its session, takes the first command from its channel and answers it with the
+// payload FAKE_APP_REPLY holds (JSON text), then runs until the runner ends it (ending cleanly).
+std::string writeReplyingApp(const fs::path& dir) {
+    fs::path app = dir / "replying-app";
+    std::ofstream(app) << R"(#!/usr/bin/env python3
+import json, os, signal, sys, time, urllib.request, uuid
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+base = os.environ['VANTORA_SERVER_URL'].rstrip('/') + '/api/messages/sessions'
+client = {'x-vantora-lumen-client': 'replying-app'}
+def call(url, body=None, headers={}):
+    request = urllib.request.Request(url, data=body, method='GET' if body is None else 'POST', headers=headers)
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        return answer.status, answer.read()
+_, body = call(base, b'', {'X-Lumen-Api-Key': os.environ['VANTORA_API_KEY']})
+session = json.loads(body)['sessionId']
+deadline = time.time() + 100
+while time.time() < deadline:
+    channel = str(uuid.uuid4()).upper()
+    status, body = call(base + '/' + session + '/' + channel, None, client)
+    if status == 200 and body:
+        break
+    time.sleep(0.1)
+message = json.loads(body)
+envelope = {'name': message['name'], 'nextPath': base + '/' + session + '/' + str(uuid.uuid4()).upper(),
+            'key': session + '/' + channel + '-response', 'protocolVersion': '1.0',
+            'payload': json.loads(os.environ['FAKE_APP_REPLY'])}
+call(base + '/' + session + '/' + channel + '-response', json.dumps(envelope).encode(),
+     dict(client, **{'Content-Type': 'application/json'}))
+while time.time() < deadline:
+    time.sleep(0.1)
+)";
+    fs::permissions(app, fs::perms::owner_all);
+    return app.string();
+}
+
+// A reply the app gives, and what the run makes of it. A package an entry names by its file
+// ("fileUrl", as with uploads off) is copied into the run folder.
+struct ShapeCase {
+    const char* what;
+    std::string payload;  // "@MADE@" stands for the folder the package is made in
+    int status;
+    std::vector<std::string> said;
+    bool packageCopied;
+};
+
+const ShapeCase kShapes[] = {
+    {"every device's entry a result",
+     R"([{"result": {"screenshotUrl": "http://x/a.png", "selectorRegions": {}}, "deviceInfo": "iPhone SE", "orientation": "portrait"},
+         {"result": {"fileUrl": "file://@MADE@/Shot.vhs", "metadata": null}, "deviceInfo": "iPad", "orientation": "portrait"}])",
+     0, {"\"deviceInfo\": \"iPhone SE\""}, true},
+    {"one device's entry an error",
+     R"([{"result": {"fileUrl": "file://@MADE@/Shot.vhs"}, "deviceInfo": "iPad"},
+         {"error": {"message": "cannot emulate"}, "deviceInfo": "iPhone SE", "orientation": "portrait"}])",
+     1, {"entry 2 of 2 (iPhone SE, portrait) is an error: cannot emulate"}, true},
+    {"an empty list", "[]", 1, {"the reply is an empty list"}, false},
+    {"a list of lists", R"([[{"result": {}}]])", 1, {"entry 1 of 1 is not a result or an error: it is a list of 1"}, false},
+    {"an entry that is a number", R"([{"result": {}}, 7])", 1, {"entry 2 of 2 is not a result or an error: it is a number (7)"}, false},
+    {"an error", R"({"error": {"message": "No window"}})", 1, {"the reply is an error: No window"}, false},
+    {"an object of neither", R"({"answer": 1})", 1, {"the reply is not a result or an error: it is an object with neither"}, false},
+    {"a text", R"("done")", 1, {"the reply is not a result or an error: it is a text (\"done\")"}, false},
+    {"a number", "42", 1, {"it is a number (42)"}, false},
+    {"null", "null", 1, {"the reply has no payload (null)"}, false},
+    {"a result whose file address is cut short", R"({"result": {"fileUrl": "file:///nowhere/%zz%4"}})", 0, {}, false},
+};
+
+class RunnerReplyShapes : public ::testing::TestWithParam<ShapeCase> {};
+
+// Whatever the app answers, the runner prints it, copies the package a result names, ends with the
+// status the reply calls for and names what is not a result; nothing escapes it as an exception.
+TEST_P(RunnerReplyShapes, EndTheRunWithTheirStatusAndName) {
+    const ShapeCase& c = GetParam();
+    test_support::ScratchDir work("vantora-runner-test");
+    fs::path made = fs::path(work.path) / "made";
+    fs::create_directories(made);
+    std::ofstream(made / "Shot.vhs") << "a package";
+    std::string payload = c.payload;
+    for (size_t at; (at = payload.find("@MADE@")) != std::string::npos;) payload.replace(at, 6, made.string());
+    RunResult r = runRunner("--app " + shellQuote(writeReplyingApp(work.path)) + " --library /dev/null --work " +
+                            shellQuote(work.path) + " --env FAKE_APP_REPLY=" + shellQuote(payload) +
+                            " --quiet --timeout 60 --command " + shellQuote(R"({"name": "TAKE_SCREENSHOT"})"));
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_TRUE(r.out.starts_with("reply: ")) << r.out;
+    for (const std::string& text : c.said) EXPECT_TRUE(says(r, text)) << text << "\n" << r.out;
+    for (const char* thrown : {"exception", "type_error", "terminate", "stoi"}) EXPECT_FALSE(says(r, thrown)) << r.out;
+    fs::path copy = fs::path(work.path) / "Shot.vhs";
+    EXPECT_EQ(says(r, "package: " + copy.string()), c.packageCopied) << r.out;
+    EXPECT_EQ(fs::exists(copy), c.packageCopied);
+    // Only what is not a result is named: a run whose reply is a result says nothing more.
+    if (c.status == 0) {
+        EXPECT_FALSE(says(r, "vantora-runner:")) << r.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerReplyShapes, ::testing::ValuesIn(kShapes), test_support::NameFromWhat());
+
+// ----- A library that will not start --------------------------------------------------------------
+
+// An app that writes its log lines (one argument each; "|" cuts a line in two, the second part
+// written a second later), opens no session and runs until it is ended (ending cleanly).
+std::string writeSilentApp(const fs::path& dir) {
+    fs::path app = dir / "silent-app";
+    std::ofstream(app) << R"(#!/bin/sh
+trap 'exit 0' TERM
+for line in "$@"; do
+  first=${line%%|*}
+  if [ "$first" = "$line" ]; then echo "$line" >&2; else printf '%s' "$first" >&2; sleep 1; echo "${line#*|}" >&2; fi
+done
+i=0
+while [ $i -lt 1000 ]; do sleep 0.1; i=$((i+1)); done
+)";
+    fs::permissions(app, fs::perms::owner_all);
+    return app.string();
+}
+
+struct RefusalCase {
+    const char* what;
+    std::vector<std::string> lines;  // the app's log
+    int timeoutSeconds;
+    std::string said;
+};
+
+const std::string kStamp = "2025-01-01 10:00:00.000000+0000 KZTTestApp[7:7] ";
+
+const RefusalCase kRefusals[] = {
+    {"the library's line", {kStamp + "Vantora_iOS 1.0.1 loaded", kStamp + "Vantora_iOS will not start: VANTORA_API_KEY was not set"}, 300,
+     "the capture library will not start in the app; its log (@WORK@/app.log) says: \"Vantora_iOS will not start: VANTORA_API_KEY was not set\""},
+    {"the line written in two pieces", {kStamp + "Vantora_iOS will not st|art: no window of the app became key"}, 300,
+     "says: \"Vantora_iOS will not start: no window of the app became key\""},
+    {"the host's line", {kStamp + "Host: could not load inserted library /x/lib.so: invalid ELF header"}, 300,
+     "says: \"Host: could not load inserted library /x/lib.so: invalid ELF header\""},
+    // Only those lines end the wait: others leave it to the time-out.
+    {"a line about something else", {kStamp + "Vantora_iOS will start soon", kStamp + "the library will not start: maybe"}, 3,
+     "no answer within 3 s while waiting for the app's session"},
+};
+
+class RunnerLibraryRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+// The app's log says the library will not start: the runner ends with status 1 at once, quoting the
+// line, instead of waiting for a session until its time-out (300 s: the run is killed after 60).
+TEST_P(RunnerLibraryRefusal, EndsTheRunQuotingTheAppsLine) {
+    const RefusalCase& c = GetParam();
+    test_support::ScratchDir work("vantora-runner-test");
+    std::string arguments;
+    for (const std::string& line : c.lines) arguments += " " + shellQuote(line);
+    fs::path app = writeSilentApp(work.path);
+    fs::path wrapper = fs::path(work.path) / "app";
+    std::ofstream(wrapper) << "#!/bin/sh\nexec " << shellQuote(app.string()) << arguments << "\n";
+    fs::permissions(wrapper, fs::perms::owner_all);
+    RunResult r = test_support::runCommand("timeout -k 5 60 " + shellQuote(RUNNER_PATH) + " --app " + shellQuote(wrapper.string()) +
+                                           " --library /dev/null --work " + shellQuote(work.path) + " --quiet --timeout " +
+                                           std::to_string(c.timeoutSeconds));
+    EXPECT_EQ(r.status, 1) << r.out;
+    std::string said = c.said;
+    if (size_t at = said.find("@WORK@"); at != std::string::npos) said.replace(at, 6, work.path);
+    EXPECT_TRUE(says(r, said)) << said << "\n" << r.out;
+    if (c.timeoutSeconds == 300) {
+        EXPECT_FALSE(says(r, "no answer within")) << r.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerLibraryRefusal, ::testing::ValuesIn(kRefusals), test_support::NameFromWhat());
 
 }  // namespace

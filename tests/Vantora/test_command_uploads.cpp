@@ -1,15 +1,17 @@
 // Captures through the command view, as a runner's commands reach it, uploaded to a local rendering
 // service whose tallest image is 1000 pixels: TAKE_SCREENSHOT's images and their files cut to their
-// top 1000 pixels (the window grown to its content, and per device); TAKE_SNAPSHOT's packages
-// removed once their upload is confirmed, kept where nothing confirmed it or the reply names them,
-// none left by a failed scrolled capture; and the temporary folder holding after many captures what
-// it held after the first.
+// top 1000 pixels (the window grown to its content, and per device); the files of both commands
+// (TAKE_SCREENSHOT's images, TAKE_SNAPSHOT's packages) removed once their upload is confirmed, kept
+// where nothing confirmed it, where the reply names them or in a folder the user named; none left by
+// a failed scrolled capture; and the temporary folder holding after many captures of either kind
+// what it held after the first.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -181,24 +183,58 @@ const ScreenshotCase kScreenshotCases[] = {
      {{1024, kTallestImage}, {375, 667}}, false},
 };
 
+// What each screenshot's file held when the service confirmed its upload, read before the command
+// view hears of it (and removes the file).
+class ConfirmedScreenshotFiles {
+public:
+    ConfirmedScreenshotFiles()
+        : upload_(VantoraUploader::class_(), kUpload, [this](VantoraUploader* self, id image, NSURL* file, VantoraUploadResultHandler done) {
+              Ref<NSURL> kept(file);
+              upload_.prev()(self, kUpload, image, file, [this, kept, done](NSString* address, NSError* error) {
+                  if (!error && kept) {
+                      std::lock_guard lock(m_);
+                      bytes_.insert(readFile(kept->path()->utf8()));
+                  }
+                  done(address, error);
+              });
+          }) {}
+    std::set<std::string> bytes() {
+        std::lock_guard lock(m_);
+        return bytes_;
+    }
+
+private:
+    static inline const auto& kUpload = VantoraUploader::sel::uploadScreenshot_fromScreenshotURL_completionHandler;
+    std::mutex m_;
+    std::set<std::string> bytes_;
+    test_support::Replacement<void(id, NSURL*, VantoraUploadResultHandler)> upload_;
+};
+
+std::vector<NSDictionary*> entriesOf(NSObject* reply) {
+    std::vector<NSDictionary*> entries;
+    if (auto* list = objc::dyn<NSArray>(reply))
+        for (auto* entry : list->of<NSDictionary>()) entries.push_back(entry);
+    else if (auto* single = objc::dyn<NSDictionary>(reply))
+        entries.push_back(single);
+    return entries;
+}
+
 class CommandUploadsOfScreenshots : public CommandUploads, public ::testing::WithParamInterface<ScreenshotCase> {};
 
+// The uploaded image is the file's (cut) image; the file goes once the upload is confirmed.
 TEST_P(CommandUploadsOfScreenshots, AreCutToTheServicesTallestImageAsAreTheirFiles) {
     const ScreenshotCase& c = GetParam();
     double contentTop = screen.contentTop();
+    ConfirmedScreenshotFiles confirmed;
     std::set<std::string> before = filesIn(screenshotFolder(), ".png");
     Ref<NSObject> reply = send("TAKE_SCREENSHOT", c.payload.c_str());
-    std::vector<NSDictionary*> entries;
-    if (auto* list = objc::dyn<NSArray>(reply.get()))
-        for (auto* entry : list->of<NSDictionary>()) entries.push_back(entry);
-    else if (auto* single = objc::dyn<NSDictionary>(reply.get()))
-        entries.push_back(single);
+    std::vector<NSDictionary*> entries = entriesOf(reply.get());
     ASSERT_EQ(entries.size(), c.uploaded.size()) << text(reply);
 
     std::set<std::string> localFiles = added(before, filesIn(screenshotFolder(), ".png"));
-    ASSERT_EQ(localFiles.size(), c.uploaded.size()) << text(reply);
-    std::set<std::string> localBytes;
-    for (const auto& f : localFiles) localBytes.insert(readFile(f));
+    EXPECT_TRUE(localFiles.empty()) << *localFiles.begin();
+    std::set<std::string> localBytes = confirmed.bytes();
+    ASSERT_EQ(localBytes.size(), c.uploaded.size()) << text(reply);
     for (size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(i);
         auto* answer = entries[i]->get<NSDictionary>("result"_ns);
@@ -219,6 +255,47 @@ TEST_P(CommandUploadsOfScreenshots, AreCutToTheServicesTallestImageAsAreTheirFil
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandUploadsOfScreenshots, ::testing::ValuesIn(kScreenshotCases), test_support::NameFromWhat());
+
+struct KeptScreenshotCase {
+    const char* what;
+    bool uploadsOff;    // KZT_SKIP_UPLOAD: the reply names the file
+    bool folderNamed;   // the screenshots' folder is one the user named (SCREENSHOT_DIR when the root was made)
+    bool uploadFails;   // the service refuses the image
+};
+
+const KeptScreenshotCase kKeptScreenshots[] = {
+    {"uploads off keep the file the reply names", true, false, false},
+    {"a folder the user named keeps its files", false, true, false},
+    {"a failed upload keeps its file", false, false, true},
+};
+
+class CommandUploadsKeepScreenshots : public CommandUploads, public ::testing::WithParamInterface<KeptScreenshotCase> {};
+
+TEST_P(CommandUploadsKeepScreenshots, WhereNoUploadConfirmedThemOrTheUserNamedTheFolder) {
+    const KeptScreenshotCase& c = GetParam();
+    ScopedEnv skip{"KZT_SKIP_UPLOAD", c.uploadsOff ? "YES" : nullptr};
+    // The folder as the root read it when it was made (SCREENSHOT_DIR is read again by the upload
+    // decision: unset, the screenshot is uploaded).
+    std::optional<test_support::Replacement<Ref<NSString>()>> named;
+    if (c.folderNamed)
+        named.emplace(Vantora_iOS_main::class_(), Vantora_iOS_main::sel::screenshotDirectory,
+                      [](Vantora_iOS_main*) { return NSStr(screenshotFolder()); });
+    if (c.uploadFails) rendering->service->injectFault({svc::UploadFault::Body::Error, svc::UploadFault::Target::Results, 400, 1});
+    std::set<std::string> before = filesIn(screenshotFolder(), ".png");
+    Ref<NSObject> reply = send("TAKE_SCREENSHOT", R"({"name": "Kept", "stitchMode": "RESIZE"})");
+    std::set<std::string> made = added(before, filesIn(screenshotFolder(), ".png"));
+    std::vector<NSDictionary*> entries = entriesOf(reply.get());
+    ASSERT_EQ(entries.size(), 1u) << text(reply);
+    EXPECT_EQ(entries[0]->objectForKey("error"_ns) != nullptr, c.uploadFails) << text(reply);
+    ASSERT_EQ(made.size(), 1u) << text(reply);
+    if (c.uploadsOff) {
+        Ref<NSURL> url = NSURL::URLWithString(result(entries[0])->get<NSString>("screenshotUrl"_ns));
+        EXPECT_EQ(url->path()->utf8(), *made.begin()) << text(reply);
+    }
+    for (const auto& f : made) fs::remove(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandUploadsKeepScreenshots, ::testing::ValuesIn(kKeptScreenshots), test_support::NameFromWhat());
 
 // TAKE_SNAPSHOT --------------------------------------------------------------------------------------
 
@@ -306,6 +383,38 @@ uintmax_t bytesOf(const std::map<std::string, uintmax_t>& files) {
     uintmax_t total = 0;
     for (const auto& [name, size] : files) total += size;
     return total;
+}
+
+// Screenshots one after another, as a runner that takes one per test step sends them: after the
+// first, the temporary folder holds the same files after every one (the working directory the
+// root made; no screenshot), within a few bytes. 200 of them: a folder that kept one image a command
+// would hold 200 images. Each is of a corner of the window (the request's region), so that its
+// image is small to encode and upload.
+constexpr const char* kSmallScreenshot =
+    R"({"name": "Soak", "stitchMode": "RESIZE", "region": {"selector": "{{0, 0}, {40, 40}}", "type": "region"}})";
+
+TEST_F(CommandUploads, ManyScreenshotsLeaveTheTemporaryFolderAsTheFirstLeftIt) {
+    std::string temporary = NSFileManager::defaultManager()->temporaryDirectory()->path()->utf8();
+    ASSERT_EQ(fs::path(screenshotFolder()).lexically_normal(), fs::path(temporary).lexically_normal());
+    std::map<std::string, uintmax_t> first;
+    std::set<std::string> firstNames;
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        Ref<NSObject> reply = send("TAKE_SCREENSHOT", kSmallScreenshot);
+        std::vector<NSDictionary*> entries = entriesOf(reply.get());
+        ASSERT_TRUE(entries.size() == 1 && result(entries[0])) << text(reply);
+        std::map<std::string, uintmax_t> now = listing(temporary);
+        std::set<std::string> names;
+        for (const auto& [name, size] : now) names.insert(name);
+        if (i == 0) {
+            first = now;
+            firstNames = names;
+            for (const auto& name : names) EXPECT_FALSE(name.ends_with(".png")) << name;
+            continue;
+        }
+        ASSERT_EQ(names, firstNames);
+        ASSERT_LE(bytesOf(now), bytesOf(first) + 64);
+    }
 }
 
 // Captures one after another, grown and scrolled: after the first, the temporary folder holds the
