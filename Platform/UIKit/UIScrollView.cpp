@@ -325,9 +325,9 @@ struct UIScrollView::Impl {
         tellDelegate(self, UIScrollView::sel::scrollViewWillBeginDragging);
         refreshIndicators(self);
     }
-    // Where the finger puts the offset along one axis: inside the range [low, high] one to one; past an
-    // edge the band's way (stopped at the edge without bounces). The drag's start is first taken back to
-    // the finger's way it stands for, so that a drag that starts past an edge does not jump.
+    // Where the finger puts the offset along one axis of a view that bounces: inside the range
+    // [low, high] one to one, past an edge as the band gives it. The drag's start is first taken back
+    // to the finger's way it stands for, so that a drag that starts past an edge does not jump.
     static CGFloat draggedOffset(CGFloat start, CGFloat translation, CGFloat low, CGFloat high, CGFloat size) {
         if (start < low) start = low - fingerWayPastEdge(low - start, size);
         else if (start > high) start = high + fingerWayPastEdge(start - high, size);
