@@ -62,6 +62,22 @@ constexpr CGFloat kIndicatorInset = 3;
 constexpr CGFloat kIndicatorMinimumLength = 36;
 constexpr double kFlashSeconds = 0.5;       // indicators stay this long after flashScrollIndicators
 
+// The rubber band: a finger `way` points past an edge moves the content
+// (1 - 1 / (way * kBandStiffness / size + 1)) * size past it, `size` being the view's along the axis:
+// nearly one to one at first, less the further it goes, never the whole size.
+constexpr CGFloat kBandStiffness = 0.55;
+CGFloat rubberBand(CGFloat way, CGFloat size) {
+    if (way <= 0 || size <= 0) return 0;
+    return (1 - 1 / (way * kBandStiffness / size + 1)) * size;
+}
+// The finger's way past the edge that holds the content `past` points past it (the band's inverse;
+// beyond the band's reach, the way that holds it nearest).
+CGFloat fingerWayPastEdge(CGFloat past, CGFloat size) {
+    if (past <= 0 || size <= 0) return 0;
+    past = std::min(past, size * (1 - 1.0 / 1024));
+    return past * size / (kBandStiffness * (size - past));
+}
+
 }  // namespace
 
 struct UIScrollView::Impl {
@@ -309,14 +325,32 @@ struct UIScrollView::Impl {
         tellDelegate(self, UIScrollView::sel::scrollViewWillBeginDragging);
         refreshIndicators(self);
     }
+    // Where the finger puts the offset along one axis of a view that bounces: inside the range
+    // [low, high] one to one, past an edge as the band gives it. The drag's start is first taken back
+    // to the finger's way it stands for, so that a drag that starts past an edge does not jump.
+    static CGFloat draggedOffset(CGFloat start, CGFloat translation, CGFloat low, CGFloat high, CGFloat size) {
+        if (start < low) start = low - fingerWayPastEdge(low - start, size);
+        else if (start > high) start = high + fingerWayPastEdge(start - high, size);
+        CGFloat way = start - translation;
+        if (way < low) return low - rubberBand(low - way, size);
+        if (way > high) return high + rubberBand(way - high, size);
+        return way;
+    }
     static void dragMoved(UIScrollView* self) {
         CGPoint t = objc::send(self->pan_.get(), UIPanGestureRecognizer::sel::translationInView, self->superview());
         CGPoint o = self->dragStartOffset_;
         bool horizontal = scrollsHorizontally(self) && self->lockedAxis_ != 1;
         bool vertical = scrollsVertically(self) && self->lockedAxis_ != 0;
-        if (horizontal) o.x -= t.x;
-        if (vertical) o.y -= t.y;
-        if (!self->bounces_) o = clampOffset(self, o);
+        if (!self->bounces_) {
+            if (horizontal) o.x -= t.x;
+            if (vertical) o.y -= t.y;
+            objc::send(self, UIScrollView::sel::setContentOffset, clampOffset(self, o));
+            return;
+        }
+        CGRect r = offsetRange(self);
+        CGSize size = self->bounds().size;
+        if (horizontal) o.x = draggedOffset(o.x, t.x, r.origin.x, CGRectGetMaxX(r), size.width);
+        if (vertical) o.y = draggedOffset(o.y, t.y, r.origin.y, CGRectGetMaxY(r), size.height);
         objc::send(self, UIScrollView::sel::setContentOffset, o);
     }
     static void endDrag(UIScrollView* self) {

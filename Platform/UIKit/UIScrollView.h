@@ -29,11 +29,17 @@
 // that moves 10 points along an axis that scrolls (either, when both do; never when scrolling is off):
 // it begins the drag (scrollViewWillBeginDragging:), and each move scrolls by the finger's way since
 // the touch began along the axes that scroll (only the first move's main axis under a directional
-// lock; within the range without bounces). At the end the velocity is the last move's (from the
-// touches' timestamps, none when the finger stayed still before it lifted); the target offset is the
-// nearest page in the direction of the velocity when paging, else where the deceleration rate
-// carries the offset (velocity x rate / (1 - rate) / 1000), kept within the range either way; the
-// delegate may change it (scrollViewWillEndDragging:withVelocity:targetContentOffset:). The view
+// lock). Within the range of offsets the content follows the finger one to one; past an edge it
+// resists, the rubber band: a finger `way` points past the edge holds the content
+// (1 - 1 / (way x 0.55 / size + 1)) x size past it, `size` being the view's along the axis (a finger
+// 400 points past the top of a 667-point view pulls it 165 points; never a whole size). A drag that
+// begins with the view past an edge goes on from there without a jump. Without bounces the offset
+// stops at the edges. A finger held still holds the offset where it is. At the end the velocity is
+// the last move's (from the touches' timestamps, none when the finger stayed still before it lifted);
+// the target offset is the nearest page in the direction of the velocity when paging, else where the
+// deceleration rate carries the offset (velocity x rate / (1 - rate) / 1000), kept within the range
+// either way, so that a view released past an edge springs back to it; the delegate may change it
+// (scrollViewWillEndDragging:withVelocity:targetContentOffset:). The view
 // then ends the drag (scrollViewDidEndDragging:willDecelerate:), decelerates at once to the target
 // (scrollViewWillBeginDecelerating:, scrollViewDidEndDecelerating:) when it differs, and a drag
 // selects nothing below it. Content touches: with delaysContentTouches (YES) a touch's beginning

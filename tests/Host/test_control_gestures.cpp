@@ -162,7 +162,7 @@ TEST_P(ControlRefusals, AnswerAnErrorAndChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(Table, ControlRefusals, ::testing::ValuesIn(kRefused), test_support::NameFromWhat());
 
 // A swipe that holds its finger down at its end: while it holds, a list pulled down past its top stays
-// there for the app to see (read here by a block the run loop runs during the hold), a second
+// there (as far as its resistance lets the finger pull it) for the app to see (read here by a block the run loop runs during the hold), a second
 // finger's command is refused and a ping is answered; once the finger lifts, without speed, the list
 // goes back to its rest. Without a hold the same swipe is over before the block runs.
 TEST(ControlSwipeHold, AListHeldPastItsRestStaysThereUntilTheFingerLifts) {
@@ -188,7 +188,8 @@ TEST(ControlSwipeHold, AListHeldPastItsRestStaysThereUntilTheFingerLifts) {
         ASSERT_TRUE(answeredOk(a)) << error(a);
         if (hold > 0) {
             ASSERT_TRUE(seen.has_value()) << "the run loop did not turn while the finger was held";
-            EXPECT_LT(*seen, rest - 50) << "the list is not held past its rest";
+            // 150 points of finger past the top of a 500-point list hold it 70.8 points past (the band).
+            EXPECT_NEAR(*seen, rest - 70.815451, 1e-4) << "the list is not held where the band holds it";
             Ref<NSObject> tap = parseJSON(tapMeanwhile), ping = parseJSON(pingMeanwhile);
             EXPECT_NE(error(tap).find("holds its finger down"), std::string::npos) << tapMeanwhile;
             EXPECT_TRUE(answeredOk(ping)) << pingMeanwhile;

@@ -1,7 +1,7 @@
-// UIScrollView under a finger: drags scroll along the axes that scroll, paging snaps to pages in
-// the direction of the flick, deceleration carries the offset, the delegate hears every step in
-// order and may change the target, indicators show while dragging or after a flash, and a drag on a
-// table selects nothing.
+// UIScrollView under a finger: drags scroll along the axes that scroll, resist past an edge and spring
+// back, paging snaps to pages in the direction of the flick, deceleration carries the offset, the
+// delegate hears every step in order and may change the target, indicators show while dragging or
+// after a flash, and a drag on a table selects nothing.
 #include "ListsTestSupport.h"
 
 #include <cmath>
@@ -113,6 +113,65 @@ TEST_P(ScrollDrags, TheOffsetAfterTheDrag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scroll, ScrollDrags, ::testing::ValuesIn(kDrags), test_support::NameFromWhat());
+
+// Pulled past an edge the content resists, the rubber band: a finger `way` points past the edge holds
+// it (1 - 1 / (way x 0.55 / size + 1)) x size past it, `size` being the view's along the axis (667
+// tall, 375 wide here; 400 points of finger give 165.43 of a 667-point view). A finger held still
+// keeps the offset where it is, and the lift springs it back to the edge.
+struct PullCase {
+    const char* what;
+    CGSize content;
+    std::function<void(UIScrollView*)> configure;
+    CGPoint from, to;  // the finger, in window points, held at `to` for a second
+    CGPoint held;      // the offset while it holds
+    CGPoint end;       // the offset after the lift
+};
+
+const PullCase kPulls[] = {
+    {"down past the top", {375, 2000}, [](UIScrollView*) {}, {200, 100}, {200, 500}, {0, -20 - 165.434047}, {0, -20}},
+    {"up past the end", {375, 2000}, [](UIScrollView* v) { v->setContentOffset(CGPointMake(0, 1333)); }, {200, 600}, {200, 200},
+     {0, 1333 + 165.434047}, {0, 1333}},
+    {"across the top, one to one until the edge", {375, 2000}, [](UIScrollView* v) { v->setContentOffset(CGPointMake(0, 100)); },
+     {200, 100}, {200, 500}, {0, -20 - 125.113276}, {0, -20}},
+    {"short content that always bounces", {375, 300}, [](UIScrollView* v) { objc::send(v, SVS::setAlwaysBounceVertical, true); },
+     {200, 600}, {200, 200}, {0, -20 + 165.434047}, {0, -20}},
+    {"short content that does not bounce stays", {375, 300}, [](UIScrollView*) {}, {200, 100}, {200, 500}, {0, -20}, {0, -20}},
+    {"without bounces it stops at the edge", {375, 2000}, [](UIScrollView* v) { objc::send(v, SVS::setBounces, false); }, {200, 100},
+     {200, 500}, {0, -20}, {0, -20}},
+    {"sideways past the leading edge, against the width", {2000, 667},
+     [](UIScrollView* v) { v->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentNever); }, {50, 300}, {350, 300},
+     {-114.583333, 0}, {0, 0}},
+    // Left 165.43 past the top (as by 400 points of finger), 12 more points pull it as 412 would.
+    {"a pull that starts past the top goes on from there", {375, 2000},
+     [](UIScrollView* v) { v->setContentOffset(CGPointMake(0, -20 - 165.434047)); }, {200, 100}, {200, 112}, {0, -20 - 169.138541},
+     {0, -20}},
+};
+
+class ScrollPulls : public ::testing::TestWithParam<PullCase> {};
+
+TEST_P(ScrollPulls, ResistPastTheEdgeHoldAndSpringBack) {
+    const PullCase& c = GetParam();
+    ScrollScreen s(c.content);
+    c.configure(s.view.get());
+    s.screen.layout();
+    std::optional<CGPoint> heldFirst, heldLater;
+    s.screen.window()->dragFromPoint(c.from, c.to, 10, [&] {
+        heldFirst = s.view->contentOffset();
+        s.screen.runFor(1);
+        heldLater = s.view->contentOffset();
+    });
+    ASSERT_TRUE(heldFirst && heldLater);
+    EXPECT_NEAR(heldFirst->x, c.held.x, 1e-4);
+    EXPECT_NEAR(heldFirst->y, c.held.y, 1e-4);
+    EXPECT_EQ(*heldLater, *heldFirst) << "the held finger keeps the offset";
+    s.screen.layout();
+    CGPoint o = s.view->contentOffset();
+    EXPECT_NEAR(o.x, c.end.x, 1e-9);
+    EXPECT_NEAR(o.y, c.end.y, 1e-9);
+    EXPECT_FALSE(objc::send(s.view.get(), SVS::isDragging));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scroll, ScrollPulls, ::testing::ValuesIn(kPulls), test_support::NameFromWhat());
 
 TEST(ScrollDelegate, HearsADragInOrderAndMayMoveItsTarget) {
     ScrollScreen s({375, 2000});

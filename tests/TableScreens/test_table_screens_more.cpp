@@ -4,6 +4,7 @@
 #include "TableScreensSupport.h"
 
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "Data/PeriodicTable.h"
@@ -128,6 +129,29 @@ TEST_F(TableScreensMore, CollapsingHeaderFitsWhereTheTableRestsOnceShown) {
     CGFloat rest = -objc::send(s.table(), UIScrollView::sel::contentOffset).y;
     EXPECT_EQ(screen->headerImageView()->frame().size.height, std::min<CGFloat>(400, rest));
     EXPECT_EQ(s.table()->contentInset().top, 300);
+}
+
+// A finger pulls the table down 400 points from its rest and holds: the table resists, moving 174.9
+// points of the 852-point screen (the band), the header stays at its cap; the lift puts the table back.
+TEST_F(TableScreensMore, CollapsingHeaderHeldPulledDownResists) {
+    ShownTableScreen s("Collapsing Header");
+    s.harness.runFor(0.2);
+    auto* screen = objc::dyn<CollapsingHeaderTableViewController>(s.screen.get());
+    UIImageView* header = screen->headerImageView();
+    ASSERT_EQ(s.table()->bounds().size.height, 852);
+    CGFloat rest = objc::send(s.table(), UIScrollView::sel::contentOffset).y;
+    std::optional<CGFloat> held, headerHeld;
+    s.harness.window()->dragFromPoint(CGPointMake(196, 300), CGPointMake(196, 700), 20, [&] {
+        s.harness.runFor(0.5);
+        held = objc::send(s.table(), UIScrollView::sel::contentOffset).y;
+        headerHeld = header->frame().size.height;
+    });
+    ASSERT_TRUE(held && headerHeld);
+    EXPECT_NEAR(*held, rest - 174.850746, 1e-4) << "one to one would be " << rest - 400;
+    EXPECT_EQ(*headerHeld, 400);
+    s.harness.layout();
+    EXPECT_EQ(objc::send(s.table(), UIScrollView::sel::contentOffset).y, rest);
+    EXPECT_EQ(header->frame().size.height, 400);
 }
 
 TEST_F(TableScreensMore, BuiltInCellsShowEachStyleAndSymbol) {
