@@ -13,7 +13,10 @@
 // action answers it).
 //
 // A tap on an item's view in a bar sends the item's action to its target with the item as the sender
-// (through the runtime; with no target, up the responder chain from the bar).
+// (through the runtime; with no target, up the responder chain from the bar). While the bar's tint is
+// dimmed (an alert over its window) an enabled item's view draws its title and template image in the
+// dimmed tint, a foreground colour of its title text attributes included; a navigation bar's back
+// button too.
 #pragma once
 
 #include <map>

@@ -108,6 +108,7 @@ Ref<UIView> makeItemView(UIBarButtonItem* item, UIView* bar, UIBarButtonItemAppe
     if (UIView* custom = item->customView()) return Ref<UIView>(custom);
     UIBarButtonItemAppearance* appearance = item->styleValue() == UIBarButtonItemStyleDone ? done : plain;
     Ref<UIButton> b = UIButton::buttonWithType(UIButtonTypeSystem);
+    b->setTitleDimsWithTint(true, uikit::key);
     Ref<UIColor> tint = uikit::UIAppearanceValues::tintColor(item, bar);
     if (!tint) tint = objc::send(bar, UIView::sel::tintColor);
     if (tint) b->setTintColor(tint);

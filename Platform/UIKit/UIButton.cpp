@@ -92,6 +92,12 @@ B::StateValues* UIButton::valuesFor(unsigned long state, bool create) {
 
 Ref<UIImage> UIButton::imageForState(unsigned long state) { return objc::send(this, sel::imageForState, state); }
 
+void UIButton::setTitleDimsWithTint(bool on, const uikit::Key&) {
+    if (titleDimsWithTint_ == on) return;
+    titleDimsWithTint_ = on;
+    updateForState();
+}
+
 Ref<UIButton> UIButton::buttonWithType(long type) { return objc::send(static_cast<id>(class_()), sel::buttonWithType, type); }
 
 void UIButton::updateForState() {
@@ -141,11 +147,19 @@ void UIButton::updateForState() {
     if (subtitleLabel_) subtitleLabel_->setHidden(true);
     if (titleLabel_) {
         Ref<NSAttributedString> at = objc::send(this, sel::attributedTitleForState, state);
-        if (at) {
+        // A bar item's title dimmed with its tint: the dimmed tint over every colour it was given.
+        Ref<UIColor> dimmed;
+        if (titleDimsWithTint_ && !(state & UIControlStateDisabled) && tintAdjustmentMode() == UIViewTintAdjustmentModeDimmed)
+            dimmed = objc::send(this, UIView::sel::tintColor);
+        if (at && dimmed && at->length()) {
+            Ref<NSMutableAttributedString> grey = ref_cast<NSMutableAttributedString>(at->mutableCopy());
+            grey->addAttribute(NSForegroundColorAttributeName, dimmed.get(), NSMakeRange(0, grey->length()));
+            titleLabel_->setAttributedText(grey);
+        } else if (at) {
             titleLabel_->setAttributedText(at);
         } else {
             titleLabel_->setText(objc::send(this, sel::titleForState, state));
-            titleLabel_->setTextColor(objc::send(this, sel::titleColorForState, state));
+            titleLabel_->setTextColor(dimmed ? dimmed : Ref<UIColor>(objc::send(this, sel::titleColorForState, state)));
         }
     }
     if (Ref<UIImage> image = objc::send(this, sel::imageForState, state); image || imageView_) {

@@ -126,6 +126,10 @@ public:
     // A bar item's button: its image insets are the item's inset or outset of each edge of the image
     // (they size the image's rectangle) rather than moving the space the image is placed in.
     void setImageInsetsSizeImage(bool on, const uikit::Key&) { imageInsetsSizeImage_ = on; }
+    // A bar item's button (and a navigation bar's back button): while its tint is dimmed (an alert
+    // over the window) its title is drawn in the dimmed tint, whatever colour the title's own
+    // attributes or the state's title colour give; disabled, it keeps its disabled look.
+    void setTitleDimsWithTint(bool on, const uikit::Key&);
 
     struct StateValues {
         Ref<NSString> title;
@@ -149,4 +153,5 @@ private:
     Ref<UIView> configurationBackground_;
     bool adjustsImageWhenHighlighted_ = true;
     bool imageInsetsSizeImage_ = false;
+    bool titleDimsWithTint_ = false;
 };

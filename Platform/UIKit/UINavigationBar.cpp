@@ -196,6 +196,7 @@ struct UINavigationBar::Impl {
     static Ref<UIButton> backButtonFor(NB* self, UINavigationBarAppearance* appearance) {
         if (!self->backButton_) {
             self->backButton_ = UIButton::buttonWithType(UIButtonTypeSystem);
+            self->backButton_->setTitleDimsWithTint(true, uikit::key);
             self->backButton_->titleLabel()->setFont(UIFont::systemFontOfSize(uikit::kSystemFontSize));
             self->backButton_->addTarget(self, UINavigationBar::sel::_backButtonTapped, UIControlEventTouchUpInside);
         }

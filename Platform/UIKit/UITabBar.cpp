@@ -103,7 +103,10 @@ struct UITabBar::Impl {
         look.layout = self->layoutStyleValue();
         UITabBarItemStateAppearance* sa = layoutAppearance(self, appearance)->stateValue(state);
         look.image = selected && item->selectedImageValue() ? item->selectedImageValue() : item->imageValue();
-        Ref<UIColor> color = sa->iconColor();
+        // Dimmed (an alert over the window), an enabled item draws in the dimmed tint, over any colour
+        // its appearance or its own title attributes give.
+        bool dimmed = state != UIControlStateDisabled && self->tintAdjustmentMode() == UIViewTintAdjustmentModeDimmed;
+        Ref<UIColor> color = dimmed ? Ref<UIColor>(objc::send(self, UIView::sel::tintColor)) : sa->iconColor();
         if (!color) {
             Ref<UIColor> tint = objc::send(self, UIView::sel::tintColor);
             color = state == UIControlStateDisabled ? UIColor::systemGrayColor()->colorWithAlphaComponent(0.5)
@@ -117,6 +120,7 @@ struct UITabBar::Impl {
         Ref<NSDictionary> base = NSDictionary::dictionaryWithPairs({{NSFontAttributeName, font}, {NSForegroundColorAttributeName, color}});
         Ref<NSDictionary> own = stateOrNormal(&uikit::UIAppearanceValues::titleTextAttributes, item, self, state);
         Ref<NSDictionary> attrs = bars::mergedAttributes(bars::mergedAttributes(base, sa->titleTextAttributes()), own);
+        if (dimmed) attrs = bars::mergedAttributes(attrs, NSDictionary::dictionaryWithPairs({{NSForegroundColorAttributeName, color}}));
         look.title = text(item->titleValue(), attrs);
         UIOffset a = sa->titlePositionAdjustment(), b = uikit::UIAppearanceValues::tabTitlePositionAdjustment(item, self);
         look.titleOffset = UIOffsetMake(a.horizontal + b.horizontal, a.vertical + b.vertical);

@@ -15,7 +15,9 @@
 // appearance's; the badge (its badgeValue: a red pill, or the item's badge colour, else the proxy's,
 // else the item appearance's badge background colour; white 13-point text, or the badge text
 // attributes for the state) at the image's top right, moved by the item appearance's badge offsets.
-// Disabled items are drawn dimmed and cannot be selected.
+// Disabled items are drawn dimmed and cannot be selected. While the bar's tint is dimmed (an alert
+// over its window) its enabled items draw their images and titles in the dimmed tint, over any colour
+// their appearance or title attributes give; the badges keep theirs.
 //
 // Selection. A tap on an enabled item's button asks the delegate's private
 // _tabBar:shouldSelectItem: (sent when answered; a tab bar controller answers it), selects the item and

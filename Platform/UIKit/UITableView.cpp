@@ -698,7 +698,10 @@ struct UITableView::Impl {
     static void configureCell(TV* self, UITableViewCell* cell, Path p) {
         State& s = st(self);
         bool editing = s.editing;
-        objc::send(cell, UITableViewCell::sel::_setEditingStyle, editing && canEdit(self, p) ? editingStyleFor(self, p) : long(UITableViewCellEditingStyleNone));
+        bool editable = editing && canEdit(self, p);
+        objc::send(cell, UITableViewCell::sel::_setEditingStyle, editable ? editingStyleFor(self, p) : long(UITableViewCellEditingStyleNone));
+        // A row the table may not edit shows no control and does not indent.
+        objc::send(cell, UITableViewCell::sel::_setEditableRow, !editing || editable);
         objc::send(cell, UITableViewCell::sel::setShowsReorderControl, editing && canMove(self, p));
         objc::send(cell, UITableViewCell::sel::setShouldIndentWhileEditing, shouldIndent(self, p));
         objc::send(cell, UITableViewCell::sel::setEditing_animated, editing, false);
@@ -1384,14 +1387,14 @@ struct UITableView::Impl {
         button->setBackgroundColor(UIColor::systemRedColor());
         button->addTarget(self, UITableView::sel::_commitDeleteConfirmation.sel(), UIControlEventTouchUpInside);
         CGSize fits = objc::send(button.get(), UIView::sel::sizeThatFits, CGSizeZero);
-        CGRect b = cell->bounds();
         CGFloat w = std::max(kDeleteConfirmationMinimumWidth, std::ceil(fits.width) + 2 * kDeleteConfirmationPadding);
-        button->setFrame(CGRectMake(b.size.width - w, 0, w, b.size.height));
-        button->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleHeight);
+        // The cell places it at the end of what the row shows (clear of the section index).
+        button->setFrame(CGRectMake(0, 0, w, cell->bounds().size.height));
         cell->addSubview(button);
         s.confirming = p;
         s.confirmButton = button;
-        objc::send(cell, UITableViewCell::sel::_setDeleteConfirmationWidth, w);
+        objc::send(cell, UITableViewCell::sel::_setDeleteConfirmationView, static_cast<UIView*>(button.get()));
+        cell->layoutIfNeeded();
     }
     static void hideDeleteConfirmation(TV* self) {
         State& s = st(self);
@@ -1399,7 +1402,8 @@ struct UITableView::Impl {
         Ref<UIButton> button = std::move(s.confirmButton);
         s.confirming = {-1, -1};
         if (button) button->removeFromSuperview();
-        if (auto it = s.visible.find(p); it != s.visible.end()) objc::send(it->second.get(), UITableViewCell::sel::_setDeleteConfirmationWidth, CGFloat(0));
+        if (auto it = s.visible.find(p); it != s.visible.end())
+            objc::send(it->second.get(), UITableViewCell::sel::_setDeleteConfirmationView, static_cast<UIView*>(nullptr));
     }
     static void _commitDeleteConfirmation(TV* self, id) {
         Ref<TV> keep(self);

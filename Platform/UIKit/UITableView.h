@@ -40,11 +40,14 @@
 // Editing shows, per row, the control of its editing style (the delegate's answer; else delete when
 // the data source lets the row be edited, which it does unless tableView:canEditRowAtIndexPath: says
 // no) and a reorder control when the data source answers tableView:moveRowAtIndexPath:toIndexPath:
-// and tableView:canMoveRowAtIndexPath: does not refuse; the row's content moves right for the control
-// unless the delegate's tableView:shouldIndentWhileEditingRowAtIndexPath: says no. Delete and insert
+// and tableView:canMoveRowAtIndexPath: does not refuse; the content of a row the table may edit moves
+// right by the control's room, whatever its style (none included), unless the delegate's
+// tableView:shouldIndentWhileEditingRowAtIndexPath: says no; a row it may not edit shows no control
+// and does not indent. Delete and insert
 // together (3) show a selection circle. A tap on an insert control commits that style through
 // tableView:commitEditingStyle:forRowAtIndexPath: (when the data source answers it). A tap on a delete
-// control shows the row's delete confirmation: a red button at the row's right edge titled by the
+// control shows the row's delete confirmation: a red button at the row's trailing end (left of the
+// section index, inside the safe area, where the row's accessory or reorder control was) titled by the
 // delegate's tableView:titleForDeleteConfirmationButtonForRowAtIndexPath: ("Delete" without one); a tap
 // on the button commits the delete the same way (and nothing else: the data source removes the row,
 // or not); any other tap on the table, leaving editing mode, a reload or the row leaving the screen

@@ -417,9 +417,10 @@ struct UITableViewCell::Impl {
         refreshControls(self);
     }
     static long editingStyle(Cell* self) { return self->editingStyle_; }
-    static bool showingDeleteConfirmation(Cell* self) { return self->deleteConfirmationWidth_ > 0; }
-    static void _setDeleteConfirmationWidth(Cell* self, CGFloat w) {
-        self->deleteConfirmationWidth_ = std::max<CGFloat>(0, w);
+    static bool showingDeleteConfirmation(Cell* self) { return self->deleteConfirmation_ != nullptr; }
+    static void _setDeleteConfirmationView(Cell* self, UIView* v) {
+        if (self->deleteConfirmation_.get() == v) return;
+        self->deleteConfirmation_ = v;
         if (self->editingControl_) self->editingControl_->setNeedsDisplay();
         self->setNeedsLayout();
     }
@@ -432,6 +433,14 @@ struct UITableViewCell::Impl {
         self->editingStyle_ = s;
         refreshControls(self);
     }
+    static void _setEditableRow(Cell* self, bool e) {
+        if (self->editableRow_ == e) return;
+        self->editableRow_ = e;
+        self->setNeedsLayout();
+    }
+    // Whether the content moves aside for the editing control: in editing mode, on a row the table may
+    // edit that indents while editing, whether or not the row's style shows a control.
+    static bool indentsForEditing(Cell* self) { return self->editing_ && self->editableRow_ && self->shouldIndentWhileEditing_; }
     static bool shouldIndentWhileEditing(Cell* self) { return self->shouldIndentWhileEditing_; }
     static void setShouldIndentWhileEditing(Cell* self, bool b) {
         if (self->shouldIndentWhileEditing_ == b) return;
@@ -499,15 +508,19 @@ struct UITableViewCell::Impl {
         if (UIView* control = self->editingControl_.get()) {
             CGSize s = control->bounds().size;
             control->setFrame(CGRectMake(left + (kEditingControlWidth - s.width) / 2 + 4, (b.size.height - s.height) / 2, s.width, s.height));
-            // A row that does not indent keeps its content in place; the control lies over it.
-            if (self->shouldIndentWhileEditing_) left += kEditingControlWidth;
         }
+        // A row that does not indent keeps its content in place (a control lies over it); one that
+        // does leaves the control's room, empty where its style shows none.
+        if (indentsForEditing(self)) left += kEditingControlWidth;
         UIView* accessory = shownAccessory(self);
         for (UIView* other : {self->accessoryView_.get(), self->editingAccessoryView_.get()})
             if (other && other != accessory) other->setHidden(true);
-        if (self->deleteConfirmationWidth_ > 0) {
-            // The confirmation button stands where the accessory or reorder control would.
-            right = std::max<CGFloat>(0, self->deleteConfirmationWidth_ - (b.size.width - width));
+        if (UIView* confirmation = self->deleteConfirmation_.get()) {
+            // The confirmation button stands where the accessory or reorder control would: at the end
+            // of what the row shows, left of the section index and inside the safe area.
+            CGFloat w = std::min(confirmation->frame().size.width, width);
+            confirmation->setFrame(CGRectMake(width - w, 0, w, b.size.height));
+            right = w;
             if (accessory) accessory->setHidden(true);
             if (self->reorderControl_) self->reorderControl_->setHidden(true);
         } else if (UIView* reorder = self->reorderControl_.get()) {
@@ -592,7 +605,7 @@ struct UITableViewCell::Impl {
         Ref<UIView> table = self->tableView_.lock();
         Sides safe = tableSafeSides(table, width);
         CGFloat used = std::max(indexOverlap(self), safe.right) + safe.left + self->indentationLevel_ * kIndentationWidth +
-                       (self->editingControl_ && self->shouldIndentWhileEditing_ ? kEditingControlWidth : 0);
+                       (indentsForEditing(self) ? kEditingControlWidth : 0);
         UIView* accessory = shownAccessory(self);
         if (self->reorderControl_) used += kReorderControlWidth;
         else if (accessory) used += kCellSideMargin + accessory->bounds().size.width + kAccessorySpacing;
@@ -688,8 +701,9 @@ void UITableViewCell::Impl::registerState(Class cls) {
         OBJC_METHOD(setShowsReorderControl),
         OBJC_METHOD(editingStyle),
         OBJC_METHOD(_setEditingStyle),
+        OBJC_METHOD(_setEditableRow),
         OBJC_METHOD(showingDeleteConfirmation),
-        OBJC_METHOD(_setDeleteConfirmationWidth),
+        OBJC_METHOD(_setDeleteConfirmationView),
         OBJC_METHOD(_handleReorderPan),
         OBJC_METHOD(shouldIndentWhileEditing),
         OBJC_METHOD(setShouldIndentWhileEditing),

@@ -11,12 +11,16 @@
 // or one of the built-in types) sits at the right edge; in editing mode the editing accessory, view
 // or type, takes its place and the accessory view hides. In editing mode an editing control sits at the
 // left edge (delete, insert, or for both styles together a selection circle, filled with a check
-// while the cell is selected) and moves the content view right unless shouldIndentWhileEditing is
-// off; when the cell shows it, a reorder control replaces the accessory, and a finger that drags the
-// control drags the row (the table moves it: UITableView.h). While the table shows the row's delete
-// confirmation (showingDeleteConfirmation), its button stands at the right edge in place of the
-// accessory or reorder control, the content makes room for it and the delete control turns to a
-// vertical bar. prepareForReuse (sent by
+// while the cell is selected). An editing row indents while editing (shouldIndentWhileEditing, on by
+// default): its content view moves right by the editing control's width whether a control shows or
+// not (a row of style none keeps the room empty); a row that does not indent keeps its content in
+// place and its control lies over it, and a row the table may not edit never indents. When the cell
+// shows it, a reorder control replaces the accessory, and a finger that drags the control drags the
+// row (the table moves it: UITableView.h). While the table shows the row's delete confirmation
+// (showingDeleteConfirmation), its button stands at the trailing edge of what the row shows, in
+// place of the accessory or reorder control: like them, left of the section index and inside the
+// safe area. The content makes room for it and the delete control turns to a vertical bar.
+// prepareForReuse (sent by
 // the table before a cell is used again) clears selection, highlight and the built-in views' text
 // and image, so a reused cell never shows another row's content.
 //
@@ -110,15 +114,18 @@ public:
         static inline const objc::Sel<long()> cellStyle{"cellStyle"};
         static inline const objc::Sel<UITableView*()> tableView{"tableView"};
         static inline const objc::Sel<UIEdgeInsets()> _separatorInset{"_separatorInset"};
-        // Private, set by the table: the table, the editing style of the row, whether the separator
-        // shows, and the height the cell wants at a width (self-sizing rows).
+        // Private, set by the table: the table, the editing style of the row, whether the table may
+        // edit the row, whether the separator shows, and the height the cell wants at a width
+        // (self-sizing rows).
         static inline const objc::Sel<void(UITableView*)> _setTableView{"_setTableView:"};
         static inline const objc::Sel<void(long)> _setEditingStyle{"_setEditingStyle:"};
+        static inline const objc::Sel<void(bool)> _setEditableRow{"_setEditableRow:"};
         static inline const objc::Sel<void(bool)> _setDrawsSeparator{"_setDrawsSeparator:"};
         static inline const objc::Sel<CGFloat(CGFloat)> _heightForWidth{"_heightForWidth:"};
-        // Private: the width the table's delete confirmation button takes at the right edge (0: none
-        // shown), and the action of the reorder control's drag (handed to the table).
-        static inline const objc::Sel<void(CGFloat)> _setDeleteConfirmationWidth{"_setDeleteConfirmationWidth:"};
+        // Private: the table's delete confirmation button, a subview of the cell that the cell places
+        // at its trailing edge at the width the table gave it (nil: none shown), and the action of the
+        // reorder control's drag (handed to the table).
+        static inline const objc::Sel<void(UIView*)> _setDeleteConfirmationView{"_setDeleteConfirmationView:"};
         static inline const objc::Sel<void(UIGestureRecognizer*)> _handleReorderPan{"_handleReorderPan:"};
     };
 
@@ -162,9 +169,9 @@ private:
     long selectionStyle_ = UITableViewCellSelectionStyleDefault, editingStyle_ = UITableViewCellEditingStyleNone;
     long indentationLevel_ = 0;
     UIEdgeInsets separatorInset_{0, 16, 0, 0};
-    CGFloat deleteConfirmationWidth_ = 0;
+    Ref<UIView> deleteConfirmation_;
     bool selected_ = false, highlighted_ = false, editing_ = false, showsReorderControl_ = false, drawsSeparator_ = true;
-    bool shouldIndentWhileEditing_ = true;
+    bool shouldIndentWhileEditing_ = true, editableRow_ = true;
 };
 
 class OBJC_EXPORT UITableViewHeaderFooterView : public UIView {

@@ -145,6 +145,9 @@ Class listsSourceClass(unsigned optional) {
     if (optional & kEditingStyle)
         objc::addMethod(cls, T::tableView_editingStyleForRowAtIndexPath,
                         [](ListsSource* self, UITableView*, NSIndexPath* p) { return self->editingStyle(p); });
+    if (optional & kIndent)
+        objc::addMethod(cls, T::tableView_shouldIndentWhileEditingRowAtIndexPath,
+                        [](ListsSource* self, UITableView*, NSIndexPath* p) { return !self->indent || self->indent(p); });
     if (optional & kRetarget)
         objc::addMethod(cls, T::tableView_targetIndexPathForMoveFromRowAtIndexPath_toProposedIndexPath,
                         [](ListsSource* self, UITableView*, NSIndexPath* from, NSIndexPath* proposed) {

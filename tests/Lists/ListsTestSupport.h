@@ -48,6 +48,7 @@ public:
     std::function<CGFloat(long)> headerHeight;             // tableView:heightForHeaderInSection:
     std::vector<std::string> indexTitles;
     std::function<long(NSIndexPath*)> editingStyle;        // tableView:editingStyleForRowAtIndexPath:
+    std::function<bool(NSIndexPath*)> indent;              // tableView:shouldIndentWhileEditingRowAtIndexPath: (unset: yes)
     std::function<Ref<NSIndexPath>(NSIndexPath*, NSIndexPath*)> retarget;  // ...targetIndexPathForMove...
     std::string deleteTitle;                               // tableView:titleForDeleteConfirmationButton...
     std::vector<std::string> log;                          // the optional messages received, in order
@@ -59,6 +60,7 @@ public:
 enum ListsOptional : unsigned {
     kSections = 1, kHeight = 2, kEstimate = 4, kTitles = 8, kHeaderView = 16, kHeaderHeight = 32, kIndex = 64,
     kEditing = 128, kMove = 256, kSelect = 512, kEditingStyle = 1024, kRetarget = 2048, kDeleteTitle = 4096,
+    kIndent = 8192,
 };
 
 Class listsSourceClass(unsigned optional);

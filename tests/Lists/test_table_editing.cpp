@@ -120,6 +120,51 @@ TEST(TableEditingByFinger, TheInsertControlCommitsAtOnce) {
     EXPECT_EQ(s.confirmation(), nullptr);
 }
 
+// Indentation in editing mode: a row the table may edit moves its content right by the editing
+// control's room wherever it indents while editing, whether its style shows a control or none; a row
+// that does not indent keeps its content in place (its control lies over it), and a row that may not
+// be edited neither shows a control nor indents. Out of editing mode no row indents.
+struct IndentCase {
+    const char* what;
+    long row, section;  // section 0 indents while editing, section 1 does not; row 0 may not be edited
+    long style;         // row 1 delete, row 2 insert, row 3 none
+    bool control;
+    CGFloat contentX;   // the content view's left edge in the cell while editing
+};
+const IndentCase kIndents[] = {
+    {"a delete row that indents", 1, 0, UITableViewCellEditingStyleDelete, true, 38},
+    {"an insert row that indents", 2, 0, UITableViewCellEditingStyleInsert, true, 38},
+    {"a row of style none that indents keeps the control's room", 3, 0, UITableViewCellEditingStyleNone, false, 38},
+    {"a delete row that does not indent", 1, 1, UITableViewCellEditingStyleDelete, true, 0},
+    {"a row of style none that does not indent", 3, 1, UITableViewCellEditingStyleNone, false, 0},
+    {"a row that may not be edited", 0, 0, UITableViewCellEditingStyleNone, false, 0},
+};
+class EditingIndents : public ::testing::TestWithParam<IndentCase> {};
+TEST_P(EditingIndents, FollowTheIndentAnswerAndWhetherTheRowMayBeEdited) {
+    const IndentCase& c = GetParam();
+    EditingScreen s(kSections | kEditing | kEditingStyle | kIndent, {4, 4});
+    s.source->editingStyle = [](NSIndexPath* p) -> long {
+        const long styles[] = {UITableViewCellEditingStyleDelete, UITableViewCellEditingStyleDelete, UITableViewCellEditingStyleInsert,
+                               UITableViewCellEditingStyleNone};
+        return styles[p->rowValue() % 4];
+    };
+    s.source->indent = [](NSIndexPath* p) { return p->sectionValue() == 0; };
+    s.table->reloadData();
+    s.edit(true);
+    UITableViewCell* cell = s.cell(c.row, c.section);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(long(objc::send(cell, C::editingStyle)), c.style);
+    EXPECT_EQ(cell->editingControlValue() != nullptr, c.control);
+    EXPECT_EQ(cell->contentView()->frame().origin.x, c.contentX);
+    EXPECT_EQ(cell->contentView()->frame().size.width, 375 - c.contentX) << "the content ends at the row's end";
+    EXPECT_EQ(cell->textLabel()->convertRectToView(cell->textLabel()->bounds(), cell).origin.x, c.contentX + 16);
+    s.edit(false);
+    cell = s.cell(c.row, c.section);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->contentView()->frame().origin.x, 0) << "out of editing mode";
+}
+INSTANTIATE_TEST_SUITE_P(Table, EditingIndents, ::testing::ValuesIn(kIndents), test_support::NameFromWhat());
+
 // Swipe to delete, out of editing mode: only where the row's style is delete and the source commits.
 struct SwipeCase {
     const char* what;

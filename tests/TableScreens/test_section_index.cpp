@@ -5,6 +5,7 @@
 
 #include "Data/PeriodicTable.h"
 #include "Host/ControlServer.h"
+#include "UIKit/UIButton.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScene.h"
@@ -187,8 +188,8 @@ TEST_F(SectionIndex, ShowsEveryEntryWhenTheyFit) {
 }
 
 // The index lies over the trailing edge of every style's rows: the cells keep their content, accessory
-// and reorder control clear of it, editing or not (a grouped table's rows, and their separators, run
-// on under the index; the plain style's rows end before it).
+// and reorder control clear of it, editing or not, and so does a row's delete confirmation (a grouped
+// table's rows, and their separators, run on under the index; the plain style's rows end before it).
 // On its side the index also keeps within the safe area, clear of the sensor housing.
 struct IndexOverlapCase {
     const char* what;
@@ -234,6 +235,32 @@ void expectClearOfIndex(UITableView* table, bool editing) {
     }
 }
 
+// A tap on the first visible row's delete control shows its confirmation: the button ends where the
+// index begins, inside the safe area, as tall as the row, and the row's content ends at the button; a
+// tap elsewhere puts it away.
+void expectConfirmationClearOfIndex(host::ScreenHarness& harness, UITableView* table) {
+    auto* cell = static_cast<UITableViewCell*>(table->visibleCells()->firstObject());
+    ASSERT_TRUE(cell && cell->editingControlValue());
+    CGRect control = inWindow(cell->editingControlValue());
+    harness.window()->tapAtPoint(CGPointMake(CGRectGetMidX(control), CGRectGetMidY(control)));
+    harness.layout();
+    host::ElementInfo found = harness.query(host::ElementQuery::withLabel("Delete"));
+    auto* button = objc::dyn<UIButton>(found.element.get());
+    ASSERT_TRUE(button) << "the confirmation's button";
+    ASSERT_TRUE(objc::send(cell, UITableViewCell::sel::showingDeleteConfirmation));
+    UIView* index = objc::send(table, T::_sectionIndexView);
+    CGRect f = inWindow(button);
+    EXPECT_NEAR(CGRectGetMaxX(f), inWindow(index).origin.x, 0.5) << "the button under the index, or short of it";
+    EXPECT_LE(CGRectGetMaxX(f), table->window()->bounds().size.width - table->safeAreaInsets().right + 0.5) << "under the housing";
+    EXPECT_EQ(f.size.height, inWindow(cell).size.height);
+    EXPECT_LE(CGRectGetMaxX(inWindow(cell->contentView())), f.origin.x + 0.5) << "the content makes room for it";
+    // A tap elsewhere puts it away.
+    CGRect text = inWindow(cell->textLabel());
+    harness.window()->tapAtPoint(CGPointMake(text.origin.x + 4, CGRectGetMidY(text)));
+    harness.layout();
+    EXPECT_FALSE(objc::send(cell, UITableViewCell::sel::showingDeleteConfirmation));
+}
+
 class IndexOverCells : public CatalogueTest, public ::testing::WithParamInterface<IndexOverlapCase> {};
 
 TEST_P(IndexOverCells, CellsKeepTheirPartsClearOfTheIndex) {
@@ -247,6 +274,7 @@ TEST_P(IndexOverCells, CellsKeepTheirPartsClearOfTheIndex) {
     table->setEditing(c.editing, false);
     harness.layout();
     expectClearOfIndex(table.get(), c.editing);
+    if (c.editing) expectConfirmationClearOfIndex(harness, table.get());
     if (c.onItsSide) {
         UIView* index = objc::send(table.get(), T::_sectionIndexView);
         CGFloat safeRight = table->safeAreaInsets().right;
@@ -268,15 +296,24 @@ TEST_P(IndexOverCells, CellsKeepTheirPartsClearOfTheIndex) {
 INSTANTIATE_TEST_SUITE_P(Table, IndexOverCells, ::testing::ValuesIn(kIndexOverlapCases), NameFromWhat());
 
 // The catalogue's edit table (grouped, indexed, with movable rows) with Edit tapped through the control
-// socket, as a user does.
-TEST_F(SectionIndex, TheEditTablesReorderControlsStayClearOfTheIndex) {
+// socket, as a user does, upright and on its side: the grips stay clear of the index; a delete control
+// tapped through the socket shows its confirmation where the grip was, ending where the index begins;
+// the rows of the first period indent, those of the second keep their content in place.
+class EditTableWithIndex : public SectionIndex, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EditTableWithIndex, ControlsAndConfirmationStayClearOfTheIndex) {
+    const bool onItsSide = GetParam();
     ShownTableScreen s("Edit Table", "iPhone 14");
+    if (onItsSide) {
+        std::string turned = host::handleControlRequest(R"({"cmd": "orientation", "orientation": "landscapeLeft"})");
+        ASSERT_TRUE(ok(turned)) << turned;
+        s.harness.runFor(0.5);
+    }
     UITableView* table = s.table();
     ASSERT_TRUE(objc::send(table, T::_sectionIndexView));
     std::string answer = host::handleControlRequest(R"({"cmd": "tap", "label": "Edit"})");
     ASSERT_TRUE(ok(answer)) << answer;
     s.harness.runFor(0.5);
-    s.harness.layout();
     ASSERT_TRUE(objc::send(table, T::isEditing));
     UIView* index = objc::send(table, T::_sectionIndexView);
     CGFloat indexLeft = inWindow(index).origin.x;
@@ -289,6 +326,29 @@ TEST_F(SectionIndex, TheEditTablesReorderControlsStayClearOfTheIndex) {
         }
     }
     EXPECT_GT(reorders, 0) << "the first period's rows move while editing";
+    // Section 0 (period 1: two rows) indents both, its row 0 of style none included; section 1 indents none.
+    UITableViewCell* none = s.cell(0, 0);
+    UITableViewCell* remove = s.cell(1, 0);
+    UITableViewCell* oddNone = s.cell(0, 1);
+    ASSERT_TRUE(none && remove && oddNone);
+    EXPECT_EQ(none->contentView()->frame().origin.x, remove->contentView()->frame().origin.x) << "a row of style none indents as its neighbour";
+    EXPECT_GT(none->contentView()->frame().origin.x, oddNone->contentView()->frame().origin.x);
+    // Row 1 of period 1 asks for a confirmation through the socket.
+    CGRect control = inWindow(remove->editingControlValue());
+    std::string tapped = tapAt(CGPointMake(CGRectGetMidX(control), CGRectGetMidY(control)));
+    ASSERT_TRUE(ok(tapped)) << tapped;
+    s.harness.layout();
+    host::ElementInfo found = s.harness.query(host::ElementQuery::withLabel("Delete"));
+    auto* button = objc::dyn<UIButton>(found.element.get());
+    ASSERT_TRUE(button) << "the confirmation's button";
+    CGRect f = inWindow(button);
+    EXPECT_NEAR(CGRectGetMaxX(f), indexLeft, 0.5) << "the button ends where the index begins";
+    EXPECT_LE(CGRectGetMaxX(f), s.harness.window()->bounds().size.width - s.harness.window()->safeAreaInsets().right + 0.5);
+    EXPECT_EQ(f.size.height, inWindow(remove).size.height);
+    EXPECT_LE(CGRectGetMaxX(inWindow(remove->contentView())), f.origin.x + 0.5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, EditTableWithIndex, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return std::string(i.param ? "on_its_side" : "upright"); });
 
 }  // namespace

@@ -89,12 +89,9 @@ TEST_P(EditTableRows, ShowTheirControlsInEditingMode) {
         EXPECT_EQ(bool(objc::send(cell, C::showsReorderControl)), even);
     }
     EXPECT_EQ(bool(objc::send(cell, C::shouldIndentWhileEditing)), even);
-    // Rows of odd sections keep their content in place, whatever control they show.
-    if (!even) {
-        EXPECT_EQ(cell->contentView()->frame().origin.x, 0);
-    } else if (c.control) {
-        EXPECT_GT(cell->contentView()->frame().origin.x, 0);
-    }
+    // Rows of odd sections keep their content in place, whatever control they show; editable rows of
+    // even sections move it right by the control's room, those of style none too.
+    EXPECT_EQ(cell->contentView()->frame().origin.x, even && editable ? 38 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EditTableRows, ::testing::ValuesIn(kEditRows), test_support::NameFromWhat());
