@@ -25,12 +25,14 @@ A file already rewritten is left as it is, so the build runs this once a configu
 """
 import json
 import os
+import re
 import shlex
 import sys
 
 DATABASE = "compile_commands.json"
 RECORD = os.path.join("CMakeFiles", "unity_sources.txt")
 PCH_FLAGS = ("-Winvalid-pch", "-fpch-preprocess")
+BATCH_FILE = re.compile(r"/CMakeFiles/[^/]+\.dir/Batches/batch_\d+\.cpp$")
 
 
 class RewriteError(Exception):
@@ -39,7 +41,7 @@ class RewriteError(Exception):
 
 def is_batch(path):
     """A batch file of cmake/UnityBuild.cmake: CMakeFiles/<target>.dir/Batches/batch_<n>.cpp."""
-    return os.path.basename(os.path.dirname(path)) == "Batches" and os.path.basename(path).startswith("batch_")
+    return BATCH_FILE.search(path) is not None
 
 
 def is_pch_header(path):
