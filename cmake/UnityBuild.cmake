@@ -16,10 +16,12 @@
 # (cmake/PrecompiledHeaders.cmake, included before this file).
 option(VANTORA_UNITY_BUILD "Compile each target's sources in batches, a unit a batch" ${vantora_pch_default})
 set(VANTORA_UNITY_BATCH_SIZE 16 CACHE STRING "Sources of a target compiled as one unit in a unity build")
+# A class of one file with a member whose type is in that file's anonymous namespace is sound; in a
+# batch every file counts as included, which GCC would report. A file compiled alone goes without
+# these flags (cmake/compile_commands.py takes them out of its command).
+set(VANTORA_UNITY_FLAGS -Wno-subobject-linkage)
 if(VANTORA_UNITY_BUILD)
-  # A class of one file with a member whose type is in that file's anonymous namespace is sound; in a
-  # batch every file counts as included, which GCC would report.
-  add_compile_options(-Wno-subobject-linkage)
+  add_compile_options(${VANTORA_UNITY_FLAGS})
 endif()
 
 if(VANTORA_UNITY_BUILD)
@@ -38,9 +40,16 @@ endif()
 # vantora_unity_build(): makes the batches of every target of the project, once every target exists
 # (one run of cmake/unity_names.py for them all).
 function(vantora_unity_build)
+  # What each batched file's own compile is (cmake/compile_commands.py reads it): a line
+  # "<batch>|<file>|<the file's own object>|<the file's own include directories>", in batch order,
+  # after a line a flag that only the batches need.
+  set(record ${CMAKE_BINARY_DIR}/CMakeFiles/unity_sources.txt)
   if(NOT VANTORA_UNITY_BUILD)
+    file(REMOVE ${record})
     return()
   endif()
+  list(JOIN VANTORA_UNITY_FLAGS "\n" flags)
+  set_property(GLOBAL PROPERTY VANTORA_UNITY_RECORD "${flags}\n")
   set(request ${CMAKE_BINARY_DIR}/CMakeFiles/unity_request.txt)
   set(answer ${CMAKE_BINARY_DIR}/CMakeFiles/unity_batches.txt)
   set(text "")
@@ -80,6 +89,8 @@ function(vantora_unity_build)
       list(APPEND units "${line}")
     endif()
   endforeach()
+  get_property(recorded GLOBAL PROPERTY VANTORA_UNITY_RECORD)
+  file(WRITE ${record} "${recorded}")
   # Batches of an earlier configure that are not batches now go (cmake/unity_names.py reads them).
   foreach(target ${all_targets})
     get_target_property(binary_dir ${target} BINARY_DIR)
@@ -128,6 +139,9 @@ endmacro()
 # that includes the files of a batch ("|" between them).
 function(vantora_unity_apply target units)
   get_target_property(binary_dir ${target} BINARY_DIR)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  # The folder of the target's objects, as the build names it, from the top of the build folder.
+  file(RELATIVE_PATH objects ${CMAKE_BINARY_DIR} ${binary_dir}/CMakeFiles/${target}.dir)
   set(result "")
   set(count 0)
   foreach(unit ${units})
@@ -140,13 +154,22 @@ function(vantora_unity_apply target units)
     math(EXPR count "${count} + 1")
     set(text "// Made by the build (cmake/UnityBuild.cmake): one unit of ${target}'s files.\n")
     set(dirs "")
+    set(recorded "")
     foreach(path ${batch})
       string(APPEND text "#include \"${path}\"\n")
       get_source_file_property(path_dirs ${path} TARGET_DIRECTORY ${target} INCLUDE_DIRECTORIES)
       if(path_dirs)
         list(APPEND dirs ${path_dirs})
+      else()
+        set(path_dirs "")
       endif()
+      # The object the file would have on its own: its path from the target's folder, a step up
+      # written "__".
+      file(RELATIVE_PATH object ${source_dir} ${path})
+      string(REPLACE "../" "__/" object "${object}")
+      string(APPEND recorded "${file}|${path}|${objects}/${object}.o|${path_dirs}\n")
     endforeach()
+    set_property(GLOBAL APPEND_STRING PROPERTY VANTORA_UNITY_RECORD "${recorded}")
     file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
     if(dirs)
       list(REMOVE_DUPLICATES dirs)

@@ -2,6 +2,7 @@
 // NSHTTPURLResponse (status code and header fields of an HTTP answer).
 #pragma once
 
+#include "Foundation/NSDictionary.h"
 #include "Foundation/NSURLRequest.h"
 
 constexpr long long NSURLResponseUnknownLength = -1;

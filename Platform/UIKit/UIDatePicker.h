@@ -19,8 +19,7 @@
 
 #include "Foundation/NSDate.h"
 #include "UIKit/UIControl.h"
-
-class UIPickerView;
+#include "UIKit/UIPickerView.h"
 
 enum UIDatePickerMode : long {
     UIDatePickerModeTime = 0,

@@ -39,8 +39,7 @@
 #include "Foundation/NSArray.h"
 #include "UIKit/UIEvent.h"
 #include "UIKit/UIGeometry.h"
-
-class UIView;
+#include "UIKit/UIView.h"
 
 enum UIGestureRecognizerState : long {
     UIGestureRecognizerStatePossible = 0,

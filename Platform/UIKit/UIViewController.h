@@ -56,6 +56,7 @@
 #include "UIKit/UIResponder.h"
 #include "UIKit/UIStatusBarManager.h"
 #include "UIKit/UITraitCollection.h"
+#include "UIKit/UIView.h"
 
 class NSBundle;
 class NSCoder;

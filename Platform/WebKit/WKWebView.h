@@ -42,6 +42,7 @@
 #include "UIKit/UIScrollView.h"
 #include "WebKit/WKWebViewConfiguration.h"
 
+#include "Foundation/NSURL.h"
 #include "Foundation/NSURLRequest.h"
 class WKWebView;
 

@@ -14,8 +14,7 @@
 
 #include "Foundation/NSData.h"
 #include "QuartzCore/CALayer.h"
-
-class UIView;
+#include "UIKit/UIView.h"
 
 // What a layer's description asks of the view it describes the layer for: whether one of the view's
 // subviews holds the layer (UIView(KZT) answers; its descriptions describe such a layer themselves).
