@@ -283,17 +283,6 @@ struct VantoraMessenger::Impl {
                 objc::send(self, sel::advertiseError, failure.get());
                 // A service that is down or failing may come back; a refused key will not.
                 long status = statusOf(response);
-                if (!error && status < 500) {
-                    // Final: no session will come.
-                    Ref<NSURL> base = self->baseURL();
-                    Ref<NSString> where = base ? base->absoluteString() : NSStr("(no address)");
-                    Ref<NSString> said = failure->localizedDescription();
-                    if (!said) said = NSStr("(no reason given)");
-                    Ref<NSString> reason =
-                        status == 200 ? NSString::stringWithFormat("the message service at %@ answered with no session: %@", where.get(), said.get())
-                                      : NSString::stringWithFormat("the message service at %@ refused the session (status %ld)", where.get(), status);
-                    VantoraStartWatch::willNotStart(reason);
-                }
                 if (error || status >= 500) {
                     double delay;
                     {
@@ -307,6 +296,16 @@ struct VantoraMessenger::Impl {
                                        if (Ref<VantoraMessenger> again = weak.lock())
                                            objc::send(again.get(), sel::createSession);
                                    });
+                } else {
+                    // Final: no session will come.
+                    Ref<NSURL> base = self->baseURL();
+                    Ref<NSString> where = base ? base->absoluteString() : NSStr("(no address)");
+                    Ref<NSString> said = failure->localizedDescription();
+                    if (!said) said = NSStr("(no reason given)");
+                    Ref<NSString> reason =
+                        status == 200 ? NSString::stringWithFormat("the message service at %@ answered with no session: %@", where.get(), said.get())
+                                      : NSString::stringWithFormat("the message service at %@ refused the session (status %ld)", where.get(), status);
+                    VantoraStartWatch::willNotStart(reason);
                 }
                 return;
             }
