@@ -184,6 +184,14 @@ bool holdsEnd(const std::string& line, const std::string& mark, const std::strin
     return false;
 }
 
+// In a child of `parent`: a group of its own, so that a time-out ends what the case started as well;
+// and it goes when the parent goes (ctest ending a leader past its time-out), even one already gone.
+void ownGroupTiedTo(pid_t parent) {
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) std::_Exit(127);
+}
+
 struct Segment {
     std::map<std::string, Outcome> outcomes;
     std::map<std::string, std::string> outputs;
@@ -221,11 +229,7 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
         return segment;
     }
     if (child == 0) {
-        // A group of its own, so that a time-out ends what the case started as well; and it goes
-        // when this process goes (ctest ending a leader past its time-out).
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != self) std::_Exit(127);
+        ownGroupTiedTo(self);
         dup2(pipeFds[1], STDOUT_FILENO);
         dup2(pipeFds[1], STDERR_FILENO);
         execv(cargs[0], cargs.data());
@@ -362,9 +366,7 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
     pid_t child = fork();
     if (child < 0) runAlone(argv);
     if (child == 0) {
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != self) std::_Exit(127);
+        ownGroupTiedTo(self);
         runAlone(argv);
     }
     setpgid(child, child);
