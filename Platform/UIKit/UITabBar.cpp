@@ -115,6 +115,7 @@ struct UITabBar::Impl {
         }
         bool original = look.image && look.image->renderingMode() == UIImageRenderingModeAlwaysOriginal;
         look.iconColor = original ? nullptr : color;
+        look.disabled = state == UIControlStateDisabled;
         bool stacked = look.layout == UITabBarItemAppearanceStyleStacked;
         Ref<UIFont> font = UIFont::systemFontOfSize(stacked ? bars::kTabTitleFontSize : bars::kTabInlineTitleFontSize);
         Ref<NSDictionary> base = NSDictionary::dictionaryWithPairs({{NSFontAttributeName, font}, {NSForegroundColorAttributeName, color}});
@@ -365,6 +366,8 @@ void UITabBarButton::show(UITabBarItem* item, Look look, const uikit::Key&) {
         image = ref_cast<UIImage>(objc::send(image.get(), UIImage::sel::imageWithRenderingMode, long(UIImageRenderingModeAlwaysTemplate)));
     imageView_->setImage(image);
     if (look_.iconColor) imageView_->setTintColor(look_.iconColor);
+    // A disabled item is drawn faded, dimmed or not: its icon's tint is not adjusted.
+    imageView_->setTintAdjustmentMode(look_.disabled ? UIViewTintAdjustmentModeNormal : UIViewTintAdjustmentModeAutomatic);
     showText(label_, look_.title);
     if (look_.badge) {
         showText(badge_, look_.badge);

@@ -17,7 +17,7 @@
 // attributes for the state) at the image's top right, moved by the item appearance's badge offsets.
 // Disabled items are drawn dimmed and cannot be selected. While the bar's tint is dimmed (an alert
 // over its window) its enabled items draw their images and titles in the dimmed tint, over any colour
-// their appearance or title attributes give; the badges keep theirs.
+// their appearance or title attributes give; the badges keep theirs, and disabled items their faded look.
 //
 // Selection. A tap on an enabled item's button asks the delegate's private
 // _tabBar:shouldSelectItem: (sent when answered; a tab bar controller answers it), selects the item and
@@ -150,6 +150,7 @@ public:
         Ref<UIImage> selectionIndicator;
         Ref<UIColor> selectionIndicatorTint;
         long layout = 0;  // a UITabBarItemAppearanceStyle
+        bool disabled = false;  // its icon keeps its faded colour while the bar is dimmed
     };
     void show(UITabBarItem* item, Look look, const uikit::Key&);
     UITabBarItem* itemValue() const { return item_.get(); }

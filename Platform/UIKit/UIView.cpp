@@ -224,6 +224,9 @@ void UIView::Impl::insertSubview(UIView* self, UIView* view, size_t index) {
     UIWindow* oldWindow = view->windowValue();
     UIWindow* newWindow = self->windowValue();
     Ref<UIColor> oldTint = view->tintColor_ ? Ref<UIColor>() : objc::send(view, UIView::sel::tintColor);
+    // A view that takes its adjustment mode from above may be dimmed, or no longer, where it goes.
+    bool inheritsMode = view->tintAdjustmentMode_ == UIViewTintAdjustmentModeAutomatic;
+    long oldMode = inheritsMode ? long(objc::send(view, UIView::sel::tintAdjustmentMode)) : 0;
     Ref<UITraitCollection> oldTraits = oldWindow != newWindow ? objc::send(view, UIView::sel::traitCollection) : nullptr;
 
     objc::send(view, UIView::sel::willMoveToSuperview, self);
@@ -248,7 +251,9 @@ void UIView::Impl::insertSubview(UIView* self, UIView* view, size_t index) {
     if (oldWindow != newWindow) didMoveToWindowRecursive(view);
     objc::send(view, UIView::sel::didMoveToSuperview);
     objc::send(self, UIView::sel::didAddSubview, view);
-    if (!view->tintColor_) {
+    if (inheritsMode && long(objc::send(view, UIView::sel::tintAdjustmentMode)) != oldMode) {
+        tintModeChanged(view);
+    } else if (!view->tintColor_) {
         Ref<UIColor> now = objc::send(view, UIView::sel::tintColor);
         if (!sameColor(oldTint, now)) tintChanged(view);
     }

@@ -73,7 +73,12 @@ struct DimmedBars {
         selected->setIconColor(UIColor::systemOrangeColor());
         selected->setTitleTextAttributes(coloured(UIColor::systemOrangeColor()));
         tabs->tabBar()->setStandardAppearance(appearance);
-        tabs->setViewControllers(NSArray::of(nav, other));
+        Ref<UIViewController> off = UIViewController::new_();
+        off->setTitle("Off"_ns);
+        Ref<UIImage> icon = UIImage::systemImageNamed("newspaper"_ns);
+        UITabBarItemOf(off.get())->setImage(icon);
+        UITabBarItemOf(off.get())->setEnabled(false);
+        tabs->setViewControllers(NSArray::of(nav, other, off));
         screen.showViewController(tabs);
         screen.runFor(0.5);
     }
@@ -91,6 +96,14 @@ struct DimmedBars {
     Hue hueOf(UIView* v) {
         Ref<CGImage> image = screen.render();
         return mostColoured(image.get(), bars_test::windowFrame(v), screen.profile().scale);
+    }
+    void showAlert() {
+        Ref<UIAlertController> alert = UIAlertController::alert("Dimming"_ns, "Bar items behind me"_ns, UIAlertControllerStyleAlert);
+        alert->addAction(UIAlertAction::action("Cancel"_ns, UIAlertActionStyleCancel));
+        alert->addAction(UIAlertAction::action("OK"_ns, UIAlertActionStyleDefault));
+        top->presentViewController(alert.get(), true);
+        screen.runFor(1);
+        ASSERT_EQ(top->presentedViewController(), alert.get());
     }
 };
 
@@ -128,12 +141,8 @@ TEST_P(DimmedBarItems, DrawInTheDimmedTintWhileAnAlertIsUpAndInTheirColoursAfter
         Hue before = s.hueOf(item);
         EXPECT_TRUE(c.inColour(before.pixel)) << "before the alert: " << describe(before);
 
-        Ref<UIAlertController> alert = UIAlertController::alert("Dimming"_ns, "Bar items behind me"_ns, UIAlertControllerStyleAlert);
-        alert->addAction(UIAlertAction::action("Cancel"_ns, UIAlertActionStyleCancel));
-        alert->addAction(UIAlertAction::action("OK"_ns, UIAlertActionStyleDefault));
-        s.top->presentViewController(alert.get(), true);
-        s.screen.runFor(1);
-        ASSERT_EQ(s.top->presentedViewController(), alert.get());
+        s.showAlert();
+        if (HasFatalFailure()) return;
         item = c.view(s);
         ASSERT_TRUE(item);
         Hue dimmed = s.hueOf(item);
@@ -150,5 +159,48 @@ TEST_P(DimmedBarItems, DrawInTheDimmedTintWhileAnAlertIsUpAndInTheirColoursAfter
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DimmedBarItems, ::testing::ValuesIn(kDimmedCases), test_support::NameFromWhat());
+
+// The device turned while the alert is up: the bars' item views are made again, in the dimmed tint.
+TEST(DimmedBarItemsTurned, StayInTheDimmedTintWhenTheDeviceTurnsUnderTheAlert) {
+    DimmedBars s;
+    s.showAlert();
+    if (::testing::Test::HasFatalFailure()) return;
+    for (long orientation : {UIInterfaceOrientationLandscapeLeft, UIInterfaceOrientationPortrait}) {
+        s.screen.scene()->setInterfaceOrientationValue(orientation);
+        s.screen.runFor(0.5);
+        for (const DimmedCase& c : kDimmedCases) {
+            UIView* item = c.view(s);
+            ASSERT_TRUE(item) << c.what;
+            Hue dimmed = s.hueOf(item);
+            EXPECT_LT(dimmed.chroma, 16) << c.what << " turned to " << orientation << ": grey, not " << describe(dimmed);
+        }
+    }
+}
+
+// A disabled tab item keeps its faded icon under the alert: the dimming view darkens it, and nothing
+// draws it in the (darker, opaque) dimmed tint.
+TEST(DimmedBarItemsTurned, ADisabledTabKeepsItsFadedIcon) {
+    DimmedBars s;
+    auto darkest = [&] {
+        // The bar makes its buttons again when its look changes: the third, now.
+        UIView* off = s.tabs->tabBar()->buttonsValue().at(2).get();
+        Ref<CGImage> image = s.screen.render();
+        std::vector<uint8_t> rgba = CGImageCopyRGBA8(image.get());
+        size_t width = CGImageGetWidth(image.get());
+        CGFloat scale = s.screen.profile().scale;
+        CGRect r = bars_test::windowFrame(off);
+        int least = 255;
+        for (size_t y = size_t(r.origin.y * scale); y < size_t(CGRectGetMaxY(r) * scale); ++y)
+            for (size_t x = size_t(r.origin.x * scale); x < size_t(CGRectGetMaxX(r) * scale); ++x)
+                least = std::min<int>(least, rgba[(y * width + x) * 4 + 1]);
+        return least;
+    };
+    int before = darkest();
+    s.showAlert();
+    if (::testing::Test::HasFatalFailure()) return;
+    int under = darkest();
+    // The dimming view keeps about 0.8 of what is below it.
+    EXPECT_NEAR(under, before * 0.8, 12) << "faded " << before << " before the alert";
+}
 
 }  // namespace

@@ -233,6 +233,28 @@ TEST(UIViewBasics, TintIsInheritedAndChangesAreAnnounced) {
     green->setTintColor(UIColor::greenColor());
     green->addSubview(child);
     EXPECT_EQ(child->changes, 4);
+    // So does moving into a dimmed superview, and out of it, for a view of its own tint too (a bar
+    // item's button made again while an alert is up), and for what inherits its mode.
+    Ref<UIView> dimmed = makeView(CGRectZero);
+    dimmed->setTintAdjustmentMode(UIViewTintAdjustmentModeDimmed);
+    Ref<KZTTintProbe> inner = ref_cast<KZTTintProbe>(KZTTintProbe::alloc()->initWithFrame(CGRectZero));
+    inner->setTintColor(UIColor::redColor());
+    own->addSubview(inner);
+    own->changes = inner->changes = 0;
+    dimmed->addSubview(own);
+    EXPECT_EQ(own->changes, 1);
+    EXPECT_EQ(inner->changes, 1);
+    EXPECT_FALSE(own->tintColor()->isEqual(UIColor::greenColor())) << "dimmed";
+    root->addSubview(own);
+    EXPECT_EQ(own->changes, 2);
+    EXPECT_EQ(inner->changes, 2);
+    EXPECT_TRUE(own->tintColor()->isEqual(UIColor::greenColor()));
+    Ref<KZTTintProbe> fixed = ref_cast<KZTTintProbe>(KZTTintProbe::alloc()->initWithFrame(CGRectZero));
+    fixed->setTintColor(UIColor::greenColor());
+    fixed->setTintAdjustmentMode(UIViewTintAdjustmentModeNormal);
+    fixed->changes = 0;
+    dimmed->addSubview(fixed);
+    EXPECT_EQ(fixed->changes, 0) << "a view of its own tint and mode keeps both";
 }
 
 TEST(UIViewBasics, PrivateKeysAndDescriptions) {
