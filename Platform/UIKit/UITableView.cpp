@@ -707,6 +707,12 @@ struct UITableView::Impl {
         objc::send(cell, UITableViewCell::sel::setEditing_animated, editing, false);
         objc::send(cell, UITableViewCell::sel::setSelected_animated, isSelected(self, p), false);
         if (s.separatorInsetSet) objc::send(cell, UITableViewCell::sel::setSeparatorInset, s.separatorInset);
+        placeLooks(self, cell, p);
+    }
+    // What a cell shows of its row's place in the section: its separator (none under the last row of
+    // a grouped section), and an inset-grouped section's rounded corners.
+    static void placeLooks(TV* self, UITableViewCell* cell, Path p) {
+        State& s = st(self);
         const State::Section& sec = s.sections[p.first];
         bool last = p.second == sec.rows - 1;
         objc::send(cell, UITableViewCell::sel::_setDrawsSeparator, s.separatorStyle != UITableViewCellSeparatorStyleNone &&
@@ -1328,6 +1334,9 @@ struct UITableView::Impl {
         std::map<Path, Ref<UITableViewCell>> moved;
         for (auto& [k, cell] : s.visible) moved[movedKey(k, from, target)] = cell;
         s.visible = std::move(moved);
+        // Their places changed, and with them what the place shows.
+        for (auto& [k, cell] : s.visible)
+            if (k.first == from.first || k.first == target.first) placeLooks(self, cell.get(), k);
         for (auto& p : s.selected) p = pathOf(movedKey(keyOf(p.get()), from, target));
         s.geometryDirty = true;
         self->setNeedsLayout();

@@ -59,7 +59,9 @@
 // (a place that does not exist keeps the row where it was); on release the data source hears
 // tableView:moveRowAtIndexPath:toIndexPath: and the row stays where it was dropped: cells keep what
 // they show and move with their rows (as moveRowAtIndexPath:toIndexPath: moves them), so its text
-// follows its new place only when it is next configured. Leaving editing mode or a reload during the
+// follows its new place only when it is next configured, while what a cell shows of its place (the
+// separator a grouped section leaves out under its last row, an inset-grouped section's rounded
+// corners) follows at once. Leaving editing mode or a reload during the
 // drag puts the row back. _reorderRowAtIndexPath:toIndexPath: is such a drop without the drag. The
 // section index (the data source's
 // sectionIndexTitlesForTableView:) stands at the right edge (plain rows end before it); a tap on a

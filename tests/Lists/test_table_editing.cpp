@@ -17,10 +17,10 @@ CGPoint centreInWindow(UIView* v) {
     return CGPointMake(CGRectGetMidX(r), CGRectGetMidY(r));
 }
 
-// A plain table of one section of six rows "Row 0-0" ... in editing mode.
+// A table (plain unless said) of one section of six rows "Row 0-0" ... in editing mode.
 struct EditingScreen : ListsScreen {
     Ref<ListsSource> source;
-    explicit EditingScreen(unsigned optional, std::vector<long> rows = {6}) : ListsScreen(UITableViewStylePlain) {
+    explicit EditingScreen(unsigned optional, std::vector<long> rows = {6}, long style = UITableViewStylePlain) : ListsScreen(style) {
         source = makeListsSource(optional, std::move(rows));
         table->setDataSource(source);
         table->setDelegate(source);
@@ -241,6 +241,27 @@ TEST_P(Reorders, TheRowStaysWhereItWasDropped) {
     EXPECT_EQ(s.table->contentOffset().y, -20) << "the drag moved the row, not the table";
 }
 INSTANTIATE_TEST_SUITE_P(Table, Reorders, ::testing::ValuesIn(kReorders), test_support::NameFromWhat());
+
+// A grouped section draws no separator under its last row: after a drop, under the row that is last
+// now, in the section the row left and in the one it joined.
+TEST(TableEditingByFinger, ADroppedRowLeavesTheSeparatorsToTheRowsPlaces) {
+    for (CGFloat way : {44.0, 140.0}) {
+        SCOPED_TRACE(way);
+        EditingScreen s(kSections | kMove, {2, 4}, UITableViewStyleGrouped);
+        s.edit(true);
+        CGPoint from = centreInWindow(s.cell(0, 0)->reorderControlValue());
+        s.drag(from, CGPointMake(from.x, from.y + way), 12);
+        ASSERT_FALSE(s.commits().empty()) << "the row moved";
+        for (long section : {0, 1}) {
+            long rows = s.table->numberOfRowsInSection(section);
+            for (long row = 0; row < rows; ++row) {
+                UITableViewCell* cell = s.cell(row, section);
+                ASSERT_TRUE(cell);
+                EXPECT_EQ(cell->separatorValue()->isHidden(), row == rows - 1) << "row " << row << " of section " << section;
+            }
+        }
+    }
+}
 
 // While the finger holds a row, the others make room where it would land; leaving editing mode meanwhile
 // (another finger on Done) puts it back and moves nothing.
