@@ -88,6 +88,7 @@ public:
 private:
     Ref<UIMenuElement> element_;
     bool back_ = false;
+    bool markRoom_ = false;  // the title leaves the checkmark's room (some row of its level has a mark)
     Ref<UILabel> titleLabel_, subtitleLabel_;
     Ref<UIImageView> imageView_, markView_;
     friend struct uikit_menu;
@@ -159,7 +160,7 @@ struct _UIContextMenuCell::Impl {
     static void layoutSubviews(_UIContextMenuCell* self) {
         objc::sendSuper(self, _UIContextMenuCell::class_(), UIView::sel::layoutSubviews);
         CGRect b = self->bounds();
-        CGFloat leading = kRowInset + (self->markView_ && !self->markView_->isHidden() ? kCheckmarkWidth : 0);
+        CGFloat leading = kRowInset + (self->markRoom_ ? kCheckmarkWidth : 0);
         CGFloat trailing = kRowInset + (self->imageView_ && !self->imageView_->isHidden() ? kRowImageSize + 8 : 0);
         CGFloat width = std::max<CGFloat>(0, b.size.width - leading - trailing);
         bool hasSubtitle = self->subtitleLabel_ && !self->subtitleLabel_->isHidden();
@@ -278,6 +279,10 @@ void uikit_menu::reload(_UIContextMenuListView* list) {
         }
     }
     collectRows(shown, list->rows_);
+    // Where one row of the level shows a mark, every row's title leaves its room, so that they line up.
+    bool anyMark = std::ranges::any_of(list->rows_, [](const Row& row) {
+        return row.kind == ElementRow && long(objc::send(row.element.get(), UIMenuElement::sel::_state)) != UIMenuElementStateOff;
+    });
     CGFloat y = 0;
     for (auto& row : list->rows_) {
         if (row.kind == SeparatorRow) {
@@ -297,6 +302,7 @@ void uikit_menu::reload(_UIContextMenuListView* list) {
         UIMenuElement* e = row.element.get();
         cell->element_ = row.element;
         cell->back_ = row.kind == BackRow;
+        cell->markRoom_ = anyMark && !cell->back_;
         unsigned long attributes = objc::send(e, UIMenuElement::sel::_attributes);
         bool enabled = objc::send(e, UIMenuElement::sel::_isEnabled);
         Ref<UIColor> color = !enabled ? UIColor::tertiaryLabelColor()

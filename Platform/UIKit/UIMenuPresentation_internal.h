@@ -11,7 +11,9 @@
 // centred lines in the secondary label colour, a hairline under them); a tap there does nothing.
 // Hidden elements are left out; the children of an inline menu follow in place, after a separator; a
 // submenu is a row that opens its children (with a row that goes back). Each row is a
-// _UIContextMenuCell, a control whose accessibility label is the element's title.
+// _UIContextMenuCell, a control whose accessibility label is the element's title. An element whose
+// state is on or mixed shows a checkmark or a dash before its title; where one row of a level shows
+// one, every element row's title leaves its room, so that the titles line up.
 //
 // Choosing a row: a disabled element does nothing; a submenu opens; an action closes the menu
 // (unless it keeps the menu presented) and is performed with the source as its sender

@@ -208,6 +208,32 @@ TEST_P(MenuHeader, ShowsTheTitleAndSubtitleAboveTheElements) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MenuHeader, ::testing::ValuesIn(kMenuHeaderCases), test_support::NameFromWhat());
 
+// Where a row of a menu's level shows a checkmark, every row's title leaves the mark's room, so that
+// the titles line up; a level without marks gives its titles the whole row.
+TEST(Menu, TitlesLineUpBesideACheckmark) {
+    MenuScreen s;
+    Ref<UIAction> checked = UIAction::action("Checked"_ns, nullptr, nullptr, nullptr, nullptr, 0, UIMenuElementStateOn, [](UIAction*) {});
+    Ref<UIAction> plain = UIAction::action("Plain"_ns, nullptr, nullptr, [](UIAction*) {});
+    Ref<UIMenu> more = UIMenu::menu("More"_ns, NSArray::of(UIAction::action("Deeper"_ns, nullptr, nullptr, [](UIAction*) {})));
+    Ref<UIMenu> menu = UIMenu::menu(""_ns, NSArray::of(checked, plain, more));
+    objc::send(s.button.get(), UIButton::sel::setMenu, static_cast<id>(menu.get()));
+    s.open();
+    // The left edge, in the window, of the label that shows a title.
+    auto titleX = [&](const char* title) -> CGFloat {
+        std::vector<UIView*> labels;
+        collectOfClass(s.harness.window(), "UILabel", labels);
+        for (UIView* v : labels)
+            if (text(static_cast<UILabel*>(v)->text()) == title) return v->convertRectToView(v->bounds(), nullptr).origin.x;
+        ADD_FAILURE() << "no label shows " << title;
+        return -1;
+    };
+    CGFloat x = titleX("Checked");
+    EXPECT_EQ(titleX("Plain"), x);
+    EXPECT_EQ(titleX("More"), x);
+    s.choose("More");
+    EXPECT_LT(titleX("Deeper"), x) << "no mark in the submenu, no room for one";
+}
+
 // A menu taller than the room it is given: its list stays inside the safe area (less the menu's
 // 8-point margin), upright and on its side, and scrolls under a finger, so that its last rows (a
 // disabled action, a submenu and what the submenu holds) are reached by a drag and a tap.
