@@ -25,6 +25,8 @@ constexpr const char* kLimitSeconds = "2";
 
 const ProcessEnding kPassed{ProcessEnding::How::Exited, 0};
 const ProcessEnding kFailed{ProcessEnding::How::Exited, 1};
+// The status that tells ctest a case was skipped (its SKIP_RETURN_CODE).
+const ProcessEnding kSkipped{ProcessEnding::How::Exited, 77};
 const ProcessEnding kHung{ProcessEnding::How::Hung, 0};
 
 struct Answer {
@@ -102,7 +104,8 @@ const std::vector<std::string> kFixtureCases{"Fixture.Passes",
                                              "Fixture.Hangs",
                                              "Fixture.Skips",
                                              "Fixture.EndsTheProcess",
-                                             "Fixture.PassesAfterTheOthers"};
+                                             "Fixture.PassesAfterTheOthers",
+                                             "Fixture.ShowsASkipMarkThenFails"};
 
 std::string leaderValue(const fs::path& folder, const std::vector<std::string>& cases,
                         const char* limitSeconds = kLimitSeconds) {
@@ -128,28 +131,40 @@ const FollowerCase kFollowers[] = {
      {"Fixture.Passes", "the failure of Fails", "the batch variable reached the program"}},
     {"a case whose output leaves its line open answers from the batch", "Fixture.LeavesItsLineOpen",
      {ProcessEnding::How::Exited, 0}, false, {"no end of line after this[       OK ] Fixture.LeavesItsLineOpen"}, {}},
-    {"a failing case answers with its failure and the cases before it", "Fixture.Fails",
-     {ProcessEnding::How::Exited, 1}, false,
+    // A crash ends the process before gtest records the run: a case that did not pass before it may
+    // have failed or been skipped, and runs alone, where it fails again.
+    {"a failing case before a crash names the cases before it and fails alone", "Fixture.Fails",
+     {ProcessEnding::How::Exited, 1}, true,
      {"the failure of Fails", "[  FAILED  ] Fixture.Fails",
-      "Fixture.Fails failed in a batch, after Fixture.Passes, Fixture.PrintsItsName, Fixture.LeavesItsLineOpen in "
-      "the same process; alone: VANTORA_TEST_BATCH_SIZE=1 ctest -R '^Fixture.Fails$'\n"},
+      "Fixture.Fails did not pass in a batch, after Fixture.Passes, Fixture.PrintsItsName, Fixture.LeavesItsLineOpen "
+      "in the same process; alone: VANTORA_TEST_BATCH_SIZE=1 ctest -R '^Fixture.Fails$'\n"},
      {"stdout of PrintsItsName", "Crashes is about to abort"}},
     {"a case that shows a pass of itself before it fails answers failed", "Fixture.ShowsAPassOfItselfThenFails",
-     {ProcessEnding::How::Exited, 1}, false,
+     {ProcessEnding::How::Exited, 1}, true,
      {"the failure after the pass shown", "[  FAILED  ] Fixture.ShowsAPassOfItselfThenFails"}, {}},
-    {"a case that crashed the batch runs on its own and crashes there", "Fixture.Crashes",
-     {ProcessEnding::How::Signalled, 6}, true, {"Crashes is about to abort"}, {"the failure of Fails"}},
+    {"a case that crashed the batch answers failed with the cases before it", "Fixture.Crashes",
+     {ProcessEnding::How::Exited, 1}, false,
+     {"Crashes is about to abort",
+      "vantora-test-batch: Fixture.Crashes was running when its process was ended by signal 6 (Aborted)\n",
+      "Fixture.Crashes failed in a batch, after Fixture.Passes, Fixture.PrintsItsName, Fixture.LeavesItsLineOpen, "
+      "Fixture.Fails, Fixture.ShowsAPassOfItselfThenFails in the same process"},
+     {"the failure of Fails"}},
     {"a case past its limit fails without running again", "Fixture.Hangs", {ProcessEnding::How::Exited, 1}, false,
      {"[ RUN      ] Fixture.Hangs", "Fixture.Hangs ran past its 2 s limit",
       "Fixture.Hangs failed in a batch, the first case of its process"},
      {"Crashes is about to abort"}},
-    {"a case skipped in the batch runs on its own", "Fixture.Skips", {ProcessEnding::How::Exited, 0}, true,
-     {"skipped by Skips", "[  SKIPPED ] Fixture.Skips"}, {}},
-    {"a case that ended the process runs on its own", "Fixture.EndsTheProcess", {ProcessEnding::How::Exited, 0}, true,
-     {"[ RUN      ] Fixture.EndsTheProcess"}, {}},
+    {"a case skipped in the batch runs on its own and is skipped there", "Fixture.Skips",
+     kSkipped, true, {"skipped by Skips", "[  SKIPPED ] Fixture.Skips"}, {}},
+    {"a case that ended the process with status 0 answers failed", "Fixture.EndsTheProcess",
+     {ProcessEnding::How::Exited, 1}, false,
+     {"[ RUN      ] Fixture.EndsTheProcess",
+      "vantora-test-batch: Fixture.EndsTheProcess was running when its process exited with status 0\n"},
+     {}},
     {"cases after a crash, a time-out and an ended process still answer from the batch",
      "Fixture.PassesAfterTheOthers",
      {ProcessEnding::How::Exited, 0}, false, {"output of PassesAfterTheOthers"}, {"ran past its"}},
+    {"a failing case whose output shows a skip mark answers failed", "Fixture.ShowsASkipMarkThenFails",
+     {ProcessEnding::How::Exited, 1}, false, {"[  SKIPPED ] Logged.Case", "the failure after the skip mark shown"}, {}},
 };
 
 class BatchFollowers : public ::testing::TestWithParam<FollowerCase> {
@@ -260,11 +275,14 @@ TEST(BatchRunner, ACaseTakingItsOutputAwayAndHangingEndsTheBatchWithinItsLimit) 
     Answer leader = answer(cases[0], leaderValue(folder, cases, "1"), {}, false, std::chrono::seconds(20));
     EXPECT_EQ(leader.ending.describe(), kPassed.describe()) << leader.output;
     EXPECT_FALSE(leader.ranAlone()) << leader.output;
-    // The batch saw the case neither end nor hang: alone it hangs again, until ctest's time-out
-    // (here, the wait) ends it.
+    // gtest's events, not its output, tell that the case started and did not end: it failed past its
+    // limit in the batch.
     Answer hung = answer(cases[1], follow(folder), {}, false, std::chrono::seconds(2));
-    EXPECT_EQ(hung.ending.describe(), kHung.describe()) << hung.output;
-    EXPECT_TRUE(hung.ranAlone()) << hung.output;
+    EXPECT_EQ(hung.ending.describe(), kFailed.describe()) << hung.output;
+    EXPECT_FALSE(hung.ranAlone()) << hung.output;
+    EXPECT_NE(hung.output.find("Fixture.TakesItsOutputAwayAndHangs ran past its 1 s limit and was ended"),
+              std::string::npos)
+        << hung.output;
     // The case after it ran in the batch's next process.
     Answer after = answer(cases[2], follow(folder));
     EXPECT_EQ(after.ending.describe(), kPassed.describe()) << after.output;
@@ -283,16 +301,19 @@ struct InCompanyCase {
 const InCompanyCase kInCompany[] = {
     {"typed", "TypedInCompany/0.FailsAfterAMark", "[  FAILED  ] TypedInCompany/0.FailsAfterAMark, where TypeParam = int",
      "after Company.LeavesAMark in"},
+    {"typed by a pattern", "Pattern/TypedPatternInCompany/0.FailsAfterAMark",
+     "[  FAILED  ] Pattern/TypedPatternInCompany/0.FailsAfterAMark, where TypeParam = int",
+     "after Company.LeavesAMark, TypedInCompany/0.FailsAfterAMark in"},
     {"parameterised", "Table/InCompany.FailsAfterAMark/0",
      "[  FAILED  ] Table/InCompany.FailsAfterAMark/0, where GetParam() = 7",
-     "after Company.LeavesAMark, TypedInCompany/0.FailsAfterAMark in"},
+     "after Company.LeavesAMark, TypedInCompany/0.FailsAfterAMark, Pattern/TypedPatternInCompany/0.FailsAfterAMark in"},
 };
 
 }  // namespace
 
 TEST(BatchRunner, ACaseThatFailedOnlyInCompanyIsAnsweredFailed) {
     fs::path folder = scratch() / "batch-in-company";
-    std::vector<std::string> cases{"Company.LeavesAMark", kInCompany[0].name, kInCompany[1].name};
+    std::vector<std::string> cases{"Company.LeavesAMark", kInCompany[0].name, kInCompany[1].name, kInCompany[2].name};
     Answer leader = answer(cases[0], leaderValue(folder, cases));
     ASSERT_EQ(leader.ending.describe(), kPassed.describe()) << leader.output;
     ASSERT_FALSE(leader.ranAlone()) << leader.output;
@@ -319,51 +340,224 @@ TEST(BatchRunner, ACrashInABatchKeepsTheOthersResults) {
     Answer leader = answer(cases[0], leaderValue(folder, cases));
     EXPECT_EQ(leader.ending.describe(), kPassed.describe()) << leader.output;
     EXPECT_FALSE(leader.ranAlone()) << leader.output;
+    // The crash left no record of whether the typed case failed or was skipped: alone it passes, which
+    // does not count.
     Answer failed = answer(cases[1], follow(folder));
     EXPECT_EQ(failed.ending.describe(), kFailed.describe()) << failed.output;
-    EXPECT_FALSE(failed.ranAlone()) << failed.output;
+    EXPECT_NE(failed.output.find("vantora-test-batch: TypedInCompany/0.FailsAfterAMark passed alone, but did not pass "
+                                 "in its batch\n"),
+              std::string::npos)
+        << failed.output;
     Answer crashed = answer(cases[2], follow(folder));
-    EXPECT_EQ(crashed.ending.describe(), (ProcessEnding{ProcessEnding::How::Signalled, 6}).describe()) << crashed.output;
-    EXPECT_TRUE(crashed.ranAlone()) << crashed.output;
+    EXPECT_EQ(crashed.ending.describe(), kFailed.describe()) << crashed.output;
+    EXPECT_FALSE(crashed.ranAlone()) << crashed.output;
     Answer after = answer(cases[3], follow(folder));
     EXPECT_EQ(after.ending.describe(), kPassed.describe()) << after.output;
     EXPECT_FALSE(after.ranAlone()) << after.output;
 }
 
-TEST(BatchRunner, ALeaderWhoseCaseCrashedTheBatchEndsAsItsCaseDoesAlone) {
+TEST(BatchRunner, ALeaderWhoseCaseCrashedTheBatchAnswersFailed) {
     fs::path folder = scratch() / "batch-led-by-a-crash";
     std::vector<std::string> cases{"Fixture.Crashes", "Fixture.PassesAfterTheOthers"};
     Answer leader = answer(cases[0], leaderValue(folder, cases));
-    EXPECT_EQ(leader.ending.describe(), (ProcessEnding{ProcessEnding::How::Signalled, 6}).describe()) << leader.output;
-    EXPECT_TRUE(leader.ranAlone()) << leader.output;
+    EXPECT_EQ(leader.ending.describe(), kFailed.describe()) << leader.output;
+    EXPECT_FALSE(leader.ranAlone()) << leader.output;
+    EXPECT_NE(leader.output.find("Fixture.Crashes failed in a batch, the first case of its process"), std::string::npos)
+        << leader.output;
     EXPECT_NE(leader.output.find("Crashes is about to abort"), std::string::npos) << leader.output;
     Answer after = answer(cases[1], follow(folder));
     EXPECT_EQ(after.ending.describe(), kPassed.describe()) << after.output;
     EXPECT_FALSE(after.ranAlone()) << after.output;
 }
 
-TEST(BatchRunner, ASuiteWhoseTearDownFailedVouchesForNoPassOfTheProcess) {
+TEST(BatchRunner, ACaseOfASuiteWhoseTearDownFailedFails) {
     fs::path folder = scratch() / "batch-with-a-failed-tear-down";
-    // The process exits with 1 as a failed case explains, yet gtest lists the suite's tear-down among
-    // the failures: alone the passing case fails too.
+    // The process exits with 1 as a failed case would explain, yet gtest ended the other suite failed
+    // although its case passed: its tear-down failed, and so does the case, as it does alone.
     std::vector<std::string> cases{"Fixture.Fails", "TearsDownBadly.Passes"};
     Answer leader = answer(cases[0], leaderValue(folder, cases));
     EXPECT_EQ(leader.ending.describe(), kFailed.describe()) << leader.output;
     EXPECT_FALSE(leader.ranAlone()) << leader.output;
     Answer follower = answer(cases[1], follow(folder));
     EXPECT_EQ(follower.ending.describe(), kFailed.describe()) << follower.output;
-    EXPECT_TRUE(follower.ranAlone()) << follower.output;
+    EXPECT_FALSE(follower.ranAlone()) << follower.output;
+    EXPECT_NE(follower.output.find("vantora-test-batch: the set-up or tear-down of TearsDownBadly failed in this "
+                                   "process:\n"),
+              std::string::npos)
+        << follower.output;
     EXPECT_NE(follower.output.find("the tear-down of TearsDownBadly failed"), std::string::npos) << follower.output;
+    EXPECT_EQ(answer(cases[1], "").ending.describe(), kFailed.describe());
 }
 
-TEST(BatchRunner, WithoutABatchTheProgramRunsAsGiven) {
-    // Discovery lists the cases through the runner; a case without a batch runs on its own.
+TEST(BatchRunner, ACaseWhoseSuiteSetUpFailedFailsInABatchAndAlone) {
+    // gtest skips the cases of a suite whose set-up failed, and its process fails: the cases fail,
+    // and the case of another suite keeps its pass.
+    fs::path folder = scratch() / "batch-with-a-failed-set-up";
+    std::vector<std::string> cases{"SetUpFails.First", "SetUpFails.Second", "Fixture.Passes"};
+    Answer leader = answer(cases[0], leaderValue(folder, cases));
+    for (const auto& [name, a] : {std::pair{cases[0], leader}, std::pair{cases[1], answer(cases[1], follow(folder))}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(a.ending.describe(), kFailed.describe()) << a.output;
+        EXPECT_FALSE(a.ranAlone()) << a.output;
+        EXPECT_NE(a.output.find("the set-up of SetUpFails failed"), std::string::npos) << a.output;
+        EXPECT_NE(a.output.find(name + " failed in a batch, after Fixture.Passes"), std::string::npos) << a.output;
+    }
+    Answer passed = answer(cases[2], follow(folder));
+    EXPECT_EQ(passed.ending.describe(), kPassed.describe()) << passed.output;
+    EXPECT_FALSE(passed.ranAlone()) << passed.output;
+}
+
+TEST(BatchRunner, ACaseThatCrashesOnlyInCompanyIsAnsweredFailed) {
+    fs::path folder = scratch() / "batch-crashing-in-company";
+    std::vector<std::string> cases{"Company.LeavesAMark", "LaterInCompany.CrashesAfterAMark", "Later.Passes"};
+    Answer leader = answer(cases[0], leaderValue(folder, cases));
+    EXPECT_EQ(leader.ending.describe(), kPassed.describe()) << leader.output;
+    Answer crashed = answer(cases[1], follow(folder));
+    EXPECT_EQ(crashed.ending.describe(), kFailed.describe()) << crashed.output;
+    EXPECT_FALSE(crashed.ranAlone()) << crashed.output;
+    for (const char* text : {"the mark another case left, seen before the abort",
+                             "LaterInCompany.CrashesAfterAMark was running when its process was ended by signal 6 (Aborted)",
+                             "LaterInCompany.CrashesAfterAMark failed in a batch, after Company.LeavesAMark in the same process"}) {
+        EXPECT_NE(crashed.output.find(text), std::string::npos) << text << "\n" << crashed.output;
+    }
+    // The case after it ran in the batch's next process.
+    Answer after = answer(cases[2], follow(folder));
+    EXPECT_EQ(after.ending.describe(), kPassed.describe()) << after.output;
+    EXPECT_FALSE(after.ranAlone()) << after.output;
+    // Alone it passes: it crashes only in company.
+    EXPECT_EQ(answer(cases[1], "").ending.describe(), kPassed.describe());
+}
+
+namespace {
+
+struct LookalikeCase {
+    const char* what;
+    const char* after;  // the case that ends the batch's process after the lookalikes
+};
+
+const LookalikeCase kLookalikes[] = {
+    {"a crash after them", "Lookalike.Crashes"},
+    {"a hang after them", "Lookalike.Hangs"},
+};
+
+class PrintedLookalikes : public ::testing::TestWithParam<LookalikeCase> {};
+
+}  // namespace
+
+TEST_P(PrintedLookalikes, DecideNoVerdict) {
+    // A case prints gtest's line for its own pass and the next case's start, then fails; a later case
+    // ends the process before gtest lists the failures again.
+    const LookalikeCase& c = GetParam();
+    fs::path folder = scratch() / ("batch-of-lookalikes-" + std::string(c.after));
+    std::vector<std::string> cases{"Lookalike.ShowsItsPassAndTheNextStartThenFails", "Lookalike.Passes", c.after};
+    Answer printer = answer(cases[0], leaderValue(folder, cases, "1"), {}, false, std::chrono::seconds(30));
+    EXPECT_EQ(printer.ending.describe(), kFailed.describe()) << printer.output;
+    EXPECT_NE(printer.output.find("the failure after the lines shown"), std::string::npos) << printer.output;
+    Answer next = answer(cases[1], follow(folder));
+    EXPECT_EQ(next.ending.describe(), kPassed.describe()) << next.output;
+    EXPECT_NE(next.output.find("output of Lookalike.Passes"), std::string::npos) << next.output;
+    EXPECT_EQ(next.output.find("the failure after the lines shown"), std::string::npos) << next.output;
+    EXPECT_EQ(answer(cases[2], follow(folder)).ending.describe(), kFailed.describe());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PrintedLookalikes, ::testing::ValuesIn(kLookalikes), test_support::NameFromWhat());
+
+namespace {
+
+bool processGone(pid_t pid) {
+    std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+}
+
+}  // namespace
+
+TEST(BatchRunner, ACaseLeavingAChildHoldingItsOutputFailsAndTheChildEnds) {
+    fs::path folder = scratch() / "batch-with-a-child-left";
+    fs::path childFile = scratch() / "child-left.pid";
+    std::vector<std::string> cases{"Fixture.Passes", "Fixture.LeavesAChildHoldingItsOutput",
+                                   "Fixture.PassesAfterTheOthers"};
+    const std::map<std::string, std::string> child{{"BATCH_FIXTURE_CHILD", childFile.string()}};
+    // The batch's process leaves the child holding its output: it ends with the process, and the
+    // process vouches for no pass. Each case runs alone.
+    Answer leader = answer(cases[0], leaderValue(folder, cases), child, false, std::chrono::seconds(30));
+    EXPECT_EQ(leader.ending.describe(), kPassed.describe()) << leader.output;
+    EXPECT_TRUE(leader.ranAlone()) << leader.output;
+    pid_t left = std::atoi(readAll(childFile).c_str());
+    ASSERT_GT(left, 0);
+    EXPECT_TRUE(processGone(left)) << "the child of the batch's process is still running: " << left;
+    // Alone, the case that left the child fails, and its child ends too.
+    Answer leaving = answer(cases[1], follow(folder), child, false, std::chrono::seconds(30));
+    EXPECT_EQ(leaving.ending.describe(), kFailed.describe()) << leaving.output;
+    EXPECT_TRUE(leaving.ranAlone()) << leaving.output;
+    EXPECT_NE(leaving.output.find("vantora-test-batch: Fixture.LeavesAChildHoldingItsOutput left something holding "
+                                  "its output when its process ended; it was ended\n"),
+              std::string::npos)
+        << leaving.output;
+    pid_t leftAlone = std::atoi(readAll(childFile).c_str());
+    EXPECT_NE(leftAlone, left);
+    EXPECT_TRUE(processGone(leftAlone)) << "the child of the case run alone is still running: " << leftAlone;
+    Answer after = answer(cases[2], follow(folder));
+    EXPECT_EQ(after.ending.describe(), kPassed.describe()) << after.output;
+}
+
+TEST(BatchRunner, AFailedGlobalTearDownLeavesNoPassOfItsProcess) {
+    // Another case's failure would explain the process's status; the environment's failed tear-down
+    // still makes the pass unsure: alone it fails, as it does there too.
+    fs::path folder = scratch() / "batch-with-a-failed-environment";
+    std::vector<std::string> cases{"Fixture.Passes", "Fixture.Fails"};
+    const std::map<std::string, std::string> failing{{"BATCH_FIXTURE_ENVIRONMENT_FAILS", "1"}};
+    Answer leader = answer(cases[0], leaderValue(folder, cases), failing);
+    EXPECT_EQ(leader.ending.describe(), kFailed.describe()) << leader.output;
+    EXPECT_TRUE(leader.ranAlone()) << leader.output;
+    EXPECT_NE(leader.output.find("the tear-down of the global environment failed"), std::string::npos) << leader.output;
+    Answer failed = answer(cases[1], follow(folder), failing);
+    EXPECT_EQ(failed.ending.describe(), kFailed.describe()) << failed.output;
+    EXPECT_FALSE(failed.ranAlone()) << failed.output;
+}
+
+namespace {
+
+struct AloneCase {
+    const char* what;
+    const char* name;
+    ProcessEnding ending;
+    const char* shows;
+};
+
+const AloneCase kAlone[] = {
+    {"a pass", "Fixture.Passes", {ProcessEnding::How::Exited, 0}, "[       OK ] Fixture.Passes"},
+    {"a skip", "Fixture.Skips", kSkipped, "skipped by Skips"},
+    {"a case whose suite set-up failed", "SetUpFails.First", {ProcessEnding::How::Exited, 1},
+     "the set-up of SetUpFails failed"},
+    {"a failure whose output shows a skip mark", "Fixture.ShowsASkipMarkThenFails", {ProcessEnding::How::Exited, 1},
+     "the failure after the skip mark shown"},
+    {"a case that ends the process with status 0", "Fixture.EndsTheProcess", {ProcessEnding::How::Exited, 1},
+     "vantora-test-batch: Fixture.EndsTheProcess ended its process before gtest recorded the run"},
+    {"a crash", "Fixture.Crashes", {ProcessEnding::How::Signalled, 6}, "Crashes is about to abort"},
+    {"a name gtest does not know", "Fixture.NoSuchCase", {ProcessEnding::How::Exited, 1},
+     "vantora-test-batch: Fixture.NoSuchCase is not a case gtest ran"},
+};
+
+class CasesAlone : public ::testing::TestWithParam<AloneCase> {};
+
+}  // namespace
+
+TEST_P(CasesAlone, EndAsGtestRecordedThem) {
+    const AloneCase& c = GetParam();
+    Answer a = answer(c.name, "");
+    EXPECT_EQ(a.ending.describe(), c.ending.describe()) << a.output;
+    EXPECT_TRUE(a.ranAlone()) << a.output;
+    EXPECT_NE(a.output.find(c.shows), std::string::npos) << c.shows << "\n" << a.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CasesAlone, ::testing::ValuesIn(kAlone), test_support::NameFromWhat());
+
+TEST(BatchRunner, WithoutACaseTheProgramRunsAsGiven) {
+    // Discovery lists the cases through the runner.
     fs::path log = scratch() / "list.log";
     ChildProcess list({BATCH_RUNNER_PATH, BATCH_FIXTURE_PATH, "--gtest_list_tests"},
                       test_support::environmentWith({}), log.string());
     EXPECT_TRUE(list.wait(std::chrono::seconds(60)).clean());
     EXPECT_NE(readAll(log).find("Fixture.\n  Passes\n  PrintsItsName\n"), std::string::npos) << readAll(log);
-    Answer alone = answer("Fixture.Fails", "");
-    EXPECT_TRUE(alone.ranAlone()) << alone.output;
-    EXPECT_EQ(alone.ending.describe(), kFailed.describe());
 }

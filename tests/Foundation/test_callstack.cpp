@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -63,14 +65,17 @@ TEST(CallStack, LinesHaveThePlatformsFormatAndRealImageNames) {
 }
 
 TEST(CallStack, FramesInsideFoundationNameFoundationAndItsExportedFunctions) {
+    // A folder with one entry, whose enumeration calls back from inside Foundation.
+    std::string folder = std::string(NSTemporaryDirectory()->utf8()) + "/callstack-entry";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/entry") << "x";
     std::vector<std::string> stack;
-    std::string tmp = NSTemporaryDirectory()->utf8();
-    NSFileManager::defaultManager()->enumerateAtPath(NSStr(tmp), [&](NSString*, bool, bool* skip) {
+    NSFileManager::defaultManager()->enumerateAtPath(NSStr(folder), [&](NSString*, bool, bool* skip) {
         stack = lines(objc::callStackSymbols());
         *skip = true;
         return false;  // one entry is enough
     });
-    if (stack.empty()) GTEST_SKIP() << "the temporary folder is empty";
+    ASSERT_FALSE(stack.empty()) << "the enumeration of " << folder << " called back for no entry";
     EXPECT_EQ(words(stack[0])[1], executableName());
     bool sawFoundation = false, sawNamedFunction = false;
     for (auto& l : stack) {
