@@ -415,9 +415,10 @@ TEST(BatchRunner, ACaseThatCrashesOnlyInCompanyIsAnsweredFailed) {
     Answer crashed = answer(cases[1], follow(folder));
     EXPECT_EQ(crashed.ending.describe(), kFailed.describe()) << crashed.output;
     EXPECT_FALSE(crashed.ranAlone()) << crashed.output;
-    for (const char* text : {"the mark another case left, seen before the abort",
-                             "LaterInCompany.CrashesAfterAMark was running when its process was ended by signal 6 (Aborted)",
-                             "LaterInCompany.CrashesAfterAMark failed in a batch, after Company.LeavesAMark in the same process"}) {
+    for (const char* text :
+         {"the mark another case left, seen before the abort",
+          "LaterInCompany.CrashesAfterAMark was running when its process was ended by signal 6 (Aborted)",
+          "LaterInCompany.CrashesAfterAMark failed in a batch, after Company.LeavesAMark in the same process"}) {
         EXPECT_NE(crashed.output.find(text), std::string::npos) << text << "\n" << crashed.output;
     }
     // The case after it ran in the batch's next process.
@@ -467,7 +468,10 @@ namespace {
 bool processGone(pid_t pid) {
     std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");
     size_t close = stat.rfind(')');
-    return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+    if (stat.empty()) return true;
+    // Ended and not yet reaped by whoever took it over.
+    char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+    return state == 'Z' || state == 'X';
 }
 
 }  // namespace

@@ -466,7 +466,8 @@ std::map<std::string, std::string> sharesOf(const std::string& output, const Eve
         std::string line = kRun + said.started[i];
         size_t bound = std::max(said.startedWithin[i], from);
         size_t found = std::string::npos;
-        for (size_t at = output.find(line, from); at != std::string::npos && at < bound; at = output.find(line, at + 1)) {
+        for (size_t at = output.find(line, from); at != std::string::npos && at < bound;
+             at = output.find(line, at + 1)) {
             if (lineAt(at, line.size())) found = at;
         }
         from = found == std::string::npos ? from : found;
@@ -722,7 +723,10 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
         writeOut("vantora-test-batch: " + own + " " + why + "\n");
         std::_Exit(1);
     };
-    if (heldOutput) writeOut("vantora-test-batch: " + own + " left something holding its output when its process ended; it was ended\n");
+    if (heldOutput) {
+        writeOut("vantora-test-batch: " + own +
+                 " left something holding its output when its process ended; it was ended\n");
+    }
     if (killed) fail("ran past its " + std::to_string(limit->count()) + " s limit alone and was ended");
     if (heldOutput) std::_Exit(1);
     if (WIFSIGNALED(status)) {
@@ -792,7 +796,8 @@ std::string companyNote(const std::string& name, const std::vector<std::string>&
     std::vector<std::string> remaining = cases;
     // Each round runs what has not started yet; a crash or a time-out ends a round.
     for (int round = 0; !remaining.empty(); ++round) {
-        Segment segment = runSegment(argc, argv, remaining, limit, folder / ("record-" + std::to_string(round) + ".xml"));
+        fs::path record = folder / ("record-" + std::to_string(round) + ".xml");
+        Segment segment = runSegment(argc, argv, remaining, limit, record);
         std::vector<std::string> before;
         for (const std::string& name : segment.started) {
             const Verdict& v = segment.verdicts[name];
