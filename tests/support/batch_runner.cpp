@@ -353,7 +353,8 @@ std::map<std::string, std::string> fieldsOf(const std::string& line) {
 struct Events {
     std::vector<std::string> started;        // gtest's names, in the order they started
     // How much of the process's output had been read when a case's start and end were heard: gtest
-    // prints a case's lines, and the case prints its own, before it sends the event.
+    // prints a case's start line before it sends the start, and the case prints all it prints before
+    // gtest sends the end (gtest prints its end line after that).
     std::vector<size_t> startedWithin;
     std::map<std::string, size_t> endedWithin;
     std::map<std::string, bool> endedPassed;  // the cases that ended, and whether gtest said passed
@@ -453,9 +454,10 @@ struct Segment {
 };
 
 // Cuts the process's output into the started cases' shares. A case's share starts at gtest's line
-// that starts it: the last such line before its start was heard, since a case before it may print a
-// line that looks like it, and it cannot print before it starts. It ends where the next case's share
-// starts; the last case's, where its end was heard (or at the end of the output).
+// that starts it: the last such line before its start was heard (gtest prints it, then sends the
+// start), since a case before it may print a line that looks like it, and it cannot print before it
+// starts. It ends where the next case's share starts; the last case's, at gtest's first separator
+// line after its end was heard (or at the end of the output).
 std::map<std::string, std::string> sharesOf(const std::string& output, const Events& said) {
     auto lineAt = [&](size_t at, size_t length) {
         return (at == 0 || output[at - 1] == '\n') && (at + length == output.size() || output[at + length] == '\n');
@@ -479,7 +481,10 @@ std::map<std::string, std::string> sharesOf(const std::string& output, const Eve
         if (i + 1 < starts.size()) {
             end = starts[i + 1];
         } else if (auto heard = said.endedWithin.find(said.started[i]); heard != said.endedWithin.end()) {
-            end = std::max(heard->second, starts[i]);
+            // gtest sends the end before it prints its end line; then only gtest prints, up to its
+            // next separator line.
+            size_t separator = output.find("\n[----------]", std::max(heard->second, starts[i]));
+            if (separator != std::string::npos) end = separator + 1;
         }
         shares[said.started[i]] = output.substr(starts[i], end - starts[i]);
     }
