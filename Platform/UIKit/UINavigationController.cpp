@@ -217,17 +217,33 @@ struct UINavigationController::Impl {
     // bar shown (the large title's row and the search area open): its offset from that rest. Content
     // that lies under the bar and is inset by it rests below the bar's full height; content below the
     // bar (moved by it) rests at its own inset. Content whose offset is not yet its own is at rest.
+    // Content that has not moved since the last layout has not scrolled: when only the safe area or
+    // the bar's parts changed (a device turned, another device's geometry), the distance stays, the
+    // bar keeps its parts open or closed as they were, and the content follows the bar's new bottom.
     static CGFloat scrolledUnderBar(N* nav, UINavigationBar* bar, UIScrollView* content, CGFloat safeTop, bool* under) {
         *under = false;
         UIView* view = VCState::view_(nav).get();
-        if (!content || !view || nav->navigationBarHidden_ || !content->offsetSettledValue()) return 0;
+        if (!content || !view || nav->navigationBarHidden_ || !content->offsetSettledValue()) {
+            nav->measuredContent_ = nullptr;
+            return 0;
+        }
         CGFloat top = objc::send(static_cast<UIView*>(content), UIView::sel::convertRect_toView, content->bounds(), view).origin.y;
         CGFloat barBottom = CGRectGetMaxY(bar->frame());
         *under = top < barBottom - 0.5;
-        CGFloat rest = content->contentInset().top;
+        CGFloat inset = content->contentInset().top, offset = content->contentOffset().y;
+        CGFloat rest = inset;
         if (*under && content->contentInsetAdjustmentBehavior() != UIScrollViewContentInsetAdjustmentNever)
             rest += safeTop + bar->expandedHeightValue() - top;
-        return content->contentOffset().y + rest;
+        Ref<UIScrollView> measured = nav->measuredContent_.lock();
+        bool unmoved = measured.get() == content && offset == nav->measuredOffset_ &&
+                       inset == nav->measuredInset_ && top == nav->measuredTop_;
+        CGFloat scrolled = unmoved ? nav->measuredScrolled_ : offset + rest;
+        nav->measuredContent_ = content;
+        nav->measuredOffset_ = offset;
+        nav->measuredInset_ = inset;
+        nav->measuredTop_ = top;
+        nav->measuredScrolled_ = scrolled;
+        return scrolled;
     }
     static void syncBarItems(N* nav) {
         if (!nav->navigationBar_ && !VCState::view_(nav)) return;

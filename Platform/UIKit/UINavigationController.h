@@ -39,6 +39,7 @@
 #include "UIKit/UIViewController.h"
 
 class UINavigationBar;
+class UIScrollView;
 
 class OBJC_EXPORT UINavigationController : public UIViewController {
     OBJC_CLASS(UINavigationController, UIViewController)
@@ -111,4 +112,9 @@ private:
     CGFloat popOffset_ = 0;
     bool popping_ = false;
     int transitions_ = 0;  // pushes and pops under way
+    // The shown content as the last layout measured it under the bar: its offset, top inset and top
+    // edge, and how far it had scrolled. A layout that finds it the same keeps that distance: a new
+    // safe area (a device turned or emulated) or new bar parts move the bar, not the content.
+    Weak<UIScrollView> measuredContent_;
+    CGFloat measuredOffset_ = 0, measuredInset_ = 0, measuredTop_ = 0, measuredScrolled_ = 0;
 };

@@ -23,8 +23,11 @@
 #include "Support/UIImage+VantoraCommon.h"
 #include "Support/UIView+VantoraCommon.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UICollectionView.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIScene.h"
+#include "UIKit/UIScrollView.h"
+#include "UIKit/UITableViewCell.h"
 
 NSString* const KZTScreenshotErrorDomain = "KZTScreenshot"_ns;
 
@@ -46,6 +49,121 @@ Ref<KZTCaptureScreenshotResult> errorResult(const Ref<NSError>& error) {
     return KZTCaptureScreenshotResult::resultWithError(error.get());
 }
 
+// Where one scroll view of the capturing window stood when the command came: its offset, the
+// adjusted inset and bounds' size it stood in, and whether it lay within its scrollable range.
+struct FoundPlace {
+    Weak<UIScrollView> view;
+    CGPoint offset{};
+    UIEdgeInsets adjusted{};
+    CGSize size{};
+    bool paging = false, withinX = false, withinY = false;
+};
+
+// The offset's lowest and highest values on one axis (the inset before, the inset after the content).
+std::pair<double, double> rangeOf(double before, double content, double after, double viewport) {
+    return {-before, std::max(-before, content + after - viewport)};
+}
+bool within(double value, std::pair<double, double> range) {
+    constexpr double kTolerance = 0.5;
+    return value >= range.first - kTolerance && value <= range.second + kTolerance;
+}
+
+// Whether the view lies in a table's or a collection's reusable view (a cell, a header or a
+// footer): what it shows, and where its scroll views stand, belongs to the row it is given.
+bool inReusableView(UIView* view, UIWindow* window) {
+    for (UIView* v = view->superview(); v && v != window; v = v->superview())
+        if (objc::isKindOf<UITableViewCell>(v) || objc::isKindOf<UICollectionReusableView>(v) ||
+            objc::isKindOf<UITableViewHeaderFooterView>(v))
+            return true;
+    return false;
+}
+
+void findPlaces(UIView* view, UIWindow* window, std::vector<FoundPlace>& out) {
+    if (auto* scroll = objc::dyn<UIScrollView>(view); scroll && !inReusableView(scroll, window)) {
+        FoundPlace place;
+        place.view = scroll;
+        place.offset = scroll->contentOffset();
+        place.adjusted = scroll->adjustedContentInset();
+        place.size = scroll->bounds().size;
+        place.paging = objc::send(scroll, UIScrollView::sel::isPagingEnabled);
+        CGSize content = scroll->contentSize();
+        place.withinX = within(place.offset.x, rangeOf(place.adjusted.left, content.width, place.adjusted.right, place.size.width));
+        place.withinY = within(place.offset.y, rangeOf(place.adjusted.top, content.height, place.adjusted.bottom, place.size.height));
+        out.push_back(place);
+    }
+    Ref<NSArray> subviews = view->subviews();
+    if (subviews)
+        for (auto* sub : subviews->of<UIView>())
+            if (sub) findPlaces(sub, window, out);
+}
+
+// The screen as the command found it: the window's frame and where its scroll views stood (those
+// of reusable views left out). A device's screenshot starts from it, and the screen goes back to it
+// after each device and at the end, so that no device sees what an earlier one left.
+struct FoundScreen {
+    CGRect frame = CGRectNull;
+    std::vector<FoundPlace> places;
+};
+
+FoundScreen findScreen(UIWindow* window, CGRect frame) {
+    FoundScreen found;
+    found.frame = frame;
+    findPlaces(window, window, found.places);
+    return found;
+}
+
+// Lays the window out again from its top, its safe areas worked out anew: a device emulated (or no
+// longer) changes them without changing the window's frame.
+void layOutAnew(UIWindow* window) {
+    window->setNeedsUpdateConstraints();
+    window->setNeedsLayout();
+    window->layoutIfNeeded();
+}
+
+// One axis of a found place under the geometry that holds now: the same distance from the start of
+// the scrollable range (a paging view: the same page), kept within the range when it was within.
+double placedOn(double offset, double before, double size, double nowBefore, double nowAfter, double nowSize,
+                double nowContent, bool paging, bool wasWithin) {
+    double placed = offset + before - nowBefore;
+    if (paging && size > 0 && nowSize > 0) placed = std::round((offset + before) / size) * nowSize - nowBefore;
+    if (!wasWithin) return placed;
+    auto range = rangeOf(nowBefore, nowContent, nowAfter, nowSize);
+    return std::clamp(placed, range.first, range.second);
+}
+
+// Every found scroll view placed, under the device's geometry, as it stood under the running one: a
+// list shows under the device's bar the content it showed under the running device's.
+void placeAsFound(UIWindow* window, const FoundScreen& found) {
+    for (const FoundPlace& place : found.places) {
+        Ref<UIScrollView> view = place.view.lock();
+        if (!view || view->window() != window) continue;
+        UIEdgeInsets now = view->adjustedContentInset();
+        CGSize size = view->bounds().size, content = view->contentSize();
+        CGPoint wanted = CGPointMake(
+            placedOn(place.offset.x, place.adjusted.left, place.size.width, now.left, now.right, size.width, content.width,
+                     place.paging, place.withinX),
+            placedOn(place.offset.y, place.adjusted.top, place.size.height, now.top, now.bottom, size.height, content.height,
+                     place.paging, place.withinY));
+        if (!CGPointEqualToPoint(wanted, view->contentOffset())) view->setContentOffset(wanted, false);
+    }
+    window->layoutIfNeeded();
+}
+
+// The screen as the command found it: no device emulated, the window at its frame, every found
+// scroll view at its offset.
+void putBack(UIWindow* window, const FoundScreen& found) {
+    bool emulated = UIWindow_Vantora::currentDeviceInfo() != nullptr;
+    UIWindow_Vantora::setCurrentDeviceInfo(nil);
+    bool resized = !CGRectIsNull(found.frame) && objc::send(window, UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, found.frame);
+    if (emulated && !resized) layOutAnew(window);
+    for (const FoundPlace& place : found.places) {
+        Ref<UIScrollView> view = place.view.lock();
+        if (view && view->window() == window && !CGPointEqualToPoint(view->contentOffset(), place.offset))
+            view->setContentOffset(place.offset, false);
+    }
+    window->layoutIfNeeded();
+}
+
 // What one call settles once and shares with its screenshots.
 struct Call {
     Ref<UIWindow> window;
@@ -55,6 +173,7 @@ struct Call {
     std::optional<uint64_t> wait;
     bool fullPage = false;
     long orientation = 1;
+    FoundScreen found;
 
     Ref<NSString> stitchMode() {
         if (!mode) {
@@ -138,8 +257,8 @@ Ref<NSError> errorOf(std::exception_ptr failure) {
     }
 }
 
-Ref<KZTCaptureScreenshotResult> failedDevice(VantoraDeviceInfo* device, NSError* error) {
-    UIWindow_Vantora::setCurrentDeviceInfo(nil);
+Ref<KZTCaptureScreenshotResult> failedDevice(Call& c, VantoraDeviceInfo* device, NSError* error) {
+    putBack(c.window.get(), c.found);
     Ref<KZTCaptureScreenshotResult> result = KZTCaptureScreenshotResult::resultWithError(error);
     result->setDeviceInfo(Ref<VantoraDeviceInfo>(device));
     return result;
@@ -149,17 +268,23 @@ Task<Ref<KZTCaptureScreenshotResult>> oneDevice(CallRef c, Ref<VantoraDeviceInfo
     using E = VantoraDeviceInfo_Emulation;
     if (!E::dataFor(device.get(), c->orientation)) {
         Ref<KZTDeviceInfoError> error = KZTDeviceInfoError::noDataForOrientation(c->orientation);
-        co_return failedDevice(device.get(), error.get());
+        co_return failedDevice(*c, device.get(), error.get());
     }
     std::optional<CGSize> size = E::displaySizeFor(device.get(), c->orientation);
     if (!size) {
         Ref<KZTDeviceInfoError> error = KZTDeviceInfoError::noDeviceSize();
-        co_return failedDevice(device.get(), error.get());
+        co_return failedDevice(*c, device.get(), error.get());
     }
+    // The device starts from the screen as the command found it, whatever an earlier step left.
+    UIWindow* window = c->window.get();
+    putBack(window, c->found);
     Ref<NSString> model = E::model(device.get());
     Ref<NSString> running = kzt_modelIdentifier();
-    if (!model->isEqualToString(running ? running.get() : ""_ns)) UIWindow_Vantora::setCurrentDeviceInfo(device);
-    objc::send(c->window.get(), UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, CGRectMake(0, 0, size->width, size->height));
+    bool emulated = !model->isEqualToString(running ? running.get() : ""_ns);
+    if (emulated) UIWindow_Vantora::setCurrentDeviceInfo(device);
+    bool resized = objc::send(window, UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, CGRectMake(0, 0, size->width, size->height));
+    if (emulated && !resized) layOutAnew(window);
+    placeAsFound(window, c->found);
     std::exception_ptr failure;
     Ref<KZTCaptureScreenshotResult> result;
     try {
@@ -170,10 +295,10 @@ Task<Ref<KZTCaptureScreenshotResult>> oneDevice(CallRef c, Ref<VantoraDeviceInfo
     }
     if (failure) {
         Ref<NSError> error = errorOf(failure);
-        co_return failedDevice(device.get(), error.get());
+        co_return failedDevice(*c, device.get(), error.get());
     }
     result->setDeviceInfo(device);
-    UIWindow_Vantora::setCurrentDeviceInfo(nil);
+    putBack(window, c->found);
     co_return result;
 }
 
@@ -183,6 +308,7 @@ void endCapture(Call& c) {
     objc::send(window, UIWindow_SDKClassicFlow::sel::kzt_postCaptureScreenshot);
     CGRect original = objc::send(window, UIWindow_KZT::sel::kzt_originalFrame);
     if (!CGRectIsNull(original) && !CGRectEqualToRect(window->frame(), original)) objc::send(window, UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, original);
+    putBack(window, c.found);
     objc::send(window, UIWindow_KZT::sel::setKzt_capturing, false);
     objc::send(window, UIWindow_KZT::sel::setKzt_originalFrame, CGRectNull);
 }
@@ -250,6 +376,7 @@ Task<Ref<NSArray>> UIWindow_VantoraScreenshot::captureScreenshot(Ref<UIWindow> w
     objc::send(w, UIWindow_KZT::sel::setKzt_capturing, true);
     CGRect saved = objc::send(w, UIWindow_KZT::sel::kzt_originalFrame);
     objc::send(w, UIWindow_KZT::sel::setKzt_originalFrame, CGRectIsNull(saved) ? w->frame() : saved);
+    c->found = findScreen(w, objc::send(w, UIWindow_KZT::sel::kzt_originalFrame));
     std::exception_ptr failure;
     try {
         CGRect content = objc::send(w, UIWindow_KZT::sel::kzt_fullVerticalContentFrame);

@@ -13,6 +13,16 @@
 // regions of the request's selectors. At the end the window has its frame back, is no longer
 // capturing, and no device is emulated, whatever happened.
 //
+// Each device starts from the screen as the command found it, whatever devices came before it: the
+// window's frame and each of its scroll views' offsets and adjusted insets are noted at the start
+// (the scroll views of table and collection cells, headers and footers left out: they belong to the
+// rows they are given). Under the device, once the window has its size, every noted scroll view is
+// placed at the distance from its adjusted inset it had (a list at rest shows its first row under the
+// device's bar; a paging view stays on its page; one that was within its scrollable range stays
+// within it); a large title keeps its state, since the toolkit's bar follows a content that a new
+// geometry did not move. After each device, whether it succeeded or not, and at the end, the window
+// goes back to its frame and every noted scroll view to its offset, with no device emulated.
+//
 // The stitch mode: the request's, else "RESIZE" when the classic pre-capture step resized the window,
 // else "SCROLL" when the window is suitable for scroll and stitch, else "RESIZE". The wait: the
 // request's (at most KZTMaxWaitMilliseconds), or 300 ms when it is 0 and the scroll root sits in a

@@ -14,6 +14,7 @@
 #include "Bars/PickerViewController.h"
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSAttributedString.h"
+#include "Host/ScreenRotation.h"
 #include "Foundation/NSValue.h"
 #include "UIKit/NSParagraphStyle.h"
 #include "UIKit/UIFont.h"
@@ -143,6 +144,33 @@ TEST_P(LargeTitleTabsScrolled, TheBarTakesItsSmallHeight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LargeTitleTabsScrolled, ::testing::ValuesIn(kScrolledTabs), test_support::NameFromWhat());
+
+// The device turned on its side and back: a large title that showed at rest shows again, expanded,
+// with the table at rest under it (the turn moved the bar, not the table: the small bar on its side,
+// the large title's row again upright).
+TEST_F(CatalogueTest, ALargeTitleAtRestShowsAgainAfterATurnOnItsSideAndBack) {
+    ShownCatalogue shown("iPhone 14");
+    auto* examples = openLargeTitleExamples(shown);
+    ASSERT_TRUE(examples);
+    auto* nav = objc::dyn<UINavigationController>(examples->selectedViewController());
+    ASSERT_TRUE(nav);
+    UINavigationBar* bar = nav->navigationBar();
+    UITableView* table = findView<UITableView>(nav->topViewController()->view());
+    ASSERT_TRUE(table);
+    ASSERT_EQ(bar->frame().size.height, 96) << "the large title at first";
+    for (const char* turn : {"landscapeLeft", "portrait"}) {
+        SCOPED_TRACE(turn);
+        ASSERT_EQ(host::rotateDevice(*host::deviceOrientationNamed(turn)), "");
+        shown.harness.runFor(0.5);
+        EXPECT_EQ(table->contentOffset().y, -table->adjustedContentInset().top) << "the table at rest";
+        EXPECT_EQ(CGRectGetMaxY(windowFrame(bar)), table->adjustedContentInset().top) << "under the bar";
+    }
+    EXPECT_EQ(bar->frame().size.height, 96) << "the large title's row open again";
+    EXPECT_TRUE(bar->showsLargeTitleValue());
+    UILabel* large = objc::send(bar, UINavigationBar::sel::_largeTitleLabel);
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->alpha(), 1) << "the large title in its own colour";
+}
 
 // A tab whose table runs past the screen shows the bar's standard look as soon as it is tapped,
 // and the see-through edge look only once the table is scrolled to its end.
