@@ -56,6 +56,65 @@ constexpr auto kAfterTap = std::chrono::milliseconds(500);
 // 502 to every poll) before the run ends naming it, whatever the run's time-out.
 constexpr auto kServiceErrorBound = std::chrono::seconds(15);
 
+// Hands `text` to `write` (a pointer and a length) as printable() makes it: the runs of bytes that
+// need nothing in one piece each, and an escape, or U+FFFD, in place of what does.
+template <class Write>
+void escapeInto(std::string_view text, bool keepLineBreaks, Write write) {
+    static const char* const kHex = "0123456789abcdef";
+    auto escape = [&](uint32_t c) {
+        switch (c) {
+            case '\b': return write("\\b", 2);
+            case '\f': return write("\\f", 2);
+            case '\n': return write("\\n", 2);
+            case '\r': return write("\\r", 2);
+            case '\t': return write("\\t", 2);
+            default: {
+                const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+                return write(u, 6);
+            }
+        }
+    };
+    size_t run = 0;  // where the bytes that need nothing began
+    for (size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if ((c < 0x20 && !(c == '\n' && keepLineBreaks)) || c == 0x7F) {
+                write(text.data() + run, i - run);
+                escape(c);
+                run = i + 1;
+            }
+            ++i;
+            continue;
+        }
+        // A character of UTF-8: its length from the first byte, then its continuation bytes; an
+        // overlong form, a surrogate or a value past U+10FFFF is no character.
+        size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        uint32_t code = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        bool whole = length > 0 && i + length <= text.size();
+        for (size_t k = 1; whole && k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (whole && ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+                      (length == 4 && (code < 0x10000 || code > 0x10FFFF))))
+            whole = false;
+        if (!whole) {
+            write(text.data() + run, i - run);
+            write("\xEF\xBF\xBD", 3);  // U+FFFD for the byte that begins no character
+            run = ++i;
+            continue;
+        }
+        if (code >= 0x80 && code <= 0x9F) {
+            write(text.data() + run, i - run);
+            escape(code);
+            run = i + length;
+        }
+        i += length;
+    }
+    write(text.data() + run, text.size() - run);
+}
+
 // The length of text up to `limit` bytes that ends on a whole character.
 size_t wholeCharacters(std::string_view text, size_t limit) {
     if (text.size() <= limit) return text.size();
@@ -299,7 +358,9 @@ std::string lastLines(const std::string& path, size_t count) {
     for (size_t i = first; i < lines.size(); ++i) {
         if (!out.empty()) out += "\n";
         // The first line read may be the end of a longer one.
-        if (i == 0 && startsMidLine) out += "(the end of a line longer than " + sizeText(kLogTailBytes) + ") ";
+        if (i == 0 && startsMidLine)
+            out += "(the end of a line longer than " + sizeText(kLogTailBytes) + ": only its last " + std::to_string(lines[i].size()) +
+                   " bytes were read) ";
         out += printedLine(lines[i]);
     }
     return out;
@@ -606,9 +667,9 @@ public:
         if (a->status == 200) {
             expected(true, *a, what);
             json state = readable(*a, what);
-            const json* envelope = memberOf(state, "reply");
-            if (!envelope) throw unreadable(*a, what, "not the command's state with its reply");
-            return *envelope;
+            auto envelope = state.is_object() ? state.find("reply") : state.end();
+            if (envelope == state.end()) throw unreadable(*a, what, "not the command's state with its reply");
+            return std::move(*envelope);
         }
         // The service's "no reply yet" when the wait ends: 504 with the command's state.
         json state = a->tooLong ? json() : detail::parseBounded(a->body);
@@ -1143,10 +1204,16 @@ struct Run {
         });
 
         // 6. The reply and the packages its results name; whatever in it is not a result is named.
-        // A capture's result names its package by its nature; another command's need not.
-        const json* given = memberOf(*envelope, "payload");
-        json payload = given ? *given : json();
-        out << "reply: " << printable(payload.dump(2, ' ', false, json::error_handler_t::replace), true) << "\n";
+        // A capture's result names its package by its nature; another command's need not. (The
+        // reply is moved, not copied, and printed as it is escaped: it may be as long as the bound.)
+        json payload;
+        if (envelope->is_object())
+            if (auto given = envelope->find("payload"); given != envelope->end()) payload = std::move(*given);
+        envelope.reset();
+        out << "reply: ";
+        escapeInto(payload.dump(2, ' ', false, json::error_handler_t::replace), true,
+                   [&](const char* bytes, size_t n) { out.write(bytes, static_cast<std::streamsize>(n)); });
+        out << "\n";
         ReplyVerdict verdict = judgeReply(payload);
         bool capture = command["name"] == "TAKE_SNAPSHOT";
         for (const ReplyVerdict::Result& r : verdict.results)
@@ -1165,49 +1232,9 @@ struct Run {
 }  // namespace
 
 std::string printable(std::string_view text, bool keepLineBreaks) {
-    static const char* const kHex = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
-    auto escape = [&](uint32_t c) {
-        switch (c) {
-            case '\b': out += "\\b"; return;
-            case '\f': out += "\\f"; return;
-            case '\n': out += "\\n"; return;
-            case '\r': out += "\\r"; return;
-            case '\t': out += "\\t"; return;
-            default: out += std::string("\\u00") + kHex[c >> 4] + kHex[c & 15];
-        }
-    };
-    for (size_t i = 0; i < text.size();) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            if ((c < 0x20 && !(c == '\n' && keepLineBreaks)) || c == 0x7F) escape(c);
-            else out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        // A character of UTF-8: its length from the first byte, then its continuation bytes; an
-        // overlong form, a surrogate or a value past U+10FFFF is no character.
-        size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        uint32_t code = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
-        bool whole = length > 0 && i + length <= text.size();
-        for (size_t k = 1; whole && k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            whole = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (whole && ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-                      (length == 4 && (code < 0x10000 || code > 0x10FFFF))))
-            whole = false;
-        if (!whole) {
-            out += "\xEF\xBF\xBD";  // U+FFFD for the byte that begins no character
-            ++i;
-            continue;
-        }
-        if (code >= 0x80 && code <= 0x9F) escape(code);
-        else out.append(text.substr(i, length));
-        i += length;
-    }
+    escapeInto(text, keepLineBreaks, [&](const char* bytes, size_t n) { out.append(bytes, n); });
     return out;
 }
 

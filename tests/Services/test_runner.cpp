@@ -324,6 +324,46 @@ TEST_P(RunnerReplies, AreResultsOnlyWhenEveryEntryIsOne) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RunnerReplies, ::testing::ValuesIn(kReplies), test_support::NameFromWhat());
 
+// ----- Text from outside, as printed -------------------------------------------------------------
+
+struct PrintableCase {
+    const char* what;
+    std::string text;
+    bool keepLineBreaks;
+    std::string printed;
+};
+
+const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+const PrintableCase kPrintables[] = {
+    {"letters of any script stay", "Plain Table caf\xC3\xA9 \xF0\x9F\x98\x80", false, "Plain Table caf\xC3\xA9 \xF0\x9F\x98\x80"},
+    {"escape, bell and carriage return", "\x1b]0;x\x07\r", false, "\\u001b]0;x\\u0007\\r"},
+    {"a NUL", std::string("a\0b", 3), false, "a\\u0000b"},
+    {"tab, backspace and form feed", "\t\b\f", false, "\\t\\b\\f"},
+    {"a line break in one line", "a\nb", false, "a\\nb"},
+    {"a line break of the runner's own lines", "a\nb\r", true, "a\nb\\r"},
+    {"DEL", "\x7f", false, "\\u007f"},
+    {"a C1 control (the one-byte CSI)", "\xC2\x9B" "31m", false, "\\u009b31m"},
+    {"a byte that begins no character", "caf\xE9!", false, "caf" + kReplacement + "!"},
+    {"a surrogate written in UTF-8", "\xED\xA0\x80", false, kReplacement + kReplacement + kReplacement},
+    {"an overlong form", "\xC0\xAF", false, kReplacement + kReplacement},
+    {"a character cut short", "a\xE2\x82", false, "a" + kReplacement + kReplacement},
+    {"past U+10FFFF", "\xF4\x90\x80\x80", false, kReplacement + kReplacement + kReplacement + kReplacement},
+};
+
+class RunnerPrintable : public ::testing::TestWithParam<PrintableCase> {};
+
+// What the runner prints from the app or a service leaves nothing a terminal would act on, and
+// stays readable.
+TEST_P(RunnerPrintable, EscapesWhatATerminalWouldActOn) {
+    const PrintableCase& c = GetParam();
+    std::string printed = vantora::services::runner::printable(c.text, c.keepLineBreaks);
+    EXPECT_EQ(printed, c.printed);
+    EXPECT_EQ(controlCharactersIn(printed), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerPrintable, ::testing::ValuesIn(kPrintables), test_support::NameFromWhat());
+
 }  // namespace
 
 namespace {
