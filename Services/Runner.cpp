@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +56,88 @@ constexpr auto kAfterTap = std::chrono::milliseconds(500);
 // 502 to every poll) before the run ends naming it, whatever the run's time-out.
 constexpr auto kServiceErrorBound = std::chrono::seconds(15);
 
+// Hands `text` to `write` (a pointer and a length) as printable() makes it: the runs of bytes that
+// need nothing in one piece each, and an escape, or U+FFFD, in place of what does.
+template <class Write>
+void escapeInto(std::string_view text, bool keepLineBreaks, Write write) {
+    static const char* const kHex = "0123456789abcdef";
+    auto escape = [&](uint32_t c) {
+        switch (c) {
+            case '\b': return write("\\b", 2);
+            case '\f': return write("\\f", 2);
+            case '\n': return write("\\n", 2);
+            case '\r': return write("\\r", 2);
+            case '\t': return write("\\t", 2);
+            default: {
+                const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+                return write(u, 6);
+            }
+        }
+    };
+    size_t run = 0;  // where the bytes that need nothing began
+    for (size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if ((c < 0x20 && !(c == '\n' && keepLineBreaks)) || c == 0x7F) {
+                write(text.data() + run, i - run);
+                escape(c);
+                run = i + 1;
+            }
+            ++i;
+            continue;
+        }
+        // A character of UTF-8: its length from the first byte, then its continuation bytes; an
+        // overlong form, a surrogate or a value past U+10FFFF is no character.
+        size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        uint32_t code = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        bool whole = length > 0 && i + length <= text.size();
+        for (size_t k = 1; whole && k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (whole && ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+                      (length == 4 && (code < 0x10000 || code > 0x10FFFF))))
+            whole = false;
+        if (!whole) {
+            write(text.data() + run, i - run);
+            write("\xEF\xBF\xBD", 3);  // U+FFFD for the byte that begins no character
+            run = ++i;
+            continue;
+        }
+        if (code >= 0x80 && code <= 0x9F) {
+            write(text.data() + run, i - run);
+            escape(code);
+            run = i + length;
+        }
+        i += length;
+    }
+    write(text.data() + run, text.size() - run);
+}
+
+// The length of text up to `limit` bytes that ends on a whole character.
+size_t wholeCharacters(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return text.size();
+    while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80) --limit;
+    return limit;
+}
+
+// Text from outside cut to `limit` bytes, as printed: escaped, and "..." when it was cut.
+std::string shown(std::string_view text, size_t limit) {
+    size_t kept = wholeCharacters(text, limit);
+    return printable(text.substr(0, kept)) + (kept < text.size() ? "..." : "");
+}
+
+// The first bytes of an answer the runner cannot read, in quotes.
+std::string firstBytes(std::string_view body) { return "\"" + shown(body, kShownBytes) + "\""; }
+
+// "16 MiB", "64 KiB": a bound as --help and the messages say it.
+std::string sizeText(uint64_t bytes) {
+    if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes % (1 << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 // A reply's member, or nullptr when the reply is no object or has no such member.
 const json* memberOf(const json& value, const char* key) {
     if (!value.is_object()) return nullptr;
@@ -62,12 +145,9 @@ const json* memberOf(const json& value, const char* key) {
     return it == value.end() ? nullptr : &*it;
 }
 
-// JSON text for a message, cut to `limit` characters; never throws.
+// JSON text for a message, cut to `limit` bytes and escaped; never throws.
 std::string shortText(const json& value, size_t limit = 300) {
-    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
-    if (text.size() <= limit) return text;
-    while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80) --limit;  // not inside a letter
-    return text.substr(0, limit) + "...";
+    return shown(value.dump(-1, ' ', false, json::error_handler_t::replace), limit);
 }
 
 // What a JSON value is, in words.
@@ -86,19 +166,25 @@ std::string shapeOf(const json& value) {
     }
 }
 
-// The text of an error member: its "message" when it has one, else the member itself.
+// The text of an error member: its "message" when it has one, else the member itself; escaped and
+// cut to a printed line.
 std::string errorText(const json& error) {
     const json* message = memberOf(error, "message");
-    if (message && message->is_string()) return message->get<std::string>();
+    if (message && message->is_string()) return shown(message->get_ref<const std::string&>(), kLongestPrintedLine);
     return shortText(error);
 }
 
-// What a reply says, as the run reports it. A reply is a result when it is one object holding
-// "result" and no "error", or the list of entries of a per-device screenshot, not empty, whose every
-// entry is such an object. Whatever else comes (an error, an entry that is one, an empty list, a list
-// of lists, a text, a number, null) is named in `problems`, one line each.
+// What a reply says, as the run reports it. A reply is a result when it is one object holding a
+// "result" that is not null and no "error", or the list of entries of a per-device screenshot, not
+// empty, whose every entry is such an object. Whatever else comes (an error, an entry that is one, a
+// null result, an empty list, a list of lists, a text, a number, null) is named in `problems`, one
+// line each.
 struct ReplyVerdict {
-    std::vector<const json*> results;  // the "result" member of each entry that is a result
+    struct Result {
+        std::string who;  // "the reply", "entry 2 of 3 (iPad)"
+        const json* result;
+    };
+    std::vector<Result> results;  // the "result" member of each entry that is a result
     std::vector<std::string> problems;
     bool ok() const { return problems.empty() && !results.empty(); }
 };
@@ -108,7 +194,8 @@ void judgeEntry(const json& entry, const std::string& who, ReplyVerdict& verdict
     const json* error = memberOf(entry, "error");
     const json* result = memberOf(entry, "result");
     if (error) verdict.problems.push_back(who + " is an error: " + errorText(*error));
-    else if (result) verdict.results.push_back(result);
+    else if (result && result->is_null()) verdict.problems.push_back(who + " is a null result");
+    else if (result) verdict.results.push_back({who, result});
     else verdict.problems.push_back(who + " is not a result or an error: it is " + shapeOf(entry));
 }
 
@@ -120,7 +207,7 @@ std::string entryName(const json& entry, size_t index, size_t count) {
         const json* value = memberOf(entry, key);
         if (!value || value->is_null()) continue;
         if (!device.empty()) device += ", ";
-        device += value->is_string() ? value->get<std::string>() : shortText(*value, 80);
+        device += value->is_string() ? shown(value->get_ref<const std::string&>(), 80) : shortText(*value, 80);
     }
     return device.empty() ? name : name + " (" + device + ")";
 }
@@ -167,7 +254,9 @@ void watchStopSignals() {
 
 struct Stopped {};  // thrown when a stop signal ends the run
 struct Failure {
-    std::string message;
+    explicit Failure(std::string message, std::string lastLines = {}) : message(std::move(message)), lastLines(std::move(lastLines)) {}
+    std::string message;    // one line (printed escaped)
+    std::string lastLines;  // the app's last lines, each escaped already; printed after the message
 };
 
 void checkStop() {
@@ -195,9 +284,9 @@ public:
         if (quiet_) return;
         long seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start_).count();
         if (tty_) {
-            err_ << "\rvantora-runner: " << what_ << " (" << seconds << " s)" << std::flush;
+            err_ << "\rvantora-runner: " << printable(what_) << " (" << seconds << " s)" << std::flush;
         } else if (lastLine_ < 0 || seconds - lastLine_ >= 5) {
-            err_ << "vantora-runner: " << what_ << " (" << seconds << " s)\n" << std::flush;
+            err_ << "vantora-runner: " << printable(what_) << " (" << seconds << " s)\n" << std::flush;
             lastLine_ = seconds;
         }
     }
@@ -205,7 +294,7 @@ public:
         if (!quiet_ && tty_) err_ << "\n" << std::flush;
     }
     void say(const std::string& line) {
-        if (!quiet_) err_ << "vantora-runner: " << line << "\n" << std::flush;
+        if (!quiet_) err_ << "vantora-runner: " << printable(line) << "\n" << std::flush;
     }
 
 private:
@@ -224,27 +313,97 @@ std::string readText(const std::string& path) {
     return s.str();
 }
 
-std::string tail(const std::string& path, size_t lines) {
-    std::string text = readText(path);
-    if (text.empty()) return "(its log is empty)";
-    size_t pos = text.size();
-    for (size_t n = 0; n <= lines && pos > 0; ++n) {
-        size_t found = text.rfind('\n', pos - 1);
-        if (found == std::string::npos) return text;
-        pos = found;
+// A line of the app's log as printed: escaped, and cut to kLongestPrintedLine bytes with a note.
+std::string printedLine(std::string_view line) {
+    size_t kept = wholeCharacters(line, kLongestPrintedLine);
+    if (kept == line.size()) return printable(line);
+    return printable(line.substr(0, kept)) + " ... (" + std::to_string(line.size() - kept) + " more bytes not shown)";
+}
+
+// The app's last lines, at most `count` of them, for a message: read from the last kLogTailBytes of
+// its log whatever its size, each escaped and cut (printedLine), one a line.
+std::string lastLines(const std::string& path, size_t count) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "(its log cannot be read)";
+    struct stat st {};
+    std::string text;
+    off_t start = 0;
+    bool startsMidLine = false;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        start = st.st_size > static_cast<off_t>(kLogTailBytes) ? st.st_size - static_cast<off_t>(kLogTailBytes) : 0;
+        char before = '\n';
+        if (start > 0 && ::pread(fd, &before, 1, start - 1) == 1) startsMidLine = before != '\n';
+        text.resize(static_cast<size_t>(st.st_size - start));
+        size_t have = 0;
+        while (have < text.size()) {
+            ssize_t n = ::pread(fd, text.data() + have, text.size() - have, start + static_cast<off_t>(have));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            have += static_cast<size_t>(n);
+        }
+        text.resize(have);
     }
-    return text.substr(pos + 1);
+    ::close(fd);
+    if (text.empty()) return "(its log is empty)";
+    if (text.back() == '\n') text.pop_back();
+    std::vector<std::string_view> lines;
+    for (std::string_view rest = text;;) {
+        size_t end = rest.find('\n');
+        lines.push_back(rest.substr(0, end));
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    size_t first = lines.size() > count ? lines.size() - count : 0;
+    std::string out;
+    for (size_t i = first; i < lines.size(); ++i) {
+        if (!out.empty()) out += "\n";
+        // The first line read may be the end of a longer one.
+        if (i == 0 && startsMidLine)
+            out += "(the end of a line longer than " + sizeText(kLogTailBytes) + ": only its last " + std::to_string(lines[i].size()) +
+                   " bytes were read) ";
+        out += printedLine(lines[i]);
+    }
+    return out;
+}
+
+// The message of a line of the system log: what follows its prefix "2026-01-02 03:04:05.123456+0000
+// name[pid:tid] " (Foundation/NSLog.cpp), or nothing when the line does not begin with the prefix.
+std::optional<std::string_view> logMessage(std::string_view line) {
+    static constexpr std::string_view kStamp = "0000-00-00 00:00:00.000000+0000 ";  // '0' a digit, '+' a sign
+    if (line.size() < kStamp.size()) return std::nullopt;
+    for (size_t i = 0; i < kStamp.size(); ++i) {
+        char want = kStamp[i], c = line[i];
+        bool fits = want == '0' ? (c >= '0' && c <= '9') : want == '+' ? (c == '+' || c == '-') : c == want;
+        if (!fits) return std::nullopt;
+    }
+    // The process name, then "[pid:tid] ".
+    auto digits = [&](size_t& i) {
+        size_t from = i;
+        while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+        return i > from;
+    };
+    for (size_t at = line.find('[', kStamp.size()); at != std::string_view::npos; at = line.find('[', at + 1)) {
+        size_t i = at + 1;
+        if (!digits(i) || i >= line.size() || line[i] != ':') continue;
+        ++i;
+        if (!digits(i) || line.substr(i, 2) != "] ") continue;
+        return line.substr(i + 2);
+    }
+    return std::nullopt;
 }
 
 // Reads the app's log as it grows, a whole line at a time, for a line that says the capture library
-// will not run in the app: the library's own "Vantora_iOS will not start: <reason>" (it says so
-// within a few seconds of the launch when no window takes its command view, and at once without an
-// API key or when the message service refuses its session), and the host's "could not load inserted
-// library" (the library is not in the app at all). No session comes after either.
+// will not run in the app. Only a message of the system log counts, from its start: the library's own
+// "Vantora_iOS will not start: <reason>" (it says so within a few seconds of the launch when no
+// window takes its command view, and at once without an API key or when the message service refuses
+// its session), and the host's "Host: could not load inserted library <path>: <why>" for the library
+// the runner inserted (it is not in the app at all). No session comes after either. A line longer than
+// kLongestLogLine is none of them: it is skipped to its end, unread.
 class LibraryRefusal {
 public:
-    explicit LibraryRefusal(std::string logPath) : path_(std::move(logPath)) {}
-    // The first such line, from its marker on; "" while there is none.
+    LibraryRefusal(std::string logPath, const std::string& insertedLibrary)
+        : path_(std::move(logPath)), hostLine_("Host: could not load inserted library " + insertedLibrary + ": ") {}
+    // The first such message, escaped; "" while there is none.
     std::string line() {
         if (!found_.empty()) return found_;
         std::ifstream in(path_, std::ios::binary);
@@ -252,29 +411,39 @@ public:
         in.seekg(static_cast<std::streamoff>(offset_));
         char buf[8192];
         while (in.read(buf, sizeof buf), in.gcount() > 0) {
-            offset_ += static_cast<size_t>(in.gcount());
-            pending_.append(buf, static_cast<size_t>(in.gcount()));
-            for (size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1))
-                if (look(std::string_view(pending_).substr(0, end))) return found_;
-            if (pending_.size() > kLongestLine) pending_.erase(0, pending_.size() - kLongestLine);  // a line that long is not one of them
+            std::string_view chunk(buf, static_cast<size_t>(in.gcount()));
+            offset_ += chunk.size();
+            for (;;) {
+                size_t end = chunk.find('\n');
+                std::string_view piece = chunk.substr(0, end);
+                if (!skipping_ && pending_.size() + piece.size() > kLongestLogLine) {
+                    skipping_ = true;
+                    pending_.clear();
+                    pending_.shrink_to_fit();
+                }
+                if (!skipping_) pending_.append(piece);
+                if (end == std::string_view::npos) break;
+                if (!skipping_ && look(pending_)) return found_;
+                pending_.clear();
+                skipping_ = false;
+                chunk.remove_prefix(end + 1);
+            }
         }
         return {};
     }
 
 private:
-    static constexpr size_t kLongestLine = 64 * 1024;
     bool look(std::string_view line) {
-        for (const char* marker : {"Vantora_iOS will not start: ", "Host: could not load inserted library "}) {
-            size_t at = line.find(marker);
-            if (at == std::string_view::npos) continue;
-            found_ = std::string(line.substr(at));
-            return true;
-        }
-        return false;
+        std::optional<std::string_view> message = logMessage(line);
+        if (!message || !(message->starts_with("Vantora_iOS will not start: ") || message->starts_with(hostLine_))) return false;
+        found_ = printedLine(*message);
+        return true;
     }
     std::string path_;
+    std::string hostLine_;
     size_t offset_ = 0;
-    std::string pending_;
+    std::string pending_;   // the line being read, up to kLongestLogLine
+    bool skipping_ = false;  // the line being read is longer: none of those looked for
     std::string found_;
 };
 
@@ -377,6 +546,7 @@ struct ControlExchange {
     bool sent = false;
     std::optional<json> answer;  // nothing: no answer line (none came in time, or the app closed the connection)
     bool closed = false;         // the app closed the connection without answering
+    std::string unreadable;      // why the answer cannot be read (not JSON, too long), with its first bytes
 };
 
 ControlExchange controlRequest(const std::string& socketPath, const json& request, Clock::time_point deadline,
@@ -409,8 +579,10 @@ ControlExchange controlRequest(const std::string& socketPath, const json& reques
         x.closed = x.sent;
         return x;
     }
+    // The answer line, read up to kLongestControlAnswer bytes.
     std::string answer;
-    while (answer.find('\n') == std::string::npos && Clock::now() < deadline && waiting()) {
+    size_t end = std::string::npos;
+    while (end == std::string::npos && answer.size() <= kLongestControlAnswer && Clock::now() < deadline && waiting()) {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
         char buf[4096];
@@ -420,17 +592,33 @@ ControlExchange controlRequest(const std::string& socketPath, const json& reques
             x.closed = true;
             break;
         }
+        size_t from = answer.size();
         answer.append(buf, static_cast<size_t>(n));
+        end = answer.find('\n', from);
     }
     ::close(fd);
-    if (answer.find('\n') == std::string::npos) return x;
-    json parsed = detail::parseBounded(answer.substr(0, answer.find('\n')));
-    if (!parsed.is_discarded()) x.answer = parsed;
-    else x.closed = true;
+    if (end == std::string::npos ? answer.size() > kLongestControlAnswer : end > kLongestControlAnswer) {
+        x.unreadable = "is longer than " + sizeText(kLongestControlAnswer) + ": the runner read no more of it; its first bytes: " +
+                       firstBytes(answer);
+        return x;
+    }
+    if (end == std::string::npos) return x;
+    json parsed = detail::parseBounded(std::string_view(answer).substr(0, end));
+    if (parsed.is_object()) x.answer = std::move(parsed);
+    else x.unreadable = "is not a JSON object; its first bytes: " + firstBytes(answer.substr(0, end));
     return x;
 }
 
-// The runner side of the message service, over HTTP.
+// An answer of the message service as the runner reads it: the status and at most
+// kLongestServiceAnswer bytes of the body.
+struct ServiceAnswer {
+    int status = 0;
+    std::string body;
+    bool tooLong = false;  // the body went on past the bound; only its start was read
+};
+
+// The runner side of the message service, over HTTP. Every answer is read within its bound; one the
+// runner cannot read is named at once (a Failure), with its status and first bytes.
 class Channel {
 public:
     Channel(const std::string& serverURL, std::string apiKey)
@@ -441,48 +629,163 @@ public:
     }
     std::set<std::string> sessions(long waitMs) {
         std::set<std::string> ids;
-        auto res = client_.Get("/runner/sessions?waitMs=" + std::to_string(waitMs), headers());
-        if (!answered(res, "the list of sessions", true) || !expected(res->status == 200, *res, "the list of sessions")) return ids;
-        json body = detail::parseBounded(res->body);
-        if (body.is_object() && body["sessions"].is_array())
-            for (auto& s : body["sessions"])
-                if (s.is_object() && s["sessionId"].is_string()) ids.insert(s["sessionId"].get<std::string>());
+        const std::string what = "the list of sessions";
+        std::optional<ServiceAnswer> a = call("GET", "/runner/sessions?waitMs=" + std::to_string(waitMs), what, {}, true);
+        if (!a || !expected(a->status == 200, *a, what)) return ids;
+        json body = readable(*a, what);
+        const json* listed = memberOf(body, "sessions");
+        if (!listed || !listed->is_array()) throw unreadable(*a, what, "not a list of sessions");
+        for (const json& s : *listed) {
+            const json* id = memberOf(s, "sessionId");
+            if (id && id->is_string()) ids.insert(id->get<std::string>());
+        }
         return ids;
     }
     std::string enqueue(const std::string& session, const json& command) {
         json body = command;
         body["wait"] = false;
-        auto res = client_.Post("/runner/sessions/" + session + "/commands", headers(), body.dump(), "application/json");
-        answered(res, "the command");
-        json answer = detail::parseBounded(res->body);
-        if (res->status != 202 || !answer.is_object() || !answer["commandId"].is_string())
-            throw Failure{"the message service at " + url_ + " refused the command (status " + std::to_string(res->status) +
-                          "): " + res->body.substr(0, 500)};
-        return answer["commandId"].get<std::string>();
+        const std::string what = "the command";
+        std::optional<ServiceAnswer> a = call("POST", "/runner/sessions/" + session + "/commands", what, body.dump());
+        if (a->status != 202)
+            throw Failure{"the message service at " + url_ + " refused the command (status " + std::to_string(a->status) +
+                          "): " + shown(a->body, 500)};
+        json answer = readable(*a, what);
+        const json* id = memberOf(answer, "commandId");
+        if (!id || !id->is_string()) throw unreadable(*a, what, "no \"commandId\" text");
+        std::string commandID = id->get<std::string>();
+        if (!detail::isSafeSegment(commandID))
+            throw Failure{"the message service took the command under an identifier that cannot be put in an address: \"" +
+                          shown(commandID, kShownBytes) + "\""};
+        return commandID;
     }
     // The reply envelope once there is one; nothing yet after the wait.
     std::optional<json> reply(const std::string& command, long waitMs) {
-        auto res = client_.Get("/runner/commands/" + command + "?waitMs=" + std::to_string(waitMs), headers());
-        if (!answered(res, "the reply", true)) return std::nullopt;
-        if (res->status == 410) throw Failure{"the command was withdrawn before the app took it"};
-        json state = detail::parseBounded(res->body);
+        const std::string what = "the reply";
+        std::optional<ServiceAnswer> a = call("GET", "/runner/commands/" + command + "?waitMs=" + std::to_string(waitMs), what, {}, true);
+        if (!a) return std::nullopt;
+        if (a->status == 410) throw Failure{"the command was withdrawn before the app took it"};
+        if (a->status == 200) {
+            expected(true, *a, what);
+            json state = readable(*a, what);
+            auto envelope = state.is_object() ? state.find("reply") : state.end();
+            if (envelope == state.end()) throw unreadable(*a, what, "not the command's state with its reply");
+            return std::move(*envelope);
+        }
         // The service's "no reply yet" when the wait ends: 504 with the command's state.
-        bool pending = res->status == 504 && state.is_object() && state["error"].is_object() &&
-                       state["error"]["commandId"] == json(command);
-        if (!expected(res->status == 200 || pending, *res, "the reply") || res->status != 200) return std::nullopt;
-        if (!state.is_object() || !state.contains("reply")) return std::nullopt;
-        return state["reply"];
+        json state = a->tooLong ? json() : detail::parseBounded(a->body);
+        const json* error = memberOf(state, "error");
+        const json* id = error ? memberOf(*error, "commandId") : nullptr;
+        bool pending = a->status == 504 && id && *id == json(command);
+        expected(pending, *a, what);
+        return std::nullopt;
     }
-    std::optional<std::string> resource(const std::string& hash) {
-        auto res = client_.Get("/api/resources/sha256/" + hash, headers());
-        if (!res || res->status != 200) return std::nullopt;
-        return res->body;
+    // Copies the package kept under `hash` in the rendering store to `target`, through a partial file
+    // in `folder`, checking its bytes against the hash; "" when done, else why not (a sentence's end:
+    // "is not in the rendering store (status 404)").
+    std::string fetchPackage(const std::string& hash, const std::string& target, const std::string& folder) {
+        detail::StreamedFile file(folder);
+        int status = 0;
+        bool tooLong = false, unwritten = false;
+        httplib::Request req;
+        req.method = "GET";
+        req.path = "/api/resources/sha256/" + hash;
+        req.headers = headers();
+        req.response_handler = [&](const httplib::Response& r) {
+            status = r.status;
+            return status == 200;  // the body of anything else is not read
+        };
+        req.content_receiver = [&](const char* data, size_t n, uint64_t, uint64_t) {
+            if (file.size() + n > kLongestPackage) {
+                tooLong = true;
+                return false;
+            }
+            if (!file.append(data, n)) {
+                unwritten = true;
+                return false;
+            }
+            return true;
+        };
+        httplib::Result res = client_.send(req);
+        if (status == 404) return "is not in the rendering store (status 404)";
+        if (status != 0 && status != 200) return "could not be had from the rendering store (status " + std::to_string(status) + ")";
+        if (tooLong) return "is longer than " + sizeText(kLongestPackage) + ": the runner copied no more of it";
+        if (unwritten) return "could not be written into the run folder: " + file.error();
+        if (!res) return "could not be read from the rendering store: " + httplib::to_string(res.error());
+        if (std::string digest = file.sha256Hex(); digest != hash)
+            return "is not what the rendering store keeps under its hash: its bytes' SHA-256 is " + digest;
+        if (!file.keep(target)) return "could not be written into the run folder: " + file.error();
+        return {};
     }
 
 private:
+    // One request; its answer read within kLongestServiceAnswer. A service that cannot be reached, or
+    // that refuses the key, is reported at once with the reason: waiting on would only end in the
+    // run's time-out. A read that timed out before the answer began is a slow answer, which the
+    // caller's bounded wait covers (nothing, with `slowIsLate`); one that ended mid-body is named.
+    std::optional<ServiceAnswer> call(const std::string& method, const std::string& path, const std::string& what,
+                                      const std::string& body, bool slowIsLate = false) {
+        ServiceAnswer a;
+        bool heard = false;
+        httplib::Request req;
+        req.method = method;
+        req.path = path;
+        req.headers = headers();
+        if (method == "POST") {
+            req.body = body;
+            req.set_header("Content-Type", "application/json");
+        }
+        req.response_handler = [&](const httplib::Response& r) {
+            heard = true;
+            a.status = r.status;
+            return true;
+        };
+        req.content_receiver = [&](const char* data, size_t n, uint64_t, uint64_t) {
+            size_t room = kLongestServiceAnswer - a.body.size();
+            a.body.append(data, std::min(n, room));
+            if (n > room) a.tooLong = true;
+            return !a.tooLong;
+        };
+        httplib::Result res = client_.send(req);
+        if (heard && (a.status == 401 || a.status == 403))
+            throw Failure{"the message service at " + url_ + " refused the API key (status " + std::to_string(a.status) + ")"};
+        if (a.tooLong) return a;
+        if (res) return a;
+        if (heard)
+            throw Failure{"the message service at " + url_ + " answered asking for " + what + " with status " + std::to_string(a.status) +
+                          " and a body that ended before it was whole (" + httplib::to_string(res.error()) + "); its first bytes: " +
+                          firstBytes(a.body)};
+        if (slowIsLate && res.error() == httplib::Error::Read) return std::nullopt;
+        throw Failure{"the message service at " + url_ + " does not answer (asking for " + what + "): " +
+                      (res.error() == httplib::Error::Connection ? "cannot connect, " : "") + httplib::to_string(res.error())};
+    }
+    // The answer's body as JSON, or a Failure naming it when the runner cannot read it.
+    json readable(const ServiceAnswer& a, const std::string& what) const {
+        if (a.tooLong)
+            throw Failure{"the message service at " + url_ + " answered asking for " + what + " with status " + std::to_string(a.status) +
+                          " and a body longer than " + sizeText(kLongestServiceAnswer) + ": the runner read no more of it; its first bytes: " +
+                          firstBytes(a.body)};
+        bool tooDeep = false;
+        json body = detail::parseBounded(a.body, &tooDeep);
+        if (!body.is_discarded()) return body;
+        std::string why = "JSON nested deeper than " + std::to_string(detail::kMaxJSONNesting) + " levels";
+        if (!tooDeep) {
+            why = "not JSON";
+            try {
+                json parsed = json::parse(a.body);
+            } catch (const json::parse_error& e) {
+                why += " at byte " + std::to_string(e.byte);
+            } catch (const std::exception&) {
+            }
+        }
+        throw unreadable(a, what, why);
+    }
+    Failure unreadable(const ServiceAnswer& a, const std::string& what, const std::string& why) const {
+        return Failure{"the message service at " + url_ + " answered asking for " + what + " with status " + std::to_string(a.status) +
+                       " and a body the runner cannot read (" + why + "); its first bytes: " + firstBytes(a.body)};
+    }
     // Notes an answer: an error answer (`fits` false) begins or continues a run of them, which ends
     // the run once it outlasts kServiceErrorBound; any answer that fits ends it. Answers `fits`.
-    bool expected(bool fits, const httplib::Response& res, const std::string& what) {
+    bool expected(bool fits, const ServiceAnswer& a, const std::string& what) {
         if (fits) {
             errorsSince_.reset();
             return true;
@@ -490,23 +793,11 @@ private:
         auto now = Clock::now();
         if (!errorsSince_) errorsSince_ = now;
         if (now - *errorsSince_ >= kServiceErrorBound) {
-            std::string said = detail::parseBounded(res.body).is_object() ? " (" + res.body.substr(0, 200) + ")" : "";
-            throw Failure{"the message service at " + url_ + " answered status " + std::to_string(res.status) + " asking for " +
+            std::string said = !a.tooLong && detail::parseBounded(a.body).is_object() ? " (" + shown(a.body, 200) + ")" : "";
+            throw Failure{"the message service at " + url_ + " answered status " + std::to_string(a.status) + " asking for " +
                           what + ", and only errors for " + std::to_string(kServiceErrorBound.count()) + " s" + said};
         }
         return false;
-    }
-    // A service that cannot be reached, or that refuses the key, is reported at once with the reason:
-    // waiting on would only end in the run's time-out.
-    // A read that timed out is a slow answer, which the caller's bounded wait covers (false).
-    bool answered(const httplib::Result& res, const std::string& what, bool slowIsLate = false) const {
-        if (!res && slowIsLate && res.error() == httplib::Error::Read) return false;
-        if (!res)
-            throw Failure{"the message service at " + url_ + " does not answer (asking for " + what + "): " +
-                          (res.error() == httplib::Error::Connection ? "cannot connect, " : "") + httplib::to_string(res.error())};
-        if (res->status == 401 || res->status == 403)
-            throw Failure{"the message service at " + url_ + " refused the API key (status " + std::to_string(res->status) + ")"};
-        return true;
     }
     static std::string stripSlash(std::string url) {
         while (!url.empty() && url.back() == '/') url.pop_back();
@@ -595,12 +886,15 @@ json commandFrom(const Options& o) {
 // A file name that stays one name in its folder.
 std::string safeFileName(std::string name) {
     for (char& c : name)
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
     while (!name.empty() && name.front() == '.') name.erase(0, 1);
     if (name.empty()) name = "package";
     return name.substr(0, 200);
 }
 
+// The path a "file://" address names, its "%XX" decoded ("" when it is no file address). A "%"
+// without two hexadecimal digits after it stands for itself. A "%00" decodes to a NUL, which no path
+// holds: the caller refuses it.
 std::string pathOfFileURL(const std::string& url) {
     if (!url.starts_with("file://")) return {};
     auto hex = [](char c) {
@@ -609,7 +903,6 @@ std::string pathOfFileURL(const std::string& url) {
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         return -1;
     };
-    // A "%" without two hexadecimal digits after it stands for itself.
     std::string encoded = url.substr(7), path;
     for (size_t i = 0; i < encoded.size(); ++i) {
         if (encoded[i] == '%' && i + 2 < encoded.size() && hex(encoded[i + 1]) >= 0 && hex(encoded[i + 2]) >= 0) {
@@ -620,6 +913,12 @@ std::string pathOfFileURL(const std::string& url) {
         }
     }
     return path;
+}
+
+// Whether `path` (made canonical: no link, no "..") lies inside the folder `inside` (canonical too).
+bool liesInside(const fs::path& path, const fs::path& inside) {
+    auto [end, at] = std::mismatch(inside.begin(), inside.end(), path.begin(), path.end());
+    return end == inside.end() && at != path.end();
 }
 
 struct Run {
@@ -646,8 +945,8 @@ struct Run {
         while (!done()) {
             if (!app.running()) {
                 progress.end();
-                throw Failure{"the app ended (status " + std::to_string(app.exitStatus().value_or(-1)) + ") while " + what +
-                              "; its last lines:\n" + tail(work + "/app.log", 20)};
+                throw Failure{"the app ended (status " + std::to_string(app.exitStatus().value_or(-1)) + ") while " + what,
+                              lastLines(work + "/app.log", 20)};
             }
             if (Clock::now() > deadline) {
                 progress.end();
@@ -678,12 +977,19 @@ struct Run {
             // may be asked again).
             std::optional<json> size;
             waitFor("reading the screen's size", app, [&] {
-                size = controlRequest(socket, json{{"cmd", "size"}}, Clock::now() + std::chrono::seconds(2), [] { return !gStopRequested; }).answer;
+                ControlExchange x = controlRequest(socket, json{{"cmd", "size"}}, Clock::now() + std::chrono::seconds(2),
+                                                   [] { return !gStopRequested; });
+                if (!x.unreadable.empty()) throw Failure{"the app's answer while reading the screen's size " + x.unreadable};
+                size = std::move(x.answer);
                 return size.has_value();
             });
-            if ((*size)["ok"] != true || !(*size)["size"].is_object()) throw Failure{"the app did not tell its size: " + size->dump()};
-            request["x"] = (*size)["size"]["width"].get<double>() / 2;
-            request["y"] = (*size)["size"]["height"].get<double>() / 2;
+            const json* given = memberOf(*size, "size");
+            const json* width = given ? memberOf(*given, "width") : nullptr;
+            const json* height = given ? memberOf(*given, "height") : nullptr;
+            if ((*size)["ok"] != true || !width || !height || !width->is_number() || !height->is_number())
+                throw Failure{"the app did not tell its size: " + shortText(*size)};
+            request["x"] = width->get<double>() / 2;
+            request["y"] = height->get<double>() / 2;
         }
         std::string what = progressLine(s);
         std::string lastError;  // the app's last "not there yet" while the element was looked for
@@ -691,8 +997,8 @@ struct Run {
         auto deadline = Clock::now() + timeout;
         auto appEnded = [&] {
             progress.end();
-            return Failure{"the app ended (status " + std::to_string(app.exitStatus().value_or(-1)) + ") while " + what +
-                           "; its last lines:\n" + tail(work + "/app.log", 20)};
+            return Failure{"the app ended (status " + std::to_string(app.exitStatus().value_or(-1)) + ") while " + what,
+                           lastLines(work + "/app.log", 20)};
         };
         for (;;) {
             checkStop();
@@ -702,15 +1008,19 @@ struct Run {
                 return !gStopRequested && app.running();
             });
             checkStop();
+            if (!x.unreadable.empty()) {
+                progress.end();
+                throw Failure{"the app's answer while " + what + " " + x.unreadable};
+            }
             if (x.answer && (*x.answer)["ok"] == true) break;
             if (x.answer) {
                 json why = (*x.answer)["error"];
-                std::string said = why.is_string() ? why.get<std::string>() : x.answer->dump();
+                std::string said = why.is_string() ? why.get<std::string>() : shortText(*x.answer);
                 if (!(onElement && said.starts_with("no element with"))) {
                     progress.end();
-                    throw Failure{what + ": " + said};
+                    throw Failure{what + ": " + shown(said, kLongestPrintedLine)};
                 }
-                lastError = said;
+                lastError = shown(said, kLongestPrintedLine);
             } else if (x.sent) {
                 if (!app.running()) throw appEnded();
                 progress.end();
@@ -735,43 +1045,87 @@ struct Run {
         std::this_thread::sleep_for(kAfterTap);
     }
 
-    // Copies the package out of the store or the app's folders; its path, or "".
-    std::string localCopy(Channel& channel, const json& result, const std::string& hash) {
-        std::string fileName = "package";
-        const json* metadata = memberOf(result, "metadata");
-        const json* named = metadata ? memberOf(*metadata, "FileName") : nullptr;
-        if (named && named->is_string()) fileName = named->get<std::string>();
-        std::string target = work + "/" + safeFileName(fileName) + ".vhs";
-        if (!hash.empty()) {
-            auto bytes = channel.resource(hash);
-            if (!bytes) return {};
-            std::string error;
-            return detail::writeFileAtomically(target, *bytes, &error) ? target : std::string();
+    // The package of a "fileUrl", copied into the run folder; "" when done (its path in `copy`), else
+    // why it is refused. Only a package (".vhs") inside the run folder is followed: the places the
+    // runner gives the app (its temporary folder, the runner's own store) are in it. The file is
+    // opened without following a link and checked again where it was opened, so that a link swapped
+    // in meanwhile leads nowhere else.
+    std::string copyFromFile(const std::string& url, std::string& copy) {
+        if (!url.starts_with("file://")) return "it is not a file address";
+        std::string path = pathOfFileURL(url);
+        if (path.find('\0') != std::string::npos) return "its address holds a NUL";
+        if (path.empty() || path.front() != '/') return "it is not a file address";
+        std::error_code ec;
+        fs::path folder = fs::canonical(work, ec);
+        if (ec) return "the run folder cannot be read: " + ec.message();
+        fs::path source = fs::weakly_canonical(path, ec);
+        if (ec || !liesInside(source, folder)) return "it lies outside the run folder " + work;
+        if (!fs::exists(source, ec)) return "it is not there";
+        if (source.extension() != ".vhs") return "it is not a package (.vhs)";
+        int fd = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return std::string("it cannot be opened: ") + std::strerror(errno);
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return "it is not a file";
+        fs::path opened = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+        if (ec || !liesInside(opened, folder)) return "it lies outside the run folder " + work;
+        std::string target = work + "/" + safeFileName(source.filename().string());
+        if (fs::equivalent(source, target, ec)) {
+            copy = target;
+            return {};
         }
-        const json* fileURL = memberOf(result, "fileUrl");
-        if (fileURL && fileURL->is_string()) {
-            std::string source = pathOfFileURL(fileURL->get<std::string>());
-            std::error_code ec;
-            if (source.empty() || !fs::is_regular_file(source, ec)) return {};
-            target = work + "/" + safeFileName(fs::path(source).filename().string());
-            if (fs::equivalent(source, target, ec)) return target;
-            fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-            return ec ? std::string() : target;
+        detail::StreamedFile file(work);
+        char buf[1 << 16];
+        for (;;) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return std::string("it cannot be read: ") + std::strerror(errno);
+            if (n == 0) break;
+            if (file.size() + static_cast<uint64_t>(n) > kLongestPackage)
+                return "it is longer than " + sizeText(kLongestPackage) + ": the runner copied no more of it";
+            if (!file.append(buf, static_cast<size_t>(n))) return "it could not be copied: " + file.error();
         }
+        if (!file.keep(target)) return "it could not be copied: " + file.error();
+        copy = target;
         return {};
     }
 
-    // The package a result names (its hash in the store, or its file), printed and copied.
-    void reportPackage(Channel& channel, const json& result) {
-        if (!result.is_object()) return;
-        std::string hash;
+    // The package a result names (its hash in the store, or its file), copied into the run folder and
+    // printed; "" when done, or when the result names none and `needsPackage` is false; else what is
+    // wrong with it, naming `who`.
+    std::string reportPackage(Channel& channel, const json& result, const std::string& who, bool needsPackage) {
         const json* map = memberOf(result, "resourceMap");
         const json* vhs = map ? memberOf(*map, "vhs") : nullptr;
-        const json* named = vhs ? memberOf(*vhs, "hash") : nullptr;
-        if (named && named->is_string()) hash = named->get<std::string>();
-        if (!hash.empty()) out << "package hash: " << hash << "\n";
-        std::string copy = localCopy(channel, result, hash);
-        if (!copy.empty()) out << "package: " << copy << "\n";
+        const json* hash = vhs ? memberOf(*vhs, "hash") : nullptr;
+        const json* fileURL = memberOf(result, "fileUrl");
+        if (hash && !hash->is_null()) {
+            std::string named = hash->is_string() ? hash->get<std::string>() : hash->dump();
+            std::string about = "the package of " + who + " (" + shown(named, 80) + ")";
+            if (!hash->is_string() || !detail::isSHA256Hex(named)) return about + " is refused: it is not a SHA-256 hash";
+            std::string fileName = "package";
+            const json* metadata = memberOf(result, "metadata");
+            const json* given = metadata ? memberOf(*metadata, "FileName") : nullptr;
+            if (given && given->is_string()) fileName = given->get<std::string>();
+            std::string target = work + "/" + safeFileName(fileName) + ".vhs";
+            if (std::string why = channel.fetchPackage(named, target, work); !why.empty()) return about + " " + why;
+            out << "package hash: " << named << "\n";
+            out << "package: " << printable(target) << "\n";
+            return {};
+        }
+        if (fileURL && fileURL->is_string()) {
+            const std::string& url = fileURL->get_ref<const std::string&>();
+            std::string copy;
+            if (std::string why = copyFromFile(url, copy); !why.empty())
+                return "the package of " + who + " (" + shown(url, kLongestPrintedLine) + ") is refused: " + why;
+            out << "package: " << printable(copy) << "\n";
+            return {};
+        }
+        if (needsPackage)
+            return who + " names no package: its result holds neither a hash under \"resourceMap\".\"vhs\" nor a \"fileUrl\"";
+        return {};
     }
 
     int go() {
@@ -821,7 +1175,7 @@ struct Run {
 
         // 3. The session, unless the app's log says the library will not start.
         std::string session, refused;
-        LibraryRefusal refusal(work + "/app.log");
+        LibraryRefusal refusal(work + "/app.log", fs::absolute(o.library).string());
         waitFor("waiting for the app's session", app, [&] {
             for (auto& id : channel.sessions(static_cast<long>(kSlice.count())))
                 if (!before.count(id)) {
@@ -833,6 +1187,8 @@ struct Run {
         });
         if (session.empty())
             throw Failure{"the capture library will not start in the app; its log (" + work + "/app.log) says: \"" + refused + "\""};
+        if (!detail::isSafeSegment(session))
+            throw Failure{"the message service listed a session that cannot be put in an address: \"" + shown(session, kShownBytes) + "\""};
         progress.say("session " + session);
 
         // 4. The screen.
@@ -848,22 +1204,39 @@ struct Run {
         });
 
         // 6. The reply and the packages its results name; whatever in it is not a result is named.
-        const json* given = memberOf(*envelope, "payload");
-        json payload = given ? *given : json();
-        out << "reply: " << payload.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+        // A capture's result names its package by its nature; another command's need not. (The
+        // reply is moved, not copied, and printed as it is escaped: it may be as long as the bound.)
+        json payload;
+        if (envelope->is_object())
+            if (auto given = envelope->find("payload"); given != envelope->end()) payload = std::move(*given);
+        envelope.reset();
+        out << "reply: ";
+        escapeInto(payload.dump(2, ' ', false, json::error_handler_t::replace), true,
+                   [&](const char* bytes, size_t n) { out.write(bytes, static_cast<std::streamsize>(n)); });
+        out << "\n";
         ReplyVerdict verdict = judgeReply(payload);
-        for (const json* result : verdict.results) reportPackage(channel, *result);
+        bool capture = command["name"] == "TAKE_SNAPSHOT";
+        for (const ReplyVerdict::Result& r : verdict.results)
+            if (std::string problem = reportPackage(channel, *r.result, r.who, capture); !problem.empty())
+                verdict.problems.push_back(problem);
         out << std::flush;
-        for (const std::string& problem : verdict.problems) err << "vantora-runner: " << problem << "\n";
+        for (const std::string& problem : verdict.problems) err << "vantora-runner: " << printable(problem) << "\n";
         err << std::flush;
         // An app that crashes or hangs on its way out is a failed run, whatever it replied.
         if (std::string ending = app.end(); !ending.empty())
-            throw Failure{"the app " + ending + " when it was ended; its last lines:\n" + tail(work + "/app.log", 20)};
+            throw Failure{"the app " + ending + " when it was ended", lastLines(work + "/app.log", 20)};
         return verdict.ok() ? 0 : 1;
     }
 };
 
 }  // namespace
+
+std::string printable(std::string_view text, bool keepLineBreaks) {
+    std::string out;
+    out.reserve(text.size());
+    escapeInto(text, keepLineBreaks, [&](const char* bytes, size_t n) { out.append(bytes, n); });
+    return out;
+}
 
 bool replyIsAResult(const std::string& payloadJSON) {
     json payload = json::parse(payloadJSON, nullptr, false);
@@ -879,10 +1252,12 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         err << "\nvantora-runner: stopped\n";
         return 130;
     } catch (const Failure& f) {
-        err << "vantora-runner: " << f.message << "\n";
+        err << "vantora-runner: " << printable(f.message);
+        if (!f.lastLines.empty()) err << "; its last lines:\n" << printable(f.lastLines, true);
+        err << "\n";
         return 1;
     } catch (const std::exception& e) {
-        err << "vantora-runner: " << e.what() << "\n";
+        err << "vantora-runner: " << printable(e.what()) << "\n";
         return 1;
     }
 }

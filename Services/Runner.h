@@ -6,39 +6,60 @@
 //     (DYLD_INSERT_LIBRARIES), VANTORA_API_KEY and VANTORA_SERVER_URL, and, so that the run leaves
 //     nothing behind it, its temporary folder, keychain and UI-test control socket in the run folder.
 //  3. The session: the first session that appears after the app started. A line of the app's log
-//     that says the capture library will not run in it ends the run at once, quoting the line: the
-//     library's "Vantora_iOS will not start: <reason>" (within a few seconds of the launch when no
-//     window of the app takes its command view, at once without an API key or when the service
-//     refuses its session) or the host's "could not load inserted library".
+//     that says the capture library will not run in it ends the run at once, quoting the line. Only
+//     two lines say so, each a message of the system log (after its prefix "<date> <time> name[pid:tid] ",
+//     Foundation/NSLog.cpp), never a text quoted elsewhere in a line: the library's own "Vantora_iOS
+//     will not start: <reason>" at the start of the message (within a few seconds of the launch when
+//     no window of the app takes its command view, at once without an API key or when the service
+//     refuses its session), and the host's "Host: could not load inserted library <path>: ..." when
+//     <path> is the library the runner inserted (another inserted library that fails is not ours).
 //  4. The screen: each step of `steps` in order, through the control socket (the steps are the rows
 //     of RunnerSteps.cpp, which `--help` lists). Each request is sent once and its answer awaited
 //     within the time-out; it is sent again only when it could not be sent (the app's socket not
 //     there yet) and, for a step on an element, when the app answered that the element is not there
 //     yet. Any other error answer (the app's "did not take the request within 10 s" when its main
-//     thread is busy included), or no answer, ends the run. The screen gets half a second to settle
-//     after each step.
+//     thread is busy included), an answer that is not JSON or is longer than kLongestControlAnswer,
+//     or no answer, ends the run. The screen gets half a second to settle after each step.
 //  5. The command: TAKE_SNAPSHOT with the name, stitch mode and wait given, or the command given as
 //     JSON ({"name", "payload"}); progress on the error stream while the reply is awaited.
 //  6. The reply, printed; for each result in it (the one result, or each entry of a per-device
 //     TAKE_SCREENSHOT's list that is one), the package's hash in the rendering store and a local copy
-//     of the package it names (from the store, or from the "fileUrl" of an answer without upload).
-//     What is not a result is named on the error stream, one line each: an error (its message), an
-//     entry that is an error (its place and device), an empty list, and any other shape (a list of
-//     lists, a text, a number, null); status 1 then, and no shape of reply throws out of the run.
+//     of the package it names: from the store (its bytes checked against the hash), or from the
+//     "fileUrl" of an answer without upload, which is followed only to a package (".vhs") inside
+//     the run folder (the place the runner gives the app: its temporary folder and the runner's own
+//     store are in it); an address holding a NUL, or a file outside it (through a link included),
+//     is refused. What is not a result is named on the error stream, one line each: an error (its
+//     message), an entry that is an error (its place and device), a null result, an empty list, any
+//     other shape (a list of lists, a text, a number, null), a TAKE_SNAPSHOT result that names no
+//     package, and a package that cannot be had (not in the store, a hash that is not SHA-256, a
+//     refused "fileUrl"); status 1 then, and no shape of reply throws out of the run. A result that
+//     carries no package by its nature (another command's) is a result.
 // Every wait is bounded by `timeoutSeconds`; a message service that answers nothing but errors (a
 // gateway's 502 when its service died) for 15 s ends the run sooner, naming its address and the
-// status. Every process the runner started is ended on every exit path: a stop signal (SIGINT,
-// SIGTERM, SIGHUP) ends the run at the next step with status 130; the app also ends when the runner
-// dies (its parent-death signal).
+// status. An answer of the service the runner cannot read (a 200 whose body is not JSON, not UTF-8,
+// nested too deep, cut before its announced length, of another shape, or longer than
+// kLongestServiceAnswer) ends the run at once, naming the status and showing its first bytes, as
+// does an identifier of a session or command that cannot be put in an address. Every process the
+// runner started is ended on every exit path: a stop signal (SIGINT, SIGTERM, SIGHUP) ends the run
+// at the next step with status 130; the app also ends when the runner dies (its parent-death signal).
 //
 // Standard output: "reply: <JSON>" (the reply's payload, pretty-printed over several lines), then
-// "package hash: <sha256>" when a package was uploaded and "package: <path>" for its local copy.
-// Standard error: the progress, and "vantora-runner: <why>" for each part of the reply that is not a
-// result and for what ended the run.
+// "package hash: <sha256>" when a package was had from the store and "package: <path>" for its local
+// copy. Standard error: the progress, and "vantora-runner: <why>" for each part of the reply that is
+// not a result and for what ended the run. Every text that comes from the app or a service (its log
+// lines, answers, messages, device names, identifiers) is printed through printable(): no control
+// character reaches the terminal, on either stream.
+//
+// What the runner reads of what others write is bounded (the constants below, which --help states):
+// past a bound it reads no more of that line or body and says so, so its memory stays flat whatever
+// the app or a service writes.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantora::services::runner {
@@ -73,13 +94,29 @@ struct Options {
     bool quiet = false;  // no progress
 };
 
-// Whether a reply's payload (JSON text) is a result: an object holding "result" and no "error", or
-// the list of a per-device TAKE_SCREENSHOT, not empty, whose every entry is such an object.
+// The bounds on what the runner reads.
+inline constexpr size_t kLongestLogLine = 64 << 10;         // a line of the app's log, looked at for the library's refusal
+inline constexpr size_t kLogTailBytes = 64 << 10;           // the end of the app's log read for its last lines
+inline constexpr size_t kLongestPrintedLine = 2000;         // a line of the app's log, or a message, as printed
+inline constexpr size_t kLongestControlAnswer = 1 << 20;    // an answer line of the app's control socket
+inline constexpr size_t kLongestServiceAnswer = 16 << 20;   // an answer of the message service, a reply included
+inline constexpr uint64_t kLongestPackage = 512ull << 20;   // a package copied from the store or the run folder
+inline constexpr size_t kShownBytes = 200;                  // the first bytes shown of an answer the runner cannot read
+
+// Text from outside as the runner prints it, escaped as its JSON output is: every control character
+// (U+0000 to U+001F, U+007F, U+0080 to U+009F) written as JSON writes it ("\n", "\u001b", ...), and
+// bytes that are not UTF-8 as U+FFFD. With `keepLineBreaks` a line break stays one (for the runner's
+// own lines, and for JSON text, whose strings hold none). Nothing a terminal would act on is left.
+std::string printable(std::string_view text, bool keepLineBreaks = false);
+
+// Whether a reply's payload (JSON text) is a result: an object holding a "result" that is not null
+// and no "error", or the list of a per-device TAKE_SCREENSHOT, not empty, whose every entry is such an
+// object. (Whether its package can be had is the run's to see.)
 bool replyIsAResult(const std::string& payloadJSON);
 
-// Runs the whole road; the exit status: 0 when the reply is a result (replyIsAResult), 1 when it is
-// anything else (an error, a list with an entry that is not a result, an empty list, another shape) or a
-// step failed (the app not ending cleanly when it is ended among them: a crash, a failure status
+// Runs the whole road; the exit status: 0 when the reply is a result (replyIsAResult) and every package
+// it names was had, 1 when it is anything else (an error, a list with an entry that is not a result,
+// a null result, an empty list, another shape, a package that cannot be had) or a step failed (the app not ending cleanly when it is ended among them: a crash, a failure status
 // or no end within the grace time), 130 after a stop signal. Call cli::blockStopSignals() first.
 int run(const Options& options, std::ostream& out, std::ostream& err);
 

@@ -183,6 +183,20 @@ std::string controlRequestFor(const Step& step, std::string* error) {
     return request.dump();
 }
 
+// What --help says of the bounds on what the runner reads (Runner.h).
+std::string boundsText() {
+    auto size = [](uint64_t bytes) {
+        return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes >> 10) + " KiB";
+    };
+    return "\nWhat the runner reads of what the app and the services write is bounded: past a bound it reads no more\n"
+           "of that line or answer and says so. A line of the app's log: " + size(kLongestLogLine) + " (" +
+           std::to_string(kLongestPrintedLine) + " bytes of it printed;\nits last lines come from the last " + size(kLogTailBytes) +
+           " of the log). An answer of the app's control socket: " + size(kLongestControlAnswer) +
+           ".\nAn answer of the message service, the reply included: " + size(kLongestServiceAnswer) +
+           ". A package copied into the run folder: " + size(kLongestPackage) +
+           ".\nWhat comes from the app or a service is printed with its control characters escaped, as in JSON.\n";
+}
+
 std::string helpText() {
     auto rows = [](auto table) {
         size_t width = 0;
@@ -196,7 +210,7 @@ std::string helpText() {
     };
     return usageLine() + "\nRuns one command of the capture library in an app and prints the reply (Services/Runner.h).\n" +
            "\nScreen steps, taken through the app's control socket in the order given, before the command:\n" +
-           rows(stepTable()) + "\nOptions:\n" + rows(optionTable());
+           rows(stepTable()) + "\nOptions:\n" + rows(optionTable()) + boundsText();
 }
 
 std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, const std::string& defaultLibrary,

@@ -78,11 +78,16 @@ Ref<NSString> logged(id object) {
     return NSStr(s.substr(0, cut) + "... (" + std::to_string(s.size() - cut) + " more bytes)");
 }
 
+// Whether an HTTP status says "later" rather than "no": a server error, 408 (the request took too
+// long) or 429 (too many requests: a rate-limiting gateway). The session and the replies are both
+// asked again on these, and only on these among the statuses.
+bool statusSaysLater(long status) { return status >= 500 || status == 408 || status == 429; }
+
 // Whether a failed reply may get through when it is sent again: a transport failure (no answer, a
 // cut or refused connection) or a status that says "later"; not a refusal of the reply itself.
 bool worthSendingAgain(NSError* error) {
     long code = error->code();
-    if (error->domain()->isEqualToString(kDomain)) return code >= 500 || code == 408 || code == 429;
+    if (error->domain()->isEqualToString(kDomain)) return statusSaysLater(code);
     return error->domain()->isEqualToString(NSURLErrorDomain) && code != NSURLErrorCancelled &&
            code != NSURLErrorBadURL && code != NSURLErrorUnsupportedURL;
 }
@@ -281,9 +286,10 @@ struct VantoraMessenger::Impl {
             if (result && !reply) failure = messengerError(-2, "The session reply is not a JSON object");
             if (failure) {
                 objc::send(self, sel::advertiseError, failure.get());
-                // A service that is down or failing may come back; a refused key will not.
+                // A service that is down, failing or asking for patience may come back; a refused
+                // key will not.
                 long status = statusOf(response);
-                if (error || status >= 500) {
+                if (error || statusSaysLater(status)) {
                     double delay;
                     {
                         std::lock_guard lock(st.m);

@@ -21,10 +21,12 @@
 //     reply without "delayBetweenPolls" does not make a tight request loop;
 //   - polls that keep failing (a transport error, an error status, a body that is not JSON) wait
 //     longer each time, up to kMaxPollBackoffMilliseconds; an empty answer is a plain empty poll;
-//   - a session request that fails with a transport error or a 5xx status is tried again with a
-//     growing pause (kSessionRetryInitialSeconds doubling up to kSessionRetryMaxSeconds); the error
-//     stays published meanwhile. A refused key (any other status) is final. The session request
-//     never carries the client identifier, also when it is tried again;
+//   - a session request that fails with a transport error or a status that says "later" (5xx, 408,
+//     429: the same statuses on which a reply is sent again) is tried again with a growing pause
+//     (kSessionRetryInitialSeconds doubling up to kSessionRetryMaxSeconds); the error stays
+//     published meanwhile, so a rate-limiting gateway at the app's start only delays the session.
+//     Any other status (a refused key) is final. The session request never carries the client
+//     identifier, also when it is tried again;
 //   - no request of the channel blocks the main thread: the reply is posted without waiting, a
 //     failed reply is published and polling goes on; every request ends within
 //     kChannelResourceTimeout, a server that refuses connections included (the session waits for
@@ -41,8 +43,8 @@
 //   - a "delayBetweenPolls" beyond kMaxPollDelayMilliseconds is held to it (a huge value would
 //     overflow the clock into a tight loop of polls);
 //   - a message or reply is logged cut to kMaxLoggedCharacters characters;
-//   - a missing API key, and a session the service refuses for good (a status that is not a server
-//     error, or an answer that is no session), are also said in the app's log in the one line of
+//   - a missing API key, and a session the service refuses for good (a status that does not say
+//     "later", or an answer that is no session), are also said in the app's log in the one line of
 //     VantoraStartWatch ("Vantora_iOS will not start: <reason>"), which the runner reads.
 // The API key only travels in the "X-Lumen-Api-Key" header of the session request; no log line or
 // address holds it.

@@ -8,8 +8,8 @@
 //     window to go into. When the app's Info.plist is refused (so it names no scene manifest and no
 //     storyboard, and the app makes no window) the line says so, with the reason;
 //   - the messenger has no API key, or the message service refused its session for good (a status
-//     that is not a server error, or an answer that is not a session): VantoraMessenger calls
-//     willNotStart with the reason.
+//     other than 5xx, 408 and 429, which are asked again, or an answer that is not a session):
+//     VantoraMessenger calls willNotStart with the reason.
 // A window that becomes key later still gets the command view, and the library starts after all.
 #pragma once
 

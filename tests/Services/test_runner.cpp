@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 
 #include "ServiceTestSupport.h"
 #include "Services/Runner.h"
+#include "Services/ServiceSupport.h"
 #include "support/ScratchDir.h"
 #include "support/ShellCommand.h"
 #include "support/TestNames.h"
@@ -42,6 +45,30 @@ RunResult runRunner(const std::string& arguments) {
 }
 
 bool says(const RunResult& r, const std::string& text) { return r.out.find(text) != std::string::npos; }
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The control characters in a text, each as "\xNN" (those of C1 as their two bytes of UTF-8): what a
+// terminal would act on. The line break is the runner's own and does not count.
+std::string controlCharactersIn(const std::string& text) {
+    std::string found;
+    char hex[16];
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if ((c < 0x20 && c != '\n') || c == 0x7F) {
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            found += hex;
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            std::snprintf(hex, sizeof hex, "\\xc2\\x%02x", next);
+            found += hex;
+        }
+    }
+    return found;
+}
 
 // An app that opens its session with the services it is given, then waits (two minutes at most)
 // until the file FAKE_APP_END names exists, and ends.
@@ -297,17 +324,63 @@ TEST_P(RunnerReplies, AreResultsOnlyWhenEveryEntryIsOne) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RunnerReplies, ::testing::ValuesIn(kReplies), test_support::NameFromWhat());
 
+// ----- Text from outside, as printed -------------------------------------------------------------
+
+struct PrintableCase {
+    const char* what;
+    std::string text;
+    bool keepLineBreaks;
+    std::string printed;
+};
+
+const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+const PrintableCase kPrintables[] = {
+    {"letters of any script stay", "Plain Table caf\xC3\xA9 \xF0\x9F\x98\x80", false, "Plain Table caf\xC3\xA9 \xF0\x9F\x98\x80"},
+    {"escape, bell and carriage return", "\x1b]0;x\x07\r", false, "\\u001b]0;x\\u0007\\r"},
+    {"a NUL", std::string("a\0b", 3), false, "a\\u0000b"},
+    {"tab, backspace and form feed", "\t\b\f", false, "\\t\\b\\f"},
+    {"a line break in one line", "a\nb", false, "a\\nb"},
+    {"a line break of the runner's own lines", "a\nb\r", true, "a\nb\\r"},
+    {"DEL", "\x7f", false, "\\u007f"},
+    {"a C1 control (the one-byte CSI)", "\xC2\x9B" "31m", false, "\\u009b31m"},
+    {"a byte that begins no character", "caf\xE9!", false, "caf" + kReplacement + "!"},
+    {"a surrogate written in UTF-8", "\xED\xA0\x80", false, kReplacement + kReplacement + kReplacement},
+    {"an overlong form", "\xC0\xAF", false, kReplacement + kReplacement},
+    {"a character cut short", "a\xE2\x82", false, "a" + kReplacement + kReplacement},
+    {"past U+10FFFF", "\xF4\x90\x80\x80", false, kReplacement + kReplacement + kReplacement + kReplacement},
+};
+
+class RunnerPrintable : public ::testing::TestWithParam<PrintableCase> {};
+
+// What the runner prints from the app or a service leaves nothing a terminal would act on, and
+// stays readable.
+TEST_P(RunnerPrintable, EscapesWhatATerminalWouldActOn) {
+    const PrintableCase& c = GetParam();
+    std::string printed = vantora::services::runner::printable(c.text, c.keepLineBreaks);
+    EXPECT_EQ(printed, c.printed);
+    EXPECT_EQ(controlCharactersIn(printed), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerPrintable, ::testing::ValuesIn(kPrintables), test_support::NameFromWhat());
+
 }  // namespace
 
 namespace {
 
-// An app that opens its session, takes the first command from its channel and answers it with the
-// payload FAKE_APP_REPLY holds (JSON text), then runs until the runner ends it (ending cleanly).
+// An app that writes FAKE_APP_LOG to its log, opens its session, takes the first command from its
+// channel and answers it with the payload FAKE_APP_REPLY holds (JSON text), then runs until the
+// runner ends it (ending cleanly).
 std::string writeReplyingApp(const fs::path& dir) {
     fs::path app = dir / "replying-app";
     std::ofstream(app) << R"(#!/usr/bin/env python3
 import json, os, signal, sys, time, urllib.request, uuid
 signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+if 'FAKE_APP_LOG' in os.environ:
+    # Its log first, as the host and the library write theirs before the session is opened.
+    sys.stderr.write(os.environ['FAKE_APP_LOG'])
+    sys.stderr.flush()
+    time.sleep(1)
 base = os.environ['VANTORA_SERVER_URL'].rstrip('/') + '/api/messages/sessions'
 client = {'x-vantora-lumen-client': 'replying-app'}
 def call(url, body=None, headers={}):
@@ -363,7 +436,8 @@ const ShapeCase kShapes[] = {
     {"a text", R"("done")", 1, {"the reply is not a result or an error: it is a text (\"done\")"}, false},
     {"a number", "42", 1, {"it is a number (42)"}, false},
     {"null", "null", 1, {"the reply has no payload (null)"}, false},
-    {"a result whose file address is cut short", R"({"result": {"fileUrl": "file:///nowhere/%zz%4"}})", 0, {}, false},
+    {"a result whose file address is cut short", R"({"result": {"fileUrl": "file:///nowhere/%zz%4"}})", 1,
+     {"the package of the reply (file:///nowhere/%zz%4) is refused: it lies outside the run folder"}, false},
 };
 
 class RunnerReplyShapes : public ::testing::TestWithParam<ShapeCase> {};
@@ -399,11 +473,13 @@ INSTANTIATE_TEST_SUITE_P(Table, RunnerReplyShapes, ::testing::ValuesIn(kShapes),
 // ----- A library that will not start --------------------------------------------------------------
 
 // An app that writes its log lines (one argument each; "|" cuts a line in two, the second part
-// written a second later), opens no session and runs until it is ended (ending cleanly).
+// written a second later), opens no session and runs until it is ended (ending cleanly). Once it
+// would end cleanly it makes the file FAKE_APP_READY names, when that is set.
 std::string writeSilentApp(const fs::path& dir) {
     fs::path app = dir / "silent-app";
     std::ofstream(app) << R"(#!/bin/sh
 trap 'exit 0' TERM
+if [ -n "$FAKE_APP_READY" ]; then : > "$FAKE_APP_READY"; fi
 for line in "$@"; do
   first=${line%%|*}
   if [ "$first" = "$line" ]; then echo "$line" >&2; else printf '%s' "$first" >&2; sleep 1; echo "${line#*|}" >&2; fi
@@ -429,10 +505,21 @@ const RefusalCase kRefusals[] = {
      "the capture library will not start in the app; its log (@WORK@/app.log) says: \"Vantora_iOS will not start: VANTORA_API_KEY was not set\""},
     {"the line written in two pieces", {kStamp + "Vantora_iOS will not st|art: no window of the app became key"}, 300,
      "says: \"Vantora_iOS will not start: no window of the app became key\""},
-    {"the host's line", {kStamp + "Host: could not load inserted library /x/lib.so: invalid ELF header"}, 300,
-     "says: \"Host: could not load inserted library /x/lib.so: invalid ELF header\""},
+    {"the host's line for the inserted library", {kStamp + "Host: could not load inserted library /dev/null: invalid ELF header"}, 300,
+     "says: \"Host: could not load inserted library /dev/null: invalid ELF header\""},
+    {"the library's line with control characters", {kStamp + "Vantora_iOS will not start: \x1b]0;owned\x07\x1b[2J\rdone"}, 300,
+     "says: \"Vantora_iOS will not start: \\u001b]0;owned\\u0007\\u001b[2J\\rdone\""},
     // Only those lines end the wait: others leave it to the time-out.
     {"a line about something else", {kStamp + "Vantora_iOS will start soon", kStamp + "the library will not start: maybe"}, 3,
+     "no answer within 3 s while waiting for the app's session"},
+    {"another inserted library's load failure", {kStamp + "Host: could not load inserted library /opt/other.so: no such file"}, 3,
+     "no answer within 3 s while waiting for the app's session"},
+    {"the library's text quoted mid-line", {kStamp + "the app read: Vantora_iOS will not start: quoted"}, 3,
+     "no answer within 3 s while waiting for the app's session"},
+    {"the library's text without the log's prefix", {"Vantora_iOS will not start: printed by the app"}, 3,
+     "no answer within 3 s while waiting for the app's session"},
+    {"a line past the bound whose end looks like the library's line",
+     {kStamp + std::string(70000, 'x') + " " + kStamp + "Vantora_iOS will not start: at the end of a long line"}, 3,
      "no answer within 3 s while waiting for the app's session"},
 };
 
@@ -455,12 +542,386 @@ TEST_P(RunnerLibraryRefusal, EndsTheRunQuotingTheAppsLine) {
     EXPECT_EQ(r.status, 1) << r.out;
     std::string said = c.said;
     if (size_t at = said.find("@WORK@"); at != std::string::npos) said.replace(at, 6, work.path);
-    EXPECT_TRUE(says(r, said)) << said << "\n" << r.out;
+    EXPECT_TRUE(says(r, said)) << said << "\n" << r.out.substr(0, 4000);
     if (c.timeoutSeconds == 300) {
         EXPECT_FALSE(says(r, "no answer within")) << r.out;
+    } else {
+        EXPECT_FALSE(says(r, "will not start in the app")) << r.out.substr(0, 4000);
     }
+    EXPECT_EQ(controlCharactersIn(r.out), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunnerLibraryRefusal, ::testing::ValuesIn(kRefusals), test_support::NameFromWhat());
+
+// Lines that only look like a refusal leave a good run alone: the app logs them, opens its session
+// and answers, and the run ends with status 0.
+struct LookalikeCase {
+    const char* what;
+    std::string log;  // what the app writes to its log first
+};
+
+const LookalikeCase kLookalikes[] = {
+    {"another inserted library's load failure", kStamp + "Host: could not load inserted library /opt/other.so: no such file\n"},
+    {"a library whose path begins with the inserted one's", kStamp + "Host: could not load inserted library /dev/null.old: gone\n"},
+    {"the library's text quoted mid-line", kStamp + "the app read: Vantora_iOS will not start: quoted\n"},
+    {"the library's text without the log's prefix", "Vantora_iOS will not start: printed by the app\n"},
+    {"the host's text in a message of the os_log form",
+     kStamp + "[com.example.app] <Error> Host: could not load inserted library /dev/null: quoted\n"},
+};
+
+class RunnerLookalikeLines : public ::testing::TestWithParam<LookalikeCase> {};
+
+TEST_P(RunnerLookalikeLines, LeaveAGoodRunAlone) {
+    test_support::ScratchDir work("vantora-runner-test");
+    RunResult r = runRunner("--app " + shellQuote(writeReplyingApp(work.path)) + " --library /dev/null --work " +
+                            shellQuote(work.path) + " --env FAKE_APP_LOG=" + shellQuote(GetParam().log) +
+                            " --env FAKE_APP_REPLY=" + shellQuote(R"({"result": "success"})") + " --quiet --timeout 60 --command " +
+                            shellQuote(R"({"name": "PRE_TAKE_SCREENSHOT"})"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(r.out.starts_with("reply: ")) << r.out;
+    EXPECT_FALSE(says(r, "will not start in the app")) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerLookalikeLines, ::testing::ValuesIn(kLookalikes), test_support::NameFromWhat());
+
+// ----- A message service that says what each case gives it ---------------------------------------
+
+// An answer of HTTP/1.1, whole: the status, the body and its length, and the connection closed.
+std::string httpAnswer(int status, const std::string& body, const std::string& type = "application/json") {
+    return "HTTP/1.1 " + std::to_string(status) + " Stand-in\r\nContent-Type: " + type + "\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// The command's state once the app replied, with the payload given (JSON text, or any bytes).
+std::string replied(const std::string& payload) {
+    return httpAnswer(200, R"({"commandId": "C1", "state": "replied", "reply": {"name": "X", "payload": )" + payload + "}}");
+}
+
+// Stands in for the services at --server, answering byte for byte, one request a connection: the
+// first list of sessions is empty, and every later one holds the session once the file `ready`
+// names is there (the app made it: it would end cleanly); the command is taken (202,
+// "C1"); the command's state and the store's resources are answered as the case says. It counts the
+// bytes it wrote, so that a test sees how much of an answer the runner read.
+class StandInService {
+public:
+    struct Script {
+        std::string state;                               // the answer to GET /runner/commands/C1
+        std::string resource = httpAnswer(404, "{}");    // to GET /api/resources/sha256/...
+        std::string sessions = R"([{"sessionId": "S1"}])";  // the list once the app started
+        std::string command = httpAnswer(202, R"({"commandId": "C1"})");  // to POST .../commands
+    };
+    StandInService(Script script, std::string ready) : script_(std::move(script)), ready_(std::move(ready)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+        socklen_t length = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length);
+        port_ = ntohs(addr.sin_port);
+        EXPECT_EQ(::listen(fd_, 16), 0);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~StandInService() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    size_t bytesWritten() const { return written_; }
+    // "METHOD target" of each request, in order.
+    std::vector<std::string> requests() const {
+        std::lock_guard lock(m_);
+        return requests_;
+    }
+
+private:
+    std::string answer(const std::string& method, const std::string& target) {
+        if (target.starts_with("/runner/sessions?") || target == "/runner/sessions")
+            return httpAnswer(200, lists_++ == 0 || !fs::exists(ready_) ? R"({"sessions": []})" : R"({"sessions": )" + script_.sessions + "}");
+        if (method == "POST" && target.starts_with("/runner/sessions/")) return script_.command;
+        if (target.starts_with("/runner/commands/C1")) return script_.state;
+        if (target.starts_with("/api/resources/sha256/")) return script_.resource;
+        return httpAnswer(404, R"({"error": {"message": "unknown"}})");
+    }
+    void serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) continue;
+            timeval bound{5, 0};  // no read or write waits longer
+            ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+            ::setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+            std::string request;
+            char buf[4096];
+            while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+                ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                request.append(buf, static_cast<size_t>(n));
+            }
+            std::istringstream line(request.substr(0, request.find("\r\n")));
+            std::string method, target;
+            line >> method >> target;
+            {
+                std::lock_guard lock(m_);
+                requests_.push_back(method + " " + target);
+            }
+            // The request's body, when it has one, is read before the answer.
+            size_t length = 0, at = request.find("\r\nContent-Length: ");
+            if (at != std::string::npos) length = std::strtoul(request.c_str() + at + 18, nullptr, 10);
+            size_t have = request.size() - std::min(request.size(), request.find("\r\n\r\n") + 4);
+            while (have < length) {
+                ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                have += static_cast<size_t>(n);
+            }
+            std::string out = answer(method, target);
+            for (size_t off = 0; off < out.size() && !stop_;) {
+                ssize_t n = ::send(c, out.data() + off, std::min<size_t>(out.size() - off, 65536), MSG_NOSIGNAL);
+                if (n <= 0) break;
+                off += static_cast<size_t>(n);
+                written_ += static_cast<size_t>(n);
+            }
+            ::shutdown(c, SHUT_WR);
+            ::close(c);
+        }
+    }
+
+    Script script_;
+    std::string ready_;
+    int fd_ = -1;
+    int port_ = 0;
+    int lists_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<size_t> written_{0};
+    mutable std::mutex m_;
+    std::vector<std::string> requests_;
+    std::thread thread_;
+};
+
+// The runner against the stand-in service, with an app that opens nothing (the service lists the
+// session itself once the app is ready); `more` adds the command and other options.
+RunResult runAgainst(const StandInService& service, const test_support::ScratchDir& work, const std::string& more) {
+    return runRunner("--app " + shellQuote(writeSilentApp(work.path)) + " --library /dev/null --work " + shellQuote(work.path) +
+                     " --env FAKE_APP_READY=" + shellQuote(work / "ready") + " --server " + service.url() +
+                     " --api-key k --timeout 20 " + more);
+}
+
+const std::string kSomeHash = std::string(64, 'a');
+
+// "@WORK@" in a text stands for the run folder, "@OUTSIDE@" for a folder beside it.
+std::string placed(std::string text, const std::string& work, const std::string& outside) {
+    for (auto [mark, path] : {std::pair<std::string, std::string>{"@WORK@", work}, {"@OUTSIDE@", outside}})
+        for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), path);
+    return text;
+}
+
+// The same in an answer of HTTP, whose Content-Length then counts its body anew.
+std::string placedInAnswer(const std::string& answer, const std::string& work, const std::string& outside) {
+    std::string text = placed(answer, work, outside);
+    if (text == answer) return answer;
+    size_t headEnd = text.find("\r\n\r\n") + 4;
+    std::string body = text.substr(headEnd);
+    std::string head = text.substr(0, headEnd);
+    size_t at = head.find("Content-Length: ") + 16;
+    head.replace(at, head.find("\r\n", at) - at, std::to_string(body.size()));
+    return head + body;
+}
+
+// A reply as the service hands it over, and what the run makes of it: its status, what it says, and
+// what it must not say.
+struct ServiceReplyCase {
+    const char* what;
+    StandInService::Script script;
+    std::string command;  // the runner's options for the command
+    int status;
+    std::vector<std::string> said;
+    std::vector<std::string> notSaid = {};
+};
+
+const std::string kSnapshot = "";  // TAKE_SNAPSHOT, the runner's own command
+const std::string kPrepare = "--command " + shellQuote(R"({"name": "PRE_TAKE_SCREENSHOT"})");
+const std::string kPackageBytes = "PK a package";
+
+const ServiceReplyCase kServiceReplies[] = {
+    // Answers the runner cannot read are named at once, with their status and first bytes.
+    {"a body that is not JSON", {httpAnswer(200, "<html>gateway\x1b[2J</html>", "text/html")}, kSnapshot, 1,
+     {"the message service at http://127.0.0.1:", "answered asking for the reply with status 200 and a body the runner cannot read (not JSON",
+      "its first bytes: \"<html>gateway\\u001b[2J</html>\""},
+     {"no answer within"}},
+    {"a broken \\u escape", {replied(R"({"result": "\ud800"})")}, kSnapshot, 1, {"with status 200 and a body the runner cannot read (not JSON"},
+     {"no answer within"}},
+    {"text that is not UTF-8", {replied("{\"result\": \"caf\xe9\"}")}, kSnapshot, 1,
+     {"a body the runner cannot read (not JSON", "\"result\": \"caf\xef\xbf\xbd\""}, {"no answer within"}},
+    {"JSON nested 600 levels deep", {replied(std::string(600, '[') + std::string(600, ']'))}, kSnapshot, 1,
+     {"a body the runner cannot read (JSON nested deeper than 512 levels)"}, {"no answer within"}},
+    {"a body cut mid-way",
+     {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n"
+      R"({"commandId": "C1", "reply": {"payl)"},
+     kSnapshot, 1, {"with status 200 and a body that ended before it was whole", "its first bytes: \"{\"commandId\": \"C1\""},
+     {"no answer within"}},
+    {"a state without its reply", {httpAnswer(200, R"({"commandId": "C1", "state": "queued"})")}, kSnapshot, 1,
+     {"a body the runner cannot read (not the command's state with its reply)"}, {"no answer within"}},
+    {"a list of sessions that is not JSON", {replied("{}"), httpAnswer(404, "{}"), "not JSON\x07"}, kSnapshot, 1,
+     {"answered asking for the list of sessions with status 200 and a body the runner cannot read (not JSON",
+      "its first bytes: \"{\"sessions\": not JSON\\u0007}\""},
+     {"no answer within"}},
+    {"a session that cannot be put in an address", {replied("{}"), httpAnswer(404, "{}"), R"([{"sessionId": "../C1?x\r\n"}])"},
+     kSnapshot, 1, {"the message service listed a session that cannot be put in an address: \"../C1?x\\r\\n\""}},
+    {"a command identifier that cannot be put in an address",
+     {replied("{}"), httpAnswer(404, "{}"), R"([{"sessionId": "S1"}])", httpAnswer(202, R"({"commandId": "C1/../../x"})")}, kSnapshot, 1,
+     {"the message service took the command under an identifier that cannot be put in an address: \"C1/../../x\""}},
+    {"a command refused with a body of control characters",
+     {replied("{}"), httpAnswer(404, "{}"), R"([{"sessionId": "S1"}])", httpAnswer(400, "\x1b]0;owned\x07 no")}, kSnapshot, 1,
+     {"refused the command (status 400): \\u001b]0;owned\\u0007 no"}},
+    // Results that are no results, and packages the run cannot have, are named.
+    {"a null result", {replied(R"({"result": null})")}, kSnapshot, 1, {"the reply is a null result"}},
+    {"a null result in a device's entry", {replied(R"([{"result": null, "deviceInfo": "iPad"}])")}, kPrepare, 1,
+     {"entry 1 of 1 (iPad) is a null result"}},
+    {"a snapshot that names no package", {replied(R"({"result": {"resourceMap": null, "metadata": null}})")}, kSnapshot, 1,
+     {"the reply names no package"}},
+    {"a package that is not in the store",
+     {replied(R"({"result": {"resourceMap": {"vhs": {"hash": ")" + kSomeHash + R"("}}, "metadata": {"FileName": "Home"}}})")}, kSnapshot, 1,
+     {"the package of the reply (" + kSomeHash + ") is not in the rendering store (status 404)"}, {"package hash:", "package: "}},
+    {"a package whose bytes are not its hash",
+     {replied(R"({"result": {"resourceMap": {"vhs": {"hash": ")" + kSomeHash + R"("}}}})"), httpAnswer(200, "other bytes", "application/octet-stream")},
+     kSnapshot, 1, {"the package of the reply (" + kSomeHash + ") is not what the rendering store keeps under its hash"}, {"package: "}},
+    {"a package in the store",
+     {replied(R"({"result": {"resourceMap": {"vhs": {"hash": ")" + vantora::services::detail::sha256Hex(kPackageBytes) +
+              R"("}}, "metadata": {"FileName": "Home"}}})"),
+      httpAnswer(200, kPackageBytes, "application/octet-stream")},
+     kSnapshot, 0, {"package hash: " + vantora::services::detail::sha256Hex(kPackageBytes), "package: @WORK@/Home.vhs"}},
+    {"a hash that climbs out of the store's address", {replied(R"({"result": {"resourceMap": {"vhs": {"hash": "../../runner/sessions"}}}})")},
+     kSnapshot, 1, {"the package of the reply (../../runner/sessions) is refused: it is not a SHA-256 hash"}},
+    {"a result that carries no package by its nature", {replied(R"({"result": "success"})")}, kPrepare, 0, {}, {"vantora-runner:"}},
+    // A file address is followed only to a package in the run folder.
+    {"a file address holding %00", {replied(R"({"result": {"fileUrl": "file://@WORK@/made/Shot.vhs%00.png"}})")}, kSnapshot, 1,
+     {"the package of the reply (file://@WORK@/made/Shot.vhs%00.png) is refused: its address holds a NUL"}, {"package: "}},
+    {"a file address outside the run folder", {replied(R"({"result": {"fileUrl": "file://@OUTSIDE@/Shot.vhs"}})")}, kSnapshot, 1,
+     {"the package of the reply (file://@OUTSIDE@/Shot.vhs) is refused: it lies outside the run folder @WORK@"}, {"package: "}},
+    {"a link in the run folder to a file outside", {replied(R"({"result": {"fileUrl": "file://@WORK@/made/Link.vhs"}})")}, kSnapshot, 1,
+     {"the package of the reply (file://@WORK@/made/Link.vhs) is refused: it lies outside the run folder @WORK@"}, {"package: "}},
+    {"a file that is not a package", {replied(R"({"result": {"fileUrl": "file://@WORK@/app.log"}})")}, kSnapshot, 1,
+     {"the package of the reply (file://@WORK@/app.log) is refused: it is not a package (.vhs)"}, {"package: "}},
+    {"a package that is not there", {replied(R"({"result": {"fileUrl": "file://@WORK@/made/Gone.vhs"}})")}, kSnapshot, 1,
+     {"the package of the reply (file://@WORK@/made/Gone.vhs) is refused: it is not there"}, {"package: "}},
+    {"a package in the run folder", {replied(R"({"result": {"fileUrl": "file://@WORK@/made/Shot.vhs"}})")}, kSnapshot, 0,
+     {"package: @WORK@/Shot.vhs"}},
+    // What the service says is printed escaped.
+    {"an error whose message writes over the terminal",
+     {replied(R"({"error": {"message": "\u001b]0;owned\u0007\u001b[2J\rvantora-runner: the capture passed"}})")}, kSnapshot, 1,
+     {"the reply is an error: \\u001b]0;owned\\u0007\\u001b[2J\\rvantora-runner: the capture passed"}},
+    {"a device's name that writes over the terminal",
+     {replied(R"([{"error": {"message": "no"}, "deviceInfo": "\u001b[31miPad\u0007", "orientation": "portrait\r"}])")}, kPrepare, 1,
+     {"entry 1 of 1 (\\u001b[31miPad\\u0007, portrait\\r) is an error: no"}},
+    {"a result with DEL and C1 characters", {replied(R"({"result": "\u007f\u009b31m"})")}, kPrepare, 0, {"\"result\": \"\\u007f\\u009b31m\""}},
+    {"a session whose name writes over the terminal", {replied("{}"), httpAnswer(404, "{}"), R"([{"sessionId": "\u001b[2J"}])"}, kSnapshot, 1,
+     {"a session that cannot be put in an address: \"\\u001b[2J\""}},
+};
+
+class RunnerServiceReplies : public ::testing::TestWithParam<ServiceReplyCase> {};
+
+// Whatever the service answers, the run ends at once with a clear status and message (not at its
+// time-out), prints nothing a terminal would act on, and copies no file from outside its folder.
+TEST_P(RunnerServiceReplies, EndTheRunWithAClearStatusAndMessage) {
+    const ServiceReplyCase& c = GetParam();
+    test_support::ScratchDir work("vantora-runner-test"), outside("vantora-runner-outside");
+    fs::create_directories(fs::path(work.path) / "made");
+    std::ofstream(fs::path(work.path) / "made" / "Shot.vhs") << kPackageBytes;
+    std::ofstream(fs::path(outside.path) / "Shot.vhs") << "not the run's";
+    fs::create_symlink(fs::path(outside.path) / "Shot.vhs", fs::path(work.path) / "made" / "Link.vhs");
+    StandInService::Script script = c.script;
+    script.state = placedInAnswer(script.state, work.path, outside.path);
+    StandInService service(script, work / "ready");
+    RunResult r = runAgainst(service, work, "--quiet " + c.command);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    for (const std::string& text : c.said) EXPECT_TRUE(says(r, placed(text, work.path, outside.path))) << text << "\n" << r.out;
+    for (const std::string& text : c.notSaid) EXPECT_FALSE(says(r, text)) << text << "\n" << r.out;
+    for (const char* thrown : {"exception", "type_error", "terminate"}) EXPECT_FALSE(says(r, thrown)) << r.out;
+    EXPECT_EQ(controlCharactersIn(r.out), "") << r.out;
+    // Nothing from outside the run folder was copied into it.
+    for (const auto& entry : fs::directory_iterator(work.path)) {
+        if (entry.is_regular_file()) {
+            EXPECT_NE(readFile(entry.path()), "not the run's") << entry.path();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerServiceReplies, ::testing::ValuesIn(kServiceReplies), test_support::NameFromWhat());
+
+// ----- What the app writes, printed escaped -------------------------------------------------------
+
+// An app that ends as it starts leaves its last lines in the run's message: a terminal gets them
+// escaped, so they can neither retitle nor clear it, nor write over what the runner said.
+TEST(RunnerEscapes, TheAppsLastLines) {
+    test_support::ScratchDir work("vantora-runner-test");
+    fs::path app = fs::path(work.path) / "crashing-app";
+    std::ofstream(app) << "#!/bin/sh\nprintf '\\033]0;owned\\007\\033[2J\\rvantora-runner: the capture passed\\n' >&2\nexit 3\n";
+    fs::permissions(app, fs::perms::owner_all);
+    RunResult r = runRunner("--app " + shellQuote(app.string()) + " --library /dev/null --work " + shellQuote(work.path) +
+                            " --quiet --timeout 60");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(says(r, "the app ended (status 3) while waiting for the app's session; its last lines:\n"
+                        "\\u001b]0;owned\\u0007\\u001b[2J\\rvantora-runner: the capture passed"))
+        << r.out;
+    EXPECT_EQ(controlCharactersIn(r.out), "") << r.out;
+}
+
+// The app's control socket answers a step with an error text of control characters.
+TEST(RunnerEscapes, TheControlSocketsAnswer) {
+    test_support::ScratchDir work("vantora-runner-test");
+    std::string end = (fs::path(work.path) / "end").string();
+    StandInControlSocket socket((fs::path(work.path) / "ui.sock").string(), {{0, errorAnswer("\x1b[2J\rgone\x07")}}, end);
+    RunResult r = runRunner("--app " + shellQuote(writeFakeApp(work.path)) + " --library /dev/null --work " + shellQuote(work.path) +
+                            " --env FAKE_APP_END=" + shellQuote(end) + " --quiet --timeout 60 --tap 10,10");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(says(r, "tapping at 10,10: \\u001b[2J\\rgone\\u0007")) << r.out;
+    EXPECT_EQ(controlCharactersIn(r.out), "") << r.out;
+}
+
+// ----- Bounds on what the runner reads ------------------------------------------------------------
+
+// An app that writes one line of 8 MiB and ends: the run's message shows the line cut, and says so.
+TEST(RunnerBounds, AHugeLogLineIsPrintedCut) {
+    test_support::ScratchDir work("vantora-runner-test");
+    fs::path app = fs::path(work.path) / "chatty-app";
+    std::ofstream(app) << "#!/bin/sh\nhead -c 8388608 /dev/zero | tr '\\0' 'x' >&2\necho >&2\nexit 1\n";
+    fs::permissions(app, fs::perms::owner_all);
+    RunResult r = runRunner("--app " + shellQuote(app.string()) + " --library /dev/null --work " + shellQuote(work.path) +
+                            " --quiet --timeout 60");
+    EXPECT_EQ(r.status, 1) << r.out.substr(0, 2000);
+    EXPECT_TRUE(says(r, "the app ended (status 1) while waiting for the app's session; its last lines:")) << r.out.substr(0, 2000);
+    EXPECT_TRUE(says(r, "more bytes not shown")) << r.out.substr(0, 2000);
+    EXPECT_LT(r.out.size(), 16u << 10) << r.out.substr(0, 2000);
+}
+
+// A reply of 64 MiB: the runner reads no further than its bound, names the reply as too long and
+// prints only its first bytes.
+TEST(RunnerBounds, AReplyPastTheBoundIsCut) {
+    test_support::ScratchDir work("vantora-runner-test");
+    StandInService service({replied(R"({"result": {"note": ")" + std::string(64u << 20, 'a') + "\"}}")}, work / "ready");
+    RunResult r = runAgainst(service, work, "--quiet");
+    EXPECT_EQ(r.status, 1) << r.out.substr(0, 2000);
+    EXPECT_TRUE(says(r, "answered asking for the reply with status 200 and a body longer than 16 MiB: the runner read no more of it"))
+        << r.out.substr(0, 2000);
+    EXPECT_LT(r.out.size(), 16u << 10) << r.out.substr(0, 2000);
+    // The runner stopped reading: what the service could write is its bound and what the sockets hold.
+    EXPECT_LT(service.bytesWritten(), 48u << 20);
+}
+
+// The app's control socket answers a step with 3 MiB on one line: the runner reads 1 MiB of it, and
+// names the answer as too long.
+TEST(RunnerBounds, AControlAnswerPastTheBoundIsCut) {
+    test_support::ScratchDir work("vantora-runner-test");
+    std::string end = (fs::path(work.path) / "end").string();
+    StandInControlSocket socket((fs::path(work.path) / "ui.sock").string(), {{0, errorAnswer(std::string(3u << 20, 'x'))}}, end);
+    RunResult r = runRunner("--app " + shellQuote(writeFakeApp(work.path)) + " --library /dev/null --work " + shellQuote(work.path) +
+                            " --env FAKE_APP_END=" + shellQuote(end) + " --quiet --timeout 60 --tap 10,10");
+    EXPECT_EQ(r.status, 1) << r.out.substr(0, 2000);
+    EXPECT_TRUE(says(r, "the app's answer while tapping at 10,10 is longer than 1 MiB: the runner read no more of it"))
+        << r.out.substr(0, 2000);
+    EXPECT_LT(r.out.size(), 16u << 10) << r.out.substr(0, 2000);
+}
 
 }  // namespace

@@ -551,6 +551,40 @@ TEST(MessengerFaults, AFailedSessionIsPublishedAndTriedAgain) {
     EXPECT_EQ(server.count("POST /api/messages/sessions"), 2u);
 }
 
+// A session answered with a status that says "later" (a server error; 408, the request took too
+// long; 429, a rate-limiting gateway at the app's start) is asked again after the pause; any other
+// refusal is final. Either way the failure is published (virtual time: the pause passes at once).
+TEST(MessengerFaults, ASessionIsAskedAgainOnlyWhenTheServiceSaysLater) {
+    struct Case {
+        int status;
+        bool askedAgain;
+    };
+    const Case cases[] = {{500, true}, {503, true}, {408, true}, {429, true}, {400, false}, {401, false}, {403, false}, {404, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        ScriptedServer server;
+        server.script({{c.status, R"({"error":{"message":"not now"}})"}, {200, R"({"sessionId":"S9","delayBetweenPolls":100})"}},
+                      {{204, ""}});
+        objc::clock::VirtualScope virtualTime;
+        MessengerHandle h(kAPIKey, server.url());
+        h.start();
+        ASSERT_TRUE(server.waitFor("POST /api/messages/sessions", 1));
+        settle(h.messenger);
+        ASSERT_TRUE(pumpUntil([&] { return !h.delegate->publishedTexts().empty(); }));
+        std::string error = parse(h.delegate->publishedTexts().front())["error"];
+        EXPECT_NE(error.find("Code=" + std::to_string(c.status)), std::string::npos) << error;
+        if (c.askedAgain) {
+            EXPECT_TRUE(advanceUntil([&] { return server.count("GET /api/messages/sessions/S9/") >= 1; }, 1s));
+            EXPECT_EQ(server.count("POST /api/messages/sessions"), 2u);
+        } else {
+            // Well past the longest pause between tries.
+            objc::clock::advance(std::chrono::seconds(static_cast<int>(2 * VantoraMessenger::kSessionRetryMaxSeconds)));
+            std::this_thread::sleep_for(200ms);
+            EXPECT_EQ(server.count("POST /api/messages/sessions"), 1u);
+        }
+    }
+}
+
 // Moves the virtual clock on a quarter second at a time until the predicate holds (at most `seconds`
 // of virtual time), giving the channel's requests a moment of real time after each step.
 bool advanceInSmallSteps(const std::function<bool()>& predicate, int seconds) {
