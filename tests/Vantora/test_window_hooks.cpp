@@ -209,10 +209,12 @@ class DeviceScreenshotTrigger : public ::testing::TestWithParam<ScreenshotTrigge
 
 TEST_P(DeviceScreenshotTrigger, StartsALocalCaptureOnlyInAnInstrumentedProcess) {
     const ScreenshotTriggerCase& c = GetParam();
+    // The screen first: were the process's command view made while an API key is set, its messenger
+    // would ask the default service for a session, and wait for it for good.
+    Screen screen;
     ScopedEnv inserted("DYLD_INSERT_LIBRARIES", c.inserted);
     ScopedEnv key("VANTORA_API_KEY", c.apiKey);
     ScopedEnv marquee("MARQUEE_DIR", c.marquee);
-    Screen screen;
     ManualActions actions;
     UIApplication::sharedApplication()->simulateUserScreenshot();
     EXPECT_EQ(actions.count, c.starts ? 1 : 0);
@@ -221,10 +223,11 @@ TEST_P(DeviceScreenshotTrigger, StartsALocalCaptureOnlyInAnInstrumentedProcess) 
 INSTANTIATE_TEST_SUITE_P(Table, DeviceScreenshotTrigger, ::testing::ValuesIn(kTriggerCases), test_support::NameFromWhat());
 
 TEST(WindowHooks, AWindowThatResignedKeyStartsNoCaptureOnADeviceScreenshot) {
-    ScopedEnv key("VANTORA_API_KEY", "k");
+    // The screen before the key, as above.
     Screen screen;
     Ref<UIWindow> second = windowOfClass(UIWindow::class_(), screen.tw.scene.get());
     second->makeKeyAndVisible();
+    ScopedEnv key("VANTORA_API_KEY", "k");
     std::vector<UIWindow*> started;
     test_support::Replacement<void()> replaced(UIWindow::class_(), UIWindow_KZT::sel::kzt_manualAction, [&](UIWindow* w) { started.push_back(w); });
     UIApplication::sharedApplication()->simulateUserScreenshot();
