@@ -70,6 +70,11 @@ bool atBottomEdge(UIScrollView* scrollView);
 void contentScrollViewChanged(UIScrollView* scrollView);
 // The navigation controller's part of it (its shown controller's content scroll view only).
 void navigationContentChanged(UINavigationController* nav, UIScrollView* scrollView);
+// How much of the navigation bar over a scroll view has closed because its content moved up (the
+// large title's row, a search area that hides while scrolling): the content rests that much above
+// the top of its adjusted inset, under the whole bar. 0 for any scroll view that is not the shown
+// content of its nearest navigation controller, lies below the bar or is not inset by it.
+CGFloat barClosedOverContent(UIScrollView* scrollView);
 
 // The view that shows a bar button item in a bar: its custom view, else a button with the item's
 // title or image (its landscape image in compact metrics; moved by the image's insets), styled by the item's own values, then its appearance proxies, then the bar's button

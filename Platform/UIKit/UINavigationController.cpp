@@ -245,6 +245,20 @@ struct UINavigationController::Impl {
         nav->measuredScrolled_ = scrolled;
         return scrolled;
     }
+    // How much of the bar has closed over the shown controller's content, when that content lies
+    // under the bar and is inset by it: the bar's full height less the height it has. (The content's
+    // top rests below the whole bar, its adjusted inset below the bar as it is.)
+    static CGFloat closedOver(N* nav, UIScrollView* content) {
+        Ref<UIViewController> top = nav->shownTop_.lock();
+        UIView* view = VCState::view_(nav).get();
+        if (!top || !view || nav->navigationBarHidden_ || uikit::bars::contentScrollView(top) != content ||
+            content->contentInsetAdjustmentBehavior() == UIScrollViewContentInsetAdjustmentNever)
+            return 0;
+        UINavigationBar* bar = barOf(nav);
+        CGFloat contentTop = objc::send(static_cast<UIView*>(content), UIView::sel::convertRect_toView, content->bounds(), view).origin.y;
+        if (contentTop >= CGRectGetMaxY(bar->frame()) - 0.5) return 0;
+        return std::max<CGFloat>(0, bar->expandedHeightValue() - bar->heightValue());
+    }
     static void syncBarItems(N* nav) {
         if (!nav->navigationBar_ && !VCState::view_(nav)) return;
         std::vector<Ref<UINavigationItem>> items;
@@ -515,6 +529,13 @@ OBJC_IMPLEMENTATION(UIViewControllerWrapperView) {}
 
 void uikit::bars::navigationContentChanged(UINavigationController* nav, UIScrollView* scrollView) {
     UINavigationController::Impl::contentChanged(nav, scrollView);
+}
+
+CGFloat uikit::bars::barClosedOverContent(UIScrollView* scrollView) {
+    for (UIView* v = scrollView->superviewValue(); v; v = v->superviewValue())
+        if (auto* nav = objc::dyn<UINavigationController>(uikit::viewControllerForView(v)))
+            return UINavigationController::Impl::closedOver(nav, scrollView);
+    return 0;
 }
 
 OBJC_IMPLEMENTATION(UINavigationController) {

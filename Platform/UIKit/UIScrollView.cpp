@@ -248,10 +248,15 @@ struct UIScrollView::Impl {
     static UIView* _verticalScrollIndicator(UIScrollView* self) { return self->verticalIndicator_.get(); }
     static UIView* _horizontalScrollIndicator(UIScrollView* self) { return self->horizontalIndicator_.get(); }
 
-    // The range of offsets: from -adjusted inset to the content's end.
+    // The range of offsets a finger moves the content in and lets it rest in: from -adjusted inset
+    // to the content's end. Under a navigation bar whose parts close as the content moves up, the
+    // top is where the content rests under the whole bar: the bar follows the offset and the adjusted
+    // inset follows the bar, so the inset as it stands would hold the content wherever the finger
+    // left it, and content shorter than the screen would keep the bar closed.
     static CGRect offsetRange(UIScrollView* self) {
         CGRect b = self->bounds();
         UIEdgeInsets a = self->computeAdjustedInset();
+        a.top += uikit::bars::barClosedOverContent(self);
         CGSize c = objc::send(self, UIScrollView::sel::contentSize);
         CGFloat maxX = std::max(-a.left, c.width + a.right - b.size.width), maxY = std::max(-a.top, c.height + a.bottom - b.size.height);
         return CGRectMake(-a.left, -a.top, maxX + a.left, maxY + a.top);

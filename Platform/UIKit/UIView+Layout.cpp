@@ -847,8 +847,16 @@ bool hasInset(UIEdgeInsets i) { return i.top > 0 || i.left > 0 || i.bottom > 0 |
 
 // The part of its superview's safe area `si` (some edge inset) that a view overlaps. An edge of the
 // superview without an inset has no unsafe area: a view that reaches beyond it is not inset for that.
+// Where the view lies in its superview is its frame: its bounds' origin (a scroll view's offset) does
+// not move it. Its bounds converted would take that origin out and back in one folded translation,
+// off by a rounding error at a fractional offset, and a scroll view's safe area, its adjusted inset
+// and the offset it rests at would follow a finger by 1e-14 points. A superview's sublayer transform
+// or flip (set on its layer) still goes through the conversion.
 UIEdgeInsets inheritedSafeArea(UIView* v, UIView* sup, UIEdgeInsets si) {
-    CGRect r = objc::send(v, UIView::sel::convertRect_toView, objc::send(v, UIView::sel::bounds), sup);
+    CALayer* supLayer = sup->layerValue();
+    bool plainSuperlayer = !supLayer || (CATransform3DIsIdentity(supLayer->sublayerTransform()) && !supLayer->isGeometryFlipped());
+    CGRect r = plainSuperlayer ? CGRect(objc::send(v, UIView::sel::frame))
+                               : CGRect(objc::send(v, UIView::sel::convertRect_toView, objc::send(v, UIView::sel::bounds), sup));
     CGRect safe = UIEdgeInsetsInsetRect(objc::send(sup, UIView::sel::bounds), si);
     constexpr double far = 1e12;
     double x0 = si.left > 0 ? safe.origin.x : -far, y0 = si.top > 0 ? safe.origin.y : -far;

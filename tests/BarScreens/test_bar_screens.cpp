@@ -14,6 +14,7 @@
 #include "Bars/PickerViewController.h"
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSAttributedString.h"
+#include "Host/ScreenInspector.h"
 #include "Host/ScreenRotation.h"
 #include "Foundation/NSValue.h"
 #include "UIKit/NSParagraphStyle.h"
@@ -144,6 +145,71 @@ TEST_P(LargeTitleTabsScrolled, TheBarTakesItsSmallHeight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LargeTitleTabsScrolled, ::testing::ValuesIn(kScrolledTabs), test_support::NameFromWhat());
+
+// The user's swipe up from the screen's middle (as the runner's "--swipe up" makes it), the finger
+// lifted and the screen left a moment; then, for one case, the device turned on its side and back.
+// The Always and Never tabs list no rows (shorter than the screen): their content springs back, and
+// the Always tab's large title opens again. The other tabs' long lists stay scrolled under the bar,
+// which shows its small title in its row. Either way one title shows, drawn.
+struct SwipedTabCase {
+    const char* what;
+    unsigned long tab;
+    bool turned;
+    bool shortList;  // no rows: the table springs back to rest under the bar
+    CGFloat barHeight;
+    bool large;      // the large title shows (else the small title in the bar's row)
+};
+
+const SwipedTabCase kSwipedTabs[] = {
+    {"always springs back under its large title", 0, false, true, 96, true},
+    {"always turned on its side and back keeps its large title", 0, true, true, 96, true},
+    {"automatic keeps its small bar", 1, false, false, 44, false},
+    {"abused keeps its small bar", 2, false, false, 44, false},
+    {"search keeps its search bar under the small bar", 3, false, false, 96, false},
+    {"never springs back under its small bar", 4, false, true, 44, false},
+};
+
+class LargeTitleTabsSwipedUp : public CatalogueTest, public ::testing::WithParamInterface<SwipedTabCase> {};
+
+TEST_P(LargeTitleTabsSwipedUp, ShowOneTitleOnceTheFingerHasLifted) {
+    const SwipedTabCase& c = GetParam();
+    ShownCatalogue shown("iPhone 14");
+    auto* examples = openLargeTitleExamples(shown);
+    ASSERT_TRUE(examples);
+    examples->setSelectedIndex(c.tab);
+    shown.harness.runFor(0.5);
+    auto* nav = objc::dyn<UINavigationController>(examples->selectedViewController());
+    ASSERT_TRUE(nav);
+    UINavigationBar* bar = nav->navigationBar();
+    UITableView* table = findView<UITableView>(nav->topViewController()->view());
+    ASSERT_TRUE(table);
+    CGRect window = shown.harness.window()->frame();
+    host::SwipeResult swipe = host::swipeFromPoint(CGPointMake(CGRectGetMidX(window), CGRectGetMidY(window)), host::SwipeDirection::Up);
+    ASSERT_EQ(swipe.error, "");
+    shown.harness.runFor(3);
+    shown.harness.layout();
+    if (c.turned)
+        for (const char* turn : {"landscapeLeft", "portrait"}) {
+            ASSERT_EQ(host::rotateDevice(*host::deviceOrientationNamed(turn)), "") << turn;
+            shown.harness.runFor(0.5);
+        }
+    EXPECT_EQ(bar->frame().size.height, c.barHeight);
+    EXPECT_EQ(bar->showsLargeTitleValue(), c.large);
+    UILabel* large = objc::send(bar, UINavigationBar::sel::_largeTitleLabel);
+    UILabel* title = objc::send(bar, UINavigationBar::sel::_titleLabel);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->isHidden(), c.large);
+    UILabel* shownTitle = c.large ? large : title;
+    ASSERT_TRUE(shownTitle);
+    EXPECT_EQ(shownTitle->alpha(), 1);
+    EXPECT_EQ(shownTitle->text()->utf8(), UITabBarItemOf(nav)->title()->utf8());
+    EXPECT_GT(pixelsNear(shown.harness, shownTitle, 0, 0, 0, 0), 20) << "the title drawn black";
+    CGFloat rest = -table->adjustedContentInset().top;
+    if (c.shortList) EXPECT_EQ(table->contentOffset().y, rest) << "the table at rest under the bar";
+    else EXPECT_GT(table->contentOffset().y, rest) << "the list stays scrolled";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LargeTitleTabsSwipedUp, ::testing::ValuesIn(kSwipedTabs), test_support::NameFromWhat());
 
 // The device turned on its side and back: a large title that showed at rest shows again, expanded,
 // with the table at rest under it (the turn moved the bar, not the table: the small bar on its side,

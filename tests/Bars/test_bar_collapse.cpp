@@ -4,6 +4,8 @@
 // bar's bottom until the bar is small. Driven by offsets set in code and by a finger's drag.
 #include "BarsTestSupport.h"
 
+#include <functional>
+
 #include "support/TestNames.h"
 
 using bars_test::text;
@@ -13,6 +15,7 @@ namespace {
 struct CollapseSetup {
     bool search = false, searchHides = false, prompt = false;
     const char* title = "Title";
+    CGFloat contentHeight = 3000;
 };
 
 struct CollapseCase {
@@ -43,11 +46,13 @@ const CollapseCase kCollapseCases[] = {
 
 struct LargeTitleScreen {
     host::ScreenHarness screen{bars_test::device("iPhone 14")};
-    Ref<BarsScrollVC> content = BarsScrollVC::make(3000);
+    Ref<BarsScrollVC> content;
     Ref<UISearchController> search;
     Ref<UINavigationController> nav;
 
-    explicit LargeTitleScreen(const CollapseSetup& setup) {
+    explicit LargeTitleScreen(const CollapseSetup& setup) : content(BarsScrollVC::make(setup.contentHeight)) {
+        // Content shorter than the screen still takes a finger's drag, as a table's does.
+        objc::send(content->scrollView(), UIScrollView::sel::setAlwaysBounceVertical, true);
         Ref<NSString> title = NSStr(setup.title);
         content->setTitle(title);
         Ref<UINavigationItem> item = content->navigationItem();
@@ -145,6 +150,60 @@ TEST(LargeTitleCollapse, APushedLargeTitleScreenScrolledBy200PointsShowsTheSmall
     EXPECT_EQ(pushed->view()->safeAreaInsets().top, 91);
     EXPECT_FALSE(objc::send(bar, UINavigationBar::sel::_usesTransparentBackground)) << "content under the bar: the bar's material";
 }
+
+// A finger pushes the content up 400 points and lifts (at speed, or after holding still). Content
+// long enough to hold the bar closed rests scrolled under the small bar, which shows its title in
+// its row. Content shorter than the screen springs back under the whole bar: every part of the bar
+// opens again and the large title shows in full, as before the drag.
+struct LiftCase {
+    const char* what;
+    CollapseSetup setup;
+    bool held;            // the finger holds still at the end before it lifts (no speed)
+    CGFloat barHeight;    // once the finger has lifted
+    bool largeTitle;
+};
+
+const LiftCase kLiftCases[] = {
+    {"short content flicked springs back", {.contentHeight = 300}, false, 96, true},
+    {"short content held springs back", {.contentHeight = 300}, true, 96, true},
+    {"short content springs back under a search bar that hides", {.search = true, .searchHides = true, .contentHeight = 300}, false, 148, true},
+    {"long content flicked stays under the small bar", {}, false, 44, false},
+    {"long content held stays under the small bar", {}, true, 44, false},
+};
+
+class LargeTitleLift : public ::testing::TestWithParam<LiftCase> {};
+
+TEST_P(LargeTitleLift, TheContentRestsWhereTheBarFollowsIt) {
+    const LiftCase& c = GetParam();
+    LargeTitleScreen s(c.setup);
+    std::function<void()> hold;
+    if (c.held) hold = [&s] { s.screen.runFor(0.5); };
+    s.screen.window()->dragFromPoint(CGPointMake(195, 600), CGPointMake(195, 200), 15, hold);
+    s.screen.runFor(3);
+    s.screen.layout();
+    UINavigationBar* bar = s.bar();
+    EXPECT_EQ(text(bar->frame()), text(CGRectMake(0, 47, 390, c.barHeight)));
+    EXPECT_EQ(bar->showsLargeTitleValue(), c.largeTitle);
+    UILabel* large = objc::send(bar, UINavigationBar::sel::_largeTitleLabel);
+    UILabel* title = objc::send(bar, UINavigationBar::sel::_titleLabel);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->isHidden(), c.largeTitle) << "one title shows: the small one once the large title's row has closed";
+    EXPECT_EQ(s.content->view()->safeAreaInsets().top, 47 + c.barHeight);
+    CGFloat offset = s.scrollView()->contentOffset().y;
+    if (c.largeTitle) {
+        ASSERT_TRUE(large);
+        EXPECT_EQ(large->alpha(), 1) << "the large title in full";
+        EXPECT_EQ(offset, -(47 + c.barHeight)) << "the content back against the whole bar";
+    } else {
+        EXPECT_FALSE(large);
+        EXPECT_GT(offset, -(47 + c.barHeight)) << "the content scrolled under the small bar";
+        if (c.held) {
+            EXPECT_EQ(offset, -143 + 400) << "the content followed the finger one to one as the bar closed";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LargeTitleLift, ::testing::ValuesIn(kLiftCases), test_support::NameFromWhat());
 
 // A title wider than the bar: the large title keeps to one line inside the bar's margins and the bar
 // keeps its heights.

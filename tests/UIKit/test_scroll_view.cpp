@@ -150,6 +150,31 @@ TEST_F(ScrollViewTest, RestingOffsetOnFirstLayoutAndInsetChanges) {
     EXPECT_EQ(set->contentOffset(), CGPointMake(0, 120));
 }
 
+// Scrolling moves the content, not the scroll view: its safe area, and so its adjusted inset and the
+// offset it rests at, are the same at every offset, fractions of a point (a finger's drag) included,
+// whether it lies at its superview's top or lower down.
+TEST_F(ScrollViewTest, ItsSafeAreaStaysTheSameAtEveryOffset) {
+    const CGFloat offsets[] = {91.039215686274417, -75.80523731587563, -33.335403726708165, 61.196721311475386, 0.1, 1e6 / 3};
+    for (CGFloat y : {CGFloat(0), CGFloat(20)}) {
+        Ref<UIScrollView> sv = scrollView(CGRectMake(0, y, 390, 844 - y));
+        sv->setContentSize(CGSizeMake(390, 3000));
+        t.window->addSubview(sv);
+        t.window->layoutIfNeeded();
+        ASSERT_EQ(sv->safeAreaInsets(), UIEdgeInsetsMake(47 - y, 0, 34, 0));
+        for (CGFloat offset : offsets) {
+            SCOPED_TRACE(testing::Message() << "at " << y << ", offset " << offset);
+            sv->setContentOffset(CGPointMake(0, offset));
+            t.window->layoutIfNeeded();
+            // Differences, so that a rounding error shows in a failure.
+            EXPECT_EQ(sv->safeAreaInsets().top - (47 - y), 0);
+            EXPECT_EQ(sv->safeAreaInsets().bottom - 34, 0);
+            EXPECT_EQ(sv->adjustedContentInset().top - (47 - y), 0);
+            EXPECT_EQ(sv->adjustedContentInset().bottom - 34, 0);
+        }
+        sv->removeFromSuperview();
+    }
+}
+
 // A table under a navigation bar, resting at its top, stays at its top when its window takes
 // another device's size and insets and the offset recorded before is put back (as a per-device
 // screenshot does): its first row right under the bar, whether the bar grows, shrinks or stays, and
