@@ -362,7 +362,6 @@ struct Events {
     std::string suite;                        // the suite started and not ended
     std::set<std::string> suitesFailed;       // suites gtest ended as failed
     std::map<std::string, std::string> suiteParts;  // what a suite reported outside its cases
-    std::set<std::string> suitesWithCaseFailures;
     std::string programParts;  // what the program reported outside every suite (its environment)
     bool programEnded = false;
     bool programPassed = false;
@@ -571,17 +570,18 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
     segment.started = said.started;
     segment.outputs = sharesOf(output, said);
 
-    // gtest's record, when the process lived to write it; the events otherwise.
-    // gtest writes it once every case has ended: a process that hung or crashed on its way out wrote it too.
+    // gtest's record, when the process lived to write it (once every case had ended: a process that
+    // hung or crashed on its way out wrote it too); the events otherwise.
     std::optional<Record> recorded = readRecord(record);
+    std::set<std::string> suitesWithCaseFailures;
     if (recorded) {
         for (const auto& [name, r] : recorded->cases) {
-            if (r.failed) said.suitesWithCaseFailures.insert(suiteOf(name));
+            if (r.failed) suitesWithCaseFailures.insert(suiteOf(name));
         }
     }
     // A suite that failed with no case of it failing failed in its own set-up or tear-down.
     auto suiteFailedItself = [&](const std::string& suite) {
-        return said.suitesFailed.count(suite) && !said.suitesWithCaseFailures.count(suite);
+        return said.suitesFailed.count(suite) && !suitesWithCaseFailures.count(suite);
     };
     auto suiteNote = [&](const std::string& suite) {
         std::string note = "vantora-test-batch: the set-up or tear-down of " + suite + " failed in this process";
@@ -638,10 +638,8 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
         std::string why = killed ? "ran past its " + std::to_string(limit.count()) + " s limit and was ended"
                                  : "ended the process: the process " + endingWords(status);
         for (const std::string& name : cases) {
+            // Every case that started has its verdict already.
             if (suiteOf(name) != said.suite || segment.verdicts.count(name)) continue;
-            bool wasStarted = false;
-            for (const std::string& s : said.started) wasStarted |= s == name;
-            if (wasStarted) continue;
             segment.verdicts[name] = {killed ? Outcome::TimedOut : Outcome::Failed,
                                       "vantora-test-batch: the set-up of " + said.suite + ", before " + name + ", " +
                                           why + "\n"};
@@ -654,6 +652,10 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
     bool caseEndedIt = !said.running.empty() || endedInSetUp;
     if (heldOutput) {
         segment.passesCount = false;
+        for (const std::string& name : said.started) {
+            segment.outputs[name] += "vantora-test-batch: the batch's process left something holding its output when "
+                                     "it ended; it was ended\n";
+        }
     } else if (caseEndedIt) {
         segment.passesCount = true;
     } else if (recorded && WIFEXITED(status)) {
@@ -665,12 +667,6 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
         // The program's own end, as gtest streamed it, agrees with what its cases and suites said.
         if (said.connected && said.programEnded && !said.programPassed && said.suitesFailed.empty()) explained = false;
         segment.passesCount = explained && !unsure;
-    }
-    if (heldOutput) {
-        for (const std::string& name : said.started) {
-            segment.outputs[name] += "vantora-test-batch: the batch's process left something holding its output when "
-                                     "it ended; it was ended\n";
-        }
     }
     return segment;
 }
@@ -825,11 +821,10 @@ std::string companyNote(const std::string& name, const std::vector<std::string>&
             writeFile(folder / (fileNameOf(name) + ".out"), v.note + companyNote(name, segment.started));
             writeFile(folder / (fileNameOf(name) + ".result"), outcomeWord(v.outcome));
         }
+        // What has a verdict is done: every case that started, and those its suite's set-up settled.
         std::vector<std::string> next;
         for (const std::string& name : remaining) {
-            bool done = segment.verdicts.count(name) > 0;
-            for (const std::string& s : segment.started) done |= s == name;
-            if (!done) next.push_back(name);
+            if (!segment.verdicts.count(name)) next.push_back(name);
         }
         // A round that settled nothing (the program did not start, or names no such case) ends it.
         if (next.size() == remaining.size()) break;
