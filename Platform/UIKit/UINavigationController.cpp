@@ -213,6 +213,11 @@ struct UINavigationController::Impl {
         UIEdgeInsets overlay{std::max<CGFloat>(0, barBottom - y), 0, std::max<CGFloat>(0, bottom - toolbarTop), 0};
         objc::send(vc, UIViewController::sel::_setContentOverlayInsets, overlay);
     }
+    // Whether the content's top, in the controller's view (`top`), lies under the bar.
+    static bool underBar(UINavigationBar* bar, UIScrollView* content, UIView* view, CGFloat* top) {
+        *top = objc::send(static_cast<UIView*>(content), UIView::sel::convertRect_toView, content->bounds(), view).origin.y;
+        return *top < CGRectGetMaxY(bar->frame()) - 0.5;
+    }
     // How far the shown controller's content has moved up from where it rests with every part of the
     // bar shown (the large title's row and the search area open): its offset from that rest. Content
     // that lies under the bar and is inset by it rests below the bar's full height; content below the
@@ -227,9 +232,8 @@ struct UINavigationController::Impl {
             nav->measuredContent_ = nullptr;
             return 0;
         }
-        CGFloat top = objc::send(static_cast<UIView*>(content), UIView::sel::convertRect_toView, content->bounds(), view).origin.y;
-        CGFloat barBottom = CGRectGetMaxY(bar->frame());
-        *under = top < barBottom - 0.5;
+        CGFloat top;
+        *under = underBar(bar, content, view, &top);
         CGFloat inset = content->contentInset().top, offset = content->contentOffset().y;
         CGFloat rest = inset;
         if (*under && content->contentInsetAdjustmentBehavior() != UIScrollViewContentInsetAdjustmentNever)
@@ -255,8 +259,8 @@ struct UINavigationController::Impl {
             content->contentInsetAdjustmentBehavior() == UIScrollViewContentInsetAdjustmentNever)
             return 0;
         UINavigationBar* bar = barOf(nav);
-        CGFloat contentTop = objc::send(static_cast<UIView*>(content), UIView::sel::convertRect_toView, content->bounds(), view).origin.y;
-        if (contentTop >= CGRectGetMaxY(bar->frame()) - 0.5) return 0;
+        CGFloat contentTop;
+        if (!underBar(bar, content, view, &contentTop)) return 0;
         return std::max<CGFloat>(0, bar->expandedHeightValue() - bar->heightValue());
     }
     static void syncBarItems(N* nav) {
