@@ -58,6 +58,15 @@ LargeTitleExamplesTabBarController* openLargeTitleExamples(ShownCatalogue& shown
     return objc::dyn<LargeTitleExamplesTabBarController>(root.get());  // kept by the window
 }
 
+// The screen opened with its tab `tab` selected: that tab's navigation controller.
+UINavigationController* openLargeTitleTab(ShownCatalogue& shown, unsigned long tab) {
+    auto* examples = openLargeTitleExamples(shown);
+    if (!examples) return nullptr;
+    examples->setSelectedIndex(tab);
+    shown.harness.runFor(0.5);
+    return objc::dyn<UINavigationController>(examples->selectedViewController());
+}
+
 class LargeTitleTabs : public CatalogueTest, public ::testing::WithParamInterface<LargeTitleCase> {};
 
 TEST_P(LargeTitleTabs, ShowTheirDisplayMode) {
@@ -106,11 +115,7 @@ class LargeTitleTabsScrolled : public CatalogueTest, public ::testing::WithParam
 TEST_P(LargeTitleTabsScrolled, TheBarTakesItsSmallHeight) {
     const ScrolledTabCase& c = GetParam();
     ShownCatalogue shown("iPhone 14");
-    auto* examples = openLargeTitleExamples(shown);
-    ASSERT_TRUE(examples);
-    examples->setSelectedIndex(c.tab);
-    shown.harness.runFor(0.5);
-    auto* nav = objc::dyn<UINavigationController>(examples->selectedViewController());
+    auto* nav = openLargeTitleTab(shown, c.tab);
     ASSERT_TRUE(nav);
     UINavigationBar* bar = nav->navigationBar();
     ASSERT_EQ(bar->frame().size.height, c.barHeight + 52) << "the large title at first";
@@ -174,11 +179,7 @@ class LargeTitleTabsSwipedUp : public CatalogueTest, public ::testing::WithParam
 TEST_P(LargeTitleTabsSwipedUp, ShowOneTitleOnceTheFingerHasLifted) {
     const SwipedTabCase& c = GetParam();
     ShownCatalogue shown("iPhone 14");
-    auto* examples = openLargeTitleExamples(shown);
-    ASSERT_TRUE(examples);
-    examples->setSelectedIndex(c.tab);
-    shown.harness.runFor(0.5);
-    auto* nav = objc::dyn<UINavigationController>(examples->selectedViewController());
+    auto* nav = openLargeTitleTab(shown, c.tab);
     ASSERT_TRUE(nav);
     UINavigationBar* bar = nav->navigationBar();
     UITableView* table = findView<UITableView>(nav->topViewController()->view());
