@@ -306,8 +306,7 @@ void endCapture(Call& c) {
     UIWindow* window = c.window.get();
     UIWindow_Vantora::setCurrentDeviceInfo(nil);
     objc::send(window, UIWindow_SDKClassicFlow::sel::kzt_postCaptureScreenshot);
-    CGRect original = objc::send(window, UIWindow_KZT::sel::kzt_originalFrame);
-    if (!CGRectIsNull(original) && !CGRectEqualToRect(window->frame(), original)) objc::send(window, UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, original);
+    // The window at its kzt_originalFrame (the frame noted at the start), its scroll views where they were.
     putBack(window, c.found);
     objc::send(window, UIWindow_KZT::sel::setKzt_capturing, false);
     objc::send(window, UIWindow_KZT::sel::setKzt_originalFrame, CGRectNull);
