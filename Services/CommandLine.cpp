@@ -61,21 +61,26 @@ bool parseInteger(const std::string& text, long long min, long long max, long lo
     return true;
 }
 
-bool isValidUTF8(std::string_view bytes) {
+UTF8Character utf8CharacterAt(std::string_view bytes, size_t at) {
     static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};  // the smallest code point of each length
-    size_t i = 0;
-    while (i < bytes.size()) {
-        auto b = static_cast<unsigned char>(bytes[i]);
-        size_t more = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : 4;
-        if (more == 4 || bytes.size() - i - 1 < more) return false;
-        char32_t c = more == 0 ? b : b & (0x3F >> more);
-        for (size_t k = 1; k <= more; ++k) {
-            auto n = static_cast<unsigned char>(bytes[i + k]);
-            if ((n & 0xC0) != 0x80) return false;
-            c = (c << 6) | (n & 0x3F);
-        }
-        if (c < kLeast[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-        i += more + 1;
+    auto b = static_cast<unsigned char>(bytes[at]);
+    size_t more = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : 4;
+    if (more == 4 || bytes.size() - at - 1 < more) return {};
+    char32_t c = more == 0 ? b : b & (0x3F >> more);
+    for (size_t k = 1; k <= more; ++k) {
+        auto n = static_cast<unsigned char>(bytes[at + k]);
+        if ((n & 0xC0) != 0x80) return {};
+        c = (c << 6) | (n & 0x3F);
+    }
+    if (c < kLeast[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {};
+    return {c, more + 1};
+}
+
+bool isValidUTF8(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        size_t length = utf8CharacterAt(bytes, i).length;
+        if (length == 0) return false;
+        i += length;
     }
     return true;
 }

@@ -22,6 +22,14 @@ bool parseInteger(const std::string& text, long long min, long long max, long lo
 // Whether the bytes are UTF-8 text (no stray, overlong or surrogate sequences): a terminal in another
 // locale passes other bytes, which no JSON text may carry.
 bool isValidUTF8(std::string_view bytes);
+// The UTF-8 character that begins at `at`: its code point and its length in bytes. Length 0 when the
+// bytes there begin no character (a stray byte, an overlong form, a surrogate, a value past U+10FFFF,
+// or a sequence cut short).
+struct UTF8Character {
+    char32_t code = 0;
+    size_t length = 0;
+};
+UTF8Character utf8CharacterAt(std::string_view bytes, size_t at);
 
 // The API key from --api-key, else from the VANTORA_API_KEY environment variable.
 std::string apiKey(const Flags& flags);

@@ -86,20 +86,8 @@ void escapeInto(std::string_view text, bool keepLineBreaks, Write write) {
             ++i;
             continue;
         }
-        // A character of UTF-8: its length from the first byte, then its continuation bytes; an
-        // overlong form, a surrogate or a value past U+10FFFF is no character.
-        size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        uint32_t code = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
-        bool whole = length > 0 && i + length <= text.size();
-        for (size_t k = 1; whole && k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            whole = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (whole && ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-                      (length == 4 && (code < 0x10000 || code > 0x10FFFF))))
-            whole = false;
-        if (!whole) {
+        auto [code, length] = cli::utf8CharacterAt(text, i);
+        if (length == 0) {
             write(text.data() + run, i - run);
             write("\xEF\xBF\xBD", 3);  // U+FFFD for the byte that begins no character
             run = ++i;
