@@ -94,7 +94,7 @@ void UINavigationBar::setContentState(bool atTopEdge, CGFloat topExtension, cons
 }
 
 void UINavigationBar::setContentScrolled(CGFloat distance, const uikit::Key&) {
-    distance = std::max<CGFloat>(0, distance);
+    if (!largeTitleWanted()) distance = std::max<CGFloat>(0, distance);
     if (distance == scrolled_) return;
     bool large = showsLargeTitleValue(), search = showsSearchValue();
     scrolled_ = distance;
@@ -131,10 +131,24 @@ CGFloat UINavigationBar::searchRowValue() const {
     return searchAreaValue() - std::clamp<CGFloat>(scrolled_, 0, searchGivesWayValue());
 }
 
+// A pull past the rest (a negative distance) stretches the row: the large title rides down with the
+// content under it.
 CGFloat UINavigationBar::largeTitleRowValue() const {
     if (!largeTitleWanted()) return 0;
-    CGFloat past = std::max<CGFloat>(0, scrolled_ - searchGivesWayValue());
+    CGFloat past = scrolled_ < 0 ? scrolled_ : std::max<CGFloat>(0, scrolled_ - searchGivesWayValue());
     return std::max<CGFloat>(0, bars::kLargeTitleHeight - past);
+}
+
+// The parts close one after the other as the content moves up: the search area over [0, gives way],
+// then the large title's row over the next kLargeTitleHeight points.
+CGFloat UINavigationBar::settledDistanceValue(CGFloat distance, CGFloat most) const {
+    CGFloat search = searchGivesWayValue(), large = largeTitleWanted() ? bars::kLargeTitleHeight : 0;
+    for (auto [open, closed] : {std::pair{CGFloat(0), search}, std::pair{search, search + large}}) {
+        if (!(distance > open && distance < closed)) continue;
+        bool closes = distance - open >= (closed - open) / 2 && closed <= most;
+        return closes ? closed : open;
+    }
+    return distance;
 }
 
 bool UINavigationBar::showsLargeTitleValue() const { return largeTitleRowValue() > 0; }
@@ -640,11 +654,12 @@ void UINavigationBar::Impl::layoutSubviews(NB* self) {
     layoutRow(self, CGRectMake(content.origin.x, y, content.size.width, rowHeight), compact);
     y += rowHeight;
     if (CGFloat row = self->largeTitleRowValue(); row > 0) {
-        // The title rides up with its row as the row closes, and fades.
+        // The title keeps to the bottom of its row: it rides up as the row closes, fading, and down
+        // as a pull stretches it.
         self->largeTitleLabel_->setFrame(CGRectMake(content.origin.x + bars::kLargeTitleMargin, y + row - bars::kLargeTitleHeight,
                                                     std::max<CGFloat>(0, content.size.width - 2 * bars::kLargeTitleMargin),
                                                     bars::kLargeTitleHeight));
-        self->largeTitleLabel_->setAlpha(row / bars::kLargeTitleHeight);
+        self->largeTitleLabel_->setAlpha(std::min<CGFloat>(1, row / bars::kLargeTitleHeight));
         y += row;
     }
     if (self->shownSearchBar_) self->shownSearchBar_->setFrame(CGRectMake(b.origin.x, y, b.size.width, self->searchRowValue()));

@@ -134,8 +134,14 @@ public:
     void setDelegateValue(NSObject* delegate, const uikit::Key&) { delegate_ = delegate; }
     void setContentState(bool atTopEdge, CGFloat topExtension, const uikit::Key&);
     // How far the content has moved up under the bar from where it rests with every part of the bar
-    // shown (0 or less: at rest): the parts that give way to it close by that much.
+    // shown: the parts that give way to it close by that much. Less than 0: the content is pulled
+    // down past its rest, and a large title's row grows by as much (0 at rest, and for a bar without
+    // a large title).
     void setContentScrolled(CGFloat distance, const uikit::Key&);
+    // Where content that stopped `distance` points up under the bar rests: a part left between open
+    // and closed settles to its nearer state, the content moving with it (no further than `most`, the
+    // farthest it can go: then the part opens). Any other distance stays.
+    CGFloat settledDistanceValue(CGFloat distance, CGFloat most) const;
 
     // Direct reads for the toolkit's own code (no dispatch; nobody replaces these).
     const std::vector<Ref<UINavigationItem>>& itemsValue() const { return items_; }
@@ -148,7 +154,8 @@ public:
     CGFloat heightValue() const;  // the height of the parts that show
     // The height with every part shown as at rest (the large title's row and the search area open).
     CGFloat expandedHeightValue() const;
-    // What shows of the large title's row and of the search area (0 when closed or not shown).
+    // What shows of the large title's row (more than its height while the content is pulled down past
+    // its rest) and of the search area (0 when closed or not shown).
     CGFloat largeTitleRowValue() const;
     CGFloat searchRowValue() const;
 

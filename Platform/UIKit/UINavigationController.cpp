@@ -154,7 +154,10 @@ struct UINavigationController::Impl {
         CGFloat scrolled = 0;
         if (bar) {
             scrolled = scrolledUnderBar(nav, bar, content, safe.top, &contentUnderBar);
-            bar->setContentScrolled(scrolled, uikit::key);
+            // Content pulled down past its rest stretches the large title's row only when the content
+            // lies under the bar (its first row stays against the bar's bottom); content below the bar
+            // moves inside its own frame.
+            bar->setContentScrolled(contentUnderBar ? scrolled : std::max<CGFloat>(0, scrolled), uikit::key);
             CGFloat height = bar->heightValue();
             bar->setFrame(CGRectMake(b.origin.x, b.origin.y + safe.top, b.size.width, height));
             bar->setHidden(nav->navigationBarHidden_);
@@ -250,8 +253,9 @@ struct UINavigationController::Impl {
         return scrolled;
     }
     // How much of the bar has closed over the shown controller's content, when that content lies
-    // under the bar and is inset by it: the bar's full height less the height it has. (The content's
-    // top rests below the whole bar, its adjusted inset below the bar as it is.)
+    // under the bar and is inset by it: the bar's full height less the height it has (less than 0
+    // while a pull stretches the bar). (The content's top rests below the whole bar, its adjusted
+    // inset below the bar as it is.)
     static CGFloat closedOver(N* nav, UIScrollView* content) {
         Ref<UIViewController> top = nav->shownTop_.lock();
         UIView* view = VCState::view_(nav).get();
@@ -261,7 +265,19 @@ struct UINavigationController::Impl {
         UINavigationBar* bar = barOf(nav);
         CGFloat contentTop;
         if (!underBar(bar, content, view, &contentTop)) return 0;
-        return std::max<CGFloat>(0, bar->expandedHeightValue() - bar->heightValue());
+        return bar->expandedHeightValue() - bar->heightValue();
+    }
+    // Where the shown controller's content that stops at offset `y` (at most `most`) rests: at the
+    // offset that leaves no part of the bar between open and closed (bar->settledDistanceValue), the
+    // distance measured as the last layout measured it.
+    static CGFloat settledOffset(N* nav, UIScrollView* content, CGFloat y, CGFloat most) {
+        Ref<UIViewController> top = nav->shownTop_.lock();
+        Ref<UIScrollView> measured = nav->measuredContent_.lock();
+        if (!top || nav->navigationBarHidden_ || uikit::bars::contentScrollView(top) != content || measured.get() != content)
+            return y;
+        CGFloat distance = nav->measuredScrolled_ + y - nav->measuredOffset_;
+        CGFloat settled = barOf(nav)->settledDistanceValue(distance, distance + most - y);
+        return y + settled - distance;
     }
     static void syncBarItems(N* nav) {
         if (!nav->navigationBar_ && !VCState::view_(nav)) return;
@@ -535,11 +551,25 @@ void uikit::bars::navigationContentChanged(UINavigationController* nav, UIScroll
     UINavigationController::Impl::contentChanged(nav, scrollView);
 }
 
-CGFloat uikit::bars::barClosedOverContent(UIScrollView* scrollView) {
+namespace {
+
+// The navigation controller nearest above a scroll view (nil when none).
+UINavigationController* nearestNavigation(UIScrollView* scrollView) {
     for (UIView* v = scrollView->superviewValue(); v; v = v->superviewValue())
-        if (auto* nav = objc::dyn<UINavigationController>(uikit::viewControllerForView(v)))
-            return UINavigationController::Impl::closedOver(nav, scrollView);
-    return 0;
+        if (auto* nav = objc::dyn<UINavigationController>(uikit::viewControllerForView(v))) return nav;
+    return nullptr;
+}
+
+}  // namespace
+
+CGFloat uikit::bars::barClosedOverContent(UIScrollView* scrollView) {
+    UINavigationController* nav = nearestNavigation(scrollView);
+    return nav ? UINavigationController::Impl::closedOver(nav, scrollView) : 0;
+}
+
+CGFloat uikit::bars::settledOffsetUnderBar(UIScrollView* scrollView, CGFloat y, CGFloat most) {
+    UINavigationController* nav = nearestNavigation(scrollView);
+    return nav ? UINavigationController::Impl::settledOffset(nav, scrollView, y, most) : y;
 }
 
 OBJC_IMPLEMENTATION(UINavigationController) {

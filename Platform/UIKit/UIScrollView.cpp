@@ -265,6 +265,14 @@ struct UIScrollView::Impl {
         CGRect r = offsetRange(self);
         return CGPointMake(std::clamp(p.x, r.origin.x, CGRectGetMaxX(r)), std::clamp(p.y, r.origin.y, CGRectGetMaxY(r)));
     }
+    // Where content let go of at `p` comes to rest: within the range, and where the navigation bar
+    // over it leaves no part half closed (its large title's row or search area settles open or
+    // closed, the content moving with it).
+    static CGPoint restingOffset(UIScrollView* self, CGPoint p) {
+        p = clampOffset(self, p);
+        p.y = uikit::bars::settledOffsetUnderBar(self, p.y, CGRectGetMaxY(offsetRange(self)));
+        return p;
+    }
 
     // Touches: the pan makes a drag; the end of a drag pages or decelerates to its target.
     static void touchesBegan_withEvent(UIScrollView* self, NSSet* touches, UIEvent* event) {
@@ -377,7 +385,7 @@ struct UIScrollView::Impl {
             CGFloat carry = self->decelerationRate_ / (1 - self->decelerationRate_) / 1000;
             target = CGPointMake(o.x + velocity.x * carry, o.y + velocity.y * carry);
         }
-        target = clampOffset(self, target);
+        target = restingOffset(self, target);
         Ref<NSObject> d = self->delegate_.lock();
         const auto& willEnd = UIScrollView::sel::scrollViewWillEndDragging_withVelocity_targetContentOffset;
         if (d && objc::send(d.get(), NSObject::sel::respondsToSelector, willEnd.sel())) objc::send(d.get(), willEnd, self, velocity, &target);
@@ -399,7 +407,7 @@ struct UIScrollView::Impl {
         bool wasDragging = self->dragging_;
         self->tracking_ = self->dragging_ = false;
         if (wasDragging) {
-            objc::send(self, UIScrollView::sel::setContentOffset, clampOffset(self, objc::send(self, UIScrollView::sel::contentOffset)));
+            objc::send(self, UIScrollView::sel::setContentOffset, restingOffset(self, objc::send(self, UIScrollView::sel::contentOffset)));
             refreshIndicators(self);
         }
     }
