@@ -23,7 +23,9 @@
 // the bar's height follows the content's offset between its large and its small height and the
 // content stays against the bar's bottom until the bar is small. The large title rides up with its
 // row, fading as the row closes; the title in the bar's row shows once the row has closed. The search
-// bar stays under the large title's row and moves with it.
+// bar stays under the large title's row and moves with it. Content that comes to rest with a part
+// between open and closed settles it to the nearer state (settledDistanceValue). Content pulled
+// down past its rest stretches the large title's row, the title riding down at its bottom.
 //
 // Appearances. standardAppearance (a new UINavigationBarAppearance at first), compactAppearance,
 // scrollEdgeAppearance and compactScrollEdgeAppearance (iOS 15 and later: the bar answers

@@ -38,7 +38,9 @@
 // the last move's (from the touches' timestamps, none when the finger stayed still before it lifted);
 // the target offset is the nearest page in the direction of the velocity when paging, else where the
 // deceleration rate carries the offset (velocity x rate / (1 - rate) / 1000), kept within the range
-// either way, so that a view released past an edge springs back to it; the delegate may change it
+// either way, so that a view released past an edge springs back to it, and where the navigation bar
+// over it leaves no large title's row or search area half closed (the nearer of open and closed, the
+// content moving with it: UINavigationBar.h); the delegate may change it
 // (scrollViewWillEndDragging:withVelocity:targetContentOffset:). The view
 // then ends the drag (scrollViewDidEndDragging:willDecelerate:), decelerates at once to the target
 // (scrollViewWillBeginDecelerating:, scrollViewDidEndDecelerating:) when it differs, and a drag

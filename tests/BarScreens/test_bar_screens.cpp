@@ -4,7 +4,9 @@
 #include "BarScreensTestSupport.h"
 
 #include "Bars/DatePickerViewController.h"
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "Bars/CustomNavigationController.h"
 #include "Bars/DropDownMenuViewController.h"
@@ -17,6 +19,8 @@
 #include "Host/ScreenInspector.h"
 #include "Host/ScreenRotation.h"
 #include "Foundation/NSValue.h"
+#include "Foundation/dispatch.h"
+#include "Host/ControlServer.h"
 #include "UIKit/NSParagraphStyle.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImageView.h"
@@ -211,6 +215,115 @@ TEST_P(LargeTitleTabsSwipedUp, ShowOneTitleOnceTheFingerHasLifted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LargeTitleTabsSwipedUp, ::testing::ValuesIn(kSwipedTabs), test_support::NameFromWhat());
+
+// A user's drags on the large-title tabs through the control socket, from the screen's middle (the
+// finger lifted without speed after a short hold, unless a case flicks): where the content comes to
+// rest the bar is open or closed, never between, with one title in full, and the list's top (its
+// content's origin, in the window) against the bar as the bar left it. The large title's row is 52
+// points high; a finger that leaves it less than half closed opens it, else it closes, the list
+// moving with it. A pull held past the top stretches the row with the list, the large title riding
+// down just above the list's top (300 points of finger hold an 844-point list 138.018 points down),
+// and the lift takes both back. On the Search tab the list lies below the bar (under the search
+// field and the filter), which keeps its search field; it scrolls by the distance the title's row
+// closes. A phone 14: the bar starts 47 points down.
+struct Drag {
+    const char* direction;
+    double distance;
+    double duration = 0.25;
+    double hold = 0.3;  // 0: a flick, the finger lifting as it moves
+};
+
+struct SettleCase {
+    const char* what;
+    const char* tab;
+    std::vector<Drag> drags;  // in order
+    bool turned;              // then the device turned on its side and back
+    CGFloat barHeight;        // at rest
+    bool large;               // the large title shows at rest (else the small title)
+    CGFloat listTop;          // at rest
+    CGFloat heldBarHeight;    // while the last drag holds (0: not looked at)
+};
+
+const SettleCase kSettleCases[] = {
+    {"automatic 15 up opens again", "Automatic", {{"up", 15}}, false, 96, true, 143, 0},
+    {"automatic 30 up closes", "Automatic", {{"up", 30}}, false, 44, false, 91, 0},
+    {"automatic 45 up closes", "Automatic", {{"up", 45}}, false, 44, false, 91, 0},
+    {"automatic 15 down from closed closes again", "Automatic", {{"up", 45}, {"down", 15}}, false, 44, false, 91, 0},
+    {"automatic 40 down from closed opens", "Automatic", {{"up", 45}, {"down", 40}}, false, 96, true, 143, 0},
+    {"automatic slow flick resting 24 up opens", "Automatic", {{"up", 12, 0.5, 0}}, false, 96, true, 143, 0},
+    {"automatic 30 up then turned on its side and back opens against the list", "Automatic", {{"up", 30}}, true, 96, true, 143, 0},
+    {"automatic held pull stretches and springs back", "Automatic", {{"down", 300, 0.25, 1}}, false, 96, true, 143, 96 + 138.018},
+    {"abused 35 up closes", "Abused", {{"up", 35}}, false, 44, false, 91, 0},
+    {"search 15 up opens again", "Search", {{"up", 15}}, false, 148, true, 243, 0},
+    {"search 30 up closes under the search field", "Search", {{"up", 30}}, false, 96, false, 139, 0},
+    {"always short list 30 up springs back open", "Always", {{"up", 30}}, false, 96, true, 143, 0},
+    {"always short list held pull stretches and springs back", "Always", {{"down", 300, 0.25, 1}}, false, 96, true, 143, 96 + 138.018},
+};
+
+class LargeTitleTabsAtRest : public CatalogueTest, public ::testing::WithParamInterface<SettleCase> {};
+
+TEST_P(LargeTitleTabsAtRest, ShowTheBarOpenOrClosedWithTheListAgainstIt) {
+    const SettleCase& c = GetParam();
+    ShownCatalogue shown("iPhone 14");
+    auto* examples = openLargeTitleExamples(shown);
+    ASSERT_TRUE(examples);
+    std::string answer = host::handleControlRequest(std::string(R"({"cmd": "tap", "label": ")") + c.tab + "\"}");
+    ASSERT_NE(answer.find("\"ok\":true"), std::string::npos) << answer;
+    shown.harness.runFor(0.5);
+    auto* nav = objc::dyn<UINavigationController>(examples->selectedViewController());
+    ASSERT_TRUE(nav);
+    UINavigationBar* bar = nav->navigationBar();
+    UITableView* table = findView<UITableView>(nav->topViewController()->view());
+    ASSERT_TRUE(table);
+    auto listTop = [&] { return windowFrame(table).origin.y - table->contentOffset().y; };
+    struct Held {
+        CGFloat barHeight, alpha, titleBottom, listTop;
+    };
+    std::optional<Held> held;
+    for (size_t i = 0; i < c.drags.size(); ++i) {
+        const Drag& d = c.drags[i];
+        if (i + 1 == c.drags.size() && c.heldBarHeight > 0)
+            dispatch_after(dispatch_time(DISPATCH_TIME_NOW, int64_t((d.duration + 0.5) * NSEC_PER_SEC)), dispatch_get_main_queue(), [&] {
+                UILabel* large = objc::send(bar, UINavigationBar::sel::_largeTitleLabel);
+                held = Held{bar->frame().size.height, large ? large->alpha() : -1, large ? CGRectGetMaxY(windowFrame(large)) : -1, listTop()};
+            });
+        char request[256];
+        snprintf(request, sizeof request, R"({"cmd": "swipe", "x": 195, "y": 422, "direction": "%s", "distance": %g, "duration": %g, "hold": %g})",
+                 d.direction, d.distance, d.duration, d.hold);
+        answer = host::handleControlRequest(request);
+        ASSERT_NE(answer.find("\"ok\":true"), std::string::npos) << request << " " << answer;
+        shown.harness.runFor(1);
+    }
+    if (c.heldBarHeight > 0) {
+        ASSERT_TRUE(held) << "the run loop did not turn while the finger held";
+        EXPECT_NEAR(held->barHeight, c.heldBarHeight, 0.01) << "the large title's row grows with the pull";
+        EXPECT_EQ(held->alpha, 1) << "the large title in full";
+        EXPECT_NEAR(held->titleBottom, held->listTop, 1e-6) << "the large title just above the list's top";
+        EXPECT_NEAR(held->listTop, 47 + held->barHeight, 1e-6) << "the list against the bar";
+    }
+    if (c.turned)
+        for (const char* turn : {"landscapeLeft", "portrait"}) {
+            answer = host::handleControlRequest(std::string(R"({"cmd": "orientation", "orientation": ")") + turn + "\"}");
+            ASSERT_NE(answer.find("\"ok\":true"), std::string::npos) << answer;
+            shown.harness.runFor(0.5);
+        }
+    shown.harness.layout();
+    EXPECT_EQ(bar->frame().size.height, c.barHeight);
+    EXPECT_EQ(bar->showsLargeTitleValue(), c.large);
+    UILabel* large = objc::send(bar, UINavigationBar::sel::_largeTitleLabel);
+    UILabel* title = objc::send(bar, UINavigationBar::sel::_titleLabel);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->isHidden(), c.large) << "one title: the small one once the row has closed";
+    if (c.large) {
+        ASSERT_TRUE(large);
+        EXPECT_EQ(large->alpha(), 1) << "the large title in full";
+    } else {
+        EXPECT_FALSE(large) << "no large title left faded under the bar";
+    }
+    EXPECT_EQ(listTop(), c.listTop) << "the list's top";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LargeTitleTabsAtRest, ::testing::ValuesIn(kSettleCases), test_support::NameFromWhat());
 
 // The device turned on its side and back: a large title that showed at rest shows again, expanded,
 // with the table at rest under it (the turn moved the bar, not the table: the small bar on its side,

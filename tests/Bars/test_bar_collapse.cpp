@@ -205,6 +205,41 @@ TEST_P(LargeTitleLift, TheContentRestsWhereTheBarFollowsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LargeTitleLift, ::testing::ValuesIn(kLiftCases), test_support::NameFromWhat());
 
+// A finger that lifts without speed with a part of the bar between open and closed: the part settles
+// to the nearer state, the content moving with it. A search area that hides while scrolling closes
+// first (52 points), then the large title's row (52). Content that cannot go far enough for the row to
+// close (here 40 points past its rest) opens it.
+struct SettleCase {
+    const char* what;
+    CollapseSetup setup;
+    CGFloat finger;     // points up
+    CGFloat barHeight;  // at rest
+    CGFloat scrolled;   // at rest, from the offset the content rests at below the whole bar
+};
+
+const SettleCase kSettleCases[] = {
+    {"search area 20 closed opens", {.search = true, .searchHides = true}, 20, 148, 0},
+    {"search area 40 closed closes", {.search = true, .searchHides = true}, 40, 96, 52},
+    {"title row 18 closed after the search area opens", {.search = true, .searchHides = true}, 70, 96, 52},
+    {"title row 38 closed after the search area closes", {.search = true, .searchHides = true}, 90, 44, 104},
+    {"title row that cannot close opens", {.contentHeight = 707}, 60, 96, 0},
+};
+
+class LargeTitleSettle : public ::testing::TestWithParam<SettleCase> {};
+
+TEST_P(LargeTitleSettle, ThePartLeftBetweenSettlesToTheNearerState) {
+    const SettleCase& c = GetParam();
+    LargeTitleScreen s(c.setup);
+    CGFloat expanded = s.bar()->frame().size.height;
+    s.screen.window()->dragFromPoint(CGPointMake(195, 600), CGPointMake(195, 600 - c.finger), 15, [&s] { s.screen.runFor(0.5); });
+    s.screen.runFor(1);
+    s.screen.layout();
+    EXPECT_EQ(s.bar()->frame().size.height, c.barHeight);
+    EXPECT_EQ(s.scrollView()->contentOffset().y, -(47 + expanded) + c.scrolled) << "the content against the bar";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LargeTitleSettle, ::testing::ValuesIn(kSettleCases), test_support::NameFromWhat());
+
 // A title wider than the bar: the large title keeps to one line inside the bar's margins and the bar
 // keeps its heights.
 TEST(LargeTitleCollapse, AVeryLongTitleStaysOnOneLineInsideTheBar) {
