@@ -53,6 +53,16 @@
 // What the runner reads of what others write is bounded (the constants below, which --help states):
 // past a bound it reads no more of that line or body and says so, so its memory stays flat whatever
 // the app or a service writes.
+//
+// Its files under Services/, a concern each (each internal header says what its waits are bound by):
+//   Runner.cpp          the run: the steps above in order, and every wait of the run (waitFor, step)
+//   RunnerSteps.cpp     the command line: the screen steps and the run options as tables, --help
+//   RunnerText.cpp      text from outside as printed: printable(), cut to its bounds
+//   RunnerReply.cpp     the verdict on a reply: its results and what is wrong with the rest
+//   RunnerStop.cpp      the stop signals, a run's failure, the progress on the error stream
+//   RunnerApp.cpp       the app: its executable, environment and process, and its log
+//   RunnerControl.cpp   the app's control socket: one request line and its answer
+//   RunnerChannel.cpp   the message service and the rendering store over HTTP
 #pragma once
 
 #include <cstddef>
