@@ -136,24 +136,32 @@ struct Run {
           progress(err, options.quiet),
           timeout(static_cast<long long>(options.timeoutSeconds * 1000)) {}
 
-    // Waits until `done` answers true, for the run's time-out, failing with `what` when it does not
-    // (or when the app ended); `lastWord`, when given, says at the time-out what was still missing.
+    // A wait of the run's time-out, from now.
+    Wait startWait(std::string what) const { return Wait(std::move(what), timeout); }
+
+    // Waits until `done` (given the wait, whose deadline bounds what it does) answers true, for the
+    // run's time-out, failing with `what` when it does not (or when the app ended).
     template <class F>
-    void waitFor(const std::string& what, AppProcess& app, F done, const std::function<std::string()>& lastWord = {}) {
+    void waitFor(const std::string& what, AppProcess& app, F done) {
         progress.begin(what);
-        auto deadline = Clock::now() + timeout;
-        while (!done()) {
+        Wait wait = startWait(what);
+        for (;;) {
+            bool finished = false;
+            try {
+                finished = done(wait);
+            } catch (const Failure&) {
+                progress.end();
+                throw;
+            }
+            if (finished) break;
             if (!app.running()) {
                 progress.end();
                 throw Failure{"the app ended (status " + std::to_string(app.exitStatus().value_or(-1)) + ") while " + what,
                               lastLines(work + "/app.log", 20)};
             }
-            if (Clock::now() > deadline) {
+            if (Clock::now() > wait.deadline) {
                 progress.end();
-                std::string missing = lastWord ? lastWord() : std::string();
-                if (!missing.empty())
-                    throw Failure{what + " did not succeed within " + std::to_string(timeout.count() / 1000) + " s: " + missing};
-                throw Failure{"no answer within " + std::to_string(timeout.count() / 1000) + " s while " + what};
+                throw wait.timedOut();
             }
             progress.tick();
             sleepSlice();
@@ -176,7 +184,7 @@ struct Run {
             // No start given: the middle of the screen (asking for the size changes nothing, so it
             // may be asked again).
             std::optional<json> size;
-            waitFor("reading the screen's size", app, [&] {
+            waitFor("reading the screen's size", app, [&](const Wait&) {
                 ControlExchange x = controlRequest(socket, json{{"cmd", "size"}}, Clock::now() + std::chrono::seconds(2),
                                                    [] { return !stopRequested(); });
                 if (!x.unreadable.empty()) throw Failure{"the app's answer while reading the screen's size " + x.unreadable};
@@ -194,7 +202,7 @@ struct Run {
         std::string what = progressLine(s);
         std::string lastError;  // the app's last "not there yet" while the element was looked for
         progress.begin(what);
-        auto deadline = Clock::now() + timeout;
+        Wait wait = startWait(what);
         auto appEnded = [&] {
             progress.end();
             return Failure{"the app ended (status " + std::to_string(app.exitStatus().value_or(-1)) + ") while " + what,
@@ -203,7 +211,7 @@ struct Run {
         for (;;) {
             checkStop();
             if (!app.running()) throw appEnded();
-            ControlExchange x = controlRequest(socket, request, deadline, [&] {
+            ControlExchange x = controlRequest(socket, request, wait.deadline, [&] {
                 progress.tick();
                 return !stopRequested() && app.running();
             });
@@ -226,11 +234,9 @@ struct Run {
                 progress.end();
                 if (x.closed) throw Failure{"the app closed its control connection without answering while " + what};
                 // The time ran out while the element was asked for again: the app's last answer says why.
-                if (lastError.empty())
-                    throw Failure{"no answer within " + std::to_string(timeout.count() / 1000) + " s while " + what +
-                                  " (the step was sent once and is not sent again)"};
+                if (lastError.empty()) throw wait.timedOut(" (the step was sent once and is not sent again)");
             }
-            if (Clock::now() > deadline) {
+            if (Clock::now() > wait.deadline) {
                 progress.end();
                 if (!lastError.empty())
                     throw Failure{what + " did not succeed within " + std::to_string(timeout.count() / 1000) +
@@ -310,7 +316,8 @@ struct Run {
             const json* given = metadata ? memberOf(*metadata, "FileName") : nullptr;
             if (given && given->is_string()) fileName = given->get<std::string>();
             std::string target = work + "/" + safeFileName(fileName) + ".vhs";
-            if (std::string why = channel.fetchPackage(named, target, work); !why.empty()) return about + " " + why;
+            if (std::string why = channel.fetchPackage(named, target, work, startWait("fetching the package " + named)); !why.empty())
+                return about + " " + why;
             out << "package hash: " << named << "\n";
             out << "package: " << printable(target) << "\n";
             return {};
@@ -366,7 +373,7 @@ struct Run {
             throw Failure{"--server needs the services' API key (--api-key or VANTORA_API_KEY)"};
         }
         Channel channel(serverURL, apiKey);
-        std::set<std::string> before = channel.sessions(0);
+        std::set<std::string> before = channel.sessions(0, startWait("asking for the list of sessions"));
 
         // 2. The app.
         AppProcess app;
@@ -376,8 +383,8 @@ struct Run {
         // 3. The session, unless the app's log says the library will not start.
         std::string session, refused;
         LibraryRefusal refusal(work + "/app.log", fs::absolute(o.library).string());
-        waitFor("waiting for the app's session", app, [&] {
-            for (auto& id : channel.sessions(static_cast<long>(kSlice.count())))
+        waitFor("waiting for the app's session", app, [&](const Wait& wait) {
+            for (auto& id : channel.sessions(static_cast<long>(kSlice.count()), wait))
                 if (!before.count(id)) {
                     session = id;
                     return true;
@@ -396,10 +403,10 @@ struct Run {
 
         // 5. The command.
         json command = commandFrom(o);
-        std::string commandID = channel.enqueue(session, command);
+        std::string commandID = channel.enqueue(session, command, startWait("sending the command " + command["name"].get<std::string>()));
         std::optional<json> envelope;
-        waitFor("waiting for the reply to " + command["name"].get<std::string>(), app, [&] {
-            envelope = channel.reply(commandID, static_cast<long>(kSlice.count()));
+        waitFor("waiting for the reply to " + command["name"].get<std::string>(), app, [&](const Wait& wait) {
+            envelope = channel.reply(commandID, static_cast<long>(kSlice.count()), wait);
             return envelope.has_value();
         });
 

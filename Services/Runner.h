@@ -34,14 +34,19 @@
 //     package, and a package that cannot be had (not in the store, a hash that is not SHA-256, a
 //     refused "fileUrl"); status 1 then, and no shape of reply throws out of the run. A result that
 //     carries no package by its nature (another command's) is a result.
-// Every wait is bounded by `timeoutSeconds`; a message service that answers nothing but errors (a
+// Every wait is bounded by `timeoutSeconds` from its start, a request to a service and the reading
+// of its whole answer included (the bound is the answer's, not each byte's: a service that trickles
+// its status line, headers or body, or holds the connection silent, is cut at the wait's end and
+// named, "no answer within N s while <what>: the message service at <address> ..."); a message
+// service that answers nothing but errors (a
 // gateway's 502 when its service died) for 15 s ends the run sooner, naming its address and the
 // status. An answer of the service the runner cannot read (a 200 whose body is not JSON, not UTF-8,
 // nested too deep, cut before its announced length, of another shape, or longer than
 // kLongestServiceAnswer) ends the run at once, naming the status and showing its first bytes, as
 // does an identifier of a session or command that cannot be put in an address. Every process the
 // runner started is ended on every exit path: a stop signal (SIGINT, SIGTERM, SIGHUP) ends the run
-// at the next step with status 130; the app also ends when the runner dies (its parent-death signal).
+// within a second from any point, a request in progress included, with status 130; the app also ends
+// when the runner dies (its parent-death signal).
 //
 // Standard output: "reply: <JSON>" (the reply's payload, pretty-printed over several lines), then
 // "package hash: <sha256>" when a package was had from the store and "package: <path>" for its local

@@ -1,6 +1,12 @@
 #include "Services/RunnerChannel_internal.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <condition_variable>
+#include <thread>
 
 namespace vantora::services::runner {
 
@@ -22,12 +28,66 @@ Channel::Channel(const std::string& serverURL, std::string apiKey)
     client_.set_connection_timeout(5);
     client_.set_read_timeout(10);
     client_.set_write_timeout(10);
+    // Each socket the client makes, kept as a duplicate that a cut can shut down. (Without one, a
+    // request is bounded only by the client's time-outs.)
+    client_.set_socket_options([this](socket_t sock) {
+        std::lock_guard lock(socketsMutex_);
+        int copy = ::fcntl(sock, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) return;
+        sockets_.push_back(copy);
+        if (cut_) ::shutdown(copy, SHUT_RDWR);
+    });
 }
 
-std::set<std::string> Channel::sessions(long waitMs) {
+Channel::Sent Channel::send(const httplib::Request& req, const Wait& wait) {
+    {
+        std::lock_guard lock(socketsMutex_);
+        cut_ = false;
+    }
+    std::mutex m;
+    std::condition_variable changed;
+    bool done = false;
+    Cut cut = Cut::None;
+    std::thread watch([&] {
+        std::unique_lock lock(m);
+        while (!done) {
+            if (stopRequested()) cut = Cut::Stop;
+            else if (Clock::now() >= wait.deadline) cut = Cut::Deadline;
+            if (cut != Cut::None) {
+                shutDownSockets();
+                return;
+            }
+            changed.wait_for(lock, kTransferWatch);
+        }
+    });
+    httplib::Result result = client_.send(req);
+    {
+        std::lock_guard lock(m);
+        done = true;
+    }
+    changed.notify_all();
+    watch.join();
+    std::lock_guard lock(socketsMutex_);
+    for (int fd : sockets_) ::close(fd);
+    sockets_.clear();
+    return {std::move(result), cut};
+}
+
+void Channel::shutDownSockets() {
+    std::lock_guard lock(socketsMutex_);
+    cut_ = true;
+    for (int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
+}
+
+Failure Channel::cutAtDeadline(const Wait& wait, const char* service, bool heard) const {
+    return wait.timedOut(std::string(": ") + service + " at " + url_ +
+                         (heard ? " was still sending its answer's body" : " had not sent its answer's status and headers"));
+}
+
+std::set<std::string> Channel::sessions(long waitMs, const Wait& wait) {
     std::set<std::string> ids;
     const std::string what = "the list of sessions";
-    std::optional<ServiceAnswer> a = call("GET", "/runner/sessions?waitMs=" + std::to_string(waitMs), what, {}, true);
+    std::optional<ServiceAnswer> a = call("GET", "/runner/sessions?waitMs=" + std::to_string(waitMs), what, {}, wait, waitMs);
     if (!a || !expected(a->status == 200, *a, what)) return ids;
     json body = readable(*a, what);
     const json* listed = memberOf(body, "sessions");
@@ -39,11 +99,11 @@ std::set<std::string> Channel::sessions(long waitMs) {
     return ids;
 }
 
-std::string Channel::enqueue(const std::string& session, const json& command) {
+std::string Channel::enqueue(const std::string& session, const json& command, const Wait& wait) {
     json body = command;
     body["wait"] = false;
     const std::string what = "the command";
-    std::optional<ServiceAnswer> a = call("POST", "/runner/sessions/" + session + "/commands", what, body.dump());
+    std::optional<ServiceAnswer> a = call("POST", "/runner/sessions/" + session + "/commands", what, body.dump(), wait);
     if (a->status != 202)
         throw Failure{"the message service at " + url_ + " refused the command (status " + std::to_string(a->status) +
                       "): " + shown(a->body, 500)};
@@ -57,9 +117,10 @@ std::string Channel::enqueue(const std::string& session, const json& command) {
     return commandID;
 }
 
-std::optional<json> Channel::reply(const std::string& command, long waitMs) {
+std::optional<json> Channel::reply(const std::string& command, long waitMs, const Wait& wait) {
     const std::string what = "the reply";
-    std::optional<ServiceAnswer> a = call("GET", "/runner/commands/" + command + "?waitMs=" + std::to_string(waitMs), what, {}, true);
+    std::optional<ServiceAnswer> a =
+        call("GET", "/runner/commands/" + command + "?waitMs=" + std::to_string(waitMs), what, {}, wait, waitMs);
     if (!a) return std::nullopt;
     if (a->status == 410) throw Failure{"the command was withdrawn before the app took it"};
     if (a->status == 200) {
@@ -78,7 +139,7 @@ std::optional<json> Channel::reply(const std::string& command, long waitMs) {
     return std::nullopt;
 }
 
-std::string Channel::fetchPackage(const std::string& hash, const std::string& target, const std::string& folder) {
+std::string Channel::fetchPackage(const std::string& hash, const std::string& target, const std::string& folder, const Wait& wait) {
     detail::StreamedFile file(folder);
     int status = 0;
     bool tooLong = false, unwritten = false;
@@ -101,7 +162,9 @@ std::string Channel::fetchPackage(const std::string& hash, const std::string& ta
         }
         return true;
     };
-    httplib::Result res = client_.send(req);
+    auto [res, cut] = send(req, wait);
+    if (cut == Cut::Stop) throw Stopped{};
+    if (cut == Cut::Deadline) return "could not be had: " + cutAtDeadline(wait, "the rendering store", status != 0).message;
     if (status == 404) return "is not in the rendering store (status 404)";
     if (status != 0 && status != 200) return "could not be had from the rendering store (status " + std::to_string(status) + ")";
     if (tooLong) return "is longer than " + sizeText(kLongestPackage) + ": the runner copied no more of it";
@@ -114,7 +177,7 @@ std::string Channel::fetchPackage(const std::string& hash, const std::string& ta
 }
 
 std::optional<ServiceAnswer> Channel::call(const std::string& method, const std::string& path, const std::string& what,
-                                           const std::string& body, bool slowIsLate) {
+                                           const std::string& body, const Wait& wait, long pollMs) {
     ServiceAnswer a;
     bool heard = false;
     httplib::Request req;
@@ -136,7 +199,13 @@ std::optional<ServiceAnswer> Channel::call(const std::string& method, const std:
         if (n > room) a.tooLong = true;
         return !a.tooLong;
     };
-    httplib::Result res = client_.send(req);
+    auto asked = Clock::now();
+    auto [res, cut] = send(req, wait);
+    if (cut == Cut::Stop) throw Stopped{};
+    if (cut == Cut::Deadline) {
+        if (!heard && pollMs >= 0 && Clock::now() - asked < std::chrono::milliseconds(pollMs) + kPollGrace) return std::nullopt;
+        throw cutAtDeadline(wait, "the message service", heard);
+    }
     if (heard && (a.status == 401 || a.status == 403))
         throw Failure{"the message service at " + url_ + " refused the API key (status " + std::to_string(a.status) + ")"};
     if (a.tooLong) return a;
@@ -145,7 +214,7 @@ std::optional<ServiceAnswer> Channel::call(const std::string& method, const std:
         throw Failure{"the message service at " + url_ + " answered asking for " + what + " with status " + std::to_string(a.status) +
                       " and a body that ended before it was whole (" + httplib::to_string(res.error()) + "); its first bytes: " +
                       firstBytes(a.body)};
-    if (slowIsLate && res.error() == httplib::Error::Read) return std::nullopt;
+    if (pollMs >= 0 && res.error() == httplib::Error::Read) return std::nullopt;
     throw Failure{"the message service at " + url_ + " does not answer (asking for " + what + "): " +
                   (res.error() == httplib::Error::Connection ? "cannot connect, " : "") + httplib::to_string(res.error())};
 }

@@ -34,6 +34,10 @@ void watchStopSignals() {
     }).detach();
 }
 
+Failure Wait::timedOut(const std::string& more) const {
+    return Failure{"no answer within " + std::to_string(bound.count() / 1000) + " s while " + what + more};
+}
+
 bool stopRequested() { return gStopRequested; }
 
 void checkStop() {

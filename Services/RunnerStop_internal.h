@@ -1,6 +1,6 @@
 // How a run stops: the stop signals (SIGINT, SIGTERM, SIGHUP), seen by a thread of their own and
-// checked by every wait at least once a slice; the failure that ends a run with its reason; and the
-// progress of a wait on the error stream.
+// checked by every wait at least once a slice (kSlice); the failure that ends a run with its reason;
+// a wait and its bound; and the progress of a wait on the error stream.
 #pragma once
 
 #include <chrono>
@@ -20,6 +20,18 @@ struct Failure {
     explicit Failure(std::string message, std::string lastLines = {}) : message(std::move(message)), lastLines(std::move(lastLines)) {}
     std::string message;    // one line (printed escaped)
     std::string lastLines;  // the app's last lines, each escaped already; printed after the message
+};
+
+// One wait of the run: what it waits for, in words ("waiting for the reply to TAKE_SNAPSHOT"), and its
+// bound, the run's time-out from the wait's start. Whatever the wait does (a request and the reading
+// of its whole answer included) ends by `deadline`.
+struct Wait {
+    Wait(std::string what, std::chrono::milliseconds bound) : what(std::move(what)), bound(bound), deadline(Clock::now() + bound) {}
+    std::string what;
+    std::chrono::milliseconds bound;
+    Clock::time_point deadline;
+    // "no answer within 300 s while <what>", then `more`.
+    Failure timedOut(const std::string& more = {}) const;
 };
 
 // Waits for the stop signals on a thread of its own (they are blocked in every thread); once.
