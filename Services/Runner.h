@@ -8,7 +8,8 @@
 //  3. The session: the first session that appears after the app started. A line of the app's log
 //     that says the capture library will not run in it ends the run at once, quoting the line. Only
 //     two lines say so, each a message of the system log (after its prefix "<date> <time> name[pid:tid] ",
-//     Foundation/NSLog.cpp), never a text quoted elsewhere in a line: the library's own "Vantora_iOS
+//     Foundation/NSLog.cpp, at the line's start or after a fragment of the app's own output that had
+//     no line break), never a text quoted elsewhere in a line: the library's own "Vantora_iOS
 //     will not start: <reason>" at the start of the message (within a few seconds of the launch when
 //     no window of the app takes its command view, at once without an API key or when the service
 //     refuses its session), and the host's "Host: could not load inserted library <path>: ..." when

@@ -37,13 +37,14 @@ std::string readText(const std::string& path) {
     return s.str();
 }
 
-// The message of a line of the system log: what follows its prefix "2026-01-02 03:04:05.123456+0000
-// name[pid:tid] " (Foundation/NSLog.cpp), or nothing when the line does not begin with the prefix.
-std::optional<std::string_view> logMessage(std::string_view line) {
+// The message that begins at `at` in a line of the system log: what follows its prefix
+// "2026-01-02 03:04:05.123456+0000 name[pid:tid] " (Foundation/NSLog.cpp), or nothing when no prefix
+// begins there.
+std::optional<std::string_view> messageAt(std::string_view line, size_t at) {
     static constexpr std::string_view kStamp = "0000-00-00 00:00:00.000000+0000 ";  // '0' a digit, '+' a sign
-    if (line.size() < kStamp.size()) return std::nullopt;
+    if (line.size() - at < kStamp.size()) return std::nullopt;
     for (size_t i = 0; i < kStamp.size(); ++i) {
-        char want = kStamp[i], c = line[i];
+        char want = kStamp[i], c = line[at + i];
         bool fits = want == '0' ? (c >= '0' && c <= '9') : want == '+' ? (c == '+' || c == '-') : c == want;
         if (!fits) return std::nullopt;
     }
@@ -53,13 +54,24 @@ std::optional<std::string_view> logMessage(std::string_view line) {
         while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
         return i > from;
     };
-    for (size_t at = line.find('[', kStamp.size()); at != std::string_view::npos; at = line.find('[', at + 1)) {
-        size_t i = at + 1;
+    for (size_t open = line.find('[', at + kStamp.size()); open != std::string_view::npos; open = line.find('[', open + 1)) {
+        size_t i = open + 1;
         if (!digits(i) || i >= line.size() || line[i] != ':') continue;
         ++i;
         if (!digits(i) || line.substr(i, 2) != "] ") continue;
         return line.substr(i + 2);
     }
+    return std::nullopt;
+}
+
+// The message of a line of the system log, or nothing when the line holds none. A message begins at
+// the line's start, or after a fragment of the app's own output that had no line break of its own
+// ("progress 10%" written without one): the first prefix in the line begins it, and whatever
+// follows is its text, a prefix quoted in it included.
+std::optional<std::string_view> logMessage(std::string_view line) {
+    for (size_t at = 0; at < line.size(); ++at)
+        if (line[at] >= '0' && line[at] <= '9')
+            if (std::optional<std::string_view> message = messageAt(line, at)) return message;
     return std::nullopt;
 }
 

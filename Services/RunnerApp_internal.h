@@ -44,7 +44,8 @@ private:
 std::string lastLines(const std::string& path, size_t count);
 
 // Reads the app's log as it grows, a whole line at a time, for a line that says the capture library
-// will not run in the app. Only a message of the system log counts, from its start: the library's own
+// will not run in the app. Only a message of the system log counts, from its start (the line's, or
+// the end of a fragment of the app's own output without a line break before it): the library's own
 // "Vantora_iOS will not start: <reason>" (it says so within a few seconds of the launch when no
 // window takes its command view, and at once without an API key or when the message service refuses
 // its session), and the host's "Host: could not load inserted library <path>: <why>" for the library

@@ -510,6 +510,18 @@ const RefusalCase kRefusals[] = {
      "says: \"Vantora_iOS will not start: no window of the app became key\""},
     {"the host's line for the inserted library", {kStamp + "Host: could not load inserted library /dev/null: invalid ELF header"}, 300,
      "says: \"Host: could not load inserted library /dev/null: invalid ELF header\""},
+    {"the library's line after an unfinished fragment of the app's output",
+     {"progress 10%|" + kStamp + "Vantora_iOS will not start: no window of the app became key"}, 300,
+     "says: \"Vantora_iOS will not start: no window of the app became key\""},
+    {"the host's line after an unfinished fragment of the app's output",
+     {"loading...|" + kStamp + "Host: could not load inserted library /dev/null: invalid ELF header"}, 300,
+     "says: \"Host: could not load inserted library /dev/null: invalid ELF header\""},
+    // A log line quoted in a message after a fragment is the message's text: the refusal taken is the
+    // later line's.
+    {"the library's line after a fragment and a message quoting it",
+     {"progress 10%|" + kStamp + "the app read: " + kStamp + "Vantora_iOS will not start: quoted",
+      "progress 20%|" + kStamp + "Vantora_iOS will not start: its own"},
+     300, "says: \"Vantora_iOS will not start: its own\""},
     {"the library's line with control characters", {kStamp + "Vantora_iOS will not start: \x1b]0;owned\x07\x1b[2J\rdone"}, 300,
      "says: \"Vantora_iOS will not start: \\u001b]0;owned\\u0007\\u001b[2J\\rdone\""},
     // Only those lines end the wait: others leave it to the time-out.
