@@ -8,7 +8,8 @@
 //  3. The session: the first session that appears after the app started. A line of the app's log
 //     that says the capture library will not run in it ends the run at once, quoting the line. Only
 //     two lines say so, each a message of the system log (after its prefix "<date> <time> name[pid:tid] ",
-//     Foundation/NSLog.cpp), never a text quoted elsewhere in a line: the library's own "Vantora_iOS
+//     Foundation/NSLog.cpp, at the line's start or after a fragment of the app's own output that had
+//     no line break), never a text quoted elsewhere in a line: the library's own "Vantora_iOS
 //     will not start: <reason>" at the start of the message (within a few seconds of the launch when
 //     no window of the app takes its command view, at once without an API key or when the service
 //     refuses its session), and the host's "Host: could not load inserted library <path>: ..." when
@@ -34,14 +35,19 @@
 //     package, and a package that cannot be had (not in the store, a hash that is not SHA-256, a
 //     refused "fileUrl"); status 1 then, and no shape of reply throws out of the run. A result that
 //     carries no package by its nature (another command's) is a result.
-// Every wait is bounded by `timeoutSeconds`; a message service that answers nothing but errors (a
+// Every wait is bounded by `timeoutSeconds` from its start, a request to a service and the reading
+// of its whole answer included (the bound is the answer's, not each byte's: a service that trickles
+// its status line, headers or body, or holds the connection silent, is cut at the wait's end and
+// named, "no answer within N s while <what>: the message service at <address> ..."); a message
+// service that answers nothing but errors (a
 // gateway's 502 when its service died) for 15 s ends the run sooner, naming its address and the
 // status. An answer of the service the runner cannot read (a 200 whose body is not JSON, not UTF-8,
 // nested too deep, cut before its announced length, of another shape, or longer than
 // kLongestServiceAnswer) ends the run at once, naming the status and showing its first bytes, as
 // does an identifier of a session or command that cannot be put in an address. Every process the
 // runner started is ended on every exit path: a stop signal (SIGINT, SIGTERM, SIGHUP) ends the run
-// at the next step with status 130; the app also ends when the runner dies (its parent-death signal).
+// within a second from any point, a request in progress included, with status 130; the app also ends
+// when the runner dies (its parent-death signal).
 //
 // Standard output: "reply: <JSON>" (the reply's payload, pretty-printed over several lines), then
 // "package hash: <sha256>" when a package was had from the store and "package: <path>" for its local
@@ -53,6 +59,16 @@
 // What the runner reads of what others write is bounded (the constants below, which --help states):
 // past a bound it reads no more of that line or body and says so, so its memory stays flat whatever
 // the app or a service writes.
+//
+// Its files under Services/, a concern each (each internal header says what its waits are bound by):
+//   Runner.cpp          the run: the steps above in order, and every wait of the run (waitFor, step)
+//   RunnerSteps.cpp     the command line: the screen steps and the run options as tables, --help
+//   RunnerText.cpp      text from outside as printed: printable(), cut to its bounds
+//   RunnerReply.cpp     the verdict on a reply: its results and what is wrong with the rest
+//   RunnerStop.cpp      the stop signals, a run's failure, the progress on the error stream
+//   RunnerApp.cpp       the app: its executable, environment and process, and its log
+//   RunnerControl.cpp   the app's control socket: one request line and its answer
+//   RunnerChannel.cpp   the message service and the rendering store over HTTP
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,8 @@
 # Run by CTest (cmake -DROOT=<source> -P CheckInternalHeaders.cmake): a framework's internal header
-# (<Name>/<File>_internal.h) is included only by the files of that framework's own folder, and one of
+# (<Name>/<File>_internal.h) is included only by the files of that framework's own folder, one of
 # the library's parts (Vantora-iOS/<part>/<File>_internal.h, included as "<part>/<File>_internal.h")
-# only by the files of that part's own folder.
+# only by the files of that part's own folder, and one of the services (Services/<File>_internal.h)
+# only by the files of Services/.
 file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/Platform/*.h ${ROOT}/Platform/*.cpp ${ROOT}/Vantora-iOS/*.h
      ${ROOT}/Vantora-iOS/*.cpp ${ROOT}/Services/*.h ${ROOT}/Services/*.cpp ${ROOT}/tests/*.h ${ROOT}/tests/*.cpp
      ${ROOT}/bench/*.cpp)
@@ -13,6 +14,12 @@ foreach(source ${sources})
     if(EXISTS ${ROOT}/Vantora-iOS/${header})
       get_filename_component(part ${header} DIRECTORY)
       if(NOT source MATCHES "^Vantora-iOS/${part}/[^/]*$")
+        string(APPEND faults "\n  ${source}: ${line}")
+      endif()
+      continue()
+    endif()
+    if(header MATCHES "^Services/[^/]*$")
+      if(NOT source MATCHES "^Services/[^/]*$")
         string(APPEND faults "\n  ${source}: ${line}")
       endif()
       continue()

@@ -4,6 +4,7 @@
 // gateway that answers 502 to everything. Every run is bounded by `timeout`.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -27,6 +29,7 @@
 #include "ServiceTestSupport.h"
 #include "Services/Runner.h"
 #include "Services/ServiceSupport.h"
+#include "support/ChildProcess.h"
 #include "support/ScratchDir.h"
 #include "support/ShellCommand.h"
 #include "support/TestNames.h"
@@ -474,12 +477,12 @@ INSTANTIATE_TEST_SUITE_P(Table, RunnerReplyShapes, ::testing::ValuesIn(kShapes),
 
 // An app that writes its log lines (one argument each; "|" cuts a line in two, the second part
 // written a second later), opens no session and runs until it is ended (ending cleanly). Once it
-// would end cleanly it makes the file FAKE_APP_READY names, when that is set.
+// would end cleanly it writes its process number into the file FAKE_APP_READY names, when that is set.
 std::string writeSilentApp(const fs::path& dir) {
     fs::path app = dir / "silent-app";
     std::ofstream(app) << R"(#!/bin/sh
 trap 'exit 0' TERM
-if [ -n "$FAKE_APP_READY" ]; then : > "$FAKE_APP_READY"; fi
+if [ -n "$FAKE_APP_READY" ]; then echo $$ > "$FAKE_APP_READY"; fi
 for line in "$@"; do
   first=${line%%|*}
   if [ "$first" = "$line" ]; then echo "$line" >&2; else printf '%s' "$first" >&2; sleep 1; echo "${line#*|}" >&2; fi
@@ -507,6 +510,18 @@ const RefusalCase kRefusals[] = {
      "says: \"Vantora_iOS will not start: no window of the app became key\""},
     {"the host's line for the inserted library", {kStamp + "Host: could not load inserted library /dev/null: invalid ELF header"}, 300,
      "says: \"Host: could not load inserted library /dev/null: invalid ELF header\""},
+    {"the library's line after an unfinished fragment of the app's output",
+     {"progress 10%|" + kStamp + "Vantora_iOS will not start: no window of the app became key"}, 300,
+     "says: \"Vantora_iOS will not start: no window of the app became key\""},
+    {"the host's line after an unfinished fragment of the app's output",
+     {"loading...|" + kStamp + "Host: could not load inserted library /dev/null: invalid ELF header"}, 300,
+     "says: \"Host: could not load inserted library /dev/null: invalid ELF header\""},
+    // A log line quoted in a message after a fragment is the message's text: the refusal taken is the
+    // later line's.
+    {"the library's line after a fragment and a message quoting it",
+     {"progress 10%|" + kStamp + "the app read: " + kStamp + "Vantora_iOS will not start: quoted",
+      "progress 20%|" + kStamp + "Vantora_iOS will not start: its own"},
+     300, "says: \"Vantora_iOS will not start: its own\""},
     {"the library's line with control characters", {kStamp + "Vantora_iOS will not start: \x1b]0;owned\x07\x1b[2J\rdone"}, 300,
      "says: \"Vantora_iOS will not start: \\u001b]0;owned\\u0007\\u001b[2J\\rdone\""},
     // Only those lines end the wait: others leave it to the time-out.
@@ -597,11 +612,25 @@ std::string replied(const std::string& payload) {
     return httpAnswer(200, R"({"commandId": "C1", "state": "replied", "reply": {"name": "X", "payload": )" + payload + "}}");
 }
 
+// How the stand-in service sends one answer slowly: the `nth` answer to a request whose "METHOD
+// target" begins with `request` goes out at once up to where `from` says, then a byte (or a chunk)
+// every `everyMs`; with `everyMs` 0 nothing more comes, the connection held open. It stops when the
+// runner closes the connection.
+struct Pace {
+    enum From { StatusLine, Headers, Body };
+    std::string request;
+    int nth = 1;
+    From from = StatusLine;  // where the slow part begins (the body: after its first bytes)
+    bool chunked = false;    // the body in chunks of one byte, a chunk each `everyMs`
+    int everyMs = 300;       // 0: nothing more comes
+};
+
 // Stands in for the services at --server, answering byte for byte, one request a connection: the
 // first list of sessions is empty, and every later one holds the session once the file `ready`
 // names is there (the app made it: it would end cleanly); the command is taken (202,
-// "C1"); the command's state and the store's resources are answered as the case says. It counts the
-// bytes it wrote, so that a test sees how much of an answer the runner read.
+// "C1"); the command's state and the store's resources are answered as the case says, one answer
+// at the pace the case gives. It counts the bytes it wrote, so that a test sees how much of an
+// answer the runner read.
 class StandInService {
 public:
     struct Script {
@@ -609,6 +638,7 @@ public:
         std::string resource = httpAnswer(404, "{}");    // to GET /api/resources/sha256/...
         std::string sessions = R"([{"sessionId": "S1"}])";  // the list once the app started
         std::string command = httpAnswer(202, R"({"commandId": "C1"})");  // to POST .../commands
+        std::optional<Pace> pace = {};                   // the answer sent slowly
     };
     StandInService(Script script, std::string ready) : script_(std::move(script)), ready_(std::move(ready)) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -629,6 +659,8 @@ public:
     }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     size_t bytesWritten() const { return written_; }
+    // Whether the answer of the pace has begun going out slowly (its `whole` bytes sent).
+    bool slowAnswerBegun() const { return slowBegun_; }
     // "METHOD target" of each request, in order.
     std::vector<std::string> requests() const {
         std::lock_guard lock(m_);
@@ -677,15 +709,66 @@ private:
                 have += static_cast<size_t>(n);
             }
             std::string out = answer(method, target);
-            for (size_t off = 0; off < out.size() && !stop_;) {
-                ssize_t n = ::send(c, out.data() + off, std::min<size_t>(out.size() - off, 65536), MSG_NOSIGNAL);
-                if (n <= 0) break;
-                off += static_cast<size_t>(n);
-                written_ += static_cast<size_t>(n);
+            const std::optional<Pace>& pace = script_.pace;
+            if (pace && (method + " " + target).starts_with(pace->request) && ++paced_ == pace->nth) {
+                sendSlowly(c, out, *pace);
+            } else {
+                for (size_t off = 0; off < out.size() && !stop_;) {
+                    ssize_t n = ::send(c, out.data() + off, std::min<size_t>(out.size() - off, 65536), MSG_NOSIGNAL);
+                    if (n <= 0) break;
+                    off += static_cast<size_t>(n);
+                    written_ += static_cast<size_t>(n);
+                }
             }
             ::shutdown(c, SHUT_WR);
             ::close(c);
         }
+    }
+
+    // Whether the runner closed the connection (or a socket error came), looked for during `ms` at
+    // most; false when the wait ended with the connection open.
+    bool closedWithin(int c, int ms) {
+        for (int waited = 0; waited < ms && !stop_; waited += 20) {
+            pollfd p{c, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            char byte;
+            if (::recv(c, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a byte the runner sent: nothing to read here
+        }
+        return stop_;
+    }
+    // The answer with its body in chunks of one byte each, in place of its Content-Length.
+    static std::string inChunks(const std::string& answer) {
+        size_t headEnd = answer.find("\r\n\r\n");
+        std::string head = answer.substr(0, headEnd), body = answer.substr(headEnd + 4);
+        size_t at = head.find("\r\nContent-Length: ");
+        head.replace(at, head.find("\r\n", at + 2) - at, "\r\nTransfer-Encoding: chunked");
+        std::string out = head + "\r\n\r\n";
+        for (char c : body) out += std::string("1\r\n") + c + "\r\n";
+        return out + "0\r\n\r\n";
+    }
+    void sendSlowly(int c, const std::string& answer, const Pace& pace) {
+        std::string out = pace.chunked ? inChunks(answer) : answer;
+        size_t headEnd = out.find("\r\n\r\n") + 4;
+        size_t whole = pace.from == Pace::StatusLine ? 0
+                       : pace.from == Pace::Headers  ? out.find("\r\n") + 2
+                       : pace.chunked                ? headEnd
+                                                     : headEnd + 5;
+        size_t step = pace.chunked && pace.from == Pace::Body ? 6 : 1;  // "1\r\nX\r\n"
+        auto sendPart = [&](size_t from, size_t length) {
+            ssize_t n = ::send(c, out.data() + from, std::min(length, out.size() - from), MSG_NOSIGNAL);
+            if (n > 0) written_ += static_cast<size_t>(n);
+            return n > 0;
+        };
+        if (whole > 0 && !sendPart(0, whole)) return;
+        slowBegun_ = true;
+        if (pace.everyMs == 0) {
+            while (!closedWithin(c, 1000)) {
+            }
+            return;
+        }
+        for (size_t off = whole; off < out.size(); off += step)
+            if (closedWithin(c, pace.everyMs) || !sendPart(off, step)) return;
     }
 
     Script script_;
@@ -693,6 +776,8 @@ private:
     int fd_ = -1;
     int port_ = 0;
     int lists_ = 0;
+    int paced_ = 0;
+    std::atomic<bool> slowBegun_{false};
     std::atomic<bool> stop_{false};
     std::atomic<size_t> written_{0};
     mutable std::mutex m_;
@@ -923,5 +1008,112 @@ TEST(RunnerBounds, AControlAnswerPastTheBoundIsCut) {
         << r.out.substr(0, 2000);
     EXPECT_LT(r.out.size(), 16u << 10) << r.out.substr(0, 2000);
 }
+
+// ----- Answers that trickle or stall --------------------------------------------------------------
+
+// An answer of the message service or the rendering store that trickles (a byte or a chunk of one
+// byte every 300 ms, from its status line, its headers or its body on) or stalls (no byte more, the
+// connection held open), in each request the runner makes: the list of sessions while the app
+// starts, the command, the reply and the package. Whole, each would make a good run.
+struct SlowCase {
+    const char* what;
+    Pace pace;
+    std::string said;  // the run's message; "@URL@" stands for the service's address
+    int stopSignal;    // the signal of the case's stopped run
+};
+
+const std::string kPackage(200, 'p');  // longer than what the deadline lets trickle
+const std::string kPackageHash = vantora::services::detail::sha256Hex(kPackage);
+const std::string kReplyWait =
+    "no answer within 4 s while waiting for the reply to PRE_TAKE_SCREENSHOT: the message service at @URL@ ";
+const std::string kPackageWait = "the package of the reply (" + kPackageHash +
+                                 ") could not be had: no answer within 4 s while fetching the package " + kPackageHash +
+                                 ": the rendering store at @URL@ ";
+const std::string kNoHead = "had not sent its answer's status and headers";
+const std::string kNoBody = "was still sending its answer's body";
+
+const SlowCase kSlowCases[] = {
+    {"the list of sessions, its status line trickled", {"GET /runner/sessions", 2, Pace::StatusLine},
+     "no answer within 4 s while waiting for the app's session: the message service at @URL@ " + kNoHead, SIGINT},
+    {"the command, its headers trickled", {"POST /runner/sessions/S1/commands", 1, Pace::Headers},
+     "no answer within 4 s while sending the command PRE_TAKE_SCREENSHOT: the message service at @URL@ " + kNoHead, SIGTERM},
+    {"the reply, its status line trickled", {"GET /runner/commands/C1", 1, Pace::StatusLine}, kReplyWait + kNoHead, SIGHUP},
+    {"the reply, its headers trickled", {"GET /runner/commands/C1", 1, Pace::Headers}, kReplyWait + kNoHead, SIGINT},
+    {"the reply, its body trickled", {"GET /runner/commands/C1", 1, Pace::Body}, kReplyWait + kNoBody, SIGTERM},
+    {"the reply, its body in chunks of a byte", {"GET /runner/commands/C1", 1, Pace::Body, true}, kReplyWait + kNoBody, SIGHUP},
+    {"the reply, not a byte of it", {"GET /runner/commands/C1", 1, Pace::StatusLine, false, 0}, kReplyWait + kNoHead, SIGINT},
+    {"the reply, nothing after its headers", {"GET /runner/commands/C1", 1, Pace::Body, true, 0}, kReplyWait + kNoBody, SIGTERM},
+    {"the package, its body trickled", {"GET /api/resources/", 1, Pace::Body}, kPackageWait + kNoBody, SIGHUP},
+    {"the package, its body in chunks of a byte", {"GET /api/resources/", 1, Pace::Body, true}, kPackageWait + kNoBody, SIGINT},
+};
+
+// The service's script for a case: a result that names a package in the store for the package's
+// cases (TAKE_SNAPSHOT), else PRE_TAKE_SCREENSHOT's "success"; the case's answer slow.
+StandInService::Script slowScript(const SlowCase& c) {
+    StandInService::Script script;
+    bool package = c.pace.request.starts_with("GET /api/resources/");
+    script.state = package ? replied(R"({"result": {"resourceMap": {"vhs": {"hash": ")" + kPackageHash + R"("}}}})")
+                           : replied(R"({"result": "success"})");
+    script.resource = httpAnswer(200, kPackage, "application/octet-stream");
+    script.command = httpAnswer(202, R"({"commandId": "C1"})");
+    script.pace = c.pace;
+    return script;
+}
+
+// The runner's arguments for a case, after its path.
+std::vector<std::string> slowRunArguments(const SlowCase& c, const StandInService& service, const test_support::ScratchDir& work,
+                                          int timeoutSeconds) {
+    std::vector<std::string> arguments{"--app", writeSilentApp(work.path), "--library", "/dev/null", "--work", work.path,
+                                       "--env", "FAKE_APP_READY=" + work / "ready", "--server", service.url(),
+                                       "--api-key", "k", "--quiet", "--timeout", std::to_string(timeoutSeconds)};
+    if (!c.pace.request.starts_with("GET /api/resources/"))
+        arguments.insert(arguments.end(), {"--command", R"({"name": "PRE_TAKE_SCREENSHOT"})"});
+    return arguments;
+}
+
+class RunnerSlowAnswers : public ::testing::TestWithParam<SlowCase> {};
+
+// The bound of a wait is the whole answer's: however the answer trickles or stalls, the run ends at
+// its time-out (4 s from the wait's start), status 1, naming the wait and the service's address.
+TEST_P(RunnerSlowAnswers, EndTheRunAtItsTimeOut) {
+    const SlowCase& c = GetParam();
+    test_support::ScratchDir work("vantora-runner-test");
+    StandInService service(slowScript(c), work / "ready");
+    std::string command = shellQuote(RUNNER_PATH);
+    for (const std::string& argument : slowRunArguments(c, service, work, 4)) command += " " + shellQuote(argument);
+    // Whole, the slow answer would take a minute and more; the run's own bound is 4 s a wait.
+    RunResult r = test_support::runCommand("timeout -k 5 40 " + command);
+    EXPECT_EQ(r.status, 1) << r.out;
+    std::string said = c.said;
+    for (size_t at; (at = said.find("@URL@")) != std::string::npos;) said.replace(at, 5, service.url());
+    EXPECT_TRUE(says(r, said)) << said << "\n" << r.out;
+    EXPECT_TRUE(service.slowAnswerBegun()) << r.out;
+    EXPECT_EQ(controlCharactersIn(r.out), "") << r.out;
+}
+
+// A stop signal while the answer trickles or stalls ends the run at once (status 130), and the app
+// it started with it (its process group is gone).
+TEST_P(RunnerSlowAnswers, EndAtAStopSignal) {
+    const SlowCase& c = GetParam();
+    test_support::ScratchDir work("vantora-runner-test");
+    StandInService service(slowScript(c), work / "ready");
+    std::vector<std::string> argv{RUNNER_PATH};
+    for (const std::string& argument : slowRunArguments(c, service, work, 60)) argv.push_back(argument);
+    test_support::ChildProcess runner(argv, test_support::environmentWith({}), work / "runner.log");
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!service.slowAnswerBegun() && runner.running() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(service.slowAnswerBegun()) << readFile(runner.logPath());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside the answer
+    pid_t app = std::atoi(readFile(work / "ready").c_str());
+    ASSERT_GT(app, 0);
+    ASSERT_EQ(::kill(runner.pid(), c.stopSignal), 0);
+    // The runner's own bound is a second; this wait leaves room for a loaded machine.
+    test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(3));
+    EXPECT_EQ(ending.describe(), "exited with status 130") << readFile(runner.logPath());
+    EXPECT_TRUE(::kill(-app, 0) != 0 && errno == ESRCH) << "the app's process group " << app << " is still there";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerSlowAnswers, ::testing::ValuesIn(kSlowCases), test_support::NameFromWhat());
 
 }  // namespace

@@ -1,0 +1,70 @@
+// The app the runner starts: its executable and environment, its process (in a process group of its
+// own, ended on every exit path), and its log (the last lines for a message, and the capture
+// library's refusal to start, read as the log grows).
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Services/Runner.h"
+
+namespace vantora::services::runner {
+
+// The executable of an app: the bundle's CFBundleExecutable (else the folder's name without
+// ".app"), or the path itself.
+std::string appExecutable(const std::string& app);
+
+// The app's environment: the runner's, with the insertion and the settings in place.
+std::vector<std::string> appEnvironment(const Options& o, const std::string& serverURL, const std::string& apiKey,
+                                        const std::string& work);
+
+// The app's process, in a process group of its own; ended (TERM, then KILL) when the object goes.
+class AppProcess {
+public:
+    ~AppProcess() { end(); }
+    // Starts the executable with the environment, its standard output and error into the log.
+    void start(const std::string& executable, const std::vector<std::string>& environment, const std::string& logPath);
+    bool running();
+    std::optional<int> exitStatus() const { return exitStatus_; }
+    pid_t pid() const { return pid_; }
+    // Ends the app: SIGTERM to its group, then SIGKILL when it has not ended within kAppEndGrace. How
+    // it ended when that was not cleanly (status 0 after the stop signal), else "".
+    std::string end();
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> exitStatus_;
+};
+
+// The app's last lines, at most `count` of them, for a message: read from the last kLogTailBytes of
+// its log whatever its size, each escaped and cut (printedLine), one a line.
+std::string lastLines(const std::string& path, size_t count);
+
+// Reads the app's log as it grows, a whole line at a time, for a line that says the capture library
+// will not run in the app. Only a message of the system log counts, from its start (the line's, or
+// the end of a fragment of the app's own output without a line break before it): the library's own
+// "Vantora_iOS will not start: <reason>" (it says so within a few seconds of the launch when no
+// window takes its command view, and at once without an API key or when the message service refuses
+// its session), and the host's "Host: could not load inserted library <path>: <why>" for the library
+// the runner inserted (it is not in the app at all). No session comes after either. A line longer than
+// kLongestLogLine is none of them: it is skipped to its end, unread.
+class LibraryRefusal {
+public:
+    LibraryRefusal(std::string logPath, const std::string& insertedLibrary);
+    // The first such message, escaped; "" while there is none.
+    std::string line();
+
+private:
+    bool look(std::string_view line);
+    std::string path_;
+    std::string hostLine_;
+    size_t offset_ = 0;
+    std::string pending_;   // the line being read, up to kLongestLogLine
+    bool skipping_ = false;  // the line being read is longer: none of those looked for
+    std::string found_;
+};
+
+}  // namespace vantora::services::runner

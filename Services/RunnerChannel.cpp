@@ -1,0 +1,263 @@
+#include "Services/RunnerChannel_internal.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <thread>
+
+namespace vantora::services::runner {
+
+namespace {
+
+// How long the message service may answer nothing but errors (a gateway whose service died answers
+// 502 to every poll) before the run ends naming it, whatever the run's time-out.
+constexpr auto kServiceErrorBound = std::chrono::seconds(15);
+
+std::string stripSlash(std::string url) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+}  // namespace
+
+Channel::Channel(const std::string& serverURL, std::string apiKey)
+    : client_(stripSlash(serverURL)), url_(serverURL), key_(std::move(apiKey)) {
+    client_.set_connection_timeout(5);
+    client_.set_read_timeout(10);
+    client_.set_write_timeout(10);
+    // Each socket the client makes, kept as a duplicate that a cut can shut down. (Without one, a
+    // request is bounded only by the client's time-outs.)
+    client_.set_socket_options([this](socket_t sock) {
+        std::lock_guard lock(socketsMutex_);
+        int copy = ::fcntl(sock, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) return;
+        sockets_.push_back(copy);
+        if (cut_) ::shutdown(copy, SHUT_RDWR);
+    });
+}
+
+Channel::Sent Channel::send(const httplib::Request& req, const Wait& wait) {
+    {
+        std::lock_guard lock(socketsMutex_);
+        cut_ = false;
+    }
+    std::mutex m;
+    std::condition_variable changed;
+    bool done = false;
+    Cut cut = Cut::None;
+    std::thread watch([&] {
+        std::unique_lock lock(m);
+        while (!done) {
+            if (stopRequested()) cut = Cut::Stop;
+            else if (Clock::now() >= wait.deadline) cut = Cut::Deadline;
+            if (cut != Cut::None) {
+                shutDownSockets();
+                return;
+            }
+            changed.wait_for(lock, kTransferWatch);
+        }
+    });
+    httplib::Result result = client_.send(req);
+    {
+        std::lock_guard lock(m);
+        done = true;
+    }
+    changed.notify_all();
+    watch.join();
+    std::lock_guard lock(socketsMutex_);
+    for (int fd : sockets_) ::close(fd);
+    sockets_.clear();
+    return {std::move(result), cut};
+}
+
+void Channel::shutDownSockets() {
+    std::lock_guard lock(socketsMutex_);
+    cut_ = true;
+    for (int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
+}
+
+Failure Channel::cutAtDeadline(const Wait& wait, const char* service, bool heard) const {
+    return wait.timedOut(std::string(": ") + service + " at " + url_ +
+                         (heard ? " was still sending its answer's body" : " had not sent its answer's status and headers"));
+}
+
+std::set<std::string> Channel::sessions(long waitMs, const Wait& wait) {
+    std::set<std::string> ids;
+    const std::string what = "the list of sessions";
+    std::optional<ServiceAnswer> a = call("GET", "/runner/sessions?waitMs=" + std::to_string(waitMs), what, {}, wait, waitMs);
+    if (!a || !expected(a->status == 200, *a, what)) return ids;
+    json body = readable(*a, what);
+    const json* listed = memberOf(body, "sessions");
+    if (!listed || !listed->is_array()) throw unreadable(*a, what, "not a list of sessions");
+    for (const json& s : *listed) {
+        const json* id = memberOf(s, "sessionId");
+        if (id && id->is_string()) ids.insert(id->get<std::string>());
+    }
+    return ids;
+}
+
+std::string Channel::enqueue(const std::string& session, const json& command, const Wait& wait) {
+    json body = command;
+    body["wait"] = false;
+    const std::string what = "the command";
+    std::optional<ServiceAnswer> a = call("POST", "/runner/sessions/" + session + "/commands", what, body.dump(), wait);
+    if (a->status != 202)
+        throw Failure{"the message service at " + url_ + " refused the command (status " + std::to_string(a->status) +
+                      "): " + shown(a->body, 500)};
+    json answer = readable(*a, what);
+    const json* id = memberOf(answer, "commandId");
+    if (!id || !id->is_string()) throw unreadable(*a, what, "no \"commandId\" text");
+    std::string commandID = id->get<std::string>();
+    if (!detail::isSafeSegment(commandID))
+        throw Failure{"the message service took the command under an identifier that cannot be put in an address: \"" +
+                      shown(commandID, kShownBytes) + "\""};
+    return commandID;
+}
+
+std::optional<json> Channel::reply(const std::string& command, long waitMs, const Wait& wait) {
+    const std::string what = "the reply";
+    std::optional<ServiceAnswer> a =
+        call("GET", "/runner/commands/" + command + "?waitMs=" + std::to_string(waitMs), what, {}, wait, waitMs);
+    if (!a) return std::nullopt;
+    if (a->status == 410) throw Failure{"the command was withdrawn before the app took it"};
+    if (a->status == 200) {
+        expected(true, *a, what);
+        json state = readable(*a, what);
+        auto envelope = state.is_object() ? state.find("reply") : state.end();
+        if (envelope == state.end()) throw unreadable(*a, what, "not the command's state with its reply");
+        return std::move(*envelope);
+    }
+    // The service's "no reply yet" when the wait ends: 504 with the command's state.
+    json state = a->tooLong ? json() : detail::parseBounded(a->body);
+    const json* error = memberOf(state, "error");
+    const json* id = error ? memberOf(*error, "commandId") : nullptr;
+    bool pending = a->status == 504 && id && *id == json(command);
+    expected(pending, *a, what);
+    return std::nullopt;
+}
+
+std::string Channel::fetchPackage(const std::string& hash, const std::string& target, const std::string& folder, const Wait& wait) {
+    detail::StreamedFile file(folder);
+    int status = 0;
+    bool tooLong = false, unwritten = false;
+    httplib::Request req;
+    req.method = "GET";
+    req.path = "/api/resources/sha256/" + hash;
+    req.headers = headers();
+    req.response_handler = [&](const httplib::Response& r) {
+        status = r.status;
+        return status == 200;  // the body of anything else is not read
+    };
+    req.content_receiver = [&](const char* data, size_t n, uint64_t, uint64_t) {
+        if (file.size() + n > kLongestPackage) {
+            tooLong = true;
+            return false;
+        }
+        if (!file.append(data, n)) {
+            unwritten = true;
+            return false;
+        }
+        return true;
+    };
+    auto [res, cut] = send(req, wait);
+    if (cut == Cut::Stop) throw Stopped{};
+    if (cut == Cut::Deadline) return "could not be had: " + cutAtDeadline(wait, "the rendering store", status != 0).message;
+    if (status == 404) return "is not in the rendering store (status 404)";
+    if (status != 0 && status != 200) return "could not be had from the rendering store (status " + std::to_string(status) + ")";
+    if (tooLong) return "is longer than " + sizeText(kLongestPackage) + ": the runner copied no more of it";
+    if (unwritten) return "could not be written into the run folder: " + file.error();
+    if (!res) return "could not be read from the rendering store: " + httplib::to_string(res.error());
+    if (std::string digest = file.sha256Hex(); digest != hash)
+        return "is not what the rendering store keeps under its hash: its bytes' SHA-256 is " + digest;
+    if (!file.keep(target)) return "could not be written into the run folder: " + file.error();
+    return {};
+}
+
+std::optional<ServiceAnswer> Channel::call(const std::string& method, const std::string& path, const std::string& what,
+                                           const std::string& body, const Wait& wait, long pollMs) {
+    ServiceAnswer a;
+    bool heard = false;
+    httplib::Request req;
+    req.method = method;
+    req.path = path;
+    req.headers = headers();
+    if (method == "POST") {
+        req.body = body;
+        req.set_header("Content-Type", "application/json");
+    }
+    req.response_handler = [&](const httplib::Response& r) {
+        heard = true;
+        a.status = r.status;
+        return true;
+    };
+    req.content_receiver = [&](const char* data, size_t n, uint64_t, uint64_t) {
+        size_t room = kLongestServiceAnswer - a.body.size();
+        a.body.append(data, std::min(n, room));
+        if (n > room) a.tooLong = true;
+        return !a.tooLong;
+    };
+    auto asked = Clock::now();
+    auto [res, cut] = send(req, wait);
+    if (cut == Cut::Stop) throw Stopped{};
+    if (cut == Cut::Deadline) {
+        if (!heard && pollMs >= 0 && Clock::now() - asked < std::chrono::milliseconds(pollMs) + kPollGrace) return std::nullopt;
+        throw cutAtDeadline(wait, "the message service", heard);
+    }
+    if (heard && (a.status == 401 || a.status == 403))
+        throw Failure{"the message service at " + url_ + " refused the API key (status " + std::to_string(a.status) + ")"};
+    if (a.tooLong) return a;
+    if (res) return a;
+    if (heard)
+        throw Failure{"the message service at " + url_ + " answered asking for " + what + " with status " + std::to_string(a.status) +
+                      " and a body that ended before it was whole (" + httplib::to_string(res.error()) + "); its first bytes: " +
+                      firstBytes(a.body)};
+    if (pollMs >= 0 && res.error() == httplib::Error::Read) return std::nullopt;
+    throw Failure{"the message service at " + url_ + " does not answer (asking for " + what + "): " +
+                  (res.error() == httplib::Error::Connection ? "cannot connect, " : "") + httplib::to_string(res.error())};
+}
+
+json Channel::readable(const ServiceAnswer& a, const std::string& what) const {
+    if (a.tooLong)
+        throw Failure{"the message service at " + url_ + " answered asking for " + what + " with status " + std::to_string(a.status) +
+                      " and a body longer than " + sizeText(kLongestServiceAnswer) + ": the runner read no more of it; its first bytes: " +
+                      firstBytes(a.body)};
+    bool tooDeep = false;
+    json body = detail::parseBounded(a.body, &tooDeep);
+    if (!body.is_discarded()) return body;
+    std::string why = "JSON nested deeper than " + std::to_string(detail::kMaxJSONNesting) + " levels";
+    if (!tooDeep) {
+        why = "not JSON";
+        try {
+            json parsed = json::parse(a.body);
+        } catch (const json::parse_error& e) {
+            why += " at byte " + std::to_string(e.byte);
+        } catch (const std::exception&) {
+        }
+    }
+    throw unreadable(a, what, why);
+}
+
+Failure Channel::unreadable(const ServiceAnswer& a, const std::string& what, const std::string& why) const {
+    return Failure{"the message service at " + url_ + " answered asking for " + what + " with status " + std::to_string(a.status) +
+                   " and a body the runner cannot read (" + why + "); its first bytes: " + firstBytes(a.body)};
+}
+
+bool Channel::expected(bool fits, const ServiceAnswer& a, const std::string& what) {
+    if (fits) {
+        errorsSince_.reset();
+        return true;
+    }
+    auto now = Clock::now();
+    if (!errorsSince_) errorsSince_ = now;
+    if (now - *errorsSince_ >= kServiceErrorBound) {
+        std::string said = !a.tooLong && detail::parseBounded(a.body).is_object() ? " (" + shown(a.body, 200) + ")" : "";
+        throw Failure{"the message service at " + url_ + " answered status " + std::to_string(a.status) + " asking for " +
+                      what + ", and only errors for " + std::to_string(kServiceErrorBound.count()) + " s" + said};
+    }
+    return false;
+}
+
+}  // namespace vantora::services::runner
