@@ -190,8 +190,9 @@ struct OnceCase {
 const OnceCase kOnceCases[] = {
     {"a tap answered after 20 s within the time-out", "--tap 10,10", 60, {{20000, kOk}}, 1,
      {"the app ended (status 0) while waiting for the reply to TAKE_SNAPSHOT"}},
-    {"a tap not answered within the time-out", "--tap 10,10", 8, {{20000, kOk}}, 1,
-     {"no answer within 8 s while tapping at 10,10", "sent once"}},
+    // The time-out bounds the wait for the app's session too: room for a slow start on a busy machine.
+    {"a tap not answered within the time-out", "--tap 10,10", 20, {{60000, kOk}}, 1,
+     {"no answer within 20 s while tapping at 10,10", "sent once"}},
     {"a step the app did not take on an element", "--open-label Go", 60,
      {{0, errorAnswer("the main thread did not take the request within 10 s")}}, 1,
      {"tapping Go: the main thread did not take the request within 10 s"}},
