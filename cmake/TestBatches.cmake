@@ -19,7 +19,10 @@
 # several). The first case of a batch leads: it runs the batch, each case within <limit> seconds, and
 # keeps the results in <folder>/<program>/<n>; the others follow it and answer from what it kept.
 # The batch names its cases as gtest does ("Suite/0.Name" where ctest says "Suite.Name<int>"), read
-# from the program's discovered tests in <dir>.
+# from the program's discovered tests in <dir>. No batch holds a disabled case (ctest runs none, and
+# gtest runs one in a batch when asked, as ctest's command asks), nor a case whose gtest name holds
+# anything but letters, digits, '_', '.' and '/' (gtest's filter reads ':', '-', '*' and '?' as its
+# own): ctest runs such a case alone.
 # VANTORA_TEST_BATCH_SIZE in ctest's environment overrides <size> for one run (1: a process a case).
 
 function(vantora_discover_cases target batcher timeout)

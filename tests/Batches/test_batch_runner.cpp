@@ -488,7 +488,8 @@ TEST(BatchRunner, ACaseLeavingAChildHoldingItsOutputFailsAndTheChildEnds) {
         << leaving.output;
     pid_t leftAlone = std::atoi(readAll(childFile).c_str());
     EXPECT_NE(leftAlone, left);
-    EXPECT_FALSE(test_support::processRunning(leftAlone)) << "the child of the case run alone is still running: " << leftAlone;
+    EXPECT_FALSE(test_support::processRunning(leftAlone))
+        << "the child of the case run alone is still running: " << leftAlone;
     Answer after = answer(cases[2], follow(folder));
     EXPECT_EQ(after.ending.describe(), kPassed.describe()) << after.output;
 }
@@ -522,8 +523,8 @@ const TearDownCase kTearDowns[] = {
      " ran, then the tear-down of TearDownCrashes ended the process: the process was ended by signal 11 (Segmentation "
      "fault)\n",
      {ProcessEnding::How::Signalled, SIGSEGV}},
-    {"a hang", {"TearDownHangs.Passes"}, " ran, then the tear-down of TearDownHangs ran past its 1 s limit and was ended\n",
-     kHung},
+    {"a hang", {"TearDownHangs.Passes"},
+     " ran, then the tear-down of TearDownHangs ran past its 1 s limit and was ended\n", kHung},
     {"an exit with status 0", {"TearDownExits.Passes"},
      " ran, then the tear-down of TearDownExits ended the process: the process exited with status 0\n", kFailed},
 };
@@ -553,7 +554,7 @@ TEST_P(SuiteTearDowns, EndingTheProcessFailTheCasesThatRan) {
     Answer after = answer(cases.back(), follow(folder));
     EXPECT_EQ(after.ending.describe(), kPassed.describe()) << after.output;
     EXPECT_FALSE(after.ranAlone()) << after.output;
-    EXPECT_EQ(answer(c.ran[0], "", {}, false, std::chrono::seconds(5)).ending.describe(), c.alone.describe());
+    EXPECT_EQ(answer(c.ran[0], "", {}, false, std::chrono::seconds(3)).ending.describe(), c.alone.describe());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SuiteTearDowns, ::testing::ValuesIn(kTearDowns), test_support::NameFromWhat());

@@ -10,12 +10,15 @@
 //                                  in <folder>, then answer for the own case;
 //   "<folder>|"                    follow: answer with the result the leader kept for this case.
 //
-// Where verdicts come from. Every process of a batch writes gtest's own record of the run into the
-// batch's folder (--gtest_output=xml) and streams gtest's events to this runner over a socket of
-// its own (--gtest_stream_result_to): which case started, which ended, whether it passed, whether a
-// suite or the whole program failed. What a case prints never decides a verdict, its own or another's;
-// the printed lines only cut the batch's output into each case's share. The record decides for a
-// process that ended normally; the events decide only for a case the process did not live to record.
+// Where verdicts come from. Every process of the program, in a batch or alone, writes gtest's own
+// record of the run (--gtest_output=xml) and streams gtest's events to this runner over a socket of
+// its own (--gtest_stream_result_to): which suite and case started, which ended, whether it passed,
+// whether a suite or the whole program failed. What a case prints never decides a verdict, its own
+// or another's; the printed lines only cut the batch's output into each case's share. The record
+// decides for a process that ended normally; the events decide only for a case the process did not
+// live to record, and tell which case gtest started: its record lists every case the filter selected
+// as run, also those it never started (a global environment whose set-up skipped: the case is
+// skipped). A case is passed only when gtest started it and recorded it passed.
 //
 // The exit status answers ctest: 0 passed, kSkipped (77, the tests' SKIP_RETURN_CODE) skipped, any
 // other status or a signal failed. A case is skipped only when gtest skipped it and nothing failed:
@@ -23,16 +26,26 @@
 //
 // In a batch: a case that failed, crashed, ended the process or ran past its limit is answered
 // failed, with its batch's output and a line naming the cases that ran before it in that process;
-// the cases after it run in the batch's next process. Whatever a batch cannot vouch for runs on its
-// own: a case skipped in the batch (it may have been skipped because of what ran before it), a case
-// that did not pass in a process that ended before gtest recorded whether it failed or was skipped
-// (alone only a skip or a failure answers for it: a pass there is answered failed), the passes of a
-// process that did not end as gtest ends (a bad status, a crash or a hang on its way
-// out, a failed set-up or tear-down of the global environment, a process that left something holding
-// its output), results of another ctest run and a result already answered with once. When a batch's
-// process ends, everything left in its process group ends with it. No wait of a batch outlasts
-// <limit> without an event from gtest; a leader that runs its own case alone ends it after <limit>
-// too (a follower's is ended by ctest's time-out).
+// the cases after it run in the batch's next process. So are the cases of a suite whose set-up or
+// tear-down failed, crashed, hung or ended the process: a tear-down runs after the suite's last case
+// ended, and answers for each case of the suite that ran before it. Whatever a batch cannot vouch for
+// runs on its own: a case skipped in the batch (it may have been skipped because of what ran before
+// it), a case that did not pass in a process that ended before gtest recorded whether it failed or
+// was skipped (alone only a skip or a failure answers for it: a pass there is answered failed), the
+// passes of a process that did not end as gtest ends (a bad status, a crash or a hang on its way out,
+// a failed set-up or tear-down of the global environment, a process that left something holding its
+// output), results of another ctest run and a result already answered with once. No batch runs a
+// disabled case (gtest runs one only when asked, and ctest's command asks) nor a case whose name
+// holds a character gtest's filter reads as its own (':', '-', '*', '?'): such a case runs alone,
+// under a filter that stands '?' for each of those characters when that selects it and no other
+// case, and fails saying why otherwise.
+//
+// When the program's process ends, everything it started ends with it: the runner adopts the
+// orphans of what it starts (PR_SET_CHILD_SUBREAPER), so a child that left the process group or the
+// session, or a daemon forked twice, is still below it; every process below it is ended and reaped,
+// and the output names each. No wait of a batch outlasts <limit> without an event from gtest; a
+// leader that runs its own case alone ends it after <limit> too (a follower's is ended by ctest's
+// time-out).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -355,7 +368,9 @@ struct Leftovers {
             text += "vantora-test-batch: " + who + " left something holding its output when its process ended; " +
                     (stillHeld ? "it is not a process the batch started, and was not ended\n" : "it was ended\n");
         }
-        if (!ended.empty()) text += "vantora-test-batch: ended what was left running when its process ended: " + listed(ended) + "\n";
+        if (!ended.empty()) {
+            text += "vantora-test-batch: ended what was left running when its process ended: " + listed(ended) + "\n";
+        }
         if (!notEnded.empty()) text += "vantora-test-batch: could not end " + listed(notEnded) + "\n";
         return text;
     }
@@ -861,9 +876,9 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
                                       "vantora-test-batch: " + name + " ran, then the tear-down of " + said.suite +
                                           " " + why + reported};
         }
-        for (const std::string& name : ranInSuite.empty() ? cases : std::vector<std::string>{}) {
+        for (const std::string& name : cases) {
             // Every case that started has its verdict already.
-            if (suiteOf(name) != said.suite || segment.verdicts.count(name)) continue;
+            if (!ranInSuite.empty() || suiteOf(name) != said.suite || segment.verdicts.count(name)) continue;
             segment.verdicts[name] = {killed ? Outcome::TimedOut : Outcome::Failed,
                                       "vantora-test-batch: the set-up of " + said.suite + ", before " + name + ", " +
                                           why + reported};
@@ -976,7 +991,8 @@ std::optional<std::vector<std::string>> casesSelected(int argc, char** argv, con
     args.insert(args.end(), {"--gtest_list_tests", "--gtest_output=xml:" + list.string()});
     Run run = runProgram(args, nullptr, std::nullopt, false, false);
     pugi::xml_document document;
-    bool listed = document.load_file(list.c_str()) && run.started && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+    bool listed = document.load_file(list.c_str()) && run.started && WIFEXITED(run.status) &&
+                  WEXITSTATUS(run.status) == 0;
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     if (!listed) return std::nullopt;
@@ -1117,7 +1133,8 @@ int main(int argc, char** argv) {
     unsetenv(kVariable);
     std::string own = ownCase(argc, argv);
     // Not one case (gtest's list of cases for discovery, no filter): the program as given.
-    bool listing = std::any_of(argv + 2, argv + argc, [](const char* a) { return std::strcmp(a, "--gtest_list_tests") == 0; });
+    bool listing =
+        std::any_of(argv + 2, argv + argc, [](const char* a) { return std::strcmp(a, "--gtest_list_tests") == 0; });
     if (own.empty() || listing) execProgram(argv + 1);
     // A name the filter cannot take as it is, or a pattern of names.
     if (own.find_first_of(kFilterCharacters) != std::string::npos) runExactly(argc, argv, own);
