@@ -19,7 +19,10 @@
 # several). The first case of a batch leads: it runs the batch, each case within <limit> seconds, and
 # keeps the results in <folder>/<program>/<n>; the others follow it and answer from what it kept.
 # The batch names its cases as gtest does ("Suite/0.Name" where ctest says "Suite.Name<int>"), read
-# from the program's discovered tests in <dir>.
+# from the program's discovered tests in <dir>. No batch holds a disabled case (ctest runs none, and
+# gtest runs one in a batch when asked, as ctest's command asks), nor a case whose gtest name holds
+# anything but letters, digits, '_', '.' and '/' (gtest's filter reads ':', '-', '*' and '?' as its
+# own): ctest runs such a case alone.
 # VANTORA_TEST_BATCH_SIZE in ctest's environment overrides <size> for one run (1: a process a case).
 
 function(vantora_discover_cases target batcher timeout)
@@ -39,19 +42,30 @@ function(vantora_batch_discovered_cases folder size limit)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
-# gtest's names of a program's cases whose ctest names differ (typed cases): "<ctest name>=<gtest
-# name>" in `out`, from the add_test lines discovery wrote.
-function(vantora_gtest_names program dir out)
+# What a program's discovered tests in <dir> (the lines discovery wrote) say of its cases:
+# `renamed`, "<ctest name>=<gtest name>" for each case whose names differ (typed cases, disabled
+# ones: ctest's name drops "DISABLED_"); `disabled`, the ctest names of the cases gtest runs only
+# when asked (ctest never runs them).
+function(vantora_discovered_cases program dir renamed disabled)
   set(pairs "")
-  file(STRINGS "${dir}/${program}[1]_tests.cmake" lines REGEX "^add_test\\(")
+  set(off "")
+  set(lines "")
+  # A program not built yet has no discovered tests.
+  if(EXISTS "${dir}/${program}[1]_tests.cmake")
+    file(STRINGS "${dir}/${program}[1]_tests.cmake" lines
+         REGEX "^(add_test\\(|set_tests_properties\\(.* PROPERTIES DISABLED TRUE\\)$)")
+  endif()
   foreach(line IN LISTS lines)
     if(line MATCHES "^add_test\\(\\[=*\\[([^]]*)\\]=*\\] .*--gtest_filter=([^] ]*)")
       if(NOT CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2)
         list(APPEND pairs "${CMAKE_MATCH_1}=${CMAKE_MATCH_2}")
       endif()
+    elseif(line MATCHES "^set_tests_properties\\(\\[=*\\[([^]]*)\\]=*\\] ")
+      list(APPEND off "${CMAKE_MATCH_1}")
     endif()
   endforeach()
-  set(${out} "${pairs}" PARENT_SCOPE)
+  set(${renamed} "${pairs}" PARENT_SCOPE)
+  set(${disabled} "${off}" PARENT_SCOPE)
 endfunction()
 
 function(vantora_test_batches folder size limit dir)
@@ -62,32 +76,35 @@ function(vantora_test_batches folder size limit dir)
     return()
   endif()
   foreach(program IN LISTS ARGN)
-    # Typed cases: ctest's name is not gtest's.
-    set(typed ${${program}_TESTS})
-    list(FILTER typed INCLUDE REGEX ">$")
-    set(renamed "")
-    if(typed)
-      vantora_gtest_names(${program} ${dir} renamed)
-    endif()
+    vantora_discovered_cases(${program} ${dir} renamed disabled)
     set(index 0)
     set(batch "")
+    set(gtest_names "")
     set(names ${${program}_TESTS} "")
     foreach(name IN LISTS names)
+      set(gtest_name "${name}")
+      if(NOT name STREQUAL "")
+        # A disabled case never runs in a batch (ctest does not run it at all).
+        list(FIND disabled "${name}" off)
+        if(off GREATER -1)
+          continue()
+        endif()
+        foreach(pair IN LISTS renamed)
+          if(pair MATCHES "^(.*)=([^=]*)$" AND CMAKE_MATCH_1 STREQUAL name)
+            set(gtest_name "${CMAKE_MATCH_2}")
+            break()
+          endif()
+        endforeach()
+        # A name the batch's filter cannot hold as one of its patterns (gtest's filter reads ':', '-',
+        # '*' and '?' as its own) runs alone.
+        if(gtest_name MATCHES "[^A-Za-z0-9_./]")
+          continue()
+        endif()
+      endif()
       list(LENGTH batch count)
       if(count GREATER 0 AND (count EQUAL size OR name STREQUAL ""))
         if(count GREATER 1)
           set(batch_folder ${folder}/${program}/${index})
-          set(gtest_names "")
-          foreach(member IN LISTS batch)
-            set(gtest_name "${member}")
-            foreach(pair IN LISTS renamed)
-              if(pair MATCHES "^(.*)=([^=]*)$" AND CMAKE_MATCH_1 STREQUAL member)
-                set(gtest_name "${CMAKE_MATCH_2}")
-                break()
-              endif()
-            endforeach()
-            list(APPEND gtest_names "${gtest_name}")
-          endforeach()
           list(GET batch 0 leader)
           list(JOIN gtest_names ":" joined)
           math(EXPR budget "${count} * (${limit} + 10) + 60")
@@ -101,8 +118,10 @@ function(vantora_test_batches folder size limit dir)
           math(EXPR index "${index} + 1")
         endif()
         set(batch "")
+        set(gtest_names "")
       endif()
       list(APPEND batch "${name}")
+      list(APPEND gtest_names "${gtest_name}")
     endforeach()
   endforeach()
 endfunction()

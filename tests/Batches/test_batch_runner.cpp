@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -463,19 +464,6 @@ TEST_P(PrintedLookalikes, DecideNoVerdict) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PrintedLookalikes, ::testing::ValuesIn(kLookalikes), test_support::NameFromWhat());
 
-namespace {
-
-bool processGone(pid_t pid) {
-    std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");
-    size_t close = stat.rfind(')');
-    if (stat.empty()) return true;
-    // Ended and not yet reaped by whoever took it over.
-    char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
-    return state == 'Z' || state == 'X';
-}
-
-}  // namespace
-
 TEST(BatchRunner, ACaseLeavingAChildHoldingItsOutputFailsAndTheChildEnds) {
     fs::path folder = scratch() / "batch-with-a-child-left";
     fs::path childFile = scratch() / "child-left.pid";
@@ -489,7 +477,7 @@ TEST(BatchRunner, ACaseLeavingAChildHoldingItsOutputFailsAndTheChildEnds) {
     EXPECT_TRUE(leader.ranAlone()) << leader.output;
     pid_t left = std::atoi(readAll(childFile).c_str());
     ASSERT_GT(left, 0);
-    EXPECT_TRUE(processGone(left)) << "the child of the batch's process is still running: " << left;
+    EXPECT_FALSE(test_support::processRunning(left)) << "the child of the batch's process is still running: " << left;
     // Alone, the case that left the child fails, and its child ends too.
     Answer leaving = answer(cases[1], follow(folder), child, false, std::chrono::seconds(30));
     EXPECT_EQ(leaving.ending.describe(), kFailed.describe()) << leaving.output;
@@ -500,7 +488,8 @@ TEST(BatchRunner, ACaseLeavingAChildHoldingItsOutputFailsAndTheChildEnds) {
         << leaving.output;
     pid_t leftAlone = std::atoi(readAll(childFile).c_str());
     EXPECT_NE(leftAlone, left);
-    EXPECT_TRUE(processGone(leftAlone)) << "the child of the case run alone is still running: " << leftAlone;
+    EXPECT_FALSE(test_support::processRunning(leftAlone))
+        << "the child of the case run alone is still running: " << leftAlone;
     Answer after = answer(cases[2], follow(folder));
     EXPECT_EQ(after.ending.describe(), kPassed.describe()) << after.output;
 }
@@ -522,11 +511,119 @@ TEST(BatchRunner, AFailedGlobalTearDownLeavesNoPassOfItsProcess) {
 
 namespace {
 
+struct TearDownCase {
+    const char* what;
+    std::vector<std::string> ran;  // the suite's cases, all passing
+    const char* then;              // what the answer says the tear-down did after them
+    ProcessEnding alone;
+};
+
+const TearDownCase kTearDowns[] = {
+    {"a crash", {"TearDownCrashes.First", "TearDownCrashes.Second"},
+     " ran, then the tear-down of TearDownCrashes ended the process: the process was ended by signal 11 (Segmentation "
+     "fault)\n",
+     {ProcessEnding::How::Signalled, SIGSEGV}},
+    {"a hang", {"TearDownHangs.Passes"},
+     " ran, then the tear-down of TearDownHangs ran past its 1 s limit and was ended\n", kHung},
+    {"an exit with status 0", {"TearDownExits.Passes"},
+     " ran, then the tear-down of TearDownExits ended the process: the process exited with status 0\n", kFailed},
+};
+
+class SuiteTearDowns : public ::testing::TestWithParam<TearDownCase> {};
+
+}  // namespace
+
+TEST_P(SuiteTearDowns, EndingTheProcessFailTheCasesThatRan) {
+    // The suite's cases pass; its tear-down then ends the process. Each case fails, as it does alone,
+    // and the case after the suite runs in the batch's next process.
+    const TearDownCase& c = GetParam();
+    fs::path folder = scratch() / ("batch-ending-in-a-tear-down-" + test_support::sanitized(c.what));
+    std::vector<std::string> cases = c.ran;
+    cases.push_back("Table/InCompany.FailsAfterAMark/0");
+    Answer leader = answer(cases[0], leaderValue(folder, cases, "1"), {}, false, std::chrono::seconds(30));
+    for (const std::string& name : c.ran) {
+        SCOPED_TRACE(name);
+        Answer a = name == cases[0] ? leader : answer(name, follow(folder));
+        EXPECT_EQ(a.ending.describe(), kFailed.describe()) << a.output;
+        EXPECT_FALSE(a.ranAlone()) << a.output;
+        for (const std::string& text :
+             {"[       OK ] " + name, "vantora-test-batch: " + name + c.then, name + " failed in a batch"}) {
+            EXPECT_NE(a.output.find(text), std::string::npos) << text << "\n" << a.output;
+        }
+    }
+    Answer after = answer(cases.back(), follow(folder));
+    EXPECT_EQ(after.ending.describe(), kPassed.describe()) << after.output;
+    EXPECT_FALSE(after.ranAlone()) << after.output;
+    EXPECT_EQ(answer(c.ran[0], "", {}, false, std::chrono::seconds(3)).ending.describe(), c.alone.describe());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SuiteTearDowns, ::testing::ValuesIn(kTearDowns), test_support::NameFromWhat());
+
+namespace {
+
+struct LeavingCase {
+    const char* what;
+    const char* name;
+    ProcessEnding ending;
+    size_t children;  // started: one by the batch's process, one more when its passes run again alone
+};
+
+const LeavingCase kLeaving[] = {
+    // They keep the case's output: it fails, as it does alone.
+    {"a child in a session of its own", "LeavesAChild.InASessionOfItsOwn", kFailed, 2},
+    {"a child in a group of its own", "LeavesAChild.InAGroupOfItsOwn", kFailed, 2},
+    {"a daemon", "LeavesAChild.AsADaemon", kPassed, 1},
+};
+
+class ChildrenOutOfTheGroup : public ::testing::TestWithParam<LeavingCase> {};
+
+}  // namespace
+
+TEST_P(ChildrenOutOfTheGroup, EndWithTheirProcessAndTheAnswerNamesThem) {
+    const LeavingCase& c = GetParam();
+    fs::path folder = scratch() / ("batch-leaving-" + test_support::sanitized(c.what));
+    fs::path childFile = scratch() / ("children-of-" + test_support::sanitized(c.what));
+    std::error_code ignored;
+    fs::remove(childFile, ignored);
+    const std::map<std::string, std::string> children{{"BATCH_FIXTURE_CHILDREN", childFile.string()}};
+    std::vector<std::string> cases{c.name, "Fixture.PassesAfterTheOthers"};
+    Answer leader = answer(cases[0], leaderValue(folder, cases), children, false, std::chrono::seconds(30));
+    EXPECT_EQ(leader.ending.describe(), c.ending.describe()) << leader.output;
+    std::vector<pid_t> left;
+    std::istringstream ids(readAll(childFile));
+    for (pid_t id; ids >> id;) left.push_back(id);
+    ASSERT_EQ(left.size(), c.children) << readAll(childFile);
+    for (pid_t id : left) EXPECT_FALSE(test_support::processRunning(id)) << "the child " << id << " still runs";
+    // The answer names what was ended, and it was.
+    std::string ended = "vantora-test-batch: ended what was left running when its process ended: " +
+                        std::to_string(left.back()) + " (batch_fixture)\n";
+    EXPECT_NE(leader.output.find(ended), std::string::npos) << ended << leader.output;
+    EXPECT_EQ(answer(cases[1], follow(folder)).ending.describe(), kPassed.describe());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChildrenOutOfTheGroup, ::testing::ValuesIn(kLeaving), test_support::NameFromWhat());
+
+TEST(BatchRunner, ABatchRunsNoDisabledCase) {
+    // ctest's command asks gtest to run disabled cases too; a batch still does not run them: one would
+    // fail the case after it, one would hang.
+    fs::path folder = scratch() / "batch-with-disabled-cases";
+    std::vector<std::string> cases{"Disabled.PassesUnlessADisabledCaseRan", "Disabled.DISABLED_LeavesAMark",
+                                   "Disabled.DISABLED_Hangs"};
+    Answer leader = answer(cases[0], leaderValue(folder, cases, "1"), {}, false, std::chrono::seconds(30));
+    EXPECT_EQ(leader.ending.describe(), kPassed.describe()) << leader.output;
+    EXPECT_FALSE(leader.ranAlone()) << leader.output;
+    EXPECT_EQ(leader.output.find("DISABLED_"), std::string::npos) << leader.output;
+}
+
+namespace {
+
 struct AloneCase {
     const char* what;
     const char* name;
     ProcessEnding ending;
     const char* shows;
+    bool runs = true;                // the program runs for it
+    const char* variable = nullptr;  // set to 1 for the fixture
 };
 
 const AloneCase kAlone[] = {
@@ -541,6 +638,18 @@ const AloneCase kAlone[] = {
     {"a crash", "Fixture.Crashes", {ProcessEnding::How::Signalled, 6}, "Crashes is about to abort"},
     {"a name gtest does not know", "Fixture.NoSuchCase", {ProcessEnding::How::Exited, 1},
      "vantora-test-batch: Fixture.NoSuchCase is not a case gtest ran"},
+    // gtest's filter reads ':' and '-' as its own; '?' stands for each, which selects both.
+    {"a name with a colon no filter selects alone", "OddlyNamed/a:b.Fails", {ProcessEnding::How::Exited, 1},
+     "vantora-test-batch: OddlyNamed/a:b.Fails cannot be run alone: gtest's filter reads ':' and '-' in a name as "
+     "separators and '*' and '?' as wildcards, and the filter that stands for this name, OddlyNamed/a?b.Fails, "
+     "selects OddlyNamed/a-b.Fails too\n",
+     false},
+    {"a name with a dash no filter selects alone", "OddlyNamed/a-b.Passes", {ProcessEnding::How::Exited, 1},
+     "the filter that stands for this name, OddlyNamed/a?b.Passes, selects OddlyNamed/a:b.Passes too\n", false},
+    // gtest lists the case as run and completed, yet did not start it.
+    {"a failing case the global environment skipped", "Fixture.Fails", kSkipped,
+     "vantora-test-batch: Fixture.Fails did not run: the global environment's set-up skipped the run\n", true,
+     "BATCH_FIXTURE_ENVIRONMENT_SKIPS"},
 };
 
 class CasesAlone : public ::testing::TestWithParam<AloneCase> {};
@@ -549,9 +658,11 @@ class CasesAlone : public ::testing::TestWithParam<AloneCase> {};
 
 TEST_P(CasesAlone, EndAsGtestRecordedThem) {
     const AloneCase& c = GetParam();
-    Answer a = answer(c.name, "");
+    std::map<std::string, std::string> set;
+    if (c.variable) set[c.variable] = "1";
+    Answer a = answer(c.name, "", set);
     EXPECT_EQ(a.ending.describe(), c.ending.describe()) << a.output;
-    EXPECT_TRUE(a.ranAlone()) << a.output;
+    EXPECT_EQ(a.ranAlone(), c.runs) << a.output;
     EXPECT_NE(a.output.find(c.shows), std::string::npos) << c.shows << "\n" << a.output;
 }
 

@@ -37,13 +37,14 @@ ProcessEnding run(const std::vector<std::string>& argv, const fs::path& log, std
     return process.wait(limit);
 }
 
-enum class Verdict { Passed, Failed, Skipped };
+enum class Verdict { Passed, Failed, Skipped, Disabled };
 
 const char* word(Verdict v) {
     switch (v) {
         case Verdict::Passed: return "Passed";
         case Verdict::Failed: return "Failed";
         case Verdict::Skipped: return "Skipped";
+        case Verdict::Disabled: return "Disabled";
     }
     return "?";
 }
@@ -55,8 +56,9 @@ std::map<std::string, std::string> verdictsOf(const fs::path& report) {
     if (!document.load_file(report.c_str())) return verdicts;
     for (pugi::xml_node test : document.child("testsuite").children("testcase")) {
         std::string status = test.attribute("status").value();
-        verdicts[test.attribute("name").value()] = status == "run"    ? "Passed"
-                                                   : status == "fail" ? "Failed"
+        verdicts[test.attribute("name").value()] = status == "run"        ? "Passed"
+                                                   : status == "fail"     ? "Failed"
+                                                   : status == "disabled" ? "Disabled"
                                                    : test.child("skipped") ? "Skipped"
                                                                            : status;
     }
@@ -69,7 +71,7 @@ struct WiredCase {
     Verdict alone;
 };
 
-constexpr Verdict P = Verdict::Passed, F = Verdict::Failed, S = Verdict::Skipped;
+constexpr Verdict P = Verdict::Passed, F = Verdict::Failed, S = Verdict::Skipped, D = Verdict::Disabled;
 
 // Every case of the fixture. A batch runs them all, one process after another as crashes and hangs end
 // them; the cases that fail only in company pass alone.
@@ -88,6 +90,10 @@ const WiredCase kWired[] = {
     {"Fixture.ShowsASkipMarkThenFails", F, F},
     {"Fixture.LeavesAChildHoldingItsOutput", F, F},
     {"Fixture.TakesItsOutputAwayAndHangs", F, F},
+    // Children out of the case's process group: those that keep its output fail it, and all end.
+    {"LeavesAChild.InASessionOfItsOwn", F, F},
+    {"LeavesAChild.InAGroupOfItsOwn", F, F},
+    {"LeavesAChild.AsADaemon", P, P},
     {"Company.LeavesAMark", P, P},
     // Typed cases run in the batch under gtest's names, after the mark.
     {"TypedInCompany.FailsAfterAMark<int>", F, P},
@@ -104,6 +110,22 @@ const WiredCase kWired[] = {
     {"SetUpFails.First", F, F},
     {"SetUpFails.Second", F, F},
     {"TearsDownBadly.Passes", F, F},
+    // Their suite's tear-down crashes, hangs or exits after they passed.
+    {"TearDownCrashes.First", F, F},
+    {"TearDownCrashes.Second", F, F},
+    {"TearDownHangs.Passes", F, F},
+    {"TearDownExits.Passes", F, F},
+    // ctest runs no disabled case, and a batch does not either: the case after them passes.
+    {"Disabled.LeavesAMark", D, D},
+    {"Disabled.PassesUnlessADisabledCaseRan", P, P},
+    {"Disabled.Hangs", D, D},
+    // Typed by names that hold the filter's characters: no filter selects "a:b" or "a-b" alone.
+    {"OddlyNamed.Fails<OddlyNamed/a:b.  # TypeParam = int>", F, F},
+    {"OddlyNamed.Passes<OddlyNamed/a:b.  # TypeParam = int>", F, F},
+    {"OddlyNamed.Fails<OddlyNamed/a-b.  # TypeParam = long>", F, F},
+    {"OddlyNamed.Passes<OddlyNamed/a-b.  # TypeParam = long>", F, F},
+    {"OddlyNamed.Fails<OddlyNamed/c*d.  # TypeParam = char>", F, F},
+    {"OddlyNamed.Passes<OddlyNamed/c*d.  # TypeParam = char>", P, P},
     // Runs after a crash ended the mark's process.
     {"Table/InCompany.FailsAfterAMark/0", P, P},
 };
@@ -124,15 +146,17 @@ protected:
         ASSERT_TRUE(built.clean()) << built.describe() << "\n" << readAll(log);
     }
 
-    // ctest in the project with VANTORA_TEST_BATCH_SIZE `size`: its ending and each case's verdict.
-    static std::pair<ProcessEnding, std::map<std::string, std::string>> ctest(const std::string& size,
-                                                                               const std::string& only = "") {
+    // ctest in the project with VANTORA_TEST_BATCH_SIZE `size` and `set` in its environment: its
+    // ending and each case's verdict.
+    static std::pair<ProcessEnding, std::map<std::string, std::string>> ctest(
+        const std::string& size, const std::string& only = "", std::map<std::string, std::string> set = {}) {
         fs::path report = project_ / ("report-" + size + ".xml");
         fs::path log = project_ / ("ctest-" + size + ".log");
         std::vector<std::string> argv{CTEST_PATH, "--test-dir", project_.string(), "-j", "8", "--output-junit",
                                       report.string()};
         if (!only.empty()) argv.insert(argv.end(), {"-R", only});
-        ProcessEnding ending = run(argv, log, std::chrono::seconds(90), {{"VANTORA_TEST_BATCH_SIZE", size}});
+        set["VANTORA_TEST_BATCH_SIZE"] = size;
+        ProcessEnding ending = run(argv, log, std::chrono::seconds(90), set);
         return {ending, verdictsOf(report)};
     }
 
@@ -145,7 +169,11 @@ fs::path BatchWiring::project_;
 TEST_F(BatchWiring, CtestReportsEachCaseAsItEndedInBatchesAndAlone) {
     for (const char* size : {"64", "1"}) {
         SCOPED_TRACE(std::string("VANTORA_TEST_BATCH_SIZE=") + size);
-        auto [ending, verdicts] = ctest(size);
+        // The cases that leave children out of their process group add each child's id to this file.
+        fs::path children = project_ / ("children-" + std::string(size));
+        std::error_code ignored;
+        fs::remove(children, ignored);
+        auto [ending, verdicts] = ctest(size, "", {{"BATCH_FIXTURE_CHILDREN", children.string()}});
         // Cases failed: ctest says so with its status.
         EXPECT_EQ(ending.describe(), (ProcessEnding{ProcessEnding::How::Exited, 8}).describe())
             << readAll(project_ / ("ctest-" + std::string(size) + ".log"));
@@ -154,6 +182,25 @@ TEST_F(BatchWiring, CtestReportsEachCaseAsItEndedInBatchesAndAlone) {
             EXPECT_EQ(verdicts[c.name], word(expected)) << c.name;
         }
         EXPECT_EQ(verdicts.size(), std::size(kWired));
+        // Nothing a case started outlives ctest.
+        std::istringstream ids(readAll(children));
+        int count = 0;
+        for (pid_t id; ids >> id; ++count) EXPECT_FALSE(test_support::processRunning(id)) << "child " << id;
+        // The three cases ran, each leaving its child.
+        EXPECT_GE(count, 3);
+    }
+}
+
+TEST_F(BatchWiring, AGlobalEnvironmentThatSkipsTheRunSkipsEveryCase) {
+    // gtest starts no case, and its record lists each as run and completed: ctest calls each skipped,
+    // the failing one too.
+    for (const char* size : {"64", "1"}) {
+        SCOPED_TRACE(std::string("VANTORA_TEST_BATCH_SIZE=") + size);
+        auto [ending, verdicts] =
+            ctest(size, "^Fixture\\.(Passes|Fails)$", {{"BATCH_FIXTURE_ENVIRONMENT_SKIPS", "1"}});
+        EXPECT_TRUE(ending.clean()) << readAll(project_ / ("ctest-" + std::string(size) + ".log"));
+        EXPECT_EQ(verdicts,
+                  (std::map<std::string, std::string>{{"Fixture.Fails", "Skipped"}, {"Fixture.Passes", "Skipped"}}));
     }
 }
 

@@ -135,6 +135,16 @@ ProcessEnding ChildProcess::stop(std::chrono::milliseconds grace) {
     return wait(grace);
 }
 
+bool processRunning(pid_t pid) {
+    std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");
+    // "pid (name) state ...": the name may hold spaces and parentheses.
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return false;
+    // A zombie has ended and waits for whoever took it over to reap it.
+    char state = stat[close + 2];
+    return state != 'Z' && state != 'X';
+}
+
 bool expectCleanEnding(const ProcessEnding& ending, const std::string& logPath, const std::string& what) {
     if (ending.clean()) return true;
     std::string log = readAll(logPath);

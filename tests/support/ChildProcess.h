@@ -65,6 +65,9 @@ private:
     std::optional<ProcessEnding> ending_;
 };
 
+// Whether the process of that id still runs: false once it has ended, reaped or not.
+bool processRunning(pid_t pid);
+
 // Adds a non-fatal test failure unless `ending` is clean; the message names `what` and how it
 // ended, and holds the last lines of the log and the path of the copy kept. True when clean.
 bool expectCleanEnding(const ProcessEnding& ending, const std::string& logPath, const std::string& what);

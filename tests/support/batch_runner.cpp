@@ -10,12 +10,15 @@
 //                                  in <folder>, then answer for the own case;
 //   "<folder>|"                    follow: answer with the result the leader kept for this case.
 //
-// Where verdicts come from. Every process of a batch writes gtest's own record of the run into the
-// batch's folder (--gtest_output=xml) and streams gtest's events to this runner over a socket of
-// its own (--gtest_stream_result_to): which case started, which ended, whether it passed, whether a
-// suite or the whole program failed. What a case prints never decides a verdict, its own or another's;
-// the printed lines only cut the batch's output into each case's share. The record decides for a
-// process that ended normally; the events decide only for a case the process did not live to record.
+// Where verdicts come from. Every process of the program, in a batch or alone, writes gtest's own
+// record of the run (--gtest_output=xml) and streams gtest's events to this runner over a socket of
+// its own (--gtest_stream_result_to): which suite and case started, which ended, whether it passed,
+// whether a suite or the whole program failed. What a case prints never decides a verdict, its own
+// or another's; the printed lines only cut the batch's output into each case's share. The record
+// decides for a process that ended normally; the events decide only for a case the process did not
+// live to record, and tell which case gtest started: its record lists every case the filter selected
+// as run, also those it never started (a global environment whose set-up skipped: the case is
+// skipped). A case is passed only when gtest started it and recorded it passed.
 //
 // The exit status answers ctest: 0 passed, kSkipped (77, the tests' SKIP_RETURN_CODE) skipped, any
 // other status or a signal failed. A case is skipped only when gtest skipped it and nothing failed:
@@ -23,16 +26,26 @@
 //
 // In a batch: a case that failed, crashed, ended the process or ran past its limit is answered
 // failed, with its batch's output and a line naming the cases that ran before it in that process;
-// the cases after it run in the batch's next process. Whatever a batch cannot vouch for runs on its
-// own: a case skipped in the batch (it may have been skipped because of what ran before it), a case
-// that did not pass in a process that ended before gtest recorded whether it failed or was skipped
-// (alone only a skip or a failure answers for it: a pass there is answered failed), the passes of a
-// process that did not end as gtest ends (a bad status, a crash or a hang on its way
-// out, a failed set-up or tear-down of the global environment, a process that left something holding
-// its output), results of another ctest run and a result already answered with once. When a batch's
-// process ends, everything left in its process group ends with it. No wait of a batch outlasts
-// <limit> without an event from gtest; a leader that runs its own case alone ends it after <limit>
-// too (a follower's is ended by ctest's time-out).
+// the cases after it run in the batch's next process. So are the cases of a suite whose set-up or
+// tear-down failed, crashed, hung or ended the process: a tear-down runs after the suite's last case
+// ended, and answers for each case of the suite that ran before it. Whatever a batch cannot vouch for
+// runs on its own: a case skipped in the batch (it may have been skipped because of what ran before
+// it), a case that did not pass in a process that ended before gtest recorded whether it failed or
+// was skipped (alone only a skip or a failure answers for it: a pass there is answered failed), the
+// passes of a process that did not end as gtest ends (a bad status, a crash or a hang on its way out,
+// a failed set-up or tear-down of the global environment, a process that left something holding its
+// output), results of another ctest run and a result already answered with once. No batch runs a
+// disabled case (gtest runs one only when asked, and ctest's command asks) nor a case whose name
+// holds a character gtest's filter reads as its own (':', '-', '*', '?'): such a case runs alone,
+// under a filter that stands '?' for each of those characters when that selects it and no other
+// case, and fails saying why otherwise.
+//
+// When the program's process ends, everything it started ends with it: the runner adopts the
+// orphans of what it starts (PR_SET_CHILD_SUBREAPER), so a child that left the process group or the
+// session, or a daemon forked twice, is still below it; every process below it is ended and reaped,
+// and the output names each. No wait of a batch outlasts <limit> without an event from gtest; a
+// leader that runs its own case alone ends it after <limit> too (a follower's is ended by ctest's
+// time-out).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -72,16 +85,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kVariable = "VANTORA_TEST_BATCH";
 constexpr const char* kFilter = "--gtest_filter=";
+// Asks gtest to run disabled cases too; ctest's command for every case holds it.
+constexpr const char* kAlsoDisabled = "--gtest_also_run_disabled_tests";
+// What gtest's filter reads as its own: ':' and '-' part its patterns, '*' and '?' match anything.
+constexpr const char* kFilterCharacters = ":-*?";
 // The exit status that tells ctest a case was skipped (SKIP_RETURN_CODE, cmake/TestBatches.cmake).
 constexpr int kSkipped = 77;
 // How long output and events still held after a process ended are read before giving up on them.
 constexpr auto kDrain = std::chrono::seconds(2);
-
-[[noreturn]] void execProgram(char** argv) {
-    execv(argv[0], argv);
-    std::fprintf(stderr, "vantora-test-batch: cannot start %s: %s\n", argv[0], std::strerror(errno));
-    std::_Exit(127);
-}
 
 std::vector<std::string> split(const std::string& text, char by) {
     std::vector<std::string> out;
@@ -151,6 +162,25 @@ std::string ownCase(int argc, char** argv) {
     return {};
 }
 
+// The program's command line from this one's (argv[1] on), its filter `filter`; without the ask for
+// disabled cases unless `disabledToo`.
+std::vector<std::string> commandWith(int argc, char** argv, const std::string& filter, bool disabledToo = true) {
+    std::vector<std::string> args{argv[1]};
+    for (int i = 2; i < argc; ++i) {
+        if (std::strncmp(argv[i], kFilter, std::strlen(kFilter)) == 0) args.push_back(kFilter + filter);
+        else if (disabledToo || std::strcmp(argv[i], kAlsoDisabled) != 0) args.push_back(argv[i]);
+    }
+    return args;
+}
+
+// Whether a batch can run the case of this gtest name: gtest runs a disabled case (its suite's name
+// or its own starts "DISABLED_", as gtest reads them) only when asked, and a name that holds the
+// filter's own characters cannot be one of the filter's patterns.
+bool batchable(const std::string& name) {
+    return name.find_first_of(kFilterCharacters) == std::string::npos && !name.starts_with("DISABLED_") &&
+           name.find("/DISABLED_") == std::string::npos && name.find(".DISABLED_") == std::string::npos;
+}
+
 // How a signal or an exit status ended a process, in words.
 std::string endingWords(int status) {
     if (WIFSIGNALED(status)) {
@@ -162,10 +192,54 @@ std::string endingWords(int status) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// A process of the program: its output through a pipe, its group of its own.
+// A process of the program: its output through a pipe, its group of its own. The runner adopts
+// whatever the programs it starts leave behind (PR_SET_CHILD_SUBREAPER): a child that left the
+// program's process group or session, a daemon whose first child is gone. When a program's process
+// ends, every process whose chain of parents leads to the runner ends with it.
 
-// In a child of `parent`: a group of its own, so that ending the group ends what the case started as
-// well; and it goes when the parent goes (ctest ending a leader past its time-out), even one already gone.
+// The signal mask the runner was started with: SIGCHLD is blocked in the runner except while it
+// waits (waitForInput), so that a child that ends wakes it, and what it starts gets the mask back.
+sigset_t gStartMask;
+bool gAdopting = false;
+
+void onChildEnded(int) {}
+
+// From here on the runner is the parent of every orphan of what it starts.
+void adoptOrphans() {
+    if (gAdopting) return;
+    gAdopting = true;
+    struct sigaction action {};
+    action.sa_handler = onChildEnded;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGCHLD, &action, nullptr);
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &child, &gStartMask);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+// Waits up to `milliseconds` for input on `fds`, or for a child of the runner to end.
+void waitForInput(std::vector<pollfd>& fds, int milliseconds) {
+    timespec wait{milliseconds / 1000, long(milliseconds % 1000) * 1000000};
+    sigset_t during = gStartMask;
+    sigdelset(&during, SIGCHLD);
+    ppoll(fds.data(), fds.size(), &wait, gAdopting ? &during : nullptr);
+}
+
+[[noreturn]] void execProgram(char** argv) {
+    if (gAdopting) {
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+        sigprocmask(SIG_SETMASK, &gStartMask, nullptr);
+    }
+    execv(argv[0], argv);
+    std::fprintf(stderr, "vantora-test-batch: cannot start %s: %s\n", argv[0], std::strerror(errno));
+    std::_Exit(127);
+}
+
+// In a child of `parent`: a group of its own, so that signals meant for the runner's group do not
+// reach it; and it goes when the parent goes (ctest ending a leader past its time-out), even one
+// already gone.
 void ownGroupTiedTo(pid_t parent) {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -178,6 +252,7 @@ struct Started {
 };
 
 Started startProgram(std::vector<std::string> args) {
+    adoptOrphans();
     std::vector<char*> cargs;
     for (std::string& a : args) cargs.push_back(a.data());
     cargs.push_back(nullptr);
@@ -217,19 +292,125 @@ bool readAvailable(int fd, std::string& into) {
     }
 }
 
-// After the program's own process ended: whether anything it left still holds its output. Ends
-// everything left in its group either way, then reads what is still written within kDrain.
-bool endLeftovers(pid_t group, int output, std::string& into) {
-    bool open = readAvailable(output, into);
-    kill(-group, SIGKILL);
-    Clock::time_point until = Clock::now() + kDrain;
-    bool stillOpen = open;
-    while (stillOpen && Clock::now() < until) {
-        pollfd p{output, POLLIN, 0};
-        poll(&p, 1, 50);
-        stillOpen = readAvailable(output, into);
+// Reaps every child of the runner that has ended (the program's process, and the orphans it
+// adopted, which would otherwise stay behind as zombies). True when `program` was among them, its
+// status then in `status`.
+bool reapEnded(pid_t program, int& status) {
+    bool ended = false;
+    int s = 0;
+    for (pid_t p; (p = waitpid(-1, &s, WNOHANG)) > 0;) {
+        if (p == program) {
+            status = s;
+            ended = true;
+        }
     }
-    return open;
+    return ended;
+}
+
+// A process that descends from the runner, as /proc shows it.
+struct Descendant {
+    pid_t pid;
+    std::string name;
+};
+
+// The processes still running whose chain of parents leads to the runner (not the runner itself).
+std::vector<Descendant> runningDescendants() {
+    struct Entry {
+        pid_t pid;
+        char state;
+        std::string name;
+    };
+    std::multimap<pid_t, Entry> byParent;
+    std::error_code error;
+    for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+        std::string id = it->path().filename().string();
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
+        // "pid (name) state parent ...": the name may hold spaces and parentheses.
+        std::string stat = readFile(it->path() / "stat");
+        size_t open = stat.find('(');
+        size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
+        std::vector<std::string> fields = split(stat.substr(close + 2), ' ');
+        if (fields.size() < 2 || fields[0].empty()) continue;
+        byParent.emplace(pid_t(std::atol(fields[1].c_str())),
+                         Entry{pid_t(std::atol(id.c_str())), fields[0][0], stat.substr(open + 1, close - open - 1)});
+    }
+    std::vector<Descendant> found;
+    std::vector<pid_t> parents{getpid()};
+    while (!parents.empty()) {
+        pid_t parent = parents.back();
+        parents.pop_back();
+        auto [from, to] = byParent.equal_range(parent);
+        for (auto e = from; e != to; ++e) {
+            parents.push_back(e->second.pid);
+            if (e->second.state != 'Z' && e->second.state != 'X') found.push_back({e->second.pid, e->second.name});
+        }
+    }
+    return found;
+}
+
+// What a program's process left when it ended, and what became of it.
+struct Leftovers {
+    bool heldOutput = false;  // something still held its output
+    bool stillHeld = false;   // and held it after everything the runner started was ended
+    std::vector<std::string> ended;     // "pid (name)" of each process ended
+    std::vector<std::string> notEnded;  // those still running after kDrain
+
+    // What the output says of them: `who` left something holding the output.
+    std::string note(const std::string& who) const {
+        auto listed = [](const std::vector<std::string>& processes) {
+            std::string text;
+            for (size_t i = 0; i < processes.size(); ++i) text += (i ? ", " : "") + processes[i];
+            return text;
+        };
+        std::string text;
+        if (heldOutput) {
+            text += "vantora-test-batch: " + who + " left something holding its output when its process ended; " +
+                    (stillHeld ? "it is not a process the batch started, and was not ended\n" : "it was ended\n");
+        }
+        if (!ended.empty()) {
+            text += "vantora-test-batch: ended what was left running when its process ended: " + listed(ended) + "\n";
+        }
+        if (!notEnded.empty()) text += "vantora-test-batch: could not end " + listed(notEnded) + "\n";
+        return text;
+    }
+};
+
+// After the program's own process ended: ends every process the runner still has below it, reaps
+// them, and reads what is still written to the output within kDrain.
+Leftovers endLeftovers(int output, std::string& into) {
+    Leftovers left;
+    left.heldOutput = readAvailable(output, into);
+    std::map<pid_t, std::string> killed;
+    std::vector<pollfd> none;
+    int ignored = 0;
+    for (Clock::time_point until = Clock::now() + kDrain;;) {
+        std::vector<Descendant> running = runningDescendants();
+        if (running.empty()) break;
+        if (Clock::now() > until) {
+            for (const Descendant& d : running) {
+                left.notEnded.push_back(std::to_string(d.pid) + " (" + d.name + ")");
+                killed.erase(d.pid);
+            }
+            break;
+        }
+        for (const Descendant& d : running) {
+            kill(d.pid, SIGKILL);
+            killed.emplace(d.pid, d.name);
+        }
+        waitForInput(none, 10);
+        reapEnded(-1, ignored);
+    }
+    reapEnded(-1, ignored);
+    for (const auto& [pid, name] : killed) left.ended.push_back(std::to_string(pid) + " (" + name + ")");
+    bool open = left.heldOutput;
+    for (Clock::time_point until = Clock::now() + kDrain; open && Clock::now() < until;) {
+        std::vector<pollfd> p{{output, POLLIN, 0}};
+        waitForInput(p, 50);
+        open = readAvailable(output, into);
+    }
+    left.stillHeld = open;
+    return left;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -431,6 +612,90 @@ struct EventStream {
 };
 
 // ---------------------------------------------------------------------------------------------
+// One run of the program, in a batch or alone.
+
+struct Run {
+    bool started = false;
+    Events said;
+    std::string output;  // all it wrote to its standard output and error
+    int status = 0;
+    bool killed = false;  // ended past its limit
+    Leftovers left;
+};
+
+// Runs the program with `args` to its end, gtest's events streamed to `events` when given. Ends it
+// when it runs past `limit`: counted from the last event that started or ended something when
+// `sinceLastEvent`, else from its start. `passThrough`: its output is written out as it comes.
+Run runProgram(std::vector<std::string> args, const EventSocket* events, std::optional<std::chrono::seconds> limit,
+               bool sinceLastEvent, bool passThrough) {
+    Run run;
+    if (events) args.push_back("--gtest_stream_result_to=127.0.0.1:" + std::to_string(events->port));
+    Started program = startProgram(args);
+    if (program.pid < 0) return run;
+    run.started = true;
+
+    EventStream stream;
+    std::vector<int> others;  // further connections (a death test's child): read and dropped
+    auto acceptConnections = [&] {
+        for (int c; (c = accept4(events->fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
+            if (!run.said.connected) {
+                stream.fd = c;
+                run.said.connected = true;
+            } else {
+                others.push_back(c);
+            }
+        }
+    };
+    size_t written = 0;
+    auto passOn = [&] {
+        if (!passThrough) return;
+        writeOut(run.output.substr(written));
+        written = run.output.size();
+    };
+
+    bool pipeOpen = true;
+    Clock::time_point since = Clock::now();
+    for (;;) {
+        std::vector<pollfd> fds;
+        if (events) fds.push_back({events->fd, POLLIN, 0});
+        if (pipeOpen) fds.push_back({program.output, POLLIN, 0});
+        if (stream.fd >= 0) fds.push_back({stream.fd, POLLIN, 0});
+        for (int o : others) fds.push_back({o, POLLIN, 0});
+        waitForInput(fds, 100);
+        if (events) acceptConnections();
+        if (pipeOpen) pipeOpen = readAvailable(program.output, run.output);
+        if (stream.pump(run.said, pipeOpen ? program.output : -1, run.output) && sinceLastEvent) since = Clock::now();
+        std::erase_if(others, [](int o) {
+            std::string dropped;
+            if (readAvailable(o, dropped)) return false;
+            close(o);
+            return true;
+        });
+        passOn();
+        if (reapEnded(program.pid, run.status)) break;
+        if (limit && Clock::now() - since > *limit) {
+            // The process first: whether it left something holding its output is seen as when it ends.
+            kill(program.pid, SIGKILL);
+            waitpid(program.pid, &run.status, 0);
+            run.killed = true;
+            break;
+        }
+    }
+    // What it left ends with it; what is still written reaches the output and the events.
+    run.left = endLeftovers(program.output, run.output);
+    close(program.output);
+    for (Clock::time_point until = Clock::now() + kDrain; stream.fd >= 0 && Clock::now() < until;) {
+        std::vector<pollfd> p{{stream.fd, POLLIN, 0}};
+        waitForInput(p, 50);
+        stream.pump(run.said, -1, run.output);
+    }
+    stream.close();
+    for (int o : others) close(o);
+    passOn();
+    return run;
+}
+
+// ---------------------------------------------------------------------------------------------
 // One process of a batch.
 
 // gtest's line that starts a case: "[ RUN      ] Suite.Name".
@@ -490,8 +755,9 @@ std::map<std::string, std::string> sharesOf(const std::string& output, const Eve
     return shares;
 }
 
-// The suite of a case in gtest's names: all before the first '.'.
-std::string suiteOf(const std::string& name) { return name.substr(0, name.find('.')); }
+// The suite of a case in gtest's names: all before the last '.' (a case's own name holds none, a
+// typed suite's may).
+std::string suiteOf(const std::string& name) { return name.substr(0, name.rfind('.')); }
 
 // Runs `cases` (gtest's names) in one process of the program and decides what it can of each.
 Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases, std::chrono::seconds limit,
@@ -500,72 +766,20 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
     EventSocket events;
     std::error_code ignored;
     fs::remove(record, ignored);
-    std::string filter = kFilter;
+    std::string filter;
     for (size_t i = 0; i < cases.size(); ++i) filter += (i ? ":" : "") + cases[i];
-    std::vector<std::string> args{argv[1]};
-    for (int i = 2; i < argc; ++i) {
-        if (std::strncmp(argv[i], kFilter, std::strlen(kFilter)) == 0) args.push_back(filter);
-        else args.push_back(argv[i]);
-    }
+    // gtest runs a disabled case only when asked to (ctest's command for every case asks): never in
+    // a batch.
+    std::vector<std::string> args = commandWith(argc, argv, filter, /*disabledToo=*/false);
     args.push_back("--gtest_output=xml:" + record.string());
     if (events.fd < 0) return segment;  // nothing to learn the events from: every case runs alone
-    args.push_back("--gtest_stream_result_to=127.0.0.1:" + std::to_string(events.port));
-    Started program = startProgram(args);
-    if (program.pid < 0) return segment;
-
-    Events said;
-    std::string output;
-    EventStream stream;
-    std::vector<int> others;  // further connections (a death test's child): read and dropped
-    auto acceptConnections = [&] {
-        for (int c; (c = accept4(events.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
-            if (!said.connected) {
-                stream.fd = c;
-                said.connected = true;
-            } else {
-                others.push_back(c);
-            }
-        }
-    };
-
-    bool pipeOpen = true;
-    bool killed = false;
-    int status = 0;
-    Clock::time_point lastEvent = Clock::now();
-    for (;;) {
-        std::vector<pollfd> fds{{events.fd, POLLIN, 0}};
-        if (pipeOpen) fds.push_back({program.output, POLLIN, 0});
-        if (stream.fd >= 0) fds.push_back({stream.fd, POLLIN, 0});
-        for (int o : others) fds.push_back({o, POLLIN, 0});
-        poll(fds.data(), fds.size(), 100);
-        acceptConnections();
-        if (pipeOpen) pipeOpen = readAvailable(program.output, output);
-        if (stream.pump(said, pipeOpen ? program.output : -1, output)) lastEvent = Clock::now();
-        std::erase_if(others, [](int o) {
-            std::string dropped;
-            if (readAvailable(o, dropped)) return false;
-            close(o);
-            return true;
-        });
-        if (waitpid(program.pid, &status, WNOHANG) == program.pid) break;
-        if (Clock::now() - lastEvent > limit) {
-            // The process first: whether it left something holding its output is seen as when it ends.
-            kill(program.pid, SIGKILL);
-            waitpid(program.pid, &status, 0);
-            killed = true;
-            break;
-        }
-    }
-    // What it left in its group ends with it; what is still written reaches the output and the events.
-    bool heldOutput = endLeftovers(program.pid, program.output, output);
-    close(program.output);
-    for (Clock::time_point until = Clock::now() + kDrain; stream.fd >= 0 && Clock::now() < until;) {
-        pollfd p{stream.fd, POLLIN, 0};
-        poll(&p, 1, 50);
-        stream.pump(said, -1, output);
-    }
-    stream.close();
-    for (int o : others) close(o);
+    Run run = runProgram(args, &events, limit, /*sinceLastEvent=*/true, /*passThrough=*/false);
+    if (!run.started) return segment;
+    const Events& said = run.said;
+    const std::string& output = run.output;
+    bool killed = run.killed;
+    int status = run.status;
+    bool heldOutput = run.left.heldOutput;
 
     segment.started = said.started;
     segment.outputs = sharesOf(output, said);
@@ -573,10 +787,16 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
     // gtest's record, when the process lived to write it (once every case had ended: a process that
     // hung or crashed on its way out wrote it too); the events otherwise.
     std::optional<Record> recorded = readRecord(record);
+    // The suites a case of which failed: by the record, or by the events when there is none (a case
+    // skipped counts as failed there, as gtest's end of it says "not passed").
     std::set<std::string> suitesWithCaseFailures;
     if (recorded) {
         for (const auto& [name, r] : recorded->cases) {
             if (r.failed) suitesWithCaseFailures.insert(suiteOf(name));
+        }
+    } else {
+        for (const auto& [name, passed] : said.endedPassed) {
+            if (!passed) suitesWithCaseFailures.insert(suiteOf(name));
         }
     }
     // A suite that failed with no case of it failing failed in its own set-up or tear-down.
@@ -591,6 +811,15 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
 
     bool anyFailed = false;
     bool unsure = false;  // a failure, or a pass, the process cannot vouch for
+    // A case gtest ended as passed: failed when its suite failed in its own set-up or tear-down.
+    auto passedCase = [&](const std::string& name) -> Verdict {
+        std::string suite = suiteOf(name);
+        if (suiteFailedItself(suite)) return {Outcome::Failed, suiteNote(suite)};
+        // A suite that failed in a case and reported something outside its cases too: whether that
+        // was a failure of its set-up or tear-down, only a run alone tells.
+        if (said.suitesFailed.count(suite) && said.suiteParts.count(suite)) unsure = true;
+        return {Outcome::Passed, ""};
+    };
     for (const std::string& name : said.started) {
         Verdict v;
         auto ended = said.endedPassed.find(name);
@@ -609,18 +838,15 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
                 v = {Outcome::Failed, "vantora-test-batch: gtest's record of the run does not hold " + name + "\n"};
             } else if (r->second.failed) {
                 v = {Outcome::Failed, ""};
-            } else if (suiteFailedItself(suiteOf(name))) {
-                v = {Outcome::Failed, suiteNote(suiteOf(name))};
-            } else if (r->second.skipped) {
+            } else if (r->second.skipped && !suiteFailedItself(suiteOf(name))) {
                 v = {Outcome::Skipped, ""};
             } else {
-                v = {Outcome::Passed, ""};
-                // A suite that failed in a case and reported something outside its cases too: whether
-                // that was a failure of its set-up or tear-down, only a run alone tells.
-                if (said.suitesFailed.count(suiteOf(name)) && said.suiteParts.count(suiteOf(name))) unsure = true;
+                v = passedCase(name);
             }
         } else if (ended->second) {
-            v = {Outcome::Passed, ""};
+            // Without a record (a later suite or case ended the process) the events tell whether its
+            // suite failed outside its cases.
+            v = passedCase(name);
         } else {
             v = {Outcome::NotPassed, "vantora-test-batch: its process ended before gtest recorded whether " + name +
                                          " failed or was skipped (the process " + endingWords(status) +
@@ -630,34 +856,45 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
         segment.verdicts[name] = v;
     }
 
-    // A process that ended inside a suite but in no case: its set-up crashed or hung. The suite's
-    // cases that did not start fail with it.
-    bool endedInSetUp = !said.suite.empty() && said.running.empty() && !said.programEnded &&
+    // A process that ended inside a suite but in no case ended in the suite's set-up (no case of it
+    // had started: the cases of it that did not start fail with it) or in its tear-down, which gtest
+    // runs once the suite's last case has ended: the cases of it that ran fail with it, as each does
+    // alone.
+    bool endedInSuite = !said.suite.empty() && said.running.empty() && !said.programEnded &&
                         (killed || !WIFEXITED(status) || !recorded);
-    if (endedInSetUp) {
+    if (endedInSuite) {
         std::string why = killed ? "ran past its " + std::to_string(limit.count()) + " s limit and was ended"
                                  : "ended the process: the process " + endingWords(status);
+        auto parts = said.suiteParts.find(said.suite);
+        std::string reported = parts != said.suiteParts.end() ? "; it reported:\n" + parts->second : "\n";
+        std::vector<std::string> ranInSuite;
+        for (const std::string& name : said.started) {
+            if (suiteOf(name) == said.suite) ranInSuite.push_back(name);
+        }
+        for (const std::string& name : ranInSuite) {
+            segment.verdicts[name] = {killed ? Outcome::TimedOut : Outcome::Failed,
+                                      "vantora-test-batch: " + name + " ran, then the tear-down of " + said.suite +
+                                          " " + why + reported};
+        }
         for (const std::string& name : cases) {
             // Every case that started has its verdict already.
-            if (suiteOf(name) != said.suite || segment.verdicts.count(name)) continue;
+            if (!ranInSuite.empty() || suiteOf(name) != said.suite || segment.verdicts.count(name)) continue;
             segment.verdicts[name] = {killed ? Outcome::TimedOut : Outcome::Failed,
                                       "vantora-test-batch: the set-up of " + said.suite + ", before " + name + ", " +
-                                          why + "\n"};
+                                          why + reported};
             segment.outputs[name] = "";
             segment.settled.push_back(name);
-            anyFailed = true;
         }
+        anyFailed = true;
     }
 
-    bool caseEndedIt = !said.running.empty() || endedInSetUp;
+    bool caseEndedIt = !said.running.empty() || endedInSuite;
+    std::string leftNote = run.left.note("a case of the batch");
+    for (const std::string& name : said.started) segment.outputs[name] += leftNote;
     if (heldOutput) {
         segment.passesCount = false;
-        for (const std::string& name : said.started) {
-            segment.outputs[name] += "vantora-test-batch: the batch's process left something holding its output when "
-                                     "it ended; it was ended\n";
-        }
     } else if (caseEndedIt) {
-        segment.passesCount = true;
+        segment.passesCount = !unsure;
     } else if (recorded && WIFEXITED(status)) {
         int code = WEXITSTATUS(status);
         bool suiteFailure = false;
@@ -674,48 +911,34 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
 // ---------------------------------------------------------------------------------------------
 // A case on its own.
 
-// Runs the program for its own case alone: its output passes through as it comes; the exit status
-// is the case's verdict (0 passed, kSkipped skipped, 1 failed) from gtest's record and the process's
-// ending. Within `limit` when one is given (a leader's own case; ctest's time-out bounds the rest).
-// A case that `notPassed` in its batch fails where it passes alone.
-[[noreturn]] void runAlone(int argc, char** argv, const std::string& own, std::optional<std::chrono::seconds> limit,
-                           bool notPassed = false) {
+// A folder of this run's own under TMPDIR; empty when none can be made.
+fs::path scratchFolder() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/vantora-test-batch-XXXXXX";
     const char* made = mkdtemp(pattern.data());
-    if (!made) execProgram(argv + 1);  // nowhere for gtest's record: the program as given
-    fs::path folder = made;
+    return made ? fs::path(made) : fs::path();
+}
+
+// Runs the program for its own case alone: its output passes through as it comes; the exit status
+// is the case's verdict (0 passed, kSkipped skipped, 1 failed) from gtest's record, its events and
+// the process's ending. Within `limit` when one is given (a leader's own case; ctest's time-out
+// bounds the rest). A case that `notPassed` in its batch fails where it passes alone. `filter`, when
+// given, selects the case in place of its name (a name gtest's filter cannot take as it is).
+[[noreturn]] void runAlone(int argc, char** argv, const std::string& own, std::optional<std::chrono::seconds> limit,
+                           bool notPassed = false, const std::string& filter = {}) {
+    fs::path folder = scratchFolder();
+    if (folder.empty()) execProgram(argv + 1);  // nowhere for gtest's record: the program as given
     fs::path record = folder / "record.xml";
 
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = commandWith(argc, argv, filter.empty() ? own : filter);
     args.push_back("--gtest_output=xml:" + record.string());
-    Started program = startProgram(args);
-    if (program.pid < 0) {
+    EventSocket events;
+    Run run = runProgram(args, events.fd >= 0 ? &events : nullptr, limit, /*sinceLastEvent=*/false,
+                         /*passThrough=*/true);
+    if (!run.started) {
         std::fprintf(stderr, "vantora-test-batch: cannot start %s\n", argv[1]);
         std::_Exit(127);
     }
-    std::optional<Clock::time_point> until;
-    if (limit) until = Clock::now() + *limit;
-    int status = 0;
-    bool killed = false;
-    for (;;) {
-        std::string chunk;
-        pollfd p{program.output, POLLIN, 0};
-        poll(&p, 1, 50);
-        readAvailable(program.output, chunk);
-        writeOut(chunk);
-        if (waitpid(program.pid, &status, WNOHANG) == program.pid) break;
-        if (until && Clock::now() > *until) {
-            kill(program.pid, SIGKILL);
-            waitpid(program.pid, &status, 0);
-            killed = true;
-            break;
-        }
-    }
-    std::string rest;
-    bool heldOutput = endLeftovers(program.pid, program.output, rest);
-    writeOut(rest);
-    close(program.output);
     std::optional<Record> recorded = readRecord(record);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
@@ -724,12 +947,10 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
         writeOut("vantora-test-batch: " + own + " " + why + "\n");
         std::_Exit(1);
     };
-    if (heldOutput) {
-        writeOut("vantora-test-batch: " + own +
-                 " left something holding its output when its process ended; it was ended\n");
-    }
-    if (killed) fail("ran past its " + std::to_string(limit->count()) + " s limit alone and was ended");
-    if (heldOutput) std::_Exit(1);
+    writeOut(run.left.note(own));
+    if (run.killed) fail("ran past its " + std::to_string(limit->count()) + " s limit alone and was ended");
+    if (run.left.heldOutput) std::_Exit(1);
+    int status = run.status;
     if (WIFSIGNALED(status)) {
         // The same signal ends this process (the case's own process left its core already, if any).
         rlimit noCore{0, 0};
@@ -744,9 +965,72 @@ Segment runSegment(int argc, char** argv, const std::vector<std::string>& cases,
     auto r = recorded->cases.find(own);
     if (r == recorded->cases.end() || !r->second.ran) fail("is not a case gtest ran");
     if (r->second.failed) fail("failed in gtest's record of the run, yet its process exited with status 0");
+    // gtest's record holds every case its filter selected as run, those it never started too: its
+    // events tell whether this one started. gtest starts none of them when the global environment's
+    // set-up skips (and reports that skip outside every case, with nothing failed).
+    const Events& said = run.said;
+    if (said.connected && std::find(said.started.begin(), said.started.end(), own) == said.started.end()) {
+        if (said.started.empty() && !said.programParts.empty() && !recorded->otherFailure) {
+            writeOut("vantora-test-batch: " + own + " did not run: the global environment's set-up skipped the run\n");
+            std::_Exit(kSkipped);
+        }
+        fail("did not start, though gtest's record holds it as run");
+    }
     if (r->second.skipped) std::_Exit(kSkipped);
     if (notPassed) fail("passed alone, but did not pass in its batch");
     std::_Exit(0);
+}
+
+// The cases of the program that `filter` selects, from gtest's list of them; nothing when the program
+// does not list them.
+std::optional<std::vector<std::string>> casesSelected(int argc, char** argv, const std::string& filter) {
+    fs::path folder = scratchFolder();
+    if (folder.empty()) return std::nullopt;
+    fs::path list = folder / "list.xml";
+    std::vector<std::string> args = commandWith(argc, argv, filter);
+    args.insert(args.end(), {"--gtest_list_tests", "--gtest_output=xml:" + list.string()});
+    Run run = runProgram(args, nullptr, std::nullopt, false, false);
+    pugi::xml_document document;
+    bool listed = document.load_file(list.c_str()) && run.started && WIFEXITED(run.status) &&
+                  WEXITSTATUS(run.status) == 0;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    if (!listed) return std::nullopt;
+    std::vector<std::string> names;
+    for (pugi::xml_node suite : document.child("testsuites").children("testsuite")) {
+        for (pugi::xml_node test : suite.children("testcase")) {
+            names.push_back(std::string(suite.attribute("name").value()) + "." + test.attribute("name").value());
+        }
+    }
+    return names;
+}
+
+// A case whose gtest name holds characters gtest's filter reads as its own (':' and '-' part its
+// patterns, '*' and '?' match any characters) runs alone under a filter that stands '?' for each of
+// them, when that filter selects no other case of the program; otherwise it fails, saying why. A
+// filter that names no case of the program is a pattern: the program runs as given.
+[[noreturn]] void runExactly(int argc, char** argv, const std::string& own) {
+    std::string standIn = own;
+    for (char& c : standIn) {
+        if (std::strchr(kFilterCharacters, c)) c = '?';
+    }
+    std::optional<std::vector<std::string>> selected = casesSelected(argc, argv, standIn);
+    if (!selected) {
+        writeOut("vantora-test-batch: " + own + " cannot be run: the program did not list its cases\n");
+        std::_Exit(1);
+    }
+    if (std::find(selected->begin(), selected->end(), own) == selected->end()) execProgram(argv + 1);
+    if (selected->size() > 1) {
+        std::string others;
+        for (const std::string& name : *selected) {
+            if (name != own) others += (others.empty() ? "" : ", ") + name;
+        }
+        writeOut("vantora-test-batch: " + own + " cannot be run alone: gtest's filter reads ':' and '-' in a name " +
+                 "as separators and '*' and '?' as wildcards, and the filter that stands for this name, " + standIn +
+                 ", selects " + others + " too\n");
+        std::_Exit(1);
+    }
+    runAlone(argc, argv, own, std::nullopt, false, standIn);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -848,8 +1132,12 @@ int main(int argc, char** argv) {
     // The program and what it starts never see the batch.
     unsetenv(kVariable);
     std::string own = ownCase(argc, argv);
-    // Not one case (gtest's list of cases for discovery, or a pattern of names): the program as given.
-    if (own.empty() || own.find_first_of("*?:-") != std::string::npos) execProgram(argv + 1);
+    // Not one case (gtest's list of cases for discovery, no filter): the program as given.
+    bool listing =
+        std::any_of(argv + 2, argv + argc, [](const char* a) { return std::strcmp(a, "--gtest_list_tests") == 0; });
+    if (own.empty() || listing) execProgram(argv + 1);
+    // A name the filter cannot take as it is, or a pattern of names.
+    if (own.find_first_of(kFilterCharacters) != std::string::npos) runExactly(argc, argv, own);
 
     std::vector<std::string> parts = split(batch, '|');
     if (parts.empty() || parts[0].empty()) runAlone(argc, argv, own, std::nullopt);
@@ -857,6 +1145,7 @@ int main(int argc, char** argv) {
     if (parts.size() >= 3) {
         long seconds = std::strtol(parts[1].c_str(), nullptr, 10);
         std::vector<std::string> cases = split(parts[2], ':');
+        std::erase_if(cases, [](const std::string& c) { return !batchable(c); });
         bool ownInBatch = false;
         for (const std::string& c : cases) ownInBatch |= c == own;
         if (seconds > 0 && ownInBatch) lead(argc, argv, folder, std::chrono::seconds(seconds), cases, own);
