@@ -151,6 +151,10 @@ CGFloat UINavigationBar::settledDistanceValue(CGFloat distance, CGFloat most) co
     return distance;
 }
 
+CGFloat UINavigationBar::closableValue() const {
+    return searchGivesWayValue() + (largeTitleWanted() ? bars::kLargeTitleHeight : 0);
+}
+
 bool UINavigationBar::showsLargeTitleValue() const { return largeTitleRowValue() > 0; }
 
 bool UINavigationBar::showsSearchValue() const { return searchRowValue() > 0; }

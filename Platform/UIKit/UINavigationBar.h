@@ -144,6 +144,8 @@ public:
     // and closed settles to its nearer state, the content moving with it (no further than `most`, the
     // farthest it can go: then the part opens). Any other distance stays.
     CGFloat settledDistanceValue(CGFloat distance, CGFloat most) const;
+    // How far content moves up before every part that gives way to it has closed (0: none does).
+    CGFloat closableValue() const;
 
     // Direct reads for the toolkit's own code (no dispatch; nobody replaces these).
     const std::vector<Ref<UINavigationItem>>& itemsValue() const { return items_; }

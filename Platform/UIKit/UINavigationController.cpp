@@ -4,6 +4,7 @@
 #include "UIKit/UIView_internal.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "Foundation/NSBundle.h"
@@ -150,22 +151,17 @@ struct UINavigationController::Impl {
         UIScrollView* content = top ? uikit::bars::contentScrollView(top) : nullptr;
         UINavigationBar* bar = barOf(nav);
         CGFloat barBottom = 0;
-        bool contentUnderBar = false;
-        CGFloat scrolled = 0;
         if (bar) {
-            scrolled = scrolledUnderBar(nav, bar, content, safe.top, &contentUnderBar);
-            // Content pulled down past its rest stretches the large title's row only when the content
-            // lies under the bar (its first row stays against the bar's bottom); content below the bar
-            // moves inside its own frame.
-            bar->setContentScrolled(contentUnderBar ? scrolled : std::max<CGFloat>(0, scrolled), uikit::key);
+            Scrolled scrolled = scrolledUnderBar(nav, bar, content, safe.top);
+            bar->setContentScrolled(scrolled.bar, uikit::key);
             CGFloat height = bar->heightValue();
             bar->setFrame(CGRectMake(b.origin.x, b.origin.y + safe.top, b.size.width, height));
             bar->setHidden(nav->navigationBarHidden_);
             if (!nav->navigationBarHidden_) barBottom = safe.top + height;
             // The content is at its top edge while it has not gone under the bar's bottom: a content
             // under the bar stays against it while the bar closes its parts.
-            CGFloat closed = contentUnderBar ? bar->expandedHeightValue() - height : 0;
-            bar->setContentState(scrolled <= closed + 0.5, safe.top, uikit::key);
+            CGFloat closed = scrolled.under ? bar->expandedHeightValue() - height : 0;
+            bar->setContentState(scrolled.distance <= closed + 0.5, safe.top, uikit::key);
         }
         // A container's bar over this controller's bottom (a tab bar) limits the content as the toolbar does.
         CGFloat outerBottom = VCState::contentOverlayInsets_(nav).bottom;
@@ -222,40 +218,96 @@ struct UINavigationController::Impl {
         return *top < CGRectGetMaxY(bar->frame()) - 0.5;
     }
     // How far the shown controller's content has moved up from where it rests with every part of the
-    // bar shown (the large title's row and the search area open): its offset from that rest. Content
-    // that lies under the bar and is inset by it rests below the bar's full height; content below the
-    // bar (moved by it) rests at its own inset. Content whose offset is not yet its own is at rest.
-    // Content that has not moved since the last layout has not scrolled: when only the safe area or
-    // the bar's parts changed (a device turned, another device's geometry), the distance stays, the
-    // bar keeps its parts open or closed as they were, and the content follows the bar's new bottom.
-    static CGFloat scrolledUnderBar(N* nav, UINavigationBar* bar, UIScrollView* content, CGFloat safeTop, bool* under) {
-        *under = false;
+    // bar shown (the large title's row and the search area open): `distance`, its offset from that
+    // rest plus, for content below the bar, what the bar's parts closed for it; how far the bar's parts
+    // close for it (`bar`: less than 0 for content under the bar pulled down past its rest, which
+    // stretches the large title's row); and whether it lies under the bar. Content whose offset is not
+    // yet its own is at rest.
+    struct Scrolled {
+        CGFloat distance = 0, bar = 0;
+        bool under = false;
+    };
+    // Content under the bar and inset by it rests below the bar's full height, and the bar's parts
+    // follow its offset. Content that has not moved since the last layout has not scrolled: when only
+    // the safe area or the bar's parts changed (a device turned, another device's geometry), the
+    // distance stays; under a bar whose parts give way, a part left between open and closed settles to
+    // the nearer state (unless a finger holds the content) and the content follows the bar's new
+    // bottom, against it as at rest.
+    //
+    // Content below the bar (moved by it) rests at its own inset, and a finger's way goes first to the
+    // bar's parts: while they close (or open) the content stays still in its frame, which the bar's
+    // edge moves, so that the rows follow the finger one to one; the rest moves the content. Offsets
+    // set by code move the bar's parts with the content as far as they were ahead of it (`ahead`, what
+    // the last finger left closed; 0 at first): a scroll and its way back leave the bar as it was.
+    static Scrolled scrolledUnderBar(N* nav, UINavigationBar* bar, UIScrollView* content, CGFloat safeTop) {
+        Scrolled s;
         UIView* view = VCState::view_(nav).get();
         if (!content || !view || nav->navigationBarHidden_ || !content->offsetSettledValue()) {
             nav->measuredContent_ = nullptr;
-            return 0;
+            return s;
         }
         CGFloat top;
-        *under = underBar(bar, content, view, &top);
-        CGFloat inset = content->contentInset().top, offset = content->contentOffset().y;
-        CGFloat rest = inset;
-        if (*under && content->contentInsetAdjustmentBehavior() != UIScrollViewContentInsetAdjustmentNever)
-            rest += safeTop + bar->expandedHeightValue() - top;
+        s.under = underBar(bar, content, view, &top);
         Ref<UIScrollView> measured = nav->measuredContent_.lock();
-        bool unmoved = measured.get() == content && offset == nav->measuredOffset_ &&
-                       inset == nav->measuredInset_ && top == nav->measuredTop_;
-        CGFloat scrolled = unmoved ? nav->measuredScrolled_ : offset + rest;
+        // Content whose frame no layout has moved since it was measured lies where it lay: the bar may
+        // have moved since (its parts opened under a finger) and the content's frame not yet with it.
+        if (measured.get() == content && std::fabs(top - nav->measuredTop_) < 0.5) s.under = nav->measuredUnder_;
+        bool same = measured.get() == content && nav->measuredUnder_ == s.under;
+        CGFloat inset = content->contentInset().top, offset = content->contentOffset().y;
+        CGFloat closable = bar->closableValue();
+        bool finger = content->movedByFingerValue();
+        CGFloat follow = 0, ahead = 0;
+        if (s.under) {
+            CGFloat rest = inset;
+            if (content->contentInsetAdjustmentBehavior() != UIScrollViewContentInsetAdjustmentNever)
+                rest += safeTop + bar->expandedHeightValue() - top;
+            bool unmoved = same && offset == nav->measuredOffset_ && inset == nav->measuredInset_ && top == nav->measuredTop_;
+            s.distance = unmoved ? nav->measuredScrolled_ : offset + rest;
+            // (Content at the rest of its adjusted inset stays there: the scroll view keeps it at rest.)
+            if (unmoved && offset + rest != s.distance && (closable > 0 || nav->measuredClosable_ > 0) &&
+                offset != -content->computeAdjustedInset().top) {
+                if (!finger) {
+                    CGFloat most = s.distance + CGRectGetMaxY(content->offsetRangeValue()) - offset;
+                    s.distance = bar->settledDistanceValue(s.distance, most);
+                }
+                follow = s.distance - rest - offset;
+            }
+            s.bar = s.distance;
+        } else {
+            CGFloat along = offset + inset, alongBefore = nav->measuredOffset_ + nav->measuredInset_;
+            if (!same) {
+                s.bar = std::clamp<CGFloat>(along, 0, closable);
+            } else if (finger) {
+                CGFloat distance = nav->measuredScrolled_ + along - alongBefore;
+                s.bar = std::clamp<CGFloat>(distance, 0, closable);
+                follow = distance - s.bar - along;
+                ahead = s.bar;
+            } else {
+                ahead = nav->measuredAhead_;
+                s.bar = std::clamp<CGFloat>(along + ahead, 0, closable);
+                // A part the bar's new geometry leaves between open and closed settles.
+                if (closable != nav->measuredClosable_ && s.bar > 0 && s.bar < closable) {
+                    s.bar = bar->settledDistanceValue(s.bar, closable);
+                    ahead = s.bar - along;
+                }
+            }
+            s.distance = along + follow + s.bar;
+        }
         nav->measuredContent_ = content;
-        nav->measuredOffset_ = offset;
+        nav->measuredUnder_ = s.under;
+        nav->measuredOffset_ = offset + follow;
         nav->measuredInset_ = inset;
         nav->measuredTop_ = top;
-        nav->measuredScrolled_ = scrolled;
-        return scrolled;
+        nav->measuredScrolled_ = s.distance;
+        nav->measuredAhead_ = ahead;
+        nav->measuredClosable_ = closable;
+        if (follow != 0) content->moveContentUnderFinger(follow, uikit::key);
+        return s;
     }
-    // How much of the bar has closed over the shown controller's content, when that content lies
-    // under the bar and is inset by it: the bar's full height less the height it has (less than 0
-    // while a pull stretches the bar). (The content's top rests below the whole bar, its adjusted
-    // inset below the bar as it is.)
+    // How much of the bar has closed for the shown controller's content: the bar's full height less
+    // the height it has (less than 0 while a pull stretches the bar). Content under the bar and inset
+    // by it rests below the whole bar (its adjusted inset is below the bar as it is); content below
+    // the bar may go that much past its top under a finger, which opens the bar's parts by as much.
     static CGFloat closedOver(N* nav, UIScrollView* content) {
         Ref<UIViewController> top = nav->shownTop_.lock();
         UIView* view = VCState::view_(nav).get();
@@ -263,8 +315,6 @@ struct UINavigationController::Impl {
             content->contentInsetAdjustmentBehavior() == UIScrollViewContentInsetAdjustmentNever)
             return 0;
         UINavigationBar* bar = barOf(nav);
-        CGFloat contentTop;
-        if (!underBar(bar, content, view, &contentTop)) return 0;
         return bar->expandedHeightValue() - bar->heightValue();
     }
     // Where the shown controller's content that stops at offset `y` (at most `most`) rests: at the

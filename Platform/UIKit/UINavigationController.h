@@ -113,8 +113,10 @@ private:
     bool popping_ = false;
     int transitions_ = 0;  // pushes and pops under way
     // The shown content as the last layout measured it under the bar: its offset, top inset and top
-    // edge, and how far it had scrolled. A layout that finds it the same keeps that distance: a new
-    // safe area (a device turned or emulated) or new bar parts move the bar, not the content.
+    // edge, whether it lay under the bar, how far it had scrolled, how far the bar's parts had closed
+    // ahead of content below the bar, and how far the bar's parts could close (see scrolledUnderBar).
     Weak<UIScrollView> measuredContent_;
-    CGFloat measuredOffset_ = 0, measuredInset_ = 0, measuredTop_ = 0, measuredScrolled_ = 0;
+    CGFloat measuredOffset_ = 0, measuredInset_ = 0, measuredTop_ = 0, measuredScrolled_ = 0, measuredAhead_ = 0,
+            measuredClosable_ = 0;
+    bool measuredUnder_ = false;
 };

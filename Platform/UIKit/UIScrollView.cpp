@@ -407,7 +407,11 @@ struct UIScrollView::Impl {
         bool wasDragging = self->dragging_;
         self->tracking_ = self->dragging_ = false;
         if (wasDragging) {
-            objc::send(self, UIScrollView::sel::setContentOffset, restingOffset(self, objc::send(self, UIScrollView::sel::contentOffset)));
+            // The content settles as after a lift: what it moves is still the finger's doing.
+            CGPoint rest = restingOffset(self, objc::send(self, UIScrollView::sel::contentOffset));
+            self->decelerating_ = true;
+            objc::send(self, UIScrollView::sel::setContentOffset, rest);
+            self->decelerating_ = false;
             refreshIndicators(self);
         }
     }
@@ -554,6 +558,15 @@ void UIScrollView::refreshAdjustedInset() {
     objc::send(this, sel::adjustedContentInsetDidChange);
     Impl::tellDelegate(this, sel::scrollViewDidChangeAdjustedContentInset);
     uikit::bars::contentScrollViewChanged(this);
+}
+
+CGRect UIScrollView::offsetRangeValue() { return Impl::offsetRange(this); }
+
+void UIScrollView::moveContentUnderFinger(CGFloat dy, const uikit::Key&) {
+    if (dy == 0) return;
+    dragStartOffset_.y += dy;
+    CGPoint o = contentOffset();
+    setContentOffset(CGPointMake(o.x, o.y + dy));
 }
 
 void UIScrollView::rememberPreviousRest(CGPoint rest) {

@@ -191,6 +191,15 @@ public:
     // Whether the offset says where the content stands: set by code, or put at the resting place when
     // the view was first laid out in a window (before either, its zero offset says nothing).
     bool offsetSettledValue() const { return restingApplied_ || offsetSet_; }
+    // Whether a finger moves the content now: it is down on it, or the content goes on to where the
+    // finger's lift sends it.
+    bool movedByFingerValue() const { return tracking_ || dragging_ || decelerating_; }
+    // The range of offsets the content rests in (see offsetRange in the source).
+    CGRect offsetRangeValue();
+    // A container that takes part of a finger's way itself (a navigation bar whose parts close as the
+    // content below it moves up) moves the content back by that part: the offset moves by `dy`, and
+    // so does the drag's start, so that the finger goes on from where the content now stands.
+    void moveContentUnderFinger(CGFloat dy, const uikit::Key&);
 
 private:
     CGSize contentSize_{};

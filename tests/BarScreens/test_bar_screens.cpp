@@ -224,8 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Table, LargeTitleTabsSwipedUp, ::testing::ValuesIn(kSwi
 // moving with it. A pull held past the top stretches the row with the list, the large title riding
 // down just above the list's top (300 points of finger hold an 844-point list 138.018 points down),
 // and the lift takes both back. On the Search tab the list lies below the bar (under the search
-// field and the filter), which keeps its search field; it scrolls by the distance the title's row
-// closes. A phone 14: the bar starts 47 points down.
+// field and the filter), which keeps its search field; as the title's row closes the list moves with
+// the bar's edge, not scrolled by it. A phone 14: the bar starts 47 points down.
 struct Drag {
     const char* direction;
     double distance;
@@ -255,7 +255,7 @@ const SettleCase kSettleCases[] = {
     {"automatic held pull stretches and springs back", "Automatic", {{"down", 300, 0.25, 1}}, false, 96, true, 143, 96 + 138.018},
     {"abused 35 up closes", "Abused", {{"up", 35}}, false, 44, false, 91, 0},
     {"search 15 up opens again", "Search", {{"up", 15}}, false, 148, true, 243, 0},
-    {"search 30 up closes under the search field", "Search", {{"up", 30}}, false, 96, false, 139, 0},
+    {"search 30 up closes under the search field", "Search", {{"up", 30}}, false, 96, false, 191, 0},
     {"always short list 30 up springs back open", "Always", {{"up", 30}}, false, 96, true, 143, 0},
     {"always short list held pull stretches and springs back", "Always", {{"down", 300, 0.25, 1}}, false, 96, true, 143, 96 + 138.018},
 };
