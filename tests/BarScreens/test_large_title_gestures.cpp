@@ -252,4 +252,27 @@ TEST_P(LargeTitleSearchTabRows, FollowTheFingerAndSettleWithTheBarsEdge) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LargeTitleSearchTabRows, ::testing::ValuesIn(kSearchDragCases), test_support::NameFromWhat());
 
+// A flick (the finger lifting as it moves) sends the Search tab's list on: up, the bar closes and the
+// list goes further than the finger (277 points); down from there, the list comes back to its top
+// and the bar opens. Either way the bar is open or closed and the table right under the filter.
+TEST_F(CatalogueTest, AFlickOnTheSearchTabLeavesTheBarOpenOrClosed) {
+    LargeTitleTab tab;
+    ASSERT_NO_FATAL_FAILURE(tab.open("Search"));
+    std::string up = R"({"cmd": "swipe", "x": 195, "y": 422, "direction": "up", "distance": 30, "duration": 0.05, "hold": 0})";
+    ASSERT_TRUE(ok(ask(up)));
+    tab.shown.harness.runFor(1);
+    tab.shown.harness.layout();
+    SCOPED_TRACE(tab.describe());
+    EXPECT_EQ(tab.bar->frame().size.height, 96);
+    EXPECT_NEAR(windowFrame(tab.table).origin.y, tab.barBottom() + 48, 1e-6);
+    EXPECT_LT(tab.listTop(), 243 - 30 - 52) << "the list went on past the finger's way and the bar's";
+    std::string down = R"({"cmd": "swipe", "x": 195, "y": 300, "direction": "down", "distance": 60, "duration": 0.05, "hold": 0})";
+    ASSERT_TRUE(ok(ask(down)));
+    tab.shown.harness.runFor(1);
+    tab.shown.harness.layout();
+    SCOPED_TRACE(tab.describe());
+    EXPECT_EQ(tab.bar->frame().size.height, 148);
+    EXPECT_NEAR(tab.listTop(), 243, 1e-6) << "the list at rest at its top, against the filter";
+}
+
 }  // namespace
