@@ -35,18 +35,19 @@ std::string turnRequest(const char* orientation) {
     return std::string(R"({"cmd": "orientation", "orientation": ")") + orientation + "\"}";
 }
 
-// A finger put down at (x, y), moved `distance` points up or down in a quarter of a second, held
-// `hold` seconds and lifted.
+// A finger put down, moved `distance` points up or down in `duration` seconds, held `hold` seconds
+// and lifted (0: a flick, lifted as it moves).
 struct Drag {
     const char* direction;
     double distance;
     double hold = 0.3;
+    double duration = 0.25;
 };
 
 std::string dragRequest(CGPoint from, const Drag& d) {
     char request[256];
-    snprintf(request, sizeof request, R"({"cmd": "swipe", "x": %g, "y": %g, "direction": "%s", "distance": %g, "duration": 0.25, "hold": %g})",
-             from.x, from.y, d.direction, d.distance, d.hold);
+    snprintf(request, sizeof request, R"({"cmd": "swipe", "x": %g, "y": %g, "direction": "%s", "distance": %g, "duration": %g, "hold": %g})",
+             from.x, from.y, d.direction, d.distance, d.duration, d.hold);
     return request;
 }
 
@@ -77,8 +78,9 @@ struct LargeTitleTab {
         CGRect w = shown.harness.window()->bounds();
         return CGPointMake(CGRectGetMidX(w), CGRectGetMidY(w));
     }
-    void drag(const Drag& d) {
-        std::string answer = ask(dragRequest(middle(), d));
+    // A drag from the screen's middle, or from `from`; then a second's rest.
+    void drag(const Drag& d, std::optional<CGPoint> from = std::nullopt) {
+        std::string answer = ask(dragRequest(from.value_or(middle()), d));
         ASSERT_TRUE(ok(answer)) << answer;
         shown.harness.runFor(1);
     }
@@ -258,17 +260,13 @@ INSTANTIATE_TEST_SUITE_P(Table, LargeTitleSearchTabRows, ::testing::ValuesIn(kSe
 TEST_F(CatalogueTest, AFlickOnTheSearchTabLeavesTheBarOpenOrClosed) {
     LargeTitleTab tab;
     ASSERT_NO_FATAL_FAILURE(tab.open("Search"));
-    std::string up = R"({"cmd": "swipe", "x": 195, "y": 422, "direction": "up", "distance": 30, "duration": 0.05, "hold": 0})";
-    ASSERT_TRUE(ok(ask(up)));
-    tab.shown.harness.runFor(1);
+    ASSERT_NO_FATAL_FAILURE(tab.drag({"up", 30, 0, 0.05}));
     tab.shown.harness.layout();
     SCOPED_TRACE(tab.describe());
     EXPECT_EQ(tab.bar->frame().size.height, 96);
     EXPECT_NEAR(windowFrame(tab.table).origin.y, tab.barBottom() + 48, 1e-6);
     EXPECT_LT(tab.listTop(), 243 - 30 - 52) << "the list went on past the finger's way and the bar's";
-    std::string down = R"({"cmd": "swipe", "x": 195, "y": 300, "direction": "down", "distance": 60, "duration": 0.05, "hold": 0})";
-    ASSERT_TRUE(ok(ask(down)));
-    tab.shown.harness.runFor(1);
+    ASSERT_NO_FATAL_FAILURE(tab.drag({"down", 60, 0, 0.05}, CGPointMake(195, 300)));
     tab.shown.harness.layout();
     SCOPED_TRACE(tab.describe());
     EXPECT_EQ(tab.bar->frame().size.height, 148);
