@@ -640,6 +640,34 @@ TEST_P(CatalogueStopSignal, EndsTheAppAtOnceDuringAHeldSwipe) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, CatalogueStopSignal, ::testing::Values(SIGTERM, SIGINT), signalName);
 
+class CatalogueRunnerStop : public ::testing::TestWithParam<int> {};
+
+// The runner stopped while the app holds a swipe (Ctrl-C, SIGTERM or SIGHUP) ends within a second,
+// status 130, and the app with it.
+TEST_P(CatalogueRunnerStop, EndsTheRunAtOnceDuringAHeldSwipe) {
+    Scratch scratch;
+    std::string run = scratch / "run";
+    test_support::ChildProcess runner({RUNNER_PATH, "--app", KZT_APP_BUNDLE_PATH, "--library", VANTORA_LIBRARY_PATH, "--work", run,
+                                       "--open-label", "Plain Table", "--swipe", "up,hold=10", "--timeout", "90"},
+                                      test_support::environmentWith({}), scratch / "runner.log");
+    bool held = waitForAHeldSwipe(run + "/ui.sock", [&] { return runner.running(); });
+    auto signalled = SteadyClock::now();
+    if (held) ::kill(runner.pid(), GetParam());
+    test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(30));
+    double took = secondsSince(signalled);
+    std::string log = readFile(runner.logPath());
+    ASSERT_TRUE(held) << log;
+    EXPECT_EQ(ending.describe(), "exited with status 130") << log;
+    EXPECT_LT(took, 2.5);
+    size_t at = log.find("(pid ");
+    ASSERT_NE(at, std::string::npos) << log;
+    pid_t app = std::atoi(log.c_str() + at + 5);
+    ASSERT_GT(app, 0);
+    EXPECT_TRUE(::kill(-app, 0) != 0 && errno == ESRCH) << "the app's process group " << app << " is still there";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CatalogueRunnerStop, ::testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);
+
 TEST(CatalogueRunnerBadSteps, AreRefusedBeforeTheAppStarts) {
     for (const char* step : {"--swipe diagonal", "--swipe right@somewhere", "--orientation sideways", "--size 0x390", "--size wide",
                              "--tap 10", "--type ''"}) {
