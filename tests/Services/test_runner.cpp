@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -1390,5 +1391,111 @@ TEST_P(RunnerStuckControlSocket, EndsAtAStopSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunnerStuckControlSocket, ::testing::ValuesIn(kStuckSockets), test_support::NameFromWhat());
+
+// ----- The services' name looked up ---------------------------------------------------------------
+
+// The runner in a network and mount namespace of its own (unshare, as a user namespace's root),
+// whose /etc/resolv.conf names one name server, on 127.0.0.1, given a long time to answer: a UDP
+// socket that reads every query and answers none (it writes the file QUERIED once one came), or
+// nothing (the queries find no one). The runner starts once the name server reads.
+class RunnerNameLookup : public ::testing::Test {
+protected:
+    test_support::ScratchDir work{"vantora-runner-test"};
+    std::unique_ptr<test_support::ChildProcess> runner;
+    std::string unshare;
+    SteadyClock::time_point started;
+
+    void SetUp() override {
+        unshare = test_support::runCommand("command -v unshare", false).out;
+        while (!unshare.empty() && unshare.back() == '\n') unshare.pop_back();
+        if (unshare.empty() || test_support::runCommand(shellQuote(unshare) + " -rnm true").status != 0)
+            GTEST_SKIP() << "no user namespaces here (unshare -rnm)";
+        std::ofstream(work / "resolv.conf") << "nameserver 127.0.0.1\noptions timeout:30 attempts:3\n";
+        std::ofstream(work / "name-server") << R"(import fcntl, os, socket, struct, sys, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+flags = struct.unpack('16sh22x', fcntl.ioctl(s, 0x8913, struct.pack('16sh22x', b'lo', 0)))[1]  # SIOCGIFFLAGS
+fcntl.ioctl(s, 0x8914, struct.pack('16sh22x', b'lo', flags | 1))  # SIOCSIFFLAGS: the loopback up
+s.bind(('127.0.0.1', 53))
+s.settimeout(0.2)
+parent = os.getppid()
+open(os.environ['READY'], 'w').close()
+end = time.time() + 120
+while os.getppid() == parent and time.time() < end:
+    try:
+        s.recv(4096)
+        open(os.environ['QUERIED'], 'w').close()
+    except OSError:
+        pass
+)";
+    }
+    // The runner with the services at a name, and the time-out given; with `nameServer` the name
+    // server reads the queries and answers none, else none is there.
+    void start(bool nameServer, int timeoutSeconds) {
+        const char* script =
+            "mount --bind \"$RESOLV\" /etc/resolv.conf || exit 97\n"
+            "if [ -n \"$NAME_SERVER\" ]; then\n"
+            "  python3 \"$NAME_SERVER\" &\n"
+            "  i=0; while [ ! -e \"$READY\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+            "fi\n"
+            "exec \"$@\"\n";
+        std::vector<std::string> argv{unshare, "-rnm", "sh", "-c", script, "sh", RUNNER_PATH, "--app", "/bin/true", "--library",
+                                      "/dev/null", "--work", work.path, "--server", "http://services.example:8080", "--api-key", "k",
+                                      "--timeout", std::to_string(timeoutSeconds), "--quiet"};
+        std::map<std::string, std::string> env{{"RESOLV", work / "resolv.conf"}, {"READY", work / "ready"}, {"QUERIED", work / "queried"}};
+        if (nameServer) env["NAME_SERVER"] = work / "name-server";
+        runner = std::make_unique<test_support::ChildProcess>(argv, test_support::environmentWith(env), work / "runner.log");
+        if (nameServer) {
+            ASSERT_TRUE(waitForText(work / "ready", "", *runner)) << readFile(runner->logPath());
+        }
+        started = SteadyClock::now();
+    }
+};
+
+const std::string kLookupOf = "the lookup of the name services.example of the services' address http://services.example:8080";
+
+// A lookup that runs out is bounded by the wait it serves, and named as a lookup; one that fails is
+// named at once.
+TEST_F(RunnerNameLookup, ThatRunsOutOrFailsEndsTheRunNamingTheLookup) {
+    struct Case {
+        const char* what;
+        bool nameServer;
+        std::string said;
+        double within;  // seconds from the runner's start
+    } cases[] = {
+        {"a name server that never answers", true,
+         "no answer within 3 s while asking for the list of sessions: " + kLookupOf + " had not answered", 3 + 2.5},
+        {"no name server", false, kLookupOf + " failed: ", 2.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.nameServer, 3);
+        if (HasFatalFailure()) return;
+        test_support::ProcessEnding ending = runner->wait(std::chrono::seconds(30));
+        double took = secondsSince(started);
+        std::string log = readFile(runner->logPath());
+        EXPECT_EQ(ending.describe(), "exited with status 1") << log;
+        EXPECT_NE(log.find(c.said), std::string::npos) << c.said << "\n" << log;
+        EXPECT_EQ(log.find("had not sent its answer"), std::string::npos) << log;
+        EXPECT_LT(took, c.within) << log;
+    }
+}
+
+// A stop signal cuts the lookup: the run ends within a second, status 130.
+TEST_F(RunnerNameLookup, IsCutByAStopSignal) {
+    for (int stopSignal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(stopSignal));
+        fs::remove(work / "ready");
+        fs::remove(work / "queried");
+        start(true, 60);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(waitForText(work / "queried", "", *runner)) << readFile(runner->logPath());
+        auto signalled = SteadyClock::now();
+        ASSERT_EQ(::kill(runner->pid(), stopSignal), 0);
+        test_support::ProcessEnding ending = runner->wait(std::chrono::seconds(30));
+        double took = secondsSince(signalled);
+        EXPECT_EQ(ending.describe(), "exited with status 130") << readFile(runner->logPath());
+        EXPECT_LT(took, 2.5);
+    }
+}
 
 }  // namespace
