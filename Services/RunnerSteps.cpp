@@ -197,6 +197,14 @@ std::string boundsText() {
            ".\nWhat comes from the app or a service is printed with its control characters escaped, as in JSON.\n";
 }
 
+// What --help says of how a run ends (Runner.h).
+std::string endingText() {
+    return "\nEvery wait ends by --timeout: a service's whole answer, the lookup of the services' name and a step's\n"
+           "whole exchange with the app's control socket included (status 1, naming what did not answer). The app,\n"
+           "asked to end, is killed when it has not ended a second later (10 s after the reply). Ctrl-C, SIGTERM or\n"
+           "SIGHUP end the run within a second from any point (status 130), and the app with it.\n";
+}
+
 std::string helpText() {
     auto rows = [](auto table) {
         size_t width = 0;
@@ -210,7 +218,7 @@ std::string helpText() {
     };
     return usageLine() + "\nRuns one command of the capture library in an app and prints the reply (Services/Runner.h).\n" +
            "\nScreen steps, taken through the app's control socket in the order given, before the command:\n" +
-           rows(stepTable()) + "\nOptions:\n" + rows(optionTable()) + boundsText();
+           rows(stepTable()) + "\nOptions:\n" + rows(optionTable()) + boundsText() + endingText();
 }
 
 std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, const std::string& defaultLibrary,
