@@ -1359,10 +1359,19 @@ protected:
         stepBegun = SteadyClock::now();
     }
     std::string log() const { return readFile(runner->logPath()); }
+    // Whether the app the runner started ("started <path> (pid N)") is gone with its process group.
+    void expectTheAppGone() {
+        std::string log = this->log();
+        size_t at = log.find("(pid ");
+        ASSERT_NE(at, std::string::npos) << log.substr(0, 2000);
+        pid_t app = std::atoi(log.c_str() + at + 5);
+        ASSERT_GT(app, 0);
+        EXPECT_TRUE(groupGone(app)) << "the app's process group " << app << " is still there";
+    }
 };
 
 // The step's whole exchange is bounded by its wait: the run ends at its time-out, status 1, naming
-// the control socket and what it did not do.
+// the control socket and what it did not do, and the app with it.
 TEST_P(RunnerStuckControlSocket, EndsTheRunAtItsTimeOutNamingTheSocket) {
     startAndReachTheStep(3);
     if (HasFatalFailure()) return;
@@ -1374,9 +1383,10 @@ TEST_P(RunnerStuckControlSocket, EndsTheRunAtItsTimeOutNamingTheSocket) {
     said.replace(said.find("@SOCKET@"), 8, work / "ui.sock");
     EXPECT_NE(log.find(said), std::string::npos) << said << "\n" << tail;
     EXPECT_LT(took, 3 + 2.5) << tail;
+    expectTheAppGone();
 }
 
-// A stop signal cuts the exchange: the run ends within a second, status 130.
+// A stop signal cuts the exchange: the run ends within a second, status 130, and the app with it.
 TEST_P(RunnerStuckControlSocket, EndsAtAStopSignal) {
     startAndReachTheStep(60);
     if (HasFatalFailure()) return;
@@ -1388,6 +1398,7 @@ TEST_P(RunnerStuckControlSocket, EndsAtAStopSignal) {
     std::string log = this->log();
     EXPECT_EQ(ending.describe(), "exited with status 130") << log.substr(log.size() - std::min<size_t>(log.size(), 2000));
     EXPECT_LT(took, 2.5);
+    expectTheAppGone();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunnerStuckControlSocket, ::testing::ValuesIn(kStuckSockets), test_support::NameFromWhat());
