@@ -15,7 +15,6 @@
 #include <ostream>
 #include <set>
 #include <string_view>
-#include <thread>
 
 #include "Services/MessageService.h"
 #include "Services/RenderingService.h"
